@@ -1,0 +1,71 @@
+# One GoogleTest program per folder under tests/ that holds sources, linked
+# to the library that owns the same folder under src/.
+
+add_library(fv_test_support STATIC ${CMAKE_SOURCE_DIR}/tests/support/TestSupport.cpp)
+target_include_directories(fv_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(fv_test_support PUBLIC fv_core GTest::gtest)
+target_compile_options(fv_test_support PRIVATE -O0)
+fv_use_pch(fv_test_support)
+
+# Whether a library needs a GUI application object in its tests.
+function(fv_needs_gui lib out)
+    set(todo ${lib})
+    set(seen "")
+    while(todo)
+        list(POP_FRONT todo dep)
+        if(dep IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen ${dep})
+        if(FV_EXTERNAL_${dep} MATCHES "Qt6::(Gui|Widgets)")
+            set(${out} ON PARENT_SCOPE)
+            return()
+        endif()
+        list(APPEND todo ${FV_USES_${dep}})
+    endwhile()
+    set(${out} OFF PARENT_SCOPE)
+endfunction()
+
+function(fv_define_tests testroot)
+    file(GLOB_RECURSE all RELATIVE ${testroot} CONFIGURE_DEPENDS ${testroot}/*.cpp)
+    set(folders "")
+    foreach(rel IN LISTS all)
+        get_filename_component(dir ${rel} DIRECTORY)
+        if(dir MATCHES "^(support|build)" OR dir MATCHES "/data(/|$)")
+            continue()
+        endif()
+        list(APPEND folders ${dir})
+    endforeach()
+    list(REMOVE_DUPLICATES folders)
+
+    foreach(folder IN LISTS folders)
+        file(GLOB sources CONFIGURE_DEPENDS ${testroot}/${folder}/*.cpp)
+        string(REPLACE "/" "_" name "tests_${folder}")
+        fv_owner_of("${folder}/x" lib)
+        if(NOT lib OR NOT TARGET ${lib})
+            message(FATAL_ERROR "tests/${folder} has no library under src/${folder}")
+        endif()
+        add_executable(${name} ${sources} ${testroot}/support/TestMain.cpp)
+        target_link_libraries(${name} PRIVATE ${lib} fv_test_support GTest::gtest GTest::gmock)
+        fv_needs_gui(${lib} gui)
+        if(gui)
+            target_link_libraries(${name} PRIVATE Qt6::Widgets)
+            target_compile_definitions(${name} PRIVATE FV_TEST_GUI=1)
+        endif()
+        target_compile_definitions(${name} PRIVATE
+            FV_TEST_DATA_DIR="${testroot}/${folder}/data"
+            FV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+        # Tests build without optimisation: they compile fast and debug well.
+        target_compile_options(${name} PRIVATE -O0)
+        fv_use_pch(${name})
+        gtest_discover_tests(${name}
+            DISCOVERY_MODE PRE_TEST
+            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FOLVANE_RESOURCES=${CMAKE_SOURCE_DIR}/resources"
+            DISCOVERY_TIMEOUT 60)
+    endforeach()
+
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    add_test(NAME Layering.NoSourceIncludesAHigherLayer
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_layers.py
+                ${CMAKE_SOURCE_DIR}/cmake/layers.txt ${CMAKE_SOURCE_DIR}/src)
+endfunction()

@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Fails when a source includes a header of a library it may not use.
+
+The table of libraries is cmake/layers.txt, the same table CMake links by.
+A library owns its folder and every subfolder that no other row owns; it may
+include its own headers and those of the libraries it uses, directly or
+through them.
+"""
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def read_table(path):
+    rows = {}
+    for line in open(path, encoding="utf-8"):
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        name, folder, uses, _external = line.split()[:4]
+        rows[name] = (folder, [] if uses == "-" else uses.split(","))
+    return rows
+
+
+def owner(rows, relpath):
+    best, best_len = None, -1
+    for name, (folder, _) in rows.items():
+        if relpath.startswith(folder + "/") and len(folder) > best_len:
+            best, best_len = name, len(folder)
+    return best
+
+
+def closure(rows, name):
+    seen, todo = set(), [name]
+    while todo:
+        n = todo.pop()
+        if n in seen:
+            continue
+        seen.add(n)
+        todo.extend(rows[n][1])
+    return seen
+
+
+def main(table, srcroot):
+    rows = read_table(table)
+    allowed = {name: closure(rows, name) for name in rows}
+    faults = []
+    for dirpath, _dirs, files in os.walk(srcroot):
+        for f in files:
+            if not f.endswith((".h", ".cpp")):
+                continue
+            full = os.path.join(dirpath, f)
+            rel = os.path.relpath(full, srcroot).replace(os.sep, "/")
+            lib = owner(rows, rel)
+            if lib is None:
+                faults.append(f"{rel}: lies in no library folder of {table}")
+                continue
+            text = open(full, encoding="utf-8", errors="replace").read()
+            for inc in INCLUDE.findall(text):
+                if "/" not in inc:
+                    continue  # a header beside the source
+                target = owner(rows, inc)
+                if target is None:
+                    if os.path.exists(os.path.join(srcroot, inc)):
+                        faults.append(f"{rel}: includes {inc}, which lies in no library")
+                    continue
+                if target not in allowed[lib]:
+                    faults.append(f"{rel} ({lib}) includes {inc} ({target}), which it may not use")
+    for fault in faults:
+        print(fault)
+    print(f"{len(faults)} layering fault(s)")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1], sys.argv[2]))

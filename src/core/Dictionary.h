@@ -1,0 +1,70 @@
+#pragma once
+// Dictionary: the system's dictionary value.
+//  - A handle: copies of a Dictionary share one dictionary; clone() copies deeply.
+//    A default-constructed handle is null ("none"); Dictionary::create() makes an
+//    empty one. Calling a mutator on a null handle throws ZNTException (-108).
+//  - Keys are variants. Text keys are compared without regard to letter case
+//    (folded with QString::toCaseFolded): keys that differ only in case are one
+//    key, which keeps its first spelling and takes the latest value.
+//  - Numbers are keys by value (1 and 1.0 are one key); 1 and "1" are two keys.
+//  - Enumeration follows insertion order, so files come out in a stable order.
+// Not thread-safe: a dictionary is used by one thread at a time.
+
+#include <QHash>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <utility>
+
+class Dictionary {
+public:
+    using Entry = std::pair<QVariant, QVariant>;
+
+    Dictionary() = default;                 // null
+    static Dictionary create();             // empty
+    static Dictionary fromVariant(const QVariant& v); // null unless v holds a Dictionary
+    QVariant toVariant() const;             // an invalid variant for a null handle
+
+    bool isNull() const { return !d; }
+    bool isSameObject(const Dictionary& other) const { return d == other.d; }
+    const void* identity() const { return d.get(); } // nullptr for a null handle
+
+    qsizetype count() const;                // 0 for a null handle
+    bool isEmpty() const { return count() == 0; }
+    bool hasKey(const QVariant& key) const;
+    // The value under key, or fallback (none by default) when absent.
+    QVariant value(const QVariant& key, const QVariant& fallback = QVariant()) const;
+    void setValue(const QVariant& key, const QVariant& value);
+    bool remove(const QVariant& key);       // true when the key was there
+    void clear();
+
+    // Entries by position, in insertion order.
+    const Entry& at(qsizetype i) const;
+    QVariantList keys() const;
+    QVariantList values() const;
+
+    // A deep copy: nested dictionaries (also inside lists) are copied too.
+    Dictionary clone() const;
+
+    // Range-for over the entries, in insertion order.
+    QList<Entry>::const_iterator begin() const;
+    QList<Entry>::const_iterator end() const;
+
+    // The normalised form under which a key is matched (for diagnostics and tests).
+    static QString keyToken(const QVariant& key);
+
+private:
+    struct Data {
+        QList<Entry> entries;
+        QHash<QString, qsizetype> index;    // keyToken -> position in entries
+    };
+    explicit Dictionary(std::shared_ptr<Data> data) : d(std::move(data)) {}
+    Data& mutableData();
+    void rebuildIndexFrom(qsizetype position);
+
+    std::shared_ptr<Data> d;
+};
+
+Q_DECLARE_METATYPE(Dictionary)

@@ -1,0 +1,62 @@
+#include "core/ErrorReport.h"
+
+#include <QMutexLocker>
+#include <cstdio>
+
+namespace {
+
+QMutex gSinkMutex;
+std::shared_ptr<ErrorReportSink> gSink; // guarded by gSinkMutex; nullptr means standard error
+
+} // namespace
+
+void StandardErrorSink::report(const ErrorReport& report)
+{
+    QString line = QStringLiteral("Error %1").arg(report.code);
+    if (!report.message.isEmpty())
+        line += QLatin1String(": ") + report.message;
+    if (!report.sender.isEmpty())
+        line += QLatin1String(" [") + report.sender + QLatin1Char(']');
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
+
+void ErrorReportRecorder::report(const ErrorReport& report)
+{
+    QMutexLocker lock(&mMutex);
+    mReports.append(report);
+}
+
+QList<ErrorReport> ErrorReportRecorder::reports() const
+{
+    QMutexLocker lock(&mMutex);
+    return mReports;
+}
+
+void ErrorReportRecorder::clear()
+{
+    QMutexLocker lock(&mMutex);
+    mReports.clear();
+}
+
+void reportError(const ErrorReport& report)
+{
+    std::shared_ptr<ErrorReportSink> sink;
+    {
+        QMutexLocker lock(&gSinkMutex);
+        sink = gSink;
+    }
+    // The sink runs outside the lock: a modal sink may take its time.
+    if (sink) {
+        sink->report(report);
+    } else {
+        StandardErrorSink fallback;
+        fallback.report(report);
+    }
+}
+
+std::shared_ptr<ErrorReportSink> installErrorReportSink(std::shared_ptr<ErrorReportSink> sink)
+{
+    QMutexLocker lock(&gSinkMutex);
+    std::swap(gSink, sink);
+    return sink;
+}

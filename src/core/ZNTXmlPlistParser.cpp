@@ -1,0 +1,735 @@
+#include "core/ZNTXmlPlistParser.h"
+
+#include "core/ErrorReport.h"
+#include "core/PictureEncoding.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+#include <QSaveFile>
+#include <QSequentialIterable>
+#include <QTime>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <limits>
+
+namespace ZNTCoreLib {
+
+namespace {
+
+bool nameIs(QStringView name, QLatin1String expected)
+{
+    return name.compare(expected, Qt::CaseInsensitive) == 0;
+}
+
+// The leading number of a text: optional sign, digits, optional fraction,
+// optional exponent. Returns the matched span (empty when there is none).
+QStringView leadingNumber(QStringView text, bool* integral)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    const qsizetype start = i;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
+        ++i;
+    const qsizetype digitsStart = i;
+    while (i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 128)
+        ++i;
+    qsizetype digits = i - digitsStart;
+    *integral = true;
+    if (i < text.size() && text.at(i) == u'.') {
+        qsizetype j = i + 1;
+        while (j < text.size() && text.at(j).unicode() >= '0' && text.at(j).unicode() <= '9')
+            ++j;
+        if (j - i - 1 > 0 || digits > 0) {
+            digits += j - i - 1;
+            i = j;
+            *integral = false;
+        }
+    }
+    if (digits == 0)
+        return QStringView();
+    if (i < text.size() && (text.at(i) == u'e' || text.at(i) == u'E')) {
+        qsizetype j = i + 1;
+        if (j < text.size() && (text.at(j) == u'-' || text.at(j) == u'+'))
+            ++j;
+        const qsizetype expStart = j;
+        while (j < text.size() && text.at(j).unicode() >= '0' && text.at(j).unicode() <= '9')
+            ++j;
+        if (j > expStart) {
+            i = j;
+            *integral = false;
+        }
+    }
+    return text.mid(start, i - start);
+}
+
+std::optional<double> specialReal(QStringView text)
+{
+    const QString t = text.trimmed().toString().toLower();
+    if (t == QLatin1String("inf") || t == QLatin1String("+inf") || t == QLatin1String("infinity"))
+        return std::numeric_limits<double>::infinity();
+    if (t == QLatin1String("-inf") || t == QLatin1String("-infinity"))
+        return -std::numeric_limits<double>::infinity();
+    if (t == QLatin1String("nan"))
+        return std::numeric_limits<double>::quiet_NaN();
+    return std::nullopt;
+}
+
+double readReal(QStringView text)
+{
+    bool integral = false;
+    const QStringView number = leadingNumber(text, &integral);
+    if (number.isEmpty())
+        return specialReal(text).value_or(0.0);
+    return number.toString().toLatin1().toDouble(); // C locale
+}
+
+qint64 readInteger(QStringView text)
+{
+    bool integral = false;
+    const QStringView number = leadingNumber(text, &integral);
+    if (number.isEmpty())
+        return 0;
+    if (integral) {
+        bool ok = false;
+        const qint64 exact = number.toString().toLongLong(&ok);
+        if (ok)
+            return exact;
+        return number.trimmed().startsWith(u'-') ? std::numeric_limits<qint64>::min()
+                                                 : std::numeric_limits<qint64>::max();
+    }
+    const double real = number.toString().toLatin1().toDouble();
+    if (!(real > -9.2233720368547758e18))
+        return std::numeric_limits<qint64>::min();
+    if (!(real < 9.2233720368547758e18))
+        return std::numeric_limits<qint64>::max();
+    return qint64(std::trunc(real));
+}
+
+// "2016-05-04T10:20:30Z" and "2016-05-04" as local wall-clock fields.
+QVariant readDate(const QString& text)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char('T'));
+    if (parts.size() > 1) {
+        QString sql = parts.join(QLatin1Char(' '));
+        const qsizetype z = sql.indexOf(QLatin1Char('Z'));
+        if (z >= 0)
+            sql.remove(z, 1);
+        const QStringList halves = sql.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QDate date = QDate::fromString(halves.value(0), Qt::ISODate);
+        QString clock = halves.value(1);
+        const qsizetype dot = clock.indexOf(QLatin1Char('.'));
+        if (dot >= 0)
+            clock.truncate(dot); // seconds are the finest unit
+        const QTime time = QTime::fromString(clock, QStringLiteral("HH:mm:ss"));
+        if (!date.isValid() || !time.isValid())
+            return QVariant();
+        return QDateTime(date, time, Qt::LocalTime);
+    }
+    const QDate date = QDate::fromString(text.trimmed(), Qt::ISODate);
+    if (!date.isValid())
+        return QVariant();
+    return QDateTime(date, QTime(0, 0), Qt::LocalTime);
+}
+
+// Streams one document into values. Whitespace-only text between elements is
+// not a child node; inside a value element it is the value.
+class PlistReader {
+public:
+    explicit PlistReader(const QByteArray& bytes) : x(bytes)
+    {
+        x.setNamespaceProcessing(false);
+        x.setEntityExpansionLimit(4096);
+    }
+
+    qint64 status = 0;
+    QString message;
+    QString version;
+    QVariant root;
+
+    void p_parse()
+    {
+        // Top level: the first element must be the plist root.
+        while (!x.atEnd()) {
+            const auto token = x.readNext();
+            if (token == QXmlStreamReader::DTD && !p_checkDtd())
+                return;
+            if (token == QXmlStreamReader::StartElement)
+                break;
+        }
+        if (p_xmlFailed())
+            return;
+        if (x.tokenType() != QXmlStreamReader::StartElement || !nameIs(x.name(), QLatin1String("plist"))) {
+            status = 1000;
+            return;
+        }
+        version = x.attributes().value(QLatin1String("version")).toString();
+
+        QVariant value;
+        int children = 0;
+        for (Child c = nextChild(); c != Child::End; c = nextChild()) {
+            ++children;
+            if (c == Child::Element) {
+                if (children == 1)
+                    value = p_parseNode();
+                else
+                    x.skipCurrentElement();
+            }
+            if (status != 0)
+                return;
+        }
+        if (p_xmlFailed())
+            return;
+        while (!x.atEnd())
+            x.readNext(); // the rest must be well formed too
+        if (p_xmlFailed())
+            return;
+        if (children != 1) {
+            status = 1000;
+            return;
+        }
+        root = value;
+    }
+
+private:
+    enum class Child { End, Element, Comment, Text, Other };
+
+    QXmlStreamReader x;
+    int depth = 0;
+
+    bool p_checkDtd()
+    {
+        for (const QXmlStreamEntityDeclaration& e : x.entityDeclarations()) {
+            if (!e.systemId().isEmpty() || !e.publicId().isEmpty()) {
+                x.raiseError(QStringLiteral("External entity \"%1\" refused").arg(e.name().toString()));
+                p_xmlFailed();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool p_xmlFailed()
+    {
+        if (!x.hasError())
+            return false;
+        if (status == 0) {
+            status = qint64(x.error());
+            message = QStringLiteral("%1 (line %2, column %3)")
+                          .arg(x.errorString())
+                          .arg(x.lineNumber())
+                          .arg(x.columnNumber());
+        }
+        return true;
+    }
+
+    void fail(qint64 code)
+    {
+        if (status == 0)
+            status = code;
+    }
+
+    // The next child node of the current container element.
+    Child nextChild()
+    {
+        while (!x.atEnd()) {
+            switch (x.readNext()) {
+            case QXmlStreamReader::StartElement:
+                return Child::Element;
+            case QXmlStreamReader::EndElement:
+                return Child::End;
+            case QXmlStreamReader::Characters:
+                if (x.isWhitespace())
+                    continue;
+                return Child::Text;
+            case QXmlStreamReader::Comment:
+                return Child::Comment;
+            case QXmlStreamReader::EntityReference:
+                x.raiseError(QStringLiteral("Unresolved entity \"%1\" refused").arg(x.name().toString()));
+                return Child::End;
+            case QXmlStreamReader::Invalid:
+                return Child::End;
+            default:
+                return Child::Other;
+            }
+        }
+        return Child::End;
+    }
+
+    // Skips the remaining children of the current container after child c.
+    void skipRest(Child c)
+    {
+        if (c == Child::Element)
+            x.skipCurrentElement();
+        for (Child next = nextChild(); next != Child::End; next = nextChild()) {
+            if (next == Child::Element)
+                x.skipCurrentElement();
+        }
+    }
+
+    QVariant p_parseNode()
+    {
+        if (++depth > ZNTXmlPlistParser::kMaxDepth) {
+            x.raiseError(QStringLiteral("Values nested deeper than %1 levels").arg(ZNTXmlPlistParser::kMaxDepth));
+            p_xmlFailed();
+            return QVariant();
+        }
+        QVariant value;
+        const QStringView name = x.name();
+        if (nameIs(name, QLatin1String("array")))
+            value = p_parseArrayNode();
+        else if (nameIs(name, QLatin1String("dict")))
+            value = p_parseDictNode();
+        else
+            value = p_parseSingleValueNode();
+        --depth;
+        return value;
+    }
+
+    QVariant p_parseDictNode()
+    {
+        Dictionary dict = Dictionary::create();
+        for (Child c = nextChild(); c != Child::End; c = nextChild()) {
+            if (c != Child::Element || !nameIs(x.name(), QLatin1String("key"))) {
+                // Not a key where one belongs: the entries so far are the dictionary.
+                skipRest(c);
+                break;
+            }
+            bool hasChild = false;
+            const QString key = leafText(&hasChild);
+            if (status != 0 || p_xmlFailed())
+                return QVariant();
+            if (!hasChild) {
+                fail(-108);
+                return QVariant();
+            }
+            const Child v = nextChild();
+            if (p_xmlFailed())
+                return QVariant();
+            if (v == Child::End) {
+                fail(-108);
+                return QVariant();
+            }
+            const QVariant value = v == Child::Element ? p_parseNode() : QVariant();
+            if (status != 0)
+                return QVariant();
+            dict.setValue(key, value);
+        }
+        return dict.toVariant();
+    }
+
+    QVariant p_parseArrayNode()
+    {
+        QVariantList list;
+        for (Child c = nextChild(); c != Child::End; c = nextChild()) {
+            list.append(c == Child::Element ? p_parseNode() : QVariant());
+            if (status != 0)
+                return QVariant();
+        }
+        return list;
+    }
+
+    // The text of the current value element: the text before its first
+    // non-text child; hasChild tells whether it has any child node at all.
+    QString leafText(bool* hasChild)
+    {
+        QString text;
+        bool textDone = false;
+        *hasChild = false;
+        while (!x.atEnd()) {
+            switch (x.readNext()) {
+            case QXmlStreamReader::Characters:
+                *hasChild = true;
+                if (!textDone)
+                    text += x.text();
+                break;
+            case QXmlStreamReader::EndElement:
+                return text;
+            case QXmlStreamReader::StartElement:
+                *hasChild = true;
+                textDone = true;
+                x.skipCurrentElement();
+                break;
+            case QXmlStreamReader::EntityReference:
+                x.raiseError(QStringLiteral("Unresolved entity \"%1\" refused").arg(x.name().toString()));
+                return QString();
+            case QXmlStreamReader::Invalid:
+                return QString();
+            default:
+                *hasChild = true;
+                textDone = true;
+                break;
+            }
+        }
+        return text;
+    }
+
+    QVariant p_parseSingleValueNode()
+    {
+        const QString name = x.name().toString().toLower();
+        bool hasChild = false;
+        const QString text = leafText(&hasChild);
+        if (name == QLatin1String("string"))
+            return text;
+        if (name == QLatin1String("integer"))
+            return hasChild ? readInteger(text) : qint64(0);
+        if (name == QLatin1String("real"))
+            return hasChild ? readReal(text) : 0.0;
+        if (name == QLatin1String("true"))
+            return true;
+        if (name == QLatin1String("false"))
+            return false;
+        if (name == QLatin1String("date"))
+            return hasChild ? readDate(text) : QVariant();
+        if (name == QLatin1String("data")) {
+            if (!hasChild)
+                return QVariant();
+            return QByteArray::fromBase64(text.toLatin1()); // line breaks are skipped
+        }
+        return QVariant();
+    }
+};
+
+// ---- writing ----
+
+void appendEscaped(QString& out, QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '\r': out += QLatin1String("&#13;"); break; // survives end-of-line normalisation
+        case '\t':
+        case '\n':
+            out += c;
+            break;
+        default:
+            // XML 1.0 cannot carry the other control characters at all.
+            if (u >= 0x20 && u != 0xFFFE && u != 0xFFFF)
+                out += c;
+        }
+    }
+}
+
+QString realText(double x)
+{
+    if (std::isnan(x))
+        return QStringLiteral("nan");
+    if (std::isinf(x))
+        return x > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    return QString::number(x, 'g', QLocale::FloatingPointShortest);
+}
+
+QString dateText(const QDateTime& dt)
+{
+    // The date's own wall-clock fields; "Z" is a marker, not a conversion.
+    return dt.date().toString(Qt::ISODate) + QLatin1Char('T')
+        + dt.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('Z');
+}
+
+QString base64Lines(const QByteArray& bytes)
+{
+    const QByteArray encoded = bytes.toBase64();
+    QString out;
+    out.reserve(encoded.size() + encoded.size() / 76 + 1);
+    for (qsizetype i = 0; i < encoded.size(); i += 76) {
+        if (i > 0)
+            out += QLatin1Char('\n');
+        out += QLatin1String(encoded.constData() + i, std::min<qsizetype>(76, encoded.size() - i));
+    }
+    return out;
+}
+
+class PlistWriter {
+public:
+    QString out;
+
+    void p_flush(const QVariant& root, const QString& version)
+    {
+        out += QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"");
+        appendEscaped(out, version);
+        out += QLatin1String("\">\n");
+        p_flushValue(root, QString(), 0);
+        out += QLatin1String("</plist>\n");
+    }
+
+private:
+    void indent(int level)
+    {
+        out += QString(level, QLatin1Char('\t'));
+    }
+
+    void key(const QString& k, int level)
+    {
+        if (k.isEmpty())
+            return;
+        indent(level);
+        out += QLatin1String("<key>");
+        appendEscaped(out, k);
+        out += QLatin1String("</key>\n");
+    }
+
+    void element(const QString& k, int level, QLatin1String tag, const QString& content)
+    {
+        key(k, level);
+        indent(level);
+        out += QLatin1Char('<') + tag + QLatin1Char('>');
+        appendEscaped(out, content);
+        out += QLatin1String("</") + tag + QLatin1String(">\n");
+    }
+
+    void p_flushValue(const QVariant& v, const QString& k, int level)
+    {
+        const int id = v.metaType().id();
+        if (!v.isValid())
+            return;
+        if (v.metaType() == QMetaType::fromType<Dictionary>()) {
+            p_flushDictionary(v.value<Dictionary>(), k, level);
+            return;
+        }
+        if (variantIsPicture(v)) {
+            if (const auto png = encodePicture(v))
+                p_flushSingleValue(*png, k, level);
+            return;
+        }
+        if (id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::QDateTime
+            || id == QMetaType::QDate || variantIsNumber(v) || id == QMetaType::Bool) {
+            p_flushSingleValue(v, k, level);
+            return;
+        }
+        if (v.canView<QSequentialIterable>()) {
+            p_flushArray(v.value<QSequentialIterable>(), k, level);
+            return;
+        }
+        // Any other object or kind: not even its key is written.
+    }
+
+    static QLatin1String p_valueTypeToXmlTag(const QVariant& v)
+    {
+        const int id = v.metaType().id();
+        if (variantIsInteger(v))
+            return QLatin1String("integer");
+        switch (id) {
+        case QMetaType::QString: return QLatin1String("string");
+        case QMetaType::Double:
+        case QMetaType::Float: return QLatin1String("real");
+        case QMetaType::QDateTime:
+        case QMetaType::QDate: return QLatin1String("date");
+        case QMetaType::Bool: return v.toBool() ? QLatin1String("true") : QLatin1String("false");
+        case QMetaType::QByteArray: return QLatin1String("data");
+        default: return QLatin1String();
+        }
+    }
+
+    void p_flushSingleValue(const QVariant& v, const QString& k, int level)
+    {
+        const QLatin1String tag = p_valueTypeToXmlTag(v);
+        if (tag.isEmpty())
+            return;
+        const int id = v.metaType().id();
+        if (id == QMetaType::Bool) {
+            key(k, level);
+            indent(level);
+            out += QLatin1Char('<') + tag + QLatin1String("/>\n");
+        } else if (id == QMetaType::QString) {
+            element(k, level, tag, v.toString());
+        } else if (variantIsInteger(v)) {
+            element(k, level, tag, id == QMetaType::ULongLong ? QString::number(v.toULongLong())
+                                                              : QString::number(v.toLongLong()));
+        } else if (id == QMetaType::Double || id == QMetaType::Float) {
+            element(k, level, tag, realText(v.toDouble()));
+        } else if (id == QMetaType::QDateTime) {
+            const QDateTime dt = v.toDateTime();
+            if (!dt.isValid())
+                return; // no date to write: like none, not even the key
+            element(k, level, tag, dateText(dt));
+        } else if (id == QMetaType::QDate) {
+            if (!v.toDate().isValid())
+                return;
+            element(k, level, tag, dateText(v.toDate().startOfDay()));
+        } else if (id == QMetaType::QByteArray) {
+            element(k, level, tag, base64Lines(v.toByteArray()));
+        }
+    }
+
+    void p_flushDictionary(const Dictionary& d, const QString& k, int level)
+    {
+        if (d.isNull())
+            return;
+        key(k, level);
+        indent(level);
+        if (d.isEmpty()) {
+            out += QLatin1String("<dict/>\n");
+            return;
+        }
+        out += QLatin1String("<dict>\n");
+        for (const auto& [entryKey, value] : d) {
+            const QString text = entryKey.toString();
+            // An empty key has no form of its own in a property list.
+            if (!text.isEmpty())
+                p_flushValue(value, text, level + 1);
+        }
+        indent(level);
+        out += QLatin1String("</dict>\n");
+    }
+
+    void p_flushArray(const QSequentialIterable& items, const QString& k, int level)
+    {
+        key(k, level);
+        indent(level);
+        const qsizetype mark = out.size();
+        out += QLatin1String("<array>\n");
+        const qsizetype afterOpen = out.size();
+        for (const QVariant& item : items)
+            p_flushValue(item, QString(), level + 1);
+        if (out.size() == afterOpen) {
+            out.truncate(mark);
+            out += QLatin1String("<array/>\n");
+            return;
+        }
+        indent(level);
+        out += QLatin1String("</array>\n");
+    }
+};
+
+} // namespace
+
+ZNTXmlPlistParser::ZNTXmlPlistParser()
+    : mData(Dictionary::create().toVariant()), mVersion(QStringLiteral("1.0"))
+{
+}
+
+ZNTXmlPlistParser::ZNTXmlPlistParser(const FolderItem& file)
+{
+    if (file.isNull() || !file.isFile()) {
+        libraryError = -50;
+        return;
+    }
+    QFile in(file.path());
+    if (in.size() > kMaxFileSize) {
+        libraryError = 1; // QXmlStreamReader::CustomError
+        errorLocalizedDisplay(QStringLiteral("\"%1\" is larger than %2 bytes.").arg(file.name()).arg(kMaxFileSize));
+        return;
+    }
+    if (!in.open(QIODevice::ReadOnly)) {
+        libraryError = 1000;
+        return;
+    }
+    p_parse(in.readAll());
+    if (isValid())
+        mSourceFile = file;
+}
+
+ZNTXmlPlistParser::ZNTXmlPlistParser(const QString& text)
+{
+    if (text.isEmpty()) {
+        libraryError = -50;
+        return;
+    }
+    // The text is already decoded: drop an encoding declaration that would
+    // contradict its UTF-8 form.
+    QByteArray bytes = text.toUtf8();
+    if (bytes.startsWith("<?xml")) {
+        const qsizetype end = bytes.indexOf("?>");
+        if (end > 0)
+            bytes.replace(0, end + 2, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    }
+    p_parse(bytes);
+}
+
+ZNTXmlPlistParser ZNTXmlPlistParser::fromBytes(const QByteArray& bytes)
+{
+    ZNTXmlPlistParser parser;
+    parser.mData = QVariant();
+    parser.mVersion.clear();
+    if (bytes.isEmpty()) {
+        parser.libraryError = -50;
+        return parser;
+    }
+    parser.p_parse(bytes);
+    return parser;
+}
+
+void ZNTXmlPlistParser::p_parse(const QByteArray& bytes)
+{
+    PlistReader reader(bytes);
+    reader.p_parse();
+    mVersion = reader.version;
+    if (reader.status != 0) {
+        libraryError = reader.status;
+        if (reader.status != 1000)
+            errorLocalizedDisplay(reader.status == -108 ? QString() : reader.message);
+        return;
+    }
+    mData = reader.root;
+}
+
+bool ZNTXmlPlistParser::isValid() const
+{
+    return mData.isValid();
+}
+
+bool ZNTXmlPlistParser::isWritableRoot(const QVariant& value)
+{
+    if (!value.isValid())
+        return false;
+    const int id = value.metaType().id();
+    if (value.metaType() == QMetaType::fromType<Dictionary>())
+        return !value.value<Dictionary>().isNull();
+    if (id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::QDateTime
+        || id == QMetaType::QDate || id == QMetaType::Bool || variantIsNumber(value))
+        return true;
+    if (variantIsPicture(value) || value.metaType() == QMetaType::fromType<ZNTObjectRef>())
+        return false;
+    return value.canView<QSequentialIterable>() && id != QMetaType::QVariantMap && id != QMetaType::QVariantHash;
+}
+
+void ZNTXmlPlistParser::setData(const QVariant& value)
+{
+    if (isWritableRoot(value))
+        mData = value;
+}
+
+FolderItem ZNTXmlPlistParser::targetFileFor(const FolderItem& file)
+{
+    if (file.isNull() || file.name().contains(QLatin1String(".plist"), Qt::CaseInsensitive))
+        return file;
+    return FolderItem(file.path() + QLatin1String(".plist"));
+}
+
+bool ZNTXmlPlistParser::write()
+{
+    if (mSourceFile.isNull())
+        return false;
+    return write(mSourceFile);
+}
+
+bool ZNTXmlPlistParser::write(const FolderItem& file)
+{
+    if (!isValid() || file.isNull())
+        return false;
+    QSaveFile out(targetFileFor(file).path());
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(toBytes());
+    return out.commit();
+}
+
+QString ZNTXmlPlistParser::toString() const
+{
+    PlistWriter writer;
+    writer.p_flush(mData, mVersion);
+    return writer.out;
+}
+
+QByteArray ZNTXmlPlistParser::toBytes() const
+{
+    return toString().toUtf8();
+}
+
+} // namespace ZNTCoreLib

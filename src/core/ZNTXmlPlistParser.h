@@ -1,0 +1,73 @@
+#pragma once
+// ZNTXmlPlistParser: the one reader and writer of XML property lists.
+// One instance holds one root value: a dictionary, an array or a single value.
+//
+// Reading: construct on a FolderItem or on a text, test isValid(), then take
+// data() and check its kind. Writing: construct empty (the root is an empty
+// dictionary), set or fill data(), then write() or toString().
+//
+// Values read:  dict -> Dictionary, array -> QVariantList, string -> QString,
+//   integer -> qint64 (every digit kept; a fraction truncates toward zero; out
+//   of range saturates), real -> double, date -> QDateTime in local time with
+//   the written wall-clock fields ("Z" is only a marker, as stored files
+//   expect), data -> QByteArray, true/false -> bool; anything else -> none.
+//
+// Safety: DOCTYPEs and the standard and internal entities are accepted, but a
+// document that declares an external entity is refused without loading it;
+// files over kMaxFileSize and nesting deeper than kMaxDepth are refused.
+//
+// Status codes: -50 no file or empty text; 1000 no "plist" root, or a root
+// without exactly one value; -108 a key without text or without a value;
+// otherwise the QXmlStreamReader::Error of the failure (a malformed document,
+// a refused entity, a limit). The failures other than -50 and 1000 are also
+// reported through the error-report service.
+// An instance is used by one thread at a time.
+
+#include "core/ZNTObject.h"
+
+namespace ZNTCoreLib {
+
+class ZNTXmlPlistParser : public ZNTObject {
+public:
+    static constexpr qint64 kMaxFileSize = 256LL * 1024 * 1024;
+    static constexpr int kMaxDepth = 512;
+
+    ZNTXmlPlistParser();                                   // empty dictionary root, version "1.0"
+    explicit ZNTXmlPlistParser(const FolderItem& file);    // reads the file
+    explicit ZNTXmlPlistParser(const QString& text);       // reads the text
+    static ZNTXmlPlistParser fromBytes(const QByteArray& bytes); // reads encoded bytes
+
+    bool isValid() const override;                         // holds a root value
+    QString version() const { return mVersion; }
+
+    // The root value, shared (a Dictionary root is the same dictionary).
+    QVariant data() const { return mData; }
+    // Replaces the root with a dictionary, an array, a text, a number, a
+    // boolean, a date or a byte block; any other value (none included) is ignored.
+    void setData(const QVariant& value);
+
+    // Writes the document back to the file it was read from. False when there
+    // is no root, no such file, or the save fails.
+    bool write();
+    // Writes to file, or beside it with ".plist" appended when its name does
+    // not contain ".plist". Saved atomically: a failed save leaves the old file.
+    bool write(const FolderItem& file);
+    // The document as text, in the form write() saves.
+    QString toString() const;
+    QByteArray toBytes() const;                            // UTF-8
+
+    // The file a write() goes to for file (the ".plist" rule).
+    static FolderItem targetFileFor(const FolderItem& file);
+
+    // Whether value is of a kind the root accepts.
+    static bool isWritableRoot(const QVariant& value);
+
+private:
+    void p_parse(const QByteArray& bytes);
+
+    QVariant mData;
+    QString mVersion;
+    FolderItem mSourceFile;
+};
+
+} // namespace ZNTCoreLib
