@@ -612,7 +612,7 @@ ZNTXmlPlistParser::ZNTXmlPlistParser(const FolderItem& file)
     }
     QFile in(file.path());
     if (in.size() > kMaxFileSize) {
-        libraryError = 1; // QXmlStreamReader::CustomError
+        libraryError = QXmlStreamReader::CustomError;
         errorLocalizedDisplay(QStringLiteral("\"%1\" is larger than %2 bytes.").arg(file.name()).arg(kMaxFileSize));
         return;
     }
@@ -702,14 +702,14 @@ FolderItem ZNTXmlPlistParser::targetFileFor(const FolderItem& file)
     return FolderItem(file.path() + QLatin1String(".plist"));
 }
 
-bool ZNTXmlPlistParser::write()
+bool ZNTXmlPlistParser::write() const
 {
     if (mSourceFile.isNull())
         return false;
     return write(mSourceFile);
 }
 
-bool ZNTXmlPlistParser::write(const FolderItem& file)
+bool ZNTXmlPlistParser::write(const FolderItem& file) const
 {
     if (!isValid() || file.isNull())
         return false;

@@ -48,10 +48,10 @@ public:
 
     // Writes the document back to the file it was read from. False when there
     // is no root, no such file, or the save fails.
-    bool write();
+    bool write() const;
     // Writes to file, or beside it with ".plist" appended when its name does
     // not contain ".plist". Saved atomically: a failed save leaves the old file.
-    bool write(const FolderItem& file);
+    bool write(const FolderItem& file) const;
     // The document as text, in the form write() saves.
     QString toString() const;
     QByteArray toBytes() const;                            // UTF-8

@@ -1,3 +1,121 @@
 #include "core/Dictionary.h"
+#include "core/Pair.h"
+#include "core/Variant.h"
+#include "core/ZNTException.h"
+
 #include <gtest/gtest.h>
-TEST(Dictionary, Placeholder) { EXPECT_TRUE(Dictionary().isNull()); }
+
+TEST(Dictionary, KeysDifferingInCaseAreOneKeyKeepingTheFirstSpelling)
+{
+    Dictionary d = Dictionary::create();
+    d.setValue(QStringLiteral("Title"), 1);
+    d.setValue(QStringLiteral("TITLE"), 2);
+    d.setValue(QStringLiteral("émile"), 3);
+    d.setValue(QStringLiteral("ÉMILE"), 4);
+    ASSERT_EQ(d.count(), 2);
+    EXPECT_EQ(d.at(0).first.toString(), QStringLiteral("Title"));
+    EXPECT_EQ(d.value(QStringLiteral("title")).toInt(), 2);
+    EXPECT_EQ(d.value(QStringLiteral("Émile")).toInt(), 4);
+}
+
+TEST(Dictionary, NumbersAreKeysByValueAndApartFromTexts)
+{
+    Dictionary d = Dictionary::create();
+    d.setValue(1, QStringLiteral("int"));
+    d.setValue(qint64(1), QStringLiteral("int64"));
+    d.setValue(1.0, QStringLiteral("real"));
+    d.setValue(QStringLiteral("1"), QStringLiteral("text"));
+    d.setValue(true, QStringLiteral("bool"));
+    EXPECT_EQ(d.count(), 3);
+    EXPECT_EQ(d.value(1).toString(), QStringLiteral("real"));
+    EXPECT_EQ(d.value(QStringLiteral("1")).toString(), QStringLiteral("text"));
+    EXPECT_EQ(d.value(true).toString(), QStringLiteral("bool"));
+}
+
+TEST(Dictionary, KeepsInsertionOrderThroughRemoval)
+{
+    Dictionary d = Dictionary::create();
+    for (const char* k : {"c", "a", "b", "d"})
+        d.setValue(QString::fromLatin1(k), QString::fromLatin1(k));
+    EXPECT_TRUE(d.remove(QStringLiteral("A")));
+    EXPECT_FALSE(d.remove(QStringLiteral("missing")));
+    d.setValue(QStringLiteral("e"), 5);
+    QStringList order;
+    for (const auto& [k, v] : d)
+        order << k.toString();
+    EXPECT_EQ(order, QStringList({"c", "b", "d", "e"}));
+    // The index follows the moved entries.
+    EXPECT_EQ(d.value(QStringLiteral("d")).toString(), QStringLiteral("d"));
+    EXPECT_EQ(d.value(QStringLiteral("E")).toInt(), 5);
+}
+
+TEST(Dictionary, HandlesShareAndCloneCopiesDeeply)
+{
+    Dictionary outer = Dictionary::create();
+    Dictionary inner = Dictionary::create();
+    inner.setValue(QStringLiteral("x"), 1);
+    outer.setValue(QStringLiteral("inner"), inner.toVariant());
+    outer.setValue(QStringLiteral("list"), QVariantList{inner.toVariant()});
+
+    Dictionary alias = outer;
+    alias.setValue(QStringLiteral("added"), true);
+    EXPECT_TRUE(outer.hasKey(QStringLiteral("added")));
+    EXPECT_TRUE(alias.isSameObject(outer));
+
+    Dictionary copy = outer.clone();
+    EXPECT_FALSE(copy.isSameObject(outer));
+    inner.setValue(QStringLiteral("x"), 2);
+    const Dictionary copiedInner = Dictionary::fromVariant(copy.value(QStringLiteral("inner")));
+    const Dictionary listed = Dictionary::fromVariant(copy.value(QStringLiteral("list")).toList().at(0));
+    EXPECT_EQ(copiedInner.value(QStringLiteral("x")).toInt(), 1);
+    EXPECT_EQ(listed.value(QStringLiteral("x")).toInt(), 1);
+}
+
+TEST(Dictionary, NullHandleIsNone)
+{
+    Dictionary none;
+    EXPECT_TRUE(none.isNull());
+    EXPECT_EQ(none.count(), 0);
+    EXPECT_FALSE(none.value(QStringLiteral("k")).isValid());
+    EXPECT_FALSE(none.toVariant().isValid());
+    EXPECT_TRUE(Dictionary::fromVariant(QVariant(5)).isNull());
+    EXPECT_THROW(none.setValue(QStringLiteral("k"), 1), ZNTCoreLib::ZNTException);
+    int visited = 0;
+    for (const auto& entry : none) {
+        Q_UNUSED(entry);
+        ++visited;
+    }
+    EXPECT_EQ(visited, 0);
+}
+
+TEST(Variant, ComparesTheSystemsWay)
+{
+    Dictionary d1 = Dictionary::create();
+    Dictionary d2 = Dictionary::create();
+    struct Row { const char* why; QVariant a; QVariant b; int expected; };
+    const Row rows[] = {
+        {"none equals none", QVariant(), QVariant(), 0},
+        {"none before anything", QVariant(), QVariant(0), -1},
+        {"int and int64 by value", QVariant(3), QVariant(qint64(3)), 0},
+        {"int and real by value", QVariant(3), QVariant(3.0), 0},
+        {"large integers exactly", QVariant(qint64(9007199254740993LL)), QVariant(qint64(9007199254740992LL)), 1},
+        {"texts ignore case", QVariant(QStringLiteral("Émile")), QVariant(QStringLiteral("émile")), 0},
+        {"texts order", QVariant(QStringLiteral("apple")), QVariant(QStringLiteral("Banana")), -1},
+        {"text is not a number", QVariant(QStringLiteral("1")), QVariant(1), 1},
+        {"bool is not a number", QVariant(true), QVariant(1), -1},
+        {"bytes exactly", QVariant(QByteArray("a")), QVariant(QByteArray("A")), 1},
+        {"dictionaries by identity", d1.toVariant(), d1.toVariant(), 0},
+        {"distinct dictionaries differ", d1.toVariant(), d2.toVariant(), d1.identity() < d2.identity() ? -1 : 1},
+        {"lists by element", QVariant(QVariantList{1, QStringLiteral("A")}), QVariant(QVariantList{1, QStringLiteral("a")}), 0},
+        {"shorter list first", QVariant(QVariantList{1}), QVariant(QVariantList{1, 2}), -1},
+        {"pairs left then right", Pair(1, 2).toVariant(), Pair(1, 3).toVariant(), -1},
+        {"dates by instant", QVariant(QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC)),
+         QVariant(QDateTime(QDate(2020, 1, 1), QTime(1, 0), Qt::UTC)), -1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(variantCompare(r.a, r.b), r.expected);
+        EXPECT_EQ(variantCompare(r.b, r.a), -r.expected);
+        EXPECT_EQ(variantEquals(r.a, r.b), r.expected == 0);
+    }
+}

@@ -1,0 +1,192 @@
+#include "core/ZNTGUIThread.h"
+
+#include "core/ErrorReport.h"
+#include "core/ZNTException.h"
+
+#include <QMetaObject>
+#include <QMutexLocker>
+
+namespace ZNTCoreThreadLib {
+
+using Types = ZNTGUIThreadEvent::Types;
+
+ZNTGUIThread::ZNTGUIThread(QObject* parent) : QObject(parent)
+{
+}
+
+ZNTGUIThread::~ZNTGUIThread()
+{
+    if (mThread) {
+        mStopRequested = true;
+        mThread->wait();
+    }
+}
+
+void ZNTGUIThread::start()
+{
+    if (isRunning()) {
+        kill();
+        mThread->wait();
+    }
+    const quint64 run = ++mRun;
+    mStopRequested = false;
+    mThread.reset(QThread::create([this, run] { p_body(run); }));
+    mThread->start();
+}
+
+void ZNTGUIThread::kill()
+{
+    QMutexLocker lock(&mLock);
+    if (mThread && mRun != 0 && mLastTerminalRun != mRun) {
+        // The run has not reported its end yet: its body reports Killed once
+        // it reaches a safe point (or returns).
+        mKilledRun = mRun;
+        mStopRequested = true;
+        return;
+    }
+    // Nothing runs: the kill is still reported, once.
+    p_append(ZNTGUIThreadEvent{Types::Killed, Dictionary(), mRun});
+}
+
+bool ZNTGUIThread::isRunning() const
+{
+    return mThread && mThread->isRunning();
+}
+
+bool ZNTGUIThread::wait(unsigned long milliseconds)
+{
+    if (!mThread)
+        return true;
+    if (milliseconds == ULONG_MAX)
+        return mThread->wait(QDeadlineTimer(QDeadlineTimer::Forever));
+    return mThread->wait(QDeadlineTimer(qint64(milliseconds)));
+}
+
+void ZNTGUIThread::updateUI(const Dictionary& values)
+{
+    p_push(Types::UpdateUI, values.isNull() ? Dictionary::create() : values, mRun);
+}
+
+void ZNTGUIThread::updateUI(std::initializer_list<Pair> pairs)
+{
+    Dictionary values = Dictionary::create();
+    for (const Pair& p : pairs)
+        values.setValue(p.left, p.right);
+    updateUI(values);
+}
+
+void ZNTGUIThread::checkStop() const
+{
+    if (mStopRequested.load())
+        throw StopSignal();
+}
+
+void ZNTGUIThread::p_body(quint64 run)
+{
+    p_push(Types::Begin, Dictionary(), run);
+    bool failed = false;
+    try {
+        onRun();
+    } catch (const StopSignal&) {
+        failed = true;
+    } catch (const ZNTCoreLib::ZNTException& e) {
+        reportError(ErrorReport{e.errorNumber(), e.message(), e.senderName()});
+        failed = true;
+    } catch (const std::exception& e) {
+        reportError(ErrorReport{0, QString::fromLocal8Bit(e.what()), QStringLiteral("ZNTGUIThread")});
+        failed = true;
+    }
+    p_pushTerminal(run, failed);
+}
+
+void ZNTGUIThread::p_pushTerminal(quint64 run, bool failed)
+{
+    QMutexLocker lock(&mLock);
+    const bool killed = failed || mStopRequested.load();
+    p_append(ZNTGUIThreadEvent{killed ? Types::Killed : Types::Finished, Dictionary(), run});
+    mLastTerminalRun = run;
+}
+
+void ZNTGUIThread::p_push(Types type, Dictionary arguments, quint64 run)
+{
+    QMutexLocker lock(&mLock);
+    // What a killed run posts after its kill is dropped (its Begin and its
+    // Killed still arrive).
+    if (type == Types::UpdateUI && run != 0 && run == mKilledRun.load())
+        return;
+    p_append(ZNTGUIThreadEvent{type, std::move(arguments), run});
+}
+
+void ZNTGUIThread::p_append(ZNTGUIThreadEvent event)
+{
+    mEvents.append(std::move(event));
+    if (!mDrainArmed) {
+        mDrainArmed = true;
+        QMetaObject::invokeMethod(this, [this] { p_drain(); }, Qt::QueuedConnection);
+    }
+}
+
+void ZNTGUIThread::p_drain()
+{
+    for (;;) {
+        ZNTGUIThreadEvent event;
+        {
+            QMutexLocker lock(&mLock);
+            if (mEvents.isEmpty()) {
+                mDrainArmed = false;
+                return;
+            }
+            event = mEvents.takeFirst();
+        }
+        mReportRun = event.Run;
+        try {
+            switch (event.Type) {
+            case Types::Begin: onBegin(); break;
+            case Types::Finished: onFinished(); break;
+            case Types::UpdateUI: onUpdateUI(event.Arguments); break;
+            case Types::Killed: onKilled(); break;
+            }
+        } catch (const std::exception& e) {
+            // A failing hook leaves the drain; what is still queued waits
+            // for the next report to arm the drain again.
+            {
+                QMutexLocker lock(&mLock);
+                mDrainArmed = false;
+            }
+            reportError(ErrorReport{0, QString::fromLocal8Bit(e.what()), QStringLiteral("ZNTGUIThread")});
+            return;
+        }
+    }
+}
+
+void ZNTGUIThread::onRun()
+{
+    if (runHandler)
+        runHandler();
+}
+
+void ZNTGUIThread::onBegin()
+{
+    if (beginHandler)
+        beginHandler();
+}
+
+void ZNTGUIThread::onUpdateUI(const Dictionary& values)
+{
+    if (updateUIHandler)
+        updateUIHandler(values);
+}
+
+void ZNTGUIThread::onFinished()
+{
+    if (finishedHandler)
+        finishedHandler();
+}
+
+void ZNTGUIThread::onKilled()
+{
+    if (killedHandler)
+        killedHandler();
+}
+
+} // namespace ZNTCoreThreadLib

@@ -1,0 +1,248 @@
+#include "core/ZNTXmlPlistParser.h"
+#include "support/TestSupport.h"
+
+#include <QSize>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ZNTCoreLib;
+
+namespace {
+
+QString plist(const QString& body)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">") + body
+        + QStringLiteral("</plist>");
+}
+
+// The value of body, read as the single element of an array (a root of
+// none would leave the reader without a root).
+QVariant readValue(const QString& body)
+{
+    ZNTXmlPlistParser reader(plist(QStringLiteral("<array>") + body + QStringLiteral("</array>")));
+    EXPECT_TRUE(reader.isValid()) << qPrintable(body);
+    const QVariantList list = reader.data().toList();
+    EXPECT_EQ(list.size(), 1);
+    return list.value(0);
+}
+
+Dictionary readDict(const QString& body)
+{
+    return Dictionary::fromVariant(readValue(body));
+}
+
+} // namespace
+
+TEST(PlistReader, ReadsADictionaryIndentedOrCompact)
+{
+    const QString compact = plist(QStringLiteral("<dict><key>name</key><string>A</string><key>count</key><integer>7</integer></dict>"));
+    const QString indented = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!-- written by hand -->\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n\t<dict>\n\t\t<key>name</key>\n\t\t<string>A</string>\n"
+        "\t\t<key>count</key>\n\t\t<integer>7</integer>\n\t</dict>\n</plist>\n");
+    for (const QString& text : {compact, indented}) {
+        ZNTXmlPlistParser reader(text);
+        ASSERT_TRUE(reader.isValid());
+        EXPECT_EQ(reader.error(), 0);
+        EXPECT_EQ(reader.version(), QStringLiteral("1.0"));
+        const Dictionary d = Dictionary::fromVariant(reader.data());
+        ASSERT_EQ(d.count(), 2);
+        EXPECT_EQ(d.value(QStringLiteral("name")), QVariant(QStringLiteral("A")));
+        EXPECT_EQ(d.value(QStringLiteral("count")).metaType().id(), QMetaType::LongLong);
+        EXPECT_EQ(d.value(QStringLiteral("count")).toLongLong(), 7);
+    }
+}
+
+TEST(PlistReader, SingleValues)
+{
+    struct Row { const char* why; const char* body; QVariant expected; };
+    const Row rows[] = {
+        {"integer followed by letters", "<integer>12abc</integer>", qint64(12)},
+        {"integer of letters only", "<integer>abc</integer>", qint64(0)},
+        {"negative fraction truncates toward zero", "<integer>-7.8</integer>", qint64(-7)},
+        {"fraction truncates", "<integer>3.9</integer>", qint64(3)},
+        {"every digit kept beyond 2^53", "<integer>9007199254740993</integer>", qint64(9007199254740993LL)},
+        {"largest 64-bit integer", "<integer>9223372036854775807</integer>", qint64(9223372036854775807LL)},
+        {"too large saturates", "<integer>99999999999999999999</integer>", qint64(9223372036854775807LL)},
+        {"empty integer", "<integer/>", qint64(0)},
+        {"real", "<real>0.1</real>", 0.1},
+        {"real with exponent", "<real>-2.5e-3x</real>", -0.0025},
+        {"empty real", "<real></real>", 0.0},
+        {"empty string", "<string/>", QString()},
+        {"white space only string kept", "<string>  \n\t </string>", QStringLiteral("  \n\t ")},
+        {"entities resolved", "<string>&lt;a&gt; &amp; &#233;&#x263A;</string>", QStringLiteral("<a> & é☺")},
+        {"CDATA", "<string><![CDATA[<b>]]></string>", QStringLiteral("<b>")},
+        {"true with content", "<true>no</true>", true},
+        {"false", "<false/>", false},
+        {"empty date", "<date/>", QVariant()},
+        {"empty data", "<data></data>", QVariant()},
+        {"unknown element", "<color>red</color>", QVariant()},
+        {"element names ignore case", "<STRING>x</STRING>", QStringLiteral("x")},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const QVariant v = readValue(QString::fromUtf8(r.body));
+        EXPECT_EQ(v.metaType(), r.expected.metaType());
+        EXPECT_TRUE(variantEquals(v, r.expected)) << qPrintable(v.toString());
+        if (r.expected.metaType().id() == QMetaType::QString)
+            EXPECT_EQ(v.toString(), r.expected.toString()) << "exact text";
+    }
+}
+
+TEST(PlistReader, DatesAreWallClockFields)
+{
+    const QDateTime dt = readValue(QStringLiteral("<date>2016-05-04T10:20:30Z</date>")).toDateTime();
+    EXPECT_EQ(dt.date(), QDate(2016, 5, 4));
+    EXPECT_EQ(dt.time(), QTime(10, 20, 30));
+    EXPECT_EQ(dt.timeSpec(), Qt::LocalTime);
+    const QDateTime day = readValue(QStringLiteral("<date>2016-05-04</date>")).toDateTime();
+    EXPECT_EQ(day.date(), QDate(2016, 5, 4));
+    EXPECT_FALSE(readValue(QStringLiteral("<date>not a date</date>")).isValid());
+}
+
+TEST(PlistReader, DataInLinesReadsLikeDataUnbroken)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes.append(char(i * 7));
+    const QByteArray b64 = bytes.toBase64();
+    QByteArray lines;
+    for (qsizetype i = 0; i < b64.size(); i += 76)
+        lines += "\n\t" + b64.mid(i, 76);
+    EXPECT_EQ(readValue(QStringLiteral("<data>") + QString::fromLatin1(b64) + QStringLiteral("</data>")).toByteArray(), bytes);
+    EXPECT_EQ(readValue(QStringLiteral("<data>") + QString::fromLatin1(lines) + QStringLiteral("\n</data>")).toByteArray(), bytes);
+}
+
+TEST(PlistReader, DictionaryShapes)
+{
+    // A value where a key belongs ends the dictionary quietly.
+    ZNTXmlPlistParser stopped(plist(QStringLiteral(
+        "<dict><key>a</key><string>1</string><string>stray</string><key>b</key><string>2</string></dict>")));
+    ASSERT_TRUE(stopped.isValid());
+    EXPECT_EQ(stopped.error(), 0);
+    EXPECT_EQ(Dictionary::fromVariant(stopped.data()).count(), 1);
+
+    const Dictionary twice = readDict(QStringLiteral(
+        "<dict><key>k</key><string>1</string><key>K</key><string>2</string></dict>"));
+    ASSERT_EQ(twice.count(), 1);
+    EXPECT_EQ(twice.value(QStringLiteral("k")).toString(), QStringLiteral("2"));
+
+    const Dictionary colour = readDict(QStringLiteral("<dict><key>c</key><color>red</color></dict>"));
+    EXPECT_TRUE(colour.hasKey(QStringLiteral("c")));
+    EXPECT_FALSE(colour.value(QStringLiteral("c")).isValid());
+
+    const Dictionary empty = readDict(QStringLiteral("<dict/>"));
+    EXPECT_FALSE(empty.isNull());
+    EXPECT_EQ(empty.count(), 0);
+}
+
+TEST(PlistReader, ArraysKeepOrderAndNest)
+{
+    const QVariantList list = readValue(QStringLiteral(
+        "<array><string>a</string><!-- note --><string>b</string>"
+        "<array><integer>1</integer><dict><key>x</key><true/></dict></array><array/></array>")).toList();
+    ASSERT_EQ(list.size(), 5);
+    EXPECT_EQ(list.at(0).toString(), QStringLiteral("a"));
+    EXPECT_FALSE(list.at(1).isValid()) << "a comment in an array is a none element";
+    EXPECT_EQ(list.at(2).toString(), QStringLiteral("b"));
+    const QVariantList nested = list.at(3).toList();
+    ASSERT_EQ(nested.size(), 2);
+    EXPECT_TRUE(Dictionary::fromVariant(nested.at(1)).value(QStringLiteral("x")).toBool());
+    EXPECT_EQ(list.at(4).metaType().id(), QMetaType::QVariantList);
+    EXPECT_TRUE(list.at(4).toList().isEmpty());
+}
+
+TEST(PlistReader, Failures)
+{
+    struct Row { const char* why; const char* text; qint64 status; bool reported; };
+    const Row rows[] = {
+        {"root without a value", "<plist version=\"1.0\"></plist>", 1000, false},
+        {"comment beside the value", "<plist><!-- c --><string>a</string></plist>", 1000, false},
+        {"two values", "<plist><string>a</string><string>b</string></plist>", 1000, false},
+        {"another root element", "<list><string>a</string></list>", 1000, false},
+        {"key without a value", "<plist><dict><key>a</key></dict></plist>", -108, true},
+        {"empty key", "<plist><dict><key></key><string>a</string></dict></plist>", -108, true},
+        {"malformed", "<plist><dict><key>a</key><string>b</dict></plist>", 3, true},
+        {"truncated", "<plist><dict><key>a</key>", 4, true},
+        {"undeclared entity", "<plist><string>&nbsp;</string></plist>", 3, true},
+        {"root value of none", "<plist><color/></plist>", 0, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        ScopedErrorRecorder recorder;
+        ZNTXmlPlistParser reader(QString::fromUtf8(r.text));
+        EXPECT_FALSE(reader.isValid());
+        EXPECT_FALSE(reader.data().isValid());
+        EXPECT_EQ(reader.error(), r.status);
+        ASSERT_EQ(recorder.reports().size(), r.reported ? 1 : 0);
+        if (r.reported)
+            EXPECT_EQ(recorder.reports().at(0).code, r.status);
+    }
+
+    ZNTXmlPlistParser empty{QString()};
+    EXPECT_EQ(empty.error(), -50);
+    ZNTXmlPlistParser missing(FolderItem(QStringLiteral("/nonexistent/x.plist")));
+    EXPECT_EQ(missing.error(), -50);
+    EXPECT_FALSE(missing.write()) << "no file is remembered";
+}
+
+TEST(PlistReader, RefusesExternalEntitiesWithoutReadingThem)
+{
+    QTemporaryDir dir;
+    const QString secret = writeFile(dir.filePath(QStringLiteral("secret.txt")), "TOP SECRET");
+    const QString text = QStringLiteral(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [<!ENTITY leak SYSTEM \"file://%1\">]>\n"
+        "<plist version=\"1.0\"><string>&leak;</string></plist>").arg(secret);
+    const QString file = writeFile(dir.filePath(QStringLiteral("evil.plist")), text.toUtf8());
+    ScopedErrorRecorder recorder;
+    ZNTXmlPlistParser reader{FolderItem(file)};
+    EXPECT_FALSE(reader.isValid());
+    EXPECT_NE(reader.error(), 0);
+    ASSERT_EQ(recorder.reports().size(), 1);
+    EXPECT_TRUE(recorder.reports().at(0).message.contains(QLatin1String("leak")));
+    EXPECT_FALSE(reader.toString().contains(QLatin1String("SECRET")));
+}
+
+TEST(PlistReader, InternalEntitiesExpandWithinLimits)
+{
+    const QDateTime before = QDateTime::currentDateTime();
+    EXPECT_EQ(ZNTXmlPlistParser(QStringLiteral(
+        "<!DOCTYPE plist [<!ENTITY who \"Ada\">]><plist><string>Hi &who;</string></plist>")).data().toString(),
+        QStringLiteral("Hi Ada"));
+
+    // A billion laughs must fail fast, not expand.
+    QString bomb = QStringLiteral("<!DOCTYPE plist [<!ENTITY l0 \"lol\">");
+    for (int i = 1; i <= 9; ++i)
+        bomb += QStringLiteral("<!ENTITY l%1 \"&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;&l%2;\">").arg(i).arg(i - 1);
+    bomb += QStringLiteral("]><plist><string>&l9;</string></plist>");
+    ScopedErrorRecorder recorder;
+    ZNTXmlPlistParser reader(bomb);
+    EXPECT_FALSE(reader.isValid());
+    EXPECT_LT(before.secsTo(QDateTime::currentDateTime()), 5);
+
+    // Nesting beyond the limit is refused instead of exhausting the stack.
+    QString deep;
+    for (int i = 0; i < ZNTXmlPlistParser::kMaxDepth + 10; ++i)
+        deep += QStringLiteral("<array>");
+    for (int i = 0; i < ZNTXmlPlistParser::kMaxDepth + 10; ++i)
+        deep += QStringLiteral("</array>");
+    ZNTXmlPlistParser deepReader(plist(deep));
+    EXPECT_FALSE(deepReader.isValid());
+}
+
+TEST(PlistReader, RootIsSharedAndOnlyWritableKindsAreAccepted)
+{
+    ZNTXmlPlistParser p;
+    Dictionary root = Dictionary::create();
+    p.setData(root.toVariant());
+    EXPECT_TRUE(Dictionary::fromVariant(p.data()).isSameObject(root));
+    p.setData(QVariant());
+    p.setData(QVariant::fromValue(QSize(1, 1)));
+    EXPECT_TRUE(Dictionary::fromVariant(p.data()).isSameObject(root)) << "ignored kinds keep the old root";
+    p.setData(QVariantList{1, 2});
+    EXPECT_EQ(p.data().toList().size(), 2);
+    p.setData(QStringLiteral("text"));
+    EXPECT_EQ(p.data().toString(), QStringLiteral("text"));
+}
