@@ -68,4 +68,10 @@ function(fv_define_tests testroot)
     add_test(NAME Layering.NoSourceIncludesAHigherLayer
         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_layers.py
                 ${CMAKE_SOURCE_DIR}/cmake/layers.txt ${CMAKE_SOURCE_DIR}/src)
+    # The check itself must catch a lower layer that includes a higher one.
+    add_test(NAME Layering.CatchesAnIncludeOfAHigherLayer
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_layers.py
+                ${testroot}/build/data/bad/layers.txt ${testroot}/build/data/bad/src)
+    set_tests_properties(Layering.CatchesAnIncludeOfAHigherLayer PROPERTIES
+        PASS_REGULAR_EXPRESSION "core/Low.h \\(fv_core\\) includes core/gui/Picture.h")
 endfunction()

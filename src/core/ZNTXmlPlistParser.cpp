@@ -369,25 +369,36 @@ private:
 
     QVariant p_parseSingleValueNode()
     {
-        const QString name = x.name().toString().toLower();
+        enum class Kind { String, Integer, Real, True, False, Date, Data, Other };
+        const QStringView name = x.name();
+        Kind kind = Kind::Other;
+        if (nameIs(name, QLatin1String("string")))
+            kind = Kind::String;
+        else if (nameIs(name, QLatin1String("integer")))
+            kind = Kind::Integer;
+        else if (nameIs(name, QLatin1String("real")))
+            kind = Kind::Real;
+        else if (nameIs(name, QLatin1String("true")))
+            kind = Kind::True;
+        else if (nameIs(name, QLatin1String("false")))
+            kind = Kind::False;
+        else if (nameIs(name, QLatin1String("date")))
+            kind = Kind::Date;
+        else if (nameIs(name, QLatin1String("data")))
+            kind = Kind::Data;
         bool hasChild = false;
         const QString text = leafText(&hasChild);
-        if (name == QLatin1String("string"))
-            return text;
-        if (name == QLatin1String("integer"))
-            return hasChild ? readInteger(text) : qint64(0);
-        if (name == QLatin1String("real"))
-            return hasChild ? readReal(text) : 0.0;
-        if (name == QLatin1String("true"))
-            return true;
-        if (name == QLatin1String("false"))
-            return false;
-        if (name == QLatin1String("date"))
-            return hasChild ? readDate(text) : QVariant();
-        if (name == QLatin1String("data")) {
-            if (!hasChild)
-                return QVariant();
-            return QByteArray::fromBase64(text.toLatin1()); // line breaks are skipped
+        switch (kind) {
+        case Kind::String: return text;
+        case Kind::Integer: return hasChild ? readInteger(text) : qint64(0);
+        case Kind::Real: return hasChild ? readReal(text) : 0.0;
+        case Kind::True: return true;
+        case Kind::False: return false;
+        case Kind::Date: return hasChild ? readDate(text) : QVariant();
+        case Kind::Data:
+            // Line breaks between the encoded lines are skipped.
+            return hasChild ? QVariant(QByteArray::fromBase64(text.toLatin1())) : QVariant();
+        case Kind::Other: break;
         }
         return QVariant();
     }
