@@ -3,6 +3,7 @@
 #include "core/Variant.h"
 #include "core/ZNTException.h"
 
+#include <QLocale>
 #include <cmath>
 
 Dictionary Dictionary::create()

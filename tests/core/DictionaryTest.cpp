@@ -3,6 +3,7 @@
 #include "core/Variant.h"
 #include "core/ZNTException.h"
 
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 TEST(Dictionary, KeysDifferingInCaseAreOneKeyKeepingTheFirstSpelling)
