@@ -72,6 +72,7 @@ function(fv_define_libraries table srcroot)
     foreach(lib IN LISTS FV_LIBRARIES)
         set(FV_FOLDER_${lib} ${FV_FOLDER_${lib}} PARENT_SCOPE)
         set(FV_USES_${lib} "${FV_USES_${lib}}" PARENT_SCOPE)
+        set(FV_EXTERNAL_${lib} "${FV_EXTERNAL_${lib}}" PARENT_SCOPE)
     endforeach()
 
     set(existing "")

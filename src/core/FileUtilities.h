@@ -1,0 +1,63 @@
+#pragma once
+// Small operations over file items and file names, used all over the program.
+// Free functions without state: callable from any thread. Every file
+// operation runs in-process (no shell, no helper program).
+//
+// How they fail:
+//  - fileExtension and recursiveDelete given no item (a null FolderItem)
+//    throw ZNTException -108: the caller passed nothing to work on.
+//  - recursiveDelete reports by its result (see below); the others answer
+//    empty text or none, never an error.
+
+#include "core/FolderItem.h"
+
+#include <QString>
+#include <QStringConverter>
+#include <optional>
+
+namespace ZNTCoreLib {
+
+// The text after the last "." of the item's name, letter case kept; empty
+// when the name holds no dot or ends in one. A name that only begins with a
+// dot gives what follows it (".profile" gives "profile").
+QString fileExtension(const FolderItem& item);
+
+// Deletes the item: a file, a link (never what it points to) or a whole
+// folder tree. Returns
+//     0  deleted
+//   -50  the item is not there, or it is locked (immutable), or it is "/"
+//     1  something could not be deleted; what could be deleted is gone
+// Blocks the calling thread until done.
+qint64 recursiveDelete(const FolderItem& item);
+
+// The whole text file. A byte-order mark decides the encoding whatever is
+// asked (FE FF UTF-16 big-endian, FF FE UTF-16 little-endian, EF BB BF
+// UTF-8) and is dropped; otherwise the bytes are read in the given encoding,
+// UTF-8 when none is given. No item, a folder, a missing or unreadable file:
+// empty text.
+QString zntLoadText(const FolderItem& file,
+                    std::optional<QStringConverter::Encoding> encoding = std::nullopt);
+
+// The item itself when nothing is at its path; otherwise the first free name
+// beside it, numbered before the first dot of the name: book.epub gives
+// book_1.epub, archive.tar.gz archive_1.tar.gz, README README_1, .hidden
+// _1.hidden. A dangling link counts as taken. No item: none.
+FolderItem zntFileAutoRename(const FolderItem& item);
+
+// The name made safe as one file name: a leading "." becomes "_"; every ":",
+// "/" and NUL character becomes the replacement (which may be empty or
+// longer; its own ":", "/" and NUL characters are dropped first).
+QString zntFileNameCheck(const QString& name, const QString& replacement);
+
+// The item that a relative path names under a base, or none.
+//  - The starting folder is the base when it is a folder, else its parent;
+//    the home folder when there is no base.
+//  - One leading and one trailing "/" are dropped: "/a/b" is still under the
+//    starting folder. Empty and "." parts are skipped.
+//  - ".." steps back to the previous part, but never above the starting
+//    folder: a path that would leave it gives none.
+//  - The last part is cut at its first "#" (an anchor inside a file).
+//  - Every folder on the way and the final item must exist; otherwise none.
+FolderItem zntFolderitemFromRelativePath(const QString& relativePath, const FolderItem& base);
+
+} // namespace ZNTCoreLib

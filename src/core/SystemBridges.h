@@ -1,0 +1,15 @@
+#pragma once
+// What callers need of the system's settings, from Qt instead of the macOS
+// frameworks. No system object crosses our code: these give plain values.
+// The double-click settings need Qt Gui and live in core/gui/DoubleClick.h.
+// Callable from any thread; nothing fails.
+
+#include <QString>
+
+namespace ZNTCoreLib {
+
+// The user's first preferred language as a BCP 47 tag ("en-US", "de"), from
+// QLocale::uiLanguages(); empty when the system names none.
+QString OSSystemLanguage();
+
+} // namespace ZNTCoreLib

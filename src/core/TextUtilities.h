@@ -1,0 +1,41 @@
+#pragma once
+// Identifier and text utilities: record identifiers, byte-size texts, the
+// largest integer, the newer text kind, the mail-address check.
+// Free functions without state: callable from any thread. None of them fails.
+
+#include <QDateTime>
+#include <QString>
+#include <limits>
+
+namespace ZNTCoreLib {
+
+// A new record identifier from the local date and time and two random draws:
+// year, then month, day, hour, minute, second as two digits each, ".", a
+// number 1..100000 as six digits, ".", another such number
+// ("20240203090507.004211.099871"). Stored in records: the form is frozen.
+QString zntCreateUID();
+// The same form from given parts, for tests.
+QString testOnlyFormatUID(const QDateTime& when, quint32 first, quint32 second);
+
+// "500.00 bytes", "1.50 Kb", "1.00 Mb", ... "Tb": steps of 1024, two
+// decimals, "." as the separator, no grouping. Counts below 1024 (zero and
+// negative counts too) stay in bytes; from 1024^5 on the number grows in Tb.
+QString zntBytesLengthToString(double bytes);
+
+// 9223372036854775807.
+constexpr qint64 zntMaxInteger()
+{
+    return std::numeric_limits<qint64>::max();
+}
+
+// The text through UTF-8 and back: the same characters (a lone surrogate,
+// which UTF-8 cannot hold, becomes "?").
+QString zntTesselTextToString(const QString& text);
+
+// True when the whole text is one mail address (RFC 5322 local part, "@",
+// a dotted domain or a bracketed address literal), letter case ignored.
+// Words or white space around an address make it false: the text may reach
+// a mail command.
+bool zntMailAddressCheck(const QString& text);
+
+} // namespace ZNTCoreLib

@@ -1,0 +1,149 @@
+#include "core/gui/PictureUtilities.h"
+
+#include "core/gui/GifWriter.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <cmath>
+#include <limits>
+
+namespace ZNTCoreLib {
+
+namespace {
+
+// Truncation toward zero, with no undefined behaviour for NaN or huge values.
+int truncated(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(value);
+}
+
+void drawScaled(QImage& target, const QRect& placement, const QImage& source)
+{
+    QPainter painter(&target);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(placement, source);
+}
+
+} // namespace
+
+QImage zntPictureCreate(const QSize& size)
+{
+    if (size.width() < 1 || size.height() < 1)
+        return QImage();
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return QImage();
+    picture.fill(Qt::transparent);
+    return picture;
+}
+
+QRect zntRectInRect(const QRect& inner, const QRect& outer)
+{
+    const double w = inner.width();
+    const double h = inner.height();
+    const double outerW = outer.width();
+    const double outerH = outer.height();
+    if (w <= 0 && h <= 0)
+        return QRect(truncated(outerW / 2), truncated(outerH / 2), 0, 0);
+    const double ratio = w / h; // infinite for a height of 0
+    int width;
+    int height;
+    if (outerH * ratio > outerW) {
+        width = truncated(outerW);
+        height = truncated(outerW * (1.0 / ratio));
+    } else {
+        height = truncated(outerH);
+        width = truncated(outerH * ratio);
+    }
+    return QRect(truncated((outerW - width) / 2), truncated((outerH - height) / 2), width, height);
+}
+
+QImage zntPictureScaled(const QImage& picture, int width, int height)
+{
+    if (picture.isNull() || width < 1 || height < 1)
+        return QImage();
+    if (picture.width() == width && picture.height() == height)
+        return picture;
+    // An opaque picture comes out as it would through zntPictureMasked with a
+    // fully opaque mask: opaque where it lands, transparent around it.
+    QImage result = zntPictureCreate(QSize(width, height));
+    if (result.isNull())
+        return QImage();
+    drawScaled(result, zntRectInRect(picture.rect(), result.rect()), picture);
+    return result;
+}
+
+QImage zntPictureMasked(const QImage& picture, const QImage& mask, int width, int height)
+{
+    if (picture.isNull() || mask.isNull() || width < 1 || height < 1)
+        return QImage();
+    QImage colour(width, height, QImage::Format_RGB32);
+    QImage coverage(width, height, QImage::Format_RGB32);
+    if (colour.isNull() || coverage.isNull())
+        return QImage();
+    colour.fill(Qt::white);
+    coverage.fill(Qt::white); // not covered by the mask: transparent
+    drawScaled(coverage, zntRectInRect(mask.rect(), coverage.rect()), mask);
+    drawScaled(colour, zntRectInRect(picture.rect(), colour.rect()), picture);
+
+    QImage result(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        const QRgb* c = reinterpret_cast<const QRgb*>(colour.constScanLine(y));
+        const QRgb* m = reinterpret_cast<const QRgb*>(coverage.constScanLine(y));
+        QRgb* out = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            out[x] = qRgba(qRed(c[x]), qGreen(c[x]), qBlue(c[x]), 255 - qGray(m[x]));
+    }
+    return result.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+bool zntPictureEqual(const QImage& a, const QImage& b)
+{
+    if (a.cacheKey() == b.cacheKey())
+        return true;
+    if (a.isNull() || b.isNull())
+        return false;
+    if (a.size() != b.size())
+        return false;
+    const QString jpeg = QStringLiteral("public.jpeg");
+    return zntPictureData(a, jpeg) == zntPictureData(b, jpeg);
+}
+
+std::optional<QByteArray> zntPictureData(const QImage& picture, const QString& typeIdentifier)
+{
+    if (picture.isNull())
+        return std::nullopt;
+    const auto is = [&typeIdentifier](const char* identifier) {
+        return typeIdentifier.compare(QLatin1String(identifier), Qt::CaseInsensitive) == 0;
+    };
+    QByteArray format;
+    if (is("com.compuserve.gif"))
+        return zntGifData(picture); // Qt reads GIF but cannot write it
+    if (is("com.microsoft.bmp"))
+        format = "bmp";
+    else if (is("public.jpeg"))
+        format = "jpeg";
+    else if (is("public.png"))
+        format = "png";
+    else if (is("public.tiff"))
+        format = "tiff";
+    else
+        return std::nullopt;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(picture) || bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace ZNTCoreLib

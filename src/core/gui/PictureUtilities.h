@@ -1,0 +1,54 @@
+#pragma once
+// Pictures and geometry for every place that shows or stores an image:
+// covers, thumbnails, cells, icons, rendered pages.
+//
+// A picture is a QImage; none is the null QImage. A mask is a picture whose
+// grey level gives the coverage: black opaque, white transparent (the
+// convention of QBitmap masks too). New pictures are transparent outside
+// what is drawn into them.
+// Pure functions over values: callable from any thread (QImage and QPainter
+// on images work off the GUI thread). Absent pictures and sizes that are not
+// positive give none or false, never a failure.
+
+#include <QByteArray>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <optional>
+
+namespace ZNTCoreLib {
+
+// A transparent picture of that size with an alpha channel; none for a width
+// or height below 1 (or a size too large to allocate).
+QImage zntPictureCreate(const QSize& size);
+
+// A rectangle of inner's proportions, as large as fits in outer, centred.
+// Only the sizes are read: left and top are offsets from outer's own corner.
+// The result's width or height is the outer one (the other truncated), and
+// its left and top are the halves of the spare room, truncated. An inner of
+// height 0 gives the outer width, height 0; an inner with no size at all
+// gives an empty rectangle at the centre.
+QRect zntRectInRect(const QRect& inner, const QRect& outer);
+
+// The picture fitted into width x height: aspect ratio kept, centred, never
+// cropped, transparent around it. The same picture (sharing its data) when
+// the size already matches.
+QImage zntPictureScaled(const QImage& picture, int width, int height);
+
+// A new width x height picture holding picture and mask, each fitted and
+// centred on its own; the mask sets the coverage (alpha) of the result, and
+// what the mask does not cover is transparent. The picture is drawn without
+// its own transparency, over white.
+QImage zntPictureMasked(const QImage& picture, const QImage& mask, int width, int height);
+
+// The same picture (two nones included), or equal sizes and equal JPEG
+// encodings. Sizes are compared first; only then are both encoded.
+bool zntPictureEqual(const QImage& a, const QImage& b);
+
+// The picture encoded in the format of a type identifier, compared without
+// regard to case: "com.microsoft.bmp", "com.compuserve.gif", "public.jpeg",
+// "public.png", "public.tiff"; default quality. None for any other
+// identifier, a null picture, or a failing encoder.
+std::optional<QByteArray> zntPictureData(const QImage& picture, const QString& typeIdentifier);
+
+} // namespace ZNTCoreLib

@@ -1,0 +1,274 @@
+#include "core/FileUtilities.h"
+#include "core/ZNTException.h"
+#include "support/TestSupport.h"
+#include "core/FolderItemPrinter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+using namespace ZNTCoreLib;
+
+namespace {
+
+class FileUtilities : public ::testing::Test {
+protected:
+    QString path(const QString& relative) const { return mDir.path() + QLatin1Char('/') + relative; }
+    FolderItem item(const QString& relative) const { return FolderItem(path(relative)); }
+    void addFile(const QString& relative, const QByteArray& bytes = "x") { writeFile(path(relative), bytes); }
+    void addFolder(const QString& relative) { QDir().mkpath(path(relative)); }
+    void addLink(const QString& relative, const QString& target) { QFile::link(target, path(relative)); }
+
+    QTemporaryDir mDir;
+};
+
+// Sets or clears the immutable attribute; false where the file system or the
+// user cannot.
+bool setImmutable(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+TEST(FileExtension, TakesTheTextAfterTheLastDot)
+{
+    struct Row { const char* why; const char* name; const char* extension; };
+    const Row rows[] = {
+        {"no dot", "Makefile", ""},
+        {"case kept", "photo.JPG", "JPG"},
+        {"last dot only", "a.tar.gz", "gz"},
+        {"trailing dot", "name.", ""},
+        {"leading dot only", ".profile", "profile"},
+        {"dots everywhere", ".config.old.", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(fileExtension(FolderItem(QStringLiteral("/books/") + QString::fromUtf8(r.name))), QString::fromUtf8(r.extension));
+    }
+    EXPECT_THROW(fileExtension(FolderItem()), ZNTException);
+}
+
+TEST(FileNameCheck, MakesOneSafeFileName)
+{
+    struct Row { const char* why; QString name; QString replacement; QString expected; };
+    const Row rows[] = {
+        {"leading dot, colon and slash", ".hidden:a/b", "-", "_hidden-a-b"},
+        {"empty replacement", ".hidden:a/b", "", "_hiddenab"},
+        {"leading dot is always an underscore", ".x", "#", "_x"},
+        {"only the first dot", "..", "-", "_."},
+        {"climbing path is one name", "a/../b", "_", "a_.._b"},
+        {"absolute path is one name", "/etc/passwd", "_", "_etc_passwd"},
+        {"longer replacement", "a::b", "--", "a----b"},
+        {"title with a colon", "Dune: Messiah", " -", "Dune - Messiah"},
+        {"nul character", QStringLiteral("a") + QChar(0) + QStringLiteral("b"), "_", "a_b"},
+        {"replacement cannot bring slashes back", "a/b", "/x:", "axb"},
+        {"empty name", "", "-", ""},
+        {"nothing to change", "Émile Zola.epub", "-", "Émile Zola.epub"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(zntFileNameCheck(r.name, r.replacement), r.expected);
+    }
+}
+
+TEST_F(FileUtilities, AutoRenameFindsTheFirstFreeName)
+{
+    struct Row { const char* why; QStringList present; const char* name; const char* expected; };
+    const Row rows[] = {
+        {"free name stays", {}, "book.epub", "book.epub"},
+        {"first number", {"book.epub"}, "book.epub", "book_1.epub"},
+        {"next number", {"notes.txt", "notes_1.txt"}, "notes.txt", "notes_2.txt"},
+        {"number before the first dot", {"archive.tar.gz"}, "archive.tar.gz", "archive_1.tar.gz"},
+        {"no dot", {"README"}, "README", "README_1"},
+        {"leading dot", {".hidden"}, ".hidden", "_1.hidden"},
+        {"a folder too", {"Books/"}, "Books", "Books_1"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        QTemporaryDir dir;
+        for (const QString& p : r.present) {
+            if (p.endsWith(QLatin1Char('/')))
+                QDir().mkpath(dir.path() + QLatin1Char('/') + p);
+            else
+                writeFile(dir.path() + QLatin1Char('/') + p, "x");
+        }
+        const FolderItem given(dir.path() + QLatin1Char('/') + QString::fromUtf8(r.name));
+        EXPECT_EQ(zntFileAutoRename(given).path(), dir.path() + QLatin1Char('/') + QString::fromUtf8(r.expected));
+    }
+    EXPECT_TRUE(zntFileAutoRename(FolderItem()).isNull());
+}
+
+TEST_F(FileUtilities, AutoRenameCountsADanglingLinkAsTaken)
+{
+    addFile("book.epub");
+    addLink("book_1.epub", path("nowhere"));
+    EXPECT_EQ(zntFileAutoRename(item("book.epub")), item("book_2.epub"));
+    // A dangling link at the asked name is taken too: writing there would
+    // write through the link.
+    addLink("cover.jpg", path("nowhere"));
+    EXPECT_EQ(zntFileAutoRename(item("cover.jpg")), item("cover_1.jpg"));
+}
+
+TEST_F(FileUtilities, LoadTextFollowsTheByteOrderMark)
+{
+    const QString word = QStringLiteral("héllo ☃");
+    QByteArray le("\xFF\xFE");
+    QByteArray be("\xFE\xFF");
+    for (const QChar c : word) {
+        le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    }
+    struct Row {
+        const char* why;
+        QByteArray bytes;
+        std::optional<QStringConverter::Encoding> asked;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"UTF-16 little-endian mark wins over the asked encoding", le, QStringConverter::Latin1, word},
+        {"UTF-16 big-endian mark", be, std::nullopt, word},
+        {"UTF-8 mark is dropped", QByteArray("\xEF\xBB\xBF") + word.toUtf8(), QStringConverter::Latin1, word},
+        {"no mark: the asked encoding", "caf\xE9", QStringConverter::Latin1, QStringLiteral("café")},
+        {"no mark, none asked: UTF-8", word.toUtf8(), std::nullopt, word},
+        {"a second mark is text", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a"), std::nullopt, QString(QChar(0xFEFF)) + QLatin1Char('a')},
+        {"one byte", "a", std::nullopt, "a"},
+        {"empty file", "", std::nullopt, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        addFile("text.txt", r.bytes);
+        EXPECT_EQ(zntLoadText(item("text.txt"), r.asked), r.expected);
+    }
+}
+
+TEST_F(FileUtilities, LoadTextOfWhatIsNoFileIsEmpty)
+{
+    addFolder("folder");
+    EXPECT_EQ(zntLoadText(item("folder")), QString());
+    EXPECT_EQ(zntLoadText(item("missing.txt")), QString());
+    EXPECT_EQ(zntLoadText(FolderItem()), QString());
+}
+
+TEST_F(FileUtilities, RelativePathsResolveOnlyInsideTheirFolder)
+{
+    addFile("secret.txt");
+    addFile("book/content.opf");
+    addFile("book/OEBPS/text/ch1.xhtml");
+    addFile("book/OEBPS/images/c.jpg");
+    addFile("book/OEBPS/text/a#b.xhtml");
+    const FolderItem opf = item("book/content.opf");
+    const FolderItem folder = item("book");
+
+    struct Row { const char* why; QString path; const char* expected; }; // nullptr: none
+    const Row rows[] = {
+        {"leading and trailing slash, fragment", "/OEBPS/text/ch1.xhtml#p2/", "book/OEBPS/text/ch1.xhtml"},
+        {"plain", "OEBPS/text/ch1.xhtml", "book/OEBPS/text/ch1.xhtml"},
+        {"sibling of the base", "content.opf", "book/content.opf"},
+        {"dot and empty parts", "./OEBPS//text/./ch1.xhtml", "book/OEBPS/text/ch1.xhtml"},
+        {"dot-dot that stays inside", "OEBPS/text/../images/c.jpg", "book/OEBPS/images/c.jpg"},
+        {"cut at the first hash of the last part", "OEBPS/text/a#b.xhtml#x", nullptr},
+        {"missing file", "OEBPS/text/ch2.xhtml", nullptr},
+        {"missing folder on the way", "OEBPS/nothing/ch1.xhtml", nullptr},
+        {"a file is no folder", "content.opf/x", nullptr},
+        {"dot-dot out of the folder", "../secret.txt", nullptr},
+        {"dot-dot out is refused, not clamped", "../content.opf", nullptr},
+        {"climb out and back in", "../book/content.opf", nullptr},
+        {"dot-dot out after going in", "OEBPS/../../secret.txt", nullptr},
+        {"deep climb", "OEBPS/text/../../../secret.txt", nullptr},
+        {"only dot-dot", "..", nullptr},
+        {"back to the folder itself", "OEBPS/..", nullptr},
+        {"absolute path stays under the folder", "/etc/passwd", nullptr},
+        {"double slash", "//etc/passwd", nullptr},
+        {"absolute path to a real file outside", path("secret.txt"), nullptr},
+        {"only slashes", "/", nullptr},
+        {"only a fragment", "#top", nullptr},
+        {"empty", "", nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const FolderItem expected = r.expected ? item(QString::fromUtf8(r.expected)) : FolderItem();
+        EXPECT_EQ(zntFolderitemFromRelativePath(r.path, opf), expected) << r.path.toStdString();
+        EXPECT_EQ(zntFolderitemFromRelativePath(r.path, folder), expected) << "folder as base";
+    }
+}
+
+TEST_F(FileUtilities, RelativePathWithoutBaseStartsAtHome)
+{
+    addFile("Documents/list.txt");
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(mDir.path()));
+    const FolderItem found = zntFolderitemFromRelativePath(QStringLiteral("Documents/list.txt"), FolderItem());
+    const FolderItem escaped = zntFolderitemFromRelativePath(QStringLiteral("../") + QFileInfo(mDir.path()).fileName(), FolderItem());
+    qputenv("HOME", home);
+    EXPECT_EQ(found, item("Documents/list.txt"));
+    EXPECT_TRUE(escaped.isNull());
+}
+
+TEST_F(FileUtilities, RecursiveDeleteRemovesATreeButNothingALinkPointsTo)
+{
+    addFile("outside/keep.txt");
+    addFile("tree/a.txt");
+    addFile("tree/.hidden");
+    addFile("tree/sub/deeper/b.txt");
+    addFolder("tree/empty");
+    addLink("tree/sub/out", path("outside"));
+    addLink("tree/dangling", path("nowhere"));
+    // A name that is not valid UTF-8.
+    const QByteArray raw = QFile::encodeName(path("tree/sub")) + "/bad\xFF\xFEname";
+    ::close(::open(raw.constData(), O_CREAT | O_WRONLY, 0644));
+    QFile::setPermissions(path("tree/a.txt"), QFile::ReadOwner);
+
+    EXPECT_EQ(recursiveDelete(item("tree")), 0);
+    EXPECT_FALSE(QFileInfo::exists(path("tree")));
+    EXPECT_TRUE(QFileInfo::exists(path("outside/keep.txt")));
+}
+
+TEST_F(FileUtilities, RecursiveDeleteOfALinkRemovesOnlyTheLink)
+{
+    addFile("target/keep.txt");
+    addLink("link", path("target"));
+    EXPECT_EQ(recursiveDelete(item("link")), 0);
+    EXPECT_FALSE(QFileInfo(path("link")).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(path("target/keep.txt")));
+}
+
+TEST_F(FileUtilities, RecursiveDeleteOfAFileAndOfNothing)
+{
+    addFile("one.txt");
+    EXPECT_EQ(recursiveDelete(item("one.txt")), 0);
+    EXPECT_FALSE(QFileInfo::exists(path("one.txt")));
+    EXPECT_EQ(recursiveDelete(item("missing")), -50);
+    EXPECT_THROW(recursiveDelete(FolderItem()), ZNTException);
+}
+
+TEST_F(FileUtilities, RecursiveDeleteLeavesALockedItem)
+{
+    addFile("locked/a.txt");
+    if (!setImmutable(path("locked/a.txt"), true))
+        GTEST_SKIP() << "the file system here has no immutable attribute";
+    EXPECT_EQ(recursiveDelete(item("locked/a.txt")), -50);
+    EXPECT_TRUE(QFileInfo::exists(path("locked/a.txt")));
+    // Locked inside the tree: the rest goes, the result says not all did.
+    addFile("locked/b.txt");
+    EXPECT_EQ(recursiveDelete(item("locked")), 1);
+    EXPECT_TRUE(QFileInfo::exists(path("locked/a.txt")));
+    EXPECT_FALSE(QFileInfo::exists(path("locked/b.txt")));
+    setImmutable(path("locked/a.txt"), false);
+}

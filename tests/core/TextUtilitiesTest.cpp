@@ -1,0 +1,151 @@
+#include "core/SystemBridges.h"
+#include "core/TextUtilities.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace ZNTCoreLib;
+
+TEST(CreateUID, HasTheStoredForm)
+{
+    const QDateTime before = QDateTime::currentDateTime();
+    const QString uid = zntCreateUID();
+    const QDateTime after = QDateTime::currentDateTime();
+    static const QRegularExpression form(QStringLiteral("^(\\d{4})(\\d{10})\\.(\\d{6})\\.(\\d{6})$"));
+    const QRegularExpressionMatch m = form.match(uid);
+    ASSERT_TRUE(m.hasMatch()) << uid.toStdString();
+    EXPECT_EQ(uid.size(), 28);
+    const QString stamp = m.captured(1) + m.captured(2);
+    EXPECT_TRUE(stamp == before.toString(QStringLiteral("yyyyMMddHHmmss"))
+                || stamp == after.toString(QStringLiteral("yyyyMMddHHmmss")));
+}
+
+TEST(CreateUID, FormatsItsParts)
+{
+    struct Row { const char* why; QDateTime when; quint32 first; quint32 second; const char* expected; };
+    const Row rows[] = {
+        {"two digits each, six-digit draws", QDateTime(QDate(2024, 2, 3), QTime(9, 5, 7)), 1, 100000,
+         "20240203090507.000001.100000"},
+        {"late in the day", QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)), 4211, 99871,
+         "19991231235959.004211.099871"},
+        {"year without leading zeros", QDateTime(QDate(987, 1, 1), QTime(0, 0, 0)), 5, 6,
+         "9870101000000.000005.000006"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(testOnlyFormatUID(r.when, r.first, r.second), QString::fromUtf8(r.expected));
+    }
+}
+
+TEST(CreateUID, DrawsIndependentlyWithinOneSecond)
+{
+    QSet<QString> seen;
+    for (int i = 0; i < 2000; ++i) {
+        const QString uid = zntCreateUID();
+        const QStringList parts = uid.split(QLatin1Char('.'));
+        ASSERT_EQ(parts.size(), 3);
+        for (const QString& part : parts.mid(1)) {
+            const int n = part.toInt();
+            EXPECT_GE(n, 1) << uid.toStdString();
+            EXPECT_LE(n, 100000) << uid.toStdString();
+        }
+        seen.insert(uid);
+    }
+    EXPECT_EQ(seen.size(), 2000); // no two alike, even within one second
+}
+
+TEST(BytesLengthToString, PicksTheUnitByPowersOf1024)
+{
+    const double k = 1024.0;
+    struct Row { const char* why; double bytes; const char* expected; };
+    const Row rows[] = {
+        {"zero", 0, "0.00 bytes"},
+        {"negative stays in bytes", -5, "-5.00 bytes"},
+        {"below one", 0.5, "0.50 bytes"},
+        {"plain bytes", 500, "500.00 bytes"},
+        {"just below a Kb", 1023, "1023.00 bytes"},
+        {"exactly a Kb", 1024, "1.00 Kb"},
+        {"a Kb and a half", 1536, "1.50 Kb"},
+        {"rounded to two decimals", 1234567, "1.18 Mb"},
+        {"unit chosen before rounding", k * k - 1, "1024.00 Kb"},
+        {"exactly a Mb", k * k, "1.00 Mb"},
+        {"Gb", 2.5 * k * k * k, "2.50 Gb"},
+        {"Tb", k * k * k * k, "1.00 Tb"},
+        {"Tb is the last unit", std::pow(k, 5), "1024.00 Tb"},
+        {"no grouping", std::pow(k, 6), "1048576.00 Tb"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(zntBytesLengthToString(r.bytes), QString::fromUtf8(r.expected));
+    }
+}
+
+TEST(BytesLengthToString, IgnoresTheUserLocale)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString text = zntBytesLengthToString(1536);
+    QLocale::setDefault(saved);
+    EXPECT_EQ(text, QStringLiteral("1.50 Kb"));
+}
+
+TEST(MaxInteger, IsTheLargestSigned64BitValue)
+{
+    static_assert(zntMaxInteger() == 9223372036854775807LL);
+    EXPECT_EQ(zntMaxInteger(), qint64(0x7FFFFFFFFFFFFFFFLL));
+}
+
+TEST(TesselTextToString, KeepsEveryCharacter)
+{
+    const QString text = QStringLiteral("Zoë, 東京, \U0001D11E, tab\tend");
+    EXPECT_EQ(zntTesselTextToString(text), text);
+    EXPECT_EQ(zntTesselTextToString(QString()), QString());
+    // A lone surrogate has no UTF-8 form.
+    EXPECT_EQ(zntTesselTextToString(QStringLiteral("a") + QChar(0xD800)), QStringLiteral("a?"));
+}
+
+TEST(MailAddressCheck, AcceptsOnlyAWholeAddress)
+{
+    struct Row { const char* why; QString text; bool expected; };
+    const Row rows[] = {
+        {"simple", "a@b.co", true},
+        {"capitals anywhere", "John.Doe@Example.COM", true},
+        {"plus and subdomains", "first.last+tag@mail.example.org", true},
+        {"all atom characters", "!#$%&'*+/=?^_`{|}~-@example.com", true},
+        {"quoted local part with an escape", "\"quoted\\ name\"@example.com", true},
+        {"address literal", "user@[192.168.0.1]", true},
+        {"hyphen inside a label", "a@my-host.example", true},
+        {"empty", "", false},
+        {"no at sign", "plainaddress", false},
+        {"single label domain", "a@localhost", false},
+        {"no local part", "@example.com", false},
+        {"empty label", "a@.example.com", false},
+        {"label starting with a hyphen", "a@-example.com", false},
+        {"two dots in the local part", "a..b@example.com", false},
+        {"octet over 255", "user@[256.1.1.1]", false},
+        {"blank in the local part", "a b@example.com", false},
+        {"words around an address", "Mail me at a@b.com please", false},
+        {"leading blank", " a@b.com", false},
+        {"trailing blank", "a@b.com ", false},
+        {"trailing line end", "a@b.com\n", false},
+        {"two addresses", "a@b.com,c@d.com", false},
+        {"shell text after it", "a@b.com; rm -rf ~", false},
+        {"option-like text", "-oProxyCommand=x@b.com x", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(zntMailAddressCheck(r.text), r.expected) << r.text.toStdString();
+    }
+}
+
+TEST(SystemLanguage, IsTheFirstPreferredLanguageAsATag)
+{
+    const QStringList preferred = QLocale::system().uiLanguages();
+    const QString language = OSSystemLanguage();
+    EXPECT_EQ(language, preferred.value(0));
+    EXPECT_FALSE(language.contains(QLatin1Char('_'))) << "a BCP 47 tag uses hyphens";
+}
