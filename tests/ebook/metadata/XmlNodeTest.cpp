@@ -1,0 +1,191 @@
+#include "ebook/metadata/MetadataNamespaces.h"
+#include "ebook/metadata/XmlNode.h"
+#include "MetadataTestHelpers.h"
+#include "support/TestSupport.h"
+
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+using namespace ZNTMetadataLib;
+
+namespace {
+
+XmlNodeRef parseOk(const QString& text)
+{
+    qint64 error = 0;
+    QString message;
+    XmlNodeRef document = XmlNode::parse(text, &error, &message);
+    EXPECT_TRUE(document) << message.toStdString();
+    EXPECT_EQ(error, 0);
+    return document;
+}
+
+QStringList attributeNames(const XmlNodeRef& element)
+{
+    QStringList names;
+    for (const XmlNode::Attribute& a : element->attributes())
+        names.append(a.name);
+    return names;
+}
+
+} // namespace
+
+TEST(XmlNode, ReadsNamespacesAndKeepsDeclarationsInDocumentOrder)
+{
+    const XmlNodeRef document = parseOk(QStringLiteral(
+        "<p:package version='2' xmlns:p='urn:p' b='1' xmlns='urn:def' xmlns:dc='urn:dc' dc:x='y' xml:lang='en'>"
+        "<metadata><dc:title>T</dc:title><undeclared:thing/><opf:meta/></metadata></p:package>"));
+    const XmlNodeRef root = document->documentElement();
+    EXPECT_EQ(root->name(), QStringLiteral("p:package"));
+    EXPECT_EQ(root->localName(), QStringLiteral("package"));
+    EXPECT_EQ(root->namespaceUri(), QStringLiteral("urn:p"));
+    EXPECT_EQ(attributeNames(root), QStringList({"version", "xmlns:p", "b", "xmlns", "xmlns:dc", "dc:x", "xml:lang"}));
+    EXPECT_EQ(root->attributes().at(5).namespaceUri, QStringLiteral("urn:dc"));
+    EXPECT_EQ(root->attributes().at(6).namespaceUri, QString(kXmlNamespace));
+
+    const XmlNodeRef metadata = root->firstChild();
+    EXPECT_EQ(metadata->namespaceUri(), QStringLiteral("urn:def")) << "the default namespace is inherited";
+    ASSERT_EQ(metadata->children().size(), 3);
+    EXPECT_EQ(metadata->children().at(0)->namespaceUri(), QStringLiteral("urn:dc"));
+    EXPECT_EQ(metadata->children().at(1)->namespaceUri(), QString()) << "an unknown undeclared prefix has no namespace";
+    EXPECT_EQ(metadata->children().at(2)->namespaceUri(), QString(kOpfNamespace)) << "a well-known undeclared prefix";
+    EXPECT_EQ(metadata->children().at(0)->parent(), metadata);
+}
+
+TEST(XmlNode, KeepsContentWhitespaceAndDropsLayoutWhitespace)
+{
+    const XmlNodeRef document = parseOk(QStringLiteral(
+        "<r>\n  <a>  </a>\n  <b>x<![CDATA[<y>]]>&amp;z</b>\n  <c><!--note-->text</c>\n</r>"));
+    const XmlNodeRef root = document->documentElement();
+    ASSERT_EQ(root->children().size(), 3) << "white space between elements is not a child";
+    const XmlNodeRef a = root->children().at(0);
+    ASSERT_TRUE(a->firstChild() && a->firstChild()->isText());
+    EXPECT_EQ(a->firstChild()->text(), QStringLiteral("  "));
+    const XmlNodeRef b = root->children().at(1);
+    ASSERT_EQ(b->children().size(), 1) << "text, CDATA and references are one text node";
+    EXPECT_EQ(b->firstChild()->text(), QStringLiteral("x<y>&z"));
+    EXPECT_EQ(root->children().at(2)->firstChild()->kind(), XmlNode::Kind::Comment);
+}
+
+TEST(XmlNode, NeverLoadsAnExternalEntity)
+{
+    QTemporaryDir dir;
+    const QString secretPath = writeFile(dir.filePath(QStringLiteral("secret.txt")), "TOP-SECRET");
+    const QString url = QUrl::fromLocalFile(secretPath).toString();
+    const QString text = QStringLiteral(
+        "<?xml version='1.0'?>\n<!DOCTYPE package [\n<!ENTITY secret SYSTEM '%1'>\n<!ENTITY inner 'kept'>\n]>\n"
+        "<package><title>&secret;</title><note>&inner;</note></package>").arg(url);
+    for (const XmlNodeRef& document : {XmlNode::parse(text), XmlNode::parse(text.toUtf8())}) {
+        ASSERT_TRUE(document);
+        EXPECT_FALSE(document->toString().contains(QLatin1String("TOP-SECRET")));
+        const XmlNodeRef root = document->documentElement();
+        EXPECT_FALSE(root->children().at(0)->firstChild()) << "the external entity expands to nothing";
+        EXPECT_EQ(root->children().at(1)->firstChild()->text(), QStringLiteral("kept"));
+    }
+
+    // With an external DTD, which is never fetched, an entity it may declare
+    // is only a reference: it expands to nothing.
+    const XmlNodeRef withDtd = XmlNode::parse(QStringLiteral(
+        "<!DOCTYPE ncx PUBLIC '-//NISO//DTD ncx 2005-1//EN' 'http://www.daisy.org/z3986/2005/ncx-2005-1.dtd'>"
+        "<ncx><text>a&nbsp;b</text></ncx>"));
+    ASSERT_TRUE(withDtd);
+    EXPECT_EQ(withDtd->documentElement()->firstChild()->firstChild()->text(), QStringLiteral("ab"));
+}
+
+TEST(XmlNode, RefusesWhatItCannotRead)
+{
+    struct Row {
+        const char* why;
+        QByteArray text;
+        qint64 error;
+    };
+    QByteArray deep;
+    for (int i = 0; i <= XmlNode::kMaxDepth; ++i)
+        deep += "<a>";
+    const QByteArray laughs =
+        "<!DOCTYPE r [<!ENTITY a 'aaaaaaaaaa'><!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'>"
+        "<!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'><!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'>"
+        "<!ENTITY e '&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;'>]><r>&e;&e;&e;&e;&e;</r>";
+    const QByteArray chunk(4000, 'x');
+    const QByteArray quadratic = "<!DOCTYPE r [<!ENTITY a '" + chunk + "'>]><r>" + QByteArray("&a;").repeated(5000) + "</r>";
+    const Row rows[] = {
+        {"not XML", "this is not xml", QXmlStreamReader::NotWellFormedError},
+        {"unclosed", "<a><b></b>", QXmlStreamReader::PrematureEndOfDocumentError},
+        {"empty", "", QXmlStreamReader::PrematureEndOfDocumentError},
+        {"undeclared entity", "<a>&nbsp;</a>", QXmlStreamReader::NotWellFormedError},
+        {"nested too deep", deep, QXmlStreamReader::CustomError},
+        {"entity expansion bomb", laughs, QXmlStreamReader::NotWellFormedError},
+        {"an entity referenced over and over", quadratic, QXmlStreamReader::CustomError},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        qint64 error = 0;
+        QString message;
+        EXPECT_FALSE(XmlNode::parse(r.text, &error, &message));
+        EXPECT_EQ(error, r.error) << message.toStdString();
+        EXPECT_FALSE(message.isEmpty());
+    }
+}
+
+TEST(XmlNode, DecodesBytesFromTheirDeclaredEncoding)
+{
+    const QByteArray latin1 = "<?xml version='1.0' encoding='ISO-8859-1'?><t>caf\xE9</t>";
+    const XmlNodeRef fromBytes = XmlNode::parse(latin1);
+    ASSERT_TRUE(fromBytes);
+    EXPECT_EQ(fromBytes->documentElement()->firstChild()->text(), QStringLiteral("caf\u00E9"));
+    const XmlNodeRef fromText = XmlNode::parse(QStringLiteral("<?xml version='1.0' encoding='ISO-8859-1'?><t>caf\u00E9</t>"));
+    ASSERT_TRUE(fromText);
+    EXPECT_EQ(fromText->documentElement()->firstChild()->text(), QStringLiteral("caf\u00E9"));
+}
+
+TEST(XmlNode, BuildsOnlyWhatXmlCanHold)
+{
+    for (const char* bad : {"", "bad name", "1st", "a:b:c", ":a", "a:", "x<y"})
+        EXPECT_FALSE(XmlNode::createElement(QString::fromUtf8(bad))) << bad;
+    for (const char* good : {"a", "dc:title", "_x", "x-y.z", "r\xC3\xA9sum\xC3\xA9"})
+        EXPECT_TRUE(XmlNode::createElement(QString::fromUtf8(good))) << good;
+
+    const XmlNodeRef element = XmlNode::createElement(QStringLiteral("e"));
+    EXPECT_FALSE(element->setAttribute(QStringLiteral("bad name"), QStringLiteral("v")));
+    EXPECT_TRUE(element->setAttribute(QStringLiteral("z"), QStringLiteral("1")));
+    EXPECT_TRUE(element->setAttribute(QStringLiteral("a"), QStringLiteral("bell\x07 \"quoted\" <&>\nline")));
+    EXPECT_TRUE(element->setAttribute(QStringLiteral("z"), QStringLiteral("2")));
+    element->appendChild(XmlNode::createText(QStringLiteral("text\x01 with \xD800 lone surrogate & <markup>")));
+    const XmlNodeRef document = XmlNode::createDocument();
+    document->appendChild(element);
+
+    const QString written = document->toString();
+    EXPECT_TRUE(isNamespaceWellFormed(written)) << written.toStdString();
+    const XmlNodeRef back = XmlNode::parse(written);
+    ASSERT_TRUE(back);
+    const XmlNodeRef e = back->documentElement();
+    EXPECT_EQ(attributeNames(e), QStringList({"z", "a"})) << "attributes keep their list order";
+    EXPECT_EQ(e->attributes().at(0).value, QStringLiteral("2"));
+    EXPECT_EQ(e->attributes().at(1).value, QStringLiteral("bell \"quoted\" <&>\nline"));
+    EXPECT_EQ(e->firstChild()->text(), QStringLiteral("text with  lone surrogate & <markup>"));
+}
+
+TEST(XmlNode, DeclaresThePrefixesItsNamesUse)
+{
+    const XmlNodeRef document = XmlNode::createDocument();
+    const XmlNodeRef root = XmlNode::createElement(QStringLiteral("package"));
+    document->appendChild(root);
+    const XmlNodeRef inner = XmlNode::createElement(QStringLiteral("metadata"));
+    inner->setAttribute(QStringLiteral("xmlns:dc"), QStringLiteral("urn:own-dc"));
+    root->appendChild(inner);
+    for (const char* name : {"dc:title", "media:length", "opf:meta", "mystery:x"})
+        inner->appendChild(XmlNode::createElement(QString::fromLatin1(name)));
+    XmlNodeRef identifier = XmlNode::createElement(QStringLiteral("dc:identifier"));
+    identifier->setAttribute(QStringLiteral("xsi:type"), QStringLiteral("dcterms:URI"));
+    identifier->setAttribute(QStringLiteral("xml:lang"), QStringLiteral("en"));
+    inner->appendChild(identifier);
+
+    document->declareUnboundPrefixes({{QStringLiteral("media"), QStringLiteral("urn:media")}});
+    EXPECT_EQ(attributeNames(root), QStringList({"xmlns:media", "xmlns:opf", "xmlns:xsi"}))
+        << "declared where missing: the source's namespace first, else the well-known one; dc was in scope";
+    const QString written = document->toString();
+    EXPECT_FALSE(isNamespaceWellFormed(written)) << "a prefix of unknown namespace stays unbound";
+    EXPECT_TRUE(written.contains(QLatin1String("xmlns:media=\"urn:media\"")));
+}
