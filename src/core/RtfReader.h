@@ -1,0 +1,36 @@
+#pragma once
+// Reads RTF into style runs, as forgiving as the common word processors:
+//  - unknown control words are ignored; a group opened with \* whose
+//    destination is not one we read is skipped, and so are pictures, objects,
+//    shapes, headers, footers, footnotes, field instructions, hidden text (\v)
+//    and the document tables other than the font and colour tables;
+//  - \'hh is read in the code page in force: the font's \fcharset or \cpg,
+//    else the document's \ansicpg (\ansi, \mac, \pc, \pca); \uN is followed by
+//    \uc fallback characters (1 unless \uc says otherwise), which are skipped;
+//  - a missing closing brace ends the document where the text ends; what
+//    follows the document's closing brace is ignored.
+// Paragraph marks (\par, \row, \page) become '\n', \line U+2028, \tab and \cell
+// '\t'. Control characters other than those never reach the text; a lone
+// UTF-16 surrogate becomes U+FFFD.
+// Fails (nullopt) only when the text does not open with "{\rtf" or nests
+// groups deeper than kMaxDepth. Pure functions: any thread.
+
+#include "core/StyleRun.h"
+
+#include <QString>
+#include <optional>
+
+class RtfReader {
+public:
+    static constexpr int kMaxDepth = 1000;
+
+    static std::optional<StyledText> read(const QString& rtf);
+    // The text of the RTF; empty when it cannot be read.
+    static QString toPlainText(const QString& rtf);
+    // Whether text is RTF: it opens with "{\rtf", letter case ignored.
+    static bool isRtf(const QString& text);
+    // The plain text of a stored rich text: RTF is converted, any other
+    // text comes back unchanged. For callers below the GUI layer; the
+    // rich-text value's textToPlainText gives the same.
+    static QString textToPlainText(const QString& text);
+};

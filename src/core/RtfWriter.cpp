@@ -1,0 +1,124 @@
+#include "core/RtfWriter.h"
+
+#include "core/RtfCodePages.h"
+
+#include <QStringList>
+#include <cmath>
+
+namespace {
+
+void appendUnicode(QString& out, char16_t unit)
+{
+    // \u takes a signed 16-bit number; the fallback is for readers without \u.
+    const int value = unit > 0x7FFF ? int(unit) - 0x10000 : int(unit);
+    out += QLatin1String("\\u") + QString::number(value);
+    const int byte = RtfCodePages::cp1252Byte(QChar(unit));
+    if (byte >= 0x80)
+        out += QLatin1String("\\'") + QString::number(byte, 16).rightJustified(2, QLatin1Char('0'));
+    else
+        out += QLatin1Char('?');
+}
+
+// Text as RTF. Every control word it writes ends with its delimiter, so
+// whatever follows cannot run into it.
+QString escaped(const QString& text, bool inTable)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case '\\': out += QLatin1String("\\\\"); continue;
+        case '{': out += QLatin1String("\\{"); continue;
+        case '}': out += QLatin1String("\\}"); continue;
+        case '\t': out += QLatin1String("\\tab "); continue;
+        case '\n': out += QLatin1String("\\par\n"); continue;
+        case 0x00A0: out += QLatin1String("\\~"); continue;
+        case 0x00AD: out += QLatin1String("\\-"); continue;
+        case 0x2011: out += QLatin1String("\\_"); continue;
+        case 0x2028: out += QLatin1String("\\line "); continue;
+        default: break;
+        }
+        if (inTable && u == ';')
+            out += QLatin1String("\\'3b"); // a bare ";" would end the table entry
+        else if (u >= 0x20 && u < 0x7F)
+            out += c;
+        else if (u >= 0x80)
+            appendUnicode(out, u);
+        // other control characters have no place in rich text
+    }
+    return out;
+}
+
+int halfPoints(double size)
+{
+    if (!(size > 0))
+        return 0;
+    return size * 2 >= 32767 ? 32767 : int(std::lround(size * 2));
+}
+
+} // namespace
+
+QString RtfWriter::write(const StyledText& runs)
+{
+    QStringList fonts;
+    QList<quint32> colors;
+    for (const StyleRun& run : runs) {
+        const QString font = run.font.trimmed();
+        if (!font.isEmpty() && !fonts.contains(font, Qt::CaseInsensitive))
+            fonts.append(font);
+        if (run.textColor != 0 && !colors.contains(run.textColor & 0xFFFFFF))
+            colors.append(run.textColor & 0xFFFFFF);
+    }
+
+    QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\uc1");
+    if (!fonts.isEmpty()) {
+        out += QLatin1String("{\\fonttbl");
+        for (qsizetype i = 0; i < fonts.size(); ++i)
+            out += QStringLiteral("{\\f%1\\fnil\\fcharset0 %2;}").arg(i).arg(escaped(fonts.at(i), true));
+        out += QLatin1Char('}');
+    }
+    if (!colors.isEmpty()) {
+        // Entry 0 stays empty: it is the automatic colour.
+        out += QLatin1String("{\\colortbl;");
+        for (const quint32 color : colors)
+            out += QStringLiteral("\\red%1\\green%2\\blue%3;").arg((color >> 16) & 0xFF).arg((color >> 8) & 0xFF).arg(color & 0xFF);
+        out += QLatin1Char('}');
+    }
+    out += QLatin1Char('\n');
+
+    for (const StyleRun& run : runs) {
+        QString format;
+        if (run.bold)
+            format += QLatin1String("\\b");
+        if (run.italic)
+            format += QLatin1String("\\i");
+        if (run.underline)
+            format += QLatin1String("\\ul");
+        if (run.strikeThrough)
+            format += QLatin1String("\\strike");
+        const QString font = run.font.trimmed();
+        if (!font.isEmpty()) {
+            for (qsizetype i = 0; i < fonts.size(); ++i) {
+                if (fonts.at(i).compare(font, Qt::CaseInsensitive) == 0)
+                    format += QLatin1String("\\f") + QString::number(i);
+            }
+        }
+        if (const int size = halfPoints(run.size); size > 0)
+            format += QLatin1String("\\fs") + QString::number(size);
+        if (run.textColor != 0)
+            format += QLatin1String("\\cf") + QString::number(colors.indexOf(run.textColor & 0xFFFFFF) + 1);
+
+        if (format.isEmpty())
+            out += escaped(run.text, false);
+        else
+            out += QLatin1Char('{') + format + QLatin1Char(' ') + escaped(run.text, false) + QLatin1Char('}');
+    }
+    out += QLatin1Char('}');
+    return out;
+}
+
+QString RtfWriter::fromPlainText(const QString& text)
+{
+    return write(styledTextFromPlainText(text));
+}

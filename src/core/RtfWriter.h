@@ -1,0 +1,18 @@
+#pragma once
+// Writes style runs as one RTF document that the common word processors and
+// RtfReader read back to the same runs. Seven-bit output: characters outside
+// ASCII are \uN with a code page 1252 (or "?") fallback, characters beyond
+// the BMP two \uN surrogates. Fonts and colours go into the document's
+// tables; a run's format is a group of its own. Sizes are kept to the half
+// point that RTF can express. Pure functions: any thread.
+
+#include "core/StyleRun.h"
+
+#include <QString>
+
+class RtfWriter {
+public:
+    static QString write(const StyledText& runs);
+    // Plain text as an unstyled RTF document ("\r\n" and "\r" end lines too).
+    static QString fromPlainText(const QString& text);
+};
