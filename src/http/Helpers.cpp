@@ -1,0 +1,95 @@
+#include "http/Helpers.h"
+
+#include "http/Response.h"
+#include "http/TextScan.h"
+
+namespace HTTP::Helpers {
+
+namespace {
+
+bool keptAsIs(unsigned char c)
+{
+    return (c >= 0x2B && c <= 0x3F) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool startsEscape(QByteArrayView bytes, qsizetype i)
+{
+    return i + 2 < bytes.size() && bytes[i] == '%' && hexValue(bytes[i + 1]) >= 0 && hexValue(bytes[i + 2]) >= 0;
+}
+
+void appendEscaped(QByteArray& out, unsigned char c)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 0x0F];
+}
+
+} // namespace
+
+QByteArray urlEncode(QByteArrayView bytes, UrlPart part)
+{
+    QByteArray out;
+    out.reserve(bytes.size() * 3 / 2);
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (keptAsIs(c) && !(c == '+' && part == UrlPart::Query))
+            out += ch;
+        else
+            appendEscaped(out, c);
+    }
+    return out;
+}
+
+QByteArray urlEncodeOnce(QByteArrayView bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size() * 3 / 2);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (keptAsIs(c) || startsEscape(bytes, i))
+            out += bytes[i];
+        else
+            appendEscaped(out, c);
+    }
+    return out;
+}
+
+QByteArray urlDecode(QByteArrayView bytes, UrlPart part)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (startsEscape(bytes, i)) {
+            out += char(hexValue(bytes[i + 1]) * 16 + hexValue(bytes[i + 2]));
+            i += 2;
+        } else if (bytes[i] == '+' && part == UrlPart::Query) {
+            out += ' ';
+        } else {
+            out += bytes[i];
+        }
+    }
+    return out;
+}
+
+void gzipPage(Response& response)
+{
+    response.setHeader("Content-Encoding", "Identity");
+    if (!response.MessageBody.isEmpty() && response.Compressible) {
+        response.MessageBody = TextScan::replaceFirstIgnoringCase(response.MessageBody, "%COMPRESSION%",
+                                                                  "No compression.");
+    }
+}
+
+} // namespace HTTP::Helpers

@@ -1,0 +1,141 @@
+#include "http/Request.h"
+
+#include "http/Helpers.h"
+#include "http/TextScan.h"
+#include "http/UnsupportedFormatException.h"
+
+namespace HTTP {
+
+namespace {
+
+const QByteArray kNoSession = QByteArrayLiteral("NO_SESSION");
+
+// "HTTP/1.1" gives 1.1, "HTTP/1.0" 1; anything unreadable 0.
+float versionOf(const QByteArray& field)
+{
+    QByteArray text = field.trimmed();
+    if (TextScan::startsWithIgnoringCase(text, "HTTP/"))
+        text = text.mid(5);
+    double value = 0;
+    if (!TextScan::leadingNumber(text, &value) || value < 0)
+        return 0;
+    return float(value);
+}
+
+bool hasControlBytes(QByteArrayView text)
+{
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Request::Request(bool useSessions)
+{
+    if (!useSessions)
+        setSessionID(kNoSession);
+}
+
+Request::Request(const QByteArray& text, bool useSessions)
+{
+    // The request line: the first line after any leading white space.
+    qsizetype lineStart = 0;
+    while (lineStart < text.size() && QByteArrayView(" \t\r\n").contains(text[lineStart]))
+        ++lineStart;
+    const qsizetype lineEnd = text.indexOf("\r\n", lineStart);
+    const QByteArray line = text.mid(lineStart, lineEnd < 0 ? -1 : lineEnd - lineStart).trimmed();
+    if (hasControlBytes(line))
+        throw UnsupportedFormatException(QStringLiteral("Request line holds control characters"));
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() != 3 || fields[0].isEmpty() || fields[1].isEmpty() || fields[2].isEmpty())
+        throw UnsupportedFormatException(QStringLiteral("Request line is not three fields"));
+
+    // The header block runs to the first empty line; what follows is the body.
+    const QByteArray rest = lineEnd < 0 ? QByteArray() : text.mid(lineEnd + 2);
+    if (rest.startsWith("\r\n")) {
+        MessageBody = rest.mid(2);
+    } else {
+        const qsizetype blank = rest.indexOf("\r\n\r\n");
+        setHeaders(Headers(blank < 0 ? rest : rest.left(blank)));
+        if (blank >= 0)
+            MessageBody = rest.mid(blank + 4);
+    }
+
+    setMethodName(fields[0]);
+    Path = URI(fields[1]);
+    ProtocolVersion = versionOf(fields[2]);
+
+    const QByteArray authorization = getHeader("Authorization").trimmed();
+    if (TextScan::startsWithIgnoringCase(authorization, "Basic ")) {
+        const auto decoded = QByteArray::fromBase64Encoding(authorization.mid(6).trimmed(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded) {
+            const QByteArray credentials = *decoded;
+            const qsizetype colon = credentials.indexOf(':');
+            AuthUsername = colon < 0 ? credentials : credentials.left(colon);
+            AuthPassword = colon < 0 ? QByteArray() : credentials.mid(colon + 1);
+        }
+    }
+
+    if (!useSessions)
+        setSessionID(kNoSession);
+}
+
+QByteArray Request::cacheDirective() const
+{
+    return getHeader("Cache-Control");
+}
+
+QList<Cookie> Request::cookies() const
+{
+    QList<Cookie> list;
+    for (qsizetype i = 0; i < headers().cookieCount(); ++i)
+        list.append(headers().cookie(i));
+    return list;
+}
+
+bool Request::isModifiedSince(const QDateTime& date) const
+{
+    if (!date.isValid())
+        return false;
+    const qint64 seconds = date.toSecsSinceEpoch();
+    const QDateTime modifiedSince = dateString(QByteArrayView(getHeader("If-Modified-Since")));
+    if (modifiedSince.isValid())
+        return seconds > modifiedSince.toSecsSinceEpoch();
+    const QDateTime unmodifiedSince = dateString(QByteArrayView(getHeader("If-Unmodified-Since")));
+    if (unmodifiedSince.isValid())
+        return seconds < unmodifiedSince.toSecsSinceEpoch();
+    return false;
+}
+
+QByteArray Request::toString()
+{
+    QByteArray line = methodName() + ' ';
+    if (Path) {
+        line += Helpers::urlEncodeOnce(Path->ServerPath);
+        if (!Path->Arguments.isEmpty()) {
+            line += '?';
+            for (qsizetype i = 0; i < Path->Arguments.size(); ++i) {
+                if (i > 0)
+                    line += '&';
+                line += Helpers::urlEncodeOnce(Path->Arguments[i]);
+            }
+        }
+    } else {
+        line += '/';
+    }
+    line += " HTTP/" + QByteArray::number(double(ProtocolVersion), 'f', 1) + CRLF();
+
+    if (MultiPart) {
+        MessageBody = MultiPart->toString();
+        setHeader("Content-Type", "multipart/form-data; boundary=" + MultiPart->Boundary);
+        setHeader("Content-Length", QByteArray::number(MessageBody.size()));
+    }
+    return line + HTTPMessage::toString(false);
+}
+
+} // namespace HTTP

@@ -1,0 +1,37 @@
+#pragma once
+// HTTP::Response: the answer message of the HTTP server: a status code,
+// the flag that opens the body to the compression step, and the message
+// (headers, cookies, body, content type) of HTTPMessage. The server makes
+// every response from the empty text, fills it and sends toString() in one
+// write; a response may also be parsed from a complete response text.
+//
+// Handed around as std::shared_ptr<Response> (redirect tables and page
+// caches hand out the stored object itself); used by one thread at a time.
+// Parsing never fails: missing parts read as empty or 0.
+
+#include "http/HTTPMessage.h"
+
+namespace HTTP {
+
+class Response : public HTTPMessage {
+public:
+    // From the empty text: no headers, empty body, method InvalidMethod with
+    // an empty name, version 0, status 0, compressible.
+    explicit Response(const QByteArray& text = QByteArray());
+
+    bool Compressible = true;
+    qint64 StatusCode = 0;
+
+    // The reason phrase of StatusCode; a phrase received in a text is not kept.
+    QByteArray statusMessage() const { return codeToMessage(StatusCode); }
+
+    // "HTTP/1.1 ", code and phrase, CR LF, then the headers with
+    // "Content-Type" set from mimeType(), cookies as "Set-Cookie" lines,
+    // CR LF CR LF and the body. Writing twice gives the same text.
+    QByteArray toString();
+
+protected:
+    bool isRequest() const override { return false; }
+};
+
+} // namespace HTTP

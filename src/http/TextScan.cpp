@@ -1,0 +1,148 @@
+#include "http/TextScan.h"
+
+#include <charconv>
+#include <limits>
+
+namespace HTTP::TextScan {
+
+namespace {
+
+char lowered(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+bool equalsIgnoringCase(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (lowered(a[i]) != lowered(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool startsWithIgnoringCase(QByteArrayView text, QByteArrayView prefix)
+{
+    return text.size() >= prefix.size() && equalsIgnoringCase(text.first(prefix.size()), prefix);
+}
+
+qsizetype indexOfIgnoringCase(QByteArrayView text, QByteArrayView needle, qsizetype from)
+{
+    if (from < 0)
+        from = 0;
+    if (needle.isEmpty())
+        return from <= text.size() ? from : -1;
+    for (qsizetype i = from; i + needle.size() <= text.size(); ++i) {
+        if (lowered(text[i]) == lowered(needle[0]) && equalsIgnoringCase(text.sliced(i, needle.size()), needle))
+            return i;
+    }
+    return -1;
+}
+
+QByteArray replaceFirstIgnoringCase(const QByteArray& text, QByteArrayView needle, QByteArrayView replacement)
+{
+    if (needle.isEmpty())
+        return text;
+    const qsizetype at = indexOfIgnoringCase(text, needle);
+    if (at < 0)
+        return text;
+    QByteArray out = text.left(at);
+    out.append(replacement);
+    out.append(QByteArrayView(text).sliced(at + needle.size()));
+    return out;
+}
+
+qint64 leadingInteger(QByteArrayView text)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    qint64 value = 0;
+    const qint64 limit = std::numeric_limits<qint64>::max();
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        const int digit = text[i] - '0';
+        if (value > (limit - digit) / 10) {
+            value = limit;
+            while (i < text.size() && isDigit(text[i]))
+                ++i;
+            break;
+        }
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+bool leadingNumber(QByteArrayView text, double* value)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const qsizetype start = i;
+    bool any = false;
+    for (; i < text.size() && isDigit(text[i]); ++i)
+        any = true;
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && isDigit(text[i]); ++i)
+            any = true;
+    }
+    if (!any)
+        return false;
+    // from_chars reads in the C convention whatever the locale, and rounds exactly.
+    double result = 0;
+    const char* first = text.data() + start;
+    const char* last = text.data() + i;
+    if (std::from_chars(first, last, result).ec != std::errc())
+        return false;
+    *value = negative ? -result : result;
+    return true;
+}
+
+bool isDigits(QByteArrayView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (char c : text) {
+        if (!isDigit(c))
+            return false;
+    }
+    return true;
+}
+
+bool isToken(QByteArrayView text)
+{
+    if (text.isEmpty())
+        return false;
+    static const QByteArrayView kSeparators("()<>@,;:\\\"/[]?={} \t");
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 32 || u >= 127 || kSeparators.contains(c))
+            return false;
+    }
+    return true;
+}
+
+bool hasLineBreakOrNul(QByteArrayView text)
+{
+    for (char c : text) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            return true;
+    }
+    return false;
+}
+
+} // namespace HTTP::TextScan
