@@ -10,6 +10,7 @@
 
 #include "PrintBytes.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -287,17 +288,26 @@ TEST(Builders, FileResponses)
 
 TEST(Builders, UnreadableFileFailsWithAMessage)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
+    // Root reads every file, so the reading runs in a child process that
+    // gives up root first.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     QTemporaryDir dir;
     const QString path = writeFile(dir.filePath(QStringLiteral("locked.txt")), "secret");
     QFile::setPermissions(path, QFileDevice::WriteOwner);
-    try {
-        BaseServer::getFileResponse(FolderItem(path), "/x", 0, -1);
-        FAIL() << "no failure";
-    } catch (const ZNTCoreLib::ZNTException& e) {
-        EXPECT_FALSE(e.message().trimmed().isEmpty());
-    }
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ExeOther | QFileDevice::ExeGroup);
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && setuid(65534) != 0)
+                std::exit(3);
+            try {
+                BaseServer::getFileResponse(FolderItem(path), "/x", 0, -1);
+                std::exit(1);
+            } catch (const ZNTCoreLib::ZNTException& e) {
+                std::exit(e.message().trimmed().isEmpty() ? 2 : 0);
+            }
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Builders, VirtualResponse)
