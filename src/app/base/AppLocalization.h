@@ -1,0 +1,100 @@
+#pragma once
+// AppLocalization: the application-wide codes of import sources, export
+// destinations, cover kinds, cloud and metadata sessions and search targets,
+// and four small mappings: the Spotlight query of an import location and the
+// book-type code of a scholarly service's item type.
+// The values of the enumerations are frozen: they are passed between windows,
+// threads and the book model, and some are stored. Pure functions, any thread.
+
+#include <QString>
+#include <QtGlobal>
+
+namespace ZNTIEEEXPloreLib {
+// The content kind of an IEEE Xplore record, which the IEEE Xplore client
+// derives from the record's content type; defined here because the item-type
+// mapping below needs it and this layer lies under the client's.
+enum class ieeeContentsTypes : qint64 { Other = 0, Journals = 1, Conferences = 2, Books = 3, Courses = 4,
+                                        Standards = 5, EarlyAccess = 6 };
+} // namespace ZNTIEEEXPloreLib
+
+namespace AppLocalization {
+
+// Where an import comes from.
+enum class wellKnownImportLocations : qint64 {
+    Folder = 0,            // a folder browsed file by file, or one dropped file; any other folder
+    CalibreFolder = 1,     // a dropped folder whose name contains "calibre"
+    Dropbox = 2,
+    GoogleDrive = 3,
+    AppLibrary = 4,        // a folder holding "Folvane.fvl"
+    SpotlightEBooks = 5,
+    SpotlightPDF = 6,
+    SpotlightComics = 7,
+    BookPackages = 8,      // a folder holding "<folder name>.fvbook", or holding a dropped package
+    OPFFolder = 9,         // a folder holding "metadata.opf"
+    WebSearch = 10,        // books found by identifier, handed over as e-book records
+    RTFDPackage = 11,
+    HTMLFolder = 12,
+};
+
+// Where a selection of books is copied (menu command keys in comments).
+enum class wellKnownExportLocations : qint64 {
+    DiskFolder = 0,        // "copyToDiskFolder": the book files only
+    AppLibrary = 1,        // "copyToAppLib"
+    Dropbox = 2,           // "copyToDropbox"
+    GoogleDrive = 3,       // "copyToGoogledrive"
+    AppFolder = 4,         // "copyToAppFolder": the application's own book-folder layout
+    CalibreFolder = 5,     // "copyToCalibreFolder": Calibre's layout with OPF metadata
+};
+
+// The kind of generic cover; any other value counts as EBook.
+enum class coverType : qint64 { EBook = 0, ComicBook = 1, Pdf = 2 };
+
+enum class cloudSessionTypes : qint64 { Dropbox = 1, GoogleDrive = 2 };
+
+// The metadata services the session factory makes; 4 and any other value make none.
+enum class cloudMDSearchSessionTypes : qint64 {
+    GoogleBooks = 1,
+    WorldCat = 2,
+    ITunesStore = 3,
+    OpenLibrary = 5,
+    LibraryThing = 6,
+    DOIContentNegotiation = 7,
+    Springer = 8,
+    AmazonProductAdvertising = 9,
+    GoodReads = 10,
+    ComicVine = 11,
+    Marvel = 12,
+    IEEEXplore = 13,
+};
+
+// The identifier kind of a search by identifiers; others are not applicable.
+enum class cloudMDSearchSessionIDTypes : qint64 { ISBN = 1, GoogleBooksID = 3, ITunesID = 4, DOI = 5 };
+
+// What a web metadata search is made for.
+enum class cloudMDSearchTargetTypes : qint64 {
+    BookCover = 1,
+    BookMetadata = 2,
+    CollectionImage = 3,
+    ContributorImage = 4,
+    CollectionMetadata = 5,
+    ContributorMetadata = 6,
+};
+
+// The Spotlight queries of the three Spotlight import locations; the empty
+// text for any other location.
+QString createSpotlightQuery(wellKnownImportLocations location);
+QString createSpotlightQuery(qint64 location);
+QString spotlightQueryForEBooks();
+QString spotlightQueryForPDF();
+QString spotlightQueryForComics();
+
+// Book-type codes for a service's item type; types are compared without
+// regard to letter case, and a type the table does not list comes back
+// unchanged.
+QString doiItemTypeToAppLabelType(const QString& itemType);
+QString springerItemTypeToAppLabelType(const QString& itemType);
+// Never the input: unknown kinds and early access give "docm".
+QString ieeeItemTypeToAppLabelType(ZNTIEEEXPloreLib::ieeeContentsTypes kind);
+QString ieeeItemTypeToAppLabelType(qint64 kind);
+
+} // namespace AppLocalization

@@ -1,0 +1,114 @@
+#include "app/base/AppLocalizedLists.h"
+
+#include "app/base/ZNTBundledApp.h"
+#include "core/SystemBridges.h"
+
+namespace {
+
+const QString kType = QStringLiteral("type");
+const QString kLabel = QStringLiteral("label");
+const QString kLanguages = QStringLiteral("languages");
+
+bool sameText(const QVariant& stored, const QString& text)
+{
+    return stored.toString().compare(text, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+AppLocalizedLists::AppLocalizedLists()
+    : AppLocalizedLists(ZNTCoreLib::OSSystemLanguage())
+{
+}
+
+AppLocalizedLists::AppLocalizedLists(const QString& language)
+{
+    const auto& app = ZNTApplicationLib::ZNTBundledApp::shared();
+    const QString name = QStringLiteral("localizablelists");
+    const QString type = QStringLiteral("plist");
+    FolderItem file = app.resourceLocalized(name, type, QString(), language);
+    if (file.isNull())
+        file = app.resourceLocalized(name, type, QString(), QStringLiteral("en"));
+    p_load(file);
+    if (!isValid())
+        return;
+    const QStringList entryKeys = {kType, kLabel};
+    mBookTypes = p_dictionaryList(QStringLiteral("bookTypes"), entryKeys);
+    mAccPeriods = p_dictionaryList(QStringLiteral("accrualPeriodicity"), entryKeys);
+    mAccPolicies = p_dictionaryList(QStringLiteral("accrualPolicy"), entryKeys);
+    mQueryKeys = p_dictionaryList(QStringLiteral("queryKeys"), {kType});
+    if (mData.hasKey(kLanguages) && p_languages().isNull())
+        p_logSkipped(QStringLiteral("\"languages\" is not a dictionary"));
+}
+
+QStringList AppLocalizedLists::p_labels(const QList<Dictionary>& list)
+{
+    QStringList labels;
+    for (const Dictionary& entry : list)
+        labels.append(entry.value(kLabel).toString());
+    return labels;
+}
+
+QString AppLocalizedLists::p_translate(const QList<Dictionary>& list, const QString& matchKey,
+                                       const QString& returnKey, const QString& argument)
+{
+    for (const Dictionary& entry : list) {
+        if (sameText(entry.value(matchKey), argument))
+            return entry.value(returnKey).toString();
+    }
+    return argument;
+}
+
+QStringList AppLocalizedLists::bookTypes() const { return p_labels(mBookTypes); }
+QStringList AppLocalizedLists::accrualPolicies() const { return p_labels(mAccPolicies); }
+QStringList AppLocalizedLists::accrualPeriodicities() const { return p_labels(mAccPeriods); }
+
+QString AppLocalizedLists::bookTypeForLabel(const QString& label) const { return p_translate(mBookTypes, kLabel, kType, label); }
+QString AppLocalizedLists::bookLabelForType(const QString& type) const { return p_translate(mBookTypes, kType, kLabel, type); }
+QString AppLocalizedLists::accrualPeriodTypeForLabel(const QString& label) const { return p_translate(mAccPeriods, kLabel, kType, label); }
+QString AppLocalizedLists::accrualPeriodLabelForType(const QString& type) const { return p_translate(mAccPeriods, kType, kLabel, type); }
+QString AppLocalizedLists::accrualPolicyTypeForLabel(const QString& label) const { return p_translate(mAccPolicies, kLabel, kType, label); }
+QString AppLocalizedLists::accrualPolicyLabelForType(const QString& type) const { return p_translate(mAccPolicies, kType, kLabel, type); }
+
+Dictionary AppLocalizedLists::p_languages() const
+{
+    if (!isValid())
+        return Dictionary();
+    return Dictionary::fromVariant(mData.value(kLanguages));
+}
+
+QStringList AppLocalizedLists::languages() const
+{
+    QStringList names;
+    for (const QVariant& name : p_languages().values())
+        names.append(name.toString());
+    return names;
+}
+
+QString AppLocalizedLists::longLanguageName(const QString& code) const
+{
+    const QVariant name = p_languages().value(code); // the dictionary ignores the letter case of keys
+    return name.isValid() ? name.toString() : code;
+}
+
+QString AppLocalizedLists::abbreviatedLanguageName(const QString& name) const
+{
+    for (const auto& [code, value] : p_languages()) {
+        if (sameText(value, name))
+            return code.toString();
+    }
+    return name;
+}
+
+std::shared_ptr<AppLocalizedQueryKey> AppLocalizedLists::queryKeyForDataType(const QString& dataType) const
+{
+    static const QStringList kDataTypes = {QStringLiteral("datetype"), QStringLiteral("stringtype"),
+                                           QStringLiteral("numerictype")};
+    if (!kDataTypes.contains(dataType, Qt::CaseInsensitive))
+        return nullptr;
+    for (const Dictionary& entry : mQueryKeys) {
+        if (sameText(entry.value(kType), dataType))
+            return std::make_shared<AppLocalizedQueryKey>(entry);
+    }
+    return nullptr;
+}

@@ -1,0 +1,201 @@
+#include "core/FormatRegistry.h"
+
+#include <algorithm>
+
+namespace {
+
+// One descriptor, shared by the extensions of one format.
+struct Descriptor {
+    const char* recordedExtension; // nullptr: the extension as the caller wrote it
+    const char* name;
+    const char* mimeType;
+    const char* utiType;           // nullptr: unset
+    const char* magic;             // nullptr: unset
+    int magicSize;
+    const char* contentType;
+};
+
+// Frozen: the names and MIME types end up in the format records of libraries
+// (the trailing blank of the three text names included).
+enum DescriptorId {
+    kComic, kKindle, kHtml, kHtmlz, kPdf, kEpub, kIbooks, kOdt, kDjvu, kLit, kChm, kMobi,
+    kTxt, kRtf, kRtfd, kFb2, kNoDescriptor
+};
+
+const Descriptor kDescriptors[] = {
+    {nullptr, "Comic Book Archive", "application/x-cbr", nullptr, nullptr, 0, "application/x-image"},
+    {nullptr, "Amazon Kindle eBook File", "application/vnd.amazon.ebook", nullptr, nullptr, 0, "application/xhtml"},
+    {nullptr, "Hypertext Markup Language File", "text/html", "public.html", nullptr, 0, "text/html"},
+    {nullptr, "Zipped HTML eBook", "application/xhtml+zip", nullptr, nullptr, 0, "application/xhtml"},
+    {nullptr, "Portable Document Format", "application/pdf", "com.adobe.pdf", "%PDF", 4, "application/pdf"},
+    {nullptr, "EPUB", "application/epub+zip", nullptr, "PK\x03\x04", 4, "application/xhtml"},
+    {nullptr, "iBook Format", "application/epub+zip", nullptr, nullptr, 0, "application/xhtml"},
+    {"odt", "OpenDocument Text Format", "application/vnd.oasis.opendocument.text", "org.oasis.opendocument.text",
+     nullptr, 0, "application/xhtml"},
+    {"djvu", "DjVu", "image/x-djvu", nullptr, nullptr, 0, "image/vnd.djvu"},
+    {nullptr, "Microsoft Reader", "application/x-obak", nullptr, nullptr, 0, "application/x-obak"},
+    {nullptr, "Microsoft Compiled HTML Help", "application/vnd.ms-htmlhelp", nullptr, "ITSF", 4,
+     "application/vnd.ms-htmlhelp"},
+    {"mobi", "Mobipocket eBook", "application/x-mobipocket-ebook", nullptr, nullptr, 0,
+     "application/x-mobipocket-ebook"},
+    {nullptr, "Plain Text Format ", "text/plain", "public.text", nullptr, 0, "text/plain"},
+    {nullptr, "Rich Text Format ", "application/rtf", "public.rtf", "{\\rtf", 5, "text/rtf"},
+    {nullptr, "Rich Text Directory Format ", "application/octet-stream", "com.apple.rtfd", "{\\rtf", 5, "text/rtf"},
+    {nullptr, "FictionBook", "application/xhtml", nullptr, nullptr, 0, "text/xml"},
+};
+
+using Kind = FormatRegistry::BookKind;
+
+struct Row {
+    const char* extension;
+    Kind kind;
+    int extractorRank;
+    DescriptorId descriptor;
+};
+
+// The groups keep the order of the application's file types (their extension
+// lists are shown in file dialogs in this order). The extractor's ranks keep
+// its own order. Where the sources of these lists differed:
+//  - cba (ACE) and lzh (LHA) comics are listed by the file types and the
+//    descriptors; the general archive tool reads both, so the extractor
+//    accepts them too (ranks 4 and 5).
+//  - doc and docx are e-book files the user may add to a book (the text
+//    converter turns them into other formats), but no reader or extractor
+//    opens them, and they have no descriptor.
+//  - fodt and fb2 have descriptors only: no reader opens them, so they are
+//    not book files for the file types or the extractor.
+const Row kRows[] = {
+    {"cbz", Kind::Comic, 0, kComic},
+    {"cbr", Kind::Comic, 1, kComic},
+    {"cb7", Kind::Comic, 2, kComic},
+    {"cba", Kind::Comic, 4, kComic},
+    {"cbt", Kind::Comic, 3, kComic},
+    {"lzh", Kind::Comic, 5, kComic},
+
+    {"epub", Kind::EBook, 6, kEpub},
+    {"ibooks", Kind::EBook, 8, kIbooks},
+    {"pdf", Kind::EBook, 9, kPdf},
+    {"rtf", Kind::EBook, 18, kRtf},
+    {"rtfd", Kind::EBook, 19, kRtfd},
+    {"chm", Kind::EBook, 13, kChm},
+    {"prc", Kind::EBook, 15, kMobi},
+    {"mobi", Kind::EBook, 14, kMobi},
+    {"lit", Kind::EBook, 12, kLit},
+    {"azw3", Kind::EBook, 16, kKindle},
+    {"azw", Kind::EBook, 17, kKindle},
+    {"djvu", Kind::EBook, 10, kDjvu},
+    {"djv", Kind::EBook, 11, kDjvu},
+    {"odt", Kind::EBook, 7, kOdt},
+    {"doc", Kind::EBook, -1, kNoDescriptor},
+    {"docx", Kind::EBook, -1, kNoDescriptor},
+    {"txt", Kind::EBook, 20, kTxt},
+    {"html", Kind::EBook, 21, kHtml},
+    {"htm", Kind::EBook, 22, kHtml},
+    {"htmlz", Kind::EBook, 23, kHtmlz},
+
+    {"fodt", Kind::None, -1, kOdt},
+    {"fb2", Kind::None, -1, kFb2},
+};
+
+QString text(const char* s)
+{
+    return s ? QString::fromLatin1(s) : QString();
+}
+
+QList<FormatRegistry::Format> buildFormats()
+{
+    QList<FormatRegistry::Format> formats;
+    for (const Row& row : kRows) {
+        FormatRegistry::Format f;
+        f.extension = QString::fromLatin1(row.extension);
+        f.kind = row.kind;
+        f.extractorRank = row.extractorRank;
+        if (row.descriptor != kNoDescriptor) {
+            const Descriptor& d = kDescriptors[row.descriptor];
+            f.descriptorExtension = text(d.recordedExtension);
+            f.name = text(d.name);
+            f.mimeType = text(d.mimeType);
+            f.utiType = text(d.utiType);
+            if (d.magic)
+                f.magicNumber = QByteArray(d.magic, d.magicSize);
+            f.contentType = text(d.contentType);
+        }
+        formats.append(f);
+    }
+    return formats;
+}
+
+} // namespace
+
+const QList<FormatRegistry::Format>& FormatRegistry::formats()
+{
+    static const QList<Format> table = buildFormats(); // thread-safe initialisation
+    return table;
+}
+
+const FormatRegistry::Format* FormatRegistry::find(const QString& extension)
+{
+    if (extension.isEmpty())
+        return nullptr;
+    for (const Format& f : formats()) {
+        if (f.extension.compare(extension, Qt::CaseInsensitive) == 0)
+            return &f;
+    }
+    return nullptr;
+}
+
+FormatRegistry::BookKind FormatRegistry::kindOf(const QString& extension)
+{
+    const Format* f = find(extension);
+    return f ? f->kind : BookKind::None;
+}
+
+QStringList FormatRegistry::extensions(BookKind kind)
+{
+    QStringList list;
+    for (const Format& f : formats()) {
+        if (f.kind == kind)
+            list.append(f.extension);
+    }
+    return list;
+}
+
+QString FormatRegistry::dottedExtensionList(BookKind kind)
+{
+    QStringList dotted;
+    for (const QString& e : extensions(kind))
+        dotted.append(QLatin1Char('.') + e);
+    return dotted.join(QLatin1Char(';'));
+}
+
+QStringList FormatRegistry::extractableExtensions()
+{
+    QList<const Format*> extractable;
+    for (const Format& f : formats()) {
+        if (f.extractorRank >= 0)
+            extractable.append(&f);
+    }
+    std::sort(extractable.begin(), extractable.end(),
+              [](const Format* a, const Format* b) { return a->extractorRank < b->extractorRank; });
+    QStringList list;
+    for (const Format* f : extractable)
+        list.append(f->extension);
+    return list;
+}
+
+std::shared_ptr<ZNTCoreFormatInfo> FormatRegistry::formatInfo(const QString& extension)
+{
+    const Format* f = find(extension);
+    if (!f || !f->hasDescriptor())
+        return nullptr;
+    auto info = std::make_shared<ZNTCoreFormatInfo>();
+    info->setName(f->name);
+    info->setMimeType(f->mimeType);
+    info->setContentType(f->contentType);
+    if (!f->utiType.isEmpty())
+        info->setUtiType(f->utiType);
+    if (!f->magicNumber.isEmpty())
+        info->setMagicNumber(QByteArray(f->magicNumber.constData(), f->magicNumber.size()));
+    info->setExtension(f->descriptorExtension.isEmpty() ? extension : f->descriptorExtension);
+    return info;
+}
