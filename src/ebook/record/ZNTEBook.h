@@ -1,0 +1,231 @@
+#pragma once
+// ZNTEBook: the metadata record of one book file (title, authors,
+// identifiers, series, cover and the rest) held as a property bag under the
+// keys of EBookKeys.h, together with the package reader (an archive
+// consumer) through which the book file's contents are reached. The
+// per-format records derive from it and fill it while they load.
+//
+// Keys and what their accessors answer when the key is absent or holds none:
+//   "title" title ""                 "series" ownerCollection ""
+//   "type" type ""                   "seriesIdx" indexInOwnerCollection -1
+//   "subject" category ""            "rating" rating 0
+//   "location" location ""           "coverURL" coverFile none
+//   "description" synopsis ""        "citrawdata" citationData ""
+//   "publisher" publisher ""         "cover" cover none
+//   "date" pubblicationDate none     "creator" authors []
+//   "language" language ""           "identifier" identifiers []
+//   "audience" audience ""           "rightsholder" rightsHolder []
+//   "accrualpolicy" accrualPolicy "" "keywords" keywords []
+//   "accrualperiodicity" ... ""      "annotations" annotations []
+//   "source" source ""               "pagescount" numberOfPages 0
+//   "archConsumer" archiveConsumer none
+//   "containerFormat" format  (a fresh "???" descriptor)
+//   "metaDataSourceType" metadataSourceType ""
+// The bag is open: subclasses and the Dublin Core mapping may store other
+// keys. Values of another kind than the accessor's are converted (a number
+// under a text key reads as its text, a numeric text under a number key as
+// its number); a list key holding anything but a list of texts reads as an
+// empty list. List getters give new lists; list setters store the list given.
+//
+// Rules the accessors keep:
+//  1. setTitle ignores the empty text; the other text setters store it.
+//  2. The series index is -1 exactly when the book has none; 0 is an index.
+//     A negative index is stored as -1. The index does not depend on the
+//     title.
+//  3. The publication date is kept at the precision its source gave
+//     (PublicationDate); a record without a readable date answers none,
+//     never today.
+//  4. Identifiers are stored as identifier texts (BookIdentifier.h); a pair
+//     that bookUIDToString rejects is dropped.
+//  5. Pictures (the cover, page images) are the encoded bytes of an image
+//     file, never decoded pictures: this library must not need Qt Gui. The
+//     GUI layer decodes them, and installs the scaler that thumbnail() uses.
+//
+// Loading (loadBook, create) and the hooks for subclasses:
+//  - p_isValidSource(file): whether the class can load the file; the base
+//    compares the file's extension with format()'s. A subclass that accepts
+//    stores the format entry of the file's extension (bookFormatInfo).
+//  - p_parseMetaInfo(): reads the package through archiveConsumer() and
+//    stores what it finds; a class with page images fills mImagesPath and
+//    makes mCachedImages as long, every slot empty. The base reads nothing.
+//  - p_getImage(index): reads page image index (from 1) through the
+//    consumer, caching it; a subclass may read pages another way.
+//
+// Ownership: records are shared (std::shared_ptr, create()); a loaded record
+// holds its consumer for its whole life and keeps the page images it has
+// read. One thread at a time.
+//
+// Failures: status codes (error()): -108 no property dictionary (every
+// getter then answers its absent value, every setter does nothing); -50 a
+// page image slot outside the lists. loadBook() throws ZNTException
+// kSourceRefused, with no message, when it cannot load the consumer given;
+// the record is then unchanged.
+
+#include "core/FolderItem.h"
+#include "core/Pair.h"
+#include "core/ZNTBundledArchiveConsumer.h"
+#include "core/ZNTCoreFormatInfo.h"
+#include "core/ZNTObjectWithProperties.h"
+#include "ebook/record/PublicationDate.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSize>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class ZNTDCElementsSet;
+
+namespace ZNTEBookLib {
+
+class ZNTEBook : public ZNTCoreLib::ZNTObjectWithProperties {
+public:
+    using ConsumerRef = std::shared_ptr<ZNTArchiveLib::ZNTBundledArchiveConsumer>;
+    using FormatRef = std::shared_ptr<ZNTCoreFormatInfo>;
+    // Scales an encoded picture to fit width x height (aspect ratio kept)
+    // and answers it encoded, or none.
+    using CoverScaler = std::optional<QByteArray> (*)(const QByteArray& picture, int width, int height);
+
+    static constexpr qint64 kStatusImageSlot = -50;
+    static constexpr qint64 kSourceRefused = 1002;   // the code of loadBook's exception
+    static constexpr int kThumbnailWidth = 148;
+    static constexpr int kThumbnailHeight = 192;
+
+    using ZNTObjectWithProperties::deserialize;
+    using ZNTObjectWithProperties::serialize;
+
+    ZNTEBook();                                       // a plain record: no keys, no consumer
+    ZNTEBook(const ZNTEBook& other);                  // a dictionary of its own; objects in it shared
+    ZNTEBook& operator=(const ZNTEBook&) = delete;
+
+    // A new T made from args, loaded from consumer when one is given. An
+    // exception from loading leaves this call: no record is made.
+    template <class T = ZNTEBook, class... Args>
+    static std::shared_ptr<T> create(const ConsumerRef& consumer, Args&&... args)
+    {
+        auto book = std::make_shared<T>(std::forward<Args>(args)...);
+        if (consumer)
+            book->loadBook(consumer);
+        return book;
+    }
+
+    // The property dictionary exists and the title is not empty.
+    bool isValid() const override;
+
+    // ---- lists (new lists; the setters store the list given) ----
+    QStringList authors() const;                      // "creator"
+    void setAuthors(const QStringList& authors);
+    QList<Pair> identifiers() const;                  // (type, value) from "identifier"
+    void setIdentifiers(const QList<Pair>& identifiers);
+    QStringList rightsHolder() const;
+    void setRightsHolder(const QStringList& holders);
+    QStringList keywords() const;
+    void setKeywords(const QStringList& keywords);
+    QStringList annotations() const;
+    void setAnnotations(const QStringList& notes);
+    qint64 numberOfPages() const;                     // "pagescount"
+    void setNumberOfPages(qint64 pages);
+
+    // ---- computed properties ----
+    std::optional<QByteArray> cover() const;          // encoded picture; none when absent or empty
+    void setCover(const std::optional<QByteArray>& picture); // none stores none
+    QString title() const;
+    void setTitle(const QString& title);              // the empty text is ignored
+    QString type() const;
+    void setType(const QString& type);
+    QString category() const;                         // "subject": subjects joined by ";"
+    void setCategory(const QString& subjects);
+    QString location() const;                         // the book file as a file URL
+    void setLocation(const QString& url);
+    QString synopsis() const;                         // "description"; may be RTF
+    void setSynopsis(const QString& description);
+    QString publisher() const;
+    void setPublisher(const QString& publisher);
+    std::optional<PublicationDate> pubblicationDate() const; // none: no readable date
+    void setPubblicationDate(const std::optional<PublicationDate>& date); // none changes nothing
+    void setPubblicationDate(const QDate& date);      // stored as a day; an invalid date changes nothing
+    QString language() const;
+    void setLanguage(const QString& language);
+    QString audience() const;
+    void setAudience(const QString& audience);
+    QString accrualPolicy() const;
+    void setAccrualPolicy(const QString& policy);
+    QString accrualPeriodicity() const;
+    void setAccrualPeriodicity(const QString& periodicity);
+    QString source() const;
+    void setSource(const QString& source);
+    ConsumerRef archiveConsumer() const;
+    void setArchiveConsumer(const ConsumerRef& consumer);  // none stores none
+    QString ownerCollection() const;                  // "series"
+    void setOwnerCollection(const QString& series);
+    qint64 indexInOwnerCollection() const;            // -1: no index
+    void setIndexInOwnerCollection(qint64 index);
+    double rating() const;
+    void setRating(double rating);
+    QString metadataSourceType() const;
+    void setMetadataSourceType(const QString& type);
+    // The cover image file, from "coverURL"; its existence is not tested.
+    FolderItem coverFile() const;
+    // Stores the file when it exists and is not a folder, else "" (clears it).
+    void setCoverFile(const FolderItem& file);
+    QString citationData() const;                     // "citrawdata"
+    void setCitationData(const QString& data);
+
+    // ---- Dublin Core ----
+    // A new set with one element per value of each Dublin Core key of the
+    // record, in the dictionary's key order; empty for an invalid record.
+    virtual std::shared_ptr<ZNTDCElementsSet> dcElementsSet() const;
+
+    // ---- loading, pages, size, format ----
+    // Throws ZNTException kSourceRefused unless consumer is given and valid
+    // and p_isValidSource accepts its source. Then: empties the page lists,
+    // stores the consumer and the source's location, runs p_parseMetaInfo,
+    // and takes the title from the file name when none was found.
+    virtual void loadBook(const ConsumerRef& consumer);
+    // The cover fitted into size (148 x 192 when none) by the installed
+    // scaler; none without cover, without scaler, or for an empty size.
+    virtual std::optional<QByteArray> thumbnail(const std::optional<QSize>& size = std::nullopt) const;
+    static void setCoverScaler(CoverScaler scaler);   // install once, before other threads run
+    virtual bool packaged() const;                    // format()'s extension is a package format
+    // The whole package unpacked into destination; none when not packaged,
+    // without consumer, or when nothing was extracted.
+    virtual FolderItem unpack(const FolderItem& destination);
+    virtual qint64 numberOfImages() const;
+    // Page image index (from 1) as encoded bytes; none outside 1..numberOfImages.
+    virtual std::optional<QByteArray> image(qint64 index);
+    virtual quint64 bytesSize() const;                // 0 without a usable, existing location
+    virtual FormatRef format() const;                 // never null
+    virtual bool isProtected() const;                 // the base: false
+
+    // ---- merge ----
+    // Folds other into this record: values this record has stay, gaps are
+    // filled from other, lists become the union of both; the source type
+    // becomes "MULTISRC". other is not changed.
+    virtual void merge(const ZNTEBook& other);
+
+protected:
+    virtual bool p_isValidSource(const FolderItem& file);
+    virtual void p_parseMetaInfo();
+    virtual std::optional<QByteArray> p_getImage(qint64 index);
+    // The list under key when it is a list of texts; otherwise empty.
+    virtual QStringList p_stringValues(const QString& key) const;
+    ZNTObjectRef p_clone() const override;
+
+    // Stores the format table's descriptor of extension under
+    // "containerFormat" (nothing for an unknown extension); true when stored.
+    bool p_storeFormat(const QString& extension);
+
+    // Page image n (from 1) is slot n-1 of both lists: the entry name of the
+    // package, and the encoded bytes once read.
+    QStringList mImagesPath;
+    QList<std::optional<QByteArray>> mCachedImages;
+
+private:
+    QString p_text(QLatin1String key) const;
+    void p_setText(QLatin1String key, const QString& value);
+};
+
+using ZNTEBookRef = std::shared_ptr<ZNTEBook>;
+
+} // namespace ZNTEBookLib

@@ -1,0 +1,218 @@
+#include "ebook/metadata/XmlNode.h"
+#include "ebook/metadata/ZNTDCElementsSet.h"
+#include "ebook/record/BookDublinCore.h"
+#include "ebook/record/EBookKeys.h"
+#include "ebook/record/ZNTEBook.h"
+#include "RecordTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace ZNTEBookLib;
+using ZNTMetadataLib::XmlNode;
+using ZNTMetadataLib::ZNTMetadataElement;
+
+namespace {
+
+// A Dublin Core set read from the children of a metadata element.
+std::shared_ptr<ZNTDCElementsSet> setOf(const QString& children)
+{
+    const QString xml = QStringLiteral("<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                                       "xmlns:opf=\"http://www.idpf.org/2007/opf\">")
+        + children + QStringLiteral("</metadata>");
+    const auto document = XmlNode::parse(xml);
+    EXPECT_TRUE(document) << xml.toStdString();
+    return std::make_shared<ZNTDCElementsSet>(document->documentElement());
+}
+
+QStringList elementTexts(const ZNTMetadataLib::ZNTMetadataElementList& elements)
+{
+    QStringList texts;
+    for (const auto& element : elements) {
+        texts.append(element->toString());
+        EXPECT_EQ(element->attributesCount(), 0);
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST(BookDublinCore, RecordToSet)
+{
+    ZNTEBook untitled;
+    untitled.setAuthors({QStringLiteral("A")});
+    untitled.setPublisher(QStringLiteral("P"));
+    EXPECT_TRUE(untitled.dcElementsSet()->elements().isEmpty());
+    EXPECT_TRUE(untitled.dcElementsSet()->isValid());
+
+    ZNTEBook book;
+    book.setTitle(QStringLiteral("Dune"));
+    book.setAuthors({QStringLiteral("Frank Herbert"), QStringLiteral("Brian Herbert")});
+    book.setIdentifiers({Pair(QStringLiteral("isbn"), QStringLiteral("0-441-17271-7"))});
+    book.setCategory(QStringLiteral("History;;Europe"));
+    book.setPubblicationDate(PublicationDate::parse(QStringLiteral("1965")));
+    book.setRightsHolder({});
+    book.setOwnerCollection(QStringLiteral("Dune"));
+    book.setKeywords({QStringLiteral("desert")});
+    book.setValueForKey(QStringLiteral("Coverage"), QStringLiteral("Arrakis"));
+
+    const auto set = book.dcElementsSet();
+    EXPECT_EQ(elementTexts(set->title()), QStringList{QStringLiteral("Dune")});
+    EXPECT_EQ(elementTexts(set->creator()), (QStringList{QStringLiteral("Frank Herbert"), QStringLiteral("Brian Herbert")}));
+    EXPECT_EQ(elementTexts(set->identifier()), QStringList{QStringLiteral("ISBN|0441172717")});
+    EXPECT_EQ(elementTexts(set->subject()), QStringList{QStringLiteral("History;;Europe")});
+    EXPECT_EQ(elementTexts(set->date()), QStringList{QStringLiteral("1965")});
+    EXPECT_EQ(elementTexts(set->coverage()), QStringList{QStringLiteral("Arrakis")});
+    EXPECT_TRUE(set->rightsHolder().isEmpty());
+    // Nothing but Dublin Core: the series and keywords stay out.
+    EXPECT_EQ(set->elements().size(), 7);
+    // The entries of one list key stay together and in order.
+    const auto& all = set->elements();
+    const qsizetype first = all.indexOf(set->creator().at(0));
+    EXPECT_EQ(all.at(first + 1), set->creator().at(1));
+}
+
+TEST(BookDublinCore, CreatorsByRole)
+{
+    ZNTEBook book;
+    bookMetadataFromDCElements(book, setOf(QStringLiteral(
+        "<dc:creator opf:role=\"aut\">A</dc:creator>"
+        "<dc:creator opf:role=\"edt\">B</dc:creator>"
+        "<dc:creator opf:role=\"AUT\" opf:file-as=\"C, C\">C</dc:creator>"
+        "<dc:creator opf:role=\"\">D</dc:creator>"
+        "<dc:creator>E</dc:creator>"
+        "<dc:creator/>")));
+    EXPECT_EQ(book.authors(), (QStringList{QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("E")}));
+}
+
+TEST(BookDublinCore, IdentifiersBySchemeAndText)
+{
+    ZNTEBook book;
+    bookMetadataFromDCElements(book, setOf(QStringLiteral(
+        "<dc:identifier opf:scheme=\"ISBN\">978-0-306-40615-7</dc:identifier>"
+        "<dc:identifier opf:scheme=\"ISBN\">123-45</dc:identifier>"
+        "<dc:identifier opf:scheme=\"\">bare</dc:identifier>"
+        "<dc:identifier>GoodReads ID|29579</dc:identifier>"
+        "<dc:identifier>urn:isbn:0-306-40615-2</dc:identifier>"
+        "<dc:identifier>just text</dc:identifier>"
+        "<dc:identifier opf:scheme=\"DOI\">https://doi.org/10.1000/182</dc:identifier>")));
+    EXPECT_EQ(book.valueForKey(QString(kKeyIdentifier)).toStringList(),
+              (QStringList{QStringLiteral("ISBN|9780306406157"), QStringLiteral("|bare"),
+                           QStringLiteral("GoodReads ID|29579"), QStringLiteral("ISBN|0306406152"),
+                           QStringLiteral("just text"), QStringLiteral("DOI|10.1000/182")}));
+}
+
+TEST(BookDublinCore, OnlyWhatTheSetHoldsIsReplaced)
+{
+    ZNTEBook book;
+    book.setTitle(QStringLiteral("Kept title"));
+    book.setAuthors({QStringLiteral("Kept Author")});
+    book.setValueForKey(QString(kKeyIdentifier), QStringList{QStringLiteral("ISBN|0306406152")});
+    book.setCategory(QStringLiteral("Kept subject"));
+    book.setPublisher(QStringLiteral("Kept publisher"));
+    book.setPubblicationDate(PublicationDate::parse(QStringLiteral("1999")));
+
+    // Present but empty, or holding nothing usable, counts as absent.
+    bookMetadataFromDCElements(book, setOf(QStringLiteral(
+        "<dc:title/><dc:title>  </dc:title>"
+        "<dc:creator opf:role=\"ill\">Illustrator</dc:creator>"
+        "<dc:identifier opf:scheme=\"isbn\">12</dc:identifier>"
+        "<dc:subject/>"
+        "<dc:date>unknown</dc:date>"
+        "<dc:language>fr</dc:language>")));
+    EXPECT_EQ(book.title(), QStringLiteral("Kept title"));
+    EXPECT_EQ(book.authors(), QStringList{QStringLiteral("Kept Author")});
+    EXPECT_EQ(book.valueForKey(QString(kKeyIdentifier)).toStringList(), QStringList{QStringLiteral("ISBN|0306406152")});
+    EXPECT_EQ(book.category(), QStringLiteral("Kept subject"));
+    EXPECT_EQ(book.publisher(), QStringLiteral("Kept publisher"));
+    EXPECT_EQ(book.pubblicationDate()->text(), QStringLiteral("1999"));
+    EXPECT_EQ(book.language(), QStringLiteral("fr"));
+
+    // What the set holds replaces the record's.
+    bookMetadataFromDCElements(book, setOf(QStringLiteral(
+        "<dc:title>First</dc:title><dc:title>Second</dc:title>"
+        "<dc:creator>New Author</dc:creator>"
+        "<dc:subject>History</dc:subject><dc:subject/><dc:subject>Europe</dc:subject>"
+        "<dc:publisher>New publisher</dc:publisher>")));
+    EXPECT_EQ(book.title(), QStringLiteral("First"));
+    EXPECT_EQ(book.authors(), QStringList{QStringLiteral("New Author")});
+    EXPECT_EQ(book.category(), QStringLiteral("History;;Europe"));
+    EXPECT_EQ(book.publisher(), QStringLiteral("New publisher"));
+
+    // No set, or an empty one, changes nothing.
+    const qsizetype keys = book.data().count();
+    bookMetadataFromDCElements(book, nullptr);
+    bookMetadataFromDCElements(book, std::make_shared<ZNTDCElementsSet>());
+    EXPECT_EQ(book.data().count(), keys);
+    EXPECT_EQ(book.title(), QStringLiteral("First"));
+}
+
+TEST(BookDublinCore, DatesAtTheirPrecision)
+{
+    struct Row { const char* why; const char* dates; const char* stored; };
+    const Row rows[] = {
+        {"a date-time gives its day", "<dc:date>1951-05-31T22:00:00+00:00</dc:date>", "1951-05-31"},
+        {"a year stays a year", "<dc:date>1951</dc:date>", "1951"},
+        {"a month stays a month", "<dc:date>1951-05</dc:date>", "1951-05"},
+        {"the first readable date", "<dc:date>unknown</dc:date><dc:date>1960</dc:date>", "1960"},
+        {"the publication date first",
+         "<dc:date opf:event=\"modification\">2020-01-01</dc:date><dc:date opf:event=\"publication\">1951</dc:date>", "1951"},
+        {"an unreadable date is none", "<dc:date>sometime</dc:date>", nullptr},
+        {"the marker of an undefined date is none", "<dc:date>0101-01-01T00:00:00+00:00</dc:date>", nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        ZNTEBook book;
+        bookMetadataFromDCElements(book, setOf(QString::fromUtf8(r.dates)));
+        if (r.stored)
+            EXPECT_EQ(book.valueForKey(QString(kKeyDate)).toString(), QString::fromUtf8(r.stored));
+        else
+            EXPECT_FALSE(book.data().hasKey(QString(kKeyDate)));
+    }
+}
+
+TEST(BookDublinCore, SingleValuesTakeTheFirstText)
+{
+    ZNTEBook book;
+    bookMetadataFromDCElements(book, setOf(QStringLiteral(
+        "<dc:publisher>P1</dc:publisher><dc:publisher>P2</dc:publisher>"
+        "<dc:language>en</dc:language><dc:description>  About it.  </dc:description>"
+        "<dc:accrualPeriodicity>monthly</dc:accrualPeriodicity><dc:accrualpolicy>closed</dc:accrualpolicy>"
+        "<dc:audience>adults</dc:audience><dc:source>print</dc:source><dc:type>Text</dc:type>"
+        "<dc:rightsHolder>R1</dc:rightsHolder><dc:rightsHolder>R2</dc:rightsHolder>"
+        "<dc:contributor>C</dc:contributor><dc:rights>All</dc:rights>")));
+    EXPECT_EQ(book.publisher(), QStringLiteral("P1"));
+    EXPECT_EQ(book.language(), QStringLiteral("en"));
+    EXPECT_EQ(book.synopsis(), QStringLiteral("About it."));
+    EXPECT_EQ(book.accrualPeriodicity(), QStringLiteral("monthly"));
+    EXPECT_EQ(book.accrualPolicy(), QStringLiteral("closed"));
+    EXPECT_EQ(book.audience(), QStringLiteral("adults"));
+    EXPECT_EQ(book.source(), QStringLiteral("print"));
+    EXPECT_EQ(book.type(), QStringLiteral("Text"));
+    EXPECT_EQ(book.rightsHolder(), (QStringList{QStringLiteral("R1"), QStringLiteral("R2")}));
+    EXPECT_FALSE(book.data().hasKey(QStringLiteral("contributor")));
+    EXPECT_FALSE(book.data().hasKey(QStringLiteral("rights")));
+}
+
+TEST(BookDublinCore, RecordSurvivesASetRoundTrip)
+{
+    ZNTEBook book;
+    book.setTitle(QStringLiteral("Dune"));
+    book.setAuthors({QStringLiteral("Frank Herbert"), QStringLiteral("Brian Herbert")});
+    book.setIdentifiers({Pair(QStringLiteral("ISBN"), QStringLiteral("0441172717")), Pair(QStringLiteral("google"), QStringLiteral("x|y"))});
+    book.setCategory(QStringLiteral("Fiction;Desert"));
+    book.setPubblicationDate(PublicationDate::parse(QStringLiteral("1965-08")));
+    book.setPublisher(QStringLiteral("Chilton"));
+    book.setLanguage(QStringLiteral("en"));
+    book.setSynopsis(QStringLiteral("Spice & sand <3"));
+    book.setType(QStringLiteral("Electronic Book"));
+    book.setRightsHolder({QStringLiteral("Herbert Estate")});
+
+    // Through XML, as a file holds it.
+    const auto document = XmlNode::createDocument();
+    ASSERT_TRUE(book.dcElementsSet()->toXml(document));
+    const auto again = XmlNode::parse(document->toString());
+    ASSERT_TRUE(again);
+    ZNTEBook back;
+    bookMetadataFromDCElements(back, std::make_shared<ZNTDCElementsSet>(again->documentElement()));
+    EXPECT_TRUE(back.equal(&book)) << document->toString().toStdString();
+}
