@@ -131,6 +131,14 @@ const Dictionary::Entry& Dictionary::at(qsizetype i) const
     return d->entries.at(i);
 }
 
+void Dictionary::setValueAt(qsizetype i, QVariant value)
+{
+    Data& data = mutableData();
+    if (i < 0 || i >= data.entries.size())
+        throw ZNTCoreLib::ZNTException(-108, QStringLiteral("Dictionary entry %1 is out of range.").arg(i));
+    data.entries[i].second = std::move(value);
+}
+
 QVariantList Dictionary::keys() const
 {
     QVariantList out;
@@ -153,14 +161,21 @@ QVariantList Dictionary::values() const
     return out;
 }
 
+static bool holdsNested(const QVariant& v)
+{
+    return v.metaType() == QMetaType::fromType<Dictionary>() || v.metaType().id() == QMetaType::QVariantList;
+}
+
 static QVariant deepCopy(const QVariant& v)
 {
     if (v.metaType() == QMetaType::fromType<Dictionary>())
         return v.value<Dictionary>().clone().toVariant();
     if (v.metaType().id() == QMetaType::QVariantList) {
         QVariantList list = v.toList();
-        for (QVariant& item : list)
-            item = deepCopy(item);
+        for (QVariant& item : list) {
+            if (holdsNested(item))
+                item = deepCopy(item);
+        }
         return list;
     }
     return v;
@@ -170,11 +185,14 @@ Dictionary Dictionary::clone() const
 {
     if (!d)
         return Dictionary();
-    auto copy = std::make_shared<Data>();
-    copy->index = d->index;
-    copy->entries.reserve(d->entries.size());
-    for (const Entry& e : d->entries)
-        copy->entries.append(Entry(e.first, deepCopy(e.second)));
+    // Plain values are copied with the list at once; only nested
+    // dictionaries and lists need copies of their own.
+    auto copy = std::make_shared<Data>(*d);
+    copy->entries.detach();
+    for (Entry& e : copy->entries) {
+        if (holdsNested(e.second))
+            e.second = deepCopy(e.second);
+    }
     return Dictionary(std::move(copy));
 }
 

@@ -42,6 +42,9 @@ public:
 
     // Entries by position, in insertion order.
     const Entry& at(qsizetype i) const;
+    // Replaces the value of the entry at position i; its key stays.
+    // Throws ZNTException (-108) for a null handle or a position out of range.
+    void setValueAt(qsizetype i, QVariant value);
     QVariantList keys() const;
     QVariantList values() const;
 

@@ -70,6 +70,12 @@ TEST(Dictionary, HandlesShareAndCloneCopiesDeeply)
     const Dictionary listed = Dictionary::fromVariant(copy.value(QStringLiteral("list")).toList().at(0));
     EXPECT_EQ(copiedInner.value(QStringLiteral("x")).toInt(), 1);
     EXPECT_EQ(listed.value(QStringLiteral("x")).toInt(), 1);
+
+    // Values set by position in a clone stay in the clone.
+    copy.setValueAt(2, QStringLiteral("changed"));
+    EXPECT_EQ(copy.value(QStringLiteral("added")).toString(), QStringLiteral("changed"));
+    EXPECT_EQ(outer.value(QStringLiteral("added")), QVariant(true));
+    EXPECT_THROW(copy.setValueAt(99, 1), ZNTCoreLib::ZNTException);
 }
 
 TEST(Dictionary, NullHandleIsNone)

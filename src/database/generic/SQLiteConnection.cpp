@@ -1,0 +1,492 @@
+#include "database/generic/SQLiteConnection.h"
+
+#include "database/generic/SQLitePrivate.h"
+#include "database/generic/ZNTDBFieldInfo.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QRandomGenerator>
+
+namespace ZNTDatabaseLib {
+
+using namespace SQLitePrivate;
+
+namespace {
+
+// The first word of a statement's text, after blanks and comments, in capitals.
+QByteArray firstKeyword(const char* text)
+{
+    const char* p = text;
+    for (;;) {
+        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
+            ++p;
+        if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n')
+                ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            p += 2;
+            while (*p && !(p[0] == '*' && p[1] == '/'))
+                ++p;
+            if (*p)
+                p += 2;
+        } else {
+            break;
+        }
+    }
+    const char* start = p;
+    while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'))
+        ++p;
+    return QByteArray(start, int(p - start)).toUpper();
+}
+
+} // namespace
+
+std::shared_ptr<SQLiteConnection> SQLiteConnection::create()
+{
+    return std::shared_ptr<SQLiteConnection>(new SQLiteConnection);
+}
+
+SQLiteConnection::~SQLiteConnection()
+{
+    close();
+}
+
+bool SQLiteConnection::p_result(int rc)
+{
+    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        p_clearError();
+        return true;
+    }
+    mErrorCode = rc & 0xff;
+    mErrorMessage = mHandle ? QString::fromUtf8(sqlite3_errmsg(mHandle)) : QString::fromUtf8(sqlite3_errstr(rc));
+    return false;
+}
+
+void SQLiteConnection::p_clearError()
+{
+    mErrorCode = 0;
+    mErrorMessage.clear();
+}
+
+void SQLiteConnection::setError(int code, const QString& message)
+{
+    mErrorCode = code;
+    mErrorMessage = message;
+}
+
+bool SQLiteConnection::isOpen() const
+{
+    return mHandle != nullptr;
+}
+
+bool SQLiteConnection::isReadOnly() const
+{
+    return mHandle && sqlite3_db_readonly(mHandle, "main") == 1;
+}
+
+QString SQLiteConnection::fileName() const
+{
+    return mFileName;
+}
+
+void SQLiteConnection::setBusyTimeout(int seconds)
+{
+    mBusyTimeoutSeconds = seconds;
+    if (mHandle)
+        sqlite3_busy_timeout(mHandle, seconds > 0 ? seconds * 1000 : 0);
+}
+
+void SQLiteConnection::p_closeHandle()
+{
+    mStatementCache.clear();
+    sqlite3* handle = nullptr;
+    {
+        QMutexLocker lock(&mHandleMutex);
+        std::swap(handle, mHandle);
+    }
+    // Statements still held elsewhere keep SQLite's side alive until they go.
+    if (handle)
+        sqlite3_close_v2(handle);
+}
+
+void SQLiteConnection::close()
+{
+    p_closeHandle();
+    mFileName.clear();
+}
+
+bool SQLiteConnection::p_open(const QString& path, int flags)
+{
+    close();
+    p_clearError();
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(handle);
+        setError(rc & 0xff, message);
+        return false;
+    }
+    {
+        QMutexLocker lock(&mHandleMutex);
+        mHandle = handle;
+    }
+    if (mBusyTimeoutSeconds > 0)
+        sqlite3_busy_timeout(mHandle, mBusyTimeoutSeconds * 1000);
+    return true;
+}
+
+bool SQLiteConnection::openFile(const QString& path, bool createIfMissing)
+{
+    const int flags = SQLITE_OPEN_READWRITE | (createIfMissing ? SQLITE_OPEN_CREATE : 0);
+    if (!p_open(path, flags))
+        return false;
+    mFileName = QFileInfo(path).absoluteFilePath();
+    // SQLite opens any file lazily; reading the schema makes a file that is
+    // no database fail here rather than at its first query.
+    if (!execute(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        const int code = mErrorCode;
+        const QString message = mErrorMessage;
+        close();
+        setError(code, message);
+        return false;
+    }
+    // WAL lets another connection read while this one writes. A read-only
+    // file keeps its journal mode; that is no failure.
+    executeScript(QStringLiteral("PRAGMA journal_mode=WAL"));
+    p_clearError();
+    return true;
+}
+
+bool SQLiteConnection::createFile(const QString& path, qint64 pageSize, const QString& script)
+{
+    close();
+    if (QFileInfo::exists(path)) {
+        setError(SQLITE_CANTOPEN, QStringLiteral("The database file \"%1\" already exists.").arg(path));
+        return false;
+    }
+    // Built beside its place under a private name, and moved there only when
+    // complete: a failed script or a crash never leaves a half-built database.
+    const QString building = QStringLiteral("%1.%2.building")
+                                 .arg(path, QString::number(QRandomGenerator::global()->generate64(), 36));
+    const auto discard = [&building] {
+        QFile::remove(building);
+        QFile::remove(building + QLatin1String("-journal"));
+    };
+    if (!p_open(building, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
+        discard();
+        return false;
+    }
+    const bool built = p_runScriptInTransaction(pageSize, script);
+    const int code = mErrorCode;
+    const QString message = mErrorMessage;
+    p_closeHandle();
+    if (!built) {
+        discard();
+        setError(code, message);
+        return false;
+    }
+    if (!QFile::rename(building, path)) {
+        discard();
+        setError(SQLITE_CANTOPEN, QStringLiteral("The new database could not be moved to \"%1\".").arg(path));
+        return false;
+    }
+    return openFile(path, false);
+}
+
+bool SQLiteConnection::openMemory(qint64 pageSize, const QString& script)
+{
+    if (!p_open(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
+        return false;
+    mFileName.clear();
+    if (pageSize <= 0 && script.isEmpty())
+        return true;
+    if (!p_runScriptInTransaction(pageSize, script)) {
+        const int code = mErrorCode;
+        const QString message = mErrorMessage;
+        close();
+        setError(code, message);
+        return false;
+    }
+    return true;
+}
+
+bool SQLiteConnection::p_runScriptInTransaction(qint64 pageSize, const QString& script)
+{
+    // The page size must be set before the first table exists.
+    if (pageSize > 0 && !executeScript(QStringLiteral("PRAGMA page_size = %1").arg(pageSize)))
+        return false;
+    if (!begin())
+        return false;
+    const auto fail = [this] {
+        const int code = mErrorCode;
+        const QString message = mErrorMessage;
+        rollback();
+        setError(code, message);
+        return false;
+    };
+    const QByteArray text = script.toUtf8();
+    const char* p = text.constData();
+    const char* end = p + text.size();
+    while (p < end) {
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(mHandle, p, int(end - p), &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            p_result(rc);
+            sqlite3_finalize(stmt);
+            return fail();
+        }
+        if (!stmt)
+            break;                                      // only blanks and comments were left
+        // The whole script already runs in one transaction: its own
+        // transaction statements would end that one early.
+        const QByteArray keyword = firstKeyword(sqlite3_sql(stmt));
+        if (keyword != "BEGIN" && keyword != "COMMIT" && keyword != "END") {
+            int step;
+            while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+            }
+            if (step != SQLITE_DONE) {
+                p_result(step);
+                sqlite3_finalize(stmt);
+                return fail();
+            }
+        }
+        sqlite3_finalize(stmt);
+        p = tail;
+    }
+    // Writing the header now gives even an empty database its page size.
+    const auto version = select(QStringLiteral("PRAGMA user_version"));
+    const qint64 userVersion = version && !version->atEnd() ? version->value(0).toLongLong() : 0;
+    if (version)
+        version->close();
+    if (!executeScript(QStringLiteral("PRAGMA user_version = %1").arg(userVersion)))
+        return fail();
+    if (!commit())
+        return fail();
+    return true;
+}
+
+bool SQLiteConnection::executeScript(const QString& sql)
+{
+    if (!mHandle) {
+        setError(SQLITE_MISUSE, QStringLiteral("The database is not open."));
+        return false;
+    }
+    char* message = nullptr;
+    const int rc = sqlite3_exec(mHandle, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    const bool ok = p_result(rc);
+    if (!ok && message)
+        mErrorMessage = QString::fromUtf8(message);
+    sqlite3_free(message);
+    return ok;
+}
+
+bool SQLiteConnection::execute(const QString& sql, const QVariantList& values)
+{
+    SQLiteStatement statement = prepare(sql);
+    return !statement.isNull() && statement.execute(values);
+}
+
+std::shared_ptr<SQLiteRecordSet> SQLiteConnection::select(const QString& sql, const QVariantList& values)
+{
+    SQLiteStatement statement = prepare(sql);
+    return statement.isNull() ? nullptr : statement.select(values);
+}
+
+SQLiteStatement SQLiteConnection::prepare(const QString& sql)
+{
+    SQLiteStatement statement;
+    Access::data(statement) = compile(*this, sql);
+    return statement;
+}
+
+SQLiteStatement SQLiteConnection::cachedStatement(const QString& sql)
+{
+    const auto it = mStatementCache.constFind(sql);
+    if (it != mStatementCache.cend()) {
+        p_clearError();
+        return *it;
+    }
+    SQLiteStatement statement = prepare(sql);
+    if (!statement.isNull()) {
+        if (mStatementCache.size() >= 256)
+            mStatementCache.clear();                     // rare: texts are few and repeat
+        mStatementCache.insert(sql, statement);
+    }
+    return statement;
+}
+
+bool SQLiteConnection::begin()
+{
+    return cachedStatement(QStringLiteral("BEGIN")).execute();
+}
+
+bool SQLiteConnection::commit()
+{
+    return cachedStatement(QStringLiteral("COMMIT")).execute();
+}
+
+bool SQLiteConnection::rollback()
+{
+    return cachedStatement(QStringLiteral("ROLLBACK")).execute();
+}
+
+bool SQLiteConnection::inTransaction() const
+{
+    return mHandle && sqlite3_get_autocommit(mHandle) == 0;
+}
+
+SQLiteConnection::Savepoint::Savepoint(SQLiteConnection& connection)
+    : mConnection(connection)
+{
+    // Frames nest strictly, so a name per depth is enough, and its
+    // statements are compiled once.
+    mName = QStringLiteral("fv_frame_%1").arg(++mConnection.mSavepointDepth);
+    mActive = mConnection.cachedStatement(QLatin1String("SAVEPOINT ") + mName).execute();
+    if (!mActive)
+        --mConnection.mSavepointDepth;
+}
+
+SQLiteConnection::Savepoint::~Savepoint()
+{
+    rollback();
+}
+
+bool SQLiteConnection::Savepoint::release()
+{
+    if (!mActive)
+        return false;
+    if (!mConnection.cachedStatement(QLatin1String("RELEASE ") + mName).execute())
+        return false;                                    // still active: the destructor undoes it
+    mActive = false;
+    --mConnection.mSavepointDepth;
+    return true;
+}
+
+void SQLiteConnection::Savepoint::rollback()
+{
+    if (!mActive)
+        return;
+    // Undoing keeps the error that made the caller undo.
+    const int code = mConnection.mErrorCode;
+    const QString message = mConnection.mErrorMessage;
+    mConnection.cachedStatement(QLatin1String("ROLLBACK TO ") + mName).execute();
+    mConnection.cachedStatement(QLatin1String("RELEASE ") + mName).execute();
+    mConnection.setError(code, message);
+    mActive = false;
+    --mConnection.mSavepointDepth;
+}
+
+qint64 SQLiteConnection::lastInsertRowId() const
+{
+    return mHandle ? sqlite3_last_insert_rowid(mHandle) : 0;
+}
+
+qint64 SQLiteConnection::changes() const
+{
+    return mHandle ? sqlite3_changes64(mHandle) : 0;
+}
+
+qint64 SQLiteConnection::totalChanges() const
+{
+    return mHandle ? sqlite3_total_changes64(mHandle) : 0;
+}
+
+QString SQLiteConnection::journalMode()
+{
+    const auto rows = select(QStringLiteral("PRAGMA journal_mode"));
+    return rows && !rows->atEnd() ? rows->value(0).toString().toLower() : QString();
+}
+
+QStringList SQLiteConnection::tableNames()
+{
+    QStringList names;
+    const auto rows = select(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+    for (; rows && !rows->atEnd(); rows->moveNext())
+        names.append(rows->value(0).toString());
+    return names;
+}
+
+QList<Dictionary> SQLiteConnection::fieldListing(const QString& table)
+{
+    QList<Dictionary> fields;
+    const auto rows = select(QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?)"),
+                             QVariantList{table});
+    for (; rows && !rows->atEnd(); rows->moveNext()) {
+        const QString name = rows->value(0).toString();
+        const QString declared = rows->value(1).toString();
+        Dictionary field = Dictionary::create();
+        field.setValue(QStringLiteral("ColumnName"), name);
+        field.setValue(QStringLiteral("FieldType"), ZNTDBFieldInfo::typeCodeForDeclaredType(declared, name));
+        field.setValue(QStringLiteral("IsPrimary"), rows->value(3).toLongLong() > 0);
+        field.setValue(QStringLiteral("NotNull"), rows->value(2).toLongLong() != 0);
+        field.setValue(QStringLiteral("Length"), ZNTDBFieldInfo::lengthOfDeclaredType(declared));
+        fields.append(field);
+    }
+    return fields;
+}
+
+bool SQLiteConnection::backupTo(SQLiteConnection& destination)
+{
+    if (!mHandle || !destination.mHandle) {
+        setError(SQLITE_MISUSE, QStringLiteral("The database is not open."));
+        return false;
+    }
+    // A destination in WAL mode cannot take another page size; copy in the
+    // plain journal mode, then give it WAL again.
+    const bool wal = destination.journalMode() == QLatin1String("wal");
+    if (wal)
+        destination.executeScript(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    sqlite3_backup* backup = sqlite3_backup_init(destination.mHandle, "main", mHandle, "main");
+    if (!backup) {
+        setError(sqlite3_errcode(destination.mHandle), QString::fromUtf8(sqlite3_errmsg(destination.mHandle)));
+        return false;
+    }
+    sqlite3_backup_step(backup, -1);
+    const int rc = sqlite3_backup_finish(backup);
+    const bool ok = rc == SQLITE_OK;
+    if (ok)
+        p_clearError();
+    else
+        setError(rc & 0xff, QString::fromUtf8(sqlite3_errmsg(destination.mHandle)));
+    if (wal)
+        destination.executeScript(QStringLiteral("PRAGMA journal_mode=WAL"));
+    return ok;
+}
+
+void SQLiteConnection::interrupt()
+{
+    QMutexLocker lock(&mHandleMutex);
+    if (mHandle)
+        sqlite3_interrupt(mHandle);
+}
+
+QString SQLiteConnection::quotedIdentifier(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+bool SQLiteConnection::isPlainIdentifier(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        if (!letter && !(i > 0 && c >= '0' && c <= '9'))
+            return false;
+    }
+    return true;
+}
+
+QString SQLiteConnection::identifier(const QString& name)
+{
+    return isPlainIdentifier(name) ? name : quotedIdentifier(name);
+}
+
+} // namespace ZNTDatabaseLib

@@ -1,0 +1,172 @@
+#pragma once
+// SQLiteConnection: one SQLite database, opened from a file or held in
+// memory. With SQLiteStatement and SQLiteRecordSet it is the only code of the
+// program that calls SQLite; sqlite3.h stays inside their sources.
+//
+// Ownership: always held through std::shared_ptr (create()); statements and
+// record sets keep their connection alive. close() finalises the statements
+// it cached; statements held elsewhere stop working once it is closed.
+//
+// Threads: a connection is used by one thread at a time (it is opened in
+// SQLite's multi-thread mode, without its own locks). Only interrupt() may be
+// called from another thread, to stop a statement that is running.
+//
+// Failures: every operation records its outcome in the error state
+// (hasError(), errorCode(), errorMessage()): code 0 and an empty message when
+// it succeeded, else SQLite's primary result code and message. Nothing
+// throws.
+//
+// Safety: values always travel as bound parameters. execute(sql, values),
+// select() and prepare() compile exactly one statement and refuse a text that
+// holds more; only executeScript() runs several, and it is meant for the
+// program's own texts (creation scripts).
+//
+// File databases are put in WAL mode when they are opened, so that a second
+// connection (another thread's) can read while this one writes.
+
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+#include "core/Dictionary.h"
+#include "database/generic/SQLiteStatement.h"
+
+struct sqlite3;
+
+namespace ZNTDatabaseLib {
+
+class SQLiteRecordSet;
+
+class SQLiteConnection : public std::enable_shared_from_this<SQLiteConnection> {
+public:
+    static std::shared_ptr<SQLiteConnection> create();
+    ~SQLiteConnection();
+    SQLiteConnection(const SQLiteConnection&) = delete;
+    SQLiteConnection& operator=(const SQLiteConnection&) = delete;
+
+    // Opening. openFile() opens an existing file (in WAL mode); with
+    // createIfMissing a missing file is created empty. Opening when already
+    // open closes the earlier database first. A file that is no SQLite
+    // database fails here (code 26), not at the first query.
+    bool openFile(const QString& path, bool createIfMissing = false);
+    // Builds a new database file: runs pageSize (when > 0) and script in one
+    // transaction on a private file beside path, which becomes path only when
+    // everything succeeded. A failure leaves no file at path. The connection
+    // is then open on path. Fails when path already exists.
+    bool createFile(const QString& path, qint64 pageSize, const QString& script);
+    // A new, empty database in memory, prepared like createFile() but
+    // without files: a failed script leaves the connection in error.
+    bool openMemory(qint64 pageSize = 0, const QString& script = QString());
+    void close();
+    bool isOpen() const;
+    bool isReadOnly() const;
+    QString fileName() const;                   // empty for a database in memory
+    QString journalMode();                      // "wal", "delete", "memory", ...
+
+    // Descriptive names a connector may set; they change nothing in SQLite.
+    QString databaseName() const { return mDatabaseName; }
+    void setDatabaseName(const QString& name) { mDatabaseName = name; }
+    QString host() const { return mHost; }
+    void setHost(const QString& host) { mHost = host; }
+
+    // Busy time-out in seconds (0 or less: none); kept for a later open.
+    void setBusyTimeout(int seconds);
+
+    // Error state of the last operation.
+    bool hasError() const { return mErrorCode != 0; }
+    int errorCode() const { return mErrorCode; }
+    QString errorMessage() const { return mErrorMessage; }
+    // Puts the connection in error without asking SQLite: a connector uses
+    // it to refuse a description before opening anything.
+    void setError(int code, const QString& message);
+
+    // Statements.
+    bool executeScript(const QString& sql);     // many statements, no values
+    bool execute(const QString& sql, const QVariantList& values = QVariantList());
+    // The rows of one SELECT; nullptr when it cannot be compiled or its first
+    // step fails.
+    std::shared_ptr<SQLiteRecordSet> select(const QString& sql, const QVariantList& values = QVariantList());
+    SQLiteStatement prepare(const QString& sql);
+    // A statement compiled once and kept for reuse by its exact text; for
+    // statements that run to completion each time (writes, single reads).
+    SQLiteStatement cachedStatement(const QString& sql);
+
+    // Transactions. Savepoints nest inside whatever transaction is open and
+    // start one when none is; begin(), commit() and rollback() are the plain
+    // forms for callers that know no transaction is open.
+    bool begin();
+    bool commit();
+    bool rollback();
+    bool inTransaction() const;
+
+    // A savepoint held by a scope: release() keeps its work (and commits it
+    // when it was the outermost frame); otherwise the destructor, or
+    // rollback(), undoes it.
+    class Savepoint {
+    public:
+        explicit Savepoint(SQLiteConnection& connection);
+        ~Savepoint();
+        Savepoint(const Savepoint&) = delete;
+        Savepoint& operator=(const Savepoint&) = delete;
+        bool isActive() const { return mActive; }   // the SAVEPOINT statement succeeded
+        bool release();
+        void rollback();
+    private:
+        SQLiteConnection& mConnection;
+        QString mName;
+        bool mActive = false;
+    };
+
+    qint64 lastInsertRowId() const;             // of the last INSERT on this connection
+    qint64 changes() const;                     // rows changed by the last statement
+    qint64 totalChanges() const;                // rows changed since opening
+
+    // The user tables, in the order they were created (SQLite's own left out).
+    QStringList tableNames();
+    // One dictionary per column of table, in column order, with the keys
+    // "ColumnName", "FieldType" (a ZNTDBFieldInfo type code), "IsPrimary",
+    // "NotNull" and "Length".
+    QList<Dictionary> fieldListing(const QString& table);
+
+    // Copies the whole database into destination with SQLite's online backup.
+    bool backupTo(SQLiteConnection& destination);
+
+    // Stops the statement running on this connection; any thread.
+    void interrupt();
+
+    // name in double quotes, inner quotes doubled: for names that the caller
+    // has checked against the schema.
+    static QString quotedIdentifier(const QString& name);
+    // An ASCII letter or "_" followed by letters, digits and "_".
+    static bool isPlainIdentifier(const QString& name);
+    // Plain names as they are (statements read as written), others quoted.
+    static QString identifier(const QString& name);
+
+private:
+    friend struct SQLitePrivate::Access;
+    SQLiteConnection() = default;
+
+    bool p_open(const QString& path, int flags);
+    bool p_applyAfterOpen();
+    bool p_runScriptInTransaction(qint64 pageSize, const QString& script);
+    bool p_result(int rc);                      // records rc (and the message); true for success
+    void p_clearError();
+    void p_closeHandle();
+
+    sqlite3* mHandle = nullptr;
+    mutable QMutex mHandleMutex;                // guards mHandle against interrupt() from other threads
+    QString mFileName;
+    QString mDatabaseName;
+    QString mHost;
+    int mBusyTimeoutSeconds = 0;
+    int mErrorCode = 0;
+    QString mErrorMessage;
+    quint64 mSavepointDepth = 0;                // frames open now; names savepoints
+    QHash<QString, SQLiteStatement> mStatementCache; // by exact text
+};
+
+using SQLiteConnectionRef = std::shared_ptr<SQLiteConnection>;
+
+} // namespace ZNTDatabaseLib

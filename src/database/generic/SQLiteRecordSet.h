@@ -1,0 +1,80 @@
+#pragma once
+// SQLiteRecordSet: the rows of one SELECT, read forward from the first row.
+// It holds its statement (and so its connection) until close() or its end.
+//
+// Positions: a new record set stands on its first row, or atEnd() when the
+// query gave none. moveNext() walks forward; moveFirst() goes back to the
+// first row by running the statement again from the start (no new statement
+// is compiled). A step that fails ends the walk: atEnd() becomes true and
+// errorCode() keeps SQLite's code (an interrupted query gives 9).
+//
+// Columns are numbered from 0. columnTypeCode() gives the ZNTDBFieldInfo type
+// code of a column: from its declared type when the column comes straight
+// from a table, else from the class of the current row's value.
+//
+// Threads: that of its connection. Nothing throws; reading a column that does
+// not exist, or when atEnd(), gives none.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+namespace ZNTDatabaseLib {
+
+namespace SQLitePrivate { struct Access; struct StatementData; }
+
+class SQLiteRecordSet {
+public:
+    ~SQLiteRecordSet();
+    SQLiteRecordSet(const SQLiteRecordSet&) = delete;
+    SQLiteRecordSet& operator=(const SQLiteRecordSet&) = delete;
+
+    bool isClosed() const;
+    bool atEnd() const;
+    bool atFirstRow() const { return !atEnd() && mRow == 0; }
+    qint64 rowIndex() const { return mRow; }     // 0 on the first row
+    bool moveFirst();
+    bool moveNext();                              // false when it moved past the last row
+    void close();
+
+    int columnCount() const { return int(mNames.size()); }
+    QString columnName(int column) const;
+    const QStringList& columnNames() const { return mNames; }
+    int columnIndex(const QString& name) const;   // letter case ignored; -1 when absent
+    qint64 columnTypeCode(int column) const;
+    qint64 declaredTypeCode(int column) const;   // from the declared type alone; -1 when there is none
+
+    QVariant value(int column) const;
+    QVariant value(const QString& name) const;
+    QByteArray bytes(int column) const;           // the raw bytes of a text or blob value
+    bool isNull(int column) const;
+
+    int errorCode() const { return mErrorCode; }  // of the step that ended the walk early; 0 otherwise
+    QString errorMessage() const { return mErrorMessage; }
+
+    // A number no other record set of this run of the program has, for
+    // caches that remember which record set they were built for.
+    quint64 serial() const { return mSerial; }
+
+private:
+    friend struct SQLitePrivate::Access;
+    SQLiteRecordSet() = default;
+    bool p_step();
+    bool p_current() const;                       // standing on a row of the statement's current run
+
+    std::shared_ptr<SQLitePrivate::StatementData> d;
+    quint64 mGeneration = 0;                      // the statement run this record set reads
+    quint64 mSerial = 0;
+    qint64 mRow = 0;
+    bool mAtEnd = true;
+    int mErrorCode = 0;
+    QString mErrorMessage;
+    QStringList mNames;
+    QList<qint64> mDeclaredCodes;                 // -1 where the column has no declared type
+};
+
+using SQLiteRecordSetRef = std::shared_ptr<SQLiteRecordSet>;
+
+} // namespace ZNTDatabaseLib

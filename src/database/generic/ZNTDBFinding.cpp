@@ -1,0 +1,241 @@
+// ZNTDB: finding and fetching, with the one-entry query cache.
+#include "database/generic/ZNTDB.h"
+
+#include "database/generic/SQLiteValues.h"
+#include "database/generic/ZNTDBEntity.h"
+#include "database/generic/ZNTDBPictureCodec.h"
+#include "database/generic/ZNTDBQuery.h"
+
+#include <QScopeGuard>
+
+namespace ZNTDatabaseLib {
+
+namespace {
+
+// Exact sameness for the cache: the same kinds, texts equal case for case.
+bool sameValues(const QVariantList& a, const QVariantList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const QVariant& x = a.at(i);
+        const QVariant& y = b.at(i);
+        if (x.metaType() != y.metaType())
+            return false;
+        if (variantIsText(x)) {
+            if (x.toString() != y.toString())
+                return false;
+        } else if (variantIsDateValue(x)) {
+            if (sqlDateTimeText(x) != sqlDateTimeText(y))
+                return false;
+        } else if (!variantEquals(x, y)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void ZNTDB::pp_resetCachedQueryResults()
+{
+    mDbLastQueryParams.clear();
+    mDbLastQueryValues.clear();
+    mDbLastQueryConnection = nullptr;
+    if (mDbLastQueryResult) {
+        mDbLastQueryResult->close();
+        mDbLastQueryResult.reset();
+    }
+}
+
+SQLiteRecordSetRef ZNTDB::p_find(const QString& sql)
+{
+    return p_find(sql, QVariantList());
+}
+
+SQLiteRecordSetRef ZNTDB::p_find(const QString& sql, const QVariantList& values)
+{
+    libraryError = 0;
+    // The cached rows answer only the very same statement, on the same
+    // connection, with nothing written since.
+    const bool cached = mDbLastQueryResult && !mDbLastQueryResult->isClosed() && db
+        && mDbLastQueryConnection == db.get() && mDbLastQueryChanges == db->totalChanges()
+        && sql == mDbLastQueryParams && sameValues(values, mDbLastQueryValues);
+    if (cached) {
+        if (!mDbLastQueryResult->atFirstRow())
+            mDbLastQueryResult->moveFirst();
+        return mDbLastQueryResult;
+    }
+    if (!isValid()) {
+        libraryError = 1000;
+        return nullptr;
+    }
+    pp_resetCachedQueryResults();
+    if (sql.isEmpty()) {
+        libraryError = -50;
+        return nullptr;
+    }
+    mDbLastQueryParams = sql;
+    mDbLastQueryValues = values;
+    mDbLastQueryConnection = db.get();
+    mDbLastQueryChanges = db->totalChanges();
+    mDbLastQueryResult = db->select(sql, values);
+    checkInvariants();
+    return mDbLastQueryResult;
+}
+
+ZNTDBStorableRef ZNTDB::p_fetchEntity(const SQLiteRecordSetRef& recordSet)
+{
+    if (!recordSet || recordSet->atEnd())
+        return nullptr;
+    const int count = recordSet->columnCount();
+    if (mRowShapeSerial != recordSet->serial() || mRowShape.isNull()) {
+        // Keys and kinds are the same for every row of a record set: work
+        // them out once, and copy the shape for each row.
+        mRowShape = Dictionary::create();
+        mRowKeys.clear();
+        mRowCodes.clear();
+        for (int i = 0; i < count; ++i) {
+            const QVariant key(recordSet->columnName(i));
+            mRowKeys.append(key);
+            mRowShape.setValue(key, QVariant());
+            mRowCodes.append(recordSet->declaredTypeCode(i));
+        }
+        mRowShapeSerial = recordSet->serial();
+    }
+    // The row starts as a copy of the shape, so its values go in by position
+    // instead of being looked up by key, column after column. Columns of the
+    // same name share one key: those rows go by key.
+    Dictionary row = mRowShape.clone();
+    const bool byPosition = mRowShape.count() == count;
+    for (int i = 0; i < count; ++i) {
+        const qint64 code = mRowCodes.at(i) >= 0 ? mRowCodes.at(i) : recordSet->columnTypeCode(i);
+        QVariant value;
+        switch (code) {
+        case ZNTDBFieldInfo::kPicture: {
+            const QByteArray bytes = recordSet->bytes(i);
+            if (!bytes.isEmpty())
+                value = pictureCodecInstalled() ? decodedPicture(bytes) : QVariant(bytes);
+            break;
+        }
+        case ZNTDBFieldInfo::kBinary:
+        case ZNTDBFieldInfo::kLongText:
+        case ZNTDBFieldInfo::kLongBinary: {
+            const QByteArray bytes = recordSet->bytes(i);
+            if (!bytes.isEmpty())
+                value = bytes;
+            break;
+        }
+        default:
+            value = recordSet->value(i);
+            break;
+        }
+        if (byPosition)
+            row.setValueAt(i, std::move(value));
+        else
+            row.setValue(mRowKeys.at(i), value);
+    }
+    auto entity = std::make_shared<ZNTDBEntity>(row);
+    entity->setOwner(mFetchOwner ? mFetchOwner : pp_self());
+    return entity;
+}
+
+ZNTDBStorableList ZNTDB::p_fetchEntities(const SQLiteRecordSetRef& recordSet)
+{
+    ZNTDBStorableList entities;
+    const SQLiteRecordSetRef rows = recordSet ? recordSet : mDbLastQueryResult;
+    if (!rows)
+        return entities;
+    if (!rows->atFirstRow())
+        rows->moveFirst();
+    // Every row gets this controller as owner: look it up once.
+    mFetchOwner = pp_self();
+    const auto forget = qScopeGuard([this] { mFetchOwner.reset(); });
+    for (; !rows->atEnd(); rows->moveNext())
+        entities.append(p_fetchEntity(rows));
+    // A walk cut short is no complete answer: say so.
+    if (rows->errorCode() != 0)
+        libraryError = rows->errorCode();
+    return entities;
+}
+
+ZNTDBStorableList ZNTDB::fetch(const QString& sql)
+{
+    return fetch(sql, QVariantList());
+}
+
+ZNTDBStorableList ZNTDB::fetch(const QString& sql, const QVariantList& values)
+{
+    if (sql.isEmpty())
+        return ZNTDBStorableList();
+    const SQLiteRecordSetRef rows = p_find(sql, values);
+    return rows ? p_fetchEntities(rows) : ZNTDBStorableList();
+}
+
+ZNTDBStorableList ZNTDB::fetch(const ZNTDBFinder& finder)
+{
+    return fetch(finder.boundQuery(), finder.boundValues());
+}
+
+ZNTDBStorableList ZNTDB::fetchAll(const QString& table, const QStringList& sortFields, bool ascending)
+{
+    if (!tableExists(table))
+        return ZNTDBStorableList();
+    ZNTDBQuery query;
+    const QString name = pp_tableName(table);
+    // The builder brackets a name with a blank itself.
+    const bool builderSpells = SQLiteConnection::isPlainIdentifier(QString(name).replace(QLatin1Char(' '), QLatin1Char('_')));
+    query.addTable(builderSpells ? name : SQLiteConnection::quotedIdentifier(name));
+    if (!sortFields.isEmpty()) {
+        const QStringList columns = listOfFieldsNames(table);
+        for (const QString& field : sortFields) {
+            for (const QString& column : columns) {
+                if (column.compare(field, Qt::CaseInsensitive) == 0) {
+                    query.addFieldForSortOnly(SQLiteConnection::identifier(column));
+                    break;
+                }
+            }
+        }
+        query.setSortDescending(!ascending);
+    }
+    return fetch(static_cast<const ZNTDBFinder&>(query));
+}
+
+QVariantList ZNTDB::automaticList(const QString& table, const QString& field, const QString& direction)
+{
+    QVariantList values;
+    const ZNTDBFieldInfoRef info = tableFieldInfo(table, field);
+    if (!info || !isValid())
+        return values;
+    const QString order = direction.trimmed().toUpper();
+    if (order != QLatin1String("ASC") && order != QLatin1String("DESC"))
+        return values;
+    const QString column = SQLiteConnection::identifier(info->fieldName());
+    const QString sql = QLatin1String("SELECT DISTINCT ") + column + QLatin1String(" from ")
+        + SQLiteConnection::identifier(pp_tableName(table)) + QLatin1String(" ORDER BY ") + column
+        + QLatin1Char(' ') + order;
+    const SQLiteRecordSetRef rows = db->select(sql);
+    if (!rows || rows->atEnd() || rows->columnCount() != 1)
+        return values;
+    for (; !rows->atEnd(); rows->moveNext())
+        values.append(rows->value(0));
+    return values;
+}
+
+quint32 ZNTDB::p_countForQuery(const QString& sql)
+{
+    return p_countForQuery(sql, QVariantList());
+}
+
+quint32 ZNTDB::p_countForQuery(const QString& sql, const QVariantList& values)
+{
+    if (!isValid() || !sql.contains(QLatin1String("COUNT"), Qt::CaseInsensitive))
+        return 0;
+    const SQLiteRecordSetRef rows = db->select(sql, values);
+    if (!rows || rows->atEnd())
+        return 0;
+    const qint64 count = rows->value(0).toLongLong();
+    return quint32(qBound<qint64>(0, count, qint64(UINT32_MAX)));
+}
+
+} // namespace ZNTDatabaseLib

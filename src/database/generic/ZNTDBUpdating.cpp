@@ -1,0 +1,85 @@
+// ZNTDB: writing entities back to their rows.
+#include "database/generic/ZNTDB.h"
+
+#include "database/generic/SQLiteValues.h"
+#include "database/generic/ZNTDBPictureCodec.h"
+
+namespace ZNTDatabaseLib {
+
+bool ZNTDB::update(const ZNTDBStorableRef& entity)
+{
+    return pp_frame(entity, &ZNTDB::p_updateEntity);
+}
+
+ZNTDBStorableList ZNTDB::update(ZNTDBStorableList& entities)
+{
+    return pp_arrayFrame(entities, &ZNTDB::p_updateEntity);
+}
+
+bool ZNTDB::p_updateEntity(const ZNTDBStorableRef& entity)
+{
+    if (!entity || !entity->isStorable() || !isValid())
+        return false;
+    const QString table = entity->nameOfAssociatedDBTable();
+    const ZNTDBFieldInfoRef key = tablePrimaryKeyField(table);
+    if (!key)
+        return false;
+    const Dictionary data = entity->data();
+    const QVariant keyValue = data.value(key->fieldName());
+    if (!keyValue.isValid())
+        return false;
+    TablePlan* plan = pp_tablePlan(table);
+    if (!plan)
+        return false;
+
+    // The row is found by its key, and written back by its row id, so that
+    // exactly the row found is changed.
+    const QString lookup = QLatin1String("SELECT rowid from ") + plan->sqlTable + QLatin1String(" WHERE ")
+        + SQLiteConnection::quotedIdentifier(key->fieldName()) + QLatin1String("=?");
+    const SQLiteRecordSetRef found = p_find(lookup, QVariantList{keyValue});
+    if (!found || found->atEnd())
+        return false;
+    const qint64 rowId = found->value(0).toLongLong();
+
+    DatabaseRecord record;
+    for (const auto& [name, value] : data) {
+        const int index = plan->columnIndex(name.toString());
+        if (index < 0)
+            continue;                                // not a column: the table name, for one
+        const TablePlan::Column& column = plan->columns.at(index);
+        if (variantIsDBPicture(value)) {
+            if (mPreferredImageFormat.isEmpty())
+                mPreferredImageFormat = QStringLiteral("public.jpeg");
+            const QByteArray bytes = encodedPicture(value, pictureFormatForType(mPreferredImageFormat));
+            if (!bytes.isEmpty())                   // no encoder: the stored picture stays
+                record.setValue(column.name, bytes);
+        } else if (variantIsDateValue(value)) {
+            record.setValue(column.name, pp_dateTextFor(value, column.type));
+        } else if (!pp_isObjectValue(value) || value.metaType().id() == QMetaType::QByteArray) {
+            record.setValue(column.name, value);     // none clears the column
+        }
+        // Any other object has no column form: the column keeps its value.
+    }
+    if (record.columns.isEmpty())
+        return false;
+
+    QString& sql = plan->statements[QLatin1Char('U') + record.columns.join(QChar(0x1f))];
+    if (sql.isEmpty()) {
+        QStringList sets;
+        for (const QString& name : record.columns)
+            sets.append(SQLiteConnection::quotedIdentifier(name) + QLatin1String(" = ?"));
+        sql = QLatin1String("UPDATE ") + plan->sqlTable + QLatin1String(" SET ") + sets.join(QLatin1String(", "))
+            + QLatin1String(" WHERE rowid = ?");
+    }
+    const QString statement = sql;
+    QVariantList values = record.values;
+    values.append(rowId);
+    pp_resetCachedQueryResults();
+    const bool written = db->cachedStatement(statement).execute(values);
+    if (!entity->owner())
+        entity->setOwner(pp_self());
+    libraryError = written ? 0 : (db->errorCode() ? db->errorCode() : 1000);
+    return written;
+}
+
+} // namespace ZNTDatabaseLib

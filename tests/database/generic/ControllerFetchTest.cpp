@@ -1,0 +1,215 @@
+#include "DbTestFixture.h"
+
+#include "database/generic/SQLiteRecordSet.h"
+#include "database/generic/ZNTDBQuery.h"
+
+using namespace ZNTDatabaseLib;
+
+class ControllerFetchTest : public LibraryDbTest {
+protected:
+    void SetUp() override
+    {
+        db = open();
+        exec(db, QStringLiteral("INSERT INTO resource (id, title, sort, code, rating, pages, notes, pictureID) "
+                                "VALUES (1, 'Moby Dick', 'moby dick', '007', 4.5, 635, x'000102', NULL)"));
+        exec(db, QStringLiteral("INSERT INTO resource (id, title, sort, code, notes) "
+                                "VALUES (2, 'Emma', 'emma', '7', x'')"));
+        exec(db, QStringLiteral("INSERT INTO resource (id, title, sort) VALUES (3, 'abc', 'abc')"));
+        exec(db, QStringLiteral("INSERT INTO pictures (id, picture) VALUES (1, CAST('FAKE:PNG:cover' AS BLOB))"));
+    }
+    static QStringList titles(const ZNTDBStorableList& entities)
+    {
+        QStringList out;
+        for (const ZNTDBStorableRef& e : entities)
+            out.append(e->data().value(QStringLiteral("title")).toString());
+        return out;
+    }
+    TestDbRef db;
+};
+
+TEST_F(ControllerFetchTest, TurnsRowsIntoOwnedEntities)
+{
+    const ZNTDBStorableList entities = db->fetch(QStringLiteral("SELECT * FROM resource ORDER BY id"));
+    ASSERT_EQ(entities.size(), 3);
+    const Dictionary first = entities.first()->data();
+    EXPECT_EQ(first.count(), 16);                       // every column, NULLs included
+    EXPECT_EQ(first.value(QStringLiteral("title")).toString(), QStringLiteral("Moby Dick"));
+    EXPECT_EQ(first.value(QStringLiteral("code")).toString(), QStringLiteral("007"));
+    EXPECT_EQ(first.value(QStringLiteral("rating")).toDouble(), 4.5);
+    EXPECT_EQ(first.value(QStringLiteral("pages")).toLongLong(), 635);
+    EXPECT_EQ(first.value(QStringLiteral("notes")).toByteArray(), QByteArray("\x00\x01\x02", 3));
+    EXPECT_TRUE(first.hasKey(QStringLiteral("pictureID")));
+    EXPECT_FALSE(first.value(QStringLiteral("pictureID")).isValid());
+    // An empty blob reads as none.
+    EXPECT_FALSE(entities.at(1)->data().value(QStringLiteral("notes")).isValid());
+    // Each row has its own values.
+    EXPECT_EQ(titles(entities), (QStringList{"Moby Dick", "Emma", "abc"}));
+    for (const ZNTDBStorableRef& e : entities) {
+        EXPECT_EQ(e->owner(), db);
+        EXPECT_TRUE(e->nameOfAssociatedDBTable().isEmpty());  // a fetched row names no table
+    }
+}
+
+TEST_F(ControllerFetchTest, ColumnsOfTheSameNameShareOneKey)
+{
+    const ZNTDBStorableList entities =
+        db->fetch(QStringLiteral("SELECT r.id, r.title, p.id FROM resource r, pictures p WHERE r.id = 2"));
+    ASSERT_EQ(entities.size(), 1);
+    const Dictionary data = entities.first()->data();
+    EXPECT_EQ(data.count(), 2);
+    EXPECT_EQ(data.value(QStringLiteral("id")).toInt(), 1);    // the later column's value
+    EXPECT_EQ(data.value(QStringLiteral("title")).toString(), QStringLiteral("Emma"));
+}
+
+TEST_F(ControllerFetchTest, DecodesPictureColumns)
+{
+    EXPECT_EQ(db->fetch(QStringLiteral("SELECT picture FROM pictures")).first()->data().value(
+                  QStringLiteral("picture")).toByteArray(),
+              QByteArray("FAKE:PNG:cover"));                 // no codec: the bytes
+    ScopedFakePictureCodec codec;
+    const QVariant picture =
+        db->fetch(QStringLiteral("SELECT picture FROM pictures")).first()->data().value(QStringLiteral("picture"));
+    EXPECT_EQ(fakePixels(picture), QByteArray("cover"));
+}
+
+TEST_F(ControllerFetchTest, AnswersTheSameQueryFromItsCacheRewound)
+{
+    const QString sql = QStringLiteral("SELECT title FROM resource ORDER BY id");
+    const SQLiteRecordSetRef first = db->p_find(sql);
+    ASSERT_NE(first, nullptr);
+    first->moveNext();
+    EXPECT_EQ(first->value(0).toString(), QStringLiteral("Emma"));
+    const SQLiteRecordSetRef second = db->p_find(sql);
+    EXPECT_EQ(second, first);
+    EXPECT_TRUE(second->atFirstRow());
+    EXPECT_EQ(second->value(0).toString(), QStringLiteral("Moby Dick"));
+    EXPECT_EQ(titles(db->p_fetchEntities(nullptr)).size(), 3);
+}
+
+TEST_F(ControllerFetchTest, MatchesCachedQueriesExactly)
+{
+    // SQLite compares texts case for case: the second query has no row, and
+    // must not be answered with the first one's.
+    const auto lower = db->fetch(QStringLiteral("SELECT * FROM resource WHERE title = 'abc'"));
+    const auto upper = db->fetch(QStringLiteral("SELECT * FROM resource WHERE title = 'ABC'"));
+    EXPECT_EQ(lower.size(), 1);
+    EXPECT_EQ(upper.size(), 0);
+    // The same text with other values is another query.
+    const QString sql = QStringLiteral("SELECT * FROM resource WHERE sort = ?");
+    EXPECT_EQ(titles(db->fetch(sql, {QStringLiteral("emma")})), QStringList{QStringLiteral("Emma")});
+    EXPECT_EQ(titles(db->fetch(sql, {QStringLiteral("abc")})), QStringList{QStringLiteral("abc")});
+}
+
+TEST_F(ControllerFetchTest, EveryWriteClearsTheCache)
+{
+    const QString sql = QStringLiteral("SELECT * FROM resource");
+    const SQLiteRecordSetRef before = db->p_find(sql);
+    ASSERT_TRUE(db->insert(row("resource", {{"title", QStringLiteral("New")}})));
+    EXPECT_NE(db->p_find(sql), before);
+    EXPECT_EQ(db->fetch(sql).size(), 4);
+    // Also a write made straight on the connection, as subclasses do.
+    db->p_find(sql);
+    exec(db, QStringLiteral("DELETE FROM resource WHERE title = 'New'"));
+    EXPECT_EQ(db->fetch(sql).size(), 3);
+}
+
+TEST_F(ControllerFetchTest, SetsItsStatusForEmptyTextsAndNoConnection)
+{
+    const SQLiteRecordSetRef cached = db->p_find(QStringLiteral("SELECT * FROM resource"));
+    // fetch of nothing runs nothing and leaves status and cache alone.
+    EXPECT_TRUE(db->fetch(QString()).isEmpty());
+    EXPECT_EQ(db->error(), 0);
+    EXPECT_EQ(db->p_find(QStringLiteral("SELECT * FROM resource")), cached);
+
+    EXPECT_EQ(db->p_find(QString()), nullptr);
+    EXPECT_EQ(db->error(), -50);
+    EXPECT_TRUE(cached->isClosed());
+
+    // A rejected statement: none, status 0, its error left on the connection.
+    EXPECT_EQ(db->p_find(QStringLiteral("SELECT * FROM nowhere")), nullptr);
+    EXPECT_EQ(db->error(), 0);
+    EXPECT_TRUE(db->connection()->hasError());
+
+    auto unconnected = std::make_shared<TestDb>();
+    EXPECT_EQ(unconnected->p_find(QStringLiteral("SELECT 1")), nullptr);
+    EXPECT_EQ(unconnected->error(), 1000);
+}
+
+TEST_F(ControllerFetchTest, ALostConnectionAnswersNoStaleRows)
+{
+    ScopedErrorRecorder recorder;
+    EXPECT_EQ(db->fetch(QStringLiteral("SELECT * FROM resource")).size(), 3);
+    auto broken = libraryConnector(dir.filePath(QStringLiteral("missing/x.db")));
+    EXPECT_FALSE(db->connect(broken));
+    EXPECT_TRUE(db->fetch(QStringLiteral("SELECT * FROM pictures")).isEmpty());
+    EXPECT_EQ(db->error(), 1000);
+}
+
+TEST_F(ControllerFetchTest, ComparesATextThatLooksLikeANumberAsText)
+{
+    ZNTDBQuery query;
+    query.addTable(QStringLiteral("resource"));
+    query.addCriteria(QStringLiteral("code"), QStringLiteral("="), QStringLiteral("007"), true);
+    EXPECT_EQ(titles(db->fetch(query)), QStringList{QStringLiteral("Moby Dick")});
+    // The readable text would find the other row: SQLite reads 007 as 7.
+    EXPECT_EQ(titles(db->fetch(query.query())), QStringList{QStringLiteral("Emma")});
+}
+
+TEST_F(ControllerFetchTest, FetchesAllRowsOfATableInOrder)
+{
+    EXPECT_TRUE(db->fetchAll(QStringLiteral("nowhere"), {}, true).isEmpty());
+    EXPECT_FALSE(db->connection()->hasError());          // nothing ran
+    EXPECT_EQ(titles(db->fetchAll(QStringLiteral("RESOURCE"), {QStringLiteral("SORT")}, true)),
+              (QStringList{"abc", "Emma", "Moby Dick"}));
+    EXPECT_EQ(titles(db->fetchAll(QStringLiteral("resource"), {QStringLiteral("sort")}, false)),
+              (QStringList{"Moby Dick", "Emma", "abc"}));
+    // Names that are no columns are passed over, as is a statement in their place.
+    EXPECT_EQ(db->fetchAll(QStringLiteral("resource"), {QStringLiteral("sort; DROP TABLE resource")}, true).size(), 3);
+    EXPECT_TRUE(db->tableExists(QStringLiteral("resource")));
+    EXPECT_EQ(db->fetchAll(QStringLiteral("book list"), {QStringLiteral("first name")}, true).size(), 0);
+    EXPECT_FALSE(db->connection()->hasError());
+}
+
+TEST_F(ControllerFetchTest, ListsTheDistinctValuesOfAColumn)
+{
+    const QVariantList codes = db->automaticList(QStringLiteral("resource"), QStringLiteral("code"), QStringLiteral("ASC"));
+    ASSERT_EQ(codes.size(), 3);
+    EXPECT_FALSE(codes.at(0).isValid());                  // NULL first
+    EXPECT_EQ(codes.at(1).toString(), QStringLiteral("007"));
+    EXPECT_EQ(db->automaticList(QStringLiteral("resource"), QStringLiteral("code"), QStringLiteral("desc"))
+                  .first().toString(),
+              QStringLiteral("7"));
+    EXPECT_TRUE(db->automaticList(QStringLiteral("resource"), QStringLiteral("absent"), QStringLiteral("ASC")).isEmpty());
+    // Only ASC or DESC: anything else is refused before it reaches SQL.
+    EXPECT_TRUE(db->automaticList(QStringLiteral("resource"), QStringLiteral("code"),
+                                  QStringLiteral("ASC LIMIT 1")).isEmpty());
+    EXPECT_TRUE(db->automaticList(QStringLiteral("resource"), QStringLiteral("code"),
+                                  QStringLiteral("ASC; DROP TABLE resource")).isEmpty());
+    EXPECT_TRUE(db->tableExists(QStringLiteral("resource")));
+    EXPECT_EQ(rows(db, QStringLiteral("resource")), 3);
+}
+
+TEST_F(ControllerFetchTest, CountsOnlyWithCountQueries)
+{
+    EXPECT_EQ(db->p_countForQuery(QStringLiteral("SELECT id FROM resource")), 0u);
+    EXPECT_EQ(db->p_countForQuery(QStringLiteral("select count(*) from resource")), 3u);
+    EXPECT_EQ(db->p_countForQuery(QStringLiteral("SELECT COUNT(*) FROM resource WHERE code = ?"),
+                                  {QStringLiteral("007")}), 1u);
+    EXPECT_EQ(db->p_countForQuery(QStringLiteral("SELECT COUNT(*) FROM nowhere")), 0u);
+}
+
+TEST_F(ControllerFetchTest, FindsTheKeyOfARowByItsValues)
+{
+    EXPECT_EQ(db->p_recordPrimaryKey(QStringLiteral("resource"), Pair(QStringLiteral("sort"), QStringLiteral("emma")),
+                                     Pair(QStringLiteral("code"), QStringLiteral("7"))).toLongLong(), 2);
+    EXPECT_EQ(db->p_recordPrimaryKey(QStringLiteral("resource"), Pair(QStringLiteral("code"), QStringLiteral("007")))
+                  .toLongLong(), 1);
+    exec(db, QStringLiteral("INSERT INTO person (name, age) VALUES ('O''Brien', 40)"));
+    EXPECT_EQ(db->p_recordPrimaryKey(QStringLiteral("person"), Pair(QStringLiteral("age"), 40)).toString(),
+              QStringLiteral("O'Brien"));
+    // No pair with both sides: the first row; an unknown column: none.
+    EXPECT_TRUE(db->p_recordPrimaryKey(QStringLiteral("resource"), QList<Pair>{Pair(QStringLiteral("code"), QVariant())})
+                    .isValid());
+    EXPECT_FALSE(db->p_recordPrimaryKey(QStringLiteral("resource"), Pair(QStringLiteral("nope"), 1)).isValid());
+    EXPECT_FALSE(db->p_recordPrimaryKey(QStringLiteral("plain"), Pair(QStringLiteral("x"), 1)).isValid());
+}

@@ -1,0 +1,135 @@
+#include "DbTestFixture.h"
+
+#include "database/generic/SQLiteConnection.h"
+#include "database/generic/SQLiteRecordSet.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+
+using namespace ZNTDatabaseLib;
+
+class SQLiteConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = dir.filePath(QStringLiteral("c.db"));
+        ASSERT_TRUE(c->createFile(path, 0, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, x TEXT);")));
+    }
+    qint64 count(const SQLiteConnectionRef& on)
+    {
+        const auto rows = on->select(QStringLiteral("SELECT count(*) FROM t"));
+        return rows && !rows->atEnd() ? rows->value(0).toLongLong() : -1;
+    }
+    QTemporaryDir dir;
+    QString path;
+    SQLiteConnectionRef c = SQLiteConnection::create();
+};
+
+TEST_F(SQLiteConnectionTest, RunsExactlyOneStatementWithItsValues)
+{
+    ASSERT_TRUE(c->execute(QStringLiteral("INSERT INTO t (x) VALUES (?)"), {QStringLiteral("a'); DROP TABLE t; --")}));
+    EXPECT_FALSE(c->execute(QStringLiteral("DELETE FROM t; DROP TABLE t")));
+    EXPECT_EQ(c->errorCode(), 21);                       // SQLITE_MISUSE: refused whole
+    EXPECT_EQ(count(c), 1);
+    EXPECT_FALSE(c->execute(QStringLiteral("INSERT INTO t (x) VALUES (?)"), {}));
+    EXPECT_EQ(c->errorCode(), 25);                       // SQLITE_RANGE: a value missing
+    EXPECT_TRUE(c->execute(QStringLiteral("SELECT 1;  ")));   // a trailing semicolon is no statement
+    const auto rows = c->select(QStringLiteral("SELECT x FROM t"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->value(0).toString(), QStringLiteral("a'); DROP TABLE t; --"));
+}
+
+TEST_F(SQLiteConnectionTest, NestsSavepoints)
+{
+    {
+        SQLiteConnection::Savepoint outer(*c);
+        ASSERT_TRUE(outer.isActive());
+        c->execute(QStringLiteral("INSERT INTO t (x) VALUES ('kept')"));
+        {
+            SQLiteConnection::Savepoint inner(*c);
+            c->execute(QStringLiteral("INSERT INTO t (x) VALUES ('undone')"));
+        }                                                 // not released: undone
+        EXPECT_TRUE(c->inTransaction());
+        EXPECT_TRUE(outer.release());
+    }
+    EXPECT_FALSE(c->inTransaction());
+    EXPECT_EQ(count(c), 1);
+}
+
+TEST_F(SQLiteConnectionTest, ASecondConnectionReadsWhileTheFirstWrites)
+{
+    EXPECT_EQ(c->journalMode(), QStringLiteral("wal"));
+    c->execute(QStringLiteral("INSERT INTO t (x) VALUES ('a'), ('b')"));
+    auto reader = SQLiteConnection::create();
+    ASSERT_TRUE(reader->openFile(path));
+    // A read in progress: with a rollback journal it would keep the writer
+    // from committing; in WAL mode both go on.
+    const auto reading = reader->select(QStringLiteral("SELECT x FROM t ORDER BY id"));
+    ASSERT_TRUE(reading);
+    ASSERT_TRUE(c->begin());
+    ASSERT_TRUE(c->execute(QStringLiteral("INSERT INTO t (x) VALUES ('c')")));
+    EXPECT_TRUE(c->commit()) << qPrintable(c->errorMessage());
+    EXPECT_TRUE(reading->moveNext());
+    EXPECT_EQ(reading->value(0).toString(), QStringLiteral("b"));
+    EXPECT_FALSE(reading->moveNext());                    // its snapshot ends before the new row
+    EXPECT_EQ(count(reader), 3);
+}
+
+TEST_F(SQLiteConnectionTest, RewindsByRunningTheStatementAgain)
+{
+    c->execute(QStringLiteral("INSERT INTO t (x) VALUES ('a'), ('b')"));
+    const auto rows = c->select(QStringLiteral("SELECT x FROM t ORDER BY id"));
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(rows->atFirstRow());
+    EXPECT_TRUE(rows->moveNext());
+    EXPECT_FALSE(rows->moveNext());
+    EXPECT_TRUE(rows->atEnd());
+    EXPECT_TRUE(rows->moveFirst());
+    EXPECT_EQ(rows->value(0).toString(), QStringLiteral("a"));
+    EXPECT_EQ(rows->value(QStringLiteral("X")).toString(), QStringLiteral("a"));
+    rows->close();
+    EXPECT_TRUE(rows->atEnd());
+    EXPECT_FALSE(rows->value(0).isValid());
+}
+
+TEST_F(SQLiteConnectionTest, AnotherThreadStopsARunningQuery)
+{
+    std::atomic<int> result{-1};
+    std::atomic<bool> done{false};
+    QThread* worker = QThread::create([this, &result, &done] {
+        // Far too long to finish by itself within the test.
+        const auto rows = c->select(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000000000) "
+            "SELECT count(*) FROM n"));
+        result = rows ? 0 : c->errorCode();
+        done = true;
+    });
+    worker->start();
+    QElapsedTimer waited;
+    waited.start();
+    while (!done && waited.elapsed() < 30000) {
+        c->interrupt();
+        QThread::msleep(20);
+    }
+    worker->wait();
+    delete worker;
+    EXPECT_EQ(result, 9);                                // SQLITE_INTERRUPT
+}
+
+TEST_F(SQLiteConnectionTest, StatementsDieWithTheHandleTheyWereMadeOn)
+{
+    SQLiteStatement insert = c->prepare(QStringLiteral("INSERT INTO t (x) VALUES (?)"));
+    const auto rows = c->select(QStringLiteral("SELECT 1"));
+    const QString other = dir.filePath(QStringLiteral("other.db"));
+    ASSERT_TRUE(c->openFile(other, true));
+    ASSERT_TRUE(c->execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, x TEXT)")));
+    // Made on the first file: they must not run on the second.
+    EXPECT_FALSE(insert.execute({QStringLiteral("x")}));
+    EXPECT_EQ(c->errorCode(), 21);
+    EXPECT_TRUE(rows->isClosed());
+    EXPECT_FALSE(rows->moveFirst());
+    EXPECT_EQ(count(c), 0);
+}
