@@ -25,6 +25,7 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: build
+	./scripts/install-deps.sh --bench
 	./bench/run-all.sh $(BUILD)
 
 clean:

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running Folvane need.
 # Only what is missing is installed; safe to run any number of times.
+#   --bench  also what the benchmarks compare against (make bench)
+#   --fuzz   also the compiler of the fuzz targets (-DFOLVANE_FUZZ=ON)
 set -euo pipefail
 
 packages=(
@@ -15,7 +17,17 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     # fonts for offscreen rendering in GUI tests
     fonts-dejavu-core
+    # test certificates for the HTTPS tests
+    openssl
 )
+
+for arg in "$@"; do
+    case "$arg" in
+        --bench) packages+=(pandoc citation-style-language-styles nginx-light wrk) ;;
+        --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+        *) echo "unknown option: $arg" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
