@@ -9,7 +9,7 @@ packages=(
     # toolchain
     build-essential cmake ninja-build ccache pkg-config python3
     # Qt 6
-    qt6-base-dev qt6-base-dev-tools libqt6core5compat6-dev qt6-image-formats-plugins
+    qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins
     libgl-dev
     # libraries
     libsqlite3-dev rapidjson-dev libssl-dev zlib1g-dev
