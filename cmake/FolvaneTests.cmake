@@ -64,6 +64,11 @@ function(fv_define_tests testroot)
             DISCOVERY_TIMEOUT 60)
     endforeach()
 
+    # Process tests start the built programs: they need them first.
+    if(TARGET tests_citation)
+        add_dependencies(tests_citation FolvaneCitationEngine)
+    endif()
+
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
     add_test(NAME Layering.NoSourceIncludesAHigherLayer
         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_layers.py

@@ -122,3 +122,8 @@ QString RtfWriter::fromPlainText(const QString& text)
 {
     return write(styledTextFromPlainText(text));
 }
+
+QString RtfWriter::escapedText(const QString& text)
+{
+    return escaped(text, false);
+}

@@ -15,4 +15,7 @@ public:
     static QString write(const StyledText& runs);
     // Plain text as an unstyled RTF document ("\r\n" and "\r" end lines too).
     static QString fromPlainText(const QString& text);
+    // Text escaped for the body of an RTF document: braces, backslashes and
+    // characters outside ASCII become control words; "\n" becomes \par.
+    static QString escapedText(const QString& text);
 };

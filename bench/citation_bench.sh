@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Formats the same 10,000 generated references in APA with FolvaneCitationEngine
+# and with pandoc's citeproc and the APA style of the CSL styles package, and
+# prints references per second for both and their ratio.
+# Usage: bench/citation_bench.sh [build-dir]
+# Needs: pandoc, citation-style-language-styles (Debian), python3.
+set -euo pipefail
+
+build=${1:-build}
+engine="$build/bin/FolvaneCitationEngine"
+csl=/usr/share/citation-style-language/styles/apa.csl
+count=10000
+
+if [ ! -x "$engine" ]; then
+    echo "citation_bench: no engine at $engine (build it first)" >&2
+    exit 1
+fi
+if ! command -v pandoc > /dev/null || [ ! -f "$csl" ]; then
+    echo "citation_bench: needs pandoc and $csl (apt-get install pandoc citation-style-language-styles)" >&2
+    exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The same books for both: the engine's book list and CSL JSON.
+python3 - "$work" "$count" <<'EOF'
+import base64, json, plistlib, random, sys
+work, count = sys.argv[1], int(sys.argv[2])
+rnd = random.Random(20240203)
+given = ["Mara", "Tobias", "Ida", "Anna Maria", "Paul Oskar", "Lena", "Jon", "Tomas"]
+family = ["Quint", "Lenk", "Sorel", "Kessler", "Brandt", "Ortiz", "Roe", "Moss"]
+words = ["layered", "grids", "rivers", "quiet", "rooms", "of", "the", "north", "tiles", "at", "scale", "shape"]
+kinds = [("jrnalart", "article-journal"), ("monogrph", "book"), ("monogrphchp", "chapter"),
+         ("webpage", "webpage"), ("confpaper", "paper-conference")]
+books, items = [], []
+for i in range(count):
+    kind, csl_type = kinds[i % len(kinds)]
+    names = [(rnd.choice(given), rnd.choice(family)) for _ in range(rnd.randint(1, 4))]
+    title = " ".join(rnd.choice(words) for _ in range(rnd.randint(3, 7))).capitalize()
+    year, month, day = rnd.randint(1990, 2023), rnd.randint(1, 12), rnd.randint(1, 28)
+    container = "Journal of " + rnd.choice(words).capitalize()
+    volume, issue = str(rnd.randint(1, 60)), str(rnd.randint(1, 12))
+    first = rnd.randint(1, 400)
+    pages = f"{first}-{first + rnd.randint(1, 30)}"
+    doi = f"10.{rnd.randint(1000, 9999)}/b{i}"
+    cit = (f"<citdata><jrnlName>{container}</jrnlName><volume>{volume}</volume>"
+           f"<issue>{issue}</issue><pgrng>{pages}</pgrng><confloc>Lisbon</confloc></citdata>")
+    b64 = base64.b64encode(cit.encode()).decode()
+    books.append({"title": title, "type": kind, "date": f"{year:04}-{month:02}-{day:02}",
+                  "publisher": "Delta Press", "source": f"https://example.org/{i}",
+                  "creator": [f"{g} {f}" for g, f in names],
+                  "identifier": [f"DOI|{doi}"] if kind == "jrnalart" else [],
+                  "citdata": "\n".join(b64[j:j + 76] for j in range(0, len(b64), 76))})
+    item = {"id": f"b{i}", "type": csl_type, "title": title,
+            "author": [{"family": f, "given": g} for g, f in names],
+            "issued": {"date-parts": [[year, month, day]]}, "publisher": "Delta Press",
+            "URL": f"https://example.org/{i}", "container-title": container,
+            "volume": volume, "issue": issue, "page": pages, "event-place": "Lisbon"}
+    if kind == "jrnalart":
+        item["DOI"] = doi
+    items.append(item)
+with open(f"{work}/books.plist", "wb") as f:
+    plistlib.dump({"books": books}, f)
+with open(f"{work}/books.json", "w") as f:
+    json.dump(items, f)
+with open(f"{work}/doc.md", "w") as f:
+    f.write("---\nnocite: |\n  @*\n---\n")
+EOF
+
+now() { date +%s.%N; }
+rate() { python3 -c "import sys; print(f'{int(sys.argv[1]) / float(sys.argv[2]):.0f}')" "$1" "$2"; }
+
+start=$(now)
+"$engine" -path "$work/books.plist" -style quernfield.apaCitationStyle > "$work/engine.xml"
+engine_s=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$start" "$(now)")
+engine_refs=$(grep -o "<cit>" "$work/engine.xml" | wc -l)
+
+start=$(now)
+pandoc "$work/doc.md" --citeproc --bibliography "$work/books.json" --csl "$csl" -t plain --wrap=none -o "$work/pandoc.txt"
+pandoc_s=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$start" "$(now)")
+pandoc_refs=$(grep -c "[^[:space:]]" "$work/pandoc.txt" || true)
+
+engine_rate=$(rate "$engine_refs" "$engine_s")
+pandoc_rate=$(rate "$pandoc_refs" "$pandoc_s")
+echo "citation_bench: $count generated references in APA"
+echo "  FolvaneCitationEngine:        $engine_refs references in ${engine_s} s, $engine_rate references/s"
+echo "  $(pandoc --version | head -1) citeproc: $pandoc_refs references in ${pandoc_s} s, $pandoc_rate references/s"
+python3 -c "import sys; print(f'  ratio (engine / pandoc): {float(sys.argv[1]) / float(sys.argv[2]):.1f}')" "$engine_rate" "$pandoc_rate"

@@ -1,0 +1,89 @@
+// The style registry of the engine: reading "info.plist" into style objects.
+#include "citation/App.h"
+
+#include "citation/ZNTAPACitation.h"
+#include "citation/ZNTIEEECitation.h"
+#include "citation/ZNTMLACitation.h"
+#include "core/ZNTException.h"
+#include "core/ZNTXmlPlistParser.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace {
+
+// Status of a registry whose "citstyles" is not an array.
+constexpr qint64 kBrokenRegistry = 1000;
+// Status of a registry file that is not there.
+constexpr qint64 kNoRegistry = -50;
+
+template <class T>
+ZNTCitationLib::ZNTCitationRef make()
+{
+    return std::make_shared<T>();
+}
+
+// The identifiers that have a class of their own; every other identifier
+// makes a style of the base class, which lists but formats nothing.
+struct RegistryClass {
+    const char* name;
+    ZNTCitationLib::ZNTCitationRef (*create)();
+};
+const RegistryClass kRegistryClasses[] = {
+    {"quernfield.ieeeCitationStyle", &make<ZNTCitationLib::ZNTIEEECitation>},
+    {"quernfield.apaCitationStyle", &make<ZNTCitationLib::ZNTAPACitation>},
+    {"quernfield.mlaCitationStyle", &make<ZNTCitationLib::ZNTMLACitation>},
+};
+
+} // namespace
+
+ZNTCitationLib::ZNTCitationRef App::createCitation(const QString& name)
+{
+    for (const RegistryClass& row : kRegistryClasses) {
+        if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
+            return row.create();
+    }
+    return std::make_shared<ZNTCitationLib::ZNTCitation>();
+}
+
+FolderItem App::registryFile()
+{
+    const QString named = qEnvironmentVariable("FOLVANE_CITATION_REGISTRY");
+    if (!named.isEmpty()) {
+        // A relative path would name a file of the current directory.
+        return QDir::isRelativePath(named) ? FolderItem() : FolderItem(named);
+    }
+    // bin/ and share/ are siblings both in the build tree and when installed.
+    return FolderItem(QCoreApplication::applicationDirPath()
+                      + QLatin1String("/../share/folvane/resources/citation/info.plist"));
+}
+
+void App::pp_initStylesInfos()
+{
+    const FolderItem file = registryFile();
+    if (!file.isFile()) {
+        const QString reason = file.isNull() ? QStringLiteral("FOLVANE_CITATION_REGISTRY is not an absolute path")
+                                             : QStringLiteral("no registry file at ") + file.path();
+        p_log(QStringLiteral("Cannot load style info plist. Error: %1 Reason:%2").arg(kNoRegistry).arg(reason));
+        return;
+    }
+    const ZNTCoreLib::ZNTXmlPlistParser reader(file);
+    const Dictionary root = Dictionary::fromVariant(reader.data());
+    if (root.isNull() || !root.hasKey(QStringLiteral("citstyles")))
+        return;
+    const QVariant styles = root.value(QStringLiteral("citstyles"));
+    if (styles.metaType() != QMetaType::fromType<QVariantList>())
+        throw ZNTCoreLib::ZNTException(kBrokenRegistry,
+                                       QStringLiteral("\"citstyles\" of %1 is not an array").arg(file.path()));
+    for (const QVariant& element : styles.toList()) {
+        const Dictionary entry = Dictionary::fromVariant(element);
+        if (entry.isNull())
+            continue;
+        const QString name = entry.value(QStringLiteral("name")).toString();
+        if (name.isEmpty())
+            continue;
+        ZNTCitationLib::ZNTCitationRef citation = createCitation(name);
+        citation->deserialize(entry);
+        mmCitations.append(citation);
+    }
+}

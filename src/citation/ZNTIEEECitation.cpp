@@ -1,0 +1,378 @@
+#include "citation/ZNTIEEECitation.h"
+
+#include "citation/ReferenceHelpers.h"
+#include "citation/StyleSupport.h"
+#include "ebook/record/ZNTEBook.h"
+
+namespace ZNTCitationLib {
+
+namespace {
+
+// The IEEE editorial style's month forms.
+const char* const kMonths[12] = {"Jan.", "Feb.", "Mar.", "Apr.", "May", "June",
+                                 "July", "Aug.", "Sept.", "Oct.", "Nov.", "Dec."};
+
+const QString kTitle = QStringLiteral("^title");
+const QString kOwnerCollection = QStringLiteral("^ownercollection");
+const QString kPages = QStringLiteral(", pp. ^pst-^pend");
+const QString kNotDefined = QStringLiteral("n.d.");
+
+void fillIEEEAuthors(ReferenceText& reference, const QString& authors)
+{
+    fillAuthors(reference, authors, {QStringLiteral("^auths, "), QStringLiteral("^auths. ")});
+}
+
+bool holdsEdition(const QString& source)
+{
+    return source.contains(QLatin1String("ed."), Qt::CaseInsensitive);
+}
+
+// A missing year takes the ", " before it along, so no comma dangles.
+void removeYear(ReferenceText& reference)
+{
+    reference.removeFirstOf({QStringLiteral(", ^pubyear"), QStringLiteral("^pubyear."), QStringLiteral("^pubyear")});
+}
+
+// The host of a web address, port included: the text after "://" up to the
+// first "/".
+QString siteName(const QString& source)
+{
+    const QString rest = source.split(QLatin1String("://")).value(1);
+    return rest.section(QLatin1Char('/'), 0, 0);
+}
+
+} // namespace
+
+QString ZNTIEEECitation::p_createReferenceWithBookAndStyle(const ZNTEBookLib::ZNTEBook& book,
+                                                           const QString& templateText, const QString& typeCode) const
+{
+    const auto is = [&](const char* code) { return typeCode.compare(QLatin1String(code), Qt::CaseInsensitive) == 0; };
+    if (is("confpaper"))
+        return pp_citationForConfPaper(book, templateText);
+    if (is("confproceeds"))
+        return pp_citationForConfProceeds(book, templateText);
+    if (is("jrnalart"))
+        return pp_citationForJournalPaper(book, templateText);
+    if (is("monogrph") || is("manl") || is("anthlgy") || is("comic"))
+        return pp_citationForBook(book, templateText);
+    if (is("monogrphchp"))
+        return pp_citationForBookChapter(book, templateText);
+    if (is("newspprart") || is("mzineart"))
+        return pp_citationForMzineArt(book, templateText);
+    if (is("techrprt"))
+        return pp_citationForTechReport(book, templateText);
+    if (is("thesis") || is("phdthesis"))
+        return pp_citationForThesis(book, templateText);
+    if (is("webpage"))
+        return pp_citationForWebPage(book, templateText);
+    return QString();
+}
+
+QString ZNTIEEECitation::pp_joinAuthors(const QStringList& names, qint64 max) const
+{
+    if (names.isEmpty())
+        return QString();
+    const bool cut = max > 0 && names.size() > max;
+    QStringList written;
+    for (const QString& name : cut ? names.mid(0, 1) : names) {
+        QStringList words = nameWords(name);
+        for (qsizetype i = 0; i + 1 < words.size(); ++i)
+            words[i] = initial(words.at(i));
+        written.append(words.join(QLatin1Char(' ')));
+    }
+    if (cut)
+        return written.first() + QLatin1String(" et al.");
+    if (written.size() == 1)
+        return written.first();
+    const QString connection = connectionToLastAuthor();
+    if (connection.isEmpty())
+        return written.join(QLatin1String(", "));
+    const QString last = written.takeLast();
+    // Two authors take no comma before the connection word; a list of more does.
+    const QString head = written.join(QLatin1String(", ")) + (written.size() > 1 ? QLatin1String(",") : QLatin1String());
+    return head + QLatin1Char(' ') + connection + QLatin1Char(' ') + last;
+}
+
+QString ZNTIEEECitation::pp_dateToCitationString(const std::optional<ZNTEBookLib::PublicationDate>& date, bool month,
+                                                 bool day)
+{
+    if (!date)
+        return QString();
+    const QString year = QString::number(date->year());
+    if (!month || date->month() < 1)
+        return year;
+    const QString monthName = QLatin1String(kMonths[date->month() - 1]);
+    if (!day || date->day() < 1)
+        return monthName + QLatin1Char(' ') + year;
+    return monthName + QLatin1Char(' ') + QString::number(date->day()) + QLatin1String(", ") + year;
+}
+
+QString ZNTIEEECitation::pp_citationForJournalPaper(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    fillIEEEAuthors(r, pp_joinAuthors(authorNames(book), maxNumberOfAuthors()));
+    r.replace(kTitle, book.title());
+    const Dictionary fields = citationFields(book);
+    QString journal;
+    QString volume;
+    if (fields.isEmpty()) {
+        pp_pageRangeToCitation(QString(), r, kPages);
+        r.remove(QStringLiteral(", no. ^issue"));
+    } else {
+        pp_pageRangeToCitation(fieldText(fields, QStringLiteral("pgrng")), r, kPages);
+        journal = fieldText(fields, QStringLiteral("jrnlName"));
+        if (!journal.isEmpty())
+            r.replace(kOwnerCollection, journal);
+        volume = fieldText(fields, QStringLiteral("volume"));
+        const QString issue = fieldText(fields, QStringLiteral("issue"));
+        if (!issue.isEmpty())
+            r.replace(QStringLiteral("^issue"), issue);
+        else
+            r.remove(QStringLiteral(", no. ^issue"));
+    }
+    const qint64 index = book.indexInOwnerCollection();
+    if (volume.isEmpty() && index > 0)
+        volume = QString::number(index);
+    if (!volume.isEmpty())
+        r.replace(QStringLiteral("^volume"), volume);
+    else
+        r.remove(QStringLiteral(", vol. ^volume"));
+    const QString collection = book.ownerCollection();
+    r.replace(kOwnerCollection, journal.isEmpty() && !collection.isEmpty() ? collection : kNotDefined);
+    const auto date = book.pubblicationDate();
+    if (date)
+        r.replace(QStringLiteral("^pubmonth ^pubyear"), pp_dateToCitationString(date, true, false));
+    else
+        r.remove(QStringLiteral(", ^pubmonth ^pubyear"));
+    return r.text();
+}
+
+QString ZNTIEEECitation::pp_citationForMzineArt(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    fillIEEEAuthors(r, pp_joinAuthors(authorNames(book), maxNumberOfAuthors()));
+    r.replace(kTitle, pp_titleToCapitalizedTitle(book.title(), false));
+    const Dictionary fields = citationFields(book);
+    const QString firstPage = fieldText(fields, QStringLiteral("pgrng")).section(QLatin1Char('-'), 0, 0);
+    // Without a page the page fragment goes; "n.d." only where the
+    // template has the placeholder without that fragment.
+    if (!firstPage.isEmpty())
+        r.replace(QStringLiteral("^pst"), firstPage);
+    else if (!r.remove(QStringLiteral(", p. ^pst")))
+        r.replace(QStringLiteral("^pst"), kNotDefined);
+    const QString journal = fieldText(fields, QStringLiteral("jrnlName"));
+    if (!journal.isEmpty())
+        r.replace(kOwnerCollection, journal);
+    const QString collection = book.ownerCollection();
+    r.replace(kOwnerCollection, journal.isEmpty() && !collection.isEmpty() ? collection : kNotDefined);
+    const auto date = book.pubblicationDate();
+    if (date)
+        r.replace(QStringLiteral("^pubmonth ^pubday, ^pubyear"), pp_dateToCitationString(date, true, true));
+    else
+        r.remove(QStringLiteral(", ^pubmonth ^pubday, ^pubyear"));
+    return r.text();
+}
+
+void ZNTIEEECitation::p_fillEditionVolumePublisher(const ZNTEBookLib::ZNTEBook& book, ReferenceText& r) const
+{
+    const QString source = book.source();
+    if (holdsEdition(source))
+        r.replace(QStringLiteral("^edinfo"), source);
+    else
+        r.remove(QStringLiteral(", ^edinfo"));
+    const qint64 index = book.indexInOwnerCollection();
+    if (!book.ownerCollection().isEmpty() && index > 0)
+        r.replace(QStringLiteral("^volume"), QString::number(index));
+    else
+        r.remove(QStringLiteral(", Vol. ^volume"));
+    r.remove(QStringLiteral("^publoc:"));
+    const QString publisher = book.publisher();
+    if (!publisher.isEmpty())
+        r.replace(QStringLiteral("^publisher"), publisher);
+    else
+        r.remove(QStringLiteral("^publisher, "));
+}
+
+QString ZNTIEEECitation::pp_citationForBook(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    fillIEEEAuthors(r, pp_joinAuthors(authorNames(book), maxNumberOfAuthors()));
+    r.replace(kTitle, pp_titleToCapitalizedTitle(book.title(), false));
+    p_fillEditionVolumePublisher(book, r);
+    const auto date = book.pubblicationDate();
+    if (date)
+        r.replace(QStringLiteral("^pubyear"), yearText(date));
+    else
+        removeYear(r);
+    return r.text();
+}
+
+QString ZNTIEEECitation::pp_citationForBookChapter(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    fillIEEEAuthors(r, pp_joinAuthors(authorNames(book), maxNumberOfAuthors()));
+    r.replace(kTitle, pp_titleToCapitalizedTitle(book.title(), true));
+    const Dictionary fields = citationFields(book);
+    if (!fields.isEmpty()) {
+        pp_pageRangeToCitation(fieldText(fields, QStringLiteral("pgrng")), r, kPages);
+        const QString container = fieldText(fields, QStringLiteral("jrnlName"));
+        r.replace(kOwnerCollection, container.isEmpty() ? kNotDefined : container);
+    } else {
+        r.replace(kOwnerCollection, kNotDefined);
+        pp_pageRangeToCitation(QString(), r, kPages);
+    }
+    p_fillEditionVolumePublisher(book, r);
+    const auto date = book.pubblicationDate();
+    if (date)
+        r.replace(QStringLiteral("^pubyear"), yearText(date));
+    else
+        removeYear(r);
+    return r.text();
+}
+
+QString ZNTIEEECitation::pp_citationForTechReport(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    fillIEEEAuthors(r, pp_joinAuthors(authorNames(book), -1));
+    r.replace(kTitle, pp_titleToCapitalizedTitle(book.title(), false));
+    const QString place = fieldText(citationFields(book), QStringLiteral("confloc"));
+    if (!place.isEmpty())
+        r.replace(QStringLiteral("^location"), place);
+    else
+        r.remove(QStringLiteral(", ^location"));
+    const qint64 index = book.indexInOwnerCollection();
+    if (!book.ownerCollection().isEmpty() && index > 0)
+        r.replace(QStringLiteral("^techid"), QString::number(index));
+    else
+        r.remove(QStringLiteral(", ^techid"));
+    const QString publisher = book.publisher();
+    if (!publisher.isEmpty())
+        r.replace(QStringLiteral("^publisher"), publisher);
+    else
+        r.remove(QStringLiteral(", ^publisher"));
+    r.remove(QStringLiteral(", ^location"));
+    const auto date = book.pubblicationDate();
+    if (date)
+        r.replace(QStringLiteral("^pubyear"), yearText(date));
+    else
+        removeYear(r);
+    return r.text();
+}
+
+QString ZNTIEEECitation::pp_citationForThesis(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    fillIEEEAuthors(r, pp_joinAuthors(authorNames(book), -1));
+    r.replace(kTitle, pp_titleToCapitalizedTitle(book.title(), false));
+    const QString place = fieldText(citationFields(book), QStringLiteral("confloc"));
+    if (!place.isEmpty())
+        r.replace(QStringLiteral("^publoc"), place); // the colon after it stays
+    else
+        r.remove(QStringLiteral("^publoc:"));
+    const QString publisher = book.publisher();
+    if (!publisher.isEmpty())
+        r.replace(QStringLiteral("^publisher"), publisher);
+    else
+        r.remove(QStringLiteral("^publisher, "));
+    const auto date = book.pubblicationDate();
+    if (date)
+        r.replace(QStringLiteral("^pubyear"), yearText(date));
+    else
+        removeYear(r);
+    return r.text();
+}
+
+QString ZNTIEEECitation::p_conferenceReference(const ZNTEBookLib::ZNTEBook& book, const QString& templateText,
+                                               bool withPages) const
+{
+    ReferenceText r(templateText);
+    fillIEEEAuthors(r, pp_joinAuthors(authorNames(book), -1));
+    r.replace(kTitle, book.title());
+    const Dictionary fields = citationFields(book);
+    QString conference;
+    const auto fillName = [&] {
+        conference = fieldText(fields, QStringLiteral("jrnlName"));
+        if (!conference.isEmpty())
+            r.replace(kOwnerCollection, conference);
+    };
+    const auto fillOrRemove = [&](const QString& key, const QString& placeholder, const QString& fragment) {
+        const QString value = fieldText(fields, key);
+        if (!value.isEmpty())
+            r.replace(placeholder, value);
+        else
+            r.remove(fragment);
+    };
+    const auto fillDate = [&] { fillOrRemove(QStringLiteral("confdate"), QStringLiteral("^confdate"), QStringLiteral(", ^confdate")); };
+    const auto fillPlace = [&] { fillOrRemove(QStringLiteral("confloc"), QStringLiteral("^location"), QStringLiteral(", ^location")); };
+    if (fields.isEmpty()) {
+        if (withPages)
+            pp_pageRangeToCitation(QString(), r, kPages);
+        r.remove(QStringLiteral(", ^confdate"));
+        r.remove(QStringLiteral(", ^location"));
+    } else if (withPages) {
+        pp_pageRangeToCitation(fieldText(fields, QStringLiteral("pgrng")), r, kPages);
+        fillName();
+        fillDate();
+        fillPlace();
+    } else {
+        fillDate();
+        fillPlace();
+        fillName();
+    }
+    const QString collection = book.ownerCollection();
+    r.replace(kOwnerCollection, conference.isEmpty() && !collection.isEmpty() ? collection : kNotDefined);
+    r.remove(QStringLiteral("^publoc:"));
+    const QString publisher = book.publisher();
+    if (!publisher.isEmpty())
+        r.replace(QStringLiteral("^publisher"), publisher);
+    else
+        r.remove(QStringLiteral("^publisher, "));
+    const auto date = book.pubblicationDate();
+    if (date)
+        r.replace(QStringLiteral("^pubyear"), yearText(date));
+    else
+        removeYear(r);
+    return r.text();
+}
+
+QString ZNTIEEECitation::pp_citationForConfPaper(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    return p_conferenceReference(book, templateText, true);
+}
+
+QString ZNTIEEECitation::pp_citationForConfProceeds(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    return p_conferenceReference(book, templateText, false);
+}
+
+QString ZNTIEEECitation::pp_citationForWebPage(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    fillIEEEAuthors(r, pp_joinAuthors(authorNames(book), -1));
+    r.replace(kTitle, pp_titleToCapitalizedTitle(book.title(), false));
+    r.replace(QStringLiteral("^format"), QStringLiteral("Online"));
+    const QString collection = book.ownerCollection();
+    if (!collection.isEmpty())
+        r.replace(QStringLiteral("^sourceinfo"), collection);
+    else
+        r.remove(QStringLiteral(", ^sourceinfo"));
+    const auto date = book.pubblicationDate();
+    if (date)
+        r.replace(QStringLiteral("^pubmonth ^pubday, ^pubyear"), pp_dateToCitationString(date, true, true));
+    else
+        r.remove(QStringLiteral(", ^pubmonth ^pubday, ^pubyear"));
+    const QString source = book.source();
+    if (source.isEmpty()) {
+        r.replace(QStringLiteral("^url"), kNotDefined);
+        r.remove(QStringLiteral("^webpagename"));
+        return r.text();
+    }
+    r.replace(QStringLiteral("^url"), source);
+    if (source.contains(QLatin1String("://")))
+        r.replace(QStringLiteral("^webpagename"), siteName(source));
+    else
+        r.remove(QStringLiteral("^webpagename"));
+    return r.text();
+}
+
+} // namespace ZNTCitationLib
