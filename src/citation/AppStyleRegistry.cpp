@@ -1,6 +1,8 @@
 // The style registry of the engine: reading "info.plist" into style objects.
 #include "citation/App.h"
 
+#include "core/ResourceFolder.h"
+
 #include "citation/ZNTAPACitation.h"
 #include "citation/ZNTIEEECitation.h"
 #include "citation/ZNTMLACitation.h"
@@ -53,17 +55,20 @@ FolderItem App::registryFile()
         // A relative path would name a file of the current directory.
         return QDir::isRelativePath(named) ? FolderItem() : FolderItem(named);
     }
-    // bin/ and share/ are siblings both in the build tree and when installed.
-    return FolderItem(QCoreApplication::applicationDirPath()
-                      + QLatin1String("/../share/folvane/resources/citation/info.plist"));
+    const FolderItem resources = findResourceFolder(QCoreApplication::applicationDirPath());
+    return resources.isNull() ? FolderItem() : resources.child(QStringLiteral("citation")).child(QStringLiteral("info.plist"));
 }
 
 void App::pp_initStylesInfos()
 {
     const FolderItem file = registryFile();
     if (!file.isFile()) {
-        const QString reason = file.isNull() ? QStringLiteral("FOLVANE_CITATION_REGISTRY is not an absolute path")
-                                             : QStringLiteral("no registry file at ") + file.path();
+        QString reason = QStringLiteral("no registry file at ") + file.path();
+        if (file.isNull()) {
+            reason = qEnvironmentVariableIsEmpty("FOLVANE_CITATION_REGISTRY")
+                ? QStringLiteral("no resource folder (set FOLVANE_RESOURCES)")
+                : QStringLiteral("FOLVANE_CITATION_REGISTRY is not an absolute path");
+        }
         p_log(QStringLiteral("Cannot load style info plist. Error: %1 Reason:%2").arg(kNoRegistry).arg(reason));
         return;
     }

@@ -1,5 +1,7 @@
 #include "app/base/ZNTBundledApp.h"
 
+#include "core/ResourceFolder.h"
+
 #include "app/base/StringsTable.h"
 #include "core/FileUtilities.h"
 
@@ -133,28 +135,12 @@ FolderItem ZNTBundledApp::bundleIconFile() const
 
 QStringList ZNTBundledApp::resourceFolderCandidates(const QString& exeFolder)
 {
-    if (exeFolder.isEmpty() || QDir::isRelativePath(exeFolder))
-        return {};
-    return {QDir::cleanPath(exeFolder + QStringLiteral("/../share/folvane/resources")),
-            QDir::cleanPath(exeFolder + QStringLiteral("/../../resources"))};
+    return ::resourceFolderCandidates(exeFolder);
 }
 
 FolderItem ZNTBundledApp::resourceFolder() const
 {
-    const QString overridden = qEnvironmentVariable(kResourcesVariable.data());
-    if (!overridden.isEmpty()) {
-        // A relative path would name a folder under the current directory.
-        if (QDir::isRelativePath(overridden))
-            return FolderItem();
-        const FolderItem folder(overridden);
-        return folder.isFolder() ? folder : FolderItem();
-    }
-    for (const QString& candidate : resourceFolderCandidates(executableFolder())) {
-        const FolderItem folder(candidate);
-        if (folder.isFolder())
-            return folder;
-    }
-    return FolderItem();
+    return findResourceFolder(executableFolder());
 }
 
 FolderItem ZNTBundledApp::contentsFolder() const

@@ -42,7 +42,6 @@ namespace ZNTApplicationLib {
 
 class ZNTBundledApp {
 public:
-    static constexpr QLatin1String kResourcesVariable{"FOLVANE_RESOURCES"};
     // The identity is fixed, whatever the executable's file name is.
     static constexpr QLatin1String kBundleName{"Folvane"};
     static constexpr QLatin1String kBundleIdentifier{"quernfield.folvane"};
