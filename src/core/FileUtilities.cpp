@@ -201,20 +201,10 @@ FolderItem zntFolderitemFromRelativePath(const QString& relativePath, const Fold
 
     // Resolve "." and ".." by name first, so that nothing can climb out of
     // the starting folder, whatever the links on the way.
-    QStringList names;
-    for (const QString& part : std::as_const(parts)) {
-        if (part.isEmpty() || part == QLatin1String("."))
-            continue;
-        if (part == QLatin1String("..")) {
-            if (names.isEmpty())
-                return FolderItem();
-            names.removeLast();
-            continue;
-        }
-        names.append(part);
-    }
-    if (names.isEmpty())
+    const std::optional<QStringList> resolved = zntConfinedPathNames(parts);
+    if (!resolved)
         return FolderItem();
+    const QStringList& names = *resolved;
 
     FolderItem item = folder;
     for (qsizetype i = 0; i < names.size(); ++i) {
@@ -224,6 +214,25 @@ FolderItem zntFolderitemFromRelativePath(const QString& relativePath, const Fold
             return FolderItem();
     }
     return item;
+}
+
+std::optional<QStringList> zntConfinedPathNames(const QStringList& parts)
+{
+    QStringList names;
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (names.isEmpty())
+                return std::nullopt;
+            names.removeLast();
+            continue;
+        }
+        names.append(part);
+    }
+    if (names.isEmpty())
+        return std::nullopt;
+    return names;
 }
 
 } // namespace ZNTCoreLib

@@ -60,4 +60,9 @@ QString zntFileNameCheck(const QString& name, const QString& replacement);
 //  - Every folder on the way and the final item must exist; otherwise none.
 FolderItem zntFolderitemFromRelativePath(const QString& relativePath, const FolderItem& base);
 
+// The names of a relative path resolved by name alone: empty and "." parts
+// are skipped and ".." steps back one name. None when ".." would climb above
+// the start or when no name remains. Nothing here looks at the disk.
+std::optional<QStringList> zntConfinedPathNames(const QStringList& parts);
+
 } // namespace ZNTCoreLib

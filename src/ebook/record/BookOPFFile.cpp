@@ -1,5 +1,7 @@
 #include "ebook/record/BookOPFFile.h"
 
+#include "core/FileUtilities.h"
+
 #include "core/RtfReader.h"
 #include "core/ZNTBundledArchiveExtractor.h"
 #include "ebook/metadata/ZNTOPFPackage.h"
@@ -88,21 +90,10 @@ FolderItem fileInside(const FolderItem& folder, const QString& path)
 {
     if (folder.isNull() || path.contains(QChar(0)))
         return FolderItem();
-    QStringList names;
-    for (const QString& part : path.split(QLatin1Char('/'))) {
-        if (part.isEmpty() || part == QLatin1String("."))
-            continue;
-        if (part == QLatin1String("..")) {
-            if (names.isEmpty())
-                return FolderItem();
-            names.removeLast();
-            continue;
-        }
-        names.append(part);
-    }
-    if (names.isEmpty())
+    const std::optional<QStringList> names = ZNTCoreLib::zntConfinedPathNames(path.split(QLatin1Char('/')));
+    if (!names)
         return FolderItem();
-    const FolderItem item(folder.path() + QLatin1Char('/') + names.join(QLatin1Char('/')));
+    const FolderItem item(folder.path() + QLatin1Char('/') + names->join(QLatin1Char('/')));
     if (!item.isFile() || !ZNTArchiveLib::ZNTBundledArchiveExtractor::isInside(item, folder))
         return FolderItem();
     return item;
