@@ -1,0 +1,196 @@
+#include "database/records/AppDatabaseSettings.h"
+
+#include "core/Variant.h"
+#include "core/ZNTXmlPlistParser.h"
+#include "database/generic/ZNTDBPictureCodec.h"
+#include "database/records/RecordValues.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Frozen: the keys of every library's "info.plist".
+const QString kKeyVersion = QStringLiteral("dbvers");
+const QString kKeyDescription = QStringLiteral("dbDesc");
+const QString kKeyName = QStringLiteral("dbName");
+const QString kKeyLastBackupDate = QStringLiteral("lastBackupDate");
+const QString kKeyLastImportDate = QStringLiteral("lastImportDate");
+const QString kKeyIcon = QStringLiteral("dbIcon");
+const QString kKeyBooksIconScale = QStringLiteral("booksIconScale");
+const QString kKeyWindowBounds = QStringLiteral("windowBounds");
+const QString kKeyLastOrgListIndex = QStringLiteral("lastOrgListIdx");
+const QString kKeyLastOrgListType = QStringLiteral("lastOrgListType");
+const QString kKeyBooksViewType = QStringLiteral("booksViewType");
+
+// The number a field begins with, cut to a whole number; 0 without one.
+int leadingInteger(const QString& field)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)"));
+    const QRegularExpressionMatch match = number.match(field);
+    if (!match.hasMatch())
+        return 0;
+    const double value = match.captured().trimmed().toDouble();
+    if (!std::isfinite(value))
+        return 0;
+    return int(qBound<double>(std::numeric_limits<int>::min(), std::trunc(value), std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+AppDatabaseSettings::AppDatabaseSettings()
+{
+    setValueForKey(kKeyVersion, kVersion);
+}
+
+AppDatabaseSettings::AppDatabaseSettings(const FolderItem& file)
+{
+    read(file);
+    if (version() == 0)
+        setValueForKey(kKeyVersion, kVersion);
+}
+
+void AppDatabaseSettings::read(const FolderItem& file)
+{
+    if (file.isNull() || file.isFolder() || !isValid())
+        return;
+    if (file.exists()) {
+        const ZNTCoreLib::ZNTXmlPlistParser reader(file);
+        // No dictionary for a damaged file: nothing can then overwrite it.
+        setData(Dictionary::fromVariant(reader.data()));
+    }
+    mSourceFile = file;
+}
+
+bool AppDatabaseSettings::write(const FolderItem& file)
+{
+    if (!isValid())
+        return false;
+    const FolderItem target = file.isNull() ? mSourceFile : file;
+    if (target.isNull()) {
+        libraryError = kStatusNoFile;
+        return false;
+    }
+    ZNTCoreLib::ZNTXmlPlistParser writer;
+    writer.setData(data().toVariant());
+    if (!writer.write(target)) {
+        libraryError = kStatusNoFile;
+        return false;
+    }
+    return true;
+}
+
+double AppDatabaseSettings::version() const
+{
+    return RecordValues::real(valueForKey(kKeyVersion));
+}
+
+bool AppDatabaseSettings::fileExists() const
+{
+    return !mSourceFile.isNull() && mSourceFile.exists();
+}
+
+QString AppDatabaseSettings::description() const { return RecordValues::text(valueForKey(kKeyDescription)); }
+void AppDatabaseSettings::setDescription(const QString& description) { setValueForKey(kKeyDescription, description); }
+QString AppDatabaseSettings::customName() const { return RecordValues::text(valueForKey(kKeyName)); }
+void AppDatabaseSettings::setCustomName(const QString& name) { setValueForKey(kKeyName, name); }
+std::optional<QDateTime> AppDatabaseSettings::lastBackupDate() const { return p_date(kKeyLastBackupDate); }
+void AppDatabaseSettings::setLastBackupDate(const std::optional<QDateTime>& date) { p_setDate(kKeyLastBackupDate, date); }
+std::optional<QDateTime> AppDatabaseSettings::lastImportDate() const { return p_date(kKeyLastImportDate); }
+void AppDatabaseSettings::setLastImportDate(const std::optional<QDateTime>& date) { p_setDate(kKeyLastImportDate, date); }
+
+std::optional<QDateTime> AppDatabaseSettings::p_date(const QString& key) const
+{
+    const QVariant stored = valueForKey(key);
+    if (stored.metaType().id() == QMetaType::QDateTime) // a hand-edited file may hold a plist date
+        return stored.toDateTime().isValid() ? std::optional<QDateTime>(stored.toDateTime()) : std::nullopt;
+    return RecordValues::parseSqlDateTime(RecordValues::text(stored));
+}
+
+void AppDatabaseSettings::p_setDate(const QString& key, const std::optional<QDateTime>& date)
+{
+    if (date && date->isValid())
+        setValueForKey(key, RecordValues::sqlDateTimeText(*date));
+}
+
+QVariant AppDatabaseSettings::icon() const
+{
+    const QByteArray bytes = RecordValues::fromBase64Text(RecordValues::text(valueForKey(kKeyIcon)));
+    if (bytes.size() <= 1)
+        return QVariant();
+    return ZNTDatabaseLib::decodedPicture(bytes);
+}
+
+void AppDatabaseSettings::setIcon(const QVariant& picture)
+{
+    if (!isValid())
+        return;
+    const QString stored = RecordValues::text(valueForKey(kKeyIcon));
+    if (!picture.isValid()) {
+        if (!stored.isEmpty())
+            data().remove(kKeyIcon);
+        return;
+    }
+    const QByteArray png = ZNTDatabaseLib::encodedPicture(picture, "PNG");
+    if (png.isEmpty())
+        return;
+    const QString text = RecordValues::base64Lines(png);
+    if (text != stored)
+        setValueForKey(kKeyIcon, text);
+}
+
+int AppDatabaseSettings::preferredBooksViewScale() const
+{
+    const QVariant stored = valueForKey(kKeyBooksIconScale);
+    if (!variantIsNumber(stored) && !variantIsText(stored))
+        return kDefaultBooksViewScale;
+    bool ok = variantIsNumber(stored);
+    const double scale = ok ? stored.toDouble() : stored.toString().trimmed().toDouble(&ok);
+    if (!ok || !(scale >= kMinimumBooksViewScale && scale <= kMaximumBooksViewScale))
+        return kDefaultBooksViewScale;
+    return qRound(scale);
+}
+
+void AppDatabaseSettings::setPreferredBooksViewScale(double scale)
+{
+    if (scale >= kMinimumBooksViewScale && scale <= kMaximumBooksViewScale)
+        setValueForKey(kKeyBooksIconScale, scale);
+}
+
+std::optional<QRect> AppDatabaseSettings::libraryWindowCoord() const { return p_windowCoord(kKeyWindowBounds); }
+
+void AppDatabaseSettings::setLibraryWindowCoord(const std::optional<QRect>& bounds)
+{
+    p_setWindowCoord(kKeyWindowBounds, bounds);
+}
+
+std::optional<QRect> AppDatabaseSettings::p_windowCoord(const QString& key) const
+{
+    const QString text = RecordValues::text(valueForKey(key));
+    if (text.isEmpty())
+        return std::nullopt;
+    const QStringList fields = text.split(QLatin1Char(','));
+    if (fields.size() != 4)
+        return std::nullopt;
+    return QRect(leadingInteger(fields.at(0)), leadingInteger(fields.at(1)), leadingInteger(fields.at(2)),
+                 leadingInteger(fields.at(3)));
+}
+
+void AppDatabaseSettings::p_setWindowCoord(const QString& key, const std::optional<QRect>& bounds)
+{
+    if (!bounds) {
+        setValueForKey(key, QString());
+        return;
+    }
+    const QStringList fields = {QString::number(bounds->left()), QString::number(bounds->top()),
+                                QString::number(bounds->width()), QString::number(bounds->height())};
+    setValueForKey(key, fields.join(QLatin1Char(',')));
+}
+
+qint64 AppDatabaseSettings::lastOrganizerListIndex() const { return RecordValues::integer(valueForKey(kKeyLastOrgListIndex)); }
+void AppDatabaseSettings::setLastOrganizerListIndex(qint64 index) { setValueForKey(kKeyLastOrgListIndex, index); }
+QString AppDatabaseSettings::lastOrgnizerListType() const { return RecordValues::text(valueForKey(kKeyLastOrgListType)); }
+void AppDatabaseSettings::setLastOrgnizerListType(const QString& type) { setValueForKey(kKeyLastOrgListType, type); }
+qint64 AppDatabaseSettings::preferredViewType() const { return RecordValues::integer(valueForKey(kKeyBooksViewType)); }
+void AppDatabaseSettings::setPreferredViewType(qint64 type) { setValueForKey(kKeyBooksViewType, qint64(type == 1 ? 1 : 0)); }

@@ -1,0 +1,99 @@
+#pragma once
+// AppDatabaseSettings: a library's settings file "info.plist", kept beside
+// its database file: the library's own name, description and icon, the
+// dates of its last backup and import, and the state of its window when it
+// was last closed. The whole dictionary is read from and written to the file
+// (ZNTXmlPlistParser), so keys these settings do not use survive.
+//
+// Keys (frozen: every library's file holds them):
+//   "dbvers"          integer  format version, 100
+//   "dbDesc"          string   description
+//   "dbName"          string   customName
+//   "lastBackupDate"  string   "YYYY-MM-DD hh:mm:ss"
+//   "lastImportDate"  string   "YYYY-MM-DD hh:mm:ss"
+//   "dbIcon"          string   PNG bytes in Base64, lines of 76 characters
+//   "booksIconScale"  real     shelf cover scale, 40 to 100 (percent)
+//   "windowBounds"    string   "left,top,width,height"
+//   "lastOrgListIdx"  integer  selected row of the organiser list
+//   "lastOrgListType" string   type key of the organiser list last shown
+//   "booksViewType"   integer  1 book list, 0 cover shelf
+//
+// Reading never fails loudly: a missing or malformed value reads as its
+// default (no date, no picture, no rectangle, 100, 0, the empty text).
+// Nothing is written until write() is called.
+//
+// Status codes (error()): 1001 after a write() that had no file to go to, or
+// whose save failed. A file that exists but is not a property list with a
+// dictionary root leaves the settings without a dictionary: every key reads
+// its default, setters are ignored and write() writes nothing, so the
+// damaged file stays as it is (the reader reports it through the
+// error-report service).
+// Pictures go through the installed picture codec (ZNTDBPictureCodec.h).
+// One thread at a time.
+
+#include "core/ZNTObjectWithProperties.h"
+
+#include <QDateTime>
+#include <QRect>
+#include <optional>
+
+class AppDatabaseSettings : public ZNTCoreLib::ZNTObjectWithProperties {
+public:
+    static constexpr qint64 kVersion = 100;
+    static constexpr qint64 kStatusNoFile = 1001;
+    static constexpr int kMinimumBooksViewScale = 40;
+    static constexpr int kMaximumBooksViewScale = 100;
+    static constexpr int kDefaultBooksViewScale = 100;
+
+    AppDatabaseSettings();                           // version 100, no file
+    // read(file), then version 100 when none is stored. The file is
+    // remembered even when it does not exist yet; the first write creates it.
+    explicit AppDatabaseSettings(const FolderItem& file);
+
+    // When file is a present item that is not a folder and the settings hold
+    // a dictionary: an existing file replaces the dictionary (no merging), and
+    // the file is remembered for write() either way. Otherwise nothing changes.
+    void read(const FolderItem& file);
+    // Writes the dictionary to file, or to the remembered file when none is
+    // given. True when written. Without a dictionary nothing happens (false);
+    // with no file to go to the status becomes 1001.
+    bool write(const FolderItem& file = FolderItem());
+    double version() const;                          // "dbvers"; 0 when absent
+    bool fileExists() const;                         // a file is remembered and exists
+    FolderItem sourceFile() const { return mSourceFile; }
+
+    QString description() const;
+    void setDescription(const QString& description);
+    QString customName() const;
+    void setCustomName(const QString& name);
+    std::optional<QDateTime> lastBackupDate() const;
+    void setLastBackupDate(const std::optional<QDateTime>& date); // none keeps the stored date
+    std::optional<QDateTime> lastImportDate() const;
+    void setLastImportDate(const std::optional<QDateTime>& date); // none keeps the stored date
+    // The icon as a picture; none when there is none, when the stored text
+    // decodes to at most one byte, or when it is no picture.
+    QVariant icon() const;
+    // None removes the icon; a picture is stored as PNG (only when it
+    // changes the text); a value that cannot be encoded changes nothing.
+    void setIcon(const QVariant& picture);
+    // The stored scale rounded to a whole number when it lies from 40 to
+    // 100; 100 when absent or outside that range.
+    int preferredBooksViewScale() const;
+    void setPreferredBooksViewScale(double scale);   // only 40 to 100 is stored
+    std::optional<QRect> libraryWindowCoord() const;
+    void setLibraryWindowCoord(const std::optional<QRect>& bounds); // none stores ""
+    qint64 lastOrganizerListIndex() const;
+    void setLastOrganizerListIndex(qint64 index);
+    QString lastOrgnizerListType() const;
+    void setLastOrgnizerListType(const QString& type);
+    qint64 preferredViewType() const;
+    void setPreferredViewType(qint64 type);          // 1 stays 1, anything else stores 0
+
+private:
+    std::optional<QDateTime> p_date(const QString& key) const;
+    void p_setDate(const QString& key, const std::optional<QDateTime>& date);
+    std::optional<QRect> p_windowCoord(const QString& key) const;
+    void p_setWindowCoord(const QString& key, const std::optional<QRect>& bounds);
+
+    FolderItem mSourceFile;
+};

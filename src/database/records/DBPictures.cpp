@@ -1,0 +1,39 @@
+#include "database/records/DBPictures.h"
+
+DBPictures::DBPictures(const QVariant& picture)
+{
+    setImage(picture);
+}
+
+QString DBPictures::nameOfAssociatedDBTable() const
+{
+    return kTable;
+}
+
+bool DBPictures::isStorable() const
+{
+    const QVariant picture = image();
+    if (picture.metaType().id() == QMetaType::QByteArray)
+        return !picture.toByteArray().isEmpty();   // undecoded bytes (no codec installed)
+    return picture.isValid();
+}
+
+QVariant DBPictures::image() const
+{
+    return ZNTDBEntity::valueForKey(QString(kColumnPicture));
+}
+
+void DBPictures::setImage(const QVariant& picture)
+{
+    p_set(kColumnPicture, picture);
+}
+
+QString DBPictures::label() const
+{
+    return p_text(kColumnLabel);
+}
+
+void DBPictures::setLabel(const QString& label)
+{
+    p_set(kColumnLabel, label);
+}

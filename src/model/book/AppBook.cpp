@@ -1,0 +1,206 @@
+// AppBook: construction, the mapping between the metadata record and the
+// book's record, status bits, sort titles and equality.
+#include "model/book/AppBook.h"
+
+#include "app/base/ZNTBundledApp.h"
+#include "core/SystemBridges.h"
+#include "database/generic/ZNTDBController.h"
+#include "database/records/RecordValues.h"
+#include "model/book/AppBookOwnerLibrary.h"
+#include "model/book/AppModelEnvironment.h"
+
+AppBook::AppBook()
+    : mBook(std::make_shared<ZNTEBookLib::ZNTEBook>()),
+      mDBResource(std::make_shared<DBResource>(QString()))
+{
+    mDBResource->setTitle(mBook->title());
+    mDBResource->setSort(titleForSort());
+}
+
+AppBook::AppBook(const DBResourceRef& record, bool basicInfo)
+    : mBook(std::make_shared<ZNTEBookLib::ZNTEBook>()),
+      mDBResource(record),
+      mBasicInfo(basicInfo)
+{
+    if (!record)
+        return;
+    const auto environment = AppModelEnvironment::shared();
+    mBook->setTitle(record->title());
+    mBook->setAudience(record->audience());
+    mStatus = record->status();
+    mBook->setLanguage(record->language());
+    mBook->setCategory(record->genre());
+    mBook->setRating(record->rating());
+    mBook->setType(environment->localizedLists().bookLabelForType(record->type()));
+    // An empty column is no date: the record gets none (never today's).
+    mBook->setPubblicationDate(ZNTEBookLib::PublicationDate::parse(record->pubblicationDateText()));
+    mBook->setRightsHolder(record->rightsHolder().split(kRightsHolderSeparator, Qt::SkipEmptyParts));
+    mBook->setMetadataSourceType(ZNTApplicationLib::ZNTBundledApp::shared().bundleName() + kDatabaseSourceSuffix);
+}
+
+AppBook::AppBook(const ZNTEBookLib::ZNTEBookRef& book)
+    : mBook(book)
+{
+}
+
+bool AppBook::isValid() const
+{
+    return mBook && mBook->isValid();
+}
+
+bool AppBook::existsInDB() const
+{
+    return mDBResource && mDBResource->exists();
+}
+
+DBResourceRef AppBook::resource() const
+{
+    if (!mDBResource)
+        mDBResource = std::make_shared<DBResource>(QString());
+    if (!isValid())
+        return mDBResource;
+    DBResource& record = *mDBResource;
+    const auto environment = AppModelEnvironment::shared();
+    record.setTitle(mBook->title());
+    if (record.sort().isEmpty())
+        record.setSort(titleForSort());
+    record.setAudience(mBook->audience());
+    record.setStatus(mStatus);
+    record.setLanguage(mBook->language());
+    record.setGenre(mBook->category());
+    record.setRating(mBook->rating());
+    record.setType(environment->localizedLists().bookTypeForLabel(mBook->type()));
+    // The record keeps the precision the source gave ("1999", "1999-05" or
+    // a day); a book without a date clears a date the column still held.
+    if (const std::optional<ZNTEBookLib::PublicationDate> date = mBook->pubblicationDate())
+        record.setPubblicationDateText(date->text());
+    else if (!record.pubblicationDateText().isEmpty())
+        record.setPubblicationDateText(QString());
+    record.setRightsHolder(mBook->rightsHolder().join(kRightsHolderSeparator));
+    return mDBResource;
+}
+
+QString AppBook::titleForSort() const
+{
+    return mBook ? adjustTitleForSort(mBook->title(), mBook->language()) : QString();
+}
+
+void AppBook::updateTitleSort()
+{
+    const DBResourceRef record = resource();
+    if (mBook)
+        record->setSort(titleForSort());
+}
+
+QString AppBook::adjustTitleForSort(const QString& title, const QString& language)
+{
+    if (title.isEmpty())
+        return QString();
+    const QString lookup = language.isEmpty() ? ZNTCoreLib::OSSystemLanguage() : language;
+    const QStringList skipped = AppModelEnvironment::shared()->lists().skippedWordsInSort(lookup);
+    QStringList words = title.split(QLatin1Char(' '));
+    if (words.size() < 2 || words.first().isEmpty() || !skipped.contains(words.first(), Qt::CaseInsensitive))
+        return title;
+    const QString first = words.takeFirst();
+    return words.join(QLatin1Char(' ')) + QStringLiteral(", ") + first;
+}
+
+FolderItem AppBook::ownerDBRootFolder() const
+{
+    if (!mDBResource)
+        return FolderItem();
+    if (const auto library = std::dynamic_pointer_cast<AppBookOwnerLibrary>(mDBResource->owner()))
+        mmOwnerDBRootFolder = library->rootFolder();
+    return mmOwnerDBRootFolder;
+}
+
+// ---- Status
+
+bool AppBook::p_statusFlagEnabled(qint64 flag) const
+{
+    return (mStatus & flag) != 0;
+}
+
+void AppBook::p_setStatusFlagEnabled(qint64 flag, bool value)
+{
+    if (p_statusFlagEnabled(flag) != value)
+        mStatus ^= flag;
+}
+
+bool AppBook::inUse() const { return p_statusFlagEnabled(InUse); }
+void AppBook::setInUse(bool value) { p_setStatusFlagEnabled(InUse, value); }
+bool AppBook::scheduled() const { return p_statusFlagEnabled(Scheduled); }
+void AppBook::setScheduled(bool value) { p_setStatusFlagEnabled(Scheduled, value); }
+bool AppBook::finished() const { return p_statusFlagEnabled(Finished); }
+void AppBook::setFinished(bool value) { p_setStatusFlagEnabled(Finished, value); }
+bool AppBook::removable() const { return p_statusFlagEnabled(Removable); }
+bool AppBook::favorite() const { return p_statusFlagEnabled(Favorite); }
+bool AppBook::wished() const { return p_statusFlagEnabled(Wished); }
+
+void AppBook::setRemovable(bool value)
+{
+    p_setStatusFlagEnabled(Removable, value);
+    if (value)
+        setFavorite(false);
+}
+
+void AppBook::setFavorite(bool value)
+{
+    p_setStatusFlagEnabled(Favorite, value);
+    if (value)
+        setRemovable(false);
+}
+
+void AppBook::setWished(bool value)
+{
+    p_setStatusFlagEnabled(Wished, value);
+    if (value)
+        setRemovable(false);
+}
+
+// ---- Equality
+
+namespace {
+
+// Every entry of part is among whole (letter case ignored).
+bool allAmong(const QStringList& part, const QStringList& whole)
+{
+    for (const QString& entry : part) {
+        if (!whole.contains(entry, Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool AppBook::p_checkForEquality(const ZNTObject& other) const
+{
+    const auto* that = dynamic_cast<const AppBook*>(&other);
+    if (!that || !that->isValid() || !isValid())
+        return false;
+    const DBResourceRef mine = resource();
+    const DBResourceRef theirs = that->resource();
+    // Two books never stored both have id 0: that says nothing.
+    if (mine->id() != 0 && mine->id() == theirs->id())
+        return true;
+    if (!mine->uid().isEmpty() && mine->uid().compare(theirs->uid(), Qt::CaseInsensitive) == 0)
+        return true;
+    if (mBook->title().compare(that->mBook->title(), Qt::CaseInsensitive) != 0)
+        return false;
+    const QStringList myAuthors = mBook->authors();
+    const QStringList theirAuthors = that->mBook->authors();
+    return allAmong(myAuthors, theirAuthors) || allAmong(theirAuthors, myAuthors);
+}
+
+QStringList AppBook::pp_stringValues(const QVariant& value)
+{
+    QStringList texts;
+    if (value.metaType().id() == QMetaType::QStringList)
+        return value.toStringList();
+    if (value.metaType().id() != QMetaType::QVariantList)
+        return texts;
+    for (const QVariant& element : value.toList())
+        texts.append(RecordValues::text(element));
+    return texts;
+}

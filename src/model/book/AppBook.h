@@ -1,0 +1,247 @@
+#pragma once
+// AppBook: a library book as the whole application sees it: its metadata
+// record (ZNTEBook), its row of table "resource" (DBResource), its formats
+// and the files behind them, its reviews, its annotation records and its
+// status bits. Lists, shelves, forms, imports, exports and the library
+// database pass books around as std::shared_ptr<AppBook>.
+//
+// Truth and images of it:
+//  - The metadata record is the truth while the book is in use. resource()
+//    brings the record's mapped columns up to date from it on every call
+//    (the record is made on first use); annotations() does the same for the
+//    annotation records. Status bits live in the book and reach the record's
+//    "status" column only through resource().
+//  - A book made from a record shares that record; one made from a metadata
+//    record shares that record. The format, review and annotation records
+//    the book holds are the caller's objects, not copies.
+//
+// Formats: one main format (resourceFormat, built from the metadata record
+// on first use; its format name "???" is the placeholder of a book without a
+// file), other formats (at most one per format name, letter case ignored)
+// and localised copies. A format's file is found through its location; a
+// library-relative location (DBLocation) is resolved below a base folder:
+// the root folder given when it is a folder, else the current library folder
+// (AppModelEnvironment). A book's own root folder is the one of the library
+// that owns its record (ownerDBRootFolder).
+//
+// Dictionary form (serialize/deserialize): the book's metadata, status,
+// identifiers and reviews under text keys (see AppBookDictionary.cpp), the
+// content of a package's "metadata.plist" and of the citation engine's book
+// list. Texts travel as UTF-8, the description and citation data in Base64.
+//
+// Nothing here reports an error code or throws; absent things answer none,
+// false or the empty text. None of it takes a lock: a book is used by one
+// thread at a time.
+
+#include "core/Pair.h"
+#include "core/ZNTObject.h"
+#include "database/records/DBAnnotations.h"
+#include "database/records/DBResource.h"
+#include "database/records/DBResourceFormat.h"
+#include "database/records/DBReviews.h"
+#include "ebook/record/ZNTEBook.h"
+
+#include <QList>
+
+class AppBook : public ZNTCoreLib::ZNTObject {
+public:
+    using ZNTObject::deserialize;
+    using ZNTObject::serialize;
+
+    // Status bits of the book, in its status and in the record's "status"
+    // column (frozen: stored in every library). Other bits mean nothing here
+    // and are kept as they are.
+    enum BookStatusFlags : qint64 {
+        InUse = 1,
+        Scheduled = 2,
+        Finished = 4,
+        Removable = 8,
+        Favorite = 16,
+        Wished = 32,
+    };
+
+    using FormatList = QList<DBResourceFormatRef>;
+    using AnnotationList = QList<DBAnnotationsRef>;
+    using ReviewList = QList<DBReviewsRef>;
+    using DataReferenceRef = std::shared_ptr<ZNTCoreLib::ZNTDataReference>;
+
+    static constexpr QLatin1String kPlaceholderFormat{"???"};
+    static constexpr QLatin1Char kRightsHolderSeparator{'|'};   // frozen: the record's "rightsHolder"
+    static constexpr QLatin1String kDatabaseSourceSuffix{"_DATABASE"};
+
+    // ---- Construction, mapping, status, equality (AppBook.cpp) ----
+
+    // An empty book: a new metadata record and a new record whose title and
+    // sort title are empty (so not storable). Not valid.
+    AppBook();
+    // The book of a stored row: a new metadata record filled from record
+    // (shared); basicInfo says that only the basic information is loaded.
+    // No record: an empty book without a record, not valid.
+    AppBook(const DBResourceRef& record, bool basicInfo);
+    // The book of a metadata record (shared); the record comes with resource().
+    explicit AppBook(const ZNTEBookLib::ZNTEBookRef& book);
+
+    bool isValid() const override;                   // a metadata record that is valid (has a title)
+    bool existsInDB() const;                         // the record is there and stored (id != 0); does not map
+    bool isBasic() const { return mBasicInfo; }
+    ZNTEBookLib::ZNTEBookRef book() const { return mBook; }
+    // The book's record, the same object on every call, made when missing
+    // ("Untitled", a fresh uid). For a valid book its title, audience,
+    // status, language, genre, rating, type key, publication date and rights
+    // holders are first set from the metadata record, and its sort title
+    // when that is empty; id, uid and picture id never change here. A book
+    // without a publication date leaves the column empty.
+    DBResourceRef resource() const;
+    QString titleForSort() const;                    // "" without a metadata record
+    void updateTitleSort();                          // the record's sort title := titleForSort()
+    // The sort form of a title: a first word that is a skipped word of the
+    // language (the system's first language when none is given) moves behind
+    // the rest after ", " ("The Hobbit" -> "Hobbit, The"); anything else stays.
+    static QString adjustTitleForSort(const QString& title, const QString& language);
+    // The root folder of the library that owns the book's record, kept once
+    // known; none for a book that never belonged to one.
+    FolderItem ownerDBRootFolder() const;
+
+    qint64 status() const { return mStatus; }
+    void setStatus(qint64 status) { mStatus = status; } // stored as given, no coupling
+    // One bit each. Setting favourite or wished clears removable; setting
+    // removable clears favourite; clearing a bit clears only that bit.
+    bool inUse() const;
+    void setInUse(bool value);
+    bool scheduled() const;
+    void setScheduled(bool value);
+    bool finished() const;
+    void setFinished(bool value);
+    bool removable() const;
+    void setRemovable(bool value);
+    bool favorite() const;
+    void setFavorite(bool value);
+    bool wished() const;
+    void setWished(bool value);
+
+    // ---- Formats and file locations (AppBookFormats.cpp) ----
+
+    // The main format, built from the metadata record on first use (format
+    // name "???" when it names none); never none.
+    DBResourceFormatRef resourceFormat();
+    // A new list of the book's own records: the main format (not the
+    // placeholder), then the other formats, each given the record's id.
+    FormatList availableFormats();
+    // Adds each record in order (see p_addFormat).
+    void addFormat(const FormatList& formats);
+    template <class... More>
+    void addFormat(const DBResourceFormatRef& first, const More&... more)
+    {
+        addFormat(FormatList{first, more...});
+    }
+    // Takes the format of that name out of the book and answers it (none when
+    // the book has no such format; localised copies are never removed).
+    // Removing the main format makes the last other format the main one.
+    // The format's file goes to the Trash when the caller asks, or when the
+    // book is stored in its library and the file lies inside that library's
+    // folder; a file elsewhere is never touched unless asked for.
+    DBResourceFormatRef removeFormat(const QString& format, bool moveToTrash);
+    bool hasFormat(const QString& format);           // among availableFormats; false for ""
+    void hideFormatsToDB(bool value);                // on availableFormats
+    bool isStoredInLibrary();                        // the main format's location is library-relative
+    FolderItem firstAvailableFile();                 // main format first, then the others; none
+    // The localised copies (the book's own list), each given the record's id.
+    const FormatList& availableLocalizations();
+
+    // The file a format names, when it exists.
+    static FolderItem fileForFormat(const DBResourceFormatRef& format, const FolderItem& rootFolder);
+    // "<a href="file URL">PDF</a>" for an existing file, "<strong>EPUB</strong>"
+    // for a missing one, "" for a missing placeholder; a localised copy is
+    // named by its language. Texts are escaped.
+    static QString htmlLinkForFormat(const DBResourceFormatRef& format, const FolderItem& rootFolder);
+    // A reference that names the file directly: a "urlType" reference for
+    // an existing library-relative file (none when missing), else a copy of
+    // the stored location.
+    static DataReferenceRef relativeToAbsoluteFormatLocation(const DBResourceFormatRef& format,
+                                                             const FolderItem& rootFolder);
+    // The library-relative location of a file given by its absolute path:
+    // the path below the base folder ("Books/A/a.epub"). None when the
+    // stored location is already relative, names no existing file, or the
+    // path does not lie below the base folder.
+    static DataReferenceRef absoluteToRelativeFormatLocation(const DBResourceFormatRef& format,
+                                                             const QString& absolutePath,
+                                                             const FolderItem& rootFolder);
+
+    // ---- Annotations and reviews (AppBookAnnotations.cpp) ----
+
+    // The annotation records brought into line with the metadata record (in
+    // place; records that still match keep their place and id) and returned.
+    const AnnotationList& annotations();
+    // Spreads the records over the metadata record (notes, keywords and
+    // identifiers replaced; description, source and citation data set where
+    // a record names them) and keeps the list as the book's.
+    void setAnnotations(const AnnotationList& annotations);
+    const ReviewList& availableReviews() const { return mReviews; }
+    void setAvailableReviews(const ReviewList& reviews) { mReviews = reviews; } // taken as given
+    // Adds each review that has content and is not held yet (same non-zero
+    // id, or the same content, letter case ignored).
+    void addReview(const ReviewList& reviews);
+    template <class... More>
+    void addReview(const DBReviewsRef& first, const More&... more)
+    {
+        addReview(ReviewList{first, more...});
+    }
+
+    // ---- Merging (AppBookMerge.cpp) ----
+
+    // Completes this book from another book of the same work: its main
+    // format is added (p_addFormat), and each of fifteen metadata fields that
+    // is empty here is taken from the other book when it has it there. Lists
+    // are taken whole, never united. An absent or invalid other book, or this
+    // book itself, changes nothing.
+    void addBook(const std::shared_ptr<AppBook>& other);
+
+    // ---- Dictionary form (AppBookDictionary.cpp) ----
+
+    Dictionary serialize() const override;           // a new dictionary; "status" alone without metadata
+    // Applies the keys it knows (letter case ignored), ignores the others;
+    // none changes nothing. Without a metadata record only "status" applies.
+    void deserialize(const Dictionary& data) override;
+
+protected:
+    // Another valid book is the same book when both records are stored with
+    // one id, or their uids agree, or the titles agree and the authors of
+    // one are all among the other's (either way round).
+    bool p_checkForEquality(const ZNTObject& other) const override;
+
+    bool p_statusFlagEnabled(qint64 flag) const;     // a bit in common with the status
+    void p_setStatusFlagEnabled(qint64 flag, bool value); // flips the flag's bits only when the state differs
+
+    // The add step: an invalid record or one without location is ignored; a
+    // localised one joins the localised copies; the first real one becomes
+    // the main format (over a placeholder) and gives the metadata record its
+    // location; one named like the main format only redirects the metadata
+    // record's location; one named like another format lends that format its
+    // location; any other joins the other formats.
+    void p_addFormat(const DBResourceFormatRef& format);
+    void p_addReview(const DBReviewsRef& review);
+
+    // The texts of a list value (the property-list reader's lists); an empty
+    // list for anything else.
+    static QStringList pp_stringValues(const QVariant& value);
+
+private:
+    static FolderItem pp_baseFolder(const FolderItem& rootFolder);
+    static bool pp_liesInside(const FolderItem& file, const FolderItem& folder);
+    // The item a library-relative path ("/"-separated) names below folder,
+    // whether or not it exists; none for a path that would leave the folder.
+    static FolderItem pp_fileBelow(const FolderItem& folder, const QString& relativePath);
+
+    qint64 mStatus = 0;
+    ZNTEBookLib::ZNTEBookRef mBook;
+    mutable DBResourceRef mDBResource;               // made on first use, also from const calls
+    FormatList mOtherFormats;
+    ReviewList mReviews;
+    DBResourceFormatRef mMainFormat;
+    AnnotationList mAnnotations;
+    FormatList mLocalizedFormats;
+    bool mBasicInfo = false;
+    mutable FolderItem mmOwnerDBRootFolder;
+};
+
+using AppBookRef = std::shared_ptr<AppBook>;
