@@ -1,0 +1,289 @@
+// The request pipeline: one framed request, from its head to the bytes of
+// its answer. Runs on the connection's I/O thread.
+#include "http/BaseServer.h"
+
+#include "http/Helpers.h"
+#include "http/Session.h"
+#include "http/TextScan.h"
+#include "http/UnsupportedFormatException.h"
+
+#include "core/ZNTException.h"
+
+namespace HTTP {
+
+namespace {
+
+QString text(const QByteArray& bytes)
+{
+    return QString::fromUtf8(bytes);
+}
+
+// The request target as it stood on the request line.
+QByteArray requestTarget(const QByteArray& rawHead)
+{
+    qsizetype start = 0;
+    while (start < rawHead.size() && (rawHead[start] == '\r' || rawHead[start] == '\n'))
+        ++start;
+    qsizetype lineEnd = rawHead.indexOf("\r\n", start);
+    if (lineEnd < 0)
+        lineEnd = rawHead.size();
+    const QList<QByteArray> fields = rawHead.mid(start, lineEnd - start).trimmed().split(' ');
+    return fields.value(1);
+}
+
+// Header lines that carry secrets: never echoed by TRACE, never logged.
+bool isSecretHeader(QByteArrayView line)
+{
+    for (const char* name : {"Authorization:", "Proxy-Authorization:", "Cookie:"}) {
+        if (TextScan::startsWithIgnoringCase(line, name))
+            return true;
+    }
+    return false;
+}
+
+// The head without its secret header lines.
+QByteArray withoutSecrets(const QByteArray& head)
+{
+    QList<QByteArray> lines = head.split('\n');
+    lines.removeIf([](const QByteArray& line) { return isSecretHeader(line); });
+    return lines.join('\n');
+}
+
+// Whether the client keeps the connection: HTTP/1.1 unless it says
+// "close", HTTP/1.0 only when it says "keep-alive".
+bool wantsKeepAlive(const Request& request)
+{
+    if (request.ProtocolVersion < 1.0f || request.ProtocolVersion >= 1.2f)
+        return false;
+    bool close = false;
+    bool keepAlive = false;
+    for (const QByteArray& token : request.getHeader("Connection").split(',')) {
+        const QByteArray t = token.trimmed();
+        close = close || TextScan::equalsIgnoringCase(t, "close");
+        keepAlive = keepAlive || TextScan::equalsIgnoringCase(t, "keep-alive");
+    }
+    if (close)
+        return false;
+    return request.ProtocolVersion > 1.0f || keepAlive;
+}
+
+// The boundary parameter of a multipart content type, unquoted.
+QByteArray boundaryOf(const QByteArray& contentType)
+{
+    for (const QByteArray& piece : contentType.split(';')) {
+        const QByteArray p = piece.trimmed();
+        if (!TextScan::startsWithIgnoringCase(p, "boundary="))
+            continue;
+        QByteArray value = p.mid(9).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2);
+        return value;
+    }
+    return QByteArray();
+}
+
+} // namespace
+
+BaseServer::Answer BaseServer::p_serve(Exchange& exchange)
+{
+    std::shared_ptr<Request> request;
+    try {
+        request = std::make_shared<Request>(exchange.rawHead, useSessions());
+    } catch (const UnsupportedFormatException&) {
+        return {p_refusal(400), false};
+    }
+    request->MessageBody = std::move(exchange.body);
+    p_log(0, [&]() -> QString { return text(Helpers::urlDecode(withoutSecrets(request->toString()))); });
+
+    const bool keepAlive = wantsKeepAlive(*request);
+    std::shared_ptr<Session> session;
+    try {
+        const QByteArray contentType = request->getHeader("Content-Type");
+        if (TextScan::indexOfIgnoringCase(contentType, "multipart/form-data") >= 0)
+            request->MultiPart = MultipartForm::fromData(request->MessageBody, boundaryOf(contentType),
+                                                         mActiveLimits->maxBodyBytes);
+
+        session = p_sessionFor(*request, exchange.connectionSession);
+
+        std::shared_ptr<Response> response;
+        bool fromCache = false;
+        if (!decodedPath(requestTarget(exchange.rawHead))) {
+            // NUL, "\\" or a dot-only segment: no handler ever sees such a path.
+            log(QStringLiteral("Request path refused"), 3);
+            response = getErrorResponse(400, QByteArray());
+        } else {
+            std::shared_ptr<Request> tampered = request;
+            if (tamperRequest(tampered)) {
+                if (!tampered)
+                    throw ZNTCoreLib::ZNTException(-1, QStringLiteral("The request was taken away"));
+                request = tampered;
+            }
+            response = p_chain(request, session, exchange.secure, &fromCache);
+            if (!response)
+                response = p_builtInAnswer(*request, exchange.rawHead);
+        }
+        response->Path = request->Path;
+        checkConditions(*request, response);
+        checkType(*request, response);
+        return {sendResponse(request.get(), response, session, exchange.secure, keepAlive, !fromCache, true),
+                keepAlive};
+    } catch (const UnsupportedFormatException&) {
+        log(QStringLiteral("Request is malformed"), 3);
+        return p_failure(request.get(), getErrorResponse(400, QByteArray()), session, exchange.secure, keepAlive);
+    } catch (...) {
+        // Whatever went wrong, the client gets an answer, and the
+        // connection, whose state is now unknown, is closed.
+        log(QStringLiteral("Runtime exception!"), 3);
+        auto response = getErrorResponse(500, QByteArray());
+        response->Compressible = false;
+        return p_failure(request.get(), response, session, exchange.secure, false);
+    }
+}
+
+BaseServer::Answer BaseServer::p_failure(const Request* request, std::shared_ptr<Response> response,
+                                         const std::shared_ptr<Session>& session, bool secure, bool keepAlive)
+{
+    try {
+        return {sendResponse(request, std::move(response), session, secure, keepAlive, false, false), keepAlive};
+    } catch (...) {
+        return {p_refusal(500), false};
+    }
+}
+
+std::shared_ptr<Response> BaseServer::p_chain(const std::shared_ptr<Request>& request,
+                                              const std::shared_ptr<Session>& session, bool secure, bool* fromCache)
+{
+    if (auto response = checkAuth(*request, secure))
+        return response;
+    if (auto response = checkProtocol(*request))
+        return response;
+    if (auto response = checkCache(*request, session)) {
+        *fromCache = true;
+        return response;
+    }
+    if (auto response = checkRedirect(*request, session))
+        return response;
+    return handleRequest(request);
+}
+
+std::shared_ptr<Response> BaseServer::p_builtInAnswer(const Request& request, const QByteArray& rawHead)
+{
+    p_log(-1, [&]() -> QString { return QStringLiteral("Sending default response for ") + text(request.methodName()); });
+    const QByteArray path = request.Path ? request.Path->ServerPath : QByteArray();
+    switch (request.method()) {
+    case RequestMethod::GET:
+    case RequestMethod::HEAD:
+        return getErrorResponse(404, path);
+    case RequestMethod::TRACE: {
+        // The head as it arrived, less the lines that carry secrets.
+        auto response = getErrorResponse(200, QByteArray());
+        response->MessageBody = withoutSecrets(rawHead);
+        response->setHeader("Content-Length", QByteArray::number(response->MessageBody.size()));
+        response->setMIMEType(ContentType("message/http"));
+        return response;
+    }
+    case RequestMethod::OPTIONS: {
+        auto response = getErrorResponse(200, QByteArray());
+        response->MessageBody.clear();
+        response->setHeader("Content-Length", "0");
+        response->setHeader("Allow", "GET, HEAD, POST, TRACE, OPTIONS");
+        return response;
+    }
+    default:
+        break;
+    }
+    if (request.method() == RequestMethod::InvalidMethod && !request.methodName().isEmpty()) {
+        log(QStringLiteral("Request is not implemented"), 3);
+        return getErrorResponse(501, request.methodName());
+    }
+    if (request.methodName().isEmpty()) {
+        log(QStringLiteral("Request is malformed"), 3);
+        return getErrorResponse(400, QByteArray());
+    }
+    log(QStringLiteral("Request is a not allowed"), 3);
+    return getErrorResponse(405, request.methodName());
+}
+
+std::shared_ptr<Response> BaseServer::checkAuth(const Request& request, bool secure)
+{
+    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.CheckAuth(") + text(request.sessionID()) + u')'; });
+    if (!authenticationRequired())
+        return nullptr;
+    const QByteArray path = request.Path ? request.Path->ServerPath : QByteArray();
+    if (!secure) {
+        // A password is never asked for where it would travel in clear.
+        log(QStringLiteral("Authentication refused: credentials are taken over TLS only"), 3);
+        return getErrorResponse(403, path);
+    }
+    if (authenticate(request)) {
+        log(QStringLiteral("Authentication succeeded"), -1);
+        return nullptr;
+    }
+    log(QStringLiteral("Authentication failed"), 3);
+    auto response = getErrorResponse(401, path);
+    QByteArray realm = authenticationRealm().toUtf8();
+    realm.replace('\\', "\\\\").replace('"', "\\\"");
+    response->setHeader("WWW-Authenticate", "Basic realm=\"" + realm + '"');
+    return response;
+}
+
+std::shared_ptr<Response> BaseServer::checkProtocol(const Request& request)
+{
+    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.CheckProtocol(") + text(request.sessionID()) + u')'; });
+    const double version = request.ProtocolVersion;
+    if (version >= 1.0 && version < 1.2)
+        return nullptr;
+    log(QStringLiteral("Unsupported protocol version"), 3);
+    return getErrorResponse(505, QByteArray::number(version, 'f', 1));
+}
+
+void BaseServer::checkConditions(const Request& request, std::shared_ptr<Response>& response)
+{
+    if (!request.hasHeader("If-Modified-Since") && !request.hasHeader("If-Unmodified-Since"))
+        return;
+    if (response->StatusCode < 200 || response->StatusCode > 299 || !response->hasHeader("Last-Modified"))
+        return;
+    const QDateTime modified = dateString(QByteArrayView(response->getHeader("Last-Modified")));
+    if (!modified.isValid())
+        return;
+    const qint64 modifiedSecs = modified.toSecsSinceEpoch();
+
+    const QDateTime unmodifiedSince = dateString(QByteArrayView(request.getHeader("If-Unmodified-Since")));
+    if (!request.hasHeader("If-Match") && unmodifiedSince.isValid() && modifiedSecs > unmodifiedSince.toSecsSinceEpoch()) {
+        auto failed = getErrorResponse(412, QByteArray());
+        failed->MessageBody.clear();
+        failed->setHeader("Content-Length", "0");
+        response = failed;
+        return;
+    }
+
+    const bool read = request.method() == RequestMethod::GET || request.method() == RequestMethod::HEAD;
+    if (!read || response->StatusCode != 200 || request.hasHeader("If-None-Match"))
+        return;
+    const QDateTime modifiedSince = dateString(QByteArrayView(request.getHeader("If-Modified-Since")));
+    // A date from the future proves nothing (RFC 9110, 13.1.3).
+    if (!modifiedSince.isValid() || modifiedSince > QDateTime::currentDateTimeUtc()
+        || modifiedSecs > modifiedSince.toSecsSinceEpoch())
+        return;
+    auto notModified = getErrorResponse(304, QByteArray());
+    for (const char* name : {"Last-Modified", "Expires", "Cache-Control", "ETag"}) {
+        if (response->hasHeader(name))
+            notModified->setHeader(name, response->getHeader(name));
+    }
+    notModified->setMIMEType(response->mimeType());
+    response = notModified;
+}
+
+void BaseServer::checkType(const Request& request, std::shared_ptr<Response>& response)
+{
+    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.CheckType(") + text(request.sessionID()) + u')'; });
+    if (!enforceContentType() || request.ProtocolVersion <= 1.0f || response->StatusCode < 200
+        || response->StatusCode > 299)
+        return;
+    if (ContentType::isAcceptable(request.headers().AcceptableTypes, response->mimeType()))
+        return;
+    response = getErrorResponse(406, QByteArray());
+    log(QStringLiteral("Response is not Acceptable"), 3);
+}
+
+} // namespace HTTP

@@ -1,0 +1,171 @@
+// Completing a response and writing it out: the owner's last word
+// (tamperResponse), the server-wide headers, the body markers, the session
+// cookie, the content coding and an exact Content-Length.
+#include "http/BaseServer.h"
+
+#include "http/Session.h"
+#include "http/TextScan.h"
+
+#include "core/ZNTException.h"
+
+namespace HTTP {
+
+namespace {
+
+const QByteArray kNoSession = QByteArrayLiteral("NO_SESSION");
+
+QString text(const QByteArray& bytes)
+{
+    return QString::fromUtf8(bytes);
+}
+
+// Markers are meant for the server's own pages: the bytes of a file or of
+// any other type go out untouched.
+bool isHtml(const Response& response)
+{
+    const ContentType type = response.mimeType();
+    return TextScan::equalsIgnoringCase(type.SuperType, "text") && TextScan::equalsIgnoringCase(type.SubType, "html");
+}
+
+// The first marker replaced, letter case ignored. Markers begin with "%":
+// only those places are looked at, so a page without one costs one scan.
+QByteArray replaceMarker(const QByteArray& body, QByteArrayView marker, QByteArrayView replacement)
+{
+    for (qsizetype at = body.indexOf('%'); at >= 0 && at + marker.size() <= body.size(); at = body.indexOf('%', at + 1)) {
+        if (TextScan::equalsIgnoringCase(QByteArrayView(body).sliced(at, marker.size()), marker)) {
+            QByteArray out = body.left(at);
+            out += replacement;
+            out += QByteArrayView(body).sliced(at + marker.size());
+            return out;
+        }
+    }
+    return body;
+}
+
+bool carriesNoBody(qint64 status)
+{
+    return (status >= 100 && status < 200) || status == 204 || status == 304;
+}
+
+} // namespace
+
+QByteArray BaseServer::sendResponse(const Request* request, std::shared_ptr<Response> response,
+                                    const std::shared_ptr<Session>& session, bool secure, bool keepAlive,
+                                    bool cacheable, bool tamper)
+{
+    Session* const activeSession = useSessions() ? session.get() : nullptr;
+    const QByteArray id = activeSession ? activeSession->sessionID() : kNoSession;
+    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.SendResponse(") + text(id) + u')'; });
+
+    if (tamper) {
+        std::shared_ptr<Response> tampered = response;
+        if (tamperResponse(tampered)) {
+            p_log(-1, []() -> QString { return QStringLiteral("Outbound tamper."); });
+            if (!tampered)
+                throw ZNTCoreLib::ZNTException(-1, QStringLiteral("The response was taken away"));
+            response = tampered;
+        }
+    }
+
+    // The page goes to the cache as the owner made it, before anything of
+    // this one exchange (cookie, connection) is put on it.
+    if (cacheable && activeSession && request && request->method() == RequestMethod::GET
+        && response->StatusCode == 200)
+        p_cachePage(*response, activeSession);
+
+    prepareResponse(*response, secure, keepAlive);
+    prepareSession(*response, activeSession, secure);
+    p_log(-3, []() -> QString { return QStringLiteral("Sending response"); });
+    p_finishBody(*response, request);
+
+    const QByteArray bytes = response->toString();
+    p_log(1, [&]() -> QString { return text(replyString(response->StatusCode) + CRLF() + response->headers().source(true)); });
+    return bytes;
+}
+
+void BaseServer::prepareResponse(Response& response, bool secure, bool keepAlive)
+{
+    p_log(-2, [&]() -> QString {
+        return QStringLiteral("HTTP.BaseServer.PrepareResponse(") + text(useSessions() ? response.sessionID() : kNoSession)
+            + u')';
+    });
+    if (response.StatusCode == 405)
+        response.setHeader("Allow", "GET, HEAD, POST, TRACE");
+
+    const bool html = isHtml(response);
+    if (html)
+        response.MessageBody = replaceMarker(response.MessageBody, "%SECURITY%", secure ? "&#x1f512;" : "");
+    response.setHeader("Connection", keepAlive ? QByteArrayLiteral("keep-alive") : QByteArrayLiteral("close"));
+    response.setHeader("Accept-Ranges", "bytes");
+    response.setHeader("Server", signature());
+
+    // Nothing is ever compressed: the coding announced is always Identity
+    // (the compression step of Helpers::gzipPage, for pages only).
+    if (useCompression()) {
+        response.setHeader("Content-Encoding", "Identity");
+        if (html && response.Compressible)
+            response.MessageBody = replaceMarker(response.MessageBody, "%COMPRESSION%", "No compression.");
+    } else {
+        if (!response.hasHeader("Content-Encoding"))
+            response.setHeader("Content-Encoding", "Identity");
+        if (html)
+            response.MessageBody = replaceMarker(response.MessageBody, "%COMPRESSION%", "No compression.");
+    }
+}
+
+void BaseServer::prepareSession(Response& response, Session* session, bool secure)
+{
+    const QByteArray id = session ? session->sessionID() : kNoSession;
+    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.PrepareSession(") + text(id) + u')'; });
+    if (!session)
+        return;
+    session->extendSession();
+    if (session->takeNewSession()) {
+        p_log(-2, [&]() -> QString { return QStringLiteral("Set session cookie: ") + text(id); });
+        response.removeCookie("SessionID");
+        // Scripts never read it, other sites never send it, and over TLS it
+        // never travels in clear.
+        QByteArray cookie = "SessionID=" + id + "; path=/; port=" + QByteArray::number(mListeningPort.load())
+            + "; HttpOnly; SameSite=Lax";
+        if (secure)
+            cookie += "; Secure";
+        response.headers().appendHeader("Set-Cookie", cookie);
+    } else if (!response.getCookie("SessionID").isEmpty()) {
+        p_log(-1, []() -> QString { return QStringLiteral("Clear session cookie"); });
+        response.removeCookie("SessionID");
+    }
+}
+
+void BaseServer::p_finishBody(Response& response, const Request* request)
+{
+    if (carriesNoBody(response.StatusCode)) {
+        response.MessageBody.clear();
+        response.removeHeader("Content-Length");
+        return;
+    }
+    // Every answer says its exact length, so the connection can carry the
+    // next one. A HEAD answer says the length its GET would have, and has
+    // no body whoever made it.
+    const bool head = request && request->method() == RequestMethod::HEAD;
+    if (!(head && response.MessageBody.isEmpty() && response.hasHeader("Content-Length"))) {
+        const QByteArray length = QByteArray::number(response.MessageBody.size());
+        if (response.getHeader("Content-Length") != length)
+            response.setHeader("Content-Length", length);
+    }
+    if (head)
+        response.MessageBody.clear();
+}
+
+QByteArray BaseServer::p_refusal(qint64 status)
+{
+    if (status == 400)
+        log(QStringLiteral("Request is malformed"), 3);
+    else
+        log(QStringLiteral("Request refused with ") + QString::number(status), 3);
+    auto response = getErrorResponse(status, QByteArray());
+    prepareResponse(*response, false, false);
+    p_finishBody(*response, nullptr);
+    return response->toString();
+}
+
+} // namespace HTTP

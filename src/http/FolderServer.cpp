@@ -1,0 +1,58 @@
+#include "http/FolderServer.h"
+
+#include <QFileInfo>
+
+namespace HTTP {
+
+FolderServer::FolderServer(const QString& folder, QObject* parent)
+    : BaseServer(parent)
+    , mFolder(folder)
+{
+}
+
+FolderServer::~FolderServer()
+{
+    // No I/O thread may still be inside handleRequest() once this object's
+    // members are gone.
+    stopListening();
+}
+
+void FolderServer::setCredentials(const QByteArray& user, const QByteArray& password)
+{
+    mUser = user;
+    mPassword = password;
+    setAuthenticationRequired(true);
+}
+
+bool FolderServer::authenticate(const Request& request)
+{
+    // Both compared in full, whatever the first one gives.
+    const bool userMatches = credentialsMatch(request.AuthUsername, mUser);
+    const bool passwordMatches = credentialsMatch(request.AuthPassword, mPassword);
+    return userMatches && passwordMatches && !mUser.isEmpty();
+}
+
+std::shared_ptr<Response> FolderServer::handleRequest(const std::shared_ptr<Request>& request)
+{
+    if (request->method() != RequestMethod::GET && request->method() != RequestMethod::HEAD)
+        return nullptr;
+    FolderItem item = fileInFolder(mFolder, *request);
+    if (item.isNull())
+        return nullptr;
+    if (item.isFolder()) {
+        // The index page must lie inside the folder too, once its links are followed.
+        const QString root = QFileInfo(mFolder).canonicalFilePath();
+        const QString index = QFileInfo(item.path() + QStringLiteral("/index.html")).canonicalFilePath();
+        if (index.isEmpty() || !index.startsWith(root + u'/'))
+            return nullptr;
+        item = FolderItem(index);
+    }
+    auto response = getFileResponse(item, request->Path->ServerPath, request->byteRange());
+    if (!response)
+        return nullptr;
+    if (response->StatusCode == 200 || response->StatusCode == 206)
+        response->setHeader("Last-Modified", dateString(QFileInfo(item.path()).lastModified().toUTC()));
+    return response;
+}
+
+} // namespace HTTP

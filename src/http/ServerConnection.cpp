@@ -1,0 +1,378 @@
+#include "http/ServerConnection.h"
+
+#include "http/BaseServer.h"
+#include "http/HTTP.h"
+#include "http/RequestFraming.h"
+#include "http/ServerIoThread.h"
+
+#include <QSslSocket>
+#include <QTcpSocket>
+
+#include <chrono>
+#include <sys/socket.h>
+
+namespace HTTP {
+
+namespace {
+
+// Answers waiting to be sent past this: no further request is read.
+constexpr qint64 kWriteBacklog = 1024 * 1024;
+// What the socket may hold for us while we do not read.
+constexpr qint64 kReadBuffer = 256 * 1024;
+// The longest chunk-size line of a chunked body.
+constexpr qint64 kMaxChunkLine = 4096;
+
+// The platform code of a socket error, for the log.
+qint64 platformCode(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::RemoteHostClosedError:
+        return 102;
+    case QAbstractSocket::SocketTimeoutError:
+        return 103;
+    case QAbstractSocket::SocketResourceError:
+        return 108;
+    default:
+        return 1000 + qint64(error); // logged as a system error, the Qt code visible
+    }
+}
+
+} // namespace
+
+qint64 ServerConnection::clock()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+ServerConnection::ServerConnection(ServerIoThread* owner, BaseServer* server,
+                                   std::shared_ptr<const ServerLimits> limits, QTcpSocket* socket,
+                                   const QHostAddress& peer, bool tls)
+    : QObject(owner)
+    , mOwner(owner)
+    , mServer(server)
+    , mLimits(std::move(limits))
+    , mSocket(socket)
+    , mPeer(peer)
+    , mTls(tls)
+{
+    mSocket->setParent(this);
+    mSocket->setReadBufferSize(kReadBuffer);
+    // Small answers go out at once rather than waiting for the client's ACK.
+    mSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+
+    connect(mSocket, &QTcpSocket::readyRead, this, &ServerConnection::p_onReadyRead);
+    connect(mSocket, &QTcpSocket::disconnected, this, &ServerConnection::p_drop);
+    connect(mSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        const qint64 code = platformCode(error);
+        mServer->p_log(code == 102 ? -3 : 3, [&]() -> QString {
+            return QString::fromLatin1(formatSocketError(code)) + QStringLiteral(" (") + mSocket->errorString() + u')';
+        });
+        if (error != QAbstractSocket::RemoteHostClosedError)
+            p_drop();
+    });
+    if (mTls) {
+        auto* secure = static_cast<QSslSocket*>(mSocket);
+        connect(secure, &QSslSocket::encrypted, this, [this] {
+            mState = State::Idle;
+            mDeadline = clock() + mLimits->headTimeoutMs;
+            if (mSocket->bytesAvailable() > 0)
+                p_onReadyRead();
+        });
+        connect(secure, &QSslSocket::encryptedBytesWritten, this, &ServerConnection::p_onWritten);
+    } else {
+        connect(mSocket, &QTcpSocket::bytesWritten, this, &ServerConnection::p_onWritten);
+    }
+}
+
+ServerConnection::~ServerConnection()
+{
+    // The socket goes with this object: let it report nothing more here.
+    QObject::disconnect(mSocket, nullptr, this, nullptr);
+    mSocket->abort();
+    mServer->p_release(mPeer);
+}
+
+void ServerConnection::start()
+{
+    if (mTls) {
+        mState = State::Handshake;
+        mDeadline = clock() + mLimits->handshakeTimeoutMs;
+        static_cast<QSslSocket*>(mSocket)->startServerEncryption();
+        return;
+    }
+    mState = State::Idle;
+    mDeadline = clock() + mLimits->headTimeoutMs;
+    if (mSocket->bytesAvailable() > 0)
+        p_onReadyRead();
+}
+
+qint64 ServerConnection::p_pendingWrite() const
+{
+    qint64 pending = mSocket->bytesToWrite();
+    if (mTls)
+        pending += static_cast<const QSslSocket*>(mSocket)->encryptedBytesToWrite();
+    return pending;
+}
+
+void ServerConnection::p_onReadyRead()
+{
+    switch (mState) {
+    case State::Closed:
+    case State::Handshake:
+        return;
+    case State::Closing:
+        mSocket->readAll(); // after the last answer: read and drop until the client closes
+        return;
+    default:
+        break;
+    }
+    if (mPaused)
+        return; // left in the socket, whose buffer is bounded
+    if (mIn.isEmpty())
+        mIn = mSocket->readAll();
+    else
+        mIn += mSocket->readAll();
+    if (mState == State::Body || mState == State::Chunked)
+        mDeadline = clock() + mLimits->bodyTimeoutMs; // inactivity, not the whole body
+    p_process();
+}
+
+void ServerConnection::p_onWritten()
+{
+    if (mState == State::Closed)
+        return;
+    const qint64 pending = p_pendingWrite();
+    mWriteDeadline = pending > 0 ? clock() + mLimits->bodyTimeoutMs : 0;
+    if (mState == State::Closing) {
+        if (pending == 0)
+            p_shutdownWrite();
+        return;
+    }
+    if (mPaused && pending <= kWriteBacklog / 2) {
+        mPaused = false;
+        p_onReadyRead();
+    }
+}
+
+void ServerConnection::p_process()
+{
+    bool waiting = false;
+    while (!waiting) {
+        if (mState != State::Idle && mState != State::Head && mState != State::Body && mState != State::Chunked)
+            break;
+        if (p_pendingWrite() > kWriteBacklog) {
+            mPaused = true;
+            break;
+        }
+        switch (mState) {
+        case State::Idle: {
+            // Empty lines before a request line are allowed, and skipped.
+            qsizetype skip = 0;
+            while (skip + 1 < mIn.size() && mIn[skip] == '\r' && mIn[skip + 1] == '\n')
+                skip += 2;
+            if (skip > 0)
+                mIn.remove(0, skip);
+            if (mIn.isEmpty()) {
+                waiting = true;
+                break;
+            }
+            mState = State::Head;
+            mScanFrom = 0;
+            if (!mFresh)
+                mDeadline = clock() + mLimits->headTimeoutMs; // a new connection keeps its first deadline
+            break;
+        }
+        case State::Head:
+            waiting = !p_readHead();
+            break;
+        case State::Body: {
+            if (mIn.size() < mBodyLength) {
+                waiting = true;
+                break;
+            }
+            QByteArray body = mIn.left(mBodyLength);
+            mIn.remove(0, mBodyLength);
+            p_dispatch(std::move(body));
+            break;
+        }
+        case State::Chunked:
+            switch (mChunked->feed(mIn)) {
+            case ChunkedDecoder::Status::NeedMore:
+                waiting = true;
+                break;
+            case ChunkedDecoder::Status::Done: {
+                QByteArray body = mChunked->takeBody();
+                mChunked.reset();
+                p_dispatch(std::move(body));
+                break;
+            }
+            case ChunkedDecoder::Status::Malformed:
+                p_refuse(400);
+                break;
+            case ChunkedDecoder::Status::TooLarge:
+                p_refuse(413);
+                break;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (mState != State::Closed)
+        mSocket->flush();
+}
+
+bool ServerConnection::p_readHead()
+{
+    const ServerLimits& limits = *mLimits;
+    const qsizetype end = mIn.indexOf("\r\n\r\n", mScanFrom);
+    if (end < 0 || end + 4 > limits.maxHeadBytes) {
+        // Not complete (or too long): the request line alone may already be
+        // past its limit, which has its own answer.
+        if (mIn.size() > limits.maxRequestLineBytes) {
+            const qsizetype lineEnd = mIn.indexOf("\r\n");
+            if (lineEnd < 0 || lineEnd > limits.maxRequestLineBytes) {
+                p_refuse(414);
+                return false;
+            }
+        }
+        if (mIn.size() > limits.maxHeadBytes) {
+            p_refuse(431);
+            return false;
+        }
+        mScanFrom = qMax<qsizetype>(0, mIn.size() - 3);
+        return false;
+    }
+
+    mHead = mIn.left(end + 4);
+    mIn.remove(0, end + 4);
+    mScanFrom = 0;
+    const RequestFraming framing = RequestFraming::read(mHead, limits);
+    if (framing.errorStatus != 0) {
+        p_refuse(framing.errorStatus);
+        return false;
+    }
+    switch (framing.body) {
+    case RequestFraming::Body::None:
+        p_dispatch(QByteArray());
+        break;
+    case RequestFraming::Body::Length:
+        mBodyLength = framing.contentLength;
+        mState = State::Body;
+        mDeadline = clock() + limits.bodyTimeoutMs;
+        if (framing.expectContinue && mIn.size() < mBodyLength)
+            p_send(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
+        break;
+    case RequestFraming::Body::Chunked:
+        mChunked.emplace(limits.maxBodyBytes, kMaxChunkLine, limits.maxHeadBytes);
+        mState = State::Chunked;
+        mDeadline = clock() + limits.bodyTimeoutMs;
+        if (framing.expectContinue && mIn.isEmpty())
+            p_send(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
+        break;
+    }
+    return true;
+}
+
+void ServerConnection::p_dispatch(QByteArray body)
+{
+    BaseServer::Exchange exchange;
+    exchange.rawHead = std::move(mHead);
+    exchange.body = std::move(body);
+    exchange.secure = mTls;
+    exchange.connectionSession = mSession;
+    const BaseServer::Answer answer = mServer->p_serve(exchange);
+    mSession = exchange.connectionSession;
+    mFresh = false;
+    p_send(answer.bytes);
+    if (!answer.keepAlive) {
+        p_finishAfterWriting();
+        return;
+    }
+    mState = State::Idle;
+    mDeadline = clock() + mLimits->keepAliveTimeoutMs;
+}
+
+void ServerConnection::p_send(const QByteArray& bytes)
+{
+    mSocket->write(bytes);
+    mWriteDeadline = clock() + mLimits->bodyTimeoutMs;
+}
+
+void ServerConnection::p_refuse(qint64 status)
+{
+    p_send(mServer->p_refusal(status));
+    p_finishAfterWriting();
+}
+
+void ServerConnection::p_finishAfterWriting()
+{
+    mState = State::Closing;
+    mIn.clear();
+    mChunked.reset();
+    mSocket->flush();
+    if (p_pendingWrite() == 0)
+        p_shutdownWrite();
+}
+
+void ServerConnection::p_shutdownWrite()
+{
+    if (mShutDown)
+        return;
+    mShutDown = true;
+    mWriteDeadline = 0;
+    mDeadline = clock() + mLimits->lingerMs;
+    if (mTls) {
+        mSocket->disconnectFromHost(); // close_notify, then the socket closes
+        return;
+    }
+    // Closing at once while the client still sends would reset the
+    // connection and could destroy the answer in flight: end our side only,
+    // and read on until the client closes or the linger time is over.
+    ::shutdown(int(mSocket->socketDescriptor()), SHUT_WR);
+}
+
+void ServerConnection::p_drop()
+{
+    if (mState == State::Closed)
+        return;
+    mState = State::Closed;
+    mServer->p_log(-2, []() -> QString { return QStringLiteral("Socket destroyed"); });
+    if (mSocket->state() != QAbstractSocket::UnconnectedState)
+        mSocket->abort();
+    mOwner->retire(this);
+}
+
+void ServerConnection::checkDeadline(qint64 now)
+{
+    if (mState == State::Closed)
+        return;
+    const qint64 pending = p_pendingWrite();
+    if (pending == 0)
+        mWriteDeadline = 0;
+    if (pending > 0) {
+        // Answers are on their way: only their progress counts.
+        if (mWriteDeadline != 0 && now >= mWriteDeadline)
+            p_drop();
+        return;
+    }
+    if (mDeadline == 0 || now < mDeadline)
+        return;
+    switch (mState) {
+    case State::Head:
+    case State::Body:
+    case State::Chunked:
+        p_refuse(408);
+        break;
+    case State::Handshake:
+    case State::Idle:
+    case State::Closing:
+        p_drop();
+        break;
+    case State::Closed:
+        break;
+    }
+}
+
+} // namespace HTTP

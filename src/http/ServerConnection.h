@@ -1,0 +1,96 @@
+#pragma once
+// HTTP::ServerConnection: one client connection of a BaseServer. It reads
+// the socket as bytes arrive, frames each request by RFC 9112 (head through
+// the empty line, then exactly "Content-Length" bytes or a decoded chunked
+// body), hands the framed request to the server's pipeline and writes the
+// answer; pipelined requests are answered in order, one at a time.
+//
+// Lives on its I/O thread and is used there only; owned by its
+// ServerIoThread. Nothing blocks: every step waits for a socket event, and
+// each has a deadline that the thread's sweep checks (checkDeadline):
+//
+//   state      what is awaited               at the deadline
+//   Handshake  the TLS handshake             dropped
+//   Idle       the first byte of a request   closed (no answer)
+//   Head       the rest of the head          408, then closed
+//   Body       the next byte of the body     408, then closed
+//   Closing    the client's end, after the   dropped
+//              last answer went out
+//
+// Any framing error is answered with its status (400, 413, 414, 431, 501)
+// and the connection closed: after it the next request cannot be found
+// reliably. While answers wait to be sent, no further request is read
+// (a client that does not read cannot make the server hold more); an answer
+// that makes no progress for the body time-out drops the connection.
+
+#include "http/ChunkedDecoder.h"
+#include "http/ServerLimits.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <memory>
+#include <optional>
+
+class QTcpSocket;
+
+namespace HTTP {
+
+class BaseServer;
+class ServerIoThread;
+
+class ServerConnection : public QObject {
+    Q_OBJECT
+
+public:
+    // Takes the socket (connected; a QSslSocket when `tls`).
+    ServerConnection(ServerIoThread* owner, BaseServer* server, std::shared_ptr<const ServerLimits> limits,
+                     QTcpSocket* socket, const QHostAddress& peer, bool tls);
+    ~ServerConnection() override; // releases the connection's place with the server
+
+    // Starts the TLS handshake, or reading.
+    void start();
+    // Acts on a missed deadline (see the table above).
+    void checkDeadline(qint64 now);
+
+    // Milliseconds of a monotonic clock: the deadlines' time.
+    static qint64 clock();
+
+private:
+    enum class State { Handshake, Idle, Head, Body, Chunked, Closing, Closed };
+
+    void p_onReadyRead();
+    void p_onWritten();
+    void p_process();
+    bool p_readHead();
+    void p_dispatch(QByteArray body);
+    void p_send(const QByteArray& bytes);
+    void p_refuse(qint64 status);
+    void p_finishAfterWriting();
+    void p_shutdownWrite();
+    void p_drop();
+    qint64 p_pendingWrite() const;
+
+    ServerIoThread* const mOwner;
+    BaseServer* const mServer;
+    const std::shared_ptr<const ServerLimits> mLimits;
+    QTcpSocket* const mSocket;               // owned (a child of this object)
+    const QHostAddress mPeer;
+    const bool mTls;
+
+    State mState = State::Idle;
+    bool mFresh = true;                      // no request answered yet
+    bool mPaused = false;                    // answers wait to be sent: no reading
+    bool mShutDown = false;                  // our side of the connection is closed
+    qint64 mDeadline = 0;                    // for the state; 0: none
+    qint64 mWriteDeadline = 0;               // while answers wait to be sent; 0: none
+
+    QByteArray mIn;                          // received, not yet used
+    qsizetype mScanFrom = 0;                 // where the search for the head's end goes on
+    QByteArray mHead;                        // the head of the request being read
+    qint64 mBodyLength = 0;
+    std::optional<ChunkedDecoder> mChunked;
+    QByteArray mSession;                     // the session last used on this connection
+};
+
+} // namespace HTTP

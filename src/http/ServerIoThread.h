@@ -1,0 +1,53 @@
+#pragma once
+// HTTP::ServerIoThread: the connections that one I/O thread of a
+// BaseServer serves, and the sweep that holds them to their deadlines. The
+// object lives on its thread (or on the server's own thread when Threading
+// is off) and every member runs there; the server reaches it through queued
+// calls (adopt) and one blocking call (closeAll) when it stops. Owned by the
+// server, which deletes it after closeAll() once its thread has ended.
+//
+// A connection is never deleted inside one of its own handlers: a finished
+// connection is retired, and deleted by a queued call or by closeAll().
+
+#include "http/ServerLimits.h"
+
+#include <QList>
+#include <QObject>
+#include <memory>
+
+class QTimer;
+
+namespace HTTP {
+
+class BaseServer;
+class ServerConnection;
+
+class ServerIoThread : public QObject {
+    Q_OBJECT
+
+public:
+    ServerIoThread(BaseServer* server, std::shared_ptr<const ServerLimits> limits);
+    ~ServerIoThread() override;
+
+    // Makes the socket of an accepted connection, here on this thread, and
+    // serves it; a connection over the server's limits is closed at once.
+    void adopt(qintptr descriptor);
+    // Closes every connection at once and stops the sweep.
+    void closeAll();
+
+    // A connection that has ended; deleted soon, outside its own handlers.
+    void retire(ServerConnection* connection);
+
+private:
+    void p_sweep();
+    void p_bury();
+
+    BaseServer* const mServer;
+    const std::shared_ptr<const ServerLimits> mLimits;
+    QTimer* mSweep = nullptr;                 // made on this thread by the first adopt()
+    QList<ServerConnection*> mConnections;    // served now
+    QList<ServerConnection*> mRetired;        // ended, to be deleted
+    bool mBurialQueued = false;
+};
+
+} // namespace HTTP

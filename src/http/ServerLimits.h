@@ -1,0 +1,34 @@
+#pragma once
+// HTTP::ServerLimits: the bounds and time-outs of the HTTP server. Each limit
+// that a request passes is answered with the status named beside it, and the
+// connection is closed. A plain value: the server takes a copy when it
+// starts listening, so a change applies from the next listen().
+
+#include <QtGlobal>
+
+namespace HTTP {
+
+struct ServerLimits {
+    qint64 maxRequestLineBytes = 8 * 1024;   // longer request line: 414
+    qint64 maxHeadBytes = 64 * 1024;         // longer head (request line and headers): 431
+    int maxHeaderLines = 100;                // more header lines: 431
+    qint64 maxBodyBytes = 1024 * 1024;       // larger body, announced or decoded: 413
+
+    int headTimeoutMs = 10000;               // a head not complete in time: 408
+    int bodyTimeoutMs = 30000;               // no byte of a body, or no progress sending: 408 / close
+    int keepAliveTimeoutMs = 15000;          // an idle kept-alive connection is closed silently
+    int handshakeTimeoutMs = 10000;          // a TLS handshake not finished in time is dropped
+    int lingerMs = 2000;                     // reading on after a final answer, so it is not reset away
+
+    int maxConnections = 256;                // further connections are dropped at once
+    int maxConnectionsPerAddress = 32;
+    int ioThreads = 0;                       // I/O threads with Threading on; 0: up to 4, one per core
+
+    int housekeepingIntervalMs = 5000;       // the pass that ends idle sessions and stale pages
+    int maxSessions = 1024;                  // more: the least recently active session goes
+    int maxCacheEntriesPerSession = 256;
+    qint64 maxCacheEntryBytes = 256 * 1024;  // larger pages are not cached
+    qint64 maxCacheBytes = 32 * 1024 * 1024; // all page caches of a server together
+};
+
+} // namespace HTTP

@@ -1,0 +1,264 @@
+// How the server frames requests (RFC 9112) and holds clients to its
+// limits and deadlines: bodies by length or chunks, framing errors answered
+// and closed, the size limits and time-outs answered byte for byte, the
+// connection limits, and slow clients that hold nobody up.
+#include "ServerHarness.h"
+
+#include "http/ChunkedDecoder.h"
+
+#include "PrintBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+
+using namespace HTTP;
+
+namespace {
+
+// A server that answers every request with its method and body.
+std::unique_ptr<ServerHost> echoServer(const ServerLimits& limits = ServerLimits())
+{
+    return std::make_unique<ServerHost>([] { return new BaseServer; },
+                                        [limits](BaseServer& server) {
+                                            server.setUseSessions(false);
+                                            server.setLimits(limits);
+                                            server.setRequestHandler([](const std::shared_ptr<Request>& request) {
+                                                return BaseServer::getDataResponse(
+                                                    request->methodName() + ':' + request->MessageBody, "text/plain",
+                                                    0, -1);
+                                            });
+                                        });
+}
+
+ServerLimits shortTimeouts()
+{
+    ServerLimits limits;
+    limits.headTimeoutMs = 300;
+    limits.bodyTimeoutMs = 300;
+    limits.keepAliveTimeoutMs = 300;
+    limits.handshakeTimeoutMs = 300;
+    limits.lingerMs = 300;
+    return limits;
+}
+
+QByteArray post(const QByteArray& headers, const QByteArray& body)
+{
+    return "POST /echo HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n" + body;
+}
+
+} // namespace
+
+TEST(ServerFraming, BodiesAreExactlyTheirLengthOrTheirChunks)
+{
+    auto host = echoServer();
+    RawClient client(host->port());
+
+    // A body and the next request in one write: each takes exactly its bytes.
+    client.send(post("Content-Length: 5\r\n", "hello") + get("/after"));
+    EXPECT_EQ(client.read()->body, QByteArray("POST:hello"));
+    EXPECT_EQ(client.read()->body, QByteArray("GET:"));
+
+    // A chunked body in pieces, with an extension and a trailer.
+    client.send(post("Transfer-Encoding: chunked\r\n", "4;note=x\r\nWiki\r\n"));
+    client.send("5\r\npedia\r\n0\r\nX-Trailer: 1\r\n");
+    client.send("\r\n");
+    const auto chunked = client.read();
+    ASSERT_TRUE(chunked);
+    EXPECT_EQ(chunked->body, QByteArray("POST:Wikipedia"));
+
+    // Expect: 100-continue gets its interim answer before the body is sent.
+    client.send(post("Content-Length: 3\r\nExpect: 100-continue\r\n", QByteArray()));
+    const auto interim = client.read();
+    ASSERT_TRUE(interim);
+    EXPECT_EQ(interim->raw, QByteArray("HTTP/1.1 100 Continue\r\n\r\n"));
+    client.send("abc");
+    EXPECT_EQ(client.read()->body, QByteArray("POST:abc"));
+    EXPECT_TRUE(client.connected());
+}
+
+TEST(ServerFraming, FramingErrorsAreAnsweredAndClose)
+{
+    ServerLimits limits;
+    limits.maxBodyBytes = 100;
+    auto host = echoServer(limits);
+    struct Row {
+        const char* why;
+        QByteArray request;
+        int status;
+    };
+    const Row rows[] = {
+        {"two lengths", post("Content-Length: 5\r\nContent-Length: 5\r\n", "hello"), 400},
+        {"a length that is not a number", post("Content-Length: 5a\r\n", "hello"), 400},
+        {"a negative length", post("Content-Length: -1\r\n", ""), 400},
+        {"a list of lengths", post("Content-Length: 5, 5\r\n", "hello"), 400},
+        {"length and chunks", post("Content-Length: 5\r\nTransfer-Encoding: chunked\r\n", "0\r\n\r\n"), 400},
+        {"a blank before the colon", post("Content-Length : 5\r\n", "hello"), 400},
+        {"a folded line", post("X-A: 1\r\n  folded\r\n", ""), 400},
+        {"a request line of four fields", "GET /a b HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+        {"a broken chunk size", post("Transfer-Encoding: chunked\r\n", "zz\r\nhello\r\n0\r\n\r\n"), 400},
+        {"a chunk without its line end", post("Transfer-Encoding: chunked\r\n", "2\r\nhello\r\n0\r\n\r\n"), 400},
+        {"an unknown coding", post("Transfer-Encoding: gzip, chunked\r\n", "0\r\n\r\n"), 501},
+        {"chunks past the body limit", post("Transfer-Encoding: chunked\r\n", "65\r\n" + QByteArray(101, 'x') + "\r\n"),
+         413},
+        {"a length past the body limit", post("Content-Length: 101\r\n", QByteArray()), 413},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        RawClient client(host->port());
+        client.send(row.request + get("/never-answered"));
+        const auto reply = client.read();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, row.status);
+        EXPECT_EQ(reply->header("Connection"), QByteArray("close"));
+        const auto rest = client.readToClose();
+        ASSERT_TRUE(rest) << "the connection stays open";
+        EXPECT_TRUE(rest->isEmpty()) << "the request after the error was answered";
+    }
+}
+
+TEST(ServerFraming, LimitsAreAnsweredByteForByte)
+{
+    ServerLimits limits = shortTimeouts();
+    limits.maxBodyBytes = 1024;
+    auto host = echoServer(limits);
+    const QByteArray anyError = "An HTTP error of the type specified above has occurred. No further information is "
+                                "available.";
+    QByteArray manyHeaders;
+    for (int i = 0; i < 101; ++i)
+        manyHeaders += "X-H" + QByteArray::number(i) + ": 1\r\n";
+    struct Row {
+        const char* why;
+        QByteArray request;
+        QByteArray statusLine;
+    };
+    const Row rows[] = {
+        {"413: a body over the limit", post("Content-Length: 1025\r\n", QByteArray()),
+         "HTTP/1.1 413 Request Entity Too Large"},
+        {"414: a request line over 8 KiB", "GET /" + QByteArray(8200, 'a') + " HTTP/1.1\r\n\r\n",
+         "HTTP/1.1 414 Request-URI Too Long"},
+        {"414: before the line has ended", "GET /" + QByteArray(9000, 'a'), "HTTP/1.1 414 Request-URI Too Long"},
+        {"431: more than 100 header lines", "GET / HTTP/1.1\r\n" + manyHeaders + "\r\n",
+         "HTTP/1.1 431 Request Header Fields Too Large"},
+        {"431: a head over 64 KiB", "GET / HTTP/1.1\r\nX-Big: " + QByteArray(66000, 'b') + "\r\n\r\n",
+         "HTTP/1.1 431 Request Header Fields Too Large"},
+        {"408: a head that does not end in time", "GET / HTTP/1.1\r\nHost: x\r\n", "HTTP/1.1 408 Request Timeout"},
+        {"408: a body that stops coming", post("Content-Length: 10\r\n", "12345"), "HTTP/1.1 408 Request Timeout"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        RawClient client(host->port());
+        client.send(row.request);
+        const auto answer = client.readToClose();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, errorResponseBytes(row.statusLine, anyError, "close"));
+    }
+}
+
+TEST(ServerFraming, IdleConnectionsAreClosedWithoutAnAnswer)
+{
+    auto host = echoServer(shortTimeouts());
+
+    RawClient silent(host->port());
+    const auto nothing = silent.readToClose();
+    ASSERT_TRUE(nothing);
+    EXPECT_TRUE(nothing->isEmpty());
+
+    RawClient kept(host->port());
+    ASSERT_TRUE(kept.exchange(get("/")));
+    const auto afterIdle = kept.readToClose();
+    ASSERT_TRUE(afterIdle);
+    EXPECT_TRUE(afterIdle->isEmpty());
+}
+
+TEST(ServerFraming, SlowClientsHoldNobodyUp)
+{
+    ServerLimits limits;
+    limits.ioThreads = 1; // the stalled client and the others share one thread
+    auto host = echoServer(limits);
+    RawClient stalledHead(host->port());
+    stalledHead.send("GET / HTTP/1.1\r\nHost:");
+    RawClient stalledBody(host->port());
+    stalledBody.send(post("Content-Length: 100\r\n", "only a part"));
+
+    QDeadlineTimer deadline(2000);
+    RawClient other(host->port());
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(other.exchange(get("/quick"))->body, QByteArray("GET:"));
+    EXPECT_FALSE(deadline.hasExpired());
+}
+
+TEST(ServerFraming, ConnectionsPerAddressAreLimited)
+{
+    ServerLimits limits;
+    limits.maxConnectionsPerAddress = 2;
+    auto host = echoServer(limits);
+    auto first = std::make_unique<RawClient>(host->port());
+    RawClient second(host->port());
+    ASSERT_TRUE(first->exchange(get("/1")));
+    ASSERT_TRUE(second.exchange(get("/2")));
+
+    RawClient third(host->port());
+    third.send(get("/3"));
+    const auto refused = third.readToClose();
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->isEmpty());
+
+    // A place that frees up is given to the next connection.
+    first.reset();
+    QDeadlineTimer deadline(5000);
+    bool admitted = false;
+    while (!admitted && !deadline.hasExpired()) {
+        RawClient next(host->port());
+        admitted = bool(next.exchange(get("/4")));
+    }
+    EXPECT_TRUE(admitted);
+}
+
+TEST(ChunkedDecoder, DecodesInPiecesAndRefusesWhatItCannotRead)
+{
+    struct Row {
+        const char* why;
+        QByteArray input;
+        ChunkedDecoder::Status status;
+        QByteArray body;
+    };
+    const Row rows[] = {
+        {"two chunks", "3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n", ChunkedDecoder::Status::Done, "abcde"},
+        {"upper-case size with an extension", "A;x=\"y\"\r\n0123456789\r\n0\r\n\r\n", ChunkedDecoder::Status::Done,
+         "0123456789"},
+        {"trailers", "1\r\nz\r\n0\r\nA: 1\r\nB: 2\r\n\r\n", ChunkedDecoder::Status::Done, "z"},
+        {"no size", "\r\nabc\r\n0\r\n\r\n", ChunkedDecoder::Status::Malformed, ""},
+        {"not hexadecimal", "g\r\n", ChunkedDecoder::Status::Malformed, ""},
+        {"data longer than its size", "1\r\nab\r\n", ChunkedDecoder::Status::Malformed, "a"},
+        {"a size that would overflow", "1000000000000000\r\n", ChunkedDecoder::Status::Malformed, ""},
+        {"over the cap", "11\r\n", ChunkedDecoder::Status::TooLarge, ""},
+        {"not finished", "3\r\nabc\r\n", ChunkedDecoder::Status::NeedMore, "abc"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        // Whole, and one byte at a time: the same outcome.
+        ChunkedDecoder whole(16, 64, 64);
+        QByteArray input = row.input;
+        EXPECT_EQ(whole.feed(input), row.status);
+        EXPECT_EQ(whole.body(), row.body);
+
+        ChunkedDecoder bytewise(16, 64, 64);
+        ChunkedDecoder::Status status = ChunkedDecoder::Status::NeedMore;
+        QByteArray pending;
+        for (char c : row.input) {
+            pending += c;
+            status = bytewise.feed(pending);
+            if (status != ChunkedDecoder::Status::NeedMore)
+                break;
+        }
+        EXPECT_EQ(status, row.status);
+    }
+
+    // Bytes after the body are left for the next request.
+    ChunkedDecoder decoder(100, 64, 64);
+    QByteArray input = "1\r\nx\r\n0\r\n\r\nGET /next";
+    EXPECT_EQ(decoder.feed(input), ChunkedDecoder::Status::Done);
+    EXPECT_EQ(input, QByteArray("GET /next"));
+}

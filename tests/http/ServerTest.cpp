@@ -1,0 +1,424 @@
+// The server end to end, over real connections on 127.0.0.1: keep-alive,
+// pipelining, HEAD, conditional requests, ranges, error pages byte for
+// byte, the built-in answers, content types and failing handlers.
+#include "ServerHarness.h"
+
+#include "http/FolderServer.h"
+#include "http/Session.h"
+#include "http/UnsupportedFormatException.h"
+
+#include "support/TestSupport.h"
+
+#include "PrintBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace HTTP;
+
+namespace {
+
+const QByteArray kText = "Hello, world!\n";
+const QByteArray kHome = "<html><body>Home</body></html>";
+
+QByteArray binaryData()
+{
+    QByteArray data(1000, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i % 251);
+    return data;
+}
+
+// A folder of a few files, served by a FolderServer on its own thread.
+class FolderServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mDir.isValid());
+        mWww = mDir.path() + QStringLiteral("/www");
+        writeFile(mWww + QStringLiteral("/a.txt"), kText);
+        writeFile(mWww + QStringLiteral("/index.html"), kHome);
+        writeFile(mWww + QStringLiteral("/data.bin"), binaryData());
+    }
+
+    void start(std::function<void(FolderServer&)> configure = {})
+    {
+        mHost = std::make_unique<ServerHost>([this] { return new FolderServer(mWww); },
+                                             [this, configure](BaseServer& server) {
+                                                 server.setLogHandler(mLog.handler());
+                                                 if (configure)
+                                                     configure(static_cast<FolderServer&>(server));
+                                             });
+        ASSERT_TRUE(mHost->listening());
+    }
+
+    quint16 port() const { return mHost->port(); }
+
+    QTemporaryDir mDir;
+    QString mWww;
+    LogRecorder mLog;
+    std::unique_ptr<ServerHost> mHost;
+};
+
+} // namespace
+
+TEST_F(FolderServerTest, KeepAliveCarriesSeveralRequestsOnOneConnection)
+{
+    start();
+    RawClient client(port());
+    ASSERT_TRUE(client.connected());
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const auto reply = client.exchange(get("/a.txt"));
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_EQ(reply->body, kText);
+        EXPECT_EQ(reply->header("Content-Length"), QByteArray::number(kText.size()));
+        EXPECT_EQ(reply->header("Connection"), QByteArray("keep-alive"));
+        EXPECT_EQ(reply->header("Content-Type"), QByteArray("text/plain"));
+        EXPECT_TRUE(client.connected());
+    }
+
+    // "close" from the client: answered, then the server closes.
+    client.send(get("/a.txt", "Connection: close\r\n"));
+    const auto last = client.read();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->header("Connection"), QByteArray("close"));
+    EXPECT_TRUE(client.readToClose());
+
+    // HTTP/1.0 closes unless it asks to keep the connection.
+    RawClient old(port());
+    const auto kept = old.exchange("GET /a.txt HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->header("Connection"), QByteArray("keep-alive"));
+    EXPECT_EQ(kept->raw.left(15), QByteArray("HTTP/1.1 200 OK"));
+    const auto closed = old.exchange("GET /a.txt HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->header("Connection"), QByteArray("close"));
+    EXPECT_TRUE(old.readToClose());
+}
+
+TEST_F(FolderServerTest, PipelinedRequestsAreAnsweredInOrder)
+{
+    start();
+    RawClient client(port());
+    client.send(get("/a.txt") + get("/") + get("/missing") + get("/data.bin", "Range: bytes=0-9\r\n"));
+    const auto first = client.read();
+    const auto second = client.read();
+    const auto third = client.read();
+    const auto fourth = client.read();
+    ASSERT_TRUE(first && second && third && fourth);
+    EXPECT_EQ(first->body, kText);
+    EXPECT_EQ(second->body, kHome);
+    EXPECT_EQ(second->header("Content-Type"), QByteArray("text/html"));
+    EXPECT_EQ(third->status, 404);
+    EXPECT_EQ(fourth->status, 206);
+    EXPECT_EQ(fourth->body, binaryData().left(10));
+    EXPECT_TRUE(client.connected());
+}
+
+TEST_F(FolderServerTest, HeadGivesTheLengthAndNeverABody)
+{
+    start();
+    RawClient client(port());
+    const auto head = client.exchange("HEAD /data.bin HTTP/1.1\r\nHost: x\r\n\r\n", true);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_EQ(head->header("Content-Length"), QByteArray("1000"));
+    // No stray body: the next answer on the connection starts right away.
+    const auto missing = client.exchange("HEAD /nothing HTTP/1.1\r\nHost: x\r\n\r\n", true);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+    EXPECT_GT(missing->header("Content-Length").toInt(), 0);
+    const auto after = client.exchange(get("/a.txt"));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->body, kText);
+}
+
+TEST_F(FolderServerTest, ConditionalRequestsFollowTheFileDate)
+{
+    start([](FolderServer& server) { server.setUseSessions(false); });
+    RawClient client(port());
+    const auto first = client.exchange(get("/a.txt"));
+    ASSERT_TRUE(first);
+    const QByteArray lastModified = first->header("Last-Modified");
+    ASSERT_FALSE(lastModified.isEmpty());
+    const QDateTime modified = dateString(QByteArrayView(lastModified));
+    const QByteArray before = dateString(modified.addSecs(-3600));
+
+    struct Row {
+        const char* why;
+        QByteArray headers;
+        int status;
+    };
+    const Row rows[] = {
+        {"not modified since its own date", "If-Modified-Since: " + lastModified + "\r\n", 304},
+        {"modified since an hour before", "If-Modified-Since: " + before + "\r\n", 200},
+        {"a date from the future proves nothing", "If-Modified-Since: Fri, 01 Jan 2100 00:00:00 GMT\r\n", 200},
+        {"changed after an hour before", "If-Unmodified-Since: " + before + "\r\n", 412},
+        {"unchanged since its own date", "If-Unmodified-Since: " + lastModified + "\r\n", 200},
+        {"an unreadable date is ignored", "If-Modified-Since: yesterday\r\n", 200},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const auto reply = client.exchange(get("/a.txt", row.headers));
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, row.status);
+        if (row.status == 304) {
+            EXPECT_TRUE(reply->body.isEmpty());
+            EXPECT_FALSE(reply->hasHeader("Content-Length"));
+            EXPECT_EQ(reply->header("Last-Modified"), lastModified);
+        }
+        if (row.status == 200) {
+            EXPECT_EQ(reply->body, kText);
+        }
+        if (row.status == 412) {
+            EXPECT_EQ(reply->header("Content-Length"), QByteArray("0"));
+        }
+    }
+    EXPECT_TRUE(client.connected());
+}
+
+TEST_F(FolderServerTest, ByteRangesGivePartsOrRefuse)
+{
+    start();
+    const QByteArray data = binaryData();
+    struct Row {
+        const char* why;
+        QByteArray range;
+        int status;
+        QByteArray contentRange;
+        QByteArray body;
+    };
+    const Row rows[] = {
+        {"first and last", "bytes=100-199", 206, "bytes 100-199/1000", data.mid(100, 100)},
+        {"from an offset", "bytes=990-", 206, "bytes 990-999/1000", data.mid(990)},
+        {"the last bytes", "bytes=-5", 206, "bytes 995-999/1000", data.right(5)},
+        {"the whole", "bytes=0-999", 200, QByteArray(), data},
+        {"past the end", "bytes=1000-", 416, "bytes */1000", QByteArray()},
+        {"backwards", "bytes=5-2", 416, "bytes */1000", QByteArray()},
+        {"another unit is ignored", "pages=1-2", 200, QByteArray(), data},
+    };
+    RawClient client(port());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const auto reply = client.exchange(get("/data.bin", "Range: " + row.range + "\r\n"));
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, row.status);
+        EXPECT_EQ(reply->header("Content-Range"), row.contentRange);
+        if (row.status != 416) {
+            EXPECT_EQ(reply->body, row.body);
+        } else {
+            EXPECT_TRUE(reply->body.contains("The resource does not contain the requested range."));
+        }
+    }
+}
+
+TEST_F(FolderServerTest, ErrorPagesGoOutByteForByte)
+{
+    start([](FolderServer& server) { server.setUseSessions(false); });
+    struct Row {
+        const char* why;
+        QByteArray request;
+        QByteArray expected;
+    };
+    const Row rows[] = {
+        {"404 for a missing file", get("/nothing"),
+         errorResponseBytes("HTTP/1.1 404 Not Found",
+                            "The requested file, '/nothing', was not found on this server. ", "keep-alive")},
+        {"404 escapes the path", get("/%3Cb%3E"),
+         errorResponseBytes("HTTP/1.1 404 Not Found",
+                            "The requested file, '/%3Cb%3E', was not found on this server. ", "keep-alive")},
+        {"405 for a POST", "POST /a.txt HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n",
+         errorResponseBytes("HTTP/1.1 405 Method Not Allowed",
+                            "The specified HTTP request method 'POST', is not allowed for this resource. ",
+                            "keep-alive", "GET, HEAD, POST, TRACE")},
+    };
+    RawClient client(port());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const auto reply = client.exchange(row.request);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->raw, row.expected);
+    }
+}
+
+TEST_F(FolderServerTest, BuiltInAnswersAndContentTypes)
+{
+    start([](FolderServer& server) { server.setUseSessions(false); });
+    RawClient client(port());
+
+    const auto options = client.exchange("OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->status, 200);
+    EXPECT_EQ(options->header("Allow"), QByteArray("GET, HEAD, POST, TRACE, OPTIONS"));
+    EXPECT_EQ(options->header("Content-Length"), QByteArray("0"));
+
+    // TRACE echoes the head, less the lines that carry secrets.
+    const QByteArray trace = "TRACE /x HTTP/1.1\r\nHost: x\r\nCookie: SessionID=abc\r\n"
+                             "Authorization: Basic dTpw\r\nX-Mine: 1\r\n\r\n";
+    const auto echoed = client.exchange(trace);
+    ASSERT_TRUE(echoed);
+    EXPECT_EQ(echoed->status, 200);
+    EXPECT_EQ(echoed->header("Content-Type"), QByteArray("message/http"));
+    EXPECT_EQ(echoed->body, QByteArray("TRACE /x HTTP/1.1\r\nHost: x\r\nX-Mine: 1\r\n\r\n"));
+
+    struct Row {
+        const char* why;
+        QByteArray request;
+        int status;
+        QByteArray sentence;
+    };
+    const Row rows[] = {
+        {"unknown method", "BREW /pot HTTP/1.1\r\nHost: x\r\n\r\n", 501, "(verb: 'BREW')"},
+        {"known method nobody answers", "DELETE /a.txt HTTP/1.1\r\nHost: x\r\n\r\n", 405, "method 'DELETE'"},
+        {"HTTP/2.0 on this line", "GET /a.txt HTTP/2.0\r\nHost: x\r\n\r\n", 505, "HTTP version (2.0)"},
+        {"a type the client refuses", get("/a.txt", "Accept: image/*\r\n"), 406, "acceptable Content-Type"},
+        {"weight 0 refuses", get("/a.txt", "Accept: text/plain;q=0, image/png\r\n"), 406, "acceptable"},
+        {"a type the client takes", get("/a.txt", "Accept: text/*;q=0.5\r\n"), 200, "Hello"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        RawClient fresh(port());
+        const auto reply = fresh.exchange(row.request);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, row.status);
+        EXPECT_TRUE(reply->body.contains(row.sentence)) << reply->body.constData();
+        if (row.status == 406) {
+            EXPECT_EQ(reply->header("Content-Type"), QByteArray("text/html"));
+        }
+    }
+}
+
+TEST(ServerHandlers, FailuresOfTheOwnerAreAnswered)
+{
+    LogRecorder log;
+    ServerHost host([] { return new BaseServer; },
+                    [&log](BaseServer& server) {
+                        server.setUseSessions(false);
+                        server.setLogHandler(log.handler());
+                        server.setRequestHandler([](const std::shared_ptr<Request>& request) -> std::shared_ptr<Response> {
+                            const QByteArray path = request->Path->ServerPath;
+                            if (path == "/malformed")
+                                throw UnsupportedFormatException(QStringLiteral("no"));
+                            if (path == "/broken")
+                                throw std::runtime_error("broken");
+                            return BaseServer::getDataResponse("fine", "text/plain", 0, -1);
+                        });
+                    });
+    ASSERT_TRUE(host.listening());
+    RawClient client(host.port());
+
+    // A format error is the client's: 400, and the connection goes on.
+    const auto malformed = client.exchange(get("/malformed"));
+    ASSERT_TRUE(malformed);
+    EXPECT_EQ(malformed->status, 400);
+    EXPECT_EQ(client.exchange(get("/ok"))->body, QByteArray("fine"));
+
+    // Anything else is the server's: 500, and the connection is closed.
+    const auto broken = client.exchange(get("/broken"));
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(broken->status, 500);
+    EXPECT_EQ(broken->header("Connection"), QByteArray("close"));
+    EXPECT_TRUE(client.readToClose());
+    EXPECT_TRUE(log.contains(QStringLiteral("3|Runtime exception!")));
+    EXPECT_TRUE(log.contains(QStringLiteral("3|Request is malformed")));
+}
+
+TEST(ServerHandlers, TamperHooksSeeAndReplaceMessages)
+{
+    ServerHost host([] { return new BaseServer; },
+                    [](BaseServer& server) {
+                        server.setUseSessions(false);
+                        server.setTamperRequestHandler([](std::shared_ptr<Request>& request) {
+                            request->Path = URI("/rewritten");
+                            return true;
+                        });
+                        server.setRequestHandler([](const std::shared_ptr<Request>& request) {
+                            return BaseServer::getDataResponse(request->Path->ServerPath, "text/plain", 0, -1);
+                        });
+                        server.setTamperResponseHandler([](std::shared_ptr<Response>& response) {
+                            // A wrong length and a "Connection" of its own: both put right.
+                            response->setHeader("Content-Length", "999");
+                            response->setHeader("Connection", "upgrade");
+                            response->setHeader("X-Tampered", "yes");
+                            return false;
+                        });
+                    });
+    RawClient client(host.port());
+    const auto reply = client.exchange(get("/original"));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->body, QByteArray("/rewritten"));
+    EXPECT_EQ(reply->header("X-Tampered"), QByteArray("yes"));
+    EXPECT_EQ(reply->header("Content-Length"), QByteArray("10"));
+    EXPECT_EQ(reply->header("Connection"), QByteArray("keep-alive"));
+}
+
+TEST(ServerHandlers, MarkersAreFilledInPagesOnly)
+{
+    const QByteArray page = "<p>%SECURITY%|%security%|%Compression%</p>";
+    ServerHost host([] { return new BaseServer; },
+                    [page](BaseServer& server) {
+                        server.setUseSessions(false);
+                        server.setRequestHandler([page](const std::shared_ptr<Request>& request) {
+                            const bool html = request->Path->ServerPath == "/page";
+                            return BaseServer::getDataResponse(page, html ? "text/html" : "application/epub+zip", 0, -1);
+                        });
+                    });
+    RawClient client(host.port());
+    // On a plain connection the first security marker goes; the length follows.
+    const auto html = client.exchange(get("/page"));
+    ASSERT_TRUE(html);
+    EXPECT_EQ(html->body, QByteArray("<p>|%security%|No compression.</p>"));
+    EXPECT_EQ(html->header("Content-Length"), QByteArray::number(html->body.size()));
+    EXPECT_EQ(html->header("Content-Encoding"), QByteArray("Identity"));
+    // The bytes of anything else go out exactly as they were.
+    const auto book = client.exchange(get("/book"));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->body, page);
+}
+
+TEST_F(FolderServerTest, WithoutThreadingConnectionsAreServedOnTheServerThread)
+{
+    start([](FolderServer& server) { server.setThreading(false); });
+    RawClient first(port());
+    RawClient second(port());
+    EXPECT_EQ(first.exchange(get("/a.txt"))->body, kText);
+    EXPECT_EQ(second.exchange(get("/"))->body, kHome);
+    EXPECT_EQ(first.exchange(get("/"))->body, kHome);
+}
+
+TEST(ServerSettings, DefaultsAndSetterLines)
+{
+    LogRecorder log; // outlives the server, which logs until it is gone
+    BaseServer server;
+    EXPECT_EQ(server.authenticationRealm(), QStringLiteral("Restricted Area"));
+    EXPECT_FALSE(server.authenticationRequired());
+    EXPECT_TRUE(server.certificateFile().isNull());
+    EXPECT_EQ(server.connectionType(), ConnectionTypes::Insecure);
+    EXPECT_TRUE(server.enforceContentType());
+    EXPECT_EQ(server.sessionTimeout(), 600);
+    EXPECT_TRUE(server.threading());
+    EXPECT_TRUE(server.useCompression());
+    EXPECT_TRUE(server.useSessions());
+    EXPECT_EQ(server.networkInterface(), QHostAddress(QHostAddress::LocalHost));
+
+    server.setLogHandler(log.handler());
+    server.setConnectionType(ConnectionTypes::TLSv1);
+    server.setConnectionType(ConnectionTypes(7));
+    server.setUseSessions(true);
+    server.setCertificateFile(FolderItem());
+    server.setCertificatePassword(QStringLiteral("hunter2"));
+    server.log(QStringLiteral("  Server now listening...  "), -1);
+    EXPECT_EQ(server.connectionType(), ConnectionTypes(7));
+    EXPECT_EQ(log.lines(), QStringList({
+                               QStringLiteral("-2|HTTP.BaseServer.ConnectionType.Set=TLSv1"),
+                               QStringLiteral("-2|HTTP.BaseServer.ConnectionType.Set=Unknown!"),
+                               QStringLiteral("-2|HTTP.BaseServer.UseSessions.Set=True"),
+                               QStringLiteral("-2|HTTP.BaseServer.CertificateFile.Set=Nil"),
+                               QStringLiteral("-2|HTTP.BaseServer.CertificatePassword.Set=(not shown)"),
+                               QStringLiteral("-1|Server now listening..."),
+                           }));
+}

@@ -1,0 +1,146 @@
+// TLS and Basic authentication: a certificate made here with the openssl
+// tool, passwords asked for over TLS only, cookies marked Secure, and the
+// certificate's password kept out of the log.
+#include "ServerHarness.h"
+
+#include "http/FolderServer.h"
+
+#include "support/TestSupport.h"
+
+#include "PrintBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <QSslSocket>
+#include <QTemporaryDir>
+
+using namespace HTTP;
+
+namespace {
+
+const QString kCertificatePassword = QStringLiteral("pem-pass-7781");
+
+class TlsServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mDir.isValid());
+        if (!QSslSocket::supportsSsl())
+            GTEST_SKIP() << "no TLS backend";
+        mCertificate = makeTestCertificate(mDir.path(), kCertificatePassword);
+        ASSERT_FALSE(mCertificate.isEmpty()) << "the openssl tool could not make a certificate";
+        mWww = mDir.path() + QStringLiteral("/www");
+        writeFile(mWww + QStringLiteral("/a.txt"), "over tls");
+        writeFile(mWww + QStringLiteral("/lock.html"), "<p>%SECURITY%</p>");
+    }
+
+    std::unique_ptr<ServerHost> start(bool tls, const QString& password, ServerLimits limits = ServerLimits())
+    {
+        return std::make_unique<ServerHost>([this] { return new FolderServer(mWww); },
+                                            [=, this](BaseServer& base) {
+                                                auto& server = static_cast<FolderServer&>(base);
+                                                server.setLogHandler(mLog.handler());
+                                                server.setLimits(limits);
+                                                if (tls) {
+                                                    server.setConnectionType(ConnectionTypes::TLSv1);
+                                                    server.setCertificateFile(FolderItem(mCertificate));
+                                                    server.setCertificatePassword(password);
+                                                }
+                                                server.setCredentials("reader", "s3cret");
+                                            });
+    }
+
+    static QByteArray basic(const QByteArray& user, const QByteArray& password)
+    {
+        return "Authorization: Basic " + QByteArray(user + ':' + password).toBase64() + "\r\n";
+    }
+
+    QTemporaryDir mDir;
+    QString mCertificate;
+    QString mWww;
+    LogRecorder mLog;
+};
+
+} // namespace
+
+TEST_F(TlsServerTest, BasicAuthenticationOverTls)
+{
+    auto host = start(true, kCertificatePassword);
+    ASSERT_TRUE(host->listening());
+    RawClient client(host->port(), true);
+    ASSERT_TRUE(client.connected());
+    const auto protocol = static_cast<QSslSocket&>(client.socket()).sessionProtocol();
+    EXPECT_TRUE(protocol == QSsl::TlsV1_2 || protocol == QSsl::TlsV1_3);
+
+    const auto challenge = client.exchange(get("/a.txt"));
+    ASSERT_TRUE(challenge);
+    EXPECT_EQ(challenge->status, 401);
+    EXPECT_EQ(challenge->header("WWW-Authenticate"), QByteArray("Basic realm=\"Restricted Area\""));
+    EXPECT_TRUE(challenge->body.contains("Permission to access '/a.txt' is denied."));
+    EXPECT_TRUE(challenge->header("Set-Cookie").endsWith("; HttpOnly; SameSite=Lax; Secure"));
+
+    struct Row {
+        const char* why;
+        QByteArray authorization;
+        int status;
+    };
+    const Row rows[] = {
+        {"wrong password", basic("reader", "s3creT"), 401},
+        {"password as a prefix", basic("reader", "s3cre"), 401},
+        {"wrong user", basic("writer", "s3cret"), 401},
+        {"not Basic", "Authorization: Bearer abc\r\n", 401},
+        {"right", basic("reader", "s3cret"), 200},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const auto reply = client.exchange(get("/a.txt", row.authorization));
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, row.status);
+        if (row.status == 200) {
+            EXPECT_EQ(reply->body, QByteArray("over tls"));
+        }
+    }
+    // A page's security marker shows the padlock over TLS.
+    const auto page = client.exchange(get("/lock.html", basic("reader", "s3cret")));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body, QByteArray("<p>&#x1f512;</p>"));
+
+    // Neither password ever reaches the log.
+    for (const QString& line : mLog.lines()) {
+        EXPECT_FALSE(line.contains(kCertificatePassword)) << qPrintable(line);
+        EXPECT_FALSE(line.contains(QStringLiteral("s3cret"))) << qPrintable(line);
+        EXPECT_FALSE(line.contains(QString::fromLatin1(QByteArray("reader:s3cret").toBase64()))) << qPrintable(line);
+    }
+}
+
+TEST_F(TlsServerTest, PlainConnectionsAreNeverAskedForAPassword)
+{
+    auto host = start(false, QString());
+    ASSERT_TRUE(host->listening());
+    RawClient client(host->port());
+    const auto reply = client.exchange(get("/a.txt", basic("reader", "s3cret")));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 403);
+    EXPECT_FALSE(reply->hasHeader("WWW-Authenticate"));
+    EXPECT_FALSE(reply->body.contains("over tls"));
+}
+
+TEST_F(TlsServerTest, AWrongCertificatePasswordStopsListening)
+{
+    auto host = start(true, QStringLiteral("not-the-password"));
+    EXPECT_FALSE(host->listening());
+    EXPECT_TRUE(mLog.contains(QStringLiteral("3|The certificate file holds no certificate with its private key")));
+    EXPECT_FALSE(mLog.contains(QStringLiteral("not-the-password")));
+}
+
+TEST_F(TlsServerTest, AHandshakeThatNeverComesIsDropped)
+{
+    ServerLimits limits;
+    limits.handshakeTimeoutMs = 200;
+    auto host = start(true, kCertificatePassword, limits);
+    ASSERT_TRUE(host->listening());
+    RawClient silent(host->port()); // plain TCP: no ClientHello ever
+    const auto answer = silent.readToClose();
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->isEmpty());
+}
