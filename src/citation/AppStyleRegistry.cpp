@@ -4,8 +4,11 @@
 #include "core/ResourceFolder.h"
 
 #include "citation/ZNTAPACitation.h"
+#include "citation/ZNTChicago.h"
+#include "citation/ZNTHarvard.h"
 #include "citation/ZNTIEEECitation.h"
 #include "citation/ZNTMLACitation.h"
+#include "citation/ZNTVancouver.h"
 #include "core/ZNTException.h"
 #include "core/ZNTXmlPlistParser.h"
 
@@ -35,6 +38,9 @@ const RegistryClass kRegistryClasses[] = {
     {"quernfield.ieeeCitationStyle", &make<ZNTCitationLib::ZNTIEEECitation>},
     {"quernfield.apaCitationStyle", &make<ZNTCitationLib::ZNTAPACitation>},
     {"quernfield.mlaCitationStyle", &make<ZNTCitationLib::ZNTMLACitation>},
+    {"quernfield.chicagoCitationStyle", &make<ZNTCitationLib::ZNTChicago>},
+    {"quernfield.harvardCitationStyle", &make<ZNTCitationLib::ZNTHarvard>},
+    {"quernfield.vancouverCitationStyle", &make<ZNTCitationLib::ZNTVancouver>},
 };
 
 } // namespace

@@ -47,9 +47,9 @@ void ReferenceText::p_splice(const Match& match, qsizetype length, const QList<S
     const QString whole = mSegments.at(match.segment).text;
     QString before = whole.left(match.offset);
     QString after = whole.mid(match.offset + length);
-    if (tidyBlanks && before.endsWith(QLatin1Char(' '))) {
-        const bool lastRun = match.segment == mSegments.size() - 1;
-        const bool atEnd = lastRun && (after.isEmpty() || (mRtf && after == QLatin1String("}")));
+    const bool lastRun = match.segment == mSegments.size() - 1;
+    const bool atEnd = lastRun && (after.isEmpty() || (mRtf && after == QLatin1String("}")));
+    if (tidyBlanks && p_endsWithVisibleBlank(before)) {
         if (after.startsWith(QLatin1Char(' ')))
             after.remove(0, 1);
         else if (atEnd)
@@ -58,6 +58,25 @@ void ReferenceText::p_splice(const Match& match, qsizetype length, const QList<S
 
     if (tidyBlanks && before.endsWith(QLatin1Char('.')) && after.startsWith(QLatin1Char('.')))
         after.remove(0, 1); // "Tech. Rep." and ".": one period
+
+    // "Press, ^pubyear." without the year: the comma has nothing left to separate.
+    static const QString separators = QStringLiteral(",;:");
+    static const QString closings = QStringLiteral(".,;:)]");
+    if (tidyBlanks && !before.isEmpty() && separators.contains(before.back())
+        && (atEnd || (!after.isEmpty() && closings.contains(after.front()))))
+        before.chop(1);
+    // "Acta. (^issue):45" without the issue: nothing before the colon either.
+    // A period opens only with its blank: "diss., ^x" keeps its comma.
+    if (tidyBlanks && !after.isEmpty() && separators.contains(after.front())) {
+        const bool blank = p_endsWithVisibleBlank(before);
+        const QString head = blank ? before.chopped(1) : before;
+        if (head.endsWith(QLatin1Char('(')) || head.endsWith(QLatin1Char('['))
+            || (blank && head.endsWith(QLatin1Char('.')))) {
+            after.remove(0, 1);
+            if (after.startsWith(QLatin1Char(' ')))
+                after.remove(0, 1); // "( 2019)" and "Acta.  45" lose the blank too
+        }
+    }
 
     QList<Segment> replacement;
     replacement.append(Segment{before, false});
@@ -68,6 +87,24 @@ void ReferenceText::p_splice(const Match& match, qsizetype length, const QList<S
         mSegments.insert(match.segment + i, replacement.at(i));
     p_merge();
     p_dropDoubledPeriods();
+}
+
+bool ReferenceText::p_endsWithVisibleBlank(const QString& text) const
+{
+    if (!text.endsWith(QLatin1Char(' ')))
+        return false;
+    if (!mRtf)
+        return true;
+    // The blank after a control word ("\i0 ", "\par ") only ends the word.
+    qsizetype at = text.size() - 1;
+    while (at > 0 && text.at(at - 1).isDigit())
+        --at;
+    if (at > 0 && text.at(at - 1) == QLatin1Char('-'))
+        --at;
+    const qsizetype letters = at;
+    while (at > 0 && text.at(at - 1).isLetter())
+        --at;
+    return at == letters || at == 0 || text.at(at - 1) != QLatin1Char('\\');
 }
 
 void ReferenceText::p_dropDoubledPeriods()

@@ -17,7 +17,14 @@
 //     period that the template writes right after it (formatting between
 //     them aside), and a removal between two periods keeps one. So "et al."
 //     or "n.d." before the template's own full stop leaves one stop.
-//  5. Values are escaped for the kind of template: in an RTF template
+//  5. A removal takes its separators along: a comma, semicolon or colon of
+//     the template left right before a closing mark (".", ",", ";", ":",
+//     ")", "]") or before the end goes, so "Press, ^pubyear." without a
+//     year reads "Press."; so does one left right after an opening ("(",
+//     "[", a period and its blank).
+//     In an RTF template the blank that ends a control word ("\i0 ") is no
+//     visible blank, and rule 3 leaves it alone.
+//  6. Values are escaped for the kind of template: in an RTF template
 //     ("{\rtf...") a value's "\", "{" and "}" are escaped and characters
 //     outside ASCII become \uN; line breaks and tabs in a value become
 //     blanks. A plain-text template takes values as they are.
@@ -49,7 +56,7 @@ public:
     bool replace(const QString& literal, const QString& value);
     // Replaces the first occurrence of literal with pieces; true when found.
     bool replace(const QString& literal, const QList<Piece>& pieces);
-    // Removes the first occurrence of literal (rule 3); true when found.
+    // Removes the first occurrence of literal (rules 3 to 5); true when found.
     bool remove(const QString& literal);
     // Removes the first of literals that occurs; true when one did.
     bool removeFirstOf(std::initializer_list<QString> literals);
@@ -58,7 +65,7 @@ public:
     // place. True when found.
     bool fillFragment(const QString& literal, const std::function<void(ReferenceText&)>& fill);
 
-    // The finished reference, values escaped by rule 5.
+    // The finished reference, values escaped by rule 6.
     QString text() const;
 
 private:
@@ -76,6 +83,7 @@ private:
     void p_splice(const Match& match, qsizetype length, const QList<Segment>& pieces, bool tidyBlanks);
     void p_merge();
     void p_dropDoubledPeriods();
+    bool p_endsWithVisibleBlank(const QString& text) const;
 
     QList<Segment> mSegments; // template runs are maximal: no two in a row
     bool mRtf = false;

@@ -39,9 +39,83 @@ QString initial(const QString& word)
     return word.isEmpty() ? QString() : word.left(1).toUpper() + QLatin1Char('.');
 }
 
+QString runTogetherInitials(const QStringList& words)
+{
+    QString out;
+    for (const QString& word : words) {
+        if (!word.isEmpty())
+            out += word.left(1).toUpper();
+    }
+    return out;
+}
+
+QString joinNames(const QStringList& names, qsizetype keep, const QString& etAl, const QString& lastSeparator)
+{
+    if (names.isEmpty())
+        return QString();
+    if (keep >= 0)
+        return names.mid(0, keep).join(QLatin1String(", ")) + etAl;
+    if (names.size() == 1)
+        return names.first();
+    return names.mid(0, names.size() - 1).join(QLatin1String(", ")) + lastSeparator + names.last();
+}
+
+namespace {
+const char* const kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                     "July",    "August",   "September", "October", "November", "December"};
+} // namespace
+
+QString fullMonthName(int month)
+{
+    return month >= 1 && month <= 12 ? QLatin1String(kMonthNames[month - 1]) : QString();
+}
+
+QString monthAbbreviation(int month)
+{
+    return fullMonthName(month).left(3);
+}
+
 QString yearText(const std::optional<ZNTEBookLib::PublicationDate>& date)
 {
     return date ? QString::number(date->year()) : QString();
+}
+
+ZNTEBookLib::PublicationDate citingDate()
+{
+    const QString fixed = qEnvironmentVariable("FOLVANE_CITATION_TODAY");
+    if (!fixed.isEmpty()) {
+        const auto day = ZNTEBookLib::PublicationDate::parse(fixed);
+        if (day && day->precision() == ZNTEBookLib::PublicationDate::Precision::Day)
+            return *day;
+    }
+    return *ZNTEBookLib::PublicationDate::fromDate(QDate::currentDate());
+}
+
+QString containerName(const QString& name, const ZNTEBookLib::ZNTEBook& book)
+{
+    if (!name.isEmpty())
+        return name;
+    const QString collection = book.ownerCollection();
+    return collection.isEmpty() ? kNotDefined : collection;
+}
+
+QString editionText(const ZNTEBookLib::ZNTEBook& book)
+{
+    const QString source = book.source();
+    return source.contains(QLatin1String("ed."), Qt::CaseInsensitive) ? source : QString();
+}
+
+QString volumeText(const QString& volume, const ZNTEBookLib::ZNTEBook& book)
+{
+    if (!volume.isEmpty())
+        return volume;
+    const qint64 index = book.indexInOwnerCollection();
+    return index > 0 ? QString::number(index) : QString();
+}
+
+QString firstPage(const QString& range)
+{
+    return range.section(QLatin1Char('-'), 0, 0);
 }
 
 void fillAuthors(ReferenceText& reference, const QString& authors, std::initializer_list<QString> fragments)
@@ -49,6 +123,17 @@ void fillAuthors(ReferenceText& reference, const QString& authors, std::initiali
     if (authors.isEmpty() && reference.removeFirstOf(fragments))
         return;
     reference.replace(QStringLiteral("^auths"), authors);
+}
+
+bool fillOrRemove(ReferenceText& reference, const QString& placeholder, const QString& value,
+                  std::initializer_list<QString> fragments)
+{
+    if (value.isEmpty()) {
+        reference.removeFirstOf(fragments);
+        return false;
+    }
+    reference.replace(placeholder, value);
+    return true;
 }
 
 } // namespace ZNTCitationLib

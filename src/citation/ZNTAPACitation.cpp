@@ -8,9 +8,6 @@ namespace ZNTCitationLib {
 
 namespace {
 
-const char* const kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                 "July",    "August",   "September", "October", "November", "December"};
-
 const QString kTitle = QStringLiteral("^title");
 const QString kOwnerCollection = QStringLiteral("^ownercollection");
 const QString kNoDate = QStringLiteral("n.d.");
@@ -19,12 +16,10 @@ const QString kYearMonth = QStringLiteral("^pubyear, ^pubmonth");
 const QString kYearMonthDay = QStringLiteral("^pubyear, ^pubmonth ^pubday");
 const QString kMonthDayYear = QStringLiteral("^pubmonth ^pubday, ^pubyear");
 
-// The title of the containing work: the citation data's name, else the
-// collection the book belongs to, else "n.d.".
+// The title of the containing work (containerName).
 void fillContainer(ReferenceText& r, const QString& name, const ZNTEBookLib::ZNTEBook& book)
 {
-    const QString collection = book.ownerCollection();
-    r.replace(kOwnerCollection, !name.isEmpty() ? name : !collection.isEmpty() ? collection : QStringLiteral("n.d."));
+    r.replace(kOwnerCollection, containerName(name, book));
 }
 
 void fillPublisherOrRemove(ReferenceText& r, const ZNTEBookLib::ZNTEBook& book)
@@ -107,7 +102,7 @@ QString ZNTAPACitation::pp_dateToCitationString(const std::optional<ZNTEBookLib:
     const QString year = QString::number(date->year());
     if (!month || date->month() < 1)
         return year;
-    const QString monthName = QLatin1String(kMonths[date->month() - 1]);
+    const QString monthName = fullMonthName(date->month());
     if (!day || date->day() < 1)
         return year + QLatin1String(", ") + monthName;
     return year + QLatin1String(", ") + monthName + QLatin1Char(' ') + QString::number(date->day());
@@ -144,9 +139,7 @@ QString ZNTAPACitation::pp_citationForJournalPaper(const ZNTEBookLib::ZNTEBook& 
     const QString issue = fieldText(fields, QStringLiteral("issue"));
     if (!volume.isEmpty() && !issue.isEmpty())
         volume += QLatin1Char('(') + issue + QLatin1Char(')');
-    const qint64 index = book.indexInOwnerCollection();
-    if (volume.isEmpty() && index > 0)
-        volume = QString::number(index);
+    volume = volumeText(volume, book);
     if (!volume.isEmpty())
         r.replace(QStringLiteral("^volume"), volume);
     else
@@ -179,9 +172,7 @@ QString ZNTAPACitation::pp_citationForMzineArt(const ZNTEBookLib::ZNTEBook& book
     else
         r.removeFirstOf({QStringLiteral(" (^issue)"), QStringLiteral("(^issue)")});
     QString volume = fieldText(fields, QStringLiteral("volume"));
-    const qint64 index = book.indexInOwnerCollection();
-    if (volume.isEmpty() && index > 0)
-        volume = QString::number(index);
+    volume = volumeText(volume, book);
     if (!volume.isEmpty())
         r.replace(QStringLiteral("^volume"), volume);
     else
@@ -274,9 +265,9 @@ QString ZNTAPACitation::pp_citationForBook(const ZNTEBookLib::ZNTEBook& book, co
     ReferenceText r(templateText);
     p_fillAuthors(book, r, maxNumberOfAuthors());
     r.replace(kTitle, book.title());
-    const QString source = book.source();
-    if (source.contains(QLatin1String("ed."), Qt::CaseInsensitive))
-        r.replace(QStringLiteral("^edinfo"), source);
+    const QString edition = editionText(book);
+    if (!edition.isEmpty())
+        r.replace(QStringLiteral("^edinfo"), edition);
     else
         r.remove(QStringLiteral(" (^edinfo)"));
     r.remove(QStringLiteral("^publoc:"));

@@ -15,16 +15,10 @@ const char* const kMonths[12] = {"Jan.", "Feb.", "Mar.", "Apr.", "May", "June",
 const QString kTitle = QStringLiteral("^title");
 const QString kOwnerCollection = QStringLiteral("^ownercollection");
 const QString kPages = QStringLiteral(", pp. ^pst-^pend");
-const QString kNotDefined = QStringLiteral("n.d.");
 
 void fillIEEEAuthors(ReferenceText& reference, const QString& authors)
 {
     fillAuthors(reference, authors, {QStringLiteral("^auths, "), QStringLiteral("^auths. ")});
-}
-
-bool holdsEdition(const QString& source)
-{
-    return source.contains(QLatin1String("ed."), Qt::CaseInsensitive);
 }
 
 // A missing year takes the ", " before it along, so no comma dangles.
@@ -130,9 +124,7 @@ QString ZNTIEEECitation::pp_citationForJournalPaper(const ZNTEBookLib::ZNTEBook&
         else
             r.remove(QStringLiteral(", no. ^issue"));
     }
-    const qint64 index = book.indexInOwnerCollection();
-    if (volume.isEmpty() && index > 0)
-        volume = QString::number(index);
+    volume = volumeText(volume, book);
     if (!volume.isEmpty())
         r.replace(QStringLiteral("^volume"), volume);
     else
@@ -175,9 +167,9 @@ QString ZNTIEEECitation::pp_citationForMzineArt(const ZNTEBookLib::ZNTEBook& boo
 
 void ZNTIEEECitation::p_fillEditionVolumePublisher(const ZNTEBookLib::ZNTEBook& book, ReferenceText& r) const
 {
-    const QString source = book.source();
-    if (holdsEdition(source))
-        r.replace(QStringLiteral("^edinfo"), source);
+    const QString edition = editionText(book);
+    if (!edition.isEmpty())
+        r.replace(QStringLiteral("^edinfo"), edition);
     else
         r.remove(QStringLiteral(", ^edinfo"));
     const qint64 index = book.indexInOwnerCollection();

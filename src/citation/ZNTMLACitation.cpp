@@ -8,12 +8,8 @@ namespace ZNTCitationLib {
 
 namespace {
 
-const char* const kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                 "July",    "August",   "September", "October", "November", "December"};
-
 const QString kTitle = QStringLiteral("^title");
 const QString kOwnerCollection = QStringLiteral("^ownercollection");
-const QString kNotDefined = QStringLiteral("n.d.");
 
 const QString kJournalData = QStringLiteral("vol. ^vol, no. ^issue, ^pubyear, pp. ^pst-^pend, ^doi");
 const QString kMagazineData = QStringLiteral("^pubday ^pubmonth ^pubyear, pp. ^pst-^pend");
@@ -22,22 +18,16 @@ const QString kBookData = QStringLiteral("^edinfo, vol. ^vol, ^publisher, ^pubye
 const QString kChapterData = QStringLiteral("^edinfo, edited by ^editors, vol. ^vol, ^publisher, ^pubyear, pp. ^pst-^pend");
 const QString kConferenceData = QStringLiteral("^confdate, ^location, edited by ^editors, ^publisher, ^pubyear");
 
-bool holdsEdition(const QString& source)
-{
-    return source.contains(QLatin1String("ed."), Qt::CaseInsensitive);
-}
-
 void appendIfAny(QStringList& parts, const QString& part)
 {
     if (!part.isEmpty())
         parts.append(part);
 }
 
-// The container: the given name, else the collection, else "n.d.".
+// The container (containerName).
 void fillContainer(ReferenceText& r, const QString& name, const ZNTEBookLib::ZNTEBook& book)
 {
-    const QString collection = book.ownerCollection();
-    r.replace(kOwnerCollection, !name.isEmpty() ? name : !collection.isEmpty() ? collection : kNotDefined);
+    r.replace(kOwnerCollection, containerName(name, book));
 }
 
 // A data fragment: the parts joined with ", " (and ending, when one is
@@ -109,7 +99,7 @@ QString ZNTMLACitation::pp_dateToCitationString(const std::optional<ZNTEBookLib:
     if (month && day && date->day() > 0)
         parts.append(QString::number(date->day()));
     if (month && date->month() > 0)
-        parts.append(QLatin1String(kMonths[date->month() - 1]));
+        parts.append(fullMonthName(date->month()));
     parts.append(QString::number(date->year()));
     return parts.join(QLatin1Char(' '));
 }
@@ -123,9 +113,7 @@ void ZNTMLACitation::p_fillAuthorsAndTitle(const ZNTEBookLib::ZNTEBook& book, Re
 QStringList ZNTMLACitation::p_bookParts(const ZNTEBookLib::ZNTEBook& book)
 {
     QStringList parts;
-    const QString source = book.source();
-    if (holdsEdition(source))
-        parts.append(source);
+    appendIfAny(parts, editionText(book));
     const qint64 index = book.indexInOwnerCollection();
     if (index > 0)
         parts.append(QLatin1String("vol. ") + QString::number(index));
@@ -140,10 +128,7 @@ QString ZNTMLACitation::pp_citationForJournalPaper(const ZNTEBookLib::ZNTEBook& 
     p_fillAuthorsAndTitle(book, r);
     const Dictionary fields = citationFields(book);
     fillContainer(r, fieldText(fields, QStringLiteral("jrnlName")), book);
-    QString volume = fieldText(fields, QStringLiteral("volume"));
-    const qint64 index = book.indexInOwnerCollection();
-    if (volume.isEmpty() && index > 0)
-        volume = QString::number(index);
+    const QString volume = volumeText(fieldText(fields, QStringLiteral("volume")), book);
     QStringList parts;
     if (!volume.isEmpty())
         parts.append(QLatin1String("vol. ") + volume);
@@ -180,9 +165,7 @@ QString ZNTMLACitation::pp_citationForNewspaperArt(const ZNTEBookLib::ZNTEBook& 
     fillContainer(r, fieldText(fields, QStringLiteral("jrnlName")), book);
     QStringList parts;
     appendIfAny(parts, pp_dateToCitationString(book.pubblicationDate(), true, true));
-    const QString source = book.source();
-    if (holdsEdition(source))
-        parts.append(source);
+    appendIfAny(parts, editionText(book));
     appendIfAny(parts, pp_pageRangeToCitation(fieldText(fields, QStringLiteral("pgrng"))));
     fillData(r, kNewspaperData, parts);
     return r.text();

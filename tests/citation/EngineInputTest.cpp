@@ -176,10 +176,11 @@ TEST(EngineRegistry, TheShippedRegistry)
     ScopedEnv env("FOLVANE_CITATION_REGISTRY", QStringLiteral(FV_SOURCE_DIR "/resources/citation/info.plist"));
     App app(QStringLiteral("test"));
     app.pp_initStylesInfos();
-    ASSERT_EQ(app.citations().size(), 3);
+    ASSERT_EQ(app.citations().size(), 6);
     for (const auto& style : app.citations()) {
         SCOPED_TRACE(style->name().toStdString());
         EXPECT_TRUE(style->isValid());
+        EXPECT_NE(typeid(*style), typeid(ZNTCitationLib::ZNTCitation)); // each has its own class
         EXPECT_FALSE(style->localizableName().isEmpty());
         ASSERT_NE(style->defaultStyle(), nullptr);
         for (const auto& variant : style->styles())

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -21,6 +22,12 @@ QString fixture(const char* name)
     return testDataPath(FV_TEST_DATA_DIR, QString::fromUtf8(name));
 }
 
+const QStringList kAllStyles = {
+    QStringLiteral("quernfield.ieeeCitationStyle"),    QStringLiteral("quernfield.apaCitationStyle"),
+    QStringLiteral("quernfield.mlaCitationStyle"),     QStringLiteral("quernfield.chicagoCitationStyle"),
+    QStringLiteral("quernfield.harvardCitationStyle"), QStringLiteral("quernfield.vancouverCitationStyle"),
+};
+
 struct EngineRun {
     int exitCode = -1;
     QByteArray out;
@@ -30,13 +37,18 @@ struct EngineRun {
 
 // Runs the built engine; registry: the file FOLVANE_CITATION_REGISTRY names,
 // or none to let the engine find its own.
-EngineRun engine(const QStringList& args, const std::optional<QString>& registry = kShippedRegistry)
+// today: the day of citing the engine is to use ("YYYY-MM-DD"), or none.
+EngineRun engine(const QStringList& args, const std::optional<QString>& registry = kShippedRegistry,
+                 const QString& today = QString())
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("FOLVANE_CITATION_REGISTRY"));
+    env.remove(QStringLiteral("FOLVANE_CITATION_TODAY"));
     if (registry)
         env.insert(QStringLiteral("FOLVANE_CITATION_REGISTRY"), *registry);
+    if (!today.isEmpty())
+        env.insert(QStringLiteral("FOLVANE_CITATION_TODAY"), today);
     process.setProcessEnvironment(env);
     process.start(QCoreApplication::applicationDirPath() + QLatin1String("/FolvaneCitationEngine"), args);
     EngineRun run;
@@ -115,7 +127,10 @@ TEST(EngineProcess, ListsTheStyles)
     EXPECT_EQ(QString::fromUtf8(run.out),
               QStringLiteral("Name:IEEE\tIdentifier:quernfield.ieeeCitationStyle\tVers:1.0\n"
                              "Name:APA\tIdentifier:quernfield.apaCitationStyle\tVers:1.0\n"
-                             "Name:MLA\tIdentifier:quernfield.mlaCitationStyle\tVers:1.0\n"));
+                             "Name:MLA\tIdentifier:quernfield.mlaCitationStyle\tVers:1.0\n"
+                             "Name:Chicago\tIdentifier:quernfield.chicagoCitationStyle\tVers:1.0\n"
+                             "Name:Harvard\tIdentifier:quernfield.harvardCitationStyle\tVers:1.0\n"
+                             "Name:Vancouver\tIdentifier:quernfield.vancouverCitationStyle\tVers:1.0\n"));
     EXPECT_TRUE(run.err.isEmpty());
 
     // An entry of another name is listed too, in registry order, and one
@@ -130,7 +145,32 @@ TEST(EngineProcess, FindsItsOwnRegistryBesideItself)
 {
     const EngineRun run = engine({QStringLiteral("-l")}, std::nullopt);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out.count('\n'), 3);
+    EXPECT_EQ(run.out.count('\n'), 6);
+}
+
+TEST(EngineProcess, EveryListedStyleHasItsDisplayNameTranslated)
+{
+    // The application shows a style by the name "-l" prints, looked up as a
+    // key of its localisation table; a missing key would show the bare key.
+    const QString table = QString::fromUtf8(readFile(QStringLiteral(FV_SOURCE_DIR "/resources/en.lproj/localizable.strings")));
+    static const QRegularExpression entry(QStringLiteral("^\"((?:[^\"\\\\]|\\\\.)*)\"\\s*=\\s*\"(.*)\";\\s*$"),
+                                          QRegularExpression::MultilineOption);
+    QMap<QString, QString> texts;
+    for (auto it = entry.globalMatch(table); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        texts.insert(m.captured(1), m.captured(2));
+    }
+    const EngineRun run = engine({QStringLiteral("-l")});
+    ASSERT_EQ(run.exitCode, 0);
+    const QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6);
+    for (const QString& line : lines) {
+        const QString name = line.section(QLatin1Char('\t'), 0, 0).section(QLatin1Char(':'), 1);
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_FALSE(name.isEmpty());
+        ASSERT_TRUE(texts.contains(name));
+        EXPECT_FALSE(texts.value(name).isEmpty());
+    }
 }
 
 TEST(EngineProcess, CommandLineFailures)
@@ -232,4 +272,71 @@ TEST(EngineProcess, LongReferencesSpreadOverBase64Lines)
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_GE(run.out.count('\n'), 3); // more than 57 bytes of reference take several lines
     ASSERT_EQ(references(run.out).size(), 1);
+}
+
+TEST(EngineProcess, TheApplicationsBookListInEveryStyle)
+{
+    // A book list as the application writes it: every key of its books, one
+    // book per publication type code, sparse and awkward records among them,
+    // and one without a title, which is not cited.
+    const QString path = fixture("tmpbookslist.plist");
+    const QStringList firstWords = {
+        QStringLiteral("Alder"),   QStringLiteral("Birch"),    QStringLiteral("Cedar"),   QStringLiteral("Dogwood"),
+        QStringLiteral("Elm"),     QStringLiteral("Fir"),      QStringLiteral("Ginkgo"),  QStringLiteral("Hawthorn"),
+        QStringLiteral("Ironwood"), QStringLiteral("Juniper"), QStringLiteral("Kapok"),   QStringLiteral("Larch"),
+        QStringLiteral("Maple"),   QStringLiteral("Nutmeg"),   QStringLiteral("Oak"),     QStringLiteral("Pine"),
+        QStringLiteral("Quince"),  QStringLiteral("\u00DCber"), QStringLiteral("Sycamore"),
+    };
+    for (const QString& style : kAllStyles) {
+        SCOPED_TRACE(style.toStdString());
+        const EngineRun run = engine({QStringLiteral("-path"), path, QStringLiteral("-style"), style});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+        const QStringList refs = references(run.out);
+        ASSERT_EQ(refs.size(), firstWords.size());
+        for (qsizetype i = 0; i < refs.size(); ++i) {
+            const QString plain = RtfReader::toPlainText(refs.at(i));
+            SCOPED_TRACE(plain.toStdString());
+            EXPECT_TRUE(RtfReader::isRtf(refs.at(i)));
+            EXPECT_FALSE(plain.trimmed().isEmpty());
+            EXPECT_FALSE(refs.at(i).contains(QLatin1Char('^'))) << "a template marker is left";
+            EXPECT_TRUE(plain.contains(firstWords.at(i), Qt::CaseInsensitive)) << "not in input order";
+            EXPECT_FALSE(plain.endsWith(QLatin1Char(' ')));
+            EXPECT_FALSE(plain.contains(QLatin1String("  ")));
+        }
+    }
+}
+
+TEST(EngineProcess, TheDayOfCitingComesFromTheEnvironment)
+{
+    QTemporaryDir dir;
+    const QString path = bookList(dir, {book(QStringLiteral("Tiles"), QStringLiteral("webpage"), {QStringLiteral("Ida Sorel")})});
+    const EngineRun harvard = engine({QStringLiteral("-path"), path, QStringLiteral("-style"),
+                                      QStringLiteral("quernfield.harvardCitationStyle")},
+                                     kShippedRegistry, QStringLiteral("2024-05-06"));
+    ASSERT_EQ(harvard.exitCode, 0);
+    EXPECT_EQ(RtfReader::toPlainText(references(harvard.out).value(0)),
+              QStringLiteral("Sorel, I 2019, Tiles, n.d., viewed 6 May 2024."));
+    const EngineRun vancouver = engine({QStringLiteral("-path"), path, QStringLiteral("-style"),
+                                        QStringLiteral("quernfield.vancouverCitationStyle")},
+                                       kShippedRegistry, QStringLiteral("2024-05-06"));
+    ASSERT_EQ(vancouver.exitCode, 0);
+    EXPECT_EQ(RtfReader::toPlainText(references(vancouver.out).value(0)),
+              QStringLiteral("1. Sorel I. Tiles [Internet]. 2019 [cited 2024 May 6]. Available from: n.d."));
+
+    // A value that is not a day leaves the real today.
+    const auto viewed = [](const QDate& day) {
+        return QStringLiteral("viewed %1 %2 %3")
+            .arg(day.day())
+            .arg(QLocale(QLocale::English).monthName(day.month()))
+            .arg(day.year());
+    };
+    const QDate before = QDate::currentDate();
+    const EngineRun unreadable = engine({QStringLiteral("-path"), path, QStringLiteral("-style"),
+                                         QStringLiteral("quernfield.harvardCitationStyle")},
+                                        kShippedRegistry, QStringLiteral("2024-05"));
+    const QDate after = QDate::currentDate(); // the run may cross midnight
+    ASSERT_EQ(unreadable.exitCode, 0);
+    const QString plain = RtfReader::toPlainText(references(unreadable.out).value(0));
+    EXPECT_TRUE(plain.contains(viewed(before)) || plain.contains(viewed(after))) << plain.toStdString();
 }

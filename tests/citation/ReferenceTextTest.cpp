@@ -1,5 +1,6 @@
 #include "citation/ReferenceHelpers.h"
 #include "citation/ReferenceText.h"
+#include "citation/StyleSupport.h"
 #include "core/RtfReader.h"
 #include "ebook/record/ZNTEBook.h"
 
@@ -80,6 +81,55 @@ TEST(ReferenceText, LeavesNoDoubledPeriod)
     EXPECT_EQ(one("{\\rtf1 \\i ^x\\i0 . Next}", "n.d."), QStringLiteral("{\\rtf1 \\i n.d.\\i0  Next}"));
     EXPECT_EQ(filled(QStringLiteral("Tech. Rep., ^pubyear."), [](ReferenceText& t) { t.remove(QStringLiteral(", ^pubyear")); }),
               QStringLiteral("Tech. Rep."));
+}
+
+TEST(ReferenceText, ARemovalTakesItsSeparatorsAlong)
+{
+    struct Row {
+        const char* why;
+        const char* templateText;
+        const char* removed;
+        const char* out;
+    };
+    const Row rows[] = {
+        {"a comma before the closing period", "Press, ^pubyear.", " ^pubyear", "Press."},
+        {"a colon before the end", "Basel: ^publisher", " ^publisher", "Basel"},
+        {"a semicolon before a colon", "2019;(^issue):45", "(^issue)", "2019:45"},
+        {"a comma before a closing parenthesis", "(Basel, ^x)", " ^x", "(Basel)"},
+        {"a colon after a period and its blank", "Acta. (^issue):45", "(^issue)", "Acta. 45"},
+        {"a comma after an opening parenthesis", "(^x, 2019)", "^x", "(2019)"},
+        {"a period without its blank opens nothing", "PhD diss., ^p, ^y.", ", ^p", "PhD diss., ^y."},
+        {"a comma before a further item stays", "A, ^x B", " ^x", "A, B"},
+        {"a comma inside the fragment goes with it", "A, ^x, B.", " ^x,", "A, B."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(filled(QString::fromUtf8(r.templateText),
+                         [&](ReferenceText& t) { EXPECT_TRUE(t.remove(QString::fromUtf8(r.removed))); }),
+                  QString::fromUtf8(r.out));
+    }
+    // A value is never cut: only the template's own separators go.
+    EXPECT_EQ(filled(QStringLiteral("^a ^x."),
+                     [](ReferenceText& t) {
+                         t.replace(QStringLiteral("^a"), QStringLiteral("Smith,"));
+                         t.remove(QStringLiteral(" ^x"));
+                     }),
+              QStringLiteral("Smith,."));
+}
+
+TEST(ReferenceText, TheBlankEndingAControlWordIsNoVisibleBlank)
+{
+    // "\i0 " ends the italics; the blank the reader sees comes after it and stays.
+    const QString rtf = filled(QStringLiteral("{\\rtf1 \\i ^j\\i0  ^v, no. ^n (2018)}"), [](ReferenceText& t) {
+        t.replace(QStringLiteral("^j"), QStringLiteral("Acta"));
+        t.remove(QStringLiteral(" ^v"));
+        t.remove(QStringLiteral(", no. ^n"));
+    });
+    EXPECT_EQ(RtfReader::toPlainText(rtf), QStringLiteral("Acta (2018)"));
+    // A visible blank before the end still goes.
+    EXPECT_EQ(RtfReader::toPlainText(filled(QStringLiteral("{\\rtf1 Acta. ^doi}"),
+                                            [](ReferenceText& t) { t.remove(QStringLiteral("^doi")); })),
+              QStringLiteral("Acta."));
 }
 
 TEST(ReferenceText, EscapesValuesInAnRtfTemplateOnly)
@@ -221,4 +271,52 @@ TEST(ReferenceHelpers, WebAddressAndDoi)
                          Pair(QStringLiteral("doi"), QStringLiteral("10.1000/182")),
                          Pair(QStringLiteral("DOI"), QStringLiteral("10.1000/999"))});
     EXPECT_EQ(ZNTCitationLib::pp_getDOI(book), QStringLiteral("10.1000/182"));
+}
+
+TEST(StyleSupport, TheDayOfCiting)
+{
+    qputenv("FOLVANE_CITATION_TODAY", "2024-02-29");
+    EXPECT_EQ(ZNTCitationLib::citingDate().text(), QStringLiteral("2024-02-29"));
+    // Not a day: today.
+    for (const char* unreadable : {"2024-02", "2024-02-30", "yesterday"}) {
+        SCOPED_TRACE(unreadable);
+        qputenv("FOLVANE_CITATION_TODAY", unreadable);
+        const QDate before = QDate::currentDate();
+        const QDate cited = ZNTCitationLib::citingDate().firstDay();
+        EXPECT_TRUE(cited == before || cited == QDate::currentDate());
+    }
+    qunsetenv("FOLVANE_CITATION_TODAY");
+    const QDate before = QDate::currentDate();
+    const QDate cited = ZNTCitationLib::citingDate().firstDay();
+    EXPECT_TRUE(cited == before || cited == QDate::currentDate());
+}
+
+TEST(StyleSupport, SharedValues)
+{
+    ZNTEBookLib::ZNTEBook book;
+    EXPECT_EQ(ZNTCitationLib::containerName(QString(), book), QStringLiteral("n.d."));
+    book.setOwnerCollection(QStringLiteral("Acta"));
+    EXPECT_EQ(ZNTCitationLib::containerName(QString(), book), QStringLiteral("Acta"));
+    EXPECT_EQ(ZNTCitationLib::containerName(QStringLiteral("Annals"), book), QStringLiteral("Annals"));
+
+    EXPECT_EQ(ZNTCitationLib::volumeText(QString(), book), QString()); // no number: -1
+    book.setIndexInOwnerCollection(0);
+    EXPECT_EQ(ZNTCitationLib::volumeText(QString(), book), QString());
+    book.setIndexInOwnerCollection(3);
+    EXPECT_EQ(ZNTCitationLib::volumeText(QString(), book), QStringLiteral("3"));
+    EXPECT_EQ(ZNTCitationLib::volumeText(QStringLiteral("7"), book), QStringLiteral("7"));
+
+    for (const char* source : {"2nd ED.", "Unpublished.", "Revised ed. 2010"}) {
+        book.setSource(QString::fromUtf8(source));
+        EXPECT_EQ(ZNTCitationLib::editionText(book), QString::fromUtf8(source));
+    }
+    book.setSource(QStringLiteral("Second edition"));
+    EXPECT_EQ(ZNTCitationLib::editionText(book), QString());
+
+    EXPECT_EQ(ZNTCitationLib::firstPage(QStringLiteral("A2-A4")), QStringLiteral("A2"));
+    EXPECT_EQ(ZNTCitationLib::firstPage(QStringLiteral("-4")), QString());
+    EXPECT_EQ(ZNTCitationLib::fullMonthName(9), QStringLiteral("September"));
+    EXPECT_EQ(ZNTCitationLib::monthAbbreviation(9), QStringLiteral("Sep"));
+    EXPECT_EQ(ZNTCitationLib::fullMonthName(13), QString());
+    EXPECT_EQ(ZNTCitationLib::runTogetherInitials({QStringLiteral("ludwig"), QStringLiteral("van")}), QStringLiteral("LV"));
 }

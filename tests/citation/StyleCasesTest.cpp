@@ -10,8 +10,9 @@
 //   default: <type>              the style's default type code, overridden
 // Each case starts with "case: <what it shows>" and may set:
 //   type, title, date, publisher, source, collection, collectionIndex,
-//   creator (once per author), identifier (once per "type|value"),
+//   pages, creator (once per author), identifier (once per "type|value"),
 //   citdata.<field> (a citation data field), number (the reference number),
+//   today (the day of citing, "YYYY-MM-DD"; without it, the real today),
 //   expect (the reference as plain text), expect-rtf (a piece of the RTF
 //   that must be there), skip (a reason; the case is listed, not run).
 #include "citation/App.h"
@@ -128,7 +129,7 @@ Dictionary bookData(const Case& c)
     for (const auto& [key, value] : c.fields) {
         if (key.startsWith(QLatin1String("citdata.")))
             citation.setValue(key.mid(8), value);
-        else if (key == QLatin1String("collectionIndex"))
+        else if (key == QLatin1String("collectionIndex") || key == QLatin1String("pages"))
             book.setValue(key, value.toLongLong());
         else if (key == QLatin1String("creator") || key == QLatin1String("identifier"))
             continue;
@@ -185,6 +186,10 @@ TEST(StyleCases, EveryCaseFile)
                 ADD_FAILURE() << where << ": no style " << c.value(QStringLiteral("style")).toStdString();
                 continue;
             }
+            if (c.has(QStringLiteral("today")))
+                qputenv("FOLVANE_CITATION_TODAY", c.value(QStringLiteral("today")).toUtf8());
+            else
+                qunsetenv("FOLVANE_CITATION_TODAY");
             App input(QStringLiteral("test"));
             const auto book = input.pp_createBookWithData(bookData(c));
             const qint64 number = c.has(QStringLiteral("number")) ? c.value(QStringLiteral("number")).toLongLong() : 1;
@@ -193,6 +198,7 @@ TEST(StyleCases, EveryCaseFile)
                 EXPECT_EQ(RtfReader::textToPlainText(reference).toStdString(), c.value(QStringLiteral("expect")).toStdString())
                     << where;
             }
+            qunsetenv("FOLVANE_CITATION_TODAY");
             for (const QString& piece : c.values(QStringLiteral("expect-rtf")))
                 EXPECT_TRUE(reference.contains(piece)) << where << ": no " << piece.toStdString() << " in "
                                                        << reference.toStdString();

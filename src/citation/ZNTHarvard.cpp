@@ -1,0 +1,243 @@
+#include "citation/ZNTHarvard.h"
+
+#include "citation/ReferenceHelpers.h"
+#include "citation/StyleSupport.h"
+#include "ebook/record/ZNTEBook.h"
+
+namespace ZNTCitationLib {
+
+namespace {
+
+const QString kOwnerCollection = QStringLiteral("^ownercollection");
+const QString kPublisher = QStringLiteral("^publisher");
+const QString kPageFragment = QStringLiteral(", pp. ^pst-^pend");
+
+// The record keeps no editors: the editors part goes, "in" stays before
+// the book's title.
+void removeEditors(ReferenceText& r)
+{
+    r.removeFirstOf({QStringLiteral("^ediths (eds), "), QStringLiteral("^ediths (ed.), "), QStringLiteral("^ediths, "),
+                     QStringLiteral(" ^ediths")});
+}
+
+// The place of publication is never known to the book record.
+void removePlace(ReferenceText& r)
+{
+    r.remove(QStringLiteral(", ^publoc"));
+}
+
+void fillPublisher(ReferenceText& r, const ZNTEBookLib::ZNTEBook& book)
+{
+    fillOrRemove(r, kPublisher, book.publisher(), {QStringLiteral(", ^publisher")});
+}
+
+// A range "12-34" as pages; a lone page "12" turns the fragment's "pp."
+// into "p.". A template without "pp." takes the range as stored.
+void fillPages(ReferenceText& r, const QString& range)
+{
+    if (r.contains(kPageFragment))
+        pp_pageRangeToCitation(range, r, kPageFragment);
+    else
+        fillOrRemove(r, QStringLiteral("^pst-^pend"), range, {QStringLiteral(", ^pst-^pend")});
+}
+
+} // namespace
+
+QString ZNTHarvard::p_createReferenceWithBookAndStyle(const ZNTEBookLib::ZNTEBook& book, const QString& templateText,
+                                                      const QString& typeCode) const
+{
+    const auto is = [&](const char* code) { return typeCode.compare(QLatin1String(code), Qt::CaseInsensitive) == 0; };
+    if (is("jrnalart"))
+        return pp_citationForJournalPaper(book, templateText);
+    if (is("confpaper"))
+        return pp_citationForConfPaper(book, templateText);
+    if (is("confproceeds"))
+        return pp_citationForConfProceeds(book, templateText);
+    if (is("monogrph") || is("manl") || is("anthlgy") || is("comic"))
+        return pp_citationForBook(book, templateText);
+    if (is("monogrphchp"))
+        return pp_citationForBookChapter(book, templateText);
+    if (is("newspprart"))
+        return pp_citationForNewspaperArt(book, templateText);
+    if (is("mzineart"))
+        return pp_citationForMzineArt(book, templateText);
+    if (is("thesis") || is("phdthesis"))
+        return pp_citationForDissertations(book, templateText, typeCode);
+    if (is("webpage"))
+        return pp_citationForWebPage(book, templateText);
+    return QString();
+}
+
+QString ZNTHarvard::pp_joinAuthors(const QStringList& names, qint64 max) const
+{
+    const bool cut = max > 0 && names.size() > max;
+    QStringList written;
+    for (const QString& name : cut ? names.mid(0, max) : names) {
+        QStringList words = nameWords(name);
+        const QString family = words.takeLast();
+        written.append(words.isEmpty() ? family : family + QLatin1String(", ") + runTogetherInitials(words));
+    }
+    if (cut)
+        return joinNames(written, written.size(), QStringLiteral(" et al."), QString());
+    const QString connection = connectionToLastAuthor();
+    return joinNames(written, -1, QString(),
+                     connection.isEmpty() ? QStringLiteral(", ") : QLatin1Char(' ') + connection + QLatin1Char(' '));
+}
+
+QString ZNTHarvard::pp_dateToCitationString(const std::optional<ZNTEBookLib::PublicationDate>& date, bool day)
+{
+    if (!date || date->month() < 1)
+        return QString();
+    const QString month = fullMonthName(date->month());
+    if (!day || date->day() < 1)
+        return month;
+    return QString::number(date->day()) + QLatin1Char(' ') + month;
+}
+
+void ZNTHarvard::p_fillOpening(const ZNTEBookLib::ZNTEBook& book, ReferenceText& r) const
+{
+    // Without authors the reference opens with the year.
+    fillAuthors(r, pp_joinAuthors(authorNames(book), maxNumberOfAuthors()), {QStringLiteral("^auths ")});
+    r.replace(QStringLiteral("^title"), pp_titleToCapitalizedTitle(book.title(), true));
+    // The year is how a citation in the text finds its entry: "n.d." keeps
+    // the place when there is none.
+    const QString year = yearText(book.pubblicationDate());
+    r.replace(QStringLiteral("^pubyear"), year.isEmpty() ? kNotDefined : year);
+}
+
+QString ZNTHarvard::pp_citationForJournalPaper(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    const Dictionary fields = citationFields(book);
+    const QString volume = volumeText(fieldText(fields, QStringLiteral("volume")), book);
+    const QString doi = pp_getDOI(book);
+    p_fillOpening(book, r);
+    r.replace(kOwnerCollection, containerName(fieldText(fields, QStringLiteral("jrnlName")), book));
+    fillOrRemove(r, QStringLiteral("^volume"), volume, {QStringLiteral(", vol. ^volume")});
+    fillOrRemove(r, QStringLiteral("^issue"), fieldText(fields, QStringLiteral("issue")), {QStringLiteral(", no. ^issue")});
+    fillPages(r, fieldText(fields, QStringLiteral("pgrng")));
+    fillOrRemove(r, QStringLiteral("^doi"), doi.isEmpty() ? QString() : QLatin1String("doi:") + doi,
+                 {QStringLiteral(", ^doi")});
+    return r.text();
+}
+
+QString ZNTHarvard::pp_citationForBook(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    p_fillOpening(book, r);
+    const QString collection = book.ownerCollection();
+    if (!collection.isEmpty()) {
+        const qint64 index = book.indexInOwnerCollection();
+        fillOrRemove(r, QStringLiteral("^volume"), index > 0 ? QString::number(index) : QString(),
+                     {QStringLiteral(", vol. ^volume")});
+        r.replace(kOwnerCollection, collection);
+    } else if (!r.remove(QStringLiteral(", vol. ^volume, ^ownercollection"))) {
+        // A template that writes the two apart loses each.
+        r.remove(QStringLiteral(", vol. ^volume"));
+        r.remove(QStringLiteral(", ^ownercollection"));
+    }
+    fillOrRemove(r, QStringLiteral("^edinfo"), editionText(book), {QStringLiteral(", ^edinfo")});
+    fillPublisher(r, book);
+    removePlace(r);
+    return r.text();
+}
+
+QString ZNTHarvard::pp_citationForBookChapter(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    p_fillOpening(book, r);
+    removeEditors(r);
+    const Dictionary fields = citationFields(book);
+    r.replace(kOwnerCollection, containerName(fieldText(fields, QStringLiteral("jrnlName")), book));
+    fillPublisher(r, book);
+    removePlace(r);
+    fillPages(r, fieldText(fields, QStringLiteral("pgrng")));
+    return r.text();
+}
+
+QString ZNTHarvard::pp_citationForNewspaperArt(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    p_fillOpening(book, r);
+    const Dictionary fields = citationFields(book);
+    r.replace(kOwnerCollection, containerName(fieldText(fields, QStringLiteral("jrnlName")), book));
+    fillOrRemove(r, QStringLiteral("^pst"), firstPage(fieldText(fields, QStringLiteral("pgrng"))),
+                 {QStringLiteral(", p. ^pst")});
+    fillOrRemove(r, QStringLiteral("^pubday ^pubmonth"), pp_dateToCitationString(book.pubblicationDate(), true),
+                 {QStringLiteral(", ^pubday ^pubmonth")});
+    return r.text();
+}
+
+QString ZNTHarvard::pp_citationForMzineArt(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    p_fillOpening(book, r);
+    const Dictionary fields = citationFields(book);
+    const QString volume = volumeText(fieldText(fields, QStringLiteral("volume")), book);
+    r.replace(kOwnerCollection, containerName(fieldText(fields, QStringLiteral("jrnlName")), book));
+    fillOrRemove(r, QStringLiteral("^volume"), volume, {QStringLiteral(", vol. ^volume")});
+    fillOrRemove(r, QStringLiteral("^issue"), fieldText(fields, QStringLiteral("issue")), {QStringLiteral(", no. ^issue")});
+    fillPages(r, fieldText(fields, QStringLiteral("pgrng")));
+    return r.text();
+}
+
+void ZNTHarvard::p_fillConference(const ZNTEBookLib::ZNTEBook& book, const Dictionary& fields, ReferenceText& r)
+{
+    r.replace(kOwnerCollection, containerName(fieldText(fields, QStringLiteral("jrnlName")), book));
+    fillOrRemove(r, QStringLiteral("^confdate"), fieldText(fields, QStringLiteral("confdate")),
+                 {QStringLiteral(", ^confdate")});
+    fillOrRemove(r, QStringLiteral("^location"), fieldText(fields, QStringLiteral("confloc")),
+                 {QStringLiteral(", ^location")});
+    fillPublisher(r, book);
+    removePlace(r);
+}
+
+QString ZNTHarvard::pp_citationForConfPaper(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    p_fillOpening(book, r);
+    removeEditors(r);
+    const Dictionary fields = citationFields(book);
+    p_fillConference(book, fields, r);
+    fillPages(r, fieldText(fields, QStringLiteral("pgrng")));
+    return r.text();
+}
+
+QString ZNTHarvard::pp_citationForConfProceeds(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    p_fillOpening(book, r);
+    p_fillConference(book, citationFields(book), r);
+    return r.text();
+}
+
+QString ZNTHarvard::pp_citationForWebPage(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    p_fillOpening(book, r);
+    r.replace(kOwnerCollection, containerName(fieldText(citationFields(book), QStringLiteral("jrnlName")), book));
+    // "viewed" is the day the page was read, that is the day of citing.
+    const ZNTEBookLib::PublicationDate viewed = citingDate();
+    r.replace(QStringLiteral("^pubday ^pubmonth ^pubyear"),
+              pp_dateToCitationString(viewed, true) + QLatin1Char(' ') + QString::number(viewed.year()));
+    fillOrRemove(r, QStringLiteral("^url"), pp_getURL(book, false), {QStringLiteral(", ^url")});
+    return r.text();
+}
+
+QString ZNTHarvard::pp_citationForDissertations(const ZNTEBookLib::ZNTEBook& book, const QString& templateText,
+                                                const QString& typeCode) const
+{
+    ReferenceText r(templateText);
+    p_fillOpening(book, r);
+    QString kind = QStringLiteral("dissertation");
+    if (typeCode.compare(QLatin1String("thesis"), Qt::CaseInsensitive) == 0)
+        kind = QStringLiteral("master's thesis");
+    else if (typeCode.compare(QLatin1String("phdthesis"), Qt::CaseInsensitive) == 0)
+        kind = QStringLiteral("doctoral thesis");
+    r.replace(QStringLiteral("^type"), kind);
+    fillPublisher(r, book);
+    removePlace(r);
+    return r.text();
+}
+
+} // namespace ZNTCitationLib

@@ -1,0 +1,317 @@
+#include "citation/ZNTVancouver.h"
+
+#include "citation/ReferenceHelpers.h"
+#include "citation/StyleSupport.h"
+#include "ebook/record/ZNTEBook.h"
+
+namespace ZNTCitationLib {
+
+namespace {
+
+const QString kOwnerCollection = QStringLiteral("^ownercollection");
+const QString kPublisher = QStringLiteral("^publisher");
+const QString kPubYear = QStringLiteral("^pubyear");
+const QString kFullDate = QStringLiteral("^pubyear ^pubmonth ^pubday");
+
+const std::initializer_list<QString> kNoAuthors = {QStringLiteral("^auths. ")};
+
+// The place of publication of the book itself is never known to the record.
+void removePlace(ReferenceText& r)
+{
+    r.removeFirstOf({QStringLiteral(" ^publoc:"), QStringLiteral("^publoc: ")});
+}
+
+// "Place: Publisher; 2018." loses its publisher, or its year, with the
+// semicolon between them.
+void fillPublisher(ReferenceText& r, const QString& publisher)
+{
+    fillOrRemove(r, kPublisher, publisher, {QStringLiteral(" ^publisher;"), QStringLiteral(" ^publisher")});
+}
+
+void fillYear(ReferenceText& r, const ZNTEBookLib::ZNTEBook& book)
+{
+    fillOrRemove(r, kPubYear, yearText(book.pubblicationDate()),
+                 {QStringLiteral("; ^pubyear"), QStringLiteral(" ^pubyear."), QStringLiteral(" ^pubyear")});
+}
+
+void fillPageCount(ReferenceText& r, const ZNTEBookLib::ZNTEBook& book)
+{
+    const qint64 pages = book.numberOfPages();
+    fillOrRemove(r, QStringLiteral("^numofpages"), pages > 0 ? QString::number(pages) : QString(),
+                 {QStringLiteral(" ^numofpages p.")});
+}
+
+void fillDoi(ReferenceText& r, const ZNTEBookLib::ZNTEBook& book)
+{
+    fillOrRemove(r, QStringLiteral("^doi"), pp_getDOI(book), {QStringLiteral(" DOI:^doi")});
+}
+
+// A web page and a blog post always write an address; "n.d." stands for
+// one that is not known.
+void fillAddress(ReferenceText& r, const ZNTEBookLib::ZNTEBook& book)
+{
+    const QString url = pp_getURL(book, false);
+    r.replace(QStringLiteral("^url"), url.isEmpty() ? kNotDefined : url);
+}
+
+} // namespace
+
+QString ZNTVancouver::p_createReferenceWithBookAndStyle(const ZNTEBookLib::ZNTEBook& book,
+                                                        const QString& templateText, const QString& typeCode) const
+{
+    const auto is = [&](const char* code) { return typeCode.compare(QLatin1String(code), Qt::CaseInsensitive) == 0; };
+    if (is("jrnalart"))
+        return pp_citationForJournalPaper(book, templateText);
+    if (is("confpaper"))
+        return pp_citationForConfPaper(book, templateText);
+    if (is("confproceeds"))
+        return pp_citationForConfProceeds(book, templateText);
+    if (is("monogrph") || is("manl") || is("anthlgy") || is("comic"))
+        return pp_citationForBook(book, templateText);
+    if (is("monogrphchp"))
+        return pp_citationForBookChapter(book, templateText);
+    if (is("newspprart"))
+        return pp_citationForNewspaperArt(book, templateText);
+    if (is("techrprt"))
+        return pp_citationForTechReport(book, templateText);
+    if (is("thesis") || is("phdthesis"))
+        return pp_citationForDissertations(book, templateText, typeCode);
+    if (is("webpage"))
+        return pp_citationForWebPage(book, templateText);
+    if (is("blgpst"))
+        return pp_citationForBlogPost(book, templateText);
+    return QString();
+}
+
+QString ZNTVancouver::pp_joinAuthors(const QStringList& names, qint64 max) const
+{
+    const bool cut = max > 0 && names.size() > max;
+    QStringList written;
+    for (const QString& name : cut ? names.mid(0, max) : names) {
+        QStringList words = nameWords(name);
+        const QString family = words.takeLast();
+        written.append(words.isEmpty() ? family : family + QLatin1Char(' ') + runTogetherInitials(words));
+    }
+    if (cut)
+        return joinNames(written, written.size(), QStringLiteral(", et al."), QString()); // as NLM writes it
+    // A comma joins as it is written; a word gets a blank on each side.
+    const QString connection = connectionToLastAuthor().trimmed();
+    const QString last = connection.isEmpty() || connection == QLatin1String(",")
+                           ? QStringLiteral(", ")
+                           : QLatin1Char(' ') + connection + QLatin1Char(' ');
+    return joinNames(written, -1, QString(), last);
+}
+
+QString ZNTVancouver::pp_dateToCitationString(const std::optional<ZNTEBookLib::PublicationDate>& date, bool month,
+                                              bool day)
+{
+    if (!date)
+        return QString();
+    QStringList parts{QString::number(date->year())};
+    if (month && date->month() > 0) {
+        parts.append(monthAbbreviation(date->month()));
+        if (day && date->day() > 0)
+            parts.append(QString::number(date->day()));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+void ZNTVancouver::p_fillAuthorsAndTitle(const ZNTEBookLib::ZNTEBook& book, ReferenceText& r, qint64 max,
+                                         std::initializer_list<QString> noAuthors) const
+{
+    fillAuthors(r, pp_joinAuthors(authorNames(book), max), noAuthors);
+    r.replace(QStringLiteral("^title"), pp_titleToCapitalizedTitle(book.title(), true));
+}
+
+QString ZNTVancouver::pp_citationForJournalPaper(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    p_fillAuthorsAndTitle(book, r, maxNumberOfAuthors(), kNoAuthors);
+    fillOrRemove(r, QStringLiteral("^pubyear ^pubmonth"), pp_dateToCitationString(book.pubblicationDate(), true, false),
+                 {QStringLiteral("^pubyear ^pubmonth;"), QStringLiteral(" ^pubyear ^pubmonth;")});
+    const Dictionary fields = citationFields(book);
+    const QString range = fieldText(fields, QStringLiteral("pgrng"));
+    const QString volume = volumeText(fieldText(fields, QStringLiteral("volume")), book);
+    r.replace(kOwnerCollection, containerName(fieldText(fields, QStringLiteral("jrnlName")), book));
+    // "2018;(3):45-67" is how NLM writes an issue without a volume.
+    r.replace(QStringLiteral("^volume"), volume);
+    fillOrRemove(r, QStringLiteral("^issue"), fieldText(fields, QStringLiteral("issue")), {QStringLiteral("(^issue)")});
+    fillOrRemove(r, QStringLiteral("^pst-^pend"), range, {QStringLiteral(":^pst-^pend")});
+    fillDoi(r, book);
+    return r.text();
+}
+
+QString ZNTVancouver::pp_citationForBook(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    p_fillAuthorsAndTitle(book, r, maxNumberOfAuthors(), kNoAuthors);
+    fillOrRemove(r, QStringLiteral("^edinfo"), editionText(book), {QStringLiteral(" ^edinfo.")});
+    removePlace(r);
+    fillPublisher(r, book.publisher());
+    fillYear(r, book);
+    fillPageCount(r, book);
+    fillDoi(r, book);
+    return r.text();
+}
+
+QString ZNTVancouver::pp_citationForBookChapter(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    p_fillAuthorsAndTitle(book, r, maxNumberOfAuthors(), kNoAuthors);
+    const Dictionary fields = citationFields(book);
+    const QString range = fieldText(fields, QStringLiteral("pgrng"));
+    r.replace(kOwnerCollection, containerName(fieldText(fields, QStringLiteral("jrnlName")), book));
+    fillOrRemove(r, QStringLiteral("^edinfo"), editionText(book), {QStringLiteral(" ^edinfo.")});
+    removePlace(r);
+    fillPublisher(r, book.publisher());
+    fillYear(r, book);
+    fillOrRemove(r, QStringLiteral("^chapnum"), fieldText(fields, QStringLiteral("issue")),
+                 {QStringLiteral("Chapter ^chapnum; "), QStringLiteral(" Chapter ^chapnum."), QStringLiteral("^chapnum,")});
+    fillOrRemove(r, QStringLiteral("^pst-^pend"), range, {QStringLiteral("; p. ^pst-^pend"), QStringLiteral(" p. ^pst-^pend.")});
+    fillDoi(r, book);
+    return r.text();
+}
+
+QString ZNTVancouver::pp_citationForNewspaperArt(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    p_fillAuthorsAndTitle(book, r, -1, kNoAuthors); // every author
+    const Dictionary fields = citationFields(book);
+    const QString section = firstPage(fieldText(fields, QStringLiteral("pgrng")));
+    r.replace(kPublisher, containerName(fieldText(fields, QStringLiteral("jrnlName")), book));
+    r.remove(QStringLiteral(" (^edinfo)")); // the record keeps no edition of a newspaper
+    fillOrRemove(r, QStringLiteral("^publoc"), fieldText(fields, QStringLiteral("confloc")),
+                 {QStringLiteral(" (^publoc)"), QStringLiteral(" ^publoc.")});
+    fillOrRemove(r, kFullDate, pp_dateToCitationString(book.pubblicationDate(), true, true),
+                 {QStringLiteral("^pubyear ^pubmonth ^pubday:"), QStringLiteral(" ^pubyear ^pubmonth ^pubday:")});
+    if (!section.isEmpty()) {
+        r.replace(QStringLiteral("^section"), section);
+        fillOrRemove(r, QStringLiteral("^colnum"), fieldText(fields, QStringLiteral("issue")),
+                     {QStringLiteral(" (col. ^colnum)"), QStringLiteral(" (^colnum)")});
+    } else if (!r.removeFirstOf({QStringLiteral(":^section (col. ^colnum)"), QStringLiteral(" ^section (col. ^colnum)."),
+                                 QStringLiteral(":^section (^colnum)"), QStringLiteral(" ^section (^colnum).")})) {
+        // A template that keeps the section apart: "n.d." there, and without
+        // a section the column means nothing.
+        r.replace(QStringLiteral("^section"), kNotDefined);
+        r.removeFirstOf({QStringLiteral(" (col. ^colnum)"), QStringLiteral(" (^colnum)")});
+    }
+    fillOrRemove(r, QStringLiteral("^url"), pp_getURL(book, false),
+                 {QStringLiteral(" Available from: ^url"), QStringLiteral(" Available from ^url")});
+    return r.text();
+}
+
+QString ZNTVancouver::pp_citationForWebPage(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    p_fillAuthorsAndTitle(book, r, -1, kNoAuthors); // every author
+    removePlace(r);
+    fillPublisher(r, book.publisher());
+    fillOrRemove(r, kPubYear, yearText(book.pubblicationDate()), {QStringLiteral("; ^pubyear"), QStringLiteral(" ^pubyear")});
+    r.removeFirstOf({QStringLiteral("updated ^pubyear ^pubmonth ^pubday; "), QStringLiteral(" [updated ^pubyear ^pubmonth ^pubday]"),
+                     QStringLiteral("updated ^pubyear ^pubmonth ^pubday")});
+    const ZNTEBookLib::PublicationDate cited = citingDate();
+    r.replace(kFullDate, pp_dateToCitationString(cited, true, true));
+    fillAddress(r, book);
+    return r.text();
+}
+
+QString ZNTVancouver::pp_citationForBlogPost(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    p_fillAuthorsAndTitle(book, r, -1, kNoAuthors); // every author
+    // The post's own date first, then the day of citing in the next date.
+    fillOrRemove(r, kFullDate, pp_dateToCitationString(book.pubblicationDate(), true, true),
+                 {QStringLiteral("; ^pubyear ^pubmonth ^pubday"), QStringLiteral(" ^pubyear ^pubmonth ^pubday")});
+    const ZNTEBookLib::PublicationDate cited = citingDate();
+    r.replace(kFullDate, pp_dateToCitationString(cited, true, true));
+    r.replace(kOwnerCollection, containerName(QString(), book));
+    removePlace(r);
+    fillPublisher(r, book.publisher());
+    fillOrRemove(r, kPubYear, yearText(book.pubblicationDate()), {QStringLiteral(" ^pubyear")});
+    fillAddress(r, book);
+    return r.text();
+}
+
+QString ZNTVancouver::pp_citationForConfPaper(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    p_fillAuthorsAndTitle(book, r, maxNumberOfAuthors(), kNoAuthors);
+    fillYear(r, book);
+    // The record keeps no editors: "In:" goes straight to the proceedings.
+    r.removeFirstOf({QStringLiteral("^ediths, editor(s). "), QStringLiteral("^ediths, editor(s)"), QStringLiteral("^ediths")});
+    r.remove(QStringLiteral("(s)"));
+    const Dictionary fields = citationFields(book);
+    const QString range = fieldText(fields, QStringLiteral("pgrng"));
+    const QString conference = containerName(fieldText(fields, QStringLiteral("jrnlName")), book);
+    r.replace(kOwnerCollection, conference);
+    r.replace(QStringLiteral("^conftitle"), conference);
+    fillOrRemove(r, QStringLiteral("^confdate"), fieldText(fields, QStringLiteral("confdate")), {QStringLiteral("; ^confdate")});
+    fillOrRemove(r, QStringLiteral("^location"), fieldText(fields, QStringLiteral("confloc")), {QStringLiteral("; ^location")});
+    removePlace(r);
+    fillPublisher(r, book.publisher());
+    fillOrRemove(r, QStringLiteral("^pst-^pend"), range, {QStringLiteral(". p. ^pst-^pend"), QStringLiteral("; p. ^pst-^pend")});
+    // A template that spells the pages out as ", pp. ^pst-^pend" gets them here.
+    pp_pageRangeToCitation(range, r, QStringLiteral(", pp. ^pst-^pend"));
+    return r.text();
+}
+
+QString ZNTVancouver::pp_citationForConfProceeds(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    p_fillAuthorsAndTitle(book, r, maxNumberOfAuthors(), {QStringLiteral("^auths, editor(s). "), QStringLiteral("^auths. ")});
+    // The authors of proceedings are their editors: "editor" for one,
+    // "editors" for more.
+    if (authorNames(book).size() == 1)
+        r.remove(QStringLiteral("(s)"));
+    else
+        r.replace(QStringLiteral("(s)"), {ReferenceText::templateText(QStringLiteral("s"))});
+    const Dictionary fields = citationFields(book);
+    r.replace(kOwnerCollection, containerName(fieldText(fields, QStringLiteral("jrnlName")), book));
+    fillOrRemove(r, QStringLiteral("^confdate"), fieldText(fields, QStringLiteral("confdate")), {QStringLiteral("; ^confdate")});
+    fillOrRemove(r, QStringLiteral("^location"), fieldText(fields, QStringLiteral("confloc")), {QStringLiteral("; ^location")});
+    removePlace(r);
+    fillPublisher(r, book.publisher());
+    fillYear(r, book);
+    return r.text();
+}
+
+QString ZNTVancouver::pp_citationForDissertations(const ZNTEBookLib::ZNTEBook& book, const QString& templateText,
+                                                  const QString& typeCode) const
+{
+    ReferenceText r(templateText);
+    p_fillAuthorsAndTitle(book, r, -1, kNoAuthors); // a thesis names every author
+    const bool master = typeCode.compare(QLatin1String("thesis"), Qt::CaseInsensitive) == 0;
+    r.replace(QStringLiteral("^type"), master ? QStringLiteral("master's thesis") : QStringLiteral("dissertation"));
+    fillOrRemove(r, QStringLiteral("^publoc"), fieldText(citationFields(book), QStringLiteral("confloc")),
+                 {QStringLiteral(" ^publoc:"), QStringLiteral("^publoc: ")});
+    const QString publisher = book.publisher();
+    r.replace(kPublisher, publisher.isEmpty() ? kNotDefined : publisher);
+    fillYear(r, book);
+    fillPageCount(r, book);
+    return r.text();
+}
+
+QString ZNTVancouver::pp_citationForTechReport(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
+{
+    ReferenceText r(templateText);
+    p_fillAuthorsAndTitle(book, r, maxNumberOfAuthors(), kNoAuthors);
+    const Dictionary fields = citationFields(book);
+    fillOrRemove(r, QStringLiteral("^publoc"), fieldText(fields, QStringLiteral("confloc")),
+                 {QStringLiteral(" ^publoc:"), QStringLiteral("^publoc: ")});
+    fillPublisher(r, book.publisher());
+    fillYear(r, book);
+    fillPageCount(r, book);
+    // The report's number: the citation data's, else its number in the
+    // series that publishes it.
+    QString number = fieldText(fields, QStringLiteral("issue"));
+    const qint64 index = book.indexInOwnerCollection();
+    if (number.isEmpty() && !book.ownerCollection().isEmpty() && index > 0)
+        number = QString::number(index);
+    if (!number.isEmpty())
+        r.replace(QStringLiteral("^issue"), number);
+    else if (!r.removeFirstOf({QStringLiteral(" Report No.: ^issue."), QStringLiteral(" Report No. ^issue.")}))
+        r.replace(QStringLiteral("^issue"), kNotDefined); // a template without that fragment
+    return r.text();
+}
+
+} // namespace ZNTCitationLib
