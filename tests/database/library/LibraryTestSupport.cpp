@@ -1,0 +1,43 @@
+#include "LibraryTestSupport.h"
+
+#include "database/generic/SQLiteRecordSet.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+
+using namespace ZNTDatabaseLib;
+
+TestLibraryRef openLibrary(const QString& folder)
+{
+    auto library = std::make_shared<TestLibrary>();
+    const auto connector = AppDatabase::libraryConnector(FolderItem(folder));
+    EXPECT_TRUE(connector) << "no connector for " << folder.toStdString();
+    EXPECT_TRUE(library->connect(connector)) << library->error();
+    return library;
+}
+
+void LibraryFolderTest::SetUp()
+{
+    ASSERT_TRUE(dir.isValid());
+    db = openLibrary(folder());
+    ASSERT_TRUE(db->isValid());
+}
+
+void LibraryFolderTest::exec(const QString& sql, const QVariantList& values) const
+{
+    const TestLibraryRef other = reopen();
+    ASSERT_TRUE(other->connection()->execute(sql, values)) << other->connection()->errorMessage().toStdString();
+}
+
+QVariantList LibraryFolderTest::column(const QString& sql, const QVariantList& values) const
+{
+    QVariantList result;
+    const auto rows = reopen()->connection()->select(sql, values);
+    for (bool more = rows && !rows->atEnd(); more; more = rows->moveNext())
+        result.append(rows->value(0));
+    return result;
+}
+
+qint64 LibraryFolderTest::count(const QString& table) const
+{
+    const QVariantList n = column(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table));
+    return n.isEmpty() ? -1 : n.first().toLongLong();
+}

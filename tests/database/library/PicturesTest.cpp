@@ -1,0 +1,123 @@
+// Book covers stored as rows of "pictures".
+#include "LibraryTestSupport.h"
+
+#include "database/generic/ZNTDBQtPictureCodec.h"
+#include "database/records/DBResource.h"
+#include "ebook/record/ZNTEBook.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+
+using namespace ZNTDatabaseLib;
+
+namespace {
+
+QByteArray pngOf(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+AppBookRef bookWithCover(const std::optional<QByteArray>& cover)
+{
+    auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
+    record->setValueForKey(QStringLiteral("title"), QStringLiteral("Dune"));
+    record->setCover(cover);
+    return std::make_shared<AppBook>(record);
+}
+
+} // namespace
+
+class PicturesTest : public LibraryFolderTest {
+protected:
+    void SetUp() override
+    {
+        installQtPictureCodec();
+        LibraryFolderTest::SetUp();
+    }
+    void TearDown() override { installPictureCodec(ZNTDBPictureCodec()); }
+
+    QByteArray storedBytes(qint64 id) const
+    {
+        return column(QStringLiteral("SELECT picture FROM pictures WHERE id=?"), {id}).value(0).toByteArray();
+    }
+};
+
+TEST_F(PicturesTest, CoversAreStoredAt197By256)
+{
+    struct Row { const char* why; int width; int height; const char* format; };
+    const Row rows[] = {
+        {"portrait stretched", 600, 800, "jpeg"},
+        {"square stretched", 500, 500, "jpeg"},
+        {"landscape on the bottom edge", 800, 400, "png"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const AppBookRef book = bookWithCover(pngOf(r.width, r.height));
+        ASSERT_TRUE(db->bookCoverSet(book));
+        const qint64 id = book->resource()->pictureID();
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(id, db->maxRowID(QStringLiteral("pictures")));
+        const QByteArray bytes = storedBytes(id);
+        QBuffer buffer(const_cast<QByteArray*>(&bytes));
+        EXPECT_EQ(QImageReader(&buffer).format(), QByteArray(r.format));
+        const QImage stored = QImage::fromData(bytes);
+        EXPECT_EQ(stored.size(), QSize(197, 256));
+        if (QByteArray(r.format) == "png") {
+            // 197 x 98 of cover at the bottom, clear above it.
+            EXPECT_EQ(qAlpha(stored.pixel(98, 100)), 0);
+            EXPECT_EQ(qAlpha(stored.pixel(98, 157)), 0);
+            EXPECT_EQ(qAlpha(stored.pixel(98, 200)), 255);
+            EXPECT_EQ(qAlpha(stored.pixel(98, 255)), 255);
+        }
+        EXPECT_EQ(column(QStringLiteral("SELECT label FROM pictures WHERE id=?"), {id}), QVariantList{"Dune"});
+        EXPECT_EQ(db->preferredImageFormat(), QStringLiteral("public.jpeg"));
+    }
+}
+
+TEST_F(PicturesTest, ExistingRowIsRewrittenInPlace)
+{
+    exec(QStringLiteral("INSERT INTO pictures (id, picture, label) VALUES (12, X'00', 'old')"));
+    const AppBookRef book = bookWithCover(pngOf(600, 800));
+    book->resource()->setPictureID(12);
+    db->setPreferredImageFormat(QStringLiteral("public.tiff"));
+    ASSERT_TRUE(db->bookCoverSet(book));
+    EXPECT_EQ(book->resource()->pictureID(), 12);
+    EXPECT_EQ(count(QStringLiteral("pictures")), 1);
+    EXPECT_EQ(QImage::fromData(storedBytes(12)).size(), QSize(197, 256));
+    EXPECT_EQ(db->preferredImageFormat(), QStringLiteral("public.jpeg"));
+
+    // A pictureID whose row is gone gets a new row.
+    exec(QStringLiteral("DELETE FROM pictures"));
+    ASSERT_TRUE(db->bookCoverSet(book));
+    EXPECT_NE(book->resource()->pictureID(), 12);
+    EXPECT_EQ(count(QStringLiteral("pictures")), 1);
+}
+
+TEST_F(PicturesTest, BookWithoutCoverWritesNothing)
+{
+    for (const std::optional<QByteArray>& cover : {std::optional<QByteArray>(), std::optional<QByteArray>("not an image")}) {
+        const AppBookRef book = bookWithCover(cover);
+        EXPECT_TRUE(db->bookCoverSet(book));
+        EXPECT_EQ(book->resource()->pictureID(), 0);
+    }
+    EXPECT_TRUE(db->bookCoverSet(nullptr));
+    EXPECT_EQ(count(QStringLiteral("pictures")), 0);
+}
+
+TEST_F(PicturesTest, CoverWriteNestsInTheCallersTransaction)
+{
+    const AppBookRef book = bookWithCover(pngOf(600, 800));
+    {
+        SQLiteConnection::Savepoint write(*db->connection());
+        ASSERT_TRUE(db->bookCoverSet(book));
+        write.rollback();
+    }
+    EXPECT_EQ(count(QStringLiteral("pictures")), 0);
+}
