@@ -41,7 +41,10 @@
 #include "database/records/DBReviews.h"
 #include "ebook/record/ZNTEBook.h"
 
+#include <QImage>
 #include <QList>
+#include <QSize>
+#include <optional>
 
 class AppBook : public ZNTCoreLib::ZNTObject {
 public:
@@ -186,6 +189,129 @@ public:
     {
         addReview(ReviewList{first, more...});
     }
+
+    // ---- Book kinds (AppBookKinds.cpp) ----
+    // Extension tests against the file-type table ("application/ebooks",
+    // "application/comics"): the argument carries its leading "." and is
+    // compared in lower case, nothing trimmed. Any thread.
+    static bool isEBookExtension(const QString& dottedExtension);
+    static bool isComicBookExtension(const QString& dottedExtension);
+    // "pdf", letter case ignored, with or without one leading ".".
+    static bool isPDFBookExtension(const QString& extension);
+    // The same by a file's (or folder's) name; false for none.
+    static bool isEBook(const FolderItem& item);
+    static bool isComicBook(const FolderItem& item);
+    static bool isPDFBook(const FolderItem& item);
+    // A new record of the class that serves the format (AppBookReaders);
+    // none for an empty name, a format without a reader or a class without
+    // a registered maker.
+    static ZNTEBookLib::ZNTEBookRef ebookForFormat(const QString& format);
+    // The record of an existing file or folder: a folder holding an HTML
+    // file at its top is an HTML book, any other item goes by its extension.
+    // Its metadata source is "FILE"; withMetadata reads the file through the
+    // installed metadata loader, otherwise the record takes the item's whole
+    // name as title and its URL as location. None when nothing serves it.
+    static ZNTEBookLib::ZNTEBookRef ebookForFile(const FolderItem& item, bool withMetadata);
+    static std::shared_ptr<AppBook> bookForFile(const FolderItem& item, bool withMetadata);
+    static std::shared_ptr<AppBook> bookForFormat(const QString& format, const QString& title);
+    // Whether the built-in reader can show a format (no leading "." needed).
+    static bool isBookFormatViewable(const QString& format);
+    // A viewable format whose file is present.
+    virtual bool canBeRendered();
+    // The book's viewable formats whose files are present (its own records).
+    virtual FormatList viewableFormats();
+
+    // ---- Localised versions (AppBookLocalized.cpp) ----
+    // Copies each localised version with a two-letter code into folder/<code>/,
+    // its name without the book's id suffix; others and missing files are skipped.
+    void pp_exportFormatsLocalizedToFolder(const FolderItem& folder);
+    // When folder is named after a known language code, appends a localised
+    // format record for each visible book file in it (sub-folders not entered).
+    static void p_importFormatsLocalizedFromFolder(const FolderItem& folder, FormatList& formats);
+
+    // ---- Text form (AppBookTextForm.cpp) ----
+    // The book as one property-list text: its dictionary form, the owning
+    // library's folder, its cover and the absolute URLs of its files.
+    QString toString();
+    // Fills a new, empty book from such a text. Files are taken only when
+    // they lie inside the library folder the text states and carry a book
+    // extension; a text naming anything else gets no formats. A text that is
+    // not a dictionary property list changes nothing.
+    void fromString(const QString& text);
+
+    // ---- Book package (AppBookPackage.cpp) ----
+    // Package layout in a target folder (frozen: other libraries read it):
+    //   NAME/                 the book folder (NAME: the title, made safe)
+    //   NAME/NAME.fvbook/     the package: "cover.jpg" (JPEG, quality 80)
+    //                         and "metadata.plist" (the dictionary form)
+    //   NAME/Books/           the format files, without the "_<id>" suffix,
+    //                         and one sub-folder per language code
+    // A package is always a folder: single-file volumes do not exist here.
+    // A book folder of another book (another uid) is never reused: the
+    // export takes the next free name (NAME_1 ...); the same book refreshes
+    // its own package in place.
+
+    // Writes the package into folder (or beside a file); nothing when absent.
+    void serialize(const FolderItem& folder) override;
+    // Status 0, then the package read when folder is one (it holds
+    // "<its name>.fvbook"); otherwise status 1000 and nothing read.
+    void deserialize(const FolderItem& folder) override;
+    FolderItem p_exportFolderNative(const FolderItem& destination);
+    void p_importFolderNative(const FolderItem& bookFolder);
+    // Copies the format files and localised copies into destination; the
+    // answer is the "cover.jpg" beside the first format file, or none.
+    FolderItem pp_exportFormatsToFolder(const FolderItem& destination);
+    void pp_import(const FolderItem& folder, qint64 importKind);
+    void p_importFolderCalibre(const FolderItem& folder);
+    FolderItem p_exportFolderCalibre(const FolderItem& destination);
+
+    // ---- Folder import and export (AppBookFolders.cpp) ----
+    // Import kinds (AppLocalization::wellKnownImportLocations): 0 a package
+    // when the folder holds "<its name>.fvbook", else Calibre-style; 8 a
+    // package only; 9 Calibre-style; others read nothing. Export kinds
+    // (wellKnownExportLocations): 0 the format files straight into the
+    // folder (answers it); 4 the package (answers its book folder); 5 the
+    // Calibre-style folder "<title>[<series>-<index, 3 digits> ]" holding
+    // the files, "cover.jpg", "metadata.opf" and, with reviews,
+    // "reviews.plist" (answers it); others write nothing and answer none.
+    // A folder of the same name already in the destination is never reused
+    // for a Calibre-style export: the next free name is taken.
+
+    // A book built from a folder: a new empty metadata record, then the import.
+    AppBook(const FolderItem& folder, qint64 importKind);
+    // Imports again: a new metadata record, formats and annotations
+    // emptied; reviews, localised copies and the record stay.
+    virtual void importFolder(const FolderItem& folder, qint64 importKind);
+    virtual FolderItem exportBook(const FolderItem& destination, qint64 exportKind);
+    // The Calibre-style folder name of the book (made safe).
+    QString calibreFolderName() const;
+
+    // ---- Covers and icons (AppBookCovers.cpp) ----
+    // Pictures are new on every call (resources opened anew); any thread.
+
+    // The cover: the metadata record's own cover, else the picture the owning
+    // library stores for the record's picture id, else bookCoverDefault.
+    virtual QImage imageForCover();
+    // The shelf image: the cover with the ribbon of the first status that
+    // holds (finished green, in use red, scheduled grey) in its top right
+    // corner. The ribbon is drawn on a copy: the cover the package and
+    // folder exports store never carries it.
+    virtual QImage image();
+    // The generated cover: the template of the book's kind (by its main
+    // format) with title, authors and publisher written on it; the plain
+    // e-book template without a valid book; none without a template picture.
+    static QImage bookCoverDefault(AppBook* book);
+    // The cover kind (AppLocalization::coverType) of a format name: 1 for a
+    // comic-book extension, 2 for "pdf", 0 for anything else, placeholders
+    // and names without a reader included.
+    static qint64 coverTypeForFormat(const QString& format);
+    // The icon of one status flag or of a format, fitted into size (aspect
+    // ratio kept) when one is given; none for a combination of flags, an
+    // unknown flag, empty text or no record.
+    static QImage iconForStatus(qint64 flag, const std::optional<QSize>& size = std::nullopt);
+    static QImage iconForFormat(const QString& format, const std::optional<QSize>& size = std::nullopt);
+    static QImage iconForFormat(const DBResourceFormatRef& format,
+                                const std::optional<QSize>& size = std::nullopt);
 
     // ---- Merging (AppBookMerge.cpp) ----
 

@@ -1,0 +1,224 @@
+// AppBook: the cover, the generated default cover, the shelf image and the icons.
+#include "model/book/AppBook.h"
+
+#include "app/base/AppFileTypes.h"
+#include "app/base/FileType.h"
+#include "app/base/ZNTBundledApp.h"
+#include "core/gui/PictureUtilities.h"
+#include "database/generic/ZNTDBController.h"
+#include "model/book/AppBookOwnerLibrary.h"
+#include "model/book/AppListItemGenericCover.h"
+#include "model/book/AppModelEnvironment.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace {
+
+QImage pp_imageResource(const QString& name)
+{
+    const FolderItem file = ZNTApplicationLib::ZNTBundledApp::shared().resource(name, QStringLiteral("png"), QString());
+    if (file.isNull() || !file.isFile())
+        return {};
+    return QImage(file.path());
+}
+
+QImage pp_fitted(const QImage& icon, const std::optional<QSize>& size)
+{
+    if (icon.isNull() || !size)
+        return icon;
+    return ZNTCoreLib::zntPictureScaled(icon, size->width(), size->height());
+}
+
+// One block of text wrapped at blanks to the rectangle's width, each line
+// centred on the rectangle's middle, the first baseline at top + ascent.
+// Returns the y just below the last line; 0 when nothing is drawn. The
+// rectangle's height is not used: a long block runs on below it.
+int pp_drawMultiLineText(QPainter& painter, const QString& text, const QRect& rect)
+{
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return 0;
+    const QFontMetrics metrics(painter.font());
+    QStringList lines;
+    QString line;
+    for (const QString& word : words) {
+        const QString candidate = line.isEmpty() ? word : line + u' ' + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(candidate) > rect.width()) {
+            lines.append(line);
+            line = word;
+        } else {
+            line = candidate;
+        }
+    }
+    lines.append(line);
+    int y = rect.top() + metrics.ascent();
+    const qreal middle = rect.left() + rect.width() / 2.0;
+    for (const QString& l : lines) {
+        painter.drawText(QPointF(middle - metrics.horizontalAdvance(l) / 2.0, y), l);
+        y += metrics.height();
+    }
+    return y - metrics.ascent();
+}
+
+void pp_setShape(QPainter& painter, int size, bool italic, const QColor& colour, qreal opacity)
+{
+    QFont font(QStringLiteral("System"));
+    font.setPixelSize(size);
+    font.setBold(true);
+    font.setItalic(italic);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.setOpacity(opacity);
+}
+
+// The extensions of a type of the file-type table, which the application
+// builds at start-up; built here once (thread-safe) when it has not been.
+bool pp_hasExtension(const FileType* (*type)(), const QString& dotted)
+{
+    static const bool built = (AppFileTypes::initialize(), true);
+    Q_UNUSED(built);
+    const FileType* entry = type();
+    return entry && entry->extensionList().contains(dotted);
+}
+
+} // namespace
+
+QImage AppBook::imageForCover()
+{
+    if (mBook) {
+        if (const auto bytes = mBook->cover()) {
+            const QImage cover = QImage::fromData(*bytes);
+            if (!cover.isNull())
+                return cover;
+        }
+    }
+    if (!existsInDB())
+        return bookCoverDefault(this);
+    const DBResourceRef record = resource();
+    if (const auto library = std::dynamic_pointer_cast<AppBookOwnerLibrary>(record->owner())) {
+        const QImage stored = library->imageByID(record->pictureID());
+        if (!stored.isNull())
+            return stored;
+    }
+    return bookCoverDefault(this);
+}
+
+QImage AppBook::image()
+{
+    const QImage cover = imageForCover();
+    if (cover.isNull() || mStatus == 0)
+        return cover;
+    QString ribbonName;
+    if (finished())
+        ribbonName = QStringLiteral("ribbonGreen");
+    else if (inUse())
+        ribbonName = QStringLiteral("ribbonRed");
+    else if (scheduled())
+        ribbonName = QStringLiteral("ribbonGrey");
+    else
+        return cover;
+    const QImage ribbon = pp_imageResource(ribbonName);
+    if (ribbon.isNull())
+        return cover;
+    // A copy of its own: the cover may share its pixels with a picture that
+    // is stored or exported as the book's cover.
+    QImage shelf = cover.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    shelf.detach();
+    QPainter painter(&shelf);
+    painter.drawImage(QPoint(shelf.width() - ribbon.width(), 0), ribbon);
+    painter.end();
+    return shelf;
+}
+
+qint64 AppBook::coverTypeForFormat(const QString& format)
+{
+    if (format.isEmpty() || format == u"???" || format == u"????")
+        return 0;
+    const QString dotted = (format.startsWith(u'.') ? format : u'.' + format).toLower();
+    if (pp_hasExtension(&AppFileTypes::ApplicationComics, dotted))
+        return 1;
+    if (format.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0
+        && pp_hasExtension(&AppFileTypes::ApplicationEbooks, dotted))
+        return 2;
+    return 0;
+}
+
+QImage AppBook::bookCoverDefault(AppBook* book)
+{
+    const AppLists& lists = AppModelEnvironment::shared()->lists();
+    if (!book || !book->mBook || !book->mBook->isValid()) {
+        const Dictionary entry = lists.coverInfoForType(qint64(0));
+        return entry.isNull() ? QImage() : AppListItemGenericCover(entry).cover();
+    }
+    qint64 kind = 0;
+    if (const DBResourceFormatRef main = book->resourceFormat())
+        kind = coverTypeForFormat(main->format());
+    const Dictionary entry = lists.coverInfoForType(kind);
+    if (entry.isNull())
+        return {};
+    const AppListItemGenericCover coverTemplate(entry);
+    const QImage background = coverTemplate.cover();
+    if (background.isNull())
+        return {};
+    QImage out = ZNTCoreLib::zntPictureCreate(background.size());
+    if (out.isNull())
+        return {};
+    const QRect active = coverTemplate.activeRect().value_or(QRect(QPoint(0, 0), out.size()));
+
+    QPainter painter(&out);
+    painter.drawImage(QPoint(0, 0), background);
+    pp_setShape(painter, 28, false, coverTemplate.titleColor(), 0.8);
+    const int y1 = pp_drawMultiLineText(painter, book->mBook->title(), active);
+
+    const QStringList authors = book->mBook->authors();
+    const QString authorText = authors.size() > 5 ? authors.first() + QStringLiteral(", et al.")
+                                                  : authors.join(QStringLiteral(", "));
+    pp_setShape(painter, 20, true, coverTemplate.authorColor(), 0.9);
+    const int y2 = pp_drawMultiLineText(
+        painter, authorText, QRect(active.left(), y1 + 40, active.width(), active.height() - (y1 + 40)));
+
+    const QString publisher = book->mBook->publisher();
+    if (!publisher.isEmpty()) {
+        pp_setShape(painter, 16, true, coverTemplate.publisherColor(), 0.9);
+        pp_drawMultiLineText(painter, publisher,
+                             QRect(active.left(), y2 + 60, active.width(), active.height() - (y2 + 60)));
+    }
+    painter.end();
+    return out;
+}
+
+QImage AppBook::iconForStatus(qint64 flag, const std::optional<QSize>& size)
+{
+    QString name;
+    switch (flag) {
+    case InUse: name = QStringLiteral("ribbonRed"); break;
+    case Scheduled: name = QStringLiteral("ribbonGrey"); break;
+    case Finished: name = QStringLiteral("ribbonGreen"); break;
+    case Removable: name = QStringLiteral("removable"); break;
+    case Favorite: name = QStringLiteral("favorite"); break;
+    case Wished: name = QStringLiteral("wished"); break;
+    default: return {};
+    }
+    return pp_fitted(pp_imageResource(name), size);
+}
+
+QImage AppBook::iconForFormat(const QString& format, const std::optional<QSize>& size)
+{
+    if (format.isEmpty())
+        return {};
+    const QString lower = format.toLower();
+    QString name = QStringLiteral("mybooks");
+    if (lower == u"???")
+        name = QStringLiteral("multiformat");
+    else if (lower == u"pdf")
+        name = QStringLiteral("mypdf");
+    else if (pp_hasExtension(&AppFileTypes::ApplicationComics, u'.' + lower))
+        name = QStringLiteral("mycomics");
+    return pp_fitted(pp_imageResource(name), size);
+}
+
+QImage AppBook::iconForFormat(const DBResourceFormatRef& format, const std::optional<QSize>& size)
+{
+    return format ? iconForFormat(format->format(), size) : QImage();
+}

@@ -1,0 +1,165 @@
+// AppBook: books read from and written to folders: the plain layout, the
+// package and the Calibre-style layout.
+#include "model/book/AppBook.h"
+
+#include "core/FileUtilities.h"
+#include "core/ZNTXmlPlistParser.h"
+#include "ebook/record/BookFormatTable.h"
+#include "ebook/record/BookOPFFile.h"
+#include "model/book/AppFileNames.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+
+namespace {
+constexpr QLatin1String kCoverFile{"cover.jpg"};
+constexpr QLatin1String kOpfFile{"metadata.opf"};
+constexpr QLatin1String kReviewsFile{"reviews.plist"};
+constexpr QLatin1String kReviewsKey{"reviews"};
+} // namespace
+
+AppBook::AppBook(const FolderItem& folder, qint64 importKind)
+    : mBook(std::make_shared<ZNTEBookLib::ZNTEBook>())
+{
+    pp_import(folder, importKind);
+}
+
+void AppBook::importFolder(const FolderItem& folder, qint64 importKind)
+{
+    mBook = std::make_shared<ZNTEBookLib::ZNTEBook>();
+    mBook->setLanguage(QString());
+    mMainFormat.reset();
+    mOtherFormats.clear();
+    mAnnotations.clear();
+    pp_import(folder, importKind);
+}
+
+void AppBook::pp_import(const FolderItem& folder, qint64 importKind)
+{
+    if (folder.isNull() || !folder.isFolder())
+        return;
+    if (importKind == 0 || importKind == 8) {
+        if (folder.child(folder.name() + QStringLiteral(".fvbook")).exists())
+            p_importFolderNative(folder);
+        else if (importKind == 0)
+            p_importFolderCalibre(folder);
+    } else if (importKind == 9) {
+        p_importFolderCalibre(folder);
+    }
+}
+
+void AppBook::p_importFolderCalibre(const FolderItem& folder)
+{
+    FormatList localized;
+    ZNTEBookLib::ZNTEBookRef read;
+    FolderItem opf;
+    const QFileInfoList entries = QDir(folder.path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& info : entries) {
+        if (info.fileName().startsWith(u'.'))
+            continue;
+        const FolderItem item(info.absoluteFilePath());
+        if (info.isDir()) {
+            p_importFormatsLocalizedFromFolder(item, localized);
+        } else if (isComicBook(item) || isEBook(item)) {
+            if (!read)
+                read = ebookForFile(item, false);
+            if (read) {
+                auto format = std::make_shared<DBResourceFormat>(item, QString());
+                if (const auto formatInfo = ZNTEBookLib::bookFormatInfo(format->format()))
+                    format->setDescription(formatInfo->name());
+                addFormat(format);
+            }
+        } else if (info.suffix().compare(QLatin1String("opf"), Qt::CaseInsensitive) == 0) {
+            opf = item;
+        }
+    }
+    if (!read || opf.isNull())
+        return;
+    mBook = read;
+    ZNTEBookLib::bookMetadataFromOPFFile(*mBook, opf);
+    if (!localized.isEmpty())
+        addFormat(localized);
+    const FolderItem reviews = folder.child(kReviewsFile);
+    if (!reviews.isFile())
+        return;
+    const ZNTCoreLib::ZNTXmlPlistParser parser(reviews);
+    const Dictionary root = Dictionary::fromVariant(parser.data());
+    if (root.isNull())
+        return;
+    const QVariant list = root.value(kReviewsKey);
+    if (list.metaType() != QMetaType::fromType<QVariantList>())
+        return;
+    for (const QVariant& element : list.toList()) {
+        const Dictionary d = Dictionary::fromVariant(element);
+        if (d.isNull())
+            continue;
+        auto review = std::make_shared<DBReviews>();
+        review->deserialize(d);
+        mReviews.append(review);
+    }
+}
+
+QString AppBook::calibreFolderName() const
+{
+    QString name = mBook ? mBook->title() : QString();
+    const QString series = mBook ? mBook->ownerCollection() : QString();
+    if (!series.isEmpty()) {
+        const qint64 index = mBook->indexInOwnerCollection();
+        const QString digits = QStringLiteral("%1").arg(qAbs(index), 3, 10, QLatin1Char('0'));
+        name += u'[' + series + u'-' + (index < 0 ? u"-" : u"") + digits + QStringLiteral(" ]");
+    }
+    // The whole name, series included, is one safe component.
+    return AppFileNames::safeName(name);
+}
+
+FolderItem AppBook::p_exportFolderCalibre(const FolderItem& destination)
+{
+    FolderItem bookFolder = AppFileNames::confinedChild(destination, calibreFolderName());
+    if (bookFolder.isNull())
+        return {};
+    if (bookFolder.exists())
+        bookFolder = AppFileNames::confinedChild(destination, ZNTCoreLib::zntFileAutoRename(bookFolder).name());
+    if (bookFolder.isNull() || !QDir().mkpath(bookFolder.path()))
+        return {};
+    const FolderItem libraryCover = pp_exportFormatsToFolder(bookFolder);
+    const FolderItem cover = bookFolder.child(kCoverFile);
+    if (!libraryCover.isNull()) {
+        QFile::copy(libraryCover.path(), cover.path());
+    } else {
+        const QImage picture = imageForCover();
+        if (!picture.isNull())
+            picture.save(cover.path(), "JPEG", 80);
+    }
+    if (mBook)
+        ZNTEBookLib::bookMetadataToOPFFile(*mBook, bookFolder.child(kOpfFile), kCoverFile);
+    if (!mReviews.isEmpty()) {
+        QVariantList list;
+        for (const DBReviewsRef& review : std::as_const(mReviews))
+            list.append(review->serialize().toVariant());
+        Dictionary root = Dictionary::create();
+        root.setValue(QString(kReviewsKey), list);
+        ZNTCoreLib::ZNTXmlPlistParser writer;
+        writer.setData(root.toVariant());
+        writer.write(bookFolder.child(kReviewsFile));
+    }
+    return bookFolder;
+}
+
+FolderItem AppBook::exportBook(const FolderItem& destination, qint64 exportKind)
+{
+    if (destination.isNull() || !destination.exists())
+        return {};
+    const FolderItem folder = destination.isFolder() ? destination : destination.parent();
+    switch (exportKind) {
+    case 0:
+        pp_exportFormatsToFolder(folder);
+        return folder;
+    case 4:
+        return p_exportFolderNative(folder);
+    case 5:
+        return p_exportFolderCalibre(folder);
+    default:
+        return {};
+    }
+}

@@ -1,0 +1,159 @@
+// AppBook: what kind of book a file or an extension is, and which formats
+// the built-in reader can show.
+#include "model/book/AppBook.h"
+
+#include "app/base/AppFileTypes.h"
+#include "app/base/FileType.h"
+#include "core/FileUtilities.h"
+#include "model/book/AppBookReaders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+const QStringList& pp_extensions(const FileType* (*type)())
+{
+    // The table is built at start-up; built here once (thread-safe) when not.
+    static const bool built = (AppFileTypes::initialize(), true);
+    Q_UNUSED(built);
+    static const QStringList empty;
+    static const QStringList ebooks = AppFileTypes::ApplicationEbooks() ? AppFileTypes::ApplicationEbooks()->extensionList() : empty;
+    static const QStringList comics = AppFileTypes::ApplicationComics() ? AppFileTypes::ApplicationComics()->extensionList() : empty;
+    return type == &AppFileTypes::ApplicationComics ? comics : ebooks;
+}
+
+const QStringList kViewable = {
+    QStringLiteral("pdf"), QStringLiteral("djvu"), QStringLiteral("djv"), QStringLiteral("rtf"),
+    QStringLiteral("rtfd"), QStringLiteral("txt"), QStringLiteral("epub"), QStringLiteral("odt"),
+    QStringLiteral("mobi"), QStringLiteral("azw3"), QStringLiteral("azw"), QStringLiteral("htm"),
+    QStringLiteral("html"), QStringLiteral("htmlz"), QStringLiteral("chm")};
+
+QString pp_dotted(const QString& extension)
+{
+    return extension.startsWith(u'.') ? extension : u'.' + extension;
+}
+
+QString pp_extensionOf(const FolderItem& item)
+{
+    return ZNTCoreLib::fileExtension(item);
+}
+
+} // namespace
+
+bool AppBook::isEBookExtension(const QString& dottedExtension)
+{
+    return pp_extensions(&AppFileTypes::ApplicationEbooks).contains(dottedExtension.toLower());
+}
+
+bool AppBook::isComicBookExtension(const QString& dottedExtension)
+{
+    return pp_extensions(&AppFileTypes::ApplicationComics).contains(dottedExtension.toLower());
+}
+
+bool AppBook::isPDFBookExtension(const QString& extension)
+{
+    const QString bare = extension.startsWith(u'.') ? extension.mid(1) : extension;
+    return bare.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
+}
+
+bool AppBook::isEBook(const FolderItem& item)
+{
+    return !item.isNull() && isEBookExtension(u'.' + pp_extensionOf(item));
+}
+
+bool AppBook::isComicBook(const FolderItem& item)
+{
+    return !item.isNull() && isComicBookExtension(u'.' + pp_extensionOf(item));
+}
+
+bool AppBook::isPDFBook(const FolderItem& item)
+{
+    return !item.isNull() && isPDFBookExtension(pp_extensionOf(item));
+}
+
+bool AppBook::isBookFormatViewable(const QString& format)
+{
+    if (format.isEmpty())
+        return false;
+    const QString dotted = pp_dotted(format);
+    if (isComicBookExtension(dotted))
+        return true;
+    if (!isEBookExtension(dotted))
+        return false;
+    return kViewable.contains(format, Qt::CaseInsensitive);
+}
+
+bool AppBook::canBeRendered()
+{
+    for (const DBResourceFormatRef& format : availableFormats()) {
+        if (isBookFormatViewable(format->format()) && !fileForFormat(format, FolderItem()).isNull())
+            return true;
+    }
+    return false;
+}
+
+AppBook::FormatList AppBook::viewableFormats()
+{
+    FormatList out;
+    for (const DBResourceFormatRef& format : availableFormats()) {
+        if (isBookFormatViewable(format->format()) && !fileForFormat(format, FolderItem()).isNull())
+            out.append(format);
+    }
+    return out;
+}
+
+ZNTEBookLib::ZNTEBookRef AppBook::ebookForFormat(const QString& format)
+{
+    return AppBookReaders::make(AppBookReaders::classNameForFormat(format));
+}
+
+ZNTEBookLib::ZNTEBookRef AppBook::ebookForFile(const FolderItem& item, bool withMetadata)
+{
+    if (item.isNull() || !item.exists())
+        return nullptr;
+    bool html = false;
+    if (item.isFolder()) {
+        html = item.extension().compare(QLatin1String("html"), Qt::CaseInsensitive) == 0
+            || item.extension().compare(QLatin1String("htm"), Qt::CaseInsensitive) == 0;
+        if (!html) {
+            const QStringList names = QDir(item.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            for (const QString& name : names) {
+                const QString ext = QFileInfo(name).suffix();
+                if (ext.compare(QLatin1String("html"), Qt::CaseInsensitive) == 0
+                    || ext.compare(QLatin1String("htm"), Qt::CaseInsensitive) == 0) {
+                    html = true;
+                    break;
+                }
+            }
+        }
+    }
+    ZNTEBookLib::ZNTEBookRef record = ebookForFormat(html ? QStringLiteral("html") : pp_extensionOf(item));
+    if (!record)
+        return nullptr;
+    record->setMetadataSourceType(QStringLiteral("FILE"));
+    const auto loader = AppBookReaders::metadataLoader();
+    if (withMetadata && loader) {
+        loader(record, item);
+    } else {
+        record->setTitle(item.name());
+        record->setLocation(QUrl::fromLocalFile(item.path()).toString());
+    }
+    return record;
+}
+
+std::shared_ptr<AppBook> AppBook::bookForFile(const FolderItem& item, bool withMetadata)
+{
+    const ZNTEBookLib::ZNTEBookRef record = ebookForFile(item, withMetadata);
+    return record ? std::make_shared<AppBook>(record) : nullptr;
+}
+
+std::shared_ptr<AppBook> AppBook::bookForFormat(const QString& format, const QString& title)
+{
+    const ZNTEBookLib::ZNTEBookRef record = ebookForFormat(format);
+    if (!record)
+        return nullptr;
+    record->setTitle(title);
+    return std::make_shared<AppBook>(record);
+}

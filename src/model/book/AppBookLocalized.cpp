@@ -1,0 +1,61 @@
+// AppBook: the localised versions carried out of and into language folders
+// (one sub-folder per two-letter code).
+#include "model/book/AppBook.h"
+
+#include "model/book/AppFileNames.h"
+#include "model/book/AppModelEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+
+void AppBook::pp_exportFormatsLocalizedToFolder(const FolderItem& folder)
+{
+    if (folder.isNull() || !folder.isFolder())
+        return;
+    const FormatList& list = availableLocalizations();
+    const QString idSuffix = u'_' + QString::number(resource()->id());
+    const FolderItem root = ownerDBRootFolder();
+    for (const DBResourceFormatRef& format : list) {
+        const QString code = format->localizedLanguage();
+        // Only a two-letter code may become a folder name.
+        if (!AppFileNames::isLanguageCode(code))
+            continue;
+        const FolderItem languageFolder = AppFileNames::confinedChild(folder, code);
+        if (languageFolder.isNull())
+            continue;
+        QDir().mkpath(languageFolder.path());
+        const FolderItem file = fileForFormat(format, root);
+        if (file.isNull())
+            continue;
+        QString name = file.name();
+        const qsizetype at = name.indexOf(idSuffix);
+        if (at >= 0)
+            name.remove(at, idSuffix.size());
+        const FolderItem target = AppFileNames::safeChild(languageFolder, name);
+        if (target.isNull() || target.exists())
+            continue; // never overwrite what is there
+        QFile::copy(file.path(), target.path());
+    }
+}
+
+void AppBook::p_importFormatsLocalizedFromFolder(const FolderItem& folder, FormatList& formats)
+{
+    if (folder.isNull() || !folder.isFolder())
+        return;
+    const QString code = folder.name();
+    if (!AppFileNames::isLanguageCode(code))
+        return;
+    const QString longName = AppModelEnvironment::shared()->localizedLists().longLanguageName(code);
+    if (longName.compare(code, Qt::CaseInsensitive) == 0)
+        return; // not a language folder
+    const QFileInfoList items = QDir(folder.path()).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                                                                  QDir::Name);
+    for (const QFileInfo& info : items) {
+        if (info.isHidden() || info.fileName().startsWith(u'.'))
+            continue;
+        const FolderItem item(info.absoluteFilePath());
+        if (!isComicBook(item) && !isEBook(item))
+            continue;
+        formats.append(std::make_shared<DBResourceFormat>(item, code));
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+// How a collection or a contributor is written as its exchange file: the
+// object's dictionary as an XML property list, named after the object
+// (through AppFileNames::safeName) with its own extension, inside the chosen
+// folder. The file is written to a temporary file in the same folder and
+// renamed into place (QSaveFile), so a failed write leaves an earlier file
+// whole and no working file behind; an earlier file of that name is replaced.
+//
+// Any thread; writes nothing outside folder.
+#include "core/Dictionary.h"
+#include "core/FolderItem.h"
+#include <QImage>
+#include <optional>
+
+namespace AppExchangeFile {
+
+// The folder an export goes to: folderOrFile itself, or the folder holding
+// it when it is a file; none when it is none or does not exist.
+FolderItem exportFolder(const FolderItem& folderOrFile);
+
+// Writes data into folder as name + "." + extension. Returns the file
+// written, or none when the name does not give an item inside folder, data
+// is none or the write failed.
+FolderItem write(const Dictionary& data, const FolderItem& folder, const QString& name,
+                 const QString& fallbackName, const QString& extension);
+
+// The picture as JPEG in Base64 lines of 76; the empty text for none.
+QString pictureText(const QImage& picture);
+// The picture of a Base64 text: nullopt when the text decodes to no byte
+// (keep what is there), a null picture when the bytes are no picture.
+std::optional<QImage> pictureFromText(const QString& text);
+
+} // namespace AppExchangeFile

@@ -1,0 +1,182 @@
+// The cover of a book, its generated default cover, the shelf ribbon and the icons.
+#include "BookTestSupport.h"
+
+#include "app/base/ZNTBundledApp.h"
+#include "core/gui/PictureUtilities.h"
+#include "model/book/AppListItemGenericCover.h"
+
+#include <QBuffer>
+
+namespace {
+
+QImage resourcePicture(const QString& name)
+{
+    return QImage(ZNTApplicationLib::ZNTBundledApp::shared().resource(name, "png", QString()).path());
+}
+
+QImage templateBackground(qint64 kind)
+{
+    return AppListItemGenericCover(AppModelEnvironment::shared()->lists().coverInfoForType(kind)).cover();
+}
+
+QByteArray pngOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QImage solid(int w, int h, QColor colour)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+class StoredPictures : public TestLibrary {
+public:
+    bool isValid() const override { return true; }
+    QImage imageByID(qint64 id) const override { return id == 9 ? solid(20, 30, Qt::blue) : QImage(); }
+};
+
+class BookCoverTest : public BookTest {};
+
+} // namespace
+
+TEST_F(BookCoverTest, CoverComesFromRecordThenLibraryThenDefault)
+{
+    auto book = bookWith("Own Cover");
+    book->book()->setCover(pngOf(solid(40, 50, Qt::yellow)));
+    EXPECT_EQ(book->imageForCover().size(), QSize(40, 50));
+
+    auto library = std::make_shared<StoredPictures>();
+    auto stored = bookWith("Stored");
+    stored->resource()->setId(4);
+    stored->resource()->setPictureID(9);
+    stored->resource()->setOwner(library);
+    EXPECT_EQ(stored->imageForCover().size(), QSize(20, 30));
+    stored->resource()->setPictureID(10);
+    EXPECT_EQ(stored->imageForCover().size(), templateBackground(0).size()) << "no row: generated";
+    EXPECT_EQ(bookWith("Loose")->imageForCover().size(), templateBackground(0).size());
+}
+
+TEST_F(BookCoverTest, RibbonFollowsTheFirstStatusAndNeverReachesTheCover)
+{
+    const QImage green = resourcePicture("ribbonGreen");
+    ASSERT_FALSE(green.isNull());
+    struct Row { const char* why; qint64 status; const char* ribbon; };
+    const Row rows[] = {{"finished wins", AppBook::Finished | AppBook::InUse | AppBook::Scheduled, "ribbonGreen"},
+                        {"in use over scheduled", AppBook::InUse | AppBook::Scheduled, "ribbonRed"},
+                        {"scheduled", AppBook::Scheduled, "ribbonGrey"},
+                        {"favourite only", AppBook::Favorite, nullptr},
+                        {"nothing", 0, nullptr}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        auto book = bookWith("Ribboned");
+        const QByteArray coverBytes = pngOf(solid(100, 120, Qt::white));
+        book->book()->setCover(coverBytes);
+        book->setStatus(r.status);
+        const QImage shelf = book->image();
+        ASSERT_EQ(shelf.size(), QSize(100, 120));
+        if (r.ribbon) {
+            const QImage ribbon = resourcePicture(r.ribbon);
+            // The band of the ribbon sits on the cover's top right corner.
+            const QPoint inBand(25, 10);
+            ASSERT_EQ(qAlpha(ribbon.pixel(inBand)), 255);
+            const QPoint onCover(shelf.width() - ribbon.width() + inBand.x(), inBand.y());
+            EXPECT_EQ(shelf.pixelColor(onCover).rgb(), ribbon.pixelColor(inBand).rgb());
+        } else {
+            EXPECT_EQ(shelf.pixelColor(95, 5).rgb(), QColor(Qt::white).rgb());
+        }
+        EXPECT_EQ(book->book()->cover(), std::optional<QByteArray>(coverBytes)) << "record cover untouched";
+        EXPECT_EQ(book->imageForCover().pixelColor(95, 5).rgb(), QColor(Qt::white).rgb());
+    }
+}
+
+TEST_F(BookCoverTest, DefaultCoverUsesTheTemplateOfTheBookKind)
+{
+    struct Row { const char* format; qint64 kind; };
+    const Row rows[] = {{"pdf", 2}, {"PDF", 2}, {"cbz", 1}, {"cbr", 1}, {"epub", 0},
+                        {"???", 0}, {"????", 0}, {"doc", 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.format);
+        EXPECT_EQ(AppBook::coverTypeForFormat(r.format), r.kind);
+        auto book = bookWith("A Title", QString(), {"Ann"});
+        book->addFormat(formatAt(r.format, outsidePath(QStringLiteral("book.") + r.format)));
+        const QImage cover = AppBook::bookCoverDefault(book.get());
+        const QImage background = templateBackground(r.kind);
+        ASSERT_EQ(cover.size(), background.size());
+        // The frame corner shows which background was used.
+        EXPECT_EQ(cover.pixelColor(2, 2).rgb(), background.pixelColor(2, 2).rgb());
+        EXPECT_FALSE(ZNTCoreLib::zntPictureEqual(cover, background)) << "text was written";
+    }
+    EXPECT_EQ(AppBook::coverTypeForFormat(QString()), 0);
+    EXPECT_EQ(AppBook::bookCoverDefault(bookWith("No format").get()).size(), templateBackground(0).size());
+}
+
+TEST_F(BookCoverTest, DefaultCoverOfAnUntitledBookIsThePlainTemplate)
+{
+    auto book = bookWith(QString());
+    book->addFormat(formatAt("pdf", outsidePath("x.pdf")));
+    const QImage plain = AppBook::bookCoverDefault(book.get());
+    const QImage ebook = templateBackground(0);
+    EXPECT_EQ(plain.size(), QSize(300, 400));
+    EXPECT_EQ(plain.convertToFormat(QImage::Format_ARGB32), ebook.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(AppBook::bookCoverDefault(nullptr).size(), ebook.size());
+}
+
+TEST_F(BookCoverTest, TextBlocksFollowEachOther)
+{
+    // A book without authors: the publisher starts 60 pixels below the
+    // picture's top, well above where it would follow the title.
+    auto withAuthors = bookWith("T", QString(), {"Ann"});
+    withAuthors->book()->setPublisher("Publisher");
+    auto noAuthors = bookWith("T");
+    noAuthors->book()->setPublisher("Publisher");
+    const QImage a = AppBook::bookCoverDefault(withAuthors.get());
+    const QImage b = AppBook::bookCoverDefault(noAuthors.get());
+    const QImage background = templateBackground(0);
+    auto firstChangedRowFrom = [&background](const QImage& cover, int from) {
+        for (int y = from; y < cover.height(); ++y)
+            for (int x = 30; x < 270; ++x)
+                if (cover.pixelColor(x, y).rgb() != background.pixelColor(x, y).rgb())
+                    return y;
+        return -1;
+    };
+    const int titleTop = firstChangedRowFrom(a, 0);
+    ASSERT_GE(titleTop, 60) << "the title starts inside the active rectangle";
+    const int publisherInB = firstChangedRowFrom(b, 60);
+    EXPECT_GE(publisherInB, 60);
+    EXPECT_LT(publisherInB, titleTop + 5) << "the publisher block starts at 60, not below the title";
+}
+
+TEST(BookIcons, StatusAndFormatIcons)
+{
+    EXPECT_TRUE(AppBook::iconForStatus(3).isNull());
+    EXPECT_TRUE(AppBook::iconForStatus(0).isNull());
+    EXPECT_EQ(AppBook::iconForStatus(AppBook::Favorite), resourcePicture("favorite"));
+    EXPECT_EQ(AppBook::iconForStatus(AppBook::Favorite, QSize(16, 16)).size(), QSize(16, 16));
+
+    struct Row { const char* format; const char* icon; };
+    const Row rows[] = {{"PDF", "mypdf"}, {"pdf", "mypdf"}, {"cbz", "mycomics"}, {"???", "multiformat"},
+                        {"mobi", "mybooks"}, {"txt", "mybooks"}, {"zzz", "mybooks"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.format);
+        EXPECT_EQ(AppBook::iconForFormat(QString(r.format)), resourcePicture(r.icon));
+    }
+    EXPECT_TRUE(AppBook::iconForFormat(QString()).isNull());
+    EXPECT_TRUE(AppBook::iconForFormat(DBResourceFormatRef()).isNull());
+}
+
+TEST(BookIcons, ThumbnailsKeepTheirAspectRatio)
+{
+    // A square icon fitted into a wide box is centred with transparent sides.
+    const QImage wide = AppBook::iconForFormat(QStringLiteral("pdf"), QSize(64, 16));
+    ASSERT_EQ(wide.size(), QSize(64, 16));
+    EXPECT_EQ(qAlpha(wide.pixel(2, 8)), 0);
+    EXPECT_EQ(qAlpha(wide.pixel(61, 8)), 0);
+    EXPECT_GT(qAlpha(wide.pixel(32, 8)), 0);
+    EXPECT_TRUE(AppBook::iconForStatus(AppBook::Wished, QSize(0, 16)).isNull());
+}
