@@ -170,26 +170,3 @@ TEST_F(LibraryFolderTest, DatesAreStoredAsSqlText)
 
 // The record tests build their tables from a fixture of their own; it must
 // say what the creation script says.
-TEST(LibrarySchema, RecordFixtureMatchesTheCreationScript)
-{
-    QTemporaryDir dir;
-    const auto openWith = [&dir](const QString& name, const QString& script) {
-        auto connector = std::make_shared<ZNTSQLiteDBConnector>();
-        connector->setFileUrl(FolderItem(dir.filePath(name)));
-        connector->setFileDBStrucureForCreationUrl(FolderItem(script));
-        auto library = std::make_shared<ZNTDB>();
-        EXPECT_TRUE(library->connect(connector));
-        return library;
-    };
-    const auto fixture = openWith(QStringLiteral("fixture.fvl"),
-                                  QStringLiteral(FV_SOURCE_DIR "/tests/database/records/data/library_tables.sql"));
-    const auto script =
-        openWith(QStringLiteral("script.fvl"), QStringLiteral(FV_SOURCE_DIR "/resources/FolvaneDB.sql"));
-    const QMap<QString, QStringList> fixtureTables = tableColumns(fixture->connection());
-    const QMap<QString, QStringList> scriptTables = tableColumns(script->connection());
-    ASSERT_FALSE(fixtureTables.isEmpty());
-    for (auto it = fixtureTables.cbegin(); it != fixtureTables.cend(); ++it) {
-        SCOPED_TRACE(it.key().toStdString());
-        EXPECT_EQ(scriptTables.value(it.key()), it.value());
-    }
-}

@@ -42,7 +42,7 @@ ZNTDBRef openLibrary(const QString& path)
     auto connector = std::make_shared<ZNTSQLiteDBConnector>();
     connector->setFileUrl(FolderItem(path));
     connector->setFileDBStrucureForCreationUrl(
-        FolderItem(testDataPath(FV_TEST_DATA_DIR, QStringLiteral("library_tables.sql"))));
+        FolderItem(QStringLiteral(FV_SOURCE_DIR "/resources/FolvaneDB.sql")));
     auto db = std::make_shared<ZNTDB>();
     EXPECT_TRUE(db->connect(connector)) << db->error();
     return db;

@@ -67,7 +67,7 @@ std::shared_ptr<TestLibrary> BookTest::openLibrary(const QString& root) const
     auto connector = std::make_shared<ZNTSQLiteDBConnector>();
     connector->setFileUrl(FolderItem(root + QStringLiteral("/Folvane.fvl")));
     connector->setFileDBStrucureForCreationUrl(
-        FolderItem(QStringLiteral(FV_SOURCE_DIR "/tests/database/records/data/library_tables.sql")));
+        FolderItem(QStringLiteral(FV_SOURCE_DIR "/resources/FolvaneDB.sql")));
     auto library = std::make_shared<TestLibrary>();
     EXPECT_TRUE(library->connect(connector)) << library->error();
     library->setRoot(FolderItem(root));
