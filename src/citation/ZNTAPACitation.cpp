@@ -24,11 +24,7 @@ void fillContainer(ReferenceText& r, const QString& name, const ZNTEBookLib::ZNT
 
 void fillPublisherOrRemove(ReferenceText& r, const ZNTEBookLib::ZNTEBook& book)
 {
-    const QString publisher = book.publisher();
-    if (!publisher.isEmpty())
-        r.replace(QStringLiteral("^publisher"), publisher);
-    else
-        r.remove(QStringLiteral("^publisher."));
+    fillOrRemove(r, QStringLiteral("^publisher"), book.publisher(), {QStringLiteral("^publisher.")});
 }
 
 } // namespace
@@ -140,10 +136,7 @@ QString ZNTAPACitation::pp_citationForJournalPaper(const ZNTEBookLib::ZNTEBook& 
     if (!volume.isEmpty() && !issue.isEmpty())
         volume += QLatin1Char('(') + issue + QLatin1Char(')');
     volume = volumeText(volume, book);
-    if (!volume.isEmpty())
-        r.replace(QStringLiteral("^volume"), volume);
-    else
-        r.remove(QStringLiteral(", ^volume"));
+    fillOrRemove(r, QStringLiteral("^volume"), volume, {QStringLiteral(", ^volume")});
     if (journal.isEmpty())
         fillContainer(r, QString(), book);
     return r.text();
@@ -204,11 +197,7 @@ QString ZNTAPACitation::p_conferenceReference(const ZNTEBookLib::ZNTEBook& book,
     const QString conference = fieldText(fields, QStringLiteral("jrnlName"));
     if (!conference.isEmpty())
         r.replace(kOwnerCollection, conference);
-    const QString place = fieldText(fields, QStringLiteral("confloc"));
-    if (!place.isEmpty())
-        r.replace(QStringLiteral("^location"), place);
-    else
-        r.remove(QStringLiteral(", ^location"));
+    fillOrRemove(r, QStringLiteral("^location"), fieldText(fields, QStringLiteral("confloc")), {QStringLiteral(", ^location")});
     if (conference.isEmpty())
         fillContainer(r, QString(), book);
     return r.text();
@@ -265,11 +254,7 @@ QString ZNTAPACitation::pp_citationForBook(const ZNTEBookLib::ZNTEBook& book, co
     ReferenceText r(templateText);
     p_fillAuthors(book, r, maxNumberOfAuthors());
     r.replace(kTitle, book.title());
-    const QString edition = editionText(book);
-    if (!edition.isEmpty())
-        r.replace(QStringLiteral("^edinfo"), edition);
-    else
-        r.remove(QStringLiteral(" (^edinfo)"));
+    fillOrRemove(r, QStringLiteral("^edinfo"), editionText(book), {QStringLiteral(" (^edinfo)")});
     r.remove(QStringLiteral("^publoc:"));
     fillPublisherOrRemove(r, book);
     const auto date = book.pubblicationDate();
@@ -306,11 +291,7 @@ QString ZNTAPACitation::pp_citationForTechReport(const ZNTEBookLib::ZNTEBook& bo
         r.replace(QStringLiteral("^publoc"), place); // the colon after it stays
     else
         r.remove(QStringLiteral("^publoc:"));
-    const QString number = fieldText(fields, QStringLiteral("issue"));
-    if (!number.isEmpty())
-        r.replace(QStringLiteral("^issue"), number);
-    else
-        r.remove(QStringLiteral(" (Report no. ^issue)"));
+    fillOrRemove(r, QStringLiteral("^issue"), fieldText(fields, QStringLiteral("issue")), {QStringLiteral(" (Report no. ^issue)")});
     fillPublisherOrRemove(r, book);
     return r.text();
 }
@@ -322,11 +303,7 @@ QString ZNTAPACitation::pp_citationForThesis(const ZNTEBookLib::ZNTEBook& book, 
     const auto date = book.pubblicationDate();
     r.replace(QStringLiteral("^pubyear"), date ? yearText(date) : kNoDate);
     r.replace(kTitle, book.title());
-    const QString place = fieldText(citationFields(book), QStringLiteral("confloc"));
-    if (!place.isEmpty())
-        r.replace(QStringLiteral("^location"), place);
-    else
-        r.remove(QStringLiteral(", ^location"));
+    fillOrRemove(r, QStringLiteral("^location"), fieldText(citationFields(book), QStringLiteral("confloc")), {QStringLiteral(", ^location")});
     const QString source = book.source();
     if (!source.isEmpty())
         r.replace(QStringLiteral("^source"), source);

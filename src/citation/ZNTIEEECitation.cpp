@@ -27,6 +27,15 @@ void removeYear(ReferenceText& reference)
     reference.removeFirstOf({QStringLiteral(", ^pubyear"), QStringLiteral("^pubyear."), QStringLiteral("^pubyear")});
 }
 
+// The book's year in place of "^pubyear", or the year's fragment removed.
+void fillYear(ReferenceText& reference, const ZNTEBookLib::ZNTEBook& book)
+{
+    if (const auto date = book.pubblicationDate())
+        reference.replace(QStringLiteral("^pubyear"), yearText(date));
+    else
+        removeYear(reference);
+}
+
 // The host of a web address, port included: the text after "://" up to the
 // first "/".
 QString siteName(const QString& source)
@@ -118,17 +127,10 @@ QString ZNTIEEECitation::pp_citationForJournalPaper(const ZNTEBookLib::ZNTEBook&
         if (!journal.isEmpty())
             r.replace(kOwnerCollection, journal);
         volume = fieldText(fields, QStringLiteral("volume"));
-        const QString issue = fieldText(fields, QStringLiteral("issue"));
-        if (!issue.isEmpty())
-            r.replace(QStringLiteral("^issue"), issue);
-        else
-            r.remove(QStringLiteral(", no. ^issue"));
+        fillOrRemove(r, QStringLiteral("^issue"), fieldText(fields, QStringLiteral("issue")), {QStringLiteral(", no. ^issue")});
     }
     volume = volumeText(volume, book);
-    if (!volume.isEmpty())
-        r.replace(QStringLiteral("^volume"), volume);
-    else
-        r.remove(QStringLiteral(", vol. ^volume"));
+    fillOrRemove(r, QStringLiteral("^volume"), volume, {QStringLiteral(", vol. ^volume")});
     const QString collection = book.ownerCollection();
     r.replace(kOwnerCollection, journal.isEmpty() && !collection.isEmpty() ? collection : kNotDefined);
     const auto date = book.pubblicationDate();
@@ -167,22 +169,14 @@ QString ZNTIEEECitation::pp_citationForMzineArt(const ZNTEBookLib::ZNTEBook& boo
 
 void ZNTIEEECitation::p_fillEditionVolumePublisher(const ZNTEBookLib::ZNTEBook& book, ReferenceText& r) const
 {
-    const QString edition = editionText(book);
-    if (!edition.isEmpty())
-        r.replace(QStringLiteral("^edinfo"), edition);
-    else
-        r.remove(QStringLiteral(", ^edinfo"));
+    fillOrRemove(r, QStringLiteral("^edinfo"), editionText(book), {QStringLiteral(", ^edinfo")});
     const qint64 index = book.indexInOwnerCollection();
     if (!book.ownerCollection().isEmpty() && index > 0)
         r.replace(QStringLiteral("^volume"), QString::number(index));
     else
         r.remove(QStringLiteral(", Vol. ^volume"));
     r.remove(QStringLiteral("^publoc:"));
-    const QString publisher = book.publisher();
-    if (!publisher.isEmpty())
-        r.replace(QStringLiteral("^publisher"), publisher);
-    else
-        r.remove(QStringLiteral("^publisher, "));
+    fillOrRemove(r, QStringLiteral("^publisher"), book.publisher(), {QStringLiteral("^publisher, ")});
 }
 
 QString ZNTIEEECitation::pp_citationForBook(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
@@ -191,11 +185,7 @@ QString ZNTIEEECitation::pp_citationForBook(const ZNTEBookLib::ZNTEBook& book, c
     fillIEEEAuthors(r, pp_joinAuthors(authorNames(book), maxNumberOfAuthors()));
     r.replace(kTitle, pp_titleToCapitalizedTitle(book.title(), false));
     p_fillEditionVolumePublisher(book, r);
-    const auto date = book.pubblicationDate();
-    if (date)
-        r.replace(QStringLiteral("^pubyear"), yearText(date));
-    else
-        removeYear(r);
+    fillYear(r, book);
     return r.text();
 }
 
@@ -214,11 +204,7 @@ QString ZNTIEEECitation::pp_citationForBookChapter(const ZNTEBookLib::ZNTEBook& 
         pp_pageRangeToCitation(QString(), r, kPages);
     }
     p_fillEditionVolumePublisher(book, r);
-    const auto date = book.pubblicationDate();
-    if (date)
-        r.replace(QStringLiteral("^pubyear"), yearText(date));
-    else
-        removeYear(r);
+    fillYear(r, book);
     return r.text();
 }
 
@@ -227,27 +213,15 @@ QString ZNTIEEECitation::pp_citationForTechReport(const ZNTEBookLib::ZNTEBook& b
     ReferenceText r(templateText);
     fillIEEEAuthors(r, pp_joinAuthors(authorNames(book), -1));
     r.replace(kTitle, pp_titleToCapitalizedTitle(book.title(), false));
-    const QString place = fieldText(citationFields(book), QStringLiteral("confloc"));
-    if (!place.isEmpty())
-        r.replace(QStringLiteral("^location"), place);
-    else
-        r.remove(QStringLiteral(", ^location"));
+    fillOrRemove(r, QStringLiteral("^location"), fieldText(citationFields(book), QStringLiteral("confloc")), {QStringLiteral(", ^location")});
     const qint64 index = book.indexInOwnerCollection();
     if (!book.ownerCollection().isEmpty() && index > 0)
         r.replace(QStringLiteral("^techid"), QString::number(index));
     else
         r.remove(QStringLiteral(", ^techid"));
-    const QString publisher = book.publisher();
-    if (!publisher.isEmpty())
-        r.replace(QStringLiteral("^publisher"), publisher);
-    else
-        r.remove(QStringLiteral(", ^publisher"));
+    fillOrRemove(r, QStringLiteral("^publisher"), book.publisher(), {QStringLiteral(", ^publisher")});
     r.remove(QStringLiteral(", ^location"));
-    const auto date = book.pubblicationDate();
-    if (date)
-        r.replace(QStringLiteral("^pubyear"), yearText(date));
-    else
-        removeYear(r);
+    fillYear(r, book);
     return r.text();
 }
 
@@ -261,16 +235,8 @@ QString ZNTIEEECitation::pp_citationForThesis(const ZNTEBookLib::ZNTEBook& book,
         r.replace(QStringLiteral("^publoc"), place); // the colon after it stays
     else
         r.remove(QStringLiteral("^publoc:"));
-    const QString publisher = book.publisher();
-    if (!publisher.isEmpty())
-        r.replace(QStringLiteral("^publisher"), publisher);
-    else
-        r.remove(QStringLiteral("^publisher, "));
-    const auto date = book.pubblicationDate();
-    if (date)
-        r.replace(QStringLiteral("^pubyear"), yearText(date));
-    else
-        removeYear(r);
+    fillOrRemove(r, QStringLiteral("^publisher"), book.publisher(), {QStringLiteral("^publisher, ")});
+    fillYear(r, book);
     return r.text();
 }
 
@@ -287,15 +253,11 @@ QString ZNTIEEECitation::p_conferenceReference(const ZNTEBookLib::ZNTEBook& book
         if (!conference.isEmpty())
             r.replace(kOwnerCollection, conference);
     };
-    const auto fillOrRemove = [&](const QString& key, const QString& placeholder, const QString& fragment) {
-        const QString value = fieldText(fields, key);
-        if (!value.isEmpty())
-            r.replace(placeholder, value);
-        else
-            r.remove(fragment);
+    const auto fillField = [&](const QString& key, const QString& placeholder, const QString& fragment) {
+        fillOrRemove(r, placeholder, fieldText(fields, key), {fragment});
     };
-    const auto fillDate = [&] { fillOrRemove(QStringLiteral("confdate"), QStringLiteral("^confdate"), QStringLiteral(", ^confdate")); };
-    const auto fillPlace = [&] { fillOrRemove(QStringLiteral("confloc"), QStringLiteral("^location"), QStringLiteral(", ^location")); };
+    const auto fillDate = [&] { fillField(QStringLiteral("confdate"), QStringLiteral("^confdate"), QStringLiteral(", ^confdate")); };
+    const auto fillPlace = [&] { fillField(QStringLiteral("confloc"), QStringLiteral("^location"), QStringLiteral(", ^location")); };
     if (fields.isEmpty()) {
         if (withPages)
             pp_pageRangeToCitation(QString(), r, kPages);
@@ -314,16 +276,8 @@ QString ZNTIEEECitation::p_conferenceReference(const ZNTEBookLib::ZNTEBook& book
     const QString collection = book.ownerCollection();
     r.replace(kOwnerCollection, conference.isEmpty() && !collection.isEmpty() ? collection : kNotDefined);
     r.remove(QStringLiteral("^publoc:"));
-    const QString publisher = book.publisher();
-    if (!publisher.isEmpty())
-        r.replace(QStringLiteral("^publisher"), publisher);
-    else
-        r.remove(QStringLiteral("^publisher, "));
-    const auto date = book.pubblicationDate();
-    if (date)
-        r.replace(QStringLiteral("^pubyear"), yearText(date));
-    else
-        removeYear(r);
+    fillOrRemove(r, QStringLiteral("^publisher"), book.publisher(), {QStringLiteral("^publisher, ")});
+    fillYear(r, book);
     return r.text();
 }
 
@@ -343,11 +297,7 @@ QString ZNTIEEECitation::pp_citationForWebPage(const ZNTEBookLib::ZNTEBook& book
     fillIEEEAuthors(r, pp_joinAuthors(authorNames(book), -1));
     r.replace(kTitle, pp_titleToCapitalizedTitle(book.title(), false));
     r.replace(QStringLiteral("^format"), QStringLiteral("Online"));
-    const QString collection = book.ownerCollection();
-    if (!collection.isEmpty())
-        r.replace(QStringLiteral("^sourceinfo"), collection);
-    else
-        r.remove(QStringLiteral(", ^sourceinfo"));
+    fillOrRemove(r, QStringLiteral("^sourceinfo"), book.ownerCollection(), {QStringLiteral(", ^sourceinfo")});
     const auto date = book.pubblicationDate();
     if (date)
         r.replace(QStringLiteral("^pubmonth ^pubday, ^pubyear"), pp_dateToCitationString(date, true, true));

@@ -202,11 +202,7 @@ QString ZNTMLACitation::pp_citationForWebPage(const ZNTEBookLib::ZNTEBook& book,
     fillAuthors(r, pp_joinAuthors(authorNames(book), -1), {QStringLiteral("^auths. ")});
     r.replace(kTitle, pp_titleToCapitalizedTitle(book.title(), false));
     fillContainer(r, QString(), book);
-    const QString url = pp_getURL(book, true);
-    if (!url.isEmpty())
-        r.replace(QStringLiteral("^url"), url);
-    else
-        r.remove(QStringLiteral(", ^url"));
+    fillOrRemove(r, QStringLiteral("^url"), pp_getURL(book, true), {QStringLiteral(", ^url")});
     const QString date = pp_dateToCitationString(book.pubblicationDate(), true, true);
     r.replace(QStringLiteral("^pubday ^pubmonth ^pubyear"), date.isEmpty() ? kNotDefined : date);
     return r.text();
