@@ -135,6 +135,15 @@ public:
     // ("/", "\", control characters) in name become "_".
     static QString backupFolderName(const QDateTime& when, int number, const QString& name);
 
+    // --- Storing books: adding, writing back, contributors of a book
+
+    // --- Removing books; collection and contributor records
+
+    // --- Reading: rows by id, annotations, contributors, collections,
+    // books from rows, collection membership
+
+    // --- Lists, quick search, advanced query, duplicates, statistics
+
 protected:
     // Copies the library into a new folder of its own inside destination (a
     // FolderItem of a writable folder) with SQLite's online backup, and
@@ -185,6 +194,14 @@ protected:
     // The review writes of one owner, inside the caller's frame.
     bool p_updateReviews(qint64 ownerID, const QList<DBReviewsRef>& reviews, bool removeMissing,
                          const QString& linkTable);
+
+    // --- Internals of storing books
+
+    // --- Internals of removing books and of collection and contributor records
+
+    // --- Internals of reading
+
+    // --- Internals of lists and searches
 
     // Whether a format's file is where its location says: true without a
     // location, and for kinds that name no file (web addresses, embedded
