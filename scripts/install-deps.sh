@@ -13,6 +13,8 @@ packages=(
     libgl-dev
     # libraries
     libsqlite3-dev rapidjson-dev libssl-dev zlib1g-dev
+    # archive tools the book readers run (with argument lists)
+    zip unzip
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     # fonts for offscreen rendering in GUI tests

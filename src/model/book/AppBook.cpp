@@ -107,8 +107,10 @@ QString AppBook::adjustTitleForSort(const QString& title, const QString& languag
 
 FolderItem AppBook::ownerDBRootFolder() const
 {
+    // A book rebuilt from its text form keeps the folder it came with until
+    // its record belongs to a library.
     if (!mDBResource)
-        return FolderItem();
+        return mmOwnerDBRootFolder;
     if (const auto library = std::dynamic_pointer_cast<AppBookOwnerLibrary>(mDBResource->owner()))
         mmOwnerDBRootFolder = library->rootFolder();
     return mmOwnerDBRootFolder;

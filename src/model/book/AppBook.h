@@ -33,6 +33,7 @@
 // false or the empty text. None of it takes a lock: a book is used by one
 // thread at a time.
 
+#include "app/base/AppLocalization.h"
 #include "core/Pair.h"
 #include "core/ZNTObject.h"
 #include "database/records/DBAnnotations.h"
@@ -208,8 +209,10 @@ public:
     static ZNTEBookLib::ZNTEBookRef ebookForFormat(const QString& format);
     // The record of an existing file or folder: a folder holding an HTML
     // file at its top is an HTML book, any other item goes by its extension.
-    // Its metadata source is "FILE"; withMetadata reads the file through the
-    // installed metadata loader, otherwise the record takes the item's whole
+    // Its metadata source is "FILE". withMetadata loads the record through a
+    // new archive consumer on the item (AppBookReaders::makeConsumer), which
+    // the record keeps. Without metadata, without a consumer maker, or when
+    // the record's class refuses the file, the record takes the item's whole
     // name as title and its URL as location. None when nothing serves it.
     static ZNTEBookLib::ZNTEBookRef ebookForFile(const FolderItem& item, bool withMetadata);
     static std::shared_ptr<AppBook> bookForFile(const FolderItem& item, bool withMetadata);
@@ -328,6 +331,49 @@ public:
     // Applies the keys it knows (letter case ignored), ignores the others;
     // none changes nothing. Without a metadata record only "status" applies.
     void deserialize(const Dictionary& data) override;
+
+    // ==== Classification, extended information and the reader of the
+    // ==== book's file (AppBookClassification.cpp; the last in AppBookFormats.cpp)
+    // The small questions lists, forms, imports and searches ask about a
+    // book, an extension or a folder. Any thread; nothing here throws or
+    // reports an error (a missing book or record answers false, none or the
+    // localised "Untitled").
+
+    // The full book for book: a basic book whose record is stored in a
+    // library (AppBookOwnerLibrary as the record's owner) is loaded anew from
+    // that library on every call (bookByID), and the library's answer is
+    // returned as it is, none included; the basic book itself is not
+    // changed. Any other book is answered itself; none for none.
+    static std::shared_ptr<AppBook> bookExtendedInfo(const std::shared_ptr<AppBook>& book);
+    // The shelf caption: the metadata record's title as it is, the empty
+    // title included; the localised "Untitled" only without a record.
+    QString label() const;
+    // The icon of the web service that a metadata record's data came from
+    // (its metadataSourceType: "GOOGLE_BOOKS", "OPENLIBRARY" ..., letter case
+    // ignored), read from the resource folder "mdsourceicons"; none for any
+    // other key or a missing resource. A new picture on every call.
+    static QImage iconForMetadataSource(const QString& sourceKey);
+    // An academic work: citation data, or a type key (the key whose
+    // localised label the record's type is; an unknown label is its own key)
+    // among the static lists' academic types.
+    static bool isBookAcademicWork(const std::shared_ptr<AppBook>& book);
+    // Fit for citation data: an academic work, or a type key among the
+    // further citation-data types.
+    static bool isBookSuitableForCitationData(const std::shared_ptr<AppBook>& book);
+    // What an import finds in a folder, the first that holds: not a folder
+    // (or none) Folder; extension "rtfd" RTFDPackage; an HTML book
+    // (AppBookReaders::isEBookHTML) HTMLFolder; "Folvane.fvl" in it
+    // AppLibrary; "<its own name>.fvbook" in it BookPackages; "metadata.opf"
+    // in it OPFFolder; else Folder. The folder walker takes kinds 11 and 12
+    // as one book file and opens 8 and 9 as books (AppBook(folder, kind)).
+    static AppLocalization::wellKnownImportLocations bookDirectoryType(const FolderItem& folder);
+
+    // Gives the metadata record a new archive consumer (AppBookReaders::
+    // makeConsumer) on the main format's file, resolved below the owning
+    // library; the imports of folders and packages call it once the record
+    // and formats are in place. False, and the record unchanged, without a
+    // record, without an existing main file or without a consumer maker.
+    bool attachArchiveConsumer();
 
 protected:
     // Another valid book is the same book when both records are stored with

@@ -78,6 +78,7 @@ void AppBook::p_importFolderCalibre(const FolderItem& folder)
         return;
     mBook = read;
     ZNTEBookLib::bookMetadataFromOPFFile(*mBook, opf);
+    attachArchiveConsumer();
     if (!localized.isEmpty())
         addFormat(localized);
     const FolderItem reviews = folder.child(kReviewsFile);

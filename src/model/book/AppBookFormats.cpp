@@ -3,6 +3,7 @@
 
 #include "core/HtmlEscape.h"
 #include "database/records/DBLocation.h"
+#include "model/book/AppBookReaders.h"
 #include "model/book/AppModelEnvironment.h"
 
 #include <QDir>
@@ -297,4 +298,18 @@ AppBook::DataReferenceRef AppBook::absoluteToRelativeFormatLocation(const DBReso
         return nullptr;
     const QString relative = path.mid(folder.size());
     return std::make_shared<ZNTCoreLib::ZNTDataReference>(relative.toUtf8(), DBLocation::libraryRelativeKind());
+}
+
+bool AppBook::attachArchiveConsumer()
+{
+    if (!mBook)
+        return false;
+    const FolderItem file = fileForFormat(resourceFormat(), ownerDBRootFolder());
+    if (file.isNull())
+        return false;
+    const ZNTEBookLib::ZNTEBook::ConsumerRef consumer = AppBookReaders::makeConsumer(file);
+    if (!consumer)
+        return false;
+    mBook->setArchiveConsumer(consumer);
+    return true;
 }

@@ -5,10 +5,9 @@
 #include "app/base/AppFileTypes.h"
 #include "app/base/FileType.h"
 #include "core/FileUtilities.h"
+#include "core/ZNTException.h"
 #include "model/book/AppBookReaders.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QUrl>
 
 namespace {
@@ -113,33 +112,26 @@ ZNTEBookLib::ZNTEBookRef AppBook::ebookForFile(const FolderItem& item, bool with
 {
     if (item.isNull() || !item.exists())
         return nullptr;
-    bool html = false;
-    if (item.isFolder()) {
-        html = item.extension().compare(QLatin1String("html"), Qt::CaseInsensitive) == 0
-            || item.extension().compare(QLatin1String("htm"), Qt::CaseInsensitive) == 0;
-        if (!html) {
-            const QStringList names = QDir(item.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-            for (const QString& name : names) {
-                const QString ext = QFileInfo(name).suffix();
-                if (ext.compare(QLatin1String("html"), Qt::CaseInsensitive) == 0
-                    || ext.compare(QLatin1String("htm"), Qt::CaseInsensitive) == 0) {
-                    html = true;
-                    break;
-                }
-            }
-        }
-    }
+    const bool html = item.isFolder() && AppBookReaders::isEBookHTML(item);
     ZNTEBookLib::ZNTEBookRef record = ebookForFormat(html ? QStringLiteral("html") : pp_extensionOf(item));
     if (!record)
         return nullptr;
     record->setMetadataSourceType(QStringLiteral("FILE"));
-    const auto loader = AppBookReaders::metadataLoader();
-    if (withMetadata && loader) {
-        loader(record, item);
-    } else {
-        record->setTitle(item.name());
-        record->setLocation(QUrl::fromLocalFile(item.path()).toString());
+    if (withMetadata) {
+        if (const ZNTEBookLib::ZNTEBook::ConsumerRef consumer = AppBookReaders::makeConsumer(item)) {
+            try {
+                record->loadBook(consumer);
+                return record;
+            } catch (const ZNTCoreLib::ZNTException& e) {
+                if (e.errorNumber() != ZNTEBookLib::ZNTEBook::kSourceRefused)
+                    throw;
+                // A file its class cannot read still gets its name and
+                // place below, so an import does not lose it.
+            }
+        }
     }
+    record->setTitle(item.name());
+    record->setLocation(QUrl::fromLocalFile(item.path()).toString());
     return record;
 }
 

@@ -166,8 +166,7 @@ void AppBook::p_importFolderNative(const FolderItem& bookFolder)
         if (mBook)
             read->setCover(mBook->cover());
         mBook = read;
-        // The archive consumer on the main file is attached by the reader
-        // library when the record is opened; nothing is read here.
+        attachArchiveConsumer();
     }
     const FolderItem metadata = package.child(kMetadataFile);
     if (metadata.isFile()) {

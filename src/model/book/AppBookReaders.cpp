@@ -2,6 +2,8 @@
 
 #include "model/book/AppBook.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 
@@ -10,8 +12,8 @@ namespace AppBookReaders {
 namespace {
 struct Registry {
     QMutex mutex;
-    QHash<QString, Maker> makers;
-    MetadataLoader loader;
+    QHash<QString, Maker> makers;                    // guarded by mutex
+    ConsumerMaker consumerMaker;                     // guarded by mutex
 };
 Registry& registry()
 {
@@ -27,6 +29,24 @@ const Row kReaderTable[] = {
     {"mobi,prc", "AppEBookMOBI"}, {"azw3,azw", "AppEBookKindle"}, {"htmlz", "ZNTEBookHTMLZ"},
     {"html,htm", "ZNTEBookHTML"}, {"rtf,txt,rtfd", "ZNTEBookRTF"},
 };
+
+struct ViewerRow { const char* className; ViewerKind kind; };
+// HTML books get the HTML pane too: their extensions count as viewable, and
+// a book that is offered to the reader must have a pane to show in.
+const ViewerRow kViewerTable[] = {
+    {"ZNTEBookComic", ViewerKind::ImageBased}, {"ZNTEBookDejaVu", ViewerKind::ImageBased},
+    {"ZNTEBookPDF", ViewerKind::PDF},          {"ZNTEBookRTF", ViewerKind::TextBased},
+    {"ZNTEBookEPUB", ViewerKind::HTMLBased},   {"ZNTEBookODT", ViewerKind::HTMLBased},
+    {"AppEBookMOBI", ViewerKind::HTMLBased},   {"AppEBookKindle", ViewerKind::HTMLBased},
+    {"ZNTEBookHTMLZ", ViewerKind::HTMLBased},  {"ZNTEBookCHM", ViewerKind::HTMLBased},
+    {"ZNTEBookHTML", ViewerKind::HTMLBased},
+};
+
+bool pp_isHtmlExtension(const QString& extension)
+{
+    return extension.compare(QLatin1String("html"), Qt::CaseInsensitive) == 0
+        || extension.compare(QLatin1String("htm"), Qt::CaseInsensitive) == 0;
+}
 } // namespace
 
 void registerMaker(const QString& className, Maker maker)
@@ -38,16 +58,10 @@ void registerMaker(const QString& className, Maker maker)
         registry().makers.remove(className);
 }
 
-void setMetadataLoader(MetadataLoader loader)
+void setConsumerMaker(ConsumerMaker maker)
 {
     QMutexLocker lock(&registry().mutex);
-    registry().loader = std::move(loader);
-}
-
-MetadataLoader metadataLoader()
-{
-    QMutexLocker lock(&registry().mutex);
-    return registry().loader;
+    registry().consumerMaker = std::move(maker);
 }
 
 QString classNameForFormat(const QString& format)
@@ -74,6 +88,50 @@ ZNTEBookLib::ZNTEBookRef make(const QString& className)
         maker = registry().makers.value(className);
     }
     return maker ? maker() : nullptr;
+}
+
+ZNTEBookLib::ZNTEBook::ConsumerRef makeConsumer(const FolderItem& file)
+{
+    if (file.isNull())
+        return nullptr;
+    ConsumerMaker maker;
+    {
+        QMutexLocker lock(&registry().mutex);
+        maker = registry().consumerMaker;
+    }
+    // Made outside the lock: a maker may bind an extractor that reads the file.
+    return maker ? maker(file) : nullptr;
+}
+
+bool isEBookHTML(const FolderItem& item)
+{
+    if (item.isNull())
+        return false;
+    if (pp_isHtmlExtension(item.extension()))
+        return true;
+    if (!item.isFolder())
+        return false;
+    const QStringList names = QDir(item.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& name : names) {
+        if (pp_isHtmlExtension(QFileInfo(name).suffix()))
+            return true;
+    }
+    return false;
+}
+
+ViewerKind viewerKindForClass(const QString& className)
+{
+    for (const ViewerRow& row : kViewerTable) {
+        // Exact: class names are identifiers, not texts of the user.
+        if (className == QLatin1String(row.className))
+            return row.kind;
+    }
+    return ViewerKind::None;
+}
+
+ViewerKind viewerKindForRecord(const ZNTEBookLib::ZNTEBookRef& record)
+{
+    return record ? viewerKindForClass(record->classname()) : ViewerKind::None;
 }
 
 } // namespace AppBookReaders

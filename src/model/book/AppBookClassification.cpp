@@ -1,0 +1,120 @@
+// AppBook: the answers by which the rest of the application classifies a
+// book, an extension or a folder: the full book behind a basic one, the
+// shelf caption, service icons, academic works and citation data, import
+// folder kinds.
+#include "model/book/AppBook.h"
+
+#include "app/base/ZNTBundledApp.h"
+#include "database/generic/ZNTDBController.h"
+#include "model/book/AppBookOwnerLibrary.h"
+#include "model/book/AppBookReaders.h"
+#include "model/book/AppModelEnvironment.h"
+
+namespace {
+
+using ImportKind = AppLocalization::wellKnownImportLocations;
+
+// Names inside a folder that say what it is (frozen: other libraries and
+// exports write them).
+constexpr QLatin1String kLibraryDocument{"Folvane.fvl"};
+constexpr QLatin1String kPackageExtension{".fvbook"};
+constexpr QLatin1String kOpfFile{"metadata.opf"};
+constexpr QLatin1String kIconFolder{"mdsourceicons"};
+
+struct SourceIcon { const char* key; const char* name; const char* type; };
+// The keys are the metadata source tags the service clients write.
+const SourceIcon kSourceIcons[] = {
+    {"GOOGLE_BOOKS", "googlebooks", "png"},  {"ITUNES_BOOKS", "itunesstore", "png"},
+    {"AMAZON_BOOKS", "amazon", "png"},       {"DOI_NEGOTIATOR", "doi", "png"},
+    {"OPENLIBRARY", "openlibrary", "jpg"},   {"SPRINGER_META", "springer", "png"},
+    {"GOODREADS", "goodreads", "png"},       {"LIBRARYTHING", "librarything", "png"},
+    {"MARVEL", "marvel", "png"},             {"COMICVINE", "comicvine", "png"},
+    {"IEEEXPLORE_META", "ieeexplore", "png"},
+};
+
+// The type key of a book: its record holds the localised label, which the
+// localised lists map back (a label they do not know is its own key).
+QString pp_typeKey(const ZNTEBookLib::ZNTEBook& record)
+{
+    return AppModelEnvironment::shared()->localizedLists().bookTypeForLabel(record.type());
+}
+
+bool pp_contains(const QStringList& list, const QString& key)
+{
+    // An empty key is no type: a list written "a,,b" must not claim it.
+    return !key.isEmpty() && list.contains(key, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+std::shared_ptr<AppBook> AppBook::bookExtendedInfo(const std::shared_ptr<AppBook>& book)
+{
+    if (!book)
+        return nullptr;
+    if (!book->isBasic() || !book->existsInDB())
+        return book;
+    const auto library = std::dynamic_pointer_cast<AppBookOwnerLibrary>(book->mDBResource->owner());
+    if (!library)
+        return book;
+    return library->bookByID(book->mDBResource->id());
+}
+
+QString AppBook::label() const
+{
+    if (!mBook)
+        return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QStringLiteral("Untitled"));
+    return mBook->title();
+}
+
+QImage AppBook::iconForMetadataSource(const QString& sourceKey)
+{
+    for (const SourceIcon& row : kSourceIcons) {
+        if (sourceKey.compare(QLatin1String(row.key), Qt::CaseInsensitive) != 0)
+            continue;
+        const FolderItem file = ZNTApplicationLib::ZNTBundledApp::shared().resource(
+            QString::fromLatin1(row.name), QString::fromLatin1(row.type), kIconFolder);
+        if (file.isNull() || !file.isFile())
+            return {};
+        return QImage(file.path());
+    }
+    return {};
+}
+
+bool AppBook::isBookAcademicWork(const std::shared_ptr<AppBook>& book)
+{
+    if (!book || !book->mBook)
+        return false;
+    if (!book->mBook->citationData().isEmpty())
+        return true;
+    return pp_contains(AppModelEnvironment::shared()->lists().academicTypes(), pp_typeKey(*book->mBook));
+}
+
+bool AppBook::isBookSuitableForCitationData(const std::shared_ptr<AppBook>& book)
+{
+    if (isBookAcademicWork(book))
+        return true;
+    if (!book || !book->mBook)
+        return false;
+    return pp_contains(AppModelEnvironment::shared()->lists().extraCitDataTypes(), pp_typeKey(*book->mBook));
+}
+
+AppLocalization::wellKnownImportLocations AppBook::bookDirectoryType(const FolderItem& folder)
+{
+    if (folder.isNull() || !folder.isFolder())
+        return ImportKind::Folder;
+    if (folder.extension().compare(QLatin1String("rtfd"), Qt::CaseInsensitive) == 0)
+        return ImportKind::RTFDPackage;
+    if (AppBookReaders::isEBookHTML(folder))
+        return ImportKind::HTMLFolder;
+    const auto holds = [&folder](const QString& name) {
+        const FolderItem child = folder.child(name);
+        return !child.isNull() && child.exists();
+    };
+    if (holds(kLibraryDocument))
+        return ImportKind::AppLibrary;
+    if (holds(folder.name() + kPackageExtension))
+        return ImportKind::BookPackages;
+    if (holds(kOpfFile))
+        return ImportKind::OPFFolder;
+    return ImportKind::Folder;
+}
