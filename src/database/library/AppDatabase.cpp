@@ -52,6 +52,9 @@ bool AppDatabase::connect(const ZNTDBConnectorRef& connector)
         return false;
     }
     p_initPreparedStatements();
+    // Every write runs in savepoints, which journal the pages they change:
+    // in memory, not in a temporary file written page by page.
+    db->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
     pp_checkForUpdate();
 
     const FolderItem file = source().value<FolderItem>();

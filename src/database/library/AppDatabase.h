@@ -43,6 +43,8 @@
 #include "database/records/DBResourceFormat.h"
 #include "database/records/DBReviews.h"
 #include "model/book/AppBook.h"
+#include "model/book/AppBookCollection.h"
+#include "model/book/AppBookContributor.h"
 #include "model/book/AppBookOwnerLibrary.h"
 
 #include <QDateTime>
@@ -136,13 +138,289 @@ public:
     static QString backupFolderName(const QDateTime& when, int number, const QString& name);
 
     // --- Storing books: adding, writing back, contributors of a book
+    // Each book is one transaction: all of its rows land, or none does and
+    // its records get back the ids they had. A new row's id is set on its
+    // record at once, so the next save updates it.
+    // Stores the books taken from the end of books (left empty) through the
+    // single form and answers those stored, last first. They are committed
+    // in groups of up to 5,000 rather than one by one (with a larger page
+    // cache while the call runs); a group whose commit fails is left out of
+    // the answer, its books' ids given back.
+    virtual QList<AppBookRef> updateBooks(QList<AppBookRef>& books);
+    // Writes a stored book back (p_setBook) or adds any other (p_addBook).
+    // False for none, an invalid book, an unopened library or a failed write.
+    virtual bool updateBooks(const AppBookRef& book);
 
     // --- Removing books; collection and contributor records
+    // Each book, collection or contributor is written or removed in one
+    // transaction: all of its rows land or go, or none does, and then the
+    // objects get back the ids they had and the call answers false. A new
+    // row's id is set on its record at once, so the next save updates it.
+    // List forms handle their items last first, each in its own transaction,
+    // and answer those that succeeded in that order.
+
+    // Removes the book's resource row with its cover picture, its formats
+    // with their locations, its history row and its link rows to
+    // contributors, collections, annotations and reviews; then the
+    // annotations and reviews that nothing else uses any more. Contributors,
+    // collections and other books stay. Its record's id becomes 0. False for
+    // none, a book that is not stored, or when a row could not be deleted.
+    virtual bool removeBooks(const AppBookRef& book);
+    // The valid books of the list (which is not changed), as above.
+    virtual QList<AppBookRef> removeBooks(const QList<AppBookRef>& books);
+
+    // Stores the picture of a collection or contributor scaled to a height of
+    // 256 (width in proportion) as JPEG, over the row its pictureID names or
+    // as a new row, and sets pictureID (the owner's row is written by the
+    // caller). True when written, or when there is no picture (or one too
+    // narrow to keep a column): pictureID and its row then stay.
+    virtual bool collectionCoverSet(const AppBookCollectionRef& collection);
+    virtual bool contributorImageSet(const AppBookContributorRef& contributor);
+
+    // Adds a collection not yet stored (its row, cover, location, and its
+    // annotations each with a link row), or writes a stored one back:
+    // changed annotations rewritten, new ones added and linked, those it no
+    // longer holds (or whose text was emptied) unlinked and deleted when
+    // nothing else uses them; cover and location rewritten in place, the
+    // location row deleted when it has none. False for an invalid collection
+    // or one without a title, or when a write failed.
+    virtual bool updateCollections(const AppBookCollectionRef& collection);
+    // Takes the collections from the end of the list, which is left empty.
+    virtual QList<AppBookCollectionRef> updateCollections(QList<AppBookCollectionRef>& collections);
+    // Removes a stored collection with its cover, location, history, its
+    // books' memberships (the books stay), its annotation and review links,
+    // and the annotations and reviews nothing else uses. Afterwards the
+    // object holds no id of a stored row: saving it again adds it anew.
+    virtual bool removeCollections(const AppBookCollectionRef& collection);
+    virtual QList<AppBookCollectionRef> removeCollections(const QList<AppBookCollectionRef>& collections);
+    // Makes the stored reviews of a stored collection match its review list,
+    // linked in "resource_collection_link" (collectionID, reviewID); as
+    // updateBookReviews does for books.
+    virtual bool updateCollectionReviews(const AppBookCollectionRef& collection, bool removeMissing);
+
+    // Adds a contributor not yet stored (description row, picture, location,
+    // then its row) or writes a stored one back: the description row
+    // rewritten in place (deleted when the text is empty), the location row
+    // likewise, the picture rewritten when there is one. The role is not
+    // stored here: it lives on the books' link rows. False for an invalid
+    // contributor or one without a name, or when a write failed.
+    virtual bool updateContributors(const AppBookContributorRef& contributor);
+    // Takes the contributors from the end of the list, which is left empty.
+    virtual QList<AppBookContributorRef> updateContributors(QList<AppBookContributorRef>& contributors);
+    // Removes a stored contributor with its description, picture, location,
+    // history and every link row to books (the books stay). Afterwards the
+    // object holds no id of a stored row.
+    virtual bool removeContributors(const AppBookContributorRef& contributor);
+    virtual QList<AppBookContributorRef> removeContributors(const QList<AppBookContributorRef>& contributors);
 
     // --- Reading: rows by id, annotations, contributors, collections,
     // books from rows, collection membership
+    // Nothing read here is kept: every call builds new records and lists,
+    // which belong to the caller; each read sets this database as the owner
+    // of the records it builds. A library that is not open answers empty
+    // lists, none, 0 or false, with status 1000 where a statement was asked
+    // for. Values reach SQL bound; only names of the schema are written in.
+
+    // The picture stored in "pictures" under that id (its bytes decoded);
+    // none for an id of 0 or less, a missing row or bytes that are no
+    // picture. Const for the books and contributors that ask their owner.
+    QImage imageByID(qint64 pictureID) const override;
+    // The pictures of those ids, one per row found, in the database's order
+    // (an id twice gives one); a null image for a row without a picture.
+    virtual QList<QImage> imagesByIDs(const QList<qint64>& pictureIDs);
+
+    // Every "kwd" row's content, ascending: a keyword shared by several books
+    // comes once per row; rows no book links any longer are listed too.
+    virtual QStringList listOfKeywords();
+
+    // Names of the contributors linked to at least one book as author
+    // ("aut") or publisher ("pbl") whose name contains filter (SQL LIKE: "%"
+    // and "_" are wildcards; ASCII letters match in either case); one entry
+    // per distinct name and sort name, ascending by sort name.
+    virtual QStringList listOfAuthors(const QString& filter);
+    virtual QStringList listOfPublisher(const QString& filter);
+    // The same contributors as objects (one per contributor row), with role,
+    // description and location; the picture only with loadPictures (else it
+    // is read on first use through the owner).
+    virtual QList<AppBookContributorRef> listOfContributors(const QString& role, const QString& filter,
+                                                            bool loadPictures);
+    // The contributors of a stored book in one role, in the book's list
+    // order; empty for none, a book not stored or an empty role.
+    virtual QList<AppBookContributorRef> listOfContributorsForBook(const AppBookRef& book, const QString& role,
+                                                                   bool loadPictures);
+    // The contributor row of that id, whether or not any book links it, with
+    // the role given and its picture; none for no row.
+    virtual AppBookContributorRef contributorByID(qint64 contributorID, const QString& role);
+
+    // Collections whose title contains filter (LIKE, as for contributors;
+    // every collection for an empty filter), ascending by sort title, each
+    // with notes, reviews, location and, with loadImage, its cover.
+    // indexOfAssociatedBook is -1 on collections not read for a book.
+    virtual QList<AppBookCollectionRef> listOfCollections(const QString& filter, bool loadImage);
+    // The first collection whose title equals title exactly; none when none does.
+    virtual AppBookCollectionRef collection(const QString& title, bool loadImage);
+    // The collection of that id, with its cover; none for no row.
+    virtual AppBookCollectionRef collectionByID(qint64 collectionID);
+    // The collections of a stored book, each with the book's number in it in
+    // indexOfAssociatedBook (0 for a membership without one), in the order
+    // the memberships were made; empty for none or a book not stored.
+    virtual QList<AppBookCollectionRef> listOfCollectionsForBook(const AppBookRef& book, bool loadImage);
+    // Distinct values of one collection column, ascending; none reads as "".
+    virtual QStringList listOfCollectionNames();
+    virtual QStringList listOfAccrualPolicies();
+    virtual QStringList listOfAccrualPeriods();
+    // The highest book number in the collection; 0 when it has no numbered
+    // member, for an id of 0 or less and for a title no collection has.
+    virtual qint64 maxBookIndexInCollection(qint64 collectionID);
+    virtual qint64 maxBookIndexInCollection(const QString& title);
+    // The number of distinct books in the collection of that title (review
+    // links are no books); 0 for a title no collection has.
+    virtual quint32 countBooksForCollection(const QString& title);
+    // The distinct book types ("type" of "resource") among the books of a
+    // stored collection, in the database's order; empty otherwise.
+    virtual QStringList listOfBooksTypesInCollection(const AppBookCollectionRef& collection);
+
+    // The formats of a stored book, each with its location when its row is
+    // there. A format whose file is missing is listed all the same (the
+    // book shows it as missing): reading never deletes a row.
+    virtual QList<DBResourceFormatRef> listOfBookFormats(const AppBookRef& book);
+    // The book of that id in the full form, without cover; none for an id of
+    // 0 or less, no row, or a row without title. A basic book asks its owner
+    // library for its full form through this.
+    virtual AppBookRef bookByID(qint64 bookID);
+    // Full books of those ids, without covers, in the database's order: one
+    // entry per row found, none where a row has no title.
+    virtual QList<AppBookRef> bookByIDs(const QList<qint64>& bookIDs);
+    // The stored cover of a stored book; none otherwise.
+    virtual QImage bookCoverGet(const AppBookRef& book);
+
+    // Brings the memberships of a stored book in line with collections, in
+    // one transaction (all of it lands or none, and the collections get back
+    // the ids and numbers they had). Each entry names a collection by its
+    // stored record, or, when not stored, by title: the first collection of
+    // that exact title, or a new one inserted from the record (which gets its
+    // id at once). indexOfAssociatedBook is the wanted number: 1 or more is
+    // written as given (no clash test), below 1 keeps a present membership's
+    // number for an entry named by title, moves a stored entry to the end
+    // (written back into the entry), and gives a new membership the
+    // collection's highest number plus 1. An entry for a collection the book
+    // is already in, by record or by title, is that membership (the first
+    // entry for a collection wins); memberships no entry names are deleted,
+    // the other members keep their numbers. True when a link row was added,
+    // renumbered or deleted; false for no change, a book that is none or not
+    // stored, an entry without a record, or a failed write (then see error()).
+    virtual bool updateCollectionsAssociatedToBook(const AppBookRef& book,
+                                                   const QList<AppBookCollectionRef>& collections);
+    // Puts each stored book into each stored collection it is not in yet,
+    // numbered after the collection's highest number, in list order; entries
+    // not stored are passed over. One transaction: false, with nothing
+    // written, when a link could not be added.
+    virtual bool collectionsLinkToBooks(const QList<AppBookCollectionRef>& collections,
+                                        const QList<AppBookRef>& books);
 
     // --- Lists, quick search, advanced query, duplicates, statistics
+    // Statistics read only and cache nothing; an unopened library or a
+    // failed statement answers 0 or an empty list.
+    virtual quint32 countBooks();
+    virtual quint32 countCollections();
+    virtual quint32 countCategories();               // distinct genres; NULL not counted, "" counted
+    virtual quint32 countEBooks();
+    virtual quint32 countPDFs();
+    virtual quint32 countComics();
+    virtual qint64 countAuthors();                   // contributors with at least one "aut" link
+    virtual qint64 countPublishers();                // ... one "pbl" link
+    virtual qint64 countBooksForStatus(qint64 flags); // books carrying every bit of flags (0: all)
+    // Bytes of the formats measured in "Kb" whose location kind contains kind.
+    virtual quint64 bytesSizeOfDataType(const QString& kind);
+    // Bytes of the formats measured in "Kb" whose files lie outside the
+    // library folder: every kind that names a file (paths, saved links,
+    // bookmarks, file URLs) and is not library-relative; web addresses and
+    // embedded data are no files and count nowhere.
+    virtual quint64 bytesSizeOutsideLibrary();
+    // (language as stored, share of all books in percent), languages in
+    // ascending order; a NULL language comes first as "" and counts the
+    // books whose language is "".
+    virtual QList<Pair> languagesStatistics();
+    // Every distinct genre ("" included, first) for an empty filter; else the
+    // non-empty genres containing filter ("%" and "_" act as wildcards), in
+    // the order of the books' sort titles.
+    virtual QStringList listOfGenres(const QString& filter);
+    virtual QStringList listOfBookTypes();           // distinct types, ascending ("" for NULL)
+
+    // Book lists. Each answers a new list the caller owns, empty when
+    // nothing is found or the library cannot answer (then error() is 1000);
+    // "basic" books hold only their resource row (what lists show).
+    virtual QList<AppBookRef> listOfBooks(bool basicInfo, bool loadCover); // by sort title
+    // count books from position first of that list (a screenful); empty
+    // for a negative first or a count below 1.
+    virtual QList<AppBookRef> listOfBooks(bool basicInfo, bool loadCover, qint64 first, qint64 count);
+    virtual QList<AppBookRef> listOfEBooks();        // the four kinds: by sort title, descending
+    virtual QList<AppBookRef> listOfComics();
+    virtual QList<AppBookRef> listOfPDF();
+    virtual QList<AppBookRef> listOfTextDocuments();
+    virtual QList<AppBookRef> listOfBooksForStatus(qint64 flags); // every bit of flags (0: all books)
+    // The books added at or after since (none: the last import date); empty
+    // when there is no date or it is not in the past.
+    virtual QList<AppBookRef> listOfBooksForDate(const QDateTime& since);
+    virtual QList<AppBookRef> listOfBooksForCategories(const QString& genre, bool basicInfo, bool loadCover);
+    // The books of the first collection titled exactly title.
+    virtual QList<AppBookRef> listOfBooksInCollection(const QString& title);
+    virtual QList<AppBookRef> listOfBooksInCollection(const AppBookCollectionRef& collection, bool basicInfo,
+                                                      bool loadCover);
+    // The books linked to a stored contributor in its role.
+    virtual QList<AppBookRef> listOfBooksForContributor(const AppBookContributorRef& contributor);
+
+    // The quick search of the window's search field: a rating ("7", ">=7"),
+    // a year, a year and month or a date, each with an optional operator
+    // (">1984" is after 1984, "<=1999" up to its end), or else free text
+    // looked for in titles, genres, types (also by their labels),
+    // contributors, collections and annotations; synopses only when asked.
+    // Typed "%" and "_" are searched as they are. Each book once, basic.
+    virtual QList<AppBookRef> booksForKey(const QString& key, bool synopses);
+
+    // The advanced search's query as data, never SQL text: conditions of a
+    // key (table, column, role, data type: what an AppAdvancedQueryKeyInfo
+    // holds), an operator and the typed value. The table must be
+    // "resource", "contributor", "collection", "annotations" or
+    // "resourceFormat" and the field one of its columns; values and roles
+    // are bound. A value type; any thread.
+    struct AdvancedQuery {
+        enum class Operator {
+            Contains,        // LIKE '%' || value || '%' ("%" and "_" typed are searched as they are)
+            DoesNotContain,  // NOT LIKE '%' || value || '%'
+            BeginsWith,      // LIKE value || '%'
+            EndsWith,        // LIKE '%' || value
+            Is,              // =
+            IsNot,           // <>
+            Less,            // <
+            Greater,         // >
+            AtMost,          // <=
+            AtLeast,         // >=
+        };
+        struct Condition {
+            QString table;
+            QString field;
+            QString role;                            // "aut", "pbl", "note", ...; "" for any
+            QString dataType;                        // "numerictype" compares numbers; else text
+            Operator op = Operator::Contains;
+            QVariant value;
+        };
+        QList<Condition> conditions;
+        bool matchAll = true;                        // all (INTERSECT) or any (UNION)
+
+        // The operator of a condition symbol of the localised lists
+        // (AppLocalizedQueryKey::symbols(), blanks and letter case aside);
+        // none for any other text.
+        static std::optional<Operator> operatorForSymbol(const QString& symbol);
+    };
+    // The books that the query selects, each once, basic; empty for a query
+    // without conditions or with one that cannot be built.
+    virtual QList<AppBookRef> booksForAdvancedQuery(const AdvancedQuery& query);
+
+    // The stored books that may be book (before it is imported): titles
+    // containing its title whose words match more than 60% in nearly the
+    // same places, sharing an author when book has any. Full books.
+    virtual QList<AppBookRef> checkBookForPossibleDuplicates(const ZNTEBookLib::ZNTEBookRef& book);
 
 protected:
     // Copies the library into a new folder of its own inside destination (a
@@ -196,12 +474,209 @@ protected:
                          const QString& linkTable);
 
     // --- Internals of storing books
+    // Adds a book that is not stored: cover, row, history, formats and
+    // localised copies, reviews, annotations (notes and keywords reuse an
+    // equal row), publisher, series and authors with their link rows. Ids
+    // its records carry from elsewhere are dropped first: they name rows
+    // that are not the book's. False, with nothing written, when a write fails.
+    bool p_addBook(const AppBookRef& book);
+    // Writes a stored book back as a difference against its rows: changed
+    // annotations rewritten, dropped ones unlinked (and deleted when nothing
+    // else uses them), then cover, contributors, reviews, series link (its
+    // index kept when the book gives none), the row, the history's date and
+    // the formats. False, with nothing written, when a write fails.
+    bool p_setBook(const AppBookRef& book);
+    // Brings a stored book's author and publisher links into line with its
+    // metadata record: links still named stay (an author moved to its place
+    // in the whole list, empty names included), the others go, names left
+    // over get new links; a link whose contributor row is gone is left
+    // alone. Contributor rows are found by name or made, never deleted. In a
+    // frame of its own that nests in the caller's; false when a write failed.
+    bool p_setBookContributors(const AppBookRef& book, const DBResourceRef& record);
+    // The steps, inside the caller's frame: false as soon as a write fails.
+    bool pp_addBookRows(const AppBookRef& book, const DBResourceRef& record, const QList<DBResourceFormatRef>& formats,
+                        const QList<DBAnnotationsRef>& annotations, DBObjectHistoryRef& history);
+    bool pp_setBookRows(const AppBookRef& book, const DBResourceRef& record,
+                        const QList<DBAnnotationsRef>& annotations, DBObjectHistoryRef& history);
+    bool pp_setBookAnnotations(qint64 bookId, const QList<DBAnnotationsRef>& annotations);
+    bool pp_setBookSeries(const AppBookRef& book, qint64 bookId);
+    // The id of the contributor of that name (as given, not trimmed), made
+    // when missing: a publisher sorts by its name, an author by its last
+    // word. 0 for an empty name, -1 when the row could not be written.
+    qint64 pp_contributorFor(const QString& name, bool publisher);
+    // The same for a collection by title; a new one sorts by its title.
+    qint64 pp_collectionFor(const QString& title);
+    // An author link at index (from 1), or the publisher link for index 0.
+    bool pp_linkContributor(qint64 bookId, qint64 contributorId, qint64 index);
+    // Statements of the book writes, compiled once per connection (names
+    // fixed in the source, values bound): the first column of the first
+    // row (0 for none, -1 when the statement failed), or a write.
+    qint64 pp_firstID(const QString& sql, const QVariantList& values);
+    bool pp_run(const QString& sql, const QVariantList& values);
+    // Inserts one row inside the caller's frame and sets its id.
+    bool pp_insertRecord(const DBObjectCoreRef& record);
+    // While an array call runs: the stored books whose rows wait for their
+    // group's commit, with the ids to give back when it fails.
+    struct StoringGroup;
+    StoringGroup* mStoringGroup = nullptr;
 
     // --- Internals of removing books and of collection and contributor records
+    // All of these run inside the caller's transaction and answer false as
+    // soon as a write fails; the caller undoes the whole.
+    // The rows that hung on a book whose resource row went; sets its id to 0.
+    bool p_cleanupForBookDeletion(const DBResourceRef& record);
+    // The same for a collection whose row went.
+    bool p_cleanupForBookCollectionDeletion(const DBCollectionRef& record);
+    bool p_addCollection(const AppBookCollectionRef& collection);
+    bool p_setCollection(const AppBookCollectionRef& collection);
+    bool p_addContributor(const AppBookContributorRef& contributor);
+    bool p_setContributor(const AppBookContributorRef& contributor);
+    // Writes a picture over the row pictureID names, or as a new row whose id
+    // goes to pictureID. Shared by every owner of a picture.
+    bool p_storePicture(const QImage& picture, const QString& label, qint64& pictureID);
+    // source drawn stretched over a new transparent picture of size; none for
+    // no source or an empty size.
+    static QImage pp_pictureStretched(const QImage& source, const QSize& size);
+    // The collection and contributor form: 256 high, width in proportion.
+    bool pp_storeOwnerPicture(const QImage& source, const QString& label, qint64& pictureID);
+    // Writes location over the row locationID names (or a new row, whose id
+    // goes to locationID and to the record); none, or a location without
+    // content, deletes that row and sets locationID to 0.
+    bool pp_storeLocation(const DBLocationRef& location, qint64& locationID);
+    // Deletes the rows matching pairs; true also when none matched.
+    bool pp_deleteRows(const QString& table, const QList<Pair>& pairs);
+    bool pp_rowExists(const QString& table, qint64 id);
+    // The distinct review ids of the rows of linkTable that match owner.
+    QList<qint64> pp_linkedReviewIDs(const QString& linkTable, const Pair& owner);
+    // Deletes the annotations (reviews) that no link row, and no
+    // contributor's description, uses any more.
+    bool pp_removeUnusedAnnotations(const QList<DBAnnotationsRef>& annotations);
+    bool pp_removeUnusedReviews(const QList<qint64>& reviewIDs);
+    // Deletes the history row "table|id".
+    bool pp_removeHistory(const QString& table, qint64 id);
+    // Columns of records that a write may change, given back when its
+    // transaction is undone (a column that was absent is removed again).
+    class IdSnapshot {
+    public:
+        void keep(const DBObjectCoreRef& record, std::initializer_list<QLatin1String> columns);
+        void restore() const;
+    private:
+        struct Saved {
+            DBObjectCoreRef record;
+            QString column;
+            bool present;
+            QVariant value;
+        };
+        QList<Saved> mSaved;
+    };
+    static void pp_keepIds(IdSnapshot& ids, const AppBookCollection& collection);
+    static void pp_keepIds(IdSnapshot& ids, const AppBookContributor& contributor);
 
     // --- Internals of reading
+    // Rows as generic entities owned by this database (column name -> value).
+    // The rows of table whose "resourceID" is bookID; empty for an id of 0 or
+    // less or a table the schema does not have.
+    ZNTDatabaseLib::ZNTDBStorableList p_getBookAssociatedInfo(const QString& table, qint64 bookID);
+    // The history row of a stored record ("<table>|<id>"): a new history
+    // stamped now, without a query, for a record not stored; one holding
+    // only its "objID" when no row is there; none for no record.
+    DBObjectHistoryRef p_getObjectHistory(const DBObjectCoreRef& record);
+    // The rows of those ids (ids of 0 or less dropped; none left, no query)
+    // with the given columns (all for an empty list), in the database's order,
+    // one per id found. Empty for a table or a column the schema does not have.
+    ZNTDatabaseLib::ZNTDBStorableList p_getEntitiesByIDs(const QList<qint64>& ids, const QString& table,
+                                                         const QStringList& columns = {});
+    ZNTDatabaseLib::ZNTDBStorableRef p_getEntityByID(qint64 id, const QString& table,
+                                                     const QStringList& columns = {});
+    DBLocationRef p_getLocation(qint64 locationID);  // none for 0 or less or no row
+
+    // Annotation texts and records. linkTable is "resource_annotations_link"
+    // (owner column "resourceID") or "collection_annotations_link"
+    // ("collectionID"); any other name gives an empty list.
+    // The contents of every row of role, ascending ("descrpt" and "source":
+    // in the database's order); empty for an empty role.
+    QStringList p_annotations(const QString& role);
+    // The contents of one owner's rows of role, ordered as above; empty for
+    // an empty role or an id of 0 or less.
+    QStringList p_annotations(const QString& role, qint64 ownerID, const QString& linkTable);
+    // Every annotation row linked to one owner, in the order they were linked.
+    QList<DBAnnotationsRef> p_annotations(qint64 ownerID, const QString& linkTable);
+    // Whether an annotation row may be deleted once its owner's link is
+    // gone: always for "descrpt", "uid" and "source" rows (one owner each),
+    // else only when no book and no collection links it. False for none or
+    // a row not stored.
+    bool p_annotationIsRemovable(const DBAnnotationsRef& annotation);
+
+    // Contributor names and objects (see listOfAuthors for filter and order).
+    QStringList p_contributors(const QString& role, const QString& filter);
+    // The names of a book's contributors in one role, in list order, each
+    // name once; empty for an id of 0 or less.
+    QStringList p_contributors(const QString& role, qint64 bookID);
+    // The contributor objects of a book in one role, in list order.
+    QList<AppBookContributorRef> p_contributors(qint64 bookID, const QString& role, bool loadPictures);
+    AppBookContributorRef p_contributorFromStorable(const ZNTDatabaseLib::ZNTDBStorableRef& row,
+                                                    const QString& role, bool loadPictures);
+    QList<AppBookContributorRef> p_contributorFromStorable(const ZNTDatabaseLib::ZNTDBStorableList& rows,
+                                                           const QString& role, bool loadPictures);
+    QString p_getDescription(qint64 annotationID);   // "" for 0 or less or no row
+
+    // The collection rows of a book, each also holding the book's
+    // "resourceIndexInCollection", in the order the memberships were made.
+    ZNTDatabaseLib::ZNTDBStorableList p_getCollectionsForBook(qint64 bookID);
+    AppBookCollectionRef p_getBookCollection(const ZNTDatabaseLib::ZNTDBStorableRef& row, bool loadImage);
+    // What one of the program's own aggregate expressions gives over the
+    // membership rows of a collection; 0 for an id of 0 or less, NULL or failure.
+    qint64 p_statisticsOnCollection(qint64 collectionID, const QString& expression);
+
+    // Rows of "resource" (or of its views) to books. The full form: history,
+    // authors, publisher, formats with locations, first collection and
+    // number, reviews, annotations; none for a row without title. The basic
+    // form holds what the row holds, whatever its title. Both give the
+    // cover only when asked.
+    AppBookRef p_bookFromStorable(const ZNTDatabaseLib::ZNTDBStorableRef& row, bool loadCover);
+    AppBookRef p_bookFromStorableBasic(const ZNTDatabaseLib::ZNTDBStorableRef& row, bool loadCover);
+    // One book per row, in row order, basic or full; rows that give no book
+    // are left out.
+    QList<AppBookRef> p_booksFromRawList(const ZNTDatabaseLib::ZNTDBStorableList& rows, bool basic,
+                                         bool loadCover);
+    // The schema's spelling of a table; empty when the schema has no such table.
+    QString pp_schemaTable(const QString& table);
+    // The stored bytes of a picture row (encoded as stored); empty for none.
+    QByteArray pp_pictureBytes(qint64 pictureID) const;
+    // This database as the owner of the records it builds.
+    std::shared_ptr<ZNTDatabaseLib::ZNTDBController> pp_ownerRef();
 
     // --- Internals of lists and searches
+    virtual qint64 p_countContributors(const QString& role); // 0 for an empty role
+    // text with "\", "%" and "_" marked by "\", for a bound LIKE pattern
+    // followed by kLikeEscape: what the user typed is searched as it is.
+    static QString pp_escapedForLike(const QString& text);
+    static constexpr QLatin1String kLikeEscape{"ESCAPE '\\'"};
+
+    // SQL with a "?" for each of its values, in order.
+    struct SqlStatement {
+        QString sql;                                 // empty: nothing to run
+        QVariantList values;
+    };
+    // The condition on "rating" (keys 1 to 10) or "pubblicationDate" (a
+    // year, a year and month, a whole date) for value and its operator ("",
+    // ">", "<", ">=", "<=", "="); empty sql when value is free text. Years
+    // and months are whole periods: ">1984" starts at 1985.
+    virtual SqlStatement p_queryForkeyNumericOrDate(const QString& value, const QString& op);
+    // The statement of the quick search for key; empty for an empty key.
+    virtual SqlStatement p_quickSearchStatement(const QString& key, bool synopses);
+    // The statement of an advanced query; empty when it has no condition or
+    // any condition names a table, field or value it cannot use.
+    virtual SqlStatement p_advancedQueryStatement(const AdvancedQuery& query);
+    // The books of one of the four views of the schema (any other name: none).
+    QList<AppBookRef> p_booksForView(const QString& view);
+    // The rows of a book list's prepared statement; none for an id below 1.
+    ZNTDatabaseLib::ZNTDBStorableList p_getBooksForCollection(qint64 collectionID);
+    ZNTDatabaseLib::ZNTDBStorableList p_getBooksForContributor(qint64 contributorID, const QString& role);
+    // statement (one of preparedStatement()'s) run with values; status 1000
+    // when the library is not open, -50 when the statement is missing.
+    ZNTDatabaseLib::ZNTDBStorableList p_preparedRows(ZNTDatabaseLib::SQLiteStatement statement,
+                                                     const QVariantList& values);
 
     // Whether a format's file is where its location says: true without a
     // location, and for kinds that name no file (web addresses, embedded

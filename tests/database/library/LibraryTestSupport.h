@@ -33,6 +33,24 @@ public:
     using AppDatabase::mPSBooksForContributor;
     using AppDatabase::mPSBooksForGenres;
     using AppDatabase::mPSPictureByID;
+    using AppDatabase::SqlStatement;
+    using AppDatabase::p_queryForkeyNumericOrDate;
+    using AppDatabase::p_quickSearchStatement;
+    using AppDatabase::p_advancedQueryStatement;
+    using AppDatabase::p_countContributors;
+    using AppDatabase::p_getBookAssociatedInfo;
+    using AppDatabase::p_getObjectHistory;
+    using AppDatabase::p_getEntitiesByIDs;
+    using AppDatabase::p_getEntityByID;
+    using AppDatabase::p_getLocation;
+    using AppDatabase::p_annotations;
+    using AppDatabase::p_annotationIsRemovable;
+    using AppDatabase::p_contributors;
+    using AppDatabase::p_getDescription;
+    using AppDatabase::p_getCollectionsForBook;
+    using AppDatabase::p_bookFromStorable;
+    using AppDatabase::p_bookFromStorableBasic;
+    using AppDatabase::p_booksFromRawList;
 };
 
 using TestLibraryRef = std::shared_ptr<TestLibrary>;

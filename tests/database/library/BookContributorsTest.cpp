@@ -1,0 +1,127 @@
+// The authors and publisher of a stored book rewritten from its metadata.
+#include "BookFixtures.h"
+#include "LibraryTestSupport.h"
+
+using namespace ZNTDatabaseLib;
+
+class BookContributorsTest : public LibraryFolderTest {
+protected:
+    // "role|name|index" per link row of the book, in link-row order.
+    QStringList links(qint64 bookId) const
+    {
+        QStringList result;
+        for (const QVariant& v : column("SELECT l.role || '|' || ifnull(c.name, '?') || '|' || "
+                                        "ifnull(l.contributorIndexInList, '-') FROM resource_contributor_link l "
+                                        "LEFT JOIN contributor c ON c.id = l.contributorID WHERE l.resourceID = ? ORDER BY l.id",
+                                        {bookId}))
+            result.append(v.toString());
+        return result;
+    }
+    QVariantList linkIds() const { return column("SELECT id FROM resource_contributor_link ORDER BY id"); }
+};
+
+TEST_F(BookContributorsTest, AuthorListsRewriteOnlyWhatChanged)
+{
+    struct Row {
+        const char* why;
+        QStringList before;
+        QStringList after;
+        QStringList links;                           // in link-row order
+        bool sameLinkRows;                           // no link row added or deleted
+    };
+    const Row rows[] = {
+        {"unchanged", {"Ann Alpha", "Bob Beta"}, {"Ann Alpha", "Bob Beta"},
+         {"aut|Ann Alpha|1", "aut|Bob Beta|2"}, true},
+        {"reordered", {"Ann Alpha", "Bob Beta", "Cy Gamma"}, {"Cy Gamma", "Ann Alpha", "Bob Beta"},
+         {"aut|Ann Alpha|2", "aut|Bob Beta|3", "aut|Cy Gamma|1"}, true},
+        {"one removed", {"Ann Alpha", "Bob Beta", "Cy Gamma"}, {"Ann Alpha", "Cy Gamma"},
+         {"aut|Ann Alpha|1", "aut|Cy Gamma|2"}, false},
+        {"one added", {"Ann Alpha"}, {"Bob Beta", "Ann Alpha"}, {"aut|Ann Alpha|2", "aut|Bob Beta|1"}, false},
+        {"letter case only: the stored name stays", {"Ann Alpha"}, {"ANN ALPHA"}, {"aut|Ann Alpha|1"}, true},
+        {"a name twice: two links, kept as they are", {"Ann Alpha", "Ann Alpha"}, {"Ann Alpha", "Ann Alpha"},
+         {"aut|Ann Alpha|1", "aut|Ann Alpha|2"}, true},
+        {"an empty name keeps its place in a rewrite", {"Ann Alpha", "", "Cy Gamma"}, {"Ann Alpha", "", "Cy Gamma"},
+         {"aut|Ann Alpha|1", "aut|Cy Gamma|3"}, true},
+        {"an apostrophe", {"Mary O'Brien"}, {"Mary O'Brien", "Ann Alpha"}, {"aut|Mary O'Brien|1", "aut|Ann Alpha|2"}, false},
+        {"all removed", {"Ann Alpha", "Bob Beta"}, {}, {}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const AppBookRef book = BookBuilder(row.why).authors(row.before).build();
+        ASSERT_TRUE(db->updateBooks(book));
+        const qint64 id = book->resource()->id();
+        const QVariantList before = linkIds();
+        const qint64 contributors = count("contributor");
+
+        book->book()->setAuthors(row.after);
+        ASSERT_TRUE(db->updateBooks(book));
+        EXPECT_EQ(links(id), row.links);
+        if (row.sameLinkRows) {
+            EXPECT_EQ(linkIds(), before);
+        }
+        // A second save of the same list writes nothing.
+        const QVariantList settled = column("SELECT id || ':' || contributorIndexInList FROM resource_contributor_link");
+        ASSERT_TRUE(db->updateBooks(book));
+        EXPECT_EQ(column("SELECT id || ':' || contributorIndexInList FROM resource_contributor_link"), settled);
+        // Contributors are never deleted here.
+        EXPECT_GE(count("contributor"), contributors);
+        exec("DELETE FROM resource_contributor_link");
+        exec("DELETE FROM contributor");
+    }
+}
+
+TEST_F(BookContributorsTest, PublisherLinkIsKeptUpToDate)
+{
+    const AppBookRef book = BookBuilder("Dune").authors({"Acme Books"}).publisher("Acme Books").build();
+    ASSERT_TRUE(db->updateBooks(book));
+    const qint64 id = book->resource()->id();
+    // A publisher named like an author is that contributor row.
+    EXPECT_EQ(count("contributor"), 1);
+    EXPECT_EQ(column("SELECT sort FROM contributor"), QVariantList{"Acme Books"});
+    const QVariantList publisherLink = column("SELECT id FROM resource_contributor_link WHERE role = 'pbl'");
+
+    book->book()->setPublisher("Zenith House Press");
+    ASSERT_TRUE(db->updateBooks(book));
+    EXPECT_EQ(links(id), (QStringList{"pbl|Zenith House Press|-", "aut|Acme Books|1"}));
+    EXPECT_EQ(column("SELECT id FROM resource_contributor_link WHERE role = 'pbl'"), publisherLink);
+    EXPECT_EQ(column("SELECT sort FROM contributor WHERE name = 'Zenith House Press'"), QVariantList{"Zenith House Press"});
+
+    // Removed: the link goes, the contributor row stays.
+    book->book()->setPublisher(QString());
+    ASSERT_TRUE(db->updateBooks(book));
+    EXPECT_EQ(links(id), QStringList{"aut|Acme Books|1"});
+    EXPECT_EQ(count("contributor"), 2);
+    book->book()->setPublisher("Zenith House Press");
+    ASSERT_TRUE(db->updateBooks(book));
+    EXPECT_EQ(links(id), (QStringList{"aut|Acme Books|1", "pbl|Zenith House Press|-"}));
+    EXPECT_EQ(count("contributor"), 2);
+}
+
+TEST_F(BookContributorsTest, LinksToMissingContributorsAreLeftAlone)
+{
+    const AppBookRef book = BookBuilder("Dune").authors({"Ann Alpha", "Bob Beta"}).build();
+    ASSERT_TRUE(db->updateBooks(book));
+    const qint64 id = book->resource()->id();
+    exec("DELETE FROM contributor WHERE name = 'Ann Alpha'");
+    exec("INSERT INTO resource_contributor_link (resourceID, contributorID, role, contributorIndexInList) "
+         "VALUES (?, 0, 'aut', 7)", {id});
+
+    ASSERT_TRUE(db->updateBooks(book));
+    // Neither the orphan link nor the one with no contributor moves; the
+    // name is linked anew.
+    EXPECT_EQ(links(id), (QStringList{"aut|?|1", "aut|Bob Beta|2", "aut|?|7", "aut|Ann Alpha|1"}));
+}
+
+TEST_F(BookContributorsTest, AFailedContributorRowUndoesTheRewrite)
+{
+    const AppBookRef book = BookBuilder("Dune").authors({"Ann Alpha", "Bob Beta"}).publisher("Acme Books").build();
+    ASSERT_TRUE(db->updateBooks(book));
+    const qint64 id = book->resource()->id();
+    const QStringList before = links(id);
+    exec("CREATE TRIGGER fail BEFORE INSERT ON contributor BEGIN SELECT RAISE(ABORT, 'injected'); END");
+    book->book()->setAuthors({"Bob Beta", "Cy Gamma"});
+    book->book()->setPublisher(QString());
+    EXPECT_FALSE(db->updateBooks(book));
+    EXPECT_EQ(links(id), before);
+    EXPECT_EQ(count("contributor"), 3);
+}

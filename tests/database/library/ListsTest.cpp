@@ -1,0 +1,150 @@
+// The book lists: which rows each selects, in which order, in which form.
+#include "LibraryTestSupport.h"
+
+#include "database/records/DBCollection.h"
+#include "database/records/DBContributor.h"
+#include "model/book/AppBookCollection.h"
+#include "model/book/AppBookContributor.h"
+
+namespace {
+
+QList<qint64> idsOf(const QList<AppBookRef>& books)
+{
+    QList<qint64> ids;
+    for (const AppBookRef& book : books)
+        ids.append(book ? book->resource()->id() : -1);
+    return ids;
+}
+
+QList<qint64> sorted(QList<qint64> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+class Lists : public LibraryFolderTest {
+protected:
+    void SetUp() override
+    {
+        LibraryFolderTest::SetUp();
+        // Sort titles: b < c < a < d by design, so that order shows.
+        exec(QStringLiteral(
+            "INSERT INTO resource (id,title,sort,genre,status,type) VALUES "
+            "(1,'A','c','SF',16,'ebook'),(2,'B','a','SF',16|4,'ebook'),(3,'C','b','Essay',8,'comic'),"
+            "(4,'D','d','SF',0,'ebook')"));
+        exec(QStringLiteral("INSERT INTO resourceFormat (resourceID,format) VALUES "
+                            "(1,'epub'),(2,'mobi'),(3,'cbz'),(4,'pdf'),(4,'rtf')"));
+        exec(QStringLiteral("INSERT INTO collection (id,title,sort) VALUES (1,'Saga','saga'),(2,'Saga','saga 2'),(3,'Empty','empty')"));
+        exec(QStringLiteral("INSERT INTO resource_collection_link (resourceID,collectionID,resourceIndexInCollection,reviewID) "
+                            "VALUES (1,1,1,NULL),(2,1,2,NULL),(NULL,1,NULL,7),(4,2,1,NULL)"));
+        exec(QStringLiteral("INSERT INTO contributor (id,name,sort) VALUES (1,'Ann','ann'),(2,'Press','press')"));
+        exec(QStringLiteral("INSERT INTO resource_contributor_link (resourceID,contributorID,role,contributorIndexInList) "
+                            "VALUES (1,1,'aut',1),(3,1,'aut',1),(2,1,'pbl',1),(4,2,'pbl',1)"));
+    }
+
+    void history(const char* objID, const QDateTime& created)
+    {
+        exec(QStringLiteral("INSERT INTO dbobject_history (objID,creationDate,modificationDate) VALUES (?,?,?)"),
+             {QString::fromUtf8(objID), created.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+              created.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
+    }
+};
+
+TEST_F(Lists, AllAndTheKindsInTheirOrder)
+{
+    EXPECT_EQ(idsOf(db->listOfBooks(true, false)), (QList<qint64>{2, 3, 1, 4}));
+    EXPECT_EQ(idsOf(db->listOfEBooks()), (QList<qint64>{1, 2}));      // descending
+    EXPECT_EQ(idsOf(db->listOfComics()), (QList<qint64>{3}));
+    EXPECT_EQ(idsOf(db->listOfPDF()), (QList<qint64>{4}));
+    EXPECT_EQ(idsOf(db->listOfTextDocuments()), (QList<qint64>{4}));
+    // A screenful: a slice of the whole list.
+    EXPECT_EQ(idsOf(db->listOfBooks(true, false, 1, 2)), (QList<qint64>{3, 1}));
+    EXPECT_EQ(idsOf(db->listOfBooks(true, false, 3, 10)), (QList<qint64>{4}));
+    EXPECT_TRUE(db->listOfBooks(true, false, 0, 0).isEmpty());
+    EXPECT_TRUE(db->listOfBooks(true, false, -1, 5).isEmpty());
+    EXPECT_EQ(db->error(), 0);
+}
+
+TEST_F(Lists, FormsFollowTheFlags)
+{
+    for (const AppBookRef& book : db->listOfBooks(true, false))
+        EXPECT_TRUE(book->isBasic());
+    const QList<AppBookRef> full = db->listOfBooksForCategories(QStringLiteral("SF"), false, false);
+    ASSERT_EQ(idsOf(full), (QList<qint64>{2, 1, 4}));                // ascending
+    EXPECT_FALSE(full.first()->isBasic());
+    EXPECT_EQ(full.first()->book()->publisher(), QStringLiteral("Ann")); // the full form reads contributors
+    EXPECT_TRUE(db->listOfBooksForCategories(QString(), true, false).isEmpty());
+    EXPECT_TRUE(db->listOfBooksForCategories(QStringLiteral("sf"), true, false).isEmpty()); // exact genre
+}
+
+TEST_F(Lists, Status)
+{
+    struct Row { const char* why; qint64 flags; QList<qint64> ids; };
+    const Row rows[] = {
+        {"0 matches every book", 0, {1, 2, 3, 4}},
+        {"favourites", AppBook::Favorite, {1, 2}},
+        {"every bit of a sum", AppBook::Favorite | AppBook::Finished, {2}},
+        {"removable", AppBook::Removable, {3}},
+        {"wished", AppBook::Wished, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(sorted(idsOf(db->listOfBooksForStatus(r.flags))), r.ids);
+    }
+}
+
+TEST_F(Lists, AddedSinceADate)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    history("resource|1", now.addDays(-1));
+    history("resource|2", now.addDays(-1));
+    history("resource|2", now.addSecs(-60));                          // two rows: listed once
+    history("resource|3", now.addDays(-30));
+    history("resourceFormat|4", now.addDays(-1));                     // another table's history
+
+    EXPECT_EQ(sorted(idsOf(db->listOfBooksForDate(now.addDays(-2)))), (QList<qint64>{1, 2}));
+    EXPECT_TRUE(db->listOfBooksForDate(now.addDays(1)).isEmpty());    // not in the past
+
+    // None: since the last import.
+    db->dbSettings()->setLastImportDate(now.addDays(-40));
+    EXPECT_EQ(sorted(idsOf(db->listOfBooksForDate(QDateTime()))), (QList<qint64>{1, 2, 3}));
+    db->dbSettings()->data().remove(QStringLiteral("lastImportDate"));
+    EXPECT_TRUE(db->listOfBooksForDate(QDateTime()).isEmpty());
+}
+
+TEST_F(Lists, CollectionsAndContributors)
+{
+    // By title: the first collection of that title; its review row is no book.
+    EXPECT_EQ(idsOf(db->listOfBooksInCollection(QStringLiteral("Saga"))), (QList<qint64>{2, 1}));
+    EXPECT_TRUE(db->listOfBooksInCollection(QStringLiteral("saga ")).isEmpty());
+    EXPECT_TRUE(db->listOfBooksInCollection(QStringLiteral("Empty")).isEmpty());
+    EXPECT_TRUE(db->listOfBooksInCollection(QString()).isEmpty());
+
+    auto second = std::make_shared<AppBookCollection>(std::make_shared<DBCollection>());
+    EXPECT_TRUE(db->listOfBooksInCollection(second, true, false).isEmpty()); // not stored
+    second->collection()->setId(2);
+    EXPECT_EQ(idsOf(db->listOfBooksInCollection(second, true, false)), (QList<qint64>{4}));
+
+    auto ann = std::make_shared<AppBookContributor>(std::make_shared<DBContributor>());
+    EXPECT_TRUE(db->listOfBooksForContributor(ann).isEmpty());         // not stored
+    EXPECT_TRUE(db->listOfBooksForContributor(nullptr).isEmpty());
+    ann->contributor()->setId(1);
+    EXPECT_EQ(idsOf(db->listOfBooksForContributor(ann)), (QList<qint64>{3, 1})); // as author only
+    ann->role = QStringLiteral("pbl");
+    EXPECT_EQ(idsOf(db->listOfBooksForContributor(ann)), (QList<qint64>{2}));
+    EXPECT_EQ(db->error(), 0);
+}
+
+TEST(ListsUnopened, EmptyWithStatus1000)
+{
+    auto library = std::make_shared<TestLibrary>();
+    EXPECT_TRUE(library->listOfBooks(true, false).isEmpty());
+    EXPECT_EQ(library->error(), 1000);
+    EXPECT_TRUE(library->listOfBooksForCategories(QStringLiteral("SF"), true, false).isEmpty());
+    EXPECT_EQ(library->error(), 1000);
+    EXPECT_TRUE(library->listOfEBooks().isEmpty());
+    EXPECT_TRUE(library->booksForKey(QStringLiteral("x"), false).isEmpty());
+    EXPECT_EQ(library->error(), 1000);
+}
+
+} // namespace

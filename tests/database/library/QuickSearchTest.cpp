@@ -1,0 +1,133 @@
+// The quick search: keys read as ratings, dates and free text, the
+// statements they give and the books those select.
+#include "BookFixtures.h"
+#include "LibraryTestSupport.h"
+
+#include <algorithm>
+
+namespace {
+
+class QuickSearch : public LibraryFolderTest {
+protected:
+    // The library is built through the writes the program uses; the books
+    // get the ids 1 to 7 in this order.
+    void SetUp() override
+    {
+        LibraryFolderTest::SetUp();
+        const QList<AppBookRef> books = {
+            BookBuilder("Dune").rating(5).date(QDate(1984, 6, 15)).genre("Science Fiction")
+                .authors({"Frank Herbert"}).series("Dune Chronicles", 1).build(),
+            BookBuilder("1984").rating(8).date(QDate(1949, 6, 8)).genre("Dystopia").authors({"George Orwell"}).build(),
+            BookBuilder("100% Pure").rating(10).date(QDate(1984, 12, 31)).genre("Essay").build(),
+            typed(BookBuilder("L'Avare").rating(2).date(QDate(1985, 1, 1)).genre("Theatre").build(), "comic"),
+            BookBuilder("Snake_Case Tales").rating(7).date(QDate(1999, 12, 31)).genre("Fantasy")
+                .series("Hidden Series", 1).description("a wizard's journey").keywords({"magic"}).build(),
+            BookBuilder("Other").date(QDate(2010, 5, 3)).genre("Misc").notes({"percent 50% off"}).build(),
+            // The record holds a type's label; the library stores its code.
+            typed(BookBuilder("Another").rating(3).date(QDate(2010, 6, 1)).genre("Misc").build(), "Anthology"),
+        };
+        ASSERT_TRUE(storeBooks(*db, books));
+        for (qsizetype i = 0; i < books.size(); ++i)
+            ASSERT_EQ(books[i]->resource()->id(), i + 1);
+        ASSERT_EQ(column(QStringLiteral("SELECT type FROM resource WHERE id=7")).value(0).toString(),
+                  QStringLiteral("anthlgy"));
+    }
+
+    static AppBookRef typed(const AppBookRef& book, const char* type)
+    {
+        book->book()->setType(QString::fromUtf8(type));
+        return book;
+    }
+
+    // The ids of the books a statement selects, sorted.
+    QList<qint64> idsOf(const TestLibrary::SqlStatement& statement)
+    {
+        QList<qint64> ids;
+        for (const auto& row : db->fetch(statement.sql, statement.values))
+            ids.append(row->data().value(QStringLiteral("id")).toLongLong());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+};
+
+TEST_F(QuickSearch, ConditionsAndTheirValues)
+{
+    struct Row { const char* why; const char* value; const char* op; const char* sql; QVariantList values; };
+    const Row rows[] = {
+        {"rating", "5", "", "rating=?", {5}},
+        {"rating with operator", "7", ">=", "rating>=?", {7}},
+        {"rating 10", "10", "=", "rating=?", {10}},
+        {"year: the whole year", "1984", "", "(CAST(pubblicationDate AS TEXT)>=? AND CAST(pubblicationDate AS TEXT)<?)", {"1984", "1985"}},
+        {"after a year starts with the next", "1984", ">", "CAST(pubblicationDate AS TEXT)>=?", {"1985"}},
+        {"from a year", "1984", ">=", "CAST(pubblicationDate AS TEXT)>=?", {"1984"}},
+        {"before a year", "2000", "<", "CAST(pubblicationDate AS TEXT)<?", {"2000"}},
+        {"up to a year includes it", "1999", "<=", "CAST(pubblicationDate AS TEXT)<?", {"2000"}},
+        {"year and month", "2010-05", "", "(CAST(pubblicationDate AS TEXT)>=? AND CAST(pubblicationDate AS TEXT)<?)", {"2010-05", "2010-06"}},
+        {"after December", "2010-12", ">", "CAST(pubblicationDate AS TEXT)>=?", {"2011-01"}},
+        {"up to a month", "2010-05", "<=", "CAST(pubblicationDate AS TEXT)<?", {"2010-06"}},
+        {"whole date", "2010-05-03", "", "CAST(pubblicationDate AS TEXT)=?", {"2010-05-03"}},
+        {"whole date with operator", "2010-05-03", "<=", "CAST(pubblicationDate AS TEXT)<=?", {"2010-05-03"}},
+        {"dash without month: text", "2010-", "", "CAST(pubblicationDate AS TEXT) LIKE ? ESCAPE '\\'", {"2010-%"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const auto condition = db->p_queryForkeyNumericOrDate(QString::fromUtf8(r.value), QString::fromUtf8(r.op));
+        EXPECT_EQ(condition.sql, QString::fromUtf8(r.sql));
+        ASSERT_EQ(condition.values.size(), r.values.size());
+        for (qsizetype i = 0; i < r.values.size(); ++i)
+            EXPECT_TRUE(variantEquals(condition.values[i], r.values[i])) << condition.values[i].toString().toStdString();
+    }
+    for (const char* freeText : {"0", "11", "999", "12345", "1-2-3-4", "3a", "-5", "abc", ""}) {
+        SCOPED_TRACE(freeText);
+        EXPECT_TRUE(db->p_queryForkeyNumericOrDate(QString::fromUtf8(freeText), QString()).sql.isEmpty());
+    }
+}
+
+TEST_F(QuickSearch, KeysSelectTheirBooks)
+{
+    struct Row { const char* why; const char* key; bool synopses; QList<qint64> ids; };
+    const Row rows[] = {
+        {"rating", "5", false, {1}},
+        {"rating at least", ">=7", false, {2, 3, 5}},
+        {"rating below (unrated count as 0)", "<3", false, {4, 6}},
+        {"rating exactly 10", "=10", false, {3}},
+        {"0 is free text", "0", false, {3, 6}},
+        {"11 is free text", "11", false, {}},
+        {"year, not the title 1984", "1984", false, {1, 3}},
+        {"after a year", ">1984", false, {4, 5, 6, 7}},
+        {"from a year", ">=1984", false, {1, 3, 4, 5, 6, 7}},
+        {"before a year", "<1984", false, {2}},
+        {"up to a year, its last day included", "<=1984", false, {1, 2, 3}},
+        {"month", "2010-05", false, {6}},
+        {"after a month", ">2010-05", false, {7}},
+        {"date", "2010-05-03", false, {6}},
+        {"up to a date", "<=2010-05-03", false, {1, 2, 3, 4, 5, 6}},
+        {"operator dropped for text", ">dune", false, {1}},
+        {"author", "herbert", false, {1}},
+        {"title and collection: once", "dune", false, {1}},
+        {"collection", "Hidden", false, {5}},
+        {"synopsis left out", "wizard", false, {}},
+        {"synopsis asked for", "wizard", true, {5}},
+        {"keyword either way", "magic", false, {5}},
+        {"single quote", "L'Avare", false, {4}},
+        {"percent is literal", "%", false, {3, 6}},
+        {"underscore is literal", "_", false, {5}},
+        {"book type by its label", "anthology", false, {7}},
+        {"part of a type code", "comi", false, {4}},
+        {"= alone: every book with text", "=", false, {1, 2, 3, 4, 5, 6, 7}},
+        {"four date parts: text", "1-2-3-4", false, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(idsOf(db->p_quickSearchStatement(QString::fromUtf8(r.key), r.synopses)), r.ids);
+        EXPECT_EQ(db->error(), 0);
+    }
+}
+
+TEST_F(QuickSearch, EmptyKeyRunsNothing)
+{
+    EXPECT_TRUE(db->p_quickSearchStatement(QString(), false).sql.isEmpty());
+    EXPECT_TRUE(db->p_quickSearchStatement(QString(), true).sql.isEmpty());
+}
+
+} // namespace

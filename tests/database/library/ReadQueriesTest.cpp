@@ -1,0 +1,341 @@
+// Annotation, keyword, contributor and collection queries on the fixture library.
+#include "BookFixtures.h"
+#include "ReadFixtures.h"
+
+#include "database/records/DBAnnotations.h"
+#include "database/records/DBCollection.h"
+#include "database/records/DBContributor.h"
+
+namespace {
+
+QStringList namesOf(const QList<AppBookContributorRef>& contributors)
+{
+    QStringList names;
+    for (const AppBookContributorRef& contributor : contributors)
+        names.append(contributor->contributor()->name());
+    return names;
+}
+
+QStringList titlesOf(const QList<AppBookCollectionRef>& collections)
+{
+    QStringList titles;
+    for (const AppBookCollectionRef& collection : collections)
+        titles.append(collection->collection()->title());
+    return titles;
+}
+
+QList<qint64> idsOf(const QList<DBAnnotationsRef>& records)
+{
+    QList<qint64> ids;
+    for (const DBAnnotationsRef& record : records)
+        ids.append(record->id());
+    return ids;
+}
+
+DBAnnotationsRef annotation(qint64 id, const char* role)
+{
+    auto record = std::make_shared<DBAnnotations>(QStringLiteral("text"), QString::fromLatin1(role));
+    record->setId(id);
+    return record;
+}
+
+const QString kBookLinks = QStringLiteral("resource_annotations_link");
+const QString kCollectionLinks = QStringLiteral("collection_annotations_link");
+
+} // namespace
+
+class ReadQueriesTest : public ReadLibraryTest {
+protected:
+    void SetUp() override
+    {
+        ReadLibraryTest::SetUp();
+        addFixture();
+    }
+};
+
+// ---- Annotations and keywords
+
+TEST_F(ReadQueriesTest, KeywordsAreListedOncePerRowAscending)
+{
+    // Two rows of "alpha" (one shared by two books), "beta" linked by nothing.
+    EXPECT_EQ(db->listOfKeywords(), (QStringList{"alpha", "alpha", "beta", "zeta"}));
+    QStringList descriptions = db->p_annotations(QStringLiteral("descrpt"));
+    descriptions.sort();
+    EXPECT_EQ(descriptions, (QStringList{"A desert planet", "Second description", "Wrote Dune"}));
+    EXPECT_TRUE(db->p_annotations(QString()).isEmpty());
+    // A role is a value: a quote in it selects nothing and breaks nothing.
+    EXPECT_TRUE(db->p_annotations(QStringLiteral("kwd' OR '1'='1")).isEmpty());
+}
+
+TEST_F(ReadQueriesTest, TextsOfOneOwner)
+{
+    struct Row { const char* why; const char* role; qint64 owner; QString links; QStringList texts; };
+    const Row rows[] = {
+        {"book keywords ascending", "kwd", 1, kBookLinks, {"alpha", "zeta"}},
+        {"shared keyword row", "kwd", 2, kBookLinks, {"alpha"}},
+        {"book description", "descrpt", 1, kBookLinks, {"A desert planet"}},
+        {"collection note by collectionID", "note", 1, kCollectionLinks, {"collection note"}},
+        {"collection id is no book id", "note", 1, kBookLinks, {"shared note"}},
+        {"id 0", "kwd", 0, kBookLinks, {}},
+        {"empty role", "", 1, kBookLinks, {}},
+        {"unknown link table", "kwd", 1, QStringLiteral("resource L; DROP TABLE resource; --"), {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(db->p_annotations(QString::fromLatin1(r.role), r.owner, r.links), r.texts);
+    }
+    EXPECT_EQ(count("resource"), 4);
+}
+
+TEST_F(ReadQueriesTest, RecordsOfOneOwnerInLinkOrder)
+{
+    const QList<DBAnnotationsRef> book = db->p_annotations(1, kBookLinks);
+    EXPECT_EQ(idsOf(book), (QList<qint64>{50, 51, 54, 55, 56, 57, 58}));
+    ASSERT_EQ(book.size(), 7);
+    EXPECT_EQ(book.at(3)->role(), "uid");
+    EXPECT_EQ(book.at(3)->content(), "isbn^0441013597");
+    EXPECT_EQ(book.at(3)->owner(), std::static_pointer_cast<ZNTDatabaseLib::ZNTDBController>(db));
+    EXPECT_EQ(idsOf(db->p_annotations(1, kCollectionLinks)), (QList<qint64>{59, 61}));
+    EXPECT_TRUE(db->p_annotations(0, kBookLinks).isEmpty());
+    EXPECT_TRUE(db->p_annotations(1, QStringLiteral("reviews")).isEmpty());
+}
+
+TEST_F(ReadQueriesTest, WhenAnAnnotationRowMayGo)
+{
+    struct Row { const char* why; DBAnnotationsRef record; bool removable; };
+    const Row rows[] = {
+        {"identifier still linked", annotation(55, "uid"), true},
+        {"description still linked", annotation(56, "descrpt"), true},
+        {"keyword linked by books", annotation(51, "kwd"), false},
+        {"keyword linked by nothing", annotation(53, "kwd"), true},
+        {"note linked by a collection only", annotation(59, "note"), false},
+        {"citation data linked", annotation(58, "citraw"), false},
+        {"not stored", annotation(0, "uid"), false},
+        {"none", nullptr, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(db->p_annotationIsRemovable(r.record), r.removable);
+    }
+    exec(QStringLiteral("DELETE FROM collection_annotations_link WHERE annotationsID=59"));
+    EXPECT_TRUE(db->p_annotationIsRemovable(annotation(59, "note")));
+}
+
+// ---- Contributors
+
+TEST_F(ReadQueriesTest, NamesByRoleAndFilter)
+{
+    struct Row { const char* why; const char* role; QString filter; QStringList names; };
+    const Row rows[] = {
+        {"every author by sort; same name and sort once, two sorts twice", "aut", "",
+         {"Jane Austen", "Bo Chen", "Bo Chen", "Frank Herbert", "Ann Lee", "Eugene O'Neil"}},
+        {"a quote in the filter", "aut", "O'N", {"Eugene O'Neil"}},
+        {"letter case ignored", "aut", "HERB", {"Frank Herbert"}},
+        {"underscore matches one character", "aut", "B_ C", {"Bo Chen", "Bo Chen"}},
+        {"percent matches a run", "aut", "a%e", {"Jane Austen", "Frank Herbert", "Ann Lee"}},
+        {"publisher only as publisher", "pbl", "", {"Ace Books", "Zed Press"}},
+        {"an author is no publisher", "pbl", "Herbert", {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(db->p_contributors(QString::fromLatin1(r.role), r.filter), r.names);
+    }
+    EXPECT_EQ(db->listOfAuthors(QStringLiteral("Nobody")), QStringList());
+    EXPECT_EQ(db->listOfPublisher(QString()), (QStringList{"Ace Books", "Zed Press"}));
+}
+
+TEST_F(ReadQueriesTest, ContributorsOfABookInListOrder)
+{
+    // O'Neil is first in Walden's list, whatever the sort names say.
+    EXPECT_EQ(db->p_contributors(QStringLiteral("aut"), qint64(4)), (QStringList{"Eugene O'Neil", "Jane Austen"}));
+    EXPECT_EQ(db->p_contributors(QStringLiteral("pbl"), qint64(1)), (QStringList{"Ace Books", "Zed Press"}));
+    EXPECT_TRUE(db->p_contributors(QStringLiteral("aut"), qint64(0)).isEmpty());
+
+    const auto authors = db->listOfContributorsForBook(storedBook(4), QStringLiteral("aut"), false);
+    EXPECT_EQ(namesOf(authors), (QStringList{"Eugene O'Neil", "Jane Austen"}));
+    EXPECT_TRUE(db->listOfContributorsForBook(storedBook(4), QString(), false).isEmpty());
+    EXPECT_TRUE(db->listOfContributorsForBook(storedBook(0), QStringLiteral("aut"), false).isEmpty());
+    EXPECT_TRUE(db->listOfContributorsForBook(nullptr, QStringLiteral("aut"), false).isEmpty());
+}
+
+TEST_F(ReadQueriesTest, ContributorObjects)
+{
+    const auto authors = db->listOfContributors(QStringLiteral("aut"), QString(), false);
+    // One object per contributor row: Herbert once though he wrote three books.
+    EXPECT_EQ(namesOf(authors), (QStringList{"Jane Austen", "Bo Chen", "Bo Chen", "Frank Herbert", "Ann Lee", "Ann Lee",
+                                             "Eugene O'Neil"}));
+    const AppBookContributorRef herbert = authors.at(3);
+    EXPECT_EQ(herbert->role, "aut");
+    EXPECT_EQ(herbert->description, "Wrote Dune");
+    ASSERT_TRUE(herbert->location());
+    EXPECT_EQ(herbert->location()->content().value_or(QByteArray()), "https://example.org/herbert");
+    EXPECT_EQ(herbert->contributor()->owner(), std::static_pointer_cast<ZNTDatabaseLib::ZNTDBController>(db));
+    EXPECT_EQ(authors.at(6)->description, "");       // its description row is missing
+    EXPECT_FALSE(authors.at(0)->location());
+
+    // Without pictures the portrait is read on first use, through the owner.
+    EXPECT_EQ(herbert->image().size(), QSize(10, 20));
+    const auto again = db->listOfContributors(QStringLiteral("aut"), QStringLiteral("Herbert"), false);
+    ASSERT_EQ(again.size(), 1);
+    exec(QStringLiteral("DELETE FROM pictures WHERE id=40"));
+    EXPECT_TRUE(again.first()->image().isNull());    // it was not read by the query
+    EXPECT_EQ(namesOf(db->listOfContributors(QStringLiteral("pbl"), QStringLiteral("zed"), true)),
+              QStringList{"Zed Press"});
+}
+
+TEST_F(ReadQueriesTest, ContributorByID)
+{
+    // A contributor without any link, in the role the caller names.
+    const AppBookContributorRef nobody = db->contributorByID(5, QStringLiteral("pbl"));
+    ASSERT_TRUE(nobody);
+    EXPECT_EQ(nobody->contributor()->name(), "Nobody");
+    EXPECT_EQ(nobody->role, "pbl");
+    const AppBookContributorRef herbert = db->contributorByID(1, QStringLiteral("aut"));
+    ASSERT_TRUE(herbert);
+    exec(QStringLiteral("DELETE FROM pictures WHERE id=40"));
+    EXPECT_EQ(herbert->image().size(), QSize(10, 20)); // read with the contributor
+    EXPECT_FALSE(db->contributorByID(0, QStringLiteral("aut")));
+    EXPECT_FALSE(db->contributorByID(99, QStringLiteral("aut")));
+    EXPECT_EQ(db->p_getDescription(20), "Wrote Dune");
+    EXPECT_EQ(db->p_getDescription(0), "");
+    EXPECT_EQ(db->p_getDescription(99), "");
+}
+
+// ---- Collections
+
+TEST_F(ReadQueriesTest, CollectionsByFilter)
+{
+    struct Row { const char* why; QString filter; QStringList titles; };
+    const Row rows[] = {
+        {"every collection by sort", "", {"Dune Saga", "Empty", "Sailor's Tales", "sailing"}},
+        {"a quote in the filter", "Sailor's", {"Sailor's Tales"}},
+        {"letter case ignored", "SAIL", {"Sailor's Tales", "sailing"}},
+        {"no match", "Nope", {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const auto collections = db->listOfCollections(r.filter, false);
+        EXPECT_EQ(titlesOf(collections), r.titles);
+        for (const AppBookCollectionRef& collection : collections) {
+            EXPECT_TRUE(collection->image().isNull());
+            EXPECT_EQ(collection->indexOfAssociatedBook(), -1);
+        }
+    }
+    const auto withCovers = db->listOfCollections(QStringLiteral("Tales"), true);
+    ASSERT_EQ(withCovers.size(), 1);
+    EXPECT_EQ(withCovers.first()->image().size(), QSize(30, 40));
+}
+
+TEST_F(ReadQueriesTest, OneCollectionWithWhatBelongsToIt)
+{
+    const AppBookCollectionRef tales = db->collectionByID(1);
+    ASSERT_TRUE(tales);
+    EXPECT_EQ(tales->collection()->title(), "Sailor's Tales");
+    EXPECT_EQ(tales->image().size(), QSize(30, 40));
+    EXPECT_EQ(idsOf(tales->annotations()), (QList<qint64>{59, 61}));
+    ASSERT_EQ(tales->availableReviews().size(), 1);
+    EXPECT_EQ(tales->availableReviews().first()->content(), "A fine collection");
+    ASSERT_TRUE(tales->location());
+    EXPECT_EQ(tales->location()->content().value_or(QByteArray()), "https://example.org/tales");
+    EXPECT_EQ(tales->indexOfAssociatedBook(), -1);
+    EXPECT_EQ(tales->collection()->owner(), std::static_pointer_cast<ZNTDatabaseLib::ZNTDBController>(db));
+
+    const AppBookCollectionRef saga = db->collection(QStringLiteral("Dune Saga"), false);
+    ASSERT_TRUE(saga);
+    EXPECT_EQ(saga->collection()->id(), 2);
+    EXPECT_TRUE(saga->image().isNull());
+    EXPECT_EQ(saga->indexOfAssociatedBook(), -1);
+    EXPECT_FALSE(db->collection(QStringLiteral("dune saga"), false)); // titles match exactly
+    EXPECT_FALSE(db->collection(QString(), false));
+    EXPECT_FALSE(db->collectionByID(0));
+    EXPECT_FALSE(db->collectionByID(99));
+}
+
+TEST_F(ReadQueriesTest, CollectionsOfABookWithItsNumbers)
+{
+    const auto dune = db->listOfCollectionsForBook(storedBook(1), false);
+    EXPECT_EQ(titlesOf(dune), (QStringList{"Sailor's Tales", "Dune Saga"}));
+    ASSERT_EQ(dune.size(), 2);
+    EXPECT_EQ(dune.at(0)->indexOfAssociatedBook(), 2);
+    EXPECT_EQ(dune.at(1)->indexOfAssociatedBook(), 5);
+    const auto ivanhoe = db->listOfCollectionsForBook(storedBook(3), false);
+    ASSERT_EQ(ivanhoe.size(), 1);
+    EXPECT_EQ(ivanhoe.first()->indexOfAssociatedBook(), 0); // a membership without a number
+    EXPECT_TRUE(db->listOfCollectionsForBook(storedBook(4), false).isEmpty());
+    EXPECT_TRUE(db->listOfCollectionsForBook(storedBook(0), false).isEmpty());
+    EXPECT_TRUE(db->listOfCollectionsForBook(nullptr, false).isEmpty());
+}
+
+TEST_F(ReadQueriesTest, CollectionFiguresAndDistinctValues)
+{
+    EXPECT_EQ(db->maxBookIndexInCollection(qint64(1)), 2);
+    EXPECT_EQ(db->maxBookIndexInCollection(QStringLiteral("Dune Saga")), 5);
+    EXPECT_EQ(db->maxBookIndexInCollection(qint64(3)), 0);     // no member
+    EXPECT_EQ(db->maxBookIndexInCollection(QStringLiteral("Nope")), 0);
+    EXPECT_EQ(db->maxBookIndexInCollection(qint64(0)), 0);
+    // Three books; the collection's review row is no book.
+    EXPECT_EQ(db->countBooksForCollection(QStringLiteral("Sailor's Tales")), 3u);
+    EXPECT_EQ(db->countBooksForCollection(QStringLiteral("Empty")), 0u);
+    EXPECT_EQ(db->countBooksForCollection(QStringLiteral("Nope")), 0u);
+
+    QStringList types = db->listOfBooksTypesInCollection(db->collectionByID(1));
+    types.sort();
+    EXPECT_EQ(types, (QStringList{"comic", "ebook"}));
+    EXPECT_TRUE(db->listOfBooksTypesInCollection(std::make_shared<AppBookCollection>(QStringLiteral("New"))).isEmpty());
+    EXPECT_TRUE(db->listOfBooksTypesInCollection(nullptr).isEmpty());
+
+    EXPECT_EQ(db->listOfCollectionNames(), (QStringList{"Dune Saga", "Empty", "Sailor's Tales", "sailing"}));
+    EXPECT_EQ(db->listOfAccrualPolicies(), (QStringList{"", "active", "closed"}));
+    EXPECT_EQ(db->listOfAccrualPeriods(), (QStringList{"", "yearly"}));
+}
+
+TEST(ReadQueriesClosed, AClosedLibraryAnswersEmpty)
+{
+    auto closed = std::make_shared<TestLibrary>();
+    EXPECT_TRUE(closed->listOfKeywords().isEmpty());
+    EXPECT_TRUE(closed->listOfAuthors(QString()).isEmpty());
+    EXPECT_TRUE(closed->listOfContributors(QStringLiteral("aut"), QString(), false).isEmpty());
+    EXPECT_EQ(closed->error(), AppDatabase::kStatusNotOpen);
+    EXPECT_FALSE(closed->contributorByID(1, QStringLiteral("aut")));
+    EXPECT_TRUE(closed->listOfCollections(QString(), false).isEmpty());
+    EXPECT_FALSE(closed->collectionByID(1));
+    EXPECT_EQ(closed->maxBookIndexInCollection(qint64(1)), 0);
+    EXPECT_TRUE(closed->imageByID(1).isNull());
+    EXPECT_FALSE(closed->bookByID(1));
+}
+
+// ---- The same queries on books stored the way the program stores them
+
+class StoredLibraryQueriesTest : public LibraryFolderTest {
+protected:
+    void SetUp() override
+    {
+        LibraryFolderTest::SetUp();
+        ASSERT_TRUE(storeBooks(*db, {sampleBook(1), sampleBook(2),
+                                     BookBuilder("Dune").authors({"Frank Herbert"}).publisher("Chilton Books")
+                                         .series("Dune Chronicles", 1).keywords({"desert", "shared"}).build()}));
+    }
+};
+
+TEST_F(StoredLibraryQueriesTest, ListsFollowTheStoredBooks)
+{
+    // Sort names put the family name first ("Author 1" sorts as "1, Author").
+    EXPECT_EQ(db->listOfAuthors(QString()), (QStringList{"Author 1", "Author 2", "Shared Author", "Frank Herbert"}));
+    EXPECT_EQ(db->listOfPublisher(QString()), (QStringList{"Chilton Books", "Sample Press"}));
+    EXPECT_EQ(namesOf(db->listOfContributors(QStringLiteral("aut"), QStringLiteral("shared"), false)),
+              QStringList{"Shared Author"});
+    // Keyword rows are shared by equal content.
+    EXPECT_EQ(db->listOfKeywords(), (QStringList{"desert", "keyword 1", "keyword 2", "shared"}));
+    EXPECT_EQ(db->listOfCollectionNames(), (QStringList{"Dune Chronicles", "Samples"}));
+    EXPECT_EQ(db->countBooksForCollection(QStringLiteral("Samples")), 2u);
+    EXPECT_EQ(db->maxBookIndexInCollection(QStringLiteral("Samples")), 2);
+
+    const qint64 second = db->p_recordID(Pair(QStringLiteral("title"), QStringLiteral("Sample 2")), QStringLiteral("resource"));
+    const QList<AppBookCollectionRef> collections = db->listOfCollectionsForBook(storedBook(second), false);
+    ASSERT_EQ(collections.size(), 1);
+    EXPECT_EQ(collections.first()->collection()->title(), "Samples");
+    EXPECT_EQ(collections.first()->indexOfAssociatedBook(), 2);
+    EXPECT_EQ(namesOf(db->listOfContributorsForBook(storedBook(second), QStringLiteral("aut"), false)),
+              (QStringList{"Shared Author", "Author 2"}));
+    EXPECT_EQ(db->p_annotations(QStringLiteral("kwd"), second, kBookLinks), (QStringList{"keyword 2", "shared"}));
+}
