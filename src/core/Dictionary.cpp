@@ -66,6 +66,97 @@ Dictionary::Data& Dictionary::mutableData()
     return *d;
 }
 
+namespace {
+
+// Code points of a text, surrogate pairs joined.
+template <class Visit>
+void forEachCodePoint(QStringView text, Visit visit)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t unit = text[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            visit(QChar::surrogateToUcs4(unit, text[i + 1].unicode()));
+            ++i;
+        } else {
+            visit(char32_t(unit));
+        }
+    }
+}
+
+// Texts that are one key: equal code point by code point once folded.
+bool foldedEqual(QStringView a, QStringView b)
+{
+    if (a == b)
+        return true;
+    QList<char32_t> left;
+    forEachCodePoint(a, [&](char32_t c) { left.append(QChar::toCaseFolded(c)); });
+    qsizetype i = 0;
+    bool same = true;
+    forEachCodePoint(b, [&](char32_t c) {
+        same = same && i < left.size() && left.at(i) == QChar::toCaseFolded(c);
+        ++i;
+    });
+    return same && i == left.size();
+}
+
+} // namespace
+
+size_t Dictionary::keyHash(const QVariant& key)
+{
+    if (key.metaType().id() != QMetaType::QString)
+        return qHash(keyToken(key));
+    // FNV-1a over the folded code points: no text is made for it.
+    size_t h = 1469598103934665603ULL;
+    forEachCodePoint(QStringView(*static_cast<const QString*>(key.constData())), [&](char32_t c) {
+        h = (h ^ QChar::toCaseFolded(c)) * 1099511628211ULL;
+    });
+    return h;
+}
+
+bool Dictionary::sameKey(const QVariant& a, const QVariant& b)
+{
+    const bool aText = a.metaType().id() == QMetaType::QString;
+    const bool bText = b.metaType().id() == QMetaType::QString;
+    if (aText && bText)
+        return foldedEqual(*static_cast<const QString*>(a.constData()), *static_cast<const QString*>(b.constData()));
+    if (aText != bText)
+        return false;
+    return keyToken(a) == keyToken(b);
+}
+
+qsizetype Dictionary::positionOf(const QVariant& key, size_t hash) const
+{
+    if (!d)
+        return -1;
+    qsizetype from = 0;
+    if (!d->index.isEmpty()) {
+        const auto it = d->index.constFind(hash);
+        if (it == d->index.cend())
+            return -1;
+        if (sameKey(d->entries.at(*it).first, key))
+            return *it;
+        from = *it + 1;                              // another key with the same hash
+    }
+    const size_t* hashes = d->hashes.constData();
+    const qsizetype n = d->hashes.size();
+    for (qsizetype i = from; i < n; ++i) {
+        if (hashes[i] == hash && sameKey(d->entries.at(i).first, key))
+            return i;
+    }
+    return -1;
+}
+
+void Dictionary::rebuildIndex()
+{
+    d->index.clear();
+    if (d->entries.size() <= kIndexThreshold)
+        return;
+    for (qsizetype i = 0; i < d->hashes.size(); ++i)
+        if (!d->index.contains(d->hashes.at(i)))
+            d->index.insert(d->hashes.at(i), i);     // the first position of a hash
+}
+
 qsizetype Dictionary::count() const
 {
     return d ? d->entries.size() : 0;
@@ -73,54 +164,60 @@ qsizetype Dictionary::count() const
 
 bool Dictionary::hasKey(const QVariant& key) const
 {
-    return d && d->index.contains(keyToken(key));
+    return d && positionOf(key, keyHash(key)) >= 0;
 }
 
 QVariant Dictionary::value(const QVariant& key, const QVariant& fallback) const
 {
     if (!d)
         return fallback;
-    const auto it = d->index.constFind(keyToken(key));
-    return it == d->index.cend() ? fallback : d->entries.at(*it).second;
+    const qsizetype position = positionOf(key, keyHash(key));
+    return position < 0 ? fallback : d->entries.at(position).second;
 }
 
 void Dictionary::setValue(const QVariant& key, const QVariant& value)
 {
     Data& data = mutableData();
-    const QString token = keyToken(key);
-    const auto it = data.index.constFind(token);
-    if (it != data.index.cend()) {
-        data.entries[*it].second = value; // the first spelling of the key stays
+    const size_t hash = keyHash(key);
+    const qsizetype position = positionOf(key, hash);
+    if (position >= 0) {
+        data.entries[position].second = value;        // the first spelling of the key stays
         return;
     }
-    data.index.insert(token, data.entries.size());
+    if (data.entries.capacity() == 0) {
+        // Records and rows hold a dozen or more values: grow once, not five times.
+        data.entries.reserve(16);
+        data.hashes.reserve(16);
+    }
     data.entries.append(Entry(key, value));
+    data.hashes.append(hash);
+    if (data.entries.size() > kIndexThreshold) {
+        if (data.index.isEmpty())
+            rebuildIndex();
+        else if (!data.index.contains(hash))
+            data.index.insert(hash, data.entries.size() - 1);
+    }
 }
 
 bool Dictionary::remove(const QVariant& key)
 {
     if (!d)
         return false;
-    const auto it = d->index.find(keyToken(key));
-    if (it == d->index.end())
+    const qsizetype position = positionOf(key, keyHash(key));
+    if (position < 0)
         return false;
-    const qsizetype position = *it;
-    d->index.erase(it);
     d->entries.removeAt(position);
-    rebuildIndexFrom(position);
+    d->hashes.removeAt(position);
+    if (!d->index.isEmpty())
+        rebuildIndex();
     return true;
-}
-
-void Dictionary::rebuildIndexFrom(qsizetype position)
-{
-    for (qsizetype i = position; i < d->entries.size(); ++i)
-        d->index[keyToken(d->entries.at(i).first)] = i;
 }
 
 void Dictionary::clear()
 {
     Data& data = mutableData();
     data.entries.clear();
+    data.hashes.clear();
     data.index.clear();
 }
 

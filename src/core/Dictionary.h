@@ -4,7 +4,7 @@
 //    A default-constructed handle is null ("none"); Dictionary::create() makes an
 //    empty one. Calling a mutator on a null handle throws ZNTException (-108).
 //  - Keys are variants. Text keys are compared without regard to letter case
-//    (folded with QString::toCaseFolded): keys that differ only in case are one
+//    (case-folded code point by code point): keys that differ only in case are one
 //    key, which keeps its first spelling and takes the latest value.
 //  - Numbers are keys by value (1 and 1.0 are one key); 1 and "1" are two keys.
 //  - Enumeration follows insertion order, so files come out in a stable order.
@@ -59,13 +59,22 @@ public:
     static QString keyToken(const QVariant& key);
 
 private:
+    // Each entry's key hash sits beside it, so a look-up compares integers
+    // and allocates nothing; small dictionaries (a record's columns) are
+    // scanned, larger ones also keep an index from hash to the first
+    // position holding it.
     struct Data {
         QList<Entry> entries;
-        QHash<QString, qsizetype> index;    // keyToken -> position in entries
+        QList<size_t> hashes;                // keyHash of each entry's key
+        QHash<size_t, qsizetype> index;      // only above kIndexThreshold entries
     };
+    static constexpr qsizetype kIndexThreshold = 24;
+    static size_t keyHash(const QVariant& key);
+    static bool sameKey(const QVariant& a, const QVariant& b);
+    qsizetype positionOf(const QVariant& key, size_t hash) const;
     explicit Dictionary(std::shared_ptr<Data> data) : d(std::move(data)) {}
     Data& mutableData();
-    void rebuildIndexFrom(qsizetype position);
+    void rebuildIndex();
 
     std::shared_ptr<Data> d;
 };

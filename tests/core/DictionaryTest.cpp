@@ -50,6 +50,40 @@ TEST(Dictionary, KeepsInsertionOrderThroughRemoval)
     EXPECT_EQ(d.value(QStringLiteral("E")).toInt(), 5);
 }
 
+TEST(Dictionary, LargeDictionariesFindEveryKeyThroughRemovalsAndClones)
+{
+    // Above a few dozen entries look-ups go through an index: it must follow
+    // removals, keep the first spelling and survive a clone.
+    Dictionary d = Dictionary::create();
+    for (int i = 0; i < 300; ++i)
+        d.setValue(QStringLiteral("Key%1").arg(i), i);
+    d.setValue(7, QStringLiteral("seven"));
+    d.setValue(QStringLiteral("\U00010400x"), 1);           // a letter outside the BMP
+    for (int i = 0; i < 300; i += 3)
+        ASSERT_TRUE(d.remove(QStringLiteral("KEY%1").arg(i)));
+    for (int i = 0; i < 300; ++i) {
+        const QVariant found = d.value(QStringLiteral("kEy%1").arg(i));
+        if (i % 3 == 0)
+            EXPECT_FALSE(found.isValid()) << i;
+        else
+            EXPECT_EQ(found.toInt(), i) << i;
+    }
+    EXPECT_EQ(d.value(7).toString(), QStringLiteral("seven"));
+    EXPECT_FALSE(d.hasKey(QStringLiteral("7")));
+    EXPECT_EQ(d.value(QStringLiteral("\U00010428X")).toInt(), 1); // folded pair and letter
+    EXPECT_EQ(d.count(), 202);
+    EXPECT_EQ(d.at(0).first.toString(), QStringLiteral("Key1"));
+
+    Dictionary copy = d.clone();
+    copy.setValue(QStringLiteral("KEY1"), -1);
+    copy.setValue(QStringLiteral("Key0"), 0);
+    EXPECT_EQ(copy.at(0).first.toString(), QStringLiteral("Key1"));  // first spelling kept
+    EXPECT_EQ(copy.value(QStringLiteral("key1")).toInt(), -1);
+    EXPECT_EQ(copy.at(copy.count() - 1).first.toString(), QStringLiteral("Key0"));
+    EXPECT_EQ(d.value(QStringLiteral("key1")).toInt(), 1);           // the original is untouched
+    EXPECT_FALSE(d.hasKey(QStringLiteral("key0")));
+}
+
 TEST(Dictionary, HandlesShareAndCloneCopiesDeeply)
 {
     Dictionary outer = Dictionary::create();

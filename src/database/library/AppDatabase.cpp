@@ -55,6 +55,8 @@ bool AppDatabase::connect(const ZNTDBConnectorRef& connector)
     // Every write runs in savepoints, which journal the pages they change:
     // in memory, not in a temporary file written page by page.
     db->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    // Lists read the whole book table: mapped pages spare a read call per page.
+    db->execute(QStringLiteral("PRAGMA mmap_size = 268435456"));
     pp_checkForUpdate();
 
     const FolderItem file = source().value<FolderItem>();
