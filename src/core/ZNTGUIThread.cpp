@@ -25,7 +25,7 @@ ZNTGUIThread::~ZNTGUIThread()
 void ZNTGUIThread::start()
 {
     if (isRunning()) {
-        kill();
+        ZNTGUIThread::kill();                        // this class's own stop, whatever a subclass adds
         mThread->wait();
     }
     const quint64 run = ++mRun;

@@ -330,6 +330,7 @@ bool SQLiteConnection::commit()
 
 bool SQLiteConnection::rollback()
 {
+    ++mRollbacks;
     return cachedStatement(QStringLiteral("ROLLBACK")).execute();
 }
 
@@ -372,6 +373,7 @@ void SQLiteConnection::Savepoint::rollback()
     // Undoing keeps the error that made the caller undo.
     const int code = mConnection.mErrorCode;
     const QString message = mConnection.mErrorMessage;
+    ++mConnection.mRollbacks;
     mConnection.cachedStatement(QLatin1String("ROLLBACK TO ") + mName).execute();
     mConnection.cachedStatement(QLatin1String("RELEASE ") + mName).execute();
     mConnection.setError(code, message);
@@ -392,6 +394,14 @@ qint64 SQLiteConnection::changes() const
 qint64 SQLiteConnection::totalChanges() const
 {
     return mHandle ? sqlite3_total_changes64(mHandle) : 0;
+}
+
+QList<quint64> SQLiteConnection::writeStamp() const
+{
+    unsigned int dataVersion = 0;
+    if (mHandle)
+        sqlite3_file_control(mHandle, "main", SQLITE_FCNTL_DATA_VERSION, &dataVersion);
+    return {quint64(totalChanges()), mRollbacks, dataVersion};
 }
 
 QString SQLiteConnection::journalMode()

@@ -122,6 +122,10 @@ public:
     qint64 lastInsertRowId() const;             // of the last INSERT on this connection
     qint64 changes() const;                     // rows changed by the last statement
     qint64 totalChanges() const;                // rows changed since opening
+    // Changes when anything this connection can read may have changed: rows
+    // written here, a rollback here, or a commit by another connection.
+    // Equal stamps mean a result read earlier still stands.
+    QList<quint64> writeStamp() const;
 
     // The user tables, in the order they were created (SQLite's own left out).
     QStringList tableNames();
@@ -164,6 +168,7 @@ private:
     int mErrorCode = 0;
     QString mErrorMessage;
     quint64 mSavepointDepth = 0;                // frames open now; names savepoints
+    quint64 mRollbacks = 0;                     // rollbacks and frames undone, for writeStamp()
     QHash<QString, SQLiteStatement> mStatementCache; // by exact text
 };
 

@@ -94,6 +94,13 @@ bool SQLiteRecordSet::moveFirst()
         return false;
     if (atFirstRow())
         return true;
+    return rerun();
+}
+
+bool SQLiteRecordSet::rerun()
+{
+    if (!d || !d->live())
+        return false;
     // Another run of the same compiled statement, with the same bound values.
     sqlite3_reset(d->stmt);
     mGeneration = ++d->generation;

@@ -36,6 +36,9 @@ public:
     bool atFirstRow() const { return !atEnd() && mRow == 0; }
     qint64 rowIndex() const { return mRow; }     // 0 on the first row
     bool moveFirst();
+    // Runs the statement again from its first row, even when it stands
+    // there: a statement that has begun holds the data as they were then.
+    bool rerun();
     bool moveNext();                              // false when it moved past the last row
     void close();
 

@@ -233,7 +233,7 @@ private:
     QString mDbLastQueryParams;
     QVariantList mDbLastQueryValues;
     const SQLiteConnection* mDbLastQueryConnection = nullptr; // identity only: the cached set keeps it alive
-    qint64 mDbLastQueryChanges = 0;                  // the connection's change count when cached
+    QList<quint64> mDbLastQueryStamp;                // the connection's writeStamp() when cached
     qint64 mLastInsertRowID = 0;
     QHash<QString, TablePlan> mTablePlans;
     DatabaseRecord mInsertRecord;                    // reused by p_insertEntity

@@ -59,10 +59,14 @@ SQLiteRecordSetRef ZNTDB::p_find(const QString& sql, const QVariantList& values)
     // The cached rows answer only the very same statement, on the same
     // connection, with nothing written since.
     const bool cached = mDbLastQueryResult && !mDbLastQueryResult->isClosed() && db
-        && mDbLastQueryConnection == db.get() && mDbLastQueryChanges == db->totalChanges()
+        && mDbLastQueryConnection == db.get() && mDbLastQueryStamp == db->writeStamp()
         && sql == mDbLastQueryParams && sameValues(values, mDbLastQueryValues);
     if (cached) {
-        if (!mDbLastQueryResult->atFirstRow())
+        // Outside a transaction another connection may have committed since
+        // the set began: run it again. Inside one, the stamp covers all.
+        if (!db->inTransaction())
+            mDbLastQueryResult->rerun();
+        else if (!mDbLastQueryResult->atFirstRow())
             mDbLastQueryResult->moveFirst();
         return mDbLastQueryResult;
     }
@@ -78,7 +82,7 @@ SQLiteRecordSetRef ZNTDB::p_find(const QString& sql, const QVariantList& values)
     mDbLastQueryParams = sql;
     mDbLastQueryValues = values;
     mDbLastQueryConnection = db.get();
-    mDbLastQueryChanges = db->totalChanges();
+    mDbLastQueryStamp = db->writeStamp();
     mDbLastQueryResult = db->select(sql, values);
     checkInvariants();
     return mDbLastQueryResult;

@@ -93,8 +93,8 @@ public:
     // Stops the running task (rule 3) and reports Killed for it; when idle,
     // reports Killed with type 0. Does nothing during a backup or an
     // optimisation, or for a run that has already ended and reports
-    // Finished. A kept request is not touched. Hides the base's kill().
-    void kill();
+    // Finished. A kept request is not touched. Called through the base too.
+    void kill() override;
 
     qint64 activeTask() const;                       // the running task; 0 when idle
     bool taskFailed() const { return !mTaskSuccess; } // of the last reported run

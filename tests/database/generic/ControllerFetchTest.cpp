@@ -113,6 +113,23 @@ TEST_F(ControllerFetchTest, EveryWriteClearsTheCache)
     EXPECT_EQ(db->fetch(sql).size(), 3);
 }
 
+TEST_F(ControllerFetchTest, ACachedAnswerDoesNotOutliveARollbackOrAnotherConnectionsCommit)
+{
+    const QString sql = QStringLiteral("SELECT title FROM resource ORDER BY id DESC");
+    // A row written inside a frame that is then undone.
+    {
+        ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*db->connection());
+        exec(db, QStringLiteral("INSERT INTO resource (id, title, sort) VALUES (9, 'Undone', 'undone')"));
+        ASSERT_EQ(db->p_find(sql)->value(0).toString(), QStringLiteral("Undone"));
+    }
+    EXPECT_EQ(db->p_find(sql)->value(0).toString(), QStringLiteral("abc"));
+
+    // A row committed by another connection to the same file.
+    const TestDbRef other = open();
+    exec(other, QStringLiteral("INSERT INTO resource (id, title, sort) VALUES (8, 'Elsewhere', 'elsewhere')"));
+    EXPECT_EQ(db->p_find(sql)->value(0).toString(), QStringLiteral("Elsewhere"));
+}
+
 TEST_F(ControllerFetchTest, SetsItsStatusForEmptyTextsAndNoConnection)
 {
     const SQLiteRecordSetRef cached = db->p_find(QStringLiteral("SELECT * FROM resource"));
