@@ -34,33 +34,23 @@ bool AppDatabase::bookCoverSet(const AppBookRef& book)
     // Every other picture is JPEG: the PNG of a landscape cover holds only
     // for its own write.
     const auto restoreFormat = qScopeGuard([this] { setPreferredImageFormat(QStringLiteral("public.jpeg")); });
-    QImage stored = ZNTCoreLib::zntPictureCreate(QSize(kCoverWidth, kCoverHeight));
-    {
+    QImage stored;
+    if (source.height() >= source.width()) {
+        stored = pp_pictureStretched(source, QSize(kCoverWidth, kCoverHeight));
+    } else {
+        // The cover stands on the bottom edge, the room above it stays clear.
+        stored = ZNTCoreLib::zntPictureCreate(QSize(kCoverWidth, kCoverHeight));
         QPainter painter(&stored);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (source.height() >= source.width()) {
-            painter.drawImage(stored.rect(), source);
-        } else {
-            // The cover stands on the bottom edge, the room above it stays clear.
-            const QRect fitted = ZNTCoreLib::zntRectInRect(source.rect(), stored.rect());
-            painter.drawImage(QRect(fitted.left(), kCoverHeight - fitted.height(), fitted.width(), fitted.height()),
-                              source);
-            setPreferredImageFormat(QStringLiteral("public.png"));
-        }
+        const QRect fitted = ZNTCoreLib::zntRectInRect(source.rect(), stored.rect());
+        painter.drawImage(QRect(fitted.left(), kCoverHeight - fitted.height(), fitted.width(), fitted.height()),
+                          source);
+        setPreferredImageFormat(QStringLiteral("public.png"));
     }
 
-    auto picture = std::make_shared<DBPictures>(QVariant::fromValue(stored));
-    picture->setLabel(record->title());
-    // A pictureID whose row is gone gets a new row rather than pointing at
-    // nothing.
-    if (record->pictureID() > 0
-        && p_linkEntryExists(DBPictures::kTable, {Pair(QString(DBObjectCore::kColumnId), record->pictureID())})) {
-        picture->setId(record->pictureID());
-        return update(picture);
-    }
-    if (!insert(picture))
+    qint64 pictureID = record->pictureID();
+    if (!p_storePicture(stored, record->title(), pictureID))
         return false;
-    picture->setId(lastInsertRowID());
-    record->setPictureID(picture->id());
+    record->setPictureID(pictureID);
     return true;
 }
