@@ -184,11 +184,6 @@ void Dictionary::setValue(const QVariant& key, const QVariant& value)
         data.entries[position].second = value;        // the first spelling of the key stays
         return;
     }
-    if (data.entries.capacity() == 0) {
-        // Records and rows hold a dozen or more values: grow once, not five times.
-        data.entries.reserve(16);
-        data.hashes.reserve(16);
-    }
     data.entries.append(Entry(key, value));
     data.hashes.append(hash);
     if (data.entries.size() > kIndexThreshold) {
