@@ -332,8 +332,8 @@ public:
     // none changes nothing. Without a metadata record only "status" applies.
     void deserialize(const Dictionary& data) override;
 
-    // ==== Classification, extended information and the reader of the
-    // ==== book's file (AppBookClassification.cpp; the last in AppBookFormats.cpp)
+    // --- Classification, extended information and the reader of the
+    // book's file (AppBookClassification.cpp; the last in AppBookFormats.cpp)
     // The small questions lists, forms, imports and searches ask about a
     // book, an extension or a folder. Any thread; nothing here throws or
     // reports an error (a missing book or record answers false, none or the
