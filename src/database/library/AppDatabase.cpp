@@ -181,3 +181,19 @@ bool AppDatabase::hasForeignBook(const AppBookRef& book)
         db->select(QStringLiteral("SELECT id from resource WHERE uid=?"), {uid});
     return rows && !rows->atEnd() && rows->value(0).toLongLong() > 0;
 }
+
+bool AppDatabase::pp_inOneFrame(const std::function<bool()>& write, const std::function<void()>& undo)
+{
+    if (!isValid())
+        return false;
+    ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*db);
+    if (frame.isActive() && write() && frame.release())
+        return true;
+    // The write's own code, before the rollback clears it.
+    const qint64 code = libraryError != 0 ? libraryError : db->errorCode();
+    frame.rollback();
+    if (undo)
+        undo();
+    libraryError = code;
+    return false;
+}

@@ -49,6 +49,8 @@
 
 #include <QDateTime>
 #include <QLatin1String>
+#include <functional>
+#include <utility>
 
 class ZNTSQLiteDBConnector;
 
@@ -494,6 +496,10 @@ protected:
     // frame of its own that nests in the caller's; false when a write failed.
     bool p_setBookContributors(const AppBookRef& book, const DBResourceRef& record);
     // The steps, inside the caller's frame: false as soon as a write fails.
+    // One book's rows in one transaction (added, or written back): on
+    // success the record gets its history and, inside an array call, its
+    // ids wait for the group's commit; on failure its ids are given back.
+    bool pp_writeBook(const AppBookRef& book, bool adding);
     bool pp_addBookRows(const AppBookRef& book, const DBResourceRef& record, const QList<DBResourceFormatRef>& formats,
                         const QList<DBAnnotationsRef>& annotations, DBObjectHistoryRef& history);
     bool pp_setBookRows(const AppBookRef& book, const DBResourceRef& record,
@@ -554,6 +560,30 @@ protected:
     bool pp_removeUnusedReviews(const QList<qint64>& reviewIDs);
     // Deletes the history row "table|id".
     bool pp_removeHistory(const QString& table, qint64 id);
+    // Runs write as one transaction (a savepoint, so it nests in the
+    // caller's): all it wrote stays, or, when it answers false or the frame
+    // cannot be opened or released, nothing does and undo runs. The failing
+    // write's status stays in error().
+    bool pp_inOneFrame(const std::function<bool()>& write, const std::function<void()>& undo = {});
+    // The items for which the one-item call answers true, last item first;
+    // each call is a transaction of its own, so one that fails leaves the
+    // others written. The second form empties items.
+    template <class T>
+    static QList<T> pp_lastFirst(const QList<T>& items, const std::function<bool(const T&)>& call)
+    {
+        QList<T> done;
+        for (auto it = items.crbegin(); it != items.crend(); ++it) {
+            if (call(*it))
+                done.append(*it);
+        }
+        return done;
+    }
+    template <class T>
+    static QList<T> pp_eachFromEnd(QList<T>& items, const std::function<bool(const T&)>& call)
+    {
+        const QList<T> taken = std::exchange(items, {});
+        return pp_lastFirst(taken, call);
+    }
     // Columns of records that a write may change, given back when its
     // transaction is undone (a column that was absent is removed again).
     class IdSnapshot {

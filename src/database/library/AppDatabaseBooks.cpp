@@ -239,26 +239,29 @@ bool AppDatabase::pp_insertRecord(const DBObjectCoreRef& record)
     return true;
 }
 
+bool AppDatabase::pp_writeBook(const AppBookRef& book, bool adding)
+{
+    const BookRecords records(book);
+    DBObjectHistoryRef history;
+    const auto rows = [&] {
+        return adding ? pp_addBookRows(book, records.record, records.formats, records.annotations, history)
+                      : pp_setBookRows(book, records.record, records.annotations, history);
+    };
+    if (!pp_inOneFrame(rows, [&] { records.ids.restore(); }))
+        return false;
+    records.record->setObjectHistory(history);
+    if (mStoringGroup)
+        mStoringGroup->stored.append(records.ids);
+    return true;
+}
+
 // ---- Adding
 
 bool AppDatabase::p_addBook(const AppBookRef& book)
 {
     if (!isValid() || !book || !book->isValid() || book->existsInDB())
         return false;
-    const BookRecords records(book);
-    SQLiteConnection::Savepoint frame(*db);
-    if (!frame.isActive())
-        return false;
-    DBObjectHistoryRef history;
-    if (!pp_addBookRows(book, records.record, records.formats, records.annotations, history) || !frame.release()) {
-        frame.rollback();
-        records.ids.restore();
-        return false;
-    }
-    records.record->setObjectHistory(history);
-    if (mStoringGroup)
-        mStoringGroup->stored.append(records.ids);
-    return true;
+    return pp_writeBook(book, true);
 }
 
 bool AppDatabase::pp_addBookRows(const AppBookRef& book, const DBResourceRef& record,
@@ -388,20 +391,7 @@ bool AppDatabase::p_setBook(const AppBookRef& book)
 {
     if (!isValid() || !book || !book->isValid() || !book->existsInDB())
         return false;
-    const BookRecords records(book);
-    SQLiteConnection::Savepoint frame(*db);
-    if (!frame.isActive())
-        return false;
-    DBObjectHistoryRef history;
-    if (!pp_setBookRows(book, records.record, records.annotations, history) || !frame.release()) {
-        frame.rollback();
-        records.ids.restore();
-        return false;
-    }
-    records.record->setObjectHistory(history);
-    if (mStoringGroup)
-        mStoringGroup->stored.append(records.ids);
-    return true;
+    return pp_writeBook(book, false);
 }
 
 bool AppDatabase::pp_setBookRows(const AppBookRef& book, const DBResourceRef& record,

@@ -129,27 +129,15 @@ bool AppDatabase::updateCollections(const AppBookCollectionRef& collection)
         return false;
     IdSnapshot ids;
     pp_keepIds(ids, *collection);
-    SQLiteConnection::Savepoint frame(*db);
-    const bool written = collection->existsInDB() ? p_setCollection(collection) : p_addCollection(collection);
-    if (!written || (frame.isActive() && !frame.release())) {
-        if (db->hasError())
-            libraryError = db->errorCode();
-        frame.rollback();
-        ids.restore();
-        return false;
-    }
-    return true;
+    return pp_inOneFrame(
+        [&] { return collection->existsInDB() ? p_setCollection(collection) : p_addCollection(collection); },
+        [&] { ids.restore(); });
 }
 
 QList<AppBookCollectionRef> AppDatabase::updateCollections(QList<AppBookCollectionRef>& collections)
 {
-    QList<AppBookCollectionRef> written;
-    while (!collections.isEmpty()) {
-        const AppBookCollectionRef collection = collections.takeLast();
-        if (updateCollections(collection))
-            written.append(collection);
-    }
-    return written;
+    return pp_eachFromEnd<AppBookCollectionRef>(
+        collections, [this](const AppBookCollectionRef& collection) { return updateCollections(collection); });
 }
 
 bool AppDatabase::p_addCollection(const AppBookCollectionRef& collection)
@@ -254,18 +242,14 @@ bool AppDatabase::removeCollections(const AppBookCollectionRef& collection)
     IdSnapshot ids;
     pp_keepIds(ids, *collection);
     const auto owner = record->owner();              // the removal lets go of it
-    SQLiteConnection::Savepoint frame(*db);
     // The collection row takes its location and cover rows with it (its
     // declared links).
-    if (!remove(record) || !p_cleanupForBookCollectionDeletion(record)
-        || (frame.isActive() && !frame.release())) {
-        if (db->hasError())
-            libraryError = db->errorCode();
-        frame.rollback();
-        ids.restore();
-        record->setOwner(owner);
+    if (!pp_inOneFrame([&] { return remove(record) && p_cleanupForBookCollectionDeletion(record); },
+                       [&] {
+                           ids.restore();
+                           record->setOwner(owner);
+                       }))
         return false;
-    }
     // Nothing of it is stored any more: saving the object again adds it anew.
     record->setPictureID(0);
     record->setLocationID(0);
@@ -284,13 +268,7 @@ bool AppDatabase::removeCollections(const AppBookCollectionRef& collection)
 
 QList<AppBookCollectionRef> AppDatabase::removeCollections(const QList<AppBookCollectionRef>& collections)
 {
-    QList<AppBookCollectionRef> removed;
-    // Last first, each in a transaction of its own.
-    for (auto it = collections.crbegin(); it != collections.crend(); ++it) {
-        if (*it && (*it)->isValid() && removeCollections(*it))
-            removed.append(*it);
-    }
-    return removed;
+    return pp_lastFirst<AppBookCollectionRef>(collections, [this](const AppBookCollectionRef& item) { return item && item->isValid() && removeCollections(item); });
 }
 
 bool AppDatabase::p_cleanupForBookCollectionDeletion(const DBCollectionRef& record)
@@ -326,13 +304,10 @@ bool AppDatabase::updateCollectionReviews(const AppBookCollectionRef& collection
     IdSnapshot ids;
     for (const DBReviewsRef& review : collection->availableReviews())
         ids.keep(review, {DBObjectCore::kColumnId});
-    SQLiteConnection::Savepoint frame(*db);
-    if (!p_updateReviews(collection->collection()->id(), collection->availableReviews(), removeMissing,
-                         kCollectionLinks)
-        || (frame.isActive() && !frame.release())) {
-        frame.rollback();
-        ids.restore();                               // no id of a row that is not there
-        return false;
-    }
-    return true;
+    return pp_inOneFrame(
+        [&] {
+            return p_updateReviews(collection->collection()->id(), collection->availableReviews(), removeMissing,
+                                   kCollectionLinks);
+        },
+        [&] { ids.restore(); });                     // no id of a row that is not there
 }

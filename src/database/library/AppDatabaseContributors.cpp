@@ -44,27 +44,15 @@ bool AppDatabase::updateContributors(const AppBookContributorRef& contributor)
         return false;
     IdSnapshot ids;
     pp_keepIds(ids, *contributor);
-    SQLiteConnection::Savepoint frame(*db);
-    const bool written = contributor->existsInDB() ? p_setContributor(contributor) : p_addContributor(contributor);
-    if (!written || (frame.isActive() && !frame.release())) {
-        if (db->hasError())
-            libraryError = db->errorCode();
-        frame.rollback();
-        ids.restore();
-        return false;
-    }
-    return true;
+    return pp_inOneFrame(
+        [&] { return contributor->existsInDB() ? p_setContributor(contributor) : p_addContributor(contributor); },
+        [&] { ids.restore(); });
 }
 
 QList<AppBookContributorRef> AppDatabase::updateContributors(QList<AppBookContributorRef>& contributors)
 {
-    QList<AppBookContributorRef> written;
-    while (!contributors.isEmpty()) {
-        const AppBookContributorRef contributor = contributors.takeLast();
-        if (updateContributors(contributor))
-            written.append(contributor);
-    }
-    return written;
+    return pp_eachFromEnd<AppBookContributorRef>(
+        contributors, [this](const AppBookContributorRef& contributor) { return updateContributors(contributor); });
 }
 
 bool AppDatabase::p_addContributor(const AppBookContributorRef& contributor)
@@ -129,19 +117,18 @@ bool AppDatabase::removeContributors(const AppBookContributorRef& contributor)
     IdSnapshot ids;
     pp_keepIds(ids, *contributor);
     const auto owner = record->owner();              // the removal lets go of it
-    SQLiteConnection::Savepoint frame(*db);
     // The contributor row takes its description, picture and location rows
     // with it (its declared links); the books stay, without this contributor.
-    if (!remove(record)
-        || !pp_deleteRows(QStringLiteral("resource_contributor_link"), {Pair(QStringLiteral("contributorID"), id)})
-        || !pp_removeHistory(DBContributor::kTable, id) || (frame.isActive() && !frame.release())) {
-        if (db->hasError())
-            libraryError = db->errorCode();
-        frame.rollback();
-        ids.restore();
-        record->setOwner(owner);
+    const auto removal = [&] {
+        return remove(record)
+            && pp_deleteRows(QStringLiteral("resource_contributor_link"), {Pair(QStringLiteral("contributorID"), id)})
+            && pp_removeHistory(DBContributor::kTable, id);
+    };
+    if (!pp_inOneFrame(removal, [&] {
+            ids.restore();
+            record->setOwner(owner);
+        }))
         return false;
-    }
     // Nothing of it is stored any more: saving the object again adds it anew.
     record->setId(0);
     record->setDescriptionID(0);
@@ -154,11 +141,5 @@ bool AppDatabase::removeContributors(const AppBookContributorRef& contributor)
 
 QList<AppBookContributorRef> AppDatabase::removeContributors(const QList<AppBookContributorRef>& contributors)
 {
-    QList<AppBookContributorRef> removed;
-    // Last first, each in a transaction of its own.
-    for (auto it = contributors.crbegin(); it != contributors.crend(); ++it) {
-        if (*it && (*it)->isValid() && removeContributors(*it))
-            removed.append(*it);
-    }
-    return removed;
+    return pp_lastFirst<AppBookContributorRef>(contributors, [this](const AppBookContributorRef& item) { return item && item->isValid() && removeContributors(item); });
 }

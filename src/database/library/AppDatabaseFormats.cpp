@@ -3,6 +3,8 @@
 
 #include "database/records/DBLocation.h"
 
+#include <algorithm>
+
 using namespace ZNTDatabaseLib;
 
 namespace {
@@ -82,31 +84,23 @@ bool AppDatabase::updateBookFormats(const AppBookRef& book)
     if (!isValid() || !book || !book->existsInDB())
         return false;
     const qint64 bookId = book->resource()->id();
-    SQLiteConnection::Savepoint frame(*db);
     // The localised copies go second; a failure in either undoes both.
-    if (!p_updateFormats(bookId, book->availableFormats())
-        || !p_updateFormats(bookId, book->availableLocalizations())) {
-        frame.rollback();
-        return false;
-    }
-    return !frame.isActive() || frame.release();
+    return pp_inOneFrame([&] {
+        return p_updateFormats(bookId, book->availableFormats())
+            && p_updateFormats(bookId, book->availableLocalizations());
+    });
 }
 
 bool AppDatabase::removeBookFormats(const QList<DBResourceFormatRef>& formats)
 {
     if (!isValid())
         return false;
-    SQLiteConnection::Savepoint frame(*db);
-    for (const DBResourceFormatRef& format : formats) {
-        if (!format || !format->exists())
-            continue;
-        // Takes the format's location row with it (its declared link).
-        if (!remove(format)) {
-            frame.rollback();
-            return false;
-        }
-    }
-    return !frame.isActive() || frame.release();
+    return pp_inOneFrame([&] {
+        // Each takes its location row with it (its declared link).
+        return std::all_of(formats.cbegin(), formats.cend(), [this](const DBResourceFormatRef& format) {
+            return !format || !format->exists() || remove(format);
+        });
+    });
 }
 
 bool AppDatabase::pp_bookFormatCheck(const DBResourceFormatRef& format)

@@ -51,84 +51,77 @@ bool AppDatabase::updateCollectionsAssociatedToBook(const AppBookRef& book,
     Undo undo;
     int changes = 0;
     QSet<qint64> handled;
-    SQLiteConnection::Savepoint frame(*db);
-    const auto fail = [&] {
-        // The write's own code, before the rollback clears it.
-        const qint64 code = libraryError != 0 ? libraryError : db->errorCode();
-        frame.rollback();
-        undo.restore();
-        libraryError = code;
-        return false;
-    };
-
-    for (const AppBookCollectionRef& entry : collections) {
-        const DBCollectionRef record = entry ? entry->collection() : nullptr;
-        if (!record)
-            return fail();
-        const bool named = !record->exists();
-        qint64 id = record->id();
-        if (named) {
-            // Named by title only: the first collection of that title, or a new one.
-            id = p_recordID(Pair(QString(DBCollection::kColumnTitle), record->title()), QString(DBCollection::kTable));
-            if (id == 0) {
-                if (!insert(record))
-                    return fail();
-                undo.ids.append({record, record->id()});
-                id = lastInsertRowID();
-                record->setId(id);
+    const auto write = [&] {
+        for (const AppBookCollectionRef& entry : collections) {
+            const DBCollectionRef record = entry ? entry->collection() : nullptr;
+            if (!record)
+                return false;
+            const bool named = !record->exists();
+            qint64 id = record->id();
+            if (named) {
+                // Named by title only: the first collection of that title, or a new one.
+                id = p_recordID(Pair(QString(DBCollection::kColumnTitle), record->title()), QString(DBCollection::kTable));
+                if (id == 0) {
+                    if (!insert(record))
+                        return false;
+                    undo.ids.append({record, record->id()});
+                    id = lastInsertRowID();
+                    record->setId(id);
+                }
             }
-        }
-        if (handled.contains(id))
-            continue;                                // the first entry for a collection wins
-        handled.insert(id);
+            if (handled.contains(id))
+                continue;                                // the first entry for a collection wins
+            handled.insert(id);
 
-        const auto it = std::find_if(present.begin(), present.end(), [id](const auto& p) { return p.first == id; });
-        if (it == present.end()) {
-            // A new membership: the number given, else after the highest.
-            const qint64 given = entry->indexOfAssociatedBook();
-            const qint64 number = given >= 1 ? given : maxBookIndexInCollection(id) + 1;
-            if (!p_linkEntryAdd(kMembershipLinks, {Pair(kResourceID, bookID), Pair(kCollectionID, id),
-                                                   Pair(kIndexInCollection, number)}))
-                return fail();
+            const auto it = std::find_if(present.begin(), present.end(), [id](const auto& p) { return p.first == id; });
+            if (it == present.end()) {
+                // A new membership: the number given, else after the highest.
+                const qint64 given = entry->indexOfAssociatedBook();
+                const qint64 number = given >= 1 ? given : maxBookIndexInCollection(id) + 1;
+                if (!p_linkEntryAdd(kMembershipLinks, {Pair(kResourceID, bookID), Pair(kCollectionID, id),
+                                                       Pair(kIndexInCollection, number)}))
+                    return false;
+                ++changes;
+                continue;
+            }
+
+            // The book is in it already: this entry is that membership.
+            const qint64 stored = it->second;
+            present.erase(it);
+            qint64 wanted = entry->indexOfAssociatedBook();
+            if (wanted == stored || (named && wanted < 1))
+                continue;                                // a title without a number keeps the book's place
+            const ZNTDBStorableList rows =
+                p_linkEntry(kMembershipLinks, {Pair(kResourceID, bookID), Pair(kCollectionID, id)});
+            if (rows.isEmpty() || !rows.first())
+                continue;
+            if (wanted < 1) {
+                // To the end of the collection; the highest number still counts the book's own.
+                wanted = maxBookIndexInCollection(id) + 1;
+                undo.numbers.append({entry, entry->indexOfAssociatedBook()});
+                entry->setIndexOfAssociatedBook(wanted);
+            }
+            const ZNTDBStorableRef row = rows.first();
+            Dictionary data = row->data();
+            data.setValue(ZNTDBEntity::kTableKey, kMembershipLinks);
+            data.setValue(kIndexInCollection, wanted);
+            if (!update(row))
+                return false;
             ++changes;
-            continue;
         }
 
-        // The book is in it already: this entry is that membership.
-        const qint64 stored = it->second;
-        present.erase(it);
-        qint64 wanted = entry->indexOfAssociatedBook();
-        if (wanted == stored || (named && wanted < 1))
-            continue;                                // a title without a number keeps the book's place
-        const ZNTDBStorableList rows =
-            p_linkEntry(kMembershipLinks, {Pair(kResourceID, bookID), Pair(kCollectionID, id)});
-        if (rows.isEmpty() || !rows.first())
-            continue;
-        if (wanted < 1) {
-            // To the end of the collection; the highest number still counts the book's own.
-            wanted = maxBookIndexInCollection(id) + 1;
-            undo.numbers.append({entry, entry->indexOfAssociatedBook()});
-            entry->setIndexOfAssociatedBook(wanted);
+        // Memberships no entry named: the book leaves them; the collection and
+        // its other members stay as they are.
+        while (!present.isEmpty()) {
+            const qint64 id = present.takeLast().first;
+            if (!p_linkEntryRemove(kMembershipLinks, {Pair(kCollectionID, id), Pair(kResourceID, bookID)}))
+                return false;
+            ++changes;
         }
-        const ZNTDBStorableRef row = rows.first();
-        Dictionary data = row->data();
-        data.setValue(ZNTDBEntity::kTableKey, kMembershipLinks);
-        data.setValue(kIndexInCollection, wanted);
-        if (!update(row))
-            return fail();
-        ++changes;
-    }
-
-    // Memberships no entry named: the book leaves them; the collection and
-    // its other members stay as they are.
-    while (!present.isEmpty()) {
-        const qint64 id = present.takeLast().first;
-        if (!p_linkEntryRemove(kMembershipLinks, {Pair(kCollectionID, id), Pair(kResourceID, bookID)}))
-            return fail();
-        ++changes;
-    }
-    if (frame.isActive() && !frame.release())
-        return fail();
+        return true;
+    };
+    if (!pp_inOneFrame(write, [&] { undo.restore(); }))
+        return false;
     return changes > 0;
 }
 
@@ -137,32 +130,25 @@ bool AppDatabase::collectionsLinkToBooks(const QList<AppBookCollectionRef>& coll
 {
     if (!isValid())
         return false;
-    SQLiteConnection::Savepoint frame(*db);
-    for (const AppBookCollectionRef& collection : collections) {
-        if (!collection || !collection->existsInDB())
-            continue;
-        const qint64 collectionID = collection->collection()->id();
-        for (const AppBookRef& book : books) {
-            if (!book || !book->existsInDB())
+    return pp_inOneFrame([&] {
+        for (const AppBookCollectionRef& collection : collections) {
+            if (!collection || !collection->existsInDB())
                 continue;
-            const qint64 bookID = book->resource()->id();
-            // A book already in the collection keeps its row and its number.
-            if (p_linkEntryExists(kMembershipLinks, {Pair(kResourceID, bookID), Pair(kCollectionID, collectionID)}))
-                continue;
-            // Read again for each book: the books joining get consecutive numbers.
-            const qint64 number = maxBookIndexInCollection(collectionID) + 1;
-            if (!p_linkEntryAdd(kMembershipLinks, {Pair(kResourceID, bookID), Pair(kCollectionID, collectionID),
-                                                   Pair(kIndexInCollection, number)})) {
-                const qint64 code = libraryError != 0 ? libraryError : db->errorCode();
-                frame.rollback();
-                libraryError = code;
-                return false;
+            const qint64 collectionID = collection->collection()->id();
+            for (const AppBookRef& book : books) {
+                if (!book || !book->existsInDB())
+                    continue;
+                const qint64 bookID = book->resource()->id();
+                // A book already in the collection keeps its row and its number.
+                if (p_linkEntryExists(kMembershipLinks, {Pair(kResourceID, bookID), Pair(kCollectionID, collectionID)}))
+                    continue;
+                // Read again for each book: the books joining get consecutive numbers.
+                const qint64 number = maxBookIndexInCollection(collectionID) + 1;
+                if (!p_linkEntryAdd(kMembershipLinks, {Pair(kResourceID, bookID), Pair(kCollectionID, collectionID),
+                                                       Pair(kIndexInCollection, number)}))
+                    return false;
             }
         }
-    }
-    if (frame.isActive() && !frame.release()) {
-        libraryError = db->errorCode();
-        return false;
-    }
-    return true;
+        return true;
+    });
 }

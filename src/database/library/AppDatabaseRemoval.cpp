@@ -132,30 +132,19 @@ bool AppDatabase::removeBooks(const AppBookRef& book)
     IdSnapshot ids;
     ids.keep(record, {DBObjectCore::kColumnId});
     const auto owner = record->owner();              // the removal lets go of it
-    SQLiteConnection::Savepoint frame(*db);
     // The resource row takes its cover picture with it (its declared link).
-    if (!remove(record) || !p_cleanupForBookDeletion(record) || (frame.isActive() && !frame.release())) {
-        if (db->hasError())
-            libraryError = db->errorCode();
-        frame.rollback();
-        ids.restore();
-        record->setOwner(owner);
-        return false;
-    }
-    return true;
+    return pp_inOneFrame([&] { return remove(record) && p_cleanupForBookDeletion(record); },
+                         [&] {
+                             ids.restore();
+                             record->setOwner(owner);
+                         });
 }
 
 QList<AppBookRef> AppDatabase::removeBooks(const QList<AppBookRef>& books)
 {
-    QList<AppBookRef> removed;
-    // Last book first; each one in a transaction of its own, so one that
-    // cannot go leaves the others removed.
-    for (auto it = books.crbegin(); it != books.crend(); ++it) {
-        const AppBookRef& book = *it;
-        if (book && book->isValid() && removeBooks(book))
-            removed.append(book);
-    }
-    return removed;
+    return pp_lastFirst<AppBookRef>(books, [this](const AppBookRef& book) {
+        return book && book->isValid() && removeBooks(book);
+    });
 }
 
 bool AppDatabase::p_cleanupForBookDeletion(const DBResourceRef& record)

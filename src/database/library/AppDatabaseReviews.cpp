@@ -4,6 +4,8 @@
 #include "database/records/DBCollection.h"
 #include "database/records/DBResource.h"
 
+#include <algorithm>
+
 using namespace ZNTDatabaseLib;
 
 namespace {
@@ -75,20 +77,15 @@ bool AppDatabase::updateBookReviews(const AppBookRef& book, bool removeMissing)
 {
     if (!isValid() || !book || !book->existsInDB())
         return false;
-    QList<std::pair<DBReviewsRef, qint64>> ids;
-    for (const DBReviewsRef& review : book->availableReviews()) {
-        if (review)
-            ids.append({review, review->id()});
-    }
-    SQLiteConnection::Savepoint frame(*db);
-    if (!p_updateReviews(book->resource()->id(), book->availableReviews(), removeMissing, kBookReviewLinks)
-        || (frame.isActive() && !frame.release())) {
-        frame.rollback();
-        for (const auto& [review, id] : ids)
-            review->setId(id);                       // no id of a row that is not there
-        return false;
-    }
-    return true;
+    IdSnapshot ids;
+    for (const DBReviewsRef& review : book->availableReviews())
+        ids.keep(review, {DBObjectCore::kColumnId});
+    return pp_inOneFrame(
+        [&] {
+            return p_updateReviews(book->resource()->id(), book->availableReviews(), removeMissing,
+                                   kBookReviewLinks);
+        },
+        [&] { ids.restore(); });                     // no id of a row that is not there
 }
 
 bool AppDatabase::removeReviews(const QList<DBReviewsRef>& reviews, const DBObjectCoreRef& owner)
@@ -97,14 +94,9 @@ bool AppDatabase::removeReviews(const QList<DBReviewsRef>& reviews, const DBObje
         return false;
     if (!std::dynamic_pointer_cast<DBResource>(owner) && !std::dynamic_pointer_cast<DBCollection>(owner))
         return false;
-    SQLiteConnection::Savepoint frame(*db);
-    for (const DBReviewsRef& review : reviews) {
-        if (!review || !review->exists())
-            continue;
-        if (!remove(review) || !p_removeLinkForObj(review, owner)) {
-            frame.rollback();
-            return false;
-        }
-    }
-    return !frame.isActive() || frame.release();
+    return pp_inOneFrame([&] {
+        return std::all_of(reviews.cbegin(), reviews.cend(), [&](const DBReviewsRef& review) {
+            return !review || !review->exists() || (remove(review) && p_removeLinkForObj(review, owner));
+        });
+    });
 }
