@@ -14,7 +14,7 @@
 #include "LibraryGenerator.h"
 
 #include "database/generic/ZNTSQLiteDBConnector.h"
-#include "database/library/AppDatabase.h"
+#include "library/AppDatabase.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -79,4 +79,18 @@ function(fv_define_tests testroot)
                 ${testroot}/build/data/bad/layers.txt ${testroot}/build/data/bad/src)
     set_tests_properties(Layering.CatchesAnIncludeOfAHigherLayer PROPERTIES
         PASS_REGULAR_EXPRESSION "core/Low.h \\(fv_core\\) includes core/gui/Picture.h")
+    # The interface rows, against the real table: one planted fault per rule.
+    set(planted
+        "ControlIncludesTheLibrary|ui/controls/RatingControl.h \\(fv_ui_controls\\) includes library/AppDatabase.h"
+        "WindowIncludesAnotherArea|ui/library/LibraryWindow.h \\(fv_ui_library\\) includes ui/forms/BookForm.h"
+        "WindowIncludesTheSQLiteLayer|ui/forms/BookForm.cpp \\(fv_ui_forms\\) includes database/generic/ZNTDB.h \\(fv_database_generic\\), which it never includes")
+    foreach(row IN LISTS planted)
+        string(REPLACE "|" ";" row "${row}")
+        list(GET row 0 name)
+        list(GET row 1 expected)
+        add_test(NAME Layering.Catches${name}
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_layers.py
+                    ${CMAKE_SOURCE_DIR}/cmake/layers.txt ${testroot}/build/data/ui_faults/src)
+        set_tests_properties(Layering.Catches${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expected}")
+    endforeach()
 endfunction()

@@ -4,7 +4,9 @@
 The table of libraries is cmake/layers.txt, the same table CMake links by.
 A library owns its folder and every subfolder that no other row owns; it may
 include its own headers and those of the libraries it uses, directly or
-through them.
+through them, except the libraries its optional fifth column ("never")
+names: a window links the library database and so the SQLite layer under
+it, but never includes that layer itself.
 """
 import os
 import re
@@ -19,14 +21,16 @@ def read_table(path):
         line = line.strip()
         if not line or line.startswith("#"):
             continue
-        name, folder, uses, _external = line.split()[:4]
-        rows[name] = (folder, [] if uses == "-" else uses.split(","))
+        fields = line.split()
+        name, folder, uses = fields[:3]
+        never = fields[4].split(",") if len(fields) > 4 and fields[4] != "-" else []
+        rows[name] = (folder, [] if uses == "-" else uses.split(","), set(never))
     return rows
 
 
 def owner(rows, relpath):
     best, best_len = None, -1
-    for name, (folder, _) in rows.items():
+    for name, (folder, _uses, _never) in rows.items():
         if relpath.startswith(folder + "/") and len(folder) > best_len:
             best, best_len = name, len(folder)
     return best
@@ -68,6 +72,8 @@ def main(table, srcroot):
                     continue
                 if target not in allowed[lib]:
                     faults.append(f"{rel} ({lib}) includes {inc} ({target}), which it may not use")
+                elif target in rows[lib][2]:
+                    faults.append(f"{rel} ({lib}) includes {inc} ({target}), which it never includes")
     for fault in faults:
         print(fault)
     print(f"{len(faults)} layering fault(s)")

@@ -1,0 +1,199 @@
+// AppDatabase: opening, the settings, the prepared statements.
+#include "library/AppDatabase.h"
+
+#include "app/base/ZNTBundledApp.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+
+#include <QFile>
+
+using namespace ZNTDatabaseLib;
+
+AppDatabase::~AppDatabase() = default;
+
+std::shared_ptr<ZNTSQLiteDBConnector> AppDatabase::libraryConnector(const FolderItem& folder)
+{
+    if (folder.isNull() || !folder.isFolder())
+        return nullptr;
+    const FolderItem marker = folder.child(kNoIndexMarkerName);
+    if (!marker.exists()) {
+        QFile file(marker.path());
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly); // empty; never overwrites
+    }
+    auto connector = std::make_shared<ZNTSQLiteDBConnector>();
+    const FolderItem file = folder.child(kDatabaseFileName);
+    connector->setFileUrl(file);
+    if (!file.exists()) {
+        const FolderItem script = ZNTApplicationLib::ZNTBundledApp::shared().resource(
+            kCreationScriptName, kCreationScriptType, QString());
+        // Without its script a new library would be an empty file that
+        // opens as if it were fine.
+        if (script.isNull())
+            return nullptr;
+        connector->setFileDBStrucureForCreationUrl(script);
+    }
+    return connector;
+}
+
+bool AppDatabase::connect(const ZNTDBConnectorRef& connector)
+{
+    const SQLiteConnectionRef before = db;
+    const bool open = ZNTDB::connect(connector);
+    if (db != before) {
+        // Statements belong to the connection that prepared them.
+        mPSPictureByID = SQLiteStatement();
+        mPSBooksForGenres = SQLiteStatement();
+        mPSBooksForCollection = SQLiteStatement();
+        mPSBooksForContributor = SQLiteStatement();
+    }
+    if (!open) {
+        mDBSettings = std::make_shared<AppDatabaseSettings>();
+        mDBSettings->setCustomName(dbName());
+        mDBSettings->setLastImportDate(QDateTime::currentDateTime());
+        return false;
+    }
+    p_initPreparedStatements();
+    // Every write runs in savepoints, which journal the pages they change:
+    // in memory, not in a temporary file written page by page.
+    db->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    // Lists read the whole book table: mapped pages spare a read call per page.
+    db->execute(QStringLiteral("PRAGMA mmap_size = 268435456"));
+    pp_checkForUpdate();
+
+    const FolderItem file = source().value<FolderItem>();
+    if (file.isNull())
+        return true;                                 // in memory: the settings stay as they are
+    mDBSettings = std::make_shared<AppDatabaseSettings>(file.parent().child(kSettingsFileName));
+    if (mDBSettings->fileExists())
+        return true;                                 // an existing file is neither changed nor rewritten
+    mDBSettings->setCustomName(dbName());
+    mDBSettings->setLastImportDate(QDateTime::currentDateTime());
+    // A settings file that cannot be written does not keep the library
+    // closed; the settings keep the failure in their own status.
+    mDBSettings->write();
+    return true;
+}
+
+QVariant AppDatabase::source() const
+{
+    if (!isValid() || db->fileName().isEmpty())
+        return QVariant();
+    return QVariant::fromValue(FolderItem(db->fileName()));
+}
+
+QString AppDatabase::dbName() const
+{
+    const QString name = ZNTDB::dbName();
+    if (!isValid() || !name.isEmpty())
+        return name;
+    const FolderItem file = source().value<FolderItem>();
+    return file.isNull() ? QStringLiteral("Untitled") : file.name();
+}
+
+FolderItem AppDatabase::rootFolder() const
+{
+    return source().value<FolderItem>().parent();
+}
+
+void AppDatabase::dbUpdateLastImportDate()
+{
+    if (!mDBSettings)
+        return;
+    mDBSettings->setLastImportDate(QDateTime::currentDateTime());
+    mDBSettings->write();
+}
+
+void AppDatabase::pp_checkForUpdate()
+{
+    // Version 1 is the only schema there is; nothing is migrated.
+    if (dbUserVersion() == 0)
+        setDbUserVersion(1);
+}
+
+QString AppDatabase::pp_statementText(Statement which)
+{
+    QStringList parts;
+    switch (which) {
+    case Statement::PictureByID:
+        parts = {QStringLiteral("SELECT"), QStringLiteral("picture"), QStringLiteral("from"),
+                 QStringLiteral("pictures"), QStringLiteral("WHERE"), QStringLiteral("id= ?")};
+        break;
+    case Statement::BooksForGenres:
+        parts = {QStringLiteral("SELECT"), QStringLiteral("*"), QStringLiteral("from"), QStringLiteral("resource"),
+                 QStringLiteral("WHERE"), QStringLiteral("genre= ?"), QStringLiteral("ORDER BY sort ASC")};
+        break;
+    case Statement::BooksForCollection:
+        parts = {QStringLiteral("SELECT b.* from"), QStringLiteral("resource B,resource_collection_link L"),
+                 QStringLiteral("WHERE b.id=l.resourceID"), QStringLiteral("AND l.collectionID= ?"),
+                 QStringLiteral("ORDER BY b.sort ASC")};
+        break;
+    case Statement::BooksForContributor:
+        parts = {QStringLiteral("SELECT b.* from"), QStringLiteral("resource B,resource_contributor_link L"),
+                 QStringLiteral("WHERE b.id=l.resourceID"), QStringLiteral("AND l.contributorID= ?"),
+                 QStringLiteral("AND"), QStringLiteral("l.role= ?"), QStringLiteral("ORDER BY b.sort ASC")};
+        break;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+SQLiteStatement& AppDatabase::pp_statementField(Statement which)
+{
+    switch (which) {
+    case Statement::PictureByID: return mPSPictureByID;
+    case Statement::BooksForGenres: return mPSBooksForGenres;
+    case Statement::BooksForCollection: return mPSBooksForCollection;
+    case Statement::BooksForContributor: break;
+    }
+    return mPSBooksForContributor;
+}
+
+void AppDatabase::p_initPreparedStatements()
+{
+    if (!isValid())
+        return;
+    for (Statement which : {Statement::PictureByID, Statement::BooksForGenres, Statement::BooksForCollection,
+                            Statement::BooksForContributor}) {
+        // A file without the tables (a backup's new copy) leaves the
+        // statement null; preparedStatement() tries again when it is used.
+        pp_statementField(which) = db->prepare(pp_statementText(which));
+    }
+}
+
+SQLiteStatement AppDatabase::preparedStatement(Statement which)
+{
+    if (!isValid())
+        return SQLiteStatement();
+    SQLiteStatement& statement = pp_statementField(which);
+    if (statement.isNull())
+        statement = db->prepare(pp_statementText(which));
+    return statement;
+}
+
+bool AppDatabase::hasForeignBook(const AppBookRef& book)
+{
+    if (!book || !isValid())
+        return false;
+    const DBResourceRef record = book->resource();
+    const QString uid = record ? record->uid() : QString();
+    if (uid.isEmpty())
+        return false;                                // an empty uid names no book
+    // Straight to the connection, past the controller's query cache.
+    const SQLiteRecordSetRef rows =
+        db->select(QStringLiteral("SELECT id from resource WHERE uid=?"), {uid});
+    return rows && !rows->atEnd() && rows->value(0).toLongLong() > 0;
+}
+
+bool AppDatabase::pp_inOneFrame(const std::function<bool()>& write, const std::function<void()>& undo)
+{
+    if (!isValid())
+        return false;
+    ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*db);
+    if (frame.isActive() && write() && frame.release())
+        return true;
+    // The write's own code, before the rollback clears it.
+    const qint64 code = libraryError != 0 ? libraryError : db->errorCode();
+    frame.rollback();
+    if (undo)
+        undo();
+    libraryError = code;
+    return false;
+}

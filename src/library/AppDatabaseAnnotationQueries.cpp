@@ -1,0 +1,125 @@
+// AppDatabase: annotation and keyword queries.
+#include "library/AppDatabase.h"
+
+#include "database/generic/ZNTDBEntity.h"
+#include "database/generic/ZNTDBQuery.h"
+#include "database/records/DBAnnotations.h"
+#include "database/records/RecordValues.h"
+
+using namespace ZNTDatabaseLib;
+
+namespace {
+
+const QString kBookLinks = QStringLiteral("resource_annotations_link");
+const QString kCollectionLinks = QStringLiteral("collection_annotations_link");
+const QString kContent = QStringLiteral("content");
+const QString kAnnotationsID = QStringLiteral("annotationsID");
+
+// The link table and its owner column, spelled as the schema spells them;
+// false for a name that is neither (it never reaches a statement).
+bool annotationLinks(const QString& linkTable, QString& table, QString& ownerColumn)
+{
+    if (linkTable.compare(kCollectionLinks, Qt::CaseInsensitive) == 0) {
+        table = kCollectionLinks;
+        ownerColumn = QStringLiteral("collectionID");
+        return true;
+    }
+    if (linkTable.compare(kBookLinks, Qt::CaseInsensitive) == 0) {
+        table = kBookLinks;
+        ownerColumn = QStringLiteral("resourceID");
+        return true;
+    }
+    return false;
+}
+
+// A description or a source is one text of one owner: it keeps the order it
+// was stored in; every other role is listed by content.
+bool sortedByContent(const QString& role)
+{
+    return role.compare(DBAnnotations::kRoleDescription, Qt::CaseInsensitive) != 0
+        && role.compare(DBAnnotations::kRoleSource, Qt::CaseInsensitive) != 0;
+}
+
+QStringList contentsOf(const ZNTDBStorableList& rows)
+{
+    QStringList texts;
+    for (const ZNTDBStorableRef& row : rows)
+        texts.append(row ? RecordValues::text(row->data().value(kContent)) : QString());
+    return texts;
+}
+
+} // namespace
+
+QStringList AppDatabase::listOfKeywords()
+{
+    return p_annotations(QString(DBAnnotations::kRoleKeyword));
+}
+
+QStringList AppDatabase::p_annotations(const QString& role)
+{
+    if (!isValid() || role.isEmpty())
+        return QStringList();
+    ZNTDBQuery query;
+    query.addTable(QString(DBAnnotations::kTable));
+    query.addField(kContent, false);
+    query.addCriteria(QStringLiteral("role"), QStringLiteral("="), role, true);
+    if (sortedByContent(role)) {
+        query.addFieldForSortOnly(kContent);
+        query.setSortDescending(false);
+    }
+    return contentsOf(fetch(query));
+}
+
+QStringList AppDatabase::p_annotations(const QString& role, qint64 ownerID, const QString& linkTable)
+{
+    QString table;
+    QString ownerColumn;
+    if (role.isEmpty() || ownerID <= 0 || !annotationLinks(linkTable, table, ownerColumn))
+        return QStringList();
+    QString sql = QStringLiteral("SELECT c.content from annotations C,%1 L WHERE c.id=l.annotationsID AND c.role=? "
+                                 "AND l.%2=?")
+                      .arg(table, ownerColumn);
+    if (sortedByContent(role))
+        sql += QStringLiteral(" ORDER BY c.content ASC");
+    else
+        sql += QStringLiteral(" ORDER BY l.id ASC");
+    return contentsOf(fetch(sql, {role, ownerID}));
+}
+
+QList<DBAnnotationsRef> AppDatabase::p_annotations(qint64 ownerID, const QString& linkTable)
+{
+    QList<DBAnnotationsRef> records;
+    QString table;
+    QString ownerColumn;
+    if (!annotationLinks(linkTable, table, ownerColumn))
+        return records;
+    // In the order they were linked, so a book's keywords and notes come
+    // back in the order they were written.
+    const QString sql = QStringLiteral("SELECT k.* from annotations K,%1 L WHERE k.id=l.annotationsID AND l.%2=? "
+                                       "ORDER BY l.id ASC")
+                            .arg(table, ownerColumn);
+    const auto owner = pp_ownerRef();
+    for (const ZNTDBStorableRef& row : fetch(sql, {ownerID})) {
+        auto record = std::make_shared<DBAnnotations>(row->data());
+        record->setOwner(owner);
+        records.append(record);
+    }
+    return records;
+}
+
+bool AppDatabase::p_annotationIsRemovable(const DBAnnotationsRef& annotation)
+{
+    if (!annotation || !annotation->exists())
+        return false;
+    const QString role = annotation->role();
+    // These belong to one owner, which is dropping them.
+    if (role.compare(DBAnnotations::kRoleDescription, Qt::CaseInsensitive) == 0
+        || role.compare(DBAnnotations::kRoleIdentifier, Qt::CaseInsensitive) == 0
+        || role.compare(DBAnnotations::kRoleSource, Qt::CaseInsensitive) == 0)
+        return true;
+    const QList<Pair> link{Pair(kAnnotationsID, annotation->id())};
+    if (p_linkEntryExists(kBookLinks, link) || p_linkEntryExists(kCollectionLinks, link))
+        return false;
+    // An unanswered question is no permission to delete.
+    return isValid() && !db->hasError();
+}

@@ -1,0 +1,527 @@
+// AppDatabase: storing books: a new book added with everything that hangs
+// on it, a stored book written back as a difference against its rows.
+//
+// Every book is one transaction (a savepoint, so it nests in a caller's):
+// all its rows land or none does. When a book's write is undone, its records
+// get back the ids they held before, so that no record names a row that is
+// not there and the next save starts from what is stored.
+//
+// Inside that frame single rows are written without a frame of their own,
+// and link rows and look-ups by value run as statements compiled once per
+// connection: table and column names are fixed here, values always bound.
+#include "library/AppDatabase.h"
+
+#include "database/records/DBAnnotations.h"
+#include "database/records/DBCollection.h"
+#include "database/records/DBLocation.h"
+
+#include <QScopeGuard>
+
+using namespace ZNTDatabaseLib;
+
+namespace {
+
+const QString kAnnotationLinks = QStringLiteral("resource_annotations_link");
+
+const QString kFindAnnotation = QStringLiteral("SELECT id FROM annotations WHERE content = ? AND role = ?");
+const QString kFindCollection = QStringLiteral("SELECT id FROM collection WHERE title = ?");
+const QString kLinkAnnotation =
+    QStringLiteral("INSERT INTO resource_annotations_link (resourceID, annotationsID) VALUES (?, ?)");
+const QString kUnlinkAnnotation =
+    QStringLiteral("DELETE FROM resource_annotations_link WHERE resourceID = ? AND annotationsID = ?");
+const QString kLinkCollection = QStringLiteral(
+    "INSERT INTO resource_collection_link (resourceID, collectionID, resourceIndexInCollection) VALUES (?, ?, ?)");
+const QString kCollectionLinkOf = QStringLiteral(
+    "SELECT id, resourceIndexInCollection FROM resource_collection_link WHERE resourceID = ? AND collectionID = ? "
+    "ORDER BY id");
+const QString kSetCollectionIndex =
+    QStringLiteral("UPDATE resource_collection_link SET resourceIndexInCollection = ? WHERE id = ?");
+
+// Books of an array call are committed in groups: one commit per group
+// instead of one per book (each a sync of the file and often a checkpoint),
+// and a failed commit loses one group at most.
+constexpr qsizetype kBooksPerCommit = 5000;
+// The page cache of an array call, in KiB: the books' rows touch index pages
+// all over the file, which a small cache writes out and reads back again.
+constexpr qint64 kArrayCacheKiB = 65536;
+
+// The order in which a new book's annotation rows are written (and linked).
+const QLatin1String kAddedRoles[] = {DBAnnotations::kRoleDescription, DBAnnotations::kRoleSource,
+                                     DBAnnotations::kRoleCitationData, DBAnnotations::kRoleIdentifier,
+                                     DBAnnotations::kRoleNote, DBAnnotations::kRoleKeyword};
+
+bool hasRole(const DBAnnotationsRef& record, QLatin1String role)
+{
+    return record->role().compare(role, Qt::CaseInsensitive) == 0;
+}
+
+bool isShared(const DBAnnotationsRef& record)
+{
+    return hasRole(record, DBAnnotations::kRoleNote) || hasRole(record, DBAnnotations::kRoleKeyword);
+}
+
+// What a book's records held before a write, given back when it is undone.
+class BookIds {
+public:
+    BookIds(const DBResourceRef& record, const AppBook::FormatList& formats, const AppBook::ReviewList& reviews,
+            const AppBook::AnnotationList& annotations)
+        : mRecord(record)
+        , mId(record->id())
+        , mPictureID(record->pictureID())
+        , mHistory(record->objectHistory())
+    {
+        if (mHistory) {
+            mHistoryId = mHistory->id();
+            mModified = mHistory->valueForKey(QString(DBObjectHistory::kColumnModificationDate));
+        }
+        for (const DBResourceFormatRef& format : formats) {
+            if (format)
+                mFormats.append({format, format->id(), format->resourceID(), format->locationID()});
+        }
+        for (const DBReviewsRef& review : reviews) {
+            if (review)
+                mRecords.append({review, review->id()});
+        }
+        for (const DBAnnotationsRef& annotation : annotations) {
+            if (annotation)
+                mRecords.append({annotation, annotation->id()});
+        }
+    }
+
+    void restore() const
+    {
+        mRecord->setId(mId);
+        mRecord->setPictureID(mPictureID);
+        // A history attached by the undone write names no row: the next
+        // save looks for the stored one or makes it again.
+        if (const DBObjectHistoryRef attached = mRecord->objectHistory(); attached && attached != mHistory)
+            attached->setId(0);
+        if (mHistory) {
+            mHistory->setId(mHistoryId);
+            mHistory->setValueForKey(QString(DBObjectHistory::kColumnModificationDate), mModified);
+        }
+        for (const Format& format : mFormats) {
+            format.record->setId(format.id);
+            format.record->setResourceID(format.resourceID);
+            format.record->setLocationID(format.locationID);
+        }
+        for (const auto& [record, id] : mRecords)
+            record->setId(id);
+    }
+
+private:
+    struct Format {
+        DBResourceFormatRef record;
+        qint64 id;
+        qint64 resourceID;
+        qint64 locationID;
+    };
+    DBResourceRef mRecord;
+    qint64 mId = 0;
+    qint64 mPictureID = 0;
+    DBObjectHistoryRef mHistory;
+    qint64 mHistoryId = 0;
+    QVariant mModified;
+    QList<Format> mFormats;
+    QList<std::pair<DBObjectCoreRef, qint64>> mRecords;
+};
+
+// The records of a book that a write changes, each taken once.
+struct BookRecords {
+    explicit BookRecords(const AppBookRef& book)
+        : record(book->resource())
+        , formats(book->availableFormats() + book->availableLocalizations())
+        , annotations(book->annotations())
+        , ids(record, formats, book->availableReviews(), annotations)
+    {
+    }
+    DBResourceRef record;
+    AppBook::FormatList formats;                     // formats, then localised copies
+    AppBook::AnnotationList annotations;
+    BookIds ids;
+};
+
+} // namespace
+
+// The books of an array call whose rows wait for their group's commit.
+struct AppDatabase::StoringGroup {
+    QList<BookIds> stored;
+};
+
+// ---- Storing books
+
+QList<AppBookRef> AppDatabase::updateBooks(QList<AppBookRef>& books)
+{
+    QList<AppBookRef> stored;
+    if (!isValid()) {
+        books.clear();
+        return stored;
+    }
+    // The connection's own cache size comes back when the call ends.
+    const SQLiteRecordSetRef cache = db->select(QStringLiteral("PRAGMA cache_size"));
+    const qint64 cacheSize = cache && !cache->atEnd() ? cache->value(0).toLongLong() : 0;
+    if (cache)
+        cache->close();
+    const bool growCache = books.size() > 1 && cacheSize != 0 && cacheSize > -kArrayCacheKiB;
+    if (growCache)
+        db->execute(QStringLiteral("PRAGMA cache_size = %1").arg(-kArrayCacheKiB));
+    const auto restoreCache = qScopeGuard([this, growCache, cacheSize] {
+        if (growCache)
+            db->execute(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize));
+    });
+
+    StoringGroup group;
+    QList<AppBookRef> groupBooks;
+    std::optional<SQLiteConnection::Savepoint> frame;
+    const auto commit = [&] {
+        if (frame && frame->isActive() && !frame->release()) {
+            // The group's rows are gone: so are the ids its books were given.
+            libraryError = db->errorCode();
+            frame->rollback();
+            // Last first: a book stored twice in the group ends with the
+            // ids it had before its first write.
+            for (auto ids = group.stored.crbegin(); ids != group.stored.crend(); ++ids)
+                ids->restore();
+            groupBooks.clear();
+        }
+        frame.reset();
+        stored.append(groupBooks);
+        group.stored.clear();
+        groupBooks.clear();
+    };
+    mStoringGroup = &group;
+    while (!books.isEmpty()) {
+        const AppBookRef book = books.takeLast();
+        if (!frame)
+            frame.emplace(*db);
+        if (updateBooks(book))
+            groupBooks.append(book);
+        if (groupBooks.size() >= kBooksPerCommit)
+            commit();
+    }
+    commit();
+    mStoringGroup = nullptr;
+    return stored;
+}
+
+bool AppDatabase::updateBooks(const AppBookRef& book)
+{
+    if (!isValid() || !book || !book->isValid())
+        return false;
+    return book->existsInDB() ? p_setBook(book) : p_addBook(book);
+}
+
+// ---- Helpers of the book writes
+
+qint64 AppDatabase::pp_firstID(const QString& sql, const QVariantList& values)
+{
+    const SQLiteRecordSetRef rows = db->cachedStatement(sql).select(values);
+    if (!rows)
+        return -1;
+    const qint64 id = rows->atEnd() ? 0 : rows->value(0).toLongLong();
+    rows->close();                                   // holds no read open
+    return id;
+}
+
+bool AppDatabase::pp_run(const QString& sql, const QVariantList& values)
+{
+    if (db->cachedStatement(sql).execute(values))
+        return true;
+    libraryError = db->errorCode();
+    return false;
+}
+
+bool AppDatabase::pp_insertRecord(const DBObjectCoreRef& record)
+{
+    if (!p_insertEntity(record))
+        return false;
+    record->setId(lastInsertRowID());
+    return true;
+}
+
+bool AppDatabase::pp_writeBook(const AppBookRef& book, bool adding)
+{
+    const BookRecords records(book);
+    DBObjectHistoryRef history;
+    const auto rows = [&] {
+        return adding ? pp_addBookRows(book, records.record, records.formats, records.annotations, history)
+                      : pp_setBookRows(book, records.record, records.annotations, history);
+    };
+    if (!pp_inOneFrame(rows, [&] { records.ids.restore(); }))
+        return false;
+    records.record->setObjectHistory(history);
+    if (mStoringGroup)
+        mStoringGroup->stored.append(records.ids);
+    return true;
+}
+
+// ---- Adding
+
+bool AppDatabase::p_addBook(const AppBookRef& book)
+{
+    if (!isValid() || !book || !book->isValid() || book->existsInDB())
+        return false;
+    return pp_writeBook(book, true);
+}
+
+bool AppDatabase::pp_addBookRows(const AppBookRef& book, const DBResourceRef& record,
+                                 const QList<DBResourceFormatRef>& formats, const QList<DBAnnotationsRef>& annotations,
+                                 DBObjectHistoryRef& history)
+{
+    const ZNTEBookLib::ZNTEBookRef ebook = book->book();
+
+    // A book that is not stored has no rows here yet: ids its records carry
+    // from elsewhere (another library, an import) name rows that are not
+    // its own, and writing over them would damage other books.
+    record->setPictureID(0);
+    for (const DBResourceFormatRef& format : formats) {
+        if (format) {
+            format->setId(0);
+            format->setLocationID(0);
+        }
+    }
+    for (const DBReviewsRef& review : book->availableReviews()) {
+        if (review)
+            review->setId(0);
+    }
+    for (const DBAnnotationsRef& annotation : annotations) {
+        if (annotation)
+            annotation->setId(0);
+    }
+
+    // The cover first, so that the book's row names its picture.
+    if (!bookCoverSet(book))
+        return false;
+    if (!pp_insertRecord(record))
+        return false;                                // no row, no book: the frame takes the picture back
+    const qint64 bookId = record->id();
+
+    history = std::make_shared<DBObjectHistory>(std::static_pointer_cast<const DBObjectCore>(record));
+    const QDateTime now = QDateTime::currentDateTime();
+    history->setCreationDate(now);
+    history->setModificationDate(now);
+    if (!pp_insertRecord(history))
+        return false;
+
+    for (const DBResourceFormatRef& format : formats) {
+        if (!format || format->hiddenToDB() || format->format() == QLatin1String("???"))
+            continue;
+        auto location = std::make_shared<DBLocation>(format->location());
+        if (location->isStorable()) {
+            if (!pp_insertRecord(location))
+                return false;
+            format->setLocationID(location->id());
+        }
+        format->setResourceID(bookId);
+        if (format->isStorable() && !pp_insertRecord(format))
+            return false;                            // one without a format name is not stored
+    }
+    // With nothing to write there is no need of the reviews' own frame.
+    if (!book->availableReviews().isEmpty() && !updateBookReviews(book, false))
+        return false;
+
+    // Annotations: one row per value; notes and keywords reuse a row of the
+    // same text and role.
+    QList<qint64> annotationIds;
+    for (QLatin1String role : kAddedRoles) {
+        for (const DBAnnotationsRef& annotation : annotations) {
+            if (!annotation || !hasRole(annotation, role) || !annotation->isStorable())
+                continue;
+            if (isShared(annotation)) {
+                const qint64 found = pp_firstID(kFindAnnotation, {annotation->content(), annotation->role()});
+                if (found < 0)
+                    return false;
+                annotation->setId(found);
+            }
+            if (!annotation->exists() && !pp_insertRecord(annotation))
+                return false;
+            annotationIds.append(annotation->id());
+        }
+    }
+    for (qint64 annotationId : std::as_const(annotationIds)) {
+        if (!pp_run(kLinkAnnotation, {bookId, annotationId}))
+            return false;
+    }
+
+    const qint64 publisherId = pp_contributorFor(ebook->publisher(), true);
+    const qint64 collectionId = pp_collectionFor(ebook->ownerCollection());
+    if (publisherId < 0 || collectionId < 0)
+        return false;
+    QList<qint64> authorIds;
+    for (const QString& name : ebook->authors()) {
+        const qint64 authorId = pp_contributorFor(name, false);
+        if (authorId < 0)
+            return false;
+        if (authorId > 0)
+            authorIds.append(authorId);              // names that give no row leave no gap
+    }
+
+    if (collectionId > 0) {
+        qint64 index = ebook->indexInOwnerCollection();
+        if (index < 0)
+            index = maxBookIndexInCollection(collectionId) + 1;
+        if (!pp_run(kLinkCollection, {bookId, collectionId, index}))
+            return false;
+    }
+    if (publisherId > 0 && !pp_linkContributor(bookId, publisherId, 0))
+        return false;
+    for (qsizetype i = 0; i < authorIds.size(); ++i) {
+        if (!pp_linkContributor(bookId, authorIds.at(i), i + 1))
+            return false;
+    }
+    return true;
+}
+
+qint64 AppDatabase::pp_collectionFor(const QString& title)
+{
+    if (title.isEmpty())
+        return 0;
+    // Equality as SQLite's "=" on the column: the title as given.
+    const qint64 found = pp_firstID(kFindCollection, {title});
+    if (found != 0)
+        return found;
+    auto collection = std::make_shared<DBCollection>(title);
+    collection->setSort(collection->title());
+    return pp_insertRecord(collection) ? collection->id() : -1;
+}
+
+// ---- Writing back
+
+bool AppDatabase::p_setBook(const AppBookRef& book)
+{
+    if (!isValid() || !book || !book->isValid() || !book->existsInDB())
+        return false;
+    return pp_writeBook(book, false);
+}
+
+bool AppDatabase::pp_setBookRows(const AppBookRef& book, const DBResourceRef& record,
+                                 const QList<DBAnnotationsRef>& annotations, DBObjectHistoryRef& history)
+{
+    const qint64 bookId = record->id();
+    if (!pp_setBookAnnotations(bookId, annotations) || !bookCoverSet(book) || !p_setBookContributors(book, record)
+        || !updateBookReviews(book, true) || !pp_setBookSeries(book, bookId))
+        return false;
+    if (!p_updateEntity(record))
+        return false;
+
+    // The history row: the one the record carries, else the stored one of
+    // this book, else a new one (for a book stored before it had any).
+    history = record->objectHistory();
+    if (!history || !history->exists()) {
+        const QString objectID = QString(DBResource::kTable) + QLatin1Char('|') + QString::number(bookId);
+        const ZNTDBStorableList rows =
+            p_linkEntry(DBObjectHistory::kTable, {Pair(QString(DBObjectHistory::kColumnObjectID), objectID)});
+        if (!rows.isEmpty()) {
+            history = std::make_shared<DBObjectHistory>(rows.first()->data());
+        } else {
+            history = std::make_shared<DBObjectHistory>(std::static_pointer_cast<const DBObjectCore>(record));
+            history->setCreationDate(QDateTime::currentDateTime());
+        }
+    }
+    history->setModificationDate(QDateTime::currentDateTime());
+    if (!(history->exists() ? p_updateEntity(history) : pp_insertRecord(history)))
+        return false;
+    return updateBookFormats(book);
+}
+
+bool AppDatabase::pp_setBookAnnotations(qint64 bookId, const QList<DBAnnotationsRef>& annotations)
+{
+    QList<DBAnnotationsRef> stored = p_annotations(bookId, kAnnotationLinks);
+    if (db->hasError())
+        return false;                                // an unread list would unlink nothing and link twice
+    QSet<qint64> linked;
+    for (const DBAnnotationsRef& row : std::as_const(stored))
+        linked.insert(row->id());
+    QList<qint64> toLink;
+
+    // Notes and keywords new to the book take an equal stored row.
+    for (const DBAnnotationsRef& annotation : annotations) {
+        if (annotation && !annotation->exists() && isShared(annotation) && annotation->isStorable()) {
+            const qint64 found = pp_firstID(kFindAnnotation, {annotation->content(), annotation->role()});
+            if (found < 0)
+                return false;
+            annotation->setId(found);
+        }
+    }
+    for (const DBAnnotationsRef& annotation : annotations) {
+        if (!annotation)
+            continue;
+        if (annotation->exists()) {
+            const auto match = std::find_if(stored.begin(), stored.end(), [&annotation](const DBAnnotationsRef& row) {
+                return row->id() == annotation->id();
+            });
+            if (match != stored.end()) {
+                if ((*match)->content().compare(annotation->content(), Qt::CaseInsensitive) != 0) {
+                    // An emptied value is one the book no longer has: its
+                    // row stays in the list, to be unlinked below.
+                    if (annotation->content().isEmpty())
+                        continue;
+                    if (!p_updateEntity(annotation))
+                        return false;
+                }
+                stored.erase(match);
+            }
+            if (!linked.contains(annotation->id())) {
+                toLink.append(annotation->id());
+                linked.insert(annotation->id());
+            }
+        } else if (annotation->isStorable()) {
+            if (!pp_insertRecord(annotation))
+                return false;
+            toLink.append(annotation->id());
+        }
+    }
+    for (qint64 annotationId : std::as_const(toLink)) {
+        if (!pp_run(kLinkAnnotation, {bookId, annotationId}))
+            return false;
+    }
+
+    // What is left are rows the book no longer has: unlinked, and deleted
+    // when nothing else uses them. A row linked twice comes twice; its
+    // links went with the first.
+    QSet<qint64> unlinked;
+    while (!stored.isEmpty()) {
+        const DBAnnotationsRef row = stored.takeLast();
+        if (unlinked.contains(row->id()))
+            continue;
+        unlinked.insert(row->id());
+        if (!pp_run(kUnlinkAnnotation, {bookId, row->id()}))
+            return false;
+        if (p_annotationIsRemovable(row)) {
+            if (!p_removeEntity(row))
+                return false;
+        } else if (db->hasError()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool AppDatabase::pp_setBookSeries(const AppBookRef& book, qint64 bookId)
+{
+    const ZNTEBookLib::ZNTEBookRef ebook = book->book();
+    const QString name = ebook->ownerCollection();
+    if (name.isEmpty())
+        return true;                                 // a book is never taken out of a collection here
+    const qint64 wanted = ebook->indexInOwnerCollection();
+    const qint64 collectionId = pp_collectionFor(name);
+    if (collectionId < 0)
+        return false;
+
+    const SQLiteRecordSetRef links = db->cachedStatement(kCollectionLinkOf).select({bookId, collectionId});
+    if (!links)
+        return false;
+    const bool linked = !links->atEnd();
+    const qint64 linkId = linked ? links->value(0).toLongLong() : 0;
+    const QVariant index = linked ? links->value(1) : QVariant();
+    links->close();
+    if (!linked) {
+        const qint64 number = wanted >= 0 ? wanted : maxBookIndexInCollection(collectionId) + 1;
+        return pp_run(kLinkCollection, {bookId, collectionId, number});
+    }
+    // Without an index of its own the book keeps the place it has; of
+    // several links to the series the first is the one kept.
+    if (wanted < 0 || (index.isValid() && !index.isNull() && index.toLongLong() == wanted))
+        return true;
+    return pp_run(kSetCollectionIndex, {wanted, linkId});
+}

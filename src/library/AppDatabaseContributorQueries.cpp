@@ -1,0 +1,138 @@
+// AppDatabase: contributor queries (authors and publishers).
+#include "library/AppDatabase.h"
+
+#include "database/generic/ZNTDBEntity.h"
+#include "database/records/DBAnnotations.h"
+#include "database/records/DBContributor.h"
+#include "database/records/RecordValues.h"
+
+using namespace ZNTDatabaseLib;
+
+namespace {
+
+const QString kName = QStringLiteral("name");
+
+// The statement of the contributors linked in one role, with a name filter
+// when one is given; selected names the columns.
+QString contributorsByRole(const QString& selected, bool filtered)
+{
+    QString sql = QStringLiteral("SELECT DISTINCT %1 from contributor C,resource_contributor_link L WHERE ").arg(selected);
+    if (filtered)
+        sql += QStringLiteral("c.name LIKE ? AND ");
+    return sql + QStringLiteral("c.id=l.contributorID AND l.role=? ORDER BY c.sort ASC");
+}
+
+// The contributors of one book in one role, in the book's list order.
+QString contributorsOfBook(const QString& selected)
+{
+    return QStringLiteral("SELECT DISTINCT %1 from contributor C,resource_contributor_link L WHERE "
+                          "c.id=l.contributorID AND l.role=? AND l.resourceID=? "
+                          "ORDER BY l.contributorIndexInList ASC")
+        .arg(selected);
+}
+
+// "%" and "_" typed into a filter keep their LIKE meaning; the value is bound.
+QVariantList roleValues(const QString& role, const QString& filter)
+{
+    if (filter.isEmpty())
+        return {role};
+    return {QString(QLatin1Char('%') + filter + QLatin1Char('%')), role};
+}
+
+QStringList namesOf(const ZNTDBStorableList& rows)
+{
+    QStringList names;
+    for (const ZNTDBStorableRef& row : rows)
+        names.append(row ? RecordValues::text(row->data().value(kName)) : QString());
+    return names;
+}
+
+} // namespace
+
+QStringList AppDatabase::listOfAuthors(const QString& filter)
+{
+    return p_contributors(QString(AppBookContributor::kRoleAuthor), filter);
+}
+
+QStringList AppDatabase::listOfPublisher(const QString& filter)
+{
+    return p_contributors(QString(AppBookContributor::kRolePublisher), filter);
+}
+
+QStringList AppDatabase::p_contributors(const QString& role, const QString& filter)
+{
+    if (!isValid())
+        return QStringList();
+    return namesOf(fetch(contributorsByRole(QStringLiteral("c.name,c.sort"), !filter.isEmpty()),
+                         roleValues(role, filter)));
+}
+
+QStringList AppDatabase::p_contributors(const QString& role, qint64 bookID)
+{
+    if (bookID <= 0)
+        return QStringList();
+    return namesOf(fetch(contributorsOfBook(QStringLiteral("c.name")), {role, bookID}));
+}
+
+QList<AppBookContributorRef> AppDatabase::p_contributors(qint64 bookID, const QString& role, bool loadPictures)
+{
+    if (bookID <= 0)
+        return QList<AppBookContributorRef>();
+    return p_contributorFromStorable(fetch(contributorsOfBook(QStringLiteral("c.*")), {role, bookID}), role,
+                                     loadPictures);
+}
+
+QList<AppBookContributorRef> AppDatabase::listOfContributors(const QString& role, const QString& filter,
+                                                             bool loadPictures)
+{
+    return p_contributorFromStorable(
+        fetch(contributorsByRole(QStringLiteral("c.*"), !filter.isEmpty()), roleValues(role, filter)), role,
+        loadPictures);
+}
+
+QList<AppBookContributorRef> AppDatabase::listOfContributorsForBook(const AppBookRef& book, const QString& role,
+                                                                    bool loadPictures)
+{
+    if (!book || !book->existsInDB() || role.isEmpty())
+        return QList<AppBookContributorRef>();
+    return p_contributors(book->resource()->id(), role, loadPictures);
+}
+
+AppBookContributorRef AppDatabase::contributorByID(qint64 contributorID, const QString& role)
+{
+    return p_contributorFromStorable(p_getEntityByID(contributorID, DBContributor::kTable), role, true);
+}
+
+AppBookContributorRef AppDatabase::p_contributorFromStorable(const ZNTDBStorableRef& row, const QString& role,
+                                                             bool loadPictures)
+{
+    if (!row)
+        return nullptr;
+    auto record = std::make_shared<DBContributor>(row->data());
+    auto contributor = std::make_shared<AppBookContributor>(record);
+    contributor->role = role;
+    record->setOwner(pp_ownerRef());
+    if (loadPictures)
+        contributor->setImage(imageByID(record->pictureID()));
+    contributor->description = p_getDescription(record->descriptionID());
+    contributor->setLocation(p_getLocation(record->locationID()));
+    return contributor;
+}
+
+QList<AppBookContributorRef> AppDatabase::p_contributorFromStorable(const ZNTDBStorableList& rows,
+                                                                    const QString& role, bool loadPictures)
+{
+    QList<AppBookContributorRef> contributors;
+    for (const ZNTDBStorableRef& row : rows) {
+        if (AppBookContributorRef contributor = p_contributorFromStorable(row, role, loadPictures))
+            contributors.append(contributor);
+    }
+    return contributors;
+}
+
+QString AppDatabase::p_getDescription(qint64 annotationID)
+{
+    const ZNTDBStorableRef row =
+        p_getEntityByID(annotationID, DBAnnotations::kTable, {QStringLiteral("content")});
+    return row ? RecordValues::text(row->data().value(QStringLiteral("content"))) : QString();
+}

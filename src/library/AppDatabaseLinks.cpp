@@ -1,0 +1,160 @@
+// AppDatabase: record look-up and link rows.
+#include "library/AppDatabase.h"
+
+#include "database/generic/ZNTDBEntity.h"
+#include "database/generic/ZNTDBQuery.h"
+#include "database/records/DBAnnotations.h"
+#include "database/records/DBCollection.h"
+#include "database/records/DBReviews.h"
+
+using namespace ZNTDatabaseLib;
+
+namespace {
+
+const QString kId = QStringLiteral("id");
+const QString kEquals = QStringLiteral("=");
+
+// A query on table with one bound "column = value" per pair.
+void addConditions(ZNTDBQuery& query, const QString& table, const QList<Pair>& pairs)
+{
+    query.addTable(table);
+    for (const Pair& pair : pairs)
+        query.addCriteria(pair.left.toString(), kEquals, pair.right, true);
+}
+
+} // namespace
+
+bool AppDatabase::pp_conditions(const QString& table, const QList<Pair>& pairs, QString& schemaTable,
+                                QList<Pair>& schemaPairs)
+{
+    schemaTable.clear();
+    schemaPairs.clear();
+    if (!isValid() || table.isEmpty() || pairs.isEmpty())
+        return false;
+    for (const QString& name : listOfTables()) {
+        if (name.compare(table, Qt::CaseInsensitive) == 0) {
+            schemaTable = name;
+            break;
+        }
+    }
+    if (schemaTable.isEmpty())
+        return false;
+    for (const Pair& pair : pairs) {
+        // A pair without its value would drop its condition and widen the
+        // statement to rows the caller never named: the call is refused.
+        if (!pair.right.isValid() || pair.right.isNull())
+            return false;
+        const ZNTDBFieldInfoRef column = tableFieldInfo(schemaTable, pair.left.toString());
+        if (!column)
+            return false;
+        schemaPairs.append(Pair(column->fieldName(), pair.right));
+    }
+    return true;
+}
+
+qint64 AppDatabase::p_recordID(const Pair& pair, const QString& table)
+{
+    if (!isValid() || pair.right.toString().isEmpty())
+        return 0;
+    // The value is compared as text, as it always was; SQLite converts it
+    // for a numeric column.
+    return p_recordID(QList<Pair>{Pair(pair.left, pair.right.toString())}, table);
+}
+
+qint64 AppDatabase::p_recordID(const QList<Pair>& pairs, const QString& table)
+{
+    QString schemaTable;
+    QList<Pair> schemaPairs;
+    if (!pp_conditions(table, pairs, schemaTable, schemaPairs))
+        return 0;
+    ZNTDBQuery query;
+    query.addField(kId, false);
+    addConditions(query, schemaTable, schemaPairs);
+    const SQLiteRecordSetRef rows = p_find(query.boundQuery(), query.boundValues());
+    return rows && !rows->atEnd() ? rows->value(0).toLongLong() : 0;
+}
+
+bool AppDatabase::p_linkEntryAdd(const QString& table, const QList<Pair>& pairs)
+{
+    QString schemaTable;
+    QList<Pair> schemaPairs;
+    if (!pp_conditions(table, pairs, schemaTable, schemaPairs))
+        return false;
+    auto row = std::make_shared<DBObjectCore>();
+    row->setValueForKey(kId, qint64(0));
+    row->setValueForKey(ZNTDBEntity::kTableKey, schemaTable);
+    for (const Pair& pair : schemaPairs)
+        row->setValueForKey(pair.left, pair.right);
+    if (!insert(row))
+        return false;
+    row->setId(lastInsertRowID());
+    return true;
+}
+
+bool AppDatabase::p_linkEntryRemove(const QString& table, const QList<Pair>& pairs)
+{
+    QString schemaTable;
+    QList<Pair> schemaPairs;
+    if (!pp_conditions(table, pairs, schemaTable, schemaPairs))
+        return false;
+    ZNTDBQuery query;
+    addConditions(query, schemaTable, schemaPairs);
+    if (!query.isValid())
+        return false;
+    // The controller deletes the selected rows together, or none of them.
+    return remove(query) > 0;
+}
+
+bool AppDatabase::p_linkEntryExists(const QString& table, const QList<Pair>& pairs)
+{
+    QString schemaTable;
+    QList<Pair> schemaPairs;
+    if (!pp_conditions(table, pairs, schemaTable, schemaPairs))
+        return false;
+    ZNTDBQuery query;
+    query.addField(kId, false);
+    addConditions(query, schemaTable, schemaPairs);
+    const SQLiteRecordSetRef rows = p_find(query.boundQuery(), query.boundValues());
+    return rows && !rows->atEnd();
+}
+
+ZNTDBStorableList AppDatabase::p_linkEntry(const QString& table, const QList<Pair>& pairs)
+{
+    QString schemaTable;
+    QList<Pair> schemaPairs;
+    if (!pp_conditions(table, pairs, schemaTable, schemaPairs))
+        return ZNTDBStorableList();
+    ZNTDBQuery query;
+    addConditions(query, schemaTable, schemaPairs);
+    if (!query.isValid())
+        return ZNTDBStorableList();
+    return fetch(query.boundQuery(), query.boundValues());
+}
+
+bool AppDatabase::p_removeLinkForObj(const DBObjectCoreRef& record, const DBObjectCoreRef& owner)
+{
+    if (!isValid() || !record || !owner || !record->exists() || !owner->exists())
+        return false;
+    const bool ownerIsCollection = std::dynamic_pointer_cast<DBCollection>(owner) != nullptr;
+    const QVariant ownerId = owner->id();
+    const QVariant recordId = record->id();
+    if (std::dynamic_pointer_cast<DBAnnotations>(record)) {
+        if (ownerIsCollection)
+            return p_linkEntryRemove(QStringLiteral("collection_annotations_link"),
+                                     {Pair(QStringLiteral("collectionID"), ownerId),
+                                      Pair(QStringLiteral("annotationsID"), recordId)});
+        return p_linkEntryRemove(QStringLiteral("resource_annotations_link"),
+                                 {Pair(QStringLiteral("resourceID"), ownerId),
+                                  Pair(QStringLiteral("annotationsID"), recordId)});
+    }
+    if (std::dynamic_pointer_cast<DBReviews>(record)) {
+        if (ownerIsCollection)
+            return p_linkEntryRemove(QStringLiteral("resource_collection_link"),
+                                     {Pair(QStringLiteral("collectionID"), ownerId),
+                                      Pair(QStringLiteral("reviewID"), recordId)});
+        return p_linkEntryRemove(QStringLiteral("resource_reviews_link"),
+                                 {Pair(QStringLiteral("resourceID"), ownerId),
+                                  Pair(QStringLiteral("reviewID"), recordId)});
+    }
+    return false;
+}

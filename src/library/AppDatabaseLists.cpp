@@ -1,0 +1,145 @@
+// AppDatabase: the book lists of the library window and of its neighbours.
+#include "library/AppDatabase.h"
+
+#include "database/generic/ZNTDBQuery.h"
+#include "database/records/DBObjectHistory.h"
+#include "model/book/AppBookCollection.h"
+#include "model/book/AppBookContributor.h"
+
+using namespace ZNTDatabaseLib;
+
+QList<AppBookRef> AppDatabase::listOfBooks(bool basicInfo, bool loadCover)
+{
+    if (!isValid()) {
+        libraryError = kStatusNotOpen;               // the table look-up alone would not say so
+        return {};
+    }
+    return p_booksFromRawList(fetchAll(QStringLiteral("resource"), {QStringLiteral("sort")}, true), basicInfo, loadCover);
+}
+
+QList<AppBookRef> AppDatabase::listOfBooks(bool basicInfo, bool loadCover, qint64 first, qint64 count)
+{
+    if (first < 0 || count <= 0)
+        return {};
+    return p_booksFromRawList(fetch(QStringLiteral("SELECT * from resource ORDER BY sort ASC LIMIT ? OFFSET ?"),
+                                    {count, first}),
+                              basicInfo, loadCover);
+}
+
+QList<AppBookRef> AppDatabase::p_booksForView(const QString& view)
+{
+    // Only the four views of the schema are ever named here.
+    static const QStringList views = {QStringLiteral("EBookResources"), QStringLiteral("ComicsResources"),
+                                      QStringLiteral("PDFResources"), QStringLiteral("TextResources")};
+    if (!views.contains(view))
+        return {};
+    return p_booksFromRawList(fetch(QStringLiteral("SELECT * from ") + view + QStringLiteral(" ORDER BY sort DESC")),
+                              true, false);
+}
+
+QList<AppBookRef> AppDatabase::listOfEBooks()
+{
+    return p_booksForView(QStringLiteral("EBookResources"));
+}
+
+QList<AppBookRef> AppDatabase::listOfComics()
+{
+    return p_booksForView(QStringLiteral("ComicsResources"));
+}
+
+QList<AppBookRef> AppDatabase::listOfPDF()
+{
+    return p_booksForView(QStringLiteral("PDFResources"));
+}
+
+QList<AppBookRef> AppDatabase::listOfTextDocuments()
+{
+    return p_booksForView(QStringLiteral("TextResources"));
+}
+
+QList<AppBookRef> AppDatabase::listOfBooksForStatus(qint64 flags)
+{
+    // "&" binds before "=": the books that carry every bit of flags.
+    return p_booksFromRawList(fetch(QStringLiteral("SELECT * from resource WHERE status & ?1=?1"), {flags}), true,
+                              false);
+}
+
+QList<AppBookRef> AppDatabase::listOfBooksForDate(const QDateTime& since)
+{
+    QDateTime from = since;
+    if (!from.isValid() && mDBSettings) {
+        const std::optional<QDateTime> lastImport = mDBSettings->lastImportDate();
+        if (lastImport)
+            from = *lastImport;
+    }
+    if (!from.isValid() || QDateTime::currentDateTime().secsTo(from) >= 0)
+        return {};                                   // no date, or not in the past
+    // "resource|" keeps out the history of other tables whose names begin
+    // with "resource" ("resourceFormat|...").
+    const ZNTDBStorableList rows =
+        fetch(QStringLiteral("SELECT objID from dbobject_history WHERE objID LIKE 'resource|%' AND creationDate>=?"),
+              {from.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
+    if (rows.isEmpty())
+        return {};
+    QList<qint64> ids;
+    ids.reserve(rows.size());
+    for (const ZNTDBStorableRef& row : rows)
+        ids.append(DBObjectHistory(row->data()).referencedID());
+    return p_booksFromRawList(p_getEntitiesByIDs(ids, QStringLiteral("resource"), QStringList()), true, false);
+}
+
+ZNTDBStorableList AppDatabase::p_preparedRows(SQLiteStatement statement, const QVariantList& values)
+{
+    libraryError = 0;
+    if (statement.isNull()) {
+        libraryError = isValid() ? -50 : kStatusNotOpen;
+        return {};
+    }
+    const SQLiteRecordSetRef rows = statement.select(values);
+    return rows ? p_fetchEntities(rows) : ZNTDBStorableList();
+}
+
+QList<AppBookRef> AppDatabase::listOfBooksForCategories(const QString& genre, bool basicInfo, bool loadCover)
+{
+    if (genre.isEmpty())
+        return {};
+    return p_booksFromRawList(p_preparedRows(preparedStatement(Statement::BooksForGenres), {genre}), basicInfo, loadCover);
+}
+
+QList<AppBookRef> AppDatabase::listOfBooksInCollection(const QString& title)
+{
+    if (title.isEmpty())
+        return {};
+    const qint64 id = p_recordID(Pair(QStringLiteral("title"), title), QStringLiteral("collection"));
+    return p_booksFromRawList(p_getBooksForCollection(id), true, false);
+}
+
+QList<AppBookRef> AppDatabase::listOfBooksInCollection(const AppBookCollectionRef& collection, bool basicInfo,
+                                                       bool loadCover)
+{
+    if (!collection || !collection->existsInDB() || !collection->collection())
+        return {};
+    return p_booksFromRawList(p_getBooksForCollection(collection->collection()->id()), basicInfo, loadCover);
+}
+
+QList<AppBookRef> AppDatabase::listOfBooksForContributor(const AppBookContributorRef& contributor)
+{
+    if (!contributor || !contributor->existsInDB() || !contributor->contributor())
+        return {};
+    return p_booksFromRawList(p_getBooksForContributor(contributor->contributor()->id(), contributor->role), true,
+                              false);
+}
+
+ZNTDBStorableList AppDatabase::p_getBooksForCollection(qint64 collectionID)
+{
+    if (collectionID <= 0)
+        return {};
+    return p_preparedRows(preparedStatement(Statement::BooksForCollection), {collectionID});
+}
+
+ZNTDBStorableList AppDatabase::p_getBooksForContributor(qint64 contributorID, const QString& role)
+{
+    if (contributorID <= 0)
+        return {};
+    return p_preparedRows(preparedStatement(Statement::BooksForContributor), {contributorID, role});
+}

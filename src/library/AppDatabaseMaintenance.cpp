@@ -1,0 +1,102 @@
+// AppDatabase: backup and optimisation.
+#include "library/AppDatabase.h"
+
+#include "database/generic/ZNTSQLiteDBConnector.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+using namespace ZNTDatabaseLib;
+
+namespace {
+
+// Draws of the number before a backup gives up finding a new folder name.
+constexpr int kBackupFolderAttempts = 32;
+
+} // namespace
+
+QString AppDatabase::backupFolderName(const QDateTime& when, int number, const QString& name)
+{
+    QString safeName = name;
+    for (QChar& c : safeName) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    const QDate day = when.date();
+    const QTime time = when.time();
+    return QStringLiteral("%1_%2_%3_%4%5%6_%7_%8")
+        .arg(day.year())
+        .arg(day.month(), 2, 10, QLatin1Char('0'))
+        .arg(day.day(), 2, 10, QLatin1Char('0'))
+        .arg(time.hour(), 2, 10, QLatin1Char('0'))
+        .arg(time.minute(), 2, 10, QLatin1Char('0'))
+        .arg(time.second(), 2, 10, QLatin1Char('0'))
+        .arg(number, 2, 10, QLatin1Char('0'))
+        .arg(safeName);
+}
+
+bool AppDatabase::p_doBackup(const QVariant& destination)
+{
+    const FolderItem target = destination.value<FolderItem>();
+    if (target.isNull() || !target.isFolder() || !QFileInfo(target.path()).isWritable() || !mDBSettings) {
+        libraryError = kStatusNoFolder;
+        return false;
+    }
+    const FolderItem file = source().value<FolderItem>();
+    if (file.isNull()) {
+        libraryError = kStatusNotOpen;               // a database in memory has no file to copy
+        return false;
+    }
+
+    // Each backup gets a folder of its own: the time to the second, a
+    // random number, and a check that the folder is new (mkdir refuses an
+    // existing one), so no earlier backup is ever replaced.
+    QDir parent(target.path());
+    FolderItem folder;
+    for (int attempt = 0; attempt < kBackupFolderAttempts && folder.isNull(); ++attempt) {
+        const int number = int(QRandomGenerator::global()->bounded(1, 100001));
+        const QString name = backupFolderName(QDateTime::currentDateTime(), number, mDBSettings->customName());
+        if (parent.mkdir(name))
+            folder = target.child(name);
+    }
+    if (folder.isNull()) {
+        libraryError = kStatusNoFolder;
+        return false;
+    }
+    const auto discard = [&folder] { QDir(folder.path()).removeRecursively(); };
+
+    auto copy = std::make_shared<AppDatabase>();
+    auto connector = std::make_shared<ZNTSQLiteDBConnector>();
+    connector->setFileUrl(folder.child(file.name()));
+    if (!copy->connect(connector)) {
+        libraryError = copy->error();
+        copy.reset();
+        discard();
+        return false;
+    }
+    const bool copied = db->backupTo(*copy->connection());
+    const qint64 status = copied ? copy->error() : qint64(db->errorCode());
+    copy.reset();                                    // closes the copy before its folder may go
+    libraryError = status;
+    if (!copied) {
+        discard();                                   // half a copy is no backup
+        return false;
+    }
+    mDBSettings->setLastBackupDate(QDateTime::currentDateTime());
+    if (!mDBSettings->write()) {
+        libraryError = kStatusNoFolder;
+        return false;
+    }
+    return true;
+}
+
+bool AppDatabase::p_doOptimization()
+{
+    compact();                                       // VACUUM; the status becomes its result code
+    if (libraryError == 0)
+        return true;
+    if (db->inTransaction())
+        db->rollback();
+    return false;
+}

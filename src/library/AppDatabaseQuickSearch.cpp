@@ -1,0 +1,175 @@
+// AppDatabase: the quick search of the library window's search field.
+#include "library/AppDatabase.h"
+
+#include "app/base/AppLocalizedLists.h"
+#include "model/book/AppModelEnvironment.h"
+
+#include <QDate>
+
+using namespace ZNTDatabaseLib;
+
+namespace {
+
+const QString kRating = QStringLiteral("rating");
+// The column is declared DATE (numeric affinity): a bound "1985" would be
+// compared as the number 1985, which sorts before every date text. Cast,
+// the dates compare as texts, which orders them by date.
+const QString kDate = QStringLiteral("CAST(pubblicationDate AS TEXT)");
+
+// "YYYY" or "YYYY-MM" of the period after the one given (a year, or a year
+// and a month from 1 to 12); empty when the text names no such period.
+QString nextPeriod(int year, int month)
+{
+    if (month == 0)
+        return QString::number(year + 1);
+    const int next = month == 12 ? 1 : month + 1;
+    return QStringLiteral("%1-%2").arg(month == 12 ? year + 1 : year).arg(next, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+AppDatabase::SqlStatement AppDatabase::p_queryForkeyNumericOrDate(const QString& value, const QString& op)
+{
+    SqlStatement condition;
+    if (value.isEmpty() || !value.at(0).isDigit() || value.at(0).unicode() > 127)
+        return condition;
+    bool dashed = false;
+    int digits = 1;
+    for (qsizetype i = 1; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char('-'))
+            dashed = true;
+        else if (c.unicode() >= '0' && c.unicode() <= '9')
+            ++digits;
+        else
+            return condition;                        // not a number or date: free text
+    }
+    if (!dashed && digits >= 5)
+        return condition;                            // long numbers are free text
+    const QString effective = op.isEmpty() ? QStringLiteral("=") : op;
+
+    if (!dashed) {
+        const int n = value.toInt();
+        if (n < 1000) {
+            if (n < 1 || n > 10)
+                return condition;                    // 0, 11, 250: free text
+            condition.sql = kRating + effective + QLatin1Char('?');
+            condition.values = {n};
+            return condition;
+        }
+    }
+
+    const QStringList parts = value.split(QLatin1Char('-'));
+    if (parts.size() > 3)
+        return condition;
+    if (parts.size() == 3) {
+        // A whole date: the texts compare as dates.
+        condition.sql = kDate + effective + QLatin1Char('?');
+        condition.values = {value};
+        return condition;
+    }
+
+    // A year, or a year and a month: a period. The bounds take the whole
+    // period: ">1984" is after 1984, "<=1999" includes all of 1999.
+    bool yearOk = false;
+    bool monthOk = true;
+    const int year = parts.at(0).toInt(&yearOk);
+    const int month = parts.size() == 2 ? parts.at(1).toInt(&monthOk) : 0;
+    if (!yearOk || !monthOk || parts.at(0).size() != 4 || (parts.size() == 2 && (month < 1 || month > 12))) {
+        // Not a period we can bound ("2010-", "2010-13"): compare the text.
+        if (effective == QLatin1String("=")) {
+            condition.sql = kDate + QStringLiteral(" LIKE ? ") + kLikeEscape;
+            condition.values = {QString(pp_escapedForLike(value) + QLatin1Char('%'))};
+        } else {
+            condition.sql = kDate + effective + QLatin1Char('?');
+            condition.values = {value};
+        }
+        return condition;
+    }
+    const QString start = parts.size() == 2 ? QStringLiteral("%1-%2").arg(year).arg(month, 2, 10, QLatin1Char('0'))
+                                            : QString::number(year);
+    const QString after = nextPeriod(year, month);
+    if (effective == QLatin1String("=")) {
+        condition.sql = QStringLiteral("(%1>=? AND %1<?)").arg(kDate);
+        condition.values = {start, after};
+    } else if (effective == QLatin1String(">")) {
+        condition.sql = kDate + QStringLiteral(">=?");
+        condition.values = {after};
+    } else if (effective == QLatin1String(">=")) {
+        condition.sql = kDate + QStringLiteral(">=?");
+        condition.values = {start};
+    } else if (effective == QLatin1String("<")) {
+        condition.sql = kDate + QStringLiteral("<?");
+        condition.values = {start};
+    } else {                                         // "<="
+        condition.sql = kDate + QStringLiteral("<?");
+        condition.values = {after};
+    }
+    return condition;
+}
+
+AppDatabase::SqlStatement AppDatabase::p_quickSearchStatement(const QString& key, bool synopses)
+{
+    SqlStatement statement;
+    if (key.isEmpty())
+        return statement;
+
+    // The operator in front of a rating or a date.
+    QString op;
+    QString value = key;
+    if (key.startsWith(QLatin1Char('>')) || key.startsWith(QLatin1Char('<'))) {
+        const int length = key.size() > 1 && key.at(1) == QLatin1Char('=') ? 2 : 1;
+        op = key.left(length);
+        value = key.mid(length);
+    } else if (key.startsWith(QLatin1Char('='))) {
+        op = key.left(1);
+        value = key.mid(1);
+    }
+
+    const SqlStatement numeric = p_queryForkeyNumericOrDate(value, op);
+    if (!numeric.sql.isEmpty()) {
+        statement.sql = QStringLiteral("SELECT * from resource WHERE ") + numeric.sql;
+        statement.values = numeric.values;
+        return statement;
+    }
+
+    // Free text: the operator is dropped. Typing a book type's label finds
+    // the books of that type, and so does part of a stored type code.
+    const QString type = AppModelEnvironment::shared()->localizedLists().bookTypeForLabel(value);
+    const QString pattern = QLatin1Char('%') + pp_escapedForLike(value) + QLatin1Char('%');
+    const QString typePattern = QLatin1Char('%') + pp_escapedForLike(type) + QLatin1Char('%');
+    const QString like = QStringLiteral(" LIKE ? ") + kLikeEscape;
+
+    // The branches select book ids, and UNION merges them, so a book found
+    // by several branches comes once; whole rows are read for the ids only.
+    // CROSS JOIN keeps the searched table outside: its few rows are matched
+    // and their links found by index, instead of every link row looking up
+    // its record.
+    QStringList branches;
+    branches << QStringLiteral("SELECT id from resource WHERE title") + like + QStringLiteral(" OR genre") + like
+            + QStringLiteral(" OR type") + like;
+    branches << QStringLiteral("SELECT l.resourceID from contributor as C CROSS JOIN resource_contributor_link as L WHERE c.name")
+            + like + QStringLiteral(" AND l.contributorID=c.id");
+    branches << QStringLiteral("SELECT bc.resourceID from collection as K CROSS JOIN resource_collection_link as BC WHERE k.title")
+            + like + QStringLiteral(" AND bc.collectionID=k.id");
+    QString annotations = QStringLiteral("SELECT bc.resourceID from annotations as K CROSS JOIN resource_annotations_link as BC "
+                                         "WHERE k.content") + like;
+    statement.values = {pattern, pattern, typePattern, pattern, pattern, pattern};
+    if (!synopses) {
+        annotations += QStringLiteral(" AND k.role!=?");
+        statement.values.append(QStringLiteral("descrpt"));
+    }
+    annotations += QStringLiteral(" AND bc.annotationsID=k.id");
+    branches << annotations;
+    statement.sql = QStringLiteral("SELECT * from resource WHERE id IN (") + branches.join(QStringLiteral(" UNION "))
+        + QLatin1Char(')');
+    return statement;
+}
+
+QList<AppBookRef> AppDatabase::booksForKey(const QString& key, bool synopses)
+{
+    const SqlStatement statement = p_quickSearchStatement(key, synopses);
+    if (statement.sql.isEmpty())
+        return {};
+    return p_booksFromRawList(fetch(statement.sql, statement.values), true, false);
+}

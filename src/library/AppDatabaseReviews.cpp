@@ -1,0 +1,102 @@
+// AppDatabase: the reviews of books and collections.
+#include "library/AppDatabase.h"
+
+#include "database/records/DBCollection.h"
+#include "database/records/DBResource.h"
+
+#include <algorithm>
+
+using namespace ZNTDatabaseLib;
+
+namespace {
+
+const QString kBookReviewLinks = QStringLiteral("resource_reviews_link");
+const QString kCollectionLinks = QStringLiteral("resource_collection_link");
+const QString kReviewID = QStringLiteral("reviewID");
+
+QString ownerColumnOf(const QString& linkTable)
+{
+    return linkTable.compare(kCollectionLinks, Qt::CaseInsensitive) == 0 ? QStringLiteral("collectionID")
+                                                                          : QStringLiteral("resourceID");
+}
+
+} // namespace
+
+QList<DBReviewsRef> AppDatabase::p_reviews(qint64 ownerID, const QString& linkTable)
+{
+    QList<DBReviewsRef> reviews;
+    const QString table = linkTable.isEmpty() ? kBookReviewLinks : linkTable;
+    // Only the two tables that link reviews; the name is ours, not a value.
+    const QString links = table.compare(kCollectionLinks, Qt::CaseInsensitive) == 0 ? kCollectionLinks
+        : table.compare(kBookReviewLinks, Qt::CaseInsensitive) == 0                   ? kBookReviewLinks
+                                                                                      : QString();
+    if (!isValid() || links.isEmpty())
+        return reviews;
+    const QString sql = QStringLiteral("SELECT k.* from reviews K,%1 L WHERE k.id=l.reviewID AND l.%2=?")
+                            .arg(links, ownerColumnOf(links));
+    for (const ZNTDBStorableRef& row : fetch(sql, {ownerID}))
+        reviews.append(std::make_shared<DBReviews>(row->data()));
+    return reviews;
+}
+
+bool AppDatabase::p_updateReviews(qint64 ownerID, const QList<DBReviewsRef>& reviews, bool removeMissing,
+                                  const QString& linkTable)
+{
+    const QString ownerColumn = ownerColumnOf(linkTable);
+    if (removeMissing) {
+        for (const DBReviewsRef& stored : p_reviews(ownerID, linkTable)) {
+            const bool held = std::any_of(reviews.cbegin(), reviews.cend(), [&stored](const DBReviewsRef& review) {
+                return review && review->id() == stored->id();
+            });
+            if (held)
+                continue;
+            if (!remove(stored)
+                || !p_linkEntryRemove(linkTable, {Pair(ownerColumn, ownerID), Pair(kReviewID, stored->id())}))
+                return false;
+        }
+    }
+    for (const DBReviewsRef& review : reviews) {
+        if (!review)
+            continue;
+        if (review->exists()) {
+            if (!update(review))
+                return false;
+        } else {
+            if (!insert(review))
+                return false;
+            review->setId(lastInsertRowID());
+        }
+        const QList<Pair> link{Pair(ownerColumn, ownerID), Pair(kReviewID, review->id())};
+        if (!p_linkEntryExists(linkTable, link) && !p_linkEntryAdd(linkTable, link))
+            return false;
+    }
+    return true;
+}
+
+bool AppDatabase::updateBookReviews(const AppBookRef& book, bool removeMissing)
+{
+    if (!isValid() || !book || !book->existsInDB())
+        return false;
+    IdSnapshot ids;
+    for (const DBReviewsRef& review : book->availableReviews())
+        ids.keep(review, {DBObjectCore::kColumnId});
+    return pp_inOneFrame(
+        [&] {
+            return p_updateReviews(book->resource()->id(), book->availableReviews(), removeMissing,
+                                   kBookReviewLinks);
+        },
+        [&] { ids.restore(); });                     // no id of a row that is not there
+}
+
+bool AppDatabase::removeReviews(const QList<DBReviewsRef>& reviews, const DBObjectCoreRef& owner)
+{
+    if (!isValid() || !owner || !owner->exists())
+        return false;
+    if (!std::dynamic_pointer_cast<DBResource>(owner) && !std::dynamic_pointer_cast<DBCollection>(owner))
+        return false;
+    return pp_inOneFrame([&] {
+        return std::all_of(reviews.cbegin(), reviews.cend(), [&](const DBReviewsRef& review) {
+            return !review || !review->exists() || (remove(review) && p_removeLinkForObj(review, owner));
+        });
+    });
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Planted fault: a control that reaches the library database.
+#include "library/AppDatabase.h"

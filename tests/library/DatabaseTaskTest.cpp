@@ -1,0 +1,368 @@
+// The database task thread: loading, every task key on the worker, kill and
+// the kept request, and the lists its reports hand out.
+#include "BookFixtures.h"
+#include "LibraryTestSupport.h"
+
+#include "core/Variant.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "library/AppDatabaseTask.h"
+#include "database/records/DBCollection.h"
+#include "database/records/DBContributor.h"
+#include "model/book/AppBookCollection.h"
+#include "model/book/AppBookContributor.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+// Records every report and the thread each run ran on.
+class RecordingTask : public AppDatabaseTask {
+public:
+    struct Report {
+        char kind;                                   // 'B', 'F', 'K'
+        qint64 task;
+        bool success;
+        BookList books;
+        qint64 activeTaskThen;                       // activeTask() when the report came
+    };
+    QList<Report> reports;
+    std::atomic<QThread*> runThread{nullptr};
+
+    RecordingTask()
+    {
+        taskBeginHandler = [this](qint64 task) { reports.append({'B', task, false, {}, activeTask()}); };
+        taskFinishedHandler = [this](qint64 task, bool success, const BookList& books) {
+            reports.append({'F', task, success, books, activeTask()});
+        };
+        taskKilledHandler = [this](qint64 task) { reports.append({'K', task, false, {}, activeTask()}); };
+    }
+
+    // Spins the event loop until count terminal reports have come.
+    bool waitForEnds(int count, int ms = 20000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (ends() < count && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(2);
+        }
+        QCoreApplication::processEvents();
+        return ends() >= count;
+    }
+    bool waitForBegin(int ms = 20000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (std::none_of(reports.begin(), reports.end(), [](const Report& r) { return r.kind == 'B'; })
+               && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !deadline.hasExpired();
+    }
+    int ends() const
+    {
+        return int(std::count_if(reports.begin(), reports.end(), [](const Report& r) { return r.kind != 'B'; }));
+    }
+    const Report& lastEnd() const
+    {
+        for (auto it = reports.rbegin(); it != reports.rend(); ++it)
+            if (it->kind != 'B')
+                return *it;
+        return reports.last();
+    }
+
+protected:
+    void onRun() override
+    {
+        runThread = QThread::currentThread();
+        AppDatabaseTask::onRun();
+    }
+};
+
+QList<qint64> idsOf(const AppDatabaseTask::BookList& books, bool sorted = true)
+{
+    QList<qint64> ids;
+    for (const AppBookRef& book : books)
+        ids.append(book ? book->resource()->id() : -1);
+    if (sorted)
+        std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+class DatabaseTask : public LibraryFolderTest {
+protected:
+    // Four books stored through the program's writes (ids 1 to 4); books 3
+    // and 4 were added ten days ago, 1 and 2 now; the last import was five
+    // days ago.
+    void SetUp() override
+    {
+        LibraryFolderTest::SetUp();
+        const QList<AppBookRef> books = {
+            BookBuilder("Alpha").genre("SF").status(AppBook::Favorite).rating(5).date(QDate(1984, 1, 2))
+                .authors({"Ann Writer"}).format("epub").build(),
+            BookBuilder("Beta").genre("SF").status(AppBook::Removable).rating(7).date(QDate(1990, 1, 1))
+                .series("Saga", 1).format("txt").build(),
+            BookBuilder("Gamma").genre("History").status(AppBook::Wished).rating(2).date(QDate(2001, 1, 1))
+                .series("Saga", 2).format("cbz").build(),
+            BookBuilder("Delta").genre("History").status(AppBook::Favorite | AppBook::Finished).rating(9)
+                .date(QDate(1984, 10, 10)).publisher("Ann Writer").format("pdf").build(),
+        };
+        books[2]->book()->setType(QStringLiteral("comic"));
+        ASSERT_TRUE(storeBooks(*db, books));
+        for (qsizetype i = 0; i < books.size(); ++i)
+            ASSERT_EQ(books[i]->resource()->id(), i + 1);
+        exec(QStringLiteral("UPDATE dbobject_history SET creationDate=? WHERE objID IN ('resource|3','resource|4')"),
+             {QDateTime::currentDateTime().addDays(-10).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
+        const QVariantList writer = column(QStringLiteral("SELECT id FROM contributor WHERE name='Ann Writer'"));
+        ASSERT_EQ(writer.size(), 1);
+        writerID = writer.first().toLongLong();
+        db->dbSettings()->setLastImportDate(QDateTime::currentDateTime().addDays(-5));
+        ASSERT_TRUE(db->dbSettings()->write());
+    }
+
+    qint64 writerID = 0;
+
+    // A thread that has loaded the library of this test's folder.
+    void loadInto(RecordingTask& task, const QString& name = QString())
+    {
+        task.load(AppDatabase::libraryConnector(FolderItem(folder())), name);
+        ASSERT_TRUE(task.waitForEnds(1));
+        ASSERT_EQ(task.lastEnd().kind, 'F');
+        ASSERT_EQ(task.lastEnd().task, AppDatabaseTask::loadLibrary);
+        ASSERT_TRUE(task.lastEnd().success);
+        task.reports.clear();
+    }
+
+    // The "ebooks" task runs until it is interrupted.
+    void makeEBooksEndless()
+    {
+        exec(QStringLiteral("DROP VIEW EBookResources"));
+        // Counting to a billion streams (no memory) and takes minutes.
+        exec(QStringLiteral("CREATE VIEW EBookResources AS SELECT resource.* FROM resource WHERE (WITH RECURSIVE "
+                            "c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<1000000000) SELECT count(*) FROM c) < 0"));
+    }
+};
+
+TEST_F(DatabaseTask, LoadOpensTheLibraryAndAConnectionOfItsOwn)
+{
+    RecordingTask task;
+    loadInto(task, QStringLiteral("My Books"));
+    const AppDatabaseRef window = task.activeDB();
+    ASSERT_TRUE(window && window->isValid());
+    EXPECT_EQ(window->dbSettings()->customName(), QStringLiteral("My Books"));
+    EXPECT_EQ(task.toDatabase(), window);
+    EXPECT_EQ(task.activeTask(), 0);
+    EXPECT_FALSE(task.activeSearchParam().isValid());
+
+    task.performTask(AppDatabaseTask::allBooks, QVariant());
+    ASSERT_TRUE(task.waitForEnds(1));
+    const AppDatabaseRef own = task.taskDatabase();
+    ASSERT_TRUE(own && own->isValid());
+    EXPECT_NE(own, window);
+    EXPECT_NE(own->connection(), window->connection());
+    EXPECT_EQ(own->source().value<FolderItem>().path(), window->source().value<FolderItem>().path());
+    EXPECT_GE(task.executionTime(), 0.0);
+}
+
+TEST_F(DatabaseTask, LoadFailures)
+{
+    RecordingTask task;
+    Dictionary noConnector = Dictionary::create();
+    noConnector.setValue(QStringLiteral("dbcustomname"), QStringLiteral("x"));
+    task.performTask(AppDatabaseTask::loadLibrary, noConnector.toVariant());
+    ASSERT_TRUE(task.waitForEnds(1));
+    EXPECT_EQ(task.lastEnd().kind, 'F');
+    EXPECT_FALSE(task.lastEnd().success);
+    EXPECT_FALSE(task.activeDB());
+    EXPECT_TRUE(task.taskFailed());
+
+    // Without a library every task fails at once.
+    task.performTask(AppDatabaseTask::allBooks, QVariant());
+    ASSERT_TRUE(task.waitForEnds(2));
+    EXPECT_FALSE(task.lastEnd().success);
+    EXPECT_TRUE(task.lastEnd().books.isEmpty());
+
+    // A bare connector loads, keeping the stored name.
+    const QString stored = db->dbSettings()->customName();
+    task.performTask(AppDatabaseTask::loadLibrary, objectVariant(AppDatabase::libraryConnector(FolderItem(folder()))));
+    ASSERT_TRUE(task.waitForEnds(3));
+    EXPECT_TRUE(task.lastEnd().success);
+    ASSERT_TRUE(task.activeDB());
+    EXPECT_EQ(task.activeDB()->dbSettings()->customName(), stored);
+}
+
+TEST_F(DatabaseTask, EveryTaskKeyReturnsItsBooksOnTheWorker)
+{
+    RecordingTask task;
+    loadInto(task);
+    auto collection = std::make_shared<AppBookCollection>(std::make_shared<DBCollection>());
+    collection->collection()->setId(1);
+    auto contributor = std::make_shared<AppBookContributor>(std::make_shared<DBContributor>());
+    contributor->contributor()->setId(writerID);
+    contributor->role = QStringLiteral("pbl");
+    AppDatabase::AdvancedQuery advanced;
+    advanced.conditions = {{QStringLiteral("resource"), QStringLiteral("genre"), QString(), QStringLiteral("stringtype"),
+                            AppDatabase::AdvancedQuery::Operator::Is, QStringLiteral("History")}};
+
+    struct Row {
+        const char* why;
+        QVariant key;
+        QVariant param;
+        qint64 task;
+        QList<qint64> ids;
+        bool ordered;                                // the ids in this order
+    };
+    const Row rows[] = {
+        {"all, by sort", QStringLiteral("all"), {}, AppDatabaseTask::allBooks, {1, 2, 4, 3}, true},
+        {"e-books, sort descending", QStringLiteral("ebooks"), {}, AppDatabaseTask::eBooks, {1}, true},
+        {"pdfs", QStringLiteral("pdfs"), {}, AppDatabaseTask::pdfDocuments, {4}, true},
+        {"comics", QStringLiteral("comics"), {}, AppDatabaseTask::comicBooks, {3}, true},
+        {"texts", QStringLiteral("texts"), {}, AppDatabaseTask::textDocuments, {2}, true},
+        {"since the last import", QStringLiteral("lastimport"), {}, AppDatabaseTask::lastImport, {1, 2}, false},
+        {"recent additions", QStringLiteral("recentadditions"), {}, AppDatabaseTask::recentAdditions, {1, 2}, false},
+        {"favourites", QStringLiteral("listfavorites"), {}, AppDatabaseTask::favoriteBooks, {1, 4}, false},
+        {"removable", QStringLiteral("listremovable"), {}, AppDatabaseTask::removableBooks, {2}, false},
+        {"wished", QStringLiteral("listwished"), {}, AppDatabaseTask::wishedBooks, {3}, false},
+        {"genre", QStringLiteral("genre"), QStringLiteral("History"), AppDatabaseTask::booksOfGenre, {4, 3}, true},
+        {"genre without text", QStringLiteral("genre"), QString(), AppDatabaseTask::booksOfGenre, {}, false},
+        {"search field text", QStringLiteral("searchKey"), QStringLiteral("ann writer"), AppDatabaseTask::quickSearch, {1, 4}, false},
+        {"search field pair", QStringLiteral("searchKey"), Pair(QStringLiteral("1984"), true).toVariant(),
+         AppDatabaseTask::quickSearch, {1, 4}, false},
+        {"search field empty text", QStringLiteral("searchKey"), QString(), AppDatabaseTask::quickSearch, {}, false},
+        {"advanced query", QStringLiteral("searchAdvancedQueryKey"), QVariant::fromValue(advanced),
+         AppDatabaseTask::advancedSearch, {3, 4}, false},
+        {"advanced query as text is refused", QStringLiteral("searchAdvancedQueryKey"),
+         QStringLiteral("SELECT * from resource"), AppDatabaseTask::advancedSearch, {}, false},
+        {"status bits", QStringLiteral("searchStatus"), 16 | 4, AppDatabaseTask::booksWithStatus, {4}, false},
+        {"status none: every book", QStringLiteral("searchStatus"), QVariant(), AppDatabaseTask::booksWithStatus,
+         {1, 2, 3, 4}, false},
+        {"collection by title", objectVariant(collection), QStringLiteral("Saga"), AppDatabaseTask::booksInCollection,
+         {2, 3}, true},
+        {"contributor in its role", objectVariant(contributor), objectVariant(contributor),
+         AppDatabaseTask::booksOfContributor, {4}, false},
+        {"no task", QStringLiteral("unknown"), {}, AppDatabaseTask::none, {}, false},
+    };
+    int ends = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const qint64 type = AppDatabaseTask::taskTypeForKey(r.key);
+        ASSERT_EQ(type, r.task);
+        task.runThread = nullptr;
+        task.performTask(type, r.param);
+        ASSERT_TRUE(task.waitForEnds(++ends));
+        const auto& end = task.lastEnd();
+        EXPECT_EQ(end.kind, 'F');
+        EXPECT_EQ(end.task, r.task);
+        EXPECT_EQ(end.success, r.task != AppDatabaseTask::none);
+        EXPECT_EQ(idsOf(end.books, !r.ordered), r.ids);
+        EXPECT_EQ(end.activeTaskThen, 0);                            // idle again when Finished comes
+        EXPECT_NE(task.runThread.load(), nullptr);
+        EXPECT_NE(task.runThread.load(), QThread::currentThread());
+    }
+    // Values without a task finish with the database's status.
+    for (qint64 value : {qint64(20), qint64(99), qint64(-1)}) {
+        task.performTask(value, QVariant());
+        ASSERT_TRUE(task.waitForEnds(++ends));
+        EXPECT_TRUE(task.lastEnd().success);
+        EXPECT_TRUE(task.lastEnd().books.isEmpty());
+    }
+}
+
+TEST_F(DatabaseTask, KillStopsTheRunningQueryAndTheNextRequestRuns)
+{
+    makeEBooksEndless();
+    RecordingTask task;
+    loadInto(task);
+    task.performTask(AppDatabaseTask::eBooks, QVariant());
+    ASSERT_TRUE(task.waitForBegin());
+    QThread::msleep(100);                                           // the query is running now
+    QElapsedTimer clock;
+    clock.start();
+    task.kill();
+    task.performTask(AppDatabaseTask::favoriteBooks, QVariant());
+    ASSERT_TRUE(task.waitForEnds(2));
+    EXPECT_LT(clock.elapsed(), 5000);
+    ASSERT_EQ(task.reports.size(), 4);
+    EXPECT_EQ(task.reports[1].kind, 'K');
+    EXPECT_EQ(task.reports[1].task, AppDatabaseTask::eBooks);
+    EXPECT_EQ(task.reports[2].kind, 'B');
+    EXPECT_EQ(task.reports[2].task, AppDatabaseTask::favoriteBooks);
+    EXPECT_EQ(task.reports[2].activeTaskThen, AppDatabaseTask::favoriteBooks); // not cleared by the old Killed
+    EXPECT_EQ(task.reports[3].kind, 'F');
+    EXPECT_EQ(task.reports[3].task, AppDatabaseTask::favoriteBooks);
+    EXPECT_TRUE(task.reports[3].success);
+    EXPECT_EQ(idsOf(task.reports[3].books), (QList<qint64>{1, 4}));
+}
+
+TEST_F(DatabaseTask, RequestsWhileRunningAreKeptTheNewestWins)
+{
+    makeEBooksEndless();
+    RecordingTask task;
+    loadInto(task);
+    task.performTask(AppDatabaseTask::eBooks, QVariant());
+    ASSERT_TRUE(task.waitForBegin());
+    task.performTask(AppDatabaseTask::wishedBooks, QVariant());
+    task.performTask(AppDatabaseTask::booksOfGenre, QStringLiteral("SF"));
+    EXPECT_EQ(task.activeTask(), AppDatabaseTask::eBooks);          // the running task is untouched
+    task.kill();
+    ASSERT_TRUE(task.waitForEnds(2));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(task.ends(), 2);
+    EXPECT_EQ(task.reports[1].kind, 'K');
+    EXPECT_EQ(task.lastEnd().task, AppDatabaseTask::booksOfGenre);
+    EXPECT_EQ(idsOf(task.lastEnd().books, false), (QList<qint64>{1, 2}));
+}
+
+TEST_F(DatabaseTask, BackupAndOptimisationAreNotKilled)
+{
+    RecordingTask task;
+    loadInto(task);
+    qint64 cleanups = 0;
+    task.booksFolderCleanup = [&](const AppDatabaseRef& library) { ++cleanups; return library ? 3 : 0; };
+    QTemporaryDir backups;
+    task.performTask(AppDatabaseTask::backupLibrary, QVariant::fromValue(FolderItem(backups.path())));
+    task.kill();                                                     // no effect
+    task.performTask(AppDatabaseTask::optimizeLibrary, QVariant()); // kept, runs next
+    task.kill();
+    ASSERT_TRUE(task.waitForEnds(2));
+    EXPECT_EQ(task.reports[1].kind, 'F');
+    EXPECT_EQ(task.reports[1].task, AppDatabaseTask::backupLibrary);
+    EXPECT_TRUE(task.reports[1].success);
+    EXPECT_EQ(QDir(backups.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    EXPECT_EQ(task.lastEnd().task, AppDatabaseTask::optimizeLibrary);
+    EXPECT_TRUE(task.lastEnd().success);
+    EXPECT_EQ(cleanups, 1);
+    EXPECT_EQ(task.lastFoldersDeletionCount(), 3);
+
+    // A backup needs a folder.
+    task.performTask(AppDatabaseTask::backupLibrary, QStringLiteral("/tmp"));
+    ASSERT_TRUE(task.waitForEnds(3));
+    EXPECT_FALSE(task.lastEnd().success);
+}
+
+TEST_F(DatabaseTask, KillWhenIdleReportsNoTaskAndFinishedListsStayAsTheyWere)
+{
+    RecordingTask task;
+    loadInto(task);
+    task.performTask(AppDatabaseTask::allBooks, QVariant());
+    ASSERT_TRUE(task.waitForEnds(1));
+    const AppDatabaseTask::BookList first = task.lastEnd().books;
+    ASSERT_EQ(first.size(), 4);
+    EXPECT_EQ(task.listOfBooks().size(), 4);
+
+    task.kill();
+    ASSERT_TRUE(task.waitForEnds(2));
+    EXPECT_EQ(task.lastEnd().kind, 'K');
+    EXPECT_EQ(task.lastEnd().task, 0);
+    EXPECT_TRUE(task.listOfBooks().isEmpty());
+
+    task.performTask(AppDatabaseTask::wishedBooks, QVariant());
+    ASSERT_TRUE(task.waitForEnds(3));
+    EXPECT_EQ(task.listOfBooks().size(), 1);
+    EXPECT_EQ(idsOf(first, false), (QList<qint64>{1, 2, 4, 3}));   // the handed-out list is unchanged
+}
+
+} // namespace
