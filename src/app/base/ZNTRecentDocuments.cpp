@@ -1,7 +1,8 @@
 #include "app/base/ZNTRecentDocuments.h"
 
+#include "core/ToolRunner.h"
+
 #include <QDir>
-#include <QProcess>
 
 namespace {
 
@@ -15,9 +16,11 @@ bool sameContent(const std::optional<QByteArray>& a, const std::optional<QByteAr
     return *a == *b; // exact: paths differ by letter case on this system
 }
 
+// Detached: the program that opens the file is the user's, kept open as
+// long as they like, so it gets no time-out.
 bool launchWithDesktop(const FolderItem& file)
 {
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {file.path()});
+    return ToolRunner::launchDetached(QStringLiteral("xdg-open"), {file.path()});
 }
 
 } // namespace

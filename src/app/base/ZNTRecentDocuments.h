@@ -70,7 +70,8 @@ public:
     // The owner's reaction to a chosen entry; true when it has handled it.
     std::function<bool(const EntryRef&)> itemSelectionHandler;
     // How a file is handed to the system to open; none: the desktop's opener
-    // (xdg-open), started detached with the path as its one argument.
+    // (xdg-open, found by ToolRunner's rules), started detached with the
+    // path as its one argument.
     std::function<bool(const FolderItem&)> fileLauncher;
 
 protected:

@@ -1,0 +1,221 @@
+#include "core/ToolRunner.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <algorithm>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+// Where bare names are looked for, in order; never $PATH.
+const char* const kToolFolders[] = {"/usr/bin", "/bin", "/usr/local/bin"};
+
+// How often a running tool's stop flags are read.
+constexpr int kPollMs = 20;
+// How long a killed tool may take to be reaped.
+constexpr int kReapMs = 5'000;
+
+QMutex gSeamLock;
+QHash<QString, QString> gSeam; // guarded by gSeamLock: fake tools of the tests
+
+bool isRunnableFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+// One output stream: the first `cap` bytes kept, the rest counted and dropped.
+struct CappedStream {
+    explicit CappedStream(qint64 limit) : cap(limit) {}
+
+    const qint64 cap;
+    QByteArray kept;
+    bool cut = false;
+
+    void add(const QByteArray& bytes)
+    {
+        const qint64 room = qMax<qint64>(0, cap - kept.size());
+        if (bytes.size() <= room) {
+            kept.append(bytes);
+            return;
+        }
+        kept.append(bytes.constData(), room);
+        cut = true;
+    }
+};
+
+QString missingText(const QString& tool)
+{
+    if (tool.contains(u'/') && !QDir::isAbsolutePath(tool))
+        return QStringLiteral("The tool \"%1\" is neither a bare name nor an absolute path.").arg(tool);
+    if (tool.contains(u'/'))
+        return QStringLiteral("The program %1 is missing or cannot be run.").arg(tool);
+    return QStringLiteral("The tool \"%1\" was not found in /usr/bin, /bin or /usr/local/bin.").arg(tool);
+}
+
+} // namespace
+
+QString ToolRunner::toolPath(const QString& tool)
+{
+    if (tool.isEmpty() || tool.contains(QChar(0)))
+        return QString();
+    if (tool.contains(u'/'))
+        return QDir::isAbsolutePath(tool) && isRunnableFile(tool) ? tool : QString();
+    if (tool == QLatin1String(".") || tool == QLatin1String(".."))
+        return QString();
+    {
+        QMutexLocker locker(&gSeamLock);
+        const auto fake = gSeam.constFind(tool);
+        if (fake != gSeam.constEnd())
+            return isRunnableFile(*fake) ? *fake : QString();
+    }
+    for (const char* folder : kToolFolders) {
+        const QString candidate = QLatin1String(folder) + u'/' + tool;
+        if (isRunnableFile(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+void ToolRunner::testOnlySetToolPath(const QString& tool, const QString& path)
+{
+    QMutexLocker locker(&gSeamLock);
+    if (path.isEmpty())
+        gSeam.remove(tool);
+    else
+        gSeam.insert(tool, path);
+}
+
+ToolResult ToolRunner::run(const ToolRequest& request)
+{
+    ToolResult result;
+    result.program = toolPath(request.tool);
+    if (result.program.isEmpty()) {
+        result.status = ToolStatus::NotFound;
+        result.errorText = missingText(request.tool);
+        return result;
+    }
+    auto stopAsked = [&] { return mCancelled.load() || (request.stopCheck && request.stopCheck()); };
+    if (stopAsked()) {
+        result.status = ToolStatus::Cancelled;
+        result.errorText = QStringLiteral("The run of %1 was cancelled.").arg(request.tool);
+        return result;
+    }
+
+    QProcess process;
+    process.setProgram(result.program);
+    process.setArguments(request.arguments);
+    if (!request.workingFolder.isEmpty())
+        process.setWorkingDirectory(request.workingFolder);
+    if (!request.environment.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (auto entry = request.environment.constBegin(); entry != request.environment.constEnd(); ++entry)
+            environment.insert(entry.key(), entry.value());
+        process.setProcessEnvironment(environment);
+    }
+    if (request.input.isEmpty())
+        process.setStandardInputFile(QProcess::nullDevice());
+    // A group of its own: a kill reaches whatever the tool started too.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+
+    CappedStream output(request.outputCap);
+    CappedStream error(request.errorCap);
+    qint64 bytesRead = 0;
+    // Read as soon as bytes arrive, so that nothing past a cap piles up.
+    auto drain = [&] {
+        const QByteArray out = process.readAllStandardOutput();
+        const QByteArray err = process.readAllStandardError();
+        if (out.isEmpty() && err.isEmpty())
+            return;
+        output.add(out);
+        error.add(err);
+        bytesRead += out.size() + err.size();
+        if (request.progress)
+            request.progress(bytesRead);
+    };
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, drain);
+    QObject::connect(&process, &QProcess::readyReadStandardError, drain);
+
+    const QDeadlineTimer deadline(qMax(1, request.timeoutMs));
+    process.start();
+    if (!process.waitForStarted(qMax<qint64>(1, deadline.remainingTime()))) {
+        result.status = process.error() == QProcess::Timedout ? ToolStatus::TimedOut : ToolStatus::NotStarted;
+        result.errorText = QStringLiteral("%1 could not be started: %2").arg(result.program, process.errorString());
+        process.kill();
+        process.waitForFinished(kReapMs);
+        return result;
+    }
+    if (!request.input.isEmpty()) {
+        process.write(request.input);
+        process.closeWriteChannel(); // end of file once the bytes are written
+    }
+
+    std::optional<ToolStatus> stoppedAs;
+    while (process.state() != QProcess::NotRunning) {
+        const qint64 left = deadline.remainingTime();
+        if (process.waitForFinished(int(std::clamp<qint64>(left, 1, kPollMs))))
+            break;
+        if (process.state() == QProcess::NotRunning)
+            break;
+        if (stopAsked())
+            stoppedAs = ToolStatus::Cancelled;
+        else if (deadline.hasExpired())
+            stoppedAs = ToolStatus::TimedOut;
+        else
+            continue;
+        // The tool's group, then the tool itself should it have left the group.
+        ::kill(-pid_t(process.processId()), SIGKILL);
+        process.kill();
+        process.waitForFinished(kReapMs);
+        break;
+    }
+    drain();
+
+    result.standardOutput = std::move(output.kept);
+    result.standardError = std::move(error.kept);
+    result.outputCut = output.cut;
+    result.errorCut = error.cut;
+    if (stoppedAs) {
+        result.status = *stoppedAs;
+        result.errorText = *stoppedAs == ToolStatus::Cancelled
+                               ? QStringLiteral("The run of %1 was cancelled.").arg(request.tool)
+                               : QStringLiteral("%1 did not finish within %2 ms.").arg(request.tool).arg(request.timeoutMs);
+    } else if (process.exitStatus() == QProcess::CrashExit) {
+        result.status = ToolStatus::Crashed;
+        result.errorText = QStringLiteral("%1 crashed.").arg(request.tool);
+    } else {
+        result.status = ToolStatus::Exited;
+        result.exitCode = process.exitCode();
+        if (result.exitCode != 0)
+            result.errorText = QStringLiteral("%1 ended with code %2.").arg(request.tool).arg(result.exitCode);
+    }
+    return result;
+}
+
+bool ToolRunner::launchDetached(const QString& tool, const QStringList& arguments, QString* why)
+{
+    const QString program = toolPath(tool);
+    if (program.isEmpty()) {
+        if (why)
+            *why = missingText(tool);
+        return false;
+    }
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (process.startDetached())
+        return true;
+    if (why)
+        *why = QStringLiteral("%1 could not be started: %2").arg(program, process.errorString());
+    return false;
+}

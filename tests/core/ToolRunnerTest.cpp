@@ -1,0 +1,315 @@
+// The runner of external programs: each of its rules, with real tools of
+// /usr/bin and /bin and with fake tools (scripts in a temporary folder that
+// the test seam names).
+#include "core/ToolRunner.h"
+
+#include "support/TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <future>
+#include <thread>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+namespace {
+
+class ToolRunnerTest : public ::testing::Test {
+protected:
+    ~ToolRunnerTest() override
+    {
+        for (const QString& name : mFakes)
+            ToolRunner::testOnlySetToolPath(name, QString());
+    }
+
+    // A fake tool: a shell script named `name` that the seam points to.
+    QString fakeTool(const QString& name, const QByteArray& script)
+    {
+        const QString path = writeFile(mDir.filePath(name), "#!/bin/sh\n" + script + '\n');
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+        ToolRunner::testOnlySetToolPath(name, path);
+        mFakes << name;
+        return path;
+    }
+
+    static ToolResult run(const QString& tool, const QStringList& arguments = {}, int timeoutMs = 10'000)
+    {
+        ToolRunner runner;
+        ToolRequest request;
+        request.tool = tool;
+        request.arguments = arguments;
+        request.timeoutMs = timeoutMs;
+        return runner.run(request);
+    }
+
+    QTemporaryDir mDir;
+    QStringList mFakes;
+};
+
+// The state letter of a process in /proc ('Z' for a zombie), or 0 when it is gone.
+char processState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() ? line[close + 2] : 0;
+}
+
+} // namespace
+
+TEST_F(ToolRunnerTest, ArgumentsReachTheToolUntouchedByAnyShell)
+{
+    const ToolResult result = run(QStringLiteral("printf"),
+                                  {QStringLiteral("%s|%s|%s"), QStringLiteral("two words"),
+                                   QStringLiteral("$HOME;*`id`"), QStringLiteral("")});
+    EXPECT_EQ(result.status, ToolStatus::Exited);
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(result.program, QStringLiteral("/usr/bin/printf"));
+    EXPECT_EQ(result.standardOutput, QByteArray("two words|$HOME;*`id`|"));
+    EXPECT_FALSE(result.outputCut);
+}
+
+TEST_F(ToolRunnerTest, StandardInputIsTheRequestsBytesThenEndOfFile)
+{
+    // More than a pipe holds, so the writing and the reading must interleave.
+    QByteArray input;
+    for (int i = 0; i < 20'000; ++i)
+        input += "line " + QByteArray::number(i) + '\n';
+    ToolRunner runner;
+    ToolRequest request;
+    request.tool = QStringLiteral("/bin/cat");
+    request.input = input;
+    qint64 lastProgress = 0;
+    request.progress = [&](qint64 bytes) { lastProgress = bytes; };
+    const ToolResult result = runner.run(request);
+    EXPECT_TRUE(result.succeeded()) << qPrintable(result.errorText);
+    EXPECT_EQ(result.standardOutput, input);
+    EXPECT_EQ(lastProgress, input.size());
+
+    // Without bytes the tool reads end of file at once: it never waits.
+    const ToolResult empty = run(QStringLiteral("cat"), {}, 5'000);
+    EXPECT_TRUE(empty.succeeded());
+    EXPECT_TRUE(empty.standardOutput.isEmpty());
+}
+
+TEST_F(ToolRunnerTest, OutcomesAreDistinctStatuses)
+{
+    fakeTool(QStringLiteral("fails"), "echo 'bad input' >&2\nexit 3");
+    fakeTool(QStringLiteral("crashes"), "ulimit -c 0\nkill -s SEGV $$");
+    const QString garbage = writeFile(mDir.filePath(QStringLiteral("garbage")), QByteArray("\x7f\x01\x02\x03", 4));
+    QFile::setPermissions(garbage, QFile::permissions(garbage) | QFile::ExeOwner);
+
+    const ToolResult failed = run(QStringLiteral("fails"));
+    EXPECT_EQ(failed.status, ToolStatus::Exited);
+    EXPECT_EQ(failed.exitCode, 3);
+    EXPECT_FALSE(failed.succeeded());
+    EXPECT_EQ(failed.standardError, QByteArray("bad input\n"));
+    EXPECT_TRUE(failed.errorText.contains(QStringLiteral("code 3")));
+
+    const ToolResult crashed = run(QStringLiteral("crashes"));
+    EXPECT_EQ(crashed.status, ToolStatus::Crashed);
+    EXPECT_FALSE(crashed.succeeded());
+
+    const ToolResult notStarted = run(garbage);
+    EXPECT_EQ(notStarted.status, ToolStatus::NotStarted);
+    EXPECT_FALSE(notStarted.errorText.isEmpty());
+
+    ToolRunner runner;
+    ToolRequest badFolder;
+    badFolder.tool = QStringLiteral("pwd");
+    badFolder.workingFolder = mDir.filePath(QStringLiteral("no-such-folder"));
+    EXPECT_EQ(runner.run(badFolder).status, ToolStatus::NotStarted);
+}
+
+TEST_F(ToolRunnerTest, MissingToolsAndRefusedNamesAreNotFound)
+{
+    const QString plain = writeFile(mDir.filePath(QStringLiteral("not-executable")), "#!/bin/sh\necho hi\n");
+    struct Row {
+        const char* why;
+        QString tool;
+    };
+    const Row rows[] = {
+        {"no such tool", QStringLiteral("folvane-no-such-tool")},
+        {"empty name", QString()},
+        {"relative path", QStringLiteral("./printf")},
+        {"relative path below a folder", QStringLiteral("bin/printf")},
+        {"parent folder", QStringLiteral("..")},
+        {"absolute path to nothing", mDir.filePath(QStringLiteral("gone"))},
+        {"absolute path to a folder", QStringLiteral("/usr/bin")},
+        {"absolute path without the run bit", plain},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const ToolResult result = run(row.tool);
+        EXPECT_EQ(result.status, ToolStatus::NotFound);
+        EXPECT_TRUE(result.program.isEmpty());
+        EXPECT_FALSE(result.errorText.isEmpty());
+        EXPECT_FALSE(result.succeeded());
+    }
+}
+
+TEST_F(ToolRunnerTest, BareNamesAreNeverLookedUpThroughPath)
+{
+    // A tool on $PATH only, and one that would shadow a system tool.
+    const QString folder = mDir.filePath(QStringLiteral("on-path"));
+    writeFile(folder + QStringLiteral("/folvane-path-only"), "#!/bin/sh\necho found\n");
+    writeFile(folder + QStringLiteral("/printf"), "#!/bin/sh\necho shadowed\n");
+    for (const char* name : {"/folvane-path-only", "/printf"})
+        QFile::setPermissions(folder + QLatin1String(name), QFile::ExeOwner | QFile::ReadOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(folder) + ':' + oldPath);
+
+    const ToolResult onPathOnly = run(QStringLiteral("folvane-path-only"));
+    const ToolResult shadowed = run(QStringLiteral("printf"), {QStringLiteral("real")});
+    qputenv("PATH", oldPath);
+
+    EXPECT_EQ(onPathOnly.status, ToolStatus::NotFound);
+    EXPECT_EQ(shadowed.standardOutput, QByteArray("real"));
+    EXPECT_EQ(ToolRunner::toolPath(QStringLiteral("cat")), QStringLiteral("/usr/bin/cat"));
+}
+
+TEST_F(ToolRunnerTest, TheSeamNamesAFakeToolUntilCleared)
+{
+    const QString fake = fakeTool(QStringLiteral("printf"), "echo fake \"$@\"");
+    EXPECT_EQ(ToolRunner::toolPath(QStringLiteral("printf")), fake);
+    EXPECT_EQ(run(QStringLiteral("printf"), {QStringLiteral("a b")}).standardOutput, QByteArray("fake a b\n"));
+
+    ToolRunner::testOnlySetToolPath(QStringLiteral("printf"), QString());
+    EXPECT_EQ(ToolRunner::toolPath(QStringLiteral("printf")), QStringLiteral("/usr/bin/printf"));
+
+    // A seam entry whose file is gone is a missing tool, not the real one.
+    ToolRunner::testOnlySetToolPath(QStringLiteral("printf"), mDir.filePath(QStringLiteral("gone")));
+    EXPECT_EQ(run(QStringLiteral("printf")).status, ToolStatus::NotFound);
+}
+
+TEST_F(ToolRunnerTest, EachStreamIsCappedAndSaysSo)
+{
+    fakeTool(QStringLiteral("chatty"), "head -c 300000 /dev/zero\nhead -c 200000 /dev/zero >&2\necho done >&2");
+    ToolRunner runner;
+    ToolRequest request;
+    request.tool = QStringLiteral("chatty");
+    request.outputCap = 1000;
+    request.errorCap = 10;
+    qint64 lastProgress = 0;
+    request.progress = [&](qint64 bytes) { lastProgress = bytes; };
+    const ToolResult result = runner.run(request);
+    // The tool ran to its end: what was past the caps was read and dropped.
+    EXPECT_TRUE(result.succeeded()) << qPrintable(result.errorText);
+    EXPECT_EQ(result.standardOutput, QByteArray(1000, '\0'));
+    EXPECT_EQ(result.standardError, QByteArray(10, '\0'));
+    EXPECT_TRUE(result.outputCut);
+    EXPECT_TRUE(result.errorCut);
+    EXPECT_EQ(lastProgress, 300000 + 200000 + 5);
+
+    // Exactly at the cap is not cut.
+    request.tool = QStringLiteral("printf");
+    request.arguments = {QStringLiteral("0123456789")};
+    const ToolResult exact = runner.run(request);
+    EXPECT_EQ(exact.standardOutput, QByteArray("0123456789"));
+    EXPECT_FALSE(exact.outputCut);
+}
+
+TEST_F(ToolRunnerTest, WorkingFolderAndEnvironmentEntries)
+{
+    ToolRunner runner;
+    ToolRequest request;
+    request.tool = QStringLiteral("pwd");
+    request.workingFolder = mDir.path();
+    EXPECT_EQ(runner.run(request).standardOutput.trimmed(),
+              QFile::encodeName(QFileInfo(mDir.path()).canonicalFilePath()));
+
+    request = ToolRequest();
+    request.tool = QStringLiteral("printenv");
+    request.arguments = {QStringLiteral("FOLVANE_TOOL_TEST"), QStringLiteral("HOME")};
+    request.environment.insert(QStringLiteral("FOLVANE_TOOL_TEST"), QStringLiteral("a value; with $signs"));
+    const ToolResult result = runner.run(request);
+    EXPECT_TRUE(result.succeeded());
+    // The entry is added to the inherited environment, not in its place.
+    EXPECT_EQ(result.standardOutput, "a value; with $signs\n" + qgetenv("HOME") + '\n');
+}
+
+TEST_F(ToolRunnerTest, ATimeOutKillsTheToolAndWhatItStarted)
+{
+    // The tool starts a helper, notes its process id, and waits for it.
+    const QString pidFile = mDir.filePath(QStringLiteral("helper.pid"));
+    fakeTool(QStringLiteral("slow"), "sleep 60 &\necho $! > '" + QFile::encodeName(pidFile) + "'\nwait");
+    const QDeadlineTimer limit(20'000);
+    const ToolResult result = run(QStringLiteral("slow"), {}, 1000);
+    EXPECT_EQ(result.status, ToolStatus::TimedOut);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_FALSE(limit.hasExpired());
+
+    // The helper was killed with the tool: gone, or a zombie waiting for its reaper.
+    const qint64 helper = readFile(pidFile).trimmed().toLongLong();
+    ASSERT_GT(helper, 0);
+    char state = processState(helper);
+    const QDeadlineTimer killed(5'000);
+    while (state != 0 && state != 'Z' && state != 'X' && !killed.hasExpired()) {
+        QThread::yieldCurrentThread();
+        state = processState(helper);
+    }
+    EXPECT_TRUE(state == 0 || state == 'Z' || state == 'X') << "helper state " << state;
+    if (state != 0 && state != 'Z' && state != 'X')
+        ::kill(pid_t(helper), SIGKILL);
+}
+
+TEST_F(ToolRunnerTest, AStopCheckCancelsTheRun)
+{
+    ToolRunner runner;
+    ToolRequest request;
+    request.tool = QStringLiteral("sleep");
+    request.arguments = {QStringLiteral("60")};
+    int checks = 0;
+    request.stopCheck = [&] { return ++checks >= 3; };
+    const ToolResult result = runner.run(request);
+    EXPECT_EQ(result.status, ToolStatus::Cancelled);
+    EXPECT_GE(checks, 3);
+    EXPECT_FALSE(runner.isCancelled()); // the request's flag, not the runner's
+}
+
+TEST_F(ToolRunnerTest, CancelFromAnotherThread)
+{
+    ToolRunner runner;
+    ToolRequest request;
+    request.tool = QStringLiteral("sleep");
+    request.arguments = {QStringLiteral("60")};
+    std::promise<void> running;
+    bool told = false;
+    request.stopCheck = [&] {
+        if (!told) {
+            told = true;
+            running.set_value(); // the tool has started and is being watched
+        }
+        return false;
+    };
+    ToolResult result;
+    std::thread worker([&] { result = runner.run(request); });
+    running.get_future().wait();
+    runner.cancel();
+    worker.join();
+    EXPECT_EQ(result.status, ToolStatus::Cancelled);
+
+    // A cancelled runner stays cancelled: a cancel that came first is not lost.
+    ToolRequest next;
+    next.tool = QStringLiteral("printf");
+    next.arguments = {QStringLiteral("x")};
+    const ToolResult later = runner.run(next);
+    EXPECT_EQ(later.status, ToolStatus::Cancelled);
+    EXPECT_TRUE(later.standardOutput.isEmpty());
+}
+
+TEST_F(ToolRunnerTest, LaunchDetachedFindsToolsByTheSameRules)
+{
+    QString why;
+    EXPECT_FALSE(ToolRunner::launchDetached(QStringLiteral("folvane-no-such-tool"), {}, &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("folvane-no-such-tool")));
+    EXPECT_FALSE(ToolRunner::launchDetached(QStringLiteral("./true"), {}));
+    EXPECT_TRUE(ToolRunner::launchDetached(QStringLiteral("true"), {}, &why)) << qPrintable(why);
+}
