@@ -486,45 +486,24 @@ bool BaseServer::credentialsMatch(QByteArrayView given, QByteArrayView expected)
 
 std::optional<QByteArray> BaseServer::decodedPath(QByteArrayView target)
 {
-    qsizetype cut = target.size();
-    for (char stop : {'?', '#'}) {
-        const qsizetype at = target.indexOf(stop);
-        if (at >= 0 && at < cut)
-            cut = at;
-    }
-    QByteArrayView path = target.first(cut);
-    if (path == "*")
-        return QByteArray("*");
-    const qsizetype scheme = path.indexOf("://");
-    if (scheme > 0 && !path.first(scheme).contains('/')) {
-        const qsizetype slash = path.indexOf('/', scheme + 3);
-        path = slash < 0 ? QByteArrayView("/") : path.sliced(slash);
-    }
-    if (!path.startsWith('/'))
-        return std::nullopt;
-
-    const QByteArray decoded = Helpers::urlDecode(path, Helpers::UrlPart::Path);
-    if (decoded.contains('\0') || decoded.contains('\\'))
-        return std::nullopt;
-    for (const QByteArray& segment : decoded.split('/')) {
-        if (segment.size() >= 2 && segment.count('.') == segment.size())
-            return std::nullopt;
-    }
-    return decoded;
+    return Helpers::decodedTargetPath(target);
 }
 
 FolderItem BaseServer::fileInFolder(const QString& folder, const Request& request)
 {
-    if (!request.Path)
+    const std::optional<QByteArray> path = request.checkedPath();
+    if (!path || path->isEmpty() || *path == "*")
         return FolderItem();
-    const std::optional<QByteArray> decoded = decodedPath(request.Path->ServerPath);
-    if (!decoded || *decoded == "*")
-        return FolderItem();
+    return p_fileInFolder(folder, *path);
+}
+
+FolderItem BaseServer::p_fileInFolder(const QString& folder, const QByteArray& path)
+{
     const QString root = QFileInfo(folder).canonicalFilePath();
     if (root.isEmpty())
         return FolderItem();
     // Every link is followed before the answer is judged.
-    const QString real = QFileInfo(root + QString::fromUtf8(*decoded)).canonicalFilePath();
+    const QString real = QFileInfo(root + QString::fromUtf8(path)).canonicalFilePath();
     if (real.isEmpty())
         return FolderItem();
     const QString inside = root.endsWith(u'/') ? root : root + u'/';

@@ -153,13 +153,14 @@ public:
 
     // The request target's path decoded once (percent escapes; a "+" stays),
     // or nothing when it holds NUL or a backslash, or a segment made only of dots
-    // ("..", "...."), or is not an absolute path. The pipeline refuses such
-    // requests with 400 before any handler sees them.
+    // ("..", "...."), or is not an absolute path (Helpers::decodedTargetPath).
+    // A request parses its target by this rule once (Request::checkedPath);
+    // the pipeline refuses the refused ones with 400 before any handler sees them.
     static std::optional<QByteArray> decodedPath(QByteArrayView target);
 
-    // The file or folder that a request names inside `folder`: its path
-    // decoded once and resolved with every link followed. Null when the path
-    // is refused (as above), names nothing, or resolves outside the folder.
+    // The file or folder that a request names inside `folder`: its checked
+    // path (Request::checkedPath) resolved with every link followed. Null
+    // when the path is refused, names nothing, or resolves outside the folder.
     static FolderItem fileInFolder(const QString& folder, const Request& request);
 
     // --- Listening ------------------------------------------------------
@@ -259,6 +260,12 @@ protected:
     // May change the response before the server completes it, or put another
     // in its place (true: go on with what the reference holds).
     virtual bool tamperResponse(std::shared_ptr<Response>& response);
+
+    // The file or folder at `path` below `folder` (a checked path, or one
+    // made from it by appending names), resolved with every link followed;
+    // null when it names nothing or resolves outside the folder. The one
+    // place where the server judges whether a file lies inside a folder.
+    static FolderItem p_fileInFolder(const QString& folder, const QByteArray& path);
 
 private:
     friend class ServerConnection;

@@ -18,19 +18,6 @@ QString text(const QByteArray& bytes)
     return QString::fromUtf8(bytes);
 }
 
-// The request target as it stood on the request line.
-QByteArray requestTarget(const QByteArray& rawHead)
-{
-    qsizetype start = 0;
-    while (start < rawHead.size() && (rawHead[start] == '\r' || rawHead[start] == '\n'))
-        ++start;
-    qsizetype lineEnd = rawHead.indexOf("\r\n", start);
-    if (lineEnd < 0)
-        lineEnd = rawHead.size();
-    const QList<QByteArray> fields = rawHead.mid(start, lineEnd - start).trimmed().split(' ');
-    return fields.value(1);
-}
-
 // Header lines that carry secrets: never echoed by TRACE, never logged.
 bool isSecretHeader(QByteArrayView line)
 {
@@ -107,7 +94,7 @@ BaseServer::Answer BaseServer::p_serve(Exchange& exchange)
 
         std::shared_ptr<Response> response;
         bool fromCache = false;
-        if (!decodedPath(requestTarget(exchange.rawHead))) {
+        if (!request->checkedPath()) {
             // NUL, "\\" or a dot-only segment: no handler ever sees such a path.
             log(QStringLiteral("Request path refused"), 3);
             response = getErrorResponse(400, QByteArray());

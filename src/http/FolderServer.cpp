@@ -41,11 +41,9 @@ std::shared_ptr<Response> FolderServer::handleRequest(const std::shared_ptr<Requ
         return nullptr;
     if (item.isFolder()) {
         // The index page must lie inside the folder too, once its links are followed.
-        const QString root = QFileInfo(mFolder).canonicalFilePath();
-        const QString index = QFileInfo(item.path() + QStringLiteral("/index.html")).canonicalFilePath();
-        if (index.isEmpty() || !index.startsWith(root + u'/'))
+        item = p_fileInFolder(mFolder, *request->checkedPath() + "/index.html");
+        if (item.isNull())
             return nullptr;
-        item = FolderItem(index);
     }
     auto response = getFileResponse(item, request->Path->ServerPath, request->byteRange());
     if (!response)

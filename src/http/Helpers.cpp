@@ -83,6 +83,46 @@ QByteArray urlDecode(QByteArrayView bytes, UrlPart part)
     return out;
 }
 
+std::optional<QByteArray> decodedTargetPath(QByteArrayView target)
+{
+    qsizetype cut = target.size();
+    for (char stop : {'?', '#'}) {
+        const qsizetype at = target.indexOf(stop);
+        if (at >= 0 && at < cut)
+            cut = at;
+    }
+    QByteArrayView path = target.first(cut);
+    if (path == "*")
+        return QByteArray("*");
+    const qsizetype scheme = path.indexOf("://");
+    if (scheme > 0 && !path.first(scheme).contains('/')) {
+        const qsizetype slash = path.indexOf('/', scheme + 3);
+        path = slash < 0 ? QByteArrayView("/") : path.sliced(slash);
+    }
+    if (!path.startsWith('/'))
+        return std::nullopt;
+
+    const QByteArray decoded = urlDecode(path, UrlPart::Path);
+    // One pass over the segments: no byte that ends a path elsewhere, no
+    // segment of two dots or more.
+    qsizetype length = 0;
+    qsizetype dots = 0;
+    for (qsizetype i = 0; i <= decoded.size(); ++i) {
+        const char c = i < decoded.size() ? decoded[i] : '/';
+        if (c == '\0' || c == '\\')
+            return std::nullopt;
+        if (c == '/') {
+            if (length >= 2 && dots == length)
+                return std::nullopt;
+            length = dots = 0;
+            continue;
+        }
+        ++length;
+        dots += c == '.';
+    }
+    return decoded;
+}
+
 void gzipPage(Response& response)
 {
     response.setHeader("Content-Encoding", "Identity");

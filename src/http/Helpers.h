@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <optional>
 
 namespace HTTP {
 
@@ -34,6 +35,13 @@ QByteArray urlEncodeOnce(QByteArrayView bytes);
 // component a "+" becomes a blank (an escaped %2B stays "+"); in a path it
 // stays "+". The result is bytes: the caller decides their encoding.
 QByteArray urlDecode(QByteArrayView bytes, UrlPart part = UrlPart::Path);
+
+// The path of a request target decoded once (percent escapes; a "+"
+// stays), without its query and fragment, and without the scheme and host
+// of an absolute-form target; "*" stays "*". Nothing when, decoded, it
+// holds NUL or a backslash, or a segment made only of dots ("..", "...."),
+// or when it is not an absolute path.
+std::optional<QByteArray> decodedTargetPath(QByteArrayView target);
 
 // The server's compression step, which compresses nothing: sets
 // "Content-Encoding" to "Identity" and, when the body is not empty and the

@@ -46,6 +46,13 @@ Request::Request(const QByteArray& text, bool useSessions)
     qsizetype lineStart = 0;
     while (lineStart < text.size() && QByteArrayView(" \t\r\n").contains(text[lineStart]))
         ++lineStart;
+    // The connection's framing skips empty lines only, so for it a line of
+    // blanks would be the request line: a head that the two read differently
+    // gets no path (checkedPath).
+    qsizetype firstBlank = 0;
+    while (firstBlank < lineStart && (text[firstBlank] == '\r' || text[firstBlank] == '\n'))
+        ++firstBlank;
+    const bool blankLineFirst = QByteArrayView(text).sliced(firstBlank, lineStart - firstBlank).contains("\r\n");
     const qsizetype lineEnd = text.indexOf("\r\n", lineStart);
     const QByteArray line = text.mid(lineStart, lineEnd < 0 ? -1 : lineEnd - lineStart).trimmed();
     if (hasControlBytes(line))
@@ -69,6 +76,22 @@ Request::Request(const QByteArray& text, bool useSessions)
     Path = URI(fields[1]);
     ProtocolVersion = versionOf(fields[2]);
 
+    // The target passes the check as it came, before its dot segments are
+    // resolved (so ".." is refused, never climbed), and then its resolved
+    // path is the one decoded: in the common target the two are the same
+    // bytes, decoded only once.
+    mParsed = true;
+    mCheckedFrom = Path->ServerPath;
+    const QByteArray& target = fields[1];
+    const qsizetype n = mCheckedFrom.size();
+    const bool samePath = target.startsWith(mCheckedFrom)
+                          && (target.size() == n || target[n] == '?' || target[n] == '#');
+    const std::optional<QByteArray> targetPath = blankLineFirst ? std::nullopt : Helpers::decodedTargetPath(target);
+    if (!targetPath || samePath)
+        mCheckedPath = targetPath;
+    else // the target passed: its resolved path can name nothing, but is not refused
+        mCheckedPath = p_checked(mCheckedFrom).value_or(QByteArray());
+
     const QByteArray authorization = getHeader("Authorization").trimmed();
     if (TextScan::startsWithIgnoringCase(authorization, "Basic ")) {
         const auto decoded = QByteArray::fromBase64Encoding(authorization.mid(6).trimmed(),
@@ -83,6 +106,23 @@ Request::Request(const QByteArray& text, bool useSessions)
 
     if (!useSessions)
         setSessionID(kNoSession);
+}
+
+std::optional<QByteArray> Request::checkedPath() const
+{
+    if (!Path)
+        return std::nullopt;
+    if (mParsed && Path->ServerPath == mCheckedFrom)
+        return mCheckedPath;
+    return p_checked(Path->ServerPath);
+}
+
+std::optional<QByteArray> Request::p_checked(const QByteArray& serverPath)
+{
+    // A ServerPath is empty only for an absolute-form target without a path.
+    if (serverPath.isEmpty())
+        return QByteArray();
+    return Helpers::decodedTargetPath(serverPath);
 }
 
 QByteArray Request::cacheDirective() const

@@ -8,11 +8,16 @@
 // time. The only failure is a request line that is not exactly three fields
 // (or holds control bytes): the constructor then throws
 // UnsupportedFormatException. Everything else unreadable is left empty or 0.
+//
+// The target is read once, when the head is parsed: Path takes it apart,
+// and checkedPath() holds its path decoded, resolved and checked, which is
+// what the server's path check and its file lookups read.
 
 #include "http/HTTPMessage.h"
 #include "http/MultipartForm.h"
 
 #include <memory>
+#include <optional>
 
 namespace HTTP {
 
@@ -26,6 +31,17 @@ public:
     // The form of a multipart body; its uploads are removed with the form,
     // that is when the request is gone.
     std::shared_ptr<MultipartForm> MultiPart;
+
+    // The path of the target decoded once (percent escapes; a "+" stays),
+    // its dot segments resolved (Path's ServerPath, decoded). Nothing when
+    // the target is refused: decoded, it holds NUL or a backslash or a
+    // segment made only of dots ("..", "%2e%2E", "...."), or it is not an
+    // absolute path, or the head has a line of blanks before its request
+    // line (which the framing took for the request line). "*" for the server
+    // itself; empty for an absolute-form target without a path. Computed
+    // when the head is parsed; after code has put another Path in place (a
+    // tamper hook), that Path's ServerPath is decoded and checked instead.
+    std::optional<QByteArray> checkedPath() const;
 
     // The value of "Cache-Control"; empty when there is none.
     QByteArray cacheDirective() const;
@@ -47,6 +63,13 @@ public:
 
 protected:
     bool isRequest() const override { return true; }
+
+private:
+    static std::optional<QByteArray> p_checked(const QByteArray& serverPath);
+
+    std::optional<QByteArray> mCheckedPath; // set by the parse, for the ServerPath in mCheckedFrom
+    QByteArray mCheckedFrom;
+    bool mParsed = false;                   // whether mCheckedPath was set by the parse
 };
 
 } // namespace HTTP

@@ -185,3 +185,48 @@ TEST(RequestText, MultipartBodyIsSetBeforeWriting)
                             "Content-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form);
     EXPECT_EQ(q.getHeader("Content-Length"), QByteArray::number(form.size()));
 }
+
+TEST(RequestHead, CarriesItsPathDecodedResolvedAndChecked)
+{
+    struct Row {
+        const char* why;
+        QByteArray head;
+        std::optional<QByteArray> path;
+    };
+    const Row rows[] = {
+        {"plain, query cut", "GET /a/b.html?x=%2e%2e HTTP/1.1\r\n\r\n", QByteArray("/a/b.html")},
+        {"escapes decoded once, plus kept", "GET /my%20books/%2541/C++.epub HTTP/1.1\r\n\r\n",
+         QByteArray("/my books/%41/C++.epub")},
+        {"one dot resolved", "GET /sub/./b.txt HTTP/1.1\r\n\r\n", QByteArray("/sub/b.txt")},
+        {"an escaped dot resolved", "GET /sub/%2E/b.txt HTTP/1.1\r\n\r\n", QByteArray("/sub/b.txt")},
+        {"absolute form", "GET http://host:8080/a%20b?c HTTP/1.1\r\n\r\n", QByteArray("/a b")},
+        {"absolute form without a path", "GET http://host HTTP/1.1\r\n\r\n", QByteArray()},
+        {"the server itself", "OPTIONS * HTTP/1.1\r\n\r\n", QByteArray("*")},
+        {"leading empty line", "\r\nGET /a HTTP/1.1\r\n\r\n", QByteArray("/a")},
+        {"dot-dot refused, never climbed", "GET /sub/../a HTTP/1.1\r\n\r\n", std::nullopt},
+        {"escaped dot-dot", "GET /%2e%2E/a HTTP/1.1\r\n\r\n", std::nullopt},
+        {"escaped NUL", "GET /a%00.html HTTP/1.1\r\n\r\n", std::nullopt},
+        {"escaped backslash", "GET /a%5cb HTTP/1.1\r\n\r\n", std::nullopt},
+        {"not absolute", "GET a/b HTTP/1.1\r\n\r\n", std::nullopt},
+        {"a line of blanks before the request line", " \r\nGET /a HTTP/1.1\r\n\r\n", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const Request request(row.head, true);
+        EXPECT_EQ(request.checkedPath(), row.path);
+    }
+}
+
+TEST(RequestHead, APathSetByCodeIsCheckedAgain)
+{
+    Request request("GET /a.txt HTTP/1.1\r\n\r\n", true);
+    request.Path = URI("/b%20c.txt");
+    EXPECT_EQ(request.checkedPath(), std::optional<QByteArray>("/b c.txt"));
+    request.Path = URI("/x%00");
+    EXPECT_EQ(request.checkedPath(), std::nullopt);
+
+    Request made(true);
+    EXPECT_EQ(made.checkedPath(), std::nullopt);
+    made.Path = URI("/made.html");
+    EXPECT_EQ(made.checkedPath(), std::optional<QByteArray>("/made.html"));
+}

@@ -65,6 +65,43 @@ TEST(ServerPaths, TraversalAttemptsAreRefused)
     EXPECT_EQ(client.exchange(get("/C%2B%2B.txt"))->status, 404);
 }
 
+TEST(ServerPaths, AFoldersIndexPageMustLieInsideToo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString www = dir.path() + QStringLiteral("/www");
+    writeFile(dir.path() + QStringLiteral("/outside.html"), "outside");
+    writeFile(www + QStringLiteral("/in/index.html"), "the index");
+    writeFile(www + QStringLiteral("/out/keep.txt"), "");
+    ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/outside.html"), www + QStringLiteral("/out/index.html")));
+
+    ServerHost host([www] { return new FolderServer(www); });
+    ASSERT_TRUE(host.listening());
+    RawClient client(host.port());
+    EXPECT_EQ(client.exchange(get("/in/"))->body, QByteArray("the index"));
+    EXPECT_EQ(client.exchange(get("/in/./"))->body, QByteArray("the index"));
+    const auto out = client.exchange(get("/out/"));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->status, 404);
+    EXPECT_FALSE(out->body.contains("outside"));
+}
+
+TEST(ServerPaths, AHeadThatTwoReadersSeeDifferentlyIsRefused)
+{
+    // For the framing the line of blanks is the request line and the next
+    // line a header; for the request the next line is the request line.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.path() + QStringLiteral("/p"), "served");
+    ServerHost host([path = dir.path()] { return new FolderServer(path); });
+    ASSERT_TRUE(host.listening());
+    RawClient client(host.port());
+    const auto reply = client.exchange(" \r\nX:/ /p HTTP/1.1\r\nHost: a\r\n\r\n");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 400);
+    EXPECT_FALSE(reply->body.contains("served"));
+}
+
 TEST(ServerPaths, DecodedOnceAndChecked)
 {
     struct Row {
