@@ -109,6 +109,11 @@ ToolResult ToolRunner::run(const ToolRequest& request)
         return result;
     }
 
+    // Declared before the process, so that they outlive anything it still emits.
+    CappedStream output(request.outputCap);
+    CappedStream error(request.errorCap);
+    qint64 bytesRead = 0;
+
     QProcess process;
     process.setProgram(result.program);
     process.setArguments(request.arguments);
@@ -125,9 +130,6 @@ ToolResult ToolRunner::run(const ToolRequest& request)
     // A group of its own: a kill reaches whatever the tool started too.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
 
-    CappedStream output(request.outputCap);
-    CappedStream error(request.errorCap);
-    qint64 bytesRead = 0;
     // Read as soon as bytes arrive, so that nothing past a cap piles up.
     auto drain = [&] {
         const QByteArray out = process.readAllStandardOutput();
@@ -143,13 +145,20 @@ ToolResult ToolRunner::run(const ToolRequest& request)
     QObject::connect(&process, &QProcess::readyReadStandardOutput, drain);
     QObject::connect(&process, &QProcess::readyReadStandardError, drain);
 
+    // The tool's group, then the tool itself should it have left the group.
+    auto killAll = [&process] {
+        if (process.processId() > 0)
+            ::kill(-pid_t(process.processId()), SIGKILL);
+        process.kill();
+        process.waitForFinished(kReapMs);
+    };
+
     const QDeadlineTimer deadline(qMax(1, request.timeoutMs));
     process.start();
     if (!process.waitForStarted(qMax<qint64>(1, deadline.remainingTime()))) {
         result.status = process.error() == QProcess::Timedout ? ToolStatus::TimedOut : ToolStatus::NotStarted;
         result.errorText = QStringLiteral("%1 could not be started: %2").arg(result.program, process.errorString());
-        process.kill();
-        process.waitForFinished(kReapMs);
+        killAll();
         return result;
     }
     if (!request.input.isEmpty()) {
@@ -170,10 +179,7 @@ ToolResult ToolRunner::run(const ToolRequest& request)
             stoppedAs = ToolStatus::TimedOut;
         else
             continue;
-        // The tool's group, then the tool itself should it have left the group.
-        ::kill(-pid_t(process.processId()), SIGKILL);
-        process.kill();
-        process.waitForFinished(kReapMs);
+        killAll();
         break;
     }
     drain();
