@@ -68,18 +68,21 @@ QByteArray urlEncodeOnce(QByteArrayView bytes)
 
 QByteArray urlDecode(QByteArrayView bytes, UrlPart part)
 {
-    QByteArray out;
-    out.reserve(bytes.size());
+    // Decoding never lengthens: one buffer of the input's size, cut to what was written.
+    // Every request's path comes through here.
+    QByteArray out(bytes.size(), Qt::Uninitialized);
+    char* to = out.data();
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (startsEscape(bytes, i)) {
-            out += char(hexValue(bytes[i + 1]) * 16 + hexValue(bytes[i + 2]));
+            *to++ = char(hexValue(bytes[i + 1]) * 16 + hexValue(bytes[i + 2]));
             i += 2;
         } else if (bytes[i] == '+' && part == UrlPart::Query) {
-            out += ' ';
+            *to++ = ' ';
         } else {
-            out += bytes[i];
+            *to++ = bytes[i];
         }
     }
+    out.truncate(to - out.constData());
     return out;
 }
 
