@@ -144,7 +144,7 @@ TEST_F(BookClassification, AKindIsItsCodeAndShowsAsItsLabel)
     const Row rows[] = {
         {"a code", "comic", "comic", "Comic Book"},
         {"a code in another letter case stays as stored", "COMIC", "COMIC", "Comic Book"},
-        {"a label stands for its code", "comic book", "comic", "Comic Book"},
+        {"a label stands for its code and shows as it is", "comic book", "comic", "comic book"},
         {"a code that is its own label", "thesis", "thesis", "Thesis"},
         {"neither code nor label", "Cookbook", "Cookbook", "Cookbook"},
         {"no kind", "", "", ""},
