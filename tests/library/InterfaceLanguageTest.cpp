@@ -57,8 +57,10 @@ protected:
     {
         // The program's resources and the French translation, for this test only.
         ASSERT_TRUE(mResources.isValid());
+        const FolderItem programResources = ZNTApplicationLib::ZNTBundledApp::shared().resourceFolder();
+        ASSERT_FALSE(programResources.isNull());
         mOldResources = qgetenv("FOLVANE_RESOURCES");
-        copyFolder(QString::fromUtf8(mOldResources), mResources.path());
+        copyFolder(programResources.path(), mResources.path());
         writeFile(mResources.filePath("fr.lproj/localizablelists.plist"), kFrenchLists);
         writeFile(mResources.filePath("fr.lproj/localizable.strings"), kFrenchTexts);
         qputenv("FOLVANE_RESOURCES", mResources.path().toUtf8());
@@ -68,7 +70,10 @@ protected:
     void TearDown() override
     {
         ZNTApplicationLib::ZNTBundledApp::shared().testOnlySetPreferredLanguages(std::nullopt);
-        qputenv("FOLVANE_RESOURCES", mOldResources);
+        if (mOldResources.isNull())
+            qunsetenv("FOLVANE_RESOURCES");
+        else
+            qputenv("FOLVANE_RESOURCES", mOldResources);
     }
 
     // Every row of the tables a book write touches, each as one text; the
