@@ -1,7 +1,6 @@
 #include "app/base/AppLocalizedLists.h"
 
 #include "app/base/ZNTBundledApp.h"
-#include "core/SystemBridges.h"
 
 namespace {
 
@@ -17,7 +16,7 @@ bool sameText(const QVariant& stored, const QString& text)
 } // namespace
 
 AppLocalizedLists::AppLocalizedLists()
-    : AppLocalizedLists(ZNTCoreLib::OSSystemLanguage())
+    : AppLocalizedLists(ZNTApplicationLib::ZNTBundledApp::shared().preferredLanguages().value(0))
 {
 }
 
@@ -65,6 +64,16 @@ QStringList AppLocalizedLists::accrualPeriodicities() const { return p_labels(mA
 
 QString AppLocalizedLists::bookTypeForLabel(const QString& label) const { return p_translate(mBookTypes, kLabel, kType, label); }
 QString AppLocalizedLists::bookLabelForType(const QString& type) const { return p_translate(mBookTypes, kType, kLabel, type); }
+
+bool AppLocalizedLists::hasBookType(const QString& type) const
+{
+    for (const Dictionary& entry : mBookTypes) {
+        if (sameText(entry.value(kType), type))
+            return true;
+    }
+    return false;
+}
+
 QString AppLocalizedLists::accrualPeriodTypeForLabel(const QString& label) const { return p_translate(mAccPeriods, kLabel, kType, label); }
 QString AppLocalizedLists::accrualPeriodLabelForType(const QString& type) const { return p_translate(mAccPeriods, kType, kLabel, type); }
 QString AppLocalizedLists::accrualPolicyTypeForLabel(const QString& label) const { return p_translate(mAccPolicies, kLabel, kType, label); }

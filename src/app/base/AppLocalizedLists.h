@@ -3,12 +3,18 @@
 // in the user's language: book types, accrual periodicities and policies of
 // collections, language names by code, and the conditions of the advanced
 // search. Read once from the localised resource "localizablelists.plist" of
-// the system language, or of "en" when that language has none:
+// one language, or of "en" when that language has none:
 //
 //   "bookTypes", "accrualPeriodicity", "accrualPolicy":
 //        arrays of {"type": code, "label": text in this language}
 //   "queryKeys": array of {"type", "symbols", "keywords"} (AppLocalizedQueryKey)
 //   "languages": dictionary from language code to the language's name
+//
+// The interface language is the first of ZNTBundledApp's preferred languages
+// (the system's unless a test sets them), the one the localised texts follow.
+// Stored values are the codes and a label is only for showing: the codes are
+// the same in every language, the labels are not, so a value taken to its
+// label and back comes back as another text once the language has changed.
 //
 // Every comparison ignores letter case; what comes back is the text as the
 // resource writes it, or the argument unchanged when nothing matches (also
@@ -24,7 +30,7 @@
 
 class AppLocalizedLists : public AppListResource {
 public:
-    AppLocalizedLists();                                   // the system language
+    AppLocalizedLists();                                   // the interface language
     explicit AppLocalizedLists(const QString& language);   // a language code, "en" as fall-back
 
     QStringList bookTypes() const;                         // the labels, in resource order
@@ -33,6 +39,9 @@ public:
 
     QString bookTypeForLabel(const QString& label) const;
     QString bookLabelForType(const QString& type) const;
+    // Whether an entry has this code. The codes are the same in every
+    // language's list, so the answer does not depend on the language.
+    bool hasBookType(const QString& type) const;
     QString accrualPeriodTypeForLabel(const QString& label) const;
     QString accrualPeriodLabelForType(const QString& type) const;
     QString accrualPolicyTypeForLabel(const QString& label) const;

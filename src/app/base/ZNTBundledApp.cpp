@@ -272,7 +272,10 @@ QStringList ZNTBundledApp::preferredLanguages() const
         if (mTestLanguages)
             return *mTestLanguages;
     }
-    return QLocale::system().uiLanguages();
+    // The system's languages stay the same while the program runs; asking Qt
+    // costs microseconds, and the book model asks for every book it saves.
+    static const QStringList system = QLocale::system().uiLanguages();
+    return system;
 }
 
 void ZNTBundledApp::testOnlySetPreferredLanguages(const std::optional<QStringList>& languages)

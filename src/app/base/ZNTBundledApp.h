@@ -117,7 +117,7 @@ public:
     QString p_localizedStringFromDictionary(const QString& table, const QString& key);
 
     // The languages texts are chosen by, most preferred first (the system's
-    // UI languages unless a test sets them).
+    // UI languages, read once, unless a test sets them).
     virtual QStringList preferredLanguages() const;
     void testOnlySetPreferredLanguages(const std::optional<QStringList>& languages);
 

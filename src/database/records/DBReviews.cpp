@@ -10,12 +10,14 @@ QString ownReviewLabel()
     return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QString(DBReviews::kOwnReviewLabelKey));
 }
 
-// The marker, its label in the current language, or the English key.
+// The marker, or the English key that files and rows of older versions hold.
+// Never the label of the current language: a label names the user's own
+// review in one language only, and the same text may be a real source's
+// name in another.
 bool namesOwnReview(const QString& source)
 {
     return source.compare(DBReviews::kOwnReviewMarker, Qt::CaseInsensitive) == 0
-        || source.compare(DBReviews::kOwnReviewLabelKey, Qt::CaseInsensitive) == 0
-        || (!source.isEmpty() && source.compare(ownReviewLabel(), Qt::CaseInsensitive) == 0);
+        || source.compare(DBReviews::kOwnReviewLabelKey, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace

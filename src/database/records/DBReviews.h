@@ -10,9 +10,13 @@
 // Dictionary form (book packages, review lists of book folders, collection
 // exchange files): "content", "pubDate" and "source" texts. The user's own
 // review is written with the marker "myreview", never with its label, so a
-// package read in another language still knows it; a source that reads as
-// the label of "My Review" (as files of older versions hold) is read back as
-// the marker.
+// package read in another language still knows it; the English "My Review"
+// (as files of older versions hold) is read back as the marker.
+//
+// Whether a review is the user's own goes by the stored source alone: the
+// marker or the English "My Review", letter case ignored. The label of the
+// current interface language is never compared: the answer, and what the
+// dictionary form writes, must not change with the language.
 //
 // A review is valid, and may be stored, only while its content is not empty.
 
@@ -47,7 +51,7 @@ public:
     // The stored source; the marker shows as the localised text of "My Review".
     QString source() const;
     void setSource(const QString& source);           // stored as given
-    // The stored source is the marker, or the label that stands for it.
+    // The stored source is the marker, or the English "My Review".
     bool isOwnReview() const;
 
     Dictionary serialize() const override;           // a new dictionary of three texts

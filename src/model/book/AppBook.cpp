@@ -24,14 +24,13 @@ AppBook::AppBook(const DBResourceRef& record, bool basicInfo)
 {
     if (!record)
         return;
-    const auto environment = AppModelEnvironment::shared();
     mBook->setTitle(record->title());
     mBook->setAudience(record->audience());
     mStatus = record->status();
     mBook->setLanguage(record->language());
     mBook->setCategory(record->genre());
     mBook->setRating(record->rating());
-    mBook->setType(environment->localizedLists().bookLabelForType(record->type()));
+    mBook->setType(record->type());                  // the code: a label is only shown (typeLabel)
     // An empty column is no date: the record gets none (never today's).
     mBook->setPubblicationDate(ZNTEBookLib::PublicationDate::parse(record->pubblicationDateText()));
     mBook->setRightsHolder(record->rightsHolder().split(kRightsHolderSeparator, Qt::SkipEmptyParts));
@@ -60,7 +59,6 @@ DBResourceRef AppBook::resource() const
     if (!isValid())
         return mDBResource;
     DBResource& record = *mDBResource;
-    const auto environment = AppModelEnvironment::shared();
     record.setTitle(mBook->title());
     if (record.sort().isEmpty())
         record.setSort(titleForSort());
@@ -69,7 +67,7 @@ DBResourceRef AppBook::resource() const
     record.setLanguage(mBook->language());
     record.setGenre(mBook->category());
     record.setRating(mBook->rating());
-    record.setType(environment->localizedLists().bookTypeForLabel(mBook->type()));
+    record.setType(typeCode());
     // The record keeps the precision the source gave ("1999", "1999-05" or
     // a day); a book without a date clears a date the column still held.
     if (const std::optional<ZNTEBookLib::PublicationDate> date = mBook->pubblicationDate())

@@ -91,7 +91,7 @@ public:
     ZNTEBookLib::ZNTEBookRef book() const { return mBook; }
     // The book's record, the same object on every call, made when missing
     // ("Untitled", a fresh uid). For a valid book its title, audience,
-    // status, language, genre, rating, type key, publication date and rights
+    // status, language, genre, rating, type code, publication date and rights
     // holders are first set from the metadata record, and its sort title
     // when that is empty; id, uid and picture id never change here. A book
     // without a publication date leaves the column empty.
@@ -275,8 +275,9 @@ public:
     // (wellKnownExportLocations): 0 the format files straight into the
     // folder (answers it); 4 the package (answers its book folder); 5 the
     // Calibre-style folder "<title>[<series>-<index, 3 digits> ]" holding
-    // the files, "cover.jpg", "metadata.opf" and, with reviews,
-    // "reviews.plist" (answers it); others write nothing and answer none.
+    // the files, "cover.jpg", "metadata.opf" (the kind written as its label,
+    // typeLabel) and, with reviews, "reviews.plist" (answers it); others
+    // write nothing and answer none.
     // A folder of the same name already in the destination is never reused
     // for a Calibre-style export: the next free name is taken.
 
@@ -353,11 +354,20 @@ public:
     // ignored), read from the resource folder "mdsourceicons"; none for any
     // other key or a missing resource. A new picture on every call.
     static QImage iconForMetadataSource(const QString& sourceKey);
-    // An academic work: citation data, or a type key (the key whose
-    // localised label the record's type is; an unknown label is its own key)
-    // among the static lists' academic types.
+    // The book's kind as stored. The record's "type" column and the metadata
+    // record both hold the code ("monogrph", "comic" ...), never its label,
+    // so a book saved after the interface language changed writes the code
+    // it was read with. A text that is no known code (a file's own type, a
+    // label a form or a service gave) stands for the code whose label it is
+    // in the interface language, else for itself. "" without a record.
+    QString typeCode() const;
+    // For showing only: the label of a known code in the interface language;
+    // any other text as it is.
+    QString typeLabel() const;
+    // An academic work: citation data, or a type code (typeCode) among the
+    // static lists' academic types.
     static bool isBookAcademicWork(const std::shared_ptr<AppBook>& book);
-    // Fit for citation data: an academic work, or a type key among the
+    // Fit for citation data: an academic work, or a type code among the
     // further citation-data types.
     static bool isBookSuitableForCitationData(const std::shared_ptr<AppBook>& book);
     // What an import finds in a folder, the first that holds: not a folder

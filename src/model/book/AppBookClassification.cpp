@@ -1,7 +1,7 @@
 // AppBook: the answers by which the rest of the application classifies a
 // book, an extension or a folder: the full book behind a basic one, the
-// shelf caption, service icons, academic works and citation data, import
-// folder kinds.
+// shelf caption, the book's kind (its stored code and the label shown for
+// it), service icons, academic works and citation data, import folder kinds.
 #include "model/book/AppBook.h"
 
 #include "app/base/ZNTBundledApp.h"
@@ -32,13 +32,6 @@ const SourceIcon kSourceIcons[] = {
     {"IEEEXPLORE_META", "ieeexplore", "png"},
 };
 
-// The type key of a book: its record holds the localised label, which the
-// localised lists map back (a label they do not know is its own key).
-QString pp_typeKey(const ZNTEBookLib::ZNTEBook& record)
-{
-    return AppModelEnvironment::shared()->localizedLists().bookTypeForLabel(record.type());
-}
-
 bool pp_contains(const QStringList& list, const QString& key)
 {
     // An empty key is no type: a list written "a,,b" must not claim it.
@@ -46,6 +39,26 @@ bool pp_contains(const QStringList& list, const QString& key)
 }
 
 } // namespace
+
+QString AppBook::typeCode() const
+{
+    if (!mBook)
+        return QString();
+    const QString stored = mBook->type();
+    const auto environment = AppModelEnvironment::shared();
+    const AppLocalizedLists& lists = environment->localizedLists();
+    return lists.hasBookType(stored) ? stored : lists.bookTypeForLabel(stored);
+}
+
+QString AppBook::typeLabel() const
+{
+    if (!mBook)
+        return QString();
+    const QString stored = mBook->type();
+    const auto environment = AppModelEnvironment::shared();
+    const AppLocalizedLists& lists = environment->localizedLists();
+    return lists.hasBookType(stored) ? lists.bookLabelForType(stored) : stored;
+}
 
 std::shared_ptr<AppBook> AppBook::bookExtendedInfo(const std::shared_ptr<AppBook>& book)
 {
@@ -86,7 +99,7 @@ bool AppBook::isBookAcademicWork(const std::shared_ptr<AppBook>& book)
         return false;
     if (!book->mBook->citationData().isEmpty())
         return true;
-    return pp_contains(AppModelEnvironment::shared()->lists().academicTypes(), pp_typeKey(*book->mBook));
+    return pp_contains(AppModelEnvironment::shared()->lists().academicTypes(), book->typeCode());
 }
 
 bool AppBook::isBookSuitableForCitationData(const std::shared_ptr<AppBook>& book)
@@ -95,7 +108,7 @@ bool AppBook::isBookSuitableForCitationData(const std::shared_ptr<AppBook>& book
         return true;
     if (!book || !book->mBook)
         return false;
-    return pp_contains(AppModelEnvironment::shared()->lists().extraCitDataTypes(), pp_typeKey(*book->mBook));
+    return pp_contains(AppModelEnvironment::shared()->lists().extraCitDataTypes(), book->typeCode());
 }
 
 AppLocalization::wellKnownImportLocations AppBook::bookDirectoryType(const FolderItem& folder)

@@ -9,7 +9,7 @@
 //   "title" "audience" "language" "publisher" "subject" "source" "collection"
 //                     texts
 //   "date"            "YYYY", "YYYY-MM" or "YYYY-MM-DD"   only when the book has a date
-//   "type"            the book-type key of the metadata record's label
+//   "type"            the book-type code (typeCode), never its label
 //   "description"     the synopsis, UTF-8 in Base64 (lines of 76)
 //   "creator" "rightsholder" "keywords" "notes"   lists of texts
 //   "identifier"      list of "type|value" texts
@@ -22,7 +22,6 @@
 #include "model/book/AppBook.h"
 
 #include "database/records/RecordValues.h"
-#include "model/book/AppModelEnvironment.h"
 
 #include <optional>
 
@@ -121,7 +120,7 @@ Dictionary AppBook::serialize() const
     if (const std::optional<ZNTEBookLib::PublicationDate> date = book.pubblicationDate())
         form.setValue(kKeyDate, date->text());
     form.setValue(kKeySubject, book.category());
-    form.setValue(kKeyType, AppModelEnvironment::shared()->localizedLists().bookTypeForLabel(book.type()));
+    form.setValue(kKeyType, typeCode());
     form.setValue(kKeySource, book.source());
     form.setValue(kKeyDescription, encodedText(book.synopsis()));
     form.setValue(kKeyCreator, textList(book.authors()));
@@ -155,7 +154,6 @@ void AppBook::deserialize(const Dictionary& form)
 {
     if (form.isNull())
         return;
-    const auto environment = AppModelEnvironment::shared();
     QString uid;
     QString sort;
     for (const auto& [keyValue, value] : form) {
@@ -185,7 +183,7 @@ void AppBook::deserialize(const Dictionary& form)
         else if (isKey(key, kKeySubject))
             book.setCategory(RecordValues::text(value));
         else if (isKey(key, kKeyType))
-            book.setType(environment->localizedLists().bookLabelForType(RecordValues::text(value)));
+            book.setType(RecordValues::text(value));   // the code, as the book keeps it
         else if (isKey(key, kKeySource))
             book.setSource(RecordValues::text(value));
         else if (isKey(key, kKeyDescription))

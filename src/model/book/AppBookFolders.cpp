@@ -132,8 +132,14 @@ FolderItem AppBook::p_exportFolderCalibre(const FolderItem& destination)
         if (!picture.isNull())
             picture.save(cover.path(), "JPEG", 80);
     }
-    if (mBook)
-        ZNTEBookLib::bookMetadataToOPFFile(*mBook, bookFolder.child(kOpfFile), kCoverFile);
+    if (mBook) {
+        // Other programs read this file: it names the book's kind by its
+        // label, as the user sees it, where the book itself keeps the code.
+        ZNTEBookLib::ZNTEBook shown(*mBook);
+        if (!shown.type().isEmpty())
+            shown.setType(typeLabel());
+        ZNTEBookLib::bookMetadataToOPFFile(shown, bookFolder.child(kOpfFile), kCoverFile);
+    }
     if (!mReviews.isEmpty()) {
         QVariantList list;
         for (const DBReviewsRef& review : std::as_const(mReviews))

@@ -3,6 +3,7 @@
 #include "app/base/ZNTBundledApp.h"
 
 #include <QMutex>
+#include <map>
 
 namespace {
 
@@ -33,8 +34,17 @@ const AppLists& AppModelEnvironment::lists() const
 
 const AppLocalizedLists& AppModelEnvironment::localizedLists() const
 {
-    static const AppLocalizedLists lists;
-    return lists;
+    // The lists of the interface language, read once per language: a test
+    // that changes the language (testOnlySetPreferredLanguages) gets the new
+    // language's lists, and lists handed out before stay valid.
+    static QMutex mutex;
+    static std::map<QString, std::unique_ptr<const AppLocalizedLists>> byLanguage; // guarded by mutex
+    const QString language = ZNTApplicationLib::ZNTBundledApp::shared().preferredLanguages().value(0);
+    QMutexLocker lock(&mutex);
+    std::unique_ptr<const AppLocalizedLists>& lists = byLanguage[language];
+    if (!lists)
+        lists = std::make_unique<const AppLocalizedLists>(language);
+    return *lists;
 }
 
 FolderItem AppModelEnvironment::documentsFolder() const

@@ -6,7 +6,8 @@
 // own. The application object lives in the shell, above this layer, so it
 // installs its own environment at start-up (install()); until then the
 // default one answers: the lists read from the resources (once, on first
-// use) and "<bundle name> Library" in the user's Documents folder.
+// use; the localised lists of the interface language, see AppLocalizedLists)
+// and "<bundle name> Library" in the user's Documents folder.
 //
 // Threads: shared() and install() may be called from any thread; a holder
 // of shared()'s answer keeps that environment alive even when another is

@@ -60,7 +60,12 @@ TEST(LocalizedLists, LoadInTheSystemLanguageAndFallBackToEnglish)
         EXPECT_EQ(lists.error(), 0);
         EXPECT_EQ(lists.bookLabelForType(QStringLiteral("monogrph")), QString::fromUtf8(row.bookLabel));
     }
-    // The default constructor asks the system for its language.
+    // The default constructor follows the interface language: the first of
+    // the application's preferred languages, the system's unless set.
+    auto& app = ZNTApplicationLib::ZNTBundledApp::shared();
+    app.testOnlySetPreferredLanguages(QStringList{QStringLiteral("fr-CA"), QStringLiteral("en")});
+    EXPECT_EQ(AppLocalizedLists().bookLabelForType(QStringLiteral("monogrph")), QStringLiteral("Livre"));
+    app.testOnlySetPreferredLanguages(std::nullopt);
     EXPECT_TRUE(AppLocalizedLists().isValid());
 }
 
@@ -89,6 +94,10 @@ TEST(LocalizedLists, TranslateBothWaysIgnoringLetterCase)
         SCOPED_TRACE(r.why);
         EXPECT_EQ(r.got, QString::fromUtf8(r.expected));
     }
+    // A code is known whatever its letter case; a label is no code.
+    EXPECT_TRUE(lists.hasBookType(QStringLiteral("PHDTHESIS")));
+    EXPECT_FALSE(lists.hasBookType(QStringLiteral("Comic Book")));
+    EXPECT_FALSE(lists.hasBookType(QString()));
     EXPECT_EQ(lists.bookTypes(), QStringList({"Book", "Comic Book", "Thesis", "Thesis"}));
     EXPECT_EQ(lists.accrualPeriodicities(), QStringList{QStringLiteral("Annual")});
     EXPECT_EQ(lists.accrualPolicies(), QStringList{QStringLiteral("Closed")});

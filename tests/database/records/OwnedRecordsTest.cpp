@@ -149,9 +149,9 @@ TEST(ReviewRecord, DictionaryFormKeepsTheMarkerNotTheLabel)
     EXPECT_EQ(back->content(), QStringLiteral("Great."));
     EXPECT_EQ(back->creationDate().date(), QDate(2020, 5, 6));
 
-    // A file that holds the label (as older versions wrote it), or an
-    // editor that wrote the label back, still means the user's own review.
-    for (const QString& label : {ownReviewLabel(), QStringLiteral("MY REVIEW")}) {
+    // A file or row that holds the English "My Review" (as older versions
+    // wrote it) still means the user's own review, whatever the language.
+    for (const QString& label : {QStringLiteral("My Review"), QStringLiteral("MY REVIEW")}) {
         Dictionary old = Dictionary::create();
         old.setValue(QStringLiteral("content"), QStringLiteral("x"));
         old.setValue(QStringLiteral("source"), label);

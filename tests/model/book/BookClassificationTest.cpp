@@ -135,6 +135,33 @@ TEST_F(BookClassification, AcademicWorksAndCitationData)
     EXPECT_FALSE(AppBook::isBookSuitableForCitationData(noRecord));
 }
 
+TEST_F(BookClassification, AKindIsItsCodeAndShowsAsItsLabel)
+{
+    // What the metadata record holds: a stored code, or a text from a file
+    // or a form. The shipped lists give "Comic Book" for "comic" and
+    // "Thesis" for "thesis".
+    struct Row { const char* why; const char* held; const char* code; const char* label; };
+    const Row rows[] = {
+        {"a code", "comic", "comic", "Comic Book"},
+        {"a code in another letter case stays as stored", "COMIC", "COMIC", "Comic Book"},
+        {"a label stands for its code and shows as it is", "comic book", "comic", "comic book"},
+        {"a code that is its own label", "thesis", "thesis", "Thesis"},
+        {"neither code nor label", "Cookbook", "Cookbook", "Cookbook"},
+        {"no kind", "", "", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const auto book = typedBook(r.held, "");
+        EXPECT_EQ(book->typeCode(), QString::fromUtf8(r.code));
+        EXPECT_EQ(book->typeLabel(), QString::fromUtf8(r.label));
+        EXPECT_EQ(book->resource()->type(), QString::fromUtf8(r.code)) << "the row gets the code";
+        EXPECT_EQ(book->book()->type(), QString::fromUtf8(r.held)) << "the record is left as it is";
+    }
+    const AppBook noRecord{ZNTEBookLib::ZNTEBookRef()};
+    EXPECT_EQ(noRecord.typeCode(), QString());
+    EXPECT_EQ(noRecord.typeLabel(), QString());
+}
+
 TEST_F(BookClassification, ImportFolderKinds)
 {
     const auto folder = [this](const QString& name, const QStringList& files = {}, const QStringList& folders = {}) {

@@ -132,7 +132,8 @@ TEST_F(BookDictionary, RoundTripThroughAPropertyList)
     EXPECT_EQ(b.publisher(), a.publisher());
     EXPECT_EQ(b.pubblicationDate(), a.pubblicationDate());
     EXPECT_EQ(b.category(), a.category());
-    EXPECT_EQ(b.type(), QStringLiteral("Comic Book"));
+    EXPECT_EQ(b.type(), QStringLiteral("comic"));               // the code the form holds
+    EXPECT_EQ(target.typeLabel(), QStringLiteral("Comic Book"));
     EXPECT_EQ(b.source(), a.source());
     EXPECT_EQ(b.synopsis(), a.synopsis());
     EXPECT_EQ(b.authors(), a.authors());

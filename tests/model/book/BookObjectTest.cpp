@@ -52,7 +52,8 @@ TEST_F(BookObject, FromARecordAndBackToTheSameRecord)
     EXPECT_EQ(metadata->audience(), QStringLiteral("adult"));
     EXPECT_EQ(metadata->category(), QStringLiteral("SF"));
     EXPECT_EQ(metadata->rating(), 4.5);
-    EXPECT_EQ(metadata->type(), QStringLiteral("Comic Book"));
+    EXPECT_EQ(metadata->type(), QStringLiteral("comic"));           // the stored code
+    EXPECT_EQ(book.typeLabel(), QStringLiteral("Comic Book"));      // its label, for showing
     EXPECT_EQ(metadata->pubblicationDate(), PublicationDate::fromDate(QDate(1965, 8, 1)));
     EXPECT_EQ(metadata->rightsHolder(), (QStringList{QStringLiteral("Herbert Estate"), QStringLiteral("Ace")}));
     EXPECT_EQ(metadata->metadataSourceType(),

@@ -220,6 +220,7 @@ TEST_F(BookPackage, CalibreStyleRoundTripWithCoverAndReviews)
     auto book = richBook("Dune");
     book->book()->setOwnerCollection("Dune Chronicles");
     book->book()->setIndexInOwnerCollection(1);
+    book->book()->setType("comic");
     const FolderItem folder = book->exportBook(FolderItem(target), 5);
     EXPECT_EQ(folder.name(), QString("Dune[Dune Chronicles-001 ]"));
     EXPECT_EQ(entriesBelow(folder.path()), (QStringList{"Dune.epub", "Dune.pdf", "cover.jpg", "de", "de/de.epub",
@@ -237,6 +238,11 @@ TEST_F(BookPackage, CalibreStyleRoundTripWithCoverAndReviews)
     EXPECT_EQ(holder->imageForCover().size(), QSize(50, 70));
     EXPECT_EQ(holder->availableFormats().size(), 2);
     EXPECT_EQ(holder->availableLocalizations().size(), 1);
+    // The file names the kind by its label, as other programs show it; read
+    // back, the label stands for the code again.
+    EXPECT_TRUE(readFile(folder.path() + "/metadata.opf").contains("<dc:type>Comic Book</dc:type>"));
+    EXPECT_EQ(holder->resource()->type(), QString("comic"));
+    EXPECT_EQ(book->book()->type(), QString("comic")) << "the export leaves the book's code alone";
 
     // Without a series the folder is the title alone; a second book of that
     // title gets its own folder.
