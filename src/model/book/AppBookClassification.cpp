@@ -4,7 +4,6 @@
 // folder kinds.
 #include "model/book/AppBook.h"
 
-#include "app/base/ZNTBundledApp.h"
 #include "database/generic/ZNTDBController.h"
 #include "model/book/AppBookOwnerLibrary.h"
 #include "model/book/AppBookReaders.h"
@@ -62,7 +61,7 @@ std::shared_ptr<AppBook> AppBook::bookExtendedInfo(const std::shared_ptr<AppBook
 QString AppBook::label() const
 {
     if (!mBook)
-        return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QStringLiteral("Untitled"));
+        return AppModelEnvironment::shared()->localizedString(QStringLiteral("Untitled"));
     return mBook->title();
 }
 
@@ -71,7 +70,7 @@ QImage AppBook::iconForMetadataSource(const QString& sourceKey)
     for (const SourceIcon& row : kSourceIcons) {
         if (sourceKey.compare(QLatin1String(row.key), Qt::CaseInsensitive) != 0)
             continue;
-        const FolderItem file = ZNTApplicationLib::ZNTBundledApp::shared().resource(
+        const FolderItem file = AppModelEnvironment::shared()->resource(
             QString::fromLatin1(row.name), QString::fromLatin1(row.type), kIconFolder);
         if (file.isNull() || !file.isFile())
             return {};
