@@ -7,8 +7,8 @@ target_link_libraries(fv_test_support PUBLIC fv_core GTest::gtest)
 target_compile_options(fv_test_support PRIVATE -O0)
 fv_use_pch(fv_test_support)
 
-# Whether a library needs a GUI application object in its tests.
-function(fv_needs_gui lib out)
+# The libraries lib uses, directly or through others, and lib itself.
+function(fv_closure lib out)
     set(todo ${lib})
     set(seen "")
     while(todo)
@@ -17,12 +17,20 @@ function(fv_needs_gui lib out)
             continue()
         endif()
         list(APPEND seen ${dep})
+        list(APPEND todo ${FV_USES_${dep}})
+    endwhile()
+    set(${out} "${seen}" PARENT_SCOPE)
+endfunction()
+
+# Whether a library needs a GUI application object in its tests.
+function(fv_needs_gui lib out)
+    fv_closure(${lib} closure)
+    foreach(dep IN LISTS closure)
         if(FV_EXTERNAL_${dep} MATCHES "Qt6::(Gui|Widgets)")
             set(${out} ON PARENT_SCOPE)
             return()
         endif()
-        list(APPEND todo ${FV_USES_${dep}})
-    endwhile()
+    endforeach()
     set(${out} OFF PARENT_SCOPE)
 endfunction()
 
@@ -45,12 +53,18 @@ function(fv_define_tests testroot)
         if(NOT lib OR NOT TARGET ${lib})
             message(FATAL_ERROR "tests/${folder} has no library under src/${folder}")
         endif()
-        add_executable(${name} ${sources} ${testroot}/support/TestMain.cpp)
+        add_executable(${name} ${sources} ${testroot}/support/TestMain.cpp ${testroot}/support/TestServices.cpp)
         target_link_libraries(${name} PRIVATE ${lib} fv_test_support GTest::gtest GTest::gmock)
         fv_needs_gui(${lib} gui)
         if(gui)
             target_link_libraries(${name} PRIVATE Qt6::Widgets)
             target_compile_definitions(${name} PRIVATE FV_TEST_GUI=1)
+        endif()
+        # The program's services (tests/support/TestServices.cpp): the Qt
+        # picture service where the library reaches core/gui.
+        fv_closure(${lib} closure)
+        if(fv_core_gui IN_LIST closure)
+            target_compile_definitions(${name} PRIVATE FV_TEST_PICTURES=1)
         endif()
         target_compile_definitions(${name} PRIVATE
             FV_TEST_DATA_DIR="${testroot}/${folder}/data"

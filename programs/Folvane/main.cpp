@@ -1,7 +1,5 @@
 // Folvane, the desktop application.
-#include "core/gui/GuiValueConversions.h"
-#include "database/generic/ZNTDBQtPictureCodec.h"
-#include "ebook/gui/CoverScaling.h"
+#include "app/shell/ApplicationServices.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -10,11 +8,9 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Folvane"));
-    // The lower layers keep pictures as bytes; these let them decode and
-    // scale them. Installed before any other thread runs.
-    registerGuiValueConversions();
-    ZNTDatabaseLib::installQtPictureCodec();
-    installCoverScaler();
+    // Every service of the lower layers, in one documented order, before any
+    // other thread runs; put back before the application object goes.
+    const auto services = installApplicationServices();
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Folvane"));
     window.resize(1024, 700);

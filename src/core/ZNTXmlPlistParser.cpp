@@ -1,7 +1,7 @@
 #include "core/ZNTXmlPlistParser.h"
 
 #include "core/ErrorReport.h"
-#include "core/PictureEncoding.h"
+#include "core/PictureService.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -504,7 +504,7 @@ private:
             return;
         }
         if (variantIsPicture(v)) {
-            if (const auto png = encodePicture(v))
+            if (const auto png = pngOfPicture(v))
                 p_flushSingleValue(*png, k, level);
             return;
         }

@@ -4,7 +4,6 @@
 #include "LibraryTestSupport.h"
 
 #include "database/generic/SQLiteRecordSet.h"
-#include "database/generic/ZNTDBQtPictureCodec.h"
 #include "database/records/DBLocation.h"
 
 #include <QBuffer>
@@ -59,13 +58,6 @@ AppBookRef fullBook()
 
 class BookWritesTest : public LibraryFolderTest {
 protected:
-    void SetUp() override
-    {
-        installQtPictureCodec();
-        LibraryFolderTest::SetUp();
-    }
-    void TearDown() override { installPictureCodec(ZNTDBPictureCodec()); }
-
     // One text per row of table, its columns joined by "|" (NULL as "-"),
     // in row-id order; leaveOut names columns that are not compared.
     QStringList rows(const QString& table, const QStringList& leaveOut = {}) const

@@ -3,8 +3,6 @@
 #include "BookFixtures.h"
 #include "ReadFixtures.h"
 
-#include "database/generic/ZNTDBQtPictureCodec.h"
-
 #include "database/records/DBLocation.h"
 #include "database/records/DBObjectHistory.h"
 #include "ebook/record/ZNTEBook.h"
@@ -177,15 +175,7 @@ TEST_F(BooksFromRowsTest, BooksAndCoversById)
 
 // ---- Books stored the way the program stores them, read back
 
-class StoredBooksReadBackTest : public LibraryFolderTest {
-protected:
-    void SetUp() override
-    {
-        installQtPictureCodec();
-        LibraryFolderTest::SetUp();
-    }
-    void TearDown() override { installPictureCodec(ZNTDBPictureCodec()); }
-};
+class StoredBooksReadBackTest : public LibraryFolderTest {};
 
 TEST_F(StoredBooksReadBackTest, AFullBookReadBackEqualsWhatWasStored)
 {

@@ -1,7 +1,6 @@
 // Book covers stored as rows of "pictures".
 #include "LibraryTestSupport.h"
 
-#include "database/generic/ZNTDBQtPictureCodec.h"
 #include "database/records/DBResource.h"
 #include "ebook/record/ZNTEBook.h"
 
@@ -36,13 +35,6 @@ AppBookRef bookWithCover(const std::optional<QByteArray>& cover)
 
 class PicturesTest : public LibraryFolderTest {
 protected:
-    void SetUp() override
-    {
-        installQtPictureCodec();
-        LibraryFolderTest::SetUp();
-    }
-    void TearDown() override { installPictureCodec(ZNTDBPictureCodec()); }
-
     QByteArray storedBytes(qint64 id) const
     {
         return column(QStringLiteral("SELECT picture FROM pictures WHERE id=?"), {id}).value(0).toByteArray();

@@ -1,22 +1,10 @@
 #include "RecordFixtures.h"
 
 #include "database/generic/SQLiteRecordSet.h"
-#include "database/generic/ZNTDBQtPictureCodec.h"
 
 #include <QCryptographicHash>
 
 using namespace ZNTDatabaseLib;
-
-void RecordsTest::SetUp()
-{
-    installQtPictureCodec();
-    LibraryFolderTest::SetUp();
-}
-
-void RecordsTest::TearDown()
-{
-    installPictureCodec(ZNTDBPictureCodec());
-}
 
 QStringList RecordsTest::everyRow() const
 {

@@ -20,9 +20,6 @@ inline void PrintTo(const QVariantList& values, std::ostream* out)
 
 class RecordsTest : public LibraryFolderTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
     // Every row of every table, "table: column=value ..." in id order; blobs
     // as their length and a hash of their bytes.
     QStringList everyRow() const;

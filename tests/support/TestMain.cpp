@@ -1,5 +1,8 @@
 // Entry point of every test program: an application object for the event
-// loop (a GUI one where the library under test draws), then GoogleTest.
+// loop (a GUI one where the library under test draws), the services the
+// program would install at start-up (installTestServices), then GoogleTest.
+#include "support/TestServices.h"
+
 #include <gtest/gtest.h>
 #ifdef FV_TEST_GUI
 #include <QApplication>
@@ -14,6 +17,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication app(argc, argv);
+    installTestServices();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -15,6 +15,16 @@ ScopedErrorRecorder::~ScopedErrorRecorder()
     installErrorReportSink(mPrevious);
 }
 
+ScopedPictureService::ScopedPictureService(PictureServiceRef service)
+    : mPrevious(installPictureService(std::move(service)))
+{
+}
+
+ScopedPictureService::~ScopedPictureService()
+{
+    installPictureService(mPrevious);
+}
+
 QString testDataPath(const char* dataDir, const QString& name)
 {
     return QString::fromUtf8(dataDir) + QLatin1Char('/') + name;

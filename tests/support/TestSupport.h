@@ -2,6 +2,7 @@
 // Helpers shared by the test programs.
 
 #include "core/ErrorReport.h"
+#include "core/PictureService.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -17,6 +18,30 @@ public:
 private:
     std::shared_ptr<ErrorReportRecorder> mRecorder;
     std::shared_ptr<ErrorReportSink> mPrevious;
+};
+
+// Installs a picture service (none: no service) for the life of the scope,
+// then puts back the one that was installed before (the test program's own,
+// see installTestServices()).
+class ScopedPictureService {
+public:
+    explicit ScopedPictureService(PictureServiceRef service);
+    ~ScopedPictureService();
+    ScopedPictureService(const ScopedPictureService&) = delete;
+    ScopedPictureService& operator=(const ScopedPictureService&) = delete;
+
+private:
+    PictureServiceRef mPrevious;
+};
+
+// A picture service that knows no pictures: stand-ins derive from it and
+// override only what they fake.
+class StandInPictureService : public PictureService {
+public:
+    bool isPicture(const QVariant&) const override { return false; }
+    QVariant decode(const QByteArray&) const override { return QVariant(); }
+    QByteArray encode(const QVariant&, const char*) const override { return QByteArray(); }
+    std::optional<QByteArray> scaledCover(const QByteArray&, int, int) const override { return std::nullopt; }
 };
 
 // A fixture file under the test folder's data/ directory.

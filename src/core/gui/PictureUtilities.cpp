@@ -137,12 +137,21 @@ std::optional<QByteArray> zntPictureData(const QImage& picture, const QString& t
         format = "tiff";
     else
         return std::nullopt;
+    const QByteArray bytes = zntPictureEncoded(picture, format.constData());
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
+
+QByteArray zntPictureEncoded(const QImage& picture, const char* format)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
+    if (picture.isNull() || !buffer.open(QIODevice::WriteOnly))
+        return QByteArray();
     QImageWriter writer(&buffer, format);
-    if (!writer.write(picture) || bytes.isEmpty())
-        return std::nullopt;
+    if (!writer.write(picture))
+        return QByteArray();
     return bytes;
 }
 

@@ -45,6 +45,11 @@ QImage zntPictureMasked(const QImage& picture, const QImage& mask, int width, in
 // encodings. Sizes are compared first; only then are both encoded.
 bool zntPictureEqual(const QImage& a, const QImage& b);
 
+// The picture encoded by Qt's writer in format ("jpeg", "PNG", ...; letter
+// case ignored) at its default quality; empty for a null picture or when
+// the writer fails. Every encoding of pictures goes through here.
+QByteArray zntPictureEncoded(const QImage& picture, const char* format);
+
 // The picture encoded in the format of a type identifier, compared without
 // regard to case: "com.microsoft.bmp", "com.compuserve.gif", "public.jpeg",
 // "public.png", "public.tiff"; default quality. None for any other

@@ -1,7 +1,7 @@
 #include "database/generic/ZNTDBEntity.h"
 
+#include "core/PictureService.h"
 #include "database/generic/ZNTDBController.h"
-#include "database/generic/ZNTDBPictureCodec.h"
 
 namespace ZNTDatabaseLib {
 
@@ -28,7 +28,7 @@ QVariant ZNTDBEntity::valueForKey(const QVariant& key) const
     const QVariant value = ZNTObjectWithProperties::valueForKey(key);
     if (value.metaType().id() != QMetaType::QByteArray || !p_isKeyPicture(key.toString()))
         return value;
-    if (!pictureCodecInstalled())
+    if (!pictureService())
         return value;
     return decodedPicture(value.toByteArray());
 }

@@ -1,9 +1,9 @@
 // ZNTDB: finding and fetching, with the one-entry query cache.
 #include "database/generic/ZNTDB.h"
 
+#include "core/PictureService.h"
 #include "database/generic/SQLiteValues.h"
 #include "database/generic/ZNTDBEntity.h"
-#include "database/generic/ZNTDBPictureCodec.h"
 #include "database/generic/ZNTDBQuery.h"
 
 #include <QScopeGuard>
@@ -119,7 +119,7 @@ ZNTDBStorableRef ZNTDB::p_fetchEntity(const SQLiteRecordSetRef& recordSet)
         case ZNTDBFieldInfo::kPicture: {
             const QByteArray bytes = recordSet->bytes(i);
             if (!bytes.isEmpty())
-                value = pictureCodecInstalled() ? decodedPicture(bytes) : QVariant(bytes);
+                value = pictureService() ? decodedPicture(bytes) : QVariant(bytes);
             break;
         }
         case ZNTDBFieldInfo::kBinary:

@@ -1,8 +1,9 @@
 // ZNTDB: the write frames, and inserting.
 #include "database/generic/ZNTDB.h"
 
+#include "core/PictureService.h"
 #include "database/generic/SQLiteValues.h"
-#include "database/generic/ZNTDBPictureCodec.h"
+#include "database/generic/ZNTDBPictureFormats.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -248,7 +249,7 @@ void ZNTDB::pp_writeValue(const QVariant& value, const TablePlan::Column& column
 
 void ZNTDB::p_insertEntityValueObject(const QVariant& value, const ZNTDBFieldInfo& field, DatabaseRecord& record)
 {
-    if (variantIsDBPicture(value)) {
+    if (variantIsPicture(value)) {
         if (!field.isBinaryField())
             return;
         if (mPreferredImageFormat.isEmpty())

@@ -3,7 +3,7 @@
 #include "database/generic/ZNTDB.h"
 
 #include "core/ZNTXmlPlistParser.h"
-#include "database/generic/ZNTDBPictureCodec.h"
+#include "database/generic/ZNTDBPictureFormats.h"
 
 namespace ZNTDatabaseLib {
 

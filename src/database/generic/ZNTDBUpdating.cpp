@@ -1,8 +1,9 @@
 // ZNTDB: writing entities back to their rows.
 #include "database/generic/ZNTDB.h"
 
+#include "core/PictureService.h"
 #include "database/generic/SQLiteValues.h"
-#include "database/generic/ZNTDBPictureCodec.h"
+#include "database/generic/ZNTDBPictureFormats.h"
 
 namespace ZNTDatabaseLib {
 
@@ -47,7 +48,7 @@ bool ZNTDB::p_updateEntity(const ZNTDBStorableRef& entity)
         if (index < 0)
             continue;                                // not a column: the table name, for one
         const TablePlan::Column& column = plan->columns.at(index);
-        if (variantIsDBPicture(value)) {
+        if (variantIsPicture(value)) {
             if (mPreferredImageFormat.isEmpty())
                 mPreferredImageFormat = QStringLiteral("public.jpeg");
             const QByteArray bytes = encodedPicture(value, pictureFormatForType(mPreferredImageFormat));

@@ -1,8 +1,8 @@
 #include "database/records/AppDatabaseSettings.h"
 
+#include "core/PictureService.h"
 #include "core/Variant.h"
 #include "core/ZNTXmlPlistParser.h"
-#include "database/generic/ZNTDBPictureCodec.h"
 #include "database/records/RecordValues.h"
 
 #include <QRegularExpression>
@@ -119,7 +119,7 @@ QVariant AppDatabaseSettings::icon() const
     const QByteArray bytes = RecordValues::fromBase64Text(RecordValues::text(valueForKey(kKeyIcon)));
     if (bytes.size() <= 1)
         return QVariant();
-    return ZNTDatabaseLib::decodedPicture(bytes);
+    return decodedPicture(bytes);
 }
 
 void AppDatabaseSettings::setIcon(const QVariant& picture)
@@ -132,7 +132,7 @@ void AppDatabaseSettings::setIcon(const QVariant& picture)
             data().remove(kKeyIcon);
         return;
     }
-    const QByteArray png = ZNTDatabaseLib::encodedPicture(picture, "PNG");
+    const QByteArray png = encodedPicture(picture, "PNG");
     if (png.isEmpty())
         return;
     const QString text = RecordValues::base64Lines(png);

@@ -28,7 +28,7 @@
 // its default, setters are ignored and write() writes nothing, so the
 // damaged file stays as it is (the reader reports it through the
 // error-report service).
-// Pictures go through the installed picture codec (ZNTDBPictureCodec.h).
+// Pictures go through the installed picture service (core/PictureService.h).
 // One thread at a time.
 
 #include "core/ZNTObjectWithProperties.h"

@@ -4,9 +4,9 @@
 // here; their records refer to it by id ("pictureID").
 //
 // The image is a picture value (a QImage in the application). The database
-// layer writes it through the installed picture codec (ZNTDBPictureCodec.h)
+// layer writes it through the installed picture service (core/PictureService.h)
 // in the controller's preferred format, and a stored value that is still
-// bytes reads back decoded, anew on every read; without a codec the bytes
+// bytes reads back decoded, anew on every read; without a service the bytes
 // come back as they are. See DBObjectCore for the rules every record keeps.
 
 #include "database/records/DBObjectCore.h"

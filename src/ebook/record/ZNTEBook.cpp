@@ -1,7 +1,7 @@
 #include "ebook/record/ZNTEBook.h"
 
 #include "core/FileUtilities.h"
-#include "core/PictureEncoding.h"
+#include "core/PictureService.h"
 #include "core/ZNTException.h"
 #include "ebook/metadata/DublinCoreKeys.h"
 #include "ebook/metadata/ZNTDCElementsSet.h"
@@ -13,14 +13,11 @@
 #include <QDir>
 #include <QLocale>
 #include <QUrl>
-#include <atomic>
 #include <cmath>
 
 namespace ZNTEBookLib {
 
 namespace {
-
-std::atomic<ZNTEBook::CoverScaler> gCoverScaler{nullptr};
 
 // The extensions of the formats whose files are packages of entries.
 const QStringList& packageExtensions()
@@ -220,7 +217,7 @@ std::optional<QByteArray> ZNTEBook::cover() const
         return bytes.isEmpty() ? std::nullopt : std::optional<QByteArray>(bytes);
     }
     if (variantIsPicture(value)) // a picture that GUI code stored: its PNG bytes
-        return encodePicture(value);
+        return pngOfPicture(value);
     return std::nullopt;
 }
 
@@ -385,18 +382,12 @@ void ZNTEBook::p_parseMetaInfo()
 std::optional<QByteArray> ZNTEBook::thumbnail(const std::optional<QSize>& size) const
 {
     const std::optional<QByteArray> picture = cover();
-    const CoverScaler scaler = gCoverScaler.load();
-    if (!picture || !scaler)
+    if (!picture)
         return std::nullopt;
     const QSize box = size.value_or(QSize(kThumbnailWidth, kThumbnailHeight));
     if (box.width() <= 0 || box.height() <= 0)
         return std::nullopt;
-    return scaler(*picture, box.width(), box.height());
-}
-
-void ZNTEBook::setCoverScaler(CoverScaler scaler)
-{
-    gCoverScaler.store(scaler);
+    return scaledCoverBytes(*picture, box.width(), box.height());
 }
 
 bool ZNTEBook::packaged() const

@@ -39,7 +39,7 @@
 //     that bookUIDToString rejects is dropped.
 //  5. Pictures (the cover, page images) are the encoded bytes of an image
 //     file, never decoded pictures: this library must not need Qt Gui. The
-//     GUI layer decodes them, and installs the scaler that thumbnail() uses.
+//     installed picture service (core/PictureService.h) makes thumbnail().
 //
 // Loading (loadBook, create) and the hooks for subclasses:
 //  - p_isValidSource(file): whether the class can load the file; the base
@@ -83,9 +83,6 @@ class ZNTEBook : public ZNTCoreLib::ZNTObjectWithProperties {
 public:
     using ConsumerRef = std::shared_ptr<ZNTArchiveLib::ZNTBundledArchiveConsumer>;
     using FormatRef = std::shared_ptr<ZNTCoreFormatInfo>;
-    // Scales an encoded picture to fit width x height (aspect ratio kept)
-    // and answers it encoded, or none.
-    using CoverScaler = std::optional<QByteArray> (*)(const QByteArray& picture, int width, int height);
 
     static constexpr qint64 kStatusImageSlot = -50;
     static constexpr qint64 kSourceRefused = 1002;   // the code of loadBook's exception
@@ -184,9 +181,9 @@ public:
     // and takes the title from the file name when none was found.
     virtual void loadBook(const ConsumerRef& consumer);
     // The cover fitted into size (148 x 192 when none) by the installed
-    // scaler; none without cover, without scaler, or for an empty size.
+    // picture service (scaledCover); none without cover, without service, or
+    // for an empty size.
     virtual std::optional<QByteArray> thumbnail(const std::optional<QSize>& size = std::nullopt) const;
-    static void setCoverScaler(CoverScaler scaler);   // install once, before other threads run
     virtual bool packaged() const;                    // format()'s extension is a package format
     // The whole package unpacked into destination; none when not packaged,
     // without consumer, or when nothing was extracted.

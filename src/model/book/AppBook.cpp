@@ -2,7 +2,6 @@
 // book's record, status bits, sort titles and equality.
 #include "model/book/AppBook.h"
 
-#include "app/base/ZNTBundledApp.h"
 #include "core/SystemBridges.h"
 #include "database/generic/ZNTDBController.h"
 #include "database/records/RecordValues.h"
@@ -34,7 +33,7 @@ AppBook::AppBook(const DBResourceRef& record, bool basicInfo)
     // An empty column is no date: the record gets none (never today's).
     mBook->setPubblicationDate(ZNTEBookLib::PublicationDate::parse(record->pubblicationDateText()));
     mBook->setRightsHolder(record->rightsHolder().split(kRightsHolderSeparator, Qt::SkipEmptyParts));
-    mBook->setMetadataSourceType(ZNTApplicationLib::ZNTBundledApp::shared().bundleName() + kDatabaseSourceSuffix);
+    mBook->setMetadataSourceType(AppModelEnvironment::shared()->bundleName() + kDatabaseSourceSuffix);
 }
 
 AppBook::AppBook(const ZNTEBookLib::ZNTEBookRef& book)

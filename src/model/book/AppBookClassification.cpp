@@ -4,7 +4,6 @@
 // it), service icons, academic works and citation data, import folder kinds.
 #include "model/book/AppBook.h"
 
-#include "app/base/ZNTBundledApp.h"
 #include "database/generic/ZNTDBController.h"
 #include "model/book/AppBookOwnerLibrary.h"
 #include "model/book/AppBookReaders.h"
@@ -75,7 +74,7 @@ std::shared_ptr<AppBook> AppBook::bookExtendedInfo(const std::shared_ptr<AppBook
 QString AppBook::label() const
 {
     if (!mBook)
-        return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QStringLiteral("Untitled"));
+        return AppModelEnvironment::shared()->localizedString(QStringLiteral("Untitled"));
     return mBook->title();
 }
 
@@ -84,7 +83,7 @@ QImage AppBook::iconForMetadataSource(const QString& sourceKey)
     for (const SourceIcon& row : kSourceIcons) {
         if (sourceKey.compare(QLatin1String(row.key), Qt::CaseInsensitive) != 0)
             continue;
-        const FolderItem file = ZNTApplicationLib::ZNTBundledApp::shared().resource(
+        const FolderItem file = AppModelEnvironment::shared()->resource(
             QString::fromLatin1(row.name), QString::fromLatin1(row.type), kIconFolder);
         if (file.isNull() || !file.isFile())
             return {};

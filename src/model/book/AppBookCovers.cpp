@@ -3,7 +3,6 @@
 
 #include "app/base/AppFileTypes.h"
 #include "app/base/FileType.h"
-#include "app/base/ZNTBundledApp.h"
 #include "core/gui/PictureUtilities.h"
 #include "database/generic/ZNTDBController.h"
 #include "model/book/AppBookOwnerLibrary.h"
@@ -17,7 +16,7 @@ namespace {
 
 QImage pp_imageResource(const QString& name)
 {
-    const FolderItem file = ZNTApplicationLib::ZNTBundledApp::shared().resource(name, QStringLiteral("png"), QString());
+    const FolderItem file = AppModelEnvironment::shared()->resource(name, QStringLiteral("png"), QString());
     if (file.isNull() || !file.isFile())
         return {};
     return QImage(file.path());

@@ -1,7 +1,7 @@
 #include "model/book/AppListItemGenericCover.h"
 
-#include "app/base/ZNTBundledApp.h"
 #include "database/records/RecordValues.h"
+#include "model/book/AppModelEnvironment.h"
 
 namespace {
 // The leading decimal number of a text, cut toward zero; 0 when it does not
@@ -31,7 +31,7 @@ QImage AppListItemGenericCover::cover() const
     const QString name = RecordValues::text(valueForKey(QStringLiteral("name")));
     if (name.isEmpty())
         return {};
-    const FolderItem file = ZNTApplicationLib::ZNTBundledApp::shared().resource(
+    const FolderItem file = AppModelEnvironment::shared()->resource(
         name, RecordValues::text(valueForKey(QStringLiteral("extension"))), QString());
     if (file.isNull() || !file.isFile())
         return {};

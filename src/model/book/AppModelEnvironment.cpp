@@ -20,10 +20,37 @@ std::shared_ptr<const AppModelEnvironment> AppModelEnvironment::shared()
     return gInstalled;
 }
 
-void AppModelEnvironment::install(const std::shared_ptr<const AppModelEnvironment>& environment)
+std::shared_ptr<const AppModelEnvironment> AppModelEnvironment::install(
+    std::shared_ptr<const AppModelEnvironment> environment)
 {
     QMutexLocker lock(&gMutex);
-    gInstalled = environment;
+    std::swap(gInstalled, environment);
+    return environment;
+}
+
+AppModelEnvironment::AppModelEnvironment(const ZNTApplicationLib::ZNTBundledApp& application)
+    : mApplication(&application)
+{
+}
+
+const ZNTApplicationLib::ZNTBundledApp& AppModelEnvironment::application() const
+{
+    return mApplication ? *mApplication : ZNTApplicationLib::ZNTBundledApp::shared();
+}
+
+QString AppModelEnvironment::bundleName() const
+{
+    return application().bundleName();
+}
+
+QString AppModelEnvironment::localizedString(const QString& key) const
+{
+    return application().localizedString(key);
+}
+
+FolderItem AppModelEnvironment::resource(const QString& name, const QString& type, const QString& subFolder) const
+{
+    return application().resource(name, type, subFolder);
 }
 
 const AppLists& AppModelEnvironment::lists() const
@@ -49,6 +76,6 @@ const AppLocalizedLists& AppModelEnvironment::localizedLists() const
 
 FolderItem AppModelEnvironment::documentsFolder() const
 {
-    const ZNTApplicationLib::ZNTBundledApp& app = ZNTApplicationLib::ZNTBundledApp::shared();
+    const ZNTApplicationLib::ZNTBundledApp& app = application();
     return app.userDocumentsFolder().child(app.bundleName() + QStringLiteral(" Library"));
 }

@@ -1,5 +1,4 @@
 #include "core/ZNTXmlPlistParser.h"
-#include "core/gui/GuiValueConversions.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -7,9 +6,10 @@
 
 using namespace ZNTCoreLib;
 
+// Through the Qt picture service, which the test program installs as the
+// program does.
 TEST(PlistPicture, PicturesAreWrittenAsTheirPngBytes)
 {
-    registerGuiValueConversions();
     QImage image(4, 3, QImage::Format_ARGB32);
     image.fill(QColor(10, 20, 30));
 

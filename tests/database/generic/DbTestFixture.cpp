@@ -29,18 +29,22 @@ bool isFake(const QVariant& value)
     return value.metaType() == QMetaType::fromType<FakePicture>();
 }
 
-QVariant decodeFake(const QByteArray& bytes)
-{
-    if (!bytes.startsWith("FAKE:"))
-        return QVariant();
-    return fakePicture(bytes.mid(bytes.indexOf(':', 5) + 1));
-}
-
-QByteArray encodeFake(const QVariant& picture, const char* format)
-{
-    gEncodedFormats.append(QString::fromLatin1(format));
-    return "FAKE:" + QByteArray(format) + ':' + picture.value<FakePicture>().pixels;
-}
+// Fake pictures, encoded as FAKE:<format>:<pixels>.
+class FakePictureService final : public StandInPictureService {
+public:
+    bool isPicture(const QVariant& value) const override { return isFake(value); }
+    QVariant decode(const QByteArray& bytes) const override
+    {
+        if (!bytes.startsWith("FAKE:"))
+            return QVariant();
+        return fakePicture(bytes.mid(bytes.indexOf(':', 5) + 1));
+    }
+    QByteArray encode(const QVariant& picture, const char* format) const override
+    {
+        gEncodedFormats.append(QString::fromLatin1(format));
+        return "FAKE:" + QByteArray(format) + ':' + picture.value<FakePicture>().pixels;
+    }
+};
 
 } // namespace
 
@@ -55,18 +59,9 @@ QByteArray fakePixels(const QVariant& picture)
 }
 
 ScopedFakePictureCodec::ScopedFakePictureCodec()
+    : mInstalled(std::make_shared<FakePictureService>())
 {
     gEncodedFormats.clear();
-    ZNTDBPictureCodec codec;
-    codec.isPicture = isFake;
-    codec.decode = decodeFake;
-    codec.encode = encodeFake;
-    installPictureCodec(codec);
-}
-
-ScopedFakePictureCodec::~ScopedFakePictureCodec()
-{
-    installPictureCodec(ZNTDBPictureCodec());
 }
 
 QStringList ScopedFakePictureCodec::encodedFormats()

@@ -1,12 +1,11 @@
 #pragma once
 // Shared helpers of the generic database tests: a library database in a
 // temporary folder, built from the fixture script; a record class with
-// links; and a stand-in picture codec (the real one needs Qt Gui).
+// links; and a stand-in picture service (the real one needs Qt Gui).
 
 #include "database/generic/ZNTDB.h"
 #include "database/generic/ZNTDBEntity.h"
 #include "database/generic/ZNTDBEntityLink.h"
-#include "database/generic/ZNTDBPictureCodec.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "support/TestSupport.h"
 
@@ -54,13 +53,15 @@ Q_DECLARE_METATYPE(FakePicture)
 QVariant fakePicture(const QByteArray& pixels);
 QByteArray fakePixels(const QVariant& picture);       // empty when not a fake picture
 
-// Installs the fake codec for its scope; the formats it was asked for are
-// kept in encodedFormats().
+// Installs the fake picture service for its scope, then puts back the one
+// installed before; the formats it was asked for are kept in encodedFormats().
 class ScopedFakePictureCodec {
 public:
     ScopedFakePictureCodec();
-    ~ScopedFakePictureCodec();
     static QStringList encodedFormats();
+
+private:
+    ScopedPictureService mInstalled;
 };
 
 class LibraryDbTest : public ::testing::Test {

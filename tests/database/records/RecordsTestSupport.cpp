@@ -16,23 +16,31 @@ QByteArray testPixels(const QVariant& picture)
                                                                       : QByteArray();
 }
 
-ScopedTestPictureCodec::ScopedTestPictureCodec()
-{
-    ZNTDBPictureCodec codec;
-    codec.isPicture = [](const QVariant& value) { return value.metaType() == QMetaType::fromType<TestPicture>(); };
-    codec.decode = [](const QByteArray& bytes) -> QVariant {
+namespace {
+
+// Test pictures, encoded as "PIC:" + pixels whatever the format.
+class TestPictureService final : public StandInPictureService {
+public:
+    bool isPicture(const QVariant& value) const override
+    {
+        return value.metaType() == QMetaType::fromType<TestPicture>();
+    }
+    QVariant decode(const QByteArray& bytes) const override
+    {
         return bytes.startsWith("PIC:") ? testPicture(bytes.mid(4)) : QVariant();
-    };
-    codec.encode = [](const QVariant& picture, const char*) -> QByteArray {
+    }
+    QByteArray encode(const QVariant& picture, const char*) const override
+    {
         const QByteArray pixels = testPixels(picture);
         return pixels.isEmpty() ? QByteArray() : "PIC:" + pixels;
-    };
-    installPictureCodec(codec);
-}
+    }
+};
 
-ScopedTestPictureCodec::~ScopedTestPictureCodec()
+} // namespace
+
+ScopedTestPictureCodec::ScopedTestPictureCodec()
+    : mInstalled(std::make_shared<TestPictureService>())
 {
-    installPictureCodec(ZNTDBPictureCodec());
 }
 
 namespace {

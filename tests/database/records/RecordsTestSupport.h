@@ -1,10 +1,9 @@
 #pragma once
 // Helpers of the record tests: a library database in a temporary folder made
-// from the fixture script, a stand-in picture codec (the real one needs Qt
+// from the fixture script, a stand-in picture service (the real one needs Qt
 // Gui), files of given sizes, and printing of texts in failure messages.
 
 #include "database/generic/ZNTDB.h"
-#include "database/generic/ZNTDBPictureCodec.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -25,11 +24,14 @@ Q_DECLARE_METATYPE(TestPicture)
 QVariant testPicture(const QByteArray& pixels);
 QByteArray testPixels(const QVariant& picture);        // empty when not a test picture
 
-// Installs the stand-in codec for its scope.
+// Installs the stand-in picture service for its scope, then puts back the
+// one installed before.
 class ScopedTestPictureCodec {
 public:
     ScopedTestPictureCodec();
-    ~ScopedTestPictureCodec();
+
+private:
+    ScopedPictureService mInstalled;
 };
 
 // A fresh library database file for each test.

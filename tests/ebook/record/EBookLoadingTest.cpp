@@ -52,10 +52,15 @@ qint64 refusalCode(const std::function<void()>& load)
     return 0;
 }
 
-std::optional<QByteArray> scaledTo(const QByteArray& picture, int width, int height)
-{
-    return QByteArray(QByteArray::number(width) + 'x' + QByteArray::number(height) + ':' + QByteArray::number(picture.size()));
-}
+// Scales nothing: answers the box and the size of the bytes it was given.
+class BoxPictureService final : public StandInPictureService {
+public:
+    std::optional<QByteArray> scaledCover(const QByteArray& picture, int width, int height) const override
+    {
+        return QByteArray(QByteArray::number(width) + 'x' + QByteArray::number(height) + ':'
+                          + QByteArray::number(picture.size()));
+    }
+};
 
 } // namespace
 
@@ -188,20 +193,19 @@ TEST(EBookLoading, PageImagesAreReadOnceAndOnDemand)
     EXPECT_EQ(book->title(), QStringLiteral("Comic")); // the first load's title
 }
 
-TEST(EBookLoading, ThumbnailGoesThroughTheInstalledScaler)
+TEST(EBookLoading, ThumbnailGoesThroughTheInstalledPictureService)
 {
     ZNTEBook book;
     EXPECT_FALSE(book.thumbnail());
     book.setCover(jpegBytes());
     EXPECT_FALSE(book.thumbnail()); // nothing can scale a picture here
-    ZNTEBook::setCoverScaler(&scaledTo);
+    ScopedPictureService boxes(std::make_shared<BoxPictureService>());
     const QByteArray size = QByteArray::number(jpegBytes().size());
     EXPECT_EQ(book.thumbnail(), QByteArray("148x192:" + size));
     EXPECT_EQ(book.thumbnail(QSize(30, 40)), QByteArray("30x40:" + size));
     EXPECT_FALSE(book.thumbnail(QSize(0, 40)));
     ZNTEBook noCover;
     EXPECT_FALSE(noCover.thumbnail());
-    ZNTEBook::setCoverScaler(nullptr);
 }
 
 TEST(EBookLoading, SizeOfTheBookFile)
