@@ -74,7 +74,7 @@ function(fv_define_tests testroot)
         fv_use_pch(${name})
         gtest_discover_tests(${name}
             DISCOVERY_MODE PRE_TEST
-            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FOLVANE_RESOURCES=${CMAKE_SOURCE_DIR}/resources"
+            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
             DISCOVERY_TIMEOUT 60)
     endforeach()
 

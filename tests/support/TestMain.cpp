@@ -14,8 +14,12 @@ using TestApplication = QCoreApplication;
 
 int main(int argc, char** argv)
 {
+    // Set here rather than through CTest, whose discovered tests take only
+    // the first entry of an environment list.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("FOLVANE_RESOURCES"))
+        qputenv("FOLVANE_RESOURCES", FV_SOURCE_DIR "/resources");
     TestApplication app(argc, argv);
     installTestServices();
     ::testing::InitGoogleTest(&argc, argv);
