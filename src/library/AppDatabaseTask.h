@@ -173,7 +173,7 @@ public:
     qint64 lastFoldersDeletionCount() const { return mRemovedDBFoldersCount; }
 
     // The window's library; none before a load. The setters take effect only
-    // while idle (between runs), like the Part's thread.
+    // while idle (between runs): a run reads what it was started with.
     AppDatabaseRef activeDB() const;
     void setActiveDB(const AppDatabaseRef& database);
     // The request of the running task; when idle, the one last set (NoTask

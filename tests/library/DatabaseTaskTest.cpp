@@ -41,12 +41,12 @@ public:
 
     RecordingTask()
     {
-        taskBeginHandler = [this](qint64 task) { reports.append({'B', task, false, {}, activeTask()}); };
+        taskBeginHandler = [this](qint64 task) { reports.append({'B', task, false, {}, activeTask(), 0, {}}); };
         taskFinishedHandler = [this](const Outcome& outcome) {
             reports.append({'F', outcome.task, outcome.success, outcome.books, activeTask(), outcome.status,
                             outcome.message});
         };
-        taskKilledHandler = [this](qint64 task) { reports.append({'K', task, false, {}, activeTask()}); };
+        taskKilledHandler = [this](qint64 task) { reports.append({'K', task, false, {}, activeTask(), 0, {}}); };
     }
 
     // Spins the event loop until count terminal reports have come.
@@ -279,8 +279,9 @@ TEST_F(DatabaseTask, EveryTaskKeyReturnsItsBooksOnTheWorker)
     int ends = 0;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        if (r.task != Task::noQuery)                             // no key of the window asks for it
+        if (r.task != Task::noQuery) {                           // no key of the window asks for it
             ASSERT_EQ(Task::taskTypeForKey(r.key), r.task);
+        }
         ASSERT_EQ(Task::taskType(r.request), r.task);
         task.runThread = nullptr;
         task.performTask(r.request);
