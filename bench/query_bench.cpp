@@ -114,12 +114,12 @@ int main(int argc, char** argv)
         library = open(folder);
         return library ? qsizetype(1) : qsizetype(0);
     });
-    median("screenful", runs, 50, [&] { return library->listOfBooks(true, false, 0, kScreenful).size(); });
+    median("screenful", runs, 50, [&] { return library->listOfBooks(BookDetail::Basic, 0, kScreenful).size(); });
     // Where the whole list's time goes: the rows alone, then rows and books.
     median("rows only", runs, 0, [&] {
         return library->fetchAll(QStringLiteral("resource"), {QStringLiteral("sort")}, true).size();
     });
-    median("whole list", runs, 300, [&] { return library->listOfBooks(true, false).size(); });
+    median("whole list", runs, 300, [&] { return library->listOfBooks(BookDetail::Basic).size(); });
     const QString word = LibraryGenerator::titleWord(14);
     const QString author = LibraryGenerator::authorName(123);
     const QString year = QString::number(generator.yearOf(42));

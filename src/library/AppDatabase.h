@@ -29,6 +29,9 @@
 // statement. A link-row call with a pair that cannot give a condition is
 // refused, so a DELETE never widens to more rows than its pairs name.
 //
+// Sources: each section below names the file that holds it, a section
+// spread over several files names the file of each group ("// (file)").
+//
 // States: unopened (no connection, no statements, no settings) ->
 // (connect succeeds) open: statements prepared, schema version at least 1,
 // settings loaded or written. A failed connect leaves it unopened with
@@ -36,6 +39,7 @@
 
 #include "core/FolderItem.h"
 #include "core/Pair.h"
+#include "library/BookDetail.h"
 #include "database/generic/SQLiteStatement.h"
 #include "database/generic/ZNTDB.h"
 #include "database/records/AppDatabaseSettings.h"
@@ -55,6 +59,8 @@
 class ZNTSQLiteDBConnector;
 
 class AppDatabase : public ZNTDatabaseLib::ZNTDB, public AppBookOwnerLibrary {
+    friend class AppDatabaseTestSeam;                // the tests' door to the protected steps
+
 public:
     // Names in every library folder (frozen: existing libraries hold them).
     static constexpr QLatin1String kDatabaseFileName{"Folvane.fvl"};
@@ -76,7 +82,7 @@ public:
     // the database has to be created and the script resource is missing.
     static std::shared_ptr<ZNTSQLiteDBConnector> libraryConnector(const FolderItem& folder);
 
-    // --- Opening
+    // --- Opening (AppDatabase.cpp)
     // Opens the database through connector, prepares the statements, marks a
     // schema at version 0 as 1, and loads "info.plist" beside the database
     // file, or writes a new one (custom name = dbName(), last import = now)
@@ -95,12 +101,12 @@ public:
     // file; nothing before the first connect.
     void dbUpdateLastImportDate();
 
-    // --- Books from elsewhere
+    // --- Books from elsewhere (AppDatabase.cpp)
     // True when the library holds a book with the uid of book's record; false
     // for none, an empty uid or an unopened library. Always asks the file.
     virtual bool hasForeignBook(const AppBookRef& book);
 
-    // --- Formats. Each call is one transaction: every row lands or none
+    // --- Formats (AppDatabaseFormats.cpp). Each call is one transaction: every row lands or none
     // does, and on failure the records get back the ids they had.
     // Writes the formats of a stored book, then its localised copies; false
     // for a book that is none or not stored, or when a write failed.
@@ -109,7 +115,7 @@ public:
     // when one could not be deleted (then none is).
     virtual bool removeBookFormats(const QList<DBResourceFormatRef>& formats);
 
-    // --- Reviews. Each call is one transaction, like the formats.
+    // --- Reviews (AppDatabaseReviews.cpp). Each call is one transaction, like the formats.
     // Makes the stored reviews of a stored book match its review list: with
     // removeMissing, stored reviews the list no longer holds go first, with
     // their link rows; then each review is updated or inserted (a new one
@@ -121,7 +127,7 @@ public:
     // a row could not be deleted (then none is).
     virtual bool removeReviews(const QList<DBReviewsRef>& reviews, const DBObjectCoreRef& owner);
 
-    // --- Pictures
+    // --- Pictures (AppDatabasePictures.cpp)
     // Stores the cover of book's e-book record as a "pictures" row of 197 x
     // 256: a portrait or square cover stretched to it and stored as JPEG, a
     // landscape cover fitted to the width against the bottom edge on a
@@ -133,13 +139,13 @@ public:
     // pictureID stays); false when a write failed or the library is not open.
     virtual bool bookCoverSet(const AppBookRef& book);
 
-    // --- Backup
+    // --- Backup (AppDatabaseMaintenance.cpp)
     // The name of a backup folder: "YYYY_MM_DD_hhmmss_NN_name", NN the
     // number in at least two digits; characters that would leave the folder
     // ("/", "\", control characters) in name become "_".
     static QString backupFolderName(const QDateTime& when, int number, const QString& name);
 
-    // --- Storing books: adding, writing back, contributors of a book
+    // --- Storing books (AppDatabaseBooks.cpp): adding, writing back, contributors of a book
     // Each book is one transaction: all of its rows land, or none does and
     // its records get back the ids they had. A new row's id is set on its
     // record at once, so the next save updates it.
@@ -161,6 +167,7 @@ public:
     // List forms handle their items last first, each in its own transaction,
     // and answer those that succeeded in that order.
 
+    // (AppDatabaseRemoval.cpp)
     // Removes the book's resource row with its cover picture, its formats
     // with their locations, its history row and its link rows to
     // contributors, collections, annotations and reviews; then the
@@ -171,14 +178,17 @@ public:
     // The valid books of the list (which is not changed), as above.
     virtual QList<AppBookRef> removeBooks(const QList<AppBookRef>& books);
 
+    // (AppDatabaseCollections.cpp)
     // Stores the picture of a collection or contributor scaled to a height of
     // 256 (width in proportion) as JPEG, over the row its pictureID names or
     // as a new row, and sets pictureID (the owner's row is written by the
     // caller). True when written, or when there is no picture (or one too
     // narrow to keep a column): pictureID and its row then stay.
     virtual bool collectionCoverSet(const AppBookCollectionRef& collection);
+    // (AppDatabaseContributors.cpp)
     virtual bool contributorImageSet(const AppBookContributorRef& contributor);
 
+    // (AppDatabaseCollections.cpp)
     // Adds a collection not yet stored (its row, cover, location, and its
     // annotations each with a link row), or writes a stored one back:
     // changed annotations rewritten, new ones added and linked, those it no
@@ -200,6 +210,7 @@ public:
     // updateBookReviews does for books.
     virtual bool updateCollectionReviews(const AppBookCollectionRef& collection, bool removeMissing);
 
+    // (AppDatabaseContributors.cpp)
     // Adds a contributor not yet stored (description row, picture, location,
     // then its row) or writes a stored one back: the description row
     // rewritten in place (deleted when the text is empty), the location row
@@ -223,6 +234,7 @@ public:
     // lists, none, 0 or false, with status 1000 where a statement was asked
     // for. Values reach SQL bound; only names of the schema are written in.
 
+    // (AppDatabaseRows.cpp)
     // The picture stored in "pictures" under that id (its bytes decoded);
     // none for an id of 0 or less, a missing row or bytes that are no
     // picture. Const for the books and contributors that ask their owner.
@@ -231,10 +243,12 @@ public:
     // (an id twice gives one); a null image for a row without a picture.
     virtual QList<QImage> imagesByIDs(const QList<qint64>& pictureIDs);
 
+    // (AppDatabaseAnnotationQueries.cpp)
     // Every "kwd" row's content, ascending: a keyword shared by several books
     // comes once per row; rows no book links any longer are listed too.
     virtual QStringList listOfKeywords();
 
+    // (AppDatabaseContributorQueries.cpp)
     // Names of the contributors linked to at least one book as author
     // ("aut") or publisher ("pbl") whose name contains filter (SQL LIKE: "%"
     // and "_" are wildcards; ASCII letters match in either case); one entry
@@ -242,31 +256,32 @@ public:
     virtual QStringList listOfAuthors(const QString& filter);
     virtual QStringList listOfPublisher(const QString& filter);
     // The same contributors as objects (one per contributor row), with role,
-    // description and location; the picture only with loadPictures (else it
-    // is read on first use through the owner).
+    // description and location; the picture only with BookDetail::Picture
+    // (else it is read on first use through the owner).
     virtual QList<AppBookContributorRef> listOfContributors(const QString& role, const QString& filter,
-                                                            bool loadPictures);
+                                                            BookDetails details);
     // The contributors of a stored book in one role, in the book's list
     // order; empty for none, a book not stored or an empty role.
     virtual QList<AppBookContributorRef> listOfContributorsForBook(const AppBookRef& book, const QString& role,
-                                                                   bool loadPictures);
+                                                                   BookDetails details);
     // The contributor row of that id, whether or not any book links it, with
     // the role given and its picture; none for no row.
     virtual AppBookContributorRef contributorByID(qint64 contributorID, const QString& role);
 
+    // (AppDatabaseCollectionQueries.cpp)
     // Collections whose title contains filter (LIKE, as for contributors;
     // every collection for an empty filter), ascending by sort title, each
-    // with notes, reviews, location and, with loadImage, its cover.
+    // with notes, reviews, location and, with BookDetail::Cover, its cover.
     // indexOfAssociatedBook is -1 on collections not read for a book.
-    virtual QList<AppBookCollectionRef> listOfCollections(const QString& filter, bool loadImage);
+    virtual QList<AppBookCollectionRef> listOfCollections(const QString& filter, BookDetails details);
     // The first collection whose title equals title exactly; none when none does.
-    virtual AppBookCollectionRef collection(const QString& title, bool loadImage);
+    virtual AppBookCollectionRef collection(const QString& title, BookDetails details);
     // The collection of that id, with its cover; none for no row.
     virtual AppBookCollectionRef collectionByID(qint64 collectionID);
     // The collections of a stored book, each with the book's number in it in
     // indexOfAssociatedBook (0 for a membership without one), in the order
     // the memberships were made; empty for none or a book not stored.
-    virtual QList<AppBookCollectionRef> listOfCollectionsForBook(const AppBookRef& book, bool loadImage);
+    virtual QList<AppBookCollectionRef> listOfCollectionsForBook(const AppBookRef& book, BookDetails details);
     // Distinct values of one collection column, ascending; none reads as "".
     virtual QStringList listOfCollectionNames();
     virtual QStringList listOfAccrualPolicies();
@@ -282,6 +297,7 @@ public:
     // stored collection, in the database's order; empty otherwise.
     virtual QStringList listOfBooksTypesInCollection(const AppBookCollectionRef& collection);
 
+    // (AppDatabaseBooksFromRows.cpp)
     // The formats of a stored book, each with its location when its row is
     // there. A format whose file is missing is listed all the same (the
     // book shows it as missing): reading never deletes a row.
@@ -293,9 +309,19 @@ public:
     // Full books of those ids, without covers, in the database's order: one
     // entry per row found, none where a row has no title.
     virtual QList<AppBookRef> bookByIDs(const QList<qint64>& bookIDs);
+    // Makes this library the owner of every record of the books that another
+    // library read (the resource row, its history, and for full books the
+    // formats, localised copies, reviews and annotations), so that what the
+    // books read later (covers, the full form, pictures) comes through this
+    // library's connection. Books read by a worker's connection to the same
+    // file are adopted before they reach the window. Uses no connection: the
+    // thread that holds the books may call it. Records without an owner
+    // (never stored) stay without one; none is passed over.
+    void adoptBooks(const QList<AppBookRef>& books);
     // The stored cover of a stored book; none otherwise.
     virtual QImage bookCoverGet(const AppBookRef& book);
 
+    // (AppDatabaseMembership.cpp)
     // Brings the memberships of a stored book in line with collections, in
     // one transaction (all of it lands or none, and the collections get back
     // the ids and numbers they had). Each entry names a collection by its
@@ -321,6 +347,7 @@ public:
                                         const QList<AppBookRef>& books);
 
     // --- Lists, quick search, advanced query, duplicates, statistics
+    // (AppDatabaseStatistics.cpp)
     // Statistics read only and cache nothing; an unopened library or a
     // failed statement answers 0 or an empty list.
     virtual quint32 countBooks();
@@ -349,13 +376,16 @@ public:
     virtual QStringList listOfGenres(const QString& filter);
     virtual QStringList listOfBookTypes();           // distinct types, ascending ("" for NULL)
 
+    // (AppDatabaseLists.cpp)
     // Book lists. Each answers a new list the caller owns, empty when
     // nothing is found or the library cannot answer (then error() is 1000);
-    // "basic" books hold only their resource row (what lists show).
-    virtual QList<AppBookRef> listOfBooks(bool basicInfo, bool loadCover); // by sort title
+    // details says the form of the books (BookDetail::Basic: only their
+    // resource row, what lists show) and whether they carry their covers.
+    // The lists without details give basic books without covers.
+    virtual QList<AppBookRef> listOfBooks(BookDetails details); // by sort title
     // count books from position first of that list (a screenful); empty
     // for a negative first or a count below 1.
-    virtual QList<AppBookRef> listOfBooks(bool basicInfo, bool loadCover, qint64 first, qint64 count);
+    virtual QList<AppBookRef> listOfBooks(BookDetails details, qint64 first, qint64 count);
     virtual QList<AppBookRef> listOfEBooks();        // the four kinds: by sort title, descending
     virtual QList<AppBookRef> listOfComics();
     virtual QList<AppBookRef> listOfPDF();
@@ -364,14 +394,14 @@ public:
     // The books added at or after since (none: the last import date); empty
     // when there is no date or it is not in the past.
     virtual QList<AppBookRef> listOfBooksForDate(const QDateTime& since);
-    virtual QList<AppBookRef> listOfBooksForCategories(const QString& genre, bool basicInfo, bool loadCover);
+    virtual QList<AppBookRef> listOfBooksForCategories(const QString& genre, BookDetails details);
     // The books of the first collection titled exactly title.
     virtual QList<AppBookRef> listOfBooksInCollection(const QString& title);
-    virtual QList<AppBookRef> listOfBooksInCollection(const AppBookCollectionRef& collection, bool basicInfo,
-                                                      bool loadCover);
+    virtual QList<AppBookRef> listOfBooksInCollection(const AppBookCollectionRef& collection, BookDetails details);
     // The books linked to a stored contributor in its role.
     virtual QList<AppBookRef> listOfBooksForContributor(const AppBookContributorRef& contributor);
 
+    // (AppDatabaseQuickSearch.cpp)
     // The quick search of the window's search field: a rating ("7", ">=7"),
     // a year, a year and month or a date, each with an optional operator
     // (">1984" is after 1984, "<=1999" up to its end), or else free text
@@ -415,10 +445,12 @@ public:
         // none for any other text.
         static std::optional<Operator> operatorForSymbol(const QString& symbol);
     };
+    // (AppDatabaseAdvancedQuery.cpp)
     // The books that the query selects, each once, basic; empty for a query
     // without conditions or with one that cannot be built.
     virtual QList<AppBookRef> booksForAdvancedQuery(const AdvancedQuery& query);
 
+    // (AppDatabaseDuplicates.cpp)
     // The stored books that may be book (before it is imported): titles
     // containing its title whose words match more than 60% in nearly the
     // same places, sharing an author when book has any. Full books.
@@ -434,6 +466,7 @@ protected:
     bool p_doOptimization() override;
 
     // --- Record look-up and link rows. Pairs: column on the left, value on
+    // (AppDatabaseLinks.cpp)
     // the right. A pair is usable when its column is a column of the table
     // (letter case ignored) and its value is not none; the empty text is a
     // value. Every list-taking call refuses (0, false, an empty list, and no
@@ -459,6 +492,7 @@ protected:
     // or owner that is none or not stored, or an unopened library.
     virtual bool p_removeLinkForObj(const DBObjectCoreRef& record, const DBObjectCoreRef& owner);
 
+    // (AppDatabaseFormats.cpp)
     // Writes each format with its location, in list order: formats marked
     // hiddenToDB are passed over, and so are new ones named "???". A stored
     // format's location row is rewritten (or made, when it has none or its
@@ -466,6 +500,7 @@ protected:
     // the book id when its resourceID is 0, and its new id from the insert.
     // Never deletes a format. True when everything was written.
     bool p_updateFormats(qint64 bookId, const QList<DBResourceFormatRef>& formats);
+    // (AppDatabaseReviews.cpp)
     // The stored reviews linked to one owner: through "resource_reviews_link"
     // (also for an empty linkTable) by "resourceID", or through
     // "resource_collection_link" by "collectionID". Any other table gives
@@ -476,6 +511,7 @@ protected:
                          const QString& linkTable);
 
     // --- Internals of storing books
+    // (AppDatabaseBooks.cpp)
     // Adds a book that is not stored: cover, row, history, formats and
     // localised copies, reviews, annotations (notes and keywords reuse an
     // equal row), publisher, series and authors with their link rows. Ids
@@ -488,6 +524,7 @@ protected:
     // index kept when the book gives none), the row, the history's date and
     // the formats. False, with nothing written, when a write fails.
     bool p_setBook(const AppBookRef& book);
+    // (AppDatabaseBookContributors.cpp)
     // Brings a stored book's author and publisher links into line with its
     // metadata record: links still named stay (an author moved to its place
     // in the whole list, empty names included), the others go, names left
@@ -495,6 +532,7 @@ protected:
     // alone. Contributor rows are found by name or made, never deleted. In a
     // frame of its own that nests in the caller's; false when a write failed.
     bool p_setBookContributors(const AppBookRef& book, const DBResourceRef& record);
+    // (AppDatabaseBooks.cpp)
     // The steps, inside the caller's frame: false as soon as a write fails.
     // One book's rows in one transaction (added, or written back): on
     // success the record gets its history and, inside an array call, its
@@ -506,14 +544,18 @@ protected:
                         const QList<DBAnnotationsRef>& annotations, DBObjectHistoryRef& history);
     bool pp_setBookAnnotations(qint64 bookId, const QList<DBAnnotationsRef>& annotations);
     bool pp_setBookSeries(const AppBookRef& book, qint64 bookId);
+    // (AppDatabaseBookContributors.cpp)
     // The id of the contributor of that name (as given, not trimmed), made
     // when missing: a publisher sorts by its name, an author by its last
     // word. 0 for an empty name, -1 when the row could not be written.
     qint64 pp_contributorFor(const QString& name, bool publisher);
+    // (AppDatabaseBooks.cpp)
     // The same for a collection by title; a new one sorts by its title.
     qint64 pp_collectionFor(const QString& title);
+    // (AppDatabaseBookContributors.cpp)
     // An author link at index (from 1), or the publisher link for index 0.
     bool pp_linkContributor(qint64 bookId, qint64 contributorId, qint64 index);
+    // (AppDatabaseBooks.cpp)
     // Statements of the book writes, compiled once per connection (names
     // fixed in the source, values bound): the first column of the first
     // row (0 for none, -1 when the statement failed), or a write.
@@ -527,16 +569,20 @@ protected:
     StoringGroup* mStoringGroup = nullptr;
 
     // --- Internals of removing books and of collection and contributor records
+    // (AppDatabaseRemoval.cpp)
     // All of these run inside the caller's transaction and answer false as
     // soon as a write fails; the caller undoes the whole.
     // The rows that hung on a book whose resource row went; sets its id to 0.
     bool p_cleanupForBookDeletion(const DBResourceRef& record);
+    // (AppDatabaseCollections.cpp)
     // The same for a collection whose row went.
     bool p_cleanupForBookCollectionDeletion(const DBCollectionRef& record);
     bool p_addCollection(const AppBookCollectionRef& collection);
     bool p_setCollection(const AppBookCollectionRef& collection);
+    // (AppDatabaseContributors.cpp)
     bool p_addContributor(const AppBookContributorRef& contributor);
     bool p_setContributor(const AppBookContributorRef& contributor);
+    // (AppDatabaseCollections.cpp)
     // Writes a picture over the row pictureID names, or as a new row whose id
     // goes to pictureID. Shared by every owner of a picture.
     bool p_storePicture(const QImage& picture, const QString& label, qint64& pictureID);
@@ -549,6 +595,7 @@ protected:
     // goes to locationID and to the record); none, or a location without
     // content, deletes that row and sets locationID to 0.
     bool pp_storeLocation(const DBLocationRef& location, qint64& locationID);
+    // (AppDatabaseRemoval.cpp)
     // Deletes the rows matching pairs; true also when none matched.
     bool pp_deleteRows(const QString& table, const QList<Pair>& pairs);
     bool pp_rowExists(const QString& table, qint64 id);
@@ -560,6 +607,7 @@ protected:
     bool pp_removeUnusedReviews(const QList<qint64>& reviewIDs);
     // Deletes the history row "table|id".
     bool pp_removeHistory(const QString& table, qint64 id);
+    // (AppDatabase.cpp)
     // Runs write as one transaction (a savepoint, so it nests in the
     // caller's): all it wrote stays, or, when it answers false or the frame
     // cannot be opened or released, nothing does and undo runs. The failing
@@ -603,6 +651,7 @@ protected:
     static void pp_keepIds(IdSnapshot& ids, const AppBookContributor& contributor);
 
     // --- Internals of reading
+    // (AppDatabaseRows.cpp)
     // Rows as generic entities owned by this database (column name -> value).
     // The rows of table whose "resourceID" is bookID; empty for an id of 0 or
     // less or a table the schema does not have.
@@ -620,6 +669,7 @@ protected:
                                                      const QStringList& columns = {});
     DBLocationRef p_getLocation(qint64 locationID);  // none for 0 or less or no row
 
+    // (AppDatabaseAnnotationQueries.cpp)
     // Annotation texts and records. linkTable is "resource_annotations_link"
     // (owner column "resourceID") or "collection_annotations_link"
     // ("collectionID"); any other name gives an empty list.
@@ -637,38 +687,42 @@ protected:
     // a row not stored.
     bool p_annotationIsRemovable(const DBAnnotationsRef& annotation);
 
+    // (AppDatabaseContributorQueries.cpp)
     // Contributor names and objects (see listOfAuthors for filter and order).
     QStringList p_contributors(const QString& role, const QString& filter);
     // The names of a book's contributors in one role, in list order, each
     // name once; empty for an id of 0 or less.
     QStringList p_contributors(const QString& role, qint64 bookID);
     // The contributor objects of a book in one role, in list order.
-    QList<AppBookContributorRef> p_contributors(qint64 bookID, const QString& role, bool loadPictures);
+    QList<AppBookContributorRef> p_contributors(qint64 bookID, const QString& role, BookDetails details);
     AppBookContributorRef p_contributorFromStorable(const ZNTDatabaseLib::ZNTDBStorableRef& row,
-                                                    const QString& role, bool loadPictures);
+                                                    const QString& role, BookDetails details);
     QList<AppBookContributorRef> p_contributorFromStorable(const ZNTDatabaseLib::ZNTDBStorableList& rows,
-                                                           const QString& role, bool loadPictures);
+                                                           const QString& role, BookDetails details);
     QString p_getDescription(qint64 annotationID);   // "" for 0 or less or no row
 
+    // (AppDatabaseCollectionQueries.cpp)
     // The collection rows of a book, each also holding the book's
     // "resourceIndexInCollection", in the order the memberships were made.
     ZNTDatabaseLib::ZNTDBStorableList p_getCollectionsForBook(qint64 bookID);
-    AppBookCollectionRef p_getBookCollection(const ZNTDatabaseLib::ZNTDBStorableRef& row, bool loadImage);
+    AppBookCollectionRef p_getBookCollection(const ZNTDatabaseLib::ZNTDBStorableRef& row, BookDetails details);
     // What one of the program's own aggregate expressions gives over the
     // membership rows of a collection; 0 for an id of 0 or less, NULL or failure.
     qint64 p_statisticsOnCollection(qint64 collectionID, const QString& expression);
 
+    // (AppDatabaseBooksFromRows.cpp)
     // Rows of "resource" (or of its views) to books. The full form: history,
     // authors, publisher, formats with locations, first collection and
     // number, reviews, annotations; none for a row without title. The basic
     // form holds what the row holds, whatever its title. Both give the
-    // cover only when asked.
-    AppBookRef p_bookFromStorable(const ZNTDatabaseLib::ZNTDBStorableRef& row, bool loadCover);
-    AppBookRef p_bookFromStorableBasic(const ZNTDatabaseLib::ZNTDBStorableRef& row, bool loadCover);
-    // One book per row, in row order, basic or full; rows that give no book
-    // are left out.
-    QList<AppBookRef> p_booksFromRawList(const ZNTDatabaseLib::ZNTDBStorableList& rows, bool basic,
-                                         bool loadCover);
+    // cover only with BookDetail::Cover (the form is theirs, whatever
+    // details says of it).
+    AppBookRef p_bookFromStorable(const ZNTDatabaseLib::ZNTDBStorableRef& row, BookDetails details);
+    AppBookRef p_bookFromStorableBasic(const ZNTDatabaseLib::ZNTDBStorableRef& row, BookDetails details);
+    // One book per row, in row order, in the form details names; rows that
+    // give no book are left out.
+    QList<AppBookRef> p_booksFromRawList(const ZNTDatabaseLib::ZNTDBStorableList& rows, BookDetails details);
+    // (AppDatabaseRows.cpp)
     // The schema's spelling of a table; empty when the schema has no such table.
     QString pp_schemaTable(const QString& table);
     // The stored bytes of a picture row (encoded as stored); empty for none.
@@ -677,6 +731,7 @@ protected:
     std::shared_ptr<ZNTDatabaseLib::ZNTDBController> pp_ownerRef();
 
     // --- Internals of lists and searches
+    // (AppDatabaseStatistics.cpp)
     virtual qint64 p_countContributors(const QString& role); // 0 for an empty role
     // text with "\", "%" and "_" marked by "\", for a bound LIKE pattern
     // followed by kLikeEscape: what the user typed is searched as it is.
@@ -688,6 +743,7 @@ protected:
         QString sql;                                 // empty: nothing to run
         QVariantList values;
     };
+    // (AppDatabaseQuickSearch.cpp)
     // The condition on "rating" (keys 1 to 10) or "pubblicationDate" (a
     // year, a year and month, a whole date) for value and its operator ("",
     // ">", "<", ">=", "<=", "="); empty sql when value is free text. Years
@@ -695,9 +751,11 @@ protected:
     virtual SqlStatement p_queryForkeyNumericOrDate(const QString& value, const QString& op);
     // The statement of the quick search for key; empty for an empty key.
     virtual SqlStatement p_quickSearchStatement(const QString& key, bool synopses);
+    // (AppDatabaseAdvancedQuery.cpp)
     // The statement of an advanced query; empty when it has no condition or
     // any condition names a table, field or value it cannot use.
     virtual SqlStatement p_advancedQueryStatement(const AdvancedQuery& query);
+    // (AppDatabaseLists.cpp)
     // The books of one of the four views of the schema (any other name: none).
     QList<AppBookRef> p_booksForView(const QString& view);
     // The rows of a book list's prepared statement; none for an id below 1.
@@ -708,6 +766,7 @@ protected:
     ZNTDatabaseLib::ZNTDBStorableList p_preparedRows(ZNTDatabaseLib::SQLiteStatement statement,
                                                      const QVariantList& values);
 
+    // (AppDatabaseFormats.cpp)
     // Whether a format's file is where its location says: true without a
     // location, and for kinds that name no file (web addresses, embedded
     // data); for a library-relative location, whether the file exists in the
@@ -715,7 +774,7 @@ protected:
     // Only a check: a format whose file is missing stays stored.
     bool pp_bookFormatCheck(const DBResourceFormatRef& format);
 
-    // --- The four statements that run most often, prepared at every
+    // --- The four statements that run most often (AppDatabase.cpp), prepared at every
     // successful connect. A statement that could not be prepared (a backup's
     // new, empty file has no tables yet) is null until preparedStatement()
     // prepares it at its first use.

@@ -1,9 +1,10 @@
 // AppDatabase: rows of "resource" to books, the formats of a book, books and
-// covers by id.
+// covers by id, books adopted from another connection.
 #include "library/AppDatabase.h"
 
 #include "database/generic/ZNTDBEntity.h"
 #include "database/records/DBLocation.h"
+#include "database/records/DBObjectHistory.h"
 #include "database/records/RecordValues.h"
 
 using namespace ZNTDatabaseLib;
@@ -16,7 +17,7 @@ const QString kIndexInCollection = QStringLiteral("resourceIndexInCollection");
 
 } // namespace
 
-AppBookRef AppDatabase::p_bookFromStorableBasic(const ZNTDBStorableRef& row, bool loadCover)
+AppBookRef AppDatabase::p_bookFromStorableBasic(const ZNTDBStorableRef& row, BookDetails details)
 {
     if (!row)
         return nullptr;
@@ -24,7 +25,7 @@ AppBookRef AppDatabase::p_bookFromStorableBasic(const ZNTDBStorableRef& row, boo
     // Lists show what the row holds, an untitled row too.
     auto book = std::make_shared<AppBook>(record, true);
     record->setOwner(pp_ownerRef());
-    if (loadCover) {
+    if (details.testFlag(BookDetail::Cover)) {
         const QByteArray cover = pp_pictureBytes(record->pictureID());
         if (!cover.isEmpty())
             book->book()->setCover(cover);
@@ -32,7 +33,7 @@ AppBookRef AppDatabase::p_bookFromStorableBasic(const ZNTDBStorableRef& row, boo
     return book;
 }
 
-AppBookRef AppDatabase::p_bookFromStorable(const ZNTDBStorableRef& row, bool loadCover)
+AppBookRef AppDatabase::p_bookFromStorable(const ZNTDBStorableRef& row, BookDetails details)
 {
     if (!row)
         return nullptr;
@@ -60,7 +61,7 @@ AppBookRef AppDatabase::p_bookFromStorable(const ZNTDBStorableRef& row, bool loa
     }
 
     book->addReview(p_reviews(id, QString()));
-    if (loadCover) {
+    if (details.testFlag(BookDetail::Cover)) {
         const QByteArray cover = pp_pictureBytes(record->pictureID());
         if (!cover.isEmpty())
             ebook->setCover(cover);
@@ -69,12 +70,13 @@ AppBookRef AppDatabase::p_bookFromStorable(const ZNTDBStorableRef& row, bool loa
     return book;
 }
 
-QList<AppBookRef> AppDatabase::p_booksFromRawList(const ZNTDBStorableList& rows, bool basic, bool loadCover)
+QList<AppBookRef> AppDatabase::p_booksFromRawList(const ZNTDBStorableList& rows, BookDetails details)
 {
     QList<AppBookRef> books;
     books.reserve(rows.size());
+    const bool basic = details.testFlag(BookDetail::Basic);
     for (const ZNTDBStorableRef& row : rows) {
-        AppBookRef book = basic ? p_bookFromStorableBasic(row, loadCover) : p_bookFromStorable(row, loadCover);
+        AppBookRef book = basic ? p_bookFromStorableBasic(row, details) : p_bookFromStorable(row, details);
         if (book)
             books.append(std::move(book));
     }
@@ -107,15 +109,43 @@ QList<DBResourceFormatRef> AppDatabase::listOfBookFormats(const AppBookRef& book
 
 AppBookRef AppDatabase::bookByID(qint64 bookID)
 {
-    return p_bookFromStorable(p_getEntityByID(bookID, DBResource::kTable), false);
+    return p_bookFromStorable(p_getEntityByID(bookID, DBResource::kTable), BookDetail::Full);
 }
 
 QList<AppBookRef> AppDatabase::bookByIDs(const QList<qint64>& bookIDs)
 {
     QList<AppBookRef> books;
     for (const ZNTDBStorableRef& row : p_getEntitiesByIDs(bookIDs, DBResource::kTable))
-        books.append(p_bookFromStorable(row, false));
+        books.append(p_bookFromStorable(row, BookDetail::Full));
     return books;
+}
+
+void AppDatabase::adoptBooks(const QList<AppBookRef>& books)
+{
+    const auto owner = pp_ownerRef();
+    const auto adopt = [&owner](const auto& record) {
+        if (record && record->owner() && record->owner() != owner)
+            record->setOwner(owner);
+    };
+    for (const AppBookRef& book : books) {
+        if (!book)
+            continue;
+        const DBResourceRef record = book->resource();
+        adopt(record);
+        adopt(record->objectHistory());
+        // A basic book holds its row alone; asking it for formats would make
+        // a main format from its metadata before anyone needs one.
+        if (book->isBasic())
+            continue;
+        for (const DBResourceFormatRef& format : book->availableFormats())
+            adopt(format);
+        for (const DBResourceFormatRef& format : book->availableLocalizations())
+            adopt(format);
+        for (const DBReviewsRef& review : book->availableReviews())
+            adopt(review);
+        for (const DBAnnotationsRef& annotation : book->annotations())
+            adopt(annotation);
+    }
 }
 
 QImage AppDatabase::bookCoverGet(const AppBookRef& book)

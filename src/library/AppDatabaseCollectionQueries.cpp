@@ -29,7 +29,7 @@ QStringList textsOf(const QVariantList& values)
 
 } // namespace
 
-QList<AppBookCollectionRef> AppDatabase::listOfCollections(const QString& filter, bool loadImage)
+QList<AppBookCollectionRef> AppDatabase::listOfCollections(const QString& filter, BookDetails details)
 {
     ZNTDBStorableList rows;
     if (filter.isEmpty()) {
@@ -41,13 +41,13 @@ QList<AppBookCollectionRef> AppDatabase::listOfCollections(const QString& filter
     }
     QList<AppBookCollectionRef> collections;
     for (const ZNTDBStorableRef& row : rows) {
-        if (AppBookCollectionRef collection = p_getBookCollection(row, loadImage))
+        if (AppBookCollectionRef collection = p_getBookCollection(row, details))
             collections.append(collection);
     }
     return collections;
 }
 
-AppBookCollectionRef AppDatabase::p_getBookCollection(const ZNTDBStorableRef& row, bool loadImage)
+AppBookCollectionRef AppDatabase::p_getBookCollection(const ZNTDBStorableRef& row, BookDetails details)
 {
     if (!row)
         return nullptr;
@@ -57,7 +57,7 @@ AppBookCollectionRef AppDatabase::p_getBookCollection(const ZNTDBStorableRef& ro
     if (!collection->isValid())
         return nullptr;
     record->setOwner(pp_ownerRef());
-    if (loadImage)
+    if (details.testFlag(BookDetail::Picture))
         collection->setImage(imageByID(record->pictureID()));
     collection->setAnnotations(p_annotations(record->id(), QStringLiteral("collection_annotations_link")));
     collection->addReview(p_reviews(record->id(), QStringLiteral("resource_collection_link")));
@@ -68,15 +68,15 @@ AppBookCollectionRef AppDatabase::p_getBookCollection(const ZNTDBStorableRef& ro
     return collection;
 }
 
-AppBookCollectionRef AppDatabase::collection(const QString& title, bool loadImage)
+AppBookCollectionRef AppDatabase::collection(const QString& title, BookDetails details)
 {
     const qint64 id = p_recordID(Pair(QString(DBCollection::kColumnTitle), title), QString(DBCollection::kTable));
-    return p_getBookCollection(p_getEntityByID(id, DBCollection::kTable), loadImage);
+    return p_getBookCollection(p_getEntityByID(id, DBCollection::kTable), details);
 }
 
 AppBookCollectionRef AppDatabase::collectionByID(qint64 collectionID)
 {
-    return p_getBookCollection(p_getEntityByID(collectionID, DBCollection::kTable), true);
+    return p_getBookCollection(p_getEntityByID(collectionID, DBCollection::kTable), BookDetail::Picture);
 }
 
 ZNTDBStorableList AppDatabase::p_getCollectionsForBook(qint64 bookID)
@@ -89,13 +89,13 @@ ZNTDBStorableList AppDatabase::p_getCollectionsForBook(qint64 bookID)
                  {bookID});
 }
 
-QList<AppBookCollectionRef> AppDatabase::listOfCollectionsForBook(const AppBookRef& book, bool loadImage)
+QList<AppBookCollectionRef> AppDatabase::listOfCollectionsForBook(const AppBookRef& book, BookDetails details)
 {
     QList<AppBookCollectionRef> collections;
     if (!book || !book->existsInDB())
         return collections;
     for (const ZNTDBStorableRef& row : p_getCollectionsForBook(book->resource()->id())) {
-        if (AppBookCollectionRef collection = p_getBookCollection(row, loadImage))
+        if (AppBookCollectionRef collection = p_getBookCollection(row, details))
             collections.append(collection);
     }
     return collections;

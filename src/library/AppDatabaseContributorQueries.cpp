@@ -74,37 +74,37 @@ QStringList AppDatabase::p_contributors(const QString& role, qint64 bookID)
     return namesOf(fetch(contributorsOfBook(QStringLiteral("c.name")), {role, bookID}));
 }
 
-QList<AppBookContributorRef> AppDatabase::p_contributors(qint64 bookID, const QString& role, bool loadPictures)
+QList<AppBookContributorRef> AppDatabase::p_contributors(qint64 bookID, const QString& role, BookDetails details)
 {
     if (bookID <= 0)
         return QList<AppBookContributorRef>();
     return p_contributorFromStorable(fetch(contributorsOfBook(QStringLiteral("c.*")), {role, bookID}), role,
-                                     loadPictures);
+                                     details);
 }
 
 QList<AppBookContributorRef> AppDatabase::listOfContributors(const QString& role, const QString& filter,
-                                                             bool loadPictures)
+                                                             BookDetails details)
 {
     return p_contributorFromStorable(
         fetch(contributorsByRole(QStringLiteral("c.*"), !filter.isEmpty()), roleValues(role, filter)), role,
-        loadPictures);
+        details);
 }
 
 QList<AppBookContributorRef> AppDatabase::listOfContributorsForBook(const AppBookRef& book, const QString& role,
-                                                                    bool loadPictures)
+                                                                    BookDetails details)
 {
     if (!book || !book->existsInDB() || role.isEmpty())
         return QList<AppBookContributorRef>();
-    return p_contributors(book->resource()->id(), role, loadPictures);
+    return p_contributors(book->resource()->id(), role, details);
 }
 
 AppBookContributorRef AppDatabase::contributorByID(qint64 contributorID, const QString& role)
 {
-    return p_contributorFromStorable(p_getEntityByID(contributorID, DBContributor::kTable), role, true);
+    return p_contributorFromStorable(p_getEntityByID(contributorID, DBContributor::kTable), role, BookDetail::Picture);
 }
 
 AppBookContributorRef AppDatabase::p_contributorFromStorable(const ZNTDBStorableRef& row, const QString& role,
-                                                             bool loadPictures)
+                                                             BookDetails details)
 {
     if (!row)
         return nullptr;
@@ -112,7 +112,7 @@ AppBookContributorRef AppDatabase::p_contributorFromStorable(const ZNTDBStorable
     auto contributor = std::make_shared<AppBookContributor>(record);
     contributor->role = role;
     record->setOwner(pp_ownerRef());
-    if (loadPictures)
+    if (details.testFlag(BookDetail::Picture))
         contributor->setImage(imageByID(record->pictureID()));
     contributor->description = p_getDescription(record->descriptionID());
     contributor->setLocation(p_getLocation(record->locationID()));
@@ -120,11 +120,11 @@ AppBookContributorRef AppDatabase::p_contributorFromStorable(const ZNTDBStorable
 }
 
 QList<AppBookContributorRef> AppDatabase::p_contributorFromStorable(const ZNTDBStorableList& rows,
-                                                                    const QString& role, bool loadPictures)
+                                                                    const QString& role, BookDetails details)
 {
     QList<AppBookContributorRef> contributors;
     for (const ZNTDBStorableRef& row : rows) {
-        if (AppBookContributorRef contributor = p_contributorFromStorable(row, role, loadPictures))
+        if (AppBookContributorRef contributor = p_contributorFromStorable(row, role, details))
             contributors.append(contributor);
     }
     return contributors;

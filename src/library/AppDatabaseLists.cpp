@@ -8,22 +8,22 @@
 
 using namespace ZNTDatabaseLib;
 
-QList<AppBookRef> AppDatabase::listOfBooks(bool basicInfo, bool loadCover)
+QList<AppBookRef> AppDatabase::listOfBooks(BookDetails details)
 {
     if (!isValid()) {
         libraryError = kStatusNotOpen;               // the table look-up alone would not say so
         return {};
     }
-    return p_booksFromRawList(fetchAll(QStringLiteral("resource"), {QStringLiteral("sort")}, true), basicInfo, loadCover);
+    return p_booksFromRawList(fetchAll(QStringLiteral("resource"), {QStringLiteral("sort")}, true), details);
 }
 
-QList<AppBookRef> AppDatabase::listOfBooks(bool basicInfo, bool loadCover, qint64 first, qint64 count)
+QList<AppBookRef> AppDatabase::listOfBooks(BookDetails details, qint64 first, qint64 count)
 {
     if (first < 0 || count <= 0)
         return {};
     return p_booksFromRawList(fetch(QStringLiteral("SELECT * from resource ORDER BY sort ASC LIMIT ? OFFSET ?"),
                                     {count, first}),
-                              basicInfo, loadCover);
+                              details);
 }
 
 QList<AppBookRef> AppDatabase::p_booksForView(const QString& view)
@@ -34,7 +34,7 @@ QList<AppBookRef> AppDatabase::p_booksForView(const QString& view)
     if (!views.contains(view))
         return {};
     return p_booksFromRawList(fetch(QStringLiteral("SELECT * from ") + view + QStringLiteral(" ORDER BY sort DESC")),
-                              true, false);
+                              BookDetail::Basic);
 }
 
 QList<AppBookRef> AppDatabase::listOfEBooks()
@@ -60,8 +60,8 @@ QList<AppBookRef> AppDatabase::listOfTextDocuments()
 QList<AppBookRef> AppDatabase::listOfBooksForStatus(qint64 flags)
 {
     // "&" binds before "=": the books that carry every bit of flags.
-    return p_booksFromRawList(fetch(QStringLiteral("SELECT * from resource WHERE status & ?1=?1"), {flags}), true,
-                              false);
+    return p_booksFromRawList(fetch(QStringLiteral("SELECT * from resource WHERE status & ?1=?1"), {flags}),
+                              BookDetail::Basic);
 }
 
 QList<AppBookRef> AppDatabase::listOfBooksForDate(const QDateTime& since)
@@ -85,7 +85,7 @@ QList<AppBookRef> AppDatabase::listOfBooksForDate(const QDateTime& since)
     ids.reserve(rows.size());
     for (const ZNTDBStorableRef& row : rows)
         ids.append(DBObjectHistory(row->data()).referencedID());
-    return p_booksFromRawList(p_getEntitiesByIDs(ids, QStringLiteral("resource"), QStringList()), true, false);
+    return p_booksFromRawList(p_getEntitiesByIDs(ids, QStringLiteral("resource"), QStringList()), BookDetail::Basic);
 }
 
 ZNTDBStorableList AppDatabase::p_preparedRows(SQLiteStatement statement, const QVariantList& values)
@@ -99,11 +99,11 @@ ZNTDBStorableList AppDatabase::p_preparedRows(SQLiteStatement statement, const Q
     return rows ? p_fetchEntities(rows) : ZNTDBStorableList();
 }
 
-QList<AppBookRef> AppDatabase::listOfBooksForCategories(const QString& genre, bool basicInfo, bool loadCover)
+QList<AppBookRef> AppDatabase::listOfBooksForCategories(const QString& genre, BookDetails details)
 {
     if (genre.isEmpty())
         return {};
-    return p_booksFromRawList(p_preparedRows(preparedStatement(Statement::BooksForGenres), {genre}), basicInfo, loadCover);
+    return p_booksFromRawList(p_preparedRows(preparedStatement(Statement::BooksForGenres), {genre}), details);
 }
 
 QList<AppBookRef> AppDatabase::listOfBooksInCollection(const QString& title)
@@ -111,23 +111,22 @@ QList<AppBookRef> AppDatabase::listOfBooksInCollection(const QString& title)
     if (title.isEmpty())
         return {};
     const qint64 id = p_recordID(Pair(QStringLiteral("title"), title), QStringLiteral("collection"));
-    return p_booksFromRawList(p_getBooksForCollection(id), true, false);
+    return p_booksFromRawList(p_getBooksForCollection(id), BookDetail::Basic);
 }
 
-QList<AppBookRef> AppDatabase::listOfBooksInCollection(const AppBookCollectionRef& collection, bool basicInfo,
-                                                       bool loadCover)
+QList<AppBookRef> AppDatabase::listOfBooksInCollection(const AppBookCollectionRef& collection, BookDetails details)
 {
     if (!collection || !collection->existsInDB() || !collection->collection())
         return {};
-    return p_booksFromRawList(p_getBooksForCollection(collection->collection()->id()), basicInfo, loadCover);
+    return p_booksFromRawList(p_getBooksForCollection(collection->collection()->id()), details);
 }
 
 QList<AppBookRef> AppDatabase::listOfBooksForContributor(const AppBookContributorRef& contributor)
 {
     if (!contributor || !contributor->existsInDB() || !contributor->contributor())
         return {};
-    return p_booksFromRawList(p_getBooksForContributor(contributor->contributor()->id(), contributor->role), true,
-                              false);
+    return p_booksFromRawList(p_getBooksForContributor(contributor->contributor()->id(), contributor->role),
+                              BookDetail::Basic);
 }
 
 ZNTDBStorableList AppDatabase::p_getBooksForCollection(qint64 collectionID)

@@ -41,7 +41,7 @@ bool AppDatabase::updateCollectionsAssociatedToBook(const AppBookRef& book,
     // Present memberships: collection id -> the book's stored number. A
     // collection linked twice (as older libraries may hold) is one membership.
     QList<std::pair<qint64, qint64>> present;
-    for (const AppBookCollectionRef& member : listOfCollectionsForBook(book, false)) {
+    for (const AppBookCollectionRef& member : listOfCollectionsForBook(book, BookDetail::Full)) {
         const qint64 id = member->collection()->id();
         const bool seen = std::any_of(present.cbegin(), present.cend(), [id](const auto& p) { return p.first == id; });
         if (!seen)

@@ -171,5 +171,5 @@ QList<AppBookRef> AppDatabase::booksForKey(const QString& key, bool synopses)
     const SqlStatement statement = p_quickSearchStatement(key, synopses);
     if (statement.sql.isEmpty())
         return {};
-    return p_booksFromRawList(fetch(statement.sql, statement.values), true, false);
+    return p_booksFromRawList(fetch(statement.sql, statement.values), BookDetail::Basic);
 }

@@ -16,8 +16,13 @@ qint64 nowMicros()
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-const QString kConnectorKey = QStringLiteral("dbconnector");
-const QString kCustomNameKey = QStringLiteral("dbcustomname");
+// std::visit over one lambda per kind of request.
+template <class... Calls>
+struct Overloaded : Calls... {
+    using Calls::operator()...;
+};
+template <class... Calls>
+Overloaded(Calls...) -> Overloaded<Calls...>;
 
 QString libraryFile(const AppDatabaseRef& library)
 {
@@ -91,38 +96,55 @@ qint64 AppDatabaseTask::taskTypeForKey(const QVariant& key)
     return none;
 }
 
+qint64 AppDatabaseTask::taskType(const Request& request)
+{
+    return std::visit(Overloaded{
+                          [](const NoTask&) { return qint64(none); },
+                          [](const LoadLibrary&) { return qint64(loadLibrary); },
+                          [](const BackupLibrary&) { return qint64(backupLibrary); },
+                          [](const OptimizeLibrary&) { return qint64(optimizeLibrary); },
+                          [](const ShelfBooks& shelf) { return qint64(shelf.shelf); },
+                          [](const BooksOfGenre&) { return qint64(booksOfGenre); },
+                          [](const QuickSearch&) { return qint64(quickSearch); },
+                          [](const AdvancedSearch&) { return qint64(advancedSearch); },
+                          [](const BooksWithStatus&) { return qint64(booksWithStatus); },
+                          [](const BooksInCollection&) { return qint64(booksInCollection); },
+                          [](const BooksOfContributor&) { return qint64(booksOfContributor); },
+                          [](const NoQuery&) { return qint64(noQuery); },
+                      },
+                      request);
+}
+
 void AppDatabaseTask::load(const std::shared_ptr<ZNTSQLiteDBConnector>& connector, const QString& customName)
 {
-    Dictionary param = Dictionary::create();
-    param.setValue(kConnectorKey, objectVariant(connector));
-    param.setValue(kCustomNameKey, customName);
-    performTask(loadLibrary, param.toVariant());
+    performTask(LoadLibrary{connector, customName});
 }
 
-void AppDatabaseTask::performTask(qint64 task, const QVariant& param)
+void AppDatabaseTask::performTask(const Request& request)
 {
     if (mCurrent) {
-        mKept = std::make_pair(task, param);         // the newest request wins
+        mKept = request;                             // the newest request wins
         return;
     }
-    p_start(task, param);
+    p_start(request);
 }
 
-void AppDatabaseTask::p_start(qint64 task, const QVariant& param)
+void AppDatabaseTask::p_start(const Request& request)
 {
     // The thread of the last run has posted its last report; let it end, so
     // that start() has nothing to kill.
     wait();
     auto run = std::make_shared<Run>();
-    run->task = task;
-    run->param = param;
-    if (task == loadLibrary)
+    run->request = request;
+    run->task = taskType(request);
+    run->outcome.task = run->task;
+    if (run->task == loadLibrary)
         mLoadedDB.reset();                           // a load drops the library first
     run->database = mLoadedDB;
     run->number = currentRun() + 1;                  // the number start() gives it
     mCurrent = run;
     mWorkerRun = run;
-    mIdleParam = QVariant();
+    mIdleRequest = NoTask{};
     start();
     Q_ASSERT(currentRun() == run->number);
 }
@@ -131,9 +153,9 @@ void AppDatabaseTask::p_startKept()
 {
     if (mCurrent || !mKept)
         return;
-    const auto [task, param] = *mKept;
+    const Request request = *mKept;
     mKept.reset();
-    p_start(task, param);
+    p_start(request);
 }
 
 void AppDatabaseTask::kill()
@@ -169,15 +191,15 @@ void AppDatabaseTask::setActiveDB(const AppDatabaseRef& database)
         mLoadedDB = database;
 }
 
-QVariant AppDatabaseTask::activeSearchParam() const
+AppDatabaseTask::Request AppDatabaseTask::activeSearchParam() const
 {
-    return mCurrent ? mCurrent->param : mIdleParam;
+    return mCurrent ? mCurrent->request : mIdleRequest;
 }
 
-void AppDatabaseTask::setActiveSearchParam(const QVariant& param)
+void AppDatabaseTask::setActiveSearchParam(const Request& request)
 {
     if (!mCurrent)
-        mIdleParam = param;
+        mIdleRequest = request;
 }
 
 AppDatabaseRef AppDatabaseTask::taskDatabase() const
@@ -198,62 +220,87 @@ void AppDatabaseTask::onRun()
     checkStop();
 }
 
+void AppDatabaseTask::pp_fail(Outcome& outcome, qint64 status, const QString& message)
+{
+    outcome.success = false;
+    outcome.status = status;
+    outcome.message = message;
+}
+
+void AppDatabaseTask::pp_failWith(Outcome& outcome, const AppDatabase& library, const QString& what)
+{
+    const auto connection = library.connection();
+    const QString detail = connection ? connection->errorMessage() : QString();
+    pp_fail(outcome, library.error(), detail.isEmpty() ? what : what + QStringLiteral(": ") + detail);
+}
+
 void AppDatabaseTask::p_runTask(Run& run)
 {
-    run.success = false;
-    if (run.task == none)
+    Outcome& outcome = run.outcome;
+    outcome.success = false;
+    if (std::holds_alternative<NoTask>(run.request))
         return;
-    if (run.task == loadLibrary) {
-        run.success = p_load(run);
+    if (const auto* load = std::get_if<LoadLibrary>(&run.request)) {
+        p_load(run, *load);
         return;
     }
-    if (!run.database)
-        return;                                      // no library: every task fails at once
+    if (!run.database) {                             // no library: every task fails at once
+        pp_fail(outcome, AppDatabase::kStatusNotOpen, QStringLiteral("No library is loaded"));
+        return;
+    }
     const AppDatabaseRef library = p_taskDatabase(run);
-    if (!library)
-        return;
-    checkStop();
-    if (run.task == backupLibrary) {
-        const bool isFolder = run.param.metaType() == QMetaType::fromType<FolderItem>();
-        run.success = isFolder && library->createBackupCopy(run.param);
+    if (!library) {
+        pp_fail(outcome, AppDatabase::kStatusNotOpen, QStringLiteral("The library could not be opened"));
         return;
     }
-    if (run.task == optimizeLibrary) {
-        run.success = library->optimize();
-        if (run.success && booksFolderCleanup)
-            run.removedFolders = booksFolderCleanup(library);
+    checkStop();
+    if (const auto* backup = std::get_if<BackupLibrary>(&run.request)) {
+        if (backup->destination.isNull()) {
+            pp_fail(outcome, AppDatabase::kStatusNoFolder, QStringLiteral("No folder to back the library up to"));
+            return;
+        }
+        outcome.success = library->createBackupCopy(QVariant::fromValue(backup->destination));
+        if (!outcome.success)
+            pp_failWith(outcome, *library, QStringLiteral("The library could not be backed up"));
+        return;
+    }
+    if (std::holds_alternative<OptimizeLibrary>(run.request)) {
+        outcome.success = library->optimize();
+        if (!outcome.success)
+            pp_failWith(outcome, *library, QStringLiteral("The library could not be optimised"));
+        else if (booksFolderCleanup)
+            outcome.removedFolders = booksFolderCleanup(library);
         return;
     }
     // A status left by an earlier run (a killed query) is not this task's.
     if (library->error() != 0)
         library->defaultStatus();
-    run.list = p_listFor(run, *library);
+    outcome.books = p_listFor(run.request, *library);
     checkStop();
-    run.success = library->error() == 0;
+    // Rule 5: the window's library owns what the window gets.
+    run.database->adoptBooks(outcome.books);
+    outcome.success = library->error() == 0;
+    if (!outcome.success)
+        pp_failWith(outcome, *library, QStringLiteral("The books could not be read"));
 }
 
-bool AppDatabaseTask::p_load(Run& run)
+void AppDatabaseTask::p_load(Run& run, const LoadLibrary& request)
 {
-    std::shared_ptr<ZNTSQLiteDBConnector> connector;
-    QString customName;
-    const Dictionary param = Dictionary::fromVariant(run.param);
-    if (!param.isNull()) {
-        connector = variantObject<ZNTSQLiteDBConnector>(param.value(kConnectorKey));
-        customName = param.value(kCustomNameKey).toString();
-    } else {
-        connector = variantObject<ZNTSQLiteDBConnector>(run.param);
+    if (!request.connector) {
+        pp_fail(run.outcome, AppDatabase::kStatusNotOpen, QStringLiteral("No library file to open"));
+        return;
     }
-    if (!connector)
-        return false;
     auto library = std::make_shared<AppDatabase>();
-    if (!library->connect(connector))
-        return false;
-    if (!customName.isEmpty() && library->dbSettings()) {
-        library->dbSettings()->setCustomName(customName);
+    if (!library->connect(request.connector)) {
+        pp_failWith(run.outcome, *library, QStringLiteral("The library could not be opened"));
+        return;
+    }
+    if (!request.customName.isEmpty() && library->dbSettings()) {
+        library->dbSettings()->setCustomName(request.customName);
         library->dbSettings()->write();
     }
     run.loaded = library;
-    return true;
+    run.outcome.success = true;
 }
 
 AppDatabaseRef AppDatabaseTask::p_taskDatabase(const Run& run)
@@ -278,47 +325,46 @@ AppDatabaseRef AppDatabaseTask::p_taskDatabase(const Run& run)
     return own;
 }
 
-AppDatabaseTask::BookList AppDatabaseTask::p_listFor(const Run& run, AppDatabase& library)
+AppDatabaseTask::BookList AppDatabaseTask::p_listFor(const Request& request, AppDatabase& library)
 {
-    const QVariant& param = run.param;
-    switch (run.task) {
-    case allBooks: return library.listOfBooks(true, false);
-    case eBooks: return library.listOfEBooks();
-    case pdfDocuments: return library.listOfPDF();
-    case comicBooks: return library.listOfComics();
-    case textDocuments: return library.listOfTextDocuments();
-    case lastImport: return library.listOfBooksForDate(QDateTime());
-    case recentAdditions: return library.listOfBooksForDate(QDateTime::currentDateTime().addDays(-2));
-    case favoriteBooks: return library.listOfBooksForStatus(AppBook::Favorite);
-    case removableBooks: return library.listOfBooksForStatus(AppBook::Removable);
-    case wishedBooks: return library.listOfBooksForStatus(AppBook::Wished);
-    case booksOfGenre: {
-        const QString genre = param.toString();
-        return genre.isEmpty() ? BookList() : library.listOfBooksForCategories(genre, true, false);
-    }
-    case quickSearch: {
-        if (Pair::isPair(param)) {
-            const Pair pair = param.value<Pair>();
-            return library.booksForKey(pair.left.toString(), pair.right.toBool());
-        }
-        const QString key = param.toString();
-        return key.isEmpty() ? BookList() : library.booksForKey(key, false);
-    }
-    case advancedSearch:
-        if (param.metaType() != QMetaType::fromType<AppDatabase::AdvancedQuery>())
-            return BookList();
-        return library.booksForAdvancedQuery(param.value<AppDatabase::AdvancedQuery>());
-    case booksWithStatus: return library.listOfBooksForStatus(param.toLongLong());
-    case booksInCollection: {
-        const QString title = param.toString();
-        return title.isEmpty() ? BookList() : library.listOfBooksInCollection(title);
-    }
-    case booksOfContributor: {
-        const auto contributor = variantObject<AppBookContributor>(param);
-        return contributor ? library.listOfBooksForContributor(contributor) : BookList();
-    }
-    default: return BookList();                      // none, noQuery and values without a task
-    }
+    return std::visit(
+        Overloaded{
+            [&](const ShelfBooks& shelf) -> BookList {
+                switch (shelf.shelf) {
+                case Shelf::AllBooks: return library.listOfBooks(BookDetail::Basic);
+                case Shelf::EBooks: return library.listOfEBooks();
+                case Shelf::PDFDocuments: return library.listOfPDF();
+                case Shelf::ComicBooks: return library.listOfComics();
+                case Shelf::TextDocuments: return library.listOfTextDocuments();
+                case Shelf::LastImport: return library.listOfBooksForDate(QDateTime());
+                case Shelf::RecentAdditions:
+                    return library.listOfBooksForDate(QDateTime::currentDateTime().addDays(-2));
+                case Shelf::Favorites: return library.listOfBooksForStatus(AppBook::Favorite);
+                case Shelf::Removable: return library.listOfBooksForStatus(AppBook::Removable);
+                case Shelf::Wished: return library.listOfBooksForStatus(AppBook::Wished);
+                }
+                return {};
+            },
+            [&](const BooksOfGenre& genre) -> BookList {
+                if (genre.genre.isEmpty())
+                    return {};
+                return library.listOfBooksForCategories(genre.genre, BookDetail::Basic);
+            },
+            [&](const QuickSearch& search) { return library.booksForKey(search.key, search.synopses); },
+            [&](const AdvancedSearch& search) { return library.booksForAdvancedQuery(search.query); },
+            [&](const BooksWithStatus& status) { return library.listOfBooksForStatus(status.flags); },
+            [&](const BooksInCollection& collection) -> BookList {
+                return collection.title.isEmpty() ? BookList() : library.listOfBooksInCollection(collection.title);
+            },
+            [&](const BooksOfContributor& contributor) -> BookList {
+                if (!contributor.contributor)
+                    return {};
+                return library.listOfBooksForContributor(contributor.contributor);
+            },
+            // The rest names no list (NoQuery), or never gets here.
+            [](const auto&) { return BookList(); },
+        },
+        request);
 }
 
 // --- Reports, on the owning thread
@@ -343,14 +389,14 @@ void AppDatabaseTask::onFinished()
     if (!run)
         return;
     mTaskExecTimeMS = double(nowMicros() - mBeginMicros) / 1000.0;
-    mTaskSuccess = run->success;
-    mList = run->list;
-    mRemovedDBFoldersCount = run->removedFolders;
-    if (run->task == loadLibrary && run->success)
+    mTaskSuccess = run->outcome.success;
+    mList = run->outcome.books;
+    mRemovedDBFoldersCount = run->outcome.removedFolders;
+    if (run->loaded)
         mLoadedDB = run->loaded;
     mInterruptTimer.stop();
     mCurrent.reset();
-    eventFinished(run->task, run->success, mList);
+    eventFinished(run->outcome);
     p_startKept();
 }
 
@@ -377,10 +423,10 @@ void AppDatabaseTask::eventBegin(qint64 task)
         taskBeginHandler(task);
 }
 
-void AppDatabaseTask::eventFinished(qint64 task, bool success, const BookList& books)
+void AppDatabaseTask::eventFinished(const Outcome& outcome)
 {
     if (taskFinishedHandler)
-        taskFinishedHandler(task, success, books);
+        taskFinishedHandler(outcome);
 }
 
 void AppDatabaseTask::eventKilled(qint64 task)

@@ -2,8 +2,13 @@
 // AppDatabaseTask: the worker thread of a library window's slow database
 // work: opening the library, backing it up, optimising it, and every book
 // list and search the window shows. One task runs at a time; the outcome
-// comes back on the owning (event-loop) thread as Begin, then Finished (task,
-// success, books) or Killed (task). No UpdateUI is sent.
+// comes back on the owning (event-loop) thread as Begin, then Finished (an
+// Outcome: task, success, books, status code and message) or Killed (task).
+// No UpdateUI is sent.
+//
+// Requests: one small struct per kind of task, holding what that task needs
+// (performTask(ShelfBooks{Shelf::Favorites}), performTask(BooksOfGenre{"SF"})).
+// Each answers its frozen task code (taskType), which the reports carry.
 //
 // Connections: the window's library is activeDB(). The tasks never use its
 // connection: the thread keeps an AppDatabase of its own on the same file
@@ -23,13 +28,17 @@
 //     point with Killed. A backup or an optimisation is never killed.
 //  4. The list Finished hands out (and listOfBooks() returns) is a value:
 //     no later run or kill changes it.
+//  5. The books Finished hands out belong to the window's library (the run's
+//     activeDB()): every record the thread's own connection read is bound
+//     to it before the report, so the window never reaches the worker's
+//     connection through a book, and the books outlive the thread.
 //
 // States: idle -> (performTask/load) running -> (last report delivered) idle,
 // or straight on to the kept request.
 //
 // Threads: everything public belongs to the owning thread; only the run
-// (onRun) is on the worker. Failures are the success flag of Finished and
-// the status code of the thread's library (taskDatabase()->error()).
+// (onRun) is on the worker. Failures are the Outcome of Finished: success
+// false with the status code and message of what failed.
 
 #include "core/ZNTGUIThread.h"
 #include "library/AppDatabase.h"
@@ -41,12 +50,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 class ZNTSQLiteDBConnector;
 
 class AppDatabaseTask : public ZNTCoreThreadLib::ZNTGUIThread {
 public:
-    // Frozen: the window names tasks by these values.
+    // Frozen: the window names tasks by these values, and the reports carry them.
     enum dbTaskTypes : qint64 {
         none = 0,
         loadLibrary = 1,
@@ -72,9 +82,71 @@ public:
     };
     using BookList = QList<AppBookRef>;
 
+    // --- Requests, one per kind of task
+    // The fixed lists of the side bar; their values are their task codes.
+    enum class Shelf : qint64 {
+        AllBooks = allBooks,                         // every book, by sort title
+        EBooks = eBooks,                             // the four kinds, by sort title descending
+        PDFDocuments = pdfDocuments,
+        ComicBooks = comicBooks,
+        TextDocuments = textDocuments,
+        LastImport = lastImport,                     // added since the library's last import
+        RecentAdditions = recentAdditions,           // added in the last two days
+        Favorites = favoriteBooks,                   // status bits 16, 8, 32
+        Removable = removableBooks,
+        Wished = wishedBooks,
+    };
+    struct NoTask {};                                // 0: runs nothing; Finished without success
+    struct LoadLibrary {                             // 1
+        std::shared_ptr<ZNTSQLiteDBConnector> connector; // none: fails
+        QString customName;                          // empty: the stored name stays
+    };
+    struct BackupLibrary {                           // 2
+        FolderItem destination;                      // a writable folder; none fails
+    };
+    struct OptimizeLibrary {};                       // 3: then the books' folders are cleaned up
+    struct ShelfBooks {                              // 4 to 13
+        Shelf shelf = Shelf::AllBooks;
+    };
+    struct BooksOfGenre {                            // 14: an empty genre runs no query
+        QString genre;
+    };
+    struct QuickSearch {                             // 15: the search field (booksForKey)
+        QString key;                                 // empty: no books
+        bool synopses = false;                       // also search the books' descriptions
+    };
+    struct AdvancedSearch {                          // 16: without conditions, no books
+        AppDatabase::AdvancedQuery query;
+    };
+    struct BooksWithStatus {                         // 17: books carrying every bit (0: all books)
+        qint64 flags = 0;
+    };
+    struct BooksInCollection {                       // 18: the first collection of that exact title
+        QString title;                               // empty: no query
+    };
+    struct BooksOfContributor {                      // 19: in the contributor's role
+        AppBookContributorRef contributor;           // none: no query
+    };
+    struct NoQuery {};                               // 20: runs nothing; succeeds with no books
+    using Request = std::variant<NoTask, LoadLibrary, BackupLibrary, OptimizeLibrary, ShelfBooks, BooksOfGenre,
+                                 QuickSearch, AdvancedSearch, BooksWithStatus, BooksInCollection,
+                                 BooksOfContributor, NoQuery>;
+
+    // The final report of a run that was not killed.
+    struct Outcome {
+        qint64 task = none;                          // the request's task code
+        bool success = false;
+        BookList books;                              // list tasks: the books found (rule 5); else empty
+        qint64 status = 0;                           // on failure: the status code (0: none known)
+        QString message;                             // on failure: what failed, for the log and the dialog
+        qint64 removedFolders = 0;                   // optimisation: empty book folders removed
+    };
+
     explicit AppDatabaseTask(QObject* parent = nullptr);
     ~AppDatabaseTask() override;                     // stops the run and waits for it
 
+    // The task code of a request.
+    static qint64 taskType(const Request& request);
     // The task of a window key: "all", "ebooks", "pdfs", "comics", "texts",
     // "lastimport", "recentadditions", "listfavorites", "listremovable",
     // "listwished", "genre", "searchKey", "searchAdvancedQueryKey",
@@ -82,14 +154,12 @@ public:
     // AppBookCollection or AppBookContributor by its class; none otherwise.
     static qint64 taskTypeForKey(const QVariant& key);
 
-    // Opens the library of connector (a task 1 run); customName, when not
+    // Opens the library of connector (LoadLibrary); customName, when not
     // empty, becomes the library's custom name.
     void load(const std::shared_ptr<ZNTSQLiteDBConnector>& connector, const QString& customName);
-    // Runs task with param now, or keeps it for when the going run has
-    // reported (rule 2). Parameters: task 2 a FolderItem; 14 and 18 a text;
-    // 15 a text or a Pair (text, synopses); 16 an AppDatabase::AdvancedQuery;
-    // 17 the status bits; 19 an AppBookContributor (objectVariant).
-    void performTask(qint64 task, const QVariant& param);
+    // Runs request now, or keeps it for when the going run has reported
+    // (rule 2).
+    void performTask(const Request& request);
     // Stops the running task (rule 3) and reports Killed for it; when idle,
     // reports Killed with type 0. Does nothing during a backup or an
     // optimisation, or for a run that has already ended and reports
@@ -103,11 +173,13 @@ public:
     qint64 lastFoldersDeletionCount() const { return mRemovedDBFoldersCount; }
 
     // The window's library; none before a load. The setters take effect only
-    // while idle (between runs), like the Part's thread.
+    // while idle (between runs): a run reads what it was started with.
     AppDatabaseRef activeDB() const;
     void setActiveDB(const AppDatabaseRef& database);
-    QVariant activeSearchParam() const;
-    void setActiveSearchParam(const QVariant& param);
+    // The request of the running task; when idle, the one last set (NoTask
+    // after a run).
+    Request activeSearchParam() const;
+    void setActiveSearchParam(const Request& request);
     AppDatabaseRef toDatabase() const { return activeDB(); }
     // The thread's own library on the same file, for its status; none until
     // a task has opened it. Read it only between runs.
@@ -115,7 +187,7 @@ public:
 
     // Reports, on the owning thread; the hooks below call them.
     std::function<void(qint64 task)> taskBeginHandler;
-    std::function<void(qint64 task, bool success, const BookList& books)> taskFinishedHandler;
+    std::function<void(const Outcome& outcome)> taskFinishedHandler;
     std::function<void(qint64 task)> taskKilledHandler;
     // The clean-up of empty book folders after a successful optimisation
     // (the application's booksFolderCleanup), run on the worker with the
@@ -130,7 +202,7 @@ protected:
     void onKilled() override;
 
     virtual void eventBegin(qint64 task);
-    virtual void eventFinished(qint64 task, bool success, const BookList& books);
+    virtual void eventFinished(const Outcome& outcome);
     virtual void eventKilled(qint64 task);
 
 private:
@@ -139,23 +211,24 @@ private:
     // report queue's lock orders the two).
     struct Run {
         quint64 number = 0;
-        qint64 task = none;
-        QVariant param;
+        Request request;
+        qint64 task = none;                          // taskType(request)
         AppDatabaseRef database;                     // the window's library when the run started
-        bool success = false;
-        BookList list;
-        qint64 removedFolders = 0;
-        AppDatabaseRef loaded;                       // task 1: the library it opened
-        std::atomic<bool> ended{false};              // the run's work is over
+        Outcome outcome;
+        AppDatabaseRef loaded;                       // LoadLibrary: the library it opened
+    std::atomic<bool> ended{false};              // the run's work is over
     };
 
-    void p_start(qint64 task, const QVariant& param);
+    void p_start(const Request& request);
     void p_startKept();
     void p_interrupt();                              // the own connection's running statement stops
     void p_runTask(Run& run);
-    bool p_load(Run& run);
+    void p_load(Run& run, const LoadLibrary& request);
+    // The outcome's failure: status and message of library, or the given ones.
+    static void pp_fail(Outcome& outcome, qint64 status, const QString& message);
+    static void pp_failWith(Outcome& outcome, const AppDatabase& library, const QString& what);
     AppDatabaseRef p_taskDatabase(const Run& run);  // worker: the own library, opened when needed
-    BookList p_listFor(const Run& run, AppDatabase& library);
+    BookList p_listFor(const Request& request, AppDatabase& library);
     std::shared_ptr<Run> p_reportedRun();            // the run of the report being delivered
 
     // Written by the owning thread only while no run is going (so the
@@ -170,13 +243,11 @@ private:
     QTimer mInterruptTimer;
 
     std::shared_ptr<Run> mCurrent;                   // owning thread: the run going, until its last report
-    std::optional<std::pair<qint64, QVariant>> mKept; // owning thread: the request waiting for it
-    QVariant mIdleParam;                             // owning thread: set while idle
+    std::optional<Request> mKept;                   // owning thread: the request waiting for it
+    Request mIdleRequest;                            // owning thread: set while idle
     BookList mList;
     bool mTaskSuccess = false;
     double mTaskExecTimeMS = 0;
     qint64 mBeginMicros = 0;
     qint64 mRemovedDBFoldersCount = 0;
 };
-
-Q_DECLARE_METATYPE(AppDatabase::AdvancedQuery)

@@ -93,7 +93,7 @@ protected:
 
     QList<qint64> idsOf(const Query& query)
     {
-        const auto statement = db->p_advancedQueryStatement(query);
+        const auto statement = seam(db).testOnlyAdvancedQueryStatement(query);
         QList<qint64> ids;
         if (statement.sql.isEmpty())
             return {-1};                                            // refused
@@ -148,7 +148,7 @@ TEST_F(AdvancedQuery, ValuesAreBoundNeverPasted)
 {
     Query query;
     query.conditions = {condition("resource", "title", Op::Is, "x' OR '1'='1"), condition("contributor", "name", Op::Contains, "a", "aut")};
-    const auto statement = db->p_advancedQueryStatement(query);
+    const auto statement = seam(db).testOnlyAdvancedQueryStatement(query);
     EXPECT_FALSE(statement.sql.contains(QStringLiteral("x'")));
     EXPECT_FALSE(statement.sql.contains(QStringLiteral("aut")));
     EXPECT_EQ(statement.values.size(), 3);

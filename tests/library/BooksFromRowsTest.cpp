@@ -51,7 +51,7 @@ INSERT INTO dbobject_history (objID, creationDate, modificationDate) VALUES ('re
         writeFile(pathOf(QStringLiteral("Books/Dune/dune.epub")), "epub");
     }
 
-    ZNTDBStorableRef row(qint64 id) const { return db->p_getEntityByID(id, QStringLiteral("resource")); }
+    ZNTDBStorableRef row(qint64 id) const { return seam(db).testOnlyEntityByID(id, QStringLiteral("resource")); }
 };
 
 TEST_F(BooksFromRowsTest, AFullBookHoldsWhatTheLibraryStores)
@@ -125,26 +125,26 @@ TEST_F(BooksFromRowsTest, BasicAndFullLists)
     const ZNTDBStorableList rows = db->fetch(QStringLiteral("SELECT * from resource WHERE id >= 20 ORDER BY id"));
     ASSERT_EQ(rows.size(), 3);
 
-    const QList<AppBookRef> full = db->p_booksFromRawList(rows, false, false);
+    const QList<AppBookRef> full = seam(db).testOnlyBooksFromRawList(rows, BookDetail::Full);
     EXPECT_EQ(titlesOf(full), (QStringList{"A", "C"})); // a full book needs a title
-    const QList<AppBookRef> basic = db->p_booksFromRawList(rows, true, false);
+    const QList<AppBookRef> basic = seam(db).testOnlyBooksFromRawList(rows, BookDetail::Basic);
     ASSERT_EQ(basic.size(), 3);
     for (const AppBookRef& book : basic) {
         EXPECT_TRUE(book->isBasic());
         EXPECT_EQ(book->resource()->owner(), std::static_pointer_cast<ZNTDBController>(db));
     }
-    EXPECT_TRUE(db->p_booksFromRawList({}, true, false).isEmpty());
+    EXPECT_TRUE(seam(db).testOnlyBooksFromRawList({}, BookDetail::Basic).isEmpty());
 
     // The basic form holds the row and nothing more; the cover when asked.
-    const AppBookRef dune = db->p_bookFromStorableBasic(row(1), true);
+    const AppBookRef dune = seam(db).testOnlyBookFromStorableBasic(row(1), BookDetail::Basic | BookDetail::Cover);
     ASSERT_TRUE(dune);
     EXPECT_TRUE(dune->book()->authors().isEmpty());
     EXPECT_TRUE(dune->book()->ownerCollection().isEmpty());
     EXPECT_TRUE(dune->availableReviews().isEmpty());
     ASSERT_TRUE(dune->book()->cover());
     EXPECT_EQ(QImage::fromData(*dune->book()->cover()).size(), QSize(50, 60));
-    EXPECT_FALSE(db->p_bookFromStorableBasic(row(2), true)->book()->cover());
-    const AppBookRef fullWithCover = db->p_bookFromStorable(row(1), true);
+    EXPECT_FALSE(seam(db).testOnlyBookFromStorableBasic(row(2), BookDetail::Basic | BookDetail::Cover)->book()->cover());
+    const AppBookRef fullWithCover = seam(db).testOnlyBookFromStorable(row(1), BookDetail::Cover);
     ASSERT_TRUE(fullWithCover && fullWithCover->book()->cover());
 }
 
@@ -254,7 +254,7 @@ TEST_F(StoredBooksReadBackTest, AFullBookReadBackEqualsWhatWasStored)
 
     // Annotation records by role.
     QStringList roles;
-    for (const DBAnnotationsRef& record : db->p_annotations(id, QStringLiteral("resource_annotations_link")))
+    for (const DBAnnotationsRef& record : seam(db).testOnlyAnnotations(id, QStringLiteral("resource_annotations_link")))
         roles.append(record->role() + QLatin1Char('=') + record->content());
     roles.sort();
     EXPECT_EQ(roles, (QStringList{"citraw=jrnlName=Analog", "descrpt=A desert planet.", "kwd=desert", "kwd=politics",
@@ -262,11 +262,11 @@ TEST_F(StoredBooksReadBackTest, AFullBookReadBackEqualsWhatWasStored)
                                   "uid=" + stored->book()->identifiers().first().left.toString() + "^9780441013593"}));
 
     // The cover comes when asked, as stored; the basic form holds the row only.
-    const ZNTDBStorableRef row = db->p_getEntityByID(id, QStringLiteral("resource"));
-    const AppBookRef withCover = db->p_bookFromStorable(row, true);
+    const ZNTDBStorableRef row = seam(db).testOnlyEntityByID(id, QStringLiteral("resource"));
+    const AppBookRef withCover = seam(db).testOnlyBookFromStorable(row, BookDetail::Cover);
     ASSERT_TRUE(withCover && withCover->book()->cover());
     EXPECT_EQ(QImage::fromData(*withCover->book()->cover()).size(), QSize(197, 256));
-    const QList<AppBookRef> basic = db->p_booksFromRawList({row}, true, false);
+    const QList<AppBookRef> basic = seam(db).testOnlyBooksFromRawList({row}, BookDetail::Basic);
     ASSERT_EQ(basic.size(), 1);
     EXPECT_EQ(basic.first()->book()->title(), "Dune");
     EXPECT_EQ(basic.first()->book()->language(), "en");

@@ -1,5 +1,6 @@
-// The database task thread: loading, every task key on the worker, kill and
-// the kept request, and the lists its reports hand out.
+// The database task thread: loading, every request on the worker, kill and
+// the kept request, and the lists its reports hand out (owned by the
+// window's library, not by the worker's connection).
 #include "BookFixtures.h"
 #include "LibraryTestSupport.h"
 
@@ -11,10 +12,12 @@
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -30,17 +33,20 @@ public:
         bool success;
         BookList books;
         qint64 activeTaskThen;                       // activeTask() when the report came
+        qint64 status = 0;
+        QString message;
     };
     QList<Report> reports;
     std::atomic<QThread*> runThread{nullptr};
 
     RecordingTask()
     {
-        taskBeginHandler = [this](qint64 task) { reports.append({'B', task, false, {}, activeTask()}); };
-        taskFinishedHandler = [this](qint64 task, bool success, const BookList& books) {
-            reports.append({'F', task, success, books, activeTask()});
+        taskBeginHandler = [this](qint64 task) { reports.append({'B', task, false, {}, activeTask(), 0, {}}); };
+        taskFinishedHandler = [this](const Outcome& outcome) {
+            reports.append({'F', outcome.task, outcome.success, outcome.books, activeTask(), outcome.status,
+                            outcome.message});
         };
-        taskKilledHandler = [this](qint64 task) { reports.append({'K', task, false, {}, activeTask()}); };
+        taskKilledHandler = [this](qint64 task) { reports.append({'K', task, false, {}, activeTask(), 0, {}}); };
     }
 
     // Spins the event loop until count terminal reports have come.
@@ -81,6 +87,9 @@ protected:
         AppDatabaseTask::onRun();
     }
 };
+
+using Task = AppDatabaseTask;
+using Shelf = AppDatabaseTask::Shelf;
 
 QList<qint64> idsOf(const AppDatabaseTask::BookList& books, bool sorted = true)
 {
@@ -155,9 +164,9 @@ TEST_F(DatabaseTask, LoadOpensTheLibraryAndAConnectionOfItsOwn)
     EXPECT_EQ(window->dbSettings()->customName(), QStringLiteral("My Books"));
     EXPECT_EQ(task.toDatabase(), window);
     EXPECT_EQ(task.activeTask(), 0);
-    EXPECT_FALSE(task.activeSearchParam().isValid());
+    EXPECT_TRUE(std::holds_alternative<Task::NoTask>(task.activeSearchParam()));
 
-    task.performTask(AppDatabaseTask::allBooks, QVariant());
+    task.performTask(Task::ShelfBooks{Shelf::AllBooks});
     ASSERT_TRUE(task.waitForEnds(1));
     const AppDatabaseRef own = task.taskDatabase();
     ASSERT_TRUE(own && own->isValid());
@@ -170,28 +179,31 @@ TEST_F(DatabaseTask, LoadOpensTheLibraryAndAConnectionOfItsOwn)
 TEST_F(DatabaseTask, LoadFailures)
 {
     RecordingTask task;
-    Dictionary noConnector = Dictionary::create();
-    noConnector.setValue(QStringLiteral("dbcustomname"), QStringLiteral("x"));
-    task.performTask(AppDatabaseTask::loadLibrary, noConnector.toVariant());
+    task.performTask(Task::LoadLibrary{nullptr, QStringLiteral("x")});
     ASSERT_TRUE(task.waitForEnds(1));
     EXPECT_EQ(task.lastEnd().kind, 'F');
     EXPECT_FALSE(task.lastEnd().success);
+    EXPECT_EQ(task.lastEnd().status, AppDatabase::kStatusNotOpen);
+    EXPECT_FALSE(task.lastEnd().message.isEmpty());
     EXPECT_FALSE(task.activeDB());
     EXPECT_TRUE(task.taskFailed());
 
     // Without a library every task fails at once.
-    task.performTask(AppDatabaseTask::allBooks, QVariant());
+    task.performTask(Task::ShelfBooks{Shelf::AllBooks});
     ASSERT_TRUE(task.waitForEnds(2));
     EXPECT_FALSE(task.lastEnd().success);
+    EXPECT_EQ(task.lastEnd().status, AppDatabase::kStatusNotOpen);
     EXPECT_TRUE(task.lastEnd().books.isEmpty());
 
-    // A bare connector loads, keeping the stored name.
+    // A connector without a name loads, keeping the stored name.
     const QString stored = db->dbSettings()->customName();
-    task.performTask(AppDatabaseTask::loadLibrary, objectVariant(AppDatabase::libraryConnector(FolderItem(folder()))));
+    task.performTask(Task::LoadLibrary{AppDatabase::libraryConnector(FolderItem(folder())), QString()});
     ASSERT_TRUE(task.waitForEnds(3));
     EXPECT_TRUE(task.lastEnd().success);
     ASSERT_TRUE(task.activeDB());
     EXPECT_EQ(task.activeDB()->dbSettings()->customName(), stored);
+    EXPECT_EQ(task.lastEnd().status, 0);
+    EXPECT_TRUE(task.lastEnd().message.isEmpty());
 }
 
 TEST_F(DatabaseTask, EveryTaskKeyReturnsItsBooksOnTheWorker)
@@ -207,67 +219,82 @@ TEST_F(DatabaseTask, EveryTaskKeyReturnsItsBooksOnTheWorker)
     advanced.conditions = {{QStringLiteral("resource"), QStringLiteral("genre"), QString(), QStringLiteral("stringtype"),
                             AppDatabase::AdvancedQuery::Operator::Is, QStringLiteral("History")}};
 
+    AppDatabase::AdvancedQuery sagaOrNothing;          // a query that cannot be built: no books
+    sagaOrNothing.conditions = {{QStringLiteral("resource"), QStringLiteral("nosuchcolumn"), QString(),
+                                 QStringLiteral("stringtype"), AppDatabase::AdvancedQuery::Operator::Is,
+                                 QStringLiteral("Saga")}};
+
     struct Row {
         const char* why;
-        QVariant key;
-        QVariant param;
+        QVariant key;                                // the window's key of the request
+        Task::Request request;
         qint64 task;
         QList<qint64> ids;
         bool ordered;                                // the ids in this order
     };
     const Row rows[] = {
-        {"all, by sort", QStringLiteral("all"), {}, AppDatabaseTask::allBooks, {1, 2, 4, 3}, true},
-        {"e-books, sort descending", QStringLiteral("ebooks"), {}, AppDatabaseTask::eBooks, {1}, true},
-        {"pdfs", QStringLiteral("pdfs"), {}, AppDatabaseTask::pdfDocuments, {4}, true},
-        {"comics", QStringLiteral("comics"), {}, AppDatabaseTask::comicBooks, {3}, true},
-        {"texts", QStringLiteral("texts"), {}, AppDatabaseTask::textDocuments, {2}, true},
-        {"since the last import", QStringLiteral("lastimport"), {}, AppDatabaseTask::lastImport, {1, 2}, false},
-        {"recent additions", QStringLiteral("recentadditions"), {}, AppDatabaseTask::recentAdditions, {1, 2}, false},
-        {"favourites", QStringLiteral("listfavorites"), {}, AppDatabaseTask::favoriteBooks, {1, 4}, false},
-        {"removable", QStringLiteral("listremovable"), {}, AppDatabaseTask::removableBooks, {2}, false},
-        {"wished", QStringLiteral("listwished"), {}, AppDatabaseTask::wishedBooks, {3}, false},
-        {"genre", QStringLiteral("genre"), QStringLiteral("History"), AppDatabaseTask::booksOfGenre, {4, 3}, true},
-        {"genre without text", QStringLiteral("genre"), QString(), AppDatabaseTask::booksOfGenre, {}, false},
-        {"search field text", QStringLiteral("searchKey"), QStringLiteral("ann writer"), AppDatabaseTask::quickSearch, {1, 4}, false},
-        {"search field pair", QStringLiteral("searchKey"), Pair(QStringLiteral("1984"), true).toVariant(),
-         AppDatabaseTask::quickSearch, {1, 4}, false},
-        {"search field empty text", QStringLiteral("searchKey"), QString(), AppDatabaseTask::quickSearch, {}, false},
-        {"advanced query", QStringLiteral("searchAdvancedQueryKey"), QVariant::fromValue(advanced),
-         AppDatabaseTask::advancedSearch, {3, 4}, false},
-        {"advanced query as text is refused", QStringLiteral("searchAdvancedQueryKey"),
-         QStringLiteral("SELECT * from resource"), AppDatabaseTask::advancedSearch, {}, false},
-        {"status bits", QStringLiteral("searchStatus"), 16 | 4, AppDatabaseTask::booksWithStatus, {4}, false},
-        {"status none: every book", QStringLiteral("searchStatus"), QVariant(), AppDatabaseTask::booksWithStatus,
+        {"all, by sort", QStringLiteral("all"), Task::ShelfBooks{Shelf::AllBooks}, Task::allBooks, {1, 2, 4, 3}, true},
+        {"e-books, sort descending", QStringLiteral("ebooks"), Task::ShelfBooks{Shelf::EBooks}, Task::eBooks, {1}, true},
+        {"pdfs", QStringLiteral("pdfs"), Task::ShelfBooks{Shelf::PDFDocuments}, Task::pdfDocuments, {4}, true},
+        {"comics", QStringLiteral("comics"), Task::ShelfBooks{Shelf::ComicBooks}, Task::comicBooks, {3}, true},
+        {"texts", QStringLiteral("texts"), Task::ShelfBooks{Shelf::TextDocuments}, Task::textDocuments, {2}, true},
+        {"since the last import", QStringLiteral("lastimport"), Task::ShelfBooks{Shelf::LastImport}, Task::lastImport,
+         {1, 2}, false},
+        {"recent additions", QStringLiteral("recentadditions"), Task::ShelfBooks{Shelf::RecentAdditions},
+         Task::recentAdditions, {1, 2}, false},
+        {"favourites", QStringLiteral("listfavorites"), Task::ShelfBooks{Shelf::Favorites}, Task::favoriteBooks,
+         {1, 4}, false},
+        {"removable", QStringLiteral("listremovable"), Task::ShelfBooks{Shelf::Removable}, Task::removableBooks, {2},
+         false},
+        {"wished", QStringLiteral("listwished"), Task::ShelfBooks{Shelf::Wished}, Task::wishedBooks, {3}, false},
+        {"genre", QStringLiteral("genre"), Task::BooksOfGenre{QStringLiteral("History")}, Task::booksOfGenre, {4, 3},
+         true},
+        {"genre without text", QStringLiteral("genre"), Task::BooksOfGenre{}, Task::booksOfGenre, {}, false},
+        {"search field text", QStringLiteral("searchKey"), Task::QuickSearch{QStringLiteral("ann writer")},
+         Task::quickSearch, {1, 4}, false},
+        {"search field with synopses", QStringLiteral("searchKey"), Task::QuickSearch{QStringLiteral("1984"), true},
+         Task::quickSearch, {1, 4}, false},
+        {"search field empty text", QStringLiteral("searchKey"), Task::QuickSearch{}, Task::quickSearch, {}, false},
+        {"advanced query", QStringLiteral("searchAdvancedQueryKey"), Task::AdvancedSearch{advanced},
+         Task::advancedSearch, {3, 4}, false},
+        {"advanced query that cannot be built is refused", QStringLiteral("searchAdvancedQueryKey"),
+         Task::AdvancedSearch{sagaOrNothing}, Task::advancedSearch, {}, false},
+        {"advanced query without conditions", QStringLiteral("searchAdvancedQueryKey"), Task::AdvancedSearch{},
+         Task::advancedSearch, {}, false},
+        {"status bits", QStringLiteral("searchStatus"), Task::BooksWithStatus{16 | 4}, Task::booksWithStatus, {4},
+         false},
+        {"status none: every book", QStringLiteral("searchStatus"), Task::BooksWithStatus{}, Task::booksWithStatus,
          {1, 2, 3, 4}, false},
-        {"collection by title", objectVariant(collection), QStringLiteral("Saga"), AppDatabaseTask::booksInCollection,
-         {2, 3}, true},
-        {"contributor in its role", objectVariant(contributor), objectVariant(contributor),
-         AppDatabaseTask::booksOfContributor, {4}, false},
-        {"no task", QStringLiteral("unknown"), {}, AppDatabaseTask::none, {}, false},
+        {"collection by title", objectVariant(collection), Task::BooksInCollection{QStringLiteral("Saga")},
+         Task::booksInCollection, {2, 3}, true},
+        {"collection without title", objectVariant(collection), Task::BooksInCollection{}, Task::booksInCollection,
+         {}, false},
+        {"contributor in its role", objectVariant(contributor), Task::BooksOfContributor{contributor},
+         Task::booksOfContributor, {4}, false},
+        {"no contributor", objectVariant(contributor), Task::BooksOfContributor{}, Task::booksOfContributor, {},
+         false},
+        {"no query", QVariant(), Task::NoQuery{}, Task::noQuery, {}, false},
+        {"no task", QStringLiteral("unknown"), Task::NoTask{}, Task::none, {}, false},
     };
     int ends = 0;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        const qint64 type = AppDatabaseTask::taskTypeForKey(r.key);
-        ASSERT_EQ(type, r.task);
+        if (r.task != Task::noQuery) {                           // no key of the window asks for it
+            ASSERT_EQ(Task::taskTypeForKey(r.key), r.task);
+        }
+        ASSERT_EQ(Task::taskType(r.request), r.task);
         task.runThread = nullptr;
-        task.performTask(type, r.param);
+        task.performTask(r.request);
         ASSERT_TRUE(task.waitForEnds(++ends));
         const auto& end = task.lastEnd();
         EXPECT_EQ(end.kind, 'F');
         EXPECT_EQ(end.task, r.task);
-        EXPECT_EQ(end.success, r.task != AppDatabaseTask::none);
+        EXPECT_EQ(end.success, r.task != Task::none);
+        EXPECT_EQ(end.status, 0);
         EXPECT_EQ(idsOf(end.books, !r.ordered), r.ids);
         EXPECT_EQ(end.activeTaskThen, 0);                            // idle again when Finished comes
         EXPECT_NE(task.runThread.load(), nullptr);
         EXPECT_NE(task.runThread.load(), QThread::currentThread());
-    }
-    // Values without a task finish with the database's status.
-    for (qint64 value : {qint64(20), qint64(99), qint64(-1)}) {
-        task.performTask(value, QVariant());
-        ASSERT_TRUE(task.waitForEnds(++ends));
-        EXPECT_TRUE(task.lastEnd().success);
-        EXPECT_TRUE(task.lastEnd().books.isEmpty());
     }
 }
 
@@ -276,13 +303,13 @@ TEST_F(DatabaseTask, KillStopsTheRunningQueryAndTheNextRequestRuns)
     makeEBooksEndless();
     RecordingTask task;
     loadInto(task);
-    task.performTask(AppDatabaseTask::eBooks, QVariant());
+    task.performTask(Task::ShelfBooks{Shelf::EBooks});
     ASSERT_TRUE(task.waitForBegin());
     QThread::msleep(100);                                           // the query is running now
     QElapsedTimer clock;
     clock.start();
     task.kill();
-    task.performTask(AppDatabaseTask::favoriteBooks, QVariant());
+    task.performTask(Task::ShelfBooks{Shelf::Favorites});
     ASSERT_TRUE(task.waitForEnds(2));
     EXPECT_LT(clock.elapsed(), 5000);
     ASSERT_EQ(task.reports.size(), 4);
@@ -302,10 +329,10 @@ TEST_F(DatabaseTask, RequestsWhileRunningAreKeptTheNewestWins)
     makeEBooksEndless();
     RecordingTask task;
     loadInto(task);
-    task.performTask(AppDatabaseTask::eBooks, QVariant());
+    task.performTask(Task::ShelfBooks{Shelf::EBooks});
     ASSERT_TRUE(task.waitForBegin());
-    task.performTask(AppDatabaseTask::wishedBooks, QVariant());
-    task.performTask(AppDatabaseTask::booksOfGenre, QStringLiteral("SF"));
+    task.performTask(Task::ShelfBooks{Shelf::Wished});
+    task.performTask(Task::BooksOfGenre{QStringLiteral("SF")});
     EXPECT_EQ(task.activeTask(), AppDatabaseTask::eBooks);          // the running task is untouched
     task.kill();
     ASSERT_TRUE(task.waitForEnds(2));
@@ -323,9 +350,9 @@ TEST_F(DatabaseTask, BackupAndOptimisationAreNotKilled)
     qint64 cleanups = 0;
     task.booksFolderCleanup = [&](const AppDatabaseRef& library) { ++cleanups; return library ? 3 : 0; };
     QTemporaryDir backups;
-    task.performTask(AppDatabaseTask::backupLibrary, QVariant::fromValue(FolderItem(backups.path())));
+    task.performTask(Task::BackupLibrary{FolderItem(backups.path())});
     task.kill();                                                     // no effect
-    task.performTask(AppDatabaseTask::optimizeLibrary, QVariant()); // kept, runs next
+    task.performTask(Task::OptimizeLibrary{});         // kept, runs next
     task.kill();
     ASSERT_TRUE(task.waitForEnds(2));
     EXPECT_EQ(task.reports[1].kind, 'F');
@@ -338,16 +365,18 @@ TEST_F(DatabaseTask, BackupAndOptimisationAreNotKilled)
     EXPECT_EQ(task.lastFoldersDeletionCount(), 3);
 
     // A backup needs a folder.
-    task.performTask(AppDatabaseTask::backupLibrary, QStringLiteral("/tmp"));
+    task.performTask(Task::BackupLibrary{});
     ASSERT_TRUE(task.waitForEnds(3));
     EXPECT_FALSE(task.lastEnd().success);
+    EXPECT_EQ(task.lastEnd().status, AppDatabase::kStatusNoFolder);
+    EXPECT_FALSE(task.lastEnd().message.isEmpty());
 }
 
 TEST_F(DatabaseTask, KillWhenIdleReportsNoTaskAndFinishedListsStayAsTheyWere)
 {
     RecordingTask task;
     loadInto(task);
-    task.performTask(AppDatabaseTask::allBooks, QVariant());
+    task.performTask(Task::ShelfBooks{Shelf::AllBooks});
     ASSERT_TRUE(task.waitForEnds(1));
     const AppDatabaseTask::BookList first = task.lastEnd().books;
     ASSERT_EQ(first.size(), 4);
@@ -359,10 +388,77 @@ TEST_F(DatabaseTask, KillWhenIdleReportsNoTaskAndFinishedListsStayAsTheyWere)
     EXPECT_EQ(task.lastEnd().task, 0);
     EXPECT_TRUE(task.listOfBooks().isEmpty());
 
-    task.performTask(AppDatabaseTask::wishedBooks, QVariant());
+    task.performTask(Task::ShelfBooks{Shelf::Wished});
     ASSERT_TRUE(task.waitForEnds(3));
     EXPECT_EQ(task.listOfBooks().size(), 1);
     EXPECT_EQ(idsOf(first, false), (QList<qint64>{1, 2, 4, 3}));   // the handed-out list is unchanged
+}
+
+TEST_F(DatabaseTask, BooksHandedOutBelongToTheWindowsLibraryAndOutliveTheTask)
+{
+    // Alpha's cover, stored as the program stores one: a row of "pictures".
+    QImage cover(12, 16, QImage::Format_RGB32);
+    cover.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && cover.save(&buffer, "PNG"));
+    exec(QStringLiteral("INSERT INTO pictures (id, picture) VALUES (77, ?)"), {png});
+    exec(QStringLiteral("UPDATE resource SET pictureID=77 WHERE id=1"));
+
+    AppDatabaseRef window;
+    std::weak_ptr<AppDatabase> worker;
+    AppDatabaseTask::BookList books;
+    {
+        RecordingTask task;
+        loadInto(task);
+        window = task.activeDB();
+        task.performTask(Task::ShelfBooks{Shelf::AllBooks});
+        ASSERT_TRUE(task.waitForEnds(1));
+        ASSERT_TRUE(task.lastEnd().success);
+        books = task.lastEnd().books;
+        worker = task.taskDatabase();
+        ASSERT_FALSE(worker.expired());
+        ASSERT_NE(worker.lock(), window);
+    }
+    // The task has ended with its thread and connection: no book holds on to them.
+    EXPECT_TRUE(worker.expired());
+    ASSERT_EQ(idsOf(books, false), (QList<qint64>{1, 2, 4, 3}));
+    for (const AppBookRef& book : books)
+        EXPECT_EQ(book->resource()->owner(), window);
+
+    // Read on this (the interface) thread, through the window's library.
+    const AppBookRef alpha = books.first();
+    ASSERT_TRUE(alpha->isBasic());
+    EXPECT_EQ(alpha->ownerDBRootFolder().path(), window->rootFolder().path());
+    EXPECT_EQ(alpha->imageForCover().size(), QSize(12, 16));
+    const AppBookRef full = AppBook::bookExtendedInfo(alpha);
+    ASSERT_TRUE(full && !full->isBasic());
+    EXPECT_EQ(full->resource()->owner(), window);
+    const AppBook::FormatList formats = full->availableFormats();
+    ASSERT_EQ(formats.size(), 1);
+    EXPECT_EQ(formats.first()->format(), QStringLiteral("epub"));
+    EXPECT_EQ(formats.first()->owner(), window);
+}
+
+TEST_F(DatabaseTask, AdoptedBooksKeepEveryRecordInTheAdoptingLibrary)
+{
+    // A full book read on another connection, as a worker reads it.
+    const AppDatabaseRef other = reopen();
+    const AppBookRef beta = other->bookByID(2);
+    ASSERT_TRUE(beta && !beta->isBasic());
+    ASSERT_EQ(beta->resource()->owner(), other);
+
+    db->adoptBooks({beta, nullptr});
+    EXPECT_EQ(beta->resource()->owner(), db);
+    ASSERT_TRUE(beta->resource()->objectHistory());
+    EXPECT_EQ(beta->resource()->objectHistory()->owner(), db);
+    ASSERT_FALSE(beta->availableFormats().isEmpty());
+    for (const DBResourceFormatRef& format : beta->availableFormats())
+        EXPECT_EQ(format->owner(), db);
+    for (const DBAnnotationsRef& annotation : beta->annotations())
+        EXPECT_EQ(annotation->owner(), db);
+    for (const DBReviewsRef& review : beta->availableReviews())
+        EXPECT_EQ(review->owner(), db);
 }
 
 } // namespace

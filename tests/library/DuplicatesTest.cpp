@@ -74,7 +74,7 @@ TEST_F(Duplicates, NothingToCheck)
 {
     EXPECT_TRUE(db->checkBookForPossibleDuplicates(nullptr).isEmpty());
     EXPECT_TRUE(duplicatesOf("", {}).isEmpty());
-    auto unopened = std::make_shared<TestLibrary>();
+    auto unopened = std::make_shared<AppDatabase>();
     auto book = std::make_shared<ZNTEBookLib::ZNTEBook>();
     book->setTitle(QStringLiteral("All Quiet"));
     EXPECT_TRUE(unopened->checkBookForPossibleDuplicates(book).isEmpty());

@@ -5,9 +5,9 @@
 
 using namespace ZNTDatabaseLib;
 
-TestLibraryRef openLibrary(const QString& folder)
+AppDatabaseRef openLibrary(const QString& folder)
 {
-    auto library = std::make_shared<TestLibrary>();
+    auto library = std::make_shared<AppDatabase>();
     const auto connector = AppDatabase::libraryConnector(FolderItem(folder));
     EXPECT_TRUE(connector) << "no connector for " << folder.toStdString();
     EXPECT_TRUE(library->connect(connector)) << library->error();
@@ -23,7 +23,7 @@ void LibraryFolderTest::SetUp()
 
 void LibraryFolderTest::exec(const QString& sql, const QVariantList& values) const
 {
-    const TestLibraryRef other = reopen();
+    const AppDatabaseRef other = reopen();
     ASSERT_TRUE(other->connection()->execute(sql, values)) << other->connection()->errorMessage().toStdString();
 }
 

@@ -52,29 +52,29 @@ protected:
 
 TEST_F(Lists, AllAndTheKindsInTheirOrder)
 {
-    EXPECT_EQ(idsOf(db->listOfBooks(true, false)), (QList<qint64>{2, 3, 1, 4}));
+    EXPECT_EQ(idsOf(db->listOfBooks(BookDetail::Basic)), (QList<qint64>{2, 3, 1, 4}));
     EXPECT_EQ(idsOf(db->listOfEBooks()), (QList<qint64>{1, 2}));      // descending
     EXPECT_EQ(idsOf(db->listOfComics()), (QList<qint64>{3}));
     EXPECT_EQ(idsOf(db->listOfPDF()), (QList<qint64>{4}));
     EXPECT_EQ(idsOf(db->listOfTextDocuments()), (QList<qint64>{4}));
     // A screenful: a slice of the whole list.
-    EXPECT_EQ(idsOf(db->listOfBooks(true, false, 1, 2)), (QList<qint64>{3, 1}));
-    EXPECT_EQ(idsOf(db->listOfBooks(true, false, 3, 10)), (QList<qint64>{4}));
-    EXPECT_TRUE(db->listOfBooks(true, false, 0, 0).isEmpty());
-    EXPECT_TRUE(db->listOfBooks(true, false, -1, 5).isEmpty());
+    EXPECT_EQ(idsOf(db->listOfBooks(BookDetail::Basic, 1, 2)), (QList<qint64>{3, 1}));
+    EXPECT_EQ(idsOf(db->listOfBooks(BookDetail::Basic, 3, 10)), (QList<qint64>{4}));
+    EXPECT_TRUE(db->listOfBooks(BookDetail::Basic, 0, 0).isEmpty());
+    EXPECT_TRUE(db->listOfBooks(BookDetail::Basic, -1, 5).isEmpty());
     EXPECT_EQ(db->error(), 0);
 }
 
 TEST_F(Lists, FormsFollowTheFlags)
 {
-    for (const AppBookRef& book : db->listOfBooks(true, false))
+    for (const AppBookRef& book : db->listOfBooks(BookDetail::Basic))
         EXPECT_TRUE(book->isBasic());
-    const QList<AppBookRef> full = db->listOfBooksForCategories(QStringLiteral("SF"), false, false);
+    const QList<AppBookRef> full = db->listOfBooksForCategories(QStringLiteral("SF"), BookDetail::Full);
     ASSERT_EQ(idsOf(full), (QList<qint64>{2, 1, 4}));                // ascending
     EXPECT_FALSE(full.first()->isBasic());
     EXPECT_EQ(full.first()->book()->publisher(), QStringLiteral("Ann")); // the full form reads contributors
-    EXPECT_TRUE(db->listOfBooksForCategories(QString(), true, false).isEmpty());
-    EXPECT_TRUE(db->listOfBooksForCategories(QStringLiteral("sf"), true, false).isEmpty()); // exact genre
+    EXPECT_TRUE(db->listOfBooksForCategories(QString(), BookDetail::Basic).isEmpty());
+    EXPECT_TRUE(db->listOfBooksForCategories(QStringLiteral("sf"), BookDetail::Basic).isEmpty()); // exact genre
 }
 
 TEST_F(Lists, Status)
@@ -121,9 +121,9 @@ TEST_F(Lists, CollectionsAndContributors)
     EXPECT_TRUE(db->listOfBooksInCollection(QString()).isEmpty());
 
     auto second = std::make_shared<AppBookCollection>(std::make_shared<DBCollection>());
-    EXPECT_TRUE(db->listOfBooksInCollection(second, true, false).isEmpty()); // not stored
+    EXPECT_TRUE(db->listOfBooksInCollection(second, BookDetail::Basic).isEmpty()); // not stored
     second->collection()->setId(2);
-    EXPECT_EQ(idsOf(db->listOfBooksInCollection(second, true, false)), (QList<qint64>{4}));
+    EXPECT_EQ(idsOf(db->listOfBooksInCollection(second, BookDetail::Basic)), (QList<qint64>{4}));
 
     auto ann = std::make_shared<AppBookContributor>(std::make_shared<DBContributor>());
     EXPECT_TRUE(db->listOfBooksForContributor(ann).isEmpty());         // not stored
@@ -137,10 +137,10 @@ TEST_F(Lists, CollectionsAndContributors)
 
 TEST(ListsUnopened, EmptyWithStatus1000)
 {
-    auto library = std::make_shared<TestLibrary>();
-    EXPECT_TRUE(library->listOfBooks(true, false).isEmpty());
+    auto library = std::make_shared<AppDatabase>();
+    EXPECT_TRUE(library->listOfBooks(BookDetail::Basic).isEmpty());
     EXPECT_EQ(library->error(), 1000);
-    EXPECT_TRUE(library->listOfBooksForCategories(QStringLiteral("SF"), true, false).isEmpty());
+    EXPECT_TRUE(library->listOfBooksForCategories(QStringLiteral("SF"), BookDetail::Basic).isEmpty());
     EXPECT_EQ(library->error(), 1000);
     EXPECT_TRUE(library->listOfEBooks().isEmpty());
     EXPECT_TRUE(library->booksForKey(QStringLiteral("x"), false).isEmpty());

@@ -49,7 +49,7 @@ TEST_F(LibraryFolderTest, BackupCopiesTheLibraryIntoAFolderOfItsOwn)
         SCOPED_TRACE(name.toStdString());
         EXPECT_TRUE(name.endsWith(QStringLiteral("_Home")));
         const QString copy = destination.filePath(name + QStringLiteral("/Folvane.fvl"));
-        const TestLibraryRef backup = openLibrary(QFileInfo(copy).path());
+        const AppDatabaseRef backup = openLibrary(QFileInfo(copy).path());
         EXPECT_EQ(backup->rowCount(QStringLiteral("resource")), 2);
         EXPECT_EQ(backup->listOfTables(), db->listOfTables());
         EXPECT_TRUE(QFile::exists(destination.filePath(name + QStringLiteral("/info.plist"))));
@@ -82,7 +82,7 @@ TEST_F(LibraryFolderTest, BackupRefusesADestinationThatIsNoFolder)
 
 TEST(LibraryMaintenance, UnopenedLibraryDoesNothing)
 {
-    auto library = std::make_shared<TestLibrary>();
+    auto library = std::make_shared<AppDatabase>();
     QTemporaryDir destination;
     EXPECT_FALSE(library->createBackupCopy(QVariant::fromValue(FolderItem(destination.path()))));
     EXPECT_EQ(library->error(), AppDatabase::kStatusNotOpen);

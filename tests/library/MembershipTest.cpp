@@ -38,7 +38,7 @@ INSERT INTO resource_collection_link (collectionID, reviewID) VALUES (1, 1);
             "FROM resource_collection_link WHERE resourceID > 0 ORDER BY resourceID, collectionID"));
     }
 
-    QList<AppBookCollectionRef> present(qint64 book) const { return db->listOfCollectionsForBook(storedBook(book), false); }
+    QList<AppBookCollectionRef> present(qint64 book) const { return db->listOfCollectionsForBook(storedBook(book), BookDetail::Full); }
 
     void failOn(const char* event) const
     {
@@ -201,13 +201,13 @@ TEST_F(MembershipTest, ManyBooksLandTogetherOrNotAtAll)
 TEST(StoredMembership, ASeriesAndACollectionByTitle)
 {
     QTemporaryDir dir;
-    const TestLibraryRef db = openLibrary(dir.path());
+    const AppDatabaseRef db = openLibrary(dir.path());
     const AppBookRef dune = BookBuilder("Dune").authors({"Frank Herbert"}).series("Dune Chronicles", 1).build();
     const AppBookRef messiah = BookBuilder("Dune Messiah").series("Dune Chronicles", 2).build();
     ASSERT_TRUE(storeBooks(*db, {dune, messiah}));
 
     // Into a new collection by title, and to the end of its series.
-    QList<AppBookCollectionRef> list = db->listOfCollectionsForBook(dune, false);
+    QList<AppBookCollectionRef> list = db->listOfCollectionsForBook(dune, BookDetail::Full);
     ASSERT_EQ(list.size(), 1);
     list.first()->setIndexOfAssociatedBook(0);
     list.append(named("Favourites"));
@@ -219,13 +219,13 @@ TEST(StoredMembership, ASeriesAndACollectionByTitle)
     EXPECT_EQ(read->book()->ownerCollection(), "Dune Chronicles");
     EXPECT_EQ(read->book()->indexInOwnerCollection(), 3);
     QStringList memberships;
-    for (const AppBookCollectionRef& collection : db->listOfCollectionsForBook(read, false))
+    for (const AppBookCollectionRef& collection : db->listOfCollectionsForBook(read, BookDetail::Full))
         memberships.append(collection->collection()->title() + QLatin1Char(':')
                            + QString::number(collection->indexOfAssociatedBook()));
     EXPECT_EQ(memberships, (QStringList{"Dune Chronicles:3", "Favourites:1"}));
 
     // Both books into the new collection at once: Dune is in it already.
-    EXPECT_TRUE(db->collectionsLinkToBooks({db->collection(QStringLiteral("Favourites"), false)}, {dune, messiah}));
+    EXPECT_TRUE(db->collectionsLinkToBooks({db->collection(QStringLiteral("Favourites"), BookDetail::Full)}, {dune, messiah}));
     EXPECT_EQ(db->countBooksForCollection(QStringLiteral("Favourites")), 2u);
     EXPECT_EQ(db->maxBookIndexInCollection(QStringLiteral("Favourites")), 2);
 }

@@ -58,7 +58,7 @@ TEST_F(LibraryFolderTest, ExistingSettingsAreReadAndLeftAlone)
     ASSERT_TRUE(db->dbSettings()->write());
     const QByteArray before = readFile(pathOf("info.plist"));
 
-    const TestLibraryRef again = reopen();
+    const AppDatabaseRef again = reopen();
     EXPECT_EQ(again->dbSettings()->customName(), QStringLiteral("Home"));
     EXPECT_EQ(*again->dbSettings()->lastImportDate(), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
     EXPECT_EQ(readFile(pathOf("info.plist")), before);
@@ -74,7 +74,7 @@ TEST_F(LibraryFolderTest, UnreadableSettingsOpenButStayUnchanged)
 {
     writeFile(pathOf("info.plist"), "not a property list");
     ScopedErrorRecorder recorder;
-    const TestLibraryRef again = reopen();
+    const AppDatabaseRef again = reopen();
     ASSERT_TRUE(again->isValid());
     ASSERT_TRUE(again->dbSettings());
     EXPECT_FALSE(again->dbSettings()->isValid());
@@ -100,7 +100,7 @@ TEST_F(LibraryFolderTest, SchemaVersionZeroBecomesOneOthersStay)
 TEST(LibraryOpening, ConnectWithoutConnectorGivesDefaultSettings)
 {
     ScopedErrorRecorder recorder;
-    auto library = std::make_shared<TestLibrary>();
+    auto library = std::make_shared<AppDatabase>();
     EXPECT_TRUE(library->rootFolder().isNull());
     EXPECT_FALSE(library->dbSettings());
     library->dbUpdateLastImportDate();               // nothing to do, nothing fails
@@ -114,7 +114,7 @@ TEST(LibraryOpening, ConnectWithoutConnectorGivesDefaultSettings)
     EXPECT_FALSE(library->dbSettings()->fileExists());
     EXPECT_TRUE(library->source().isNull());
     EXPECT_TRUE(library->dbName().isEmpty());
-    EXPECT_TRUE(library->preparedStatement(TestLibrary::Statement::PictureByID).isNull());
+    EXPECT_TRUE(seam(library).testOnlyPreparedStatement(AppDatabaseTestSeam::Statement::PictureByID).isNull());
 }
 
 TEST(LibraryOpening, FileThatIsNoDatabaseFailsOnceAndWritesNoSettings)
@@ -122,7 +122,7 @@ TEST(LibraryOpening, FileThatIsNoDatabaseFailsOnceAndWritesNoSettings)
     QTemporaryDir dir;
     writeFile(dir.filePath("Folvane.fvl"), QByteArray(4096, 'x'));
     ScopedErrorRecorder recorder;
-    auto library = std::make_shared<TestLibrary>();
+    auto library = std::make_shared<AppDatabase>();
     EXPECT_FALSE(library->connect(AppDatabase::libraryConnector(FolderItem(dir.path()))));
     EXPECT_EQ(library->error(), 26);                 // SQLITE_NOTADB
     EXPECT_EQ(recorder.reports().size(), 1);
@@ -146,7 +146,7 @@ TEST(LibraryOpening, ConnectorForAFolder)
     EXPECT_EQ(connector->fileDBStrucureForCreationUrl().name(), QStringLiteral("FolvaneDB.sql"));
 
     // Once the file exists, no script is given.
-    auto library = std::make_shared<TestLibrary>();
+    auto library = std::make_shared<AppDatabase>();
     ASSERT_TRUE(library->connect(connector));
     EXPECT_TRUE(AppDatabase::libraryConnector(FolderItem(dir.path()))->fileDBStrucureForCreationUrl().isNull());
 }
@@ -156,7 +156,7 @@ TEST(LibraryOpening, DatabaseInMemoryHasNoFolder)
     auto connector = std::make_shared<ZNTSQLiteDBConnector>();
     connector->setHost(QStringLiteral("memory"));
     connector->setDbName(QStringLiteral("scratch"));
-    auto library = std::make_shared<TestLibrary>();
+    auto library = std::make_shared<AppDatabase>();
     ASSERT_TRUE(library->connect(connector));
     EXPECT_TRUE(library->source().isNull());
     EXPECT_TRUE(library->rootFolder().isNull());
@@ -174,18 +174,20 @@ TEST_F(LibraryFolderTest, PreparedStatementsAnswerTheirLists)
     exec(QStringLiteral("INSERT INTO resource_collection_link (collectionID, reviewID) VALUES (5, 1)"));
     exec(QStringLiteral("INSERT INTO pictures (id, picture) VALUES (4, ?)"), {QByteArray("bytes")});
 
-    ASSERT_FALSE(db->mPSPictureByID.isNull());
-    ASSERT_FALSE(db->mPSBooksForGenres.isNull());
-    ASSERT_FALSE(db->mPSBooksForCollection.isNull());
-    ASSERT_FALSE(db->mPSBooksForContributor.isNull());
+    using Statement = AppDatabaseTestSeam::Statement;
+    const auto connected = [this](Statement which) { return seam(db).testOnlyStatementAsConnected(which); };
+    ASSERT_FALSE(connected(Statement::PictureByID).isNull());
+    ASSERT_FALSE(connected(Statement::BooksForGenres).isNull());
+    ASSERT_FALSE(connected(Statement::BooksForCollection).isNull());
+    ASSERT_FALSE(connected(Statement::BooksForContributor).isNull());
 
-    EXPECT_EQ(titlesOf(db->mPSBooksForGenres.select({QStringLiteral("SF")})), (QStringList{"Alien", "Dune"}));
-    EXPECT_EQ(titlesOf(db->mPSBooksForContributor.select({qint64(9), QStringLiteral("aut")})),
+    EXPECT_EQ(titlesOf(connected(Statement::BooksForGenres).select({QStringLiteral("SF")})), (QStringList{"Alien", "Dune"}));
+    EXPECT_EQ(titlesOf(connected(Statement::BooksForContributor).select({qint64(9), QStringLiteral("aut")})),
               (QStringList{"Alien", "Dune"}));
-    EXPECT_EQ(titlesOf(db->mPSBooksForContributor.select({qint64(9), QStringLiteral("pbl")})), QStringList{"Emma"});
+    EXPECT_EQ(titlesOf(connected(Statement::BooksForContributor).select({qint64(9), QStringLiteral("pbl")})), QStringList{"Emma"});
     // Once per link row; the review row is no book.
-    EXPECT_EQ(titlesOf(db->mPSBooksForCollection.select({qint64(5)})), (QStringList{"Alien", "Dune", "Dune"}));
-    const auto picture = db->mPSPictureByID.select({qint64(4)});
+    EXPECT_EQ(titlesOf(connected(Statement::BooksForCollection).select({qint64(5)})), (QStringList{"Alien", "Dune", "Dune"}));
+    const auto picture = connected(Statement::PictureByID).select({qint64(4)});
     ASSERT_TRUE(picture && !picture->atEnd());
     EXPECT_EQ(picture->bytes(0), QByteArray("bytes"));
 }
@@ -195,11 +197,11 @@ TEST(LibraryOpening, EmptyFileOpensAndPreparesLater)
     // A backup opens a new file without tables; the statements follow
     // once the tables are there.
     QTemporaryDir dir;
-    auto library = std::make_shared<TestLibrary>();
+    auto library = std::make_shared<AppDatabase>();
     ASSERT_TRUE(library->connect(fileConnector(dir.filePath("Folvane.fvl"))));
-    EXPECT_TRUE(library->mPSPictureByID.isNull());
+    EXPECT_TRUE(seam(library).testOnlyStatementAsConnected(AppDatabaseTestSeam::Statement::PictureByID).isNull());
     ASSERT_TRUE(library->connection()->execute(QStringLiteral("CREATE TABLE pictures (id INTEGER PRIMARY KEY, picture BLOB)")));
-    EXPECT_FALSE(library->preparedStatement(TestLibrary::Statement::PictureByID).isNull());
+    EXPECT_FALSE(seam(library).testOnlyPreparedStatement(AppDatabaseTestSeam::Statement::PictureByID).isNull());
     EXPECT_TRUE(QFile::exists(dir.filePath("info.plist")));
 }
 
@@ -208,7 +210,7 @@ TEST_F(LibraryFolderTest, SecondConnectionReadsWhileTheFirstWrites)
     exec(QStringLiteral("INSERT INTO resource (title) VALUES ('Dune')"));
     ASSERT_TRUE(db->connection()->begin());
     ASSERT_TRUE(db->connection()->execute(QStringLiteral("INSERT INTO resource (title) VALUES ('Emma')")));
-    const TestLibraryRef reader = reopen();
+    const AppDatabaseRef reader = reopen();
     EXPECT_EQ(reader->rowCount(QStringLiteral("resource")), 1);   // not blocked, sees the committed state
     ASSERT_TRUE(db->connection()->commit());
     EXPECT_EQ(reader->rowCount(QStringLiteral("resource")), 2);

@@ -40,7 +40,7 @@ protected:
     }
 
     // The ids of the books a statement selects, sorted.
-    QList<qint64> idsOf(const TestLibrary::SqlStatement& statement)
+    QList<qint64> idsOf(const AppDatabaseTestSeam::SqlStatement& statement)
     {
         QList<qint64> ids;
         for (const auto& row : db->fetch(statement.sql, statement.values))
@@ -71,7 +71,7 @@ TEST_F(QuickSearch, ConditionsAndTheirValues)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        const auto condition = db->p_queryForkeyNumericOrDate(QString::fromUtf8(r.value), QString::fromUtf8(r.op));
+        const auto condition = seam(db).testOnlyQueryForkeyNumericOrDate(QString::fromUtf8(r.value), QString::fromUtf8(r.op));
         EXPECT_EQ(condition.sql, QString::fromUtf8(r.sql));
         ASSERT_EQ(condition.values.size(), r.values.size());
         for (qsizetype i = 0; i < r.values.size(); ++i)
@@ -79,7 +79,7 @@ TEST_F(QuickSearch, ConditionsAndTheirValues)
     }
     for (const char* freeText : {"0", "11", "999", "12345", "1-2-3-4", "3a", "-5", "abc", ""}) {
         SCOPED_TRACE(freeText);
-        EXPECT_TRUE(db->p_queryForkeyNumericOrDate(QString::fromUtf8(freeText), QString()).sql.isEmpty());
+        EXPECT_TRUE(seam(db).testOnlyQueryForkeyNumericOrDate(QString::fromUtf8(freeText), QString()).sql.isEmpty());
     }
 }
 
@@ -119,15 +119,15 @@ TEST_F(QuickSearch, KeysSelectTheirBooks)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        EXPECT_EQ(idsOf(db->p_quickSearchStatement(QString::fromUtf8(r.key), r.synopses)), r.ids);
+        EXPECT_EQ(idsOf(seam(db).testOnlyQuickSearchStatement(QString::fromUtf8(r.key), r.synopses)), r.ids);
         EXPECT_EQ(db->error(), 0);
     }
 }
 
 TEST_F(QuickSearch, EmptyKeyRunsNothing)
 {
-    EXPECT_TRUE(db->p_quickSearchStatement(QString(), false).sql.isEmpty());
-    EXPECT_TRUE(db->p_quickSearchStatement(QString(), true).sql.isEmpty());
+    EXPECT_TRUE(seam(db).testOnlyQuickSearchStatement(QString(), false).sql.isEmpty());
+    EXPECT_TRUE(seam(db).testOnlyQuickSearchStatement(QString(), true).sql.isEmpty());
 }
 
 } // namespace

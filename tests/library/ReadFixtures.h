@@ -43,7 +43,7 @@ protected:
     // Statements of the test's own, run on a second connection.
     void script(const QString& sql) const
     {
-        const TestLibraryRef other = reopen();
+        const AppDatabaseRef other = reopen();
         ASSERT_TRUE(other->connection()->executeScript(sql)) << other->connection()->errorMessage().toStdString();
     }
 

@@ -14,7 +14,7 @@ QStringList RecordsTest::everyRow() const
 QStringList RecordsTest::rowsOutside(const QStringList& tables) const
 {
     QStringList rows;
-    const TestLibraryRef other = reopen();
+    const AppDatabaseRef other = reopen();
     const QVariantList names = column(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
     for (const QVariant& name : names) {
         const QString table = name.toString();

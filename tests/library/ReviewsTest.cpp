@@ -107,11 +107,11 @@ TEST_F(ReviewsTest, ReviewsAreReadThroughTheirOwnersLinks)
             texts.append(r->content());
         return texts;
     };
-    EXPECT_EQ(contents(db->p_reviews(1, QString())), QStringList{"of the book"});
-    EXPECT_EQ(contents(db->p_reviews(1, "resource_reviews_link")), QStringList{"of the book"});
-    EXPECT_EQ(contents(db->p_reviews(1, "resource_collection_link")), QStringList{"of the series"});
-    EXPECT_TRUE(db->p_reviews(2, QString()).isEmpty());
-    EXPECT_TRUE(db->p_reviews(1, "resource; DROP TABLE reviews").isEmpty());
+    EXPECT_EQ(contents(seam(db).testOnlyReviews(1, QString())), QStringList{"of the book"});
+    EXPECT_EQ(contents(seam(db).testOnlyReviews(1, "resource_reviews_link")), QStringList{"of the book"});
+    EXPECT_EQ(contents(seam(db).testOnlyReviews(1, "resource_collection_link")), QStringList{"of the series"});
+    EXPECT_TRUE(seam(db).testOnlyReviews(2, QString()).isEmpty());
+    EXPECT_TRUE(seam(db).testOnlyReviews(1, "resource; DROP TABLE reviews").isEmpty());
     EXPECT_EQ(count("reviews"), 2);
 }
 

@@ -53,47 +53,47 @@ TEST_F(RowsTest, RowsByIds)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        EXPECT_EQ(idsOf(db->p_getEntitiesByIDs(r.ids, QStringLiteral("resource"))), r.found);
+        EXPECT_EQ(idsOf(seam(db).testOnlyEntitiesByIDs(r.ids, QStringLiteral("resource"))), r.found);
     }
 
     // Selected columns only; names outside the schema select nothing.
-    const ZNTDBStorableList titles = db->p_getEntitiesByIDs({7}, QStringLiteral("resource"), {"title"});
+    const ZNTDBStorableList titles = seam(db).testOnlyEntitiesByIDs({7}, QStringLiteral("resource"), {"title"});
     ASSERT_EQ(titles.size(), 1);
     EXPECT_EQ(titles.first()->data().keys().size(), 1);
     EXPECT_EQ(titles.first()->data().value(QStringLiteral("title")).toString(), "Seven");
     EXPECT_EQ(titles.first()->owner(), std::static_pointer_cast<ZNTDBController>(db));
-    EXPECT_TRUE(db->p_getEntitiesByIDs({7}, QStringLiteral("resource"), {"title; DROP TABLE resource"}).isEmpty());
-    EXPECT_TRUE(db->p_getEntitiesByIDs({7}, QStringLiteral("resource; DROP TABLE resource")).isEmpty());
+    EXPECT_TRUE(seam(db).testOnlyEntitiesByIDs({7}, QStringLiteral("resource"), {"title; DROP TABLE resource"}).isEmpty());
+    EXPECT_TRUE(seam(db).testOnlyEntitiesByIDs({7}, QStringLiteral("resource; DROP TABLE resource")).isEmpty());
     EXPECT_EQ(count("resource"), 2);
 
-    const ZNTDBStorableRef nine = db->p_getEntityByID(9, QStringLiteral("RESOURCE"));
+    const ZNTDBStorableRef nine = seam(db).testOnlyEntityByID(9, QStringLiteral("RESOURCE"));
     ASSERT_TRUE(nine);
     EXPECT_EQ(nine->data().value(QStringLiteral("title")).toString(), "Nine");
-    EXPECT_FALSE(db->p_getEntityByID(0, QStringLiteral("resource")));
-    EXPECT_FALSE(db->p_getEntityByID(42, QStringLiteral("resource")));
+    EXPECT_FALSE(seam(db).testOnlyEntityByID(0, QStringLiteral("resource")));
+    EXPECT_FALSE(seam(db).testOnlyEntityByID(42, QStringLiteral("resource")));
 }
 
 TEST_F(RowsTest, RowsOfABookAndLocations)
 {
-    EXPECT_EQ(idsOf(db->p_getBookAssociatedInfo(QStringLiteral("resourceFormat"), 7)), (QList<qint64>{1, 3}));
-    EXPECT_TRUE(db->p_getBookAssociatedInfo(QStringLiteral("resourceFormat"), 0).isEmpty());
-    EXPECT_TRUE(db->p_getBookAssociatedInfo(QString(), 7).isEmpty());
-    EXPECT_TRUE(db->p_getBookAssociatedInfo(QStringLiteral("pictures"), 7).isEmpty()); // no resourceID
+    EXPECT_EQ(idsOf(seam(db).testOnlyBookAssociatedInfo(QStringLiteral("resourceFormat"), 7)), (QList<qint64>{1, 3}));
+    EXPECT_TRUE(seam(db).testOnlyBookAssociatedInfo(QStringLiteral("resourceFormat"), 0).isEmpty());
+    EXPECT_TRUE(seam(db).testOnlyBookAssociatedInfo(QString(), 7).isEmpty());
+    EXPECT_TRUE(seam(db).testOnlyBookAssociatedInfo(QStringLiteral("pictures"), 7).isEmpty()); // no resourceID
 
-    const DBLocationRef location = db->p_getLocation(3);
+    const DBLocationRef location = seam(db).testOnlyLocation(3);
     ASSERT_TRUE(location);
     EXPECT_EQ(location->dataType(), "binaryType:quernfield.folvane.path");
     EXPECT_EQ(location->label(), "book");
     EXPECT_EQ(location->content().value_or(QByteArray()), "Books/Seven/seven.epub");
-    EXPECT_FALSE(db->p_getLocation(0));
-    EXPECT_FALSE(db->p_getLocation(4));
+    EXPECT_FALSE(seam(db).testOnlyLocation(0));
+    EXPECT_FALSE(seam(db).testOnlyLocation(4));
 }
 
 TEST_F(RowsTest, HistoryRecords)
 {
     auto stored = std::make_shared<DBResource>(QStringLiteral("Seven"));
     stored->setId(7);
-    const DBObjectHistoryRef history = db->p_getObjectHistory(stored);
+    const DBObjectHistoryRef history = seam(db).testOnlyObjectHistory(stored);
     ASSERT_TRUE(history);
     EXPECT_EQ(history->objectID(), "resource|7");
     EXPECT_EQ(history->creationDate(), QDateTime(QDate(2015, 3, 1), QTime(9, 5, 7)));
@@ -102,18 +102,18 @@ TEST_F(RowsTest, HistoryRecords)
 
     // Stored without a history row: only its objID.
     stored->setId(9);
-    const DBObjectHistoryRef bare = db->p_getObjectHistory(stored);
+    const DBObjectHistoryRef bare = seam(db).testOnlyObjectHistory(stored);
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->objectID(), "resource|9");
     EXPECT_EQ(bare->id(), 0);
 
     // Not stored: stamped now, no query needed.
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    const DBObjectHistoryRef fresh = db->p_getObjectHistory(std::make_shared<DBResource>(QStringLiteral("New")));
+    const DBObjectHistoryRef fresh = seam(db).testOnlyObjectHistory(std::make_shared<DBResource>(QStringLiteral("New")));
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->objectID(), "resource|0");
     EXPECT_GE(fresh->creationDate(), before);
-    EXPECT_FALSE(db->p_getObjectHistory(nullptr));
+    EXPECT_FALSE(seam(db).testOnlyObjectHistory(nullptr));
 }
 
 TEST_F(RowsTest, PicturesById)
@@ -141,9 +141,9 @@ TEST_F(RowsTest, PicturesById)
 
 TEST(RowsClosed, AClosedLibraryReadsNothing)
 {
-    auto closed = std::make_shared<TestLibrary>();
-    EXPECT_TRUE(closed->p_getEntitiesByIDs({1}, QStringLiteral("resource")).isEmpty());
+    auto closed = std::make_shared<AppDatabase>();
+    EXPECT_TRUE(seam(closed).testOnlyEntitiesByIDs({1}, QStringLiteral("resource")).isEmpty());
     EXPECT_EQ(closed->error(), AppDatabase::kStatusNotOpen);
-    EXPECT_FALSE(closed->p_getLocation(1));
+    EXPECT_FALSE(seam(closed).testOnlyLocation(1));
     EXPECT_TRUE(closed->imageByID(1).isNull());
 }

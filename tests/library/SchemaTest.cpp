@@ -63,7 +63,7 @@ TEST_F(LibraryFolderTest, NewLibraryHasEveryTableAndColumn)
         EXPECT_EQ(key, QVariantList{QStringLiteral("id")});
         EXPECT_TRUE(column(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE \"notnull\"=1"), {it.key()})
                         .isEmpty());
-        const TestLibraryRef other = reopen();
+        const AppDatabaseRef other = reopen();
         ASSERT_TRUE(other->connection()->execute(QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(it.key())));
         EXPECT_EQ(other->maxRowID(it.key()), other->connection()->lastInsertRowId());
     }

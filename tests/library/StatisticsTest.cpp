@@ -159,7 +159,7 @@ TEST_F(Statistics, GenresAndTypes)
 
 TEST(StatisticsUnopened, AnswerZeroAndEmpty)
 {
-    auto library = std::make_shared<TestLibrary>();
+    auto library = std::make_shared<AppDatabase>();
     EXPECT_EQ(library->countBooks(), 0u);
     EXPECT_EQ(library->countAuthors(), 0);
     EXPECT_EQ(library->countBooksForStatus(4), 0);
