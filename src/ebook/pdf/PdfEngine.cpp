@@ -457,6 +457,15 @@ std::optional<QByteArray> PdfEngine::onePageDocument(quint64 id)
     }
 }
 
+QSizeF PdfEngine::displaySize(quint64 id)
+{
+    const int position = positionOfPage(id);
+    if (position < 0 || !p_fresh())
+        return {};
+    const std::unique_ptr<Poppler::Page> page = mReaders->poppler->page(position);
+    return page ? page->pageSizeF() : QSizeF();
+}
+
 QString PdfEngine::pageLabel(quint64 id)
 {
     const int position = positionOfPage(id);

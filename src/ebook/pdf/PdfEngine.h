@@ -96,6 +96,7 @@ public:
 
     // --- reading a page
     PdfPageGeometry geometry(quint64 id);
+    QSizeF displaySize(quint64 id);                     // points, rotation applied
     QString pageLabel(quint64 id);
     // The whole page at dpi, rotation applied, on white.
     QImage render(quint64 id, double dpi, bool antialias);
