@@ -114,7 +114,8 @@ void PdfEngine::p_snapshotPermissions()
     // A reopened copy carries no encryption of its own: what the document
     // allows is read once from the original.
     Poppler::Document& doc = *mReaders->poppler;
-    mEncrypted = doc.isEncrypted();
+    // A locked document does not tell; it is encrypted all the same.
+    mEncrypted = doc.isEncrypted() || doc.isLocked();
     mAllowsCopying = doc.okToCopy();
     mAllowsPrinting = doc.okToPrint();
 }

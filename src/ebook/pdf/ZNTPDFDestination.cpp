@@ -7,10 +7,13 @@ namespace ZNTPDFLib {
 
 namespace {
 
-// Places are single-precision points.
+// Places are single-precision points. Through volatile stores: g++ 12 has
+// been seen to drop a plain double-float-double round trip here.
 QPointF narrowed(const QPointF& point)
 {
-    return QPointF(double(float(point.x())), double(float(point.y())));
+    volatile float x = float(point.x());
+    volatile float y = float(point.y());
+    return QPointF(double(x), double(y));
 }
 
 } // namespace

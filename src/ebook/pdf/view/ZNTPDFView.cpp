@@ -101,6 +101,8 @@ void ZNTPDFView::p_layout()
     const double available = viewport()->width() - 2 * gap;
     mShownScale = mAutoScales && widest > 0 && available > 0 ? available / widest : mScale;
 
+    // Content narrower than the window stands in its middle.
+    const double margin = std::max(gap, (viewport()->width() - widest * mShownScale) / 2);
     double y = gap;
     double contentWidth = 0;
     for (int s : shown) {
@@ -112,7 +114,7 @@ void ZNTPDFView::p_layout()
         }
         const bool lone = two && pages.size() == 1;
         const double spreadWidth = (lone ? 2 * width + gap : width + gap * (pages.size() - 1));
-        double x = gap + std::max(0.0, (widest * mShownScale - spreadWidth) / 2);
+        double x = margin + std::max(0.0, (widest * mShownScale - spreadWidth) / 2);
         // A lone page of a two-page spread stands on the right when it opens a
         // book, on the left when it ends one.
         if (lone && mDisplayAsBook && pages.first() == 0)
@@ -122,7 +124,7 @@ void ZNTPDFView::p_layout()
             mPageRects[page] = QRectF(QPointF(x, y), size);
             x += size.width() + gap;
         }
-        contentWidth = std::max(contentWidth, gap + std::max(spreadWidth, widest * mShownScale) + gap);
+        contentWidth = std::max(contentWidth, margin + std::max(spreadWidth, widest * mShownScale) + gap);
         y += height + gap;
     }
     mContentSize = QSizeF(contentWidth, y);
