@@ -88,7 +88,6 @@ void ZNTPDFView::p_layout()
             shown.append(s);
     }
     double widest = 0;
-    QList<double> leftWidth(spreads.size(), 0.0);
     for (int s : shown) {
         double width = 0;
         for (int page : spreads.at(s))
@@ -149,6 +148,10 @@ void ZNTPDFView::p_moveTo(int page, bool remember)
 
 void ZNTPDFView::p_scrollToPoint(int page, QPointF displayPoint)
 {
+    if (page < 0 || page >= mPageSizes.size()) {
+        p_layout();
+        return;
+    }
     const QList<QList<int>> spreads = p_spreads();
     const int spread = p_spreadOf(page);
     // Of a spread, the first page stands for it.
