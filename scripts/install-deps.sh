@@ -13,6 +13,8 @@ packages=(
     libgl-dev
     # libraries
     libsqlite3-dev rapidjson-dev libssl-dev zlib1g-dev
+    # PDF engines: poppler reads and draws, qpdf edits and writes
+    libpoppler-qt6-dev libpoppler-glib-dev libqpdf-dev
     # archive tools the book readers run (with argument lists)
     zip unzip
     # tests and benchmarks
@@ -21,6 +23,8 @@ packages=(
     fonts-dejavu-core
     # test certificates for the HTTPS tests
     openssl
+    # PDF tools the PDF tests and benchmark check against
+    poppler-utils qpdf
 )
 
 for arg in "$@"; do

@@ -1,0 +1,258 @@
+#include "ebook/pdf/PdfFixtures.h"
+
+#include "core/ZNTException.h"
+#include "ebook/pdf/ZNTPDFDocument.h"
+#include "ebook/pdf/ZNTPDFOutline.h"
+#include "ebook/pdf/ZNTPDFPage.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+using namespace ZNTPDFLib;
+using namespace pdftest;
+
+namespace {
+
+std::shared_ptr<ZNTPDFDocument> open(const QString& path)
+{
+    return std::make_shared<ZNTPDFDocument>(FolderItem(path));
+}
+
+void expectInvalidPageException(const std::function<void()>& call)
+{
+    try {
+        call();
+        ADD_FAILURE() << "no exception";
+    } catch (const ZNTCoreLib::ZNTException& e) {
+        EXPECT_EQ(e.errorNumber(), -50);
+        EXPECT_EQ(e.message(), QStringLiteral("Invalid page index"));
+        EXPECT_EQ(e.senderName(), QStringLiteral("ZNTPDFDocument"));
+    }
+}
+
+} // namespace
+
+TEST(PdfDocument, InvalidDocumentsAnswerNeutrally)
+{
+    PdfFolder folder;
+    struct Row { const char* why; std::shared_ptr<ZNTPDFDocument> document; qint64 error; };
+    const Row rows[] = {
+        {"no file", std::make_shared<ZNTPDFDocument>(FolderItem()), 1000},
+        {"missing file", open(folder.path(QStringLiteral("missing.pdf"))), 1000},
+        {"a folder", open(QDir::tempPath()), 1000},
+        {"not a PDF", open(folder.write(QStringLiteral("junk.pdf"), "this is no pdf")), 0},
+        {"empty bytes", std::make_shared<ZNTPDFDocument>(QByteArray()), 0},
+        {"a picture", std::make_shared<ZNTPDFDocument>(QImage(10, 10, QImage::Format_RGB32)), 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const ZNTPDFDocument& d = *r.document;
+        EXPECT_FALSE(d.isValid());
+        EXPECT_EQ(d.error(), r.error);
+        EXPECT_EQ(d.pageCount(), 0u);
+        EXPECT_EQ(d.version(), QStringLiteral("0.0"));
+        EXPECT_TRUE(d.text().isEmpty());
+        EXPECT_TRUE(d.file().isNull());
+        EXPECT_FALSE(d.data());
+        EXPECT_EQ(d.outlineRoot(), nullptr);
+        EXPECT_TRUE(d.metaInfo().isNull());
+        EXPECT_EQ(d.page(1), nullptr);
+        EXPECT_FALSE(d.locked());
+        EXPECT_FALSE(d.allowsPrinting());
+        EXPECT_TRUE(d.renderPage(1, QSize(10, 10)).pixelColor(5, 5).alpha() == 0) << "nothing drawn";
+    }
+}
+
+TEST(PdfDocument, OpensFromFileAndBytes)
+{
+    PdfFolder folder;
+    const QString path = folder.drawn();
+    const auto fromFile = open(path);
+    const auto fromBytes = std::make_shared<ZNTPDFDocument>(readFile(path));
+    ASSERT_TRUE(fromFile->isValid());
+    ASSERT_TRUE(fromBytes->isValid());
+    EXPECT_EQ(fromFile->pageCount(), 3u);
+    EXPECT_EQ(fromBytes->pageCount(), 3u);
+    EXPECT_EQ(fromFile->file().path(), QFileInfo(path).absoluteFilePath());
+    EXPECT_TRUE(fromBytes->file().isNull()) << "a document from bytes has no file";
+    EXPECT_EQ(fromFile->version(), QStringLiteral("1.4")) << "what QPdfWriter writes";
+    EXPECT_EQ(*fromBytes->data(), readFile(path)) << "unedited: the bytes as read";
+    EXPECT_FALSE(fromFile->locked());
+    EXPECT_FALSE(fromFile->encrypted());
+    EXPECT_FALSE(fromFile->unlock(QStringLiteral("anything"))) << "not encrypted";
+    EXPECT_TRUE(fromFile->text().contains(QStringLiteral("Second page")));
+}
+
+TEST(PdfDocument, PagesByPositionNeverWrap)
+{
+    PdfFolder folder;
+    const auto document = open(folder.drawn());
+    const auto other = open(folder.drawn());
+    EXPECT_FALSE(document->page(0)->isValid());
+    EXPECT_FALSE(document->page(4)->isValid());
+    EXPECT_TRUE(document->page(3)->text().contains(QStringLiteral("Third")));
+    EXPECT_EQ(document->indexOfPage(document->page(2)), 2u);
+    EXPECT_EQ(document->indexOfPage(other->page(2)), 0u) << "a page of another document";
+    EXPECT_EQ(document->indexOfPage(nullptr), 0u);
+    const auto owner = document->page(2)->ownerDocument();
+    EXPECT_TRUE(owner->equal(document.get())) << "another wrapper over the same document";
+    EXPECT_NE(owner, document->page(2)->ownerDocument());
+}
+
+TEST(PdfDocument, MetaInfoIsReadAndWrittenBack)
+{
+    PdfFolder folder;
+    const auto document = open(folder.drawn());
+    Dictionary info = document->metaInfo();
+    EXPECT_EQ(info.value(QStringLiteral("Title")).toString(), QStringLiteral("Fixture Title"));
+    EXPECT_EQ(info.value(QStringLiteral("Creator")).toString(), QStringLiteral("Fixture maker"));
+    EXPECT_TRUE(info.value(QStringLiteral("CreationDate")).toDateTime().isValid());
+
+    Dictionary values = Dictionary::create();
+    values.setValue(QStringLiteral("Title"), QStringLiteral("Über Widgets"));
+    values.setValue(QStringLiteral("Author"), QStringLiteral("Jane Doe"));
+    values.setValue(QStringLiteral("Keywords"), QStringLiteral("widgets; tests"));
+    values.setValue(QStringLiteral("ModDate"), QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::UTC));
+    document->setMetaInfo(values);
+    info = document->metaInfo();
+    EXPECT_EQ(info.value(QStringLiteral("Title")).toString(), QStringLiteral("Über Widgets")) << "read after the edit";
+    EXPECT_FALSE(info.hasKey(QStringLiteral("Creator"))) << "a key left out is removed";
+
+    const QString out = folder.path(QStringLiteral("info.pdf"));
+    ASSERT_TRUE(document->writeToFile(FolderItem(out)));
+    EXPECT_TRUE(qpdfChecks(out));
+    EXPECT_EQ(pdfinfoField(out, QStringLiteral("Title")), QStringLiteral("Über Widgets"));
+    EXPECT_EQ(pdfinfoField(out, QStringLiteral("Author")), QStringLiteral("Jane Doe"));
+    EXPECT_EQ(pdfinfoField(out, QStringLiteral("Keywords")), QStringLiteral("widgets; tests"));
+    EXPECT_EQ(pdfinfoField(out, QStringLiteral("ModDate"), {QStringLiteral("-isodates")}),
+              QStringLiteral("2021-03-04T05:06:07Z"));
+    EXPECT_EQ(pdfinfoField(out, QStringLiteral("Creator")), QString());
+}
+
+TEST(PdfDocument, LockUnlockAndPermissions)
+{
+    PdfFolder folder;
+    const QString plain = folder.drawn();
+    const QString locked = folder.path(QStringLiteral("locked.pdf"));
+    const QString restricted = folder.path(QStringLiteral("restricted.pdf"));
+    ASSERT_TRUE(runTool(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QStringLiteral("user"), QStringLiteral("owner"),
+                                                 QStringLiteral("256"), QStringLiteral("--print=none"),
+                                                 QStringLiteral("--extract=n"), QStringLiteral("--"), plain, locked}));
+    ASSERT_TRUE(runTool(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QString(), QStringLiteral("owner"),
+                                                 QStringLiteral("256"), QStringLiteral("--print=none"),
+                                                 QStringLiteral("--"), plain, restricted}));
+    struct Row { const char* why; QString file; const char* password; bool opens; bool lockedAfter; };
+    const Row rows[] = {
+        {"wrong password", locked, "nope", false, true},
+        {"empty password", locked, "", false, true},
+        {"user password", locked, "user", true, false},
+        {"owner password", locked, "owner", true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const auto document = open(r.file);
+        ASSERT_TRUE(document->isValid());
+        EXPECT_TRUE(document->encrypted());
+        EXPECT_TRUE(document->locked());
+        EXPECT_EQ(document->unlock(QString::fromUtf8(r.password)), r.opens);
+        EXPECT_EQ(document->locked(), r.lockedAfter);
+        if (r.opens) {
+            EXPECT_EQ(document->pageCount(), 3u);
+            EXPECT_TRUE(document->page(1)->text().contains(QStringLiteral("Body text here")));
+            EXPECT_EQ(document->metaInfo().value(QStringLiteral("Title")).toString(), QStringLiteral("Fixture Title"));
+            EXPECT_TRUE(document->encrypted());
+        }
+    }
+    const auto open_ = open(restricted);
+    EXPECT_FALSE(open_->locked()) << "no user password";
+    EXPECT_TRUE(open_->encrypted());
+    EXPECT_FALSE(open_->allowsPrinting());
+    EXPECT_TRUE(open_->allowsCopying());
+    EXPECT_TRUE(open(plain)->allowsPrinting());
+}
+
+TEST(PdfDocument, EditsAreSeenByReadsAndRendersAndWritten)
+{
+    PdfFolder folder;
+    const auto document = open(folder.drawn());
+    const auto source = open(folder.drawn());
+    // Append a copy of page 2 of another document, then move it to the front.
+    document->insert(4, source->page(2));
+    ASSERT_EQ(document->pageCount(), 4u);
+    EXPECT_TRUE(document->page(4)->text().contains(QStringLiteral("Second page")));
+    document->exchange(1, 4);
+    EXPECT_TRUE(document->page(1)->text().contains(QStringLiteral("Second page")));
+    EXPECT_TRUE(document->page(4)->text().contains(QStringLiteral("Body text")));
+    const auto first = document->page(4);
+    document->remove(1);
+    EXPECT_EQ(document->pageCount(), 3u);
+    EXPECT_EQ(document->indexOfPage(first), 3u) << "a page follows its moves";
+    document->remove(3);
+    EXPECT_FALSE(first->isValid()) << "removed from its document";
+
+    // What remains: the old pages 2 and 3; renderPage draws the document as it is now.
+    const QImage page1 = document->renderPage(1, QSize(300, 400));
+    EXPECT_TRUE(isBlack(page1, kBoxPage2.center().x(), kBoxPage2.center().y())) << "the old page 2";
+    EXPECT_TRUE(isWhite(page1, kBoxPage1.center().x(), kBoxPage1.center().y()));
+
+    document->page(1)->setBounds(ZNTPDFPage::mediaBox, QRectF(0, 100, 200, 300)); // keeps the text at the top
+    document->page(2)->setRotation(90);
+    const QString out = folder.path(QStringLiteral("edited.pdf"));
+    ASSERT_TRUE(document->writeToFile(FolderItem(out)));
+    EXPECT_TRUE(qpdfChecks(out));
+    EXPECT_EQ(pdfinfoField(out, QStringLiteral("Pages")), QStringLiteral("2"));
+    const QString sizes = QString::fromUtf8(*runTool(QStringLiteral("pdfinfo"),
+        {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"), out}));
+    EXPECT_TRUE(sizes.contains(QRegularExpression(QStringLiteral("Page +1 size: +200 x 300 pts")))) << sizes.toStdString();
+    EXPECT_TRUE(sizes.contains(QRegularExpression(QStringLiteral("Page +2 rot: +90")))) << sizes.toStdString();
+    EXPECT_EQ(open(out)->page(1)->text(), QStringLiteral("Second page"));
+    EXPECT_EQ(open(folder.drawn())->pageCount(), 3u) << "the file itself is untouched";
+}
+
+TEST(PdfDocument, PositionsOutsideTheDocumentRaise)
+{
+    PdfFolder folder;
+    const auto document = open(folder.drawn());
+    expectInvalidPageException([&] { document->insert(0, document->page(1)); });
+    expectInvalidPageException([&] { document->insert(5, document->page(1)); });
+    expectInvalidPageException([&] { document->remove(0); });
+    expectInvalidPageException([&] { document->remove(4); });
+    expectInvalidPageException([&] { document->exchange(1, 4); });
+    EXPECT_EQ(document->pageCount(), 3u) << "nothing changed";
+    document->insert(1, nullptr);
+    document->insert(1, document->page(9));
+    EXPECT_EQ(document->pageCount(), 3u) << "no page or an invalid page: nothing";
+    document->insert(2, document->page(1));
+    EXPECT_EQ(document->pageCount(), 4u) << "a page of the same document is duplicated";
+    EXPECT_EQ(document->page(2)->text(), document->page(1)->text());
+}
+
+TEST(PdfDocument, WritingReportsFailure)
+{
+    PdfFolder folder;
+    const auto document = open(folder.drawn());
+    EXPECT_FALSE(document->writeToFile(FolderItem()));
+    EXPECT_EQ(document->error(), 1001);
+    EXPECT_FALSE(document->writeToFile(FolderItem(folder.path(QStringLiteral("no/such/folder/x.pdf")))));
+    EXPECT_EQ(document->error(), 1002);
+    document->serialize(FolderItem(folder.path(QStringLiteral("ok.pdf"))));
+    EXPECT_EQ(document->error(), 0);
+    EXPECT_EQ(pdfinfoField(folder.path(QStringLiteral("ok.pdf")), QStringLiteral("Pages")), QStringLiteral("3"));
+}
+
+TEST(PdfDocument, OnePageDocumentKeepsThePage)
+{
+    PdfFolder folder;
+    const auto document = open(folder.drawn());
+    const auto single = document->page(2)->toPDFDocument();
+    ASSERT_TRUE(single && single->isValid());
+    EXPECT_TRUE(single->file().isNull());
+    EXPECT_EQ(single->pageCount(), 1u);
+    EXPECT_EQ(single->page(1)->text(), QStringLiteral("Second page")) << "fonts and text came along";
+    const QString out = folder.path(QStringLiteral("single.pdf"));
+    ASSERT_TRUE(single->writeToFile(FolderItem(out)));
+    EXPECT_TRUE(qpdfChecks(out));
+    EXPECT_EQ(pdfinfoField(out, QStringLiteral("Pages")), QStringLiteral("1"));
+    EXPECT_EQ(document->pageCount(), 3u);
+    EXPECT_FALSE(document->page(9)->toPDFDocument());
+}
