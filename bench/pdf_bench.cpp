@@ -5,6 +5,7 @@
 //   opening plus page 1 at 150 dpi no slower than pdftoppm -f 1 -l 1 -r 150 -png;
 //   pages 1 to 50 at 100 dpi at least at pdftoppm's pages per second.
 
+#include "core/ToolRunner.h"
 #include "ebook/pdf/ZNTPDFDocument.h"
 
 #include <QElapsedTimer>
@@ -12,7 +13,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -54,14 +54,11 @@ void writeDocument(const QString& path)
 
 bool runTool(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral("pdftoppm"), arguments);
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    ToolRequest request;
+    request.tool = QStringLiteral("pdftoppm");
+    request.arguments = arguments;
+    request.timeoutMs = 120000;
+    return ToolRunner().run(request).succeeded();
 }
 
 void keepBest(double& best, const QElapsedTimer& timer)

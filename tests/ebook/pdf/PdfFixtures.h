@@ -3,6 +3,7 @@
 // against (run with an argument list and a time-out). Shared by the PDF
 // tests and the view tests.
 
+#include "core/ToolRunner.h"
 #include "support/TestSupport.h"
 
 #include <QColor>
@@ -12,7 +13,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -21,16 +21,13 @@ namespace pdftest {
 // Runs a tool; its standard output, or none when it failed or took too long.
 inline std::optional<QByteArray> runTool(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished(1000);
+    ToolRequest request;
+    request.tool = program;
+    request.arguments = arguments;
+    const ToolResult result = ToolRunner().run(request);
+    if (!result.succeeded())
         return std::nullopt;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return process.readAllStandardOutput();
+    return result.standardOutput;
 }
 
 // "Pages:", "Title:" ... of pdfinfo, the value trimmed.
