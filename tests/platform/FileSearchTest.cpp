@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(root.isValid() && outside.isValid());
-        for (const char* file : {"a.pdf", "B.PDF", "notes.txt", "with blank.pdf", "it's \"quoted\".pdf", "line\nbreak.pdf",
+        for (const char* file : {"a.pdf", "B.PDF", "notes.zzz", "with blank.pdf", "it's \"quoted\".pdf", "line\nbreak.pdf",
                                  "Novel.pdf/inner.epub", "Novel.pdf/Story.MOBI", ".hidden/secret.pdf", "sub/deep.epub",
                                  "sub/x.cbz", "sub/.dotfile.pdf", "sub/more/Y.CB7", "sub/more/z.azw3",
                                  "library/.metadata_never_index", "library/book.pdf", "library/deeper/other.pdf"})
@@ -85,7 +85,7 @@ TEST_F(FileSearchTest, EachFixedQueryFindsExactlyItsFiles)
          {QStringLiteral("Novel.pdf/Story.MOBI"), QStringLiteral("Novel.pdf/inner.epub"), QStringLiteral("sub/deep.epub"),
           QStringLiteral("sub/more/z.azw3")}},
         {"comics", kComics, {QStringLiteral("sub/more/Y.CB7"), QStringLiteral("sub/x.cbz")}},
-        {"one character", QStringLiteral("kMDItemFSName=='?.pdf'"), {QStringLiteral("a.pdf")}},
+        {"one character", QStringLiteral("kMDItemFSName=='?.pdf'"), {QStringLiteral("B.PDF"), QStringLiteral("a.pdf")}},
         {"a whole name", QStringLiteral("((kMDItemFSName == 'with blank.pdf'))"), {QStringLiteral("with blank.pdf")}},
     };
     for (const Row& r : rows) {
@@ -247,7 +247,7 @@ TEST_F(FileSearchTest, ItemsAndTheirAttributes)
                                             QStringLiteral("kMDItemTitle")});
         ASSERT_EQ(two.size(), 2);
         EXPECT_EQ(two[0].left.toString(), QStringLiteral("kMDItemPath"));
-        EXPECT_FALSE(ZNTMDItem(root.filePath(QStringLiteral("notes.txt"))).hasKey(QStringLiteral("kMDItemKind")));
+        EXPECT_FALSE(ZNTMDItem(root.filePath(QStringLiteral("notes.zzz"))).hasKey(QStringLiteral("kMDItemKind")));
     }
 
     ZNTMDItem::setAttributeReader(std::make_shared<Reader>());

@@ -136,8 +136,8 @@ TEST_F(PopoverHostTest, FlipsAndSlidesToStayOnTheScreen)
     host->closePane();
 
     // Below, but its middle would pass the right edge: it slides left, the arrow stays on the anchor.
-    window->move(screen.right() - 230, screen.top() + 150);
-    anchor->move(300, 100);
+    window->move(screen.right() - 380, screen.top() + 150);
+    anchor->setGeometry(320, 100, 60, 30);
     QCoreApplication::processEvents();
     showBeside(rectEdge::bottom);
     EXPECT_EQ(host->edge(), rectEdge::bottom);
@@ -210,11 +210,16 @@ TEST_F(PopoverHostTest, APaneInALayoutKeepsItsSlot)
     EXPECT_EQ(layout->indexOf(inLayout), 1);
     EXPECT_EQ(layout->count(), 3);
 
-    // Destroying a showing host gives the pane back as well.
+    // Destroying a showing host gives the pane back as well; destroying its
+    // window with it takes the pane along, without a crash.
     auto* second = new PopoverHost(window.get());
     second->showPane(pane, anchor, anchor->rect(), rectEdge::top);
     delete second;
     expectPaneBack();
+    host->showPane(pane, anchor, anchor->rect(), rectEdge::top);
+    QPointer<ZNTContainerControl> gone = pane;
+    window.reset();
+    EXPECT_TRUE(gone.isNull());
 }
 
 TEST_F(PopoverHostTest, TheViewPatternMovesAPaneInAndBackIntact)

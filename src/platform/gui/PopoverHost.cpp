@@ -50,6 +50,16 @@ int pp_overflow(const QRect& rect, const QRect& screen, rectEdge edge)
     return qMax(0, screen.left() - rect.left()) + qMax(0, rect.right() - screen.right());
 }
 
+// Whether object is root or lies below it, across window boundaries.
+bool pp_within(const QObject* object, const QObject* root)
+{
+    for (; object; object = object->parent()) {
+        if (object == root)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 PopoverHost::PopoverHost(QWidget* parent)
@@ -61,6 +71,15 @@ PopoverHost::PopoverHost(QWidget* parent)
 PopoverHost::~PopoverHost()
 {
     qApp->removeEventFilter(this);
+    // While a parent deletes its children it has already let go of this one.
+    // The pane's home may be dying with that parent then: the pane goes with
+    // the host rather than into a widget that is being destroyed.
+    QWidget* parent = parentWidget();
+    if (parent && !parent->children().contains(this) && mPlace.parent
+        && (pp_within(mPlace.parent, parent) || pp_within(parent, mPlace.parent))) {
+        mPane = nullptr;
+        return;
+    }
     pp_returnPane();
 }
 

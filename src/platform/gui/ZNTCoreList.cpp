@@ -33,8 +33,10 @@ public:
         mList->onCellBackgroundPaint(g, index.row(), index.column());
         painter->restore();
 
+        // Neither the selection nor the focus colours the row: a list that
+        // shows them paints them in its background hook.
         QStyleOptionViewItem cell(option);
-        cell.state &= ~QStyle::State_Selected;
+        cell.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
         QStyledItemDelegate::paint(painter, cell, index);
     }
 
@@ -101,7 +103,6 @@ ZNTCoreList::ZNTCoreList(QWidget* parent) : QTreeView(parent)
     setItemsExpandable(false);
     setIndentation(0);
     setUniformRowHeights(true); // rows of one height: 100,000 of them lay out at once
-    setAllColumnsShowFocus(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);

@@ -197,8 +197,9 @@ int drawMultiLineStringShape(GraphicsContext& g, const StringShape& shape, const
         line.anchor.ry() += lineHeight;
     }
     line.draw(g.painter);
-    const QRect last = metrics.boundingRect(QRect(0, 0, qMax(1, width), 1 << 20), Qt::TextWordWrap, line.text);
-    return int(line.anchor.y()) + last.height();
+    // The last line never wraps at the box width (its words fit, or it is one
+    // word that cannot break): its height is one line's.
+    return int(line.anchor.y()) + lineHeight;
 }
 
 } // namespace ZNTGUIUtilities

@@ -269,15 +269,15 @@ bool ZNTMDQuery::run()
     if (mmSearchScopes.isEmpty())
         roots.append(QDir::homePath());
     mWalk = std::make_shared<Walk>();
+    mmRunning = true;
     if (mmSynchronous) {
-        pp_walk(roots, mMatcher->names, mWalk.get(), mFolderHook);
+        pp_walk(roots, mMatcher->names, mWalk.get(), mFolderHook); // a stop() from the hook clears the flag
     } else {
         // The thread holds its own references: the walk state and the matcher.
         mThread = std::thread([walk = mWalk, matcher = mMatcher, roots, hook = mFolderHook] {
             pp_walk(roots, matcher->names, walk.get(), hook);
         });
     }
-    mmRunning = true;
     return mmRunning;
 }
 
