@@ -384,3 +384,25 @@ TEST_F(CoreListTest, ARowModelOfTheSubclassAnswersOnDemand)
     EXPECT_LT(model->asked, 1000);
     EXPECT_EQ(list->itemAtXY(overCell(2, 1)).toInt(), 20);
 }
+
+TEST_F(CoreListTest, RowsArriveOneByOneOrAtOnce)
+{
+    ZNTCoreListModel* store = list->rows();
+    EXPECT_EQ(store->addRow({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("extra")},
+                            QStringLiteral("tag")),
+              0);
+    store->addRows({{QStringLiteral("d")}, {QStringLiteral("e"), QStringLiteral("f")}});
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(store->cell(0, 2), QStringLiteral("c"));
+    EXPECT_EQ(store->data(store->index(0, 3)), QVariant()) << "three columns: the fourth text is dropped";
+    EXPECT_EQ(store->rowTag(0).toString(), QStringLiteral("tag"));
+    EXPECT_EQ(store->cell(2, 1), QStringLiteral("f"));
+    EXPECT_EQ(store->cell(1, 1), QString());
+    EXPECT_FALSE(store->rowTag(1).isValid());
+    store->setCell(1, 2, QStringLiteral("g"));
+    EXPECT_EQ(store->cell(1, 2), QStringLiteral("g"));
+    EXPECT_FALSE(store->cellCheck(1, 0));
+    store->setCellTag(1, 2, 7);
+    EXPECT_EQ(store->cellTag(1, 2).toInt(), 7);
+    EXPECT_FALSE(store->cellTag(1, 1).isValid());
+}

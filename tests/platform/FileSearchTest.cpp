@@ -29,7 +29,8 @@ protected:
         for (const char* file : {"a.pdf", "B.PDF", "notes.zzz", "with blank.pdf", "it's \"quoted\".pdf", "line\nbreak.pdf",
                                  "Novel.pdf/inner.epub", "Novel.pdf/Story.MOBI", ".hidden/secret.pdf", "sub/deep.epub",
                                  "sub/x.cbz", "sub/.dotfile.pdf", "sub/more/Y.CB7", "sub/more/z.azw3",
-                                 "library/.metadata_never_index", "library/book.pdf", "library/deeper/other.pdf"})
+                                 "library/.metadata_never_index", "library/book.pdf", "library/deeper/other.pdf",
+                                 "intl/\xC3\x9C" "ber.pdf", "intl/\xC3\xA9.epub"})
             make(root.path(), QString::fromUtf8(file));
         make(outside.path(), QStringLiteral("outside.pdf"));
         link(root.path(), root.filePath(QStringLiteral("sub/more/loop")));
@@ -79,13 +80,18 @@ TEST_F(FileSearchTest, EachFixedQueryFindsExactlyItsFiles)
     struct Row { const char* why; QString text; QStringList expected; };
     const Row rows[] = {
         {"PDF", kPdf,
-         {QStringLiteral("B.PDF"), QStringLiteral("a.pdf"), QStringLiteral("it's \"quoted\".pdf"),
+         {QStringLiteral("B.PDF"), QStringLiteral("a.pdf"), QString::fromUtf8("intl/\xC3\x9C" "ber.pdf"),
+          QStringLiteral("it's \"quoted\".pdf"),
           QStringLiteral("line\nbreak.pdf"), QStringLiteral("sub/.dotfile.pdf"), QStringLiteral("with blank.pdf")}},
         {"e-books", kEBooks,
-         {QStringLiteral("Novel.pdf/Story.MOBI"), QStringLiteral("Novel.pdf/inner.epub"), QStringLiteral("sub/deep.epub"),
+         {QStringLiteral("Novel.pdf/Story.MOBI"), QStringLiteral("Novel.pdf/inner.epub"),
+          QString::fromUtf8("intl/\xC3\xA9.epub"), QStringLiteral("sub/deep.epub"),
           QStringLiteral("sub/more/z.azw3")}},
         {"comics", kComics, {QStringLiteral("sub/more/Y.CB7"), QStringLiteral("sub/x.cbz")}},
         {"one character", QStringLiteral("kMDItemFSName=='?.pdf'"), {QStringLiteral("B.PDF"), QStringLiteral("a.pdf")}},
+        {"a letter beyond ASCII, in either case", QString::fromUtf8("kMDItemFSName == '\xC3\xBC" "ber.PDF'"),
+         {QString::fromUtf8("intl/\xC3\x9C" "ber.pdf")}},
+        {"one character of two bytes", QStringLiteral("kMDItemFSName == '?.epub'"), {QString::fromUtf8("intl/\xC3\xA9.epub")}},
         {"a whole name", QStringLiteral("((kMDItemFSName == 'with blank.pdf'))"), {QStringLiteral("with blank.pdf")}},
     };
     for (const Row& r : rows) {
@@ -189,7 +195,7 @@ TEST_F(FileSearchTest, RunStatesAndIndexes)
     EXPECT_TRUE(query.run());
     while (query.isRunning())
         QThread::yieldCurrentThread();
-    EXPECT_EQ(query.count(), 6);
+    EXPECT_EQ(query.count(), 7);
 }
 
 TEST_F(FileSearchTest, StopKeepsWhatWasFound)
@@ -214,7 +220,7 @@ TEST_F(FileSearchTest, StopKeepsWhatWasFound)
     async.run();
     async.stop();
     EXPECT_FALSE(async.isRunning());
-    EXPECT_LE(async.count(), 6);
+    EXPECT_LE(async.count(), 7);
     for (qint64 i = 0; i < async.count(); ++i)
         EXPECT_TRUE(async.item(i)->path().endsWith(QStringLiteral("pdf"), Qt::CaseInsensitive));
 }

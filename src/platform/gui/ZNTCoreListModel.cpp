@@ -17,37 +17,24 @@ bool ZNTCoreListModel::pp_valid(int row, int column) const
     return row >= 0 && row < mRows.size() && column >= 0 && column < mColumns;
 }
 
-ZNTCoreListModel::Cell& ZNTCoreListModel::pp_cell(int row, int column)
-{
-    QList<Cell>& cells = mRows[row].cells;
-    if (cells.size() <= column)
-        cells.resize(column + 1);
-    return cells[column];
-}
-
 QVariant ZNTCoreListModel::data(const QModelIndex& index, int role) const
 {
-    if (!pp_valid(index.row(), index.column()))
+    const int column = index.column();
+    if (!pp_valid(index.row(), column))
         return {};
     const Row& row = mRows[index.row()];
-    if (role == RowTagRole)
-        return row.tag;
-    if (index.column() >= row.cells.size()) {
-        if (role == Qt::CheckStateRole && columnType(index.column()) == ColumnType::checkBox)
-            return Qt::Unchecked;
-        return (role == Qt::DisplayRole || role == Qt::EditRole) ? QVariant(QString()) : QVariant();
-    }
-    const Cell& cell = row.cells[index.column()];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return cell.text;
+        return row.texts.value(column);
     case Qt::CheckStateRole:
-        if (columnType(index.column()) != ColumnType::checkBox)
+        if (columnType(column) != ColumnType::checkBox)
             return {};
-        return cell.checked ? Qt::Checked : Qt::Unchecked;
+        return row.checks.value(column, false) ? Qt::Checked : Qt::Unchecked;
     case CellTagRole:
-        return cell.tag;
+        return row.cellTags.value(column);
+    case RowTagRole:
+        return row.tag;
     default:
         return {};
     }
@@ -57,19 +44,27 @@ bool ZNTCoreListModel::setData(const QModelIndex& index, const QVariant& value, 
 {
     if (!pp_valid(index.row(), index.column()))
         return false;
+    Row& row = mRows[index.row()];
+    const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        pp_cell(index.row(), index.column()).text = value.toString();
+        if (row.texts.size() <= column)
+            row.texts.resize(column + 1);
+        row.texts[column] = value.toString();
         break;
     case Qt::CheckStateRole:
-        pp_cell(index.row(), index.column()).checked = value.toInt() == Qt::Checked;
+        if (row.checks.size() <= column)
+            row.checks.resize(column + 1, false);
+        row.checks[column] = value.toInt() == Qt::Checked;
         break;
     case CellTagRole:
-        pp_cell(index.row(), index.column()).tag = value;
+        if (row.cellTags.size() <= column)
+            row.cellTags.resize(column + 1);
+        row.cellTags[column] = value;
         break;
     case RowTagRole:
-        mRows[index.row()].tag = value;
+        row.tag = value;
         break;
     default:
         return false;
@@ -143,16 +138,22 @@ ZNTCoreListModel::ColumnType ZNTCoreListModel::columnType(int column) const
 int ZNTCoreListModel::addRow(const QStringList& texts, const QVariant& rowTag)
 {
     const int row = int(mRows.size());
-    Row added;
-    const int cells = qMin(int(texts.size()), mColumns);
-    added.cells.resize(cells);
-    for (int i = 0; i < cells; ++i)
-        added.cells[i].text = texts[i];
-    added.tag = rowTag;
     beginInsertRows({}, row, row);
-    mRows.append(std::move(added));
+    mRows.append(Row{texts.size() > mColumns ? texts.first(mColumns) : texts, rowTag, {}, {}});
     endInsertRows();
     return row;
+}
+
+void ZNTCoreListModel::addRows(const QList<QStringList>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int first = int(mRows.size());
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    mRows.reserve(mRows.size() + rows.size());
+    for (const QStringList& texts : rows)
+        mRows.append(Row{texts.size() > mColumns ? texts.first(mColumns) : texts, {}, {}, {}});
+    endInsertRows();
 }
 
 void ZNTCoreListModel::clear()
@@ -176,9 +177,7 @@ void ZNTCoreListModel::setCell(int row, int column, const QString& text)
 
 bool ZNTCoreListModel::cellCheck(int row, int column) const
 {
-    if (!pp_valid(row, column) || column >= mRows[row].cells.size())
-        return false;
-    return mRows[row].cells[column].checked;
+    return pp_valid(row, column) && mRows[row].checks.value(column, false);
 }
 
 void ZNTCoreListModel::setCellCheck(int row, int column, bool checked)

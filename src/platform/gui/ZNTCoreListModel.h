@@ -12,6 +12,18 @@
 #include <QStringList>
 #include <QVariant>
 
+// One row of the store. Texts are kept as the caller's list (no copy per
+// cell: 100,000 rows arrive fast); tags and check boxes take room only once
+// the row has one.
+struct ZNTCoreListRow {
+    QStringList texts;
+    QVariant tag;
+    QList<QVariant> cellTags; // empty, or as long as the row's tagged columns
+    QList<bool> checks;       // empty, or as long as the row's checked columns
+};
+// Moved as bytes when the store grows.
+Q_DECLARE_TYPEINFO(ZNTCoreListRow, Q_RELOCATABLE_TYPE);
+
 class ZNTCoreListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -40,6 +52,8 @@ public:
 
     // Appends a row with these cell texts (extra texts are dropped); its index.
     int addRow(const QStringList& texts, const QVariant& rowTag = {});
+    // Appends many rows in one insertion (a whole list filled at once).
+    void addRows(const QList<QStringList>& rows);
     void clear();
 
     QString cell(int row, int column) const;
@@ -52,18 +66,9 @@ public:
     void setRowTag(int row, const QVariant& tag);
 
 private:
-    struct Cell {
-        QString text;
-        QVariant tag;
-        bool checked = false;
-    };
-    struct Row {
-        QList<Cell> cells; // as many as the row was given; the rest are empty
-        QVariant tag;
-    };
+    using Row = ZNTCoreListRow;
 
     bool pp_valid(int row, int column) const;
-    Cell& pp_cell(int row, int column); // grows the row to the column; requires pp_valid
 
     QList<Row> mRows;
     int mColumns = 1;

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 
@@ -103,7 +104,68 @@ QString pp_globPattern(const QString& glob)
 
 struct ZNTMDQuery::Matcher {
     QRegularExpression names;
+    // The globs in small letters, when all of them are ASCII: then a name's
+    // bytes are matched as they are read, without decoding each name.
+    QList<QByteArray> asciiGlobs;
 };
+
+namespace {
+
+char pp_lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+}
+
+// One UTF-8 character further.
+const char* pp_nextChar(const char* s)
+{
+    ++s;
+    while ((*s & 0xC0) == 0x80)
+        ++s;
+    return s;
+}
+
+// Whether the whole name matches the glob ('*' any run, '?' one character),
+// ASCII letters without regard to case. Both end in NUL.
+bool pp_asciiGlob(const char* name, const char* glob)
+{
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name) {
+        if (*glob == '?') {
+            name = pp_nextChar(name);
+            ++glob;
+        } else if (*glob == '*') {
+            star = ++glob;
+            resume = name;
+        } else if (*glob && pp_lower(*name) == *glob) {
+            ++name;
+            ++glob;
+        } else if (star) {
+            glob = star;
+            resume = pp_nextChar(resume);
+            name = resume;
+        } else {
+            return false;
+        }
+    }
+    while (*glob == '*')
+        ++glob;
+    return *glob == 0;
+}
+
+bool pp_matches(const char* name, const QRegularExpression& names, const QList<QByteArray>& asciiGlobs)
+{
+    if (asciiGlobs.isEmpty())
+        return names.match(QFile::decodeName(name)).hasMatch();
+    for (const QByteArray& glob : asciiGlobs) {
+        if (pp_asciiGlob(name, glob.constData()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 // What a walk shares with the query: its results and its two flags.
 struct ZNTMDQuery::Walk {
@@ -116,7 +178,7 @@ struct ZNTMDQuery::Walk {
 // Depth first from each root, each folder once (by device and inode, so
 // overlapping scopes do not repeat a folder). Links are never followed:
 // entries are typed without following them.
-void ZNTMDQuery::pp_walk(const QStringList& roots, const QRegularExpression& names, Walk* walk,
+void ZNTMDQuery::pp_walk(const QStringList& roots, const Matcher& matcher, Walk* walk,
                          const std::function<void(const QString&)>& hook)
 {
     std::set<std::pair<dev_t, ino_t>> seen;
@@ -157,7 +219,7 @@ void ZNTMDQuery::pp_walk(const QStringList& roots, const QRegularExpression& nam
                 if (name[0] != '.')
                     subfolders.push_back(folder + '/' + name);
             } else if (type == DT_REG) {
-                if (names.match(QFile::decodeName(name)).hasMatch())
+                if (pp_matches(name, matcher.names, matcher.asciiGlobs))
                     found.append(QFile::decodeName(folder + '/' + name));
             }
         }
@@ -235,6 +297,13 @@ void ZNTMDQuery::setQuery(const QString& text)
     matcher->names.optimize();
     if (!matcher->names.isValid())
         throw ZNTCoreLib::ZNTException(-50, kMalformed, this);
+    const bool ascii = std::all_of(globs.cbegin(), globs.cend(), [](const QString& glob) {
+        return std::all_of(glob.cbegin(), glob.cend(), [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x80; });
+    });
+    if (ascii) {
+        for (const QString& glob : globs)
+            matcher->asciiGlobs.append(glob.toLatin1().toLower());
+    }
     mMatcher = std::move(matcher);
     mText = text;
 }
@@ -271,11 +340,11 @@ bool ZNTMDQuery::run()
     mWalk = std::make_shared<Walk>();
     mmRunning = true;
     if (mmSynchronous) {
-        pp_walk(roots, mMatcher->names, mWalk.get(), mFolderHook); // a stop() from the hook clears the flag
+        pp_walk(roots, *mMatcher, mWalk.get(), mFolderHook); // a stop() from the hook clears the flag
     } else {
         // The thread holds its own references: the walk state and the matcher.
         mThread = std::thread([walk = mWalk, matcher = mMatcher, roots, hook = mFolderHook] {
-            pp_walk(roots, matcher->names, walk.get(), hook);
+            pp_walk(roots, *matcher, walk.get(), hook);
         });
     }
     return mmRunning;

@@ -29,7 +29,6 @@
 #include "platform/spotlight/ZNTMDItem.h"
 
 #include <QList>
-#include <QRegularExpression>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -72,7 +71,7 @@ private:
     struct Matcher;
     struct Walk;
 
-    static void pp_walk(const QStringList& roots, const QRegularExpression& names, Walk* walk,
+    static void pp_walk(const QStringList& roots, const Matcher& matcher, Walk* walk,
                         const std::function<void(const QString&)>& hook);
     void pp_endWalk(); // stops a running walk and waits for its thread
     void pp_clear();
