@@ -57,7 +57,7 @@ function(fv_define_tests testroot)
         target_link_libraries(${name} PRIVATE ${lib} fv_test_support GTest::gtest GTest::gmock)
         fv_needs_gui(${lib} gui)
         if(gui)
-            target_link_libraries(${name} PRIVATE Qt6::Widgets)
+            target_link_libraries(${name} PRIVATE Qt6::Widgets Qt6::Test)
             target_compile_definitions(${name} PRIVATE FV_TEST_GUI=1)
         endif()
         # The program's services (tests/support/TestServices.cpp): the Qt

@@ -8,8 +8,8 @@
 #include "model/book/AppBookOwnerLibrary.h"
 #include "model/book/AppListItemGenericCover.h"
 #include "model/book/AppModelEnvironment.h"
+#include "platform/gui/ZNTGUIUtilities.h"
 
-#include <QFontMetrics>
 #include <QPainter>
 
 namespace {
@@ -29,46 +29,18 @@ QImage pp_fitted(const QImage& icon, const std::optional<QSize>& size)
     return ZNTCoreLib::zntPictureScaled(icon, size->width(), size->height());
 }
 
-// One block of text wrapped at blanks to the rectangle's width, each line
-// centred on the rectangle's middle, the first baseline at top + ascent.
-// Returns the y just below the last line; 0 when nothing is drawn. The
-// rectangle's height is not used: a long block runs on below it.
-int pp_drawMultiLineText(QPainter& painter, const QString& text, const QRect& rect)
+// The look of one block of text on a default cover; bold in every block.
+ZNTGUIUtilities::StringShape pp_shape(const QString& text, int size, bool italic, const QColor& colour, qreal opacity)
 {
-    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
-    if (words.isEmpty())
-        return 0;
-    const QFontMetrics metrics(painter.font());
-    QStringList lines;
-    QString line;
-    for (const QString& word : words) {
-        const QString candidate = line.isEmpty() ? word : line + u' ' + word;
-        if (!line.isEmpty() && metrics.horizontalAdvance(candidate) > rect.width()) {
-            lines.append(line);
-            line = word;
-        } else {
-            line = candidate;
-        }
-    }
-    lines.append(line);
-    int y = rect.top() + metrics.ascent();
-    const qreal middle = rect.left() + rect.width() / 2.0;
-    for (const QString& l : lines) {
-        painter.drawText(QPointF(middle - metrics.horizontalAdvance(l) / 2.0, y), l);
-        y += metrics.height();
-    }
-    return y - metrics.ascent();
-}
-
-void pp_setShape(QPainter& painter, int size, bool italic, const QColor& colour, qreal opacity)
-{
-    QFont font(QStringLiteral("System"));
-    font.setPixelSize(size);
-    font.setBold(true);
-    font.setItalic(italic);
-    painter.setFont(font);
-    painter.setPen(colour);
-    painter.setOpacity(opacity);
+    ZNTGUIUtilities::StringShape shape;
+    shape.text = text;
+    shape.fontName = QStringLiteral("System");
+    shape.size = size;
+    shape.bold = true;
+    shape.italic = italic;
+    shape.fillColor = colour;
+    shape.fillOpacity = opacity;
+    return shape;
 }
 
 // The extensions of a type of the file-type table, which the application
@@ -167,21 +139,22 @@ QImage AppBook::bookCoverDefault(AppBook* book)
 
     QPainter painter(&out);
     painter.drawImage(QPoint(0, 0), background);
-    pp_setShape(painter, 28, false, coverTemplate.titleColor(), 0.8);
-    const int y1 = pp_drawMultiLineText(painter, book->mBook->title(), active);
+    ZNTGUIUtilities::GraphicsContext g{painter, out.size()};
+    using ZNTGUIUtilities::drawMultiLineStringShape;
+    const int y1 = drawMultiLineStringShape(
+        g, pp_shape(book->mBook->title(), 28, false, coverTemplate.titleColor(), 0.8), active);
 
     const QStringList authors = book->mBook->authors();
     const QString authorText = authors.size() > 5 ? authors.first() + QStringLiteral(", et al.")
                                                   : authors.join(QStringLiteral(", "));
-    pp_setShape(painter, 20, true, coverTemplate.authorColor(), 0.9);
-    const int y2 = pp_drawMultiLineText(
-        painter, authorText, QRect(active.left(), y1 + 40, active.width(), active.height() - (y1 + 40)));
+    const int y2 = drawMultiLineStringShape(
+        g, pp_shape(authorText, 20, true, coverTemplate.authorColor(), 0.9),
+        QRect(active.left(), y1 + 40, active.width(), active.height() - (y1 + 40)));
 
     const QString publisher = book->mBook->publisher();
     if (!publisher.isEmpty()) {
-        pp_setShape(painter, 16, true, coverTemplate.publisherColor(), 0.9);
-        pp_drawMultiLineText(painter, publisher,
-                             QRect(active.left(), y2 + 60, active.width(), active.height() - (y2 + 60)));
+        drawMultiLineStringShape(g, pp_shape(publisher, 16, true, coverTemplate.publisherColor(), 0.9),
+                                 QRect(active.left(), y2 + 60, active.width(), active.height() - (y2 + 60)));
     }
     painter.end();
     return out;

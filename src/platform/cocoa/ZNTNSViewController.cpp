@@ -1,0 +1,11 @@
+#include "platform/cocoa/ZNTNSViewController.h"
+
+namespace ZNTCocoaGUICoreLib {
+
+void ZNTNSViewController::setView(const ZNTNSView& view)
+{
+    mView = view;
+    mWidget = view.widget();
+}
+
+} // namespace ZNTCocoaGUICoreLib

@@ -1,0 +1,3 @@
+#include "platform/gui/ZNTContainerControl.h"
+
+ZNTContainerControl::ZNTContainerControl(QWidget* parent) : QWidget(parent) {}

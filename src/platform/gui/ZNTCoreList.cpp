@@ -1,0 +1,518 @@
+#include "platform/gui/ZNTCoreList.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+
+const QColor kOpaqueBlack(0, 0, 0);
+const QColor kDefaultOdd(0xFF, 0xFF, 0xFF);
+const QColor kDefaultEven(0xF0, 0xF4, 0xF9);
+
+} // namespace
+
+// Paints the row colour and the list's background hook under Qt's own cell
+// painting, and leaves check boxes and the end of edits to the list.
+class ZNTCoreListDelegate : public QStyledItemDelegate {
+public:
+    explicit ZNTCoreListDelegate(ZNTCoreList* list) : QStyledItemDelegate(list), mList(list) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        painter->setClipRect(option.rect, Qt::IntersectClip);
+        painter->translate(option.rect.topLeft());
+        // The row colour spans the list's width at the default row height;
+        // the clip keeps it to this cell. Selection does not change it.
+        const QColor colour = index.row() % 2 == 0 ? mList->mRowEvenColor : mList->mRowOddColor;
+        painter->fillRect(QRect(0, 0, mList->width(), pp_rowHeight(option)), colour);
+        ZNTGUIUtilities::GraphicsContext g{*painter, option.rect.size()};
+        mList->onCellBackgroundPaint(g, index.row(), index.column());
+        painter->restore();
+
+        // Neither the selection nor the focus colours the row: a list that
+        // shows them paints them in its background hook.
+        QStyleOptionViewItem cell(option);
+        cell.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        QStyledItemDelegate::paint(painter, cell, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (mList->mDefaultRowHeight > 0)
+            size.setHeight(mList->mDefaultRowHeight);
+        return size;
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        mList->pp_cellAction(index.row(), index.column(), Qt::NoModifier);
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            return false; // the list toggles clicked check boxes itself
+        case QEvent::KeyPress: {
+            // Space toggles the current cell's check box: a cell action too.
+            const auto modifiers = static_cast<QKeyEvent*>(event)->modifiers();
+            if (!QStyledItemDelegate::editorEvent(event, model, option, index))
+                return false;
+            mList->pp_cellAction(index.row(), index.column(), modifiers);
+            return true;
+        }
+        default:
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        }
+    }
+
+    QRect checkBoxRect(const QModelIndex& index) const
+    {
+        if (!index.isValid() || !(index.flags() & Qt::ItemIsUserCheckable))
+            return {};
+        QStyleOptionViewItem option;
+        option.initFrom(mList->viewport());
+        option.rect = mList->visualRect(index);
+        option.state |= QStyle::State_Enabled;
+        initStyleOption(&option, index);
+        return mList->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, mList);
+    }
+
+private:
+    int pp_rowHeight(const QStyleOptionViewItem& option) const
+    {
+        return mList->mDefaultRowHeight > 0 ? mList->mDefaultRowHeight : option.rect.height();
+    }
+
+    ZNTCoreList* mList;
+};
+
+ZNTCoreList::ZNTCoreList(QWidget* parent) : QTreeView(parent)
+{
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setIndentation(0);
+    setUniformRowHeights(true); // rows of one height: 100,000 of them lay out at once
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setItemDelegate(new ZNTCoreListDelegate(this));
+    mDefaultModel = new ZNTCoreListModel(this);
+    setModel(mDefaultModel);
+}
+
+ZNTCoreListModel* ZNTCoreList::rows() const
+{
+    return qobject_cast<ZNTCoreListModel*>(model());
+}
+
+void ZNTCoreList::setRowModel(QAbstractItemModel* model)
+{
+    if (model && !model->parent())
+        model->setParent(this);
+    setModel(model);
+}
+
+void ZNTCoreList::setModel(QAbstractItemModel* model)
+{
+    QTreeView::setModel(model);
+    pp_connectModel();
+    pp_selectionMayHaveChanged();
+}
+
+void ZNTCoreList::pp_connectModel()
+{
+    if (!model() || !selectionModel())
+        return;
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ZNTCoreList::pp_selectionMayHaveChanged, Qt::UniqueConnection);
+    // Removing rows or resetting the model drops selected rows without a
+    // selection signal.
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, &ZNTCoreList::pp_selectionMayHaveChanged,
+            Qt::UniqueConnection);
+    connect(model(), &QAbstractItemModel::modelReset, this, &ZNTCoreList::pp_selectionMayHaveChanged,
+            Qt::UniqueConnection);
+    connect(model(), &QAbstractItemModel::layoutChanged, this, &ZNTCoreList::pp_selectionMayHaveChanged,
+            Qt::UniqueConnection);
+}
+
+void ZNTCoreList::setRowOddColor(const QColor& colour)
+{
+    mRowOddColor = colour;
+    viewport()->update();
+}
+
+void ZNTCoreList::setRowEvenColor(const QColor& colour)
+{
+    mRowEvenColor = colour;
+    viewport()->update();
+}
+
+void ZNTCoreList::setDefaultRowHeight(int height)
+{
+    mDefaultRowHeight = height;
+    scheduleDelayedItemsLayout();
+}
+
+ZNTCoreList::SelectionType ZNTCoreList::selectionType() const
+{
+    return selectionMode() == QAbstractItemView::SingleSelection ? SelectionType::single : SelectionType::multiple;
+}
+
+void ZNTCoreList::setSelectionType(SelectionType type)
+{
+    setSelectionMode(type == SelectionType::single ? QAbstractItemView::SingleSelection
+                                                   : QAbstractItemView::ExtendedSelection);
+}
+
+qint64 ZNTCoreList::count() const
+{
+    return model() ? model()->rowCount() : 0;
+}
+
+qint64 ZNTCoreList::activeItemIndex() const
+{
+    if (!selectionModel())
+        return -1;
+    qint64 lowest = -1;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        if (lowest < 0 || range.top() < lowest)
+            lowest = range.top();
+    }
+    return lowest;
+}
+
+qint64 ZNTCoreList::selectedCount() const
+{
+    const qint64 rows = count();
+    if (selectionType() == SelectionType::single) {
+        if (mRequiresSelection && rows > 0)
+            return 1;
+        return activeItemIndex() != -1 ? 1 : 0;
+    }
+    if (rows == 0 || activeItemIndex() == -1)
+        return 0;
+    // Ranges may overlap (one per column or per select call): merge them by row.
+    QList<std::pair<int, int>> spans;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        spans.append({range.top(), range.bottom()});
+    std::sort(spans.begin(), spans.end());
+    qint64 selected = 0;
+    int end = -1;
+    for (const auto& [top, bottom] : spans) {
+        const int from = qMax(top, end + 1);
+        if (bottom >= from)
+            selected += bottom - from + 1;
+        end = qMax(end, bottom);
+    }
+    return selected;
+}
+
+bool ZNTCoreList::isSelected(qint64 row) const
+{
+    return selectionModel() && selectionModel()->isRowSelected(int(row), QModelIndex());
+}
+
+void ZNTCoreList::setSelected(qint64 row, bool selected)
+{
+    if (!model() || row < 0 || row >= count())
+        return;
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::Rows;
+    if (!selected)
+        flags |= QItemSelectionModel::Deselect;
+    else if (selectionType() == SelectionType::single)
+        flags |= QItemSelectionModel::ClearAndSelect;
+    else
+        flags |= QItemSelectionModel::Select;
+    selectionModel()->select(model()->index(int(row), 0), flags);
+}
+
+void ZNTCoreList::removeAll()
+{
+    if (ZNTCoreListModel* store = rows())
+        store->clear();
+    else if (model() && count() > 0)
+        model()->removeRows(0, int(count()));
+}
+
+void ZNTCoreList::selectAll()
+{
+    if (selectionType() != SelectionType::multiple || count() == 0)
+        return;
+    const QItemSelection all(model()->index(0, 0), model()->index(int(count()) - 1, model()->columnCount() - 1));
+    selectionModel()->select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+QRect ZNTCoreList::frame() const
+{
+    return geometry();
+}
+
+void ZNTCoreList::setFrame(const QRect& frame)
+{
+    setGeometry(frame);
+}
+
+QModelIndex ZNTCoreList::pp_cellAt(const QPoint& listPos) const
+{
+    const QPoint inViewport = viewport()->mapFrom(this, listPos);
+    if (!viewport()->rect().contains(inViewport))
+        return {};
+    return indexAt(inViewport);
+}
+
+QRect ZNTCoreList::cellBoxForXY(const QPoint& point) const
+{
+    const QModelIndex cell = pp_cellAt(point);
+    if (!cell.isValid())
+        return QRect(0, 0, 0, 0);
+    const int rowHeight = mDefaultRowHeight > 0 ? mDefaultRowHeight : visualRect(cell).height();
+    const int firstVisible = qMax(0, indexAt(QPoint(0, 0)).row());
+    return QRect(header()->sectionPosition(cell.column()) - horizontalOffset(),
+                 (cell.row() - firstVisible) * rowHeight, columnWidth(cell.column()), rowHeight);
+}
+
+QVariant ZNTCoreList::itemAtXY(const QPoint& point) const
+{
+    const QModelIndex cell = pp_cellAt(point);
+    if (!cell.isValid())
+        return {};
+    const QVariant cellTag = cell.data(ZNTCoreListModel::CellTagRole);
+    if (cellTag.isValid())
+        return cellTag;
+    const QVariant rowTag = cell.data(ZNTCoreListModel::RowTagRole);
+    if (rowTag.isValid())
+        return rowTag;
+    return QVariant(cell.data(Qt::DisplayRole).toString());
+}
+
+QRect ZNTCoreList::testOnlyCheckBoxRect(int row, int column) const
+{
+    if (!model())
+        return {};
+    return static_cast<const ZNTCoreListDelegate*>(itemDelegate())->checkBoxRect(model()->index(row, column));
+}
+
+// ---- events ----
+
+void ZNTCoreList::onOpen()
+{
+    if (openHandler)
+        openHandler();
+}
+
+bool ZNTCoreList::onCellBackgroundPaint(ZNTGUIUtilities::GraphicsContext& g, qint64 row, qint64 column)
+{
+    return cellBackgroundPaintHandler ? cellBackgroundPaintHandler(g, row, column) : false;
+}
+
+bool ZNTCoreList::onKeyDown(const QString& key)
+{
+    return keyDownHandler ? keyDownHandler(key) : false;
+}
+
+void ZNTCoreList::onKeyAction(qint64 keyCode)
+{
+    if (keyActionHandler)
+        keyActionHandler(keyCode);
+}
+
+void ZNTCoreList::onCellAction(qint64 row, qint64 column)
+{
+    if (cellActionHandler)
+        cellActionHandler(row, column);
+}
+
+void ZNTCoreList::onCellCheckGlobalStatusChange(qint64 column, bool state)
+{
+    if (cellCheckGlobalStatusChangeHandler)
+        cellCheckGlobalStatusChangeHandler(column, state);
+}
+
+void ZNTCoreList::onKeyActionDelete()
+{
+    if (keyActionDeleteHandler)
+        keyActionDeleteHandler();
+}
+
+void ZNTCoreList::onCellCheckChangedStatusInRange(qint64 first, qint64 last, qint64 column, bool state)
+{
+    if (cellCheckChangedStatusInRangeHandler)
+        cellCheckChangedStatusInRangeHandler(first, last, column, state);
+}
+
+void ZNTCoreList::onChange()
+{
+    if (changeHandler)
+        changeHandler();
+}
+
+void ZNTCoreList::p_handleCheckStatus(qint64 first, qint64 last, qint64 column, bool state)
+{
+    const qint64 rows = count();
+    first = qMax<qint64>(first, 0);
+    last = qMin(last, rows - 1);
+    for (qint64 row = first; row <= last; ++row)
+        model()->setData(model()->index(int(row), int(column)), state ? Qt::Checked : Qt::Unchecked,
+                         Qt::CheckStateRole);
+    if (first == 0 && last == rows - 1)
+        onCellCheckGlobalStatusChange(column, state);
+    else
+        onCellCheckChangedStatusInRange(first, last, column, state);
+}
+
+bool ZNTCoreList::p_selectionCanBeDeleted() const
+{
+    return activeItemIndex() != -1;
+}
+
+bool ZNTCoreList::p_selectionTriggerAction() const
+{
+    return activeItemIndex() != -1;
+}
+
+void ZNTCoreList::pp_open()
+{
+    if (mOpened)
+        return;
+    mOpened = true;
+    if (mDefaultRowHeight == -1)
+        mDefaultRowHeight = 16;
+    if (mRowOddColor == kOpaqueBlack)
+        mRowOddColor = kDefaultOdd;
+    if (mRowEvenColor == kOpaqueBlack)
+        mRowEvenColor = kDefaultEven;
+    scheduleDelayedItemsLayout();
+    onOpen();
+}
+
+bool ZNTCoreList::event(QEvent* event)
+{
+    const bool handled = QTreeView::event(event);
+    // Polish comes once, before the first show or grab: the list opens then.
+    if (event->type() == QEvent::Polish)
+        pp_open();
+    return handled;
+}
+
+void ZNTCoreList::pp_selectionMayHaveChanged()
+{
+    const qint64 index = activeItemIndex();
+    if (index == mmLastSelIndex)
+        return;
+    mmLastSelIndex = index;
+    onChange();
+}
+
+void ZNTCoreList::pp_cellAction(qint64 row, qint64 column, Qt::KeyboardModifiers modifiers)
+{
+    // Ctrl stands for Command; Alt for Option, and Meta too, because window
+    // managers keep Alt-clicks for themselves.
+    const bool on = modifiers & Qt::ControlModifier;
+    const bool off = !on && (modifiers & (Qt::AltModifier | Qt::MetaModifier));
+    if (!on && !off) {
+        onCellAction(row, column);
+        return;
+    }
+    if (modifiers & Qt::ShiftModifier) {
+        // From the selected row to the clicked one, whichever comes first.
+        const qint64 selected = activeItemIndex();
+        p_handleCheckStatus(qMin(selected, row), qMax(selected, row), column, on);
+    } else {
+        p_handleCheckStatus(-1, count() - 1, column, on);
+    }
+}
+
+void ZNTCoreList::keyPressEvent(QKeyEvent* event)
+{
+    qint64 code = 0;
+    switch (event->key()) {
+    case Qt::Key_Return:
+        code = (event->modifiers() & Qt::KeypadModifier) ? kKeyEnter : kKeyReturn;
+        break;
+    case Qt::Key_Enter: code = kKeyEnter; break;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete: code = -1; break;
+    default: break;
+    }
+    if (code == -1) {
+        if (p_selectionCanBeDeleted())
+            onKeyActionDelete();
+        event->accept();
+        return;
+    }
+    if (code != 0) {
+        if (p_selectionTriggerAction())
+            onKeyAction(code);
+        event->accept();
+        return;
+    }
+    if (onKeyDown(event->text())) {
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+QModelIndex ZNTCoreList::pp_checkBoxAt(const QPoint& viewportPos) const
+{
+    const QModelIndex cell = indexAt(viewportPos);
+    if (!cell.isValid())
+        return {};
+    const QRect box = static_cast<const ZNTCoreListDelegate*>(itemDelegate())->checkBoxRect(cell);
+    return box.contains(viewportPos) ? cell : QModelIndex();
+}
+
+void ZNTCoreList::mousePressEvent(QMouseEvent* event)
+{
+    // A click on a check box toggles it without changing the selection: a
+    // Shift-click then ranges from the selected row, not from itself.
+    const QModelIndex box = event->button() == Qt::LeftButton ? pp_checkBoxAt(event->position().toPoint())
+                                                               : QModelIndex();
+    if (box.isValid()) {
+        mPressedCheckBox = box;
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void ZNTCoreList::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second click of a double click on a check box toggles it again.
+    const QModelIndex box = event->button() == Qt::LeftButton ? pp_checkBoxAt(event->position().toPoint())
+                                                               : QModelIndex();
+    if (box.isValid()) {
+        mPressedCheckBox = box;
+        event->accept();
+        return;
+    }
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+void ZNTCoreList::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!mPressedCheckBox.isValid()) {
+        QTreeView::mouseReleaseEvent(event);
+        return;
+    }
+    const QModelIndex pressed = mPressedCheckBox;
+    mPressedCheckBox = QPersistentModelIndex();
+    event->accept();
+    if (pp_checkBoxAt(event->position().toPoint()) != pressed)
+        return;
+    const bool checked = pressed.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    model()->setData(pressed, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    pp_cellAction(pressed.row(), pressed.column(), event->modifiers());
+}

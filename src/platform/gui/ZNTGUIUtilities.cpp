@@ -1,0 +1,205 @@
+#include "platform/gui/ZNTGUIUtilities.h"
+
+#include "core/gui/PictureUtilities.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QStringList>
+#include <cmath>
+
+namespace ZNTGUIUtilities {
+
+namespace {
+
+// Tiles at natural size: columns at x = 0, w, 2w ... while x <= W, each from
+// the top down at y = 0, h, 2h ... while y <= H.
+void pp_tile(GraphicsContext& g, const QImage& picture)
+{
+    const int w = picture.width();
+    const int h = picture.height();
+    for (int x = 0; x <= g.width(); x += w) {
+        for (int y = 0; y <= g.height(); y += h)
+            g.painter.drawImage(QPoint(x, y), picture);
+    }
+}
+
+void pp_row(GraphicsContext& g, int y, const QColor& colour)
+{
+    g.painter.fillRect(QRect(0, y, g.width(), 1), colour);
+}
+
+int pp_channel(int start, int end, int height, int row)
+{
+    return int(std::floor(double(end - start) / height * row + start + 0.5));
+}
+
+} // namespace
+
+QFont StringShape::font() const
+{
+    QFont f;
+    if (!fontName.isEmpty())
+        f.setFamily(fontName);
+    f.setPixelSize(qMax(1, qRound(size)));
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    return f;
+}
+
+void StringShape::draw(QPainter& painter) const
+{
+    painter.save();
+    const QFont f = font();
+    painter.setFont(f);
+    painter.setPen(fillColor);
+    painter.setOpacity(painter.opacity() * fillOpacity);
+    const QFontMetricsF metrics(f);
+    qreal x = anchor.x();
+    switch (horizontalAlignment) {
+    case HAlign::left: break;
+    case HAlign::center: x -= metrics.horizontalAdvance(text) / 2; break;
+    case HAlign::right: x -= metrics.horizontalAdvance(text); break;
+    }
+    qreal y = anchor.y();
+    switch (verticalAlignment) {
+    case VAlign::top: y += metrics.ascent(); break;
+    case VAlign::center: y += (metrics.ascent() - metrics.descent()) / 2; break;
+    case VAlign::baseline: break;
+    case VAlign::bottom: y -= metrics.descent(); break;
+    }
+    painter.drawText(QPointF(x, y), text);
+    painter.restore();
+}
+
+void fillBackground(GraphicsContext& g, const QImage& picture, fillingMode mode)
+{
+    // A picture or an area without width or height would give tiling steps
+    // that never advance, and scaled pictures of no size: nothing to draw.
+    if (picture.isNull() || picture.width() < 1 || picture.height() < 1 || g.width() < 1 || g.height() < 1)
+        return;
+    switch (mode) {
+    case fillingMode::stretch:
+        g.painter.drawImage(QRect(0, 0, g.width(), g.height()), picture, picture.rect());
+        return;
+    case fillingMode::tile:
+        pp_tile(g, picture);
+        return;
+    case fillingMode::fit: {
+        const QImage fitted = ZNTCoreLib::zntPictureScaled(picture, g.width(), g.height());
+        if (!fitted.isNull())
+            g.painter.drawImage(QPoint(0, 0), fitted);
+        return;
+    }
+    case fillingMode::stretchToHeightTile: {
+        QImage strip = ZNTCoreLib::zntPictureCreate(QSize(picture.width(), g.height()));
+        if (strip.isNull())
+            return;
+        QPainter stripPainter(&strip);
+        stripPainter.drawImage(strip.rect(), picture, picture.rect());
+        stripPainter.end();
+        pp_tile(g, strip);
+        return;
+    }
+    }
+}
+
+void fillGradientVerticalBackground(GraphicsContext& g, const QColor& start, const QColor& end)
+{
+    const int h = g.height();
+    for (int i = 0; i < h; ++i) {
+        pp_row(g, i, QColor(pp_channel(start.red(), end.red(), h, i), pp_channel(start.green(), end.green(), h, i),
+                            pp_channel(start.blue(), end.blue(), h, i)));
+    }
+}
+
+void fillSideBarRowSelected(GraphicsContext& g, bool inactive)
+{
+    struct Look {
+        QRgb gradientStart, gradientEnd, row0, row1, last;
+    };
+    static constexpr Look kActive{0x58A0DD, 0x2B71C8, 0x4C92D7, 0x60AAE4, 0x2864B5};
+    static constexpr Look kInactive{0xB0BAD5, 0x8B98B8, 0xAEB8CD, 0xB7C0D8, 0x818DAC};
+    const Look& look = inactive ? kInactive : kActive;
+
+    const int w = g.width();
+    const int h = g.height();
+    if (h - 3 > 0) {
+        g.painter.save();
+        g.painter.translate(0, 2);
+        g.painter.setClipRect(QRect(0, 0, w, h - 3), Qt::IntersectClip);
+        GraphicsContext band{g.painter, QSize(w, h - 3)};
+        fillGradientVerticalBackground(band, QColor(look.gradientStart), QColor(look.gradientEnd));
+        g.painter.restore();
+    }
+    pp_row(g, 0, QColor(look.row0));
+    pp_row(g, 1, QColor(look.row1));
+    pp_row(g, h - 1, QColor(look.last));
+}
+
+void drawSplitterLine(GraphicsContext& g, const std::optional<QPoint>& point, orientationMode orientation)
+{
+    const QColor colour(0xA5, 0xA5, 0xA5);
+    const int w = g.width();
+    const int h = g.height();
+    switch (orientation) {
+    case orientationMode::horizontal: {
+        const int x = point ? point->x() : 0;
+        const int y = point ? point->y() - 1 : h - 1;
+        g.painter.fillRect(QRect(x, y, w - x, 1), colour);
+        return;
+    }
+    case orientationMode::vertical: {
+        const int x = point ? point->x() - 1 : w - 1;
+        const int y = point ? point->y() : 0;
+        g.painter.fillRect(QRect(x, y, 1, h - y), colour);
+        return;
+    }
+    case orientationMode::diagonal: {
+        g.painter.save();
+        g.painter.setRenderHint(QPainter::Antialiasing, false);
+        g.painter.setPen(QPen(colour, 1));
+        g.painter.drawLine(point ? *point : QPoint(0, h), QPoint(w, 0));
+        g.painter.restore();
+        return;
+    }
+    }
+}
+
+int drawMultiLineStringShape(GraphicsContext& g, const StringShape& shape, const std::optional<QRect>& box)
+{
+    if (shape.text.isEmpty())
+        return 0;
+    // Only single blanks break: "a  b" gives the words "a", "", "b", and
+    // joining them again gives the two blanks back.
+    const QStringList words = shape.text.split(u' ');
+    const QFont font = shape.font();
+    g.painter.setFont(font);
+    const QFontMetrics metrics(font);
+
+    const int left = box ? box->left() : 2;
+    const int top = box ? box->top() : 2;
+    const int width = box ? box->width() : g.width() - 4;
+    const int lineHeight = metrics.height();
+
+    StringShape line = shape; // one drawing shape for every line
+    line.anchor = QPointF(left + width / 2.0, top + metrics.ascent());
+    line.text = words.first();
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QString candidate = line.text + u' ' + words[i];
+        if (width > metrics.horizontalAdvance(candidate)) {
+            line.text = candidate;
+            continue;
+        }
+        line.draw(g.painter);
+        line.text = words[i];
+        line.anchor.ry() += lineHeight;
+    }
+    line.draw(g.painter);
+    // The last line never wraps at the box width (its words fit, or it is one
+    // word that cannot break): its height is one line's.
+    return int(line.anchor.y()) + lineHeight;
+}
+
+} // namespace ZNTGUIUtilities

@@ -1,0 +1,408 @@
+// ZNTCoreList offscreen, driven by QTest events.
+#include "platform/gui/ZNTCoreList.h"
+#include "platform/gui/ZNTGUIWindowUtilities.h"
+#include "ScreenshotSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+// A window that records the keys its list did not consume.
+class KeyWindow : public QWidget {
+public:
+    QList<int> keysSeen;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { keysSeen.append(event->key()); }
+};
+
+class CoreListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<KeyWindow>();
+        window->resize(400, 300);
+        list = new ZNTCoreList(window.get());
+        list->setGeometry(0, 0, 400, 300);
+        list->rows()->setColumnCount(3);
+        list->rows()->setHeadings({QStringLiteral("Title"), QStringLiteral("Author"), QStringLiteral("Year")});
+        list->changeHandler = [this] { log.append(QStringLiteral("change %1").arg(list->activeItemIndex())); };
+        list->keyActionHandler = [this](qint64 code) { log.append(QStringLiteral("action %1").arg(code)); };
+        list->keyActionDeleteHandler = [this] { log.append(QStringLiteral("delete")); };
+        list->cellActionHandler = [this](qint64 r, qint64 c) { log.append(QStringLiteral("cell %1 %2").arg(r).arg(c)); };
+        list->cellCheckGlobalStatusChangeHandler = [this](qint64 c, bool on) {
+            log.append(QStringLiteral("global %1 %2").arg(c).arg(on));
+        };
+        list->cellCheckChangedStatusInRangeHandler = [this](qint64 f, qint64 l, qint64 c, bool on) {
+            log.append(QStringLiteral("range %1 %2 %3 %4").arg(f).arg(l).arg(c).arg(on));
+        };
+    }
+
+    void addRows(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            list->rows()->addRow({QStringLiteral("Book %1").arg(i), QStringLiteral("Author %1").arg(i), QString::number(1900 + i)});
+    }
+
+    void open()
+    {
+        window->show();
+        QCoreApplication::processEvents();
+    }
+
+    // A point in the list's own coordinates over the cell's middle.
+    QPoint overCell(int row, int column) const
+    {
+        return list->viewport()->mapTo(list, list->visualRect(list->model()->index(row, column)).center());
+    }
+
+    QString checks() const
+    {
+        QString marks;
+        for (int r = 0; r < list->count(); ++r)
+            marks += list->rows()->cellCheck(r, 0) ? u'x' : u'.';
+        return marks;
+    }
+
+    std::unique_ptr<KeyWindow> window;
+    ZNTCoreList* list = nullptr;
+    QStringList log;
+};
+
+} // namespace
+
+TEST_F(CoreListTest, OpensWithItsDefaults)
+{
+    int opened = 0;
+    list->openHandler = [&] { ++opened; };
+    EXPECT_EQ(list->defaultRowHeight(), -1);
+    addRows(3);
+    open();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(list->defaultRowHeight(), 16);
+    EXPECT_EQ(list->visualRect(list->model()->index(1, 0)).height(), 16);
+    EXPECT_EQ(list->rowOddColor(), QColor(0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(list->rowEvenColor(), QColor(0xF0, 0xF4, 0xF9));
+    // Black set after opening stays black.
+    list->setRowOddColor(QColor(0, 0, 0));
+    window->hide();
+    open();
+    EXPECT_EQ(list->rowOddColor(), QColor(0, 0, 0));
+    EXPECT_EQ(opened, 1);
+
+    ZNTCoreList designed(window.get());
+    designed.setDefaultRowHeight(24);
+    designed.setRowEvenColor(QColor(0x12, 0x34, 0x56));
+    designed.rows()->addRow({QStringLiteral("a")});
+    designed.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(designed.defaultRowHeight(), 24);
+    EXPECT_EQ(designed.visualRect(designed.model()->index(0, 0)).height(), 24);
+    EXPECT_EQ(designed.rowEvenColor(), QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(designed.rowOddColor(), QColor(0xFF, 0xFF, 0xFF));
+}
+
+TEST_F(CoreListTest, PaintsRowColoursAlikeWhetherSelectedOrNot)
+{
+    list->setSelectionType(ZNTCoreList::SelectionType::multiple);
+    addRows(5);
+    QList<std::pair<qint64, qint64>> painted;
+    list->cellBackgroundPaintHandler = [&](ZNTGUIUtilities::GraphicsContext& g, qint64 row, qint64 column) {
+        painted.append({row, column});
+        EXPECT_EQ(g.height(), 16);
+        if (row != 4)
+            return false;
+        g.painter.fillRect(QRect(0, 0, g.width(), g.height()), Qt::red); // a handler may paint the row itself
+        return true;
+    };
+    open();
+    list->setSelected(0, true);
+    list->setSelected(3, true);
+    const QImage shot = list->viewport()->grab().toImage();
+    saveScreenshot(list, QStringLiteral("p1-corelist"));
+    const int x = list->viewport()->width() - 3; // clear of any text
+    const char* expected[] = {"#F0F4F9", "#FFFFFF", "#F0F4F9", "#FFFFFF", "#FF0000"};
+    for (int row = 0; row < 5; ++row) {
+        const int y = list->visualRect(list->model()->index(row, 0)).center().y();
+        EXPECT_EQ(QColor(shot.pixel(x, y)).name().toUpper(), QLatin1String(expected[row])) << "row " << row;
+    }
+    EXPECT_TRUE(painted.contains({2, 1}));
+}
+
+TEST_F(CoreListTest, ShortcutKeysWithAndWithoutASelection)
+{
+    struct Row {
+        const char* why;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool selected;
+        const char* logged; // "" for nothing
+    };
+    const Row rows[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier, true, "action 36"},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, true, "action 76"},
+        {"Return on the keypad", Qt::Key_Return, Qt::KeypadModifier, true, "action 76"},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, true, "delete"},
+        {"Delete", Qt::Key_Delete, Qt::NoModifier, true, "delete"},
+        {"Return without a selection", Qt::Key_Return, Qt::NoModifier, false, ""},
+        {"Enter without a selection", Qt::Key_Enter, Qt::KeypadModifier, false, ""},
+        {"Delete without a selection", Qt::Key_Delete, Qt::NoModifier, false, ""},
+    };
+    addRows(3);
+    open();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        list->clearSelection();
+        if (r.selected)
+            list->setSelected(1, true);
+        log.clear();
+        window->keysSeen.clear();
+        QTest::keyClick(list, r.key, r.modifiers);
+        EXPECT_EQ(log.join(u';'), QLatin1String(r.logged));
+        EXPECT_TRUE(window->keysSeen.isEmpty()) << "the key is consumed either way";
+    }
+}
+
+TEST_F(CoreListTest, OtherKeysGoToKeyDownAndMoveTheListUnlessConsumed)
+{
+    addRows(3);
+    open();
+    QStringList keys;
+    bool consume = false;
+    list->keyDownHandler = [&](const QString& key) {
+        keys.append(key);
+        return consume;
+    };
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_A);
+    EXPECT_EQ(keys, QStringList{QStringLiteral("a")});
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->activeItemIndex(), 1) << "not consumed: the list moves";
+    consume = true;
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->activeItemIndex(), 1) << "consumed: the list stays";
+}
+
+TEST_F(CoreListTest, ModifierClicksOnACheckColumn)
+{
+    struct Row {
+        const char* why;
+        int selected;          // -1: none
+        int clicked;
+        Qt::KeyboardModifiers modifiers;
+        const char* before;
+        const char* after;
+        const char* logged;
+    };
+    const Row rows[] = {
+        {"Ctrl: every row on", -1, 2, Qt::ControlModifier, ".....", "xxxxx", "global 0 1"},
+        {"Alt: every row off", 1, 2, Qt::AltModifier, "xxxxx", ".....", "global 0 0"},
+        {"Meta counts as Alt", -1, 0, Qt::MetaModifier, "x.x.x", ".....", "global 0 0"},
+        {"Ctrl wins over Alt", -1, 0, Qt::ControlModifier | Qt::AltModifier, "x.x.x", "xxxxx", "global 0 1"},
+        {"Ctrl+Shift: selected row to clicked row", 1, 3, Qt::ControlModifier | Qt::ShiftModifier, ".....", ".xxx.",
+         "range 1 3 0 1"},
+        {"Alt+Shift: the same off", 1, 3, Qt::AltModifier | Qt::ShiftModifier, "xxxxx", "x...x", "range 1 3 0 0"},
+        {"Meta+Shift reversed: the rows between", 3, 1, Qt::MetaModifier | Qt::ShiftModifier, "xxxxx", "x...x",
+         "range 1 3 0 0"},
+        {"Ctrl+Shift without a selection: from the top", -1, 4, Qt::ControlModifier | Qt::ShiftModifier, ".....",
+         "xxxxx", "global 0 1"},
+        {"plain click toggles and raises the cell action", 1, 2, Qt::NoModifier, ".....", "..x..", "cell 2 0"},
+    };
+    list->rows()->setColumnType(0, ZNTCoreListModel::ColumnType::checkBox);
+    list->setSelectionType(ZNTCoreList::SelectionType::multiple);
+    addRows(5);
+    open();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        for (int i = 0; i < 5; ++i)
+            list->rows()->setCellCheck(i, 0, r.before[i] == 'x');
+        list->clearSelection();
+        if (r.selected >= 0)
+            list->setSelected(r.selected, true);
+        log.clear();
+        const QRect box = list->testOnlyCheckBoxRect(r.clicked, 0);
+        ASSERT_FALSE(box.isEmpty());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, r.modifiers, box.center());
+        EXPECT_EQ(checks(), QLatin1String(r.after));
+        EXPECT_EQ(log.filter(QStringLiteral("change")).size(), 0) << "the click leaves the selection alone";
+        EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^(global|range|cell)"))).join(u';'),
+                  QLatin1String(r.logged));
+        EXPECT_EQ(list->activeItemIndex(), r.selected);
+    }
+}
+
+TEST_F(CoreListTest, ChangeIsRaisedOncePerNewIndex)
+{
+    addRows(5);
+    open();
+    list->setSelected(2, true);
+    list->setSelected(2, true);
+    EXPECT_EQ(log, QStringList{QStringLiteral("change 2")});
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(list->model()->index(2, 1)).center());
+    EXPECT_EQ(log.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(list->model()->index(4, 1)).center());
+    EXPECT_EQ(log.last(), QStringLiteral("change 4"));
+
+    // Multiple selection: more rows below the first selected one change nothing.
+    log.clear();
+    list->setSelectionType(ZNTCoreList::SelectionType::multiple);
+    list->clearSelection();
+    list->setSelected(1, true);
+    list->setSelected(3, true);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("change -1"), QStringLiteral("change 1")}));
+    // Rows going away with the selection: a change to -1.
+    list->removeAll();
+    EXPECT_EQ(log.last(), QStringLiteral("change -1"));
+    EXPECT_EQ(list->count(), 0);
+}
+
+TEST_F(CoreListTest, SelectedCount)
+{
+    open();
+    EXPECT_EQ(list->selectedCount(), 0);
+    list->setSelectionType(ZNTCoreList::SelectionType::multiple);
+    EXPECT_EQ(list->selectedCount(), 0);
+    addRows(5);
+    list->setSelected(1, true);
+    list->setSelected(3, true);
+    EXPECT_EQ(list->selectedCount(), 2);
+    list->selectAll();
+    EXPECT_EQ(list->selectedCount(), 5);
+
+    list->setSelectionType(ZNTCoreList::SelectionType::single);
+    list->clearSelection();
+    EXPECT_EQ(list->selectedCount(), 0);
+    list->selectAll();
+    EXPECT_EQ(list->selectedCount(), 0) << "selectAll does nothing in single selection";
+    list->setRequiresSelection(true);
+    EXPECT_EQ(list->selectedCount(), 1);
+    list->removeAll();
+    EXPECT_EQ(list->selectedCount(), 0);
+}
+
+TEST_F(CoreListTest, CellBoxAndItemUnderAPoint)
+{
+    addRows(40);
+    list->header()->setStretchLastSection(false);
+    list->setColumnWidth(0, 100);
+    list->setColumnWidth(1, 150);
+    list->setColumnWidth(2, 60);
+    open();
+    list->verticalScrollBar()->setValue(3);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list->indexAt(QPoint(0, 0)).row(), 3);
+
+    EXPECT_EQ(list->cellBoxForXY(overCell(5, 2)), QRect(250, 32, 60, 16));
+    EXPECT_EQ(list->cellBoxForXY(overCell(3, 0)), QRect(0, 0, 100, 16));
+    const QPoint header(50, list->header()->height() / 2);
+    EXPECT_EQ(list->cellBoxForXY(header), QRect(0, 0, 0, 0));
+    EXPECT_FALSE(list->itemAtXY(header).isValid());
+    const QPoint beside(350, overCell(5, 0).y());
+    EXPECT_EQ(list->cellBoxForXY(beside), QRect(0, 0, 0, 0));
+    EXPECT_FALSE(list->itemAtXY(beside).isValid());
+
+    // The cell's tag, else the row's, else the text.
+    list->rows()->setRowTag(5, QStringLiteral("book five"));
+    list->rows()->setCellTag(6, 1, 66);
+    list->rows()->setRowTag(6, QStringLiteral("book six"));
+    EXPECT_EQ(list->itemAtXY(overCell(5, 1)).toString(), QStringLiteral("book five"));
+    EXPECT_EQ(list->itemAtXY(overCell(6, 1)).toInt(), 66);
+    EXPECT_EQ(list->itemAtXY(overCell(7, 1)).toString(), QStringLiteral("Author 7"));
+
+    ZNTCoreList shortList(window.get());
+    shortList.setGeometry(0, 0, 200, 200);
+    shortList.rows()->addRow({QStringLiteral("only")});
+    shortList.show();
+    QCoreApplication::processEvents();
+    const QPoint below = shortList.viewport()->mapTo(&shortList, QPoint(10, 100));
+    EXPECT_EQ(shortList.cellBoxForXY(below), QRect(0, 0, 0, 0));
+    EXPECT_FALSE(shortList.itemAtXY(below).isValid());
+}
+
+TEST_F(CoreListTest, FrameIsTheGeometry)
+{
+    list->setFrame(QRect(5, 6, 200, 100));
+    EXPECT_EQ(list->frame(), QRect(5, 6, 200, 100));
+}
+
+TEST_F(CoreListTest, RemoveSelection)
+{
+    list->setSelectionType(ZNTCoreList::SelectionType::multiple);
+    addRows(6);
+    open();
+    for (int row : {1, 2, 4})
+        list->setSelected(row, true);
+    ZNTGUIUtilities::listboxRemoveSelection(list);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->rows()->cell(0, 0), QStringLiteral("Book 0"));
+    EXPECT_EQ(list->rows()->cell(1, 0), QStringLiteral("Book 3"));
+    EXPECT_EQ(list->rows()->cell(2, 0), QStringLiteral("Book 5"));
+
+    list->setSelectionType(ZNTCoreList::SelectionType::single);
+    list->clearSelection();
+    ZNTGUIUtilities::listboxRemoveSelection(list);
+    EXPECT_EQ(list->count(), 3);
+    list->setSelected(1, true);
+    ZNTGUIUtilities::listboxRemoveSelection(list);
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->rows()->cell(1, 0), QStringLiteral("Book 5"));
+    ZNTGUIUtilities::listboxRemoveSelection(nullptr);
+}
+
+TEST_F(CoreListTest, ARowModelOfTheSubclassAnswersOnDemand)
+{
+    // A model that makes its rows as they are asked for.
+    class Generated : public QAbstractTableModel {
+    public:
+        mutable int asked = 0;
+        int rowCount(const QModelIndex& = {}) const override { return 100000; }
+        int columnCount(const QModelIndex& = {}) const override { return 2; }
+        QVariant data(const QModelIndex& index, int role) const override
+        {
+            if (role == ZNTCoreListModel::RowTagRole)
+                return index.row() * 10;
+            if (role != Qt::DisplayRole)
+                return {};
+            ++asked;
+            return QStringLiteral("row %1").arg(index.row());
+        }
+    };
+    auto* model = new Generated;
+    list->setRowModel(model);
+    EXPECT_EQ(list->rows(), nullptr);
+    open();
+    EXPECT_EQ(list->count(), 100000);
+    EXPECT_LT(model->asked, 1000);
+    EXPECT_EQ(list->itemAtXY(overCell(2, 1)).toInt(), 20);
+}
+
+TEST_F(CoreListTest, RowsArriveOneByOneOrAtOnce)
+{
+    ZNTCoreListModel* store = list->rows();
+    EXPECT_EQ(store->addRow({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("extra")},
+                            QStringLiteral("tag")),
+              0);
+    store->addRows({{QStringLiteral("d")}, {QStringLiteral("e"), QStringLiteral("f")}});
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(store->cell(0, 2), QStringLiteral("c"));
+    EXPECT_EQ(store->data(store->index(0, 3)), QVariant()) << "three columns: the fourth text is dropped";
+    EXPECT_EQ(store->rowTag(0).toString(), QStringLiteral("tag"));
+    EXPECT_EQ(store->cell(2, 1), QStringLiteral("f"));
+    EXPECT_EQ(store->cell(1, 1), QString());
+    EXPECT_FALSE(store->rowTag(1).isValid());
+    store->setCell(1, 2, QStringLiteral("g"));
+    EXPECT_EQ(store->cell(1, 2), QStringLiteral("g"));
+    EXPECT_FALSE(store->cellCheck(1, 0));
+    store->setCellTag(1, 2, 7);
+    EXPECT_EQ(store->cellTag(1, 2).toInt(), 7);
+    EXPECT_FALSE(store->cellTag(1, 1).isValid());
+}
