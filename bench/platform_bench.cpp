@@ -8,6 +8,7 @@
 //          against `find ROOT -iname '*.pdf'`; aim: at most 1.5 times find's time
 // Usage: platform_bench [rounds [files]]: 3 rounds, 200000 files by default.
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+#include "core/ToolRunner.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "platform/spotlight/ZNTMDQuery.h"
 
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -150,14 +150,12 @@ qint64 timeFind(const QString& root, qint64& found)
 {
     QElapsedTimer clock;
     clock.start();
-    QProcess find;
-    find.start(QStringLiteral("find"), {root, QStringLiteral("-iname"), QStringLiteral("*.pdf")});
-    if (!find.waitForFinished(120000)) {
-        find.kill();
-        found = -1;
-        return clock.nsecsElapsed();
-    }
-    found = find.readAllStandardOutput().count('\n');
+    ToolRequest request;
+    request.tool = QStringLiteral("find");
+    request.arguments = {root, QStringLiteral("-iname"), QStringLiteral("*.pdf")};
+    request.timeoutMs = 120000;
+    const ToolResult result = ToolRunner().run(request);
+    found = result.succeeded() ? result.standardOutput.count('\n') : -1;
     return clock.nsecsElapsed();
 }
 
