@@ -474,31 +474,30 @@ QModelIndex ZNTCoreList::pp_checkBoxAt(const QPoint& viewportPos) const
     return box.contains(viewportPos) ? cell : QModelIndex();
 }
 
+bool ZNTCoreList::pp_pressCheckBox(QMouseEvent* event)
+{
+    const QModelIndex box = event->button() == Qt::LeftButton ? pp_checkBoxAt(event->position().toPoint())
+                                                               : QModelIndex();
+    if (!box.isValid())
+        return false;
+    mPressedCheckBox = box;
+    event->accept();
+    return true;
+}
+
 void ZNTCoreList::mousePressEvent(QMouseEvent* event)
 {
     // A click on a check box toggles it without changing the selection: a
     // Shift-click then ranges from the selected row, not from itself.
-    const QModelIndex box = event->button() == Qt::LeftButton ? pp_checkBoxAt(event->position().toPoint())
-                                                               : QModelIndex();
-    if (box.isValid()) {
-        mPressedCheckBox = box;
-        event->accept();
-        return;
-    }
-    QTreeView::mousePressEvent(event);
+    if (!pp_pressCheckBox(event))
+        QTreeView::mousePressEvent(event);
 }
 
 void ZNTCoreList::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // The second click of a double click on a check box toggles it again.
-    const QModelIndex box = event->button() == Qt::LeftButton ? pp_checkBoxAt(event->position().toPoint())
-                                                               : QModelIndex();
-    if (box.isValid()) {
-        mPressedCheckBox = box;
-        event->accept();
-        return;
-    }
-    QTreeView::mouseDoubleClickEvent(event);
+    if (!pp_pressCheckBox(event))
+        QTreeView::mouseDoubleClickEvent(event);
 }
 
 void ZNTCoreList::mouseReleaseEvent(QMouseEvent* event)

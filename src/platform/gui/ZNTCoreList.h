@@ -129,6 +129,8 @@ private:
     // A check-box click or the end of an edit, with the modifiers of its event.
     void pp_cellAction(qint64 row, qint64 column, Qt::KeyboardModifiers modifiers);
     QModelIndex pp_checkBoxAt(const QPoint& viewportPos) const;
+    // Takes a left press on a check box (remembered until the release); false otherwise.
+    bool pp_pressCheckBox(QMouseEvent* event);
     QModelIndex pp_cellAt(const QPoint& listPos) const;
 
     QColor mRowOddColor = QColor(0, 0, 0);

@@ -150,7 +150,7 @@ inline QByteArray offOriginPdf(int rotate = 0)
 //   Chapter 1 (open)        -> page 1 at (0, 400)
 //     Section 1.1           -> page 2 at (72, 300)
 //     Section 1.2 (closed)  -> page 3 at (0, 200)
-//       Part 1.2.1          -> page 3 at (0, 100)
+//       Section 1.2.1          -> page 3 at (0, 100)
 //   Chapter 2               -> page 3 at (0, 400)
 //   No destination
 inline QByteArray outlinedPdf()
@@ -177,7 +177,7 @@ inline QByteArray outlinedPdf()
     pdf.set(s11, "<< /Title (Section 1.1) /Parent " + ref(ch1) + " /Next " + ref(s12) + " /Dest " + dest(1, 72, 300) + " >>");
     pdf.set(s12, "<< /Title (Section 1.2) /Parent " + ref(ch1) + " /Prev " + ref(s11) + " /First " + ref(p121)
                      + " /Last " + ref(p121) + " /Count -1 /Dest " + dest(2, 0, 200) + " >>");
-    pdf.set(p121, "<< /Title (Part 1.2.1) /Parent " + ref(s12) + " /Dest " + dest(2, 0, 100) + " >>");
+    pdf.set(p121, "<< /Title (Section 1.2.1) /Parent " + ref(s12) + " /Dest " + dest(2, 0, 100) + " >>");
     pdf.set(ch2, "<< /Title (Chapter 2) /Parent " + ref(outlines) + " /Prev " + ref(ch1) + " /Next " + ref(none)
                      + " /Dest " + dest(2, 0, 400) + " >>");
     pdf.set(none, "<< /Title (No destination) /Parent " + ref(outlines) + " /Prev " + ref(ch2) + " >>");

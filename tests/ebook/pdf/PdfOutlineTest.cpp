@@ -50,7 +50,7 @@ TEST(PdfOutline, ReadsTheTree)
     const auto section12 = chapter1->child(1);
     EXPECT_FALSE(section12->isOpen());
     EXPECT_EQ(section12->index(), 1u);
-    EXPECT_EQ(labels(*section12), QStringList{QStringLiteral("Part 1.2.1")});
+    EXPECT_EQ(labels(*section12), QStringList{QStringLiteral("Section 1.2.1")});
 
     const auto destination = chapter1->child(0)->destination();
     ASSERT_TRUE(destination);
