@@ -2,10 +2,9 @@
 
 #include "core/Pair.h"
 #include "core/Variant.h"
+#include "core/VariantConversions.h"
 #include "ebook/record/ZNTEBook.h"
 
-#include <QLocale>
-#include <cmath>
 
 namespace ZNTEBookLib {
 
@@ -81,58 +80,10 @@ QString encodedText(const QString& text)
     return lines;
 }
 
-QString textOf(const QVariant& value);
-
 // The default decoder skips what is not Base64: the line breaks among it.
 QString decodedText(const QVariant& value)
 {
-    return QString::fromUtf8(QByteArray::fromBase64(textOf(value).toLatin1()));
-}
-
-QString textOf(const QVariant& value)
-{
-    if (!value.isValid())
-        return QString();
-    if (variantIsInteger(value))
-        return QString::number(value.toLongLong());
-    if (variantIsNumber(value))
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    if (value.metaType().id() == QMetaType::QByteArray)
-        return QString::fromUtf8(value.toByteArray());
-    return value.toString();
-}
-
-// A number given as a number (reals cut toward zero) or as a numeric text.
-std::optional<qint64> integerOf(const QVariant& value)
-{
-    if (variantIsInteger(value))
-        return value.toLongLong();
-    if (variantIsNumber(value)) {
-        const double number = value.toDouble();
-        if (!std::isfinite(number) || std::fabs(number) >= 9.2e18)
-            return std::nullopt;
-        return qint64(std::trunc(number));
-    }
-    if (variantIsText(value)) {
-        bool ok = false;
-        const qint64 number = value.toString().trimmed().toLongLong(&ok);
-        if (ok)
-            return number;
-    }
-    return std::nullopt;
-}
-
-std::optional<double> realOf(const QVariant& value)
-{
-    if (variantIsNumber(value))
-        return value.toDouble();
-    if (variantIsText(value)) {
-        bool ok = false;
-        const double number = value.toString().trimmed().toDouble(&ok);
-        if (ok && std::isfinite(number))
-            return number;
-    }
-    return std::nullopt;
+    return QString::fromUtf8(QByteArray::fromBase64(variantText(value).toLatin1()));
 }
 
 QList<Pair> identifiersOf(const QVariant& value)
@@ -206,34 +157,34 @@ void readField(Field field, const QVariant& value, ZNTEBook& book, BookListOwner
 {
     switch (field) {
     case Field::Status: break; // read whether there is a record or not
-    case Field::Uid: owner.uid = textOf(value); break;
-    case Field::Title: book.setTitle(textOf(value)); break;
-    case Field::Audience: book.setAudience(textOf(value)); break;
-    case Field::Language: book.setLanguage(textOf(value)); break;
-    case Field::Publisher: book.setPublisher(textOf(value)); break;
-    case Field::Date: book.setPubblicationDate(PublicationDate::parse(textOf(value))); break; // unreadable: none
-    case Field::Subject: book.setCategory(textOf(value)); break;
-    case Field::Type: book.setType(mapped(typeLabelOfCode, textOf(value))); break;
-    case Field::Source: book.setSource(textOf(value)); break;
+    case Field::Uid: owner.uid = variantText(value); break;
+    case Field::Title: book.setTitle(variantText(value)); break;
+    case Field::Audience: book.setAudience(variantText(value)); break;
+    case Field::Language: book.setLanguage(variantText(value)); break;
+    case Field::Publisher: book.setPublisher(variantText(value)); break;
+    case Field::Date: book.setPubblicationDate(PublicationDate::parse(variantText(value))); break; // unreadable: none
+    case Field::Subject: book.setCategory(variantText(value)); break;
+    case Field::Type: book.setType(mapped(typeLabelOfCode, variantText(value))); break;
+    case Field::Source: book.setSource(variantText(value)); break;
     case Field::Description: book.setSynopsis(decodedText(value)); break;
     case Field::Creator: book.setAuthors(bookListTexts(value)); break;
     case Field::RightsHolder: book.setRightsHolder(bookListTexts(value)); break;
     case Field::Identifier: book.setIdentifiers(identifiersOf(value)); break;
     case Field::Keywords: book.setKeywords(bookListTexts(value)); break;
     case Field::Notes: book.setAnnotations(bookListTexts(value)); break;
-    case Field::Sort: owner.sort = textOf(value); break;
+    case Field::Sort: owner.sort = variantText(value); break;
     case Field::Rating:
-        if (const std::optional<double> rating = realOf(value))
+        if (const std::optional<double> rating = variantReal(value))
             book.setRating(*rating);
         break;
     case Field::CitationData: book.setCitationData(decodedText(value)); break;
-    case Field::Collection: book.setOwnerCollection(textOf(value)); break;
+    case Field::Collection: book.setOwnerCollection(variantText(value)); break;
     case Field::CollectionIndex:
-        if (const std::optional<qint64> index = integerOf(value))
+        if (const std::optional<qint64> index = variantInteger(value))
             book.setIndexInOwnerCollection(*index);
         break;
     case Field::Pages:
-        if (const std::optional<qint64> pages = integerOf(value))
+        if (const std::optional<qint64> pages = variantInteger(value))
             book.setNumberOfPages(*pages);
         break;
     case Field::Reviews: owner.reviews = value; break;
@@ -264,7 +215,7 @@ BookListOwnerValues readBookListForm(const Dictionary& form, ZNTEBook* book, con
         if (!row)
             continue;
         if (row->field == Field::Status)
-            owner.status = integerOf(value);
+            owner.status = variantInteger(value);
         else if (book)
             readField(row->field, value, *book, owner, typeLabelOfCode);
     }
@@ -283,7 +234,7 @@ QStringList bookListTexts(const QVariant& value)
         const bool hasText = kind == QMetaType::QString || kind == QMetaType::Bool || variantIsNumber(element);
         if (!hasText)
             break; // what comes after an element without text form is not read
-        texts.append(textOf(element));
+        texts.append(variantText(element));
     }
     return texts;
 }
