@@ -34,7 +34,7 @@
 //
 // The book list is an XML property list whose root dictionary holds "books",
 // an array of book dictionaries as the application serialises its books
-// (keys in pp_createBookWithData); books without a title are left out.
+// (the book-list form, ebook/record/BookListForm.h); books without a title are left out.
 //
 // App owns its styles and hands out the records it reads to the caller.
 
@@ -70,7 +70,7 @@ public:
     // The valid books of the book-list file, in file order; empty when the
     // file is missing, does not parse or holds none.
     QList<ZNTEBookLib::ZNTEBookRef> pp_loadListOfBooks(const FolderItem& file) const;
-    // One record from one book dictionary (see the key table in the source);
+    // One record from one book dictionary (the book-list form's keys);
     // an empty record for none. The caller tests isValid().
     ZNTEBookLib::ZNTEBookRef pp_createBookWithData(const Dictionary& data) const;
     // The texts of a list value: empty unless value is an array; stops at

@@ -1,5 +1,7 @@
 #include "citation/StyleSupport.h"
 
+#include "citation/StyleRules.h"
+
 #include "ebook/record/BookCitationData.h"
 #include "ebook/record/ZNTEBook.h"
 
@@ -49,30 +51,14 @@ QString runTogetherInitials(const QStringList& words)
     return out;
 }
 
-QString joinNames(const QStringList& names, qsizetype keep, const QString& etAl, const QString& lastSeparator)
-{
-    if (names.isEmpty())
-        return QString();
-    if (keep >= 0)
-        return names.mid(0, keep).join(QLatin1String(", ")) + etAl;
-    if (names.size() == 1)
-        return names.first();
-    return names.mid(0, names.size() - 1).join(QLatin1String(", ")) + lastSeparator + names.last();
-}
-
-namespace {
-const char* const kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                     "July",    "August",   "September", "October", "November", "December"};
-} // namespace
-
 QString fullMonthName(int month)
 {
-    return month >= 1 && month <= 12 ? QLatin1String(kMonthNames[month - 1]) : QString();
+    return month >= 1 && month <= 12 ? QLatin1String(kFullMonthNames[month - 1]) : QString();
 }
 
 QString monthAbbreviation(int month)
 {
-    return fullMonthName(month).left(3);
+    return month >= 1 && month <= 12 ? QLatin1String(kShortMonthNames[month - 1]) : QString();
 }
 
 QString yearText(const std::optional<ZNTEBookLib::PublicationDate>& date)

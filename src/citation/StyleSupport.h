@@ -35,15 +35,11 @@ QString initial(const QString& word);
 // gives "ML".
 QString runTogetherInitials(const QStringList& words);
 
-// Written names as one list. With keep >= 0 the list was too long: its first
-// keep names joined by ", ", then etAl. Otherwise every name joined by ", ",
-// except that lastSeparator stands before the last one. No names: empty.
-QString joinNames(const QStringList& names, qsizetype keep, const QString& etAl, const QString& lastSeparator);
-
 // The filler for a missing name where a style writes one ("not defined").
 inline const QString kNotDefined = QStringLiteral("n.d.");
 
-// The English name of a month, "January" for 1; empty outside 1 to 12.
+// The English name of a month (kFullMonthNames), "January" for 1; empty
+// outside 1 to 12.
 QString fullMonthName(int month);
 // Its three-letter form without a period, "Jan" for 1; empty outside 1 to 12.
 QString monthAbbreviation(int month);

@@ -29,85 +29,43 @@ void fillPublisherOrRemove(ReferenceText& r, const ZNTEBookLib::ZNTEBook& book)
 
 } // namespace
 
-QString ZNTAPACitation::p_createReferenceWithBookAndStyle(const ZNTEBookLib::ZNTEBook& book, const QString& templateText,
-                                                          const QString& typeCode) const
+ZNTAPACitation::ZNTAPACitation()
+    : ZNTCitationWithRules(pp_rules())
 {
-    const auto is = [&](const char* code) { return typeCode.compare(QLatin1String(code), Qt::CaseInsensitive) == 0; };
-    if (is("confpaper"))
-        return pp_citationForConfPaper(book, templateText);
-    if (is("confposter"))
-        return pp_citationForConfPoster(book, templateText);
-    if (is("jrnalart"))
-        return pp_citationForJournalPaper(book, templateText);
-    if (is("monogrph") || is("manl") || is("anthlgy") || is("comic"))
-        return pp_citationForBook(book, templateText);
-    if (is("monogrphchp"))
-        return pp_citationForBookChapter(book, templateText);
-    if (is("newspprart"))
-        return pp_citationForNewspaperArt(book, templateText);
-    if (is("mzineart"))
-        return pp_citationForMzineArt(book, templateText);
-    if (is("techrprt"))
-        return pp_citationForTechReport(book, templateText);
-    if (is("thesis"))
-        return pp_citationForThesis(book, templateText);
-    if (is("phdthesis"))
-        return pp_citationForPHDThesis(book, templateText);
-    if (is("webpage"))
-        return pp_citationForWebPage(book, templateText);
-    if (is("blgpst"))
-        return pp_citationForBlogPost(book, templateText);
-    return QString();
 }
 
-QString ZNTAPACitation::pp_joinAuthors(const QStringList& names, qint64 max) const
+const StyleRules& ZNTAPACitation::pp_rules()
 {
-    if (names.isEmpty())
-        return QString();
-    QStringList written;
-    for (const QString& name : names) {
-        QStringList words = nameWords(name);
-        const QString family = words.takeLast();
-        if (words.isEmpty()) {
-            written.append(family);
-            continue;
-        }
-        QStringList initials;
-        for (const QString& word : std::as_const(words))
-            initials.append(initial(word));
-        written.append(family + QLatin1String(", ") + initials.join(QLatin1Char(' ')));
-    }
-    if (written.size() == 1)
-        return written.first();
-    if (max > 0 && written.size() > max) {
-        // The manual's long list: the first names, an ellipsis, the last name.
-        const QString last = written.last();
-        return written.mid(0, std::max<qint64>(max - 1, 1)).join(QLatin1String(", ")) + QLatin1String(", . . . ") + last;
-    }
-    const QString last = written.takeLast();
-    const QString connection = connectionToLastAuthor();
-    return written.join(QLatin1String(", ")) + QLatin1String(", ")
-         + (connection.isEmpty() ? QString() : connection + QLatin1Char(' ')) + last;
-}
-
-QString ZNTAPACitation::pp_dateToCitationString(const std::optional<ZNTEBookLib::PublicationDate>& date, bool month,
-                                                bool day)
-{
-    if (!date)
-        return QString();
-    const QString year = QString::number(date->year());
-    if (!month || date->month() < 1)
-        return year;
-    const QString monthName = fullMonthName(date->month());
-    if (!day || date->day() < 1)
-        return year + QLatin1String(", ") + monthName;
-    return year + QLatin1String(", ") + monthName + QLatin1Char(' ') + QString::number(date->day());
+    using Names = NameListRule;
+    // "Quint, M. L., & Lenk, T."; a long list: the first names, ". . ." and the last.
+    static const StyleRules rules{
+        .builders = {
+            row("confpaper", &ZNTAPACitation::pp_citationForConfPaper),
+            row("confposter", &ZNTAPACitation::pp_citationForConfPoster),
+            row("jrnalart", &ZNTAPACitation::pp_citationForJournalPaper),
+            row("monogrph,manl,anthlgy,comic", &ZNTAPACitation::pp_citationForBook),
+            row("monogrphchp", &ZNTAPACitation::pp_citationForBookChapter),
+            row("newspprart", &ZNTAPACitation::pp_citationForNewspaperArt),
+            row("mzineart", &ZNTAPACitation::pp_citationForMzineArt),
+            row("techrprt", &ZNTAPACitation::pp_citationForTechReport),
+            row("thesis", &ZNTAPACitation::pp_citationForThesis),
+            row("phdthesis", &ZNTAPACitation::pp_citationForPHDThesis),
+            row("webpage", &ZNTAPACitation::pp_citationForWebPage),
+            row("blgpst", &ZNTAPACitation::pp_citationForBlogPost),
+        },
+        .names = {.inverted = Names::Inverted::All, .familySeparator = QLatin1String(", "),
+                  .invertedGiven = Names::Given::Initials, .plainGiven = Names::Given::Initials,
+                  .serialComma = Names::SerialComma::Always, .keepOneBelowMax = true,
+                  .etAl = QLatin1String(", . . . "), .lastAfterCut = true},
+        .dates = {kFullMonthNames, "Y", "Y, M", "Y, M D"},
+    };
+    return rules;
 }
 
 void ZNTAPACitation::p_fillAuthors(const ZNTEBookLib::ZNTEBook& book, ReferenceText& r, qint64 max,
                                    bool noAuthorComma) const
 {
-    const QString authors = pp_joinAuthors(authorNames(book), max);
+    const QString authors = p_authorsOf(book, max);
     if (noAuthorComma && authors.isEmpty() && r.remove(QStringLiteral("^auths,")))
         return;
     fillAuthors(r, authors, {QStringLiteral("^auths. "), QStringLiteral("^auths ")});

@@ -29,68 +29,37 @@ void removePlace(ReferenceText& r)
 
 } // namespace
 
-QString ZNTChicago::p_createReferenceWithBookAndStyle(const ZNTEBookLib::ZNTEBook& book, const QString& templateText,
-                                                      const QString& typeCode) const
+ZNTChicago::ZNTChicago()
+    : ZNTCitationWithRules(pp_rules())
 {
-    const auto is = [&](const char* code) { return typeCode.compare(QLatin1String(code), Qt::CaseInsensitive) == 0; };
-    if (is("jrnalart") || is("confpaper"))
-        return pp_citationForJournalPaper(book, templateText);
-    if (is("monogrph") || is("manl") || is("anthlgy") || is("comic"))
-        return pp_citationForBook(book, templateText);
-    if (is("monogrphchp"))
-        return pp_citationForBookChapter(book, templateText);
-    if (is("mzineart"))
-        return pp_citationForMzineArt(book, templateText);
-    if (is("thesis") || is("phdthesis"))
-        return pp_citationForThesis(book, templateText);
-    if (is("webpage"))
-        return pp_citationForWebPage(book, templateText);
-    if (is("manscrpt"))
-        return pp_citationForManuscript(book, templateText);
-    return QString();
 }
 
-QString ZNTChicago::pp_joinAuthors(const QStringList& names, qint64 max) const
+const StyleRules& ZNTChicago::pp_rules()
 {
-    if (names.isEmpty())
-        return QString();
-    QStringList written = names.mid(0, 1);
-    QStringList words = nameWords(names.first());
-    if (words.size() > 1) {
-        const QString family = words.takeLast();
-        written[0] = family + QLatin1String(", ") + words.join(QLatin1Char(' '));
-    } else {
-        written[0] = words.join(QLatin1Char(' ')); // "Plato" stays "Plato"
-    }
-    for (qsizetype i = 1; i < names.size(); ++i)
-        written.append(nameWords(names.at(i)).join(QLatin1Char(' ')));
-
-    if (max > 0 && written.size() > max)
-        return joinNames(written, std::min(kCutLength, max), QStringLiteral(" et al."), QString());
-    // The first name is inverted, so a comma stands before the connection
-    // even between two names ("Quint, Mara, and Tobias Lenk").
-    const QString connection = connectionToLastAuthor();
-    const QString last = connection.isEmpty() ? QStringLiteral(", ") : QLatin1String(", ") + connection + QLatin1Char(' ');
-    return joinNames(written, -1, QString(), last);
-}
-
-QString ZNTChicago::pp_dateToCitationString(const std::optional<ZNTEBookLib::PublicationDate>& date, bool month,
-                                            bool day)
-{
-    if (!date)
-        return QString();
-    const QString year = QString::number(date->year());
-    if (!month || date->month() < 1)
-        return year;
-    const QString monthName = fullMonthName(date->month());
-    if (!day || date->day() < 1)
-        return monthName + QLatin1Char(' ') + year;
-    return monthName + QLatin1Char(' ') + QString::number(date->day()) + QLatin1String(", ") + year;
+    using Names = NameListRule;
+    // "Quint, Mara, and Tobias Lenk" (the comma after the inverted first name); a long list: seven and "et al.".
+    static const StyleRules rules{
+        .builders = {
+            row("jrnalart,confpaper", &ZNTChicago::pp_citationForJournalPaper),
+            row("monogrph,manl,anthlgy,comic", &ZNTChicago::pp_citationForBook),
+            row("monogrphchp", &ZNTChicago::pp_citationForBookChapter),
+            row("mzineart", &ZNTChicago::pp_citationForMzineArt),
+            row("thesis,phdthesis", &ZNTChicago::pp_citationForThesis),
+            row("webpage", &ZNTChicago::pp_citationForWebPage),
+            row("manscrpt", &ZNTChicago::pp_citationForManuscript),
+        },
+        .names = {.inverted = Names::Inverted::FirstOnly, .familySeparator = QLatin1String(", "),
+                  .invertedGiven = Names::Given::AsPrinted, .plainGiven = Names::Given::AsPrinted,
+                  .serialComma = Names::SerialComma::Always, .keepAtMost = kCutLength,
+                  .etAl = QLatin1String(" et al.")},
+        .dates = {kFullMonthNames, "Y", "M Y", "M D, Y"},
+    };
+    return rules;
 }
 
 void ZNTChicago::p_fillAuthorsAndTitle(const ZNTEBookLib::ZNTEBook& book, ReferenceText& r, qint64 max) const
 {
-    fillAuthors(r, pp_joinAuthors(authorNames(book), max), kNoAuthors);
+    fillAuthors(r, p_authorsOf(book, max), kNoAuthors);
     r.replace(kTitle, pp_titleToCapitalizedTitle(book.title(), false));
 }
 

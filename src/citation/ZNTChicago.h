@@ -26,28 +26,25 @@
 // reported.
 
 #include "citation/ReferenceText.h"
-#include "citation/ZNTCitation.h"
+#include "citation/ZNTCitationWithRules.h"
 #include "ebook/record/PublicationDate.h"
 
 #include <optional>
 
 namespace ZNTCitationLib {
 
-class ZNTChicago : public ZNTCitation {
-protected:
-    QString p_createReferenceWithBookAndStyle(const ZNTEBookLib::ZNTEBook& book, const QString& templateText,
-                                              const QString& typeCode) const override;
+class ZNTChicago : public ZNTCitationWithRules {
+public:
+    ZNTChicago();
 
 private:
-    // max <= 0 lists every author.
-    QString pp_joinAuthors(const QStringList& names, qint64 max) const;
+    static const StyleRules& pp_rules();
+
     QString pp_citationForJournalPaper(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
     QString pp_citationForBook(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
     QString pp_citationForBookChapter(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
     QString pp_citationForMzineArt(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
     QString pp_citationForWebPage(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
-    static QString pp_dateToCitationString(const std::optional<ZNTEBookLib::PublicationDate>& date, bool month,
-                                           bool day);
     QString pp_citationForManuscript(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
     QString pp_citationForThesis(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
 

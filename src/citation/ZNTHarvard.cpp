@@ -43,61 +43,40 @@ void fillPages(ReferenceText& r, const QString& range)
 
 } // namespace
 
-QString ZNTHarvard::p_createReferenceWithBookAndStyle(const ZNTEBookLib::ZNTEBook& book, const QString& templateText,
-                                                      const QString& typeCode) const
+ZNTHarvard::ZNTHarvard()
+    : ZNTCitationWithRules(pp_rules())
 {
-    const auto is = [&](const char* code) { return typeCode.compare(QLatin1String(code), Qt::CaseInsensitive) == 0; };
-    if (is("jrnalart"))
-        return pp_citationForJournalPaper(book, templateText);
-    if (is("confpaper"))
-        return pp_citationForConfPaper(book, templateText);
-    if (is("confproceeds"))
-        return pp_citationForConfProceeds(book, templateText);
-    if (is("monogrph") || is("manl") || is("anthlgy") || is("comic"))
-        return pp_citationForBook(book, templateText);
-    if (is("monogrphchp"))
-        return pp_citationForBookChapter(book, templateText);
-    if (is("newspprart"))
-        return pp_citationForNewspaperArt(book, templateText);
-    if (is("mzineart"))
-        return pp_citationForMzineArt(book, templateText);
-    if (is("thesis") || is("phdthesis"))
-        return pp_citationForDissertations(book, templateText, typeCode);
-    if (is("webpage"))
-        return pp_citationForWebPage(book, templateText);
-    return QString();
 }
 
-QString ZNTHarvard::pp_joinAuthors(const QStringList& names, qint64 max) const
+const StyleRules& ZNTHarvard::pp_rules()
 {
-    const bool cut = max > 0 && names.size() > max;
-    QStringList written;
-    for (const QString& name : cut ? names.mid(0, max) : names) {
-        QStringList words = nameWords(name);
-        const QString family = words.takeLast();
-        written.append(words.isEmpty() ? family : family + QLatin1String(", ") + runTogetherInitials(words));
-    }
-    if (cut)
-        return joinNames(written, written.size(), QStringLiteral(" et al."), QString());
-    const QString connection = connectionToLastAuthor();
-    return joinNames(written, -1, QString(),
-                     connection.isEmpty() ? QStringLiteral(", ") : QLatin1Char(' ') + connection + QLatin1Char(' '));
-}
-
-QString ZNTHarvard::pp_dateToCitationString(const std::optional<ZNTEBookLib::PublicationDate>& date, bool day)
-{
-    if (!date || date->month() < 1)
-        return QString();
-    const QString month = fullMonthName(date->month());
-    if (!day || date->day() < 1)
-        return month;
-    return QString::number(date->day()) + QLatin1Char(' ') + month;
+    using Names = NameListRule;
+    // "Quint, ML and Lenk, T"; a long list: the maximum and "et al.". Dates in the text: "5 March".
+    static const StyleRules rules{
+        .builders = {
+            row("jrnalart", &ZNTHarvard::pp_citationForJournalPaper),
+            row("confpaper", &ZNTHarvard::pp_citationForConfPaper),
+            row("confproceeds", &ZNTHarvard::pp_citationForConfProceeds),
+            row("monogrph,manl,anthlgy,comic", &ZNTHarvard::pp_citationForBook),
+            row("monogrphchp", &ZNTHarvard::pp_citationForBookChapter),
+            row("newspprart", &ZNTHarvard::pp_citationForNewspaperArt),
+            row("mzineart", &ZNTHarvard::pp_citationForMzineArt),
+            row("thesis", &ZNTHarvard::pp_citationForDissertations, "master's thesis"),
+            row("phdthesis", &ZNTHarvard::pp_citationForDissertations, "doctoral thesis"),
+            row("webpage", &ZNTHarvard::pp_citationForWebPage),
+        },
+        .names = {.inverted = Names::Inverted::All, .familySeparator = QLatin1String(", "),
+                  .invertedGiven = Names::Given::RunTogether, .plainGiven = Names::Given::RunTogether,
+                  .serialComma = Names::SerialComma::Never, .etAl = QLatin1String(" et al.")},
+        .dates = {kFullMonthNames, "", "M", "D M"},
+    };
+    return rules;
 }
 
 void ZNTHarvard::p_fillOpening(const ZNTEBookLib::ZNTEBook& book, ReferenceText& r) const
 {
     // Without authors the reference opens with the year.
-    fillAuthors(r, pp_joinAuthors(authorNames(book), maxNumberOfAuthors()), {QStringLiteral("^auths ")});
+    fillAuthors(r, p_authorsOf(book, maxNumberOfAuthors()), {QStringLiteral("^auths ")});
     r.replace(QStringLiteral("^title"), pp_titleToCapitalizedTitle(book.title(), true));
     // The year is how a citation in the text finds its entry: "n.d." keeps
     // the place when there is none.
@@ -163,7 +142,7 @@ QString ZNTHarvard::pp_citationForNewspaperArt(const ZNTEBookLib::ZNTEBook& book
     r.replace(kOwnerCollection, containerName(fieldText(fields, QStringLiteral("jrnlName")), book));
     fillOrRemove(r, QStringLiteral("^pst"), firstPage(fieldText(fields, QStringLiteral("pgrng"))),
                  {QStringLiteral(", p. ^pst")});
-    fillOrRemove(r, QStringLiteral("^pubday ^pubmonth"), pp_dateToCitationString(book.pubblicationDate(), true),
+    fillOrRemove(r, QStringLiteral("^pubday ^pubmonth"), pp_dateToCitationString(book.pubblicationDate(), true, true),
                  {QStringLiteral(", ^pubday ^pubmonth")});
     return r.text();
 }
@@ -219,21 +198,16 @@ QString ZNTHarvard::pp_citationForWebPage(const ZNTEBookLib::ZNTEBook& book, con
     // "viewed" is the day the page was read, that is the day of citing.
     const ZNTEBookLib::PublicationDate viewed = citingDate();
     r.replace(QStringLiteral("^pubday ^pubmonth ^pubyear"),
-              pp_dateToCitationString(viewed, true) + QLatin1Char(' ') + QString::number(viewed.year()));
+              pp_dateToCitationString(viewed, true, true) + QLatin1Char(' ') + QString::number(viewed.year()));
     fillOrRemove(r, QStringLiteral("^url"), pp_getURL(book, false), {QStringLiteral(", ^url")});
     return r.text();
 }
 
 QString ZNTHarvard::pp_citationForDissertations(const ZNTEBookLib::ZNTEBook& book, const QString& templateText,
-                                                const QString& typeCode) const
+                                                const QString& kind) const
 {
     ReferenceText r(templateText);
     p_fillOpening(book, r);
-    QString kind = QStringLiteral("dissertation");
-    if (typeCode.compare(QLatin1String("thesis"), Qt::CaseInsensitive) == 0)
-        kind = QStringLiteral("master's thesis");
-    else if (typeCode.compare(QLatin1String("phdthesis"), Qt::CaseInsensitive) == 0)
-        kind = QStringLiteral("doctoral thesis");
     r.replace(QStringLiteral("^type"), kind);
     fillPublisher(r, book);
     removePlace(r);

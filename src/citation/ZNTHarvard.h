@@ -30,34 +30,30 @@
 // reported.
 
 #include "citation/ReferenceText.h"
-#include "citation/ZNTCitation.h"
+#include "citation/ZNTCitationWithRules.h"
 #include "ebook/record/PublicationDate.h"
 
 #include <optional>
 
 namespace ZNTCitationLib {
 
-class ZNTHarvard : public ZNTCitation {
-protected:
-    QString p_createReferenceWithBookAndStyle(const ZNTEBookLib::ZNTEBook& book, const QString& templateText,
-                                              const QString& typeCode) const override;
+class ZNTHarvard : public ZNTCitationWithRules {
+public:
+    ZNTHarvard();
 
 private:
-    // max <= 0 lists every author.
-    QString pp_joinAuthors(const QStringList& names, qint64 max) const;
+    static const StyleRules& pp_rules();
+
     QString pp_citationForJournalPaper(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
     QString pp_citationForBookChapter(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
     QString pp_citationForBook(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
-    // The day and month ("5 March"), or the month alone; empty without a
-    // date or a month. Never the year.
-    static QString pp_dateToCitationString(const std::optional<ZNTEBookLib::PublicationDate>& date, bool day);
     QString pp_citationForNewspaperArt(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
     QString pp_citationForMzineArt(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
     QString pp_citationForConfPaper(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
     QString pp_citationForConfProceeds(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
     QString pp_citationForWebPage(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
     QString pp_citationForDissertations(const ZNTEBookLib::ZNTEBook& book, const QString& templateText,
-                                        const QString& typeCode) const;
+                                        const QString& kind) const;
 
     // The opening every builder shares: authors, title, year.
     void p_fillOpening(const ZNTEBookLib::ZNTEBook& book, ReferenceText& reference) const;

@@ -46,74 +46,40 @@ QString siteName(const QString& source)
 
 } // namespace
 
-QString ZNTIEEECitation::p_createReferenceWithBookAndStyle(const ZNTEBookLib::ZNTEBook& book,
-                                                           const QString& templateText, const QString& typeCode) const
+ZNTIEEECitation::ZNTIEEECitation()
+    : ZNTCitationWithRules(pp_rules())
 {
-    const auto is = [&](const char* code) { return typeCode.compare(QLatin1String(code), Qt::CaseInsensitive) == 0; };
-    if (is("confpaper"))
-        return pp_citationForConfPaper(book, templateText);
-    if (is("confproceeds"))
-        return pp_citationForConfProceeds(book, templateText);
-    if (is("jrnalart"))
-        return pp_citationForJournalPaper(book, templateText);
-    if (is("monogrph") || is("manl") || is("anthlgy") || is("comic"))
-        return pp_citationForBook(book, templateText);
-    if (is("monogrphchp"))
-        return pp_citationForBookChapter(book, templateText);
-    if (is("newspprart") || is("mzineart"))
-        return pp_citationForMzineArt(book, templateText);
-    if (is("techrprt"))
-        return pp_citationForTechReport(book, templateText);
-    if (is("thesis") || is("phdthesis"))
-        return pp_citationForThesis(book, templateText);
-    if (is("webpage"))
-        return pp_citationForWebPage(book, templateText);
-    return QString();
 }
 
-QString ZNTIEEECitation::pp_joinAuthors(const QStringList& names, qint64 max) const
+const StyleRules& ZNTIEEECitation::pp_rules()
 {
-    if (names.isEmpty())
-        return QString();
-    const bool cut = max > 0 && names.size() > max;
-    QStringList written;
-    for (const QString& name : cut ? names.mid(0, 1) : names) {
-        QStringList words = nameWords(name);
-        for (qsizetype i = 0; i + 1 < words.size(); ++i)
-            words[i] = initial(words.at(i));
-        written.append(words.join(QLatin1Char(' ')));
-    }
-    if (cut)
-        return written.first() + QLatin1String(" et al.");
-    if (written.size() == 1)
-        return written.first();
-    const QString connection = connectionToLastAuthor();
-    if (connection.isEmpty())
-        return written.join(QLatin1String(", "));
-    const QString last = written.takeLast();
-    // Two authors take no comma before the connection word; a list of more does.
-    const QString head = written.join(QLatin1String(", ")) + (written.size() > 1 ? QLatin1String(",") : QLatin1String());
-    return head + QLatin1Char(' ') + connection + QLatin1Char(' ') + last;
-}
-
-QString ZNTIEEECitation::pp_dateToCitationString(const std::optional<ZNTEBookLib::PublicationDate>& date, bool month,
-                                                 bool day)
-{
-    if (!date)
-        return QString();
-    const QString year = QString::number(date->year());
-    if (!month || date->month() < 1)
-        return year;
-    const QString monthName = QLatin1String(kMonths[date->month() - 1]);
-    if (!day || date->day() < 1)
-        return monthName + QLatin1Char(' ') + year;
-    return monthName + QLatin1Char(' ') + QString::number(date->day()) + QLatin1String(", ") + year;
+    using Names = NameListRule;
+    // "M. L. Quint and T. Lenk", "A, B, and C"; a long list: the first name and "et al.".
+    static const StyleRules rules{
+        .builders = {
+            row("confpaper", &ZNTIEEECitation::pp_citationForConfPaper),
+            row("confproceeds", &ZNTIEEECitation::pp_citationForConfProceeds),
+            row("jrnalart", &ZNTIEEECitation::pp_citationForJournalPaper),
+            row("monogrph,manl,anthlgy,comic", &ZNTIEEECitation::pp_citationForBook),
+            row("monogrphchp", &ZNTIEEECitation::pp_citationForBookChapter),
+            row("newspprart,mzineart", &ZNTIEEECitation::pp_citationForMzineArt),
+            row("techrprt", &ZNTIEEECitation::pp_citationForTechReport),
+            row("thesis,phdthesis", &ZNTIEEECitation::pp_citationForThesis),
+            row("webpage", &ZNTIEEECitation::pp_citationForWebPage),
+        },
+        .names = {.inverted = Names::Inverted::None, .familySeparator = QLatin1String(" "),
+                  .invertedGiven = Names::Given::Initials, .plainGiven = Names::Given::Initials,
+                  .serialComma = Names::SerialComma::FromThreeNames, .keepAtMost = 1,
+                  .etAl = QLatin1String(" et al.")},
+        .dates = {kMonths, "Y", "M Y", "M D, Y"},
+    };
+    return rules;
 }
 
 QString ZNTIEEECitation::pp_citationForJournalPaper(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
 {
     ReferenceText r(templateText);
-    fillIEEEAuthors(r, pp_joinAuthors(authorNames(book), maxNumberOfAuthors()));
+    fillIEEEAuthors(r, p_authorsOf(book, maxNumberOfAuthors()));
     r.replace(kTitle, book.title());
     const Dictionary fields = citationFields(book);
     QString journal;
@@ -144,7 +110,7 @@ QString ZNTIEEECitation::pp_citationForJournalPaper(const ZNTEBookLib::ZNTEBook&
 QString ZNTIEEECitation::pp_citationForMzineArt(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
 {
     ReferenceText r(templateText);
-    fillIEEEAuthors(r, pp_joinAuthors(authorNames(book), maxNumberOfAuthors()));
+    fillIEEEAuthors(r, p_authorsOf(book, maxNumberOfAuthors()));
     r.replace(kTitle, pp_titleToCapitalizedTitle(book.title(), false));
     const Dictionary fields = citationFields(book);
     const QString firstPage = fieldText(fields, QStringLiteral("pgrng")).section(QLatin1Char('-'), 0, 0);
@@ -182,7 +148,7 @@ void ZNTIEEECitation::p_fillEditionVolumePublisher(const ZNTEBookLib::ZNTEBook& 
 QString ZNTIEEECitation::pp_citationForBook(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
 {
     ReferenceText r(templateText);
-    fillIEEEAuthors(r, pp_joinAuthors(authorNames(book), maxNumberOfAuthors()));
+    fillIEEEAuthors(r, p_authorsOf(book, maxNumberOfAuthors()));
     r.replace(kTitle, pp_titleToCapitalizedTitle(book.title(), false));
     p_fillEditionVolumePublisher(book, r);
     fillYear(r, book);
@@ -192,7 +158,7 @@ QString ZNTIEEECitation::pp_citationForBook(const ZNTEBookLib::ZNTEBook& book, c
 QString ZNTIEEECitation::pp_citationForBookChapter(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
 {
     ReferenceText r(templateText);
-    fillIEEEAuthors(r, pp_joinAuthors(authorNames(book), maxNumberOfAuthors()));
+    fillIEEEAuthors(r, p_authorsOf(book, maxNumberOfAuthors()));
     r.replace(kTitle, pp_titleToCapitalizedTitle(book.title(), true));
     const Dictionary fields = citationFields(book);
     if (!fields.isEmpty()) {
@@ -211,7 +177,7 @@ QString ZNTIEEECitation::pp_citationForBookChapter(const ZNTEBookLib::ZNTEBook& 
 QString ZNTIEEECitation::pp_citationForTechReport(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
 {
     ReferenceText r(templateText);
-    fillIEEEAuthors(r, pp_joinAuthors(authorNames(book), -1));
+    fillIEEEAuthors(r, p_authorsOf(book, -1));
     r.replace(kTitle, pp_titleToCapitalizedTitle(book.title(), false));
     fillOrRemove(r, QStringLiteral("^location"), fieldText(citationFields(book), QStringLiteral("confloc")), {QStringLiteral(", ^location")});
     const qint64 index = book.indexInOwnerCollection();
@@ -228,7 +194,7 @@ QString ZNTIEEECitation::pp_citationForTechReport(const ZNTEBookLib::ZNTEBook& b
 QString ZNTIEEECitation::pp_citationForThesis(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
 {
     ReferenceText r(templateText);
-    fillIEEEAuthors(r, pp_joinAuthors(authorNames(book), -1));
+    fillIEEEAuthors(r, p_authorsOf(book, -1));
     r.replace(kTitle, pp_titleToCapitalizedTitle(book.title(), false));
     const QString place = fieldText(citationFields(book), QStringLiteral("confloc"));
     if (!place.isEmpty())
@@ -244,7 +210,7 @@ QString ZNTIEEECitation::p_conferenceReference(const ZNTEBookLib::ZNTEBook& book
                                                bool withPages) const
 {
     ReferenceText r(templateText);
-    fillIEEEAuthors(r, pp_joinAuthors(authorNames(book), -1));
+    fillIEEEAuthors(r, p_authorsOf(book, -1));
     r.replace(kTitle, book.title());
     const Dictionary fields = citationFields(book);
     QString conference;
@@ -294,7 +260,7 @@ QString ZNTIEEECitation::pp_citationForConfProceeds(const ZNTEBookLib::ZNTEBook&
 QString ZNTIEEECitation::pp_citationForWebPage(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
 {
     ReferenceText r(templateText);
-    fillIEEEAuthors(r, pp_joinAuthors(authorNames(book), -1));
+    fillIEEEAuthors(r, p_authorsOf(book, -1));
     r.replace(kTitle, pp_titleToCapitalizedTitle(book.title(), false));
     r.replace(QStringLiteral("^format"), QStringLiteral("Online"));
     fillOrRemove(r, QStringLiteral("^sourceinfo"), book.ownerCollection(), {QStringLiteral(", ^sourceinfo")});

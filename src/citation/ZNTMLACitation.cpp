@@ -44,69 +44,38 @@ void fillData(ReferenceText& r, const QString& fragment, const QStringList& part
 
 } // namespace
 
-QString ZNTMLACitation::p_createReferenceWithBookAndStyle(const ZNTEBookLib::ZNTEBook& book, const QString& templateText,
-                                                          const QString& typeCode) const
+ZNTMLACitation::ZNTMLACitation()
+    : ZNTCitationWithRules(pp_rules())
 {
-    const auto is = [&](const char* code) { return typeCode.compare(QLatin1String(code), Qt::CaseInsensitive) == 0; };
-    if (is("confpaper"))
-        return pp_citationForConfPaper(book, templateText);
-    if (is("confproceeds"))
-        return pp_citationForConfProceeds(book, templateText);
-    if (is("jrnalart"))
-        return pp_citationForJournalPaper(book, templateText);
-    if (is("monogrph") || is("manl") || is("anthlgy") || is("comic"))
-        return pp_citationForBook(book, templateText);
-    if (is("monogrphchp"))
-        return pp_citationForBookChapter(book, templateText);
-    if (is("newspprart"))
-        return pp_citationForNewspaperArt(book, templateText);
-    if (is("mzineart"))
-        return pp_citationForMzineArt(book, templateText);
-    if (is("webpage"))
-        return pp_citationForWebPage(book, templateText);
-    return QString();
 }
 
-QString ZNTMLACitation::pp_joinAuthors(const QStringList& names, qint64 max) const
+const StyleRules& ZNTMLACitation::pp_rules()
 {
-    if (names.isEmpty())
-        return QString();
-    // Only the first author is written family name first.
-    QStringList words = nameWords(names.first());
-    QString first = words.join(QLatin1Char(' '));
-    if (words.size() > 1) {
-        const QString family = words.takeLast();
-        first = family + QLatin1String(", ") + words.takeFirst();
-        for (const QString& word : std::as_const(words))
-            first += QLatin1Char(' ') + initial(word);
-    }
-    const qsizetype count = names.size();
-    if (count >= 3 || (max > 0 && count > max))
-        return first + QLatin1String(", et al.");
-    if (count == 1)
-        return first;
-    const QString connection = connectionToLastAuthor();
-    const QString second = nameWords(names.at(1)).join(QLatin1Char(' '));
-    return first + QLatin1String(", ") + (connection.isEmpty() ? QString() : connection + QLatin1Char(' ')) + second;
-}
-
-QString ZNTMLACitation::pp_dateToCitationString(const std::optional<ZNTEBookLib::PublicationDate>& date, bool month,
-                                                bool day)
-{
-    if (!date)
-        return QString();
-    QStringList parts;
-    if (month && day && date->day() > 0)
-        parts.append(QString::number(date->day()));
-    if (month && date->month() > 0)
-        parts.append(fullMonthName(date->month()));
-    parts.append(QString::number(date->year()));
-    return parts.join(QLatin1Char(' '));
+    using Names = NameListRule;
+    // "Kessler, Anna M., and Tomas Brandt"; three or more: the first and "et al.".
+    static const StyleRules rules{
+        .builders = {
+            row("confpaper", &ZNTMLACitation::pp_citationForConfPaper),
+            row("confproceeds", &ZNTMLACitation::pp_citationForConfProceeds),
+            row("jrnalart", &ZNTMLACitation::pp_citationForJournalPaper),
+            row("monogrph,manl,anthlgy,comic", &ZNTMLACitation::pp_citationForBook),
+            row("monogrphchp", &ZNTMLACitation::pp_citationForBookChapter),
+            row("newspprart", &ZNTMLACitation::pp_citationForNewspaperArt),
+            row("mzineart", &ZNTMLACitation::pp_citationForMzineArt),
+            row("webpage", &ZNTMLACitation::pp_citationForWebPage),
+        },
+        .names = {.inverted = Names::Inverted::FirstOnly, .familySeparator = QLatin1String(", "),
+                  .invertedGiven = Names::Given::FirstThenInitials, .plainGiven = Names::Given::AsPrinted,
+                  .serialComma = Names::SerialComma::Always, .cutFrom = 3, .keepAtMost = 1,
+                  .etAl = QLatin1String(", et al.")},
+        .dates = {kFullMonthNames, "Y", "M Y", "D M Y"},
+    };
+    return rules;
 }
 
 void ZNTMLACitation::p_fillAuthorsAndTitle(const ZNTEBookLib::ZNTEBook& book, ReferenceText& r) const
 {
-    fillAuthors(r, pp_joinAuthors(authorNames(book), maxNumberOfAuthors()), {QStringLiteral("^auths. ")});
+    fillAuthors(r, p_authorsOf(book, maxNumberOfAuthors()), {QStringLiteral("^auths. ")});
     r.replace(kTitle, pp_titleToCapitalizedTitle(book.title(), false));
 }
 
@@ -199,7 +168,7 @@ QString ZNTMLACitation::pp_citationForWebPage(const ZNTEBookLib::ZNTEBook& book,
 {
     ReferenceText r(templateText);
     // Web pages list every author up to the manual's "et al." for three.
-    fillAuthors(r, pp_joinAuthors(authorNames(book), -1), {QStringLiteral("^auths. ")});
+    fillAuthors(r, p_authorsOf(book, -1), {QStringLiteral("^auths. ")});
     r.replace(kTitle, pp_titleToCapitalizedTitle(book.title(), false));
     fillContainer(r, QString(), book);
     fillOrRemove(r, QStringLiteral("^url"), pp_getURL(book, true), {QStringLiteral(", ^url")});

@@ -27,22 +27,19 @@
 // reported.
 
 #include "citation/ReferenceText.h"
-#include "citation/ZNTCitation.h"
+#include "citation/ZNTCitationWithRules.h"
 #include "ebook/record/PublicationDate.h"
 
 #include <optional>
 
 namespace ZNTCitationLib {
 
-class ZNTMLACitation : public ZNTCitation {
-protected:
-    QString p_createReferenceWithBookAndStyle(const ZNTEBookLib::ZNTEBook& book, const QString& templateText,
-                                              const QString& typeCode) const override;
+class ZNTMLACitation : public ZNTCitationWithRules {
+public:
+    ZNTMLACitation();
 
 private:
-    QString pp_joinAuthors(const QStringList& names, qint64 max) const;
-    static QString pp_dateToCitationString(const std::optional<ZNTEBookLib::PublicationDate>& date, bool month,
-                                           bool day);
+    static const StyleRules& pp_rules();
 
     QString pp_citationForJournalPaper(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
     QString pp_citationForMzineArt(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;

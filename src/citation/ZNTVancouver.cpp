@@ -56,70 +56,41 @@ void fillAddress(ReferenceText& r, const ZNTEBookLib::ZNTEBook& book)
 
 } // namespace
 
-QString ZNTVancouver::p_createReferenceWithBookAndStyle(const ZNTEBookLib::ZNTEBook& book,
-                                                        const QString& templateText, const QString& typeCode) const
+ZNTVancouver::ZNTVancouver()
+    : ZNTCitationWithRules(pp_rules())
 {
-    const auto is = [&](const char* code) { return typeCode.compare(QLatin1String(code), Qt::CaseInsensitive) == 0; };
-    if (is("jrnalart"))
-        return pp_citationForJournalPaper(book, templateText);
-    if (is("confpaper"))
-        return pp_citationForConfPaper(book, templateText);
-    if (is("confproceeds"))
-        return pp_citationForConfProceeds(book, templateText);
-    if (is("monogrph") || is("manl") || is("anthlgy") || is("comic"))
-        return pp_citationForBook(book, templateText);
-    if (is("monogrphchp"))
-        return pp_citationForBookChapter(book, templateText);
-    if (is("newspprart"))
-        return pp_citationForNewspaperArt(book, templateText);
-    if (is("techrprt"))
-        return pp_citationForTechReport(book, templateText);
-    if (is("thesis") || is("phdthesis"))
-        return pp_citationForDissertations(book, templateText, typeCode);
-    if (is("webpage"))
-        return pp_citationForWebPage(book, templateText);
-    if (is("blgpst"))
-        return pp_citationForBlogPost(book, templateText);
-    return QString();
 }
 
-QString ZNTVancouver::pp_joinAuthors(const QStringList& names, qint64 max) const
+const StyleRules& ZNTVancouver::pp_rules()
 {
-    const bool cut = max > 0 && names.size() > max;
-    QStringList written;
-    for (const QString& name : cut ? names.mid(0, max) : names) {
-        QStringList words = nameWords(name);
-        const QString family = words.takeLast();
-        written.append(words.isEmpty() ? family : family + QLatin1Char(' ') + runTogetherInitials(words));
-    }
-    if (cut)
-        return joinNames(written, written.size(), QStringLiteral(", et al."), QString()); // as NLM writes it
-    // A comma joins as it is written; a word gets a blank on each side.
-    const QString connection = connectionToLastAuthor().trimmed();
-    const QString last = connection.isEmpty() || connection == QLatin1String(",")
-                           ? QStringLiteral(", ")
-                           : QLatin1Char(' ') + connection + QLatin1Char(' ');
-    return joinNames(written, -1, QString(), last);
-}
-
-QString ZNTVancouver::pp_dateToCitationString(const std::optional<ZNTEBookLib::PublicationDate>& date, bool month,
-                                              bool day)
-{
-    if (!date)
-        return QString();
-    QStringList parts{QString::number(date->year())};
-    if (month && date->month() > 0) {
-        parts.append(monthAbbreviation(date->month()));
-        if (day && date->day() > 0)
-            parts.append(QString::number(date->day()));
-    }
-    return parts.join(QLatin1Char(' '));
+    using Names = NameListRule;
+    // "Quint ML, Lenk T", as NLM writes it; a long list: the maximum and ", et al.".
+    static const StyleRules rules{
+        .builders = {
+            row("jrnalart", &ZNTVancouver::pp_citationForJournalPaper),
+            row("confpaper", &ZNTVancouver::pp_citationForConfPaper),
+            row("confproceeds", &ZNTVancouver::pp_citationForConfProceeds),
+            row("monogrph,manl,anthlgy,comic", &ZNTVancouver::pp_citationForBook),
+            row("monogrphchp", &ZNTVancouver::pp_citationForBookChapter),
+            row("newspprart", &ZNTVancouver::pp_citationForNewspaperArt),
+            row("techrprt", &ZNTVancouver::pp_citationForTechReport),
+            row("thesis", &ZNTVancouver::pp_citationForDissertations, "master's thesis"),
+            row("phdthesis", &ZNTVancouver::pp_citationForDissertations, "dissertation"),
+            row("webpage", &ZNTVancouver::pp_citationForWebPage),
+            row("blgpst", &ZNTVancouver::pp_citationForBlogPost),
+        },
+        .names = {.inverted = Names::Inverted::All, .familySeparator = QLatin1String(" "),
+                  .invertedGiven = Names::Given::RunTogether, .plainGiven = Names::Given::RunTogether,
+                  .serialComma = Names::SerialComma::Never, .etAl = QLatin1String(", et al.")},
+        .dates = {kShortMonthNames, "Y", "Y M", "Y M D"},
+    };
+    return rules;
 }
 
 void ZNTVancouver::p_fillAuthorsAndTitle(const ZNTEBookLib::ZNTEBook& book, ReferenceText& r, qint64 max,
                                          std::initializer_list<QString> noAuthors) const
 {
-    fillAuthors(r, pp_joinAuthors(authorNames(book), max), noAuthors);
+    fillAuthors(r, p_authorsOf(book, max), noAuthors);
     r.replace(QStringLiteral("^title"), pp_titleToCapitalizedTitle(book.title(), true));
 }
 
@@ -276,12 +247,11 @@ QString ZNTVancouver::pp_citationForConfProceeds(const ZNTEBookLib::ZNTEBook& bo
 }
 
 QString ZNTVancouver::pp_citationForDissertations(const ZNTEBookLib::ZNTEBook& book, const QString& templateText,
-                                                  const QString& typeCode) const
+                                                  const QString& kind) const
 {
     ReferenceText r(templateText);
     p_fillAuthorsAndTitle(book, r, -1, kNoAuthors); // a thesis names every author
-    const bool master = typeCode.compare(QLatin1String("thesis"), Qt::CaseInsensitive) == 0;
-    r.replace(QStringLiteral("^type"), master ? QStringLiteral("master's thesis") : QStringLiteral("dissertation"));
+    r.replace(QStringLiteral("^type"), kind);
     fillOrRemove(r, QStringLiteral("^publoc"), fieldText(citationFields(book), QStringLiteral("confloc")),
                  {QStringLiteral(" ^publoc:"), QStringLiteral("^publoc: ")});
     const QString publisher = book.publisher();

@@ -32,32 +32,29 @@
 // reported.
 
 #include "citation/ReferenceText.h"
-#include "citation/ZNTCitation.h"
+#include "citation/ZNTCitationWithRules.h"
 #include "ebook/record/PublicationDate.h"
 
 #include <optional>
 
 namespace ZNTCitationLib {
 
-class ZNTVancouver : public ZNTCitation {
-protected:
-    QString p_createReferenceWithBookAndStyle(const ZNTEBookLib::ZNTEBook& book, const QString& templateText,
-                                              const QString& typeCode) const override;
+class ZNTVancouver : public ZNTCitationWithRules {
+public:
+    ZNTVancouver();
 
 private:
-    // max <= 0 lists every author.
-    QString pp_joinAuthors(const QStringList& names, qint64 max) const;
+    static const StyleRules& pp_rules();
+
     QString pp_citationForJournalPaper(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
     QString pp_citationForBookChapter(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
     QString pp_citationForBook(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
-    static QString pp_dateToCitationString(const std::optional<ZNTEBookLib::PublicationDate>& date, bool month,
-                                           bool day);
     QString pp_citationForNewspaperArt(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
     QString pp_citationForConfPaper(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
     QString pp_citationForConfProceeds(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
     QString pp_citationForWebPage(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
     QString pp_citationForDissertations(const ZNTEBookLib::ZNTEBook& book, const QString& templateText,
-                                        const QString& typeCode) const;
+                                        const QString& kind) const;
     QString pp_citationForBlogPost(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
     QString pp_citationForTechReport(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const;
 

@@ -1,6 +1,7 @@
 #include "database/records/RecordValues.h"
 
 #include "core/Variant.h"
+#include "core/VariantConversions.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -10,54 +11,17 @@ namespace RecordValues {
 
 QString text(const QVariant& value)
 {
-    if (!value.isValid())
-        return QString();
-    if (variantIsInteger(value))
-        return QString::number(value.toLongLong());
-    if (variantIsNumber(value))
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    if (value.metaType().id() == QMetaType::QByteArray)
-        return QString::fromUtf8(value.toByteArray());
-    return value.toString();
+    return variantText(value);
 }
 
 qint64 integer(const QVariant& value)
 {
-    if (!value.isValid())
-        return 0;
-    if (variantIsInteger(value))
-        return value.toLongLong();
-    double number = 0.0;
-    if (variantIsNumber(value)) {
-        number = value.toDouble();
-    } else if (variantIsText(value)) {
-        const QString trimmed = value.toString().trimmed();
-        bool ok = false;
-        const qint64 whole = trimmed.toLongLong(&ok);
-        if (ok)
-            return whole;
-        number = trimmed.toDouble(&ok);
-        if (!ok)
-            return 0;
-    } else {
-        return 0;
-    }
-    if (!std::isfinite(number) || std::fabs(number) >= 9.2e18)
-        return 0;
-    return qint64(std::trunc(number));
+    return variantInteger(value).value_or(0);
 }
 
 double real(const QVariant& value)
 {
-    if (variantIsNumber(value))
-        return value.toDouble();
-    if (variantIsText(value)) {
-        bool ok = false;
-        const double number = value.toString().trimmed().toDouble(&ok);
-        if (ok && std::isfinite(number))
-            return number;
-    }
-    return 0.0;
+    return variantReal(value).value_or(0.0);
 }
 
 QString sqlDateText(const QDate& date)

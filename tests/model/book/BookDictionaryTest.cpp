@@ -2,6 +2,7 @@
 #include "BookTestSupport.h"
 
 #include "core/ZNTXmlPlistParser.h"
+#include "ebook/record/BookListForm.h"
 
 using ZNTEBookLib::PublicationDate;
 
@@ -214,4 +215,51 @@ TEST_F(BookDictionary, ReadingOddValues)
     EXPECT_EQ(book.book()->title(), QStringLiteral("Known in another case"));
     book.deserialize(Dictionary());
     EXPECT_EQ(book.book()->title(), QStringLiteral("Known in another case"));
+}
+
+// The citation engine reads the book list that the application writes: the
+// engine's reader is the book-list form read without a type mapping, so
+// every field the application writes must come back from the property list
+// it travels in, the type as its code.
+TEST_F(BookDictionary, TheEngineReadsEveryFieldTheApplicationWrites)
+{
+    const OpenBookRef source = fullBook();
+    const Dictionary form = throughPlist(source->serialize());
+    ASSERT_FALSE(form.isNull());
+
+    ZNTEBookLib::ZNTEBook read;
+    const ZNTEBookLib::BookListOwnerValues owner = ZNTEBookLib::readBookListForm(form, &read);
+    const auto& a = *source->book();
+    EXPECT_EQ(read.title(), a.title());
+    EXPECT_EQ(read.audience(), a.audience());
+    EXPECT_EQ(read.language(), a.language());
+    EXPECT_EQ(read.publisher(), a.publisher());
+    EXPECT_EQ(read.pubblicationDate(), a.pubblicationDate());
+    EXPECT_EQ(read.category(), a.category());
+    EXPECT_EQ(read.type(), QStringLiteral("comic"));               // the code, as the styles dispatch on it
+    EXPECT_EQ(read.source(), a.source());
+    EXPECT_EQ(read.synopsis(), a.synopsis());
+    EXPECT_EQ(read.authors(), a.authors());
+    EXPECT_EQ(read.rightsHolder(), a.rightsHolder());
+    ASSERT_EQ(read.identifiers().size(), 1);
+    EXPECT_EQ(read.identifiers().first().left.toString(), QStringLiteral("ISBN"));
+    EXPECT_EQ(read.identifiers().first().right.toString(), QStringLiteral("9780306406157"));
+    EXPECT_EQ(read.keywords(), a.keywords());
+    EXPECT_EQ(read.annotations(), a.annotations());
+    EXPECT_EQ(read.rating(), a.rating());
+    EXPECT_EQ(read.citationData(), a.citationData());
+    EXPECT_EQ(read.ownerCollection(), a.ownerCollection());
+    EXPECT_EQ(read.indexInOwnerCollection(), a.indexInOwnerCollection());
+    EXPECT_EQ(read.numberOfPages(), a.numberOfPages());
+    EXPECT_EQ(owner.status, std::optional<qint64>(28));
+    EXPECT_EQ(owner.uid, source->resource()->uid());
+    EXPECT_EQ(owner.sort, QStringLiteral("Misérables, Les"));
+    EXPECT_EQ(owner.reviews.toList().size(), 2);
+
+    // And what the engine reads, written back by the same table, is the form.
+    ZNTEBookLib::BookListOwnerValues same = owner;
+    const Dictionary again = ZNTEBookLib::bookListForm(&read, same);
+    EXPECT_EQ(again.keys(), form.keys());
+    for (const auto& [key, value] : form)
+        EXPECT_TRUE(variantEquals(again.value(key), value)) << key.toString().toStdString();
 }
