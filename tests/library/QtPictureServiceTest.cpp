@@ -3,6 +3,7 @@
 // interface: the database's picture columns and the e-book record's
 // thumbnails.
 #include "core/PictureService.h"
+#include "core/gui/PictureUtilities.h"
 #include "core/gui/QtPictureService.h"
 #include "database/generic/ZNTDB.h"
 #include "database/generic/ZNTDBEntity.h"
@@ -10,7 +11,6 @@
 #include "ebook/record/ZNTEBook.h"
 #include "support/TestSupport.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QImage>
 #include <QTemporaryDir>
@@ -29,11 +29,7 @@ QImage redImage(int width, int height)
 
 QByteArray pngOf(const QImage& image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return ZNTCoreLib::zntPictureEncoded(image, "PNG");
 }
 
 } // namespace

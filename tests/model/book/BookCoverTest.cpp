@@ -5,7 +5,6 @@
 #include "core/gui/PictureUtilities.h"
 #include "model/book/AppListItemGenericCover.h"
 
-#include <QBuffer>
 
 namespace {
 
@@ -21,11 +20,7 @@ QImage templateBackground(qint64 kind)
 
 QByteArray pngOf(const QImage& image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return ZNTCoreLib::zntPictureEncoded(image, "PNG");
 }
 
 QImage solid(int w, int h, QColor colour)
