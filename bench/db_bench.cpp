@@ -1,7 +1,9 @@
 // Inserts 100,000 entities in one transaction through the generic database
 // layer and fetches them back, and does the same with plain prepared sqlite3
 // calls in the same run; prints rows/s for each with the ratio (wall-clock,
-// and the CPU-time ratio beside it). Usage: db_bench [rounds]
+// and the CPU-time ratio beside it). "fetch" reads entities (a dictionary
+// and an object per row), "rows" plain values by column (ZNTDBRow), the form
+// book lists use. Usage: db_bench [rounds]
 //
 // Both sides start from the same Qt values (texts as QString) and end with
 // them (rows read into QString and numbers), so the difference is what the
@@ -176,6 +178,16 @@ Timing layerFetch(const ZNTDBRef& db)
     });
 }
 
+// The same rows as plain values (no entity per row), as book lists read them.
+Timing layerFetchRows(const ZNTDBRef& db)
+{
+    return measure([&db] {
+        const ZNTDBRowList rows = db->fetchRows(QStringLiteral("SELECT * FROM books"));
+        benchmark::DoNotOptimize(rows.data());
+        return rows.size() == kRows;
+    });
+}
+
 struct Row {
     qint64 id;
     QString title;
@@ -238,11 +250,12 @@ int main(int argc, char** argv)
 
     // The four runs take turns, round after round, and each keeps its best
     // time: a machine busy with other work slows single runs, not the best.
-    Timing layerIns, plainIns, layerGet, plainGet;
+    Timing layerIns, plainIns, layerGet, layerRows, plainGet;
     for (int round = 0; round < rounds; ++round) {
         keepBest(layerIns, layerInsert());
         keepBest(plainIns, plainInsert());
         keepBest(layerGet, layerFetch(fetchDb));
+        keepBest(layerRows, layerFetchRows(fetchDb));
         keepBest(plainGet, plainFetch(plainDb));
     }
     sqlite3_close(plainDb);
@@ -255,5 +268,6 @@ int main(int argc, char** argv)
     };
     line("insert", layerIns, plainIns);
     line("fetch", layerGet, plainGet);
+    line("rows", layerRows, plainGet);
     return 0;
 }

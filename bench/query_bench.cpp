@@ -3,7 +3,11 @@
 //   open         connecting to the library file (a new AppDatabase)
 //   screenful    the first 60 books of the whole list (basic, no covers)
 //   rows only    the rows of the whole list as generic records, no books
-//   whole list   every book (basic, no covers), as the task "all" asks
+//   sqlite3      plain prepared sqlite3 stepping the whole list's SELECT,
+//                each row read into a struct of Qt values (same run)
+//   whole list   every book (basic, no covers), as the task "all" asks,
+//                with its ratio to the plain stepping and the memory the
+//                list of 100,000 books holds (growth of the resident set)
 //   title word   quick search for a word of the titles
 //   author       quick search for an author's name
 //   year         quick search for a year
@@ -17,6 +21,7 @@
 #include "library/AppDatabase.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -25,6 +30,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <malloc.h>
+#include <sqlite3.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -64,6 +73,49 @@ double median(const char* what, int runs, double goal, const std::function<qsize
     std::printf("\n");
     std::fflush(stdout);
     return middle;
+}
+
+// Resident memory of this process in bytes, after giving freed memory back.
+double residentBytes()
+{
+    malloc_trim(0);
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+struct PlainRow {
+    qint64 id = 0;
+    QString uid, title, sort, type, genre, language, date;
+    double rating = 0;
+    qint64 status = 0;
+    QString audience, rightsHolder;
+    qint64 pictureID = 0;
+};
+
+QString textColumn(sqlite3_stmt* s, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, column)), sqlite3_column_bytes(s, column));
+}
+
+// Plain prepared sqlite3: the whole list's SELECT, every row into Qt values.
+qsizetype plainWholeList(sqlite3* db)
+{
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT * from resource ORDER BY sort ASC", -1, &select, nullptr) != SQLITE_OK)
+        return 0;
+    std::vector<PlainRow> rows;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        rows.push_back(PlainRow{sqlite3_column_int64(select, 0), textColumn(select, 1), textColumn(select, 2),
+                                textColumn(select, 3), textColumn(select, 4), textColumn(select, 5),
+                                textColumn(select, 6), textColumn(select, 7), sqlite3_column_double(select, 8),
+                                sqlite3_column_int64(select, 9), textColumn(select, 10), textColumn(select, 11),
+                                sqlite3_column_int64(select, 12)});
+    }
+    sqlite3_finalize(select);
+    return qsizetype(rows.size());
 }
 
 std::shared_ptr<AppDatabase> open(const QString& folder)
@@ -114,18 +166,38 @@ int main(int argc, char** argv)
         library = open(folder);
         return library ? qsizetype(1) : qsizetype(0);
     });
-    median("screenful", runs, 50, [&] { return library->listOfBooks(BookDetail::Basic, 0, kScreenful).size(); });
+    median("screenful", runs, 20, [&] { return library->listOfBooks(BookDetail::Basic, 0, kScreenful).size(); });
     // Where the whole list's time goes: the rows alone, then rows and books.
     median("rows only", runs, 0, [&] {
         return library->fetchAll(QStringLiteral("resource"), {QStringLiteral("sort")}, true).size();
     });
-    median("whole list", runs, 300, [&] { return library->listOfBooks(BookDetail::Basic).size(); });
+    sqlite3* plain = nullptr;
+    const QByteArray file = (folder + QLatin1Char('/') + AppDatabase::kDatabaseFileName).toUtf8();
+    if (sqlite3_open_v2(file.constData(), &plain, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "query_bench: sqlite3 cannot open %s\n", file.constData());
+        return 1;
+    }
+    // The two take turns, so that both see the same load of the machine.
+    const double plainMs = median("sqlite3", runs, 0, [&] { return plainWholeList(plain); });
+    const double wholeMs = median("whole list", runs, 250, [&] { return library->listOfBooks(BookDetail::Basic).size(); });
+    const double plainAgain = median("sqlite3", runs, 0, [&] { return plainWholeList(plain); });
+    sqlite3_close(plain);
+    const double plainBest = std::min(plainMs, plainAgain);
+    std::printf("whole list / sqlite3 %.2f   goal <= 3: %s\n", wholeMs / plainBest, wholeMs <= 3 * plainBest ? "met" : "MISSED");
+    {
+        const double before = residentBytes();
+        const QList<AppBookRef> books = library->listOfBooks(BookDetail::Basic);
+        const double after = residentBytes();
+        const double megabytes = (after - before) / (1024.0 * 1024.0);
+        std::printf("memory held by the list of %lld books: %.1f MB   goal < 120 MB: %s\n",
+                    static_cast<long long>(books.size()), megabytes, megabytes < 120 ? "met" : "MISSED");
+    }
     const QString word = LibraryGenerator::titleWord(14);
     const QString author = LibraryGenerator::authorName(123);
     const QString year = QString::number(generator.yearOf(42));
-    median("title word", runs, 50, [&] { return library->booksForKey(word, false).size(); });
-    median("author", runs, 50, [&] { return library->booksForKey(author, false).size(); });
-    median("year", runs, 50, [&] { return library->booksForKey(year, false).size(); });
+    median("title word", runs, 30, [&] { return library->booksForKey(word, false).size(); });
+    median("author", runs, 30, [&] { return library->booksForKey(author, false).size(); });
+    median("year", runs, 30, [&] { return library->booksForKey(year, false).size(); });
     std::printf("(title word \"%s\", author \"%s\", year %s)\n", qPrintable(word), qPrintable(author),
                 qPrintable(year));
     return 0;

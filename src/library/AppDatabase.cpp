@@ -104,9 +104,24 @@ void AppDatabase::dbUpdateLastImportDate()
 
 void AppDatabase::pp_checkForUpdate()
 {
-    // Version 1 is the only schema there is; nothing is migrated.
-    if (dbUserVersion() == 0)
-        setDbUserVersion(1);
+    mHasSearchIndex = false;
+    if (dbUserVersion() < kSchemaVersion) {
+        ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*db);
+        // Read again inside the frame: another connection to the file may
+        // have brought it up to date meanwhile.
+        const qint64 version = frame.isActive() ? dbUserVersion() : kSchemaVersion;
+        bool done = frame.isActive();
+        if (done && version < 2)
+            done = pp_addSearchIndex();
+        if (done && version < kSchemaVersion)
+            done = db->execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+        if (!done || !frame.release())
+            frame.rollback();                        // a file that cannot be written keeps its version
+        p_dbSchemaUpdate();
+    }
+    const SQLiteRecordSetRef index = db->select(
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='resource_search'"));
+    mHasSearchIndex = dbUserVersion() >= 2 && index && !index->atEnd();
 }
 
 QString AppDatabase::pp_statementText(Statement which)

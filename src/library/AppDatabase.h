@@ -33,8 +33,8 @@
 // spread over several files names the file of each group ("// (file)").
 //
 // States: unopened (no connection, no statements, no settings) ->
-// (connect succeeds) open: statements prepared, schema version at least 1,
-// settings loaded or written. A failed connect leaves it unopened with
+// (connect succeeds) open: statements prepared, schema version brought to
+// kSchemaVersion when the file can be written, settings loaded or written. A failed connect leaves it unopened with
 // default settings that belong to no file. There is no close.
 
 #include "core/FolderItem.h"
@@ -64,6 +64,11 @@ class AppDatabase : public ZNTDatabaseLib::ZNTDB, public AppBookOwnerLibrary {
 public:
     // Names in every library folder (frozen: existing libraries hold them).
     static constexpr QLatin1String kDatabaseFileName{"Folvane.fvl"};
+    // PRAGMA user_version of the schema this version writes: 1 the tables
+    // of the creation script; 2 adds the quick search's text index
+    // ("resource_search" and its triggers). Versions only add: a file of
+    // version 2 still opens in a program that knows version 1.
+    static constexpr qint64 kSchemaVersion = 2;
     static constexpr QLatin1String kSettingsFileName{"info.plist"};
     static constexpr QLatin1String kNoIndexMarkerName{".metadata_never_index"};
     static constexpr QLatin1String kCreationScriptName{"FolvaneDB"};
@@ -97,6 +102,9 @@ public:
     QString dbName() const override;
     FolderItem rootFolder() const override;          // the folder of the database file; none when not open
     std::shared_ptr<AppDatabaseSettings> dbSettings() const { return mDBSettings; } // none before connect
+    // Whether the quick search may ask the text index (it is there, at the
+    // version that keeps it up to date); set at every connect.
+    bool hasSearchIndex() const { return mHasSearchIndex; }
     // Sets the settings' last import date to now and writes them to their
     // file; nothing before the first connect.
     void dbUpdateLastImportDate();
@@ -722,6 +730,16 @@ protected:
     // One book per row, in row order, in the form details names; rows that
     // give no book are left out.
     QList<AppBookRef> p_booksFromRawList(const ZNTDatabaseLib::ZNTDBStorableList& rows, BookDetails details);
+    // The books of a SELECT of "resource" rows in the form details names.
+    // Basic books are read as plain rows (no entity per row) and make their
+    // records on first use; full books go through the rows' entities.
+    QList<AppBookRef> p_booksForQuery(const QString& sql, const QVariantList& values, BookDetails details);
+    // The same for one of preparedStatement()'s statements; status as
+    // p_preparedRows.
+    QList<AppBookRef> p_booksForStatement(ZNTDatabaseLib::SQLiteStatement statement, const QVariantList& values,
+                                          BookDetails details);
+    // Basic books of plain rows, in row order (cover as details says).
+    QList<AppBookRef> p_basicBooksFromRows(const ZNTDatabaseLib::ZNTDBRowList& rows, BookDetails details);
     // (AppDatabaseRows.cpp)
     // The schema's spelling of a table; empty when the schema has no such table.
     QString pp_schemaTable(const QString& table);
@@ -787,9 +805,16 @@ protected:
     ZNTDatabaseLib::SQLiteStatement mPSBooksForContributor; // 1: contributor id, 2: role
     ZNTDatabaseLib::SQLiteStatement mPSBooksForGenres;     // 1: genre
     std::shared_ptr<AppDatabaseSettings> mDBSettings;
+    bool mHasSearchIndex = false;
 
 private:
+    // Brings an older schema (or the new file's) to kSchemaVersion in one
+    // frame: an open cut short leaves the file as it was.
     void pp_checkForUpdate();
+    // The text index of the searched texts of "resource" (title, genre,
+    // type: every run of three characters, letter case folded), filled from
+    // the table and kept by triggers in the transaction of every write.
+    bool pp_addSearchIndex();
     static QString pp_statementText(Statement which);
     ZNTDatabaseLib::SQLiteStatement& pp_statementField(Statement which);
     // The schema's spelling of table and of each pair's column, and the

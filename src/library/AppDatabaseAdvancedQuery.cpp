@@ -154,5 +154,5 @@ QList<AppBookRef> AppDatabase::booksForAdvancedQuery(const AdvancedQuery& query)
     const SqlStatement statement = p_advancedQueryStatement(query);
     if (statement.sql.isEmpty())
         return {};
-    return p_booksFromRawList(fetch(statement.sql, statement.values), BookDetail::Basic);
+    return p_booksForQuery(statement.sql, statement.values, BookDetail::Basic);
 }

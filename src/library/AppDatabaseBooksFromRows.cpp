@@ -83,6 +83,48 @@ QList<AppBookRef> AppDatabase::p_booksFromRawList(const ZNTDBStorableList& rows,
     return books;
 }
 
+QList<AppBookRef> AppDatabase::p_basicBooksFromRows(const ZNTDBRowList& rows, BookDetails details)
+{
+    QList<AppBookRef> books;
+    if (rows.isEmpty())
+        return books;
+    books.reserve(rows.size());
+    const auto owner = pp_ownerRef();
+    const bool cover = details.testFlag(BookDetail::Cover);
+    const int pictureColumn = rows.first().shape()->indexOf(DBResource::kColumnPictureID);
+    for (const ZNTDBRow& row : rows) {
+        auto book = std::make_shared<AppBook>(row, owner);
+        if (cover) {
+            const QByteArray bytes = pp_pictureBytes(row.integer(pictureColumn));
+            if (!bytes.isEmpty())
+                book->book()->setCover(bytes);
+        }
+        books.append(std::move(book));
+    }
+    return books;
+}
+
+QList<AppBookRef> AppDatabase::p_booksForQuery(const QString& sql, const QVariantList& values, BookDetails details)
+{
+    if (details.testFlag(BookDetail::Basic))
+        return p_basicBooksFromRows(fetchRows(sql, values), details);
+    return p_booksFromRawList(fetch(sql, values), details);
+}
+
+QList<AppBookRef> AppDatabase::p_booksForStatement(SQLiteStatement statement, const QVariantList& values,
+                                                   BookDetails details)
+{
+    if (!details.testFlag(BookDetail::Basic))
+        return p_booksFromRawList(p_preparedRows(statement, values), details);
+    libraryError = 0;
+    if (statement.isNull()) {
+        libraryError = isValid() ? -50 : kStatusNotOpen;
+        return {};
+    }
+    const SQLiteRecordSetRef rows = statement.select(values);
+    return rows ? p_basicBooksFromRows(p_fetchRows(rows), details) : QList<AppBookRef>();
+}
+
 QList<DBResourceFormatRef> AppDatabase::listOfBookFormats(const AppBookRef& book)
 {
     QList<DBResourceFormatRef> formats;
@@ -128,7 +170,8 @@ void AppDatabase::adoptBooks(const QList<AppBookRef>& books)
             record->setOwner(owner);
     };
     for (const AppBookRef& book : books) {
-        if (!book)
+        // A book still holding its row makes its record with the new owner.
+        if (!book || book->setPendingRecordOwner(owner))
             continue;
         const DBResourceRef record = book->resource();
         adopt(record);

@@ -14,16 +14,18 @@ QList<AppBookRef> AppDatabase::listOfBooks(BookDetails details)
         libraryError = kStatusNotOpen;               // the table look-up alone would not say so
         return {};
     }
-    return p_booksFromRawList(fetchAll(QStringLiteral("resource"), {QStringLiteral("sort")}, true), details);
+    if (!details.testFlag(BookDetail::Basic))
+        return p_booksFromRawList(fetchAll(QStringLiteral("resource"), {QStringLiteral("sort")}, true), details);
+    // The statement fetchAll builds for the table and its sort column.
+    return p_booksForQuery(QStringLiteral("SELECT * from resource ORDER BY sort ASC"), {}, details);
 }
 
 QList<AppBookRef> AppDatabase::listOfBooks(BookDetails details, qint64 first, qint64 count)
 {
     if (first < 0 || count <= 0)
         return {};
-    return p_booksFromRawList(fetch(QStringLiteral("SELECT * from resource ORDER BY sort ASC LIMIT ? OFFSET ?"),
-                                    {count, first}),
-                              details);
+    return p_booksForQuery(QStringLiteral("SELECT * from resource ORDER BY sort ASC LIMIT ? OFFSET ?"), {count, first},
+                           details);
 }
 
 QList<AppBookRef> AppDatabase::p_booksForView(const QString& view)
@@ -33,8 +35,8 @@ QList<AppBookRef> AppDatabase::p_booksForView(const QString& view)
                                       QStringLiteral("PDFResources"), QStringLiteral("TextResources")};
     if (!views.contains(view))
         return {};
-    return p_booksFromRawList(fetch(QStringLiteral("SELECT * from ") + view + QStringLiteral(" ORDER BY sort DESC")),
-                              BookDetail::Basic);
+    return p_booksForQuery(QStringLiteral("SELECT * from ") + view + QStringLiteral(" ORDER BY sort DESC"), {},
+                           BookDetail::Basic);
 }
 
 QList<AppBookRef> AppDatabase::listOfEBooks()
@@ -60,8 +62,7 @@ QList<AppBookRef> AppDatabase::listOfTextDocuments()
 QList<AppBookRef> AppDatabase::listOfBooksForStatus(qint64 flags)
 {
     // "&" binds before "=": the books that carry every bit of flags.
-    return p_booksFromRawList(fetch(QStringLiteral("SELECT * from resource WHERE status & ?1=?1"), {flags}),
-                              BookDetail::Basic);
+    return p_booksForQuery(QStringLiteral("SELECT * from resource WHERE status & ?1=?1"), {flags}, BookDetail::Basic);
 }
 
 QList<AppBookRef> AppDatabase::listOfBooksForDate(const QDateTime& since)
@@ -103,7 +104,7 @@ QList<AppBookRef> AppDatabase::listOfBooksForCategories(const QString& genre, Bo
 {
     if (genre.isEmpty())
         return {};
-    return p_booksFromRawList(p_preparedRows(preparedStatement(Statement::BooksForGenres), {genre}), details);
+    return p_booksForStatement(preparedStatement(Statement::BooksForGenres), {genre}, details);
 }
 
 QList<AppBookRef> AppDatabase::listOfBooksInCollection(const QString& title)
@@ -111,22 +112,30 @@ QList<AppBookRef> AppDatabase::listOfBooksInCollection(const QString& title)
     if (title.isEmpty())
         return {};
     const qint64 id = p_recordID(Pair(QStringLiteral("title"), title), QStringLiteral("collection"));
-    return p_booksFromRawList(p_getBooksForCollection(id), BookDetail::Basic);
+    if (id <= 0)
+        return {};
+    return p_booksForStatement(preparedStatement(Statement::BooksForCollection), {id}, BookDetail::Basic);
 }
 
 QList<AppBookRef> AppDatabase::listOfBooksInCollection(const AppBookCollectionRef& collection, BookDetails details)
 {
     if (!collection || !collection->existsInDB() || !collection->collection())
         return {};
-    return p_booksFromRawList(p_getBooksForCollection(collection->collection()->id()), details);
+    const qint64 id = collection->collection()->id();
+    if (id <= 0)
+        return {};
+    return p_booksForStatement(preparedStatement(Statement::BooksForCollection), {id}, details);
 }
 
 QList<AppBookRef> AppDatabase::listOfBooksForContributor(const AppBookContributorRef& contributor)
 {
     if (!contributor || !contributor->existsInDB() || !contributor->contributor())
         return {};
-    return p_booksFromRawList(p_getBooksForContributor(contributor->contributor()->id(), contributor->role),
-                              BookDetail::Basic);
+    const qint64 id = contributor->contributor()->id();
+    if (id <= 0)
+        return {};
+    return p_booksForStatement(preparedStatement(Statement::BooksForContributor), {id, contributor->role},
+                               BookDetail::Basic);
 }
 
 ZNTDBStorableList AppDatabase::p_getBooksForCollection(qint64 collectionID)

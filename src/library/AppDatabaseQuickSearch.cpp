@@ -26,7 +26,52 @@ QString nextPeriod(int year, int month)
     return QStringLiteral("%1-%2").arg(month == 12 ? year + 1 : year).arg(next, 2, 10, QLatin1Char('0'));
 }
 
+// The text index answers a key of three characters or more (its runs of
+// three); shorter keys are matched by scanning.
+bool pp_indexCanFind(const QString& key)
+{
+    return key.toUcs4().size() >= 3;
+}
+
+// key as one phrase of the index's query language: between double quotes,
+// a double quote doubled; every other character stands for itself.
+QString pp_indexPhrase(const QString& key)
+{
+    return QLatin1Char('"') + QString(key).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
 } // namespace
+
+bool AppDatabase::pp_addSearchIndex()
+{
+    // Made anew whatever was there before (a file whose version was set
+    // back keeps an index nobody kept up to date). External content: the
+    // index keeps no copy of the texts, only their runs of three characters.
+    // The update trigger runs only when a searched text (or the id) changed.
+    static const QString script = QStringLiteral(
+        "DROP TRIGGER IF EXISTS resource_search_insert;"
+        "DROP TRIGGER IF EXISTS resource_search_delete;"
+        "DROP TRIGGER IF EXISTS resource_search_update;"
+        "DROP TABLE IF EXISTS resource_search;"
+        "CREATE TRIGGER resource_search_insert AFTER INSERT ON resource BEGIN "
+        "INSERT INTO resource_search(rowid, title, genre, type) VALUES (new.id, new.title, new.genre, new.type); "
+        "END;"
+        "CREATE TRIGGER resource_search_delete AFTER DELETE ON resource BEGIN "
+        "INSERT INTO resource_search(resource_search, rowid, title, genre, type) "
+        "VALUES ('delete', old.id, old.title, old.genre, old.type); "
+        "END;"
+        "CREATE TRIGGER resource_search_update AFTER UPDATE ON resource "
+        "WHEN old.id IS NOT new.id OR old.title IS NOT new.title OR old.genre IS NOT new.genre "
+        "OR old.type IS NOT new.type BEGIN "
+        "INSERT INTO resource_search(resource_search, rowid, title, genre, type) "
+        "VALUES ('delete', old.id, old.title, old.genre, old.type); "
+        "INSERT INTO resource_search(rowid, title, genre, type) VALUES (new.id, new.title, new.genre, new.type); "
+        "END;"
+        "CREATE VIRTUAL TABLE resource_search USING fts5(title, genre, type, content='resource', "
+        "content_rowid='id', tokenize='trigram');"
+        "INSERT INTO resource_search(resource_search) VALUES ('rebuild');");
+    return db->executeScript(script);
+}
 
 AppDatabase::SqlStatement AppDatabase::p_queryForkeyNumericOrDate(const QString& value, const QString& op)
 {
@@ -146,15 +191,27 @@ AppDatabase::SqlStatement AppDatabase::p_quickSearchStatement(const QString& key
     // and their links found by index, instead of every link row looking up
     // its record.
     QStringList branches;
-    branches << QStringLiteral("SELECT id from resource WHERE title") + like + QStringLiteral(" OR genre") + like
-            + QStringLiteral(" OR type") + like;
+    const QString rowTexts = QStringLiteral("title") + like + QStringLiteral(" OR genre") + like
+        + QStringLiteral(" OR type") + like;
+    QVariantList rowValues = {pattern, pattern, typePattern};
+    if (hasSearchIndex() && pp_indexCanFind(value) && pp_indexCanFind(type)) {
+        // The index finds every row whose texts hold the key's characters in
+        // any letter case; LIKE then keeps exactly the rows it would have
+        // found scanning the whole table.
+        branches << QStringLiteral("SELECT id from resource WHERE id IN (SELECT rowid from resource_search WHERE "
+                                   "resource_search MATCH ?) AND (") + rowTexts + QLatin1Char(')');
+        rowValues.prepend(QString(QStringLiteral("{title genre} : ") + pp_indexPhrase(value)
+                                  + QStringLiteral(" OR type : ") + pp_indexPhrase(type)));
+    } else {
+        branches << QStringLiteral("SELECT id from resource WHERE ") + rowTexts;
+    }
     branches << QStringLiteral("SELECT l.resourceID from contributor as C CROSS JOIN resource_contributor_link as L WHERE c.name")
             + like + QStringLiteral(" AND l.contributorID=c.id");
     branches << QStringLiteral("SELECT bc.resourceID from collection as K CROSS JOIN resource_collection_link as BC WHERE k.title")
             + like + QStringLiteral(" AND bc.collectionID=k.id");
     QString annotations = QStringLiteral("SELECT bc.resourceID from annotations as K CROSS JOIN resource_annotations_link as BC "
                                          "WHERE k.content") + like;
-    statement.values = {pattern, pattern, typePattern, pattern, pattern, pattern};
+    statement.values = rowValues + QVariantList{pattern, pattern, pattern};
     if (!synopses) {
         annotations += QStringLiteral(" AND k.role!=?");
         statement.values.append(QStringLiteral("descrpt"));
@@ -171,5 +228,5 @@ QList<AppBookRef> AppDatabase::booksForKey(const QString& key, bool synopses)
     const SqlStatement statement = p_quickSearchStatement(key, synopses);
     if (statement.sql.isEmpty())
         return {};
-    return p_booksFromRawList(fetch(statement.sql, statement.values), BookDetail::Basic);
+    return p_booksForQuery(statement.sql, statement.values, BookDetail::Basic);
 }

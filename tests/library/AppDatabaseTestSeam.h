@@ -129,6 +129,14 @@ public:
         return mLibrary.p_booksFromRawList(rows, details);
     }
 
+    // Basic books of a SELECT read as plain rows (no entity per row).
+    QList<AppBookRef> testOnlyBooksForQuery(const QString& sql, const QVariantList& values, BookDetails details)
+    {
+        return mLibrary.p_booksForQuery(sql, values, details);
+    }
+    // Whether the quick search asks the text index (when it is there).
+    void testOnlyUseSearchIndex(bool use) { mLibrary.mHasSearchIndex = use; }
+
 private:
     AppDatabase& mLibrary;
 };

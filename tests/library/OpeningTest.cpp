@@ -35,7 +35,7 @@ TEST_F(LibraryFolderTest, NewLibraryFolderGetsDatabaseSettingsAndMarker)
     EXPECT_EQ(QFileInfo(pathOf(".metadata_never_index")).size(), 0);
     EXPECT_TRUE(QFile::exists(pathOf("Folvane.fvl")));
     EXPECT_EQ(db->connection()->journalMode(), QStringLiteral("wal"));
-    EXPECT_EQ(db->dbUserVersion(), 1);
+    EXPECT_EQ(db->dbUserVersion(), AppDatabase::kSchemaVersion);
     EXPECT_EQ(db->source().value<FolderItem>(), FolderItem(pathOf("Folvane.fvl")));
     EXPECT_EQ(db->rootFolder(), FolderItem(folder()));
     EXPECT_EQ(db->dbName(), QStringLiteral("Folvane.fvl"));
@@ -82,12 +82,13 @@ TEST_F(LibraryFolderTest, UnreadableSettingsOpenButStayUnchanged)
     EXPECT_EQ(readFile(pathOf("info.plist")), QByteArray("not a property list"));
 }
 
-TEST_F(LibraryFolderTest, SchemaVersionZeroBecomesOneOthersStay)
+TEST_F(LibraryFolderTest, OlderSchemaVersionsAreBroughtUpToDateOthersStay)
 {
     struct Row { const char* why; qint64 stored; qint64 opened; };
     const Row rows[] = {
-        {"unset is marked", 0, 1},
-        {"one stays", 1, 1},
+        {"unset is marked", 0, AppDatabase::kSchemaVersion},
+        {"one gets the search index", 1, AppDatabase::kSchemaVersion},
+        {"the current one stays", AppDatabase::kSchemaVersion, AppDatabase::kSchemaVersion},
         {"a later version stays", 7, 7},
     };
     for (const Row& r : rows) {

@@ -15,9 +15,11 @@ QStringList RecordsTest::rowsOutside(const QStringList& tables) const
 {
     QStringList rows;
     const AppDatabaseRef other = reopen();
-    const QVariantList names = column(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
-    for (const QVariant& name : names) {
-        const QString table = name.toString();
+    // The tables of rows (the search index's own tables left out: they keep
+    // bookkeeping rows in every library).
+    QStringList names = other->connection()->tableNames();
+    names.sort();
+    for (const QString& table : std::as_const(names)) {
         if (tables.contains(table, Qt::CaseInsensitive))
             continue;
         const auto set = other->connection()->select(QStringLiteral("SELECT * FROM \"%1\" ORDER BY id").arg(table));

@@ -33,6 +33,15 @@ AppLocalizedLists::AppLocalizedLists(const QString& language)
         return;
     const QStringList entryKeys = {kType, kLabel};
     mBookTypes = p_dictionaryList(QStringLiteral("bookTypes"), entryKeys);
+    for (const Dictionary& entry : mBookTypes) {
+        const QString code = entry.value(kType).toString();
+        const QString label = entry.value(kLabel).toString();
+        // The first entry of a label or code wins, as in the list.
+        if (!mBookTypeByLabel.contains(label.toCaseFolded()))
+            mBookTypeByLabel.insert(label.toCaseFolded(), code);
+        if (!mBookLabelByType.contains(code.toCaseFolded()))
+            mBookLabelByType.insert(code.toCaseFolded(), label);
+    }
     mAccPeriods = p_dictionaryList(QStringLiteral("accrualPeriodicity"), entryKeys);
     mAccPolicies = p_dictionaryList(QStringLiteral("accrualPolicy"), entryKeys);
     mQueryKeys = p_dictionaryList(QStringLiteral("queryKeys"), {kType});
@@ -62,16 +71,19 @@ QStringList AppLocalizedLists::bookTypes() const { return p_labels(mBookTypes); 
 QStringList AppLocalizedLists::accrualPolicies() const { return p_labels(mAccPolicies); }
 QStringList AppLocalizedLists::accrualPeriodicities() const { return p_labels(mAccPeriods); }
 
-QString AppLocalizedLists::bookTypeForLabel(const QString& label) const { return p_translate(mBookTypes, kLabel, kType, label); }
-QString AppLocalizedLists::bookLabelForType(const QString& type) const { return p_translate(mBookTypes, kType, kLabel, type); }
+QString AppLocalizedLists::bookTypeForLabel(const QString& label) const
+{
+    return mBookTypeByLabel.value(label.toCaseFolded(), label);
+}
+
+QString AppLocalizedLists::bookLabelForType(const QString& type) const
+{
+    return mBookLabelByType.value(type.toCaseFolded(), type);
+}
 
 bool AppLocalizedLists::hasBookType(const QString& type) const
 {
-    for (const Dictionary& entry : mBookTypes) {
-        if (sameText(entry.value(kType), type))
-            return true;
-    }
-    return false;
+    return mBookLabelByType.contains(type.toCaseFolded());
 }
 
 QString AppLocalizedLists::accrualPeriodTypeForLabel(const QString& label) const { return p_translate(mAccPeriods, kLabel, kType, label); }

@@ -26,6 +26,7 @@
 #include "app/base/AppListResource.h"
 #include "app/base/AppLocalizedQueryKey.h"
 
+#include <QHash>
 #include <memory>
 
 class AppLocalizedLists : public AppListResource {
@@ -63,6 +64,10 @@ private:
     Dictionary p_languages() const;                        // null when absent or not a dictionary
 
     QList<Dictionary> mBookTypes;
+    // The book types by label and by code (letter case folded), the first
+    // entry winning: the quick search and every book's type code ask them.
+    QHash<QString, QString> mBookTypeByLabel;
+    QHash<QString, QString> mBookLabelByType;
     QList<Dictionary> mAccPolicies;
     QList<Dictionary> mAccPeriods;
     QList<Dictionary> mQueryKeys;

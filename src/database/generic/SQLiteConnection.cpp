@@ -413,8 +413,11 @@ QString SQLiteConnection::journalMode()
 QStringList SQLiteConnection::tableNames()
 {
     QStringList names;
+    // Virtual tables (a text index) and the tables SQLite keeps for them
+    // are no tables to read or write rows of.
     const auto rows = select(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+        "AND name NOT IN (SELECT name FROM pragma_table_list WHERE type IN ('virtual', 'shadow')) ORDER BY rowid"));
     for (; rows && !rows->atEnd(); rows->moveNext())
         names.append(rows->value(0).toString());
     return names;

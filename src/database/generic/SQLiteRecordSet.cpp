@@ -174,6 +174,16 @@ QByteArray SQLiteRecordSet::bytes(int column) const
     return QByteArray(data, sqlite3_column_bytes(d->stmt, column));
 }
 
+QByteArrayView SQLiteRecordSet::textView(int column) const
+{
+    if (!p_current() || column < 0 || column >= mNames.size())
+        return QByteArrayView();
+    if (sqlite3_column_type(d->stmt, column) != SQLITE_TEXT)
+        return QByteArrayView();
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(d->stmt, column));
+    return QByteArrayView(text, sqlite3_column_bytes(d->stmt, column));
+}
+
 bool SQLiteRecordSet::isNull(int column) const
 {
     if (!p_current() || column < 0 || column >= mNames.size())

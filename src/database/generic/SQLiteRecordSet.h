@@ -15,6 +15,7 @@
 // Threads: that of its connection. Nothing throws; reading a column that does
 // not exist, or when atEnd(), gives none.
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,9 @@ public:
     QVariant value(int column) const;
     QVariant value(const QString& name) const;
     QByteArray bytes(int column) const;           // the raw bytes of a text or blob value
+    // The UTF-8 bytes of a text value, without a copy: valid until the set
+    // moves. Empty for anything that is not a text (NULL, numbers, blobs).
+    QByteArrayView textView(int column) const;
     bool isNull(int column) const;
 
     int errorCode() const { return mErrorCode; }  // of the step that ended the walk early; 0 otherwise

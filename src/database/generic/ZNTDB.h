@@ -49,6 +49,7 @@
 #include "database/generic/ZNTDBConnector.h"
 #include "database/generic/ZNTDBController.h"
 #include "database/generic/ZNTDBFieldInfo.h"
+#include "database/generic/ZNTDBRow.h"
 
 #include <QHash>
 
@@ -110,6 +111,10 @@ public:
     ZNTDBStorableList fetch(const ZNTDBFinder& finder) override; // runs its bound form
     // Every row of table, sorted by those of sortFields that are its columns.
     ZNTDBStorableList fetchAll(const QString& table, const QStringList& sortFields, bool ascending) override;
+    // The rows of a SELECT as plain values (ZNTDBRow), through the same query
+    // cache and with the same status as fetch(), for readers of many rows
+    // that need no entity per row.
+    virtual ZNTDBRowList fetchRows(const QString& sql, const QVariantList& values = QVariantList());
     // The distinct values of one column (none for NULL), in direction "ASC"
     // or "DESC" (any other direction gives an empty list).
     QVariantList automaticList(const QString& table, const QString& field, const QString& direction) override;
@@ -162,6 +167,8 @@ protected:
     virtual ZNTDBStorableRef p_fetchEntity(const SQLiteRecordSetRef& recordSet);
     // Every row from the first; none reads the cached record set.
     virtual ZNTDBStorableList p_fetchEntities(const SQLiteRecordSetRef& recordSet);
+    // Every row from the first as plain values; values as p_fetchEntity's.
+    ZNTDBRowList p_fetchRows(const SQLiteRecordSetRef& recordSet);
     // The first column of the first row of a text that contains "COUNT"; 0 otherwise.
     virtual quint32 p_countForQuery(const QString& sql);
     virtual quint32 p_countForQuery(const QString& sql, const QVariantList& values);
@@ -212,6 +219,10 @@ private:
     };
 
     void checkInvariants() const;
+    // The shape and column kinds of recordSet, worked out once per record set.
+    void pp_readRowShape(const SQLiteRecordSet& recordSet);
+    // The current row's value of one column, converted as p_fetchEntity says.
+    QVariant pp_columnValue(const SQLiteRecordSet& recordSet, int column) const;
     void pp_initSchema();
     void pp_resetCachedQueryResults();
     ZNTDBFieldInfoListRef pp_fieldList(const QString& table);
@@ -246,8 +257,7 @@ private:
 
     // The row shape of the record set that p_fetchEntity last read.
     quint64 mRowShapeSerial = 0;
-    Dictionary mRowShape;                            // the column keys, values none
-    QVariantList mRowKeys;
+    ZNTDBRowShapeRef mRowShape;                      // the column keys
     QList<qint64> mRowCodes;                         // -1 where the code depends on the value
     std::shared_ptr<ZNTDBController> mFetchOwner;    // this controller, while p_fetchEntities runs
 };

@@ -6,7 +6,9 @@
 #include "database/generic/ZNTDBEntity.h"
 #include "database/generic/ZNTDBQuery.h"
 
+#include <QHash>
 #include <QScopeGuard>
+#include <QVarLengthArray>
 
 namespace ZNTDatabaseLib {
 
@@ -88,60 +90,139 @@ SQLiteRecordSetRef ZNTDB::p_find(const QString& sql, const QVariantList& values)
     return mDbLastQueryResult;
 }
 
+void ZNTDB::pp_readRowShape(const SQLiteRecordSet& recordSet)
+{
+    if (mRowShape && mRowShapeSerial == recordSet.serial())
+        return;
+    // Keys and kinds are the same for every row of a record set: work them
+    // out once; each row copies the shape.
+    mRowShape = std::make_shared<const ZNTDBRowShape>(recordSet.columnNames());
+    mRowCodes.clear();
+    for (int i = 0; i < recordSet.columnCount(); ++i)
+        mRowCodes.append(recordSet.declaredTypeCode(i));
+    mRowShapeSerial = recordSet.serial();
+}
+
+QVariant ZNTDB::pp_columnValue(const SQLiteRecordSet& recordSet, int column) const
+{
+    const qint64 code = mRowCodes.at(column) >= 0 ? mRowCodes.at(column) : recordSet.columnTypeCode(column);
+    switch (code) {
+    case ZNTDBFieldInfo::kPicture: {
+        const QByteArray bytes = recordSet.bytes(column);
+        if (bytes.isEmpty())
+            return QVariant();
+        return pictureService() ? decodedPicture(bytes) : QVariant(bytes);
+    }
+    case ZNTDBFieldInfo::kBinary:
+    case ZNTDBFieldInfo::kLongText:
+    case ZNTDBFieldInfo::kLongBinary: {
+        const QByteArray bytes = recordSet.bytes(column);
+        return bytes.isEmpty() ? QVariant() : QVariant(bytes);
+    }
+    default:
+        return recordSet.value(column);
+    }
+}
+
 ZNTDBStorableRef ZNTDB::p_fetchEntity(const SQLiteRecordSetRef& recordSet)
 {
     if (!recordSet || recordSet->atEnd())
         return nullptr;
-    const int count = recordSet->columnCount();
-    if (mRowShapeSerial != recordSet->serial() || mRowShape.isNull()) {
-        // Keys and kinds are the same for every row of a record set: work
-        // them out once, and copy the shape for each row.
-        mRowShape = Dictionary::create();
-        mRowKeys.clear();
-        mRowCodes.clear();
-        for (int i = 0; i < count; ++i) {
-            const QVariant key(recordSet->columnName(i));
-            mRowKeys.append(key);
-            mRowShape.setValue(key, QVariant());
-            mRowCodes.append(recordSet->declaredTypeCode(i));
-        }
-        mRowShapeSerial = recordSet->serial();
-    }
+    pp_readRowShape(*recordSet);
     // The row starts as a copy of the shape, so its values go in by position
     // instead of being looked up by key, column after column. Columns of the
     // same name share one key: those rows go by key.
-    Dictionary row = mRowShape.clone();
-    const bool byPosition = mRowShape.count() == count;
+    Dictionary row = mRowShape->emptyDictionary();
+    const int count = recordSet->columnCount();
+    const bool byPosition = mRowShape->byPosition();
     for (int i = 0; i < count; ++i) {
-        const qint64 code = mRowCodes.at(i) >= 0 ? mRowCodes.at(i) : recordSet->columnTypeCode(i);
-        QVariant value;
-        switch (code) {
-        case ZNTDBFieldInfo::kPicture: {
-            const QByteArray bytes = recordSet->bytes(i);
-            if (!bytes.isEmpty())
-                value = pictureService() ? decodedPicture(bytes) : QVariant(bytes);
-            break;
-        }
-        case ZNTDBFieldInfo::kBinary:
-        case ZNTDBFieldInfo::kLongText:
-        case ZNTDBFieldInfo::kLongBinary: {
-            const QByteArray bytes = recordSet->bytes(i);
-            if (!bytes.isEmpty())
-                value = bytes;
-            break;
-        }
-        default:
-            value = recordSet->value(i);
-            break;
-        }
         if (byPosition)
-            row.setValueAt(i, std::move(value));
+            row.setValueAt(i, pp_columnValue(*recordSet, i));
         else
-            row.setValue(mRowKeys.at(i), value);
+            row.setValue(mRowShape->key(i), pp_columnValue(*recordSet, i));
     }
     auto entity = std::make_shared<ZNTDBEntity>(row);
     entity->setOwner(mFetchOwner ? mFetchOwner : pp_self());
     return entity;
+}
+
+ZNTDBRowList ZNTDB::p_fetchRows(const SQLiteRecordSetRef& recordSet)
+{
+    ZNTDBRowList rows;
+    if (!recordSet)
+        return rows;
+    if (!recordSet->atFirstRow())
+        recordSet->moveFirst();
+    if (recordSet->atEnd()) {
+        if (recordSet->errorCode() != 0)
+            libraryError = recordSet->errorCode();
+        return rows;
+    }
+    pp_readRowShape(*recordSet);
+    const ZNTDBRowShapeRef shape = mRowShape;
+    const int count = recordSet->columnCount();
+    // Columns whose texts are read as texts (not bytes, not pictures).
+    QList<bool> textColumns(count, false);
+    for (int i = 0; i < count; ++i) {
+        const qint64 code = mRowCodes.at(i);
+        textColumns[i] = code >= 0 && code != ZNTDBFieldInfo::kPicture && code != ZNTDBFieldInfo::kBinary
+            && code != ZNTDBFieldInfo::kLongText && code != ZNTDBFieldInfo::kLongBinary;
+    }
+    // Lists repeat short texts (kinds, genres, languages) and a row often
+    // holds one text twice (a title and its sort form): those share one
+    // string instead of taking one allocation each. Values stay the same.
+    constexpr qsizetype kShortText = 24;
+    constexpr qsizetype kSharedTexts = 4096;
+    QHash<QByteArray, QString> shortTexts;
+    QVarLengthArray<std::pair<QByteArrayView, qsizetype>, 16> rowTexts;   // text, column of this row
+    for (; !recordSet->atEnd(); recordSet->moveNext()) {
+        QVariantList values;
+        values.reserve(count);
+        rowTexts.clear();
+        for (int i = 0; i < count; ++i) {
+            const QByteArrayView text = textColumns.at(i) ? recordSet->textView(i) : QByteArrayView();
+            if (text.isEmpty()) {
+                values.append(pp_columnValue(*recordSet, i));
+                continue;
+            }
+            QString value;
+            bool found = false;
+            for (const auto& [seen, column] : rowTexts) {
+                if (seen == text) {
+                    value = values.at(column).toString();
+                    found = true;
+                    break;
+                }
+            }
+            if (!found && text.size() <= kShortText) {
+                const auto known = shortTexts.constFind(QByteArray::fromRawData(text.data(), text.size()));
+                if (known != shortTexts.cend()) {
+                    value = known.value();
+                    found = true;
+                }
+            }
+            if (!found) {
+                value = QString::fromUtf8(text);
+                if (text.size() <= kShortText && shortTexts.size() < kSharedTexts)
+                    shortTexts.insert(text.toByteArray(), value);
+            }
+            rowTexts.append({text, values.size()});
+            values.append(QVariant(std::move(value)));
+        }
+        rows.append(ZNTDBRow(shape, std::move(values)));
+    }
+    // A walk cut short is no complete answer: say so.
+    if (recordSet->errorCode() != 0)
+        libraryError = recordSet->errorCode();
+    return rows;
+}
+
+ZNTDBRowList ZNTDB::fetchRows(const QString& sql, const QVariantList& values)
+{
+    if (sql.isEmpty())
+        return ZNTDBRowList();
+    const SQLiteRecordSetRef rows = p_find(sql, values);
+    return rows ? p_fetchRows(rows) : ZNTDBRowList();
 }
 
 ZNTDBStorableList ZNTDB::p_fetchEntities(const SQLiteRecordSetRef& recordSet)

@@ -61,6 +61,14 @@ void AppDatabaseSettings::read(const FolderItem& file)
         setData(Dictionary::fromVariant(reader.data()));
     }
     mSourceFile = file;
+    mChangedKeys.clear();
+}
+
+void AppDatabaseSettings::setValueForKey(const QVariant& key, const QVariant& value)
+{
+    ZNTObjectWithProperties::setValueForKey(key, value);
+    if (!mChangedKeys.contains(key))
+        mChangedKeys.append(key);
 }
 
 bool AppDatabaseSettings::write(const FolderItem& file)
@@ -72,12 +80,28 @@ bool AppDatabaseSettings::write(const FolderItem& file)
         libraryError = kStatusNoFile;
         return false;
     }
+    if (target == mSourceFile && target.exists()) {
+        // What the file holds now, with this object's own changes on top.
+        const ZNTCoreLib::ZNTXmlPlistParser reader(target);
+        Dictionary stored = Dictionary::fromVariant(reader.data());
+        if (!stored.isNull()) {
+            const Dictionary mine = data();
+            for (const QVariant& key : std::as_const(mChangedKeys)) {
+                if (mine.hasKey(key))
+                    stored.setValue(key, mine.value(key));
+                else
+                    stored.remove(key);
+            }
+            setData(stored);
+        }
+    }
     ZNTCoreLib::ZNTXmlPlistParser writer;
     writer.setData(data().toVariant());
     if (!writer.write(target)) {
         libraryError = kStatusNoFile;
         return false;
     }
+    mChangedKeys.clear();
     return true;
 }
 
@@ -128,8 +152,11 @@ void AppDatabaseSettings::setIcon(const QVariant& picture)
         return;
     const QString stored = RecordValues::text(valueForKey(kKeyIcon));
     if (!picture.isValid()) {
-        if (!stored.isEmpty())
+        if (!stored.isEmpty()) {
             data().remove(kKeyIcon);
+            if (!mChangedKeys.contains(QVariant(kKeyIcon)))
+                mChangedKeys.append(kKeyIcon);
+        }
         return;
     }
     const QByteArray png = encodedPicture(picture, "PNG");

@@ -57,7 +57,12 @@ public:
     // Writes the dictionary to file, or to the remembered file when none is
     // given. True when written. Without a dictionary nothing happens (false);
     // with no file to go to the status becomes 1001.
+    // Several settings objects may stand for one library's file (the window's,
+    // a worker's): writing the remembered file reads it again first and
+    // changes only the keys set through this object since it last read or
+    // wrote, so what another object wrote meanwhile is kept (and seen here).
     bool write(const FolderItem& file = FolderItem());
+    void setValueForKey(const QVariant& key, const QVariant& value) override;
     double version() const;                          // "dbvers"; 0 when absent
     bool fileExists() const;                         // a file is remembered and exists
     FolderItem sourceFile() const { return mSourceFile; }
@@ -96,4 +101,5 @@ private:
     void p_setWindowCoord(const QString& key, const std::optional<QRect>& bounds);
 
     FolderItem mSourceFile;
+    QList<QVariant> mChangedKeys;                    // set since the last read or write
 };

@@ -12,7 +12,7 @@ AppBook::AppBook()
     : mBook(std::make_shared<ZNTEBookLib::ZNTEBook>()),
       mDBResource(std::make_shared<DBResource>(QString()))
 {
-    mDBResource->setTitle(mBook->title());
+    mDBResource->setTitle(pp_book()->title());
     mDBResource->setSort(titleForSort());
 }
 
@@ -23,17 +23,60 @@ AppBook::AppBook(const DBResourceRef& record, bool basicInfo)
 {
     if (!record)
         return;
-    mBook->setTitle(record->title());
-    mBook->setAudience(record->audience());
     mStatus = record->status();
-    mBook->setLanguage(record->language());
-    mBook->setCategory(record->genre());
-    mBook->setRating(record->rating());
-    mBook->setType(record->type());                  // the code: a label is only shown (typeLabel)
+    pp_fillFromRecord(*pp_book(), *record);
+}
+
+AppBook::AppBook(const ZNTDatabaseLib::ZNTDBRow& row, const std::shared_ptr<ZNTDatabaseLib::ZNTDBController>& owner)
+    : mBasicInfo(true),
+      mRow(row),
+      mRowOwner(owner)
+{
+    if (row.isNull())
+        return;
+    // The status bits live in the book from the start: setters may change
+    // them before the record is made.
+    mStatus = row.integer(row.shape()->indexOf(DBResource::kColumnStatus));
+}
+
+void AppBook::pp_fillFromRecord(ZNTEBookLib::ZNTEBook& book, const DBResource& record)
+{
+    book.setTitle(record.title());
+    book.setAudience(record.audience());
+    book.setLanguage(record.language());
+    book.setCategory(record.genre());
+    book.setRating(record.rating());
+    book.setType(record.type());                     // the code: a label is only shown (typeLabel)
     // An empty column is no date: the record gets none (never today's).
-    mBook->setPubblicationDate(ZNTEBookLib::PublicationDate::parse(record->pubblicationDateText()));
-    mBook->setRightsHolder(record->rightsHolder().split(kRightsHolderSeparator, Qt::SkipEmptyParts));
-    mBook->setMetadataSourceType(AppModelEnvironment::shared()->bundleName() + kDatabaseSourceSuffix);
+    book.setPubblicationDate(ZNTEBookLib::PublicationDate::parse(record.pubblicationDateText()));
+    book.setRightsHolder(record.rightsHolder().split(kRightsHolderSeparator, Qt::SkipEmptyParts));
+    book.setMetadataSourceType(AppModelEnvironment::shared()->bundleName() + kDatabaseSourceSuffix);
+}
+
+const DBResourceRef& AppBook::pp_record() const
+{
+    if (!mDBResource && !mRow.isNull()) {
+        mDBResource = std::make_shared<DBResource>(mRow.toDictionary());
+        mDBResource->setOwner(mRowOwner);
+        if (mBook) {
+            mRow = ZNTDatabaseLib::ZNTDBRow();
+            mRowOwner.reset();
+        }
+    }
+    return mDBResource;
+}
+
+const ZNTEBookLib::ZNTEBookRef& AppBook::pp_book() const
+{
+    if (!mBook && !mRow.isNull()) {
+        auto book = std::make_shared<ZNTEBookLib::ZNTEBook>();
+        if (const DBResourceRef& record = pp_record())
+            pp_fillFromRecord(*book, *record);
+        mBook = std::move(book);
+        mRow = ZNTDatabaseLib::ZNTDBRow();
+        mRowOwner.reset();
+    }
+    return mBook;
 }
 
 AppBook::AppBook(const ZNTEBookLib::ZNTEBookRef& book)
@@ -41,45 +84,59 @@ AppBook::AppBook(const ZNTEBookLib::ZNTEBookRef& book)
 {
 }
 
+bool AppBook::setPendingRecordOwner(const std::shared_ptr<ZNTDatabaseLib::ZNTDBController>& owner)
+{
+    if (mDBResource || mRow.isNull())
+        return false;
+    if (mRowOwner)
+        mRowOwner = owner;
+    return true;
+}
+
 bool AppBook::isValid() const
 {
-    return mBook && mBook->isValid();
+    const ZNTEBookLib::ZNTEBookRef& book = pp_book();
+    return book && book->isValid();
 }
 
 bool AppBook::existsInDB() const
 {
+    // A pending row answers by itself: asking must not make the records.
+    if (!mDBResource && !mRow.isNull())
+        return mRow.integer(mRow.shape()->indexOf(DBObjectCore::kColumnId)) != 0;
     return mDBResource && mDBResource->exists();
 }
 
 DBResourceRef AppBook::resource() const
 {
+    pp_record();
     if (!mDBResource)
         mDBResource = std::make_shared<DBResource>(QString());
     if (!isValid())
         return mDBResource;
     DBResource& record = *mDBResource;
-    record.setTitle(mBook->title());
+    record.setTitle(pp_book()->title());
     if (record.sort().isEmpty())
         record.setSort(titleForSort());
-    record.setAudience(mBook->audience());
+    record.setAudience(pp_book()->audience());
     record.setStatus(mStatus);
-    record.setLanguage(mBook->language());
-    record.setGenre(mBook->category());
-    record.setRating(mBook->rating());
+    record.setLanguage(pp_book()->language());
+    record.setGenre(pp_book()->category());
+    record.setRating(pp_book()->rating());
     record.setType(typeCode());
     // The record keeps the precision the source gave ("1999", "1999-05" or
     // a day); a book without a date clears a date the column still held.
-    if (const std::optional<ZNTEBookLib::PublicationDate> date = mBook->pubblicationDate())
+    if (const std::optional<ZNTEBookLib::PublicationDate> date = pp_book()->pubblicationDate())
         record.setPubblicationDateText(date->text());
     else if (!record.pubblicationDateText().isEmpty())
         record.setPubblicationDateText(QString());
-    record.setRightsHolder(mBook->rightsHolder().join(kRightsHolderSeparator));
+    record.setRightsHolder(pp_book()->rightsHolder().join(kRightsHolderSeparator));
     return mDBResource;
 }
 
 QString AppBook::titleForSort() const
 {
-    return mBook ? adjustTitleForSort(mBook->title(), mBook->language()) : QString();
+    return pp_book() ? adjustTitleForSort(pp_book()->title(), pp_book()->language()) : QString();
 }
 
 void AppBook::updateTitleSort()
@@ -106,7 +163,7 @@ FolderItem AppBook::ownerDBRootFolder() const
 {
     // A book rebuilt from its text form keeps the folder it came with until
     // its record belongs to a library.
-    if (!mDBResource)
+    if (!pp_record())
         return mmOwnerDBRootFolder;
     if (const auto library = std::dynamic_pointer_cast<AppBookOwnerLibrary>(mDBResource->owner()))
         mmOwnerDBRootFolder = library->rootFolder();
@@ -185,10 +242,10 @@ bool AppBook::p_checkForEquality(const ZNTObject& other) const
         return true;
     if (!mine->uid().isEmpty() && mine->uid().compare(theirs->uid(), Qt::CaseInsensitive) == 0)
         return true;
-    if (mBook->title().compare(that->mBook->title(), Qt::CaseInsensitive) != 0)
+    if (pp_book()->title().compare(that->pp_book()->title(), Qt::CaseInsensitive) != 0)
         return false;
-    const QStringList myAuthors = mBook->authors();
-    const QStringList theirAuthors = that->mBook->authors();
+    const QStringList myAuthors = pp_book()->authors();
+    const QStringList theirAuthors = that->pp_book()->authors();
     return allAmong(myAuthors, theirAuthors) || allAmong(theirAuthors, myAuthors);
 }
 

@@ -36,6 +36,7 @@
 #include "app/base/AppLocalization.h"
 #include "core/Pair.h"
 #include "core/ZNTObject.h"
+#include "database/generic/ZNTDBRow.h"
 #include "database/records/DBAnnotations.h"
 #include "database/records/DBResource.h"
 #include "database/records/DBResourceFormat.h"
@@ -84,11 +85,21 @@ public:
     AppBook(const DBResourceRef& record, bool basicInfo);
     // The book of a metadata record (shared); the record comes with resource().
     explicit AppBook(const ZNTEBookLib::ZNTEBookRef& book);
+    // A basic book over a row of "resource" read as plain values: it holds
+    // the row alone, and makes its record (owner: owner) and its metadata
+    // record from it on first use, exactly as AppBook(DBResource(row's
+    // dictionary), true) would have them. Lists of many books are made so.
+    AppBook(const ZNTDatabaseLib::ZNTDBRow& row, const std::shared_ptr<ZNTDatabaseLib::ZNTDBController>& owner);
+
+    // A basic book over a row whose record is not made yet: the record it
+    // will make gets owner instead (when it was to have one), nothing is
+    // made, and the answer is true. False for any other book.
+    bool setPendingRecordOwner(const std::shared_ptr<ZNTDatabaseLib::ZNTDBController>& owner);
 
     bool isValid() const override;                   // a metadata record that is valid (has a title)
     bool existsInDB() const;                         // the record is there and stored (id != 0); does not map
     bool isBasic() const { return mBasicInfo; }
-    ZNTEBookLib::ZNTEBookRef book() const { return mBook; }
+    ZNTEBookLib::ZNTEBookRef book() const { return pp_book(); }
     // The book's record, the same object on every call, made when missing
     // ("Untitled", a fresh uid). For a valid book its title, audience,
     // status, language, genre, rating, type code, publication date and rights
@@ -408,6 +419,13 @@ protected:
     static QStringList pp_stringValues(const QVariant& value);
 
 private:
+    // The metadata record and the record; a book over a row makes them from
+    // it here, on first use.
+    const ZNTEBookLib::ZNTEBookRef& pp_book() const;
+    const DBResourceRef& pp_record() const;
+    // The metadata fields the constructor over a record takes from it.
+    static void pp_fillFromRecord(ZNTEBookLib::ZNTEBook& book, const DBResource& record);
+
     static FolderItem pp_baseFolder(const FolderItem& rootFolder);
     static bool pp_liesInside(const FolderItem& file, const FolderItem& folder);
     // The item a library-relative path ("/"-separated) names below folder,
@@ -415,8 +433,11 @@ private:
     static FolderItem pp_fileBelow(const FolderItem& folder, const QString& relativePath);
 
     qint64 mStatus = 0;
-    ZNTEBookLib::ZNTEBookRef mBook;
+    mutable ZNTEBookLib::ZNTEBookRef mBook;          // through pp_book(): made from mRow when it is pending
     mutable DBResourceRef mDBResource;               // made on first use, also from const calls
+    // The row a basic book was read from, until both records are made from it.
+    mutable ZNTDatabaseLib::ZNTDBRow mRow;
+    mutable std::shared_ptr<ZNTDatabaseLib::ZNTDBController> mRowOwner;
     FormatList mOtherFormats;
     ReviewList mReviews;
     DBResourceFormatRef mMainFormat;

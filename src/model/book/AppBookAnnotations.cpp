@@ -41,10 +41,10 @@ const AppBook::AnnotationList& AppBook::annotations()
 {
     if (!isValid())
         return mAnnotations;
-    QStringList notes = mBook->annotations();
-    QStringList keywords = mBook->keywords();
+    QStringList notes = pp_book()->annotations();
+    QStringList keywords = pp_book()->keywords();
     QStringList identifiers;
-    for (const Pair& identifier : mBook->identifiers())
+    for (const Pair& identifier : pp_book()->identifiers())
         identifiers.append(identifierText(identifier));
 
     // Backwards, so that the records kept for description, source and
@@ -87,9 +87,9 @@ const AppBook::AnnotationList& AppBook::annotations()
             reusable = std::make_shared<DBAnnotations>(value, QString(role));
         mAnnotations.append(reusable);
     };
-    putBack(description, mBook->synopsis(), DBAnnotations::kRoleDescription);
-    putBack(source, mBook->source(), DBAnnotations::kRoleSource);
-    putBack(citation, mBook->citationData(), DBAnnotations::kRoleCitationData);
+    putBack(description, pp_book()->synopsis(), DBAnnotations::kRoleDescription);
+    putBack(source, pp_book()->source(), DBAnnotations::kRoleSource);
+    putBack(citation, pp_book()->citationData(), DBAnnotations::kRoleCitationData);
     for (const QString& note : std::as_const(notes))
         mAnnotations.append(std::make_shared<DBAnnotations>(note, QString(DBAnnotations::kRoleNote)));
     for (const QString& keyword : std::as_const(keywords))
@@ -112,11 +112,11 @@ void AppBook::setAnnotations(const AnnotationList& annotations)
         if (!record)
             continue;
         if (isRole(record, DBAnnotations::kRoleDescription)) {
-            mBook->setSynopsis(record->content());
+            pp_book()->setSynopsis(record->content());
         } else if (isRole(record, DBAnnotations::kRoleSource)) {
-            mBook->setSource(record->content());
+            pp_book()->setSource(record->content());
         } else if (isRole(record, DBAnnotations::kRoleCitationData)) {
-            mBook->setCitationData(record->content());
+            pp_book()->setCitationData(record->content());
         } else if (isRole(record, DBAnnotations::kRoleNote)) {
             notes.append(record->content());
         } else if (isRole(record, DBAnnotations::kRoleKeyword)) {
@@ -127,9 +127,9 @@ void AppBook::setAnnotations(const AnnotationList& annotations)
                 identifiers.append(Pair(pieces.at(0), pieces.at(1)));
         }
     }
-    mBook->setKeywords(keywords);
-    mBook->setAnnotations(notes);
-    mBook->setIdentifiers(identifiers);
+    pp_book()->setKeywords(keywords);
+    pp_book()->setAnnotations(notes);
+    pp_book()->setIdentifiers(identifiers);
     mAnnotations = annotations;
 }
 

@@ -41,9 +41,9 @@ bool pp_contains(const QStringList& list, const QString& key)
 
 QString AppBook::typeCode() const
 {
-    if (!mBook)
+    if (!pp_book())
         return QString();
-    const QString stored = mBook->type();
+    const QString stored = pp_book()->type();
     const auto environment = AppModelEnvironment::shared();
     const AppLocalizedLists& lists = environment->localizedLists();
     return lists.hasBookType(stored) ? stored : lists.bookTypeForLabel(stored);
@@ -51,9 +51,9 @@ QString AppBook::typeCode() const
 
 QString AppBook::typeLabel() const
 {
-    if (!mBook)
+    if (!pp_book())
         return QString();
-    const QString stored = mBook->type();
+    const QString stored = pp_book()->type();
     const auto environment = AppModelEnvironment::shared();
     const AppLocalizedLists& lists = environment->localizedLists();
     return lists.hasBookType(stored) ? lists.bookLabelForType(stored) : stored;
@@ -65,17 +65,17 @@ std::shared_ptr<AppBook> AppBook::bookExtendedInfo(const std::shared_ptr<AppBook
         return nullptr;
     if (!book->isBasic() || !book->existsInDB())
         return book;
-    const auto library = std::dynamic_pointer_cast<AppBookOwnerLibrary>(book->mDBResource->owner());
+    const auto library = std::dynamic_pointer_cast<AppBookOwnerLibrary>(book->pp_record()->owner());
     if (!library)
         return book;
-    return library->bookByID(book->mDBResource->id());
+    return library->bookByID(book->pp_record()->id());
 }
 
 QString AppBook::label() const
 {
-    if (!mBook)
+    if (!pp_book())
         return AppModelEnvironment::shared()->localizedString(QStringLiteral("Untitled"));
-    return mBook->title();
+    return pp_book()->title();
 }
 
 QImage AppBook::iconForMetadataSource(const QString& sourceKey)
@@ -94,9 +94,9 @@ QImage AppBook::iconForMetadataSource(const QString& sourceKey)
 
 bool AppBook::isBookAcademicWork(const std::shared_ptr<AppBook>& book)
 {
-    if (!book || !book->mBook)
+    if (!book || !book->pp_book())
         return false;
-    if (!book->mBook->citationData().isEmpty())
+    if (!book->pp_book()->citationData().isEmpty())
         return true;
     return pp_contains(AppModelEnvironment::shared()->lists().academicTypes(), book->typeCode());
 }
@@ -105,7 +105,7 @@ bool AppBook::isBookSuitableForCitationData(const std::shared_ptr<AppBook>& book
 {
     if (isBookAcademicWork(book))
         return true;
-    if (!book || !book->mBook)
+    if (!book || !book->pp_book())
         return false;
     return pp_contains(AppModelEnvironment::shared()->lists().extraCitDataTypes(), book->typeCode());
 }

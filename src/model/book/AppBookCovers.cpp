@@ -57,8 +57,8 @@ bool pp_hasExtension(const FileType* (*type)(), const QString& dotted)
 
 QImage AppBook::imageForCover()
 {
-    if (mBook) {
-        if (const auto bytes = mBook->cover()) {
+    if (pp_book()) {
+        if (const auto bytes = pp_book()->cover()) {
             const QImage cover = QImage::fromData(*bytes);
             if (!cover.isNull())
                 return cover;
@@ -118,7 +118,7 @@ qint64 AppBook::coverTypeForFormat(const QString& format)
 QImage AppBook::bookCoverDefault(AppBook* book)
 {
     const AppLists& lists = AppModelEnvironment::shared()->lists();
-    if (!book || !book->mBook || !book->mBook->isValid()) {
+    if (!book || !book->pp_book() || !book->pp_book()->isValid()) {
         const Dictionary entry = lists.coverInfoForType(qint64(0));
         return entry.isNull() ? QImage() : AppListItemGenericCover(entry).cover();
     }
@@ -142,16 +142,16 @@ QImage AppBook::bookCoverDefault(AppBook* book)
     ZNTGUIUtilities::GraphicsContext g{painter, out.size()};
     using ZNTGUIUtilities::drawMultiLineStringShape;
     const int y1 = drawMultiLineStringShape(
-        g, pp_shape(book->mBook->title(), 28, false, coverTemplate.titleColor(), 0.8), active);
+        g, pp_shape(book->pp_book()->title(), 28, false, coverTemplate.titleColor(), 0.8), active);
 
-    const QStringList authors = book->mBook->authors();
+    const QStringList authors = book->pp_book()->authors();
     const QString authorText = authors.size() > 5 ? authors.first() + QStringLiteral(", et al.")
                                                   : authors.join(QStringLiteral(", "));
     const int y2 = drawMultiLineStringShape(
         g, pp_shape(authorText, 20, true, coverTemplate.authorColor(), 0.9),
         QRect(active.left(), y1 + 40, active.width(), active.height() - (y1 + 40)));
 
-    const QString publisher = book->mBook->publisher();
+    const QString publisher = book->pp_book()->publisher();
     if (!publisher.isEmpty()) {
         drawMultiLineStringShape(g, pp_shape(publisher, 16, true, coverTemplate.publisherColor(), 0.9),
                                  QRect(active.left(), y2 + 60, active.width(), active.height() - (y2 + 60)));

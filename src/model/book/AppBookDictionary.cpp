@@ -13,7 +13,7 @@ Dictionary AppBook::serialize() const
 {
     ZNTEBookLib::BookListOwnerValues owner;
     owner.status = mStatus;
-    if (!mBook)
+    if (!pp_book())
         return ZNTEBookLib::bookListForm(nullptr, owner);
     const DBResourceRef record = resource();
     owner.uid = record->uid();
@@ -24,7 +24,7 @@ Dictionary AppBook::serialize() const
             reviews.append(review->serialize().toVariant());
     }
     owner.reviews = reviews;
-    return ZNTEBookLib::bookListForm(mBook.get(), owner, [this](const QString&) { return typeCode(); });
+    return ZNTEBookLib::bookListForm(pp_book().get(), owner, [this](const QString&) { return typeCode(); });
 }
 
 void AppBook::deserialize(const Dictionary& form)
@@ -33,10 +33,10 @@ void AppBook::deserialize(const Dictionary& form)
         return;
     // The code, as the book keeps it.
     const ZNTEBookLib::BookListOwnerValues owner =
-        ZNTEBookLib::readBookListForm(form, mBook.get(), [](const QString& code) { return code; });
+        ZNTEBookLib::readBookListForm(form, pp_book().get(), [](const QString& code) { return code; });
     if (owner.status)
         mStatus = *owner.status; // as stored: no coupling between the bits
-    if (!mBook)
+    if (!pp_book())
         return;
     if (owner.reviews.metaType().id() == QMetaType::QVariantList) {
         for (const QVariant& element : owner.reviews.toList()) {

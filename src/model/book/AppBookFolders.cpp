@@ -28,7 +28,7 @@ AppBook::AppBook(const FolderItem& folder, qint64 importKind)
 void AppBook::importFolder(const FolderItem& folder, qint64 importKind)
 {
     mBook = std::make_shared<ZNTEBookLib::ZNTEBook>();
-    mBook->setLanguage(QString());
+    pp_book()->setLanguage(QString());
     mMainFormat.reset();
     mOtherFormats.clear();
     mAnnotations.clear();
@@ -77,7 +77,7 @@ void AppBook::p_importFolderCalibre(const FolderItem& folder)
     if (!read || opf.isNull())
         return;
     mBook = read;
-    ZNTEBookLib::bookMetadataFromOPFFile(*mBook, opf);
+    ZNTEBookLib::bookMetadataFromOPFFile(*pp_book(), opf);
     attachArchiveConsumer();
     if (!localized.isEmpty())
         addFormat(localized);
@@ -103,10 +103,10 @@ void AppBook::p_importFolderCalibre(const FolderItem& folder)
 
 QString AppBook::calibreFolderName() const
 {
-    QString name = mBook ? mBook->title() : QString();
-    const QString series = mBook ? mBook->ownerCollection() : QString();
+    QString name = pp_book() ? pp_book()->title() : QString();
+    const QString series = pp_book() ? pp_book()->ownerCollection() : QString();
     if (!series.isEmpty()) {
-        const qint64 index = mBook->indexInOwnerCollection();
+        const qint64 index = pp_book()->indexInOwnerCollection();
         const QString digits = QStringLiteral("%1").arg(qAbs(index), 3, 10, QLatin1Char('0'));
         name += u'[' + series + u'-' + (index < 0 ? u"-" : u"") + digits + QStringLiteral(" ]");
     }
@@ -132,10 +132,10 @@ FolderItem AppBook::p_exportFolderCalibre(const FolderItem& destination)
         if (!picture.isNull())
             picture.save(cover.path(), "JPEG", 80);
     }
-    if (mBook) {
+    if (pp_book()) {
         // Other programs read this file: it names the book's kind by its
         // label, as the user sees it, where the book itself keeps the code.
-        ZNTEBookLib::ZNTEBook shown(*mBook);
+        ZNTEBookLib::ZNTEBook shown(*pp_book());
         if (!shown.type().isEmpty())
             shown.setType(typeLabel());
         ZNTEBookLib::bookMetadataToOPFFile(shown, bookFolder.child(kOpfFile), kCoverFile);

@@ -67,19 +67,19 @@ DBResourceFormatRef AppBook::resourceFormat()
         return mMainFormat;
     auto format = std::make_shared<DBResourceFormat>(QString());
     mMainFormat = format;
-    if (!mBook) {
+    if (!pp_book()) {
         // No metadata record to build from: the placeholder, naming no file.
         format->setFormat(kPlaceholderFormat);
         format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(QString()));
         return format;
     }
     format->setResourceID(resource()->id());
-    const ZNTEBookLib::ZNTEBook::FormatRef descriptor = mBook->format();
+    const ZNTEBookLib::ZNTEBook::FormatRef descriptor = pp_book()->format();
     format->setFormat(descriptor->extension().isEmpty() ? QString(kPlaceholderFormat) : descriptor->extension());
     format->setDescription(descriptor->name());
-    format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(mBook->location()));
-    const quint64 kilobytes = mBook->bytesSize() / 1024;
-    const qint64 pages = mBook->numberOfPages();
+    format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(pp_book()->location()));
+    const quint64 kilobytes = pp_book()->bytesSize() / 1024;
+    const qint64 pages = pp_book()->numberOfPages();
     if (kilobytes == 0 && pages > 0) {
         format->setLength(double(pages));
         format->setLengthUnit(QStringLiteral("pp"));
@@ -122,8 +122,8 @@ void AppBook::p_addFormat(const DBResourceFormatRef& format)
     }
     if (!mMainFormat || sameFormat(mMainFormat->format(), kPlaceholderFormat)) {
         mMainFormat = format;
-        if (mBook)
-            mBook->setLocation(format->location()->toString());
+        if (pp_book())
+            pp_book()->setLocation(format->location()->toString());
         return;
     }
     const DBResourceFormatRef main = resourceFormat();
@@ -139,8 +139,8 @@ void AppBook::p_addFormat(const DBResourceFormatRef& format)
         mOtherFormats.append(format);
         return;
     }
-    if (format->location() != main->location() && mBook)
-        mBook->setLocation(format->location()->toString());
+    if (format->location() != main->location() && pp_book())
+        pp_book()->setLocation(format->location()->toString());
 }
 
 DBResourceFormatRef AppBook::removeFormat(const QString& name, bool moveToTrash)
@@ -161,8 +161,8 @@ DBResourceFormatRef AppBook::removeFormat(const QString& name, bool moveToTrash)
     if (sameFormat(name, main->format())) {
         discardFile(main);
         mMainFormat.reset();
-        if (mBook)
-            mBook->setLocation(QString());
+        if (pp_book())
+            pp_book()->setLocation(QString());
         if (!mOtherFormats.isEmpty())
             p_addFormat(mOtherFormats.takeLast());
         return main;
@@ -197,7 +197,7 @@ void AppBook::hideFormatsToDB(bool value)
 
 bool AppBook::isStoredInLibrary()
 {
-    if (!mBook && !mMainFormat)
+    if (!pp_book() && !mMainFormat)
         return false;
     return isLibraryRelative(resourceFormat()->location());
 }
@@ -302,7 +302,7 @@ AppBook::DataReferenceRef AppBook::absoluteToRelativeFormatLocation(const DBReso
 
 bool AppBook::attachArchiveConsumer()
 {
-    if (!mBook)
+    if (!pp_book())
         return false;
     const FolderItem file = fileForFormat(resourceFormat(), ownerDBRootFolder());
     if (file.isNull())
@@ -310,6 +310,6 @@ bool AppBook::attachArchiveConsumer()
     const ZNTEBookLib::ZNTEBook::ConsumerRef consumer = AppBookReaders::makeConsumer(file);
     if (!consumer)
         return false;
-    mBook->setArchiveConsumer(consumer);
+    pp_book()->setArchiveConsumer(consumer);
     return true;
 }

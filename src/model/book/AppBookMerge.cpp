@@ -6,10 +6,10 @@ void AppBook::addBook(const std::shared_ptr<AppBook>& other)
     if (!other || !other->isValid() || other.get() == this)
         return;
     p_addFormat(other->resourceFormat());
-    if (!mBook)
+    if (!pp_book())
         return;
-    ZNTEBookLib::ZNTEBook& mine = *mBook;
-    const ZNTEBookLib::ZNTEBook& theirs = *other->mBook;
+    ZNTEBookLib::ZNTEBook& mine = *pp_book();
+    const ZNTEBookLib::ZNTEBook& theirs = *other->pp_book();
 
     // Each field only where this book has nothing and the other has something.
     if (mine.title().isEmpty() && !theirs.title().isEmpty())

@@ -73,7 +73,7 @@ FolderItem AppBook::p_exportFolderNative(const FolderItem& destination)
     if (destination.isNull() || !destination.exists())
         return {};
     const FolderItem target = destination.isFolder() ? destination : destination.parent();
-    const QString title = mBook ? mBook->title() : QString();
+    const QString title = pp_book() ? pp_book()->title() : QString();
     FolderItem bookFolder = AppFileNames::safeChild(target, title);
     if (bookFolder.isNull())
         return {};
@@ -130,11 +130,11 @@ void AppBook::p_importFolderNative(const FolderItem& bookFolder)
         return;
     }
     const FolderItem coverFile = package.child(kCoverFile);
-    if (coverFile.isFile() && mBook) {
+    if (coverFile.isFile() && pp_book()) {
         QFile file(coverFile.path());
         if (!file.open(QIODevice::ReadOnly))
             return;
-        mBook->setCover(file.readAll());
+        pp_book()->setCover(file.readAll());
     }
     FormatList localized;
     ZNTEBookLib::ZNTEBookRef read;
@@ -163,8 +163,8 @@ void AppBook::p_importFolderNative(const FolderItem& bookFolder)
     if (read) {
         if (!localized.isEmpty())
             addFormat(localized);
-        if (mBook)
-            read->setCover(mBook->cover());
+        if (pp_book())
+            read->setCover(pp_book()->cover());
         mBook = read;
         attachArchiveConsumer();
     }

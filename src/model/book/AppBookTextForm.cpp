@@ -89,10 +89,10 @@ void AppBook::fromString(const QString& text)
             throw ZNTCoreLib::ZNTException(-1700, QStringLiteral("\"ownerdb_rootfolder\" is no file URL"), this);
         mmOwnerDBRootFolder = root;
     }
-    if (data.hasKey(QStringLiteral("book_cover")) && mBook) {
+    if (data.hasKey(QStringLiteral("book_cover")) && pp_book()) {
         const QByteArray bytes = RecordValues::fromBase64Text(RecordValues::text(data.value(QStringLiteral("book_cover"))));
         if (!bytes.isEmpty())
-            mBook->setCover(bytes);
+            pp_book()->setCover(bytes);
     }
     for (const QVariant& entry : pp_listValue(data, QStringLiteral("book_urls"))) {
         const FolderItem file = pp_itemOfUrl(RecordValues::text(entry));

@@ -230,3 +230,66 @@ TEST_F(ControllerFetchTest, FindsTheKeyOfARowByItsValues)
     EXPECT_FALSE(db->p_recordPrimaryKey(QStringLiteral("resource"), Pair(QStringLiteral("nope"), 1)).isValid());
     EXPECT_FALSE(db->p_recordPrimaryKey(QStringLiteral("plain"), Pair(QStringLiteral("x"), 1)).isValid());
 }
+
+// Plain rows carry the values the entity path gives, by column index, and
+// make the very dictionary an entity would hold.
+TEST_F(ControllerFetchTest, PlainRowsHoldWhatEntitiesHold)
+{
+    ScopedFakePictureCodec codec;
+    exec(db, QStringLiteral("UPDATE resource SET pictureID=1 WHERE id=1"));
+    const struct {
+        const char* why;
+        const char* sql;
+    } queries[] = {
+        {"every column: texts, reals, integers, bytes, an empty blob, NULL", "SELECT * FROM resource ORDER BY id"},
+        {"columns of the same name share one key", "SELECT r.id, r.title, p.id FROM resource r, pictures p ORDER BY r.id"},
+        {"a picture column is decoded", "SELECT p.picture, r.title FROM pictures p, resource r ORDER BY r.id"},
+        {"no rows", "SELECT * FROM resource WHERE id = 99"},
+    };
+    for (const auto& query : queries) {
+        SCOPED_TRACE(query.why);
+        const QString sql = QString::fromUtf8(query.sql);
+        const ZNTDBStorableList entities = db->fetch(sql);
+        const ZNTDBRowList rows = db->fetchRows(sql);
+        EXPECT_EQ(db->error(), 0);
+        ASSERT_EQ(rows.size(), entities.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const Dictionary expected = entities.at(i)->data();
+            const Dictionary actual = rows.at(i).toDictionary();
+            ASSERT_EQ(actual.count(), expected.count());
+            for (const auto& [key, value] : expected) {
+                SCOPED_TRACE(key.toString().toStdString());
+                EXPECT_TRUE(actual.hasKey(key));
+                if (fakePixels(value).isEmpty())
+                    EXPECT_TRUE(variantEquals(actual.value(key), value));
+                else
+                    EXPECT_EQ(fakePixels(actual.value(key)), fakePixels(value));
+            }
+        }
+    }
+    const ZNTDBRowList rows = db->fetchRows(QStringLiteral("SELECT id, title, rating, notes FROM resource ORDER BY id"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(0).integer(0), 1);
+    EXPECT_EQ(rows.at(0).text(1), QStringLiteral("Moby Dick"));
+    EXPECT_EQ(rows.at(0).real(2), 4.5);
+    EXPECT_EQ(rows.at(1).real(2), 0.0);                  // NULL
+    EXPECT_EQ(rows.at(0).shape()->indexOf(QStringLiteral("TITLE")), 1);
+    EXPECT_FALSE(rows.at(0).value(9).isValid());        // no such column
+}
+
+// The rows go through the query cache as entities do: the same statement
+// answers again, a write in between is seen.
+TEST_F(ControllerFetchTest, PlainRowsFollowTheQueryCache)
+{
+    const QString sql = QStringLiteral("SELECT title FROM resource ORDER BY id");
+    ASSERT_EQ(db->fetchRows(sql).size(), 3);
+    ASSERT_EQ(db->fetchRows(sql).size(), 3);             // the cached set, rewound
+    exec(db, QStringLiteral("INSERT INTO resource (id, title) VALUES (4, 'Dune')"));
+    const ZNTDBRowList rows = db->fetchRows(sql);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows.last().text(0), QStringLiteral("Dune"));
+    // Another connection's commit is seen as well.
+    const TestDbRef other = open();
+    exec(other, QStringLiteral("DELETE FROM resource WHERE id = 4"));
+    EXPECT_EQ(db->fetchRows(sql).size(), 3);
+}

@@ -217,3 +217,38 @@ TEST_F(SettingsFile, ReadIgnoresFoldersAndMissingItems)
     EXPECT_EQ(settings.customName(), QStringLiteral("Kept"));
     EXPECT_TRUE(settings.sourceFile().isNull());
 }
+
+// The window's settings and a worker's stand for one file: what one writes
+// is not lost by the other's later write, which changes only its own keys.
+TEST_F(SettingsFile, TwoSettingsOfOneFileKeepEachOthersWrites)
+{
+    AppDatabaseSettings window(file());
+    window.setCustomName(QStringLiteral("Library"));
+    window.setIcon(QVariant());
+    ASSERT_TRUE(window.write());
+    AppDatabaseSettings worker(file());
+    const QDateTime backup(QDate(2025, 1, 2), QTime(3, 4, 5));
+    worker.setLastBackupDate(backup);
+    ASSERT_TRUE(worker.write());
+
+    // The window has not read the backup date; its next write keeps it.
+    const QDateTime import(QDate(2025, 2, 3), QTime(4, 5, 6));
+    window.setLastImportDate(import);
+    window.setPreferredViewType(1);
+    ASSERT_TRUE(window.write());
+    EXPECT_EQ(window.lastBackupDate(), backup);         // and it sees it now
+    AppDatabaseSettings reader(file());
+    EXPECT_EQ(reader.lastBackupDate(), backup);
+    EXPECT_EQ(reader.lastImportDate(), import);
+    EXPECT_EQ(reader.preferredViewType(), 1);
+    EXPECT_EQ(reader.customName(), QStringLiteral("Library"));
+
+    // A key changed twice wins with the last write; a key the worker never
+    // set is not taken back to what the worker first read.
+    worker.setCustomName(QStringLiteral("Renamed"));
+    ASSERT_TRUE(worker.write());
+    AppDatabaseSettings last(file());
+    EXPECT_EQ(last.customName(), QStringLiteral("Renamed"));
+    EXPECT_EQ(last.lastImportDate(), import);
+    EXPECT_EQ(last.preferredViewType(), 1);
+}

@@ -1,0 +1,247 @@
+// The quick search's text index: the same books through the index as by
+// scanning, never a stale answer, and the migration that adds it to a
+// library made before it existed.
+#include "BookFixtures.h"
+#include "LibraryTestSupport.h"
+
+#include "app/base/ZNTBundledApp.h"
+#include "database/generic/SQLiteConnection.h"
+#include "database/generic/SQLiteRecordSet.h"
+#include "ebook/record/ZNTEBook.h"
+
+#include <QFile>
+#include <algorithm>
+
+using namespace ZNTDatabaseLib;
+
+namespace {
+
+QList<qint64> idsOf(const QList<AppBookRef>& books)
+{
+    QList<qint64> ids;
+    for (const AppBookRef& book : books)
+        ids.append(book->resource()->id());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// The books of key read by scanning and through the index; both must agree.
+QList<qint64> searchBothWays(const AppDatabaseRef& db, const QString& key, bool synopses = false)
+{
+    const bool index = db->hasSearchIndex();
+    seam(db).testOnlyUseSearchIndex(false);
+    const QList<qint64> scanned = idsOf(db->booksForKey(key, synopses));
+    seam(db).testOnlyUseSearchIndex(index);
+    const QList<qint64> indexed = idsOf(db->booksForKey(key, synopses));
+    EXPECT_EQ(indexed, scanned) << "key " << key.toStdString();
+    EXPECT_EQ(db->error(), 0);
+    return indexed;
+}
+
+class SearchIndexTest : public LibraryFolderTest {
+protected:
+    void SetUp() override
+    {
+        LibraryFolderTest::SetUp();
+        ASSERT_TRUE(db->hasSearchIndex());
+        books = {
+            BookBuilder("Dune").genre("Science Fiction").authors({"Frank Herbert"}).series("Dune Chronicles", 1).build(),
+            BookBuilder("100% Pure").genre("Essay").build(),
+            BookBuilder("L'Avare").genre("Theatre").build(),
+            BookBuilder("Snake_Case Tales").genre("Fantasy").series("Hidden Series", 1)
+                .description("a wizard's journey").keywords({"magic"}).build(),
+            BookBuilder("Élan Vital").genre("Philosophie").build(),
+            BookBuilder("Straße der Stadt").genre("Roman").build(),
+            BookBuilder("Ärger im Café").genre("Krimi").authors({"Zoë Ångström"}).build(),
+            BookBuilder("Quote \"this\" book").genre("Misc").notes({"percent 50% off"}).build(),
+            BookBuilder("Lantern Bridge").genre("Travel").build(),
+            BookBuilder("東京の夜").genre("Poetry").build(),
+        };
+        books[2]->book()->setType(QStringLiteral("comic"));
+        books[8]->book()->setType(QStringLiteral("Anthology"));   // a label: stored as its code
+        ASSERT_TRUE(storeBooks(*db, books));
+    }
+    QList<AppBookRef> books;
+};
+
+} // namespace
+
+TEST_F(SearchIndexTest, TheIndexSelectsTheBooksAScanSelects)
+{
+    struct Row { const char* key; bool synopses; QList<qint64> ids; };
+    const Row rows[] = {
+        {"dune", false, {1}},
+        {"DUNE", false, {1}},
+        {"une", false, {1}},                            // inside a word
+        {"tern bri", false, {9}},                       // across two words
+        {"l'av", false, {3}},
+        {"100%", false, {2}},
+        {"%", false, {2, 8}},
+        {"e_c", false, {4}},
+        {"_", false, {4}},
+        {"élan", false, {}},                            // LIKE folds ASCII letters only
+        {"Élan", false, {5}},
+        {"ÉLAN", false, {5}},
+        {"straße", false, {6}},
+        {"STRASSE", false, {}},
+        {"café", false, {7}},
+        {"ångström", false, {}},
+        {"Ångström", false, {7}},
+        {"東京", false, {10}},
+        {"東京の夜", false, {10}},
+        {"\"this\"", false, {8}},
+        {"quote \"", false, {8}},
+        {"fiction", false, {1}},                        // genre
+        {"anthology", false, {9}},                      // a type by its label
+        {"anthlgy", false, {9}},                        // and by its code
+        {"comi", false, {3}},
+        {"herbert", false, {1}},                        // author
+        {"hidden", false, {4}},                         // series
+        {"magic", false, {4}},                          // keyword
+        {"wizard", false, {}},
+        {"wizard", true, {4}},                          // synopsis
+        {"50% off", false, {8}},                        // note
+        {"   ", false, {}},
+        {"no such text", false, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.key);
+        EXPECT_EQ(searchBothWays(db, QString::fromUtf8(r.key), r.synopses), r.ids);
+    }
+    // Keys of one and two characters are scanned either way.
+    for (const char* key : {"an", "e", "ss", "Ca", "%_", "夜"})
+        searchBothWays(db, QString::fromUtf8(key));
+    // The index is really asked for a key of three characters or more.
+    EXPECT_TRUE(seam(db).testOnlyQuickSearchStatement(QStringLiteral("dune"), false).sql.contains(QStringLiteral("MATCH")));
+    EXPECT_FALSE(seam(db).testOnlyQuickSearchStatement(QStringLiteral("du"), false).sql.contains(QStringLiteral("MATCH")));
+}
+
+TEST_F(SearchIndexTest, TheIndexNeverAnswersWithStaleRows)
+{
+    const auto checkIndex = [this] {
+        EXPECT_TRUE(db->connection()->execute(
+            QStringLiteral("INSERT INTO resource_search(resource_search) VALUES ('integrity-check')")))
+            << db->connection()->errorMessage().toStdString();
+    };
+    // Written: found at once.
+    AppBookRef zephyr = BookBuilder("Zephyr Quest").genre("Adventure").build();
+    ASSERT_TRUE(storeBooks(*db, {zephyr}));
+    const qint64 id = zephyr->resource()->id();
+    EXPECT_EQ(searchBothWays(db, QStringLiteral("zephyr")), QList<qint64>{id});
+    // Renamed: found by the new title only.
+    zephyr->book()->setTitle(QStringLiteral("Yonder Path"));
+    ASSERT_TRUE(db->updateBooks(zephyr));
+    EXPECT_TRUE(searchBothWays(db, QStringLiteral("zephyr")).isEmpty());
+    EXPECT_EQ(searchBothWays(db, QStringLiteral("yonder")), QList<qint64>{id});
+    // Another connection's write is seen too.
+    exec(QStringLiteral("UPDATE resource SET genre='Mystery' WHERE id=?"), {id});
+    EXPECT_EQ(searchBothWays(db, QStringLiteral("mystery")), QList<qint64>{id});
+    // Written and rolled back: never found.
+    {
+        SQLiteConnection::Savepoint frame(*db->connection());
+        ASSERT_TRUE(db->connection()->execute(
+            QStringLiteral("INSERT INTO resource (title, sort) VALUES ('Ghost Volume', 'Ghost Volume')")));
+        ASSERT_TRUE(db->connection()->execute(QStringLiteral("UPDATE resource SET title='Phantom' WHERE id=?"), {id}));
+        frame.rollback();
+    }
+    EXPECT_TRUE(searchBothWays(db, QStringLiteral("ghost")).isEmpty());
+    EXPECT_TRUE(searchBothWays(db, QStringLiteral("phantom")).isEmpty());
+    EXPECT_EQ(searchBothWays(db, QStringLiteral("yonder")), QList<qint64>{id});
+    // Removed: gone.
+    ASSERT_TRUE(db->removeBooks(zephyr));
+    EXPECT_TRUE(searchBothWays(db, QStringLiteral("yonder")).isEmpty());
+    checkIndex();
+}
+
+namespace {
+
+// A library as the version before the index made it: the creation script,
+// schema version 1, and books written as rows.
+class OldLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const FolderItem script = ZNTApplicationLib::ZNTBundledApp::shared().resource(
+            AppDatabase::kCreationScriptName, AppDatabase::kCreationScriptType, QString());
+        ASSERT_FALSE(script.isNull());
+        QFile file(script.path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto connection = SQLiteConnection::create();
+        ASSERT_TRUE(connection->createFile(dir.filePath(AppDatabase::kDatabaseFileName), 0,
+                                           QString::fromUtf8(file.readAll())));
+        ASSERT_TRUE(connection->executeScript(QStringLiteral(
+            "PRAGMA user_version = 1;"
+            "INSERT INTO resource (id, uid, title, sort, genre) VALUES (1, 'a', 'Winter Garden', 'Winter Garden', 'Crime'),"
+            " (2, 'b', 'Copper Island', 'Copper Island', 'Travel'), (3, 'c', 'Glass Tower', 'Glass Tower', 'Crime');")));
+        connection->close();
+    }
+    qint64 scalar(const AppDatabaseRef& db, const QString& sql)
+    {
+        const auto rows = db->connection()->select(sql);
+        return rows && !rows->atEnd() ? rows->value(0).toLongLong() : -1;
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(OldLibraryTest, OpeningAddsTheIndexAndFillsIt)
+{
+    const AppDatabaseRef db = openLibrary(dir.path());
+    ASSERT_TRUE(db->isValid());
+    EXPECT_EQ(db->dbUserVersion(), AppDatabase::kSchemaVersion);
+    EXPECT_TRUE(db->hasSearchIndex());
+    EXPECT_EQ(searchBothWays(db, QStringLiteral("garden")), QList<qint64>{1});
+    EXPECT_EQ(searchBothWays(db, QStringLiteral("crime")), (QList<qint64>{1, 3}));
+    // Kept up to date from now on, and opening again changes nothing.
+    ASSERT_TRUE(db->connection()->execute(QStringLiteral("UPDATE resource SET title='Iron Bridge' WHERE id=2")));
+    const AppDatabaseRef again = openLibrary(dir.path());
+    EXPECT_EQ(searchBothWays(again, QStringLiteral("iron")), QList<qint64>{2});
+    EXPECT_TRUE(searchBothWays(again, QStringLiteral("copper")).isEmpty());
+    EXPECT_EQ(scalar(again, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'resource_search%' "
+                                           "AND type='trigger'")),
+              3);
+    // The tables a program without the index knows are all there is to it.
+    EXPECT_FALSE(again->connection()->tableNames().contains(QStringLiteral("resource_search")));
+}
+
+TEST_F(OldLibraryTest, AMigrationCutShortLeavesTheLibraryAsItWas)
+{
+    // A table of the name the index needs for its own: the migration fails
+    // when it makes the index, after it has made the index's triggers.
+    {
+        const auto connection = SQLiteConnection::create();
+        ASSERT_TRUE(connection->openFile(dir.filePath(AppDatabase::kDatabaseFileName)));
+        ASSERT_TRUE(connection->executeScript(QStringLiteral("CREATE TABLE resource_search_idx (x);")));
+    }
+    const AppDatabaseRef db = openLibrary(dir.path());
+    ASSERT_TRUE(db->isValid());                         // the library still opens
+    EXPECT_EQ(db->dbUserVersion(), 1);
+    EXPECT_FALSE(db->hasSearchIndex());
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'resource_search%'")), 1);
+    // Writes work without the index's triggers, and the search scans.
+    ASSERT_TRUE(db->connection()->execute(QStringLiteral("UPDATE resource SET genre='Essay' WHERE id=2")));
+    EXPECT_EQ(idsOf(db->booksForKey(QStringLiteral("crime"), false)), (QList<qint64>{1, 3}));
+    // Once the obstacle is gone, the next open migrates.
+    ASSERT_TRUE(db->connection()->execute(QStringLiteral("DROP TABLE resource_search_idx")));
+    const AppDatabaseRef again = openLibrary(dir.path());
+    EXPECT_EQ(again->dbUserVersion(), AppDatabase::kSchemaVersion);
+    EXPECT_TRUE(again->hasSearchIndex());
+    EXPECT_EQ(searchBothWays(again, QStringLiteral("tower")), QList<qint64>{3});
+    EXPECT_EQ(searchBothWays(again, QStringLiteral("essay")), QList<qint64>{2});
+}
+
+TEST_F(OldLibraryTest, AnIndexLeftFromBeforeIsMadeAnew)
+{
+    const AppDatabaseRef db = openLibrary(dir.path());
+    ASSERT_TRUE(db->hasSearchIndex());
+    // Set back to version 1 and written without the triggers: stale.
+    ASSERT_TRUE(db->connection()->executeScript(QStringLiteral(
+        "DROP TRIGGER resource_search_update; UPDATE resource SET title='Silent River' WHERE id=1;"
+        "PRAGMA user_version = 1;")));
+    const AppDatabaseRef again = openLibrary(dir.path());
+    EXPECT_EQ(again->dbUserVersion(), AppDatabase::kSchemaVersion);
+    EXPECT_EQ(searchBothWays(again, QStringLiteral("silent")), QList<qint64>{1});
+    EXPECT_TRUE(searchBothWays(again, QStringLiteral("winter")).isEmpty());
+}
