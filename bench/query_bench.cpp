@@ -177,6 +177,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "query_bench: sqlite3 cannot open %s\n", file.constData());
         return 1;
     }
+    // Read as the library's own connections read: the file mapped, sorting in memory.
+    sqlite3_exec(plain, "PRAGMA mmap_size = 268435456; PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     // The two take turns, so that both see the same load of the machine.
     const double plainMs = median("sqlite3", runs, 0, [&] { return plainWholeList(plain); });
     const double wholeMs = median("whole list", runs, 250, [&] { return library->listOfBooks(BookDetail::Basic).size(); });

@@ -407,6 +407,8 @@ bool AppDatabase::pp_setBookRows(const AppBookRef& book, const DBResourceRef& re
     // The history row: the one the record carries, else the stored one of
     // this book, else a new one (for a book stored before it had any).
     history = record->objectHistory();
+    // One reading of the clock per book: each reading checks the time zone.
+    const QDateTime now = QDateTime::currentDateTime();
     if (!history || !history->exists()) {
         const QString objectID = QString(DBResource::kTable) + QLatin1Char('|') + QString::number(bookId);
         const ZNTDBStorableList rows =
@@ -415,10 +417,10 @@ bool AppDatabase::pp_setBookRows(const AppBookRef& book, const DBResourceRef& re
             history = std::make_shared<DBObjectHistory>(rows.first()->data());
         } else {
             history = std::make_shared<DBObjectHistory>(std::static_pointer_cast<const DBObjectCore>(record));
-            history->setCreationDate(QDateTime::currentDateTime());
+            history->setCreationDate(now);
         }
     }
-    history->setModificationDate(QDateTime::currentDateTime());
+    history->setModificationDate(now);
     if (!(history->exists() ? p_updateEntity(history) : pp_insertRecord(history)))
         return false;
     return updateBookFormats(book);
