@@ -36,6 +36,12 @@ QString keyName(const QKeyEvent* event)
     return event->text();
 }
 
+bool isModifierKey(int key)
+{
+    return key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta || key == Qt::Key_Shift
+           || key == Qt::Key_AltGr || key == Qt::Key_Super_L || key == Qt::Key_Super_R;
+}
+
 } // namespace
 
 ZNTSearchField::ZNTSearchField(QWidget* parent) : ZNTContainerControl(parent)
@@ -157,6 +163,8 @@ bool ZNTSearchField::TextPart_KeyDown(QKeyEvent* event)
         onSearch();
         return true;
     }
+    if (isModifierKey(event->key()))
+        return false; // the modifier itself is no key to hand on
     if (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))
         return onKeyDownWithModifiers(keyName(event));
     return false;
