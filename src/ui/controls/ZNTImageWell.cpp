@@ -4,6 +4,7 @@
 #include "app/base/FileType.h"
 #include "core/gui/PictureUtilities.h"
 #include "ui/controls/ZNTControlDrawing.h"
+#include "ui/controls/ZNTControlKeys.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -189,12 +190,11 @@ void ZNTImageWell::keyPressEvent(QKeyEvent* event)
         else if (event->key() == Qt::Key_V)
             paste();
     }
-    QString key = event->text();
-    if (key.isEmpty() || !key.at(0).isPrint()) {
-        if (event->key() >= Qt::Key_Space && event->key() <= Qt::Key_AsciiTilde)
-            key = QString(QChar(event->key())).toLower();
+    if (ZNTControlKeys::isModifierKey(event->key())) {
+        event->ignore(); // a modifier alone is no key of its own
+        return;
     }
-    if (!onKeyDown(key))
+    if (!onKeyDown(ZNTControlKeys::keyName(event)))
         event->ignore();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/controls/ZNTSearchField.h"
 
 #include "ui/controls/ZNTControlDrawing.h"
+#include "ui/controls/ZNTControlKeys.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -25,22 +26,6 @@ const QColor kMagnifyActive(0x61, 0x61, 0x61);
 const QColor kMagnifyInactive(0x8A, 0x8A, 0x8A);
 const QColor kDiscPressed(0x88, 0x88, 0x88);
 const QColor kDisc(0xAC, 0xAC, 0xAC);
-
-// The key as the window's shortcuts name it: a letter or digit in lower case,
-// else the text the key types.
-QString keyName(const QKeyEvent* event)
-{
-    const int key = event->key();
-    if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde)
-        return QString(QChar(key)).toLower();
-    return event->text();
-}
-
-bool isModifierKey(int key)
-{
-    return key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta || key == Qt::Key_Shift
-           || key == Qt::Key_AltGr || key == Qt::Key_Super_L || key == Qt::Key_Super_R;
-}
 
 } // namespace
 
@@ -163,10 +148,10 @@ bool ZNTSearchField::TextPart_KeyDown(QKeyEvent* event)
         onSearch();
         return true;
     }
-    if (isModifierKey(event->key()))
+    if (ZNTControlKeys::isModifierKey(event->key()))
         return false; // the modifier itself is no key to hand on
     if (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))
-        return onKeyDownWithModifiers(keyName(event));
+        return onKeyDownWithModifiers(ZNTControlKeys::keyName(event));
     return false;
 }
 
