@@ -45,7 +45,6 @@ ZNTSearchField::ZNTSearchField(QWidget* parent) : ZNTContainerControl(parent)
     mTextPart->setPalette(palette);
     mTextPart->setGeometry(20, 2, 270, 18);
     mTextPart->installEventFilter(this);
-    setFocusProxy(nullptr);
     connect(mTextPart, &QLineEdit::textChanged, this, [this] { TextPart_TextChange(); });
 }
 
@@ -114,14 +113,6 @@ bool ZNTSearchField::eventFilter(QObject* watched, QEvent* event)
             if (TextPart_KeyDown(static_cast<QKeyEvent*>(event)))
                 return true;
             break;
-        case QEvent::ShortcutOverride: {
-            // A key with a modifier goes to the field first, before the
-            // window's shortcuts or the line edit's own bindings see it.
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))
-                event->accept();
-            break;
-        }
         default:
             break;
         }

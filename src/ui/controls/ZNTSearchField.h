@@ -5,7 +5,10 @@
 // round reset button at the right that shows while there is text.
 //   Return (with or without modifiers)  selects the text, raises Search
 //   another key with Alt, Ctrl or Meta  raises KeyDownWithModifiers; true
-//                                       consumes it (Shift alone is typing)
+//                                       consumes it (Shift alone is typing).
+//                                       The window's own shortcuts (QAction,
+//                                       QShortcut) keep working as in any
+//                                       line edit: they never reach the field.
 //   a click on the reset button         empties the text, then raises Reset
 //   live mode                           Search after each change leaving text
 // The field is always 22 high and at least 80 wide.

@@ -4,6 +4,7 @@
 
 #include "ui/controls/ZNTSearchField.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QTest>
 
@@ -117,6 +118,19 @@ TEST_F(SearchFixture, KeysRaiseSearchOrGoToTheWindowsShortcuts)
     text()->clear();
     QTest::keyClick(text(), Qt::Key_Return); // an empty field searches too
     EXPECT_EQ(searches, 3);
+}
+
+TEST_F(SearchFixture, TheWindowsOwnShortcutsKeepWorkingWhileTheFieldHasTheFocus)
+{
+    QAction find(QStringLiteral("Find"), &window);
+    find.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    window.addAction(&find);
+    int found = 0;
+    QObject::connect(&find, &QAction::triggered, [&] { ++found; });
+    text()->setFocus();
+    QTest::keyClick(text(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(found, 1);
+    EXPECT_TRUE(modifierKeys.isEmpty());
 }
 
 TEST_F(SearchFixture, LiveModeSearchesOnEveryChangeThatLeavesText)
