@@ -164,8 +164,15 @@ void ZNTSearchField::clearFocus()
 void ZNTSearchField::focusInEvent(QFocusEvent* event)
 {
     ZNTContainerControl::focusInEvent(event);
-    if (!mHoldFocus)
-        mTextPart->setFocus(event->reason());
+    if (mHoldFocus)
+        return;
+    if (event->reason() == Qt::BacktabFocusReason) {
+        // Shift-Tab out of the text part lands here first: go on backwards,
+        // or the text part would take the focus straight back.
+        focusPreviousChild();
+        return;
+    }
+    mTextPart->setFocus(event->reason());
 }
 
 // ---- opening, activation, size ----

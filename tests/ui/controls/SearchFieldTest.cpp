@@ -120,6 +120,29 @@ TEST_F(SearchFixture, KeysRaiseSearchOrGoToTheWindowsShortcuts)
     EXPECT_EQ(searches, 3);
 }
 
+TEST(ZNTSearchField, TabAndShiftTabMoveThroughTheTextPart)
+{
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    auto* field = new ZNTSearchField(&window);
+    auto* after = new QLineEdit(&window);
+    field->move(0, 30);
+    after->move(0, 60);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_TRUE(field->textPart()->hasFocus());
+    EXPECT_TRUE(field->hasTextFocus());
+    QTest::keyClick(field->textPart(), Qt::Key_Tab);
+    EXPECT_TRUE(after->hasFocus());
+    QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(field->textPart()->hasFocus());
+    QTest::keyClick(field->textPart(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(before->hasFocus());
+}
+
 TEST_F(SearchFixture, TheWindowsOwnShortcutsKeepWorkingWhileTheFieldHasTheFocus)
 {
     QAction find(QStringLiteral("Find"), &window);
