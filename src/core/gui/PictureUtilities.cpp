@@ -117,7 +117,7 @@ bool zntPictureEqual(const QImage& a, const QImage& b)
     return zntPictureData(a, jpeg) == zntPictureData(b, jpeg);
 }
 
-std::optional<QByteArray> zntPictureData(const QImage& picture, const QString& typeIdentifier)
+std::optional<QByteArray> zntPictureData(const QImage& picture, const QString& typeIdentifier, int quality)
 {
     if (picture.isNull())
         return std::nullopt;
@@ -137,19 +137,20 @@ std::optional<QByteArray> zntPictureData(const QImage& picture, const QString& t
         format = "tiff";
     else
         return std::nullopt;
-    const QByteArray bytes = zntPictureEncoded(picture, format.constData());
+    const QByteArray bytes = zntPictureEncoded(picture, format.constData(), quality);
     if (bytes.isEmpty())
         return std::nullopt;
     return bytes;
 }
 
-QByteArray zntPictureEncoded(const QImage& picture, const char* format)
+QByteArray zntPictureEncoded(const QImage& picture, const char* format, int quality)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (picture.isNull() || !buffer.open(QIODevice::WriteOnly))
         return QByteArray();
     QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
     if (!writer.write(picture))
         return QByteArray();
     return bytes;

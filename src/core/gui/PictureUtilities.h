@@ -46,14 +46,16 @@ QImage zntPictureMasked(const QImage& picture, const QImage& mask, int width, in
 bool zntPictureEqual(const QImage& a, const QImage& b);
 
 // The picture encoded by Qt's writer in format ("jpeg", "PNG", ...; letter
-// case ignored) at its default quality; empty for a null picture or when
-// the writer fails. Every encoding of pictures goes through here.
-QByteArray zntPictureEncoded(const QImage& picture, const char* format);
+// case ignored) at the quality given (-1: the writer's default); empty for a
+// null picture or when the writer fails. Every encoding of pictures goes
+// through here.
+QByteArray zntPictureEncoded(const QImage& picture, const char* format, int quality = -1);
 
 // The picture encoded in the format of a type identifier, compared without
 // regard to case: "com.microsoft.bmp", "com.compuserve.gif", "public.jpeg",
-// "public.png", "public.tiff"; default quality. None for any other
-// identifier, a null picture, or a failing encoder.
-std::optional<QByteArray> zntPictureData(const QImage& picture, const QString& typeIdentifier);
+// "public.png", "public.tiff"; at the quality given (-1: the encoder's
+// default; GIF has none). None for any other identifier, a null picture, or a
+// failing encoder.
+std::optional<QByteArray> zntPictureData(const QImage& picture, const QString& typeIdentifier, int quality = -1);
 
 } // namespace ZNTCoreLib

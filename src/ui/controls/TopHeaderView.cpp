@@ -1,0 +1,55 @@
+#include "ui/controls/TopHeaderView.h"
+
+#include "app/base/ZNTBundledApp.h"
+#include "platform/gui/ZNTGUIUtilities.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+TopHeaderView::TopHeaderView(QWidget* parent) : ZNTContainerControl(parent)
+{
+    resize(300, 46);
+}
+
+void TopHeaderView::testOnlySetBackground(const QImage& picture)
+{
+    mBackground = picture;
+    mBackgroundRead = true;
+    update();
+}
+
+void TopHeaderView::paintEvent(QPaintEvent* event)
+{
+    if (!mBackgroundRead) {
+        mBackgroundRead = true;
+        const FolderItem file = ZNTApplicationLib::ZNTBundledApp::shared().resource(
+            QStringLiteral("tb_background"), QStringLiteral("tiff"), QString());
+        if (!file.isNull())
+            mBackground = QImage(file.path());
+    }
+    QPainter painter(this);
+    ZNTGUIUtilities::GraphicsContext g{painter, size()};
+    ZNTGUIUtilities::fillBackground(g, mBackground, ZNTGUIUtilities::fillingMode::stretchToHeightTile);
+    onPaint(painter, event->region());
+}
+
+void TopHeaderView::showEvent(QShowEvent* event)
+{
+    ZNTContainerControl::showEvent(event);
+    if (mOpened)
+        return;
+    mOpened = true;
+    onOpen();
+}
+
+void TopHeaderView::onOpen()
+{
+    if (openHandler)
+        openHandler();
+}
+
+void TopHeaderView::onPaint(QPainter& painter, const QRegion& areas)
+{
+    if (paintHandler)
+        paintHandler(painter, areas);
+}

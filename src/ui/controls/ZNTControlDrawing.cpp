@@ -1,0 +1,43 @@
+#include "ui/controls/ZNTControlDrawing.h"
+
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace ZNTControlDrawing {
+
+qreal paintRatio(QPainter& painter)
+{
+    // painter.device() is the widget even while render() redirects it into
+    // an image; the engine's device is the one the pixels go to.
+    if (QPaintEngine* engine = painter.paintEngine(); engine && engine->paintDevice())
+        return engine->paintDevice()->devicePixelRatioF();
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+}
+
+void drawArrowTriangle(QPainter& painter, const QRectF& box, Facing facing, const QColor& colour)
+{
+    QPainterPath path;
+    switch (facing) {
+    case Facing::right:
+        path.moveTo(box.topLeft());
+        path.lineTo(box.right(), box.center().y());
+        path.lineTo(box.bottomLeft());
+        break;
+    case Facing::down:
+        path.moveTo(box.topLeft());
+        path.lineTo(box.topRight());
+        path.lineTo(box.center().x(), box.bottom());
+        break;
+    case Facing::up:
+        path.moveTo(box.bottomLeft());
+        path.lineTo(box.bottomRight());
+        path.lineTo(box.center().x(), box.top());
+        break;
+    }
+    path.closeSubpath();
+    painter.fillPath(path, colour);
+}
+
+} // namespace ZNTControlDrawing

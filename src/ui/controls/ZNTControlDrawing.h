@@ -1,0 +1,32 @@
+#pragma once
+// What the drawn controls share when they paint: the device pixel ratio a
+// painter really draws at, the small filled triangle of menu arrows and
+// up/down arrows, and the colours of that triangle.
+// Event-loop thread only (they take a painter of a widget).
+
+#include <QColor>
+#include <QRectF>
+
+class QPainter;
+
+namespace ZNTControlDrawing {
+
+// The ratio of the device behind the painter: the screen's for a paint on
+// screen, the image's for QWidget::render() into a QImage of another ratio.
+// Pictures a control prepares once are made at this ratio.
+qreal paintRatio(QPainter& painter);
+
+enum class Facing { right = 0, down = 3, up = 4 };
+
+// A filled triangle inside box: pointing right (left edge, tip at the middle
+// of the right edge), down (top edge, tip at the middle of the bottom edge)
+// or up. No outline.
+void drawArrowTriangle(QPainter& painter, const QRectF& box, Facing facing, const QColor& colour);
+
+// The arrow of a control's menu, enabled and disabled.
+inline QColor menuArrowColor(bool enabled)
+{
+    return enabled ? QColor(34, 34, 34) : QColor(180, 180, 180);
+}
+
+} // namespace ZNTControlDrawing
