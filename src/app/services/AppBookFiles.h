@@ -16,8 +16,8 @@
 //                 cover.jpg, metadata.opf, reviews.plist         its metadata
 //   <library>/Covers/<uid>.jpg        covers of collections and folderless books
 //   <library>/.fvpending/<n>.plist    notes of copies in flight (see below)
-// Every level of a book folder is one safe name (AppFileNames) and stays
-// below "Books". The "_<id>" folder is taken when the folder the metadata
+// Every level of a book folder is one safe name (AppFileNames), a plain
+// folder (a link there is never followed) and stays below "Books". The "_<id>" folder is taken when the folder the metadata
 // names already holds another book's files: two books never share one.
 //
 // Rules of copying (bookCopyToLibrary):
@@ -73,8 +73,10 @@ public:
     static constexpr QLatin1String kTemporaryPrefix{".fvcopy-"};
     static constexpr QLatin1String kTemporarySuffix{".part"};
 
-    // Stores the changed format locations of a book (the library database
-    // that owns its record, by default); false when they were not stored.
+    // Stores the changed format locations of a book; false when they were
+    // not stored. By default the library database that owns the book's
+    // record stores them (updateBookFormats); a book of none is not stored,
+    // so its copies are undone.
     using FormatStore = std::function<bool(const AppBookRef& book)>;
 
     // The preferences read here ("modifyFileNameAtStoring", "moveToTrash");

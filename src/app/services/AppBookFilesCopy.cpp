@@ -195,6 +195,15 @@ QString systemMessage(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+bool removeFile(const QString& path)
+{
+    QFile file(path);
+    if (file.remove())
+        return true;
+    reportFailure(QStringLiteral("Could not delete %1: %2").arg(path, file.errorString()));
+    return false;
+}
+
 } // namespace bookfiles
 
 void AppBookFiles::testOnlySetCopyHook(CopyHook hook)
@@ -258,17 +267,15 @@ void AppBookFiles::CopyJournal::leaveNoted()
 void AppBookFiles::CopyJournal::commit()
 {
     mDone = true;
-    if (!mNote.isNull() && !QFile::remove(mNote.path()) && mNote.exists())
-        bookfiles::reportFailure(QStringLiteral("Could not delete the note %1").arg(mNote.path()));
+    if (!mNote.isNull())
+        bookfiles::removeFile(mNote.path());
     for (const Made& copy : std::as_const(mMade)) {
         if (copy.release == Release::Keep || !copy.source.exists())
             continue;
-        const bool released = copy.release == Release::Trash ? moveToTrash(copy.source.path())
-                                                             : QFile::remove(copy.source.path());
-        if (!released)
-            bookfiles::reportFailure((copy.release == Release::Trash ? QStringLiteral("Could not move %1 to the trash")
-                                                                     : QStringLiteral("Could not delete %1"))
-                                         .arg(copy.source.path()));
+        if (copy.release == Release::Delete)
+            bookfiles::removeFile(copy.source.path());
+        else if (!moveToTrash(copy.source.path()))
+            bookfiles::reportFailure(QStringLiteral("Could not move %1 to the trash").arg(copy.source.path()));
     }
 }
 
@@ -278,12 +285,12 @@ void AppBookFiles::CopyJournal::undo()
     for (qsizetype i = mMade.size() - 1; i >= 0; --i) {
         const Made& copy = mMade.at(i);
         copy.format->setLocation(copy.previous);
-        if (copy.wasNew && !QFile::remove(copy.destination.path()) && copy.destination.exists())
-            bookfiles::reportFailure(QStringLiteral("Could not delete %1").arg(copy.destination.path()));
+        if (copy.wasNew)
+            bookfiles::removeFile(copy.destination.path());
     }
     mMade.clear();
     if (!mNote.isNull())
-        QFile::remove(mNote.path());
+        bookfiles::removeFile(mNote.path());
 }
 
 // ---- Names and copies
@@ -352,16 +359,17 @@ bool AppBookFiles::pp_bookCopyFormatToLibrary(const FolderItem& folder, const DB
         return false;
     struct stat existing {};
     const bool wasNew = ::lstat(nativePath(destination.path()).constData(), &existing) != 0;
-    if (!copyWhole(source, destination))
-        return false;
-    const auto location = p_createDataReferenceForRelativePath(destination.path(), library);
-    if (!location) {
-        if (wasNew)
-            QFile::remove(destination.path());
+    // Worked out before the copy: the name resolves the same afterwards.
+    const QString relative = bookfiles::relativePath(destination.path(), library);
+    if (relative.isEmpty()) {
         bookfiles::reportFailure(QStringLiteral("%1 does not lie inside the library %2")
                                      .arg(destination.path(), library.path()));
         return false;
     }
+    if (!copyWhole(source, destination))
+        return false;
+    const auto location = std::make_shared<ZNTCoreLib::ZNTDataReference>(relative.toUtf8(),
+                                                                         DBLocation::libraryRelativeKind());
     CopyJournal::Release release = CopyJournal::Release::Keep;
     if (!isFolderitemOwnedByAnAppLibrary(source)) {
         if (!copy)
@@ -464,10 +472,8 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
             const QFileInfo info = it.fileInfo();
             if (!isTemporaryName(info.fileName()) || info.isSymLink())
                 continue;
-            if (QFile::remove(info.filePath()))
+            if (bookfiles::removeFile(info.filePath()))
                 ++removed;
-            else
-                bookfiles::reportFailure(QStringLiteral("Could not delete %1").arg(info.filePath()));
         }
     }
     const FolderItem pending = root.child(kPendingFolder);
@@ -486,13 +492,10 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
             const FolderItem copy = itemBelow(root, relative);
             if (copy.isNull() || !QFileInfo(copy.path()).isFile() || QFileInfo(copy.path()).isSymLink())
                 continue;
-            if (QFile::remove(copy.path()))
+            if (bookfiles::removeFile(copy.path()))
                 ++removed;
-            else
-                bookfiles::reportFailure(QStringLiteral("Could not delete %1").arg(copy.path()));
         }
-        if (!QFile::remove(note.absoluteFilePath()))
-            bookfiles::reportFailure(QStringLiteral("Could not delete the note %1").arg(note.absoluteFilePath()));
+        bookfiles::removeFile(note.absoluteFilePath());
     }
     return removed;
 }

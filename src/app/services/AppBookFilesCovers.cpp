@@ -79,8 +79,7 @@ void deleteCover(const FolderItem& file)
 {
     if (file.isNull() || !QFileInfo(file.path()).isFile())
         return;
-    if (!QFile::remove(file.path()))
-        bookfiles::reportFailure(QStringLiteral("Could not delete the cover %1").arg(file.path()));
+    bookfiles::removeFile(file.path());
 }
 
 } // namespace

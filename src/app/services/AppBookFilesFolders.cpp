@@ -7,10 +7,14 @@
 #include "model/book/AppModelEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <optional>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -97,19 +101,31 @@ bool holdsOtherBooksFiles(const FolderItem& folder, AppBook& book, qint64 id)
     return false;
 }
 
-// The child named name of folder as a folder: an existing one, or one made
-// with create; none when it cannot be (reported) or is missing without create.
+// The child named name (one safe name) of folder as a folder: an existing
+// one, or one made with create; none when it cannot be (reported), when it
+// is missing without create, or when it is a link: the levels of a book
+// folder never lead anywhere else.
 FolderItem levelFolder(const FolderItem& folder, const QString& name, bool create)
 {
-    const FolderItem child = AppFileNames::confinedChild(folder, name);
-    if (child.isNull())
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/'))
         return {};
-    if (child.isFolder())
-        return child;
-    if (!create)
+    const FolderItem child = folder.child(name);
+    const QByteArray path = QFile::encodeName(child.path());
+    struct stat info {};
+    if (::lstat(path.constData(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return child;
+        if (S_ISLNK(info.st_mode) || !create)
+            return {};
+    } else if (!create) {
         return {};
-    if (!QDir(folder.path()).mkdir(name) && !child.isFolder()) {
-        bookfiles::reportFailure(QStringLiteral("Could not create the folder %1").arg(child.path()));
+    }
+    if (::mkdir(path.constData(), 0777) != 0 && !(errno == EEXIST && ::lstat(path.constData(), &info) == 0
+                                                  && S_ISDIR(info.st_mode))) {
+        const int error = errno;
+        bookfiles::reportFailure(QStringLiteral("Could not create the folder %1: %2")
+                                     .arg(child.path(), bookfiles::systemMessage(error)),
+                                 error);
         return {};
     }
     return child;
@@ -186,11 +202,14 @@ FolderItem AppBookFiles::bookRootInLibrary(const AppBookRef& book, bool create) 
         if (!file.isNull())
             return file.parent();
     }
-    const FolderItem books = !library.isNull() && library.isFolder() ? library.child(kBooksFolder) : booksFolder();
+    FolderItem books = !library.isNull() && library.isFolder() ? library.child(kBooksFolder) : booksFolder();
     if (books.isNull())
         return {};
     if (!books.isFolder() && !(create && QDir().mkpath(books.path()))) // a library made elsewhere may lack it
         return {};
+    // Resolved once: every level below is a plain folder (never a link), so
+    // the whole chain is canonical and stays below "Books".
+    books = FolderItem(QFileInfo(books.path()).canonicalFilePath());
 
     const QStringList names = levelNames(*book->book());
     FolderItem folder = books;
@@ -205,17 +224,15 @@ FolderItem AppBookFiles::bookRootInLibrary(const AppBookRef& book, bool create) 
     const QString plainName = names.last();
     const QString ownName = plainName + u'_' + QString::number(id);
     if (id > 0) {
-        const FolderItem own = AppFileNames::confinedChild(folder, ownName);
-        if (!own.isNull() && own.isFolder())
+        const FolderItem own = levelFolder(folder, ownName, false);
+        if (!own.isNull())
             return own;
     }
     QMutexLocker claims(&gClaimsLock);
-    const FolderItem plain = AppFileNames::confinedChild(folder, plainName);
-    if (plain.isNull())
-        return {};
+    const FolderItem plain = levelFolder(folder, plainName, false);
     QString chosen = plainName;
-    if (plain.isFolder()) {
-        const qint64 claimedBy = gClaims.value(bookfiles::canonicalPath(plain.path()), id);
+    if (!plain.isNull()) {
+        const qint64 claimedBy = gClaims.value(plain.path(), id);
         if (claimedBy == id && !holdsOtherBooksFiles(plain, *book, id))
             return plain;
         if (id <= 0)
@@ -226,7 +243,7 @@ FolderItem AppBookFiles::bookRootInLibrary(const AppBookRef& book, bool create) 
         return {};
     const FolderItem made = levelFolder(folder, chosen, true);
     if (!made.isNull())
-        gClaims.insert(bookfiles::canonicalPath(made.path()), id);
+        gClaims.insert(made.path(), id);
     return made;
 }
 

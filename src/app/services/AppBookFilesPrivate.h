@@ -21,6 +21,8 @@ QString relativePath(const QString& path, const FolderItem& base);
 void reportFailure(const QString& message, qint64 code = 1);
 // Forgets that a book folder (canonical path) was made for a book: it is gone.
 void releaseFolderClaim(const QString& canonicalFolder);
+// Deletes a file (or link); a failure is reported with the system's message.
+bool removeFile(const QString& path);
 // The system's message for an error number.
 QString systemMessage(int error);
 

@@ -58,8 +58,7 @@ void AppBookFiles::pp_bookRemoveFormatsFromLibrary(const AppBookRef& book) const
         // The user's own files outside the library are never deleted.
         if (file.isNull() || bookfiles::relativePath(file.path(), library).isEmpty())
             continue;
-        if (!QFile::remove(file.path()))
-            bookfiles::reportFailure(QStringLiteral("Could not delete %1").arg(file.path()));
+        bookfiles::removeFile(file.path());
     }
 }
 

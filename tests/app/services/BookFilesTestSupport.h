@@ -49,13 +49,20 @@ AppDatabaseRef openLibraryIn(const QString& folder);
 
 // What a book is made of.
 struct BookSpec {
+    BookSpec(const QString& title, const QStringList& authors = {}, const QString& type = {},
+             const QString& series = {}, qint64 index = -1, const QStringList& files = {},
+             const QStringList& languages = {}, const QStringList& translated = {})
+        : title(title), authors(authors), type(type), series(series), index(index), files(files),
+          languages(languages), translated(translated)
+    {
+    }
     QString title;
     QStringList authors;
     QString type;
     QString series;
     qint64 index = -1;
     QStringList files;                               // sources, in order (the first is the main format)
-    QStringList languages;                           // translated sources ("path" -> language, paired by position)
+    QStringList languages;                           // the languages of the translated sources, by position
     QStringList translated;
     QByteArray cover;                                // encoded picture
     QStringList reviews;                             // "content|source"

@@ -185,8 +185,27 @@ TEST_F(BookFilesTest, CleanupGoesOnPastAFolderItCannotDelete)
 
 TEST_F(BookFilesTest, CleanupOfNothing)
 {
-    EXPECT_EQ(AppBookFiles::booksFolderCleanup(nullptr), 0);
+    // The shape of the database task's hook.
+    const std::function<qint64(const AppDatabaseRef&)> hook = &AppBookFiles::booksFolderCleanup;
+    EXPECT_EQ(hook(nullptr), 0);
     EXPECT_EQ(AppBookFiles::booksFolderCleanup(db), 0) << "an empty Books";
     QDir(booksPath()).removeRecursively();
     EXPECT_EQ(AppBookFiles::booksFolderCleanup(db), 0) << "no Books";
+}
+
+TEST_F(BookFilesTest, AFileThatCannotBeDeletedIsReportedAndKeepsItsFolder)
+{
+    const AppBookRef book = store({"Stuck", {"Ann"}, "", "", -1, {source(QStringLiteral("s.epub"))}});
+    ASSERT_TRUE(files.bookCopyToLibrary(book, true));
+    const QString own = inLibrary(relativeOf(book->resourceFormat()));
+    ScopedErrorRecorder errors;
+    {
+        ScopedUndeletable locked(booksPath() + QStringLiteral("/Book/Ann/Stuck"));
+        if (!locked.works())
+            GTEST_SKIP() << "no way to make a folder undeletable here";
+        files.bookRemoveFromLibrary(book);
+    }
+    EXPECT_TRUE(QFileInfo::exists(own)) << "a book file that stays keeps its folder";
+    ASSERT_FALSE(errors.reports().isEmpty());
+    EXPECT_TRUE(errors.reports().first().message.contains(own));
 }
