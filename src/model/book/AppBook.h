@@ -292,6 +292,21 @@ public:
     // A folder of the same name already in the destination is never reused
     // for a Calibre-style export: the next free name is taken.
 
+    // The metadata files of a book folder (frozen: library book folders and
+    // exported folders hold them, other programs read them).
+    static constexpr QLatin1String kFolderCoverFile{"cover.jpg"};
+    static constexpr QLatin1String kFolderMetadataFile{"metadata.opf"};
+    static constexpr QLatin1String kFolderReviewsFile{"reviews.plist"};
+    // Writes record into folder's "metadata.opf", naming "cover.jpg" as the
+    // cover, and, when the book has reviews, its reviews into "reviews.plist"
+    // (root key "reviews": one dictionary per review, in order); without
+    // reviews an existing reviews file stays. Each file is replaced whole or
+    // left as it was. False when one could not be written.
+    bool writeFolderMetadata(const FolderItem& folder, const ZNTEBookLib::ZNTEBook& record) const;
+    // The picture as JPEG of quality 80, written whole over file (or not at
+    // all); false for no picture or when it cannot be written.
+    static bool saveCoverJPEG(const QImage& picture, const FolderItem& file);
+
     // A book built from a folder: a new empty metadata record, then the import.
     AppBook(const FolderItem& folder, qint64 importKind);
     // Imports again: a new metadata record, formats and annotations

@@ -11,11 +11,13 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
+#include <QSaveFile>
 
 namespace {
-constexpr QLatin1String kCoverFile{"cover.jpg"};
-constexpr QLatin1String kOpfFile{"metadata.opf"};
-constexpr QLatin1String kReviewsFile{"reviews.plist"};
+constexpr QLatin1String kCoverFile = AppBook::kFolderCoverFile;
+constexpr QLatin1String kOpfFile = AppBook::kFolderMetadataFile;
+constexpr QLatin1String kReviewsFile = AppBook::kFolderReviewsFile;
 constexpr QLatin1String kReviewsKey{"reviews"};
 } // namespace
 
@@ -128,9 +130,7 @@ FolderItem AppBook::p_exportFolderCalibre(const FolderItem& destination)
     if (!libraryCover.isNull()) {
         QFile::copy(libraryCover.path(), cover.path());
     } else {
-        const QImage picture = imageForCover();
-        if (!picture.isNull())
-            picture.save(cover.path(), "JPEG", 80);
+        saveCoverJPEG(imageForCover(), cover);
     }
     if (pp_book()) {
         // Other programs read this file: it names the book's kind by its
@@ -138,19 +138,42 @@ FolderItem AppBook::p_exportFolderCalibre(const FolderItem& destination)
         ZNTEBookLib::ZNTEBook shown(*pp_book());
         if (!shown.type().isEmpty())
             shown.setType(typeLabel());
-        ZNTEBookLib::bookMetadataToOPFFile(shown, bookFolder.child(kOpfFile), kCoverFile);
-    }
-    if (!mReviews.isEmpty()) {
-        QVariantList list;
-        for (const DBReviewsRef& review : std::as_const(mReviews))
-            list.append(review->serialize().toVariant());
-        Dictionary root = Dictionary::create();
-        root.setValue(QString(kReviewsKey), list);
-        ZNTCoreLib::ZNTXmlPlistParser writer;
-        writer.setData(root.toVariant());
-        writer.write(bookFolder.child(kReviewsFile));
+        writeFolderMetadata(bookFolder, shown);
     }
     return bookFolder;
+}
+
+bool AppBook::writeFolderMetadata(const FolderItem& folder, const ZNTEBookLib::ZNTEBook& record) const
+{
+    if (folder.isNull())
+        return false;
+    bool written = ZNTEBookLib::bookMetadataToOPFFile(record, folder.child(kOpfFile), kCoverFile);
+    if (mReviews.isEmpty())
+        return written;
+    QVariantList list;
+    for (const DBReviewsRef& review : std::as_const(mReviews))
+        list.append(review->serialize().toVariant());
+    Dictionary root = Dictionary::create();
+    root.setValue(QString(kReviewsKey), list);
+    ZNTCoreLib::ZNTXmlPlistParser writer;
+    writer.setData(root.toVariant());
+    return writer.write(folder.child(kReviewsFile)) && written;
+}
+
+bool AppBook::saveCoverJPEG(const QImage& picture, const FolderItem& file)
+{
+    if (picture.isNull() || file.isNull())
+        return false;
+    QSaveFile out(file.path());
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&out, "jpeg");
+    writer.setQuality(80);
+    if (!writer.write(picture)) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
 }
 
 FolderItem AppBook::exportBook(const FolderItem& destination, qint64 exportKind)

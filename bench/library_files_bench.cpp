@@ -1,0 +1,145 @@
+// Stores generated books in a new library folder with
+// AppBookFiles::bookCopyToLibrary from several threads (each book: its
+// folder, cover.jpg re-encoded from a 600x900 cover, metadata.opf, the copy
+// of a 200 KB file written under a temporary name, flushed and renamed, and
+// its format stored in the library), then removes them with
+// bookRemoveFromLibrary; prints books/s for both.
+// Usage: library_files_bench [books [threads]]: 1,000 books and 8 threads by
+// default. The books' records are stored first and not counted.
+#include "app/services/AppBookFiles.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "library/AppDatabase.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kFileSize = 200 * 1024;
+
+QByteArray coverBytes()
+{
+    QImage picture(600, 900, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 600, 900);
+    gradient.setColorAt(0, QColor(20, 60, 120));
+    gradient.setColorAt(1, QColor(220, 180, 60));
+    painter.fillRect(picture.rect(), gradient);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+// Runs work(i) for every i below count on threads threads; answers the nanoseconds.
+template <class Work>
+qint64 onThreads(int count, int threads, Work work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::atomic<int> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            for (int i = next++; i < count; i = next++)
+                work(i);
+        });
+    }
+    for (std::thread& thread : pool)
+        thread.join();
+    return timer.nsecsElapsed();
+}
+
+void report(const char* what, int books, int threads, qint64 nanoseconds, int failures)
+{
+    const double seconds = double(nanoseconds) / 1e9;
+    std::printf("%-7s %5d books on %d threads in %6.2f s: %8.0f books/s (%d failed)\n", what, books, threads, seconds,
+                double(books) / seconds, failures);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("FOLVANE_RESOURCES"))
+        qputenv("FOLVANE_RESOURCES", FV_SOURCE_RESOURCES);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const int total = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int threads = argc > 2 ? std::atoi(argv[2]) : 8;
+
+    QTemporaryDir dir;
+    const QString libraryFolder = dir.path() + QStringLiteral("/Library");
+    QDir().mkpath(libraryFolder + QStringLiteral("/Books"));
+    auto library = std::make_shared<AppDatabase>();
+    if (!dir.isValid() || !library->connect(AppDatabase::libraryConnector(FolderItem(libraryFolder)))) {
+        std::fprintf(stderr, "library_files_bench: no library in %s\n", qPrintable(libraryFolder));
+        return 1;
+    }
+
+    QElapsedTimer making;
+    making.start();
+    const QByteArray cover = coverBytes();
+    QByteArray content(kFileSize, Qt::Uninitialized);
+    for (int i = 0; i < kFileSize; ++i)
+        content[i] = char(i * 31 % 251);
+    QList<AppBookRef> books;
+    QDir().mkpath(dir.path() + QStringLiteral("/sources"));
+    for (int n = 0; n < total; ++n) {
+        const QString path = dir.path() + QStringLiteral("/sources/book-%1.epub").arg(n);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != kFileSize)
+            return 1;
+        file.close();
+        auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
+        record->setTitle(QStringLiteral("Generated Book %1").arg(n));
+        record->setAuthors({QStringLiteral("Author %1").arg(n % 97)});
+        record->setType(QStringLiteral("monogrph"));
+        if (n % 3 == 0) {
+            record->setOwnerCollection(QStringLiteral("Series %1").arg(n % 41));
+            record->setIndexInOwnerCollection(n / 41);
+        }
+        record->setCover(cover);
+        auto book = std::make_shared<AppBook>(record);
+        book->addFormat(std::make_shared<DBResourceFormat>(FolderItem(path), QString()));
+        books.append(book);
+    }
+    QList<AppBookRef> toStore = books;
+    if (library->updateBooks(toStore).size() != books.size()) {
+        std::fprintf(stderr, "library_files_bench: the books could not be stored\n");
+        return 1;
+    }
+    std::printf("making %d books and their records: %.2f s (not counted)\n", total, double(making.nsecsElapsed()) / 1e9);
+
+    const AppBookFiles files;
+    std::atomic<int> failed{0};
+    const qint64 storing = onThreads(total, threads, [&](int i) {
+        if (!files.bookCopyToLibrary(books.at(i), true))
+            ++failed;
+    });
+    report("stored", total, threads, storing, failed.load());
+
+    std::atomic<int> left{0};
+    const qint64 removing = onThreads(total, threads, [&](int i) {
+        files.bookRemoveFromLibrary(books.at(i));
+        if (!files.bookRootInLibrary(books.at(i), false).isNull())
+            ++left;
+    });
+    report("removed", total, threads, removing, left.load());
+    return failed.load() == 0 && left.load() == 0 ? 0 : 1;
+}

@@ -1,0 +1,233 @@
+// A process copying 200 books into the library is killed at several points;
+// after the recovery nothing is lost and nothing is left over.
+//
+// The child is this test program started again with FV_COPY_CHILD naming
+// the library and FV_COPY_KILL the point ("<where>:<n>"): it copies every
+// book with bookCopyToLibrary on four threads and kills itself (SIGKILL)
+// when the n-th event of that kind comes:
+//   piece:n   halfway through the n-th file copied
+//   start:n   as the n-th file starts (the files before it are done)
+//   store:n   as the n-th book's formats are about to be stored
+//   stored:n  right after the n-th book's formats were stored
+#include "BookFilesTestSupport.h"
+
+#include "core/ToolRunner.h"
+#include "database/records/DBLocation.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMutex>
+#include <QSet>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kBooks = 200;
+constexpr int kFileSize = 100 * 1024;                // two pieces of a copy: "halfway" is inside a file
+constexpr qint64 kPiece = 64 * 1024;                 // the copy's piece
+constexpr char kChildVariable[] = "FV_COPY_CHILD";
+constexpr char kKillVariable[] = "FV_COPY_KILL";
+
+QByteArray bookBytes(int n)
+{
+    QByteArray bytes(kFileSize, Qt::Uninitialized);
+    for (int i = 0; i < kFileSize; ++i)
+        bytes[i] = char((n * 7 + i) % 253);
+    return bytes;
+}
+
+QString sourceName(int n)
+{
+    return QStringLiteral("book-%1.epub").arg(n, 3, 10, QLatin1Char('0'));
+}
+
+// ---- The child: copies the library's books until it is killed.
+
+void runChild(const QString& libraryFolder, const QString& killAt)
+{
+    const QString where = killAt.section(u':', 0, 0);
+    const int n = killAt.section(u':', 1).toInt();
+    const AppDatabaseRef library = openLibraryIn(libraryFolder);
+    QList<AppBookRef> books;
+    for (int id = 1; id <= kBooks; ++id)
+        books.append(library->bookByID(id));
+
+    auto prefs = std::make_shared<AppPreference>();
+    prefs->setMoveToTrashAfterCopy(true);
+    AppBookFiles files(prefs);
+    static std::atomic<int> started{0};
+    static std::atomic<int> halfway{0};
+    static std::atomic<int> stores{0};
+    AppBookFiles::testOnlySetCopyHook([where, n](const FolderItem&, qint64 written, qint64 total) {
+        if (written <= kPiece && where == QLatin1String("start") && ++started == n)
+            ::raise(SIGKILL);
+        if (written >= total / 2 && written - kPiece < total / 2 && where == QLatin1String("piece") && ++halfway == n)
+            ::raise(SIGKILL);
+        return true;
+    });
+    QMutex storeLock;
+    files.setFormatStore([&, where, n](const AppBookRef& book) {
+        QMutexLocker lock(&storeLock);
+        const int count = ++stores;
+        if (where == QLatin1String("store") && count == n)
+            ::raise(SIGKILL);
+        const bool stored = library->updateBookFormats(book);
+        if (where == QLatin1String("stored") && count == n)
+            ::raise(SIGKILL);
+        return stored;
+    });
+    std::atomic<int> next{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = next++; i < books.size(); i = next++)
+                files.bookCopyToLibrary(books.at(i), true);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+class ChildMode : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(kChildVariable))
+            return;
+        runChild(qEnvironmentVariable(kChildVariable), qEnvironmentVariable(kKillVariable));
+        std::fflush(nullptr);
+        ::_exit(0);                                  // the kill point was never reached
+    }
+};
+
+[[maybe_unused]] const auto* const gChildMode = ::testing::AddGlobalTestEnvironment(new ChildMode);
+
+QByteArray digest(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+}
+
+} // namespace
+
+class BookCopyKillTest : public BookFilesTest {
+protected:
+    // The library's 200 books, stored with one source file each.
+    void addBooks()
+    {
+        QList<AppBookRef> books;
+        for (int n = 1; n <= kBooks; ++n) {
+            sources.append(source(sourceName(n), bookBytes(n)));
+            books.append(makeBook({QStringLiteral("Book %1").arg(n), {QStringLiteral("Author %1").arg(n % 7)}, "", "",
+                                   -1, {sources.last()}}));
+        }
+        for (const AppBookRef& book : books)
+            ASSERT_TRUE(db->updateBooks(book));
+    }
+
+    ToolResult runChildUntil(const QString& killAt) const
+    {
+        ToolRequest request;
+        request.tool = QCoreApplication::applicationFilePath();
+        // One quick test to run: the child does its work before any test starts.
+        request.arguments = {QStringLiteral("--gtest_filter=BookCopyNames.FollowTheRule")};
+        request.environment.insert(QString::fromLatin1(kChildVariable), libraryPath());
+        request.environment.insert(QString::fromLatin1(kKillVariable), killAt);
+        request.timeoutMs = 120'000;
+        return ToolRunner().run(request);
+    }
+
+    // Every stored file is whole, every source is still there (or in the
+    // trash once its copy is stored), and every file below "Books" is one a
+    // stored book accounts for: its stored files and its folder's metadata
+    // files. Answers how many books are stored in the library.
+    int expectNothingLostNothingLeft(const QString& why)
+    {
+        SCOPED_TRACE(why.toStdString());
+        const AppDatabaseRef library = openLibraryIn(libraryPath());
+        QSet<QString> accounted;
+        QSet<QByteArray> trashed;
+        QDirIterator trash(trashFiles(), QDir::Files);
+        while (trash.hasNext())
+            trashed.insert(digest(readFile(trash.next())));
+        int inLibrary = 0;
+        for (int n = 1; n <= kBooks; ++n) {
+            const AppBookRef book = library->bookByID(n);
+            if (!book) {
+                ADD_FAILURE() << "book " << n << " is not stored";
+                continue;
+            }
+            const DBResourceFormatRef main = book->resourceFormat();
+            const FolderItem file = AppBook::fileForFormat(main, FolderItem(libraryPath()));
+            if (file.isNull()) {
+                ADD_FAILURE() << "book " << n << " lost its file";
+                continue;
+            }
+            const QByteArray expected = bookBytes(book->book()->title().section(u' ', 1).toInt());
+            EXPECT_EQ(digest(readFile(file.path())), digest(expected)) << "book " << n;
+            if (!relativeOf(main).isEmpty()) {
+                ++inLibrary;
+                accounted.insert(file.path());
+            }
+            const QString source = sources.at(book->book()->title().section(u' ', 1).toInt() - 1);
+            EXPECT_TRUE(QFileInfo::exists(source) || trashed.contains(digest(expected)))
+                << "the source of book " << n << " is gone";
+            const FolderItem folder = files.bookRootInLibrary(book, false);
+            if (!folder.isNull()) {
+                for (const QLatin1String name : {AppBook::kFolderCoverFile, AppBook::kFolderMetadataFile,
+                                                 AppBook::kFolderReviewsFile})
+                    accounted.insert(folder.child(name).path());
+            }
+        }
+        QDirIterator it(booksPath(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            EXPECT_TRUE(accounted.contains(path)) << "left over: " << path.toStdString();
+        }
+        EXPECT_TRUE(QDir(libraryPath() + QStringLiteral("/.fvpending")).isEmpty(QDir::Files | QDir::Hidden));
+        return inLibrary;
+    }
+
+    QStringList sources;
+};
+
+TEST_F(BookCopyKillTest, ARecoveryAfterAKillLosesNothingAndLeavesNothing)
+{
+    const QStringList points = {QStringLiteral("piece:1"), QStringLiteral("start:60"), QStringLiteral("store:90"),
+                                QStringLiteral("stored:120"), QStringLiteral("piece:150")};
+    for (const QString& point : points) {
+        SCOPED_TRACE(point.toStdString());
+        QDir(booksPath()).removeRecursively();
+        QDir(libraryPath() + QStringLiteral("/.fvpending")).removeRecursively();
+        QDir(rootPath() + QStringLiteral("/sources")).removeRecursively();
+        QDir(trashFiles()).removeRecursively();
+        db.reset();
+        QFile::remove(libraryPath() + QStringLiteral("/Folvane.fvl"));
+        QFile::remove(libraryPath() + QStringLiteral("/Folvane.fvl-wal"));
+        QFile::remove(libraryPath() + QStringLiteral("/Folvane.fvl-shm"));
+        sources.clear();
+        db = openLibraryIn(libraryPath());
+        addBooks();
+
+        const ToolResult result = runChildUntil(point);
+        if (qEnvironmentVariableIsSet("FV_DEBUG_KILL")) {
+            std::fprintf(stderr, "%s\n", result.standardError.constData());
+            for (const QString& e : tree()) if (!e.startsWith(QLatin1String("Library/Books"))) std::fprintf(stderr, "  %s\n", qPrintable(e));
+        }
+        ASSERT_EQ(result.status, ToolStatus::Crashed) << result.standardError.toStdString();
+        EXPECT_GE(AppBookFiles::recoverInterruptedCopies(db), 0);
+        expectNothingLostNothingLeft(point);
+    }
+
+    // A run to the end after the last recovery stores every book in the library.
+    const ToolResult finished = runChildUntil(QStringLiteral("never:0"));
+    ASSERT_EQ(finished.status, ToolStatus::Exited);
+    AppBookFiles::recoverInterruptedCopies(db);
+    EXPECT_EQ(expectNothingLostNothingLeft(QStringLiteral("to the end")), kBooks);
+}

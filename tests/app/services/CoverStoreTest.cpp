@@ -1,0 +1,164 @@
+// The cover store: "cover.jpg" in a book's folder, "<uid>.jpg" in "Covers".
+#include "BookFilesTestSupport.h"
+
+#include "model/book/AppBookCollection.h"
+#include "model/book/AppBookContributor.h"
+
+#include <QDir>
+#include <QBuffer>
+#include <QImageReader>
+
+namespace {
+
+QImage pictureOf(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 40));
+    return picture;
+}
+
+QByteArray jpegOf(int width, int height)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    pictureOf(width, height).save(&buffer, "JPEG");
+    return bytes;
+}
+
+QSize sizeOf(const QString& file)
+{
+    return QImageReader(file).size();
+}
+
+} // namespace
+
+TEST_F(BookFilesTest, ABooksCoverIsInItsFolderOrElseInCovers)
+{
+    BookSpec spec{"Dune", {"Ann"}};
+    spec.cover = jpegOf(30, 40);
+    const AppBookRef foldered = store(spec);
+    const AppBookRef folderless = store({"Loose", {"Ann"}});
+    const QString looseCover = writeFile(libraryPath() + QStringLiteral("/Covers/%1.jpg").arg(folderless->resource()->uid()),
+                                         jpegOf(10, 10));
+    // A folder without cover.jpg has no cover, whatever "Covers" holds.
+    QDir().mkpath(booksPath() + QStringLiteral("/Book/Ann/Dune"));
+    writeFile(libraryPath() + QStringLiteral("/Covers/%1.jpg").arg(foldered->resource()->uid()), jpegOf(10, 10));
+    EXPECT_TRUE(files.bookCoverFile(foldered).isNull());
+
+    ASSERT_FALSE(files.bookStoreMetadataToLibrary(foldered, true).isNull());
+    EXPECT_EQ(files.bookCoverFile(foldered).path(), booksPath() + QStringLiteral("/Book/Ann/Dune/cover.jpg"));
+    EXPECT_EQ(files.bookCoverOpen(foldered).size(), QSize(30, 40));
+    EXPECT_EQ(files.bookCoverFile(folderless).path(), looseCover);
+
+    // Saving renews an existing file with the current picture.
+    foldered->book()->setCover(jpegOf(50, 60));
+    files.bookCoverSave(foldered);
+    EXPECT_EQ(sizeOf(files.bookCoverFile(foldered).path()), QSize(50, 60));
+    folderless->book()->setCover(jpegOf(70, 80));
+    files.bookCoverSave(folderless);
+    EXPECT_EQ(sizeOf(looseCover), QSize(70, 80));
+    EXPECT_EQ(QImageReader(looseCover).format(), QByteArray("jpeg"));
+
+    files.bookCoverRemove(folderless);
+    EXPECT_FALSE(QFileInfo::exists(looseCover));
+    EXPECT_TRUE(files.bookCoverFile(folderless).isNull());
+    files.bookCoverSave(folderless);
+    EXPECT_FALSE(QFileInfo::exists(looseCover)) << "saving never makes a book's cover file";
+}
+
+TEST_F(BookFilesTest, ObjectsWithoutCoverFiles)
+{
+    const AppBookRef unstored = makeBook({"Unstored", {"Ann"}});
+    const auto contributor = std::make_shared<AppBookContributor>(QStringLiteral("Ann"));
+    const auto collection = std::make_shared<AppBookCollection>(QStringLiteral("Not stored"));
+    collection->setImage(pictureOf(10, 10));
+    const QStringList before = tree();
+    for (const ZNTObjectRef& owner :
+         {ZNTObjectRef(unstored), ZNTObjectRef(contributor), ZNTObjectRef(collection),
+          ZNTObjectRef()}) {
+        EXPECT_TRUE(files.bookCoverFile(owner).isNull());
+        EXPECT_TRUE(files.bookCoverOpen(owner).isNull());
+        files.bookCoverSave(owner);
+        files.bookCoverRemove(owner);
+    }
+    EXPECT_EQ(tree(), before);
+}
+
+TEST_F(BookFilesTest, ACollectionsCoverGoesToItsOwnLibrary)
+{
+    // Two libraries open: the collection belongs to the second, the
+    // application has the first in use.
+    const QString otherPath = rootPath() + QStringLiteral("/Second");
+    const AppDatabaseRef other = openLibraryIn(otherPath);
+    QDir(otherPath + QStringLiteral("/Covers")).removeRecursively(); // a missing "Covers" is made
+    const auto collection = std::make_shared<AppBookCollection>(QStringLiteral("Sagas"));
+    collection->setImage(pictureOf(64, 32));
+    ASSERT_TRUE(other->updateCollections(collection));
+    const QString uid = collection->collection()->uid();
+    const QStringList before = tree();
+
+    files.bookCoverSave(collection);
+
+    const QString expected = otherPath + QStringLiteral("/Covers/") + uid + QStringLiteral(".jpg");
+    EXPECT_EQ(files.bookCoverFile(collection).path(), expected);
+    EXPECT_EQ(sizeOf(expected), QSize(64, 32));
+    EXPECT_FALSE(QFileInfo::exists(libraryPath() + QStringLiteral("/Covers/") + uid + QStringLiteral(".jpg")));
+    EXPECT_EQ(files.coversFolder().path(), libraryPath() + QStringLiteral("/Covers"));
+
+    // A collection without picture leaves the file.
+    collection->setImage(QImage());
+    files.bookCoverSave(collection);
+    EXPECT_TRUE(QFileInfo::exists(expected));
+    files.bookCoverRemove(collection);
+    EXPECT_FALSE(QFileInfo::exists(expected));
+    EXPECT_EQ(newOutsideBooks(before, tree()), QStringList({QStringLiteral("Second/Covers/")}));
+}
+
+TEST_F(BookFilesTest, ACollectionsCoverGoesAfterItLeftTheLibrary)
+{
+    const auto collection = std::make_shared<AppBookCollection>(QStringLiteral("Sagas"));
+    collection->setImage(pictureOf(64, 32));
+    ASSERT_TRUE(db->updateCollections(collection));
+    const QString uid = collection->collection()->uid();
+    files.bookCoverSave(collection);
+    const QString file = libraryPath() + QStringLiteral("/Covers/") + uid + QStringLiteral(".jpg");
+    ASSERT_TRUE(QFileInfo::exists(file));
+    ASSERT_TRUE(db->removeCollections(collection));
+    files.bookCoverRemove(collection);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    // The older name, the bare uid, is removed when the ".jpg" one is missing.
+    const QString legacy = writeFile(libraryPath() + QStringLiteral("/Covers/") + uid, "old");
+    files.bookCoverRemove(collection);
+    EXPECT_FALSE(QFileInfo::exists(legacy));
+}
+
+TEST_F(BookFilesTest, AUidThatIsNoPlainNameHasNoCoverFile)
+{
+    const auto collection = std::make_shared<AppBookCollection>(QStringLiteral("Hostile"));
+    collection->setImage(pictureOf(8, 8));
+    ASSERT_TRUE(db->updateCollections(collection));
+    const QStringList before = tree();
+    for (const char* uid : {"../../escape", "/etc/x", ".hidden", "a/b", "", "a\nb"}) {
+        SCOPED_TRACE(uid);
+        collection->collection()->setValueForKey(QStringLiteral("uid"), QString::fromUtf8(uid));
+        files.bookCoverSave(collection);
+        EXPECT_TRUE(files.bookCoverFile(collection).isNull());
+        files.bookCoverRemove(collection);
+    }
+    EXPECT_EQ(tree(), before);
+}
+
+TEST_F(BookFilesTest, TheCoversTotalCountsVisibleJpegFilesOnly)
+{
+    const QString covers = libraryPath() + QStringLiteral("/Covers/");
+    writeFile(covers + QStringLiteral("a.jpg"), QByteArray(100, 'a'));
+    writeFile(covers + QStringLiteral("b.JPG"), QByteArray(50, 'b'));
+    writeFile(covers + QStringLiteral(".c.jpg"), QByteArray(7, 'c'));
+    writeFile(covers + QStringLiteral("d.png"), QByteArray(9, 'd'));
+    writeFile(covers + QStringLiteral("sub/e.jpg"), QByteArray(11, 'e'));
+    EXPECT_EQ(AppBookFiles::totalSizeOfLibraryPictures(db), 150u);
+    EXPECT_EQ(AppBookFiles::totalSizeOfLibraryPictures(nullptr), 0u);
+    QDir(covers).removeRecursively();
+    EXPECT_EQ(AppBookFiles::totalSizeOfLibraryPictures(db), 0u);
+}
