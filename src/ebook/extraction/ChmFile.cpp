@@ -47,7 +47,9 @@ bool resolve(chmFile* book, const QString& name, chmUnitInfo* unit)
     const QByteArray utf8 = name.toUtf8();
     if (name.isEmpty() || utf8.contains('\0') || utf8.size() > CHM_MAX_PATHLEN)
         return false;
-    return chm_resolve_object(book, utf8.constData(), unit) == CHM_RESOLVE_SUCCESS;
+    // libchm matches without regard to case; entry names are exact here.
+    return chm_resolve_object(book, utf8.constData(), unit) == CHM_RESOLVE_SUCCESS
+           && QByteArray(unit->path) == utf8;
 }
 
 } // namespace

@@ -117,6 +117,12 @@ std::optional<QByteArray> djvuPage(const QString& path, const QString& entryName
     const quint32 page = pageOf(entryName);
     if (page == 0)
         return std::nullopt;
+    // ddjvu answers a page past the end with the last one; that is no such page.
+    if (page > quint32(djvuPages(path, status).size())) {
+        if (status && *status == 0)
+            *status = ExtractionStatus::kNotFound;
+        return std::nullopt;
+    }
     QTemporaryDir scratch; // private: two books' page 1 never share a file
     if (!scratch.isValid())
         return std::nullopt;
