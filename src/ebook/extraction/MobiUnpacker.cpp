@@ -315,7 +315,7 @@ public:
     {
         mArchive = archive_write_new();
         archive_write_set_format_zip(mArchive);
-        archive_write_set_format_option(mArchive, "zip", "compression", "store");
+        archive_write_zip_set_compression_store(mArchive);
         mOk = archive_write_open(mArchive, this, nullptr, &EpubWriter::write, nullptr) == ARCHIVE_OK;
     }
     ~EpubWriter() { archive_write_free(mArchive); }
@@ -335,7 +335,7 @@ public:
               && archive_write_data(mArchive, data.constData(), size_t(data.size())) == data.size();
         archive_entry_free(entry);
         if (mFirst) { // only the first entry, "mimetype", is stored
-            archive_write_set_format_option(mArchive, "zip", "compression", "deflate");
+            archive_write_zip_set_compression_deflate(mArchive);
             mFirst = false;
         }
     }

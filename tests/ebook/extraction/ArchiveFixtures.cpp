@@ -232,4 +232,125 @@ QByteArray lha(const QList<FixtureEntry>& entries)
     return out;
 }
 
+namespace {
+
+void be16(QByteArray& out, quint32 v)
+{
+    out.append(char((v >> 8) & 0xFF));
+    out.append(char(v & 0xFF));
+}
+
+void be32(QByteArray& out, quint32 v)
+{
+    be16(out, v >> 16);
+    be16(out, v & 0xFFFF);
+}
+
+} // namespace
+
+// PDB database of records: 0 the headers, 1 the text, 2 the picture, 3 the
+// end-of-file mark. Big-endian throughout.
+QByteArray mobi(const QString& title, const QByteArray& html, const QByteArray& jpeg, int encryption)
+{
+    const QByteArray name = title.toUtf8();
+    QByteArray exth;
+    auto exthRecord = [&exth](quint32 type, const QByteArray& data) {
+        be32(exth, type);
+        be32(exth, quint32(8 + data.size()));
+        exth.append(data);
+    };
+    QByteArray zero(4, '\0');
+    exthRecord(100, "Ann Author");
+    exthRecord(503, name);
+    exthRecord(524, "en");
+    exthRecord(201, zero); // the cover is picture 0
+    QByteArray exthBlock = "EXTH";
+    const int pad = (4 - exth.size() % 4) % 4;
+    be32(exthBlock, quint32(12 + exth.size() + pad));
+    be32(exthBlock, 4);
+    exthBlock.append(exth);
+    exthBlock.append(QByteArray(pad, '\0'));
+
+    QByteArray mobiHeader = "MOBI";
+    be32(mobiHeader, 232);      // header length
+    be32(mobiHeader, 2);        // a book
+    be32(mobiHeader, 65001);    // UTF-8
+    be32(mobiHeader, 12345);    // uid
+    be32(mobiHeader, 6);        // file version
+    for (int i = 0; i < 10; ++i)
+        be32(mobiHeader, 0xFFFFFFFF); // no indices
+    be32(mobiHeader, 2);        // first record after the text
+    const quint32 fullNameOffset = quint32(16 + 232 + exthBlock.size());
+    be32(mobiHeader, fullNameOffset);
+    be32(mobiHeader, quint32(name.size()));
+    be32(mobiHeader, 9);        // locale: English
+    be32(mobiHeader, 0);
+    be32(mobiHeader, 0);
+    be32(mobiHeader, 6);        // min version
+    be32(mobiHeader, 2);        // first picture record
+    for (int i = 0; i < 4; ++i)
+        be32(mobiHeader, 0);    // no Huffman compression
+    be32(mobiHeader, 0x40);     // EXTH follows
+    mobiHeader.append(QByteArray(32, '\0'));
+    be32(mobiHeader, 0xFFFFFFFF);
+    be32(mobiHeader, 0xFFFFFFFF); // no DRM data
+    be32(mobiHeader, 0);
+    be32(mobiHeader, 0);
+    be32(mobiHeader, 0);
+    mobiHeader.append(QByteArray(8, '\0'));
+    be16(mobiHeader, 1);        // first content record
+    be16(mobiHeader, 2);        // last content record
+    be32(mobiHeader, 1);
+    be32(mobiHeader, 0xFFFFFFFF); // FCIS
+    be32(mobiHeader, 0);
+    be32(mobiHeader, 0xFFFFFFFF); // FLIS
+    be32(mobiHeader, 0);
+    mobiHeader.append(QByteArray(8, '\0'));
+    be32(mobiHeader, 0xFFFFFFFF);
+    be32(mobiHeader, 0);
+    be32(mobiHeader, 0);
+    be32(mobiHeader, 0xFFFFFFFF);
+    be32(mobiHeader, 0);        // no trailing entries on text records
+    be32(mobiHeader, 0xFFFFFFFF); // no NCX index
+
+    QByteArray record0;
+    be16(record0, 1);           // no compression
+    be16(record0, 0);
+    be32(record0, quint32(html.size()));
+    be16(record0, 1);           // one text record
+    be16(record0, 4096);
+    be16(record0, quint32(encryption));
+    be16(record0, 0);
+    record0.append(mobiHeader);
+    record0.append(exthBlock);
+    record0.append(name);
+    record0.append(QByteArray(4 - name.size() % 4 + 4, '\0'));
+
+    const QList<QByteArray> records = {record0, html, jpeg, QByteArray::fromHex("e98e0d0a")};
+    QByteArray out = name.left(31);
+    out.append(QByteArray(32 - out.size(), '\0'));
+    be16(out, 0);
+    be16(out, 0);
+    be32(out, 0x60000000);
+    be32(out, 0x60000000);
+    be32(out, 0);
+    be32(out, 0);
+    be32(out, 0);
+    be32(out, 0);
+    out.append("BOOKMOBI");
+    be32(out, quint32(2 * records.size()));
+    be32(out, 0);
+    be16(out, quint32(records.size()));
+    quint32 offset = quint32(78 + 8 * records.size() + 2);
+    for (int i = 0; i < records.size(); ++i) {
+        be32(out, offset);
+        be32(out, quint32(2 * i)); // attributes 0, uid
+        offset += quint32(records[i].size());
+    }
+    be16(out, 0);
+    for (const QByteArray& r : records)
+        out.append(r);
+    return out;
+}
+
 } // namespace ArchiveFixtures

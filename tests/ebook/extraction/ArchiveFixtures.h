@@ -25,5 +25,10 @@ bool writeWithLibarchive(const QString& path, const char* format, const QList<Fi
 QByteArray rar4(const QList<FixtureEntry>& entries);
 QByteArray rar5(const QList<FixtureEntry>& entries);
 QByteArray lha(const QList<FixtureEntry>& entries);
+// A small MOBI book: one text record of html (which shows its picture by
+// recindex), one JPEG picture that is also the cover, the author, title and
+// language in EXTH records. encryption: 0 none, 2 (a DRM scheme) marks it
+// encrypted without really encrypting anything.
+QByteArray mobi(const QString& title, const QByteArray& html, const QByteArray& jpeg, int encryption = 0);
 
 } // namespace ArchiveFixtures
