@@ -20,7 +20,7 @@ public:
         archive_read_support_filter_all(mArchive);
         archive_read_support_format_all(mArchive);
         const QByteArray native = QFile::encodeName(path);
-        mOpen = archive_read_open_filename(mArchive, native.constData(), 64 * 1024) == ARCHIVE_OK;
+        mOpen = archive_read_open_filename(mArchive, native.constData(), 256 * 1024) == ARCHIVE_OK;
     }
     ~Reader() { archive_read_free(mArchive); }
     Reader(const Reader&) = delete;
