@@ -36,8 +36,8 @@ constexpr int kBigEntries = 512; // 2 GiB
 QString gCbz, gCbr, gBig, gScratch;
 const QString kFirst = QStringLiteral("pages/page0001.jpg");
 double gCbzOurs = 1e9, gCbzBsdtar = 1e9, gCbzUnzip = 1e9, gCbrOurs = 1e9, gCbrBsdtar = 1e9;
-double gBigOurs = 0, gBigBsdtar = 0; // seconds
-long gRssBefore = 0, gRssAfter = 0;  // KiB
+double gBigOurs = 1e9, gBigBsdtar = 1e9; // best seconds of the repetitions
+long gRssBefore = 0, gRssAfter = 0;  // KiB: the peak before a run; the most any run added to it
 
 // Bytes that do not compress, different for every page.
 QByteArray pageBytes(int page, qint64 size)
@@ -153,6 +153,7 @@ long peakRssKiB()
 
 void BM_ExtractAll2GB(benchmark::State& state)
 {
+    double seconds = 0;
     for (auto _ : state) {
         const QString out = gScratch + QLatin1String("/ours");
         ::sync(); // both runs start with no earlier writes still being flushed
@@ -164,15 +165,17 @@ void BM_ExtractAll2GB(benchmark::State& state)
             state.SkipWithError("extractAll failed");
             return;
         }
-        gBigOurs = timer.nsecsElapsed() / 1e9;
-        gRssAfter = peakRssKiB();
+        seconds = timer.nsecsElapsed() / 1e9;
+        gBigOurs = std::min(gBigOurs, seconds);
+        gRssAfter = std::max(gRssAfter, peakRssKiB() - gRssBefore);
         QDir(out).removeRecursively();
     }
-    state.counters["MB/s"] = kBigEntries * double(kBigEntryBytes) / 1e6 / gBigOurs;
+    state.counters["MB/s"] = kBigEntries * double(kBigEntryBytes) / 1e6 / seconds;
 }
 
 void BM_Bsdtar2GB(benchmark::State& state)
 {
+    double seconds = 0;
     for (auto _ : state) {
         const QString out = gScratch + QLatin1String("/bsdtar");
         QDir().mkpath(out);
@@ -183,10 +186,11 @@ void BM_Bsdtar2GB(benchmark::State& state)
             state.SkipWithError("bsdtar failed");
             return;
         }
-        gBigBsdtar = timer.nsecsElapsed() / 1e9;
+        seconds = timer.nsecsElapsed() / 1e9;
+        gBigBsdtar = std::min(gBigBsdtar, seconds);
         QDir(out).removeRecursively();
     }
-    state.counters["MB/s"] = kBigEntries * double(kBigEntryBytes) / 1e6 / gBigBsdtar;
+    state.counters["MB/s"] = kBigEntries * double(kBigEntryBytes) / 1e6 / seconds;
 }
 
 void goal(const char* what, bool met, const QString& numbers)
@@ -217,12 +221,15 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("CbzUnzipFirstPage", BM_CbzUnzipFirstPage)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("CbrListAndFirstPage", BM_CbrListAndFirstPage)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("CbrBsdtarFirstPage", BM_CbrBsdtarFirstPage)->Unit(ms)->UseRealTime();
-    benchmark::RegisterBenchmark("ExtractAll2GB", BM_ExtractAll2GB)->Unit(ms)->UseRealTime()->Iterations(1);
-    benchmark::RegisterBenchmark("Bsdtar2GB", BM_Bsdtar2GB)->Unit(ms)->UseRealTime()->Iterations(1);
+        // Two turns each, alternating, so neither pays alone for the other's writes still being flushed.
+    for (int turn = 0; turn < 2; ++turn) {
+        benchmark::RegisterBenchmark("ExtractAll2GB", BM_ExtractAll2GB)->Unit(ms)->UseRealTime()->Iterations(1);
+        benchmark::RegisterBenchmark("Bsdtar2GB", BM_Bsdtar2GB)->Unit(ms)->UseRealTime()->Iterations(1);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const auto msText = [](double s) { return QString::number(s * 1000, 'f', 1) + QStringLiteral(" ms"); };
+    const auto msText = [](double s) -> QString { return QString::number(s * 1000, 'f', 1) + QStringLiteral(" ms"); };
     goal("CBZ listing + page 1 no slower than bsdtar -xOf and unzip -p",
          gCbzOurs <= gCbzBsdtar && gCbzOurs <= gCbzUnzip,
          msText(gCbzOurs) + QStringLiteral(" against ") + msText(gCbzBsdtar) + QStringLiteral(" and ")
@@ -233,8 +240,8 @@ int main(int argc, char** argv)
     goal("extractAll of 2 GB at >= 0.8x bsdtar's MB/s", gBigOurs > 0 && gBigBsdtar > 0 && mb / gBigOurs >= 0.8 * mb / gBigBsdtar,
          QString::number(mb / gBigOurs, 'f', 0) + QStringLiteral(" against ") + QString::number(mb / gBigBsdtar, 'f', 0)
              + QStringLiteral(" MB/s"));
-    goal("peak RSS during extractAll < 64 MB above the start", gRssAfter - gRssBefore < 64 * 1024,
-         QString::number((gRssAfter - gRssBefore) / 1024.0, 'f', 1) + QStringLiteral(" MB above ")
+    goal("peak RSS during extractAll < 64 MB above the start", gRssAfter < 64 * 1024,
+         QString::number(gRssAfter / 1024.0, 'f', 1) + QStringLiteral(" MB above ")
              + QString::number(gRssBefore / 1024.0, 'f', 1) + QStringLiteral(" MB"));
     return 0;
 }
