@@ -17,6 +17,9 @@ packages=(
     libpoppler-qt6-dev libpoppler-glib-dev libqpdf-dev
     # archive tools the book readers run (with argument lists)
     zip unzip
+    # book containers: archives, MOBI/Kindle and CHM read in-process; unar
+    # for what libarchive refuses; the DjVu tools for DjVu pages
+    libarchive-dev libmobi-dev libchm-dev unar djvulibre-bin
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     # fonts for offscreen rendering in GUI tests
@@ -25,6 +28,9 @@ packages=(
     openssl
     # PDF tools the PDF tests and benchmark check against
     poppler-utils qpdf
+    # archive writers the extractor tests make their fixtures with (bsdtar,
+    # 7z, chmcmd) and the extractor benchmark compares against
+    libarchive-tools p7zip-full fp-utils-3.2.2
 )
 
 for arg in "$@"; do

@@ -136,6 +136,8 @@ ToolResult ToolRunner::run(const ToolRequest& request)
         const QByteArray err = process.readAllStandardError();
         if (out.isEmpty() && err.isEmpty())
             return;
+        if (request.outputPiece && !out.isEmpty())
+            request.outputPiece(out);
         output.add(out);
         error.add(err);
         bytesRead += out.size() + err.size();

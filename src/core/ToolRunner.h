@@ -59,6 +59,10 @@ struct ToolRequest {
     // Told the bytes read so far (both streams, dropped bytes included)
     // whenever more arrive; runs on the caller's thread.
     std::function<void(qint64 bytesRead)> progress;
+    // Given each piece of standard output as it arrives, whatever the cap
+    // keeps, on the caller's thread: a tool whose output is read as it
+    // comes (a long listing) need keep none (outputCap 0).
+    std::function<void(const QByteArray& piece)> outputPiece;
 };
 
 enum class ToolStatus {

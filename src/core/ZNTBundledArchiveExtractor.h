@@ -10,8 +10,9 @@
 //     entry names, no ".." out of it, no writing through links. Use
 //     entryDestination() to place an entry; an entry it refuses is not
 //     written (extract gives none, extractAll leaves it out).
-//  2. extract(destination, name) gives the written item, extractAll the
-//     folder that holds the package's entries; none when nothing was written.
+//  2. extract(destination, name) and extractAll(destination) give the
+//     destination folder that now holds the entry or the package; none when
+//     the request failed.
 //  3. What a missing entry or source gives, and how a source is checked, is
 //     the implementation's business; it reports, it does not throw for them.
 

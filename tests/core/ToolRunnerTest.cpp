@@ -216,6 +216,23 @@ TEST_F(ToolRunnerTest, EachStreamIsCappedAndSaysSo)
     EXPECT_FALSE(exact.outputCut);
 }
 
+TEST_F(ToolRunnerTest, OutputPiecesCarryEveryByteWhateverTheCapKeeps)
+{
+    fakeTool(QStringLiteral("lister"), "i=0\nwhile [ $i -lt 2000 ]; do printf 'name %d\\0' $i; i=$((i+1)); done");
+    ToolRunner runner;
+    ToolRequest request;
+    request.tool = QStringLiteral("lister");
+    request.outputCap = 0;
+    QByteArray pieces;
+    request.outputPiece = [&](const QByteArray& piece) { pieces += piece; };
+    const ToolResult result = runner.run(request);
+    EXPECT_TRUE(result.succeeded()) << qPrintable(result.errorText);
+    EXPECT_TRUE(result.standardOutput.isEmpty());
+    EXPECT_EQ(pieces.count('\0'), 2000);
+    EXPECT_TRUE(pieces.startsWith(QByteArray("name 0\0name 1\0", 14)));
+    EXPECT_TRUE(pieces.endsWith(QByteArray("name 1999\0", 10)));
+}
+
 TEST_F(ToolRunnerTest, WorkingFolderAndEnvironmentEntries)
 {
     ToolRunner runner;

@@ -1,0 +1,332 @@
+#include "ebook/extraction/AppBookExtractor.h"
+
+#include "core/FormatRegistry.h"
+#include "ebook/extraction/ArchiveFile.h"
+#include "ebook/extraction/ChmFile.h"
+#include "ebook/extraction/ExtractionLimits.h"
+#include "ebook/extraction/FolderPackage.h"
+#include "ebook/extraction/MobiUnpacker.h"
+#include "ebook/extraction/PageImages.h"
+#include "ebook/extraction/UnarArchive.h"
+#include "ebook/extraction/UnpackSink.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+namespace {
+
+// What an RTFD package lists: its pictures, pages and styles, never its
+// rich-text file (which can still be read by name).
+const QStringList kRtfdExtensions = {"html", "htm", "txt",  "png", "bmp", "webp", "gif", "tif",
+                                     "tiff", "jpg", "jpeg", "css", "js",  "xhtml", "xml"};
+// What an HTML book folder lists: the same and its OPF package.
+const QStringList kHtmlFolderExtensions = kRtfdExtensions + QStringList{"opf"};
+
+// Zip books keep system entries under names beginning with two underscores.
+const QString kZipHiddenPrefix = QStringLiteral("__");
+
+bool isWebP(const QString& name)
+{
+    return name.section(u'.', -1).compare(QLatin1String("webp"), Qt::CaseInsensitive) == 0 && name.contains(u'.');
+}
+
+// PNG bytes of a WebP picture, decoded in-process; none when it does not decode.
+std::optional<QByteArray> webpToPng(const QByteArray& webp)
+{
+    const QImage image = QImage::fromData(webp, "WEBP");
+    if (image.isNull())
+        return std::nullopt;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return std::nullopt;
+    return png;
+}
+
+// The WebP files directly in folder become "<name>.png" beside them; a file
+// that does not decode stays as it is.
+void convertTopLevelWebP(const FolderItem& folder)
+{
+    const QFileInfoList items = QDir(folder.path()).entryInfoList(QDir::Files | QDir::Hidden, QDir::NoSort);
+    for (const QFileInfo& info : items) {
+        if (info.isSymLink() || !isWebP(info.fileName()))
+            continue;
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const auto png = webpToPng(file.readAll());
+        file.close();
+        if (!png)
+            continue;
+        UnpackSink sink(folder);
+        if (!sink.writeFile(info.fileName() + QLatin1String(".png"), *png).isNull())
+            QFile::remove(info.filePath());
+    }
+}
+
+} // namespace
+
+AppBookExtractor::AppBookExtractor(const FolderItem& source)
+{
+    setSource(source);
+}
+
+void AppBookExtractor::setSource(const FolderItem& source)
+{
+    if (p_isValidSource(source))
+        mSource = source;
+}
+
+QStringList AppBookExtractor::supportedFormats() const
+{
+    return FormatRegistry::extractableExtensions();
+}
+
+bool AppBookExtractor::isValidSource(const FolderItem& item)
+{
+    if (item.isNull() || !item.exists())
+        return false;
+    const QString extension = item.extension().toLower();
+    if (!item.isFolder())
+        return FormatRegistry::extractableExtensions().contains(extension);
+    if (extension == QLatin1String("html") || extension == QLatin1String("htm") || extension == QLatin1String("rtfd"))
+        return true;
+    const QFileInfoList items =
+        QDir(item.path()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QFileInfo& info : items) {
+        const QString suffix = info.suffix().toLower();
+        if (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))
+            return true;
+    }
+    return false;
+}
+
+AppBookExtractor::Route AppBookExtractor::p_route() const
+{
+    static const QList<QPair<QStringList, Route>> table = {
+        {{"pdf"}, Route::Pdf},
+        {{"cbz", "epub", "odt", "htmlz"}, Route::Zip},
+        {{"djvu", "djv"}, Route::Djvu},
+        {{"mobi", "prc"}, Route::Mobi},
+        {{"azw3", "azw"}, Route::Kindle},
+        {{"rtfd"}, Route::Rtfd},
+        {{"rtf", "txt"}, Route::Text},
+        {{"htm", "html"}, Route::Html},
+        {{"chm"}, Route::Chm},
+        {{"lit"}, Route::Lit},
+    };
+    const QString extension = mSource.extension().toLower();
+    for (const auto& [extensions, route] : table) {
+        if (extensions.contains(extension))
+            return route;
+    }
+    return Route::ByKind;
+}
+
+void AppBookExtractor::p_fail(qint64 status)
+{
+    if (status != 0)
+        libraryError = status;
+}
+
+QStringList AppBookExtractor::list()
+{
+    if (!isValid())
+        return QStringList();
+    const QString path = mSource.path();
+    switch (p_route()) {
+    case Route::Pdf:
+        return PageImages::pdfPages(path);
+    case Route::Zip: {
+        ArchiveFile zip(path);
+        const QStringList names = zip.list(kZipHiddenPrefix);
+        p_fail(zip.status());
+        return zip.status() == 0 ? names : QStringList();
+    }
+    case Route::Djvu: {
+        qint64 status = 0;
+        const QStringList names = PageImages::djvuPages(path, &status);
+        p_fail(status);
+        return names;
+    }
+    case Route::Mobi:
+    case Route::Kindle:
+    case Route::Text:
+        return QStringList(); // nothing to list: these unpack whole
+    case Route::Rtfd:
+        return FolderPackage(mSource).list(kRtfdExtensions);
+    case Route::Html:
+        return FolderPackage(mSource).list(kHtmlFolderExtensions);
+    case Route::Chm: {
+        ChmFile chm(path);
+        const QStringList names = chm.list();
+        p_fail(chm.status());
+        return names;
+    }
+    case Route::Lit:
+    case Route::ByKind:
+        break;
+    }
+    if (mSource.isFolder())
+        return FolderPackage(mSource).list(kHtmlFolderExtensions);
+    return p_listArchive();
+}
+
+QStringList AppBookExtractor::p_listArchive()
+{
+    ArchiveFile archive(mSource.path());
+    const QStringList names = archive.list();
+    if (archive.status() == 0)
+        return names;
+    if (archive.refused() && UnarArchive::isAvailable()) {
+        UnarArchive unar(mSource.path());
+        const QStringList fromUnar = unar.list();
+        p_fail(unar.status());
+        return unar.status() == 0 ? fromUnar : QStringList();
+    }
+    p_fail(archive.status());
+    return QStringList();
+}
+
+std::optional<QByteArray> AppBookExtractor::extract(const QString& entryName)
+{
+    if (!isValid())
+        return std::nullopt;
+    const QString path = mSource.path();
+    switch (p_route()) {
+    case Route::Pdf:
+        return PageImages::pdfPage(path, entryName);
+    case Route::Zip: {
+        ArchiveFile zip(path);
+        auto bytes = zip.read(entryName);
+        p_fail(zip.status());
+        return bytes;
+    }
+    case Route::Djvu: {
+        qint64 status = 0;
+        auto bytes = PageImages::djvuPage(path, entryName, &status);
+        p_fail(status);
+        return bytes;
+    }
+    case Route::Mobi:
+    case Route::Kindle:
+    case Route::Text:
+    case Route::Lit:
+        return std::nullopt; // nothing to read entry by entry
+    case Route::Rtfd:
+        return FolderPackage(mSource).read(entryName);
+    case Route::Chm: {
+        ChmFile chm(path);
+        auto bytes = chm.read(entryName);
+        p_fail(chm.status());
+        return bytes;
+    }
+    case Route::Html:
+    case Route::ByKind:
+        break;
+    }
+    if (mSource.isFolder())
+        return FolderPackage(mSource).read(entryName);
+    return p_readArchive(entryName);
+}
+
+std::optional<QByteArray> AppBookExtractor::p_readArchive(const QString& entryName)
+{
+    ArchiveFile archive(mSource.path());
+    std::optional<QByteArray> bytes = archive.read(entryName);
+    if (!bytes && archive.refused() && UnarArchive::isAvailable()) {
+        UnarArchive unar(mSource.path());
+        bytes = unar.read(entryName);
+        p_fail(unar.status());
+    } else {
+        p_fail(archive.status());
+    }
+    if (bytes && isWebP(entryName)) {
+        if (auto png = webpToPng(*bytes))
+            return png;
+    }
+    return bytes;
+}
+
+FolderItem AppBookExtractor::extract(const FolderItem& destination, const QString& entryName)
+{
+    if (!isValid() || destination.isNull())
+        return FolderItem();
+    const bool existed = destination.exists();
+    if (!existed && !QDir().mkpath(destination.path()))
+        return FolderItem();
+    if (!destination.isFolder())
+        return FolderItem();
+    const FolderItem result = p_unpack(p_route(), destination, entryName);
+    if (result.isNull() && !existed)
+        QDir(destination.path()).removeRecursively(); // only a folder we made ourselves
+    return result;
+}
+
+FolderItem AppBookExtractor::extractAll(const FolderItem& destination)
+{
+    return extract(destination, QString());
+}
+
+FolderItem AppBookExtractor::p_unpack(Route route, const FolderItem& destination, const QString& entryName)
+{
+    const QString path = mSource.path();
+    UnpackSink sink(destination);
+    bool ok = false;
+    switch (route) {
+    case Route::Pdf:
+    case Route::Djvu:
+        return FolderItem(); // pages are pictures made on demand, not files to unpack
+    case Route::Zip: {
+        ArchiveFile zip(path);
+        ok = zip.extractTo(sink, entryName);
+        p_fail(zip.status());
+        return ok ? destination : FolderItem();
+    }
+    case Route::Mobi:
+    case Route::Kindle: {
+        qint64 status = 0;
+        ok = MobiUnpacker::unpack(path, sink,
+                                  route == Route::Mobi ? MobiUnpacker::Layout::Mobi : MobiUnpacker::Layout::Kindle,
+                                  &status);
+        p_fail(status);
+        return ok ? destination : FolderItem();
+    }
+    case Route::Rtfd:
+        ok = FolderPackage(mSource).copyTo(sink, entryName, FolderPackage::CopyAll::TopLevelVisibleFiles);
+        p_fail(sink.status());
+        return ok ? destination : FolderItem();
+    case Route::Chm: {
+        ChmFile chm(path);
+        ok = chm.extractTo(sink, entryName);
+        p_fail(chm.status());
+        return ok ? destination : FolderItem();
+    }
+    case Route::Text:
+    case Route::Html:
+    case Route::Lit:
+    case Route::ByKind:
+        break;
+    }
+    if (mSource.isFolder()) {
+        ok = FolderPackage(mSource).copyTo(sink, entryName, FolderPackage::CopyAll::WholeTree);
+        p_fail(sink.status());
+        return ok ? destination : FolderItem();
+    }
+    ArchiveFile archive(path);
+    ok = archive.extractTo(sink, entryName);
+    if (!ok && archive.refused() && UnarArchive::isAvailable()) {
+        UnarArchive unar(path);
+        ok = unar.extractTo(sink, entryName);
+        p_fail(unar.status());
+    } else {
+        p_fail(archive.status());
+    }
+    if (!ok)
+        return FolderItem();
+    convertTopLevelWebP(destination);
+    return destination;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// ArchiveFile: one archive read in-process through libarchive: zip (read
+// through its central directory), RAR 4 and 5, 7z, tar, LHA and the rest
+// libarchive knows. Lists the names, reads one entry (by its exact name)
+// into memory, or unpacks one entry or all of them through an UnpackSink.
+//
+// Names are the archive's, in UTF-8 where the archive says so (else as
+// libarchive decodes them). Only plain files and folders are ever written:
+// links, hard links, devices, FIFOs and sockets are passed over.
+//
+// Nothing stays open between calls; every call opens the file anew. Each
+// call answers a status: 0, or an ExtractionStatus code. kUnreadable with
+// refused() true means libarchive could not read the container at all
+// (an unknown format, or a feature it lacks), so another route may try.
+// One thread at a time per object.
+
+#include "core/FolderItem.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class UnpackSink;
+
+class ArchiveFile {
+public:
+    explicit ArchiveFile(const QString& path) : mPath(path) {}
+
+    // The entry names in archive order; names beginning with `skipPrefix`
+    // (when not empty) are left out.
+    QStringList list(const QString& skipPrefix = QString());
+    // The bytes of the first plain-file entry of that exact name.
+    std::optional<QByteArray> read(const QString& name);
+    // Every plain file and folder (onlyName empty), or that one entry, into
+    // the sink's destination. True when the archive was read to its end
+    // (or the entry found) and no cap stopped it.
+    bool extractTo(UnpackSink& sink, const QString& onlyName = QString());
+
+    qint64 status() const { return mStatus; }
+    bool refused() const { return mRefused; }
+
+private:
+    QString mPath;
+    qint64 mStatus = 0;
+    bool mRefused = false;
+};

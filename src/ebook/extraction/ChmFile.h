@@ -1,0 +1,31 @@
+#pragma once
+// ChmFile: a compiled HTML help book read in-process through libchm. Entry
+// names are the book's own paths ("/index.html", "/#WINDOWS"), matched
+// exactly; every object of the book is listed, the internal ones included.
+// Unpacked entries lose their leading "/" and land under the destination
+// through an UnpackSink; a name ending in "/" is a folder.
+//
+// Nothing stays open between calls. Each call answers a status: 0 or an
+// ExtractionStatus code. One thread at a time per object.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class UnpackSink;
+
+class ChmFile {
+public:
+    explicit ChmFile(const QString& path) : mPath(path) {}
+
+    QStringList list();
+    std::optional<QByteArray> read(const QString& name);
+    bool extractTo(UnpackSink& sink, const QString& onlyName = QString());
+
+    qint64 status() const { return mStatus; }
+
+private:
+    QString mPath;
+    qint64 mStatus = 0;
+};

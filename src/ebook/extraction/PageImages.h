@@ -1,0 +1,35 @@
+#pragma once
+// PageImages: PDF and DjVu books seen as containers of page pictures. Each
+// page is one entry, named by its number (from 1) in decimal digits with at
+// least four places ("0001", "0012", "12345"); extracting a name gives that
+// page as TIFF bytes.
+//
+// PDF pages are drawn in-process through the PDF wrapper: 1 px per point of
+// the media box, with the page's /Rotate and the box's origin applied (a
+// /Rotate 90 Letter page gives 792 x 612). DjVu pages come from djvulibre's
+// tools through ToolRunner:
+//   djvused -e n <absolute file>                               page count
+//   ddjvu -format=tiff -page=<n> <absolute file> <private file> one page
+// where <n> is written from the parsed number, never from the entry text.
+//
+// Every function blocks its caller; `status` (when given) receives 0 or an
+// ExtractionStatus code / a tool's exit code. Any thread, no shared state.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace PageImages {
+
+QString entryName(quint32 page);
+// The page a name stands for; 0 for a name that is not all digits or is 0.
+quint32 pageOf(const QString& entryName);
+
+QStringList pdfPages(const QString& path);
+std::optional<QByteArray> pdfPage(const QString& path, const QString& entryName);
+
+QStringList djvuPages(const QString& path, qint64* status = nullptr);
+std::optional<QByteArray> djvuPage(const QString& path, const QString& entryName, qint64* status = nullptr);
+
+} // namespace PageImages

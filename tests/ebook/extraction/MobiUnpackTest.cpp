@@ -1,0 +1,141 @@
+// MOBI and Kindle books unpacked into the layouts their readers read: every
+// href of the OPF names a file that is there, the cover is named, and the
+// Kindle EPUB starts with its stored "mimetype". DRM is never removed.
+#include "ebook/extraction/AppBookExtractor.h"
+
+#include "ArchiveFixtures.h"
+#include "support/TestSupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDomDocument>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray jpegPicture()
+{
+    QImage picture(16, 24, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG");
+    return jpeg;
+}
+
+const QByteArray kHtml = "<html><head><guide></guide></head><body><h1>Chapter one</h1>"
+                         "<p>It was a dark night.</p><img recindex=\"00001\" /></body></html>";
+
+// The OPF's manifest hrefs and the text of its first element of that name.
+struct Package {
+    QStringList hrefs;
+    QDomDocument document;
+    QString text(const QString& name) const
+    {
+        const QDomNodeList nodes = document.elementsByTagName(name);
+        return nodes.isEmpty() ? QString() : nodes.at(0).toElement().text();
+    }
+};
+
+Package readPackage(const QString& file)
+{
+    Package package;
+    EXPECT_TRUE(bool(package.document.setContent(readFile(file), true))) << file.toStdString();
+    const QDomNodeList items = package.document.elementsByTagNameNS(QStringLiteral("http://www.idpf.org/2007/opf"),
+                                                                      QStringLiteral("item"));
+    for (int i = 0; i < items.size(); ++i)
+        package.hrefs << items.at(i).toElement().attribute(QStringLiteral("href"));
+    return package;
+}
+
+class MobiUnpackTest : public ::testing::Test {
+protected:
+    QString book(const QString& name, int encryption = 0)
+    {
+        return writeFile(mDir.filePath(name), ArchiveFixtures::mobi(QStringLiteral("Night Book"), kHtml,
+                                                                   jpegPicture(), encryption));
+    }
+    QTemporaryDir mDir;
+};
+
+TEST_F(MobiUnpackTest, MobiBooksUnpackToImagesOpfNcxAndPages)
+{
+    AppBookExtractor extractor{FolderItem(book(QStringLiteral("Night.mobi")))};
+    EXPECT_TRUE(extractor.list().isEmpty());
+    const FolderItem out(mDir.filePath(QStringLiteral("Night.mobi-out")));
+    ASSERT_EQ(extractor.extractAll(out), out) << extractor.error();
+    EXPECT_EQ(extractor.extract(out, QStringLiteral("anything")), out); // the whole book, whatever the name
+
+    const QString root = out.path();
+    ASSERT_TRUE(QFileInfo(root + QLatin1String("/Night.opf")).isFile());
+    EXPECT_TRUE(QFileInfo(root + QLatin1String("/Night.ncx")).isFile());
+    EXPECT_TRUE(QFileInfo(root + QLatin1String("/images/resource00000.jpg")).isFile());
+    const Package package = readPackage(root + QLatin1String("/Night.opf"));
+    EXPECT_EQ(package.text(QStringLiteral("EmbeddedCover")), QStringLiteral("images/resource00000.jpg"));
+    EXPECT_EQ(package.document.elementsByTagName(QStringLiteral("EmbeddedCover")).at(0).parentNode().nodeName(),
+              QStringLiteral("x-metadata"));
+    EXPECT_EQ(package.text(QStringLiteral("title")), QStringLiteral("Night Book"));
+    EXPECT_EQ(package.text(QStringLiteral("creator")), QStringLiteral("Ann Author"));
+    ASSERT_FALSE(package.hrefs.isEmpty());
+    for (const QString& href : package.hrefs)
+        EXPECT_TRUE(QFileInfo(root + u'/' + href).isFile()) << href.toStdString();
+    const QByteArray page = readFile(root + QLatin1String("/part00000.html"));
+    EXPECT_TRUE(page.contains("It was a dark night."));
+    EXPECT_TRUE(page.contains("images/resource00000.jpg")) << page.toStdString();
+}
+
+TEST_F(MobiUnpackTest, KindleBooksUnpackToAnEpubFolderAndAFinishedEpub)
+{
+    // This book holds only the older MOBI part: its mobi8/ comes from that part.
+    AppBookExtractor extractor{FolderItem(book(QStringLiteral("Night.azw3")))};
+    const FolderItem out(mDir.filePath(QStringLiteral("Night.azw3-out")));
+    ASSERT_EQ(extractor.extractAll(out), out) << extractor.error();
+    const QString epub = out.path() + QLatin1String("/mobi8");
+    EXPECT_EQ(readFile(epub + QLatin1String("/mimetype")), "application/epub+zip");
+    EXPECT_TRUE(readFile(epub + QLatin1String("/META-INF/container.xml")).contains("OEBPS/content.opf"));
+    const Package package = readPackage(epub + QLatin1String("/OEBPS/content.opf"));
+    for (const QString& href : package.hrefs)
+        EXPECT_TRUE(QFileInfo(epub + QLatin1String("/OEBPS/") + href).isFile()) << href.toStdString();
+    EXPECT_TRUE(package.hrefs.contains(QStringLiteral("resource00000.jpg")));
+
+    // The finished EPUB: its first local header is "mimetype", method 0 (stored).
+    const QByteArray zip = readFile(epub + QLatin1String("/Night.epub"));
+    ASSERT_GT(zip.size(), 38 + 20);
+    EXPECT_TRUE(zip.startsWith("PK\x03\x04"));
+    EXPECT_EQ(qFromLittleEndian<quint16>(zip.constData() + 8), 0);
+    const quint16 nameLength = qFromLittleEndian<quint16>(zip.constData() + 26);
+    EXPECT_EQ(zip.mid(30, nameLength), "mimetype");
+    AppBookExtractor inner{FolderItem(epub + QLatin1String("/Night.epub"))};
+    EXPECT_EQ(inner.extract(QStringLiteral("mimetype")), std::optional<QByteArray>("application/epub+zip"));
+    EXPECT_TRUE(inner.list().contains(QStringLiteral("OEBPS/content.opf")));
+}
+
+TEST_F(MobiUnpackTest, EncryptedBooksGiveTheirHeaderAndPicturesOnly)
+{
+    AppBookExtractor extractor{FolderItem(book(QStringLiteral("Locked.mobi"), 2))};
+    const FolderItem out(mDir.filePath(QStringLiteral("Locked.mobi-out")));
+    ASSERT_EQ(extractor.extractAll(out), out) << extractor.error();
+    const Package package = readPackage(out.path() + QLatin1String("/Locked.opf"));
+    EXPECT_EQ(package.text(QStringLiteral("title")), QStringLiteral("Night Book"));
+    EXPECT_TRUE(QFileInfo(out.path() + QLatin1String("/images/resource00000.jpg")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(out.path() + QLatin1String("/part00000.html")));
+    for (const QString& href : package.hrefs)
+        EXPECT_TRUE(QFileInfo(out.path() + u'/' + href).isFile()) << href.toStdString();
+}
+
+TEST_F(MobiUnpackTest, AFileThatIsNoMobiBookUnpacksNothing)
+{
+    const QString junk = writeFile(mDir.filePath(QStringLiteral("junk.prc")), "not a database");
+    AppBookExtractor extractor{FolderItem(junk)};
+    const FolderItem out(mDir.filePath(QStringLiteral("junk-out")));
+    EXPECT_TRUE(extractor.extractAll(out).isNull());
+    EXPECT_NE(extractor.error(), 0);
+    EXPECT_FALSE(out.exists()); // the folder it made for nothing is gone
+}
+
+} // namespace
