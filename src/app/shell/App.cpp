@@ -13,6 +13,7 @@
 #include "ui/shared/MainMenuBar.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QWidget>
@@ -306,7 +307,14 @@ void App::pp_eventWindowActivated(QObject* window, const QVariant& data)
     mmActiveDBWindowRef = library;
     if (!mProbeDone && qEnvironmentVariableIsSet("FOLVANE_STARTUP_PROBE")) {
         mProbeDone = true;
-        std::printf("windfront %lld ms\n", static_cast<long long>(mStartupClock.isValid() ? mStartupClock.elapsed() : -1));
+        // The probe's value may be the exec time (ns since the epoch): then
+        // the time counts from exec, else from the program's main.
+        bool stamped = false;
+        const qint64 execNs = qEnvironmentVariable("FOLVANE_STARTUP_PROBE").toLongLong(&stamped);
+        const double ms = stamped && execNs > 0
+                              ? (QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1e6 - double(execNs)) / 1e6
+                              : double(mStartupClock.isValid() ? mStartupClock.elapsed() : -1);
+        std::printf("windfront %.1f ms\n", ms);
         std::fflush(stdout);
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     }

@@ -109,7 +109,8 @@ public:
     std::function<void()> updateCheck;
 
     // With FOLVANE_STARTUP_PROBE set, the first "windfront" prints the time
-    // since clock started and quits the application (the start-up benchmark).
+    // since clock started (or since the probe's value, an exec time in ns
+    // since the epoch) and quits the application (the start-up benchmark).
     void setStartupClock(const QElapsedTimer& clock) { mStartupClock = clock; }
 
     // The menu commands (public so that tests reach them like the menu does).
