@@ -2,6 +2,7 @@
 #include "app/shell/App.h"
 #include "app/shell/ApplicationServices.h"
 #include "app/shell/SingleInstance.h"
+#include "ui/shared/GuardedCall.h"
 #include "ui/shared/MainMenuBar.h"
 
 #include <QApplication>
@@ -44,7 +45,7 @@ int main(int argc, char** argv)
     // Files handed over come after the start-up, as documents to open.
     const auto openAll = [&app](const QStringList& paths) {
         for (const QString& path : paths)
-            app.Event_OpenDocument(FolderItem(path));
+            runGuarded(path, [&] { app.Event_OpenDocument(FolderItem(path)); });
     };
     QTimer::singleShot(0, &app, [openAll, files] { openAll(files); });
     QObject::connect(&instance, &SingleInstance::filesReceived, &app, openAll);

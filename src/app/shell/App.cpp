@@ -180,12 +180,17 @@ FolderItem App::p_createLibraryFolder(const FolderItem& parent, const QString& n
 
 void App::pp_libraryLoad(const FolderItem& folder, const QString& customName)
 {
-    // Without a folder the current library folder is opened the same way:
-    // the database is always opened on the window's task thread.
-    const FolderItem target = folder.isNull() ? documentsFolder() : folder;
-    if (!target.isFolder())
+    // Each window deletes itself when closed. Without a folder the connector
+    // is prepared in the current library folder (its marker made, the
+    // creation script set when the database is new); either way the database
+    // is opened on the window's task thread, never here.
+    if (!folder.isNull()) {
+        new LibraryViewerWind(folder, customName);
         return;
-    new LibraryViewerWind(target, customName); // deletes itself when closed
+    }
+    const FolderItem current = documentsFolder();
+    if (current.isFolder())
+        new LibraryViewerWind(AppDatabase::libraryConnector(current), customName);
 }
 
 void App::pp_libraryOpen(const FolderItem& databaseFile)

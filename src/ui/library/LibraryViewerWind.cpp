@@ -23,9 +23,7 @@ ZNTNotificationCenter* centre()
 
 } // namespace
 
-LibraryViewerWind::LibraryViewerWind(const FolderItem& folder, const QString& customName, QWidget* parent)
-    : QMainWindow(parent)
-    , mFolder(folder)
+void LibraryViewerWind::p_setUp()
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Untitled"));
@@ -39,7 +37,27 @@ LibraryViewerWind::LibraryViewerWind(const FolderItem& folder, const QString& cu
     mTask->taskFinishedHandler = [this](const AppDatabaseTask::Outcome& outcome) {
         runGuarded(QStringLiteral("library load"), [&] { p_loadFinished(outcome); });
     };
+}
 
+LibraryViewerWind::LibraryViewerWind(const std::shared_ptr<ZNTSQLiteDBConnector>& connector, const QString& customName,
+                                     QWidget* parent)
+    : QMainWindow(parent)
+{
+    p_setUp();
+    show();
+    if (!connector) {
+        reportError(ErrorReport{AppDatabase::kStatusNotOpen, QStringLiteral("No library to open"),
+                                QStringLiteral("LibraryViewerWind")});
+        return;
+    }
+    mTask->load(connector, customName);
+}
+
+LibraryViewerWind::LibraryViewerWind(const FolderItem& folder, const QString& customName, QWidget* parent)
+    : QMainWindow(parent)
+    , mFolder(folder)
+{
+    p_setUp();
     if (!folder.isFolder()) {
         close();
         return;

@@ -29,6 +29,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class ZNTSQLiteDBConnector;
+
 class LibraryViewerWind : public QMainWindow,
                           public ZNTCoreNotificationLib::ZNTNotificationListener,
                           public MenuWindow {
@@ -41,6 +43,11 @@ public:
     // the library's name once it is loaded. A folder that is none or no
     // folder closes the window (it deletes itself).
     LibraryViewerWind(const FolderItem& folder, const QString& customName, QWidget* parent = nullptr);
+    // Opens the library of a connector its caller prepared (file and
+    // creation script): shown at once, loaded on the task thread like the
+    // folder's. A connector that is none leaves the window without a library.
+    LibraryViewerWind(const std::shared_ptr<ZNTSQLiteDBConnector>& connector, const QString& customName,
+                      QWidget* parent = nullptr);
     ~LibraryViewerWind() override;
 
     AppDatabaseRef currentLibrary() const { return mLibraryDB; }
@@ -63,6 +70,7 @@ protected:
     MenuHandlers mMenuHandlers;                  // the window's command handlers, by entry name
 
 private:
+    void p_setUp();
     void p_loadFinished(const AppDatabaseTask::Outcome& outcome);
 
     FolderItem mFolder;

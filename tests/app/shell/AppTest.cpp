@@ -319,3 +319,20 @@ TEST_F(AppFixture, TheApplicationsCommandsWorkWithoutAWindowAndCountAsHandled)
     EXPECT_TRUE(bar.find("FileOpenRecent")->enabled);
     DialogService::install(before);
 }
+
+TEST_F(AppFixture, WithoutAFolderTheCurrentLibraryFolderIsOpenedThroughAConnector)
+{
+    app.pp_libraryLoad(FolderItem(), QString());
+    QTest::qWait(0);
+    EXPECT_TRUE(libraryWindows().isEmpty()) << "no library folder yet: no window";
+
+    app.p_createLibraryFolder(FolderItem(app.userDocuments()), QString());
+    app.pp_libraryLoad(FolderItem(), QStringLiteral("Named"));
+    ASSERT_EQ(libraryWindows().size(), 1) << "shown at once, before its library has loaded";
+    EXPECT_FALSE(libraryWindows().first()->currentLibrary());
+    ASSERT_TRUE(waitForLibraryWindows(1));
+    LibraryViewerWind* window = libraryWindows().first();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Named")) << "the custom name becomes the library's";
+    EXPECT_EQ(window->libraryFolder().path(), library());
+    EXPECT_TRUE(QFileInfo::exists(library() + QStringLiteral("/Folvane.fvl")));
+}
