@@ -3,6 +3,7 @@
 // localisation pass and the application's own menu commands.
 #include "app/base/AppBaseTestSupport.h"
 
+#include "app/base/AppFileTypes.h"
 #include "app/shell/App.h"
 #include "core/gui/DialogService.h"
 #include "ui/library/LibraryViewerWind.h"
@@ -54,6 +55,8 @@ QList<LibraryViewerWind*> libraryWindows()
 
 class AppFixture : public ::testing::Test {
 protected:
+    // What the program's start-up has done before the application opens.
+    void SetUp() override { AppFileTypes::initialize(); }
     void TearDown() override
     {
         for (QWidget* w : QApplication::topLevelWidgets())
