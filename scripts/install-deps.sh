@@ -22,6 +22,8 @@ packages=(
     libarchive-dev libmobi-dev libchm-dev unar djvulibre-bin
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev
+    # desktop registration: the desktop file checker and the MIME database
+    desktop-file-utils shared-mime-info
     # fonts for offscreen rendering in GUI tests
     fonts-dejavu-core
     # test certificates for the HTTPS tests

@@ -1,19 +1,54 @@
 // Folvane, the desktop application.
+#include "app/shell/App.h"
 #include "app/shell/ApplicationServices.h"
+#include "app/shell/SingleInstance.h"
+#include "ui/shared/GuardedCall.h"
+#include "ui/shared/MainMenuBar.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    QElapsedTimer clock;
+    clock.start();
+    QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Folvane"));
+
+    QStringList files;
+    for (const QString& argument : QApplication::arguments().mid(1))
+        files.append(QFileInfo(argument).absoluteFilePath());
+
+    // The application object first: it is the shared ZNTBundledApp that the
+    // services and every later part ask.
+    App app;
+    app.setStartupClock(clock);
+
+    // A second start hands its files to the running one and leaves.
+    SingleInstance instance(app.preferencesFolder().path());
+    if (instance.handOver(files))
+        return 0;
+    instance.listen();
+
     // Every service of the lower layers, in one documented order, before any
     // other thread runs; put back before the application object goes.
-    const auto services = installApplicationServices();
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Folvane"));
-    window.resize(1024, 700);
-    window.show();
-    return app.exec();
+    const auto services = installApplicationServices(app);
+    // The one menu bar, then the application's handlers of its entries, then
+    // the open event.
+    MainMenuBar::shared();
+    app.bindMenuHandlers();
+    app.Event_Open();
+
+    // Files handed over come after the start-up, as documents to open.
+    const auto openAll = [&app](const QStringList& paths) {
+        for (const QString& path : paths)
+            runGuarded(path, [&] { app.Event_OpenDocument(FolderItem(path)); });
+    };
+    QTimer::singleShot(0, &app, [openAll, files] { openAll(files); });
+    QObject::connect(&instance, &SingleInstance::filesReceived, &app, openAll);
+    QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, [&app] { app.Event_Close(); });
+    return qapp.exec();
 }

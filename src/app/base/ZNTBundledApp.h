@@ -32,11 +32,14 @@
 #include "core/Pair.h"
 
 #include <QHash>
+#include <QList>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
+
+class QObject;
 
 namespace ZNTApplicationLib {
 
@@ -115,6 +118,30 @@ public:
     // nothing trimmed, no escapes. A table read once is kept for the life of
     // the object; a missing table is looked for again on every call.
     QString p_localizedStringFromDictionary(const QString& table, const QString& key);
+
+    // The six dialogs. Every text they show is a key looked up here
+    // (localizedString, default table), except the suggested file name and
+    // the filter, which are used unchanged; an empty optional text keeps the
+    // platform's default. window: a QWidget to be modal within, or none for
+    // the whole application. Each returns once the person has answered,
+    // through the installed DialogService (none installed: a cancel).
+    void localizedDialogAlert(const QString& message, const QString& explanation, const QString& actionCaption,
+                              QObject* window) const;
+    // True exactly when the action button (the default one) was pressed.
+    bool localizedDialogConfirm(const QString& message, const QString& actionCaption, const QString& cancelCaption,
+                                const QString& explanation, QObject* window) const;
+    // "An error of type <code> has occurred", explained by the table's entry
+    // for the code's decimal text (empty table: the default one), else by
+    // "No further detail is available for this type of error.".
+    void localizedDialogErrorCode(qint64 code, const QString& table) const;
+    // The chosen file (which need not exist), or none when cancelled.
+    FolderItem localizedDialogSave(const QString& prompt, const QString& suggestedName, QObject* window) const;
+    // Never empty: the first element is the dialog's answer (none when
+    // cancelled); with multiple on, the further chosen files follow.
+    QList<FolderItem> localizedDialogChooseFile(const QString& prompt, const QString& actionCaption,
+                                                const QString& filter, bool multiple, QObject* window) const;
+    FolderItem localizedDialogChooseFolder(const QString& prompt, const QString& actionCaption,
+                                           QObject* window) const;
 
     // The languages texts are chosen by, most preferred first (the system's
     // UI languages, read once, unless a test sets them).

@@ -19,6 +19,7 @@ public:
         if (!dialogs)
             dialogs = std::make_shared<MessageBoxDialogService>();
         mPictures = installPictureService(std::make_shared<QtPictureService>());
+        mDialogs = DialogService::install(dialogs);
         mErrors = installErrorReportSink(std::make_shared<ErrorReportPresenter>(std::move(dialogs)));
         AppFileTypes::initialize();
         mEnvironment = AppModelEnvironment::install(std::make_shared<const AppModelEnvironment>(application));
@@ -28,11 +29,13 @@ public:
     {
         AppModelEnvironment::install(mEnvironment);
         installErrorReportSink(mErrors);
+        DialogService::install(mDialogs);
         installPictureService(mPictures);
     }
 
 private:
     PictureServiceRef mPictures;
+    std::shared_ptr<DialogService> mDialogs;
     std::shared_ptr<ErrorReportSink> mErrors;
     std::shared_ptr<const AppModelEnvironment> mEnvironment;
 };

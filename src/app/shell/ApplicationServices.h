@@ -7,8 +7,9 @@
 //  1. the picture service (core/PictureService.h): the Qt one. First,
 //     because every later step and every thread may meet a picture (a
 //     property list, a picture column, a book's cover and thumbnail).
-//  2. the error-report presenter (core/ErrorReport.h): each report becomes
-//     a modal alert through the dialog service, queued to the event loop
+//  2. the dialog service (core/gui/DialogService.h) of the application's
+//     localised dialogs, and the error-report presenter (core/ErrorReport.h)
+//     over the same service: each report becomes a modal alert, queued to the event loop
 //     when it comes from a worker. From here on a failure reaches the user.
 //  3. the file types (app/base/AppFileTypes.h): built and registered on the
 //     event-loop thread, which owns their registry, before any worker of

@@ -45,7 +45,11 @@ ErrorReportPresenter::~ErrorReportPresenter() = default;
 
 DialogService::Alert ErrorReportPresenter::alertFor(const ErrorReport& report)
 {
-    return DialogService::Alert{DialogService::AlertIcon::Stop, report.message, QString::number(report.code)};
+    DialogService::Alert alert;
+    alert.icon = DialogService::AlertIcon::Stop;
+    alert.message = report.message;
+    alert.explanation = QString::number(report.code);
+    return alert;
 }
 
 void ErrorReportPresenter::report(const ErrorReport& report)

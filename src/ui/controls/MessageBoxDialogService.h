@@ -1,16 +1,21 @@
 #pragma once
-// The dialog service over QMessageBox: what the program installs. Each alert
-// is an application-modal message box (no parent window: it may come while
-// no window is open). Event-loop thread only, like every dialog.
+// The dialog service over QMessageBox and QFileDialog: what the program
+// installs. A request with a window is window-modal within it (the window
+// parents the dialog); without one it is application-modal (it may come
+// while no window is open). Event-loop thread only, like every dialog.
 
 #include "core/gui/DialogService.h"
 
+class QFileDialog;
 class QMessageBox;
 
 class MessageBoxDialogService final : public DialogService {
 public:
     void showAlert(const Alert& alert) override;
+    bool confirm(const Alert& alert) override;
+    QStringList chooseFiles(const FileRequest& request) override;
 
-    // The box showAlert() runs, filled but not shown; the caller owns it.
+    // The boxes the calls run, filled but not shown; the caller owns them.
     static QMessageBox* alertBox(const Alert& alert);
+    static QFileDialog* fileDialog(const FileRequest& request);
 };

@@ -1,0 +1,156 @@
+#pragma once
+// App: the one application object. It is the application base
+// (ZNTBundledApp: identity, resources, localised texts and dialogs), the
+// notification centre's first listener, the shell that windows see
+// (AppShell), and the owner of the application's menu commands.
+//
+// Start-up (pp_open, run by Event_Open()) in this order; each step runs
+// guarded: a failed step is reported once and the steps that do not need it
+// still run, so the library window opens whenever a library folder exists:
+//   1. localise the menu bar (pp_localizedMenuItems);
+//   2. the notification centre, with the application as its first listener;
+//   3. the preferences;  4. the localised lists;  5. the static lists (and
+//      the model environment over this object);
+//   6. the recent libraries, read from "quernfield.folvane.recentdocs.plist"
+//      in the preferences folder;  7. their selection handler;
+//   8. the Open Recent submenu, rebuilt before it shows;
+//   9. the library folder: the preferred one when it is a folder, else
+//      "Folvane Library" made in Documents (and stored as preferred);
+//  10. the citation engine's file;
+//  11. the update check, when the preferences ask for it (updateCheck);
+//  12. a library window on the library folder.
+//
+// The recent-libraries list is written (through QSaveFile) whenever it
+// changes and at quit, so a killed program loses nothing. File names compare
+// exactly ("folvane.fvl" is no library file): file systems here tell case.
+//
+// Event-loop thread only. Nothing here waits on the database, files of
+// books, or tools: libraries load on their window's task thread and the
+// citation engine runs on a worker.
+
+#include "app/base/AppLists.h"
+#include "app/base/AppLocalizedLists.h"
+#include "app/base/AppPreference.h"
+#include "app/base/ZNTBundledApp.h"
+#include "app/base/ZNTRecentDocuments.h"
+#include "core/ZNTNotificationCenter.h"
+#include "ui/shared/AppShell.h"
+#include "ui/shared/MenuCommands.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class AppModelEnvironment;
+class LibraryViewerWind;
+
+class App : public QObject,
+            public ZNTApplicationLib::ZNTBundledApp,
+            public ZNTCoreNotificationLib::ZNTNotificationListener,
+            public AppShell {
+    Q_OBJECT
+public:
+    static constexpr QLatin1String kLibrarySuffix{" Library"};
+    static constexpr QLatin1String kCoversFolder{"Covers"};
+    static constexpr QLatin1String kBooksFolder{"Books"};
+    static constexpr QLatin1String kRecentFileSuffix{"recentdocs.plist"};
+
+    App();
+    ~App() override;
+
+    // The eleven menu commands bound by entry name (right after the menu
+    // bar exists, before Event_Open()).
+    void bindMenuHandlers();
+
+    // --- Start-up and libraries
+    void pp_open();
+    FolderItem p_createLibraryFolder(const FolderItem& parent, const QString& name);
+    void pp_libraryLoad(const FolderItem& folder, const QString& customName);
+    void pp_libraryOpen(const FolderItem& databaseFile);
+    void Event_OpenDocument(const FolderItem& item);
+    void Event_Close();
+    // The user's Documents folder, made when missing; the home folder when
+    // it cannot be had.
+    FolderItem userDocuments() const;
+    FolderItem recentLibrariesFile() const;
+    ZNTRecentDocuments* recentLibraries() const { return mRecentLibrariesManager.get(); }
+    FolderItem citationEngine() const { return mmCitationExec; }
+    bool startupCheck() const { return mmStartupCheck; }
+
+    // --- The menu bar's texts, tags and icons, once
+    void pp_localizedMenuItems();
+    void Event_EnableMenuItems();
+    void pp_updateRecentMenu();
+    const MenuHandlers& applicationMenuHandlers() const { return mMenuHandlers; }
+
+    // --- AppShell
+    ZNTCoreNotificationLib::ZNTNotificationCenter* notificationCenter() override { return mNotificationCenter.get(); }
+    AppPreference* preferences() override { return mPreferences.get(); }
+    const AppLists* lists() const override { return mLists.get(); }
+    const AppLocalizedLists* localizedLists() const override { return mLocalizedLists.get(); }
+    FolderItem documentsFolder() override;
+    QWidget* activeLibraryWindow() override;
+    bool WebServerStart(const AppDatabaseRef& library) override;
+    bool WebServerStop() override;
+    bool WebServerActive() override;
+    QWidget* windowFormCreate(QWidget* form, QWidget* parent) override;
+
+    bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override;
+
+    // What other parts of the program supply (none: the command does nothing
+    // but still counts as handled): the about and preferences windows, the
+    // maker's pages, and the update check (started at launch when asked).
+    std::function<void()> aboutWindow;
+    std::function<void()> preferencesWindow;
+    std::function<void()> donatePage;
+    std::function<void()> appPage;
+    std::function<void()> updateCheck;
+
+    // With FOLVANE_STARTUP_PROBE set, the first "windfront" prints the time
+    // since clock started (or since the probe's value, an exec time in ns
+    // since the epoch) and quits the application (the start-up benchmark).
+    void setStartupClock(const QElapsedTimer& clock) { mStartupClock = clock; }
+
+    // The menu commands (public so that tests reach them like the menu does).
+    bool _AppAbout_Action();
+    bool _PreferencesItem_Action();
+    bool _FileOpen_Action();
+    bool _FileNew_Action();
+    bool _WindowMinimize_Action();
+    bool _WindowZoom_Action();
+    bool _FileCloseWindow_Action();
+    bool _AppDonate_Action();
+    bool _AppCheckUpdates_Action();
+    bool _AppVisitHomePage_Action();
+    bool _HelpAppHelp_Action();
+    void pp_launchHelp();
+
+protected:
+    void onOpen() override;
+
+private:
+    void pp_eventLibraryLoaded(const AppDatabaseRef& library);
+    void pp_eventWindowActivated(QObject* window, const QVariant& data);
+    bool p_openRecentLibrary(const ZNTRecentDocuments::EntryRef& entry);
+    void p_writeRecentLibraries();
+    QList<LibraryViewerWind*> p_libraryWindows() const;
+    QWidget* p_frontWindow() const;
+
+    std::unique_ptr<ZNTCoreNotificationLib::ZNTNotificationCenter> mNotificationCenter;
+    std::unique_ptr<AppPreference> mPreferences;
+    std::unique_ptr<AppLocalizedLists> mLocalizedLists;
+    std::unique_ptr<AppLists> mLists;
+    std::unique_ptr<ZNTRecentDocuments> mRecentLibrariesManager;
+    FolderItem mLibraryFolder;
+    QPointer<QWidget> mmActiveDBWindowRef;
+    FolderItem mmCitationExec;
+    bool mmStartupCheck = false;
+    MenuHandlers mMenuHandlers;
+    std::shared_ptr<const AppModelEnvironment> mReplacedEnvironment;
+    bool mEnvironmentInstalled = false;
+    AppShell* mReplacedShell = nullptr;
+    QElapsedTimer mStartupClock;
+    bool mProbeDone = false;
+};

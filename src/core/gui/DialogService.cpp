@@ -1,0 +1,33 @@
+#include "core/gui/DialogService.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace {
+QMutex gLock;
+std::shared_ptr<DialogService> gInstalled; // guarded by gLock
+} // namespace
+
+bool DialogService::confirm(const Alert& alert)
+{
+    showAlert(alert);
+    return false;
+}
+
+QStringList DialogService::chooseFiles(const FileRequest&)
+{
+    return {};
+}
+
+std::shared_ptr<DialogService> DialogService::installed()
+{
+    QMutexLocker lock(&gLock);
+    return gInstalled;
+}
+
+std::shared_ptr<DialogService> DialogService::install(std::shared_ptr<DialogService> service)
+{
+    QMutexLocker lock(&gLock);
+    std::swap(gInstalled, service);
+    return service;
+}

@@ -1,0 +1,16 @@
+#include "ui/shared/AppShell.h"
+
+namespace {
+AppShell* gShell = nullptr; // event-loop thread only
+} // namespace
+
+AppShell* AppShell::instance()
+{
+    return gShell;
+}
+
+AppShell* AppShell::install(AppShell* shell)
+{
+    std::swap(gShell, shell);
+    return shell;
+}

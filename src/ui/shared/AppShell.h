@@ -1,0 +1,52 @@
+#pragma once
+// AppShell: the application object as windows see it. The shell's App
+// implements it and installs itself at start-up; windows, panes and the
+// shared menu builders reach the application's operations only through it
+// (they never include the shell). Before the shell installs one, instance()
+// is none: callers then do without (no notification is posted, no preference
+// read).
+//
+// Event-loop thread only.
+
+#include "core/FolderItem.h"
+#include "library/AppDatabase.h"
+
+#include <QPointer>
+
+class AppLists;
+class AppLocalizedLists;
+class AppPreference;
+class QWidget;
+
+namespace ZNTCoreNotificationLib {
+class ZNTNotificationCenter;
+}
+
+class AppShell {
+public:
+    virtual ~AppShell() = default;
+
+    static AppShell* instance();
+    // Installs shell (none removes it) and returns the one it replaces.
+    static AppShell* install(AppShell* shell);
+
+    // The application-wide notification centre; none before start-up made it.
+    virtual ZNTCoreNotificationLib::ZNTNotificationCenter* notificationCenter() = 0;
+    virtual AppPreference* preferences() = 0;     // none before start-up read them
+    virtual const AppLists* lists() const = 0;
+    virtual const AppLocalizedLists* localizedLists() const = 0;
+    // The current library folder: the one last loaded or brought to the
+    // front, else the preferred one, else "<bundle name> Library" in Documents.
+    virtual FolderItem documentsFolder() = 0;
+    // The library window last brought to the front, while it exists.
+    virtual QWidget* activeLibraryWindow() = 0;
+
+    // The library's web sharing (none running until the web sharing exists).
+    virtual bool WebServerStart(const AppDatabaseRef& library) = 0;
+    virtual bool WebServerStop() = 0;
+    virtual bool WebServerActive() = 0;
+
+    // A sheet window over parent that hosts form (the window owns it), shown
+    // window-modal; none when form is none.
+    virtual QWidget* windowFormCreate(QWidget* form, QWidget* parent) = 0;
+};
