@@ -17,7 +17,9 @@
 // A range that cannot be met, or that selects no byte of a non-empty
 // resource, gives the 416 page with "Content-Range: bytes */total". The
 // overloads that take a ByteRange read a request's "Range" header the HTTP
-// way (see ByteRange).
+// way (see ByteRange): several ranges give one multipart/byteranges answer
+// (Response::RangeBoundary), or the whole resource when they overlap or
+// are too many.
 //
 // The server. The object lives on the thread that made it (the owner's,
 // which runs an event loop): listen(), stopListening(), the setters and the
@@ -79,6 +81,7 @@ class QTimer;
 namespace HTTP {
 
 class CacheBudget;
+class FileBody;
 class ServerConnection;
 class ServerIoThread;
 class ServerListener;
@@ -129,7 +132,10 @@ public:
     static std::shared_ptr<Response> getDataResponse(const QByteArray& data, const QByteArray& mimeType,
                                                      const ByteRange& range);
 
-    // The same for a file, typed by its name's extension, answering `path`.
+    // The same for a file, typed by its name's extension, answering `path`,
+    // with its strong "ETag" (size, modification time, inode) and its
+    // "Last-Modified". A body above 64 KiB is not read here: it is streamed
+    // from the open file as the connection can send it (StreamedBody).
     // Null for a null item, a missing file or a folder. Throws ZNTException
     // ("The file could not be opened for reading." when the system gives no
     // reason) when the file cannot be read.
@@ -137,6 +143,11 @@ public:
                                                      qint64 start, qint64 end);
     static std::shared_ptr<Response> getFileResponse(const FolderItem& file, const QByteArray& path,
                                                      const ByteRange& range);
+    // The file that a request asks for, answering its path: its "Range",
+    // unless an "If-Range" names another version of the file (an entity tag
+    // that is not the file's strong one, or another date), in which case
+    // the whole file with 200.
+    static std::shared_ptr<Response> getFileResponse(const FolderItem& file, const Request& request);
 
     // An empty 200 answering `path`, for a resource the caller fills in.
     static std::shared_ptr<Response> virtualResponse(const QByteArray& path);
@@ -280,8 +291,9 @@ private:
         QByteArray connectionSession;  // in and out: the session last used on the connection
     };
     struct Answer {
-        QByteArray bytes;              // the whole response as it goes on the wire
+        QByteArray bytes;              // the response as it goes on the wire, less any streamed body
         bool keepAlive = true;
+        std::shared_ptr<FileBody> stream; // the body's rest, read from its file as the socket drains
     };
 
     // The pipeline (BaseServerPipeline.cpp).
@@ -297,9 +309,10 @@ private:
     void checkType(const Request& request, std::shared_ptr<Response>& response);
 
     // Sending (BaseServerSending.cpp): the response completed and written
-    // out as bytes. `cacheable`: a page that may go to the session's cache
-    // (not one that came from it); `tamper`: offer it to tamperResponse().
-    QByteArray sendResponse(const Request* request, std::shared_ptr<Response> response,
+    // out as bytes (and the stream of its file body, if any). `cacheable`: a
+    // page that may go to the session's cache (not one that came from it);
+    // `tamper`: offer it to tamperResponse().
+    Answer sendResponse(const Request* request, std::shared_ptr<Response> response,
                             const std::shared_ptr<Session>& session, bool secure, bool keepAlive, bool cacheable,
                             bool tamper);
     void prepareResponse(Response& response, bool secure, bool keepAlive);

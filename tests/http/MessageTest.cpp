@@ -96,11 +96,13 @@ TEST(Message, CookiesByName)
 TEST(Message, MethodNames)
 {
     Request r(true);
-    r.setMethodName("patch");
+    r.setMethodName("PATCH");
     EXPECT_EQ(r.method(), RequestMethod::PATCH);
     EXPECT_EQ(r.methodName(), QByteArray("PATCH"));
+    // Method names are case-sensitive: "get" is a method of its own, kept as written.
     r.setMethodName("get");
-    EXPECT_EQ(r.methodName(), QByteArray("GET"));
+    EXPECT_EQ(r.method(), RequestMethod::InvalidMethod);
+    EXPECT_EQ(r.methodName(), QByteArray("get"));
     r.setMethodName("MKCOL");
     EXPECT_EQ(r.method(), RequestMethod::InvalidMethod);
     EXPECT_EQ(r.methodName(), QByteArray("MKCOL"));

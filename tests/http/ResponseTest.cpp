@@ -321,7 +321,7 @@ TEST(Builders, VirtualResponse)
     EXPECT_EQ(BaseServer::signature(), QByteArray("Quillserve/1.0 (Mac OS X)"));
 }
 
-TEST(Compression, MarksIdentityAndReplacesTheFirstMarker)
+TEST(Compression, NamesNoCodingAndReplacesTheFirstMarker)
 {
     struct Row { const char* why; const char* body; bool compressible; const char* after; };
     const Row rows[] = {
@@ -336,8 +336,8 @@ TEST(Compression, MarksIdentityAndReplacesTheFirstMarker)
         response.MessageBody = r.body;
         response.Compressible = r.compressible;
         Helpers::gzipPage(response);
-        EXPECT_EQ(response.getHeader("Content-Encoding"), QByteArray("Identity"));
-        EXPECT_EQ(response.headers().count(), 1);
+        EXPECT_FALSE(response.hasHeader("Content-Encoding")); // the body goes out as it is
+        EXPECT_EQ(response.headers().count(), 0);
         EXPECT_EQ(response.MessageBody, QByteArray(r.after));
     }
 }
