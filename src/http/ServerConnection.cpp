@@ -158,7 +158,9 @@ void ServerConnection::p_onWritten()
     }
     if (mPaused && pending <= kWriteBacklog / 2) {
         mPaused = false;
-        p_onReadyRead();
+        // From the event loop: what it writes must not be flushed inside
+        // this bytesWritten, which would then not be reported again.
+        QMetaObject::invokeMethod(this, &ServerConnection::p_onReadyRead, Qt::QueuedConnection);
     }
 }
 
@@ -348,8 +350,9 @@ void ServerConnection::p_pump()
         QMetaObject::invokeMethod(this, &ServerConnection::p_onReadyRead, Qt::QueuedConnection);
         return;
     }
-    if (mState == State::Streaming)
-        mSocket->flush();
+    // No flush here: called from bytesWritten, a flush would send the piece
+    // without a further bytesWritten, and the stream would stall. The
+    // socket sends it when it can, and reports that.
 }
 
 void ServerConnection::p_refuse(qint64 status)
