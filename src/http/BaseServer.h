@@ -30,17 +30,20 @@
 // socket events, and each step of a connection has a deadline
 // (ServerLimits).
 //
-// Road of one request: the connection frames it by RFC 9112 (the body is
-// exactly "Content-Length" bytes, or decoded from "chunked"); the path is
-// checked (decoded once; NUL, "\" and dot-only segments refused); the
-// session is attached; then tamperRequest(), the authentication check
-// (Basic, offered over TLS only), the protocol check, the session's page
-// cache, the redirect tables and handleRequest() are asked in this order,
-// the first answer winning, else a built-in answer is made. Conditional
-// headers are applied (304, 412), content types enforced (406), and the
+// Road of one request: the connection frames it by RFC 9112 (lines may end
+// in a bare LF; one Host and no NUL; the body is exactly "Content-Length"
+// bytes, or decoded from "chunked"); the path is checked (decoded once; NUL,
+// "\" and dot-only segments refused); the session is attached; then
+// tamperRequest(), the authentication check (Basic, offered over TLS only),
+// the protocol check, the session's page cache, the redirect tables and
+// handleRequest() are asked in this order, the first answer winning, else a
+// built-in answer is made. Conditional headers are applied in the order of
+// RFC 9110, 13.2.2 (If-Match, else If-Unmodified-Since; then If-None-Match,
+// else If-Modified-Since: 412, 304), content types enforced (406), and the
 // response is completed (server headers, session cookie, Content-Length)
-// and written. Connections are kept alive unless the client says "close",
-// speaks HTTP/1.0 without "keep-alive", or the exchange failed.
+// and written; a file body streams from its file as the socket drains.
+// Connections are kept alive unless the client says "close", speaks
+// HTTP/1.0 without "keep-alive", or the exchange failed.
 //
 // Threads: the hooks (handleRequest, authenticate, tamperRequest,
 // tamperResponse) and the handlers behind them run on the I/O threads, for
