@@ -225,7 +225,8 @@ public:
 
     // Registers a complete response for the ServerPath of its Path (letter
     // case ignored); every later request for that path, whatever its query,
-    // gets a copy of it. False for a response without a Path.
+    // gets a copy of it. False for a response without a Path, and for one
+    // with a streamed body (an open file is read by one answer only).
     virtual bool addRedirect(const std::shared_ptr<Response>& response);
     virtual void removeRedirect(const QByteArray& path);
     // The table shared by every server of the process, asked after the
