@@ -217,14 +217,19 @@ std::shared_ptr<Response> dataAnswer(const QByteArray& data, const QByteArray& m
 }
 
 // Whether an If-Range value names the file as it is now: its strong entity
-// tag, or exactly its modification date (RFC 9110, 13.1.5).
+// tag, or exactly its modification date (RFC 9110, 13.1.5). A date is a
+// strong validator only once its second is over: a file changed within the
+// current second could change again unseen under the same date.
 bool ifRangeHolds(const QByteArray& value, const FileBody::Identity& file)
 {
     const QByteArray v = value.trimmed();
     if (v.startsWith('"') || v.startsWith("W/"))
         return Helpers::entityTagListHas(v, file.entityTag, true);
     const QDateTime date = dateString(QByteArrayView(v));
-    return date.isValid() && file.modified.isValid() && date.toSecsSinceEpoch() == file.modified.toSecsSinceEpoch();
+    if (!date.isValid() || !file.modified.isValid())
+        return false;
+    const qint64 modified = file.modified.toSecsSinceEpoch();
+    return date.toSecsSinceEpoch() == modified && QDateTime::currentSecsSinceEpoch() > modified;
 }
 
 // The answer for parts of a file, chosen by `select` once the file is open

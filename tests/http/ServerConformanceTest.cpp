@@ -327,6 +327,13 @@ TEST_F(ConformanceTest, EntityTagsDecideBeforeDates)
 
 TEST_F(ConformanceTest, IfRangeOfAnotherVersionGivesTheWholeFile)
 {
+    // A date is a strong validator only once its second is over: the file
+    // is dated an hour back.
+    {
+        QFile dated(file("data.bin"));
+        ASSERT_TRUE(dated.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(dated.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
     start();
     const QByteArray data = pattern(1000);
     const QByteArray tag = expectedTag(file("data.bin"));
@@ -342,6 +349,7 @@ TEST_F(ConformanceTest, IfRangeOfAnotherVersionGivesTheWholeFile)
         {"another tag", "\"0-0-0\"", false},
         {"its tag made weak", "W/" + tag, false},
         {"an earlier date", "Sat, 01 Jan 2000 00:00:00 GMT", false},
+        {"a later date", dateString(QDateTime::currentDateTimeUtc()), false},
         {"no date at all", "yesterday", false},
     };
     RawClient client(port());
@@ -366,8 +374,7 @@ TEST_F(ConformanceTest, IfRangeOfAnotherVersionGivesTheWholeFile)
     ASSERT_TRUE(rewrite.open(QIODevice::WriteOnly | QIODevice::Truncate));
     rewrite.write(changed);
     rewrite.close();
-    const QByteArray newTag = expectedTag(file("data.bin"));
-    ASSERT_NE(newTag, tag) << "the file system keeps no finer time than the rewrite took";
+    ASSERT_NE(expectedTag(file("data.bin")), tag);
     const auto resumed = client.exchange(get("/data.bin", "Range: bytes=400-\r\nIf-Range: " + tag + "\r\n"));
     ASSERT_TRUE(resumed);
     EXPECT_EQ(resumed->raw, fileAnswer(*resumed, "HTTP/1.1 200 OK", "1000", {}, "data.bin",
