@@ -17,7 +17,9 @@
 // A range that cannot be met, or that selects no byte of a non-empty
 // resource, gives the 416 page with "Content-Range: bytes */total". The
 // overloads that take a ByteRange read a request's "Range" header the HTTP
-// way (see ByteRange).
+// way (see ByteRange): several ranges give one multipart/byteranges answer
+// (Response::RangeBoundary), or the whole resource when they overlap or
+// are too many.
 //
 // The server. The object lives on the thread that made it (the owner's,
 // which runs an event loop): listen(), stopListening(), the setters and the
@@ -28,17 +30,20 @@
 // socket events, and each step of a connection has a deadline
 // (ServerLimits).
 //
-// Road of one request: the connection frames it by RFC 9112 (the body is
-// exactly "Content-Length" bytes, or decoded from "chunked"); the path is
-// checked (decoded once; NUL, "\" and dot-only segments refused); the
-// session is attached; then tamperRequest(), the authentication check
-// (Basic, offered over TLS only), the protocol check, the session's page
-// cache, the redirect tables and handleRequest() are asked in this order,
-// the first answer winning, else a built-in answer is made. Conditional
-// headers are applied (304, 412), content types enforced (406), and the
+// Road of one request: the connection frames it by RFC 9112 (lines may end
+// in a bare LF; one Host and no NUL; the body is exactly "Content-Length"
+// bytes, or decoded from "chunked"); the path is checked (decoded once; NUL,
+// "\" and dot-only segments refused); the session is attached; then
+// tamperRequest(), the authentication check (Basic, offered over TLS only),
+// the protocol check, the session's page cache, the redirect tables and
+// handleRequest() are asked in this order, the first answer winning, else a
+// built-in answer is made. Conditional headers are applied in the order of
+// RFC 9110, 13.2.2 (If-Match, else If-Unmodified-Since; then If-None-Match,
+// else If-Modified-Since: 412, 304), content types enforced (406), and the
 // response is completed (server headers, session cookie, Content-Length)
-// and written. Connections are kept alive unless the client says "close",
-// speaks HTTP/1.0 without "keep-alive", or the exchange failed.
+// and written; a file body streams from its file as the socket drains.
+// Connections are kept alive unless the client says "close", speaks
+// HTTP/1.0 without "keep-alive", or the exchange failed.
 //
 // Threads: the hooks (handleRequest, authenticate, tamperRequest,
 // tamperResponse) and the handlers behind them run on the I/O threads, for
@@ -79,6 +84,7 @@ class QTimer;
 namespace HTTP {
 
 class CacheBudget;
+class FileBody;
 class ServerConnection;
 class ServerIoThread;
 class ServerListener;
@@ -129,7 +135,10 @@ public:
     static std::shared_ptr<Response> getDataResponse(const QByteArray& data, const QByteArray& mimeType,
                                                      const ByteRange& range);
 
-    // The same for a file, typed by its name's extension, answering `path`.
+    // The same for a file, typed by its name's extension, answering `path`,
+    // with its strong "ETag" (size, modification time, inode) and its
+    // "Last-Modified". A body above 64 KiB is not read here: it is streamed
+    // from the open file as the connection can send it (StreamedBody).
     // Null for a null item, a missing file or a folder. Throws ZNTException
     // ("The file could not be opened for reading." when the system gives no
     // reason) when the file cannot be read.
@@ -137,6 +146,11 @@ public:
                                                      qint64 start, qint64 end);
     static std::shared_ptr<Response> getFileResponse(const FolderItem& file, const QByteArray& path,
                                                      const ByteRange& range);
+    // The file that a request asks for, answering its path: its "Range",
+    // unless an "If-Range" names another version of the file (an entity tag
+    // that is not the file's strong one, or another date), in which case
+    // the whole file with 200.
+    static std::shared_ptr<Response> getFileResponse(const FolderItem& file, const Request& request);
 
     // An empty 200 answering `path`, for a resource the caller fills in.
     static std::shared_ptr<Response> virtualResponse(const QByteArray& path);
@@ -211,7 +225,8 @@ public:
 
     // Registers a complete response for the ServerPath of its Path (letter
     // case ignored); every later request for that path, whatever its query,
-    // gets a copy of it. False for a response without a Path.
+    // gets a copy of it. False for a response without a Path, and for one
+    // with a streamed body (an open file is read by one answer only).
     virtual bool addRedirect(const std::shared_ptr<Response>& response);
     virtual void removeRedirect(const QByteArray& path);
     // The table shared by every server of the process, asked after the
@@ -280,8 +295,9 @@ private:
         QByteArray connectionSession;  // in and out: the session last used on the connection
     };
     struct Answer {
-        QByteArray bytes;              // the whole response as it goes on the wire
+        QByteArray bytes;              // the response as it goes on the wire, less any streamed body
         bool keepAlive = true;
+        std::shared_ptr<FileBody> stream; // the body's rest, read from its file as the socket drains
     };
 
     // The pipeline (BaseServerPipeline.cpp).
@@ -297,9 +313,10 @@ private:
     void checkType(const Request& request, std::shared_ptr<Response>& response);
 
     // Sending (BaseServerSending.cpp): the response completed and written
-    // out as bytes. `cacheable`: a page that may go to the session's cache
-    // (not one that came from it); `tamper`: offer it to tamperResponse().
-    QByteArray sendResponse(const Request* request, std::shared_ptr<Response> response,
+    // out as bytes (and the stream of its file body, if any). `cacheable`: a
+    // page that may go to the session's cache (not one that came from it);
+    // `tamper`: offer it to tamperResponse().
+    Answer sendResponse(const Request* request, std::shared_ptr<Response> response,
                             const std::shared_ptr<Session>& session, bool secure, bool keepAlive, bool cacheable,
                             bool tamper);
     void prepareResponse(Response& response, bool secure, bool keepAlive);

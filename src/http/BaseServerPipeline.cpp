@@ -77,7 +77,7 @@ BaseServer::Answer BaseServer::p_serve(Exchange& exchange)
     try {
         request = std::make_shared<Request>(exchange.rawHead, useSessions());
     } catch (const UnsupportedFormatException&) {
-        return {p_refusal(400), false};
+        return {p_refusal(400), false, nullptr};
     }
     request->MessageBody = std::move(exchange.body);
     p_log(0, [&]() -> QString { return text(Helpers::urlDecode(withoutSecrets(request->toString()))); });
@@ -112,8 +112,7 @@ BaseServer::Answer BaseServer::p_serve(Exchange& exchange)
         response->Path = request->Path;
         checkConditions(*request, response);
         checkType(*request, response);
-        return {sendResponse(request.get(), response, session, exchange.secure, keepAlive, !fromCache, true),
-                keepAlive};
+        return sendResponse(request.get(), response, session, exchange.secure, keepAlive, !fromCache, true);
     } catch (const UnsupportedFormatException&) {
         log(QStringLiteral("Request is malformed"), 3);
         return p_failure(request.get(), getErrorResponse(400, QByteArray()), session, exchange.secure, keepAlive);
@@ -131,9 +130,9 @@ BaseServer::Answer BaseServer::p_failure(const Request* request, std::shared_ptr
                                          const std::shared_ptr<Session>& session, bool secure, bool keepAlive)
 {
     try {
-        return {sendResponse(request, std::move(response), session, secure, keepAlive, false, false), keepAlive};
+        return sendResponse(request, std::move(response), session, secure, keepAlive, false, false);
     } catch (...) {
-        return {p_refusal(500), false};
+        return {p_refusal(500), false, nullptr};
     }
 }
 
@@ -226,39 +225,60 @@ std::shared_ptr<Response> BaseServer::checkProtocol(const Request& request)
 
 void BaseServer::checkConditions(const Request& request, std::shared_ptr<Response>& response)
 {
-    if (!request.hasHeader("If-Modified-Since") && !request.hasHeader("If-Unmodified-Since"))
+    const bool ifMatch = request.hasHeader("If-Match");
+    const bool ifNoneMatch = request.hasHeader("If-None-Match");
+    if (!ifMatch && !ifNoneMatch && !request.hasHeader("If-Modified-Since")
+        && !request.hasHeader("If-Unmodified-Since"))
         return;
-    if (response->StatusCode < 200 || response->StatusCode > 299 || !response->hasHeader("Last-Modified"))
+    // The conditions speak of the selected representation: only an answer
+    // that carries one is tested.
+    if (response->StatusCode < 200 || response->StatusCode > 299)
         return;
+    const QByteArray tag = response->getHeader("ETag");
     const QDateTime modified = dateString(QByteArrayView(response->getHeader("Last-Modified")));
-    if (!modified.isValid())
-        return;
-    const qint64 modifiedSecs = modified.toSecsSinceEpoch();
+    auto failed = [&response] {
+        auto answer = getErrorResponse(412, QByteArray());
+        answer->MessageBody.clear();
+        answer->setHeader("Content-Length", "0");
+        response = answer;
+    };
 
-    const QDateTime unmodifiedSince = dateString(QByteArrayView(request.getHeader("If-Unmodified-Since")));
-    if (!request.hasHeader("If-Match") && unmodifiedSince.isValid() && modifiedSecs > unmodifiedSince.toSecsSinceEpoch()) {
-        auto failed = getErrorResponse(412, QByteArray());
-        failed->MessageBody.clear();
-        failed->setHeader("Content-Length", "0");
-        response = failed;
-        return;
+    // In the order of RFC 9110, 13.2.2: If-Match, else If-Unmodified-Since;
+    // then If-None-Match, else If-Modified-Since.
+    if (ifMatch) {
+        const QByteArray list = request.getHeader("If-Match").trimmed();
+        if (list != "*" && !(!tag.isEmpty() && Helpers::entityTagListHas(list, tag, true)))
+            return failed();
+    } else if (modified.isValid()) {
+        const QDateTime unmodifiedSince = dateString(QByteArrayView(request.getHeader("If-Unmodified-Since")));
+        if (unmodifiedSince.isValid() && modified.toSecsSinceEpoch() > unmodifiedSince.toSecsSinceEpoch())
+            return failed();
     }
 
     const bool read = request.method() == RequestMethod::GET || request.method() == RequestMethod::HEAD;
-    if (!read || response->StatusCode != 200 || request.hasHeader("If-None-Match"))
+    bool notModified = false;
+    if (ifNoneMatch) {
+        const QByteArray list = request.getHeader("If-None-Match").trimmed();
+        if (list != "*" && (tag.isEmpty() || !Helpers::entityTagListHas(list, tag, false)))
+            return;
+        if (!read)
+            return failed();
+        notModified = true;
+    } else if (read && modified.isValid() && (response->StatusCode == 200 || response->StatusCode == 206)) {
+        const QDateTime modifiedSince = dateString(QByteArrayView(request.getHeader("If-Modified-Since")));
+        // A date from the future proves nothing (RFC 9110, 13.1.3).
+        notModified = modifiedSince.isValid() && modifiedSince <= QDateTime::currentDateTimeUtc()
+            && modified.toSecsSinceEpoch() <= modifiedSince.toSecsSinceEpoch();
+    }
+    if (!notModified)
         return;
-    const QDateTime modifiedSince = dateString(QByteArrayView(request.getHeader("If-Modified-Since")));
-    // A date from the future proves nothing (RFC 9110, 13.1.3).
-    if (!modifiedSince.isValid() || modifiedSince > QDateTime::currentDateTimeUtc()
-        || modifiedSecs > modifiedSince.toSecsSinceEpoch())
-        return;
-    auto notModified = getErrorResponse(304, QByteArray());
+    auto answer = getErrorResponse(304, QByteArray());
     for (const char* name : {"Last-Modified", "Expires", "Cache-Control", "ETag"}) {
         if (response->hasHeader(name))
-            notModified->setHeader(name, response->getHeader(name));
+            answer->setHeader(name, response->getHeader(name));
     }
-    notModified->setMIMEType(response->mimeType());
-    response = notModified;
+    answer->setMIMEType(response->mimeType());
+    response = answer;
 }
 
 void BaseServer::checkType(const Request& request, std::shared_ptr<Response>& response)

@@ -1,13 +1,15 @@
 // The shared response builders of the HTTP server.
 #include "http/BaseServer.h"
 
+#include "http/FileBody.h"
 #include "http/HTTP.h"
+#include "http/Helpers.h"
 
 #include "core/HtmlEscape.h"
 #include "core/ZNTException.h"
 
 #include <QDate>
-#include <QFile>
+#include <QRandomGenerator>
 #include <QTime>
 #include <QTimeZone>
 
@@ -115,16 +117,25 @@ QDateTime freshExpiry()
     return QDateTime::currentDateTimeUtc().addSecs(601);
 }
 
-// The offsets a range asks for in a resource of `total` bytes; false when
-// the 416 answer is due.
-bool checkedRange(qint64 total, qint64 start, qint64* end)
+// Bodies up to this size are read at once and held: they go out in the
+// answer's one write (and may be cached). Larger ones are streamed from
+// their file as the socket drains.
+constexpr qint64 kHeldBodyBytes = 64 * 1024;
+
+using Span = ByteRange::Span;
+
+// The part that start and end (an end of -1 meaning the total) ask for, or
+// nothing when the 416 answer is due.
+QList<Span> checkedRange(qint64 total, qint64 start, qint64 end)
 {
-    if (*end == -1)
-        *end = total;
-    if (start < 0 || *end < 0 || start > total || *end > total)
-        return false;
+    if (end == -1)
+        end = total;
+    if (start < 0 || end < 0 || start > total || end > total)
+        return {};
     // No byte to send: only the whole of an empty resource is an answer.
-    return start < *end || (start == 0 && total == 0);
+    if (start < end || (start == 0 && total == 0))
+        return {{start, end}};
+    return {};
 }
 
 std::shared_ptr<Response> unsatisfiable(qint64 total)
@@ -134,18 +145,134 @@ std::shared_ptr<Response> unsatisfiable(qint64 total)
     return response;
 }
 
-// Status, Content-Length and Content-Range once the body is in place.
-void finishRange(Response& response, qint64 start, qint64 end, qint64 total)
+QByteArray contentRange(const Span& span, qint64 total)
 {
-    response.setHeader("Content-Length", QByteArray::number(response.MessageBody.size()));
-    if (start == 0 && end == total) {
+    return "bytes " + QByteArray::number(span.start) + '-' + QByteArray::number(span.end - 1) + '/'
+        + QByteArray::number(total);
+}
+
+// A boundary that no part's bytes are likely to hold: 128 random bits.
+QByteArray newBoundary()
+{
+    quint32 words[4];
+    QRandomGenerator::global()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
+}
+
+// The body of a multipart/byteranges answer (RFC 9110, 14.6): each part's
+// head (type and Content-Range) before its bytes, then the closing
+// delimiter. The spans stand for the parts' bytes.
+QList<FileBody::Piece> byteRangesLayout(const QList<Span>& spans, const QByteArray& type, qint64 total,
+                                        const QByteArray& boundary)
+{
+    QList<FileBody::Piece> pieces;
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        pieces.append({(i == 0 ? QByteArray() : CRLF()) + "--" + boundary + "\r\nContent-Type: " + type
+                           + "\r\nContent-Range: " + contentRange(spans[i], total) + "\r\n\r\n",
+                       {}});
+        pieces.append({QByteArray(), spans[i]});
+    }
+    pieces.append({"\r\n--" + boundary + "--\r\n", {}});
+    return pieces;
+}
+
+// Status, Content-Length, Content-Range or the multipart boundary, and the
+// expiry, once the body is in place.
+void finishParts(Response& response, const QList<Span>& spans, qint64 total, const QByteArray& boundary)
+{
+    response.setHeader("Content-Length", QByteArray::number(response.bodySize()));
+    if (spans.size() == 1 && spans[0].start == 0 && spans[0].end == total) {
         response.StatusCode = 200;
     } else {
         response.StatusCode = 206;
-        response.setHeader("Content-Range", "bytes " + QByteArray::number(start) + '-' + QByteArray::number(end - 1)
-                                                + '/' + QByteArray::number(total));
+        if (spans.size() == 1)
+            response.setHeader("Content-Range", contentRange(spans[0], total));
+        else
+            response.RangeBoundary = boundary;
     }
     response.setExpires(freshExpiry());
+}
+
+// The answer for parts of bytes in memory; 416 when there is none.
+std::shared_ptr<Response> dataAnswer(const QByteArray& data, const QByteArray& mimeType, const QList<Span>& spans)
+{
+    if (spans.isEmpty())
+        return unsatisfiable(data.size());
+    auto response = BaseServer::getNewResponse();
+    const ContentType type(mimeType.isEmpty() ? QByteArrayLiteral("application/octet-stream") : mimeType);
+    response->setMIMEType(type);
+    QByteArray boundary;
+    if (spans.size() == 1) {
+        response->MessageBody = data.mid(spans[0].start, spans[0].end - spans[0].start);
+    } else {
+        boundary = newBoundary();
+        for (const FileBody::Piece& piece : byteRangesLayout(spans, type.toString(), data.size(), boundary))
+            response->MessageBody.append(piece.bytes.isEmpty()
+                                             ? QByteArrayView(data).sliced(piece.span.start,
+                                                                           piece.span.end - piece.span.start)
+                                             : QByteArrayView(piece.bytes));
+    }
+    finishParts(*response, spans, data.size(), boundary);
+    return response;
+}
+
+// Whether an If-Range value names the file as it is now: its strong entity
+// tag, or exactly its modification date (RFC 9110, 13.1.5). A date is a
+// strong validator only once its second is over: a file changed within the
+// current second could change again unseen under the same date.
+bool ifRangeHolds(const QByteArray& value, const FileBody::Identity& file)
+{
+    const QByteArray v = value.trimmed();
+    if (v.startsWith('"') || v.startsWith("W/"))
+        return Helpers::entityTagListHas(v, file.entityTag, true);
+    const QDateTime date = dateString(QByteArrayView(v));
+    if (!date.isValid() || !file.modified.isValid())
+        return false;
+    const qint64 modified = file.modified.toSecsSinceEpoch();
+    return date.toSecsSinceEpoch() == modified && QDateTime::currentSecsSinceEpoch() > modified;
+}
+
+// The answer for parts of a file, chosen by `select` once the file is open
+// (from its size then); 416 when none. Small bodies are read at once, larger
+// ones streamed. Carries the file's entity tag and date.
+std::shared_ptr<Response> fileAnswer(const FolderItem& file, const QByteArray& path,
+                                     const std::function<QList<Span>(const FileBody::Identity&)>& select)
+{
+    QString error;
+    const std::shared_ptr<FileBody> body = FileBody::open(file.path(), &error);
+    if (!body)
+        throw ZNTCoreLib::ZNTException(-1, error);
+    const FileBody::Identity identity = body->identity();
+    const QList<Span> spans = select(identity);
+    if (spans.isEmpty())
+        return unsatisfiable(identity.size);
+
+    auto response = BaseServer::getNewResponse();
+    const ContentType type = ContentType::getType(file.name());
+    response->setMIMEType(type);
+    response->Path = URI(path);
+    QByteArray boundary;
+    if (spans.size() == 1) {
+        body->appendSpan(spans[0]);
+    } else {
+        boundary = newBoundary();
+        for (const FileBody::Piece& piece : byteRangesLayout(spans, type.toString(), identity.size, boundary)) {
+            if (piece.bytes.isEmpty())
+                body->appendSpan(piece.span);
+            else
+                body->appendBytes(piece.bytes);
+        }
+    }
+    if (body->size() <= kHeldBodyBytes) {
+        if (!body->readAll(&response->MessageBody, &error))
+            throw ZNTCoreLib::ZNTException(-1, error);
+    } else {
+        response->StreamedBody = body;
+    }
+    finishParts(*response, spans, identity.size, boundary);
+    response->setHeader("ETag", identity.entityTag);
+    response->setHeader("Last-Modified", dateString(identity.modified));
+    return response;
 }
 
 } // namespace
@@ -206,24 +333,13 @@ std::shared_ptr<Response> BaseServer::getRedirectResponse(const QByteArray& path
 std::shared_ptr<Response> BaseServer::getDataResponse(const QByteArray& data, const QByteArray& mimeType,
                                                       qint64 start, qint64 end)
 {
-    const qint64 total = data.size();
-    if (!checkedRange(total, start, &end))
-        return unsatisfiable(total);
-    auto response = getNewResponse();
-    response->MessageBody = data.mid(start, end - start);
-    response->setMIMEType(ContentType(mimeType.isEmpty() ? QByteArrayLiteral("application/octet-stream") : mimeType));
-    finishRange(*response, start, end, total);
-    return response;
+    return dataAnswer(data, mimeType, checkedRange(data.size(), start, end));
 }
 
 std::shared_ptr<Response> BaseServer::getDataResponse(const QByteArray& data, const QByteArray& mimeType,
                                                       const ByteRange& range)
 {
-    qint64 start = 0;
-    qint64 end = 0;
-    if (!range.resolve(data.size(), &start, &end))
-        return unsatisfiable(data.size());
-    return getDataResponse(data, mimeType, start, end);
+    return dataAnswer(data, mimeType, range.spans(data.size()));
 }
 
 std::shared_ptr<Response> BaseServer::getFileResponse(const FolderItem& file, const QByteArray& path,
@@ -231,26 +347,7 @@ std::shared_ptr<Response> BaseServer::getFileResponse(const FolderItem& file, co
 {
     if (file.isNull() || !file.isFile())
         return nullptr;
-    const qint64 total = file.size();
-    if (!checkedRange(total, start, &end))
-        return unsatisfiable(total);
-
-    QFile in(file.path());
-    const bool opened = in.open(QIODevice::ReadOnly) && in.seek(start);
-    const QByteArray body = opened ? in.read(end - start) : QByteArray();
-    if (!opened || body.size() != end - start) {
-        QString message = in.error() == QFileDevice::NoError ? QString() : in.errorString();
-        if (message.trimmed().isEmpty())
-            message = QStringLiteral("The file could not be opened for reading.");
-        throw ZNTCoreLib::ZNTException(-1, message);
-    }
-
-    auto response = getNewResponse();
-    response->MessageBody = body;
-    response->setMIMEType(ContentType::getType(file.name()));
-    response->Path = URI(path);
-    finishRange(*response, start, end, total);
-    return response;
+    return fileAnswer(file, path, [&](const FileBody::Identity& id) { return checkedRange(id.size, start, end); });
 }
 
 std::shared_ptr<Response> BaseServer::getFileResponse(const FolderItem& file, const QByteArray& path,
@@ -258,11 +355,21 @@ std::shared_ptr<Response> BaseServer::getFileResponse(const FolderItem& file, co
 {
     if (file.isNull() || !file.isFile())
         return nullptr;
-    qint64 start = 0;
-    qint64 end = 0;
-    if (!range.resolve(file.size(), &start, &end))
-        return unsatisfiable(file.size());
-    return getFileResponse(file, path, start, end);
+    return fileAnswer(file, path, [&](const FileBody::Identity& id) { return range.spans(id.size); });
+}
+
+std::shared_ptr<Response> BaseServer::getFileResponse(const FolderItem& file, const Request& request)
+{
+    if (file.isNull() || !file.isFile())
+        return nullptr;
+    const QByteArray path = request.Path ? request.Path->ServerPath : QByteArray();
+    return fileAnswer(file, path, [&](const FileBody::Identity& id) {
+        // A range of a file that has changed since the client's copy would
+        // splice two versions: the whole file instead.
+        if (request.hasHeader("If-Range") && !ifRangeHolds(request.getHeader("If-Range"), id))
+            return ByteRange().spans(id.size);
+        return request.byteRange().spans(id.size);
+    });
 }
 
 std::shared_ptr<Response> BaseServer::virtualResponse(const QByteArray& path)

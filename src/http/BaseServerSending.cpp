@@ -49,7 +49,7 @@ bool carriesNoBody(qint64 status)
 
 } // namespace
 
-QByteArray BaseServer::sendResponse(const Request* request, std::shared_ptr<Response> response,
+BaseServer::Answer BaseServer::sendResponse(const Request* request, std::shared_ptr<Response> response,
                                     const std::shared_ptr<Session>& session, bool secure, bool keepAlive,
                                     bool cacheable, bool tamper)
 {
@@ -69,8 +69,9 @@ QByteArray BaseServer::sendResponse(const Request* request, std::shared_ptr<Resp
 
     // The page goes to the cache as the owner made it, before anything of
     // this one exchange (cookie, connection) is put on it.
+    // A streamed file is no page to hold in memory.
     if (cacheable && activeSession && request && request->method() == RequestMethod::GET
-        && response->StatusCode == 200)
+        && response->StatusCode == 200 && !response->StreamedBody)
         p_cachePage(*response, activeSession);
 
     prepareResponse(*response, secure, keepAlive);
@@ -78,9 +79,12 @@ QByteArray BaseServer::sendResponse(const Request* request, std::shared_ptr<Resp
     p_log(-3, []() -> QString { return QStringLiteral("Sending response"); });
     p_finishBody(*response, request);
 
-    const QByteArray bytes = response->toString();
+    Answer answer;
+    answer.bytes = response->toString();
+    answer.keepAlive = keepAlive;
+    answer.stream = response->StreamedBody;
     p_log(1, [&]() -> QString { return text(replyString(response->StatusCode) + CRLF() + response->headers().source(true)); });
-    return bytes;
+    return answer;
 }
 
 void BaseServer::prepareResponse(Response& response, bool secure, bool keepAlive)
@@ -99,18 +103,12 @@ void BaseServer::prepareResponse(Response& response, bool secure, bool keepAlive
     response.setHeader("Accept-Ranges", "bytes");
     response.setHeader("Server", signature());
 
-    // Nothing is ever compressed: the coding announced is always Identity
-    // (the compression step of Helpers::gzipPage, for pages only).
-    if (useCompression()) {
-        response.setHeader("Content-Encoding", "Identity");
-        if (html && response.Compressible)
-            response.MessageBody = replaceMarker(response.MessageBody, "%COMPRESSION%", "No compression.");
-    } else {
-        if (!response.hasHeader("Content-Encoding"))
-            response.setHeader("Content-Encoding", "Identity");
-        if (html)
-            response.MessageBody = replaceMarker(response.MessageBody, "%COMPRESSION%", "No compression.");
-    }
+    // Nothing is ever compressed, so no coding is announced: "identity" is
+    // no content coding (RFC 9110, 8.4.1) and must not be sent as one.
+    if (TextScan::equalsIgnoringCase(response.getHeader("Content-Encoding").trimmed(), "identity"))
+        response.removeHeader("Content-Encoding");
+    if (html && (response.Compressible || !useCompression()))
+        response.MessageBody = replaceMarker(response.MessageBody, "%COMPRESSION%", "No compression.");
 }
 
 void BaseServer::prepareSession(Response& response, Session* session, bool secure)
@@ -140,6 +138,8 @@ void BaseServer::p_finishBody(Response& response, const Request* request)
 {
     if (carriesNoBody(response.StatusCode)) {
         response.MessageBody.clear();
+        response.StreamedBody.reset();
+        response.RangeBoundary.clear();
         response.removeHeader("Content-Length");
         return;
     }
@@ -147,13 +147,15 @@ void BaseServer::p_finishBody(Response& response, const Request* request)
     // next one. A HEAD answer says the length its GET would have, and has
     // no body whoever made it.
     const bool head = request && request->method() == RequestMethod::HEAD;
-    if (!(head && response.MessageBody.isEmpty() && response.hasHeader("Content-Length"))) {
-        const QByteArray length = QByteArray::number(response.MessageBody.size());
+    if (!(head && response.bodySize() == 0 && response.hasHeader("Content-Length"))) {
+        const QByteArray length = QByteArray::number(response.bodySize());
         if (response.getHeader("Content-Length") != length)
             response.setHeader("Content-Length", length);
     }
-    if (head)
+    if (head) {
         response.MessageBody.clear();
+        response.StreamedBody.reset();
+    }
 }
 
 QByteArray BaseServer::p_refusal(qint64 status)

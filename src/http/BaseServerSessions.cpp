@@ -167,7 +167,7 @@ void BaseServer::p_dropAllSessions()
 
 bool BaseServer::addRedirect(const std::shared_ptr<Response>& response)
 {
-    if (!response || !response->Path)
+    if (!response || !response->Path || response->StreamedBody)
         return false;
     const QByteArray path = response->Path->ServerPath;
     p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.AddRedirect: ") + text(path); });
@@ -191,7 +191,7 @@ void BaseServer::removeRedirect(const QByteArray& path)
 
 bool BaseServer::addGlobalRedirect(const std::shared_ptr<Response>& response)
 {
-    if (!response || !response->Path)
+    if (!response || !response->Path || response->StreamedBody)
         return false;
     GlobalRedirects& global = globalRedirects();
     QMutexLocker lock(&global.mutex);

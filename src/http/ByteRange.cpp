@@ -2,7 +2,7 @@
 
 #include "http/TextScan.h"
 
-#include <QList>
+#include <algorithm>
 
 namespace HTTP {
 
@@ -19,6 +19,36 @@ bool readPosition(const QByteArray& text, qint64* value)
 
 } // namespace
 
+ByteRange::Spec ByteRange::p_read(const QByteArray& text)
+{
+    Spec spec;
+    spec.kind = Kind::Unsatisfiable;
+    const QByteArray trimmed = text.trimmed();
+    const qsizetype dash = trimmed.indexOf('-');
+    if (dash < 0)
+        return spec;
+    const QByteArray firstText = trimmed.left(dash).trimmed();
+    const QByteArray lastText = trimmed.mid(dash + 1).trimmed();
+    qint64 first = 0;
+    qint64 last = 0;
+    if (firstText.isEmpty()) {
+        if (readPosition(lastText, &last) && last > 0) {
+            spec.kind = Kind::Suffix;
+            spec.suffix = last;
+        }
+    } else if (readPosition(firstText, &first)) {
+        if (lastText.isEmpty()) {
+            spec.kind = Kind::From;
+            spec.first = first;
+        } else if (readPosition(lastText, &last) && last >= first) {
+            spec.kind = Kind::FromTo;
+            spec.first = first;
+            spec.last = last;
+        }
+    }
+    return spec;
+}
+
 ByteRange ByteRange::fromHeader(const QByteArray& value)
 {
     ByteRange range;
@@ -30,61 +60,84 @@ ByteRange ByteRange::fromHeader(const QByteArray& value)
         return range; // another unit, or none: ignored
 
     range.mKind = Kind::Unsatisfiable;
-    const QByteArray spec = trimmed.mid(equals + 1).split(',').first().trimmed();
-    const qsizetype dash = spec.indexOf('-');
-    if (dash < 0)
-        return range;
-    const QByteArray firstText = spec.left(dash).trimmed();
-    const QByteArray lastText = spec.mid(dash + 1).trimmed();
-    qint64 first = 0;
-    qint64 last = 0;
-    if (firstText.isEmpty()) {
-        if (readPosition(lastText, &last) && last > 0) {
-            range.mKind = Kind::Suffix;
-            range.mSuffix = last;
-        }
-    } else if (readPosition(firstText, &first)) {
-        if (lastText.isEmpty()) {
-            range.mKind = Kind::From;
-            range.mFirst = first;
-        } else if (readPosition(lastText, &last) && last >= first) {
-            range.mKind = Kind::FromTo;
-            range.mFirst = first;
-            range.mLast = last;
-        }
+    QList<Spec> specs;
+    for (const QByteArray& element : trimmed.mid(equals + 1).split(',')) {
+        if (element.trimmed().isEmpty())
+            continue; // empty list elements are allowed (RFC 9110, 5.6.1)
+        const Spec spec = p_read(element);
+        if (spec.kind == Kind::Unsatisfiable)
+            return range;
+        specs.append(spec);
     }
+    if (specs.isEmpty())
+        return range;
+    range.mKind = specs.first().kind;
+    range.mFirst = specs.first().first;
+    range.mLast = specs.first().last;
+    range.mSuffix = specs.first().suffix;
+    range.mRest = specs.mid(1);
     return range;
 }
 
-bool ByteRange::resolve(qint64 total, qint64* start, qint64* end) const
+bool ByteRange::p_resolve(const Spec& spec, qint64 total, qint64* start, qint64* end)
 {
-    switch (mKind) {
+    switch (spec.kind) {
     case Kind::Whole:
         *start = 0;
         *end = total;
         return true;
     case Kind::FromTo:
-        if (mFirst >= total)
+        if (spec.first >= total)
             return false;
-        *start = mFirst;
-        *end = qMin(mLast, total - 1) + 1;
+        *start = spec.first;
+        *end = qMin(spec.last, total - 1) + 1;
         return true;
     case Kind::From:
-        if (mFirst >= total)
+        if (spec.first >= total)
             return false;
-        *start = mFirst;
+        *start = spec.first;
         *end = total;
         return true;
     case Kind::Suffix:
         if (total <= 0)
             return false;
-        *start = qMax<qint64>(0, total - mSuffix);
+        *start = qMax<qint64>(0, total - spec.suffix);
         *end = total;
         return true;
     case Kind::Unsatisfiable:
         break;
     }
     return false;
+}
+
+bool ByteRange::resolve(qint64 total, qint64* start, qint64* end) const
+{
+    return p_resolve({mKind, mFirst, mLast, mSuffix}, total, start, end);
+}
+
+QList<ByteRange::Span> ByteRange::spans(qint64 total) const
+{
+    if (mKind == Kind::Whole)
+        return {{0, total}};
+    if (mKind == Kind::Unsatisfiable)
+        return {};
+    if (count() > kMaxParts)
+        return {{0, total}};
+    QList<Span> parts;
+    Span span;
+    if (p_resolve({mKind, mFirst, mLast, mSuffix}, total, &span.start, &span.end))
+        parts.append(span);
+    for (const Spec& spec : mRest) {
+        if (p_resolve(spec, total, &span.start, &span.end))
+            parts.append(span);
+    }
+    QList<Span> sorted = parts;
+    std::sort(sorted.begin(), sorted.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    for (qsizetype i = 1; i < sorted.size(); ++i) {
+        if (sorted[i].start < sorted[i - 1].end)
+            return {{0, total}};
+    }
+    return parts;
 }
 
 } // namespace HTTP

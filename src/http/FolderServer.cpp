@@ -1,6 +1,5 @@
 #include "http/FolderServer.h"
 
-#include <QFileInfo>
 
 namespace HTTP {
 
@@ -45,12 +44,7 @@ std::shared_ptr<Response> FolderServer::handleRequest(const std::shared_ptr<Requ
         if (item.isNull())
             return nullptr;
     }
-    auto response = getFileResponse(item, request->Path->ServerPath, request->byteRange());
-    if (!response)
-        return nullptr;
-    if (response->StatusCode == 200 || response->StatusCode == 206)
-        response->setHeader("Last-Modified", dateString(QFileInfo(item.path()).lastModified().toUTC()));
-    return response;
+    return getFileResponse(item, *request);
 }
 
 } // namespace HTTP

@@ -1,7 +1,8 @@
 #pragma once
 // HTTP::FolderServer: a BaseServer that shares the files of one folder,
-// read-only: GET and HEAD, byte ranges, conditional requests by the files'
-// dates, and a folder's "index.html" answering for the folder. Nothing
+// read-only: GET and HEAD, byte ranges (If-Range too), conditional requests
+// by the files' entity tags and dates, and a folder's "index.html" answering
+// for the folder; large files are streamed, never read whole. Nothing
 // outside the folder is ever served: paths are checked and resolved by
 // BaseServer::fileInFolder, links included. With credentials set, every
 // request needs them (Basic authentication, taken over TLS only).

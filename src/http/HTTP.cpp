@@ -223,8 +223,9 @@ QByteArray replyString(qint64 code)
 
 RequestMethod method(QByteArrayView name)
 {
+    // Method names are case-sensitive (RFC 9110, 9.1): "get" is no GET.
     for (const auto& [text, value] : kMethodNames) {
-        if (TextScan::equalsIgnoringCase(name, text))
+        if (name == QByteArrayView(text))
             return value;
     }
     return RequestMethod::InvalidMethod;

@@ -35,8 +35,9 @@ QByteArray codeToMessage(qint64 code);
 // The version is always 1.1.
 QByteArray replyString(qint64 code);
 
-// The method of a name, letter case ignored, nothing trimmed; InvalidMethod
-// for any other name, the empty one included.
+// The method of a name, exactly as written (method names are
+// case-sensitive), nothing trimmed; InvalidMethod for any other name, the
+// empty one and "get" included.
 RequestMethod method(QByteArrayView name);
 
 // The fixed upper-case name of a method; empty for InvalidMethod.

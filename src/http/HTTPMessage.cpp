@@ -198,7 +198,7 @@ QByteArray HTTPMessage::toString(bool headersOnly)
 {
     const QByteArray body = headersOnly ? QByteArray() : MessageBody;
     if (!isRequest())
-        setHeader("Content-Type", mimeType().toString());
+        setHeader("Content-Type", contentTypeText());
     if (mHeaders.count() == 0)
         return body;
     return mHeaders.source(!isRequest()) + CRLF() + CRLF() + body;

@@ -62,7 +62,7 @@ public:
 
     // The method and its name. methodName() gives the fixed upper-case name,
     // or for InvalidMethod the name as received. setMethodName maps the name
-    // (letter case ignored) and keeps it as given.
+    // (letter case counts: "get" is InvalidMethod) and keeps it as given.
     RequestMethod method() const { return mMethod; }
     void setMethod(RequestMethod m);
     QByteArray methodName() const;
@@ -107,6 +107,8 @@ protected:
     // their own; responses write "Set-Cookie" lines and set "Content-Type"
     // from mimeType().
     virtual bool isRequest() const = 0;
+    // The "Content-Type" value a response writes: mimeType() by default.
+    virtual QByteArray contentTypeText() const { return mimeType().toString(); }
 
     // The header block, CR LF CR LF and the body (left out when headersOnly);
     // the body alone when there is no plain header.

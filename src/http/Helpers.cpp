@@ -126,9 +126,38 @@ std::optional<QByteArray> decodedTargetPath(QByteArrayView target)
     return decoded;
 }
 
+bool entityTagListHas(QByteArrayView list, QByteArrayView tag, bool strong)
+{
+    const bool tagWeak = tag.startsWith("W/");
+    const QByteArrayView opaque = tagWeak ? tag.sliced(2) : tag;
+    if (strong && tagWeak)
+        return false;
+    qsizetype at = 0;
+    while (at < list.size()) {
+        // Blanks and commas between the tags; an opaque tag may hold commas.
+        if (list[at] == ' ' || list[at] == '\t' || list[at] == ',') {
+            ++at;
+            continue;
+        }
+        const bool weak = list.sliced(at).startsWith("W/");
+        const qsizetype open = at + (weak ? 2 : 0);
+        if (open >= list.size() || list[open] != '"')
+            return false;
+        const qsizetype close = list.indexOf('"', open + 1);
+        if (close < 0)
+            return false;
+        if (!(strong && weak) && list.sliced(open, close + 1 - open) == opaque)
+            return true;
+        at = close + 1;
+    }
+    return false;
+}
+
 void gzipPage(Response& response)
 {
-    response.setHeader("Content-Encoding", "Identity");
+    // The body goes out as it is: no coding is named ("identity" is no
+    // content coding, and any other would be a lie).
+    response.removeHeader("Content-Encoding");
     if (!response.MessageBody.isEmpty() && response.Compressible) {
         response.MessageBody = TextScan::replaceFirstIgnoringCase(response.MessageBody, "%COMPRESSION%",
                                                                   "No compression.");

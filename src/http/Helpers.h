@@ -43,8 +43,14 @@ QByteArray urlDecode(QByteArrayView bytes, UrlPart part = UrlPart::Path);
 // or when it is not an absolute path.
 std::optional<QByteArray> decodedTargetPath(QByteArrayView target);
 
-// The server's compression step, which compresses nothing: sets
-// "Content-Encoding" to "Identity" and, when the body is not empty and the
+// Whether an entity-tag list (the value of If-Match, If-None-Match or
+// If-Range, without "*") names `tag` (RFC 9110, 8.8.3.2). Strong comparison:
+// both tags strong and the same; weak comparison: the same once a "W/" is
+// set aside. An unreadable list names nothing.
+bool entityTagListHas(QByteArrayView list, QByteArrayView tag, bool strong);
+
+// The server's compression step, which compresses nothing: removes any
+// "Content-Encoding" (the body is sent as it is) and, when the body is not empty and the
 // response is compressible, replaces the first "%COMPRESSION%" marker
 // (letter case ignored) with "No compression.".
 void gzipPage(Response& response);

@@ -19,7 +19,51 @@ QByteArray trimmedBlanks(QByteArrayView text)
     return text.sliced(start, end - start).toByteArray();
 }
 
+// A Host value: empty (a target without authority), or uri-host with an
+// optional port: registered-name characters, percent escapes, or an IP
+// literal in brackets (RFC 3986, 3.2.2).
+bool isHostValue(QByteArrayView value)
+{
+    for (char c : value) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum && !QByteArrayView("-._~%!$&'()*+,;=:[]").contains(c))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+qsizetype RequestFraming::headLength(QByteArrayView in, qsizetype from, qsizetype* resume)
+{
+    // The head ends at an LF whose line is empty: the byte before it is an
+    // LF, or a CR after an LF.
+    for (qsizetype at = in.indexOf('\n', from); at >= 0; at = in.indexOf('\n', at + 1)) {
+        if ((at >= 1 && in[at - 1] == '\n') || (at >= 2 && in[at - 1] == '\r' && in[at - 2] == '\n')) {
+            *resume = 0;
+            return at + 1;
+        }
+    }
+    *resume = qMax<qsizetype>(0, in.size() - 2);
+    return -1;
+}
+
+QByteArray RequestFraming::withCrLf(const QByteArray& head)
+{
+    qsizetype bare = 0;
+    for (qsizetype at = head.indexOf('\n'); at >= 0; at = head.indexOf('\n', at + 1))
+        bare += at == 0 || head[at - 1] != '\r';
+    if (bare == 0)
+        return head;
+    QByteArray out;
+    out.reserve(head.size() + bare);
+    for (qsizetype i = 0; i < head.size(); ++i) {
+        if (head[i] == '\n' && (i == 0 || head[i - 1] != '\r'))
+            out += '\r';
+        out += head[i];
+    }
+    return out;
+}
 
 RequestFraming RequestFraming::read(const QByteArray& head, const ServerLimits& limits)
 {
@@ -39,12 +83,22 @@ RequestFraming RequestFraming::read(const QByteArray& head, const ServerLimits& 
     if (lineEnd - pos > limits.maxRequestLineBytes)
         return fail(414);
     const bool http11 = head.mid(pos, lineEnd - pos).trimmed().endsWith("HTTP/1.1");
+    // A NUL, or a CR that ends no line, makes the head mean different things
+    // to different readers: refused, never passed on.
+    if (head.contains('\0'))
+        return fail(400);
+    for (qsizetype cr = head.indexOf('\r'); cr >= 0; cr = head.indexOf('\r', cr + 1)) {
+        if (cr + 1 >= head.size() || head[cr + 1] != '\n')
+            return fail(400);
+    }
 
     int lines = 0;
     int lengthLines = 0;
     QByteArray lengthValue;
     QList<QByteArray> codings;
     bool hasTransferEncoding = false;
+    int hostLines = 0;
+    bool hostValid = true;
     qsizetype start = lineEnd + 2;
     for (;;) {
         const qsizetype end = head.indexOf("\r\n", start);
@@ -68,10 +122,18 @@ RequestFraming RequestFraming::read(const QByteArray& head, const ServerLimits& 
             hasTransferEncoding = true;
             for (const QByteArray& coding : value.split(','))
                 codings.append(trimmedBlanks(coding).toLower());
+        } else if (TextScan::equalsIgnoringCase(name, "Host")) {
+            ++hostLines;
+            hostValid = hostValid && isHostValue(value);
         } else if (TextScan::equalsIgnoringCase(name, "Expect")) {
             framing.expectContinue = http11 && TextScan::equalsIgnoringCase(value, "100-continue");
         }
     }
+
+    // Exactly one Host: two could route the request one way here and
+    // another way behind us; HTTP/1.1 requires one (RFC 9112, 3.2).
+    if (hostLines > 1 || !hostValid || (hostLines == 0 && http11))
+        return fail(400);
 
     if (hasTransferEncoding) {
         if (lengthLines > 0)

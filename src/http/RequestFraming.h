@@ -18,14 +18,28 @@ class RequestFraming {
 public:
     enum class Body { None, Length, Chunked };
 
+    // Where the head that starts `in` ends: the offset just past the empty
+    // line, or -1 while it is incomplete. Lines may end in CR LF or in a bare
+    // LF (RFC 9112, 2.2 lets a recipient accept it). `from` (an offset
+    // already searched, taken from *resume) saves searching again; *resume
+    // is set to where the next search may start.
+    static qsizetype headLength(QByteArrayView in, qsizetype from, qsizetype* resume);
+
+    // The head with every bare LF made CR LF, so that the parsers downstream
+    // see one line end; the same bytes when there is none.
+    static QByteArray withCrLf(const QByteArray& head);
+
     // Reads a head: the request line and the header lines, through the empty
-    // line that ends them (CR LF CR LF).
+    // line that ends them (CR LF CR LF: see withCrLf).
     static RequestFraming read(const QByteArray& head, const ServerLimits& limits);
 
     // 0 when the head can be served; else the status to answer:
     //  400  a header line without a proper name and ":", a folded line, a
     //       "Content-Length" that is not one plain number, or both
-    //       "Content-Length" and "Transfer-Encoding"
+    //       "Content-Length" and "Transfer-Encoding"; an HTTP/1.1 request
+    //       without "Host", any request with two "Host" lines or a Host
+    //       that is no host[:port] (RFC 9112, 3.2); a NUL or a bare CR
+    //       anywhere in the head
     //  413  a "Content-Length" above the body limit
     //  414  a request line above its limit
     //  431  more header lines than allowed

@@ -1,5 +1,6 @@
 #include "http/Response.h"
 
+#include "http/FileBody.h"
 #include "http/TextScan.h"
 
 namespace HTTP {
@@ -29,6 +30,18 @@ Response::Response(const QByteArray& text)
     double value = 0;
     ProtocolVersion = TextScan::leadingNumber(version, &value) ? float(value) : 0;
     StatusCode = TextScan::leadingInteger(fields.value(1));
+}
+
+qint64 Response::bodySize() const
+{
+    return MessageBody.size() + (StreamedBody ? StreamedBody->size() : 0);
+}
+
+QByteArray Response::contentTypeText() const
+{
+    if (RangeBoundary.isEmpty())
+        return HTTPMessage::contentTypeText();
+    return "multipart/byteranges; boundary=" + RangeBoundary;
 }
 
 QByteArray Response::toString()

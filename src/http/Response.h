@@ -11,7 +11,11 @@
 
 #include "http/HTTPMessage.h"
 
+#include <memory>
+
 namespace HTTP {
+
+class FileBody;
 
 class Response : public HTTPMessage {
 public:
@@ -21,6 +25,16 @@ public:
 
     bool Compressible = true;
     qint64 StatusCode = 0;
+    // A multipart/byteranges answer: its boundary. "Content-Type" then names
+    // that type with it, while mimeType() stays the type of the parts (the
+    // one a client's Accept list is held against). Empty otherwise.
+    QByteArray RangeBoundary;
+    // A body read from a file while it is sent, following MessageBody (which
+    // the builders leave empty then); null for a body held in memory. It is
+    // sent by the connection, never by toString().
+    std::shared_ptr<FileBody> StreamedBody;
+    // The length of the whole body, held and streamed.
+    qint64 bodySize() const;
 
     // The reason phrase of StatusCode; a phrase received in a text is not kept.
     QByteArray statusMessage() const { return codeToMessage(StatusCode); }
@@ -32,6 +46,7 @@ public:
 
 protected:
     bool isRequest() const override { return false; }
+    QByteArray contentTypeText() const override;
 };
 
 } // namespace HTTP

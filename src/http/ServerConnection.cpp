@@ -19,6 +19,8 @@ namespace {
 constexpr qint64 kWriteBacklog = 1024 * 1024;
 // What the socket may hold for us while we do not read.
 constexpr qint64 kReadBuffer = 256 * 1024;
+// A piece of a streamed file body: read when less than this waits to be sent.
+constexpr qint64 kStreamPiece = 64 * 1024;
 // The longest chunk-size line of a chunked body.
 constexpr qint64 kMaxChunkLine = 4096;
 
@@ -120,7 +122,8 @@ void ServerConnection::p_onReadyRead()
     switch (mState) {
     case State::Closed:
     case State::Handshake:
-        return;
+    case State::Streaming:
+        return; // left in the socket, whose buffer is bounded
     case State::Closing:
         mSocket->readAll(); // after the last answer: read and drop until the client closes
         return;
@@ -149,9 +152,15 @@ void ServerConnection::p_onWritten()
             p_shutdownWrite();
         return;
     }
+    if (mState == State::Streaming) {
+        p_pump();
+        return;
+    }
     if (mPaused && pending <= kWriteBacklog / 2) {
         mPaused = false;
-        p_onReadyRead();
+        // From the event loop: what it writes must not be flushed inside
+        // this bytesWritten, which would then not be reported again.
+        QMetaObject::invokeMethod(this, &ServerConnection::p_onReadyRead, Qt::QueuedConnection);
     }
 }
 
@@ -167,10 +176,17 @@ void ServerConnection::p_process()
         }
         switch (mState) {
         case State::Idle: {
-            // Empty lines before a request line are allowed, and skipped.
+            // Empty lines before a request line are allowed, and skipped
+            // (CR LF or a bare LF).
             qsizetype skip = 0;
-            while (skip + 1 < mIn.size() && mIn[skip] == '\r' && mIn[skip + 1] == '\n')
-                skip += 2;
+            for (;;) {
+                if (skip < mIn.size() && mIn[skip] == '\n')
+                    skip += 1;
+                else if (skip + 1 < mIn.size() && mIn[skip] == '\r' && mIn[skip + 1] == '\n')
+                    skip += 2;
+                else
+                    break;
+            }
             if (skip > 0)
                 mIn.remove(0, skip);
             if (mIn.isEmpty()) {
@@ -226,12 +242,12 @@ void ServerConnection::p_process()
 bool ServerConnection::p_readHead()
 {
     const ServerLimits& limits = *mLimits;
-    const qsizetype end = mIn.indexOf("\r\n\r\n", mScanFrom);
-    if (end < 0 || end + 4 > limits.maxHeadBytes) {
+    const qsizetype end = RequestFraming::headLength(mIn, mScanFrom, &mScanFrom);
+    if (end < 0 || end > limits.maxHeadBytes) {
         // Not complete (or too long): the request line alone may already be
         // past its limit, which has its own answer.
         if (mIn.size() > limits.maxRequestLineBytes) {
-            const qsizetype lineEnd = mIn.indexOf("\r\n");
+            const qsizetype lineEnd = mIn.indexOf('\n');
             if (lineEnd < 0 || lineEnd > limits.maxRequestLineBytes) {
                 p_refuse(414);
                 return false;
@@ -241,12 +257,11 @@ bool ServerConnection::p_readHead()
             p_refuse(431);
             return false;
         }
-        mScanFrom = qMax<qsizetype>(0, mIn.size() - 3);
         return false;
     }
 
-    mHead = mIn.left(end + 4);
-    mIn.remove(0, end + 4);
+    mHead = RequestFraming::withCrLf(mIn.left(end));
+    mIn.remove(0, end);
     mScanFrom = 0;
     const RequestFraming framing = RequestFraming::read(mHead, limits);
     if (framing.errorStatus != 0) {
@@ -286,6 +301,14 @@ void ServerConnection::p_dispatch(QByteArray body)
     mSession = exchange.connectionSession;
     mFresh = false;
     p_send(answer.bytes);
+    if (answer.stream && !answer.stream->atEnd()) {
+        mStream = answer.stream;
+        mStreamKeepAlive = answer.keepAlive;
+        mState = State::Streaming;
+        mDeadline = 0; // the write deadline holds it to its progress
+        p_pump();      // the first piece goes out with the head
+        return;
+    }
     if (!answer.keepAlive) {
         p_finishAfterWriting();
         return;
@@ -298,6 +321,38 @@ void ServerConnection::p_send(const QByteArray& bytes)
 {
     mSocket->write(bytes);
     mWriteDeadline = clock() + mLimits->bodyTimeoutMs;
+}
+
+void ServerConnection::p_pump()
+{
+    while (mState == State::Streaming && p_pendingWrite() < kStreamPiece) {
+        QByteArray piece;
+        QString error;
+        if (!mStream->next(kStreamPiece, &piece, &error)) {
+            // The length announced can no longer be kept: the client must
+            // see the answer end short, never a spliced one.
+            mServer->log(QStringLiteral("File body not sent whole: ") + error, 3);
+            p_drop();
+            return;
+        }
+        p_send(piece);
+        if (!mStream->atEnd())
+            continue;
+        mStream.reset();
+        if (!mStreamKeepAlive) {
+            p_finishAfterWriting();
+            return;
+        }
+        mState = State::Idle;
+        mDeadline = clock() + mLimits->keepAliveTimeoutMs;
+        // A request that waited (in the socket, or already read) is taken
+        // up from the event loop, never from inside the sending of this one.
+        QMetaObject::invokeMethod(this, &ServerConnection::p_onReadyRead, Qt::QueuedConnection);
+        return;
+    }
+    // No flush here: called from bytesWritten, a flush would send the piece
+    // without a further bytesWritten, and the stream would stall. The
+    // socket sends it when it can, and reports that.
 }
 
 void ServerConnection::p_refuse(qint64 status)
@@ -370,6 +425,7 @@ void ServerConnection::checkDeadline(qint64 now)
     case State::Closing:
         p_drop();
         break;
+    case State::Streaming:
     case State::Closed:
         break;
     }

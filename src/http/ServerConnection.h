@@ -14,8 +14,15 @@
 //   Idle       the first byte of a request   closed (no answer)
 //   Head       the rest of the head          408, then closed
 //   Body       the next byte of the body     408, then closed
+//   Streaming  room in the socket for the    (the write deadline: no
+//              next piece of a file body     progress, dropped)
 //   Closing    the client's end, after the   dropped
 //              last answer went out
+//
+// A file body is sent as the socket drains: a piece of it is read only when
+// less than one piece waits to be sent, so a connection never holds more
+// than about two pieces of it, however large the file and slow the client.
+// No request is read or answered while a body streams.
 //
 // Any framing error is answered with its status (400, 413, 414, 431, 501)
 // and the connection closed: after it the next request cannot be found
@@ -24,6 +31,7 @@
 // that makes no progress for the body time-out drops the connection.
 
 #include "http/ChunkedDecoder.h"
+#include "http/FileBody.h"
 #include "http/ServerLimits.h"
 
 #include <QByteArray>
@@ -57,7 +65,7 @@ public:
     static qint64 clock();
 
 private:
-    enum class State { Handshake, Idle, Head, Body, Chunked, Closing, Closed };
+    enum class State { Handshake, Idle, Head, Body, Chunked, Streaming, Closing, Closed };
 
     void p_onReadyRead();
     void p_onWritten();
@@ -65,6 +73,7 @@ private:
     bool p_readHead();
     void p_dispatch(QByteArray body);
     void p_send(const QByteArray& bytes);
+    void p_pump();
     void p_refuse(qint64 status);
     void p_finishAfterWriting();
     void p_shutdownWrite();
@@ -91,6 +100,8 @@ private:
     qint64 mBodyLength = 0;
     std::optional<ChunkedDecoder> mChunked;
     QByteArray mSession;                     // the session last used on this connection
+    std::shared_ptr<FileBody> mStream;       // the file body being sent (Streaming)
+    bool mStreamKeepAlive = true;            // what follows it: the next request, or the close
 };
 
 } // namespace HTTP

@@ -173,7 +173,7 @@ int Session::cacheCount() const
 
 bool Session::addRedirect(const std::shared_ptr<Response>& response)
 {
-    if (!response || !response->Path)
+    if (!response || !response->Path || response->StreamedBody)
         return false;
     const QByteArray key = response->Path->ServerPath.toLower();
     {

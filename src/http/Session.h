@@ -85,7 +85,7 @@ public:
 
     // Redirects of this session, keyed by the ServerPath of the response's
     // Path (letter case ignored). addRedirect refuses (false) a response
-    // without a Path.
+    // without a Path, or with a streamed body (read by one answer only).
     bool addRedirect(const std::shared_ptr<Response>& response);
     std::shared_ptr<Response> getRedirect(const QByteArray& path) const;
     void removeRedirect(const QByteArray& path);

@@ -38,15 +38,16 @@ TEST(HttpStatus, ReasonPhrasesAndStatusLines)
     }
 }
 
-TEST(HttpMethod, NamesMapWithoutRegardToCaseAndWithoutTrimming)
+TEST(HttpMethod, NamesMapExactlyAsWrittenWithoutTrimming)
 {
     struct Row { const char* name; RequestMethod m; };
     const Row rows[] = {
-        {"GET", RequestMethod::GET},         {"get", RequestMethod::GET},
+        {"GET", RequestMethod::GET},         {"get", RequestMethod::InvalidMethod},
         {"HEAD", RequestMethod::HEAD},       {"POST", RequestMethod::POST},
         {"PUT", RequestMethod::PUT},         {"DELETE", RequestMethod::DELETE},
-        {"trace", RequestMethod::TRACE},     {"OPTIONS", RequestMethod::OPTIONS},
-        {"Patch", RequestMethod::PATCH},     {"CONNECT", RequestMethod::CONNECT},
+        {"trace", RequestMethod::InvalidMethod}, {"TRACE", RequestMethod::TRACE},
+        {"OPTIONS", RequestMethod::OPTIONS}, {"Patch", RequestMethod::InvalidMethod},
+        {"PATCH", RequestMethod::PATCH},     {"CONNECT", RequestMethod::CONNECT},
         {"PROPFIND", RequestMethod::InvalidMethod}, {"", RequestMethod::InvalidMethod},
         {"GET ", RequestMethod::InvalidMethod},
     };

@@ -96,11 +96,13 @@ TEST(Message, CookiesByName)
 TEST(Message, MethodNames)
 {
     Request r(true);
-    r.setMethodName("patch");
+    r.setMethodName("PATCH");
     EXPECT_EQ(r.method(), RequestMethod::PATCH);
     EXPECT_EQ(r.methodName(), QByteArray("PATCH"));
+    // Method names are case-sensitive: "get" is a method of its own, kept as written.
     r.setMethodName("get");
-    EXPECT_EQ(r.methodName(), QByteArray("GET"));
+    EXPECT_EQ(r.method(), RequestMethod::InvalidMethod);
+    EXPECT_EQ(r.methodName(), QByteArray("get"));
     r.setMethodName("MKCOL");
     EXPECT_EQ(r.method(), RequestMethod::InvalidMethod);
     EXPECT_EQ(r.methodName(), QByteArray("MKCOL"));
@@ -203,6 +205,34 @@ TEST(Message, ByteRangesFollowHttp)
             EXPECT_EQ(start, r.start);
             EXPECT_EQ(end, r.end);
         }
+    }
+}
+
+TEST(Message, RangeSetsGiveTheirPartsInTheOrderAsked)
+{
+    using Spans = QList<ByteRange::Span>;
+    QByteArray seventeen = "bytes=";
+    for (int i = 0; i < 17; ++i)
+        seventeen += QByteArray::number(i * 10) + '-' + QByteArray::number(i * 10 + 1) + ',';
+    struct Row { const char* why; QByteArray header; qint64 total; Spans spans; };
+    const Row rows[] = {
+        {"no header: the whole", "", 1000, {{0, 1000}}},
+        {"one range", "bytes=0-99", 1000, {{0, 100}}},
+        {"two, as asked", "bytes=500-, 0-9", 1000, {{500, 1000}, {0, 10}}},
+        {"adjacent ranges do not overlap", "bytes=0-9,10-19", 1000, {{0, 10}, {10, 20}}},
+        {"one past the end is left out", "bytes=2000-,-10", 1000, {{990, 1000}}},
+        {"none can be met", "bytes=2000-,3000-3001", 1000, {}},
+        {"an unreadable member spoils the set", "bytes=0-1,x", 1000, {}},
+        {"empty members are skipped", "bytes=,0-0,", 1000, {{0, 1}}},
+        {"overlapping: the whole", "bytes=0-9,9-19", 1000, {{0, 1000}}},
+        {"a suffix over a range: the whole", "bytes=990-995,-5", 1000, {{0, 1000}}},
+        {"more than sixteen: the whole", seventeen, 1000, {{0, 1000}}},
+        {"an empty resource, whole", "", 0, {{0, 0}}},
+        {"an empty resource, a range", "bytes=0-", 0, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(ByteRange::fromHeader(r.header).spans(r.total), r.spans);
     }
 }
 

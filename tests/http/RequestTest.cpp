@@ -24,7 +24,7 @@ TEST(RequestHead, ParsesMethodsTargetsAndVersions)
     const Row rows[] = {
         {"a GET with a query", "GET /my%20books/list.html?sort=title&page=2 HTTP/1.1\r\nHost: x\r\n\r\n",
          RequestMethod::GET, "GET", "/my%20books/list.html", {"sort=title", "page=2"}, 1.1f},
-        {"lower-case method", "get / HTTP/1.1\r\n\r\n", RequestMethod::GET, "GET", "/", {}, 1.1f},
+        {"lower-case method is no GET", "get / HTTP/1.1\r\n\r\n", RequestMethod::InvalidMethod, "get", "/", {}, 1.1f},
         {"HTTP/1.0", "HEAD /a HTTP/1.0\r\n\r\n", RequestMethod::HEAD, "HEAD", "/a", {}, 1.0f},
         {"unknown method keeps its name", "PROPFIND /dav HTTP/1.1\r\n\r\n", RequestMethod::InvalidMethod,
          "PROPFIND", "/dav", {}, 1.1f},

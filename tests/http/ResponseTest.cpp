@@ -233,6 +233,23 @@ TEST(Builders, PartialResponseWrittenByteForByte)
                                     + "\r\nContent-Range: bytes */10\r\nContent-Type: text/html\r\n\r\n" + page);
 }
 
+TEST(Builders, SeveralRangesOfDataMakeOneMultipartBody)
+{
+    const auto r = BaseServer::getDataResponse("0123456789", "text/plain", ByteRange::fromHeader("bytes=-2,1-3"));
+    ASSERT_EQ(r->StatusCode, 206);
+    const QByteArray boundary = r->RangeBoundary;
+    ASSERT_EQ(boundary.size(), 32);
+    EXPECT_NE(BaseServer::getDataResponse("0", "", ByteRange::fromHeader("bytes=0-0,0-0"))->RangeBoundary, boundary);
+    r->setHeader("Expires", kPast);
+    const QByteArray body = "--" + boundary + "\r\nContent-Type: text/plain\r\nContent-Range: bytes 8-9/10\r\n\r\n89"
+                            "\r\n--" + boundary + "\r\nContent-Type: text/plain\r\nContent-Range: bytes 1-3/10\r\n\r\n123"
+                            "\r\n--" + boundary + "--\r\n";
+    EXPECT_EQ(r->toString(), "HTTP/1.1 206 Partial Content\r\nContent-Length: " + QByteArray::number(body.size())
+                                 + "\r\nExpires: " + kPast + "\r\nContent-Type: multipart/byteranges; boundary="
+                                 + boundary + "\r\n\r\n" + body);
+    EXPECT_EQ(r->mimeType().toString(), QByteArray("text/plain")); // what Accept is held against
+}
+
 TEST(Builders, RequestRangesTheHttpWay)
 {
     const QByteArray data = "0123456789";
@@ -321,7 +338,7 @@ TEST(Builders, VirtualResponse)
     EXPECT_EQ(BaseServer::signature(), QByteArray("Quillserve/1.0 (Mac OS X)"));
 }
 
-TEST(Compression, MarksIdentityAndReplacesTheFirstMarker)
+TEST(Compression, NamesNoCodingAndReplacesTheFirstMarker)
 {
     struct Row { const char* why; const char* body; bool compressible; const char* after; };
     const Row rows[] = {
@@ -336,8 +353,8 @@ TEST(Compression, MarksIdentityAndReplacesTheFirstMarker)
         response.MessageBody = r.body;
         response.Compressible = r.compressible;
         Helpers::gzipPage(response);
-        EXPECT_EQ(response.getHeader("Content-Encoding"), QByteArray("Identity"));
-        EXPECT_EQ(response.headers().count(), 1);
+        EXPECT_FALSE(response.hasHeader("Content-Encoding")); // the body goes out as it is
+        EXPECT_EQ(response.headers().count(), 0);
         EXPECT_EQ(response.MessageBody, QByteArray(r.after));
     }
 }

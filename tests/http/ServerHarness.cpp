@@ -194,7 +194,7 @@ QByteArray errorResponseBytes(const QByteArray& statusLine, const QByteArray& se
     return statusLine + "\r\nContent-Length: " + QByteArray::number(page.size())
         + "\r\nExpires: Tue, 20 Feb 2001 15:59:59 GMT\r\n" + (allow.isEmpty() ? QByteArray() : "Allow: " + allow + "\r\n")
         + "Connection: " + connection
-        + "\r\nAccept-Ranges: bytes\r\nServer: Quillserve/1.0 (Mac OS X)\r\nContent-Encoding: Identity\r\n"
+        + "\r\nAccept-Ranges: bytes\r\nServer: Quillserve/1.0 (Mac OS X)\r\n"
           "Content-Type: text/html\r\n\r\n"
         + page;
 }

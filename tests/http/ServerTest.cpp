@@ -373,7 +373,7 @@ TEST(ServerHandlers, MarkersAreFilledInPagesOnly)
     ASSERT_TRUE(html);
     EXPECT_EQ(html->body, QByteArray("<p>|%security%|No compression.</p>"));
     EXPECT_EQ(html->header("Content-Length"), QByteArray::number(html->body.size()));
-    EXPECT_EQ(html->header("Content-Encoding"), QByteArray("Identity"));
+    EXPECT_FALSE(html->hasHeader("Content-Encoding")); // nothing is coded, and "identity" is no coding
     // The bytes of anything else go out exactly as they were.
     const auto book = client.exchange(get("/book"));
     ASSERT_TRUE(book);

@@ -113,6 +113,28 @@ TEST_F(TlsServerTest, BasicAuthenticationOverTls)
     }
 }
 
+TEST_F(TlsServerTest, LargeFilesStreamOverTlsAndTheConnectionGoesOn)
+{
+    QByteArray big(2 * 1024 * 1024 + 3, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char((i * 13) % 251);
+    writeFile(mWww + QStringLiteral("/big.bin"), big);
+    auto host = start(true, kCertificatePassword);
+    ASSERT_TRUE(host->listening());
+    RawClient client(host->port(), true);
+    ASSERT_TRUE(client.connected());
+    // The streamed body is paced by what the TLS layer has sent, not by the
+    // plain bytes it took; the next request waits for the body's end.
+    client.send(get("/big.bin", basic("reader", "s3cret")) + get("/a.txt", basic("reader", "s3cret")));
+    const auto body = client.read(false, 20000);
+    const auto after = client.read();
+    ASSERT_TRUE(body && after);
+    EXPECT_EQ(body->status, 200);
+    EXPECT_EQ(body->header("Content-Length"), QByteArray::number(big.size()));
+    EXPECT_TRUE(body->body == big);
+    EXPECT_EQ(after->body, QByteArray("over tls"));
+}
+
 TEST_F(TlsServerTest, PlainConnectionsAreNeverAskedForAPassword)
 {
     auto host = start(false, QString());
