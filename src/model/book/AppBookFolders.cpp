@@ -74,11 +74,16 @@ void AppBook::p_importFolderCalibre(const FolderItem& folder)
             opf = item;
         }
     }
-    if (!read || opf.isNull())
+    if (opf.isNull())
         return;
-    mBook = read;
-    ZNTEBookLib::bookMetadataFromOPFFile(*mBook, opf);
-    attachArchiveConsumer();
+    // Without a book file (a book that has none, exported) the record alone
+    // is the book: the fresh one, filled from the OPF file and its cover.
+    if (read)
+        mBook = read;
+    if (!mBook || !ZNTEBookLib::bookMetadataFromOPFFile(*mBook, opf))
+        return;
+    if (read)
+        attachArchiveConsumer();
     if (!localized.isEmpty())
         addFormat(localized);
     const FolderItem reviews = folder.child(kReviewsFile);
@@ -110,27 +115,29 @@ QString AppBook::calibreFolderName() const
         const QString digits = QStringLiteral("%1").arg(qAbs(index), 3, 10, QLatin1Char('0'));
         name += u'[' + series + u'-' + (index < 0 ? u"-" : u"") + digits + QStringLiteral(" ]");
     }
-    // The whole name, series included, is one safe component.
-    return AppFileNames::safeName(name);
+    // The whole name, series included, is one safe component, with room
+    // for the number a taken name gets.
+    return AppFileNames::safeName(name, QString(), AppFileNames::kRenameBytes);
 }
 
 FolderItem AppBook::p_exportFolderCalibre(const FolderItem& destination)
 {
-    FolderItem bookFolder = AppFileNames::confinedChild(destination, calibreFolderName());
-    if (bookFolder.isNull())
-        return {};
-    if (bookFolder.exists())
-        bookFolder = AppFileNames::confinedChild(destination, ZNTCoreLib::zntFileAutoRename(bookFolder).name());
+    const FolderItem bookFolder = AppFileNames::freeChild(destination, calibreFolderName());
     if (bookFolder.isNull() || !QDir().mkpath(bookFolder.path()))
         return {};
-    const FolderItem libraryCover = pp_exportFormatsToFolder(bookFolder);
-    const FolderItem cover = bookFolder.child(kCoverFile);
+    FolderItem libraryCover;
+    if (!pp_exportFormatsToFolder(bookFolder, &libraryCover))
+        return {};
+    const FolderItem cover = AppFileNames::confinedChild(bookFolder, kCoverFile);
+    if (cover.isNull())
+        return {};
     if (!libraryCover.isNull()) {
-        QFile::copy(libraryCover.path(), cover.path());
+        if (!QFile::copy(libraryCover.path(), cover.path()))
+            return {};
     } else {
         const QImage picture = imageForCover();
-        if (!picture.isNull())
-            picture.save(cover.path(), "JPEG", 80);
+        if (!picture.isNull() && !picture.save(cover.path(), "JPEG", 80))
+            return {};
     }
     if (mBook) {
         // Other programs read this file: it names the book's kind by its
@@ -138,7 +145,9 @@ FolderItem AppBook::p_exportFolderCalibre(const FolderItem& destination)
         ZNTEBookLib::ZNTEBook shown(*mBook);
         if (!shown.type().isEmpty())
             shown.setType(typeLabel());
-        ZNTEBookLib::bookMetadataToOPFFile(shown, bookFolder.child(kOpfFile), kCoverFile);
+        const FolderItem opf = AppFileNames::confinedChild(bookFolder, kOpfFile);
+        if (opf.isNull() || !ZNTEBookLib::bookMetadataToOPFFile(shown, opf, kCoverFile))
+            return {};
     }
     if (!mReviews.isEmpty()) {
         QVariantList list;
@@ -148,7 +157,9 @@ FolderItem AppBook::p_exportFolderCalibre(const FolderItem& destination)
         root.setValue(QString(kReviewsKey), list);
         ZNTCoreLib::ZNTXmlPlistParser writer;
         writer.setData(root.toVariant());
-        writer.write(bookFolder.child(kReviewsFile));
+        const FolderItem reviews = AppFileNames::confinedChild(bookFolder, kReviewsFile);
+        if (reviews.isNull() || !writer.write(reviews))
+            return {};
     }
     return bookFolder;
 }
@@ -160,8 +171,7 @@ FolderItem AppBook::exportBook(const FolderItem& destination, qint64 exportKind)
     const FolderItem folder = destination.isFolder() ? destination : destination.parent();
     switch (exportKind) {
     case 0:
-        pp_exportFormatsToFolder(folder);
-        return folder;
+        return pp_exportFormatsToFolder(folder, nullptr) ? folder : FolderItem();
     case 4:
         return p_exportFolderNative(folder);
     case 5:
