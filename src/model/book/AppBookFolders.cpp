@@ -80,7 +80,8 @@ void AppBook::p_importFolderCalibre(const FolderItem& folder)
     // is the book: the fresh one, filled from the OPF file and its cover.
     if (read)
         mBook = read;
-    if (!mBook || !ZNTEBookLib::bookMetadataFromOPFFile(*mBook, opf))
+    const bool described = mBook && ZNTEBookLib::bookMetadataFromOPFFile(*mBook, opf);
+    if (!read && !described)
         return;
     if (read)
         attachArchiveConsumer();

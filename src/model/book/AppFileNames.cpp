@@ -94,10 +94,12 @@ QString safeName(const QString& name, const QString& fallback, qsizetype reserve
 QString safeFileName(const QString& fileName)
 {
     const qsizetype dot = fileName.lastIndexOf(u'.');
-    const QString extension = dot > 0 ? safeName(fileName.mid(dot + 1)) : QString();
-    if (extension.isEmpty() || extension.toUtf8().size() > kMaxExtensionBytes)
+    const QString extension = dot > 0 ? fileName.mid(dot + 1) : QString();
+    const qsizetype extensionBytes = extension.toUtf8().size();
+    // Only an extension that is safe as it is stays apart from the name.
+    if (extension.isEmpty() || extensionBytes > kMaxExtensionBytes || pp_clean(extension, extensionBytes) != extension)
         return safeName(fileName);
-    return safeName(fileName.left(dot), QString(), extension.toUtf8().size() + 1) + u'.' + extension;
+    return safeName(fileName.left(dot), QString(), extensionBytes + 1) + u'.' + extension;
 }
 
 bool isLink(const FolderItem& item)

@@ -122,6 +122,8 @@ TEST(FileNames, CutToTheByteLimitOnACharacterBoundary)
     EXPECT_LE(file.toUtf8().size(), AppFileNames::kMaxNameBytes);
     EXPECT_TRUE(endsOnABoundary(cjkTitle(), file.chopped(5)));
     EXPECT_EQ(AppFileNames::safeFileName(QStringLiteral("Volume_07.epub")), QStringLiteral("Volume_07.epub"));
+    EXPECT_EQ(AppFileNames::safeFileName(QStringLiteral("Notes.")), QStringLiteral("Notes"));
+    EXPECT_EQ(AppFileNames::safeFileName(QStringLiteral("a/b.c/d")), QStringLiteral("a-b.c-d"));
 }
 
 // Each long title exports in every layout and as every exchange file, and
