@@ -1,13 +1,12 @@
 // Property lists exchanged with Python's plistlib, the reference reader and
 // writer of the format that we have on every machine.
 #include "core/ZNTXmlPlistParser.h"
+#include "support/ReferenceTools.h"
 #include "support/TestSupport.h"
 
-#include "core/ToolRunner.h"
-
 #include <QDir>
-#include <cstdio>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace ZNTCoreLib;
@@ -17,11 +16,6 @@ namespace {
 QString pythonText(const QString& script, const QStringList& args)
 {
     return QString::fromUtf8(runPython(script, args).value_or(QByteArray())).trimmed();
-}
-
-bool hasPython()
-{
-    return !ToolRunner::toolPath(QStringLiteral("python3")).isEmpty();
 }
 
 const char* kPythonWrites = R"PY(

@@ -1,4 +1,5 @@
 #include "core/ZNTXmlPlistParser.h"
+#include "support/ReferenceTools.h"
 #include "support/TestSupport.h"
 
 #include <QSize>

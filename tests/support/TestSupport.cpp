@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/ReferenceTools.h"
 
 #include "core/ToolRunner.h"
 
@@ -64,9 +65,14 @@ ScopedTimeZone::~ScopedTimeZone()
     tzset();
 }
 
+bool hasPython()
+{
+    return !ToolRunner::toolPath(QStringLiteral("python3")).isEmpty();
+}
+
 std::optional<QByteArray> runPython(const QString& script, const QStringList& arguments)
 {
-    if (ToolRunner::toolPath(QStringLiteral("python3")).isEmpty())
+    if (!hasPython())
         return std::nullopt;
     ToolRequest request;
     request.tool = QStringLiteral("python3");

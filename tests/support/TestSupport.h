@@ -6,9 +6,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
-#include <QStringList>
 #include <memory>
-#include <optional>
 
 // Installs an error-report recorder for the life of the scope.
 class ScopedErrorRecorder {
@@ -45,23 +43,6 @@ public:
     QByteArray encode(const QVariant&, const char*) const override { return QByteArray(); }
     std::optional<QByteArray> scaledCover(const QByteArray&, int, int) const override { return std::nullopt; }
 };
-
-// Sets the process time zone (TZ, an IANA name) for the life of the scope.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone);
-    ~ScopedTimeZone();
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    QByteArray mOld;
-    bool mHad;
-};
-
-// Runs python3 (through ToolRunner) with a script and its arguments;
-// nullopt when python3 is not installed. A failed run fails the test.
-std::optional<QByteArray> runPython(const QString& script, const QStringList& arguments);
 
 // A fixture file under the test folder's data/ directory.
 QString testDataPath(const char* dataDir, const QString& name);

@@ -3,9 +3,8 @@
 #include "ebook/record/EBookKeys.h"
 #include "ebook/record/ZNTEBook.h"
 #include "RecordTestSupport.h"
+#include "support/ReferenceTools.h"
 #include "support/TestSupport.h"
-
-#include "core/ToolRunner.h"
 
 #include <QDir>
 #include <QFile>
@@ -479,7 +478,7 @@ TEST(BookOPFFile, OtherReadersFindEachIdentifierUnderItsSchemeAndEachSubject)
     EXPECT_EQ(back.valueForKey(QString(kKeyIdentifier)).toStringList(), stored);
     EXPECT_EQ(back.category(), QStringLiteral("Fiction;Desert;Ecology"));
 
-    if (ToolRunner::toolPath(QStringLiteral("python3")).isEmpty())
+    if (!hasPython())
         GTEST_SKIP() << "python3 is not installed";
     const char* script = R"PY(
 import sys, xml.etree.ElementTree as ET
