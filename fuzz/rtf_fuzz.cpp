@@ -1,5 +1,6 @@
-// The RTF reader on arbitrary bytes: it must neither crash nor hang, and
-// what the writer makes of its runs must read back to the same runs.
+// The RTF reader on arbitrary bytes: it must neither crash nor hang, what
+// the writer makes of its runs must read back to the same runs, and a file's
+// bytes must read the same directly and through their stored text form.
 #include "core/RtfReader.h"
 #include "core/RtfWriter.h"
 
@@ -16,6 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)styledTextToPlainText(*runs);
     const std::optional<StyledText> back = RtfReader::read(RtfWriter::write(*runs));
     if (!back || *back != *runs)
+        std::abort();
+    // The same bytes as a file: read as bytes, and in the stored text form,
+    // they must give the same runs.
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const std::optional<StyledText> fromFile = RtfReader::read(bytes);
+    const std::optional<StyledText> fromStored = RtfReader::read(RtfReader::textFromBytes(bytes));
+    if (fromFile != fromStored)
         std::abort();
     return 0;
 }

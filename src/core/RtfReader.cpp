@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -111,6 +112,65 @@ const QHash<QByteArray, WordInfo>& words()
     return table;
 }
 
+bool isLetter(QChar c);
+bool isDigit(QChar c);
+
+// A control word: its letters (real words have at most 32; a longer one is
+// cut and so matches none), its parameter and whether it has one.
+struct ControlWord {
+    char letters[32];
+    qsizetype length = 0;
+    bool hasParam = false;
+    int param = 0;
+    QByteArray name() const { return QByteArray::fromRawData(letters, length); }
+};
+
+// Reads the control word whose letters start at pos, and the blank that
+// ends it; pos moves past them. The one lexer of control words, so that the
+// reader and the byte conversion agree on where \bin's data starts.
+template <typename Unit>
+ControlWord lexControlWord(const Unit* in, qsizetype size, qsizetype& pos)
+{
+    const auto at = [in](qsizetype i) { return QChar(char16_t(in[i])); };
+    ControlWord word;
+    const qsizetype start = pos;
+    while (pos < size && isLetter(at(pos)))
+        ++pos;
+    word.length = qMin<qsizetype>(pos - start, 32);
+    for (qsizetype i = 0; i < word.length; ++i)
+        word.letters[i] = char(at(start + i).unicode());
+    bool negative = false;
+    if (pos + 1 < size && at(pos) == QLatin1Char('-') && isDigit(at(pos + 1))) {
+        negative = true;
+        ++pos;
+    }
+    qint64 value = 0;
+    while (pos < size && isDigit(at(pos))) {
+        word.hasParam = true;
+        value = qMin<qint64>(value * 10 + (at(pos).unicode() - '0'), std::numeric_limits<int>::max());
+        ++pos;
+    }
+    if (pos < size && at(pos) == QLatin1Char(' '))
+        ++pos;
+    word.param = int(negative ? -value : value);
+    return word;
+}
+
+// Whether bytes or text open with "{\rtf", letter case ignored.
+template <typename Unit>
+bool opensAsRtf(const Unit* in, qsizetype size)
+{
+    static constexpr char kHead[] = "{\\rtf";
+    if (size < 5)
+        return false;
+    for (int i = 0; i < 5; ++i) {
+        const char16_t u = char16_t(in[i]);
+        if ((u < 0x80 ? char16_t(QChar::toLower(u)) : u) != char16_t(kHead[i]))
+            return false;
+    }
+    return true;
+}
+
 struct GroupState {
     Destination destination = Destination::Text;
     Destination uprResume = Destination::Skip; // what \ud restores inside \upr
@@ -131,9 +191,22 @@ struct FontEntry {
     int codePage = 0;     // 0: the document's code page
 };
 
+// The input is text (every unit a character) or an RTF file's bytes (an
+// 8-bit byte is a character of the code page in force, as if escaped \'hh).
+template <typename Unit>
 class RtfParser {
 public:
-    explicit RtfParser(const QString& in) : mIn(in) {}
+    // Caps that keep a hostile document's tables small: real documents use
+    // a few hundred fonts and colours at most, and short names.
+    static constexpr qsizetype kMaxTableEntries = 4096;
+    static constexpr qsizetype kMaxFontNameLength = 256;
+    // Past this many runs a change of format no longer starts a run (the
+    // text is kept): far more than a book holds, and it bounds what a
+    // document of tiny groups in alternating formats can cost.
+    static constexpr qsizetype kMaxRuns = qsizetype(1) << 19;
+
+    static constexpr bool kBytes = std::is_same_v<Unit, uchar>;
+    RtfParser(const Unit* in, qsizetype size) : mIn(in), mSize(size) {}
     std::optional<StyledText> parse();
 
 private:
@@ -157,7 +230,10 @@ private:
     StyleRun p_currentFormat() const;
     bool p_skippingFallback();
 
-    const QString& mIn;
+    QChar at(qsizetype i) const { return QChar(char16_t(mIn[i])); }
+
+    const Unit* mIn;
+    const qsizetype mSize;
     qsizetype mPos = 0;
     std::vector<GroupState> mStack;
     GroupState mState;
@@ -175,6 +251,7 @@ private:
 
     QByteArray mBytes;             // \'hh bytes not yet decoded
     int mBytesCodePage = 0;
+    bool mAwaitingTrail = false;   // mBytes ends in a double-byte lead byte
 
     StyledText mRuns;
     StyleRun mRun;                 // the run being filled
@@ -202,10 +279,12 @@ int hexValue(QChar c)
     return -1;
 }
 
-// Text that may reach a run: '\t' and '\n' but no other control character.
+// Text that may reach a run: '\t' and '\n' but no other control character,
+// C1 controls (U+0080 to U+009F, which \uN and raw text can name) included.
 bool isTextChar(QChar c)
 {
-    return (c.unicode() >= 0x20 && c.unicode() != 0x7F) || c == QLatin1Char('\t') || c == QLatin1Char('\n');
+    const char16_t u = c.unicode();
+    return (u >= 0x20 && u < 0x7F) || u >= 0xA0 || c == QLatin1Char('\t') || c == QLatin1Char('\n');
 }
 
 // Unpaired surrogates, which \uN can produce, become U+FFFD.
@@ -222,13 +301,14 @@ void repairSurrogates(QString& text)
     }
 }
 
-std::optional<StyledText> RtfParser::parse()
+template <typename Unit>
+std::optional<StyledText> RtfParser<Unit>::parse()
 {
-    if (!RtfReader::isRtf(mIn))
+    if (!opensAsRtf(mIn, mSize))
         return std::nullopt;
-    const qsizetype size = mIn.size();
+    const qsizetype size = mSize;
     while (mPos < size) {
-        const QChar c = mIn.at(mPos++);
+        const QChar c = at(mPos++);
         if (c == QLatin1Char('{')) {
             p_flushBytes();
             mSkipFallback = 0;
@@ -243,7 +323,7 @@ std::optional<StyledText> RtfParser::parse()
         } else if (c == QLatin1Char('\\')) {
             if (mPos >= size)
                 break;
-            const QChar next = mIn.at(mPos);
+            const QChar next = at(mPos);
             if (isLetter(next)) {
                 p_controlWord();
             } else {
@@ -263,14 +343,16 @@ std::optional<StyledText> RtfParser::parse()
     return mRuns;
 }
 
-void RtfParser::p_openGroup()
+template <typename Unit>
+void RtfParser<Unit>::p_openGroup()
 {
     mStack.push_back(mState);
     mIgnorableNext = false;
     p_formatChanged();
 }
 
-bool RtfParser::p_closeGroup()
+template <typename Unit>
+bool RtfParser<Unit>::p_closeGroup()
 {
     if (mState.destination == Destination::FontTable && !mFontName.isEmpty())
         p_commitFont();
@@ -284,7 +366,8 @@ bool RtfParser::p_closeGroup()
 }
 
 // True when the token just read is a fallback character of \uN, to be dropped.
-bool RtfParser::p_skippingFallback()
+template <typename Unit>
+bool RtfParser<Unit>::p_skippingFallback()
 {
     if (mSkipFallback <= 0)
         return false;
@@ -292,33 +375,14 @@ bool RtfParser::p_skippingFallback()
     return true;
 }
 
-void RtfParser::p_controlWord()
+template <typename Unit>
+void RtfParser<Unit>::p_controlWord()
 {
-    const qsizetype size = mIn.size();
-    const qsizetype start = mPos;
-    while (mPos < size && isLetter(mIn.at(mPos)))
-        ++mPos;
-    // Real control words have at most 32 letters; a longer one matches none.
-    char letters[32];
-    const qsizetype length = qMin<qsizetype>(mPos - start, 32);
-    for (qsizetype i = 0; i < length; ++i)
-        letters[i] = char(mIn.at(start + i).unicode());
-    const QByteArray name = QByteArray::fromRawData(letters, length);
-    bool negative = false;
-    if (mPos + 1 < size && mIn.at(mPos) == QLatin1Char('-') && isDigit(mIn.at(mPos + 1))) {
-        negative = true;
-        ++mPos;
-    }
-    bool hasParam = false;
-    qint64 value = 0;
-    while (mPos < size && isDigit(mIn.at(mPos))) {
-        hasParam = true;
-        value = qMin<qint64>(value * 10 + (mIn.at(mPos).unicode() - '0'), std::numeric_limits<int>::max());
-        ++mPos;
-    }
-    if (mPos < size && mIn.at(mPos) == QLatin1Char(' '))
-        ++mPos;
-    const int param = int(negative ? -value : value);
+    const qsizetype size = mSize;
+    const ControlWord word = lexControlWord(mIn, mSize, mPos);
+    const QByteArray name = word.name();
+    const bool hasParam = word.hasParam;
+    const int param = word.param;
 
     // \bin's data must be passed over whatever the state, fallback included.
     if (name == "bin") {
@@ -334,7 +398,8 @@ void RtfParser::p_controlWord()
     p_applyWord(name, hasParam, param);
 }
 
-void RtfParser::p_controlSymbol(QChar c)
+template <typename Unit>
+void RtfParser<Unit>::p_controlSymbol(QChar c)
 {
     if (c == QLatin1Char('*')) {
         // Not a character: it only marks the destination word that follows.
@@ -344,9 +409,9 @@ void RtfParser::p_controlSymbol(QChar c)
     mIgnorableNext = false;
     if (c == QLatin1Char('\'')) {
         int value = -1;
-        if (mPos + 1 < mIn.size()) {
-            const int high = hexValue(mIn.at(mPos));
-            const int low = hexValue(mIn.at(mPos + 1));
+        if (mPos + 1 < mSize) {
+            const int high = hexValue(at(mPos));
+            const int low = hexValue(at(mPos + 1));
             if (high >= 0 && low >= 0) {
                 value = high * 16 + low;
                 mPos += 2;
@@ -378,32 +443,36 @@ void RtfParser::p_controlSymbol(QChar c)
     }
 }
 
-void RtfParser::p_hexByte(uchar byte)
+template <typename Unit>
+void RtfParser<Unit>::p_hexByte(uchar byte)
 {
     const int codePage = mState.destination == Destination::FontTable && mFontCodePage > 0 ? mFontCodePage : p_textCodePage();
     if (!mBytes.isEmpty() && codePage != mBytesCodePage)
         p_flushBytes();
     mBytesCodePage = codePage;
     mBytes.append(char(byte));
+    // A trail byte completes the character; a lead byte opens one.
+    mAwaitingTrail = !mAwaitingTrail && RtfCodePages::isLeadByte(codePage, byte);
 }
 
-void RtfParser::p_literal(QChar c)
+template <typename Unit>
+void RtfParser<Unit>::p_literal(QChar c)
 {
     mIgnorableNext = false;
     if (p_skippingFallback())
         return;
-    // A double-byte character's trail byte is often written as itself.
-    if (!mBytes.isEmpty() && RtfCodePages::isDoubleByte(mBytesCodePage) && c.unicode() >= 0x40 && c.unicode() < 0x7F) {
-        qsizetype i = 0;
-        bool awaitingTrail = false;
-        while (i < mBytes.size()) {
-            awaitingTrail = RtfCodePages::isLeadByte(mBytesCodePage, uchar(mBytes.at(i))) && i + 1 == mBytes.size();
-            i += RtfCodePages::isLeadByte(mBytesCodePage, uchar(mBytes.at(i))) ? 2 : 1;
-        }
-        if (awaitingTrail) {
-            mBytes.append(char(c.unicode()));
+    if constexpr (kBytes) {
+        // An 8-bit byte of the file is a character of the code page in force.
+        if (c.unicode() >= 0x80) {
+            p_hexByte(uchar(c.unicode()));
             return;
         }
+    }
+    // A double-byte character's trail byte is often written as itself.
+    if (mAwaitingTrail && c.unicode() >= 0x40 && c.unicode() < 0x7F) {
+        mBytes.append(char(c.unicode()));
+        mAwaitingTrail = false;
+        return;
     }
     p_flushBytes();
     if (mState.destination == Destination::FontTable && c == QLatin1Char(';')) {
@@ -419,16 +488,19 @@ void RtfParser::p_literal(QChar c)
         p_applyChar(c);
 }
 
-void RtfParser::p_flushBytes()
+template <typename Unit>
+void RtfParser<Unit>::p_flushBytes()
 {
     if (mBytes.isEmpty())
         return;
     const QString text = RtfCodePages::decode(mBytesCodePage, mBytes);
     mBytes.clear();
+    mAwaitingTrail = false;
     p_applyText(text);
 }
 
-void RtfParser::p_applyText(QStringView text)
+template <typename Unit>
+void RtfParser<Unit>::p_applyText(QStringView text)
 {
     switch (mState.destination) {
     case Destination::Text: {
@@ -436,20 +508,23 @@ void RtfParser::p_applyText(QStringView text)
             return;
         if (mFormatDirty) {
             const StyleRun format = p_currentFormat();
-            if (!format.sameFormat(mRun)) {
+            if (!format.sameFormat(mRun) && mRuns.size() + 1 < kMaxRuns) { // mRun is one more
                 p_flushRun();
                 mRun = format;
             }
             mFormatDirty = false;
         }
         for (const QChar c : text) {
-            if (isTextChar(c))
+            if (c == QChar::ParagraphSeparator)
+                mRun.text += QLatin1Char('\n'); // as plain text gives it
+            else if (isTextChar(c))
                 mRun.text += c;
         }
         break;
     }
     case Destination::FontTable:
-        mFontName += text;
+        if (mFontName.size() < kMaxFontNameLength)
+            mFontName += text.left(kMaxFontNameLength - mFontName.size());
         break;
     case Destination::ColorTable:
     case Destination::Skip:
@@ -457,13 +532,15 @@ void RtfParser::p_applyText(QStringView text)
     }
 }
 
-void RtfParser::p_flushRun()
+template <typename Unit>
+void RtfParser<Unit>::p_flushRun()
 {
     appendStyleRun(mRuns, mRun);
     mRun.text.clear();
 }
 
-void RtfParser::p_commitFont()
+template <typename Unit>
+void RtfParser<Unit>::p_commitFont()
 {
     QString name;
     for (const QChar c : std::as_const(mFontName)) {
@@ -471,13 +548,19 @@ void RtfParser::p_commitFont()
             name += c;
     }
     repairSurrogates(name);
-    mFonts.insert(mFontNumber, FontEntry{name.trimmed(), mFontCodePage});
+    if (mFonts.size() < kMaxTableEntries || mFonts.contains(mFontNumber))
+        mFonts.insert(mFontNumber, FontEntry{name.trimmed(), mFontCodePage});
     mFontName.clear();
     p_formatChanged();
 }
 
-void RtfParser::p_commitColor()
+template <typename Unit>
+void RtfParser<Unit>::p_commitColor()
 {
+    if (mColors.size() >= kMaxTableEntries) {
+        mRed = mGreen = mBlue = -1;
+        return;
+    }
     if (mRed < 0 && mGreen < 0 && mBlue < 0)
         mColors.append(-1);
     else
@@ -486,7 +569,8 @@ void RtfParser::p_commitColor()
     p_formatChanged();
 }
 
-int RtfParser::p_textCodePage() const
+template <typename Unit>
+int RtfParser<Unit>::p_textCodePage() const
 {
     const int font = mState.font >= 0 ? mState.font : mDefaultFont;
     const auto entry = mFonts.constFind(font);
@@ -495,7 +579,8 @@ int RtfParser::p_textCodePage() const
     return mCodePage;
 }
 
-StyleRun RtfParser::p_currentFormat() const
+template <typename Unit>
+StyleRun RtfParser<Unit>::p_currentFormat() const
 {
     StyleRun run;
     run.bold = mState.bold;
@@ -509,7 +594,8 @@ StyleRun RtfParser::p_currentFormat() const
     return run;
 }
 
-void RtfParser::p_applyWord(const QByteArray& name, bool hasParam, int param)
+template <typename Unit>
+void RtfParser<Unit>::p_applyWord(const QByteArray& name, bool hasParam, int param)
 {
     const bool ignorable = mIgnorableNext;
     mIgnorableNext = false;
@@ -652,8 +738,52 @@ void RtfParser::p_applyWord(const QByteArray& name, bool hasParam, int param)
 
 std::optional<StyledText> RtfReader::read(const QString& rtf)
 {
-    RtfParser parser(rtf);
+    RtfParser<char16_t> parser(reinterpret_cast<const char16_t*>(rtf.utf16()), rtf.size());
     return parser.parse();
+}
+
+std::optional<StyledText> RtfReader::read(const QByteArray& rtf)
+{
+    RtfParser<uchar> parser(reinterpret_cast<const uchar*>(rtf.constData()), rtf.size());
+    return parser.parse();
+}
+
+QString RtfReader::textFromBytes(const QByteArray& rtf)
+{
+    const auto* in = reinterpret_cast<const uchar*>(rtf.constData());
+    const qsizetype size = rtf.size();
+    static constexpr char kHex[] = "0123456789abcdef";
+    QString out;
+    out.reserve(size);
+    qsizetype pos = 0;
+    while (pos < size) {
+        const uchar b = in[pos];
+        if (b == '\\' && pos + 1 < size && isLetter(QChar(char16_t(in[pos + 1])))) {
+            const qsizetype start = pos;
+            ++pos;
+            const ControlWord word = lexControlWord(in, size, pos);
+            out += QLatin1String(reinterpret_cast<const char*>(in + start), pos - start);
+            if (word.name() == "bin" && word.hasParam && word.param > 0) {
+                // Binary data: byte for byte, as the reader skips it.
+                const qsizetype end = qMin<qsizetype>(size, pos + word.param);
+                out += QLatin1String(reinterpret_cast<const char*>(in + pos), end - pos);
+                pos = end;
+            }
+        } else if (b == '\\' && pos + 1 < size) {
+            // A control symbol (an escaped brace or backslash among them) as it is.
+            out += QLatin1String(reinterpret_cast<const char*>(in + pos), 2);
+            pos += 2;
+        } else if (b >= 0x80) {
+            out += QLatin1String("\\'");
+            out += QLatin1Char(kHex[b >> 4]);
+            out += QLatin1Char(kHex[b & 0xF]);
+            ++pos;
+        } else {
+            out += QLatin1Char(char(b));
+            ++pos;
+        }
+    }
+    return out;
 }
 
 QString RtfReader::toPlainText(const QString& rtf)
@@ -664,7 +794,12 @@ QString RtfReader::toPlainText(const QString& rtf)
 
 bool RtfReader::isRtf(const QString& text)
 {
-    return text.startsWith(QLatin1String("{\\rtf"), Qt::CaseInsensitive);
+    return opensAsRtf(text.utf16(), text.size());
+}
+
+bool RtfReader::isRtf(const QByteArray& bytes)
+{
+    return opensAsRtf(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
 }
 
 QString RtfReader::textToPlainText(const QString& text)

@@ -7,11 +7,18 @@
 //  - \'hh is read in the code page in force: the font's \fcharset or \cpg,
 //    else the document's \ansicpg (\ansi, \mac, \pc, \pca); \uN is followed by
 //    \uc fallback characters (1 unless \uc says otherwise), which are skipped;
+//  - a file's bytes are read as bytes: an 8-bit byte is a character of the
+//    code page in force, as if written \'hh (never UTF-8 unless \ansicpg65001
+//    says so);
 //  - a missing closing brace ends the document where the text ends; what
 //    follows the document's closing brace is ignored.
-// Paragraph marks (\par, \row, \page) become '\n', \line U+2028, \tab and \cell
-// '\t'. Control characters other than those never reach the text; a lone
-// UTF-16 surrogate becomes U+FFFD.
+// Paragraph marks (\par, \row, \page) and U+2029 become '\n', \line U+2028,
+// \tab and \cell '\t'. Control characters other than those (C1 controls
+// included) never reach the text; a lone UTF-16 surrogate becomes U+FFFD.
+// Time is linear in the input. Memory stays a small multiple of it:
+// consecutive text of one format is one run, at most 2^19 runs are made
+// (after that, text keeps the last run's format), and the font and colour
+// tables keep at most 4096 entries (font names 256 characters).
 // Fails (nullopt) only when the text does not open with "{\rtf" or nests
 // groups deeper than kMaxDepth. Pure functions: any thread.
 
@@ -25,10 +32,18 @@ public:
     static constexpr int kMaxDepth = 1000;
 
     static std::optional<StyledText> read(const QString& rtf);
+    // An RTF file's bytes (see above).
+    static std::optional<StyledText> read(const QByteArray& rtf);
+    // An RTF file's bytes as text that reads the same, the form in which
+    // rich text is stored: 7-bit bytes as they are, each 8-bit byte as its
+    // \'hh escape (the data of \binN, which the reader skips, as Latin-1
+    // characters).
+    static QString textFromBytes(const QByteArray& rtf);
     // The text of the RTF; empty when it cannot be read.
     static QString toPlainText(const QString& rtf);
     // Whether text is RTF: it opens with "{\rtf", letter case ignored.
     static bool isRtf(const QString& text);
+    static bool isRtf(const QByteArray& bytes);
     // The plain text of a stored rich text: RTF is converted, any other
     // text comes back unchanged. For callers below the GUI layer; the
     // rich-text value's textToPlainText gives the same.

@@ -84,7 +84,9 @@ double readReal(QStringView text)
     const QStringView number = leadingNumber(text, &integral);
     if (number.isEmpty())
         return specialReal(text).value_or(0.0);
-    return number.toString().toLatin1().toDouble(); // C locale
+    const double value = number.toString().toLatin1().toDouble(); // C locale
+    // The conversion loses the sign of zero: "-0.0" is -0.0.
+    return value == 0 && number.startsWith(u'-') ? -0.0 : value;
 }
 
 qint64 readInteger(QStringView text)
@@ -109,6 +111,19 @@ qint64 readInteger(QStringView text)
     return qint64(std::trunc(real));
 }
 
+// The wall-clock fields as a local date. A time that the local clock skips
+// (a daylight-saving gap) has no local date; it keeps its fields at the
+// offset in force just before the gap, so it stays a date and writes back
+// as it was read.
+QDateTime localDateTime(const QDate& date, const QTime& time)
+{
+    const QDateTime local(date, time, Qt::LocalTime);
+    if (local.isValid())
+        return local;
+    const int before = QDateTime(date, time, Qt::UTC).addDays(-1).toLocalTime().offsetFromUtc();
+    return QDateTime(date, time, Qt::OffsetFromUTC, before);
+}
+
 // "2016-05-04T10:20:30Z" and "2016-05-04" as local wall-clock fields.
 QVariant readDate(const QString& text)
 {
@@ -127,12 +142,12 @@ QVariant readDate(const QString& text)
         const QTime time = QTime::fromString(clock, QStringLiteral("HH:mm:ss"));
         if (!date.isValid() || !time.isValid())
             return QVariant();
-        return QDateTime(date, time, Qt::LocalTime);
+        return localDateTime(date, time);
     }
     const QDate date = QDate::fromString(text.trimmed(), Qt::ISODate);
     if (!date.isValid())
         return QVariant();
-    return QDateTime(date, QTime(0, 0), Qt::LocalTime);
+    return localDateTime(date, QTime(0, 0));
 }
 
 // Streams one document into values. Whitespace-only text between elements is
@@ -195,7 +210,7 @@ public:
     }
 
 private:
-    enum class Child { End, Element, Comment, Text, Other };
+    enum class Child { End, Element, Text, Other };
 
     QXmlStreamReader x;
     int depth = 0;
@@ -246,7 +261,8 @@ private:
                     continue;
                 return Child::Text;
             case QXmlStreamReader::Comment:
-                return Child::Comment;
+            case QXmlStreamReader::ProcessingInstruction:
+                continue; // white space to other readers, wherever it stands
             case QXmlStreamReader::EntityReference:
                 x.raiseError(QStringLiteral("Unresolved entity \"%1\" refused").arg(x.name().toString()));
                 return Child::End;
@@ -333,7 +349,8 @@ private:
     }
 
     // The text of the current value element: the text before its first
-    // non-text child; hasChild tells whether it has any child node at all.
+    // child element, comments passed over; hasChild tells whether it has
+    // any text or element at all.
     QString leafText(bool* hasChild)
     {
         QString text;
@@ -358,6 +375,9 @@ private:
                 return QString();
             case QXmlStreamReader::Invalid:
                 return QString();
+            case QXmlStreamReader::Comment:
+            case QXmlStreamReader::ProcessingInstruction:
+                break; // the text goes on after it: "1<!-- c -->2" is 12
             default:
                 *hasChild = true;
                 textDone = true;
@@ -433,6 +453,8 @@ QString realText(double x)
         return QStringLiteral("nan");
     if (std::isinf(x))
         return x > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    if (x == 0 && std::signbit(x))
+        return QStringLiteral("-0.0"); // the shortest form would lose the sign
     return QString::number(x, 'g', QLocale::FloatingPointShortest);
 }
 
@@ -556,7 +578,9 @@ private:
             element(k, level, tag, realText(v.toDouble()));
         } else if (id == QMetaType::QDateTime) {
             const QDateTime dt = v.toDateTime();
-            if (!dt.isValid())
+            // A local time in a daylight-saving gap is not valid in Qt but
+            // still has its fields: those are what the file holds.
+            if (!dt.date().isValid() || !dt.time().isValid())
                 return; // no date to write: like none, not even the key
             element(k, level, tag, dateText(dt));
         } else if (id == QMetaType::QDate) {

@@ -10,7 +10,10 @@
 //   integer -> qint64 (every digit kept; a fraction truncates toward zero; out
 //   of range saturates), real -> double, date -> QDateTime in local time with
 //   the written wall-clock fields ("Z" is only a marker, as stored files
-//   expect), data -> QByteArray, true/false -> bool; anything else -> none.
+//   expect; a time in a daylight-saving gap keeps its fields at the offset
+//   before the gap), data -> QByteArray, true/false -> bool; comments and
+//   processing instructions are passed over wherever they stand (between
+//   values and inside a value's text); anything else -> none.
 //
 // Safety: DOCTYPEs and the standard and internal entities are accepted, but a
 // document that declares an external entity is refused without loading it;

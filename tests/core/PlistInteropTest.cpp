@@ -1,51 +1,22 @@
 // Property lists exchanged with Python's plistlib, the reference reader and
 // writer of the format that we have on every machine.
 #include "core/ZNTXmlPlistParser.h"
+#include "support/ReferenceTools.h"
 #include "support/TestSupport.h"
 
-#include <QProcess>
-#include <QStandardPaths>
+#include <QDir>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
-#include <ctime>
 
 using namespace ZNTCoreLib;
 
 namespace {
 
-QString runPython(const QString& script, const QStringList& args)
+QString pythonText(const QString& script, const QStringList& args)
 {
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty())
-        return QString();
-    QProcess p;
-    p.start(python, QStringList{QStringLiteral("-c"), script} + args);
-    p.waitForFinished(30000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return QString::fromUtf8(runPython(script, args).value_or(QByteArray())).trimmed();
 }
-
-// Sets the process time zone for the life of the scope.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) : mOld(qgetenv("TZ")), mHad(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (mHad)
-            qputenv("TZ", mOld);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray mOld;
-    bool mHad;
-};
 
 const char* kPythonWrites = R"PY(
 import plistlib, sys, datetime
@@ -119,7 +90,7 @@ void checkPythonReadsOurs(const QString& file)
     ZNTXmlPlistParser writer;
     writer.setData(d.toVariant());
     ASSERT_TRUE(writer.write(FolderItem(file)));
-    const QString repr = runPython(QString::fromUtf8(kPythonReads), {file});
+    const QString repr = pythonText(QString::fromUtf8(kPythonReads), {file});
     EXPECT_EQ(repr, QStringLiteral(
         "{'title': 'Ünïcødé & <markup>', 'blank': ' \\t ', 'big': 9007199254740993, 'ratio': 0.1, "
         "'when': datetime.datetime(2016, 5, 4, 10, 20, 30), 'blob': b'\\x00\\x01\\xff', "
@@ -130,26 +101,125 @@ void checkPythonReadsOurs(const QString& file)
 
 TEST(PlistInterop, ReadsWhatPythonWritesAndPythonReadsOurs)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+    if (!hasPython())
         GTEST_SKIP() << "python3 is not installed";
     QTemporaryDir dir;
     const QString theirs = dir.filePath(QStringLiteral("theirs.plist"));
-    runPython(QString::fromUtf8(kPythonWrites), {theirs});
+    pythonText(QString::fromUtf8(kPythonWrites), {theirs});
     checkPythonWrittenFile(theirs);
     checkPythonReadsOurs(dir.filePath(QStringLiteral("ours.plist")));
 }
 
 TEST(PlistInterop, DatesKeepTheirFieldsInAnotherTimeZone)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+    if (!hasPython())
         GTEST_SKIP() << "python3 is not installed";
     for (const char* zone : {"America/New_York", "Asia/Kolkata"}) {
         SCOPED_TRACE(zone);
         ScopedTimeZone tz(zone);
         QTemporaryDir dir;
         const QString theirs = dir.filePath(QStringLiteral("theirs.plist"));
-        runPython(QString::fromUtf8(kPythonWrites), {theirs});
+        pythonText(QString::fromUtf8(kPythonWrites), {theirs});
         checkPythonWrittenFile(theirs);
         checkPythonReadsOurs(dir.filePath(QStringLiteral("ours.plist")));
+    }
+}
+
+namespace {
+
+// One line per file: the value in a form both sides can print exactly.
+// Texts and keys as hex of their UTF-8, reals as %.17g (the sign of zero
+// kept), dates as their wall-clock fields.
+const char* kPythonCanonical = R"PY(
+import plistlib, sys, datetime, base64
+def c(v):
+    if isinstance(v, bool): return "true" if v else "false"
+    if isinstance(v, int): return "i%d" % v
+    if isinstance(v, float): return "r%.17g" % v
+    if isinstance(v, str): return "s" + v.encode("utf-8").hex()
+    if isinstance(v, bytes): return "d" + base64.b64encode(v).decode()
+    if isinstance(v, datetime.datetime): return "t" + v.strftime("%Y-%m-%dT%H:%M:%S")
+    if isinstance(v, list): return "[" + ",".join(c(x) for x in v) + "]"
+    if isinstance(v, dict): return "{" + ",".join(k.encode("utf-8").hex() + ":" + c(x) for k, x in v.items()) + "}"
+    return "?"
+for name in sys.argv[1:]:
+    with open(name, "rb") as f:
+        print(c(plistlib.load(f)))
+)PY";
+
+QString canonical(const QVariant& v)
+{
+    const auto hex = [](const QString& text) { return QString::fromLatin1(text.toUtf8().toHex()); };
+    const int id = v.metaType().id();
+    if (id == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (id == QMetaType::LongLong)
+        return QStringLiteral("i") + QString::number(v.toLongLong());
+    if (id == QMetaType::Double) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", v.toDouble()); // as Python's "%" does, "-0" included
+        return QStringLiteral("r") + QString::fromLatin1(text);
+    }
+    if (id == QMetaType::QString)
+        return QStringLiteral("s") + hex(v.toString());
+    if (id == QMetaType::QByteArray)
+        return QStringLiteral("d") + QString::fromLatin1(v.toByteArray().toBase64());
+    if (id == QMetaType::QDateTime) {
+        const QDateTime t = v.toDateTime();
+        return QStringLiteral("t") + t.date().toString(Qt::ISODate) + QLatin1Char('T') + t.time().toString(QStringLiteral("HH:mm:ss"));
+    }
+    if (id == QMetaType::QVariantList) {
+        QStringList items;
+        for (const QVariant& item : v.toList())
+            items.append(canonical(item));
+        return QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
+    }
+    if (v.metaType() == QMetaType::fromType<Dictionary>()) {
+        QStringList items;
+        for (const auto& [key, value] : Dictionary::fromVariant(v))
+            items.append(hex(key.toString()) + QLatin1Char(':') + canonical(value));
+        return QLatin1Char('{') + items.join(QLatin1Char(',')) + QLatin1Char('}');
+    }
+    return QStringLiteral("?");
+}
+
+} // namespace
+
+// Property lists from other writers, each showing a fault we had: our
+// reader must see what plistlib sees, and what we write back must read the
+// same in plistlib, in zones where the dates of the table fall into a gap.
+TEST(PlistInterop, PythonAndWeAgreeOnEveryListOfTheTable)
+{
+    if (!hasPython())
+        GTEST_SKIP() << "python3 is not installed";
+    struct Row { const char* file; const char* shows; };
+    const Row rows[] = {
+        {"comments_everywhere.plist", "comments before the root, between and inside values (a dictionary read empty, "
+                                      "values cut)"},
+        {"comment_before_root.plist", "a comment before the root value (the file refused) and in an array (a none element)"},
+        {"dates_in_gaps.plist", "dates in the spring gap of Berlin and Auckland (the key dropped on write)"},
+        {"signed_zeros.plist", "-0.0 (written back as 0)"},
+    };
+    for (const char* zone : {"Europe/Berlin", "Pacific/Auckland", "UTC"}) {
+        ScopedTimeZone tz(zone);
+        QTemporaryDir dir;
+        QStringList files;
+        QStringList ours;
+        for (const Row& r : rows) {
+            const QString file = testDataPath(FV_TEST_DATA_DIR, QStringLiteral("plists/") + QLatin1String(r.file));
+            ZNTXmlPlistParser reader{FolderItem(file)};
+            ASSERT_TRUE(reader.isValid()) << r.file;
+            ours.append(canonical(reader.data()));
+            const QString written = dir.filePath(QLatin1String(r.file));
+            ASSERT_TRUE(reader.write(FolderItem(written)));
+            files << file << written;
+        }
+        const QStringList theirs = pythonText(QString::fromUtf8(kPythonCanonical), files).split(QLatin1Char('\n'));
+        ASSERT_EQ(theirs.size(), files.size()) << zone;
+        for (qsizetype i = 0; i < qsizetype(std::size(rows)); ++i) {
+            SCOPED_TRACE(std::string(zone) + ": " + rows[i].file + " shows " + rows[i].shows);
+            EXPECT_EQ(ours.at(i).toStdString(), theirs.at(2 * i).toStdString()) << "read";
+            EXPECT_EQ(theirs.at(2 * i + 1).toStdString(), theirs.at(2 * i).toStdString()) << "written back";
+        }
     }
 }

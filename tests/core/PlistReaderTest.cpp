@@ -1,4 +1,5 @@
 #include "core/ZNTXmlPlistParser.h"
+#include "support/ReferenceTools.h"
 #include "support/TestSupport.h"
 
 #include <QSize>
@@ -143,15 +144,14 @@ TEST(PlistReader, ArraysKeepOrderAndNest)
     const QVariantList list = readValue(QStringLiteral(
         "<array><string>a</string><!-- note --><string>b</string>"
         "<array><integer>1</integer><dict><key>x</key><true/></dict></array><array/></array>")).toList();
-    ASSERT_EQ(list.size(), 5);
+    ASSERT_EQ(list.size(), 4);
     EXPECT_EQ(list.at(0).toString(), QStringLiteral("a"));
-    EXPECT_FALSE(list.at(1).isValid()) << "a comment in an array is a none element";
-    EXPECT_EQ(list.at(2).toString(), QStringLiteral("b"));
-    const QVariantList nested = list.at(3).toList();
+    EXPECT_EQ(list.at(1).toString(), QStringLiteral("b")) << "a comment in an array is no element";
+    const QVariantList nested = list.at(2).toList();
     ASSERT_EQ(nested.size(), 2);
     EXPECT_TRUE(Dictionary::fromVariant(nested.at(1)).value(QStringLiteral("x")).toBool());
-    EXPECT_EQ(list.at(4).metaType().id(), QMetaType::QVariantList);
-    EXPECT_TRUE(list.at(4).toList().isEmpty());
+    EXPECT_EQ(list.at(3).metaType().id(), QMetaType::QVariantList);
+    EXPECT_TRUE(list.at(3).toList().isEmpty());
 }
 
 TEST(PlistReader, Failures)
@@ -159,7 +159,6 @@ TEST(PlistReader, Failures)
     struct Row { const char* why; const char* text; qint64 status; bool reported; };
     const Row rows[] = {
         {"root without a value", "<plist version=\"1.0\"></plist>", 1000, false},
-        {"comment beside the value", "<plist><!-- c --><string>a</string></plist>", 1000, false},
         {"two values", "<plist><string>a</string><string>b</string></plist>", 1000, false},
         {"another root element", "<list><string>a</string></list>", 1000, false},
         {"key without a value", "<plist><dict><key>a</key></dict></plist>", -108, true},
@@ -245,4 +244,78 @@ TEST(PlistReader, RootIsSharedAndOnlyWritableKindsAreAccepted)
     EXPECT_EQ(p.data().toList().size(), 2);
     p.setData(QStringLiteral("text"));
     EXPECT_EQ(p.data().toString(), QStringLiteral("text"));
+}
+
+// Other writers (and people editing by hand) leave comments wherever white
+// space may stand; a comment never changes what the list holds.
+TEST(PlistReader, CommentsAreWhiteSpaceWhereverTheyStand)
+{
+    struct Row { const char* why; const char* body; const char* same; };
+    const Row rows[] = {
+        {"before the root value", "<!-- c --><dict><key>a</key><string>x</string></dict>",
+         "<dict><key>a</key><string>x</string></dict>"},
+        {"after the root value", "<dict><key>a</key><string>x</string></dict><!-- c -->",
+         "<dict><key>a</key><string>x</string></dict>"},
+        {"between dictionary entries", "<dict><key>a</key><string>x</string><!-- c --><key>b</key><true/></dict>",
+         "<dict><key>a</key><string>x</string><key>b</key><true/></dict>"},
+        {"between a key and its value", "<dict><key>a</key><!-- c --><string>x</string></dict>",
+         "<dict><key>a</key><string>x</string></dict>"},
+        {"first in a dictionary", "<dict><!-- c --><key>a</key><string>x</string></dict>",
+         "<dict><key>a</key><string>x</string></dict>"},
+        {"in an array", "<array><!-- c --><integer>1</integer><!-- c --></array>", "<array><integer>1</integer></array>"},
+        {"processing instruction in an array", "<array><?pi x?><integer>1</integer></array>",
+         "<array><integer>1</integer></array>"},
+        {"inside a text", "<string>ab<!-- c -->cd</string>", "<string>abcd</string>"},
+        {"inside a key", "<dict><key>k<!-- c -->ey</key><string>x</string></dict>",
+         "<dict><key>key</key><string>x</string></dict>"},
+        {"inside an integer", "<integer>12<!-- c -->34</integer>", "<integer>1234</integer>"},
+        {"inside a real", "<real>2.<!-- c -->75</real>", "<real>2.75</real>"},
+        {"inside a date", "<date>2016-05-04<!-- c -->T10:20:30Z</date>", "<date>2016-05-04T10:20:30Z</date>"},
+        {"inside data", "<data>AAEC<!-- c -->/w==</data>", "<data>AAEC/w==</data>"},
+        {"a string of a comment only", "<string><!-- c --></string>", "<string></string>"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        ScopedErrorRecorder recorder;
+        ZNTXmlPlistParser commented(plist(QString::fromUtf8(r.body)));
+        ZNTXmlPlistParser plain(plist(QString::fromUtf8(r.same)));
+        ASSERT_TRUE(commented.isValid()) << commented.error();
+        ASSERT_TRUE(plain.isValid());
+        EXPECT_EQ(commented.toString(), plain.toString());
+        EXPECT_TRUE(recorder.reports().isEmpty());
+    }
+}
+
+// Only the wall-clock fields are stored: a time that the local clock skips
+// (the spring daylight-saving gap) is still a date with those fields.
+TEST(PlistReader, DatesInADaylightSavingGapKeepTheirFields)
+{
+    struct Row { const char* zone; const char* text; QDate date; QTime time; };
+    const Row rows[] = {
+        {"Europe/Berlin", "2021-03-28T02:30:00Z", QDate(2021, 3, 28), QTime(2, 30)},
+        {"Europe/Berlin", "2021-03-28T02:00:00Z", QDate(2021, 3, 28), QTime(2, 0)},
+        {"Pacific/Auckland", "2021-09-26T02:30:00Z", QDate(2021, 9, 26), QTime(2, 30)},
+        {"Pacific/Auckland", "2021-09-26T02:59:59Z", QDate(2021, 9, 26), QTime(2, 59, 59)},
+        {"Europe/Berlin", "2021-10-31T02:30:00Z", QDate(2021, 10, 31), QTime(2, 30)}, // the repeated hour
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.zone) + " " + r.text);
+        ScopedTimeZone tz(r.zone);
+        const QString text = plist(QStringLiteral("<dict><key>when</key><date>%1</date></dict>").arg(QLatin1String(r.text)));
+        ZNTXmlPlistParser reader(text);
+        ASSERT_TRUE(reader.isValid());
+        const QVariant value = Dictionary::fromVariant(reader.data()).value(QStringLiteral("when"));
+        ASSERT_EQ(value.metaType().id(), QMetaType::QDateTime);
+        const QDateTime when = value.toDateTime();
+        EXPECT_TRUE(when.isValid());
+        EXPECT_EQ(when.date(), r.date);
+        EXPECT_EQ(when.time(), r.time);
+        // Written back, the key and the same text are there.
+        EXPECT_TRUE(reader.toString().contains(QStringLiteral("<key>when</key>\n\t<date>%1</date>").arg(QLatin1String(r.text))))
+            << qPrintable(reader.toString());
+        // A local date that a caller made in the gap is written with its fields too.
+        ZNTXmlPlistParser writer;
+        writer.setData(QVariantList{QDateTime(r.date, r.time)});
+        EXPECT_TRUE(writer.toString().contains(QStringLiteral("<date>%1</date>").arg(QLatin1String(r.text))));
+    }
 }

@@ -61,6 +61,8 @@ TEST(PlistWriter, SingleValueForms)
         {"real, integral", 3.0, "<real>3</real>"},
         {"real, tiny", 1e-300, "<real>1e-300</real>"},
         {"infinity", std::numeric_limits<double>::infinity(), "<real>inf</real>"},
+        {"negative zero keeps its sign", -0.0, "<real>-0.0</real>"},
+        {"positive zero", 0.0, "<real>0</real>"},
         {"text escaped", QStringLiteral("a<b>&c"), "<string>a&lt;b&gt;&amp;c</string>"},
         {"carriage return survives", QStringLiteral("a\r\nb"), "<string>a&#13;\nb</string>"},
         {"control characters are dropped", QStringLiteral("a\x01" "b"), "<string>ab</string>"},

@@ -223,3 +223,107 @@ TEST(RtfReader, TextToPlainTextConvertsOnlyRtf)
     EXPECT_EQ(RtfReader::textToPlainText(QStringLiteral("plain {\\b x}")), QStringLiteral("plain {\\b x}"));
     EXPECT_EQ(RtfReader::textToPlainText(QString()), QString());
 }
+
+// RTF files as real writers save them: 8-bit text written raw, in the code
+// page the document declares. Read as bytes, never as UTF-8 first.
+TEST(RtfReader, RawEightBitTextIsReadInTheDeclaredCodePage)
+{
+    struct Row { const char* why; QByteArray rtf; const char* text; };
+    const Row rows[] = {
+        {"\\ansi, no \\ansicpg: 1252", QByteArray("{\\rtf\\ansi\\deff0 caf\xe9 }"), "caf\u00e9 "},
+        {"1252 quotes and dash", QByteArray("{\\rtf1\\ansi\\ansicpg1252 \x93q\x94 \x96 \x80}"), "\u201cq\u201d \u2013 \u20ac"},
+        {"\\mac: Mac Roman", QByteArray("{\\rtf1\\mac caf\x8e \xd2q\xd3}"), "caf\u00e9 \u201cq\u201d"},
+        {"\\ansicpg1251", QByteArray("{\\rtf1\\ansi\\ansicpg1251 \xcf\xf0\xe8}"), "\u041f\u0440\u0438"},
+        {"a font's charset", QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f1\\fcharset238 B;}}{\\f1 \x9a}\x9a}"), "\u0161\u0161"},
+        {"raw and escaped bytes mix", QByteArray("{\\rtf1\\ansi \xe9\\'e9\xe9}"), "\u00e9\u00e9\u00e9"},
+        {"a raw byte is a \\u fallback", QByteArray("{\\rtf1\\ansi \\u233\xe9 x}"), "\u00e9 x"},
+        {"\\ansicpg65001 declares UTF-8", QByteArray("{\\rtf1\\ansi\\ansicpg65001 caf\xc3\xa9}"), "caf\u00e9"},
+        {"raw Shift-JIS keeps its pairs", QByteArray("{\\rtf1\\ansi\\ansicpg932 \x82\xa0\x82\x41Z}"), "\ufffd\ufffdZ"},
+        {"\\bin data is skipped", QByteArray("{\\rtf1 a{\\*\\blob\\bin3 \xff}\xfe}b}"), "ab"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const std::optional<StyledText> runs = RtfReader::read(r.rtf);
+        ASSERT_TRUE(runs.has_value());
+        EXPECT_EQ(styledTextToPlainText(*runs), QString::fromUtf8(r.text));
+        // The stored form of the same bytes reads the same.
+        const QString stored = RtfReader::textFromBytes(r.rtf);
+        EXPECT_EQ(RtfReader::toPlainText(stored), QString::fromUtf8(r.text)) << qPrintable(stored);
+    }
+    EXPECT_TRUE(RtfReader::isRtf(QByteArray("{\\RTF1 x}")));
+    EXPECT_FALSE(RtfReader::isRtf(QByteArray("\xef\xbb\xbf{\\rtf1 x}")));
+    EXPECT_FALSE(RtfReader::read(QByteArray("plain")).has_value());
+    EXPECT_EQ(RtfReader::textFromBytes(QByteArray("{\\rtf1 caf\xe9 \\\\\xe9}")), QStringLiteral("{\\rtf1 caf\\'e9 \\\\\\'e9}"));
+}
+
+// What the reader promises never to hand on: C1 controls, from \uN, from a
+// code page or from raw text; U+2029 is a paragraph end as in plain text.
+TEST(RtfReader, ControlCharactersNeverReachTheText)
+{
+    struct Row { const char* why; QString rtf; const char* text; };
+    const Row rows[] = {
+        {"\\u of C1 controls", QStringLiteral("{\\rtf1 a\\u133?b\\u150?c\\u159?d}"), "abcd"},
+        {"C1 controls in the text", QStringLiteral("{\\rtf1 a") + QChar(0x85) + QChar(0x9F) + QStringLiteral("b}"), "ab"},
+        {"a C1 control from a code page", QStringLiteral("{\\rtf1\\ansi\\ansicpg65001 a\\'c2\\'85b}"), "ab"},
+        {"U+2029 ends a paragraph", QStringLiteral("{\\rtf1 a\\u8233?b}"), "a\nb"},
+        {"U+2028 stays a line break", QStringLiteral("{\\rtf1 a\\u8232?b}"), "a\nb"},
+        {"no-break space stays", QStringLiteral("{\\rtf1 a\\u160?b}"), "a\u00a0b"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const std::optional<StyledText> runs = RtfReader::read(r.rtf);
+        ASSERT_TRUE(runs.has_value());
+        EXPECT_EQ(styledTextToPlainText(*runs), QString::fromUtf8(r.text));
+        for (const StyleRun& run : *runs) {
+            for (const QChar c : run.text)
+                EXPECT_FALSE(c.unicode() >= 0x80 && c.unicode() < 0xA0) << int(c.unicode());
+        }
+    }
+    const std::optional<StyledText> paragraph = RtfReader::read(QStringLiteral("{\\rtf1 a\\u8233?b}"));
+    EXPECT_EQ(paragraph->value(0).text, QStringLiteral("a\nb"));
+}
+
+// Hostile shapes that real documents never take: each reads whole, in one
+// pass, into a bounded result (the benchmark times them at 50 MB).
+TEST(RtfReader, HostileShapesReadInBoundedSpace)
+{
+    // A long Shift-JIS run, each lead byte escaped and its trail written as
+    // itself: once a rescan per character.
+    QString sjis = QStringLiteral("{\\rtf1\\ansi\\ansicpg932 ");
+    for (int i = 0; i < 100'000; ++i)
+        sjis += QStringLiteral("\\'82a");
+    sjis += u'}';
+    const QString sjisText = RtfReader::toPlainText(sjis);
+    EXPECT_EQ(sjisText.size(), 100'000);
+    EXPECT_EQ(sjisText.count(QChar(QChar::ReplacementCharacter)), 100'000) << "each pair is one character";
+
+    // Tiny groups of one format are one run.
+    QString same = QStringLiteral("{\\rtf1 ");
+    for (int i = 0; i < 10'000; ++i)
+        same += QStringLiteral("{\\b a}");
+    same += u'}';
+    EXPECT_EQ(RtfReader::read(same)->size(), 1);
+
+    // Tiny groups in alternating formats stop making runs at the cap; no text is lost.
+    QString alternating = QStringLiteral("{\\rtf1 ");
+    const int pairs = 300'000;
+    for (int i = 0; i < pairs; ++i)
+        alternating += QStringLiteral("{\\b a}{b}");
+    alternating += u'}';
+    const StyledText runs = *RtfReader::read(alternating);
+    EXPECT_EQ(runs.size(), qsizetype(1) << 19);
+    EXPECT_EQ(styledTextToPlainText(runs).size(), 2 * pairs);
+    EXPECT_TRUE(runs.at(0).bold);
+    EXPECT_FALSE(runs.at(1).bold);
+
+    // A font table of many entries keeps the first 4096; a long name is cut.
+    QString fonts = QStringLiteral("{\\rtf1{\\fonttbl{\\f1 ") + QString(1000, u'N') + QStringLiteral(";}");
+    for (int i = 2; i < 10'000; ++i)
+        fonts += QStringLiteral("{\\f%1 Font%1;}").arg(i);
+    fonts += QStringLiteral("}{\\f1 a}{\\f4000 b}{\\f9000 c}}");
+    const StyledText fontRuns = *RtfReader::read(fonts);
+    ASSERT_EQ(fontRuns.size(), 3) << dump(fontRuns);
+    EXPECT_EQ(fontRuns.at(0).font, QString(256, u'N'));
+    EXPECT_EQ(fontRuns.at(1).font, QStringLiteral("Font4000"));
+    EXPECT_EQ(fontRuns.at(2).font, QString()) << "past the cap: the default font";
+}

@@ -1,8 +1,13 @@
 #include "support/TestSupport.h"
+#include "support/ReferenceTools.h"
+
+#include "core/ToolRunner.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <gtest/gtest.h>
+#include <ctime>
 
 ScopedErrorRecorder::ScopedErrorRecorder()
     : mRecorder(std::make_shared<ErrorReportRecorder>())
@@ -43,4 +48,41 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+ScopedTimeZone::ScopedTimeZone(const char* zone) : mOld(qgetenv("TZ")), mHad(qEnvironmentVariableIsSet("TZ"))
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone()
+{
+    if (mHad)
+        qputenv("TZ", mOld);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
+
+bool hasPython()
+{
+    return !ToolRunner::toolPath(QStringLiteral("python3")).isEmpty();
+}
+
+std::optional<QByteArray> runPython(const QString& script, const QStringList& arguments)
+{
+    if (!hasPython())
+        return std::nullopt;
+    ToolRequest request;
+    request.tool = QStringLiteral("python3");
+    request.arguments = QStringList{QStringLiteral("-c"), script} + arguments;
+    request.timeoutMs = 60'000;
+    // The child's own time zone follows the test's, which TZ may have set.
+    if (qEnvironmentVariableIsSet("TZ"))
+        request.environment.insert(QStringLiteral("TZ"), qEnvironmentVariable("TZ"));
+    ToolRunner runner;
+    const ToolResult result = runner.run(request);
+    EXPECT_TRUE(result.succeeded()) << result.errorText.toStdString() << result.standardError.constData();
+    return result.standardOutput;
 }

@@ -7,6 +7,7 @@
 #include "core/gui/StyledTextDocument.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
@@ -53,6 +54,15 @@ QString cssNumber(double value)
 
 ZNTTextData::ZNTTextData(const FolderItem& file)
 {
+    // RTF names its own code pages: its bytes are never decoded as UTF-8.
+    QFile in(file.isNull() ? QString() : file.path());
+    if (file.isFile() && in.open(QIODevice::ReadOnly)) {
+        const QByteArray head = in.peek(5);
+        if (RtfReader::isRtf(head)) {
+            setText(RtfReader::textFromBytes(in.readAll()));
+            return;
+        }
+    }
     setText(ZNTCoreLib::zntLoadText(file));
 }
 

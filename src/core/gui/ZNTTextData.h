@@ -38,7 +38,10 @@ public:
     using ZNTObject::serialize;
 
     ZNTTextData() = default;                         // empty text, not RTF, no digest
-    explicit ZNTTextData(const FolderItem& file);    // the whole text file (zntLoadText)
+    // The whole text file: an RTF file read as bytes (RtfReader::textFromBytes,
+    // so its 8-bit text keeps the code page it declares), any other through
+    // zntLoadText.
+    explicit ZNTTextData(const FolderItem& file);
     explicit ZNTTextData(const QString& text);
     // The document's content as RTF. No document, or an empty one: an empty
     // plain value (which, unlike ZNTTextData(), has the empty text's digest).

@@ -62,24 +62,38 @@ enum class Row { Isbn, Ean, Asin, Google, Itunes, Amazon, GoodReads, LibraryThin
 struct RowWord {
     const char* word;
     Row row;
+    const char* scheme; // what other managers write as opf:scheme
 };
 
 // Tested in this order: the first word the scheme holds decides.
 constexpr RowWord kRows[] = {
-    {"isbn", Row::Isbn},         {"ean", Row::Ean},       {"asin", Row::Asin},
-    {"google", Row::Google},     {"itunes", Row::Itunes}, {"amazon", Row::Amazon},
-    {"goodreads", Row::GoodReads}, {"librarything", Row::LibraryThing},
-    {"marvel", Row::Marvel},     {"comicvine", Row::ComicVine}, {"doi", Row::Doi},
+    {"isbn", Row::Isbn, "ISBN"},
+    {"ean", Row::Ean, "EAN"},
+    {"asin", Row::Asin, "ASIN"},
+    {"google", Row::Google, "GOOGLE"},
+    {"itunes", Row::Itunes, "ITUNES"},
+    {"amazon", Row::Amazon, "AMAZON"},
+    {"goodreads", Row::GoodReads, "GOODREADS"},
+    {"librarything", Row::LibraryThing, "LIBRARYTHING"},
+    {"marvel", Row::Marvel, "MARVEL"},
+    {"comicvine", Row::ComicVine, "COMICVINE"},
+    {"doi", Row::Doi, "DOI"},
 };
 
-Row rowOf(const QString& scheme)
+const RowWord* rowWordOf(const QString& scheme)
 {
     const QStringList words = schemeWords(scheme);
     for (const RowWord& r : kRows) {
         if (words.contains(QLatin1String(r.word)))
-            return r.row;
+            return &r;
     }
-    return Row::Other;
+    return nullptr;
+}
+
+Row rowOf(const QString& scheme)
+{
+    const RowWord* row = rowWordOf(scheme);
+    return row ? row->row : Row::Other;
 }
 
 QString joined(const QString& type, const QString& value)
@@ -147,6 +161,16 @@ QString bookUIDToString(const QString& scheme, const QString& value)
         break;
     }
     return joined(scheme, value);
+}
+
+BookUIDParts bookUIDParts(const QString& text)
+{
+    const qsizetype bar = text.indexOf(QLatin1Char('|'));
+    if (bar <= 0)
+        return {QString(), text};
+    const QString type = text.left(bar);
+    const RowWord* row = rowWordOf(type);
+    return {row ? QString::fromLatin1(row->scheme) : type, text.mid(bar + 1)};
 }
 
 } // namespace ZNTEBookLib

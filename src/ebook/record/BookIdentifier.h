@@ -38,6 +38,18 @@ namespace ZNTEBookLib {
 // from the URN.
 QString bookUIDToString(const QString& scheme, const QString& value);
 
+// An identifier text as other managers write it in an OPF file: the
+// scheme (opf:scheme) and the bare value. "ISBN|9780306406157" gives
+// ("ISBN", "9780306406157"), "Amazon ID|B000FA5ZEG" ("AMAZON", ...): each
+// row's scheme reads back through bookUIDToString as the same type; a type
+// of no row is the scheme as it is. A text without a type ("|" first or
+// missing) gives no scheme and the whole text.
+struct BookUIDParts {
+    QString scheme;
+    QString value;
+};
+BookUIDParts bookUIDParts(const QString& text);
+
 // The value of an ISBN as bookUIDToString writes it, or the empty text when
 // it is rejected.
 QString normalisedIsbn(const QString& value);

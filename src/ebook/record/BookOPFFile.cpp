@@ -6,6 +6,7 @@
 #include "core/ZNTBundledArchiveExtractor.h"
 #include "ebook/metadata/ZNTOPFPackage.h"
 #include "ebook/record/BookDublinCore.h"
+#include "ebook/record/BookIdentifier.h"
 #include "ebook/record/EBookKeys.h"
 #include "ebook/record/ImageBytes.h"
 #include "ebook/record/ZNTEBook.h"
@@ -113,6 +114,37 @@ std::optional<QByteArray> pictureBytes(const FolderItem& file)
     return bytes;
 }
 
+// Identifiers as other managers write and read them: the scheme in
+// opf:scheme, the bare value as the text.
+ZNTMetadataLib::ZNTMetadataElementList opfIdentifiers(const ZNTMetadataLib::ZNTMetadataElementList& identifiers)
+{
+    ZNTMetadataLib::ZNTMetadataElementList out;
+    for (const ZNTMetadataElementRef& identifier : identifiers) {
+        const BookUIDParts parts = bookUIDParts(ZNTMetadataElement::valueText(identifier->value()));
+        if (parts.value.trimmed().isEmpty())
+            continue;
+        QList<Pair> attributes;
+        if (!parts.scheme.isEmpty())
+            attributes.append(Pair(QStringLiteral("opf:scheme"), parts.scheme));
+        out.append(std::make_shared<ZNTMetadataElement>(identifier->name(), parts.value, attributes));
+    }
+    return out;
+}
+
+// Each subject of the record's ";" list as its own element.
+ZNTMetadataLib::ZNTMetadataElementList opfSubjects(const ZNTMetadataLib::ZNTMetadataElementList& subjects)
+{
+    ZNTMetadataLib::ZNTMetadataElementList out;
+    for (const ZNTMetadataElementRef& subject : subjects) {
+        const QStringList items = ZNTMetadataElement::valueText(subject->value()).split(QLatin1Char(';'));
+        for (const QString& item : items) {
+            if (!item.trimmed().isEmpty())
+                out.append(std::make_shared<ZNTMetadataElement>(subject->name(), item.trimmed()));
+        }
+    }
+    return out;
+}
+
 void readMetaEntries(ZNTEBook& book, const ZNTMetadataLib::ZNTMetadataElementList& entries)
 {
     QStringList notes;
@@ -189,6 +221,20 @@ bool bookMetadataToOPFFile(const ZNTEBook& book, const FolderItem& file, const Q
             metaEntry(kRating, QString::number(book.rating(), 'g', QLocale::FloatingPointShortest)));
 
     const std::shared_ptr<ZNTDCElementsSet> set = book.dcElementsSet();
+    // Identifiers and subjects in the form other managers read, each where
+    // the record has it.
+    const ZNTMetadataLib::ZNTMetadataElementList identifiers = set->identifier();
+    const ZNTMetadataLib::ZNTMetadataElementList subjects = set->subject();
+    ZNTMetadataLib::ZNTMetadataElementList elements;
+    for (const ZNTMetadataElementRef& element : std::as_const(set->elements())) {
+        if (identifiers.contains(element))
+            elements += opfIdentifiers({element});
+        else if (subjects.contains(element))
+            elements += opfSubjects({element});
+        else
+            elements.append(element);
+    }
+    set->elements() = elements;
     // Descriptions go last and as plain text: a description may be stored as RTF.
     const ZNTMetadataLib::ZNTMetadataElementList descriptions = set->description();
     for (const ZNTMetadataElementRef& description : descriptions) {

@@ -7,8 +7,12 @@
 //   package  version="2.0.1" unique-identifier="BookId" xmlns=OPF
 //     metadata  xmlns:dc xmlns:opf
 //       dc:...            the record's Dublin Core set (dcElementsSet), one
-//                         element per value, no attributes; the descriptions
-//                         last, as plain text (RTF converted)
+//                         element per value, no attributes, but for:
+//                         identifiers, as other managers write them: the
+//                         scheme in opf:scheme and the bare value
+//                         (bookUIDParts: "ISBN|978..." gives scheme "ISBN");
+//                         subjects, one element per item of the ";" list;
+//                         the descriptions last, as plain text (RTF converted)
 //       meta name="folvane:series"        content=series    when the series is named
 //       meta name="folvane:series_index"  content=index     with it; "-1" for none
 //       meta name="folvane:note"          content=note      one per note

@@ -237,8 +237,9 @@ public:
 
     // ---- Localised versions (AppBookLocalized.cpp) ----
     // Copies each localised version with a two-letter code into folder/<code>/,
-    // its name without the book's id suffix; others and missing files are skipped.
-    void pp_exportFormatsLocalizedToFolder(const FolderItem& folder);
+    // its name without the book's id suffix; others and missing files are
+    // skipped. False when a folder or a copy could not be made.
+    bool pp_exportFormatsLocalizedToFolder(const FolderItem& folder);
     // When folder is named after a known language code, appends a localised
     // format record for each visible book file in it (sub-folders not entered).
     static void p_importFormatsLocalizedFromFolder(const FolderItem& folder, FormatList& formats);
@@ -272,9 +273,18 @@ public:
     void deserialize(const FolderItem& folder) override;
     FolderItem p_exportFolderNative(const FolderItem& destination);
     void p_importFolderNative(const FolderItem& bookFolder);
-    // Copies the format files and localised copies into destination; the
-    // answer is the "cover.jpg" beside the first format file, or none.
-    FolderItem pp_exportFormatsToFolder(const FolderItem& destination);
+    // Copies the format files and localised copies into destination and
+    // gives the "cover.jpg" beside the first format file (or none) in
+    // libraryCover. A name already taken by a file or folder is left as it
+    // is; false when a copy failed or its name was a link.
+    bool pp_exportFormatsToFolder(const FolderItem& destination, FolderItem* libraryCover);
+    // The name a format file is exported under: its own, without the
+    // "_<id>" the library adds at the end of the base name (the book's real
+    // id only), made safe with its extension kept.
+    QString pp_exportedFileName(const FolderItem& file) const;
+    // Copies one format file into folder under pp_exportedFileName; true
+    // when it is there (or a file of that name already was).
+    bool pp_exportFormatFile(const FolderItem& file, const FolderItem& folder) const;
     void pp_import(const FolderItem& folder, qint64 importKind);
     void p_importFolderCalibre(const FolderItem& folder);
     FolderItem p_exportFolderCalibre(const FolderItem& destination);
@@ -290,7 +300,11 @@ public:
     // typeLabel) and, with reviews, "reviews.plist" (answers it); others
     // write nothing and answer none.
     // A folder of the same name already in the destination is never reused
-    // for a Calibre-style export: the next free name is taken.
+    // for a Calibre-style export: the next free name is taken. Every export
+    // answers none when something it had to write could not be written;
+    // nothing is ever written through a link. A Calibre-style folder with
+    // "metadata.opf" but no book file (a book without files) imports as the
+    // record the OPF file describes, cover included.
 
     // The metadata files of a book folder (frozen: library book folders and
     // exported folders hold them, other programs read them).

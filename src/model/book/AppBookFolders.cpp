@@ -76,11 +76,17 @@ void AppBook::p_importFolderCalibre(const FolderItem& folder)
             opf = item;
         }
     }
-    if (!read || opf.isNull())
+    if (opf.isNull())
         return;
-    mBook = read;
-    ZNTEBookLib::bookMetadataFromOPFFile(*pp_book(), opf);
-    attachArchiveConsumer();
+    // Without a book file (a book that has none, exported) the record alone
+    // is the book: the fresh one, filled from the OPF file and its cover.
+    if (read)
+        mBook = read;
+    const bool described = pp_book() && ZNTEBookLib::bookMetadataFromOPFFile(*pp_book(), opf);
+    if (!read && !described)
+        return;
+    if (read)
+        attachArchiveConsumer();
     if (!localized.isEmpty())
         addFormat(localized);
     const FolderItem reviews = folder.child(kReviewsFile);
@@ -112,25 +118,29 @@ QString AppBook::calibreFolderName() const
         const QString digits = QStringLiteral("%1").arg(qAbs(index), 3, 10, QLatin1Char('0'));
         name += u'[' + series + u'-' + (index < 0 ? u"-" : u"") + digits + QStringLiteral(" ]");
     }
-    // The whole name, series included, is one safe component.
-    return AppFileNames::safeName(name);
+    // The whole name, series included, is one safe component, with room
+    // for the number a taken name gets.
+    return AppFileNames::safeName(name, QString(), AppFileNames::kRenameBytes);
 }
 
 FolderItem AppBook::p_exportFolderCalibre(const FolderItem& destination)
 {
-    FolderItem bookFolder = AppFileNames::confinedChild(destination, calibreFolderName());
-    if (bookFolder.isNull())
-        return {};
-    if (bookFolder.exists())
-        bookFolder = AppFileNames::confinedChild(destination, ZNTCoreLib::zntFileAutoRename(bookFolder).name());
+    const FolderItem bookFolder = AppFileNames::freeChild(destination, calibreFolderName());
     if (bookFolder.isNull() || !QDir().mkpath(bookFolder.path()))
         return {};
-    const FolderItem libraryCover = pp_exportFormatsToFolder(bookFolder);
-    const FolderItem cover = bookFolder.child(kCoverFile);
+    FolderItem libraryCover;
+    if (!pp_exportFormatsToFolder(bookFolder, &libraryCover))
+        return {};
+    const FolderItem cover = AppFileNames::confinedChild(bookFolder, kCoverFile);
+    if (cover.isNull())
+        return {};
     if (!libraryCover.isNull()) {
-        QFile::copy(libraryCover.path(), cover.path());
+        if (!QFile::copy(libraryCover.path(), cover.path()))
+            return {};
     } else {
-        saveCoverJPEG(imageForCover(), cover);
+        const QImage picture = imageForCover();
+        if (!picture.isNull() && !saveCoverJPEG(picture, cover))
+            return {};
     }
     if (pp_book()) {
         // Other programs read this file: it names the book's kind by its
@@ -138,7 +148,8 @@ FolderItem AppBook::p_exportFolderCalibre(const FolderItem& destination)
         ZNTEBookLib::ZNTEBook shown(*pp_book());
         if (!shown.type().isEmpty())
             shown.setType(typeLabel());
-        writeFolderMetadata(bookFolder, shown);
+        if (!writeFolderMetadata(bookFolder, shown))
+            return {};
     }
     return bookFolder;
 }
@@ -147,7 +158,9 @@ bool AppBook::writeFolderMetadata(const FolderItem& folder, const ZNTEBookLib::Z
 {
     if (folder.isNull())
         return false;
-    bool written = ZNTEBookLib::bookMetadataToOPFFile(record, folder.child(kOpfFile), kCoverFile);
+    // Confined: a link planted at one of these names is refused, never written through.
+    const FolderItem opf = AppFileNames::confinedChild(folder, kOpfFile);
+    bool written = !opf.isNull() && ZNTEBookLib::bookMetadataToOPFFile(record, opf, kCoverFile);
     if (mReviews.isEmpty())
         return written;
     QVariantList list;
@@ -157,7 +170,8 @@ bool AppBook::writeFolderMetadata(const FolderItem& folder, const ZNTEBookLib::Z
     root.setValue(QString(kReviewsKey), list);
     ZNTCoreLib::ZNTXmlPlistParser writer;
     writer.setData(root.toVariant());
-    return writer.write(folder.child(kReviewsFile)) && written;
+    const FolderItem reviews = AppFileNames::confinedChild(folder, kReviewsFile);
+    return !reviews.isNull() && writer.write(reviews) && written;
 }
 
 bool AppBook::saveCoverJPEG(const QImage& picture, const FolderItem& file)
@@ -183,8 +197,7 @@ FolderItem AppBook::exportBook(const FolderItem& destination, qint64 exportKind)
     const FolderItem folder = destination.isFolder() ? destination : destination.parent();
     switch (exportKind) {
     case 0:
-        pp_exportFormatsToFolder(folder);
-        return folder;
+        return pp_exportFormatsToFolder(folder, nullptr) ? folder : FolderItem();
     case 4:
         return p_exportFolderNative(folder);
     case 5:

@@ -8,34 +8,29 @@
 #include <QDir>
 #include <QFile>
 
-void AppBook::pp_exportFormatsLocalizedToFolder(const FolderItem& folder)
+bool AppBook::pp_exportFormatsLocalizedToFolder(const FolderItem& folder)
 {
     if (folder.isNull() || !folder.isFolder())
-        return;
+        return false;
     const FormatList& list = availableLocalizations();
-    const QString idSuffix = u'_' + QString::number(resource()->id());
     const FolderItem root = ownerDBRootFolder();
+    bool done = true;
     for (const DBResourceFormatRef& format : list) {
         const QString code = format->localizedLanguage();
         // Only a two-letter code may become a folder name.
         if (!AppFileNames::isLanguageCode(code))
             continue;
-        const FolderItem languageFolder = AppFileNames::confinedChild(folder, code);
-        if (languageFolder.isNull())
-            continue;
-        QDir().mkpath(languageFolder.path());
         const FolderItem file = fileForFormat(format, root);
         if (file.isNull())
             continue;
-        QString name = file.name();
-        const qsizetype at = name.indexOf(idSuffix);
-        if (at >= 0)
-            name.remove(at, idSuffix.size());
-        const FolderItem target = AppFileNames::safeChild(languageFolder, name);
-        if (target.isNull() || target.exists())
-            continue; // never overwrite what is there
-        QFile::copy(file.path(), target.path());
+        const FolderItem languageFolder = AppFileNames::confinedChild(folder, code);
+        if (languageFolder.isNull() || !QDir().mkpath(languageFolder.path())) {
+            done = false;
+            continue;
+        }
+        done = pp_exportFormatFile(file, languageFolder) && done;
     }
+    return done;
 }
 
 void AppBook::p_importFormatsLocalizedFromFolder(const FolderItem& folder, FormatList& formats)

@@ -22,6 +22,8 @@ constexpr QLatin1String kMetadataFile{"metadata.plist"};
 
 bool pp_saveBytes(const FolderItem& file, const QByteArray& bytes)
 {
+    if (file.isNull())
+        return false;
     QSaveFile out(file.path());
     if (!out.open(QIODevice::WriteOnly))
         return false;
@@ -39,33 +41,52 @@ QString pp_uidInPackage(const FolderItem& bookFolder)
 }
 } // namespace
 
-FolderItem AppBook::pp_exportFormatsToFolder(const FolderItem& destination)
+QString AppBook::pp_exportedFileName(const FolderItem& file) const
 {
-    const QString idSuffix = u'_' + QString::number(resource()->id());
+    QString name = file.name();
+    // Only the suffix the library adds, "_<id>" at the end of the base name,
+    // and only with the book's real id: "Volume_07.epub" stays as it is.
+    const qint64 id = resource()->id();
+    if (id > 0) {
+        const QString idSuffix = u'_' + QString::number(id);
+        const qsizetype dot = name.lastIndexOf(u'.');
+        const qsizetype baseEnd = dot > 0 ? dot : name.size();
+        if (name.left(baseEnd).endsWith(idSuffix) && baseEnd > idSuffix.size())
+            name.remove(baseEnd - idSuffix.size(), idSuffix.size());
+    }
+    return AppFileNames::safeFileName(name);
+}
+
+bool AppBook::pp_exportFormatFile(const FolderItem& file, const FolderItem& folder) const
+{
+    const QString name = pp_exportedFileName(file);
+    const FolderItem place = folder.child(name);
+    if (!AppFileNames::isLink(place) && place.exists())
+        return true; // never overwrite a file that is there
+    const FolderItem target = AppFileNames::confinedChild(folder, name);
+    return !target.isNull() && QFile::copy(file.path(), target.path());
+}
+
+bool AppBook::pp_exportFormatsToFolder(const FolderItem& destination, FolderItem* libraryCover)
+{
     const FolderItem root = ownerDBRootFolder();
     FolderItem libraryFolder;
+    bool done = true;
     for (const DBResourceFormatRef& format : availableFormats()) {
         const FolderItem file = fileForFormat(format, root);
         if (file.isNull())
             continue;
         if (libraryFolder.isNull())
             libraryFolder = file.parent();
-        QString name = file.name();
-        const qsizetype at = name.indexOf(idSuffix);
-        if (at >= 0)
-            name.remove(at, idSuffix.size());
-        const FolderItem target = AppFileNames::safeChild(destination, name);
-        if (target.isNull() || target.exists())
-            continue; // never overwrite a file that is there
-        QFile::copy(file.path(), target.path());
+        done = pp_exportFormatFile(file, destination) && done;
     }
-    pp_exportFormatsLocalizedToFolder(destination);
-    if (!libraryFolder.isNull()) {
-        const FolderItem cover = libraryFolder.child(kCoverFile);
-        if (cover.isFile())
-            return cover;
+    done = pp_exportFormatsLocalizedToFolder(destination) && done;
+    if (libraryCover) {
+        *libraryCover = FolderItem();
+        if (!libraryFolder.isNull() && libraryFolder.child(kCoverFile).isFile())
+            *libraryCover = libraryFolder.child(kCoverFile);
     }
-    return {};
+    return done;
 }
 
 FolderItem AppBook::p_exportFolderNative(const FolderItem& destination)
@@ -74,36 +95,44 @@ FolderItem AppBook::p_exportFolderNative(const FolderItem& destination)
         return {};
     const FolderItem target = destination.isFolder() ? destination : destination.parent();
     const QString title = pp_book() ? pp_book()->title() : QString();
-    FolderItem bookFolder = AppFileNames::safeChild(target, title);
-    if (bookFolder.isNull())
-        return {};
+    // The package inside is named after the folder, with its extension.
+    FolderItem bookFolder = target.child(
+        AppFileNames::safeName(title, QString(), kPackageExtension.size() + AppFileNames::kRenameBytes));
     // Another book's folder of the same name is left alone.
     const QString uid = resource()->uid();
-    while (bookFolder.exists() && (!bookFolder.isFolder() || pp_uidInPackage(bookFolder) != uid)) {
-        bookFolder = AppFileNames::confinedChild(target, ZNTCoreLib::zntFileAutoRename(bookFolder).name());
+    while (AppFileNames::isTaken(bookFolder)
+           && (uid.isEmpty() || AppFileNames::isLink(bookFolder) || !bookFolder.isFolder()
+               || pp_uidInPackage(bookFolder) != uid)) {
+        bookFolder = ZNTCoreLib::zntFileAutoRename(bookFolder);
         if (bookFolder.isNull())
             return {};
     }
-    QDir().mkpath(bookFolder.path());
-    const FolderItem books = bookFolder.child(kBooksFolder);
-    QDir().mkpath(books.path());
-    const FolderItem coverFile = pp_exportFormatsToFolder(books);
-    const FolderItem package = bookFolder.child(bookFolder.name() + kPackageExtension);
-    QDir().mkpath(package.path());
-    if (!package.isFolder())
-        return bookFolder;
+    bookFolder = AppFileNames::confinedChild(target, bookFolder.name());
+    if (bookFolder.isNull() || !QDir().mkpath(bookFolder.path()))
+        return {};
+    const FolderItem books = AppFileNames::confinedChild(bookFolder, kBooksFolder);
+    if (books.isNull() || !QDir().mkpath(books.path()))
+        return {};
+    FolderItem coverFile;
+    if (!pp_exportFormatsToFolder(books, &coverFile))
+        return {};
+    const FolderItem package = AppFileNames::confinedChild(bookFolder, bookFolder.name() + kPackageExtension);
+    if (package.isNull() || !QDir().mkpath(package.path()) || !package.isFolder())
+        return {};
     const QImage cover = !coverFile.isNull() ? QImage(coverFile.path()) : imageForCover();
     if (!cover.isNull()) {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        if (cover.save(&buffer, "JPEG", 80))
-            pp_saveBytes(package.child(kCoverFile), bytes);
+        if (!cover.save(&buffer, "JPEG", 80) || !pp_saveBytes(AppFileNames::confinedChild(package, kCoverFile), bytes))
+            return {};
     }
     ZNTCoreLib::ZNTXmlPlistParser writer;
     writer.setData(serialize().toVariant());
-    writer.write(package.child(kMetadataFile));
-    return bookFolder.exists() ? bookFolder : FolderItem();
+    const FolderItem metadata = AppFileNames::confinedChild(package, kMetadataFile);
+    if (metadata.isNull() || !writer.write(metadata))
+        return {};
+    return bookFolder;
 }
 
 void AppBook::serialize(const FolderItem& folder)

@@ -21,7 +21,7 @@ FolderItem write(const Dictionary& data, const FolderItem& folder, const QString
 {
     if (data.isNull() || folder.isNull())
         return {};
-    const QString base = AppFileNames::safeName(name, fallbackName);
+    const QString base = AppFileNames::safeName(name, fallbackName, extension.toUtf8().size() + 1);
     const FolderItem target = AppFileNames::confinedChild(folder, base + u'.' + extension);
     if (target.isNull() || target.isFolder())
         return {};

@@ -4,7 +4,9 @@
 // (through AppFileNames::safeName) with its own extension, inside the chosen
 // folder. The file is written to a temporary file in the same folder and
 // renamed into place (QSaveFile), so a failed write leaves an earlier file
-// whole and no working file behind; an earlier file of that name is replaced.
+// whole and no working file behind; an earlier file of that name is replaced,
+// but a link at that name (dangling or not) is refused, never written through.
+// The name is cut so that name and extension fit the file system's limit.
 //
 // Any thread; writes nothing outside folder.
 #include "core/Dictionary.h"

@@ -1,14 +1,46 @@
 #include "model/book/AppFileNames.h"
 
+#include "core/FileUtilities.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
 
 namespace AppFileNames {
 
 namespace {
-constexpr int kMaxNameLength = 200;
+// The longest prefix of text that takes at most maxBytes bytes of UTF-8 and
+// ends on a grapheme boundary: never inside a surrogate pair, a combining
+// sequence or an emoji sequence.
+QString pp_cutToBytes(const QString& text, qsizetype maxBytes)
+{
+    if (maxBytes <= 0)
+        return QString();
+    if (text.toUtf8().size() <= maxBytes)
+        return text;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype kept = 0;
+    qsizetype bytes = 0;
+    for (qsizetype at = graphemes.toNextBoundary(); at > 0; at = graphemes.toNextBoundary()) {
+        bytes += QStringView(text).sliced(kept, at - kept).toUtf8().size();
+        if (bytes > maxBytes)
+            break;
+        kept = at;
+    }
+    return text.left(kept);
+}
 
-QString pp_clean(const QString& name)
+// Trailing blanks and dots go: some systems drop them, and "name." would
+// read as an empty extension.
+QString pp_trimEnd(QString text)
+{
+    text = text.trimmed();
+    while (!text.isEmpty() && (text.endsWith(u'.') || text.endsWith(u' ')))
+        text.chop(1);
+    return text;
+}
+
+QString pp_clean(const QString& name, qsizetype maxBytes)
 {
     QString out;
     out.reserve(name.size());
@@ -20,14 +52,10 @@ QString pp_clean(const QString& name)
         else
             out += c;
     }
-    out = out.trimmed();
-    while (!out.isEmpty() && (out.endsWith(u'.') || out.endsWith(u' ')))
-        out.chop(1);
+    out = pp_trimEnd(out);
     if (out.startsWith(u'.'))
         out[0] = u'_';
-    if (out.size() > kMaxNameLength)
-        out.truncate(kMaxNameLength);
-    return out;
+    return pp_trimEnd(pp_cutToBytes(out, maxBytes));
 }
 
 // The canonical form of a path that may not exist yet: the deepest existing
@@ -52,14 +80,47 @@ QString pp_resolved(const QString& path)
 }
 } // namespace
 
-QString safeName(const QString& name, const QString& fallback)
+QString safeName(const QString& name, const QString& fallback, qsizetype reservedBytes)
 {
-    QString out = pp_clean(name);
+    const qsizetype maxBytes = qMax<qsizetype>(kMinNameBytes, kMaxNameBytes - reservedBytes);
+    QString out = pp_clean(name, maxBytes);
     if (out.isEmpty())
-        out = pp_clean(fallback);
+        out = pp_clean(fallback, maxBytes);
     if (out.isEmpty())
         out = QStringLiteral("Untitled");
     return out;
+}
+
+QString safeFileName(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString extension = dot > 0 ? fileName.mid(dot + 1) : QString();
+    const qsizetype extensionBytes = extension.toUtf8().size();
+    // Only an extension that is safe as it is stays apart from the name.
+    if (extension.isEmpty() || extensionBytes > kMaxExtensionBytes || pp_clean(extension, extensionBytes) != extension)
+        return safeName(fileName);
+    return safeName(fileName.left(dot), QString(), extensionBytes + 1) + u'.' + extension;
+}
+
+bool isLink(const FolderItem& item)
+{
+    return !item.isNull() && QFileInfo(item.path()).isSymLink();
+}
+
+bool isTaken(const FolderItem& item)
+{
+    return !item.isNull() && (item.exists() || isLink(item));
+}
+
+FolderItem freeChild(const FolderItem& folder, const QString& name)
+{
+    const FolderItem item = folder.child(name);
+    if (item.isNull())
+        return {};
+    if (!isTaken(item))
+        return confinedChild(folder, name);
+    const FolderItem renamed = ZNTCoreLib::zntFileAutoRename(item);
+    return renamed.isNull() ? FolderItem() : confinedChild(folder, renamed.name());
 }
 
 bool isInside(const FolderItem& item, const FolderItem& folder)
@@ -79,7 +140,8 @@ FolderItem confinedChild(const FolderItem& folder, const QString& name)
     if (folder.isNull() || name.isEmpty() || name == u"." || name == u".." || name.contains(u'/'))
         return {};
     const FolderItem child = folder.child(name);
-    if (child.isNull() || child == folder || !isInside(child, folder))
+    // A link, dangling or not, is never a destination: writing would follow it.
+    if (child.isNull() || child == folder || isLink(child) || !isInside(child, folder))
         return {};
     return child;
 }

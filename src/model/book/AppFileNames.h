@@ -12,22 +12,48 @@
 
 namespace AppFileNames {
 
+// The longest name, in bytes of UTF-8, that Linux file systems take.
+constexpr qsizetype kMaxNameBytes = 255;
+// What safeName keeps at least, whatever is reserved.
+constexpr qsizetype kMinNameBytes = 32;
+// An extension longer than this is part of the name (safeFileName).
+constexpr qsizetype kMaxExtensionBytes = 16;
+// Room for the "_N" that zntFileAutoRename adds to a name that is taken.
+constexpr qsizetype kRenameBytes = 12;
+
 // The name made safe as one path component: control characters dropped,
 // "/", "\\" and ":" become "-", a leading "." becomes "_" (so neither "."
 // nor ".." nor a hidden name can come out), trailing blanks and dots are
-// trimmed, and the result is cut to 200 characters. A name that is empty
-// afterwards gives fallback (itself passed through the same rules, "Untitled"
-// when that is empty too).
-QString safeName(const QString& name, const QString& fallback = QString());
+// trimmed, and the result is cut to kMaxNameBytes - reservedBytes bytes of
+// UTF-8 (never fewer than kMinNameBytes) on a character boundary: never
+// inside a surrogate pair or a combining sequence. The caller reserves the
+// bytes of what it appends (an extension, a rename number). A name that is
+// empty afterwards gives fallback (itself passed through the same rules,
+// "Untitled" when that is empty too).
+QString safeName(const QString& name, const QString& fallback = QString(), qsizetype reservedBytes = 0);
+
+// A file name made safe as safeName does, but a cut shortens the part
+// before the extension: "Long title.epub" keeps ".epub".
+QString safeFileName(const QString& fileName);
 
 // The item named name (already safe) inside folder, or none when name is
-// not one component or the item would not lie inside folder (links of the
-// folder's existing parts resolved).
+// not one component, the item is a link (dangling or not) or would not lie
+// inside folder (links of the folder's existing parts resolved).
 FolderItem confinedChild(const FolderItem& folder, const QString& name);
 
 // safeName, then confinedChild.
 FolderItem safeChild(const FolderItem& folder, const QString& name,
                      const QString& fallback = QString());
+
+// confinedChild for name, or, when something (a link included) is there,
+// for the first free numbered name beside it (zntFileAutoRename); none
+// when neither is possible.
+FolderItem freeChild(const FolderItem& folder, const QString& name);
+
+// Whether the item is a symbolic link, dangling or not.
+bool isLink(const FolderItem& item);
+// Whether anything, a dangling link included, is at the item's path.
+bool isTaken(const FolderItem& item);
 
 // Whether item lies inside folder (or is folder itself), comparing the
 // canonical paths of what exists.

@@ -258,6 +258,26 @@ TEST(ZNTTextData, MadeFromFile)
     EXPECT_FALSE(ZNTTextData(FolderItem(folder.filePath(QStringLiteral("missing.rtf")))).isValid());
 }
 
+// RTF files with raw 8-bit text, as older word processors save them: the
+// file is read as bytes in the code page it declares (once lost to U+FFFD).
+TEST(ZNTTextData, RtfFilesKeepTheirEightBitText)
+{
+    struct Row { const char* file; const char* text; };
+    const Row rows[] = {
+        {"raw_cp1252.rtf", "caf\u00e9 \u201cquoted\u201d \u2013 na\u00efve \u20ac 5\n"},
+        {"raw_macroman.rtf", "caf\u00e9 \u201cquoted\u201d \u2013 na\u00efve\n"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file);
+        const ZNTTextData value{FolderItem(testDataPath(FV_TEST_DATA_DIR, QLatin1String(r.file)))};
+        EXPECT_TRUE(value.isRTF());
+        EXPECT_EQ(value.toPlainText(), QString::fromUtf8(r.text));
+        EXPECT_FALSE(value.text().contains(QChar(QChar::ReplacementCharacter)));
+        // Stored and read again, the text is the same.
+        EXPECT_EQ(ZNTTextData(value.text()).toPlainText(), QString::fromUtf8(r.text));
+    }
+}
+
 TEST(ZNTTextData, MadeFromDocument)
 {
     QTextDocument document;

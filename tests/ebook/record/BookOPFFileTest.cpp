@@ -3,6 +3,7 @@
 #include "ebook/record/EBookKeys.h"
 #include "ebook/record/ZNTEBook.h"
 #include "RecordTestSupport.h"
+#include "support/ReferenceTools.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -149,7 +150,9 @@ TEST(BookOPFFile, WrittenFileHasTheLibraryForm)
     for (qsizetype i = 0; i < description; ++i)
         EXPECT_TRUE(lines.at(i).startsWith(QLatin1String("dc:"))) << lines.at(i).toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("dc:title=Dune & Sons <2>")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("dc:identifier=ISBN|0441172717")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("dc:identifier=0441172717")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("dc:subject=Fiction")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("dc:subject=Desert")));
     EXPECT_TRUE(lines.contains(QStringLiteral("dc:date=1965-08")));
     EXPECT_EQ(lines.mid(description + 1), (QStringList{
         QStringLiteral("meta folvane:series=Dune Chronicles"),
@@ -439,4 +442,72 @@ TEST(BookOPFFile, UnreadableFilesChangeNothing)
         EXPECT_EQ(book.data().count(), 1);
         EXPECT_EQ(book.metadataSourceType(), QString());
     }
+}
+
+// Other managers read the scheme of an identifier from opf:scheme and the
+// bare value from the text, and each subject from its own element; Python's
+// standard XML reader stands in for them.
+TEST(BookOPFFile, OtherReadersFindEachIdentifierUnderItsSchemeAndEachSubject)
+{
+    struct Row { const char* stored; const char* scheme; const char* value; };
+    const Row rows[] = {
+        {"ISBN|9780306406157", "ISBN", "9780306406157"},
+        {"DOI|10.1000/182", "DOI", "10.1000/182"},
+        {"Amazon ID|B000FA5ZEG", "AMAZON", "B000FA5ZEG"},
+        {"Google ID|zyTCAlFPjgYC", "GOOGLE", "zyTCAlFPjgYC"},
+        {"GoodReads ID|234225", "GOODREADS", "234225"},
+        {"Shelf Mark|A 12|3", "Shelf Mark", "A 12|3"},
+    };
+    QStringList stored;
+    QList<Pair> identifiers;
+    for (const Row& r : rows) {
+        const QString text = QString::fromUtf8(r.stored);
+        stored.append(text);
+        identifiers.append(Pair(text.section(QLatin1Char('|'), 0, 0), text.section(QLatin1Char('|'), 1)));
+    }
+    ZNTEBook book;
+    book.setTitle(QStringLiteral("Dune"));
+    book.setIdentifiers(identifiers);
+    book.setCategory(QStringLiteral("Fiction; Desert;Ecology ;"));
+    OpfFolder folder;
+    ASSERT_TRUE(bookMetadataToOPFFile(book, folder.opf(), QString()));
+
+    // Ours reads back the same record values.
+    ZNTEBook back;
+    ASSERT_TRUE(bookMetadataFromOPFFile(back, folder.opf()));
+    EXPECT_EQ(back.valueForKey(QString(kKeyIdentifier)).toStringList(), stored);
+    EXPECT_EQ(back.category(), QStringLiteral("Fiction;Desert;Ecology"));
+
+    if (!hasPython())
+        GTEST_SKIP() << "python3 is not installed";
+    const char* script = R"PY(
+import sys, xml.etree.ElementTree as ET
+ns = {"opf": "http://www.idpf.org/2007/opf", "dc": "http://purl.org/dc/elements/1.1/"}
+meta = ET.parse(sys.argv[1]).getroot().find("opf:metadata", ns)
+for e in meta.findall("dc:identifier", ns):
+    print("identifier\t%s\t%s" % (e.get("{http://www.idpf.org/2007/opf}scheme"), e.text))
+for e in meta.findall("dc:subject", ns):
+    print("subject\t%s" % e.text)
+)PY";
+    const QStringList lines = QString::fromUtf8(runPython(QString::fromUtf8(script), {folder.opf().path()}).value_or(QByteArray()))
+                                  .trimmed().split(QLatin1Char('\n'));
+    QStringList expected;
+    for (const Row& r : rows)
+        expected.append(QStringLiteral("identifier\t%1\t%2").arg(QString::fromUtf8(r.scheme), QString::fromUtf8(r.value)));
+    expected << QStringLiteral("subject\tFiction") << QStringLiteral("subject\tDesert") << QStringLiteral("subject\tEcology");
+    EXPECT_EQ(lines, expected) << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// The form written before (the type in the text, no scheme) still reads.
+TEST(BookOPFFile, IdentifiersInTheEarlierFormStillRead)
+{
+    OpfFolder folder;
+    folder.writeOpf(QStringLiteral(
+        "<dc:title>T</dc:title><dc:identifier>ISBN|0441172717</dc:identifier>"
+        "<dc:identifier opf:scheme=\"ISBN\">978-0-306-40615-7</dc:identifier><dc:subject>A;B</dc:subject>"));
+    ZNTEBook book;
+    ASSERT_TRUE(bookMetadataFromOPFFile(book, folder.opf()));
+    EXPECT_EQ(book.valueForKey(QString(kKeyIdentifier)).toStringList(),
+              (QStringList{QStringLiteral("ISBN|0441172717"), QStringLiteral("ISBN|9780306406157")}));
+    EXPECT_EQ(book.category(), QStringLiteral("A;B"));
 }
