@@ -305,10 +305,12 @@ QString AppBookFiles::copyName(const QString& title, qint64 id, const QString& s
     QStringList pieces = sourceName.split(u'.');
     const bool hasExtension = pieces.size() > 1 && !pieces.last().isEmpty();
     if (renaming || !hasExtension) {
-        QString base = renaming ? AppFileNames::safeName(title, QStringLiteral("Untitled")) : sourceName;
+        const QString ending = hasExtension ? QString(u'.' + pieces.last()) : QString();
+        const qsizetype reserved = (idText + languageText + ending).toUtf8().size();
+        QString base = renaming ? AppFileNames::safeName(title, QStringLiteral("Untitled"), reserved) : sourceName;
         while (base.endsWith(u'.'))
             base.chop(1);
-        return base + idText + languageText + (hasExtension ? QString(u'.' + pieces.last()) : QString());
+        return base + idText + languageText + ending;
     }
     pieces.first() += idText;
     if (!translated || pieces.contains(languageText))

@@ -52,11 +52,14 @@ QStringList levelNames(const ZNTEBookLib::ZNTEBook& record)
                                             : AppFileNames::safeName(author, kNoAuthorFolder));
     if (!comic && !isEmptyText(series))
         names << AppFileNames::safeName(series);
-    QString title = AppFileNames::safeName(record.title(), kUntitled);
     const qint64 index = record.indexInOwnerCollection();
-    if (!isEmptyText(series) && index >= 0)
-        title.prepend(QStringLiteral("%1-").arg(index, 4, 10, QLatin1Char('0')));
-    names << title;
+    const QString prefix = !isEmptyText(series) && index >= 0
+                               ? QStringLiteral("%1-").arg(index, 4, 10, QLatin1Char('0'))
+                               : QString();
+    // Room for the series number before the title and for the "_<id>" a
+    // taken folder name gets, within the file system's limit.
+    names << prefix + AppFileNames::safeName(record.title(), kUntitled,
+                                             prefix.toUtf8().size() + AppFileNames::kRenameBytes);
     return names;
 }
 

@@ -41,7 +41,9 @@ TEST_F(BookFilesTest, BookFoldersFollowTheLayoutAndStayBelowBooks)
         {"climbing names", {"../../x", {"../../x"}, "../../x", "../../x", 5},
          "_.-..-x/_.-..-x/_.-..-x/0005-_.-..-x"},
         {"300 characters", {k300, {k300}, "", k300, 6},
-         QStringLiteral("Book/%1/%1/0006-%1").arg(QString(200, u'x'))},
+         // Levels are cut to the file system's 255 bytes; the title leaves
+         // room for its number and for the "_<id>" of a taken name.
+         QStringLiteral("Book/%1/%1/0006-%2").arg(QString(255, u'x'), QString(255 - 5 - 12, u'x'))},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
