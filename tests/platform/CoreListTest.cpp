@@ -1,7 +1,7 @@
 // ZNTCoreList offscreen, driven by QTest events.
 #include "platform/gui/ZNTCoreList.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
-#include "ScreenshotSupport.h"
+#include "support/ScreenshotSupport.h"
 
 #include <gtest/gtest.h>
 

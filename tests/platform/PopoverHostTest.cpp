@@ -3,7 +3,7 @@
 #include "platform/cocoa/ZNTNSWindow.h"
 #include "platform/gui/PopoverHost.h"
 #include "platform/gui/ZNTContainerControl.h"
-#include "ScreenshotSupport.h"
+#include "support/ScreenshotSupport.h"
 
 #include "core/ZNTException.h"
 

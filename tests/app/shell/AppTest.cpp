@@ -1,6 +1,7 @@
 // The application object: start-up on a fresh home and with each kind of
 // preferred library, library folders, documents handed over, the menu bar's
 // localisation pass and the application's own menu commands.
+#include "support/ScreenshotSupport.h"
 #include "app/base/AppBaseTestSupport.h"
 
 #include "app/base/AppFileTypes.h"
@@ -112,7 +113,7 @@ TEST_F(AppFixture, AFreshHomeGetsItsLibraryAndAWindowOnIt)
     EXPECT_EQ(app.activeLibraryWindow(), window);
     EXPECT_EQ(app.documentsFolder().path(), library());
     const QImage grab = window->grab().toImage();
-    grab.save(QStringLiteral("/work/notes/grabs/a1-library-window.png"));
+    saveScreenshot(grab, QStringLiteral("a1-library-window"));
     EXPECT_EQ(grab.size(), QSize(LibraryViewerWind::kDefaultWidth, LibraryViewerWind::kDefaultHeight));
     ASSERT_TRUE(window->menuBar());
     EXPECT_EQ(window->menuBar()->actions().size(), 6);

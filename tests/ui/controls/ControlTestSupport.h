@@ -4,7 +4,7 @@
 // delivered straight to a widget, and the grab saved for a person to look at
 // (under FOLVANE_SCREENSHOTS, as u1a-<name>.png).
 
-#include "platform/ScreenshotSupport.h"
+#include "support/ScreenshotSupport.h"
 
 #include <QApplication>
 #include <QColor>

@@ -1,5 +1,6 @@
 // The main menu bar as a model, shown in windows, and how a chosen entry or
 // its shortcut reaches a handler.
+#include "support/ScreenshotSupport.h"
 #include "core/ErrorReport.h"
 #include "support/TestSupport.h"
 #include "ui/shared/MainMenuBar.h"
@@ -196,8 +197,7 @@ TEST_F(MenuRouting, TwoWindowsShowTheSameEntriesAndAShortcutReachesTheFrontWindo
 
     // The bar is drawn: its menu titles leave ink on the grabbed picture.
     const QImage grab = first.grab().toImage();
-    QDir().mkpath(QStringLiteral("/work/notes/grabs"));
-    grab.save(QStringLiteral("/work/notes/grabs/a1-menubar-window.png"));
+    saveScreenshot(grab, QStringLiteral("a1-menubar-window"));
     const int barHeight = first.menuBar()->height();
     ASSERT_GT(barHeight, 10);
     const QColor background = grab.pixelColor(grab.width() - 2, barHeight / 2);
