@@ -18,27 +18,6 @@ QString fixture(const char* name)
     return testDataPath(FV_TEST_DATA_DIR, QString::fromUtf8(name));
 }
 
-// Sets an environment variable for the life of the scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QString& value) : mName(name), mOld(qgetenv(name)), mHad(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value.toUtf8());
-    }
-    ~ScopedEnv()
-    {
-        if (mHad)
-            qputenv(mName, mOld);
-        else
-            qunsetenv(mName);
-    }
-
-private:
-    const char* mName;
-    QByteArray mOld;
-    bool mHad;
-};
-
 Dictionary bookData(std::initializer_list<std::pair<const char*, QVariant>> entries)
 {
     Dictionary d = Dictionary::create();
@@ -156,7 +135,7 @@ TEST(EngineBookList, UnreadableFilesGiveNoBooks)
 
 TEST(EngineRegistry, ClassesAndSkippedEntries)
 {
-    ScopedEnv env("FOLVANE_CITATION_REGISTRY", fixture("registry_entries.plist"));
+    ScopedEnv env("FOLVANE_CITATION_REGISTRY", fixture("registry_entries.plist").toUtf8());
     App app(QStringLiteral("test"));
     app.pp_initStylesInfos();
     const auto& styles = app.citations();
@@ -173,7 +152,7 @@ TEST(EngineRegistry, ClassesAndSkippedEntries)
 
 TEST(EngineRegistry, TheShippedRegistry)
 {
-    ScopedEnv env("FOLVANE_CITATION_REGISTRY", QStringLiteral(FV_SOURCE_DIR "/resources/citation/info.plist"));
+    ScopedEnv env("FOLVANE_CITATION_REGISTRY", QByteArray(FV_SOURCE_DIR "/resources/citation/info.plist"));
     App app(QStringLiteral("test"));
     app.pp_initStylesInfos();
     ASSERT_EQ(app.citations().size(), 6);

@@ -86,3 +86,18 @@ std::optional<QByteArray> runPython(const QString& script, const QStringList& ar
     EXPECT_TRUE(result.succeeded()) << result.errorText.toStdString() << result.standardError.constData();
     return result.standardOutput;
 }
+
+ScopedEnv::ScopedEnv(const char* name, const QByteArray& value) : mName(name)
+{
+    if (qEnvironmentVariableIsSet(name))
+        mOld = qgetenv(name);
+    qputenv(name, value);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (mOld)
+        qputenv(mName, *mOld);
+    else
+        qunsetenv(mName);
+}

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 // Installs an error-report recorder for the life of the scope.
 class ScopedErrorRecorder {
@@ -50,3 +51,17 @@ QString testDataPath(const char* dataDir, const QString& name);
 // Writes bytes to a file, creating its folders; returns the path.
 QString writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+
+// Sets an environment variable for the life of the scope, then puts back
+// what was there (or unsets it).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* mName;
+    std::optional<QByteArray> mOld;
+};

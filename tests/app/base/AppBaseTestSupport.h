@@ -13,28 +13,6 @@
 #include <gtest/gtest.h>
 #include <optional>
 
-// Sets an environment variable for the life of the scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value) : mName(name)
-    {
-        if (qEnvironmentVariableIsSet(name))
-            mOld = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (mOld)
-            qputenv(mName, *mOld);
-        else
-            qunsetenv(mName);
-    }
-
-private:
-    const char* mName;
-    std::optional<QByteArray> mOld;
-};
-
 // A new, empty HOME and XDG_CONFIG_HOME, set before anything reads the
 // standard paths, so preferences and recent libraries land in a temporary
 // folder.

@@ -8,21 +8,6 @@
 #include <QFileInfo>
 #include <QUrl>
 
-ScopedVariable::ScopedVariable(const char* name, const QByteArray& value) : mName(name)
-{
-    if (qEnvironmentVariableIsSet(name))
-        mOld = qgetenv(name);
-    qputenv(name, value);
-}
-
-ScopedVariable::~ScopedVariable()
-{
-    if (mOld)
-        qputenv(mName, *mOld);
-    else
-        qunsetenv(mName);
-}
-
 AppDatabaseRef openLibraryIn(const QString& folder)
 {
     QDir().mkpath(folder + QStringLiteral("/Books"));

@@ -21,19 +21,6 @@ inline void PrintTo(const QString& text, std::ostream* out)
     *out << '"' << text.toStdString() << '"';
 }
 
-// Sets an environment variable for the life of the scope.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QByteArray& value);
-    ~ScopedVariable();
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* mName;
-    std::optional<QByteArray> mOld;
-};
-
 // The resources' lists, and a current library of the test's own.
 class TestEnvironment : public AppModelEnvironment {
 public:
@@ -97,9 +84,9 @@ protected:
     std::shared_ptr<AppPreference> preferences(bool renaming, bool trash) const;
 
     QTemporaryDir mRoot;
-    std::optional<ScopedVariable> mConfig;
-    std::optional<ScopedVariable> mData;
-    std::optional<ScopedVariable> mHome;
+    std::optional<ScopedEnv> mConfig;
+    std::optional<ScopedEnv> mData;
+    std::optional<ScopedEnv> mHome;
     std::shared_ptr<const AppModelEnvironment> mPreviousEnvironment;
     AppDatabaseRef db;
     AppBookFiles files;

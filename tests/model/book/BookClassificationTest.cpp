@@ -100,7 +100,7 @@ TEST_F(BookClassification, SourceIcons)
     }
 
     QTemporaryDir empty;
-    ScopedVariable resources("FOLVANE_RESOURCES", empty.path().toUtf8());
+    ScopedEnv resources("FOLVANE_RESOURCES", empty.path().toUtf8());
     EXPECT_TRUE(AppBook::iconForMetadataSource("GOOGLE_BOOKS").isNull()) << "a missing resource is none";
 }
 

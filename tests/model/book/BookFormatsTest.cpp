@@ -158,7 +158,7 @@ protected:
     {
         BookTest::SetUp();
         ASSERT_TRUE(mData.isValid());
-        mHome = std::make_unique<ScopedVariable>("XDG_DATA_HOME", mData.path().toUtf8());
+        mHome = std::make_unique<ScopedEnv>("XDG_DATA_HOME", mData.path().toUtf8());
     }
     // A book kept in the library: its EPUB inside the library folder, a PDF
     // outside it and a text file inside it named by its absolute path.
@@ -172,7 +172,7 @@ protected:
         return book;
     }
     QTemporaryDir mData;
-    std::unique_ptr<ScopedVariable> mHome;
+    std::unique_ptr<ScopedEnv> mHome;
 };
 
 TEST_F(BookFilesToTrash, AFileOutsideTheLibraryIsTouchedOnlyWhenAsked)

@@ -2,21 +2,6 @@
 
 #include "database/records/DBLocation.h"
 
-ScopedVariable::ScopedVariable(const char* name, const QByteArray& value) : mName(name)
-{
-    if (qEnvironmentVariableIsSet(name))
-        mOld = qgetenv(name);
-    qputenv(name, value);
-}
-
-ScopedVariable::~ScopedVariable()
-{
-    if (mOld)
-        qputenv(mName, *mOld);
-    else
-        qunsetenv(mName);
-}
-
 void BookTest::SetUp()
 {
     ASSERT_TRUE(mDocuments.isValid());

@@ -56,17 +56,6 @@ private:
     FolderItem mRoot;
 };
 
-// Sets an environment variable for the life of the scope.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QByteArray& value);
-    ~ScopedVariable();
-
-private:
-    const char* mName;
-    std::optional<QByteArray> mOld;
-};
-
 class BookTest : public ::testing::Test {
 protected:
     void SetUp() override;
