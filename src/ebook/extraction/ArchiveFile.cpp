@@ -11,6 +11,10 @@
 
 namespace {
 
+// Each seek reads a whole block: a zip's listing seeks to every local
+// header, so large blocks would read the archive many times over.
+constexpr size_t kBlockBytes = 16 * 1024;
+
 // One open archive; closed and freed when it goes.
 class Reader {
 public:
@@ -20,7 +24,7 @@ public:
         archive_read_support_filter_all(mArchive);
         archive_read_support_format_all(mArchive);
         const QByteArray native = QFile::encodeName(path);
-        mOpen = archive_read_open_filename(mArchive, native.constData(), 256 * 1024) == ARCHIVE_OK;
+        mOpen = archive_read_open_filename(mArchive, native.constData(), kBlockBytes) == ARCHIVE_OK;
     }
     ~Reader() { archive_read_free(mArchive); }
     Reader(const Reader&) = delete;
