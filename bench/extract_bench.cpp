@@ -10,6 +10,7 @@
 // The archives are written streaming, so making them raises no peak.
 
 #include "ArchiveFixtures.h"
+#include "BenchSupport.h"
 #include "core/ToolRunner.h"
 #include "ebook/extraction/AppBookExtractor.h"
 
@@ -35,6 +36,8 @@ constexpr int kBigEntries = 512; // 2 GiB
 
 QString gCbz, gCbr, gBig, gScratch;
 const QString kFirst = QStringLiteral("pages/page0001.jpg");
+constexpr int kToolTimeoutMs = 20 * 60'000;
+constexpr qint64 kToolOutputCap = 64 * 1024 * 1024; // unzip -p and bsdtar -xO print a whole page
 double gCbzOurs = 1e9, gCbzBsdtar = 1e9, gCbzUnzip = 1e9, gCbrOurs = 1e9, gCbrBsdtar = 1e9;
 double gBigOurs = 1e9, gBigBsdtar = 1e9; // best seconds of the repetitions
 long gRssBefore = 0, gRssAfter = 0;  // KiB: the peak before a run; the most any run added to it
@@ -94,21 +97,6 @@ void writeRar(const QString& path)
     file.write(empty.right(7));
 }
 
-bool runTool(const QString& tool, const QStringList& arguments)
-{
-    ToolRequest request;
-    request.tool = tool;
-    request.arguments = arguments;
-    request.timeoutMs = 20 * 60'000;
-    request.outputCap = 64 * 1024 * 1024;
-    return ToolRunner().run(request).succeeded();
-}
-
-void keepBest(double& best, const QElapsedTimer& timer)
-{
-    best = std::min(best, timer.nsecsElapsed() / 1e9);
-}
-
 void listAndFirstPage(benchmark::State& state, const QString& book, double& best)
 {
     for (auto _ : state) {
@@ -130,7 +118,7 @@ void toolFirstPage(benchmark::State& state, const QString& tool, const QStringLi
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        if (!runTool(tool, arguments)) {
+        if (!runPeerTool(tool, arguments, kToolTimeoutMs, kToolOutputCap)) {
             state.SkipWithError("the tool failed");
             return;
         }
@@ -182,7 +170,7 @@ void BM_Bsdtar2GB(benchmark::State& state)
         ::sync();
         QElapsedTimer timer;
         timer.start();
-        if (!runTool("bsdtar", {"-xf", gBig, "-C", out})) {
+        if (!runPeerTool("bsdtar", {"-xf", gBig, "-C", out}, kToolTimeoutMs, kToolOutputCap)) {
             state.SkipWithError("bsdtar failed");
             return;
         }
@@ -191,11 +179,6 @@ void BM_Bsdtar2GB(benchmark::State& state)
         QDir(out).removeRecursively();
     }
     state.counters["MB/s"] = kBigEntries * double(kBigEntryBytes) / 1e6 / seconds;
-}
-
-void goal(const char* what, bool met, const QString& numbers)
-{
-    std::printf("%-66s %s  (%s)\n", what, met ? "met" : "NOT MET", numbers.toUtf8().constData());
 }
 
 } // namespace
@@ -230,17 +213,17 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     const auto msText = [](double s) -> QString { return QString::number(s * 1000, 'f', 1) + QStringLiteral(" ms"); };
-    goal("CBZ listing + page 1 no slower than bsdtar -xOf and unzip -p",
+    printGoal("CBZ listing + page 1 no slower than bsdtar -xOf and unzip -p",
          gCbzOurs <= gCbzBsdtar && gCbzOurs <= gCbzUnzip,
          msText(gCbzOurs) + QStringLiteral(" against ") + msText(gCbzBsdtar) + QStringLiteral(" and ")
              + msText(gCbzUnzip));
-    goal("CBR listing + page 1 no slower than bsdtar -xOf", gCbrOurs <= gCbrBsdtar,
+    printGoal("CBR listing + page 1 no slower than bsdtar -xOf", gCbrOurs <= gCbrBsdtar,
          msText(gCbrOurs) + QStringLiteral(" against ") + msText(gCbrBsdtar));
     const double mb = kBigEntries * double(kBigEntryBytes) / 1e6;
-    goal("extractAll of 2 GB at >= 0.8x bsdtar's MB/s", gBigOurs > 0 && gBigBsdtar > 0 && mb / gBigOurs >= 0.8 * mb / gBigBsdtar,
+    printGoal("extractAll of 2 GB at >= 0.8x bsdtar's MB/s", gBigOurs > 0 && gBigBsdtar > 0 && mb / gBigOurs >= 0.8 * mb / gBigBsdtar,
          QString::number(mb / gBigOurs, 'f', 0) + QStringLiteral(" against ") + QString::number(mb / gBigBsdtar, 'f', 0)
              + QStringLiteral(" MB/s"));
-    goal("peak RSS during extractAll < 64 MB above the start", gRssAfter < 64 * 1024,
+    printGoal("peak RSS during extractAll < 64 MB above the start", gRssAfter < 64 * 1024,
          QString::number(gRssAfter / 1024.0, 'f', 1) + QStringLiteral(" MB above ")
              + QString::number(gRssBefore / 1024.0, 'f', 1) + QStringLiteral(" MB"));
     return 0;

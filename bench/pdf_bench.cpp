@@ -5,6 +5,7 @@
 //   opening plus page 1 at 150 dpi no slower than pdftoppm -f 1 -l 1 -r 150 -png;
 //   pages 1 to 50 at 100 dpi at least at pdftoppm's pages per second.
 
+#include "BenchSupport.h"
 #include "core/ToolRunner.h"
 #include "ebook/pdf/ZNTPDFDocument.h"
 
@@ -23,6 +24,7 @@ constexpr int kPages = 500;
 QString gFile;
 QString gOutput;
 // Best seconds per iteration of each case, for the goals.
+constexpr int kToolTimeoutMs = 120000;
 double gOpen = 1e9, gFirst = 1e9, gFirstTool = 1e9, gFifty = 1e9, gFiftyTool = 1e9;
 
 void writeDocument(const QString& path)
@@ -50,20 +52,6 @@ void writeDocument(const QString& path)
         painter.drawImage(QRectF(60, 540, 240, 160), picture);
     }
     painter.end();
-}
-
-bool runTool(const QStringList& arguments)
-{
-    ToolRequest request;
-    request.tool = QStringLiteral("pdftoppm");
-    request.arguments = arguments;
-    request.timeoutMs = 120000;
-    return ToolRunner().run(request).succeeded();
-}
-
-void keepBest(double& best, const QElapsedTimer& timer)
-{
-    best = std::min(best, timer.nsecsElapsed() / 1e9);
 }
 
 void BM_Open(benchmark::State& state)
@@ -94,8 +82,10 @@ void BM_PdftoppmFirstPageAt150(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        if (!runTool({QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                      QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"), gFile, gOutput})) {
+        if (!runPeerTool(QStringLiteral("pdftoppm"),
+                         {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                          QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"), gFile, gOutput},
+                         kToolTimeoutMs)) {
             state.SkipWithError("pdftoppm failed");
             return;
         }
@@ -121,19 +111,16 @@ void BM_PdftoppmFiftyPagesAt100(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        if (!runTool({QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("50"),
-                      QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"), gFile, gOutput})) {
+        if (!runPeerTool(QStringLiteral("pdftoppm"),
+                         {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("50"),
+                          QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"), gFile, gOutput},
+                         kToolTimeoutMs)) {
             state.SkipWithError("pdftoppm failed");
             return;
         }
         keepBest(gFiftyTool, timer);
     }
     state.counters["pages/s"] = benchmark::Counter(50.0 * double(state.iterations()), benchmark::Counter::kIsRate);
-}
-
-void goal(const char* what, bool met, const QString& numbers)
-{
-    std::printf("%-60s %s  (%s)\n", what, met ? "met" : "NOT MET", numbers.toUtf8().constData());
 }
 
 } // namespace
@@ -158,10 +145,10 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     const auto ms = [](double s) -> QString { return QString::number(s * 1000, 'f', 1) + QStringLiteral(" ms"); };
-    goal("opening under 50 ms", gOpen < 0.050, ms(gOpen));
-    goal("open + page 1 at 150 dpi no slower than pdftoppm", gFirst <= gFirstTool,
+    printGoal("opening under 50 ms", gOpen < 0.050, ms(gOpen));
+    printGoal("open + page 1 at 150 dpi no slower than pdftoppm", gFirst <= gFirstTool,
          ms(gFirst) + QStringLiteral(" against ") + ms(gFirstTool));
-    goal("pages 1-50 at 100 dpi at least pdftoppm's pages/s", gFifty <= gFiftyTool,
+    printGoal("pages 1-50 at 100 dpi at least pdftoppm's pages/s", gFifty <= gFiftyTool,
          QString::number(50 / gFifty, 'f', 1) + QStringLiteral(" against ") + QString::number(50 / gFiftyTool, 'f', 1)
              + QStringLiteral(" pages/s"));
     return 0;

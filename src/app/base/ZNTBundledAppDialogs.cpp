@@ -16,6 +16,16 @@ QString optionalText(const ZNTBundledApp& app, const QString& key)
     return key.isEmpty() ? QString() : app.localizedString(key);
 }
 
+// Through the installed service; without one (a tool run before the
+// interface exists) the texts go to standard error, never lost.
+void showAlert(const DialogService::Alert& alert)
+{
+    if (const auto service = DialogService::installed())
+        service->showAlert(alert);
+    else
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(alert.message), qPrintable(alert.explanation));
+}
+
 } // namespace
 
 void ZNTBundledApp::localizedDialogAlert(const QString& message, const QString& explanation,
@@ -27,10 +37,7 @@ void ZNTBundledApp::localizedDialogAlert(const QString& message, const QString& 
     alert.explanation = optionalText(*this, explanation);
     alert.actionCaption = optionalText(*this, actionCaption);
     alert.window = window;
-    if (const auto service = DialogService::installed())
-        service->showAlert(alert);
-    else
-        std::fprintf(stderr, "%s\n%s\n", qPrintable(alert.message), qPrintable(alert.explanation));
+    showAlert(alert);
 }
 
 bool ZNTBundledApp::localizedDialogConfirm(const QString& message, const QString& actionCaption,
@@ -64,10 +71,7 @@ void ZNTBundledApp::localizedDialogErrorCode(qint64 code, const QString& table) 
         message.replace(at, 2, codeText);
     alert.message = message;
     alert.explanation = detail;
-    if (const auto service = DialogService::installed())
-        service->showAlert(alert);
-    else
-        std::fprintf(stderr, "%s\n%s\n", qPrintable(alert.message), qPrintable(alert.explanation));
+    showAlert(alert);
 }
 
 FolderItem ZNTBundledApp::localizedDialogSave(const QString& prompt, const QString& suggestedName,

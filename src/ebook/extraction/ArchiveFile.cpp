@@ -69,19 +69,53 @@ bool nextHeader(archive* a, archive_entry** entry, bool* failed)
     }
 }
 
+// Hands each piece of the current entry's data to take(bytes, size,
+// containerBytesReadForTheEntry), holes of a sparse entry as zeros (they
+// count as bytes like any other). take answers false to stop. ARCHIVE_EOF
+// at the entry's end, ARCHIVE_FATAL for damaged data, ARCHIVE_OK when take
+// stopped.
+template <typename Take>
+int readEntryData(Reader& reader, Take take)
+{
+    static const QByteArray zeros(64 * 1024, '\0');
+    const qint64 start = reader.consumed();
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    qint64 handed = 0;
+    for (;;) {
+        const int r = archive_read_data_block(reader.handle(), &block, &size, &offset);
+        if (r == ARCHIVE_EOF)
+            return r;
+        if (r < ARCHIVE_WARN)
+            return ARCHIVE_FATAL;
+        while (offset > handed) {
+            const qint64 n = qMin<qint64>(offset - handed, zeros.size());
+            if (!take(zeros.constData(), n, reader.consumed() - start))
+                return ARCHIVE_OK;
+            handed += n;
+        }
+        if (!take(static_cast<const char*>(block), qint64(size), reader.consumed() - start))
+            return ARCHIVE_OK;
+        handed += qint64(size);
+    }
+}
+
 } // namespace
+
+bool ArchiveFile::p_begin(bool opened)
+{
+    mStatus = opened ? 0 : ExtractionStatus::kUnreadable;
+    mRefused = !opened;
+    return opened;
+}
 
 QStringList ArchiveFile::list(const QString& skipPrefix)
 {
-    mStatus = 0;
-    mRefused = false;
-    QStringList names;
     Reader reader(mPath);
-    if (!reader.isOpen()) {
-        mStatus = ExtractionStatus::kUnreadable;
-        mRefused = true;
-        return names;
-    }
+    if (!p_begin(reader.isOpen()))
+        return QStringList();
+    QStringList names;
     const QDeadlineTimer deadline(ExtractionLimits::listTimeoutMs());
     archive_entry* entry = nullptr;
     bool failed = false;
@@ -111,14 +145,9 @@ QStringList ArchiveFile::list(const QString& skipPrefix)
 
 std::optional<QByteArray> ArchiveFile::read(const QString& name)
 {
-    mStatus = 0;
-    mRefused = false;
     Reader reader(mPath);
-    if (!reader.isOpen()) {
-        mStatus = ExtractionStatus::kUnreadable;
-        mRefused = true;
+    if (!p_begin(reader.isOpen()))
         return std::nullopt;
-    }
     const QDeadlineTimer deadline(ExtractionLimits::entryTimeoutMs());
     archive_entry* entry = nullptr;
     bool failed = false;
@@ -131,38 +160,21 @@ std::optional<QByteArray> ArchiveFile::read(const QString& name)
         // Exact: two names differing in case are two entries.
         if (!isPlainFile(entry) || entryName(entry).compare(name, Qt::CaseSensitive) != 0)
             continue;
-        const qint64 start = reader.consumed();
         QByteArray bytes;
-        const void* block = nullptr;
-        size_t size = 0;
-        la_int64_t offset = 0;
-        for (;;) {
-            const int r = archive_read_data_block(reader.handle(), &block, &size, &offset);
-            if (r == ARCHIVE_EOF)
-                return bytes;
-            if (r < ARCHIVE_WARN) {
-                mStatus = ExtractionStatus::kUnreadable;
-                return std::nullopt;
-            }
-            // A sparse entry's hole reads as zeros, counted like any byte.
-            if (offset > bytes.size()) {
-                if (const qint64 s = UnpackSink::memoryCapStatus(offset, reader.consumed() - start)) {
-                    mStatus = s;
-                    return std::nullopt;
-                }
-                bytes.resize(qsizetype(offset), '\0');
-            }
-            const qint64 total = bytes.size() + qint64(size);
-            if (const qint64 s = UnpackSink::memoryCapStatus(total, reader.consumed() - start)) {
-                mStatus = s;
-                return std::nullopt;
-            }
-            if (deadline.hasExpired()) {
+        const int r = readEntryData(reader, [&](const char* data, qint64 size, qint64 compressed) {
+            mStatus = UnpackSink::memoryCapStatus(bytes.size() + size, compressed);
+            if (mStatus == 0 && deadline.hasExpired())
                 mStatus = ExtractionStatus::kTimedOut;
-                return std::nullopt;
-            }
-            bytes.append(static_cast<const char*>(block), qsizetype(size));
-        }
+            if (mStatus != 0)
+                return false;
+            bytes.append(data, qsizetype(size));
+            return true;
+        });
+        if (r == ARCHIVE_EOF)
+            return bytes;
+        if (r == ARCHIVE_FATAL)
+            mStatus = ExtractionStatus::kUnreadable;
+        return std::nullopt;
     }
     if (failed && count == 0) {
         mRefused = true;
@@ -175,14 +187,9 @@ std::optional<QByteArray> ArchiveFile::read(const QString& name)
 
 bool ArchiveFile::extractTo(UnpackSink& sink, const QString& onlyName)
 {
-    mStatus = 0;
-    mRefused = false;
     Reader reader(mPath);
-    if (!reader.isOpen()) {
-        mStatus = ExtractionStatus::kUnreadable;
-        mRefused = true;
+    if (!p_begin(reader.isOpen()))
         return false;
-    }
     archive_entry* entry = nullptr;
     bool failed = false;
     bool found = false;
@@ -200,33 +207,10 @@ bool ArchiveFile::extractTo(UnpackSink& sink, const QString& onlyName)
         }
         if (!isPlainFile(entry) || !sink.beginFile(name))
             continue; // links, devices and refused names are never written
-        const qint64 start = reader.consumed();
-        const void* block = nullptr;
-        size_t size = 0;
-        la_int64_t offset = 0;
-        qint64 written = 0;
-        bool ok = true;
-        for (;;) {
-            const int r = archive_read_data_block(reader.handle(), &block, &size, &offset);
-            if (r == ARCHIVE_EOF)
-                break;
-            if (r < ARCHIVE_WARN) {
-                ok = false;
-                break;
-            }
-            // Sparse holes are written as zeros, so they count as bytes too.
-            static const QByteArray zeros(64 * 1024, '\0');
-            while (ok && offset > written) {
-                const qint64 n = qMin<qint64>(offset - written, zeros.size());
-                ok = sink.add(zeros.constData(), n, reader.consumed() - start);
-                written += n;
-            }
-            if (!ok || !sink.add(static_cast<const char*>(block), qint64(size), reader.consumed() - start)) {
-                ok = false;
-                break;
-            }
-            written += qint64(size);
-        }
+        const auto write = [&](const char* data, qint64 size, qint64 compressed) {
+            return sink.add(data, size, compressed);
+        };
+        const bool ok = readEntryData(reader, write) == ARCHIVE_EOF;
         if (!ok) {
             sink.abortFile();
             if (!sink.stopped()) {

@@ -42,6 +42,10 @@ public:
 
 private:
     QString mPath;
+    // Resets the status for a new request; unreadable and refused when the
+    // archive did not open. Answers opened.
+    bool p_begin(bool opened);
+
     qint64 mStatus = 0;
     bool mRefused = false;
 };

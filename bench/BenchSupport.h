@@ -1,0 +1,35 @@
+#pragma once
+// What the benchmarks that race a peer tool share: the peer run through the
+// one tool runner, the best time of the repetitions and the goal lines.
+#include "core/ToolRunner.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cstdio>
+
+// Runs a peer tool to the end; false when it failed or is missing. A
+// negative outputCap keeps the runner's own.
+inline bool runPeerTool(const QString& tool, const QStringList& arguments, int timeoutMs, qint64 outputCap = -1)
+{
+    ToolRequest request;
+    request.tool = tool;
+    request.arguments = arguments;
+    request.timeoutMs = timeoutMs;
+    if (outputCap >= 0)
+        request.outputCap = outputCap;
+    return ToolRunner().run(request).succeeded();
+}
+
+// Keeps the shortest time (in seconds) of the repetitions so far.
+inline void keepBest(double& best, const QElapsedTimer& timer)
+{
+    best = std::min(best, timer.nsecsElapsed() / 1e9);
+}
+
+// One line per goal: what, met or not, and the figures it was judged on.
+inline void printGoal(const char* what, bool met, const QString& numbers)
+{
+    std::printf("%-66s %s  (%s)\n", what, met ? "met" : "NOT MET", numbers.toUtf8().constData());
+}
