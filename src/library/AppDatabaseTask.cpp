@@ -299,6 +299,8 @@ void AppDatabaseTask::p_load(Run& run, const LoadLibrary& request)
         library->dbSettings()->setCustomName(request.customName);
         library->dbSettings()->write();
     }
+    if (libraryOpened)
+        libraryOpened(library);
     run.loaded = library;
     run.outcome.success = true;
 }

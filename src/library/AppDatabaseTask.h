@@ -194,6 +194,10 @@ public:
     // thread's library; answers the number of folders removed. None: no
     // clean-up. Set it while idle.
     std::function<qint64(const AppDatabaseRef&)> booksFolderCleanup;
+    // Run on the worker with a library just opened, before the load is
+    // reported (the application's recovery of interrupted copies). Set it
+    // while idle.
+    std::function<void(const AppDatabaseRef&)> libraryOpened;
 
 protected:
     void onRun() override;

@@ -11,7 +11,6 @@
 #include "model/book/AppModelEnvironment.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -149,6 +148,22 @@ FolderItem itemBelow(const FolderItem& root, const QString& relative)
             return {};
     }
     return item == root ? FolderItem() : item;
+}
+
+// Deletes the temporary copies left in folder (links are never touched),
+// once per folder; answers how many went.
+qint64 removeTemporaryFiles(const FolderItem& folder, QSet<QString>& swept)
+{
+    if (folder.isNull() || swept.contains(folder.path()))
+        return 0;
+    swept.insert(folder.path());
+    qint64 removed = 0;
+    const QFileInfoList files =
+        QDir(folder.path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& info : files)
+        if (isTemporaryName(info.fileName()) && !info.isSymLink() && bookfiles::removeFile(info.filePath()))
+            ++removed;
+    return removed;
 }
 
 // The library-relative paths that the library's stored formats name.
@@ -463,36 +478,29 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
     const FolderItem root = library ? library->rootFolder() : FolderItem();
     if (root.isNull() || !root.isFolder())
         return 0;
-    qint64 removed = 0;
-    const FolderItem books = root.child(kBooksFolder);
-    if (books.isFolder()) {
-        // Links are not followed: nothing outside the library is touched.
-        QDirIterator it(books.path(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            it.next();
-            const QFileInfo info = it.fileInfo();
-            if (!isTemporaryName(info.fileName()) || info.isSymLink())
-                continue;
-            if (bookfiles::removeFile(info.filePath()))
-                ++removed;
-        }
-    }
+    // Every copy is noted before its temporary file is made beside its
+    // destination, so the notes say where to look: opening a library never
+    // walks all of "Books".
     const FolderItem pending = root.child(kPendingFolder);
     if (!pending.isFolder())
-        return removed;
+        return 0;
+    qint64 removed = 0;
     std::optional<QSet<QString>> stored;
+    QSet<QString> swept;
     const QFileInfoList notes = QDir(pending.path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo& note : notes) {
         const ZNTCoreLib::ZNTXmlPlistParser reader{FolderItem(note.absoluteFilePath())};
         for (const QVariant& entry : reader.data().toList()) {
             const QString relative = entry.toString();
+            const FolderItem copy = relative.isEmpty() ? FolderItem() : itemBelow(root, relative);
+            if (copy.isNull())
+                continue;
+            removed += removeTemporaryFiles(copy.parent(), swept);
             if (!stored)
                 stored = storedRelativePaths(*library);
-            if (relative.isEmpty() || stored->contains(relative))
+            if (stored->contains(relative))
                 continue;
-            const FolderItem copy = itemBelow(root, relative);
-            if (copy.isNull() || !QFileInfo(copy.path()).isFile() || QFileInfo(copy.path()).isSymLink())
+            if (!QFileInfo(copy.path()).isFile() || QFileInfo(copy.path()).isSymLink())
                 continue;
             if (bookfiles::removeFile(copy.path()))
                 ++removed;

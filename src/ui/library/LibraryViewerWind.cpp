@@ -1,6 +1,7 @@
 #include "ui/library/LibraryViewerWind.h"
 
 #include "app/base/AppPreference.h"
+#include "app/services/AppBookFiles.h"
 #include "core/ErrorReport.h"
 #include "core/Variant.h"
 #include "database/records/AppDatabaseSettings.h"
@@ -34,6 +35,11 @@ void LibraryViewerWind::p_setUp()
         c->add(this);
 
     mTask = new AppDatabaseTask(this);
+    // Both run on the task's worker: a kill during an earlier copy into this
+    // library is undone before the library is used, and an optimisation
+    // removes the book folders left empty.
+    mTask->libraryOpened = [](const AppDatabaseRef& library) { AppBookFiles::recoverInterruptedCopies(library); };
+    mTask->booksFolderCleanup = &AppBookFiles::booksFolderCleanup;
     mTask->taskFinishedHandler = [this](const AppDatabaseTask::Outcome& outcome) {
         runGuarded(QStringLiteral("library load"), [&] { p_loadFinished(outcome); });
     };

@@ -213,6 +213,30 @@ TEST_F(AppFixture, DocumentsHandedOverArePostedOrOpened)
     app.notificationCenter()->remove(&recorder);
 }
 
+TEST_F(AppFixture, OpeningALibraryUndoesCopiesAKillInterrupted)
+{
+    start();
+    ASSERT_TRUE(waitForLibraryWindows(1));
+    // A library left by a killed copy: its note names a copy no format names,
+    // and the temporary file beside it is still there.
+    const QString second = app.p_createLibraryFolder(FolderItem(home.path()), QStringLiteral("Second")).path();
+    for (const char* name : {"Folvane.fvl", "info.plist"})
+        ASSERT_TRUE(QFile::copy(library() + u'/' + QLatin1String(name), second + u'/' + QLatin1String(name)));
+    const QString copy = writeFile(second + QStringLiteral("/Books/A/x_7.epub"), "PK");
+    const QString temporary = writeFile(second + QStringLiteral("/Books/A/.fvcopy-Ab12Cd.part"), "PK");
+    const QString kept = writeFile(second + QStringLiteral("/Books/A/y_8.epub"), "PK");
+    const QString note = writeFile(second + QStringLiteral("/.fvpending/n.plist"),
+                                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+                                   "<array><string>Books/A/x_7.epub</string></array></plist>\n");
+
+    app.Event_OpenDocument(FolderItem(second));
+    ASSERT_TRUE(waitForLibraryWindows(2));
+    EXPECT_FALSE(QFile::exists(copy)) << "the noted copy no format names";
+    EXPECT_FALSE(QFile::exists(temporary));
+    EXPECT_FALSE(QFile::exists(note));
+    EXPECT_TRUE(QFile::exists(kept)) << "a file no note names is never touched";
+}
+
 TEST_F(AppFixture, TheLocalisationPassSetsTitlesTagsAndIcons)
 {
     TestResources resources;
