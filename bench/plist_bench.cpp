@@ -1,13 +1,12 @@
 // Reads and writes a 10 MB property list with our reader and writer, and with
 // Python's plistlib on the same file in the same run, and prints MB/s for
 // each with the ratio.
+#include "core/ToolRunner.h"
 #include "core/ZNTXmlPlistParser.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -122,12 +121,14 @@ int main(int argc, char** argv)
     const double ourWrite = collector.bytesPerSecond["BM_Write"] / 1e6;
 
     double pyRead = 0, pyWrite = 0;
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (!python.isEmpty()) {
-        QProcess p;
-        p.start(python, {QStringLiteral("-c"), QString::fromUtf8(kPython), gFile});
-        p.waitForFinished(600000);
-        const QStringList figures = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char(' '));
+    ToolRequest request;
+    request.tool = QStringLiteral("python3");
+    request.arguments = {QStringLiteral("-c"), QString::fromUtf8(kPython), gFile};
+    request.timeoutMs = 600000;
+    ToolRunner runner;
+    const ToolResult peer = runner.run(request);
+    if (peer.succeeded()) {
+        const QStringList figures = QString::fromUtf8(peer.standardOutput).split(QLatin1Char(' '));
         pyRead = figures.value(0).toDouble();
         pyWrite = figures.value(1).toDouble();
     }

@@ -1,12 +1,12 @@
 // The engine as the application meets it: a process with a command line,
 // standard output, standard error and an exit code.
 #include "core/RtfReader.h"
+#include "core/ToolRunner.h"
 #include "core/ZNTXmlPlistParser.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -41,24 +41,23 @@ struct EngineRun {
 EngineRun engine(const QStringList& args, const std::optional<QString>& registry = kShippedRegistry,
                  const QString& today = QString())
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("FOLVANE_CITATION_REGISTRY"));
-    env.remove(QStringLiteral("FOLVANE_CITATION_TODAY"));
-    if (registry)
-        env.insert(QStringLiteral("FOLVANE_CITATION_REGISTRY"), *registry);
-    if (!today.isEmpty())
-        env.insert(QStringLiteral("FOLVANE_CITATION_TODAY"), today);
-    process.setProcessEnvironment(env);
-    process.start(QCoreApplication::applicationDirPath() + QLatin1String("/FolvaneCitationEngine"), args);
+    // The engine reads an empty variable as an unset one.
+    ToolRequest request;
+    request.tool = QCoreApplication::applicationDirPath() + QLatin1String("/FolvaneCitationEngine");
+    request.arguments = args;
+    request.environment.insert(QStringLiteral("FOLVANE_CITATION_REGISTRY"), registry.value_or(QString()));
+    request.environment.insert(QStringLiteral("FOLVANE_CITATION_TODAY"), today);
+    request.timeoutMs = 30000;
+    ToolRunner runner;
+    const ToolResult result = runner.run(request);
     EngineRun run;
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
-        ADD_FAILURE() << "the engine did not run: " << process.errorString().toStdString();
+    if (result.status != ToolStatus::Exited) {
+        ADD_FAILURE() << "the engine did not run: " << result.errorText.toStdString();
         return run;
     }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
+    run.exitCode = result.exitCode;
+    run.out = result.standardOutput;
+    run.err = result.standardError;
     return run;
 }
 

@@ -1,8 +1,9 @@
 #include "ServerHarness.h"
 
+#include "core/ToolRunner.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSslSocket>
 #include <QTcpSocket>
 
@@ -203,15 +204,31 @@ QString makeTestCertificate(const QString& folder, const QString& password)
 {
     const QString key = folder + QStringLiteral("/key.pem");
     const QString certificate = folder + QStringLiteral("/certificate.pem");
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
-                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate, QStringLiteral("-days"),
-                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                   QStringLiteral("-passout"), QStringLiteral("pass:") + password});
-    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
+    ToolRequest request;
+    request.tool = QStringLiteral("openssl");
+    request.arguments =
+        QStringList{QStringLiteral("req"),
+                    QStringLiteral("-x509"),
+                    QStringLiteral("-newkey"),
+                    QStringLiteral("ec"),
+                    QStringLiteral("-pkeyopt"),
+                    QStringLiteral("ec_paramgen_curve:prime256v1"),
+                    QStringLiteral("-keyout"),
+                    key,
+                    QStringLiteral("-out"),
+                    certificate,
+                    QStringLiteral("-days"),
+                    QStringLiteral("2"),
+                    QStringLiteral("-subj"),
+                    QStringLiteral("/CN=127.0.0.1"),
+                    QStringLiteral("-addext"),
+                    QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                    QStringLiteral("-passout"),
+                    QStringLiteral("pass:") + password};
+    request.timeoutMs = 30000;
+    ToolRunner runner;
+    const ToolResult openssl = runner.run(request);
+    if (!openssl.succeeded())
         return QString();
     QFile keyFile(key);
     QFile certificateFile(certificate);

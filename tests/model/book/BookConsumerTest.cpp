@@ -3,11 +3,11 @@
 // import, and the reader pane that shows a record.
 #include "BookTestSupport.h"
 
+#include "core/ToolRunner.h"
 #include "core/ZNTBundledArchiveConsumer.h"
 #include "ebook/record/BookOPFFile.h"
 #include "model/book/AppBookReaders.h"
 
-#include <QProcess>
 #include <QUrl>
 
 namespace {
@@ -42,11 +42,15 @@ public:
 private:
     std::optional<QByteArray> run(const QStringList& arguments) const
     {
-        QProcess unzip;
-        unzip.start(QStringLiteral("unzip"), arguments);
-        if (!unzip.waitForFinished(10000) || unzip.exitStatus() != QProcess::NormalExit || unzip.exitCode() != 0)
+        ToolRequest request;
+        request.tool = QStringLiteral("unzip");
+        request.arguments = arguments;
+        request.timeoutMs = 10000;
+        ToolRunner runner;
+        const ToolResult result = runner.run(request);
+        if (!result.succeeded())
             return std::nullopt;
-        return unzip.readAllStandardOutput();
+        return result.standardOutput;
     }
     FolderItem mSource;
 };
@@ -107,10 +111,14 @@ protected:
             names.append(name);
         }
         QDir().mkpath(QFileInfo(path).path());
-        QProcess zip;
-        zip.setWorkingDirectory(staging.path());
-        zip.start(QStringLiteral("zip"), QStringList{"-q", "-X", path} + names);
-        EXPECT_TRUE(zip.waitForFinished(10000) && zip.exitCode() == 0) << zip.readAllStandardError().toStdString();
+        ToolRequest request;
+        request.tool = QStringLiteral("zip");
+        request.arguments = QStringList{"-q", "-X", path} + names;
+        request.workingFolder = staging.path();
+        request.timeoutMs = 10000;
+        ToolRunner runner;
+        const ToolResult zip = runner.run(request);
+        EXPECT_TRUE(zip.succeeded()) << zip.errorText.toStdString() << zip.standardError.toStdString();
         return path;
     }
     static QString novelArchive(const QString& path)
