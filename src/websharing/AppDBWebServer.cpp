@@ -10,6 +10,19 @@
 AppDBWebServer::AppDBWebServer(const FolderItem& documentRoot, QObject* parent)
     : HTTP::FolderServer(documentRoot.path(), parent)
 {
+    // Book types the engine's table leaves to us, so a download is typed.
+    static const char* const bookTypes[][2] = {{"pdf", "application/pdf"},
+                                              {"mobi", "application/x-mobipocket-ebook"},
+                                              {"azw3", "application/vnd.amazon.ebook"},
+                                              {"fb2", "application/x-fictionbook+xml"},
+                                              {"cbz", "application/vnd.comicbook+zip"},
+                                              {"cbr", "application/vnd.comicbook-rar"},
+                                              {"djvu", "image/vnd.djvu"}};
+    for (const auto& row : bookTypes) {
+        const QString extension = QLatin1String(row[0]);
+        if (HTTP::ContentType::getType(QStringLiteral("x.") + extension).toString() == "application/octet-stream")
+            HTTP::ContentType::addType(extension, QLatin1String(row[1]));
+    }
     p_setupFixedPaths();
 }
 

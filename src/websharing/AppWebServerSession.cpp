@@ -207,7 +207,7 @@ QByteArray AppWebServerSession::m_createIndexPage(const AppDBWebPagesCreator::Fi
     QString text = beginHTMLPage(QString(), 0);
     text += QStringLiteral("<body><div class='header' id='header'><img src='appicon.png' alt='Folvane Icon'/><p>")
           + htmlTextEscaped(first.snapshot.headerText) + QStringLiteral("</p></div><div class='leftbar' id='leftbar'>");
-    const auto genreLink = [](const QString& genre) {
+    const auto genreLink = [](const QString& genre) -> QString {
         return QStringLiteral("<a href='{gnr:") + QString::fromLatin1(QUrl::toPercentEncoding(genre))
              + QStringLiteral("}'>") + htmlTextEscaped(genre) + QStringLiteral("</a>");
     };

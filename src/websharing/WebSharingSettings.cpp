@@ -71,7 +71,8 @@ bool WebSharingSettings::makeCertificate(QString* why) const
     request.arguments = {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
                          QStringLiteral("ec"), QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
                          QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("3650"),
-                         QStringLiteral("-subj"), QStringLiteral("/CN=") + address,
+                         QStringLiteral("-subj"), QStringLiteral("/CN=") + address, QStringLiteral("-addext"),
+                         QStringLiteral("subjectAltName=IP:") + address,
                          QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate};
     request.timeoutMs = 30'000;
     const ToolResult result = ToolRunner().run(request);
