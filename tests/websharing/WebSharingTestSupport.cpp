@@ -37,13 +37,14 @@ void SessionHost::run(const std::function<void()>& f)
 }
 
 bool SessionHost::start(const std::shared_ptr<AppDatabase>& library, const WebSharingSettings& settings,
-                        int booksPerPage)
+                        int booksPerPage, std::function<void()> statusChanged)
 {
     bool started = false;
     run([&] {
         if (!mSession) {
             mSession = std::make_unique<AppWebServerSession>(library, settings);
             mSession->testOnlySetBooksPerPage(booksPerPage);
+            mSession->setStatusHandler(statusChanged);
         }
         started = mSession->startSession();
     });

@@ -49,7 +49,9 @@ public:
     void run(const std::function<void()>& f);
     AppWebServerSession* session() { return mSession.get(); }
     // Makes a session for the library and starts it; its answer.
-    bool start(const std::shared_ptr<AppDatabase>& library, const WebSharingSettings& settings, int booksPerPage = 10);
+    // statusChanged: the session's status handler (on the session's thread).
+    bool start(const std::shared_ptr<AppDatabase>& library, const WebSharingSettings& settings, int booksPerPage = 10,
+               std::function<void()> statusChanged = {});
     void tearDown();
 
 private:
