@@ -90,6 +90,19 @@ AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::firstPage(const std::optio
     return answer;
 }
 
+bool AppDBWebPagesCreator::waitWhileBuilding(const QString& folderName, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker lock(&mMutex);
+    if (folderName.isEmpty() || mBuilding != folderName)
+        return false;
+    while (mBuilding == folderName && !mEnded) {
+        if (!mAnswered.wait(&mMutex, deadline))
+            break;
+    }
+    return true;
+}
+
 std::optional<AppDBWebPagesCreator::PublishedFile> AppDBWebPagesCreator::publishedFile(qint64 bookID, int place) const
 {
     QMutexLocker lock(&mPublishedMutex);
@@ -113,6 +126,7 @@ void AppDBWebPagesCreator::p_run()
     bool ready = connector && mDB->connect(connector) && p_prepareFolder();
     if (ready) {
         p_placeResources();
+        p_writeDefaultCover();
         p_refresh();
         const FirstPage first = p_answerFor(std::nullopt);
         if (!mStop && mIndexPage) {
@@ -134,7 +148,12 @@ void AppDBWebPagesCreator::p_run()
             ticket = mQueue.takeFirst();
         }
         p_refresh();
-        p_answer(ticket, p_answerFor(ticket->requested));
+        // The ticket is answered as soon as its first page is written (by
+        // p_answerQueued), the rest of its genre being written after.
+        mCurrent = ticket;
+        FirstPage answer = p_answerFor(ticket->requested);
+        mCurrent.reset();
+        p_answer(ticket, std::move(answer));
     }
     mDB.reset();
     QMutexLocker lock(&mMutex);
@@ -278,6 +297,7 @@ QString AppDBWebPagesCreator::p_folderFor(const std::optional<QString>& genre)
     QString name = base;
     // Two genres that come out as one name (or as one of ours) get a number.
     static const QStringList reserved = {QStringLiteral("index.html"), QStringLiteral("webpage.css"),
+                                         QString(kDefaultCoverName),
                                          QStringLiteral("bookformbck.jpg"), QStringLiteral("appicon.png"),
                                          QStringLiteral("prev.png"), QStringLiteral("next.png"),
                                          QStringLiteral("book")};
@@ -291,6 +311,8 @@ QString AppDBWebPagesCreator::p_folderFor(const std::optional<QString>& genre)
 void AppDBWebPagesCreator::p_answer(const TicketRef& ticket, FirstPage answer)
 {
     QMutexLocker lock(&mMutex);
+    if (ticket->done)
+        return;                                      // answered at its first page
     ticket->answer = std::move(answer);
     ticket->done = true;
     mAnswered.wakeAll();
@@ -299,6 +321,16 @@ void AppDBWebPagesCreator::p_answer(const TicketRef& ticket, FirstPage answer)
 void AppDBWebPagesCreator::p_answerQueued(const QString& current, const QString& currentPage)
 {
     QMutexLocker lock(&mMutex);
+    if (mCurrent && !mCurrent->done) {
+        std::optional<QString> genre;
+        if (p_resolve(mCurrent->requested, genre) && p_key(genre) == current && !currentPage.isEmpty()) {
+            mCurrent->answer.status = FirstPage::Status::Ready;
+            mCurrent->answer.genre = genre;
+            mCurrent->answer.page = currentPage;
+            mCurrent->answer.snapshot = mSnapshot;
+            mCurrent->done = true;
+        }
+    }
     for (auto it = mQueue.begin(); it != mQueue.end();) {
         const TicketRef& ticket = *it;
         std::optional<QString> genre;

@@ -57,6 +57,8 @@ public:
     static constexpr QLatin1String kUncataloguedFolder{"Uncatolougued"};
     // The file that marks a web folder as ours.
     static constexpr QLatin1String kMarkerName{".folvane-dbweb"};
+    // The cover of the books without a picture of their own, in the web folder.
+    static constexpr QLatin1String kDefaultCoverName{"nocover.jpg"};
 
     // What the index page shows of the library, as the worker last read it.
     struct Snapshot {
@@ -94,6 +96,10 @@ public:
     // default selection (the first genre, else the books without one).
     // Waits up to timeoutMs, less when the worker ends.
     FirstPage firstPage(const std::optional<QString>& requested, int timeoutMs);
+
+    // Waits (up to timeoutMs) while the worker is writing the genre folder
+    // of that name; true when it was (a page asked for may be there now).
+    bool waitWhileBuilding(const QString& folderName, int timeoutMs);
 
     // The published file of a book's format; none when no page names it.
     std::optional<PublishedFile> publishedFile(qint64 bookID, int place) const;
@@ -136,6 +142,7 @@ private:
     bool m_createCategoryPage(const QString& entries, const QString& title, int page, int pageCount,
                               const FolderItem& folder);
     static bool p_writeFile(const QString& path, const QByteArray& bytes);
+    void p_writeDefaultCover();
 
     const FolderItem mWebFolder;
     const FolderItem mLibraryFolder;
@@ -152,11 +159,13 @@ private:
     QList<TicketRef> mQueue;           // guarded by mMutex
     bool mPrepared = false;            // guarded by mMutex
     bool mEnded = false;               // guarded by mMutex
+    QString mBuilding;                 // guarded by mMutex; the folder being written
 
     mutable QMutex mPublishedMutex;
     QHash<QPair<qint64, int>, PublishedFile> mPublished; // guarded by mPublishedMutex
 
     // The worker's own.
+    TicketRef mCurrent;                // the ticket being built for; its answer is guarded by mMutex
     std::shared_ptr<AppDatabase> mDB;
     qint64 mDataVersion = -1;
     Snapshot mSnapshot;                // written by the worker only, copied into answers

@@ -15,8 +15,10 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QScopeGuard>
 #include <QPainter>
-#include <QSaveFile>
+#include <QTemporaryFile>
+#include <filesystem>
 #include <QUrl>
 
 namespace {
@@ -49,11 +51,31 @@ QByteArray coverJPEG(const QImage& cover)
 
 } // namespace
 
+void AppDBWebPagesCreator::p_writeDefaultCover()
+{
+    p_writeFile(QDir(mWebFolder.path()).filePath(kDefaultCoverName), coverJPEG(AppBook::bookCoverDefault(nullptr)));
+}
+
 bool AppDBWebPagesCreator::p_writeFile(const QString& path, const QByteArray& bytes)
 {
-    // Whole or not at all: a visitor never reads half a page.
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    // Whole or not at all: a visitor never reads half a page. Written beside
+    // its place and renamed over it; not synced to the disk, since the
+    // folder is made again from the library whenever sharing starts.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    file.setAutoRemove(true);
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    // An ordinary file's permissions, not a temporary file's private ones.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                        | QFileDevice::ReadOther);
+    file.close();
+    std::error_code failure;
+    std::filesystem::rename(QFile::encodeName(file.fileName()).toStdString(), QFile::encodeName(path).toStdString(),
+                            failure);
+    if (failure)
+        return false;
+    file.setAutoRemove(false);                       // the name is the page's now
+    return true;
 }
 
 AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::p_buildGenre(const std::optional<QString>& genre)
@@ -85,6 +107,15 @@ AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::p_buildGenre(const std::op
     for (const AppBookRef& book : order)
         if (book->resource())
             ids.append(book->resource()->id());
+    {
+        QMutexLocker lock(&mMutex);
+        mBuilding = folderName;
+    }
+    const auto doneBuilding = qScopeGuard([this] {
+        QMutexLocker lock(&mMutex);
+        mBuilding.clear();
+        mAnswered.wakeAll();
+    });
     const int perPage = mBooksPerPage;
     const int pageCount = int((ids.size() + perPage - 1) / perPage);
     const QString title = genre ? *genre : QString(kUncataloguedLabel);
@@ -152,9 +183,18 @@ QString AppDBWebPagesCreator::m_createBookForm(AppBook& book, const FolderItem& 
     const qint64 id = row->id();
     QString text = QStringLiteral("<div class='bookform' id='bookform'>");
 
-    // The cover, named by the book: two books never share a file.
-    const QString coverName = QString::number(id) + QStringLiteral(".jpg");
-    p_writeFile(QDir(folder.path()).filePath(coverName), coverJPEG(book.imageForCover()));
+    // The cover, named by the book, so two books never share one; books
+    // without a picture of their own share the plain default cover.
+    QImage cover;
+    if (const auto bytes = record->cover())
+        cover = QImage::fromData(*bytes);
+    if (cover.isNull() && row->pictureID() > 0)
+        cover = mDB->imageByID(row->pictureID());
+    QString coverName = QStringLiteral("../") + kDefaultCoverName;
+    if (!cover.isNull()) {
+        coverName = QString::number(id) + QStringLiteral(".jpg");
+        p_writeFile(QDir(folder.path()).filePath(coverName), coverJPEG(cover));
+    }
     text += QStringLiteral("<img src='") + coverName + QStringLiteral("' alt='No cover available'/>");
 
     text += BookCoreHTMLBlocks::htmlLinkFromBook(0, record->title());

@@ -115,6 +115,8 @@ bool AppWebServerSession::p_ensureServer()
     mServer = std::make_unique<AppDBWebServer>(mWebFolder);
     mServer->setNetworkInterface(QHostAddress(mSettings.address));
     mServer->setPort(mSettings.port);
+    if (mLimits)
+        mServer->setLimits(*mLimits);
     if (mSettings.sharesOnNetwork()) {
         mServer->setConnectionType(HTTP::ConnectionTypes::TLSv1);
         mServer->setCertificateFile(FolderItem(mSettings.certificatePath()));
@@ -245,7 +247,11 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::m_serverRequestReceived(
         return p_indexResponse(request, genre);
     if (path->startsWith("/book/"))
         return p_bookFileResponse(request, *path);
-    const FolderItem item = HTTP::BaseServer::fileInFolder(mWebFolder.path(), *request);
+    FolderItem item = HTTP::BaseServer::fileInFolder(mWebFolder.path(), *request);
+    // A later page of a genre still being written: wait for it, once.
+    if (item.isNull()
+        && mCreator->waitWhileBuilding(QString::fromUtf8(path->mid(1, path->indexOf('/', 1) - 1)), kFirstPageWaitMs))
+        item = HTTP::BaseServer::fileInFolder(mWebFolder.path(), *request);
     if (item.isNull() || item.isFolder()
         || QFileInfo(item.path()).fileName() == QLatin1String(AppDBWebPagesCreator::kMarkerName))
         return nullptr;

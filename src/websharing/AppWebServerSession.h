@@ -34,6 +34,7 @@
 #include "core/ZNTObject.h"
 #include "websharing/AppDBWebPagesCreator.h"
 #include "websharing/WebSharingSettings.h"
+#include "http/ServerLimits.h"
 
 #include <QPointer>
 #include <functional>
@@ -85,6 +86,8 @@ public:
     // Tests and the benchmark: the worker, and a shorter wait.
     AppDBWebPagesCreator* testOnlyCreator() const { return mCreator.get(); }
     void testOnlySetBooksPerPage(int count) { mBooksPerPage = count; }
+    // The benchmark's load generator opens more connections from one address.
+    void testOnlySetLimits(const HTTP::ServerLimits& limits) { mLimits = limits; }
 
 private:
     std::shared_ptr<HTTP::Response> m_serverRequestReceived(const std::shared_ptr<HTTP::Request>& request);
@@ -106,5 +109,6 @@ private:
     QString mErrorMessage;
     std::function<void()> mStatusHandler;
     int mBooksPerPage = 10;
+    std::optional<HTTP::ServerLimits> mLimits;
     bool mTornDown = false;
 };
