@@ -23,6 +23,10 @@ AppDBWebServer::AppDBWebServer(const FolderItem& documentRoot, QObject* parent)
         if (HTTP::ContentType::getType(QStringLiteral("x.") + extension).toString() == "application/octet-stream")
             HTTP::ContentType::addType(extension, QLatin1String(row[1]));
     }
+    // No sessions: the site keeps no state per visitor, and a session's page
+    // cache would give back an index page or a genre page of an earlier
+    // state of the library.
+    setUseSessions(false);
     p_setupFixedPaths();
 }
 

@@ -5,7 +5,8 @@
 // prepared responses ("/robots.txt", "/favicon.ico" when the application
 // has the icon, "/home.html", a redirect to the application's home page),
 // and hands every other request to the controller's request hook when one
-// is set (the controller always sets it).
+// is set (the controller always sets it). It keeps no sessions (no cookie,
+// no page cache): the pages change with the library.
 //
 // Listening, threads and failures are those of HTTP::BaseServer: the hooks
 // run on the I/O threads, set them before listen(). With a password set

@@ -305,14 +305,18 @@ TEST_F(HomeLibraryTest, FixedPathsAnswerFromTheServer)
 
 TEST_F(HomeLibraryTest, ABookAddedAfterItsGenreWasBuiltAppearsOnTheNextRequest)
 {
-    ASSERT_FALSE(fetch("/History/page_1.html")->body.contains("Newer Roads"));
+    // One kept-alive connection, as a browser's: nothing it was sent before
+    // may come back from a cache.
+    RawClient browser(port());
+    ASSERT_TRUE(browser.exchange(get("/{gnr:History}"))->body.contains("Home (3 "));
+    ASSERT_FALSE(browser.exchange(get("/History/page_1.html"))->body.contains("Newer Roads"));
     TestBook newer;
     newer.title = QStringLiteral("Newer Roads");
     newer.genre = QStringLiteral("History");
     addBook(newer);
-    const auto index = fetch("/{gnr:History}");
+    const auto index = browser.exchange(get("/{gnr:History}"));
     EXPECT_TRUE(index->body.contains("Home (4 "));
-    EXPECT_TRUE(fetch("/History/page_1.html")->body.contains("Newer Roads"));
+    EXPECT_TRUE(browser.exchange(get("/History/page_1.html"))->body.contains("Newer Roads"));
 }
 
 TEST_F(WebSharingTest, GenresArePagedTenBooksAPageInOrder)
