@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QImage>
 #include <QThread>
+#include <QScopeGuard>
 #include <QUrl>
+#include <sys/stat.h>
 
 AppDBWebPagesCreator::AppDBWebPagesCreator(const FolderItem& webFolder, const FolderItem& libraryFolder)
     : mWebFolder(webFolder)
@@ -68,8 +70,47 @@ bool AppDBWebPagesCreator::waitUntilPrepared(int timeoutMs)
     return mPrepared;
 }
 
+AppDBWebPagesCreator::LibraryStamp AppDBWebPagesCreator::p_stamp() const
+{
+    LibraryStamp stamp;
+    const QByteArray file = QFile::encodeName(QDir(mLibraryFolder.path()).filePath(AppDatabase::kDatabaseFileName));
+    struct stat info;
+    if (::stat(file.constData(), &info) == 0) {
+        stamp.values[0] = info.st_size;
+        stamp.values[1] = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    }
+    const QByteArray log = file + "-wal";
+    if (::stat(log.constData(), &info) == 0) {
+        stamp.values[2] = info.st_size;
+        stamp.values[3] = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    }
+    return stamp;
+}
+
 AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::firstPage(const std::optional<QString>& requested, int timeoutMs)
 {
+    // A genre already built, in a library unchanged since the worker looked:
+    // answered here, without a round to the worker.
+    const LibraryStamp now = p_stamp();
+    {
+        QMutexLocker lock(&mMutex);
+        if (mPrepared && !mEnded && !mStop && mStampValid && now == mStamp) {
+            FirstPage answer;
+            answer.snapshot = mPublicSnapshot;
+            std::optional<QString> genre;
+            if (!p_resolveIn(mPublicSnapshot, requested, genre)) {
+                answer.status = requested ? FirstPage::Status::UnknownGenre : FirstPage::Status::NoPages;
+                return answer;
+            }
+            const auto built = mPublicBuilt.constFind(p_key(genre));
+            if (built != mPublicBuilt.constEnd()) {
+                answer.genre = genre;
+                answer.page = *built;
+                answer.status = built->isEmpty() ? FirstPage::Status::NoPages : FirstPage::Status::Ready;
+                return answer;
+            }
+        }
+    }
     auto ticket = std::make_shared<Ticket>();
     ticket->requested = requested;
     QDeadlineTimer deadline(timeoutMs);
@@ -226,6 +267,14 @@ void AppDBWebPagesCreator::p_placeResources()
 
 void AppDBWebPagesCreator::p_refresh()
 {
+    // The stamp before the version: a commit between the two shows as a
+    // changed stamp to the next request, which then asks the worker again.
+    const LibraryStamp stamp = p_stamp();
+    const auto publish = qScopeGuard([&] {
+        QMutexLocker lock(&mMutex);
+        mStamp = stamp;
+        mStampValid = true;
+    });
     // data_version changes when another connection commits to the file.
     qint64 version = -1;
     if (const auto connection = mDB->connection()) {
@@ -244,13 +293,22 @@ void AppDBWebPagesCreator::p_refresh()
                         + AppModelEnvironment::shared()->localizedString(QStringLiteral("Books")) + QLatin1Char(')');
     snapshot.genres = mDB->listOfGenres(QString());
     mSnapshot = snapshot;
+    QMutexLocker lock(&mMutex);
+    mPublicSnapshot = snapshot;
+    mPublicBuilt.clear();
 }
 
 bool AppDBWebPagesCreator::p_resolve(const std::optional<QString>& requested, std::optional<QString>& genre) const
 {
-    const bool hasUncatalogued = !mSnapshot.genres.isEmpty() && mSnapshot.genres.first().isEmpty();
+    return p_resolveIn(mSnapshot, requested, genre);
+}
+
+bool AppDBWebPagesCreator::p_resolveIn(const Snapshot& snapshot, const std::optional<QString>& requested,
+                                       std::optional<QString>& genre)
+{
+    const bool hasUncatalogued = !snapshot.genres.isEmpty() && snapshot.genres.first().isEmpty();
     if (!requested) {
-        for (const QString& name : mSnapshot.genres) {
+        for (const QString& name : snapshot.genres) {
             if (!name.isEmpty()) {
                 genre = name;
                 return true;
@@ -261,7 +319,7 @@ bool AppDBWebPagesCreator::p_resolve(const std::optional<QString>& requested, st
     }
     // A genre of the list, exactly as the library writes it.
     if (!requested->isEmpty()
-        && std::any_of(mSnapshot.genres.cbegin(), mSnapshot.genres.cend(),
+        && std::any_of(snapshot.genres.cbegin(), snapshot.genres.cend(),
                        [&](const QString& name) { return name.compare(*requested, Qt::CaseSensitive) == 0; })) {
         genre = *requested;
         return true;

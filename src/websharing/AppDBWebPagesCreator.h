@@ -41,7 +41,9 @@
 #include <QString>
 #include <QStringList>
 #include <QWaitCondition>
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -120,6 +122,18 @@ private:
     using TicketRef = std::shared_ptr<Ticket>;
     // A genre as a key: "g:" and the name, or "u" for the books without one.
     static QString p_key(const std::optional<QString>& genre);
+    // Sizes and times of the library's database file and its write-ahead
+    // log: any commit changes them. Taken without the database, by any thread.
+    struct LibraryStamp {
+        qint64 values[4] = {-1, -1, -1, -1};
+        bool operator==(const LibraryStamp& other) const
+        {
+            return std::equal(std::begin(values), std::end(values), std::begin(other.values));
+        }
+    };
+    LibraryStamp p_stamp() const;
+    static bool p_resolveIn(const Snapshot& snapshot, const std::optional<QString>& requested,
+                            std::optional<QString>& genre);
 
     // The worker (AppDBWebPagesCreator.cpp).
     void p_run();
@@ -160,6 +174,12 @@ private:
     bool mPrepared = false;            // guarded by mMutex
     bool mEnded = false;               // guarded by mMutex
     QString mBuilding;                 // guarded by mMutex; the folder being written
+    // What a request may be answered from without the worker, while the
+    // library's files are as they were at the worker's last look.
+    LibraryStamp mStamp;               // guarded by mMutex
+    bool mStampValid = false;          // guarded by mMutex
+    Snapshot mPublicSnapshot;          // guarded by mMutex
+    QHash<QString, QString> mPublicBuilt; // guarded by mMutex; genre key -> first page ("" for none)
 
     mutable QMutex mPublishedMutex;
     QHash<QPair<qint64, int>, PublishedFile> mPublished; // guarded by mPublishedMutex

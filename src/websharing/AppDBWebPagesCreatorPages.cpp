@@ -148,6 +148,10 @@ AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::p_buildGenre(const std::op
     for (int page = pageCount + 1; QFile::exists(QDir(folder.path()).filePath(pageName(page))); ++page)
         QFile::remove(QDir(folder.path()).filePath(pageName(page)));
     mBuilt.insert(key, written > 0 ? pageCount : 0);
+    {
+        QMutexLocker lock(&mMutex);
+        mPublicBuilt.insert(key, written > 0 ? firstPage : QString());
+    }
     answer.status = written > 0 ? FirstPage::Status::Ready : FirstPage::Status::NoPages;
     if (written > 0)
         answer.page = firstPage;
