@@ -6,3 +6,7 @@
 
 // & < > " and ' become entities; everything else stays as it is.
 QString htmlEscaped(const QString& text);
+
+// & < > only: for element text, where quotes are plain characters (titles
+// keep their apostrophes as written).
+QString htmlTextEscaped(const QString& text);

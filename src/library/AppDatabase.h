@@ -403,6 +403,8 @@ public:
     // when there is no date or it is not in the past.
     virtual QList<AppBookRef> listOfBooksForDate(const QDateTime& since);
     virtual QList<AppBookRef> listOfBooksForCategories(const QString& genre, BookDetails details);
+    // The books without a genre (NULL or ""), by sort title.
+    virtual QList<AppBookRef> listOfBooksWithoutGenre(BookDetails details);
     // The books of the first collection titled exactly title.
     virtual QList<AppBookRef> listOfBooksInCollection(const QString& title);
     virtual QList<AppBookRef> listOfBooksInCollection(const AppBookCollectionRef& collection, BookDetails details);

@@ -107,6 +107,12 @@ QList<AppBookRef> AppDatabase::listOfBooksForCategories(const QString& genre, Bo
     return p_booksForStatement(preparedStatement(Statement::BooksForGenres), {genre}, details);
 }
 
+QList<AppBookRef> AppDatabase::listOfBooksWithoutGenre(BookDetails details)
+{
+    return p_booksForQuery(QStringLiteral("SELECT * from resource WHERE genre IS NULL OR genre='' ORDER BY sort ASC"), {},
+                           details);
+}
+
 QList<AppBookRef> AppDatabase::listOfBooksInCollection(const QString& title)
 {
     if (title.isEmpty())

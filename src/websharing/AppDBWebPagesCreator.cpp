@@ -1,0 +1,426 @@
+// AppDBWebPagesCreator: the worker, its queue and the genres it builds.
+#include "websharing/AppDBWebPagesCreator.h"
+
+#include "core/FileUtilities.h"
+#include "core/gui/PictureUtilities.h"
+#include "database/generic/SQLiteConnection.h"
+#include "database/generic/SQLiteRecordSet.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "library/AppDatabase.h"
+#include "model/book/AppFileNames.h"
+#include "model/book/AppModelEnvironment.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QThread>
+#include <QScopeGuard>
+#include <QUrl>
+#include <sys/stat.h>
+
+AppDBWebPagesCreator::AppDBWebPagesCreator(const FolderItem& webFolder, const FolderItem& libraryFolder)
+    : mWebFolder(webFolder)
+    , mLibraryFolder(libraryFolder)
+{
+}
+
+AppDBWebPagesCreator::~AppDBWebPagesCreator()
+{
+    stop();
+}
+
+void AppDBWebPagesCreator::start(std::function<QByteArray(const FirstPage&)> indexPage)
+{
+    if (mThread)
+        return;
+    mIndexPage = std::move(indexPage);
+    mThread = QThread::create([this] { p_run(); });
+    mThread->start();
+}
+
+void AppDBWebPagesCreator::stop()
+{
+    if (!mThread)
+        return;
+    {
+        QMutexLocker lock(&mMutex);
+        mStop = true;
+        mWake.wakeAll();
+    }
+    mThread->wait();
+    delete mThread;
+    mThread = nullptr;
+}
+
+bool AppDBWebPagesCreator::isRunning() const
+{
+    QMutexLocker lock(&mMutex);
+    return mThread && !mEnded;
+}
+
+bool AppDBWebPagesCreator::waitUntilPrepared(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker lock(&mMutex);
+    while (!mPrepared && !mEnded && mThread) {
+        if (!mAnswered.wait(&mMutex, deadline))
+            break;
+    }
+    return mPrepared;
+}
+
+AppDBWebPagesCreator::LibraryStamp AppDBWebPagesCreator::p_stamp() const
+{
+    LibraryStamp stamp;
+    const QByteArray file = QFile::encodeName(QDir(mLibraryFolder.path()).filePath(AppDatabase::kDatabaseFileName));
+    struct stat info;
+    if (::stat(file.constData(), &info) == 0) {
+        stamp.values[0] = info.st_size;
+        stamp.values[1] = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    }
+    const QByteArray log = file + "-wal";
+    if (::stat(log.constData(), &info) == 0) {
+        stamp.values[2] = info.st_size;
+        stamp.values[3] = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    }
+    return stamp;
+}
+
+AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::firstPage(const std::optional<QString>& requested, int timeoutMs)
+{
+    // A genre already built, in a library unchanged since the worker looked:
+    // answered here, without a round to the worker.
+    const LibraryStamp now = p_stamp();
+    {
+        QMutexLocker lock(&mMutex);
+        if (mPrepared && !mEnded && !mStop && mStampValid && now == mStamp) {
+            FirstPage answer;
+            answer.snapshot = mPublicSnapshot;
+            std::optional<QString> genre;
+            if (!p_resolveIn(mPublicSnapshot, requested, genre)) {
+                answer.status = requested ? FirstPage::Status::UnknownGenre : FirstPage::Status::NoPages;
+                return answer;
+            }
+            const auto built = mPublicBuilt.constFind(p_key(genre));
+            if (built != mPublicBuilt.constEnd()) {
+                answer.genre = genre;
+                answer.page = *built;
+                answer.status = built->isEmpty() ? FirstPage::Status::NoPages : FirstPage::Status::Ready;
+                return answer;
+            }
+        }
+    }
+    auto ticket = std::make_shared<Ticket>();
+    ticket->requested = requested;
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker lock(&mMutex);
+    if (mEnded || !mThread || mStop)
+        return FirstPage();
+    mQueue.append(ticket);
+    mWake.wakeAll();
+    while (!ticket->done && !mEnded) {
+        if (!mAnswered.wait(&mMutex, deadline))
+            break;
+    }
+    if (ticket->done)
+        return ticket->answer;
+    mQueue.removeOne(ticket);
+    FirstPage answer;
+    answer.status = mEnded ? FirstPage::Status::Stopped : FirstPage::Status::TimedOut;
+    return answer;
+}
+
+bool AppDBWebPagesCreator::waitWhileBuilding(const QString& folderName, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker lock(&mMutex);
+    if (folderName.isEmpty() || mBuilding != folderName)
+        return false;
+    while (mBuilding == folderName && !mEnded) {
+        if (!mAnswered.wait(&mMutex, deadline))
+            break;
+    }
+    return true;
+}
+
+std::optional<AppDBWebPagesCreator::PublishedFile> AppDBWebPagesCreator::publishedFile(qint64 bookID, int place) const
+{
+    QMutexLocker lock(&mPublishedMutex);
+    const auto it = mPublished.constFind(qMakePair(bookID, place));
+    if (it == mPublished.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QString AppDBWebPagesCreator::p_key(const std::optional<QString>& genre)
+{
+    return genre ? QStringLiteral("g:") + *genre : QStringLiteral("u");
+}
+
+// --- The worker -----------------------------------------------------------
+
+void AppDBWebPagesCreator::p_run()
+{
+    mDB = std::make_shared<AppDatabase>();
+    const auto connector = AppDatabase::libraryConnector(mLibraryFolder);
+    bool ready = connector && mDB->connect(connector) && p_prepareFolder();
+    if (ready) {
+        p_placeResources();
+        p_writeDefaultCover();
+        p_refresh();
+        const FirstPage first = p_answerFor(std::nullopt);
+        if (!mStop && mIndexPage) {
+            const QByteArray index = mIndexPage(first);
+            p_writeFile(QDir(mWebFolder.path()).filePath(QStringLiteral("index.html")), index);
+        }
+        QMutexLocker lock(&mMutex);
+        mPrepared = !mStop;
+        mAnswered.wakeAll();
+    }
+    while (ready && !mStop) {
+        TicketRef ticket;
+        {
+            QMutexLocker lock(&mMutex);
+            while (mQueue.isEmpty() && !mStop)
+                mWake.wait(&mMutex);
+            if (mStop)
+                break;
+            ticket = mQueue.takeFirst();
+        }
+        p_refresh();
+        // The ticket is answered as soon as its first page is written (by
+        // p_answerQueued), the rest of its genre being written after.
+        mCurrent = ticket;
+        FirstPage answer = p_answerFor(ticket->requested);
+        mCurrent.reset();
+        p_answer(ticket, std::move(answer));
+    }
+    mDB.reset();
+    QMutexLocker lock(&mMutex);
+    mEnded = true;
+    for (const TicketRef& ticket : std::as_const(mQueue))
+        ticket->done = true;                         // answered Stopped (the default answer)
+    mQueue.clear();
+    mAnswered.wakeAll();
+}
+
+bool AppDBWebPagesCreator::p_prepareFolder()
+{
+    // Only a folder of ours is emptied; the controller refused any other.
+    QDir folder(mWebFolder.path());
+    const QString marker = folder.filePath(kMarkerName);
+    if (folder.exists()) {
+        if (!QFile::exists(marker))
+            return false;
+        const QFileInfoList entries =
+            folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& entry : entries) {
+            if (mStop)
+                return false;
+            if (entry.fileName() == kMarkerName)
+                continue;
+            if (entry.isDir() && !entry.isSymLink())
+                ZNTCoreLib::recursiveDelete(FolderItem(entry.filePath()));
+            else
+                QFile::remove(entry.filePath());
+        }
+        return true;
+    }
+    if (!QDir().mkpath(folder.path()))
+        return false;
+    return p_writeFile(marker, QByteArray());
+}
+
+void AppDBWebPagesCreator::p_placeResources()
+{
+    const auto environment = AppModelEnvironment::shared();
+    const QDir folder(mWebFolder.path());
+    // Copied unchanged; a missing resource leaves out its own file only.
+    const struct {
+        const char* name;
+        const char* type;
+    } copies[] = {{"webpage", "css"}, {"bookFormBck", "jpg"}};
+    for (const auto& copy : copies) {
+        const FolderItem source =
+            environment->resource(QLatin1String(copy.name), QLatin1String(copy.type), QString());
+        if (!source.isNull())
+            QFile::copy(source.path(),
+                        folder.filePath(QLatin1String(copy.name) + QLatin1Char('.') + QLatin1String(copy.type)));
+    }
+    const struct {
+        const char* name;
+        int size;
+        const char* target;
+    } pictures[] = {{"Folvane", 64, "appicon.png"}, {"goprevious", 32, "prev.png"}, {"gonext", 32, "next.png"}};
+    for (const auto& picture : pictures) {
+        const FolderItem source = environment->resource(QLatin1String(picture.name), QStringLiteral("png"), QString());
+        if (source.isNull())
+            continue;
+        const QImage image(source.path());
+        if (image.isNull())
+            continue;
+        ZNTCoreLib::zntPictureScaled(image, picture.size, picture.size)
+            .save(folder.filePath(QLatin1String(picture.target)), "PNG");
+    }
+}
+
+void AppDBWebPagesCreator::p_refresh()
+{
+    // The stamp before the version: a commit between the two shows as a
+    // changed stamp to the next request, which then asks the worker again.
+    const LibraryStamp stamp = p_stamp();
+    const auto publish = qScopeGuard([&] {
+        QMutexLocker lock(&mMutex);
+        mStamp = stamp;
+        mStampValid = true;
+    });
+    // data_version changes when another connection commits to the file.
+    qint64 version = -1;
+    if (const auto connection = mDB->connection()) {
+        const auto rows = connection->select(QStringLiteral("PRAGMA data_version"), {});
+        if (rows && !rows->atEnd())
+            version = rows->value(0).toLongLong();
+    }
+    if (version == mDataVersion && version != -1)
+        return;
+    mDataVersion = version;
+    mBuilt.clear();
+    Snapshot snapshot;
+    const auto settings = mDB->dbSettings();
+    snapshot.headerText = (settings ? settings->customName() : QString()) + QStringLiteral(" (")
+                        + QString::number(mDB->countBooks()) + QLatin1Char(' ')
+                        + AppModelEnvironment::shared()->localizedString(QStringLiteral("Books")) + QLatin1Char(')');
+    snapshot.genres = mDB->listOfGenres(QString());
+    mSnapshot = snapshot;
+    QMutexLocker lock(&mMutex);
+    mPublicSnapshot = snapshot;
+    mPublicBuilt.clear();
+}
+
+bool AppDBWebPagesCreator::p_resolve(const std::optional<QString>& requested, std::optional<QString>& genre) const
+{
+    return p_resolveIn(mSnapshot, requested, genre);
+}
+
+bool AppDBWebPagesCreator::p_resolveIn(const Snapshot& snapshot, const std::optional<QString>& requested,
+                                       std::optional<QString>& genre)
+{
+    const bool hasUncatalogued = !snapshot.genres.isEmpty() && snapshot.genres.first().isEmpty();
+    if (!requested) {
+        for (const QString& name : snapshot.genres) {
+            if (!name.isEmpty()) {
+                genre = name;
+                return true;
+            }
+        }
+        genre = std::nullopt;
+        return hasUncatalogued;
+    }
+    // A genre of the list, exactly as the library writes it.
+    if (!requested->isEmpty()
+        && std::any_of(snapshot.genres.cbegin(), snapshot.genres.cend(),
+                       [&](const QString& name) { return name.compare(*requested, Qt::CaseSensitive) == 0; })) {
+        genre = *requested;
+        return true;
+    }
+    if (hasUncatalogued && requested->compare(kUncataloguedLabel, Qt::CaseSensitive) == 0) {
+        genre = std::nullopt;
+        return true;
+    }
+    return false;
+}
+
+AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::p_answerFor(const std::optional<QString>& requested)
+{
+    std::optional<QString> genre;
+    if (!p_resolve(requested, genre)) {
+        FirstPage answer;
+        answer.status = requested ? FirstPage::Status::UnknownGenre : FirstPage::Status::NoPages;
+        answer.snapshot = mSnapshot;
+        return answer;
+    }
+    return p_buildGenre(genre);
+}
+
+QString AppDBWebPagesCreator::p_folderFor(const std::optional<QString>& genre)
+{
+    const QString key = p_key(genre);
+    const auto known = mFolders.constFind(key);
+    if (known != mFolders.constEnd())
+        return *known;
+    QString base = genre ? *genre : QString(kUncataloguedFolder);
+    base.replace(QLatin1Char(' '), QLatin1Char('_'));
+    base = AppFileNames::safeName(base, QString(kUncataloguedFolder), AppFileNames::kRenameBytes);
+    QString name = base;
+    // Two genres that come out as one name (or as one of ours) get a number.
+    static const QStringList reserved = {QStringLiteral("index.html"), QStringLiteral("webpage.css"),
+                                         QString(kDefaultCoverName),
+                                         QStringLiteral("bookformbck.jpg"), QStringLiteral("appicon.png"),
+                                         QStringLiteral("prev.png"), QStringLiteral("next.png"),
+                                         QStringLiteral("book")};
+    for (int n = 2; mFolderNames.contains(name.toLower()) || reserved.contains(name.toLower()); ++n)
+        name = base + QLatin1Char('_') + QString::number(n);
+    mFolderNames.insert(name.toLower());
+    mFolders.insert(key, name);
+    return name;
+}
+
+void AppDBWebPagesCreator::p_answer(const TicketRef& ticket, FirstPage answer)
+{
+    QMutexLocker lock(&mMutex);
+    if (ticket->done)
+        return;                                      // answered at its first page
+    ticket->answer = std::move(answer);
+    ticket->done = true;
+    mAnswered.wakeAll();
+}
+
+void AppDBWebPagesCreator::p_answerQueued(const QString& current, const QString& currentPage)
+{
+    QMutexLocker lock(&mMutex);
+    if (mCurrent && !mCurrent->done) {
+        std::optional<QString> genre;
+        if (p_resolve(mCurrent->requested, genre) && p_key(genre) == current && !currentPage.isEmpty()) {
+            mCurrent->answer.status = FirstPage::Status::Ready;
+            mCurrent->answer.genre = genre;
+            mCurrent->answer.page = currentPage;
+            mCurrent->answer.snapshot = mSnapshot;
+            mCurrent->done = true;
+        }
+    }
+    for (auto it = mQueue.begin(); it != mQueue.end();) {
+        const TicketRef& ticket = *it;
+        std::optional<QString> genre;
+        FirstPage answer;
+        answer.snapshot = mSnapshot;
+        bool answered = false;
+        if (!p_resolve(ticket->requested, genre)) {
+            answer.status = ticket->requested ? FirstPage::Status::UnknownGenre : FirstPage::Status::NoPages;
+            answered = true;
+        } else {
+            const QString key = p_key(genre);
+            answer.genre = genre;
+            const auto built = mBuilt.constFind(key);
+            if (built != mBuilt.constEnd()) {
+                answer.status = *built > 0 ? FirstPage::Status::Ready : FirstPage::Status::NoPages;
+                if (*built > 0)
+                    answer.page = QString::fromLatin1(QUrl::toPercentEncoding(mFolders.value(key)))
+                                + QStringLiteral("/page_1.html");
+                answered = true;
+            } else if (key == current && !currentPage.isEmpty()) {
+                answer.status = FirstPage::Status::Ready;
+                answer.page = currentPage;
+                answered = true;
+            }
+        }
+        if (answered) {
+            ticket->answer = answer;
+            ticket->done = true;
+            it = mQueue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    mAnswered.wakeAll();
+}

@@ -1,0 +1,195 @@
+#pragma once
+// AppDBWebPagesCreator: the worker that fills the web folder of a shared
+// library ("dbweb" inside the library folder) and writes the static list
+// pages of its genres, ten books a page with their covers, details and the
+// links to their files.
+//
+// The worker owns the only database connection of the web sharing (an
+// AppDatabase of its own on the library's file, opened on the worker): the
+// server's I/O threads never touch the library. They ask firstPage() for a
+// genre; the worker builds one genre at a time, the others wait in a queue,
+// and a request is answered as soon as its genre's first page is written
+// (the rest of the genre follows). Before each request the worker looks at
+// the library's data_version on its connection: when another connection
+// changed the library, the genre list and header are read again and every
+// genre is built anew on its next request.
+//
+// Only files of ours are served from the library: a book's file is
+// published as "/book/<resource id>/<place>/<file name>" when its entry is
+// written (place: the format's place among the book's formats, then its
+// localised copies), and publishedFile() resolves exactly those.
+//
+// The web folder carries the marker file kMarkerName; the worker empties a
+// folder only when it bears the marker (the controller refuses a "dbweb"
+// without it before the worker starts).
+//
+// Lifecycle: made -> start() -> prepared (folder emptied, resources and
+// "index.html" written) -> serving requests -> stop() (prompt: the worker
+// stops at its next book; waiting callers get Stopped). Threads: every
+// public call may come from any thread but the worker; stop() and the
+// destructor wait for the worker to end. Failures: a library that cannot
+// be opened ends the worker (every answer Stopped); a page or cover that
+// cannot be written is left out, the run goes on.
+
+#include "core/FolderItem.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QWaitCondition>
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppBook;
+class AppDatabase;
+class QThread;
+
+class AppDBWebPagesCreator {
+public:
+    // The index page's entry for the books without a genre, and their folder.
+    static constexpr QLatin1String kUncataloguedLabel{"Uncatalougued"};
+    static constexpr QLatin1String kUncataloguedFolder{"Uncatolougued"};
+    // The file that marks a web folder as ours.
+    static constexpr QLatin1String kMarkerName{".folvane-dbweb"};
+    // The cover of the books without a picture of their own, in the web folder.
+    static constexpr QLatin1String kDefaultCoverName{"nocover.jpg"};
+
+    // What the index page shows of the library, as the worker last read it.
+    struct Snapshot {
+        QString headerText;    // "Home (12 Books)"
+        QStringList genres;    // the library's genres ascending; "" (first) for books without one
+    };
+    struct FirstPage {
+        enum class Status { Ready, NoPages, UnknownGenre, Stopped, TimedOut };
+        Status status = Status::Stopped;
+        std::optional<QString> genre; // the genre answered; none: the books without a genre
+        QString page;                 // relative to the web folder, URL-encoded: "History/page_1.html"
+        Snapshot snapshot;
+    };
+    struct PublishedFile {
+        QString path;                 // the file
+        QString name;                 // its name, as the link writes it
+    };
+
+    AppDBWebPagesCreator(const FolderItem& webFolder, const FolderItem& libraryFolder);
+    ~AppDBWebPagesCreator(); // stop()
+
+    // Starts the worker; indexPage makes the text of "index.html" for the
+    // default genre's first page (called on the worker). Once only.
+    void start(std::function<QByteArray(const FirstPage&)> indexPage);
+    // Ends the worker at its next book and waits for it. Safe to repeat.
+    void stop();
+    bool isRunning() const;
+    // Waits until the web folder is prepared (true) or the worker ended, up
+    // to timeoutMs.
+    bool waitUntilPrepared(int timeoutMs);
+
+    // The first page of a genre. requested: a name as the visitor sent it,
+    // matched exactly against the library's genres ("Uncatalougued" names
+    // the books without a genre when no genre has that name); none: the
+    // default selection (the first genre, else the books without one).
+    // Waits up to timeoutMs, less when the worker ends.
+    FirstPage firstPage(const std::optional<QString>& requested, int timeoutMs);
+
+    // Waits (up to timeoutMs) while the worker is writing the genre folder
+    // of that name; true when it was (a page asked for may be there now).
+    bool waitWhileBuilding(const QString& folderName, int timeoutMs);
+
+    // The published file of a book's format; none when no page names it.
+    std::optional<PublishedFile> publishedFile(qint64 bookID, int place) const;
+
+    FolderItem webFolder() const { return mWebFolder; }
+    int booksPerPage() const { return mBooksPerPage; }
+    void setBooksPerPage(int count) { mBooksPerPage = qMax(1, count); } // before start()
+    // Pages written since start (a test's and the benchmark's measure).
+    qint64 pagesWritten() const { return mPagesWritten.load(); }
+    qint64 booksWritten() const { return mBooksWritten.load(); }
+
+private:
+    struct Ticket {
+        std::optional<QString> requested;
+        FirstPage answer;
+        bool done = false;             // guarded by mMutex
+    };
+    using TicketRef = std::shared_ptr<Ticket>;
+    // A genre as a key: "g:" and the name, or "u" for the books without one.
+    static QString p_key(const std::optional<QString>& genre);
+    // Sizes and times of the library's database file and its write-ahead
+    // log: any commit changes them. Taken without the database, by any thread.
+    struct LibraryStamp {
+        qint64 values[4] = {-1, -1, -1, -1};
+        bool operator==(const LibraryStamp& other) const
+        {
+            return std::equal(std::begin(values), std::end(values), std::begin(other.values));
+        }
+    };
+    LibraryStamp p_stamp() const;
+    static bool p_resolveIn(const Snapshot& snapshot, const std::optional<QString>& requested,
+                            std::optional<QString>& genre);
+
+    // The worker (AppDBWebPagesCreator.cpp).
+    void p_run();
+    bool p_prepareFolder();
+    void p_placeResources();
+    void p_refresh();
+    // The genre a request names in the current snapshot; false when none.
+    bool p_resolve(const std::optional<QString>& requested, std::optional<QString>& genre) const;
+    FirstPage p_answerFor(const std::optional<QString>& requested);
+    FirstPage p_buildGenre(const std::optional<QString>& genre);
+    QString p_folderFor(const std::optional<QString>& genre);
+    // Answers the queued tickets that need no build now (their genre is
+    // built, or is `current` and its first page is written).
+    void p_answerQueued(const QString& current, const QString& currentPage);
+    void p_answer(const TicketRef& ticket, FirstPage answer);
+
+    // The pages (AppDBWebPagesCreatorPages.cpp).
+    QString m_createBookForm(AppBook& book, const FolderItem& folder);
+    QString m_createFormatLink(qint64 bookID, int place, const std::shared_ptr<class DBResourceFormat>& format);
+    bool m_createCategoryPage(const QString& entries, const QString& title, int page, int pageCount,
+                              const FolderItem& folder);
+    static bool p_writeFile(const QString& path, const QByteArray& bytes);
+    void p_writeDefaultCover();
+
+    const FolderItem mWebFolder;
+    const FolderItem mLibraryFolder;
+    int mBooksPerPage = 10;
+    std::function<QByteArray(const FirstPage&)> mIndexPage;
+    QThread* mThread = nullptr;
+    std::atomic<bool> mStop{false};
+    std::atomic<qint64> mPagesWritten{0};
+    std::atomic<qint64> mBooksWritten{0};
+
+    mutable QMutex mMutex;
+    QWaitCondition mWake;              // the worker: a ticket or the stop
+    QWaitCondition mAnswered;          // the callers: an answer, the preparation or the end
+    QList<TicketRef> mQueue;           // guarded by mMutex
+    bool mPrepared = false;            // guarded by mMutex
+    bool mEnded = false;               // guarded by mMutex
+    QString mBuilding;                 // guarded by mMutex; the folder being written
+    // What a request may be answered from without the worker, while the
+    // library's files are as they were at the worker's last look.
+    LibraryStamp mStamp;               // guarded by mMutex
+    bool mStampValid = false;          // guarded by mMutex
+    Snapshot mPublicSnapshot;          // guarded by mMutex
+    QHash<QString, QString> mPublicBuilt; // guarded by mMutex; genre key -> first page ("" for none)
+
+    mutable QMutex mPublishedMutex;
+    QHash<QPair<qint64, int>, PublishedFile> mPublished; // guarded by mPublishedMutex
+
+    // The worker's own.
+    TicketRef mCurrent;                // the ticket being built for; its answer is guarded by mMutex
+    std::shared_ptr<AppDatabase> mDB;
+    qint64 mDataVersion = -1;
+    Snapshot mSnapshot;                // written by the worker only, copied into answers
+    QHash<QString, QString> mFolders;  // genre key -> folder name, fixed for the run
+    QSet<QString> mFolderNames;        // lower-case names taken
+    QHash<QString, int> mBuilt;        // genre key -> page count, for genres built since the last change
+};

@@ -1,0 +1,277 @@
+// AppDBWebPagesCreator: the list pages of a genre and the entry of a book.
+#include "websharing/AppDBWebPagesCreator.h"
+
+#include "core/HtmlEscape.h"
+#include "core/gui/PictureUtilities.h"
+#include "core/gui/ZNTTextData.h"
+#include "database/records/DBResource.h"
+#include "database/records/DBResourceFormat.h"
+#include "library/AppDatabase.h"
+#include "model/book/AppFileNames.h"
+#include "model/book/AppModelEnvironment.h"
+#include "app/base/AppLocalizedLists.h"
+#include "reader/reports/BookCoreHTMLBlocks.h"
+#include "websharing/AppWebServerSession.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QScopeGuard>
+#include <QPainter>
+#include <QTemporaryFile>
+#include <filesystem>
+#include <QUrl>
+
+namespace {
+
+QString localized(const char* key)
+{
+    return htmlTextEscaped(AppModelEnvironment::shared()->localizedString(QLatin1String(key)));
+}
+
+QString pageName(int page)
+{
+    return QStringLiteral("page_") + QString::number(page) + QStringLiteral(".html");
+}
+
+// A cover as the pages show it: 68 x 90, on white (JPEG keeps no transparency).
+QByteArray coverJPEG(const QImage& cover)
+{
+    QImage flat(68, 90, QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    if (!cover.isNull()) {
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, ZNTCoreLib::zntPictureScaled(cover, 68, 90));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    flat.save(&buffer, "JPG");
+    return bytes;
+}
+
+} // namespace
+
+void AppDBWebPagesCreator::p_writeDefaultCover()
+{
+    p_writeFile(QDir(mWebFolder.path()).filePath(kDefaultCoverName), coverJPEG(AppBook::bookCoverDefault(nullptr)));
+}
+
+bool AppDBWebPagesCreator::p_writeFile(const QString& path, const QByteArray& bytes)
+{
+    // Whole or not at all: a visitor never reads half a page. Written beside
+    // its place and renamed over it; not synced to the disk, since the
+    // folder is made again from the library whenever sharing starts.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    file.setAutoRemove(true);
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    // An ordinary file's permissions, not a temporary file's private ones.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                        | QFileDevice::ReadOther);
+    file.close();
+    std::error_code failure;
+    std::filesystem::rename(QFile::encodeName(file.fileName()).toStdString(), QFile::encodeName(path).toStdString(),
+                            failure);
+    if (failure)
+        return false;
+    file.setAutoRemove(false);                       // the name is the page's now
+    return true;
+}
+
+AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::p_buildGenre(const std::optional<QString>& genre)
+{
+    FirstPage answer;
+    answer.genre = genre;
+    answer.snapshot = mSnapshot;
+    const QString key = p_key(genre);
+    const QString folderName = p_folderFor(genre);
+    const QString firstPage = QString::fromLatin1(QUrl::toPercentEncoding(folderName)) + QStringLiteral("/page_1.html");
+    const auto built = mBuilt.constFind(key);
+    if (built != mBuilt.constEnd()) {
+        answer.status = *built > 0 ? FirstPage::Status::Ready : FirstPage::Status::NoPages;
+        if (*built > 0)
+            answer.page = firstPage;
+        return answer;
+    }
+    const FolderItem folder = AppFileNames::confinedChild(mWebFolder, folderName);
+    if (folder.isNull() || (!folder.exists() && !QDir().mkdir(folder.path()))) {
+        answer.status = FirstPage::Status::NoPages;
+        return answer;
+    }
+
+    // The order of the genre, then one page of full books (with covers) at a time.
+    const QList<AppBookRef> order = genre ? mDB->listOfBooksForCategories(*genre, BookDetail::Basic)
+                                          : mDB->listOfBooksWithoutGenre(BookDetail::Basic);
+    QList<qint64> ids;
+    ids.reserve(order.size());
+    for (const AppBookRef& book : order)
+        if (book->resource())
+            ids.append(book->resource()->id());
+    {
+        QMutexLocker lock(&mMutex);
+        mBuilding = folderName;
+    }
+    const auto doneBuilding = qScopeGuard([this] {
+        QMutexLocker lock(&mMutex);
+        mBuilding.clear();
+        mAnswered.wakeAll();
+    });
+    const int perPage = mBooksPerPage;
+    const int pageCount = int((ids.size() + perPage - 1) / perPage);
+    const QString title = genre ? *genre : QString(kUncataloguedLabel);
+    int written = 0;
+    for (int page = 1; page <= pageCount && !mStop; ++page) {
+        const QList<qint64> pageIDs = ids.mid((page - 1) * perPage, perPage);
+        QHash<qint64, AppBookRef> byID;
+        for (const AppBookRef& book : mDB->bookByIDs(pageIDs))
+            byID.insert(book->resource()->id(), book);
+        QString entries;
+        for (qint64 id : pageIDs) {
+            if (mStop)
+                break;
+            const AppBookRef book = byID.value(id);
+            if (book)
+                entries += m_createBookForm(*book, folder);
+        }
+        if (mStop)
+            break;
+        if (m_createCategoryPage(entries, title, page, pageCount, folder))
+            ++written;
+        if (page == 1)
+            p_answerQueued(key, firstPage);          // whoever waits for this genre has it now
+    }
+    if (mStop) {
+        answer.status = FirstPage::Status::Stopped;
+        return answer;
+    }
+    // Pages of an earlier build beyond the new count go.
+    for (int page = pageCount + 1; QFile::exists(QDir(folder.path()).filePath(pageName(page))); ++page)
+        QFile::remove(QDir(folder.path()).filePath(pageName(page)));
+    mBuilt.insert(key, written > 0 ? pageCount : 0);
+    {
+        QMutexLocker lock(&mMutex);
+        mPublicBuilt.insert(key, written > 0 ? firstPage : QString());
+    }
+    answer.status = written > 0 ? FirstPage::Status::Ready : FirstPage::Status::NoPages;
+    if (written > 0)
+        answer.page = firstPage;
+    return answer;
+}
+
+bool AppDBWebPagesCreator::m_createCategoryPage(const QString& entries, const QString& title, int page, int pageCount,
+                                                const FolderItem& folder)
+{
+    QString text = AppWebServerSession::beginHTMLPage(title, 1);
+    text += QStringLiteral("<body><div class='booklistcontent' id='booklistcontent'><div class='navbar' id='navbar'>");
+    if (page > 1)
+        text += QStringLiteral("<prevlink><a href='") + pageName(page - 1)
+              + QStringLiteral("'><img src='../prev.png'/></a></prevlink>");
+    text += QStringLiteral("<desc>") + htmlTextEscaped(title) + QStringLiteral(" - Page ") + QString::number(page)
+          + QLatin1Char('/') + QString::number(pageCount) + QStringLiteral("</desc>");
+    if (page < pageCount)
+        text += QStringLiteral("<nextlink><a href='") + pageName(page + 1)
+              + QStringLiteral("'><img src='../next.png'/></a></nextlink>");
+    text += QStringLiteral("</div>") + entries + QStringLiteral("</div></body></html>");
+    if (!p_writeFile(QDir(folder.path()).filePath(pageName(page)), text.toUtf8()))
+        return false;
+    ++mPagesWritten;
+    return true;
+}
+
+QString AppDBWebPagesCreator::m_createBookForm(AppBook& book, const FolderItem& folder)
+{
+    const ZNTEBookLib::ZNTEBookRef record = book.book();
+    const DBResourceRef row = book.resource();
+    if (!record || !row)
+        return QString();
+    const qint64 id = row->id();
+    QString text = QStringLiteral("<div class='bookform' id='bookform'>");
+
+    // The cover, named by the book, so two books never share one; books
+    // without a picture of their own share the plain default cover.
+    QImage cover;
+    if (const auto bytes = record->cover())
+        cover = QImage::fromData(*bytes);
+    if (cover.isNull() && row->pictureID() > 0)
+        cover = mDB->imageByID(row->pictureID());
+    QString coverName = QStringLiteral("../") + kDefaultCoverName;
+    if (!cover.isNull()) {
+        coverName = QString::number(id) + QStringLiteral(".jpg");
+        p_writeFile(QDir(folder.path()).filePath(coverName), coverJPEG(cover));
+    }
+    text += QStringLiteral("<img src='") + coverName + QStringLiteral("' alt='No cover available'/>");
+
+    text += BookCoreHTMLBlocks::htmlLinkFromBook(0, record->title());
+    QStringList authors;
+    for (const QString& author : record->authors())
+        authors.append(htmlTextEscaped(author));
+    const auto date = record->pubblicationDate();
+    text += QStringLiteral("<p><strong>") + localized("Author(s)") + QStringLiteral("</strong>: ")
+          + authors.join(QStringLiteral(", ")) + QStringLiteral("<br/><strong>") + localized("Publisher")
+          + QStringLiteral("</strong>: ") + htmlTextEscaped(record->publisher()) + QStringLiteral("<br/><strong>")
+          + localized("Published") + QStringLiteral("</strong>: ") + (date ? QString::number(date->year()) : QString())
+          + QStringLiteral("<br/>");
+
+    // Formats first, then localised copies: a format's place is its number in the links.
+    const AppBook::FormatList formats = book.availableFormats();
+    const AppBook::FormatList& copies = book.availableLocalizations();
+    QHash<const DBResourceFormat*, int> places;
+    for (int i = 0; i < formats.size(); ++i)
+        places.insert(formats.at(i).get(), i);
+    for (int i = 0; i < copies.size(); ++i)
+        places.insert(copies.at(i).get(), int(formats.size()) + i);
+    const auto link = [&](const DBResourceFormatRef& format) {
+        return m_createFormatLink(id, places.value(format.get(), -1), format);
+    };
+    text += BookCoreHTMLBlocks::bookLanguageHTMLBlock(std::shared_ptr<AppBook>(std::shared_ptr<AppBook>(), &book),
+                                                      false, link)
+                .join(QLatin1Char(' '));
+    text += BookCoreHTMLBlocks::ratingHTMLBlock(qint64(record->rating()), 0);
+    text += QStringLiteral("</p>");
+
+    const QString synopsis = ZNTTextData::textToPlainText(record->synopsis());
+    if (synopsis.size() > 1)
+        text += QStringLiteral("<p><strong>") + localized("Synopsis")
+              + QStringLiteral("</strong></p><p class='synopsis' id='synopsis'>") + htmlTextEscaped(synopsis)
+              + QStringLiteral("</p>");
+
+    QStringList links;
+    for (const DBResourceFormatRef& format : formats) {
+        const QString one = link(format);
+        if (!one.isEmpty())
+            links.append(one);
+    }
+    text += links.join(QStringLiteral(", "));
+    text += QStringLiteral("</div>");
+    ++mBooksWritten;
+    return text;
+}
+
+QString AppDBWebPagesCreator::m_createFormatLink(qint64 bookID, int place, const DBResourceFormatRef& format)
+{
+    if (!format || place < 0)
+        return QString();
+    const QString label = format->isLocalized()
+        ? AppModelEnvironment::shared()->localizedLists().longLanguageName(format->localizedLanguage())
+        : format->format().toUpper();
+    const FolderItem file = AppBook::fileForFormat(format, mLibraryFolder);
+    if (!file.isNull() && file.exists() && !file.isFolder()) {
+        const PublishedFile published{file.path(), QFileInfo(file.path()).fileName()};
+        {
+            QMutexLocker lock(&mPublishedMutex);
+            mPublished.insert(qMakePair(bookID, place), published);
+        }
+        const QString href = QStringLiteral("/book/") + QString::number(bookID) + QLatin1Char('/')
+                           + QString::number(place) + QLatin1Char('/')
+                           + QString::fromLatin1(QUrl::toPercentEncoding(published.name));
+        return QStringLiteral("<a href=\"") + htmlEscaped(href) + QStringLiteral("\">") + htmlTextEscaped(label)
+             + QStringLiteral("</a>");
+    }
+    {
+        QMutexLocker lock(&mPublishedMutex);
+        mPublished.remove(qMakePair(bookID, place));
+    }
+    if (format->format() == QLatin1String("???"))
+        return QString();
+    return QStringLiteral("<strong>") + htmlTextEscaped(label) + QStringLiteral("</strong>");
+}

@@ -1,0 +1,444 @@
+// The shared library as a visitor sees it: the index page, genre links, the
+// list pages of a genre and the entry of a book, over raw sockets.
+#include "WebSharingTestSupport.h"
+
+#include "app/base/AppLocalizedLists.h"
+#include "model/book/AppModelEnvironment.h"
+#include "core/HtmlEscape.h"
+#include "reader/reports/BookCoreHTMLBlocks.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QRegularExpression>
+#include <QUrl>
+#include <future>
+
+namespace {
+
+QString label(const char* key)
+{
+    return AppModelEnvironment::shared()->localizedString(QLatin1String(key));
+}
+
+QByteArray coverBytes()
+{
+    QImage picture(300, 400, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+class HomeLibraryTest : public WebSharingTest {
+protected:
+    void SetUp() override
+    {
+        WebSharingTest::SetUp();
+        TestBook dragons;
+        dragons.title = QStringLiteral("Dragons of Ash");
+        dragons.genre = QStringLiteral("Fantasy");
+        dragons.authors = {QStringLiteral("Ann Vale")};
+        dragons.publisher = QStringLiteral("Ash & Co");
+        dragons.date = QDate(2001, 5, 1);
+        dragons.rating = 3.5;
+        dragons.synopsis = QStringLiteral("x");
+        dragons.language = QStringLiteral("en");
+        dragons.cover = coverBytes();
+        dragons.files = {{QStringLiteral("epub"), QStringLiteral("Books/Dragons of Ash/Dragons of Ash.epub"),
+                          QByteArray("EPUB bytes of the dragons")},
+                         {QStringLiteral("pdf"), QStringLiteral("Books/Dragons of Ash/Dragons of Ash.pdf"), {}, true},
+                         {QStringLiteral("epub"), QStringLiteral("Books/Dragons of Ash/Dragons of Ash (fr).epub"),
+                          QByteArray("Les dragons"), false, QStringLiteral("fr")}};
+        mDragons = addBook(dragons);
+        TestBook roads;
+        roads.title = QStringLiteral("Old Roads");
+        roads.genre = QStringLiteral("History");
+        roads.synopsis = QStringLiteral("Roads of the old world.");
+        roads.files = {{QStringLiteral("pdf"), QStringLiteral("Books/Old Roads/Old Roads.pdf"), pdfBytes()}};
+        mRoads = addBook(roads);
+        TestBook notes;
+        notes.title = QStringLiteral("Loose Notes");
+        notes.files = {{QStringLiteral("txt"), QStringLiteral("Books/Loose Notes/Loose Notes.txt"), QByteArray("n")}};
+        mNotes = addBook(notes);
+        ASSERT_TRUE(share());
+    }
+
+    static QByteArray pdfBytes()
+    {
+        QByteArray bytes("%PDF-1.4\n");
+        for (int i = 0; bytes.size() < 300'000; ++i)
+            bytes += QByteArray::number(i) + ' ';
+        return bytes;
+    }
+
+    static QString head(const QString& title, int depth)
+    {
+        const QString name = AppModelEnvironment::shared()->bundleName();
+        return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\" /><title>")
+             + (title.isEmpty() ? name + QStringLiteral(" - Web Server") : title)
+             + QStringLiteral("</title><meta name=\"generator\" content=\"") + name
+             + QStringLiteral("\" /><link rel=\"stylesheet\" type=\"text/css\" media=\"screen\" href=\"")
+             + QStringLiteral("../").repeated(depth) + QStringLiteral("webpage.css\" /></head>");
+    }
+
+    static QString index(const QString& header, const QString& bar, const QString& frame)
+    {
+        return head(QString(), 0)
+             + QStringLiteral("<body><div class='header' id='header'><img src='appicon.png' alt='Folvane Icon'/><p>")
+             + header + QStringLiteral("</p></div><div class='leftbar' id='leftbar'>") + bar
+             + QStringLiteral("</div><iframe name='bookslist' src='") + frame
+             + QStringLiteral("' class='rightcontent' id='rightcontent'></iframe></body></html>");
+    }
+
+    qint64 mDragons = 0;
+    qint64 mRoads = 0;
+    qint64 mNotes = 0;
+};
+
+TEST_F(HomeLibraryTest, TheIndexPageListsTheGenresAndFramesTheFirstGenre)
+{
+    const auto reply = fetch("/");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(reply->header("Content-Type").toLower(), QByteArray("text/html; charset=utf-8"));
+    const QString expected = index(QStringLiteral("Home (3 ") + label("Books") + QLatin1Char(')'),
+                                   QStringLiteral("<li><a href='{gnr:Uncatalougued}'>Uncatalougued</a></li>"
+                                                  "<lisel><a href='{gnr:Fantasy}'>Fantasy</a></lisel>"
+                                                  "<li><a href='{gnr:History}'>History</a></li>"),
+                                   QStringLiteral("Fantasy/page_1.html"));
+    EXPECT_EQ(QString::fromUtf8(reply->body), expected);
+    // The file written at the start is the same page.
+    EXPECT_EQ(QString::fromUtf8(readFile(webPath() + QStringLiteral("/index.html"))), expected);
+    EXPECT_EQ(fetch("/index.html")->body, reply->body);
+}
+
+TEST_F(HomeLibraryTest, GenreLinksSelectTheirGenreWithoutTouchingTheFile)
+{
+    addBooks(QStringLiteral("Science Fiction"), 1);
+    addBooks(QStringLiteral("Arts & Crafts"), 1);
+    const QByteArray before = readFile(webPath() + QStringLiteral("/index.html"));
+    struct Row {
+        const char* why;
+        QByteArray path;
+        QString selected;
+        QString frame;
+    };
+    const Row rows[] = {
+        {"encoded braces", "/%7Bgnr:History%7D", QStringLiteral("History"), QStringLiteral("History/page_1.html")},
+        {"literal braces", "/{gnr:History}", QStringLiteral("History"), QStringLiteral("History/page_1.html")},
+        {"a blank sent as %20", "/{gnr:Science%20Fiction}", QStringLiteral("Science Fiction"),
+         QStringLiteral("Science_Fiction/page_1.html")},
+        {"an ampersand", "/{gnr:Arts%20%26%20Crafts}", QStringLiteral("Arts & Crafts"),
+         QStringLiteral("Arts_%26_Crafts/page_1.html")},
+        {"the books without a genre", "/{gnr:Uncatalougued}", QString(), QStringLiteral("Uncatolougued/page_1.html")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const auto reply = fetch(row.path);
+        ASSERT_TRUE(reply);
+        ASSERT_EQ(reply->status, 200);
+        const QString page = QString::fromUtf8(reply->body);
+        if (!row.selected.isEmpty()) {
+            const QString link = QString::fromLatin1(QUrl::toPercentEncoding(row.selected));
+            EXPECT_TRUE(page.contains(QStringLiteral("<lisel><a href='{gnr:") + link + QStringLiteral("}'>")
+                                      + htmlTextEscaped(row.selected) + QStringLiteral("</a></lisel>")))
+                << qPrintable(page);
+        } else {
+            EXPECT_TRUE(page.contains(QStringLiteral("<lisel><a href='{gnr:Uncatalougued}'>")));
+        }
+        EXPECT_EQ(page.count(QStringLiteral("<lisel>")), 1);
+        EXPECT_TRUE(page.contains(QStringLiteral("src='") + row.frame + QLatin1Char('\''))) << qPrintable(page);
+        EXPECT_TRUE(page.contains(QStringLiteral("Home (5 ")));
+        // The frame's page is there to fetch.
+        EXPECT_EQ(fetch("/" + row.frame.toLatin1())->status, 200);
+    }
+    EXPECT_EQ(readFile(webPath() + QStringLiteral("/index.html")), before);
+}
+
+TEST_F(HomeLibraryTest, AnUnknownGenreIsNotFoundAndWritesNothing)
+{
+    ASSERT_EQ(fetch("/")->status, 200);
+    const QStringList before = webTree();
+    for (const QByteArray path : {QByteArray("/{gnr:Poetry}"), QByteArray("/{gnr:history}"), QByteArray("/{gnr:}"),
+                                  QByteArray("/{gnr:History"), QByteArray("/{gnr:Fantasy}x")}) {
+        SCOPED_TRACE(path.constData());
+        EXPECT_EQ(fetch(path)->status, 404);
+    }
+    EXPECT_EQ(webTree(), before);
+}
+
+TEST_F(HomeLibraryTest, AnEntryShowsTheBookItsFilesAndItsCover)
+{
+    const auto reply = fetch("/Fantasy/page_1.html");
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->status, 200);
+    const QString id = QString::number(mDragons);
+    const AppLocalizedLists& lists = AppModelEnvironment::shared()->localizedLists();
+    const QString entry =
+        QStringLiteral("<div class='bookform' id='bookform'><img src='") + id
+        + QStringLiteral(".jpg' alt='No cover available'/>"
+                         "<p class='bookbeginsection' id='bookbeginsection'>Dragons of Ash</p><p><strong>")
+        + label("Author(s)") + QStringLiteral("</strong>: Ann Vale<br/><strong>") + label("Publisher")
+        + QStringLiteral("</strong>: Ash &amp; Co<br/><strong>") + label("Published")
+        + QStringLiteral("</strong>: 2001<br/><strong>") + label("Language") + QStringLiteral("</strong>:  ")
+        + lists.longLanguageName(QStringLiteral("en")) + QStringLiteral(" <br/> <strong>") + label("Other Languages")
+        + QStringLiteral("</strong>:  <a href=\"/book/") + id + QStringLiteral("/2/Dragons%20of%20Ash%20%28fr%29.epub\">")
+        + lists.longLanguageName(QStringLiteral("fr")) + QStringLiteral("</a> <br/>")
+        + BookCoreHTMLBlocks::ratingHTMLBlock(3, 0) + QStringLiteral("</p><a href=\"/book/") + id
+        + QStringLiteral("/0/Dragons%20of%20Ash.epub\">EPUB</a>, <strong>PDF</strong></div>");
+    const QString page = QString::fromUtf8(reply->body);
+    EXPECT_EQ(page,
+              head(QStringLiteral("Fantasy"), 1)
+                  + QStringLiteral("<body><div class='booklistcontent' id='booklistcontent'><div class='navbar' "
+                                   "id='navbar'><desc>Fantasy - Page 1/1</desc></div>")
+                  + entry + QStringLiteral("</div></body></html>"));
+    EXPECT_EQ(page.count(QStringLiteral("alt='ST'")), 3);
+    EXPECT_FALSE(page.contains(QStringLiteral("HST")));
+
+    // The cover: 68 x 90, JPEG, named by the book.
+    const auto cover = fetch("/Fantasy/" + id.toLatin1() + ".jpg");
+    ASSERT_EQ(cover->status, 200);
+    EXPECT_EQ(cover->header("Content-Type"), QByteArray("image/jpeg"));
+    const QImage picture = QImage::fromData(cover->body, "JPG");
+    EXPECT_EQ(picture.size(), QSize(68, 90));
+
+    // An undated book shows an empty year; a synopsis of more than one character is shown.
+    ASSERT_EQ(fetch("/{gnr:History}")->status, 200);
+    const QString roads = QString::fromUtf8(fetch("/History/page_1.html")->body);
+    EXPECT_TRUE(roads.contains(label("Published") + QStringLiteral("</strong>: <br/>"))) << qPrintable(roads);
+    EXPECT_TRUE(roads.contains(QStringLiteral("<p class='synopsis' id='synopsis'>Roads of the old world.</p>")));
+}
+
+TEST_F(HomeLibraryTest, PublishedBookFilesDownloadWholeOrInRanges)
+{
+    ASSERT_EQ(fetch("/{gnr:History}")->status, 200);
+    const QString page = QString::fromUtf8(fetch("/History/page_1.html")->body);
+    const QByteArray link = "/book/" + QByteArray::number(mRoads) + "/0/Old%20Roads.pdf";
+    ASSERT_TRUE(page.contains(QString::fromLatin1(link))) << qPrintable(page);
+    const QByteArray bytes = pdfBytes();
+
+    const auto whole = fetch(link);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->header("Content-Type"), QByteArray("application/pdf"));
+    EXPECT_TRUE(whole->body == bytes) << "the download differs from the file";
+
+    const auto part = fetch(link, "Range: bytes=100000-100099\r\n");
+    EXPECT_EQ(part->status, 206);
+    EXPECT_EQ(part->header("Content-Range"), "bytes 100000-100099/" + QByteArray::number(bytes.size()));
+    EXPECT_EQ(part->body, bytes.mid(100000, 100));
+
+    const auto headers = request("HEAD " + link + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", true);
+    EXPECT_EQ(headers->status, 200);
+    EXPECT_EQ(headers->header("Content-Length"), QByteArray::number(bytes.size()));
+    EXPECT_TRUE(headers->body.isEmpty());
+
+    // A page is a file like any other: a range of it too.
+    EXPECT_EQ(fetch("/History/page_1.html", "Range: bytes=0-14\r\n")->status, 206);
+}
+
+TEST_F(HomeLibraryTest, OnlyPublishedFilesAndTheWebFolderAreServed)
+{
+    ASSERT_EQ(fetch("/Fantasy/page_1.html")->status, 200);
+    QFile outside(rootPath() + QStringLiteral("/secret.txt"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write("secret-content");
+    outside.close();
+    ASSERT_TRUE(QFile::link(rootPath() + QStringLiteral("/secret.txt"), webPath() + QStringLiteral("/leak.txt")));
+    ASSERT_TRUE(QFile::link(libraryPath() + QStringLiteral("/Books"), webPath() + QStringLiteral("/books-link")));
+    const QByteArray epub = QUrl::toPercentEncoding(libraryPath() + QStringLiteral("/Books/Dragons of Ash/Dragons of Ash.epub"), "/");
+    const QByteArray id = QByteArray::number(mDragons);
+    struct Row {
+        const char* why;
+        QByteArray path;
+        int status;
+    };
+    const Row rows[] = {
+        {"a library book by its path", epub, 404},
+        {"a text file outside by its path",
+         QUrl::toPercentEncoding(rootPath() + QStringLiteral("/secret.txt"), "/"), 404},
+        {"dot segments, encoded", "/%2e%2e/%2e%2e/secret.txt", 400},
+        {"dot segments", "/Fantasy/../../secret.txt", 400},
+        {"a link out of the web folder", "/leak.txt", 404},
+        {"a link to the library's books", "/books-link/Dragons%20of%20Ash/Dragons%20of%20Ash.epub", 404},
+        {"a folder", "/Fantasy", 404},
+        {"our marker", "/.folvane-dbweb", 404},
+        {"a book link with another name", "/book/" + id + "/0/other.epub", 404},
+        {"a book link of a missing file", "/book/" + id + "/1/Dragons%20of%20Ash.pdf", 404},
+        {"a book link of no format", "/book/" + id + "/7/x.epub", 404},
+        {"a book link with a path in it", "/book/" + id + "/0/..%2F..%2Ffoo", 400},
+        {"the style sheet", "/webpage.css", 200},
+        {"the icon", "/appicon.png", 200},
+        {"the navigation picture", "/next.png", 200},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const auto reply = fetch(row.path);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, row.status) << reply->head.constData();
+        EXPECT_FALSE(reply->body.contains("secret-content"));
+        EXPECT_FALSE(reply->body.contains("EPUB bytes"));
+    }
+    const auto post = request("POST /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_GE(post->status, 400);
+}
+
+TEST_F(HomeLibraryTest, FixedPathsAnswerFromTheServer)
+{
+    const auto robots = fetch("/robots.txt");
+    EXPECT_EQ(robots->status, 200);
+    EXPECT_EQ(robots->body, QByteArray("User-Agent: *\r\nDisallow: /\r\n\r\n"));
+    const auto icon = fetch("/favicon.ico");
+    EXPECT_EQ(icon->status, 200);
+    EXPECT_EQ(icon->header("Content-Type"), QByteArray("image/x-icon"));
+    EXPECT_EQ(icon->body, readFile(QStringLiteral(FV_SOURCE_DIR "/resources/favicon.ico")));
+    const auto home = fetch("/home.html");
+    EXPECT_EQ(home->status, 302);
+    EXPECT_TRUE(home->header("Location").startsWith("https://"));
+    EXPECT_TRUE(home->header("Location").endsWith("/Apps/Folvane/Folvane.html"));
+}
+
+TEST_F(HomeLibraryTest, ABookAddedAfterItsGenreWasBuiltAppearsOnTheNextRequest)
+{
+    // One kept-alive connection, as a browser's: nothing it was sent before
+    // may come back from a cache.
+    RawClient browser(port());
+    ASSERT_TRUE(browser.exchange(get("/{gnr:History}"))->body.contains("Home (3 "));
+    ASSERT_FALSE(browser.exchange(get("/History/page_1.html"))->body.contains("Newer Roads"));
+    TestBook newer;
+    newer.title = QStringLiteral("Newer Roads");
+    newer.genre = QStringLiteral("History");
+    addBook(newer);
+    const auto index = browser.exchange(get("/{gnr:History}"));
+    EXPECT_TRUE(index->body.contains("Home (4 "));
+    EXPECT_TRUE(browser.exchange(get("/History/page_1.html"))->body.contains("Newer Roads"));
+}
+
+TEST_F(WebSharingTest, GenresArePagedTenBooksAPageInOrder)
+{
+    addBooks(QStringLiteral("Ten"), 10);
+    addBooks(QStringLiteral("Eleven"), 11);
+    addBooks(QStringLiteral("TwentyFive"), 25);
+    ASSERT_TRUE(share());
+    struct Row {
+        const char* genre;
+        int pages;
+        int lastCount;
+    };
+    const Row rows[] = {{"Ten", 1, 10}, {"Eleven", 2, 1}, {"TwentyFive", 3, 5}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.genre);
+        const QByteArray genre(row.genre);
+        ASSERT_EQ(fetch("/{gnr:" + genre + "}")->status, 200);
+        int number = 0;
+        for (int page = 1; page <= row.pages; ++page) {
+            const auto reply = fetch("/" + genre + "/page_" + QByteArray::number(page) + ".html");
+            ASSERT_TRUE(reply);
+            ASSERT_EQ(reply->status, 200);
+            const QString text = QString::fromUtf8(reply->body);
+            EXPECT_TRUE(text.contains(QStringLiteral("<desc>%1 - Page %2/%3</desc>").arg(QLatin1String(row.genre)).arg(page).arg(row.pages)));
+            EXPECT_EQ(text.contains(QStringLiteral("<prevlink>")), page > 1);
+            EXPECT_EQ(text.contains(QStringLiteral("<nextlink><a href='page_%1.html'>").arg(page + 1)), page < row.pages);
+            // The books in their order, ten a page.
+            const QRegularExpression title(QStringLiteral("bookbeginsection'>%1 (\\d\\d)</p>").arg(QLatin1String(row.genre)));
+            int onPage = 0;
+            for (auto it = title.globalMatch(text); it.hasNext(); ++onPage)
+                EXPECT_EQ(it.next().captured(1).toInt(), ++number);
+            EXPECT_EQ(onPage, page < row.pages ? 10 : row.lastCount);
+        }
+        EXPECT_FALSE(QFile::exists(webPath() + QStringLiteral("/%1/page_%2.html").arg(QLatin1String(row.genre)).arg(row.pages + 1)));
+    }
+}
+
+TEST_F(WebSharingTest, AGenreOfNoBooksAndALibraryOfNoGenresStillAnswer)
+{
+    ASSERT_TRUE(share());
+    const auto empty = fetch("/");
+    ASSERT_EQ(empty->status, 200);
+    EXPECT_TRUE(empty->body.contains("<iframe name='bookslist' src=''"));
+    EXPECT_TRUE(empty->body.contains("Home (0 "));
+    // Books without any genre are the selected ones.
+    TestBook loose;
+    loose.title = QStringLiteral("Loose Notes");
+    addBook(loose);
+    const auto one = fetch("/");
+    EXPECT_TRUE(one->body.contains("<lisel><a href='{gnr:Uncatalougued}'>Uncatalougued</a></lisel>"));
+    EXPECT_TRUE(fetch("/Uncatolougued/page_1.html")->body.contains("Loose Notes"));
+}
+
+TEST_F(WebSharingTest, HostileTitlesAndGenresAreEscapedAndStayInside)
+{
+    const QString script = QStringLiteral("<script>alert('x')</script>");
+    const QStringList genres = {script, QStringLiteral("\"quoted\" 'genre'"), QStringLiteral("../x"),
+                                QStringLiteral("a/b"), QString(300, QLatin1Char('g')), QStringLiteral("Uncatalougued")};
+    for (const QString& genre : genres) {
+        TestBook book;
+        book.title = script + QStringLiteral(" in ") + genre;
+        book.genre = genre;
+        book.authors = {QStringLiteral("<b>Author</b>")};
+        book.publisher = QStringLiteral("\"Press\" & <Co>");
+        book.synopsis = QStringLiteral("<img src=x onerror=alert(1)>");
+        addBook(book);
+    }
+    TestBook loose;
+    loose.title = QStringLiteral("No genre");
+    addBook(loose);
+    ASSERT_TRUE(share());
+    const QString index = QString::fromUtf8(fetch("/")->body);
+    EXPECT_FALSE(index.contains(QStringLiteral("<script>")));
+    EXPECT_TRUE(index.contains(QStringLiteral("&lt;script&gt;")));
+    // A real genre named like the entry of the books without one comes first.
+    EXPECT_EQ(index.count(QStringLiteral("{gnr:Uncatalougued}")), 2);
+
+    for (const QString& genre : genres) {
+        SCOPED_TRACE(genre.left(40).toStdString());
+        const QByteArray link = "/{gnr:" + QUrl::toPercentEncoding(genre) + "}";
+        const auto reply = fetch(link);
+        ASSERT_TRUE(reply);
+        ASSERT_EQ(reply->status, 200);
+        const QString page = QString::fromUtf8(reply->body);
+        EXPECT_EQ(page.count(QStringLiteral("<lisel>")), 1);
+        const QRegularExpression frame(QStringLiteral("<iframe name='bookslist' src='([^']+)'"));
+        const auto match = frame.match(page);
+        ASSERT_TRUE(match.hasMatch()) << qPrintable(page);
+        const auto list = fetch("/" + match.captured(1).toLatin1());
+        ASSERT_EQ(list->status, 200);
+        const QString text = QString::fromUtf8(list->body);
+        EXPECT_FALSE(text.contains(QStringLiteral("<script>")));
+        EXPECT_FALSE(text.contains(QStringLiteral("<b>Author")));
+        EXPECT_FALSE(text.contains(QStringLiteral("<img src=x")));
+        EXPECT_FALSE(text.contains(QStringLiteral("<Co>")));
+        EXPECT_TRUE(text.contains(QStringLiteral("&lt;script&gt;")));
+    }
+    // Every file written lies inside the web folder, none above it.
+    const QStringList tree = webTree();
+    for (const QString& entry : tree)
+        EXPECT_FALSE(entry.startsWith(QStringLiteral(".."))) << qPrintable(entry);
+    EXPECT_FALSE(QFile::exists(libraryPath() + QStringLiteral("/x")));
+    EXPECT_FALSE(QFile::exists(libraryPath() + QStringLiteral("/a")));
+    const QStringList top = QDir(webPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_EQ(top.size(), genres.size()) << qPrintable(top.join(QLatin1Char(',')));
+}
+
+TEST_F(WebSharingTest, TwoGenreRequestsAtOnceEachGetTheirPage)
+{
+    addBooks(QStringLiteral("Alpha"), 35);
+    addBooks(QStringLiteral("Beta"), 35);
+    ASSERT_TRUE(share());
+    auto alpha = std::async(std::launch::async, [this] { return fetch("/{gnr:Beta}"); });
+    auto beta = std::async(std::launch::async, [this] { return fetch("/{gnr:Alpha}"); });
+    const auto a = alpha.get();
+    const auto b = beta.get();
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(a->body.contains("<lisel><a href='{gnr:Beta}'>")) << a->body.constData();
+    EXPECT_TRUE(a->body.contains("src='Beta/page_1.html'"));
+    EXPECT_TRUE(b->body.contains("<lisel><a href='{gnr:Alpha}'>"));
+    EXPECT_TRUE(b->body.contains("src='Alpha/page_1.html'"));
+    EXPECT_TRUE(fetch("/Beta/page_1.html")->body.contains("Beta 01"));
+    EXPECT_TRUE(fetch("/Alpha/page_1.html")->body.contains("Alpha 01"));
+}
