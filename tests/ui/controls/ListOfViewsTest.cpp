@@ -30,6 +30,7 @@ protected:
             row->setObjectName(QStringLiteral("row %1").arg(rows.size()));
             auto* field = new QLineEdit(row);
             field->setObjectName(QStringLiteral("field"));
+            field->setText(row->objectName());
             field->setGeometry(4, 4, 200, 24);
             rows.append(row);
             list->addRow(row);
@@ -142,6 +143,7 @@ TEST_F(ListOfViewsTest, ARowScrolledAwayIsHiddenAndComesBackWithItsState)
 {
     addRows(20);
     rows[3]->findChild<QLineEdit*>("field")->setText("kept");
+    ASSERT_EQ(rows[4]->findChild<QLineEdit*>("field")->text(), QStringLiteral("row 4"));
     list->ScrollVertical()->setValue(1);
     EXPECT_FALSE(rows[3]->isVisibleTo(list));
     EXPECT_EQ(rows[3]->parentWidget(), list) << "hidden, not removed";

@@ -9,7 +9,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
+#include <QPainter>
 #include <QTest>
 
 using ZNTCocoaCoreLib::NSRectEdge;
@@ -128,11 +128,16 @@ TEST_F(NSPopoverTest, ShownBesideTheControlOnEachEdgeWithItsArrowAtIt)
         EXPECT_EQ(pane.parentWidget(), nullptr) << "the pane goes back to where it was";
         EXPECT_EQ(events, (QStringList{"willShow", "didShow", "willClose", "didClose"}));
     }
-    if (QScreen* screen = window.screen()) {
-        popover.show(control, NSRectEdge::maxY);
-        saveScreenshot(screen->grabWindow(0).toImage(), QStringLiteral("u1b-nspopover-on-screen"));
-        popover.Close();
+    // For a person to look at: the window with the popover over it.
+    popover.show(control, NSRectEdge::maxY);
+    QImage picture = window.grab().toImage();
+    {
+        QPainter painter(&picture);
+        PopoverHost* host = popover.testOnlyHost();
+        painter.drawImage(host->pos() - window.pos(), renderAt(host, 1));
     }
+    saveScreenshot(picture, QStringLiteral("u1b-nspopover-in-window"));
+    popover.Close();
 }
 
 TEST_F(NSPopoverTest, AClickOutsideClosesOnlyATransientPopoverThatMayClose)

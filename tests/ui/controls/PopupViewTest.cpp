@@ -376,6 +376,13 @@ TEST_F(PopupViewTest, TabStaysWithinTheOpenPopover)
     EXPECT_EQ(QApplication::focusWidget(), first) << "round again, never to the window's field";
     QTest::keyClick(first, Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), second);
+    // For a person to look at: a white window, the anchor in grey.
+    for (QWidget* w : {&window, anchor}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, w == anchor ? QColor(0x99, 0x99, 0x99) : QColor(Qt::white));
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    }
     saveScreenshot(&window, QStringLiteral("u1b-popupview-in-window"));
     delete popup.data();
 }
