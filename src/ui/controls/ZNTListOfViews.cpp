@@ -132,6 +132,7 @@ int ZNTListOfViews::pp_rowWidth() const
 void ZNTListOfViews::p_invalidate()
 {
     update();
+    mFullPass = true;
     if (mPending)
         return;
     mPending = true;
@@ -159,20 +160,26 @@ void ZNTListOfViews::p_handleDraw()
     const int rowWidth = pp_rowWidth();
     const int rowHeight = int(mRowHeight);
     const auto [first, last] = p_visibleExtremes();
-    int top = 0;
-    for (qint64 i = 0; i < count(); ++i) {
+    // After a change of the rows or of the geometry every row is looked at;
+    // a scroll only touches the rows of the former and the new window.
+    const bool full = mFullPass || mLaidFirst < 0;
+    const qint64 from = full ? 0 : qMin(first, mLaidFirst);
+    const qint64 to = full ? count() - 1 : qMin(count() - 1, qMax(last, mLaidLast));
+    for (qint64 i = from; i <= to; ++i) {
         ZNTContainerControl* row = mCells.at(i);
         if (i >= first && i <= last) {
             if (row->parentWidget() != this)
                 row->setParent(this);
-            row->setGeometry(0, top, rowWidth, rowHeight);
+            row->setGeometry(0, int((i - first) * rowHeight), rowWidth, rowHeight);
             if (row->isHidden())
                 row->show();
-            top += rowHeight;
         } else if (!row->isHidden()) {
             row->hide();
         }
     }
+    mFullPass = false;
+    mLaidFirst = first;
+    mLaidLast = last;
 }
 
 void ZNTListOfViews::ScrollVertical_ValueChanged()

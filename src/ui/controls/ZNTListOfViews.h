@@ -94,4 +94,7 @@ private:
     QScrollBar* mScroll = nullptr;
     bool mOpened = false;
     bool mPending = false;
+    bool mFullPass = true;   // rows or geometry changed since the last pass
+    qint64 mLaidFirst = -1;  // the window of the last pass
+    qint64 mLaidLast = -1;
 };

@@ -13,7 +13,7 @@ ReportView::ReportView(QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(false);
     resize(264, 164);
-    testOnlySetReportViewer(new BookCoreHTMLViewer);
+    pp_setViewer(new BookCoreHTMLViewer);
 }
 
 ReportView::ReportView(const QVariant& item, bool brief, bool showImage, QWidget* parent)
@@ -23,6 +23,11 @@ ReportView::ReportView(const QVariant& item, bool brief, bool showImage, QWidget
 }
 
 void ReportView::testOnlySetReportViewer(BookCoreHTMLViewer* viewer)
+{
+    pp_setViewer(viewer);
+}
+
+void ReportView::pp_setViewer(BookCoreHTMLViewer* viewer)
 {
     if (!viewer || viewer == mViewer)
         return;

@@ -41,6 +41,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void pp_setViewer(BookCoreHTMLViewer* viewer);
+
     BookCoreHTMLViewer* mViewer = nullptr;
     QPointer<QObject> mmPopoverRef;
 };

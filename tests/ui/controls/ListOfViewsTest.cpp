@@ -72,7 +72,7 @@ TEST_F(ListOfViewsTest, PagesThroughTwentyRowsOfThirtyTwoInThreeHundred)
     EXPECT_TRUE(bar->isVisibleTo(list));
     EXPECT_EQ(bar->geometry(), QRect(543, 0, 15, 300));
     struct Row { int value; int first; int last; };
-    for (const Row& r : {Row{0, 0, 9}, Row{1, 9, 18}, Row{2, 18, 19}}) {
+    for (const Row& r : {Row{0, 0, 9}, Row{1, 9, 18}, Row{2, 18, 19}, Row{0, 0, 9}, Row{2, 18, 19}}) {
         SCOPED_TRACE(r.value);
         bar->setValue(r.value);
         EXPECT_EQ(shown(), expected(r.first, r.last));
