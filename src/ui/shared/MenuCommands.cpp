@@ -46,6 +46,17 @@ MenuWindow* frontMenuWindow()
     return dynamic_cast<MenuWindow*>(frontWindow());
 }
 
+// The control with the keyboard focus, or one holding it inside its window,
+// that serves the command (a report viewer copies its own selection).
+MenuWindow* focusedServer(const QString& name)
+{
+    for (QWidget* w = QApplication::focusWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        if (auto* server = dynamic_cast<MenuWindow*>(w); server && server->menuHandlers().binds(name))
+            return server;
+    }
+    return nullptr;
+}
+
 void installRouting()
 {
     static bool installed = false;
@@ -90,6 +101,10 @@ bool choose(MenuItem& entry)
         }
         if (entry.name.isEmpty())
             return;
+        if (MenuWindow* focused = focusedServer(entry.name)) {
+            handled = focused->menuHandlers().run(entry.name);
+            return;
+        }
         if (MenuWindow* window = frontMenuWindow(); window && window->menuHandlers().binds(entry.name)) {
             handled = window->menuHandlers().run(entry.name);
             return;

@@ -5,9 +5,12 @@
 // own names, each window the names of its commands. A chosen entry goes, in
 // this order, to:
 //  1. its own action handler (entries of run-time submenus carry one);
-//  2. the front window's handler for its name, when the front window is a
+//  2. the handler of the control that has the keyboard focus, or of a
+//     control holding it within its window, when that control is a
+//     MenuWindow that binds the name (the nearest one serves);
+//  3. the front window's handler for its name, when the front window is a
 //     MenuWindow that binds the name;
-//  3. the application's handler for its name.
+//  4. the application's handler for its name.
 // A shortcut is the same as choosing the entry. Before a menu shows, the
 // application's enabling runs, then the front window's.
 //
@@ -40,7 +43,8 @@ private:
     QStringList mOrder;
 };
 
-// A window that serves menu commands while it is in front.
+// A window that serves menu commands while it is in front, or a control
+// that serves them while it has the focus.
 class MenuWindow {
 public:
     virtual ~MenuWindow() = default;
@@ -59,7 +63,7 @@ void setApplicationHandlers(const MenuHandlers* handlers, std::function<void()> 
 QWidget* frontWindow();
 void testOnlySetFrontWindow(QWidget* window);
 
-// What choosing entry does (rules 1 to 3); true when someone handled it.
+// What choosing entry does (rules 1 to 4); true when someone handled it.
 bool choose(MenuItem& entry);
 // The enabling that runs before entry's menu shows.
 void enableBeforeShowing(MenuItem& entry);

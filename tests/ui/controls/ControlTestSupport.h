@@ -11,6 +11,7 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -78,4 +79,22 @@ inline void leave(QWidget* widget)
 inline void saveGrab(QWidget* widget, const char* name)
 {
     saveScreenshot(widget, QStringLiteral("u1a-") + QLatin1String(name));
+}
+
+// Spins the event loop, deferred deletions included, until done() or a
+// bounded number of rounds; answers done().
+template <class Done>
+bool spinUntil(Done done)
+{
+    for (int i = 0; i < 200 && !done(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return done();
+}
+
+template <class T>
+bool spinUntilGone(const QPointer<T>& object)
+{
+    return spinUntil([&] { return object.isNull(); });
 }

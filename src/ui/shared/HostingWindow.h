@@ -1,0 +1,37 @@
+#pragma once
+// What the two windows that host one view (PanelUtilsSheetWind,
+// PanelUtilsModalWindow) share: the one view filling the window, and the
+// Quit command, which reaches them while they are modal.
+//
+// On this desktop the menu bar belongs to a main window, and a modal window
+// blocks its shortcuts: each hosting window therefore carries the entry name
+// "FileQuit" among its menu handlers (for a chosen entry) and an action of
+// its own with the standard Quit shortcut. Quitting closes the window first,
+// then ends the application (quitApplication()).
+// Event-loop thread only.
+
+#include "ui/shared/MenuCommands.h"
+
+#include <functional>
+
+class QAction;
+class QWidget;
+
+namespace HostingWindow {
+
+// view (none: nothing) becomes window's only content, at 0, 0, and follows
+// every resize of the window; the window takes the view's size.
+void embedView(QWidget* window, QWidget* view);
+
+// Binds "FileQuit" in handlers to quit and adds to window an action named
+// "FileQuit" with the standard Quit shortcut that runs it (guarded).
+QAction* installQuitCommand(QWidget* window, MenuHandlers& handlers, std::function<bool()> quit);
+
+// Ends the application: the test hook when one is set, otherwise a quit of
+// the event loop once the current event is done (so that a window closed
+// just before has ended its own modal loop).
+void quitApplication();
+// none puts the real quit back.
+void testOnlySetQuitHook(std::function<void()> hook);
+
+} // namespace HostingWindow

@@ -1,0 +1,63 @@
+#include "ui/shared/PanelUtilsSheetWind.h"
+
+#include "ui/shared/HostingWindow.h"
+
+PanelUtilsSheetWind::PanelUtilsSheetWind(QWidget* parent, qint64 frame)
+    : QDialog(parent)
+    , mFrame(frame)
+{
+    setWindowFlags((frame == kSheetFrame ? Qt::Sheet : Qt::Dialog) | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(QStringLiteral("Untitled"));
+    setMinimumSize(64, 64);
+    setMaximumSize(32000, 32000);
+    setSizeGripEnabled(false);
+    resize(608, 400);
+    HostingWindow::installQuitCommand(this, mHandlers, [this] { return _FileQuit_Action(); });
+}
+
+void PanelUtilsSheetWind::embedView(QWidget* view)
+{
+    HostingWindow::embedView(this, view);
+}
+
+int PanelUtilsSheetWind::ShowModalWithin(QWidget* parent)
+{
+    if (parent && parent->window() != parentWidget())
+        setParent(parent->window(), windowFlags());
+    setWindowModality(Qt::WindowModal);
+    return exec();
+}
+
+bool PanelUtilsSheetWind::_FileQuit_Action()
+{
+    close();
+    HostingWindow::quitApplication();
+    return true;
+}
+
+void PanelUtilsSheetWind::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        pp_placeUnderTitle();
+    QDialog::setVisible(visible);
+}
+
+void PanelUtilsSheetWind::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Its frame is known now: the sheet centres by it.
+    pp_placeUnderTitle();
+}
+
+void PanelUtilsSheetWind::pp_placeUnderTitle()
+{
+    QWidget* parent = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!parent)
+        return;
+    // The parent's content area starts under its title: the sheet hangs
+    // from there, centred across the parent.
+    const QRect content = parent->geometry();
+    const QRect frame = frameGeometry();
+    move(content.left() + (content.width() - frame.width()) / 2, content.top());
+}
