@@ -16,6 +16,30 @@ bool isNamed(const XmlNodeRef& node, const char* localName)
 
 const QString kTextType = QStringLiteral("application/vnd.oasis.opendocument.text");
 
+// The XML parts of a package: "text/xml" as the standard's examples write
+// it, "application/xml" as several writers do.
+bool isXmlType(const QString& type)
+{
+    return type.compare(QLatin1String("text/xml"), Qt::CaseInsensitive) == 0
+        || type.compare(QLatin1String("application/xml"), Qt::CaseInsensitive) == 0;
+}
+
+// The office:meta element as a package item whose elements are named by
+// local name whatever their vocabulary ("document-statistic",
+// "initial-creator"), with their attributes as written ("meta:page-count").
+class ODTMetaItem : public ZNTMetadataLib::ZNTXmlPackageItem {
+public:
+    explicit ODTMetaItem(const XmlNodeRef& node) { p_readNode(node); }
+
+protected:
+    bool p_validItemNode(const XmlNodeRef& node) const override { return node && node->isElement(); }
+    void p_parseItem(const XmlNodeRef& node) override
+    {
+        if (auto element = ZNTMetadataLib::ZNTMetadataElement::createWithXmlNode(node, true); element && element->isValid())
+            mElements.append(element);
+    }
+};
+
 } // namespace
 
 QStringList ZNTODTConsumer::supportedFormats() const
@@ -68,8 +92,7 @@ void ZNTODTConsumer::p_loadPackageFile()
         if (type.compare(kTextType, Qt::CaseInsensitive) == 0) {
             if (path != QLatin1String("/") && path.contains(u'/'))
                 mPackageFilePathRoot = folderOf(path);
-        } else if (type.compare(QLatin1String("text/xml"), Qt::CaseInsensitive) == 0
-                   && path.contains(QLatin1String("meta.xml"), Qt::CaseInsensitive)) {
+        } else if (isXmlType(type) && path.contains(QLatin1String("meta.xml"), Qt::CaseInsensitive)) {
             if (const std::optional<QString> entry = resolvedPath(mPackageFilePathRoot, path))
                 p_loadMetadata(*entry);
         }
@@ -92,7 +115,7 @@ void ZNTODTConsumer::p_loadMetadata(const QString& path)
     for (const XmlNodeRef& child : root->children()) {
         if (isNamed(child, "meta")) {
             mDCElements = std::make_shared<ZNTDCElementsSet>(child);
-            mMetaData = std::make_shared<ZNTMetadataLib::ZNTXmlPackageItem>(child);
+            mMetaData = std::make_shared<ODTMetaItem>(child);
             return;
         }
     }
@@ -115,8 +138,7 @@ QList<std::pair<QString, QString>> ZNTODTConsumer::p_entries() const
 QStringList ZNTODTConsumer::pagesPaths() const
 {
     for (const auto& [type, path] : p_entries()) {
-        if (type.compare(QLatin1String("text/xml"), Qt::CaseInsensitive) == 0
-            && path.contains(QLatin1String("content.xml"), Qt::CaseInsensitive))
+        if (isXmlType(type) && path.contains(QLatin1String("content.xml"), Qt::CaseInsensitive))
             return {path};
     }
     return {};
