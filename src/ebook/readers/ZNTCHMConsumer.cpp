@@ -244,8 +244,9 @@ std::shared_ptr<ZNTNCXLib::ZNTNCXPackage> ZNTCHMConsumer::pp_parsehhc(const QByt
             levels.last().last = openItem;
         } else if (tag.name == QLatin1String("object")) {
             if (tag.closing) {
+                if (inObject == InObject::Sitemap)
+                    openItem.reset(); // the item is complete; another object's end leaves it open
                 inObject = InObject::No;
-                openItem.reset();
             } else if (tag.attribute("type").trimmed().compare("text/sitemap", Qt::CaseInsensitive) == 0) {
                 inObject = InObject::Sitemap;
                 if (!openItem) { // an object without its <li>
