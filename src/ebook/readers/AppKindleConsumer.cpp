@@ -8,7 +8,6 @@ using namespace PackageReading;
 
 namespace {
 const QString kEpubPart = QStringLiteral("mobi8");
-constexpr qint64 kMaxMimeTypeBytes = 1024;
 } // namespace
 
 QStringList AppKindleConsumer::supportedFormats() const
@@ -67,7 +66,7 @@ void AppKindleConsumer::pp_loadPackageFile()
     const std::optional<QByteArray> bytes = readFileBytes(file.path());
     if (!bytes)
         return;
-    auto package = std::make_shared<ZNTOPFLib::ZNTOPFPackage>(QString::fromUtf8(*bytes));
+    auto package = std::make_shared<ZNTOPFLib::ZNTOPFPackage>(documentText(*bytes));
     if (!package->isValid())
         return;
     mPackageData = package;

@@ -47,7 +47,7 @@ void AppMOBIConsumer::p_extractorChanged()
         if (extension == QLatin1String("opf")) {
             const std::optional<QByteArray> bytes = readFileBytes(item.filePath());
             auto package = std::make_shared<ZNTOPFLib::ZNTOPFPackage>(
-                escapedBareAmpersands(QString::fromUtf8(bytes.value_or(QByteArray()))));
+                escapedBareAmpersands(documentText(bytes.value_or(QByteArray()))));
             mPackageData = package->isValid() ? package : nullptr;
         } else if (extension == QLatin1String("ncx")) {
             mmPackageNavigation = std::make_shared<ZNTNCXLib::ZNTNCXPackage>(FolderItem(item.filePath()));

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QUrl>
 
 using ZNTMetadataLib::XmlNode;
@@ -216,6 +217,25 @@ std::optional<QByteArray> packageCover(const ZNTOPFLib::ZNTOPFPackage& package,
             return pictureBytes(read(text(item, "href")));
     }
     return std::nullopt;
+}
+
+QString documentText(const QByteArray& bytes)
+{
+    if (bytes.size() > XmlNode::kMaxBytes)
+        return QString();
+    std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(bytes);
+    if (!encoding) {
+        static const QRegularExpression declared(QStringLiteral(R"re(^\s*<\?xml[^>]*encoding\s*=\s*["']([A-Za-z0-9._-]+)["'])re"));
+        const QRegularExpressionMatch match = declared.match(QString::fromLatin1(bytes.left(256)));
+        if (match.hasMatch()) {
+            QStringDecoder decoder(match.captured(1).toLatin1().constData());
+            if (decoder.isValid())
+                return decoder.decode(bytes);
+        }
+        encoding = QStringConverter::Utf8;
+    }
+    QStringDecoder decoder(*encoding);
+    return decoder.decode(bytes);
 }
 
 std::optional<QByteArray> readFileBytes(const QString& path, qint64 maxBytes)

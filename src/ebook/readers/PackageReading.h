@@ -26,6 +26,10 @@
 
 namespace PackageReading {
 
+// A "mimetype" entry or file longer than this names no type: the package is
+// not read further.
+constexpr qint64 kMaxMimeTypeBytes = 1024;
+
 // The folder part of a path with a trailing "/" ("OEBPS/content.opf" gives
 // "OEBPS/", "/a/b.opf" gives "/a/"); empty for a name without "/".
 QString folderOf(const QString& path);
@@ -82,6 +86,11 @@ std::optional<QString> navigationHref(const ZNTOPFLib::ZNTOPFPackage& package);
 // writes it and answers the bytes of what it names, or none.
 std::optional<QByteArray> packageCover(const ZNTOPFLib::ZNTOPFPackage& package,
                                        const std::function<std::optional<QByteArray>(const QString& href)>& read);
+
+// The text of an XML document's bytes, decoded from their byte-order mark or
+// declared encoding (UTF-8 when none); empty for a document larger than the
+// XML reader takes (XmlNode::kMaxBytes), which then parses as nothing.
+QString documentText(const QByteArray& bytes);
 
 // A file's bytes, at most maxBytes of them; none when it cannot be read or is
 // larger.

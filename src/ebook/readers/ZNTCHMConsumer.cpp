@@ -18,6 +18,11 @@ using ZNTNCXLib::ZNTNCXNavPointRef;
 namespace {
 
 constexpr qsizetype kWindowEntryMinimum = 112; // the last field read ends there
+// A table of contents is a few hundred kilobytes; more is not one.
+constexpr qsizetype kMaxSitemapBytes = 16 * 1024 * 1024;
+// Lists nested deeper than this hang their items under the deepest level,
+// so that a hostile sitemap cannot build a tree that recursion cannot walk.
+constexpr qsizetype kMaxSitemapDepth = 64;
 
 // Help books carry no declared character set: UTF-8 when the bytes are
 // valid UTF-8, else the Windows code page most of them were written in.
@@ -187,7 +192,7 @@ std::shared_ptr<ZNTNCXLib::ZNTNCXPackage> ZNTCHMConsumer::tableOfContents(const 
         return nullptr;
     // The name goes to the extractor exactly as listed: no shell stands between.
     const std::optional<QByteArray> sitemap = extract(mmTOCPath);
-    if (!sitemap || sitemap->isEmpty())
+    if (!sitemap || sitemap->isEmpty() || sitemap->size() > kMaxSitemapBytes)
         return nullptr;
     return pp_parsehhc(*sitemap, title.isEmpty() ? source().name() : title);
 }
@@ -231,7 +236,8 @@ std::shared_ptr<ZNTNCXLib::ZNTNCXPackage> ZNTCHMConsumer::pp_parsehhc(const QByt
                 levels.append({&navMap->navPoints(), nullptr});
             } else {
                 const Level& current = levels.last();
-                levels.append({current.last ? &current.last->navPoints() : current.points, nullptr});
+                const bool deeper = current.last && levels.size() < kMaxSitemapDepth;
+                levels.append({deeper ? &current.last->navPoints() : current.points, nullptr});
                 openItem.reset();
             }
             continue;

@@ -30,7 +30,7 @@ void ZNTEPUBConsumer::p_extractorChanged()
         return;
 
     const std::optional<QByteArray> mimetype = extract(QStringLiteral("mimetype"));
-    if (!mimetype)
+    if (!mimetype || mimetype->size() > kMaxMimeTypeBytes)
         return;
     mMimeType = QString::fromUtf8(*mimetype);
     // A rejected package stays rejected: the extractor keeps its file, so
@@ -93,7 +93,7 @@ bool ZNTEPUBConsumer::loadPackageFile(const QString& path)
     if (!bytes || bytes->isEmpty())
         return false;
     mPackageFilePathRoot = folderOf(*entry);
-    auto package = std::make_shared<ZNTOPFLib::ZNTOPFPackage>(QString::fromUtf8(*bytes));
+    auto package = std::make_shared<ZNTOPFLib::ZNTOPFPackage>(documentText(*bytes));
     if (!package->isValid())
         return false;
     mPackageData = package;
@@ -167,6 +167,6 @@ std::shared_ptr<ZNTNCXLib::ZNTNCXPackage> ZNTEPUBConsumer::navigationPackage()
     if (path.isEmpty())
         return nullptr;
     if (const std::optional<QByteArray> bytes = extract(path))
-        mmPackageNavigation = std::make_shared<ZNTNCXLib::ZNTNCXPackage>(QString::fromUtf8(*bytes));
+        mmPackageNavigation = std::make_shared<ZNTNCXLib::ZNTNCXPackage>(documentText(*bytes));
     return mmPackageNavigation;
 }

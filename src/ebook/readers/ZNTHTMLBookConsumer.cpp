@@ -44,7 +44,7 @@ void ZNTHTMLBookConsumer::p_extractorChanged()
             const std::optional<QByteArray> bytes = extract(name);
             if (!bytes)
                 continue;
-            auto package = std::make_shared<ZNTOPFLib::ZNTOPFPackage>(QString::fromUtf8(*bytes));
+            auto package = std::make_shared<ZNTOPFLib::ZNTOPFPackage>(PackageReading::documentText(*bytes));
             if (package->isValid())
                 mmPackageData = package;
         }

@@ -34,7 +34,7 @@ void ZNTHTMLZConsumer::p_extractorChanged()
             const std::optional<QByteArray> bytes = extract(name);
             if (!bytes)
                 continue;
-            auto package = std::make_shared<ZNTOPFLib::ZNTOPFPackage>(QString::fromUtf8(*bytes));
+            auto package = std::make_shared<ZNTOPFLib::ZNTOPFPackage>(documentText(*bytes));
             if (!package->isValid())
                 continue;
             // The folder follows the package in use, so its hrefs resolve

@@ -59,7 +59,7 @@ void ZNTODTConsumer::p_extractorChanged()
     if (source().isNull())
         return;
     const std::optional<QByteArray> mimetype = extract(QStringLiteral("mimetype"));
-    if (!mimetype)
+    if (!mimetype || mimetype->size() > kMaxMimeTypeBytes)
         return;
     mMimeType = QString::fromUtf8(*mimetype);
     // Rejected packages stay rejected (see ZNTEPUBConsumer): no re-run.

@@ -271,6 +271,30 @@ TEST_F(CHMConsumerTest, SitemapToNavigationDocument)
     }
 }
 
+// A hostile sitemap nested two thousand lists deep: every item is kept,
+// and the tree stops growing deeper at a depth any walk can take.
+TEST_F(CHMConsumerTest, DeeplyNestedSitemap)
+{
+    const QByteArray item = "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"x\"></object>";
+    QByteArray sitemap = "<ul>";
+    for (int i = 0; i < 2000; ++i)
+        sitemap += item + "<ul>";
+    const auto reader = openInMemory({{"/toc.hhc", sitemap}});
+    const auto toc = reader->tableOfContents(QStringLiteral("T"));
+    ASSERT_TRUE(toc);
+    int depth = 0;
+    int items = 0;
+    ZNTNCXLib::ZNTNCXNavPointList level = toc->navMap()->navPoints();
+    while (!level.isEmpty()) {
+        ++depth;
+        items += int(level.size());
+        level = level.last()->navPoints();
+    }
+    EXPECT_EQ(items, 2000);
+    EXPECT_LE(depth, 64);
+    EXPECT_FALSE(toc->toString().isEmpty());
+}
+
 TEST_F(CHMConsumerTest, SitemapEntryAndTitle)
 {
     std::shared_ptr<MemoryExtractor> extractor;

@@ -349,6 +349,45 @@ TEST_F(EPUBConsumerTest, BrokenPackagesAnswerEmpty)
     }
 }
 
+// Package documents are decoded from their own encoding, and hostile ones
+// read nothing from outside and do not blow up.
+TEST_F(EPUBConsumerTest, PackageDocumentsAsTheyCome)
+{
+    const QString manifest = QStringLiteral("<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>");
+    QByteArray utf16 = "\xFF\xFE";
+    const QString utf16Text = QString::fromUtf8(opf(QStringLiteral("<dc:title>Caf\u00e9 16</dc:title>"), manifest));
+    utf16.append(reinterpret_cast<const char*>(utf16Text.utf16()), utf16Text.size() * 2);
+    QByteArray bomb = "<?xml version=\"1.0\"?><!DOCTYPE package [<!ENTITY a \"aaaaaaaaaa\">";
+    for (char c = 'b'; c <= 'j'; ++c) {
+        const QByteArray previous = QByteArray("&") + char(c - 1) + ";";
+        bomb += QByteArray("<!ENTITY ") + c + " \"" + previous.repeated(10) + "\">";
+    }
+    bomb += "]><package xmlns=\"http://www.idpf.org/2007/opf\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+            "<dc:title>&j;</dc:title></metadata><manifest/></package>";
+    const QByteArray external = "<?xml version=\"1.0\"?><!DOCTYPE package [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>"
+                                "<package xmlns=\"http://www.idpf.org/2007/opf\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                                "<dc:title>[&x;]</dc:title></metadata><manifest/></package>";
+    struct Row { const char* why; QByteArray mimetype; QByteArray package; QString mime; QString title; };
+    const Row rows[] = {
+        {"declared ISO-8859-1",  "application/epub+zip",
+         opf(QStringLiteral("<dc:title>Caf\u00e9</dc:title>"), manifest).replace("UTF-8", "ISO-8859-1").replace("Caf\xc3\xa9", "Caf\xe9"),
+         "application/epub+zip", "Caf\u00e9"},
+        {"UTF-16 with its mark", "application/epub+zip", utf16, "application/epub+zip", "Caf\u00e9 16"},
+        {"an external entity reads nothing", "application/epub+zip", external, "application/epub+zip", "[]"},
+        {"nested entities that expand past any use", "application/epub+zip", bomb, "application/epub+zip", ""},
+        {"a mimetype entry of two kilobytes names no type", "application/epub+zip" + QByteArray(2048, ' '),
+         opf("<dc:title>T</dc:title>", manifest), "", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const auto reader = openInMemory({{"mimetype", r.mimetype},
+                                          {"META-INF/container.xml", container({"OEBPS/content.opf"})},
+                                          {"OEBPS/content.opf", r.package}});
+        EXPECT_EQ(reader->mimeType(), r.mime);
+        EXPECT_EQ(reader->dcElements() ? firstValue(reader->dcElements()->title()) : QString(), r.title);
+    }
+}
+
 TEST_F(EPUBConsumerTest, ASecondBindingForgetsTheFirstBook)
 {
     const QString first = book(QStringLiteral("first.epub"),
