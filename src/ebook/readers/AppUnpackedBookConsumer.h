@@ -44,8 +44,9 @@ protected:
     bool p_unpack();
     virtual std::optional<QByteArray> p_lookupCover() = 0;
 
-    // The file that relativePath names under folder (resolved and confined,
-    // PackageReading::resolvedPath); none when it leaves it or is missing.
+    // The file that href names from folderPath (a "/"-terminated path inside
+    // folder, or empty), resolved and confined as PackageReading::resolvedPath
+    // says; none when it would leave folder or is not a file there.
     static FolderItem p_fileInside(const FolderItem& folder, const QString& folderPath, const QString& href);
     void p_addImage(const QString& key, const FolderItem& file);
 

@@ -21,6 +21,8 @@ namespace PackageReading {
 
 namespace {
 
+const QString kContainerNamespace = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:container");
+
 bool equalsText(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -110,6 +112,12 @@ QString attributeText(const ZNTMetadataElementRef& element, const QString& name)
     return QString();
 }
 
+bool isElementOf(const XmlNodeRef& node, const QString& localName, const QString& namespaceUri)
+{
+    return node && node->isElement() && equalsText(node->localName(), localName)
+        && (node->namespaceUri().isEmpty() || node->namespaceUri() == namespaceUri);
+}
+
 XmlNodeRef rootElement(const XmlNodeRef& document)
 {
     return document ? document->documentElement() : nullptr;
@@ -125,10 +133,10 @@ ZNTXmlPackageItemRef containerRootFiles(const QByteArray& text, qint64* error)
         return nullptr;
     }
     const XmlNodeRef root = rootElement(document);
-    if (!root || !equalsText(root->localName(), QStringLiteral("container")))
+    if (!isElementOf(root, QStringLiteral("container"), kContainerNamespace))
         return nullptr;
     for (const XmlNodeRef& child : root->children()) {
-        if (child->isElement() && equalsText(child->localName(), QStringLiteral("rootfiles")))
+        if (isElementOf(child, QStringLiteral("rootfiles"), kContainerNamespace))
             return std::make_shared<ZNTXmlPackageItem>(child);
     }
     return nullptr;

@@ -50,6 +50,10 @@ std::optional<QByteArray> pictureBytes(const std::optional<QByteArray>& bytes);
 // "manifest:full-path" and "m:full-path").
 QString attributeText(const ZNTMetadataLib::ZNTMetadataElementRef& element, const QString& name);
 
+// Whether node is an element of that local name (letter case ignored) in
+// that namespace or in none, whatever its prefix.
+bool isElementOf(const ZNTMetadataLib::XmlNodeRef& node, const QString& localName, const QString& namespaceUri);
+
 // The first element child of a parsed document: its root element, whatever
 // comments or instructions come before it.
 ZNTMetadataLib::XmlNodeRef rootElement(const ZNTMetadataLib::XmlNodeRef& document);

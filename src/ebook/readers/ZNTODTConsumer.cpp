@@ -9,10 +9,8 @@ using ZNTMetadataLib::XmlNodeRef;
 
 namespace {
 
-bool isNamed(const XmlNodeRef& node, const char* localName)
-{
-    return node && node->isElement() && node->localName().compare(QLatin1String(localName), Qt::CaseInsensitive) == 0;
-}
+const QString kManifestNamespace = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:manifest:1.0");
+const QString kOfficeNamespace = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
 
 const QString kTextType = QStringLiteral("application/vnd.oasis.opendocument.text");
 
@@ -78,7 +76,7 @@ void ZNTODTConsumer::p_extractorChanged()
     const XmlNodeRef root = rootElement(XmlNode::parse(*manifest, &parseError));
     if (parseError != 0)
         libraryError = parseError;
-    if (isNamed(root, "manifest"))
+    if (isElementOf(root, QStringLiteral("manifest"), kManifestNamespace))
         mRootFiles = std::make_shared<ZNTMetadataLib::ZNTXmlPackageItem>(root);
     if (mRootFiles)
         p_loadPackageFile();
@@ -110,10 +108,10 @@ void ZNTODTConsumer::p_loadMetadata(const QString& path)
         libraryError = parseError;
         return;
     }
-    if (!isNamed(root, "document-meta"))
+    if (!isElementOf(root, QStringLiteral("document-meta"), kOfficeNamespace))
         return;
     for (const XmlNodeRef& child : root->children()) {
-        if (isNamed(child, "meta")) {
+        if (isElementOf(child, QStringLiteral("meta"), kOfficeNamespace)) {
             mDCElements = std::make_shared<ZNTDCElementsSet>(child);
             mMetaData = std::make_shared<ODTMetaItem>(child);
             return;

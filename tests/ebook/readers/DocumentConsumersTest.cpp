@@ -138,6 +138,10 @@ TEST_F(DocumentConsumersTest, OpenDocumentManifests)
          "<m:file-entry m:media-type=\"text/xml\" m:full-path=\"meta.xml\"/>"
          "<m:file-entry m:media-type=\"image/png\" m:full-path=\"Pictures/a.png\"/></m:manifest>",
          "application/vnd.oasis.opendocument.text", {}, {"Pictures/a.png"}, "Top", "Pictures/a.png"},
+        {"a manifest element of another vocabulary is none",
+         "application/vnd.oasis.opendocument.text",
+         "<manifest xmlns=\"urn:example:other\"><file-entry media-type=\"image/png\" full-path=\"Pictures/a.png\"/></manifest>",
+         "application/vnd.oasis.opendocument.text", {}, {}, "", ""},
         {"paths that leave the package are not listed", "application/vnd.oasis.opendocument.text",
          odtManifest(entry("image/png", "../../etc/x.png") + entry("text/xml", "../meta.xml")),
          "application/vnd.oasis.opendocument.text", {}, {}, "", ""},
