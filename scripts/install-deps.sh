@@ -33,11 +33,13 @@ packages=(
     # archive writers the extractor tests make their fixtures with (bsdtar,
     # 7z, chmcmd) and the extractor benchmark compares against
     libarchive-tools p7zip-full fp-utils-3.2.2
+    # the writer of the EPUB and OpenDocument books the package reader tests read
+    pandoc
 )
 
 for arg in "$@"; do
     case "$arg" in
-        --bench) packages+=(pandoc citation-style-language-styles nginx-light wrk) ;;
+        --bench) packages+=(citation-style-language-styles nginx-light wrk) ;;
         --fuzz) packages+=(clang libclang-rt-14-dev) ;;
         *) echo "unknown option: $arg" >&2; exit 2 ;;
     esac

@@ -9,6 +9,7 @@
 #include "ebook/extraction/PageImages.h"
 #include "ebook/extraction/UnarArchive.h"
 #include "ebook/extraction/UnpackSink.h"
+#include "ebook/readers/ZNTHTMLBookConsumer.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -17,12 +18,16 @@
 
 namespace {
 
-// What an RTFD package lists: its pictures, pages and styles, never its
+// What an HTML book folder lists: what its reader takes, the OPF package
+// included.
+const QStringList kHtmlFolderExtensions = ZNTHTMLBookConsumer::acceptedExtensions();
+// What an RTFD package lists: the same but the package document; never its
 // rich-text file (which can still be read by name).
-const QStringList kRtfdExtensions = {"html", "htm", "txt",  "png", "bmp", "webp", "gif", "tif",
-                                     "tiff", "jpg", "jpeg", "css", "js",  "xhtml", "xml"};
-// What an HTML book folder lists: the same and its OPF package.
-const QStringList kHtmlFolderExtensions = kRtfdExtensions + QStringList{"opf"};
+const QStringList kRtfdExtensions = [] {
+    QStringList extensions = kHtmlFolderExtensions;
+    extensions.removeAll(QStringLiteral("opf"));
+    return extensions;
+}();
 
 // Zip books keep system entries under names beginning with two underscores.
 const QString kZipHiddenPrefix = QStringLiteral("__");
