@@ -127,7 +127,7 @@ public:
     void setHeadings(const QStringList& headings)
     {
         mHeadings = headings;
-        emit headerDataChanged(Qt::Horizontal, 0, ListBooks::columnCount - 1);
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, ListBooks::columnCount - 1);
     }
 
     void append(const QList<ZNTViewableItemRef>& items)
@@ -148,13 +148,13 @@ public:
 
     void applyOrder(const QList<qint64>& order)
     {
-        emit layoutAboutToBeChanged();
+        Q_EMIT layoutAboutToBeChanged();
         QList<ZNTViewableItemRef> sorted;
         sorted.reserve(order.size());
         for (const qint64 row : order)
             sorted.append(mRows.at(row));
         mRows = std::move(sorted);
-        emit layoutChanged();
+        Q_EMIT layoutChanged();
     }
 
     QList<ZNTViewableItemRef> mRows;
@@ -458,7 +458,7 @@ void ListBooks::refreshRow(qint64 row)
     const QModelIndex first = mModel->index(int(row), 0);
     const QModelIndex last = mModel->index(int(row), columnCount - 1);
     if (first.isValid())
-        emit mModel->dataChanged(first, last);
+        Q_EMIT mModel->dataChanged(first, last);
 }
 
 void ListBooks::refreshItem(const ZNTViewableItemRef& item)
@@ -524,9 +524,9 @@ void ListBooks::pp_headerClicked(int column)
 {
     if (headerPressedHandler && headerPressedHandler(column))
         return;
-    const bool again = header()->isSortIndicatorShown() && header()->sortIndicatorSection() == column;
-    const Qt::SortOrder order =
-        again && header()->sortIndicatorOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    // The header flips its own indicator on a click: the order applied last decides.
+    const Qt::SortOrder order = mSortedColumn == column && mSortedOrder == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                           : Qt::AscendingOrder;
     sortByColumnValue(column, order);
 }
 
@@ -622,6 +622,8 @@ void ListBooks::pp_applyOrder(quint64 generation, const QList<qint64>& order)
     }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     mSortGeneration = 0;
+    mSortedColumn = mSortColumn;
+    mSortedOrder = mSortOrder;
     header()->setSortIndicatorShown(true);
     header()->setSortIndicator(mSortColumn, mSortOrder);
     viewport()->update();

@@ -133,6 +133,8 @@ private:
     int mSortColumn = 0;
     Qt::SortOrder mSortOrder = Qt::AscendingOrder;
     qint64 mSortNext = 0;
+    int mSortedColumn = -1;                          // the order the rows are in
+    Qt::SortOrder mSortedOrder = Qt::AscendingOrder;
     QList<qint64> mSortIds;
     mutable QHash<QString, QImage> mIcons;           // format and status icons at the icon size
 };

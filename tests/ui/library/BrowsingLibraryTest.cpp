@@ -93,6 +93,20 @@ protected:
         QList<ZNTViewableItemRef> items(books.cbegin(), books.cend());
         list.addItem(items);
     }
+    // A press and release on the heading, delivered straight to the header
+    // (never taken for a double-click).
+    void clickHeader(int c)
+    {
+        list.show();
+        QWidget* target = list.header()->viewport();
+        const QPointF at(list.header()->sectionViewportPosition(c) + 5, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+    }
     QStringList column(int c) const
     {
         QStringList texts;
@@ -204,21 +218,18 @@ TEST_F(ListBooksTest, HeaderClickSortsByValue)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         const int before = sorted;
-        const QPoint at(list.header()->sectionViewportPosition(r.column) + 5, 5);
-        QTest::mouseClick(list.header()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        clickHeader(r.column);
         ASSERT_TRUE(waitFor([&] { return sorted > before; }));
         EXPECT_EQ(column(ListBooks::title), r.titles);
     }
     // A second click on the same header reverses the order.
-    const QPoint at(list.header()->sectionViewportPosition(ListBooks::collection) + 5, 5);
-    QTest::mouseClick(list.header()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    clickHeader(ListBooks::collection);
     ASSERT_TRUE(waitFor([&] { return sorted == 5; }));
     EXPECT_EQ(column(ListBooks::title), (QStringList{"beta", "Alpha", "Delta", "gamma"}));
 
     // The owner may refuse.
     list.headerPressedHandler = [](int column) { return column == ListBooks::status; };
-    QTest::mouseClick(list.header()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(list.header()->sectionViewportPosition(ListBooks::status) + 5, 5));
+    clickHeader(ListBooks::status);
     QApplication::processEvents();
     EXPECT_EQ(sorted, 5);
 }
