@@ -353,13 +353,17 @@ void ZNTShelfView::pp_drawShelf(QPainter& painter, const QSize& area)
             painter.drawImage(QPoint(0, y), mPlankScaled);
         }
         if (drawBackgroundForEveryRow && !mBackground.isNull()) {
-            const QRect band(0, row.first().top() - vSpaceBetweenItems, area.width(), mRowHeight);
-            painter.save();
-            painter.setClipRect(band, Qt::IntersectClip);
-            painter.translate(band.topLeft());
-            ZNTGUIUtilities::GraphicsContext g{painter, band.size()};
-            ZNTGUIUtilities::fillBackground(g, mBackground, ZNTGUIUtilities::fillingMode::stretch);
-            painter.restore();
+            // The background stretched into a row band once per size: each row is one copy.
+            const QSize bandSize(area.width(), mRowHeight);
+            if (mBackgroundBand.size() != bandSize || mBackgroundBandKey != mBackground.cacheKey()) {
+                mBackgroundBand = QImage(bandSize, QImage::Format_ARGB32_Premultiplied);
+                mBackgroundBand.fill(Qt::transparent);
+                QPainter band(&mBackgroundBand);
+                ZNTGUIUtilities::GraphicsContext g{band, bandSize};
+                ZNTGUIUtilities::fillBackground(g, mBackground, ZNTGUIUtilities::fillingMode::stretch);
+                mBackgroundBandKey = mBackground.cacheKey();
+            }
+            painter.drawImage(QPoint(0, row.first().top() - vSpaceBetweenItems), mBackgroundBand);
         }
         for (int c = 0; c < row.size(); ++c) {
             const QRect& cell = row.at(c);
@@ -397,15 +401,18 @@ void ZNTShelfView::pp_drawSubstitute(QPainter& painter, const QRect& cell, const
 {
     const QSize tile(int(0.8 * cell.width()), int(0.8 * cell.height()));
     const QPointF centre = QRectF(cell).center();
-    const QRectF tileRect(centre.x() - tile.width() / 2.0, centre.y() - tile.height() / 2.0, tile.width(),
-                          tile.height());
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setOpacity(0.7);
-    painter.setBrush(kSubstituteColor);
-    painter.drawRoundedRect(tileRect, 5, 10);
-    painter.restore();
+    // The tile is drawn once per size and copied into every cell that needs it.
+    if (mSubstituteTile.size() != tile) {
+        mSubstituteTile = QImage(tile, QImage::Format_ARGB32_Premultiplied);
+        mSubstituteTile.fill(Qt::transparent);
+        QPainter shape(&mSubstituteTile);
+        shape.setRenderHint(QPainter::Antialiasing);
+        shape.setPen(Qt::NoPen);
+        shape.setOpacity(0.7);
+        shape.setBrush(kSubstituteColor);
+        shape.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(tile)), 5, 10);
+    }
+    painter.drawImage(QPointF(centre.x() - tile.width() / 2.0, centre.y() - tile.height() / 2.0), mSubstituteTile);
 
     ZNTGUIUtilities::StringShape label;
     label.text = pp_source().label(item);

@@ -199,4 +199,7 @@ private:
     bool mOpened = false;
     int mWheelRemainder = 0;                         // angle delta short of a notch
     std::function<qint64()> mTicks;
+    QImage mBackgroundBand;                          // the background stretched to one row band
+    qint64 mBackgroundBandKey = 0;
+    QImage mSubstituteTile;                          // the tile at the current size
 };

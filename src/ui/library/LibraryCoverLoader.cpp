@@ -15,7 +15,14 @@ struct LibraryCoverLoader::Shared {
     QSet<Key> wanted;
     QList<Request> queue;
     LibraryCoverLoader* receiver = nullptr;
+    int pumps = 0;                                   // reads running or queued on the readers
 };
+
+namespace {
+
+constexpr int kPumps = 2;
+
+} // namespace
 
 size_t qHash(const LibraryCoverLoader::Key& key, size_t seed)
 {
@@ -115,32 +122,44 @@ void LibraryCoverLoader::pp_request(const Key& key, const ZNTViewableItemRef& it
         mShared->wanted.insert(key);
         mShared->queue.append(Request{key, book->label(), item});
     }
+    // A few pumps drain the queue, each on a reader thread: waking a thread
+    // per request would cost the interface more than the request itself.
+    {
+        QMutexLocker lock(&mShared->mutex);
+        if (mShared->pumps >= kPumps)
+            return;
+        ++mShared->pumps;
+    }
     const std::shared_ptr<Shared> shared = mShared;
     mReaders->start([shared](AppDatabase* db) {
-        Request request;
-        {
-            QMutexLocker lock(&shared->mutex);
-            // The newest wanted request first; the others wait for their own task.
-            while (!shared->queue.isEmpty()) {
-                request = shared->queue.takeLast();
-                if (shared->wanted.contains(request.key))
-                    break;
-                request.key.book = 0;
+        for (;;) {
+            Request request;
+            {
+                QMutexLocker lock(&shared->mutex);
+                // The newest wanted request first.
+                while (!shared->queue.isEmpty()) {
+                    request = shared->queue.takeLast();
+                    if (shared->wanted.contains(request.key))
+                        break;
+                    request.key.book = 0;
+                }
+                if (request.key.book == 0 || !shared->receiver) {
+                    --shared->pumps;
+                    return;
+                }
             }
-            if (request.key.book == 0 || !shared->receiver)
-                return;
-        }
-        QImage picture;
-        if (db) {
-            const QImage full = AppLibraryReaders::shelfImage(*db, request.key.book, request.key.picture,
-                                                              request.key.status, request.title);
-            picture = ZNTShelfItemSource::stretched(full, request.key.size);
-        }
-        QMutexLocker lock(&shared->mutex);
-        if (LibraryCoverLoader* receiver = shared->receiver) {
-            QMetaObject::invokeMethod(receiver, [receiver, key = request.key, picture, item = request.item] {
-                receiver->pp_arrived(key, picture, item);
-            }, Qt::QueuedConnection);
+            QImage picture;
+            if (db) {
+                const QImage full = AppLibraryReaders::shelfImage(*db, request.key.book, request.key.picture,
+                                                                  request.key.status, request.title);
+                picture = ZNTShelfItemSource::stretched(full, request.key.size);
+            }
+            QMutexLocker lock(&shared->mutex);
+            if (LibraryCoverLoader* receiver = shared->receiver) {
+                QMetaObject::invokeMethod(receiver, [receiver, key = request.key, picture, item = request.item] {
+                    receiver->pp_arrived(key, picture, item);
+                }, Qt::QueuedConnection);
+            }
         }
     });
 }
