@@ -491,7 +491,11 @@ void ZNTShelfView::invalidateCell(int row, int column)
     const qint64 index = firstVisibleIndex() + qint64(row) * p_cellsColumns() + column;
     if (index >= mItems.size())
         return;
-    mItemsImages[row][column] = pp_source().picture(mItems.at(index), mCurItemSize);
+    // A source that loads later keeps the old picture on screen until the
+    // new one arrives (pictureArrived then clears the cell).
+    const QImage fresh = pp_source().picture(mItems.at(index), mCurItemSize);
+    if (!fresh.isNull() || mItemsImages[row][column].isNull())
+        mItemsImages[row][column] = fresh;
     update(mItemCellBounds.at(row).at(column));
 }
 

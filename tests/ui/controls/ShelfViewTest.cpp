@@ -559,4 +559,41 @@ TEST_F(ShelfView, InvalidateItemRepaintsOnlyAVisibleCell)
     shelf.invalidateItem(2);
     EXPECT_EQ(source.asked, asked + 1);
     EXPECT_EQ(shelf.testOnlyCachedCells(), 1);
+    // A new picture still loading: the old one stays until it arrives.
+    source.ready.clear();
+    shelf.invalidateItem(2);
+    EXPECT_EQ(shelf.testOnlyCachedCells(), 1);
+    source.deliver(shelf.items().at(2));
+    EXPECT_EQ(shelf.testOnlyCachedCells(), 0) << "the next paint takes the new one";
+}
+
+TEST_F(ShelfView, PlankStandsUnderEveryRow)
+{
+    open(7);
+    QImage plank(200, 20, QImage::Format_ARGB32_Premultiplied);
+    plank.fill(QColor(0x40, 0x20, 0x10));
+    shelf.setPlank(false, plank);
+    // The plank at 0.8: from 64 x 6 to 200 x 20, so 172 x 17; rows grow by its height.
+    EXPECT_EQ(shelf.rowHeight(), 217 + 17 + 15);
+    QImage flat = shelf.grab().toImage();
+    const QRect cell = shelf.cellRect(1, 0);
+    EXPECT_EQ(flat.pixelColor(5, cell.bottom() + 1), QColor(0x40, 0x20, 0x10)) << "under the cell's bottom";
+    EXPECT_NE(flat.pixelColor(5, cell.bottom() - 1), QColor(0x40, 0x20, 0x10));
+
+    // The same picture again with the other flag changes nothing.
+    shelf.setPlank(true, plank);
+    EXPECT_EQ(shelf.rowHeight(), 217 + 17 + 15);
+    // A new picture in perspective: half its height counts, and it rises by half.
+    QImage other = plank.copy();
+    shelf.setPlank(true, other);
+    EXPECT_EQ(shelf.rowHeight(), 217 + 8 + 15);
+    QImage raised = shelf.grab().toImage();
+    const QRect cellNow = shelf.cellRect(1, 0);
+    const int top = int(cellNow.bottom() + 1 - 17 / 2.0);
+    EXPECT_EQ(raised.pixelColor(5, top), QColor(0x40, 0x20, 0x10));
+    EXPECT_NE(raised.pixelColor(5, top - 1), QColor(0x40, 0x20, 0x10));
+
+    shelf.setPlank(false, QImage());
+    EXPECT_TRUE(shelf.plank().isNull());
+    EXPECT_EQ(shelf.rowHeight(), 232);
 }
