@@ -12,20 +12,35 @@ namespace {
 
 // One row per book: the resource columns, then what other tables add. The
 // sub-selects use the link tables' resourceID indexes and the history's objID
-// index, so the whole library reads in one pass.
-const QString kFieldsSelect = QStringLiteral(
-    "SELECT r.id, r.title, r.genre, r.pubblicationDate, r.status,"
-    " (SELECT group_concat(name, ';') FROM (SELECT c.name AS name FROM resource_contributor_link l"
-    "   JOIN contributor c ON c.id = l.contributorID WHERE l.resourceID = r.id AND l.role = 'aut'"
-    "   ORDER BY l.contributorIndexInList, l.id)),"
-    " (SELECT co.title FROM resource_collection_link k JOIN collection co ON co.id = k.collectionID"
-    "   WHERE k.resourceID = r.id ORDER BY k.id LIMIT 1),"
-    " (SELECT k.resourceIndexInCollection FROM resource_collection_link k"
-    "   WHERE k.resourceID = r.id AND k.collectionID > 0 ORDER BY k.id LIMIT 1),"
-    " (SELECT h.creationDate FROM dbobject_history h WHERE h.objID = 'resource|' || r.id LIMIT 1),"
-    " (SELECT f.format FROM resourceFormat f WHERE f.resourceID = r.id ORDER BY f.id LIMIT 1),"
-    " (SELECT count(*) FROM resourceFormat f WHERE f.resourceID = r.id)"
-    " FROM resource r");
+// index, so the whole library reads in one pass; a part not asked for reads
+// as NULL and costs nothing.
+QString fieldsSelect(AppLibraryReaders::Parts parts)
+{
+    using Part = AppLibraryReaders::Part;
+    const auto part = [parts](Part p, const char* sql) {
+        return QString::fromLatin1(parts.testFlag(p) ? sql : "NULL");
+    };
+    return QStringLiteral("SELECT r.id, r.title, r.genre, r.pubblicationDate, r.status, ")
+        + part(Part::Authors,
+               "(SELECT group_concat(name, ';') FROM (SELECT c.name AS name FROM resource_contributor_link l"
+               " JOIN contributor c ON c.id = l.contributorID WHERE l.resourceID = r.id AND l.role = 'aut'"
+               " ORDER BY l.contributorIndexInList, l.id))")
+        + QStringLiteral(", ")
+        + part(Part::Series,
+               "(SELECT co.title FROM resource_collection_link k JOIN collection co ON co.id = k.collectionID"
+               " WHERE k.resourceID = r.id ORDER BY k.id LIMIT 1)")
+        + QStringLiteral(", ")
+        + part(Part::Series,
+               "(SELECT k.resourceIndexInCollection FROM resource_collection_link k"
+               " WHERE k.resourceID = r.id AND k.collectionID > 0 ORDER BY k.id LIMIT 1)")
+        + QStringLiteral(", ")
+        + part(Part::Added, "(SELECT h.creationDate FROM dbobject_history h WHERE h.objID = 'resource|' || r.id LIMIT 1)")
+        + QStringLiteral(", ")
+        + part(Part::Formats, "(SELECT f.format FROM resourceFormat f WHERE f.resourceID = r.id ORDER BY f.id LIMIT 1)")
+        + QStringLiteral(", ")
+        + part(Part::Formats, "(SELECT count(*) FROM resourceFormat f WHERE f.resourceID = r.id)")
+        + QStringLiteral(" FROM resource r");
+}
 
 constexpr int kIdsPerStatement = 500;                // below SQLite's bound-parameter limit
 
@@ -86,8 +101,9 @@ void AppLibraryReaders::pp_give(std::shared_ptr<AppDatabase> db)
     mIdle.append(std::move(db));
 }
 
-QHash<qint64, BookListFields> AppLibraryReaders::listFields(AppDatabase& db, const QList<qint64>& ids)
+QHash<qint64, BookListFields> AppLibraryReaders::listFields(AppDatabase& db, const QList<qint64>& ids, Parts parts)
 {
+    const QString select = fieldsSelect(parts);
     QHash<qint64, BookListFields> fields;
     const auto read = [&db, &fields](const QString& sql, const QVariantList& values) {
         const ZNTDBRowList rows = db.fetchRows(sql, values);
@@ -109,7 +125,7 @@ QHash<qint64, BookListFields> AppLibraryReaders::listFields(AppDatabase& db, con
         }
     };
     if (ids.isEmpty()) {
-        read(kFieldsSelect, {});
+        read(select, {});
         return fields;
     }
     for (qsizetype at = 0; at < ids.size(); at += kIdsPerStatement) {
@@ -121,7 +137,7 @@ QHash<qint64, BookListFields> AppLibraryReaders::listFields(AppDatabase& db, con
             marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
             values.append(id);
         }
-        read(kFieldsSelect + QStringLiteral(" WHERE r.id IN (") + marks + QLatin1Char(')'), values);
+        read(select + QStringLiteral(" WHERE r.id IN (") + marks + QLatin1Char(')'), values);
     }
     return fields;
 }

@@ -53,9 +53,14 @@ public:
     // Drops the reads still queued (those running finish).
     void clearQueued();
 
+    // What listFields reads beside the book's own row (title, genre, date, status).
+    enum class Part { Authors = 0x1, Series = 0x2, Added = 0x4, Formats = 0x8, All = 0xF };
+    Q_DECLARE_FLAGS(Parts, Part)
+
     // The list fields of the books with these ids (all books when ids is
-    // empty), by id. Empty on a failed read.
-    static QHash<qint64, BookListFields> listFields(AppDatabase& db, const QList<qint64>& ids);
+    // empty), by id; the parts not asked for stay empty. Empty on a failed read.
+    static QHash<qint64, BookListFields> listFields(AppDatabase& db, const QList<qint64>& ids,
+                                                    Parts parts = Part::All);
     // The shelf picture of a stored book: its stored cover (or generated
     // cover) with its status ribbon, drawn by AppBook::image on a basic book
     // bound to db. None when nothing can be drawn.
@@ -70,3 +75,5 @@ private:
     QMutex mMutex;
     QList<std::shared_ptr<AppDatabase>> mIdle;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(AppLibraryReaders::Parts)

@@ -136,6 +136,7 @@ public:
             return;
         beginInsertRows({}, int(mRows.size()), int(mRows.size() + items.size() - 1));
         mRows.append(items);
+        mIds.resize(mRows.size(), 0);
         endInsertRows();
     }
 
@@ -143,21 +144,37 @@ public:
     {
         beginResetModel();
         mRows.clear();
+        mIds.clear();
         endResetModel();
+    }
+
+    // The stored id of a row's library book, read from the book once.
+    qint64 idOf(qint64 row, const AppBook& book)
+    {
+        qint64& id = mIds[row];
+        if (id == 0)
+            id = BookListAccess::identity(book).id;
+        return id;
     }
 
     void applyOrder(const QList<qint64>& order)
     {
         Q_EMIT layoutAboutToBeChanged();
         QList<ZNTViewableItemRef> sorted;
+        QList<qint64> ids;
         sorted.reserve(order.size());
-        for (const qint64 row : order)
+        ids.reserve(order.size());
+        for (const qint64 row : order) {
             sorted.append(mRows.at(row));
+            ids.append(mIds.at(row));
+        }
         mRows = std::move(sorted);
+        mIds = std::move(ids);
         Q_EMIT layoutChanged();
     }
 
     QList<ZNTViewableItemRef> mRows;
+    QList<qint64> mIds;                              // 0 until read: ids never change for a row's book
 
 private:
     ListBooks* mList;
@@ -355,7 +372,7 @@ const BookListFields* ListBooks::pp_fields(qint64 row) const
     if (!book)
         return nullptr;
     if (mReaders && BookListAccess::readsFromLibrary(*book)) {
-        const qint64 id = BookListAccess::identity(*book).id;
+        const qint64 id = mModel->idOf(row, *book);
         if (const BookListFields* cached = mFieldCache.object(id))
             return cached;
         if (!mPendingFields.contains(id)) {
@@ -557,7 +574,7 @@ void ListBooks::pp_sortStep()
         auto* book = dynamic_cast<AppBook*>(mModel->mRows.at(mSortNext).get());
         qint64 id = 0;
         if (book && mReaders && BookListAccess::readsFromLibrary(*book))
-            id = BookListAccess::identity(*book).id;
+            id = mModel->idOf(mSortNext, *book);
         mSortIds.append(id);
         ++mSortNext;
         if ((mSortNext & 255) == 0 && slice.elapsed() >= kSortSliceMs) {
@@ -590,9 +607,18 @@ void ListBooks::pp_sortStep()
         pp_applyOrder(generation, finish({}));
         return;
     }
+    // Only what the column needs is read.
+    AppLibraryReaders::Parts parts;
+    if (column == authors)
+        parts = AppLibraryReaders::Part::Authors;
+    else if (column == collection)
+        parts = AppLibraryReaders::Part::Series;
+    else if (column == addedDate)
+        parts = AppLibraryReaders::Part::Added;
     QPointer<ListBooks> self(this);
-    mReaders->start([self, generation, finish](AppDatabase* db) {
-        const QList<qint64> order = finish(db ? AppLibraryReaders::listFields(*db, {}) : QHash<qint64, BookListFields>());
+    mReaders->start([self, generation, finish, parts](AppDatabase* db) {
+        const QList<qint64> order =
+            finish(db ? AppLibraryReaders::listFields(*db, {}, parts) : QHash<qint64, BookListFields>());
         QMetaObject::invokeMethod(qApp, [self, generation, order] {
             if (self)
                 self->pp_applyOrder(generation, order);
