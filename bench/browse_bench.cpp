@@ -246,6 +246,19 @@ int main(int argc, char** argv)
     window.show();
     QApplication::processEvents();
 
+    // What any window has done before a library opens: fonts loaded, a list
+    // and a shelf laid out and painted once.
+    {
+        ListBooks warmList;
+        ZNTShelfView warmShelf;
+        warmShelf.resize(400, 300);
+        warmList.resize(400, 300);
+        warmShelf.addItem(items.mid(0, 10));
+        warmList.addItem(items.mid(0, 10));
+        warmShelf.grab();
+        warmList.grab();
+    }
+
     // Fill and first frame.
     clock.restart();
     shelf->addItem(items);

@@ -103,6 +103,7 @@ void AppLibraryReaders::pp_give(std::shared_ptr<AppDatabase> db)
 
 QHash<qint64, BookListFields> AppLibraryReaders::listFields(AppDatabase& db, const QList<qint64>& ids, Parts parts)
 {
+    using Part = AppLibraryReaders::Part;
     const QString select = fieldsSelect(parts);
     QHash<qint64, BookListFields> fields;
     const auto read = [&db, &fields](const QString& sql, const QVariantList& values) {
@@ -125,7 +126,23 @@ QHash<qint64, BookListFields> AppLibraryReaders::listFields(AppDatabase& db, con
         }
     };
     if (ids.isEmpty()) {
-        read(select, {});
+        // The whole library: the authors in one ordered pass over the link
+        // table rather than one sub-select per book.
+        read(parts.testFlag(Part::Authors) ? fieldsSelect(parts & ~Parts(Part::Authors)) : select, {});
+        if (parts.testFlag(Part::Authors)) {
+            const ZNTDBRowList rows = db.fetchRows(QStringLiteral(
+                "SELECT l.resourceID, c.name FROM resource_contributor_link l JOIN contributor c ON c.id = l.contributorID"
+                " WHERE l.role = 'aut' ORDER BY l.resourceID, l.contributorIndexInList, l.id"));
+            for (const ZNTDBRow& row : rows) {
+                const auto found = fields.find(row.integer(0));
+                if (found == fields.end())
+                    continue;
+                QString& authors = found->authors;
+                if (!authors.isEmpty())
+                    authors += QLatin1Char(';');
+                authors += row.text(1);
+            }
+        }
         return fields;
     }
     for (qsizetype at = 0; at < ids.size(); at += kIdsPerStatement) {

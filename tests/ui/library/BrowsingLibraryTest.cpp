@@ -319,6 +319,8 @@ protected:
             spec.series = i % 2 ? QStringLiteral("Cycle") : QString();
             spec.seriesIndex = i;
             spec.date = i % 3 ? QStringLiteral("19%1").arg(50 + i % 40) : QString();
+            if (i == 3)
+                spec.authors.append({QStringLiteral("Zed"), QStringLiteral("Amy")});
             if (i % 7 == 0)
                 spec.formats = {QStringLiteral("epub"), QStringLiteral("pdf")};
             AppBookRef book = makeBook(spec);
@@ -415,6 +417,7 @@ TEST_F(LibraryViews, ListReadsRowsFromTheLibraryAndSortsThem)
     EXPECT_EQ(list.cellText(1, ListBooks::collection), QStringLiteral("Cycle ( 0001 )"));
     EXPECT_EQ(list.cellText(0, ListBooks::published), QString());
     EXPECT_EQ(list.cellText(1, ListBooks::published), QStringLiteral("1951"));
+    EXPECT_EQ(list.cellText(3, ListBooks::authors), QStringLiteral("Author 57;Zed;Amy")) << "in their order";
     EXPECT_EQ(list.cellText(0, ListBooks::addedDate), QDate::currentDate().toString(Qt::ISODate));
     EXPECT_LE(list.testOnlyCachedFields(), ListBooks::kFieldCacheSize);
     const QImage grab = list.grab().toImage();
