@@ -77,6 +77,8 @@ public:
     }
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(mRows.size()); }
+    // Flat: the tree view asks for every row when it lays them out.
+    bool hasChildren(const QModelIndex& parent = {}) const override { return !parent.isValid() && !mRows.isEmpty(); }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : ListBooks::columnCount; }
 
     QVariant data(const QModelIndex& index, int role) const override
@@ -577,7 +579,7 @@ void ListBooks::pp_sortStep()
             id = mModel->idOf(mSortNext, *book);
         mSortIds.append(id);
         ++mSortNext;
-        if ((mSortNext & 255) == 0 && slice.elapsed() >= kSortSliceMs) {
+        if ((mSortNext & 31) == 0 && slice.elapsed() >= kSortSliceMs) {
             QTimer::singleShot(0, this, [this, generation] {
                 if (generation == mSortGeneration)
                     pp_sortStep();
