@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -37,18 +38,17 @@ ZNTShelfView::ZNTShelfView(QWidget* parent)
     setItemSource(nullptr);
 }
 
-ZNTShelfView::~ZNTShelfView()
-{
-    if (mSource)
-        mSource->pictureArrived = nullptr;
-}
+ZNTShelfView::~ZNTShelfView() = default;
 
 void ZNTShelfView::setItemSource(ZNTShelfItemSource* source)
 {
-    if (mSource)
-        mSource->pictureArrived = nullptr;
+    // The shelf never reaches back into a source it no longer uses (which
+    // may be gone); a late report from one only finds the shelf gone too.
     mSource = source ? source : &mDefaultSource;
-    mSource->pictureArrived = [this](const ZNTViewableItemRef& item) { pp_pictureArrived(item); };
+    mSource->pictureArrived = [self = QPointer<ZNTShelfView>(this)](const ZNTViewableItemRef& item) {
+        if (self)
+            self->pp_pictureArrived(item);
+    };
     pp_resetCachedImages();
     pp_reportItemsInView();
     update();

@@ -65,7 +65,8 @@ public:
 
     QScrollBar* scrollView() const { return mScrollView; }
     // The source of captions and pictures; none: the default one (items
-    // that implement ZNTShelvable, drawn at once). Not owned.
+    // that implement ZNTShelvable, drawn at once). Not owned; the shelf does
+    // not touch a source once another one is set or the shelf is gone.
     void setItemSource(ZNTShelfItemSource* source);
 
     // --- Collector
