@@ -1,0 +1,342 @@
+// browse_bench [books] [library folder]: the cover shelf (1006 x 697 at 0.8)
+// and the book list beside it, offscreen, over a library of generated books
+// (LibraryGenerator, 30,000 authors), each book with a cover of its own
+// stored in the library. A library made once in the folder is reused.
+//
+// Printed, with their goals:
+//   fill         addItem of every basic book and the first frame painted
+//   frames       scrolling by rows, by pages, by wheel and by dragging the
+//                thumb: event plus paint of each frame, p50, p99 and max
+//   wait         the longest gap of a 5 ms timer while the views scroll and
+//                covers load: what the interface thread waited
+//   covers       all covers of a screenful drawn after scrolling stops
+//   memory       resident growth after scrolling the whole shelf and list,
+//                against the list loaded; the cover cache against its budget
+//   sort         sorting every row by author, and the longest timer gap
+#include "LibraryGenerator.h"
+
+#include "core/gui/PictureUtilities.h"
+#include "library/AppDatabase.h"
+#include "library/AppLibraryReaders.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "ui/controls/ZNTShelfView.h"
+#include "ui/library/LibraryCoverLoader.h"
+#include "ui/library/ListBooks.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstdio>
+#include <malloc.h>
+#include <unistd.h>
+
+namespace {
+
+double residentMB()
+{
+    malloc_trim(0);
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+QByteArray coverOf(int n)
+{
+    QImage picture(180, 270, QImage::Format_RGB32);
+    picture.fill(QColor::fromHsv((n * 37) % 360, 120 + n % 100, 140 + n % 100));
+    return ZNTCoreLib::zntPictureEncoded(picture, "jpeg", 70);
+}
+
+void goal(const char* what, bool met, const QString& figures)
+{
+    std::printf("%-58s %s  (%s)\n", what, met ? "met" : "NOT MET", qPrintable(figures));
+    std::fflush(stdout);
+}
+
+// The gaps of a 5 ms timer: how long the interface thread was kept from it.
+class WaitMeter {
+public:
+    WaitMeter()
+    {
+        mTimer.setInterval(5);
+        mTimer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&mTimer, &QTimer::timeout, [this] {
+            const qint64 now = mClock.nsecsElapsed();
+            if (mLast >= 0)
+                mLongest = std::max(mLongest, now - mLast);
+            mLast = now;
+        });
+    }
+    void start()
+    {
+        mLongest = 0;
+        mLast = -1;
+        mClock.start();
+        mTimer.start();
+    }
+    double stop()
+    {
+        mTimer.stop();
+        return mLongest / 1e6;
+    }
+
+private:
+    QTimer mTimer;
+    QElapsedTimer mClock;
+    qint64 mLast = -1;
+    qint64 mLongest = 0;
+};
+
+struct Frames {
+    QList<double> ms;
+    void add(double value) { ms.append(value); }
+    double at(double q) const
+    {
+        if (ms.isEmpty())
+            return 0;
+        QList<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.at(std::min<qsizetype>(sorted.size() - 1, qsizetype(q * sorted.size())));
+    }
+    double max() const { return ms.isEmpty() ? 0 : *std::max_element(ms.cbegin(), ms.cend()); }
+};
+
+// Runs steps through the event loop, one frame each: the step (the event),
+// then a synchronous repaint of the view, timed together; the 5 ms timer
+// runs between frames as it would between real events.
+Frames runFrames(QWidget* view, int count, const std::function<void(int)>& step, WaitMeter& meter, double* wait)
+{
+    Frames frames;
+    QEventLoop loop;
+    int done = 0;
+    QTimer driver;
+    driver.setInterval(0);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (done >= count) {
+            driver.stop();
+            loop.quit();
+            return;
+        }
+        QElapsedTimer frame;
+        frame.start();
+        step(done++);
+        view->repaint();
+        frames.add(frame.nsecsElapsed() / 1e6);
+    });
+    meter.start();
+    driver.start();
+    loop.exec();
+    *wait = std::max(*wait, meter.stop());
+    return frames;
+}
+
+void printFrames(const char* what, const Frames& frames)
+{
+    std::printf("  %-30s frames %5lld  p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms\n", what,
+                static_cast<long long>(frames.ms.size()), frames.at(0.5), frames.at(0.99), frames.max());
+}
+
+void sendWheel(QWidget* target, int delta)
+{
+    QWheelEvent event(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+}
+
+void sendMouse(QWidget* target, QEvent::Type type, const QPoint& at)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+bool waitUntil(const std::function<bool()>& condition, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("FOLVANE_RESOURCES"))
+        qputenv("FOLVANE_RESOURCES", FV_SOURCE_RESOURCES);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
+    QTemporaryDir temporary;
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
+    QDir().mkpath(folder);
+
+    auto library = std::make_shared<AppDatabase>();
+    if (!library->connect(AppDatabase::libraryConnector(FolderItem(folder)))) {
+        std::fprintf(stderr, "browse_bench: no library in %s\n", qPrintable(folder));
+        return 1;
+    }
+    if (library->countBooks() != quint32(total)) {
+        if (library->countBooks() != 0) {
+            std::fprintf(stderr, "browse_bench: %s holds another library\n", qPrintable(folder));
+            return 1;
+        }
+        LibraryGenerator::Options options;
+        options.authors = 30000;
+        const LibraryGenerator generator(options);
+        QElapsedTimer made;
+        made.start();
+        for (int first = 0; first < total; first += 1000) {
+            QList<AppBookRef> batch = generator.books(first, std::min(1000, total - first));
+            for (int i = 0; i < batch.size(); ++i)
+                batch[i]->book()->setCover(coverOf(first + i));
+            library->updateBooks(batch);
+        }
+        std::printf("library of %u books with covers made in %.1f s (not measured)\n", library->countBooks(),
+                    made.elapsed() / 1000.0);
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    const QList<AppBookRef> books = library->listOfBooks(BookDetail::Basic);
+    std::printf("list of %lld basic books read in %lld ms (the library query, not these views)\n",
+                static_cast<long long>(books.size()), static_cast<long long>(clock.elapsed()));
+    clock.restart();
+    const qsizetype authorRows = AppLibraryReaders::listFields(*library, {}, AppLibraryReaders::Part::Authors).size();
+    std::printf("authors of %lld books read in one statement in %lld ms (a sort's read, on a worker)\n",
+                static_cast<long long>(authorRows), static_cast<long long>(clock.elapsed()));
+    const QList<ZNTViewableItemRef> items(books.cbegin(), books.cend());
+    const double baseMB = residentMB();
+
+    AppLibraryReaders readers(FolderItem(folder), 2);
+    LibraryCoverLoader loader(&readers);
+    QWidget window;
+    window.resize(2 * 1006, 697);
+    auto* layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* shelf = new ZNTShelfView(&window);
+    shelf->setFixedSize(1006, 697);
+    shelf->setItemSource(&loader);
+    shelf->vOffsetInRow = 40;
+    shelf->drawBackgroundForEveryRow = true;
+    QImage wood(64, 64, QImage::Format_RGB32);
+    wood.fill(QColor(0x8B, 0x5A, 0x2B));
+    shelf->setBackground(wood);
+    auto* list = new ListBooks(&window);
+    list->setFixedSize(1006, 697);
+    list->setLibraryReaders(&readers);
+    layout->addWidget(shelf);
+    layout->addWidget(list);
+    window.show();
+    QApplication::processEvents();
+
+    // What any window has done before a library opens: fonts loaded, a list
+    // and a shelf laid out and painted once.
+    {
+        ListBooks warmList;
+        ZNTShelfView warmShelf;
+        warmShelf.resize(400, 300);
+        warmList.resize(400, 300);
+        warmShelf.addItem(items.mid(0, 10));
+        warmList.addItem(items.mid(0, 10));
+        warmShelf.grab();
+        warmList.grab();
+    }
+
+    // Fill and first frame.
+    clock.restart();
+    shelf->addItem(items);
+    shelf->repaint();
+    const double shelfFill = clock.nsecsElapsed() / 1e6;
+    clock.restart();
+    list->addItem(items);
+    list->repaint();
+    const double listFill = clock.nsecsElapsed() / 1e6;
+    goal("shelf: fill with every book and first frame < 50 ms", shelfFill < 50, QString::asprintf("%.1f ms", shelfFill));
+    goal("list: fill with every book and first frame < 50 ms", listFill < 50, QString::asprintf("%.1f ms", listFill));
+
+    WaitMeter meter;
+    double wait = 0;
+    double worstFrame = 0;
+    const auto report = [&worstFrame](const char* what, const Frames& frames) {
+        printFrames(what, frames);
+        worstFrame = std::max(worstFrame, frames.max());
+    };
+    QScrollBar* shelfBar = shelf->scrollView();
+    const int shelfRows = shelfBar->maximum();
+    std::printf("frames (event + paint):\n");
+    report("shelf by rows (2,000)", runFrames(shelf, 2000, [&](int) { shelfBar->setValue(shelfBar->value() + 1); }, meter, &wait));
+    shelfBar->setValue(0);
+    report("shelf by pages (whole range)", runFrames(shelf, shelfRows / 2 + 1, [&](int) {
+        shelfBar->setValue(shelfBar->value() + 2);
+    }, meter, &wait));
+    shelfBar->setValue(0);
+    report("shelf by wheel (2,000 notches)", runFrames(shelf, 2000, [&](int) { sendWheel(shelf, -120); }, meter, &wait));
+    const int thumbSteps = 600;
+    sendMouse(shelfBar, QEvent::MouseButtonPress, QPoint(7, 0));
+    report("shelf thumb drag (whole range)", runFrames(shelf, thumbSteps, [&](int i) {
+        sendMouse(shelfBar, QEvent::MouseMove, QPoint(7, i * shelfBar->height() / thumbSteps));
+    }, meter, &wait));
+    sendMouse(shelfBar, QEvent::MouseButtonRelease, QPoint(7, shelfBar->height() / 2));
+
+    // Covers of a screenful after the scroll stops.
+    clock.restart();
+    const int cells = shelf->p_cellsRows() * shelf->p_cellsColumns();
+    const bool covers = waitUntil([&] {
+        shelf->repaint();
+        return loader.pendingCount() == 0 && shelf->testOnlyCachedCells() == cells;
+    }, 5000);
+    const double coversMs = clock.nsecsElapsed() / 1e6;
+
+    QScrollBar* listBar = list->verticalScrollBar();
+    report("list by rows (2,000)", runFrames(list, 2000, [&](int) { listBar->setValue(listBar->value() + 1); }, meter, &wait));
+    listBar->setValue(0);
+    const int listPages = listBar->maximum() / listBar->pageStep() + 1;
+    report("list by pages (whole range)", runFrames(list, listPages, [&](int) {
+        listBar->setValue(listBar->value() + listBar->pageStep());
+    }, meter, &wait));
+    listBar->setValue(0);
+    report("list by wheel (2,000 notches)", runFrames(list, 2000, [&](int) { sendWheel(list->viewport(), -120); }, meter, &wait));
+    report("list thumb drag (whole range)", runFrames(list, thumbSteps, [&](int i) {
+        listBar->setSliderPosition(int(qint64(i) * listBar->maximum() / thumbSteps));
+    }, meter, &wait));
+
+    goal("every frame (event + paint) < 16 ms: the max", worstFrame < 16, QString::asprintf("max %.2f ms", worstFrame));
+    goal("longest wait of the interface thread (5 ms timer gap) < 16 ms", wait < 16, QString::asprintf("%.2f ms", wait));
+    goal("covers of a screenful drawn < 150 ms after scrolling stops", covers && coversMs < 150,
+         QString::asprintf("%.1f ms%s", coversMs, covers ? "" : ", not all drawn"));
+
+    const double grownMB = residentMB() - baseMB;
+    goal("memory after scrolling the whole shelf and list < 200 MB", grownMB < 200, QString::asprintf("%.1f MB", grownMB));
+    goal("cover cache within its budget", loader.cachedBytes() <= loader.cacheBudget(),
+         QString::asprintf("%.1f of %.0f MB", loader.cachedBytes() / 1048576.0, loader.cacheBudget() / 1048576.0));
+
+    // Sorting by author: the interface keeps turning meanwhile.
+    bool sorted = false;
+    list->sortFinishedHandler = [&sorted] { sorted = true; };
+    meter.start();
+    clock.restart();
+    list->sortByColumnValue(ListBooks::authors, Qt::AscendingOrder);
+    waitUntil([&] { return sorted; }, 60000);
+    const double sortMs = clock.nsecsElapsed() / 1e6;
+    const double sortWait = meter.stop();
+    goal("sort 100,000 rows by author < 1 s", sorted && sortMs < 1000, QString::asprintf("%.0f ms", sortMs));
+    goal("no event-loop stall > 50 ms while sorting", sortWait < 50, QString::asprintf("%.1f ms", sortWait));
+    return 0;
+}

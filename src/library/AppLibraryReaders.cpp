@@ -1,0 +1,182 @@
+#include "library/AppLibraryReaders.h"
+
+#include "database/generic/SQLiteConnection.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "database/records/DBResource.h"
+
+#include <QMutexLocker>
+
+using namespace ZNTDatabaseLib;
+
+namespace {
+
+// One row per book: the resource columns, then what other tables add. The
+// sub-selects use the link tables' resourceID indexes and the history's objID
+// index, so the whole library reads in one pass; a part not asked for reads
+// as NULL and costs nothing.
+QString fieldsSelect(AppLibraryReaders::Parts parts)
+{
+    using Part = AppLibraryReaders::Part;
+    const auto part = [parts](Part p, const char* sql) {
+        return QString::fromLatin1(parts.testFlag(p) ? sql : "NULL");
+    };
+    return QStringLiteral("SELECT r.id, r.title, r.genre, r.pubblicationDate, r.status, ")
+        + part(Part::Authors,
+               "(SELECT group_concat(name, ';') FROM (SELECT c.name AS name FROM resource_contributor_link l"
+               " JOIN contributor c ON c.id = l.contributorID WHERE l.resourceID = r.id AND l.role = 'aut'"
+               " ORDER BY l.contributorIndexInList, l.id))")
+        + QStringLiteral(", ")
+        + part(Part::Series,
+               "(SELECT co.title FROM resource_collection_link k JOIN collection co ON co.id = k.collectionID"
+               " WHERE k.resourceID = r.id ORDER BY k.id LIMIT 1)")
+        + QStringLiteral(", ")
+        + part(Part::Series,
+               "(SELECT k.resourceIndexInCollection FROM resource_collection_link k"
+               " WHERE k.resourceID = r.id AND k.collectionID > 0 ORDER BY k.id LIMIT 1)")
+        + QStringLiteral(", ")
+        + part(Part::Added, "(SELECT h.creationDate FROM dbobject_history h WHERE h.objID = 'resource|' || r.id LIMIT 1)")
+        + QStringLiteral(", ")
+        + part(Part::Formats, "(SELECT f.format FROM resourceFormat f WHERE f.resourceID = r.id ORDER BY f.id LIMIT 1)")
+        + QStringLiteral(", ")
+        + part(Part::Formats, "(SELECT count(*) FROM resourceFormat f WHERE f.resourceID = r.id)")
+        + QStringLiteral(" FROM resource r");
+}
+
+constexpr int kIdsPerStatement = 500;                // below SQLite's bound-parameter limit
+
+} // namespace
+
+AppLibraryReaders::AppLibraryReaders(const FolderItem& libraryFolder, int threads)
+    : mFolder(libraryFolder)
+{
+    mPool.setMaxThreadCount(std::max(1, threads));
+    mPool.setExpiryTimeout(-1);                      // threads stay: their connections stay warm
+}
+
+AppLibraryReaders::~AppLibraryReaders()
+{
+    mPool.clear();
+    mPool.waitForDone();
+    QMutexLocker lock(&mMutex);
+    mIdle.clear();
+}
+
+void AppLibraryReaders::start(std::function<void(AppDatabase* db)> read)
+{
+    mPool.start([this, read = std::move(read)] {
+        std::shared_ptr<AppDatabase> db = pp_take();
+        read(db.get());
+        if (db)
+            pp_give(std::move(db));
+    });
+}
+
+void AppLibraryReaders::clearQueued()
+{
+    mPool.clear();
+}
+
+std::shared_ptr<AppDatabase> AppLibraryReaders::pp_take()
+{
+    {
+        QMutexLocker lock(&mMutex);
+        if (!mIdle.isEmpty())
+            return mIdle.takeLast();
+    }
+    const FolderItem file = mFolder.child(QString(AppDatabase::kDatabaseFileName));
+    if (!file.exists())
+        return nullptr;                              // never create a library from here
+    const auto connector = AppDatabase::libraryConnector(mFolder);
+    auto db = std::make_shared<AppDatabase>();
+    if (!connector || !db->connect(connector) || !db->connection())
+        return nullptr;
+    // Reads only: SQLite refuses every write on this connection.
+    db->connection()->execute(QStringLiteral("PRAGMA query_only = ON"));
+    return db;
+}
+
+void AppLibraryReaders::pp_give(std::shared_ptr<AppDatabase> db)
+{
+    QMutexLocker lock(&mMutex);
+    mIdle.append(std::move(db));
+}
+
+QHash<qint64, BookListFields> AppLibraryReaders::listFields(AppDatabase& db, const QList<qint64>& ids, Parts parts)
+{
+    using Part = AppLibraryReaders::Part;
+    const QString select = fieldsSelect(parts);
+    QHash<qint64, BookListFields> fields;
+    const auto read = [&db, &fields](const QString& sql, const QVariantList& values) {
+        const ZNTDBRowList rows = db.fetchRows(sql, values);
+        fields.reserve(fields.size() + rows.size());
+        for (const ZNTDBRow& row : rows) {
+            BookListFields f;
+            f.id = row.integer(0);
+            f.title = row.text(1);
+            f.genre = row.text(2);
+            f.published = row.text(3);
+            f.status = row.integer(4);
+            f.authors = row.text(5);
+            f.series = row.text(6);
+            f.seriesIndex = row.value(7).isValid() ? row.integer(7) : -1;
+            f.added = row.text(8).left(10);          // the day of "YYYY-MM-DD hh:mm:ss"
+            f.mainFormat = row.text(9);
+            f.formatCount = row.integer(10);
+            fields.insert(f.id, std::move(f));
+        }
+    };
+    if (ids.isEmpty()) {
+        // The whole library: the authors in one ordered pass over the link
+        // table rather than one sub-select per book.
+        read(parts.testFlag(Part::Authors) ? fieldsSelect(parts & ~Parts(Part::Authors)) : select, {});
+        if (parts.testFlag(Part::Authors)) {
+            const ZNTDBRowList rows = db.fetchRows(QStringLiteral(
+                "SELECT l.resourceID, c.name FROM resource_contributor_link l JOIN contributor c ON c.id = l.contributorID"
+                " WHERE l.role = 'aut' ORDER BY l.resourceID, l.contributorIndexInList, l.id"));
+            for (const ZNTDBRow& row : rows) {
+                const auto found = fields.find(row.integer(0));
+                if (found == fields.end())
+                    continue;
+                QString& authors = found->authors;
+                if (!authors.isEmpty())
+                    authors += QLatin1Char(';');
+                authors += row.text(1);
+            }
+        }
+        return fields;
+    }
+    for (qsizetype at = 0; at < ids.size(); at += kIdsPerStatement) {
+        const QList<qint64> chunk = ids.mid(at, kIdsPerStatement);
+        QString marks;
+        QVariantList values;
+        values.reserve(chunk.size());
+        for (const qint64 id : chunk) {
+            marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+            values.append(id);
+        }
+        read(select + QStringLiteral(" WHERE r.id IN (") + marks + QLatin1Char(')'), values);
+    }
+    return fields;
+}
+
+QImage AppLibraryReaders::shelfImage(AppDatabase& db, qint64 bookID, qint64 pictureID, qint64 status,
+                                     const QString& title)
+{
+    if (pictureID <= 0) {
+        // No stored cover: the generated one needs the full book (authors, format).
+        const AppBookRef full = db.bookByID(bookID);
+        if (full) {
+            full->setStatus(status);
+            return full->image();
+        }
+    }
+    auto record = std::make_shared<DBResource>(Dictionary::create());
+    record->setId(bookID);
+    record->setTitle(title);
+    record->setPictureID(pictureID);
+    record->setStatus(status);
+    record->setOwner(db.shared_from_this());
+    AppBook book(record, true);
+    book.setStatus(status);
+    return book.image();
+}

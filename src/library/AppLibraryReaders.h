@@ -1,0 +1,79 @@
+#pragma once
+// AppLibraryReaders: connections of their own to one library file, used on a
+// small pool of worker threads, for the browsing views: the covers of the
+// shelf and the row fields of the book list are read here, never on the
+// interface thread. Each connection is an AppDatabase on the same file (WAL
+// lets it read while the window writes) switched to query-only, so nothing
+// read here can write. A connection serves one read at a time; the pool
+// keeps at most one per thread and closes them when it goes.
+//
+//   AppLibraryReaders readers(folder, 2);
+//   readers.start([](AppDatabase* db) { ... });  // on a worker; db none when the file does not open
+//
+// Reads queue in the order given; a read that no longer matters should
+// check its own cancel flag first. The destructor waits for the reads that
+// run (they are short) and drops the queued ones.
+
+#include "core/FolderItem.h"
+#include "library/AppDatabase.h"
+
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+#include <QThreadPool>
+#include <functional>
+#include <memory>
+
+// What the book list shows of one book, read in one statement for many
+// books. Dates are texts as stored ("1999", "1999-05", "1999-05-17"; the
+// added date is the history row's day); absent values are empty.
+struct BookListFields {
+    qint64 id = 0;
+    QString title;
+    QString authors;                                 // the names in their order, joined by ";"
+    QString genre;
+    QString published;
+    QString series;                                  // the first collection the book belongs to
+    qint64 seriesIndex = -1;
+    QString added;
+    QString mainFormat;                              // the first stored format ("epub"), "" without one
+    qint64 formatCount = 0;
+    qint64 status = 0;
+};
+
+class AppLibraryReaders {
+public:
+    AppLibraryReaders(const FolderItem& libraryFolder, int threads);
+    ~AppLibraryReaders();
+    AppLibraryReaders(const AppLibraryReaders&) = delete;
+    AppLibraryReaders& operator=(const AppLibraryReaders&) = delete;
+
+    const FolderItem& libraryFolder() const { return mFolder; }
+    void start(std::function<void(AppDatabase* db)> read);
+    // Drops the reads still queued (those running finish).
+    void clearQueued();
+
+    // What listFields reads beside the book's own row (title, genre, date, status).
+    enum class Part { Authors = 0x1, Series = 0x2, Added = 0x4, Formats = 0x8, All = 0xF };
+    Q_DECLARE_FLAGS(Parts, Part)
+
+    // The list fields of the books with these ids (all books when ids is
+    // empty), by id; the parts not asked for stay empty. Empty on a failed read.
+    static QHash<qint64, BookListFields> listFields(AppDatabase& db, const QList<qint64>& ids,
+                                                    Parts parts = Part::All);
+    // The shelf picture of a stored book: its stored cover (or generated
+    // cover) with its status ribbon, drawn by AppBook::image on a basic book
+    // bound to db. None when nothing can be drawn.
+    static QImage shelfImage(AppDatabase& db, qint64 bookID, qint64 pictureID, qint64 status, const QString& title);
+
+private:
+    std::shared_ptr<AppDatabase> pp_take();
+    void pp_give(std::shared_ptr<AppDatabase> db);
+
+    FolderItem mFolder;
+    QThreadPool mPool;
+    QMutex mMutex;
+    QList<std::shared_ptr<AppDatabase>> mIdle;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(AppLibraryReaders::Parts)

@@ -1,0 +1,104 @@
+#pragma once
+// ZNTSideBarList: the source-list side bar. One column of rows, each a small
+// picture and a title on a light background (E5EAEE), folder rows and
+// separator rows (title "-", a grey band, never selectable), a grey splitter
+// line along the right edge, and that edge (its two rightmost pixel columns)
+// dragged with the mouse to widen or narrow the list.
+//
+// Row model: every row carries a Dictionary (its tag) with "title", "uid"
+// (folder rows only: its presence makes a row a folder), "icon" (the picture
+// scaled to the row height - 4), "removable" (absent: removable) and
+// "userdata" (absent: the Boolean true). The drawing reads the dictionary
+// only; a row without an icon asks its owner (pictureRequiredHandler) when
+// it is painted, and stores a picture it is given.
+//
+// The list "opens" when it is first polished: the default row height becomes
+// 24 when it is unset (-1), and the right edge becomes draggable.
+// Event-loop thread only; Qt owns the list through its parent.
+
+#include "core/Dictionary.h"
+
+#include <QImage>
+#include <QListWidget>
+#include <functional>
+
+class ZNTSideBarList : public QListWidget {
+    Q_OBJECT
+public:
+    explicit ZNTSideBarList(QWidget* parent = nullptr);
+
+    bool resizable = false;                          // true once the list opens
+    int minWidth = 20;                               // a drag never reaches this width or less
+
+    int defaultRowHeight() const { return mDefaultRowHeight; }
+    void setDefaultRowHeight(int height);
+    qint64 rowCount() const { return count(); }
+    qint64 listIndex() const;                        // the selected row, -1 when none
+    void setListIndex(qint64 row);                   // -1 clears the selection
+
+    void AddFolder(const QString& text);
+    void AddRow(const QStringList& texts);
+    void InsertRow(qint64 row, const QString& text, int indentation = 0);
+    void AddSeparator();
+    void RemoveRow(qint64 row);                      // beeps and keeps a row that is not removable
+    void DeleteAllRows(bool removableOnly);
+
+    QImage RowPicture(qint64 row) const;
+    void setRowPicture(qint64 row, const QImage& picture);
+    bool rowRemovable(qint64 row) const;
+    void setRowRemovable(qint64 row, bool removable);
+    bool isFolder(qint64 row) const;
+    QVariant rowUserData(qint64 row) const;
+    void setRowUserData(qint64 row, const QVariant& value);
+    QString rowText(qint64 row) const;               // "" outside the list
+    void setRowText(qint64 row, const QString& text);
+    bool isSeparator(qint64 row) const;
+    Dictionary rowTag(qint64 row) const;             // null outside the list
+
+    QImage defaultImage() const { return mImageDefault; }
+    void setDefaultImage(const QImage& picture);
+
+    bool p_isInResizeArea(int x, int y) const;
+    void p_trackingResizing(int x);
+
+    // Events raised to the owner.
+    std::function<void()> openHandler;
+    std::function<void()> resizedHandler;
+    std::function<void()> mouseExitHandler;
+    // A click on a row that is not a separator; true consumes it.
+    std::function<bool(qint64 row, qint64 column, int x, int y)> cellClickHandler;
+    std::function<QImage(qint64 row)> pictureRequiredHandler;
+    std::function<void()> changeHandler;
+    std::function<void()> beepHandler;               // the system beep unless set (tests count beeps)
+
+    bool testOnlyIsResizing() const { return mResizing; }
+    static const QColor kBackgroundColor;
+    static const QColor kSeparatorColor;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    friend class ZNTSideBarDelegate;
+
+    void pp_open();
+    QListWidgetItem* pp_newRow(const QString& text, const Dictionary& tag);
+    void pp_selectionChanged();
+    void pp_beep();
+    // The picture a row is drawn with: its own, else the owner's (stored),
+    // else the default one for this paint only.
+    QImage pp_pictureForPaint(qint64 row);
+
+    int mDefaultRowHeight = -1;
+    int mLastDraggedX = 0;
+    bool mResizing = false;
+    bool mOpened = false;
+    QImage mImageDefault;
+    qint64 mmLastSelIndex = -1;
+};

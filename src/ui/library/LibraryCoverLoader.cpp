@@ -1,0 +1,178 @@
+#include "ui/library/LibraryCoverLoader.h"
+
+#include "model/book/AppBook.h"
+#include "ui/library/BookListAccess.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+
+// What the interface and the workers share: the keys in view, the queue
+// (read newest first) and the receiver of the results, cleared when the
+// loader goes so that no worker posts to it afterwards.
+struct LibraryCoverLoader::Shared {
+    QMutex mutex;
+    QSet<Key> wanted;
+    QList<Request> queue;
+    LibraryCoverLoader* receiver = nullptr;
+    int pumps = 0;                                   // reads running or queued on the readers
+};
+
+namespace {
+
+constexpr int kPumps = 2;
+
+} // namespace
+
+size_t qHash(const LibraryCoverLoader::Key& key, size_t seed)
+{
+    return qHashMulti(seed, key.library, key.book, key.picture, key.status, key.size.width(), key.size.height());
+}
+
+LibraryCoverLoader::LibraryCoverLoader(AppLibraryReaders* readers, QObject* parent)
+    : QObject(parent),
+      mReaders(readers),
+      mShared(std::make_shared<Shared>())
+{
+    mShared->receiver = this;
+    setCacheBudget(kDefaultBudget);
+}
+
+LibraryCoverLoader::~LibraryCoverLoader()
+{
+    QMutexLocker lock(&mShared->mutex);
+    mShared->receiver = nullptr;
+    mShared->queue.clear();
+}
+
+void LibraryCoverLoader::setCacheBudget(qint64 bytes)
+{
+    mCache.setMaxCost(qsizetype(std::max<qint64>(1, bytes / 1024)));
+}
+
+bool LibraryCoverLoader::isShelvable(const ZNTViewableItem& item) const
+{
+    return dynamic_cast<const AppBook*>(&item) != nullptr || ZNTShelfItemSource::isShelvable(item);
+}
+
+QString LibraryCoverLoader::label(const ZNTViewableItemRef& item) const
+{
+    if (const auto* book = dynamic_cast<const AppBook*>(item.get()))
+        return book->label();
+    return ZNTShelfItemSource::label(item);
+}
+
+std::optional<LibraryCoverLoader::Key> LibraryCoverLoader::pp_keyFor(const ZNTViewableItemRef& item,
+                                                                      const QSize& size) const
+{
+    auto* book = dynamic_cast<AppBook*>(item.get());
+    if (!book || !mReaders)
+        return std::nullopt;
+    const BookListAccess::Identity identity = BookListAccess::identity(*book);
+    if (identity.id <= 0)
+        return std::nullopt;                         // not stored: nothing to read
+    return Key{mReaders->libraryFolder().path(), identity.id, identity.pictureID, book->status(), size};
+}
+
+QImage LibraryCoverLoader::picture(const ZNTViewableItemRef& item, const QSize& size)
+{
+    const std::optional<Key> key = pp_keyFor(item, size);
+    if (!key) {
+        // Books that are not stored and cover items hold what they show.
+        if (auto* book = dynamic_cast<AppBook*>(item.get()))
+            return stretched(book->image(), size);
+        return ZNTShelfItemSource::picture(item, size);
+    }
+    if (const QImage* cached = mCache.object(*key))
+        return *cached;
+    pp_request(*key, item);
+    return {};
+}
+
+void LibraryCoverLoader::itemsInView(const QList<ZNTViewableItemRef>& items, const QSize& size)
+{
+    QSet<Key> wanted;
+    wanted.reserve(items.size());
+    for (const ZNTViewableItemRef& item : items) {
+        if (const std::optional<Key> key = pp_keyFor(item, size))
+            wanted.insert(*key);
+    }
+    QMutexLocker lock(&mShared->mutex);
+    mShared->wanted = std::move(wanted);
+    // Requests for items that left the view are never read.
+    QList<Request> kept;
+    for (Request& request : mShared->queue) {
+        if (mShared->wanted.contains(request.key))
+            kept.append(std::move(request));
+        else
+            mPending.remove(request.key);
+    }
+    mShared->queue = std::move(kept);
+}
+
+void LibraryCoverLoader::pp_request(const Key& key, const ZNTViewableItemRef& item)
+{
+    if (mPending.contains(key))
+        return;
+    mPending.insert(key);
+    auto* book = static_cast<AppBook*>(item.get());
+    {
+        QMutexLocker lock(&mShared->mutex);
+        // A paint outside any report of the view (a first paint) counts as in view.
+        mShared->wanted.insert(key);
+        mShared->queue.append(Request{key, book->label(), item});
+    }
+    // A few pumps drain the queue, each on a reader thread: waking a thread
+    // per request would cost the interface more than the request itself.
+    {
+        QMutexLocker lock(&mShared->mutex);
+        if (mShared->pumps >= kPumps)
+            return;
+        ++mShared->pumps;
+    }
+    const std::shared_ptr<Shared> shared = mShared;
+    mReaders->start([shared](AppDatabase* db) {
+        for (;;) {
+            Request request;
+            {
+                QMutexLocker lock(&shared->mutex);
+                // The newest wanted request first.
+                while (!shared->queue.isEmpty()) {
+                    request = shared->queue.takeLast();
+                    if (shared->wanted.contains(request.key))
+                        break;
+                    request.key.book = 0;
+                }
+                if (request.key.book == 0 || !shared->receiver) {
+                    --shared->pumps;
+                    return;
+                }
+            }
+            QImage picture;
+            if (db) {
+                const QImage full = AppLibraryReaders::shelfImage(*db, request.key.book, request.key.picture,
+                                                                  request.key.status, request.title);
+                picture = ZNTShelfItemSource::stretched(full, request.key.size);
+            }
+            QMutexLocker lock(&shared->mutex);
+            if (LibraryCoverLoader* receiver = shared->receiver) {
+                QMetaObject::invokeMethod(receiver, [receiver, key = request.key, picture, item = request.item] {
+                    receiver->pp_arrived(key, picture, item);
+                }, Qt::QueuedConnection);
+            }
+        }
+    });
+}
+
+void LibraryCoverLoader::pp_arrived(const Key& key, const QImage& picture, const std::weak_ptr<ZNTViewableItem>& item)
+{
+    mPending.remove(key);
+    if (!picture.isNull()) {
+        const qsizetype cost = std::max<qsizetype>(1, picture.sizeInBytes() / 1024);
+        mCache.insert(key, new QImage(picture), cost);
+        if (const ZNTViewableItemRef alive = item.lock(); alive && pictureArrived)
+            pictureArrived(alive);
+    }
+    if (mPending.isEmpty() && idleHandler)
+        idleHandler();
+}

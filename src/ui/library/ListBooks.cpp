@@ -1,0 +1,660 @@
+#include "ui/library/ListBooks.h"
+
+#include "app/base/AppFileTypes.h"
+#include "core/Variant.h"
+#include "core/gui/PictureUtilities.h"
+#include "model/book/AppBook.h"
+#include "model/book/AppModelEnvironment.h"
+#include "platform/gui/ZNTCoreListModel.h"
+#include "ui/library/BookListAccess.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+namespace {
+
+const QColor kEvenRowColor(0xF9, 0xF9, 0xF9);
+const QColor kBaseEvenDefault(0xF0, 0xF4, 0xF9);
+const QColor kSelectionColor(0x2B, 0x70, 0xD7);
+constexpr qint64 kSortSliceMs = 8;                   // the interface thread's share of a sort, per turn
+
+// The value a row sorts by in one column.
+struct SortKey {
+    QString text;
+    qint64 number = 0;
+};
+
+SortKey sortKey(const BookListFields& f, int column)
+{
+    switch (column) {
+    case ListBooks::title: return {f.title.toCaseFolded()};
+    case ListBooks::authors: return {f.authors.toCaseFolded()};
+    case ListBooks::genre: return {f.genre.toCaseFolded()};
+    case ListBooks::published: return {f.published};   // "1999" < "1999-05" < "1999-05-17": dates in order
+    case ListBooks::collection: return {f.series.toCaseFolded(), f.seriesIndex};
+    case ListBooks::addedDate: return {f.added};
+    default: return {QString(), f.status};
+    }
+}
+
+// The rows in their new order: stable, so equal values keep the order they had.
+QList<qint64> sortedRows(const QList<BookListFields>& rows, int column, Qt::SortOrder order)
+{
+    QList<SortKey> keys;
+    keys.reserve(rows.size());
+    for (const BookListFields& f : rows)
+        keys.append(sortKey(f, column));
+    QList<qint64> order_(rows.size());
+    std::iota(order_.begin(), order_.end(), 0);
+    const auto less = [&keys](qint64 a, qint64 b) {
+        const int byText = keys.at(a).text.compare(keys.at(b).text);
+        return byText != 0 ? byText < 0 : keys.at(a).number < keys.at(b).number;
+    };
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(order_.begin(), order_.end(), less);
+    else
+        std::stable_sort(order_.begin(), order_.end(), [&less](qint64 a, qint64 b) { return less(b, a); });
+    return order_;
+}
+
+} // namespace
+
+// ---- The row model: books in, texts and pictures out, on demand.
+
+class ListBooksModel : public QAbstractTableModel {
+public:
+    explicit ListBooksModel(ListBooks* list)
+        : QAbstractTableModel(list), mList(list)
+    {
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(mRows.size()); }
+    // Flat: the tree view asks for every row when it lays them out.
+    bool hasChildren(const QModelIndex& parent = {}) const override { return !parent.isValid() && !mRows.isEmpty(); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : ListBooks::columnCount; }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= mRows.size())
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+            return mList->cellText(index.row(), index.column());
+        case Qt::DecorationRole:
+            if (index.column() == ListBooks::title) {
+                if (const BookListFields* f = mList->pp_fields(index.row())) {
+                    const QImage icon = mList->pp_formatIcon(*f);
+                    if (!icon.isNull())
+                        return icon;
+                }
+            }
+            return {};
+        case Qt::TextAlignmentRole:
+            switch (index.column()) {
+            case ListBooks::genre:
+            case ListBooks::published:
+            case ListBooks::addedDate:
+            case ListBooks::status:
+                return int(Qt::AlignCenter);
+            default:
+                return int(Qt::AlignLeft | Qt::AlignVCenter);
+            }
+        case ZNTCoreListModel::RowTagRole:
+            return objectVariant(mRows.at(index.row()));
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= mHeadings.size())
+            return {};
+        return mHeadings.at(section);
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled : Qt::NoItemFlags;
+    }
+
+    void setHeadings(const QStringList& headings)
+    {
+        mHeadings = headings;
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, ListBooks::columnCount - 1);
+    }
+
+    void append(const QList<ZNTViewableItemRef>& items)
+    {
+        if (items.isEmpty())
+            return;
+        beginInsertRows({}, int(mRows.size()), int(mRows.size() + items.size() - 1));
+        mRows.append(items);
+        mIds.resize(mRows.size(), 0);
+        endInsertRows();
+    }
+
+    void clear()
+    {
+        beginResetModel();
+        mRows.clear();
+        mIds.clear();
+        endResetModel();
+    }
+
+    // The stored id of a row's library book, read from the book once.
+    qint64 idOf(qint64 row, const AppBook& book)
+    {
+        qint64& id = mIds[row];
+        if (id == 0)
+            id = BookListAccess::identity(book).id;
+        return id;
+    }
+
+    void applyOrder(const QList<qint64>& order)
+    {
+        Q_EMIT layoutAboutToBeChanged();
+        QList<ZNTViewableItemRef> sorted;
+        QList<qint64> ids;
+        sorted.reserve(order.size());
+        ids.reserve(order.size());
+        for (const qint64 row : order) {
+            sorted.append(mRows.at(row));
+            ids.append(mIds.at(row));
+        }
+        mRows = std::move(sorted);
+        mIds = std::move(ids);
+        Q_EMIT layoutChanged();
+    }
+
+    QList<ZNTViewableItemRef> mRows;
+    QList<qint64> mIds;                              // 0 until read: ids never change for a row's book
+
+private:
+    ListBooks* mList;
+    QStringList mHeadings;
+};
+
+// ---- Cells: the list's own drawing, white text on a selected row, and the
+// status icons composed in one picture and centred.
+
+class ListBooksDelegate : public QStyledItemDelegate {
+public:
+    ListBooksDelegate(ListBooks* list, QAbstractItemDelegate* base)
+        : QStyledItemDelegate(list), mList(list), mBase(base)
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell(option);
+        if (option.state.testFlag(QStyle::State_Selected)) {
+            cell.palette.setColor(QPalette::Text, Qt::white);
+            cell.palette.setColor(QPalette::HighlightedText, Qt::white);
+        }
+        mBase->paint(painter, cell, index);
+        if (index.column() != ListBooks::status)
+            return;
+        const ZNTViewableItemRef item = mList->mModel->mRows.value(index.row());
+        const auto* book = dynamic_cast<const AppBook*>(item.get());
+        if (!book || book->status() == 0)
+            return;
+        const QImage picture = mList->pp_statusPicture(book->status(), option.rect.height());
+        if (picture.isNull())
+            return;
+        const int x = std::max(0, int(option.rect.width() / 2.0 - picture.width() / 2.0));
+        painter->drawImage(option.rect.topLeft() + QPoint(x, 0), picture);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return mBase->sizeHint(option, index);
+    }
+
+private:
+    ListBooks* mList;
+    QAbstractItemDelegate* mBase;
+};
+
+// ---- The list
+
+ListBooks::ListBooks(QWidget* parent)
+    : ZNTCoreList(parent),
+      mFieldCache(kFieldCacheSize),
+      mAlive(std::make_shared<bool>(true))
+{
+    mModel = new ListBooksModel(this);
+    setRowModel(mModel);
+    auto* cells = new ListBooksDelegate(this, itemDelegate());
+    for (int column = 0; column < columnCount; ++column)
+        setItemDelegateForColumn(column, cells);
+    mFieldTimer.setSingleShot(true);
+    mFieldTimer.setInterval(0);
+    connect(&mFieldTimer, &QTimer::timeout, this, [this] { pp_requestFields(); });
+    header()->setSectionsClickable(true);
+    header()->setSortIndicatorShown(false);
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { pp_headerClicked(column); });
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+}
+
+ListBooks::~ListBooks()
+{
+    *mAlive = false;
+}
+
+void ListBooks::setLibraryReaders(AppLibraryReaders* readers)
+{
+    mReaders = readers;
+    mFieldCache.clear();
+    mPendingFields.clear();
+    viewport()->update();
+}
+
+void ListBooks::onOpen()
+{
+    if (rowEvenColor() == kBaseEvenDefault)
+        setRowEvenColor(kEvenRowColor);
+    setDefaultRowHeight(24);
+    setSelectionType(SelectionType::multiple);
+    const auto text = [](const char* key) {
+        return AppModelEnvironment::shared()->localizedString(QString::fromLatin1(key));
+    };
+    mModel->setHeadings({text("Title"), text("Author(s)"), text("Genre"), text("Published"), text("Collection"),
+                         text("Added Date"), text("Status")});
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    setAcceptDrops(true);                            // e-book and comic files; the drop is the owner's
+    mDefaultIconSize = QSize(defaultRowHeight() - 2, defaultRowHeight() - 2);
+    setIconSize(mDefaultIconSize);
+    header()->setStretchLastSection(true);
+    ZNTCoreList::onOpen();
+}
+
+void ListBooks::onChange()
+{
+    ZNTCoreList::onChange();
+    if (changeItemHandler)
+        changeItemHandler(activeItem());
+}
+
+bool ListBooks::onCellBackgroundPaint(ZNTGUIUtilities::GraphicsContext& g, qint64 row, qint64 column)
+{
+    if (isSelected(row))
+        g.painter.fillRect(QRect(QPoint(0, 0), g.size), kSelectionColor);
+    return ZNTCoreList::onCellBackgroundPaint(g, row, column);
+}
+
+void ListBooks::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    ZNTCoreList::mouseDoubleClickEvent(event);
+    if (doubleClickHandler)
+        doubleClickHandler(activeItem());
+}
+
+// ---- Collector
+
+void ListBooks::removeAll()
+{
+    ++mListGeneration;
+    mSortGeneration = 0;
+    mOwnFields.clear();
+    mModel->clear();
+}
+
+void ListBooks::addItem(const QList<ZNTViewableItemRef>& items)
+{
+    mSortGeneration = 0;
+    QList<ZNTViewableItemRef> rows;
+    rows.reserve(items.size());
+    for (const ZNTViewableItemRef& item : items) {
+        if (item)
+            rows.append(item);
+    }
+    mModel->append(rows);
+}
+
+QList<ZNTViewableItemRef> ListBooks::items() const
+{
+    return mModel->mRows;
+}
+
+QList<ZNTViewableItemRef> ListBooks::itemsSelected() const
+{
+    QList<ZNTViewableItemRef> selected;
+    if (!selectionModel())
+        return selected;
+    QModelIndexList rows = selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    selected.reserve(rows.size());
+    for (const QModelIndex& index : rows)
+        selected.append(mModel->mRows.value(index.row()));
+    return selected;
+}
+
+ZNTViewableItemRef ListBooks::itemAtXY(const QPoint& point) const
+{
+    return variantObject<ZNTViewableItem>(ZNTCoreList::itemAtXY(point));
+}
+
+QRect ListBooks::cellBoxForXY(const QPoint& point) const
+{
+    return ZNTCoreList::cellBoxForXY(point);
+}
+
+ZNTViewableItemRef ListBooks::activeItem() const
+{
+    const qint64 index = activeItemIndex();
+    return index < 0 ? nullptr : mModel->mRows.value(index);
+}
+
+ZNTViewableItemRef ListBooks::p_goToIndexedItem(qint64 index)
+{
+    if (index < 0 || index >= count())
+        return nullptr;
+    const QModelIndex cell = mModel->index(int(index), 0);
+    selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(cell);
+    return activeItem();
+}
+
+// ---- Row fields
+
+const BookListFields* ListBooks::pp_fields(qint64 row) const
+{
+    const ZNTViewableItemRef item = mModel->mRows.value(row);
+    auto* book = dynamic_cast<AppBook*>(item.get());
+    if (!book)
+        return nullptr;
+    if (mReaders && BookListAccess::readsFromLibrary(*book)) {
+        const qint64 id = mModel->idOf(row, *book);
+        if (const BookListFields* cached = mFieldCache.object(id))
+            return cached;
+        if (!mPendingFields.contains(id)) {
+            mPendingFields.insert(id);
+            mWantedFields.append(id);
+            if (!mFieldTimer.isActive())
+                mFieldTimer.start();         // one batch for every row of this paint
+        }
+        return nullptr;
+    }
+    auto found = mOwnFields.find(book);
+    if (found == mOwnFields.end()) {
+        if (mOwnFields.size() >= kFieldCacheSize)
+            mOwnFields.clear();
+        found = mOwnFields.insert(book, BookListAccess::fields(*book));
+    }
+    return &found.value();
+}
+
+void ListBooks::pp_requestFields()
+{
+    if (!mReaders || mWantedFields.isEmpty())
+        return;
+    const QList<qint64> ids = std::exchange(mWantedFields, {});
+    const std::weak_ptr<bool> alive = mAlive;
+    const quint64 generation = mListGeneration;
+    QPointer<ListBooks> self(this);
+    mReaders->start([ids, alive, generation, self](AppDatabase* db) {
+        if (alive.expired())
+            return;
+        QHash<qint64, BookListFields> fields = db ? AppLibraryReaders::listFields(*db, ids) : QHash<qint64, BookListFields>();
+        for (const qint64 id : ids) {
+            if (!fields.contains(id))
+                fields.insert(id, BookListFields{id});   // gone from the library: asked no more
+        }
+        // A queued call to a list that is gone is dropped by Qt with its context.
+        QMetaObject::invokeMethod(qApp, [self, generation, fields] {
+            if (self)
+                self->pp_fieldsArrived(generation, fields);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void ListBooks::pp_fieldsArrived(quint64 generation, const QHash<qint64, BookListFields>& fields)
+{
+    Q_UNUSED(generation);                            // fields are by book id: still good for new rows
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        mPendingFields.remove(it.key());
+        mFieldCache.insert(it.key(), new BookListFields(it.value()));
+    }
+    viewport()->update();
+    if (fieldsArrivedHandler)
+        fieldsArrivedHandler();
+}
+
+QString ListBooks::pp_text(const BookListFields& f, int column)
+{
+    switch (column) {
+    case title: return f.title;
+    case authors: return f.authors;
+    case genre: return f.genre;
+    case published: return f.published;
+    case collection:
+        if (f.series.isEmpty())
+            return QString();
+        if (f.seriesIndex < 0)
+            return f.series;
+        return f.series + QStringLiteral(" ( ") + QStringLiteral("%1").arg(f.seriesIndex, 4, 10, QLatin1Char('0'))
+               + QStringLiteral(" )");
+    case addedDate: return f.added;
+    default: return QString();
+    }
+}
+
+QString ListBooks::cellText(qint64 row, int column) const
+{
+    if (column == status) {
+        const auto* book = dynamic_cast<const AppBook*>(mModel->mRows.value(row).get());
+        return book && book->status() == 0 ? QStringLiteral("--") : QString();
+    }
+    const BookListFields* f = pp_fields(row);
+    return f ? pp_text(*f, column) : QString();
+}
+
+void ListBooks::refreshRow(qint64 row)
+{
+    const ZNTViewableItemRef item = mModel->mRows.value(row);
+    if (auto* book = dynamic_cast<AppBook*>(item.get())) {
+        mOwnFields.remove(book);
+        if (mReaders && BookListAccess::readsFromLibrary(*book)) {
+            const qint64 id = BookListAccess::identity(*book).id;
+            // The cached fields stay on screen until the new ones arrive.
+            if (!mPendingFields.contains(id)) {
+                mPendingFields.insert(id);
+                mWantedFields.append(id);
+                mFieldTimer.start();
+            }
+        }
+    }
+    const QModelIndex first = mModel->index(int(row), 0);
+    const QModelIndex last = mModel->index(int(row), columnCount - 1);
+    if (first.isValid())
+        Q_EMIT mModel->dataChanged(first, last);
+}
+
+void ListBooks::refreshItem(const ZNTViewableItemRef& item)
+{
+    const qint64 row = mModel->mRows.indexOf(item);
+    if (row >= 0)
+        refreshRow(row);
+}
+
+QImage ListBooks::pp_formatIcon(const BookListFields& f) const
+{
+    if (f.formatCount <= 0 && f.mainFormat.isEmpty())
+        return {};
+    // Two formats or more: "???" names the multiformat picture.
+    const QString format = f.formatCount >= 2 ? QStringLiteral("???") : f.mainFormat;
+    if (format.isEmpty())
+        return {};
+    const QString key = QStringLiteral("format:") + format.toLower();
+    auto found = mIcons.find(key);
+    if (found == mIcons.end())
+        found = mIcons.insert(key, AppBook::iconForFormat(format, mDefaultIconSize));
+    return found.value();
+}
+
+QImage ListBooks::pp_statusPicture(qint64 statusBits, int height) const
+{
+    // At most two icons: the first of favourite, wished, removable; then the
+    // first of finished, in use, scheduled.
+    QList<qint64> flags;
+    for (const qint64 flag : {AppBook::Favorite, AppBook::Wished, AppBook::Removable}) {
+        if (statusBits & flag) {
+            flags.append(flag);
+            break;
+        }
+    }
+    for (const qint64 flag : {AppBook::Finished, AppBook::InUse, AppBook::Scheduled}) {
+        if (statusBits & flag) {
+            flags.append(flag);
+            break;
+        }
+    }
+    if (flags.isEmpty() || height <= 0)
+        return {};
+    QImage picture = ZNTCoreLib::zntPictureCreate(QSize(height * int(flags.size()), height));
+    if (picture.isNull())
+        return {};
+    QPainter painter(&picture);
+    int x = 0;
+    for (const qint64 flag : flags) {
+        const QString key = QStringLiteral("status:%1:%2").arg(flag).arg(height);
+        auto found = mIcons.find(key);
+        if (found == mIcons.end())
+            found = mIcons.insert(key, AppBook::iconForStatus(flag, QSize(height, height)));
+        painter.drawImage(QPoint(x, 0), found.value());
+        x += found.value().isNull() ? height : found.value().width();
+    }
+    return picture;
+}
+
+// ---- Sorting
+
+void ListBooks::pp_headerClicked(int column)
+{
+    if (headerPressedHandler && headerPressedHandler(column))
+        return;
+    // The header flips its own indicator on a click: the order applied last decides.
+    const Qt::SortOrder order = mSortedColumn == column && mSortedOrder == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                           : Qt::AscendingOrder;
+    sortByColumnValue(column, order);
+}
+
+void ListBooks::sortByColumnValue(int column, Qt::SortOrder order)
+{
+    static quint64 sorts = 0;
+    mSortGeneration = ++sorts;
+    mSortColumn = column;
+    mSortOrder = order;
+    mSortNext = 0;
+    mSortIds.clear();
+    mSortIds.reserve(count());
+    pp_sortStep();
+}
+
+void ListBooks::pp_sortStep()
+{
+    // The ids of the rows, gathered in slices so that the interface never
+    // stalls; rows that are not library books give their own fields here.
+    const quint64 generation = mSortGeneration;
+    if (generation == 0)
+        return;
+    QElapsedTimer slice;
+    slice.start();
+    auto own = std::make_shared<QHash<qint64, BookListFields>>();
+    const qint64 rows = count();
+    while (mSortNext < rows) {
+        auto* book = dynamic_cast<AppBook*>(mModel->mRows.at(mSortNext).get());
+        qint64 id = 0;
+        if (book && mReaders && BookListAccess::readsFromLibrary(*book))
+            id = mModel->idOf(mSortNext, *book);
+        mSortIds.append(id);
+        ++mSortNext;
+        if ((mSortNext & 31) == 0 && slice.elapsed() >= kSortSliceMs) {
+            QTimer::singleShot(0, this, [this, generation] {
+                if (generation == mSortGeneration)
+                    pp_sortStep();
+            });
+            return;
+        }
+    }
+    // Every row's values: library rows from one statement on a worker, the others now.
+    QHash<qint64, BookListFields> ownFields;
+    for (qint64 row = 0; row < rows; ++row) {
+        if (mSortIds.at(row) != 0)
+            continue;
+        auto* book = dynamic_cast<AppBook*>(mModel->mRows.at(row).get());
+        ownFields.insert(row, book ? BookListAccess::fields(*book) : BookListFields{});
+    }
+    const QList<qint64> ids = mSortIds;
+    const int column = mSortColumn;
+    const Qt::SortOrder order = mSortOrder;
+    const auto finish = [ids, ownFields, column, order](const QHash<qint64, BookListFields>& library) {
+        QList<BookListFields> values;
+        values.reserve(ids.size());
+        for (qint64 row = 0; row < ids.size(); ++row)
+            values.append(ids.at(row) != 0 ? library.value(ids.at(row)) : ownFields.value(row));
+        return sortedRows(values, column, order);
+    };
+    if (!mReaders || std::all_of(ids.cbegin(), ids.cend(), [](qint64 id) { return id == 0; })) {
+        pp_applyOrder(generation, finish({}));
+        return;
+    }
+    // Only what the column needs is read.
+    AppLibraryReaders::Parts parts;
+    if (column == authors)
+        parts = AppLibraryReaders::Part::Authors;
+    else if (column == collection)
+        parts = AppLibraryReaders::Part::Series;
+    else if (column == addedDate)
+        parts = AppLibraryReaders::Part::Added;
+    QPointer<ListBooks> self(this);
+    mReaders->start([self, generation, finish, parts](AppDatabase* db) {
+        const QList<qint64> order =
+            finish(db ? AppLibraryReaders::listFields(*db, {}, parts) : QHash<qint64, BookListFields>());
+        QMetaObject::invokeMethod(qApp, [self, generation, order] {
+            if (self)
+                self->pp_applyOrder(generation, order);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void ListBooks::pp_applyOrder(quint64 generation, const QList<qint64>& order)
+{
+    if (generation != mSortGeneration || order.size() != count())
+        return;                                      // the rows changed meanwhile
+    // The selection follows its books to their new rows.
+    QSet<const ZNTViewableItem*> selected;
+    for (const ZNTViewableItemRef& item : itemsSelected())
+        selected.insert(item.get());
+    mModel->applyOrder(order);
+    QItemSelection selection;
+    qint64 runStart = -1;
+    for (qint64 row = 0; row <= count(); ++row) {
+        const bool in = row < count() && selected.contains(mModel->mRows.at(row).get());
+        if (in && runStart < 0)
+            runStart = row;
+        if (!in && runStart >= 0) {
+            selection.select(mModel->index(int(runStart), 0), mModel->index(int(row - 1), columnCount - 1));
+            runStart = -1;
+        }
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    mSortGeneration = 0;
+    mSortedColumn = mSortColumn;
+    mSortedOrder = mSortOrder;
+    header()->setSortIndicatorShown(true);
+    header()->setSortIndicator(mSortColumn, mSortOrder);
+    viewport()->update();
+    if (sortFinishedHandler)
+        sortFinishedHandler();
+}

@@ -1,0 +1,140 @@
+#pragma once
+// ListBooks: the book list. One row per book, seven columns (Title with the
+// format icon, Author(s), Genre, Published, Collection, Added Date, Status
+// with up to two status icons), over a model of the books (no widget item
+// per row). Rows are painted in F9F9F9 and white.
+//
+// What a row shows is read when it is painted and only for rows in view:
+// the books a library's list queries deliver hold their basic row, so their
+// fields (title, authors, series, dates, formats) come from the library in
+// one batch per paint, read on the readers' workers (AppLibraryReaders) and
+// kept in a bounded cache by book id; a row waiting for its batch shows its
+// status only. Other books (full or new ones) answer from their records.
+// The status always comes from the row's own book, so a mark shows at once.
+//
+// A header click sorts every row by that column's value (not by painted
+// texts): titles, authors, genres and series by name (series then by their
+// index), dates as dates, status by its bits. For library books the values
+// are read on a worker in one statement; the interface thread only applies
+// the new order. The owner may refuse a sort (headerPressedHandler).
+//
+// Event-loop thread only; Qt owns the list through its parent.
+
+#include "library/AppLibraryReaders.h"
+#include "platform/gui/ZNTCoreList.h"
+#include "ui/controls/ZNTViewableItemCollector.h"
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QSet>
+#include <QTimer>
+#include <memory>
+
+class AppBook;
+class ListBooksModel;
+
+class ListBooks : public ZNTCoreList, public ZNTViewableItemCollector {
+    Q_OBJECT
+public:
+    enum Column { title = 0, authors, genre, published, collection, addedDate, status, columnCount };
+
+    explicit ListBooks(QWidget* parent = nullptr);
+    ~ListBooks() override;
+
+    // The library the rows' basic books come from; none: every book answers
+    // from its own records. Not owned.
+    void setLibraryReaders(AppLibraryReaders* readers);
+    QSize defaultIconSize() const { return mDefaultIconSize; }
+
+    // --- Collector
+    void removeAll() override;
+    void selectAll() override { ZNTCoreList::selectAll(); }
+    qint64 selectedCount() const override { return ZNTCoreList::selectedCount(); }
+    QList<ZNTViewableItemRef> items() const override;
+    QList<ZNTViewableItemRef> itemsSelected() const override;
+    ZNTViewableItemRef itemAtXY(const QPoint& point) const override;
+    QRect cellBoxForXY(const QPoint& point) const override;
+    QRect frame() const override { return ZNTCoreList::frame(); }
+    using ZNTViewableItemCollector::addItem;
+    void addItem(const QList<ZNTViewableItemRef>& items) override;
+    qint64 activeItemIndex() const override { return ZNTCoreList::activeItemIndex(); }
+    qint64 count() const override { return ZNTCoreList::count(); }
+    ZNTViewableItemRef activeItem() const override;
+    void setFrame(const QRect& frame) override { ZNTCoreList::setFrame(frame); }
+    ZNTViewableItemRef previousItem() override { return p_goToIndexedItem(activeItemIndex() - 1); }
+    ZNTViewableItemRef nextItem() override { return p_goToIndexedItem(activeItemIndex() + 1); }
+    bool canGoNextItem() const override { return activeItemIndex() + 1 < count(); }
+    bool canGoPreviousItem() const override { return activeItemIndex() - 1 >= 0; }
+    ZNTViewableItemRef lastItem() override { return p_goToIndexedItem(count() - 1); }
+    ZNTViewableItemRef firstItem() override { return p_goToIndexedItem(0); }
+
+    // The text a cell shows now (empty while its batch is being read).
+    QString cellText(qint64 row, int column) const;
+    // Repaints a row after its book changed (its status, or its record):
+    // cached fields of that book are read again.
+    void refreshRow(qint64 row);
+    void refreshItem(const ZNTViewableItemRef& item);
+    // Sorts every row by the column (what a header click does after the
+    // owner agreed); done when the new order is in place.
+    void sortByColumnValue(int column, Qt::SortOrder order);
+    bool isSorting() const { return mSortGeneration != 0; }
+
+    // Events raised to the owner.
+    std::function<void(const ZNTViewableItemRef& item)> changeItemHandler;
+    std::function<void(const ZNTViewableItemRef& item)> doubleClickHandler;
+    std::function<bool(int column)> headerPressedHandler; // true refuses the sort
+    std::function<void()> sortFinishedHandler;
+    std::function<void()> fieldsArrivedHandler;      // a batch of row fields came in (tests, benchmarks)
+
+    int testOnlyCachedFields() const { return int(mFieldCache.count()); }
+    int testOnlyPendingFields() const { return int(mPendingFields.size()); }
+
+    static constexpr int kFieldCacheSize = 4096;     // books whose fields are kept
+
+protected:
+    void onOpen() override;
+    void onChange() override;
+    bool onCellBackgroundPaint(ZNTGUIUtilities::GraphicsContext& g, qint64 row, qint64 column) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    ZNTViewableItemRef p_goToIndexedItem(qint64 index);
+
+private:
+    friend class ListBooksModel;
+    friend class ListBooksDelegate;
+
+    // The fields of a row's book: from the cache, from the book itself, or
+    // none while its batch is read (the row is then queued for one).
+    const BookListFields* pp_fields(qint64 row) const;
+    void pp_requestFields();
+    void pp_fieldsArrived(quint64 generation, const QHash<qint64, BookListFields>& fields);
+    void pp_headerClicked(int column);
+    void pp_sortStep();
+    void pp_applyOrder(quint64 generation, const QList<qint64>& order);
+    QImage pp_formatIcon(const BookListFields& fields) const;
+    QImage pp_statusPicture(qint64 status, int height) const;
+    static QString pp_text(const BookListFields& fields, int column);
+
+    ListBooksModel* mModel = nullptr;
+    AppLibraryReaders* mReaders = nullptr;
+    QSize mDefaultIconSize;
+
+    // Row fields of library books, by id; the rows asked for in this paint.
+    mutable QCache<qint64, BookListFields> mFieldCache;
+    mutable QHash<const AppBook*, BookListFields> mOwnFields; // books not read from a library, while shown
+    mutable QSet<qint64> mPendingFields;
+    mutable QList<qint64> mWantedFields;
+    mutable QTimer mFieldTimer;
+    quint64 mListGeneration = 1;                     // changes with the rows: late batches are dropped
+    std::shared_ptr<bool> mAlive;
+
+    // A sort in progress: ids gathered in slices, then values read on a worker.
+    quint64 mSortGeneration = 0;
+    int mSortColumn = 0;
+    Qt::SortOrder mSortOrder = Qt::AscendingOrder;
+    qint64 mSortNext = 0;
+    int mSortedColumn = -1;                          // the order the rows are in
+    Qt::SortOrder mSortedOrder = Qt::AscendingOrder;
+    QList<qint64> mSortIds;
+    mutable QHash<QString, QImage> mIcons;           // format and status icons at the icon size
+};

@@ -1,0 +1,440 @@
+// The book list and the shelf's cover loader: cell texts from a table of
+// books, status icons, row colours and the selection, keyboard navigation,
+// sorting by column values, and both views on a real library whose books
+// each have their own stored cover.
+#include "support/ScreenshotSupport.h"
+
+#include "core/gui/PictureUtilities.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "database/records/DBLocation.h"
+#include "library/AppLibraryReaders.h"
+#include "model/book/AppBook.h"
+#include "ui/controls/ZNTShelfView.h"
+#include "ui/library/LibraryCoverLoader.h"
+#include "ui/library/ListBooks.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct BookSpec {
+    QString title;
+    QStringList authors;
+    QString series;
+    qint64 seriesIndex = -1;
+    QString date;                                    // as stored: "", "1999", "1999-05", "1999-05-17"
+    qint64 status = 0;
+    QStringList formats = {QStringLiteral("epub")};
+    QString genre;
+};
+
+AppBookRef makeBook(const BookSpec& spec)
+{
+    auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
+    record->setTitle(spec.title);
+    record->setAuthors(spec.authors);
+    record->setCategory(spec.genre);
+    if (!spec.series.isEmpty()) {
+        record->setOwnerCollection(spec.series);
+        record->setIndexInOwnerCollection(spec.seriesIndex);
+    }
+    record->setPubblicationDate(ZNTEBookLib::PublicationDate::parse(spec.date));
+    auto book = std::make_shared<AppBook>(record);
+    book->setStatus(spec.status);
+    for (const QString& extension : spec.formats) {
+        auto format = std::make_shared<DBResourceFormat>();
+        format->setFormat(extension);
+        const QString path = QStringLiteral("Books/") + spec.title + QLatin1Char('.') + extension;
+        format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(path.toUtf8(), DBLocation::libraryRelativeKind()));
+        book->addFormat(format);
+    }
+    return book;
+}
+
+QColor coverColour(int i)
+{
+    return QColor::fromHsv((i * 47) % 360, 220, 220);
+}
+
+QByteArray coverBytes(int i)
+{
+    QImage picture(120, 180, QImage::Format_RGB32);
+    picture.fill(coverColour(i));
+    return ZNTCoreLib::zntPictureEncoded(picture, "PNG");
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 8)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+           && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Spins the event loop until the condition holds (workers report through it).
+bool waitFor(const std::function<bool()>& condition, int ms = 10000)
+{
+    return QTest::qWaitFor(condition, ms);
+}
+
+class ListBooksTest : public ::testing::Test {
+protected:
+    void fill(const QList<BookSpec>& specs)
+    {
+        list.resize(900, 400);
+        list.ensurePolished();
+        for (const BookSpec& spec : specs)
+            books.append(makeBook(spec));
+        QList<ZNTViewableItemRef> items(books.cbegin(), books.cend());
+        list.addItem(items);
+    }
+    // A press and release on the heading, delivered straight to the header
+    // (never taken for a double-click).
+    void clickHeader(int c)
+    {
+        list.show();
+        QWidget* target = list.header()->viewport();
+        const QPointF at(list.header()->sectionViewportPosition(c) + 5, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+    }
+    QStringList column(int c) const
+    {
+        QStringList texts;
+        for (qint64 row = 0; row < list.count(); ++row)
+            texts.append(list.cellText(row, c));
+        return texts;
+    }
+
+    ListBooks list;
+    QList<AppBookRef> books;
+};
+
+} // namespace
+
+TEST_F(ListBooksTest, CellTextsComeFromTheBooks)
+{
+    struct Row {
+        const char* why;
+        BookSpec spec;
+        int column;
+        QString text;
+    };
+    const Row rows[] = {
+        {"series with its index", {"A", {}, "Dune", 3}, ListBooks::collection, "Dune ( 0003 )"},
+        {"a two-digit index", {"B", {}, "Dune", 12}, ListBooks::collection, "Dune ( 0012 )"},
+        {"no series", {"C"}, ListBooks::collection, ""},
+        {"authors joined", {"D", {"A", "B", "C"}}, ListBooks::authors, "A;B;C"},
+        {"no status", {"E"}, ListBooks::status, "--"},
+        {"a status shows icons", {"F", {}, {}, -1, {}, AppBook::Favorite}, ListBooks::status, ""},
+        {"no date: empty, never today", {"G"}, ListBooks::published, ""},
+        {"a year as stored", {"H", {}, {}, -1, "1999"}, ListBooks::published, "1999"},
+        {"a month as stored", {"I", {}, {}, -1, "1999-05"}, ListBooks::published, "1999-05"},
+        {"a day", {"J", {}, {}, -1, "1999-05-17"}, ListBooks::published, "1999-05-17"},
+        {"the title", {"Solaris"}, ListBooks::title, "Solaris"},
+        {"no added date for a book never stored", {"K"}, ListBooks::addedDate, ""},
+    };
+    QList<BookSpec> specs;
+    for (const Row& r : rows)
+        specs.append(r.spec);
+    fill(specs);
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+        SCOPED_TRACE(rows[i].why);
+        EXPECT_EQ(list.cellText(i, rows[i].column), rows[i].text);
+    }
+}
+
+TEST_F(ListBooksTest, StatusIconsAndRowColours)
+{
+    fill({{"Both", {}, {}, -1, {}, AppBook::Favorite | AppBook::Wished | AppBook::Finished},
+          {"Scheduled", {}, {}, -1, {}, AppBook::Scheduled},
+          {"Plain"},
+          {"Formats", {}, {}, -1, {}, 0, {"epub", "pdf"}}});
+    list.header()->resizeSection(ListBooks::status, 120);
+    list.selectionModel()->select(list.model()->index(2, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QImage grab = list.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    grab.save(QStringLiteral("/work/notes/grabs/u2a-list.png"));
+    saveScreenshot(grab, QStringLiteral("u2a-list"));
+
+    const int h = 24;
+    const QPoint origin = list.viewport()->mapTo(&list, QPoint(0, 0));
+    const QRect statusCell = list.visualRect(list.model()->index(0, ListBooks::status)).translated(origin);
+    ASSERT_EQ(statusCell.height(), h);
+    // Favourite then the green ribbon, centred: compare with the icons themselves.
+    const QImage favourite = AppBook::iconForStatus(AppBook::Favorite, QSize(h, h)).convertToFormat(QImage::Format_ARGB32);
+    const QImage green = AppBook::iconForStatus(AppBook::Finished, QSize(h, h)).convertToFormat(QImage::Format_ARGB32);
+    const QImage grey = AppBook::iconForStatus(AppBook::Scheduled, QSize(h, h)).convertToFormat(QImage::Format_ARGB32);
+    const auto opaquePoint = [](const QImage& icon) {
+        for (int y = icon.height() / 2; y < icon.height(); ++y)
+            for (int x = icon.width() / 2; x < icon.width(); ++x)
+                if (icon.pixelColor(x, y).alpha() == 255)
+                    return QPoint(x, y);
+        return QPoint(-1, -1);
+    };
+    const int left = statusCell.left() + statusCell.width() / 2 - h;   // two icons centred
+    for (const auto& [icon, offset, row] : {std::tuple{favourite, 0, 0}, std::tuple{green, h, 0}}) {
+        const QPoint p = opaquePoint(icon);
+        ASSERT_GE(p.x(), 0);
+        EXPECT_TRUE(near(grab.pixelColor(left + offset + p.x(), statusCell.top() + p.y()), icon.pixelColor(p), 2));
+    }
+    const QRect scheduled = statusCell.translated(0, h);
+    const QPoint g = opaquePoint(grey);
+    EXPECT_TRUE(near(grab.pixelColor(scheduled.left() + scheduled.width() / 2 - h / 2 + g.x(), scheduled.top() + g.y()),
+                     grey.pixelColor(g), 2));
+
+    // Rows: F9F9F9 for even rows, white for odd ones, the selected one in the selection colour.
+    const QRect genreCell = list.visualRect(list.model()->index(1, ListBooks::genre)).translated(origin);
+    EXPECT_EQ(grab.pixelColor(genreCell.left() + 2, genreCell.top() - h + 2), QColor(0xF9, 0xF9, 0xF9));
+    EXPECT_EQ(grab.pixelColor(genreCell.left() + 2, genreCell.top() + 2), QColor(Qt::white));
+    EXPECT_EQ(grab.pixelColor(genreCell.left() + 2, genreCell.top() + h + 2), QColor(0x2B, 0x70, 0xD7));
+    EXPECT_EQ(grab.pixelColor(genreCell.left() + 2, genreCell.top() + 3 * h + 2), QColor(Qt::white));
+}
+
+TEST_F(ListBooksTest, HeaderClickSortsByValue)
+{
+    fill({{"beta", {"Zed"}, "Saga", 10, "2001-01-05"},
+          {"Alpha", {"adams"}, "Saga", 9, "1999"},
+          {"gamma", {"Brin"}, "Cycle", 2, ""},
+          {"Delta", {"Card"}, "Saga", 2, "1999-05"}});
+    int sorted = 0;
+    list.sortFinishedHandler = [&sorted] { ++sorted; };
+    struct Row { const char* why; int column; QStringList titles; };
+    const Row rows[] = {
+        {"title, letter case ignored", ListBooks::title, {"Alpha", "beta", "Delta", "gamma"}},
+        {"authors", ListBooks::authors, {"Alpha", "gamma", "Delta", "beta"}},
+        {"dates as dates, none first", ListBooks::published, {"gamma", "Alpha", "Delta", "beta"}},
+        {"series by name, then index", ListBooks::collection, {"gamma", "Delta", "Alpha", "beta"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const int before = sorted;
+        clickHeader(r.column);
+        ASSERT_TRUE(waitFor([&] { return sorted > before; }));
+        EXPECT_EQ(column(ListBooks::title), r.titles);
+    }
+    // A second click on the same header reverses the order.
+    clickHeader(ListBooks::collection);
+    ASSERT_TRUE(waitFor([&] { return sorted == 5; }));
+    EXPECT_EQ(column(ListBooks::title), (QStringList{"beta", "Alpha", "Delta", "gamma"}));
+
+    // The owner may refuse.
+    list.headerPressedHandler = [](int column) { return column == ListBooks::status; };
+    clickHeader(ListBooks::status);
+    QApplication::processEvents();
+    EXPECT_EQ(sorted, 5);
+}
+
+TEST_F(ListBooksTest, SortKeepsTheSelectedBooks)
+{
+    fill({{"c"}, {"a"}, {"b"}});
+    list.setFocus();
+    list.selectionModel()->select(list.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    bool done = false;
+    list.sortFinishedHandler = [&done] { done = true; };
+    list.sortByColumnValue(ListBooks::title, Qt::AscendingOrder);
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(list.itemsSelected(), QList<ZNTViewableItemRef>{books.at(0)});
+    EXPECT_EQ(list.activeItemIndex(), 2);
+}
+
+TEST_F(ListBooksTest, NavigationAndKeys)
+{
+    fill({});
+    EXPECT_TRUE(list.items().isEmpty());
+    EXPECT_TRUE(list.itemsSelected().isEmpty());
+    EXPECT_EQ(list.activeItem(), nullptr);
+    EXPECT_EQ(list.nextItem(), nullptr);
+    EXPECT_EQ(list.previousItem(), nullptr);
+    EXPECT_EQ(list.firstItem(), nullptr);
+    EXPECT_EQ(list.lastItem(), nullptr);
+    EXPECT_FALSE(list.canGoNextItem());
+    EXPECT_FALSE(list.canGoPreviousItem());
+
+    QList<BookSpec> many;
+    for (int i = 0; i < 60; ++i)
+        many.append({QStringLiteral("Book %1").arg(i)});
+    ListBooks filled;
+    filled.resize(600, 300);
+    filled.ensurePolished();
+    QList<AppBookRef> kept;
+    for (const BookSpec& spec : many)
+        kept.append(makeBook(spec));
+    filled.addItem(QList<ZNTViewableItemRef>(kept.cbegin(), kept.cend()));
+    QList<ZNTViewableItemRef> changed;
+    filled.changeItemHandler = [&changed](const ZNTViewableItemRef& item) { changed.append(item); };
+    EXPECT_TRUE(filled.canGoNextItem());
+    EXPECT_EQ(filled.previousItem(), nullptr);
+    EXPECT_EQ(filled.nextItem(), kept.at(0));
+    EXPECT_EQ(filled.lastItem(), kept.at(59));
+    EXPECT_TRUE(filled.viewport()->rect().intersects(filled.visualRect(filled.model()->index(59, 0))))
+        << "scrolled into view";
+    EXPECT_EQ(changed, (QList<ZNTViewableItemRef>{kept.at(0), kept.at(59)}));
+
+    filled.firstItem();
+    filled.setFocus();
+    QTest::keyClick(&filled, Qt::Key_Down);
+    QTest::keyClick(&filled, Qt::Key_Down);
+    EXPECT_EQ(filled.activeItem(), kept.at(2));
+    QTest::keyClick(&filled, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(filled.itemsSelected(), (QList<ZNTViewableItemRef>{kept.at(2), kept.at(3)}));
+    QTest::keyClick(&filled, Qt::Key_End);
+    EXPECT_EQ(filled.activeItem(), kept.at(59));
+
+    ZNTViewableItemRef doubled = kept.at(0);
+    int doubles = 0;
+    list.doubleClickHandler = [&](const ZNTViewableItemRef& item) {
+        doubled = item;
+        ++doubles;
+    };
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 100));
+    EXPECT_EQ(doubles, 1);
+    EXPECT_EQ(doubled, nullptr) << "no row selected: no item";
+}
+
+// ---- On a real library
+
+namespace {
+
+class LibraryViews : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        library = std::make_shared<AppDatabase>();
+        ASSERT_TRUE(library->connect(AppDatabase::libraryConnector(FolderItem(folder.path()))));
+        QList<AppBookRef> stored;
+        for (int i = 0; i < kBooks; ++i) {
+            BookSpec spec{QStringLiteral("Book %1").arg(i, 3, 10, QLatin1Char('0')),
+                          {QStringLiteral("Author %1").arg(kBooks - i)}};
+            spec.series = i % 2 ? QStringLiteral("Cycle") : QString();
+            spec.seriesIndex = i;
+            spec.date = i % 3 ? QStringLiteral("19%1").arg(50 + i % 40) : QString();
+            if (i == 3)
+                spec.authors.append({QStringLiteral("Zed"), QStringLiteral("Amy")});
+            if (i % 7 == 0)
+                spec.formats = {QStringLiteral("epub"), QStringLiteral("pdf")};
+            AppBookRef book = makeBook(spec);
+            book->book()->setCover(coverBytes(i));
+            stored.append(book);
+        }
+        ASSERT_EQ(library->updateBooks(stored).size(), kBooks);
+        books = library->listOfBooks(BookDetail::Basic);
+        ASSERT_EQ(books.size(), kBooks);
+        readers = std::make_unique<AppLibraryReaders>(FolderItem(folder.path()), 2);
+    }
+    int indexOfTitle(const QString& title) const
+    {
+        for (int i = 0; i < books.size(); ++i)
+            if (books.at(i)->label() == title)
+                return i;
+        return -1;
+    }
+
+    static constexpr int kBooks = 60;
+    QTemporaryDir folder;
+    std::shared_ptr<AppDatabase> library;
+    QList<AppBookRef> books;
+    std::unique_ptr<AppLibraryReaders> readers;
+};
+
+} // namespace
+
+TEST_F(LibraryViews, ShelfShowsEachBooksOwnCoverAfterScrolling)
+{
+    LibraryCoverLoader loader(readers.get());
+    ZNTShelfView shelf;
+    shelf.setItemSource(&loader);
+    shelf.resize(1006, 697);
+    shelf.ensurePolished();
+    shelf.addItem(QList<ZNTViewableItemRef>(books.cbegin(), books.cend()));
+    shelf.scrollView()->setValue(4);                 // books 20 to 34 in view
+    const auto allLoaded = [&] {
+        shelf.grab();
+        return loader.pendingCount() == 0 && shelf.testOnlyCachedCells() == 15;
+    };
+    ASSERT_TRUE(waitFor(allLoaded));
+    const QImage grab = shelf.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    grab.save(QStringLiteral("/work/notes/grabs/u2a-shelf-library.png"));
+    for (int cell = 0; cell < 15; ++cell) {
+        const int index = 20 + cell;
+        const int n = books.at(index)->label().mid(5).toInt();   // "Book 017": its cover colour
+        SCOPED_TRACE(index);
+        const QRect rect = shelf.cellRect(cell / 5, cell % 5);
+        EXPECT_TRUE(near(grab.pixelColor(rect.center()), coverColour(n)));
+    }
+    EXPECT_LE(loader.cachedBytes(), loader.cacheBudget());
+    EXPECT_GT(loader.cachedCount(), 0);
+
+    // Marking a book puts its ribbon on its cover: the cell is drawn anew.
+    const int marked = 22;
+    const QRect rect = shelf.cellRect(0, 2);
+    const QImage before = grab.copy(rect);
+    const auto changedPixels = [&before, &rect](const QImage& now) {
+        const QImage cell = now.copy(rect);
+        int changed = 0;
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = cell.width() / 2; x < cell.width(); ++x)
+                changed += near(cell.pixelColor(x, y), before.pixelColor(x, y), 20) ? 0 : 1;
+        return changed;
+    };
+    books.at(marked)->setFinished(true);
+    shelf.invalidateItem(marked);
+    ASSERT_TRUE(waitFor([&] {
+        const QImage now = shelf.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return loader.pendingCount() == 0 && changedPixels(now) > 20;
+    }));
+    const QImage after = shelf.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    after.save(QStringLiteral("/work/notes/grabs/u2a-shelf-ribbon.png"));
+    EXPECT_TRUE(near(after.pixelColor(rect.left() + 10, rect.bottom() - 10), before.pixelColor(10, rect.height() - 11)))
+        << "only the ribbon's corner changes";
+    const int n = books.at(marked)->label().mid(5).toInt();
+    EXPECT_TRUE(near(after.pixelColor(rect.center()), coverColour(n))) << "the cover stays";
+}
+
+TEST_F(LibraryViews, ListReadsRowsFromTheLibraryAndSortsThem)
+{
+    ListBooks list;
+    list.setLibraryReaders(readers.get());
+    list.resize(900, 300);
+    list.ensurePolished();
+    list.addItem(QList<ZNTViewableItemRef>(books.cbegin(), books.cend()));
+    list.grab();
+    ASSERT_TRUE(waitFor([&] {
+        list.grab();
+        return list.testOnlyPendingFields() == 0 && !list.cellText(0, ListBooks::title).isEmpty();
+    }));
+    EXPECT_EQ(list.cellText(0, ListBooks::title), QStringLiteral("Book 000"));
+    EXPECT_EQ(list.cellText(1, ListBooks::collection), QStringLiteral("Cycle ( 0001 )"));
+    EXPECT_EQ(list.cellText(0, ListBooks::published), QString());
+    EXPECT_EQ(list.cellText(1, ListBooks::published), QStringLiteral("1951"));
+    EXPECT_EQ(list.cellText(3, ListBooks::authors), QStringLiteral("Author 57;Zed;Amy")) << "in their order";
+    EXPECT_EQ(list.cellText(0, ListBooks::addedDate), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_LE(list.testOnlyCachedFields(), ListBooks::kFieldCacheSize);
+    const QImage grab = list.grab().toImage();
+    grab.save(QStringLiteral("/work/notes/grabs/u2a-list-library.png"));
+
+    // Rows never painted sort by their own values.
+    bool done = false;
+    list.sortFinishedHandler = [&done] { done = true; };
+    list.sortByColumnValue(ListBooks::authors, Qt::AscendingOrder);
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    // "Author 1" .. "Author 60" by text: the book of "Author 1" is Book 059.
+    EXPECT_EQ(list.items().first(), books.at(indexOfTitle(QStringLiteral("Book 059"))));
+    EXPECT_EQ(list.items().at(1), books.at(indexOfTitle(QStringLiteral("Book 050"))));   // "Author 10"
+
+    // A mark shows at once: the status comes from the row's own book.
+    const ZNTViewableItemRef first = list.items().first();
+    std::static_pointer_cast<AppBook>(first)->setFavorite(true);
+    list.refreshRow(0);
+    EXPECT_EQ(list.cellText(0, ListBooks::status), QString());
+}
