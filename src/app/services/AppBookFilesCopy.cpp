@@ -782,15 +782,8 @@ QList<bool> AppBookFiles::booksCopyToLibrary(const QList<AppBookRef>& books, boo
 
 bool AppBookFiles::pp_writeMetadataFiles(const AppBookRef& book, const FolderItem& folder) const
 {
-    const QImage cover = book->imageForCover();
-    if (!cover.isNull()) {
-        const std::optional<QByteArray> bytes = AppBook::coverJPEGBytes(cover);
-        const FolderItem file = folder.child(AppBook::kFolderCoverFile);
-        if (!bytes) {
-            bookfiles::reportFailure(QStringLiteral("Could not write %1").arg(file.path()));
-            return false;
-        }
-        if (!replaceWhole(file, *bytes, false, CopyStep::MetadataWritten))
+    if (const std::optional<QByteArray> cover = book->coverFileBytes()) {
+        if (!replaceWhole(folder.child(AppBook::kFolderCoverFile), *cover, false, CopyStep::MetadataWritten))
             return false;
     }
     const auto files = book->folderMetadataFiles(*book->book());

@@ -346,6 +346,11 @@ public:
     // The cover: the metadata record's own cover, else the picture the owning
     // library stores for the record's picture id, else bookCoverDefault.
     virtual QImage imageForCover();
+    // The bytes of the library book folder's cover.jpg: the record's own
+    // cover as it is when it is a JPEG (decoding and encoding it again would
+    // cost most of a copy's time and lose detail), else imageForCover() as
+    // JPEG of quality 80; none without a picture.
+    std::optional<QByteArray> coverFileBytes();
     // The shelf image: the cover with the ribbon of the first status that
     // holds (finished green, in use red, scheduled grey) in its top right
     // corner. The ribbon is drawn on a copy: the cover the package and
