@@ -1,12 +1,14 @@
-// Stores generated books in a new library folder with
-// AppBookFiles::bookCopyToLibrary from several threads (each book: its
-// folder, cover.jpg re-encoded from a 600x900 cover, metadata.opf, the copy
-// of a 200 KB file written under a temporary name, flushed and renamed, and
-// its format stored in the library), then removes them with
-// bookRemoveFromLibrary; prints books/s for both.
-// Usage: library_files_bench [books [threads]]: 1,000 books and 8 threads by
-// default. The books' records are stored first and not counted.
+// Stores generated books in a new library folder from several threads
+// (each book: its folder, cover.jpg re-encoded from a 600x900 cover,
+// metadata.opf, the copy of a 200 KB file written under a temporary name,
+// flushed and renamed, and its format stored in the library), then removes
+// them with bookRemoveFromLibrary; prints books/s for both.
+// Usage: library_files_bench [books [threads [batch [folder]]]]: 1,000 books,
+// 8 threads, batches of 25 (booksCopyToLibrary; a batch of 1 stores every
+// book with bookCopyToLibrary) and a new folder in the system's temporary
+// folder by default. The books' records are stored first and not counted.
 #include "app/services/AppBookFiles.h"
+#include "BenchSupport.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabase.h"
 
@@ -18,6 +20,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -82,8 +85,10 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const int total = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int threads = argc > 2 ? std::atoi(argv[2]) : 8;
+    const int batch = std::max(1, argc > 3 ? std::atoi(argv[3]) : 25);
 
-    QTemporaryDir dir;
+    QTemporaryDir dir(argc > 4 ? QString::fromLocal8Bit(argv[4]) + QStringLiteral("/library_files_bench-XXXXXX")
+                               : QString());
     const QString libraryFolder = dir.path() + QStringLiteral("/Library");
     QDir().mkpath(libraryFolder + QStringLiteral("/Books"));
     auto library = std::make_shared<AppDatabase>();
@@ -128,10 +133,16 @@ int main(int argc, char** argv)
 
     const AppBookFiles files;
     std::atomic<int> failed{0};
-    const qint64 storing = onThreads(total, threads, [&](int i) {
-        if (!files.bookCopyToLibrary(books.at(i), true))
-            ++failed;
+    const int batches = (total + batch - 1) / batch;
+    const qint64 storing = onThreads(batches, threads, [&](int b) {
+        if (batch == 1) {
+            failed += files.bookCopyToLibrary(books.at(b), true) ? 0 : 1;
+            return;
+        }
+        const QList<bool> stored = files.booksCopyToLibrary(books.mid(qsizetype(b) * batch, batch), true);
+        failed += int(std::count(stored.cbegin(), stored.cend(), false));
     });
+    std::printf("(batches of %d books, in %s)\n", batch, qPrintable(dir.path()));
     report("stored", total, threads, storing, failed.load());
 
     std::atomic<int> left{0};
@@ -141,5 +152,8 @@ int main(int argc, char** argv)
             ++left;
     });
     report("removed", total, threads, removing, left.load());
+    const double storedPerSecond = double(total) / (double(storing) / 1e9);
+    printGoal("books stored per second, at least 1,200", storedPerSecond >= 1200,
+              QStringLiteral("%1 books/s").arg(storedPerSecond, 0, 'f', 0));
     return failed.load() == 0 && left.load() == 0 ? 0 : 1;
 }

@@ -119,6 +119,12 @@ public:
     // Writes the formats of a stored book, then its localised copies; false
     // for a book that is none or not stored, or when a write failed.
     virtual bool updateBookFormats(const AppBookRef& book);
+    // The formats of several books, each as updateBookFormats writes them,
+    // in one transaction (one commit for all); answers, by position, whether
+    // each book's formats were written. A book whose write failed is left
+    // out and the others stay; when the commit fails none is written and
+    // every record gets back the ids it had.
+    virtual QList<bool> updateBooksFormats(const QList<AppBookRef>& books);
     // Deletes the rows of the stored formats with their location rows; false
     // when one could not be deleted (then none is).
     virtual bool removeBookFormats(const QList<DBResourceFormatRef>& formats);

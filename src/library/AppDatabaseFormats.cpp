@@ -91,6 +91,35 @@ bool AppDatabase::updateBookFormats(const AppBookRef& book)
     });
 }
 
+QList<bool> AppDatabase::updateBooksFormats(const QList<AppBookRef>& books)
+{
+    QList<bool> written(books.size(), false);
+    if (!isValid())
+        return written;
+    QList<FormatIds> saved;
+    for (const AppBookRef& book : books) {
+        if (!book)
+            continue;
+        for (const AppBook::FormatList& formats : {book->availableFormats(), book->availableLocalizations()})
+            for (const DBResourceFormatRef& format : formats)
+                if (format)
+                    saved.append({format, format->id(), format->resourceID(), format->locationID()});
+    }
+    SQLiteConnection::Savepoint frame(*db);
+    if (!frame.isActive())
+        return written;
+    for (qsizetype i = 0; i < books.size(); ++i)
+        written[i] = updateBookFormats(books.at(i));
+    if (!frame.release()) {
+        const qint64 code = db->errorCode();
+        frame.rollback();
+        restore(saved);
+        libraryError = code;
+        return QList<bool>(books.size(), false);
+    }
+    return written;
+}
+
 bool AppDatabase::removeBookFormats(const QList<DBResourceFormatRef>& formats)
 {
     if (!isValid())

@@ -20,20 +20,30 @@
 // folder (a link there is never followed) and stays below "Books". The "_<id>" folder is taken when the folder the metadata
 // names already holds another book's files: two books never share one.
 //
-// Rules of copying (bookCopyToLibrary):
+// Rules of copying (bookCopyToLibrary, booksCopyToLibrary):
 //  1. A copy is written under a temporary name (".fvcopy-*.part") in the
 //     destination folder, flushed to disk and renamed over the destination:
 //     a failed or killed copy never leaves a partial file under a book's
 //     name, and an existing destination stays until the new one is whole.
-//  2. Before any copy is made its destination is listed in a note in the
-//     library folder (written whole). The book's formats are then stored
-//     (formatStore) and the note deleted; only then does a source go to the
-//     trash (or, for a move, get deleted). A kill at any point loses no book:
+//     A call copying several books writes all their temporary files, flushes
+//     them together, then renames them.
+//  2. Before any temporary file is made in a book folder, the folder and
+//     the destinations of its copies are listed in a note in the library
+//     folder (written whole and flushed, once per call). The books' formats
+//     are then stored (formatStore; several books in one transaction) and
+//     the note deleted; only then does a source go to the trash (or, for a
+//     move, get deleted). A kill at any point loses no book:
 //     recoverInterruptedCopies, run when a library opens and before any
-//     copy starts, deletes temporary files and noted copies that no stored
-//     format names.
+//     copy starts, deletes temporary files in the noted folders and noted
+//     copies that no stored format names.
 //  3. A source inside a library is only ever copied. A destination that is
 //     the source itself is kept as it is.
+//  4. cover.jpg, metadata.opf and reviews.plist are made from the library's
+//     record of the book: each is replaced whole by a rename, but not
+//     flushed. After a power failure one may be empty or missing until the
+//     book's metadata is stored again; nothing takes them as the truth
+//     about a book of the library (the database is), and a reader of a
+//     broken one keeps the record it had.
 //
 // Removal deletes only files inside the library folder, and a book folder
 // only at book depth below "Books". Nothing here follows or deletes what a
@@ -63,6 +73,8 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class AppBookFiles {
 public:
@@ -75,8 +87,9 @@ public:
 
     // Stores the changed format locations of a book; false when they were
     // not stored. By default the library database that owns the book's
-    // record stores them (updateBookFormats); a book of none is not stored,
-    // so its copies are undone.
+    // record stores them (updateBooksFormats: the books of one call in one
+    // transaction); a book of none is not stored, so its copies are undone.
+    // A store set here is called once per book.
     using FormatStore = std::function<bool(const AppBookRef& book)>;
 
     // The preferences read here ("modifyFileNameAtStoring", "moveToTrash");
@@ -114,11 +127,18 @@ public:
     class CopyJournal;
 
     // The whole book: metadata files, then every format and translated
-    // format, then the store, then the sources released (rules 1-3). True
+    // format, then the store, then the sources released (rules 1-4). True
     // when every file was copied and the formats were stored; on a failed
     // store every new copy is undone. copy false moves sources that lie
     // outside every library.
     bool bookCopyToLibrary(const AppBookRef& book, bool copy) const;
+    // Several books, each as bookCopyToLibrary copies it, with one note per
+    // library, one flush of all the copies and one transaction storing all
+    // the books of a library: the way to copy many books (an import).
+    // Answers, by position, what bookCopyToLibrary answers for each book; a
+    // book that fails takes none of the others with it. The books may
+    // belong to different libraries; one book appears once.
+    QList<bool> booksCopyToLibrary(const QList<AppBookRef>& books, bool copy) const;
     // The book's ordinary formats into its folder (created); nothing else.
     // Without a journal the copies stay noted until the next recovery, and
     // no source is released: the caller stores the formats.
@@ -142,9 +162,9 @@ public:
     // ---- Metadata folder (AppBookFilesCopy.cpp)
 
     // Writes cover.jpg (when the book has a cover), metadata.opf and, with
-    // reviews, reviews.plist into the book's folder and answers it; none when
-    // there is no folder (create false) or a file could not be written
-    // (reported).
+    // reviews, reviews.plist into the book's folder (rule 4) and answers it;
+    // none when there is no folder (create false) or a file could not be
+    // written (reported).
     FolderItem bookStoreMetadataToLibrary(const AppBookRef& book, bool create) const;
 
     // ---- Removal (AppBookFilesRemoval.cpp)
@@ -173,12 +193,35 @@ public:
     // bytes so far of total); false makes the copy fail there. Any thread.
     using CopyHook = std::function<bool(const FolderItem& destination, qint64 written, qint64 total)>;
     static void testOnlySetCopyHook(CopyHook hook);
+    // Called at the steps of a copy that a kill may fall between: the note
+    // written (its file), a metadata file's temporary file written but not
+    // yet renamed (the file it replaces), the copies of a call flushed (no
+    // item), a copy renamed into place (its destination), the formats of a
+    // call stored, before its notes go (no item). Any thread.
+    enum class CopyStep { Noted, MetadataWritten, Flushed, InPlace, Stored };
+    using StepHook = std::function<void(CopyStep step, const FolderItem& item)>;
+    static void testOnlySetStepHook(StepHook hook);
 
 private:
     friend class CopyJournal;
+    struct PlannedCopy;
     FolderItem pp_libraryFolderOf(const AppBookRef& book) const;
     FolderItem pp_coversFolderOf(const FolderItem& libraryFolder) const;
-    bool pp_storeFormats(const AppBookRef& book) const;
+    // The stores of books whose copies are made: by position, whether each
+    // one's formats were stored.
+    QList<bool> pp_storeFormats(const QList<AppBookRef>& books) const;
+    // What copying format into folder takes; none when there is nothing to
+    // copy (done tells whether that is success: the file is its own
+    // destination, its location then made relative) or it cannot be copied.
+    std::optional<PlannedCopy> pp_planCopy(const FolderItem& folder, const DBResourceFormatRef& format,
+                                           const AppBookRef& book, bool copy, const FolderItem& libraryFolder,
+                                           CopyJournal* journal, bool& done) const;
+    // Flushes the written copies of a call; a copy that could not be flushed
+    // is dropped (reported).
+    static void pp_flushCopies(std::vector<PlannedCopy>& plans);
+    // The metadata files of book into folder (rule 4); false when one could
+    // not be written (reported).
+    bool pp_writeMetadataFiles(const AppBookRef& book, const FolderItem& folder) const;
 
     std::shared_ptr<const AppPreference> mPreferences;
     FormatStore mFormatStore;
@@ -191,9 +234,13 @@ public:
     CopyJournal(const CopyJournal&) = delete;
     CopyJournal& operator=(const CopyJournal&) = delete;
 
-    // Lists destination in the note (rewritten whole) before it is made;
-    // false when the note could not be written (reported).
+    // Lists destination in the note (rewritten whole, flushed) before it is
+    // made; false when the note could not be written (reported).
     bool note(const FolderItem& destination);
+    // Lists several items at once: destinations of copies, and book folders
+    // where temporary files will be made. The note is flushed with flush
+    // (before copies; metadata files alone need no flush).
+    bool note(const QList<FolderItem>& destinations, const QList<FolderItem>& folders, bool flush);
     // A copy made: whether its destination was new, the format's previous
     // location, and the source to release after the store (trash, or delete
     // for a move; none to keep it).
@@ -201,6 +248,9 @@ public:
     void made(const FolderItem& destination, bool wasNew, const DBResourceFormatRef& format,
               const AppBook::DataReferenceRef& previous, const FolderItem& source, Release release);
     bool hasCopies() const { return !mMade.isEmpty(); }
+    // The copies made for the formats of book undone (as undo() does), the
+    // note kept for the others.
+    void undoCopiesOf(const AppBookRef& book);
     // The formats are stored: the note goes, then the sources are released.
     void commit();
     // The caller stores the formats later: the note stays for the recovery
@@ -218,9 +268,12 @@ private:
         FolderItem source;
         Release release = Release::Keep;
     };
+    bool pp_write(const QStringList& entries, bool flush);
+    static void pp_undo(const Made& copy);
+
     FolderItem mLibraryFolder;
     FolderItem mNote;                                // none until the first note
-    QStringList mNoted;                              // library-relative paths
+    QStringList mNoted;                              // library-relative paths; folders end in "/"
     QList<Made> mMade;
     bool mDone = false;
 };

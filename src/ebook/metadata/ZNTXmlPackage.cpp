@@ -58,11 +58,11 @@ bool ZNTXmlPackage::write(const FolderItem& file)
 {
     if (file.isNull())
         return false;
-    const XmlNodeRef document = p_createXml();
-    if (isValid() && !document->documentElement())
+    const std::optional<QByteArray> bytes = toBytes();
+    if (!bytes)
         return false;
     QSaveFile out(file.path());
-    if (!out.open(QIODevice::WriteOnly) || out.write(document->toBytes()) < 0 || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) < 0 || !out.commit()) {
         libraryError = 1001;
         return false;
     }
@@ -79,6 +79,14 @@ void ZNTXmlPackage::read(const FolderItem& file)
         p_takeDocument(document);
     else
         libraryError = xmlError;
+}
+
+std::optional<QByteArray> ZNTXmlPackage::toBytes()
+{
+    const XmlNodeRef document = p_createXml();
+    if (isValid() && !document->documentElement())
+        return {};
+    return document->toBytes();
 }
 
 QString ZNTXmlPackage::toString()

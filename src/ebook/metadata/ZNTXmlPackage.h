@@ -28,6 +28,7 @@
 #include "core/Dictionary.h"
 #include "ebook/metadata/ZNTMetadataContainer.h"
 #include "ebook/metadata/ZNTXmlPackageItem.h"
+#include <optional>
 
 namespace ZNTMetadataLib {
 
@@ -45,6 +46,8 @@ public:
     // old file whole and sets 1001). False without a file item, when the
     // root element is refused, or when the save fails.
     bool write(const FolderItem& file) override;
+    // The bytes write() saves; none when the root element is refused.
+    std::optional<QByteArray> toBytes();
     // Reads the bytes of file, decoded from their declared encoding.
     void read(const FolderItem& file) override;
     QString toString() override;

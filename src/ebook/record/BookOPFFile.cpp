@@ -198,13 +198,9 @@ void readCover(ZNTEBook& book, const std::shared_ptr<ZNTOPFLib::ZNTOPFGuide>& gu
     }
 }
 
-} // namespace
-
-bool bookMetadataToOPFFile(const ZNTEBook& book, const FolderItem& file, const QString& coverFileName)
+// The package that the metadata file of book holds.
+void fillOPFPackage(ZNTOPFLib::ZNTOPFPackage& package, const ZNTEBook& book, const QString& coverFileName)
 {
-    if (file.isNull())
-        return false;
-    ZNTOPFLib::ZNTOPFPackage package;
     auto metadata = std::make_shared<ZNTOPFLib::ZNTOPFMetadata>();
     package.setMetaData(metadata);
 
@@ -255,7 +251,24 @@ bool bookMetadataToOPFFile(const ZNTEBook& book, const FolderItem& file, const Q
                              QString::fromLatin1(QUrl::toPercentEncoding(coverFileName, "/")))}));
         package.setGuide(guide);
     }
+}
+
+} // namespace
+
+bool bookMetadataToOPFFile(const ZNTEBook& book, const FolderItem& file, const QString& coverFileName)
+{
+    if (file.isNull())
+        return false;
+    ZNTOPFLib::ZNTOPFPackage package;
+    fillOPFPackage(package, book, coverFileName);
     return package.write(file);
+}
+
+std::optional<QByteArray> bookMetadataToOPFBytes(const ZNTEBook& book, const QString& coverFileName)
+{
+    ZNTOPFLib::ZNTOPFPackage package;
+    fillOPFPackage(package, book, coverFileName);
+    return package.toBytes();
 }
 
 bool bookMetadataFromOPFFile(ZNTEBook& book, const FolderItem& file)

@@ -47,7 +47,9 @@
 
 #include "core/FolderItem.h"
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace ZNTEBookLib {
 
@@ -56,6 +58,8 @@ class ZNTEBook;
 // Writes through QSaveFile (an existing file is replaced whole, or stays as
 // it was). False without a file item or when the file cannot be written.
 bool bookMetadataToOPFFile(const ZNTEBook& book, const FolderItem& file, const QString& coverFileName);
+// The bytes bookMetadataToOPFFile writes; none when they cannot be made.
+std::optional<QByteArray> bookMetadataToOPFBytes(const ZNTEBook& book, const QString& coverFileName);
 
 // True when the file was an OPF package with metadata (and so was read).
 bool bookMetadataFromOPFFile(ZNTEBook& book, const FolderItem& file);

@@ -317,9 +317,19 @@ public:
     // reviews an existing reviews file stays. Each file is replaced whole or
     // left as it was. False when one could not be written.
     bool writeFolderMetadata(const FolderItem& folder, const ZNTEBookLib::ZNTEBook& record) const;
+    // The files writeFolderMetadata writes, by name and in that order
+    // ("metadata.opf", then "reviews.plist" when the book has reviews); none
+    // when one of them cannot be made.
+    struct FolderFile {
+        QLatin1String name;
+        QByteArray bytes;
+    };
+    std::optional<QList<FolderFile>> folderMetadataFiles(const ZNTEBookLib::ZNTEBook& record) const;
     // The picture as JPEG of quality 80, written whole over file (or not at
     // all); false for no picture or when it cannot be written.
     static bool saveCoverJPEG(const QImage& picture, const FolderItem& file);
+    // The bytes saveCoverJPEG writes; none for no picture or when it cannot be encoded.
+    static std::optional<QByteArray> coverJPEGBytes(const QImage& picture);
 
     // A book built from a folder: a new empty metadata record, then the import.
     AppBook(const FolderItem& folder, qint64 importKind);
@@ -336,6 +346,11 @@ public:
     // The cover: the metadata record's own cover, else the picture the owning
     // library stores for the record's picture id, else bookCoverDefault.
     virtual QImage imageForCover();
+    // The bytes of the library book folder's cover.jpg: the record's own
+    // cover as it is when it is a JPEG (decoding and encoding it again would
+    // cost most of a copy's time and lose detail), else imageForCover() as
+    // JPEG of quality 80; none without a picture.
+    std::optional<QByteArray> coverFileBytes();
     // The shelf image: the cover with the ribbon of the first status that
     // holds (finished green, in use red, scheduled grey) in its top right
     // corner. The ribbon is drawn on a copy: the cover the package and

@@ -10,6 +10,8 @@
 #include "model/book/AppModelEnvironment.h"
 #include "platform/gui/ZNTGUIUtilities.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
 
 namespace {
@@ -73,6 +75,19 @@ QImage AppBook::imageForCover()
             return stored;
     }
     return bookCoverDefault(this);
+}
+
+std::optional<QByteArray> AppBook::coverFileBytes()
+{
+    if (const std::optional<QByteArray> bytes = pp_book() ? pp_book()->cover() : std::nullopt) {
+        // The header alone tells a JPEG and its size.
+        QBuffer buffer;
+        buffer.setData(*bytes);
+        QImageReader reader(&buffer);
+        if (reader.format() == "jpeg" && !reader.size().isEmpty())
+            return bytes;
+    }
+    return coverJPEGBytes(imageForCover());
 }
 
 QImage AppBook::image()

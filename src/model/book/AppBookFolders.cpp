@@ -154,15 +154,14 @@ FolderItem AppBook::p_exportFolderCalibre(const FolderItem& destination)
     return bookFolder;
 }
 
-bool AppBook::writeFolderMetadata(const FolderItem& folder, const ZNTEBookLib::ZNTEBook& record) const
+std::optional<QList<AppBook::FolderFile>> AppBook::folderMetadataFiles(const ZNTEBookLib::ZNTEBook& record) const
 {
-    if (folder.isNull())
-        return false;
-    // Confined: a link planted at one of these names is refused, never written through.
-    const FolderItem opf = AppFileNames::confinedChild(folder, kOpfFile);
-    bool written = !opf.isNull() && ZNTEBookLib::bookMetadataToOPFFile(record, opf, kCoverFile);
+    const std::optional<QByteArray> opf = ZNTEBookLib::bookMetadataToOPFBytes(record, kCoverFile);
+    if (!opf)
+        return std::nullopt;
+    QList<FolderFile> files{{kOpfFile, *opf}};
     if (mReviews.isEmpty())
-        return written;
+        return files;
     QVariantList list;
     for (const DBReviewsRef& review : std::as_const(mReviews))
         list.append(review->serialize().toVariant());
@@ -170,24 +169,59 @@ bool AppBook::writeFolderMetadata(const FolderItem& folder, const ZNTEBookLib::Z
     root.setValue(QString(kReviewsKey), list);
     ZNTCoreLib::ZNTXmlPlistParser writer;
     writer.setData(root.toVariant());
-    const FolderItem reviews = AppFileNames::confinedChild(folder, kReviewsFile);
-    return !reviews.isNull() && writer.write(reviews) && written;
+    if (!writer.isValid())
+        return std::nullopt;
+    files.append({kReviewsFile, writer.toBytes()});
+    return files;
+}
+
+namespace {
+
+// Replaces file whole with bytes (or leaves it as it was).
+bool saveWhole(const FolderItem& file, const QByteArray& bytes)
+{
+    QSaveFile out(file.path());
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+}
+
+} // namespace
+
+bool AppBook::writeFolderMetadata(const FolderItem& folder, const ZNTEBookLib::ZNTEBook& record) const
+{
+    if (folder.isNull())
+        return false;
+    const std::optional<QList<FolderFile>> files = folderMetadataFiles(record);
+    if (!files)
+        return false;
+    bool written = true;
+    for (const FolderFile& made : *files) {
+        // Confined: a link planted at one of these names is refused, never written through.
+        const FolderItem file = AppFileNames::confinedChild(folder, made.name);
+        written = !file.isNull() && saveWhole(file, made.bytes) && written;
+    }
+    return written;
+}
+
+std::optional<QByteArray> AppBook::coverJPEGBytes(const QImage& picture)
+{
+    if (picture.isNull())
+        return std::nullopt;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(80);
+    if (!writer.write(picture))
+        return std::nullopt;
+    return bytes;
 }
 
 bool AppBook::saveCoverJPEG(const QImage& picture, const FolderItem& file)
 {
-    if (picture.isNull() || file.isNull())
+    if (file.isNull())
         return false;
-    QSaveFile out(file.path());
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&out, "jpeg");
-    writer.setQuality(80);
-    if (!writer.write(picture)) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    const std::optional<QByteArray> bytes = coverJPEGBytes(picture);
+    return bytes && saveWhole(file, *bytes);
 }
 
 FolderItem AppBook::exportBook(const FolderItem& destination, qint64 exportKind)

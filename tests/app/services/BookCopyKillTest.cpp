@@ -2,13 +2,19 @@
 // after the recovery nothing is lost and nothing is left over.
 //
 // The child is this test program started again with FV_COPY_CHILD naming
-// the library and FV_COPY_KILL the point ("<where>:<n>"): it copies every
-// book with bookCopyToLibrary on four threads and kills itself (SIGKILL)
-// when the n-th event of that kind comes:
-//   piece:n   halfway through the n-th file copied
-//   start:n   as the n-th file starts (the files before it are done)
-//   store:n   as the n-th book's formats are about to be stored
-//   stored:n  right after the n-th book's formats were stored
+// the library, FV_COPY_KILL the point ("<where>:<n>") and FV_COPY_BATCH the
+// books per call (1: bookCopyToLibrary, more: booksCopyToLibrary): it copies
+// every book on four threads and kills itself (SIGKILL) when the n-th event
+// of that kind comes:
+//   piece:n     halfway through the n-th file copied
+//   start:n     as the n-th file starts (the files before it are done)
+//   store:n     as the n-th book's formats are about to be stored (one call per book)
+//   stored:n    right after the n-th book's formats were stored (one call per book)
+//   noted:n     right after the n-th note was written
+//   metadata:n  when the n-th metadata file is written under its temporary name
+//   flushed:n   when the n-th call's copies are flushed, before their renames
+//   placed:n    right after the n-th copy was renamed into place
+//   committed:n right after the n-th call stored its books, before its note goes
 #include "BookFilesTestSupport.h"
 
 #include "core/ToolRunner.h"
@@ -22,6 +28,7 @@
 #include <QMutex>
 #include <QSet>
 
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <thread>
@@ -34,6 +41,7 @@ constexpr int kFileSize = 100 * 1024;                // two pieces of a copy: "h
 constexpr qint64 kPiece = 64 * 1024;                 // the copy's piece
 constexpr char kChildVariable[] = "FV_COPY_CHILD";
 constexpr char kKillVariable[] = "FV_COPY_KILL";
+constexpr char kBatchVariable[] = "FV_COPY_BATCH";
 
 QByteArray bookBytes(int n)
 {
@@ -50,10 +58,14 @@ QString sourceName(int n)
 
 // ---- The child: copies the library's books until it is killed.
 
-void runChild(const QString& libraryFolder, const QString& killAt)
+void runChild(const QString& libraryFolder, const QString& killAt, int batch)
 {
     const QString where = killAt.section(u':', 0, 0);
     const int n = killAt.section(u':', 1).toInt();
+    const auto killAtThe = [where, n](const char* kind, std::atomic<int>& count) {
+        if (where == QLatin1String(kind) && ++count == n)
+            ::raise(SIGKILL);
+    };
     const AppDatabaseRef library = openLibraryIn(libraryFolder);
     QList<AppBookRef> books;
     for (int id = 1; id <= kBooks; ++id)
@@ -65,30 +77,40 @@ void runChild(const QString& libraryFolder, const QString& killAt)
     static std::atomic<int> started{0};
     static std::atomic<int> halfway{0};
     static std::atomic<int> stores{0};
-    AppBookFiles::testOnlySetCopyHook([where, n](const FolderItem&, qint64 written, qint64 total) {
-        if (written <= kPiece && where == QLatin1String("start") && ++started == n)
-            ::raise(SIGKILL);
-        if (written >= total / 2 && written - kPiece < total / 2 && where == QLatin1String("piece") && ++halfway == n)
-            ::raise(SIGKILL);
+    static std::atomic<int> storeds{0};
+    static std::array<std::atomic<int>, 5> steps{};
+    AppBookFiles::testOnlySetCopyHook([=](const FolderItem&, qint64 written, qint64 total) {
+        if (written <= kPiece)
+            killAtThe("start", started);
+        if (written >= total / 2 && written - kPiece < total / 2)
+            killAtThe("piece", halfway);
         return true;
     });
-    QMutex storeLock;
-    files.setFormatStore([&, where, n](const AppBookRef& book) {
-        QMutexLocker lock(&storeLock);
-        const int count = ++stores;
-        if (where == QLatin1String("store") && count == n)
-            ::raise(SIGKILL);
-        const bool stored = library->updateBookFormats(book);
-        if (where == QLatin1String("stored") && count == n)
-            ::raise(SIGKILL);
-        return stored;
+    AppBookFiles::testOnlySetStepHook([=](AppBookFiles::CopyStep step, const FolderItem&) {
+        static constexpr std::array<const char*, 5> kinds = {"noted", "metadata", "flushed", "placed", "committed"};
+        killAtThe(kinds.at(size_t(step)), steps.at(size_t(step)));
     });
+    QMutex storeLock;
+    if (batch == 1) {
+        // One call per book: the kill points around each book's store.
+        files.setFormatStore([&](const AppBookRef& book) {
+            QMutexLocker lock(&storeLock);
+            killAtThe("store", stores);
+            const bool stored = library->updateBookFormats(book);
+            killAtThe("stored", storeds);
+            return stored;
+        });
+    }
     std::atomic<int> next{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
-            for (int i = next++; i < books.size(); i = next++)
-                files.bookCopyToLibrary(books.at(i), true);
+            for (int i = next.fetch_add(batch); i < books.size(); i = next.fetch_add(batch)) {
+                if (batch == 1)
+                    files.bookCopyToLibrary(books.at(i), true);
+                else
+                    files.booksCopyToLibrary(books.mid(i, batch), true);
+            }
         });
     }
     for (std::thread& thread : threads)
@@ -101,7 +123,8 @@ public:
     {
         if (!qEnvironmentVariableIsSet(kChildVariable))
             return;
-        runChild(qEnvironmentVariable(kChildVariable), qEnvironmentVariable(kKillVariable));
+        runChild(qEnvironmentVariable(kChildVariable), qEnvironmentVariable(kKillVariable),
+                 qEnvironmentVariableIntValue(kBatchVariable));
         std::fflush(nullptr);
         ::_exit(0);                                  // the kill point was never reached
     }
@@ -131,7 +154,7 @@ protected:
             ASSERT_TRUE(db->updateBooks(book));
     }
 
-    ToolResult runChildUntil(const QString& killAt) const
+    ToolResult runChildUntil(const QString& killAt, int batch) const
     {
         ToolRequest request;
         request.tool = QCoreApplication::applicationFilePath();
@@ -139,6 +162,7 @@ protected:
         request.arguments = {QStringLiteral("--gtest_filter=BookCopyNames.FollowTheRule")};
         request.environment.insert(QString::fromLatin1(kChildVariable), libraryPath());
         request.environment.insert(QString::fromLatin1(kKillVariable), killAt);
+        request.environment.insert(QString::fromLatin1(kBatchVariable), QString::number(batch));
         request.timeoutMs = 120'000;
         return ToolRunner().run(request);
     }
@@ -195,39 +219,53 @@ protected:
     }
 
     QStringList sources;
+
+    // Kills the child at each point in turn, each time on a new library,
+    // and checks what the recovery leaves; then lets it run to the end.
+    void killAtEachPoint(const QStringList& points, int batch)
+    {
+        for (const QString& point : points) {
+            SCOPED_TRACE(point.toStdString());
+            QDir(booksPath()).removeRecursively();
+            QDir(libraryPath() + QStringLiteral("/.fvpending")).removeRecursively();
+            QDir(rootPath() + QStringLiteral("/sources")).removeRecursively();
+            QDir(trashFiles()).removeRecursively();
+            db.reset();
+            QFile::remove(libraryPath() + QStringLiteral("/Folvane.fvl"));
+            QFile::remove(libraryPath() + QStringLiteral("/Folvane.fvl-wal"));
+            QFile::remove(libraryPath() + QStringLiteral("/Folvane.fvl-shm"));
+            sources.clear();
+            db = openLibraryIn(libraryPath());
+            addBooks();
+
+            const ToolResult result = runChildUntil(point, batch);
+            ASSERT_EQ(result.status, ToolStatus::Crashed) << result.standardError.toStdString();
+            EXPECT_GE(AppBookFiles::recoverInterruptedCopies(db), 0);
+            expectNothingLostNothingLeft(point);
+        }
+
+        // A run to the end after the last recovery stores every book in the library.
+        const ToolResult finished = runChildUntil(QStringLiteral("never:0"), batch);
+        ASSERT_EQ(finished.status, ToolStatus::Exited);
+        AppBookFiles::recoverInterruptedCopies(db);
+        EXPECT_EQ(expectNothingLostNothingLeft(QStringLiteral("to the end")), kBooks);
+    }
 };
 
 TEST_F(BookCopyKillTest, ARecoveryAfterAKillLosesNothingAndLeavesNothing)
 {
-    const QStringList points = {QStringLiteral("piece:1"), QStringLiteral("start:60"), QStringLiteral("store:90"),
-                                QStringLiteral("stored:120"), QStringLiteral("piece:150")};
-    for (const QString& point : points) {
-        SCOPED_TRACE(point.toStdString());
-        QDir(booksPath()).removeRecursively();
-        QDir(libraryPath() + QStringLiteral("/.fvpending")).removeRecursively();
-        QDir(rootPath() + QStringLiteral("/sources")).removeRecursively();
-        QDir(trashFiles()).removeRecursively();
-        db.reset();
-        QFile::remove(libraryPath() + QStringLiteral("/Folvane.fvl"));
-        QFile::remove(libraryPath() + QStringLiteral("/Folvane.fvl-wal"));
-        QFile::remove(libraryPath() + QStringLiteral("/Folvane.fvl-shm"));
-        sources.clear();
-        db = openLibraryIn(libraryPath());
-        addBooks();
+    killAtEachPoint({QStringLiteral("piece:1"), QStringLiteral("start:60"), QStringLiteral("store:90"),
+                     QStringLiteral("stored:120"), QStringLiteral("piece:150"), QStringLiteral("metadata:70")},
+                    1);
+}
 
-        const ToolResult result = runChildUntil(point);
-        if (qEnvironmentVariableIsSet("FV_DEBUG_KILL")) {
-            std::fprintf(stderr, "%s\n", result.standardError.constData());
-            for (const QString& e : tree()) if (!e.startsWith(QLatin1String("Library/Books"))) std::fprintf(stderr, "  %s\n", qPrintable(e));
-        }
-        ASSERT_EQ(result.status, ToolStatus::Crashed) << result.standardError.toStdString();
-        EXPECT_GE(AppBookFiles::recoverInterruptedCopies(db), 0);
-        expectNothingLostNothingLeft(point);
-    }
-
-    // A run to the end after the last recovery stores every book in the library.
-    const ToolResult finished = runChildUntil(QStringLiteral("never:0"));
-    ASSERT_EQ(finished.status, ToolStatus::Exited);
-    AppBookFiles::recoverInterruptedCopies(db);
-    EXPECT_EQ(expectNothingLostNothingLeft(QStringLiteral("to the end")), kBooks);
+TEST_F(BookCopyKillTest, ARecoveryAfterAKillInBatchesLosesNothingAndLeavesNothing)
+{
+    // Batches of 10: a kill lands between a batch's note and its copies,
+    // inside its metadata files, inside a copy, between its flush and its
+    // renames, among its renames (some copies in place, none stored), and
+    // after its one store before the note goes.
+    killAtEachPoint({QStringLiteral("noted:3"), QStringLiteral("metadata:45"), QStringLiteral("piece:30"),
+                     QStringLiteral("flushed:4"), QStringLiteral("placed:75"), QStringLiteral("committed:6")},
+                    10);
 }

@@ -1,6 +1,7 @@
 // Copies of a book's files into the library.
 #include "BookFilesTestSupport.h"
 
+#include "core/ZNTXmlPlistParser.h"
 #include "database/records/DBLocation.h"
 
 #include <QDir>
@@ -275,4 +276,131 @@ TEST_F(BookFilesTest, AMissingTrashIsMadeRatherThanLosingTheSource)
     ASSERT_TRUE(files.bookCopyToLibrary(book, true));
     EXPECT_FALSE(QFileInfo::exists(epub));
     EXPECT_EQ(readFile(trashFiles() + QStringLiteral("/m.epub")), "to the trash");
+}
+
+// ---- Several books in one call
+
+TEST_F(BookFilesTest, ABatchStoresEveryBookAndAFailingBookTakesNoOtherWithIt)
+{
+    files = AppBookFiles(preferences(true, true));
+    struct Row {
+        const char* title;
+        QByteArray bytes;
+        bool fails;                                  // its copy is interrupted midway
+    };
+    const QList<Row> rows = {
+        {"First", "first bytes", false},
+        {"Broken", bytesOf(200 * 1024, 'b'), true},
+        {"Third", "third bytes", false},
+    };
+    QList<AppBookRef> books;
+    QStringList sources;
+    for (const Row& row : rows) {
+        sources.append(source(QString::fromUtf8(row.title) + QStringLiteral(".epub"), row.bytes));
+        books.append(store({row.title, {"Ann"}, "", "", -1, {sources.last()}}));
+    }
+    books.append(nullptr);                           // no book: refused on its own
+    AppBookFiles::testOnlySetCopyHook([](const FolderItem& to, qint64 written, qint64 total) {
+        return !(to.name().startsWith(QLatin1String("Broken")) && written < total);
+    });
+    ScopedErrorRecorder errors;
+
+    EXPECT_EQ(files.booksCopyToLibrary(books, true), QList<bool>({true, false, true, false}));
+
+    const AppDatabaseRef fresh = openLibraryIn(libraryPath());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows.at(i).title);
+        const AppBookRef reread = fresh->bookByID(books.at(i)->resource()->id());
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(reread->isStoredInLibrary(), !rows.at(i).fails);
+        EXPECT_TRUE(QFileInfo::exists(booksPath() + QStringLiteral("/Book/Ann/") + QString::fromUtf8(rows.at(i).title)
+                                      + QStringLiteral("/metadata.opf")));
+        if (rows.at(i).fails) {
+            EXPECT_EQ(readFile(sources.at(i)), rows.at(i).bytes) << "the source of a failed copy stays";
+            EXPECT_EQ(books.at(i)->resourceFormat()->location()->file().path(), sources.at(i));
+        } else {
+            EXPECT_EQ(readFile(inLibrary(relativeOf(reread->resourceFormat()))), rows.at(i).bytes);
+            EXPECT_FALSE(QFileInfo::exists(sources.at(i))) << "a stored book's source goes to the trash";
+        }
+    }
+    EXPECT_EQ(temporaries(libraryPath()), QStringList());
+    EXPECT_TRUE(QDir(libraryPath() + QStringLiteral("/.fvpending")).isEmpty());
+    EXPECT_EQ(errors.reports().size(), 1);
+}
+
+TEST_F(BookFilesTest, ABatchUndoesTheCopiesOfTheBooksItCouldNotStoreOnly)
+{
+    files = AppBookFiles(preferences(true, true));
+    const QString kept = source(QStringLiteral("k.epub"), "stored");
+    const QString refused = source(QStringLiteral("r.epub"), "refused");
+    const AppBookRef stored = store({"Stored", {"Ann"}, "", "", -1, {kept}});
+    const AppBookRef unstored = store({"Unstored", {"Ann"}, "", "", -1, {refused}});
+    QStringList storedInOrder;
+    files.setFormatStore([&](const AppBookRef& book) {
+        storedInOrder.append(book->book()->title());
+        return book == stored && db->updateBookFormats(book);
+    });
+    ScopedErrorRecorder errors;
+
+    EXPECT_EQ(files.booksCopyToLibrary({stored, unstored}, true), QList<bool>({true, false}));
+
+    EXPECT_EQ(storedInOrder, QStringList({"Stored", "Unstored"})) << "a store of its own is called once per book";
+    EXPECT_EQ(readFile(inLibrary(relativeOf(stored->resourceFormat()))), "stored");
+    EXPECT_EQ(readFile(trashFiles() + QStringLiteral("/k.epub")), "stored");
+    EXPECT_EQ(readFile(refused), "refused");
+    EXPECT_EQ(unstored->resourceFormat()->location()->file().path(), refused);
+    EXPECT_FALSE(QFileInfo::exists(booksPath() + QStringLiteral("/Book/Ann/Unstored/Unstored_%1.epub")
+                                                     .arg(unstored->resource()->id())));
+    EXPECT_TRUE(QDir(libraryPath() + QStringLiteral("/.fvpending")).isEmpty());
+    EXPECT_EQ(errors.reports().size(), 1);
+}
+
+TEST_F(BookFilesTest, ABatchWritesOneNoteListingEveryFolderAndCopyBeforeAnyTemporaryFile)
+{
+    const AppBookRef a = store({"Alpha", {"Ann"}, "", "", -1, {source(QStringLiteral("a.epub"))}});
+    const AppBookRef b = store({"Beta", {"Bob"}, "", "", -1, {source(QStringLiteral("b.epub"))}});
+    QList<QVariant> noted;
+    int notes = 0;
+    bool temporaryBeforeNote = false;
+    AppBookFiles::testOnlySetStepHook([&](AppBookFiles::CopyStep step, const FolderItem& item) {
+        if (step == AppBookFiles::CopyStep::Noted) {
+            ++notes;
+            noted = ZNTCoreLib::ZNTXmlPlistParser(item).data().toList();
+        }
+        if (step == AppBookFiles::CopyStep::MetadataWritten && notes == 0)
+            temporaryBeforeNote = true;
+    });
+
+    EXPECT_EQ(files.booksCopyToLibrary({a, b}, true), QList<bool>({true, true}));
+
+    EXPECT_EQ(notes, 1);
+    EXPECT_FALSE(temporaryBeforeNote);
+    QStringList entries;
+    for (const QVariant& entry : noted)
+        entries.append(entry.toString());
+    EXPECT_EQ(entries, QStringList({QStringLiteral("Books/Book/Ann/Alpha/"), QStringLiteral("Books/Book/Bob/Beta/"),
+                                    relativeOf(a->resourceFormat()), relativeOf(b->resourceFormat())}));
+}
+
+TEST_F(BookFilesTest, RecoverySweepsANotedFolderOfTemporaryFilesOnly)
+{
+    const QString folder = booksPath() + QStringLiteral("/Book/Ann/Title");
+    writeFile(folder + QStringLiteral("/metadata.opf"), "<package/>");
+    writeFile(folder + QStringLiteral("/Title_1.epub"), "not noted as a copy");
+    writeFile(folder + QStringLiteral("/.fvcopy-abc123.part"), "half a cover");
+    ZNTCoreLib::ZNTXmlPlistParser note;
+    note.setData(QVariantList{QStringLiteral("Books/Book/Ann/Title/")});
+    writeFile(libraryPath() + QStringLiteral("/.fvpending/n.plist"), note.toBytes());
+    // A note killed before it was put in place: never read, deleted.
+    writeFile(libraryPath() + QStringLiteral("/.fvpending/.fvcopy-xyz789.part"), "<?xml");
+    ScopedErrorRecorder errors;
+
+    EXPECT_EQ(AppBookFiles::recoverInterruptedCopies(db), 1);
+
+    EXPECT_EQ(errors.reports().size(), 0);
+
+    EXPECT_EQ(readFile(folder + QStringLiteral("/metadata.opf")), "<package/>");
+    EXPECT_EQ(readFile(folder + QStringLiteral("/Title_1.epub")), "not noted as a copy");
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/.fvcopy-abc123.part")));
+    EXPECT_TRUE(QDir(libraryPath() + QStringLiteral("/.fvpending")).isEmpty(QDir::Files | QDir::Hidden));
 }

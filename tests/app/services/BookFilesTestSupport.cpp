@@ -62,6 +62,7 @@ void BookFilesTest::TearDown()
 {
     AppModelEnvironment::install(mPreviousEnvironment);
     AppBookFiles::testOnlySetCopyHook(nullptr);
+    AppBookFiles::testOnlySetStepHook(nullptr);
 }
 
 QString BookFilesTest::source(const QString& name, const QByteArray& bytes)

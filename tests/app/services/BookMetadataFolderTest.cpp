@@ -10,15 +10,20 @@
 
 namespace {
 
-QByteArray pngOf(int width, int height)
+QByteArray pictureOf(int width, int height, const char* format, int quality = -1)
 {
     QImage picture(width, height, QImage::Format_RGB32);
     picture.fill(QColor(30, 90, 150));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
+    picture.save(&buffer, format, quality);
     return bytes;
+}
+
+QByteArray pngOf(int width, int height)
+{
+    return pictureOf(width, height, "PNG");
 }
 
 QVariantList reviewsIn(const QString& folder)
@@ -103,4 +108,35 @@ TEST_F(BookFilesTest, AMetadataFileInTheWayIsReported)
     ASSERT_EQ(errors.reports().size(), 1);
     EXPECT_TRUE(errors.reports().first().message.contains(QLatin1String("Blocked")));
     EXPECT_FALSE(files.bookCopyToLibrary(book, true));
+}
+
+TEST_F(BookFilesTest, CoverJpgKeepsAJpegCoverAsItIsAndEncodesAnyOtherPicture)
+{
+    struct Row {
+        const char* why;
+        QByteArray cover;
+        bool sameBytes;
+    };
+    const QList<Row> rows = {
+        {"a JPEG cover, written as it is", pictureOf(90, 140, "JPEG", 95), true},
+        {"a PNG cover, encoded as JPEG", pictureOf(90, 140, "PNG"), false},
+        {"bytes that are no picture: the default cover as JPEG", QByteArray("\xff\xd8 not a picture"), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        BookSpec spec{row.why, {"Ann"}};
+        spec.cover = row.cover;
+        const FolderItem folder = files.bookStoreMetadataToLibrary(store(spec), true);
+        ASSERT_FALSE(folder.isNull());
+        const QByteArray written = readFile(folder.path() + QStringLiteral("/cover.jpg"));
+        EXPECT_EQ(written == row.cover, row.sameBytes);
+        QBuffer buffer;
+        buffer.setData(written);
+        QImageReader cover(&buffer);
+        EXPECT_EQ(cover.format(), QByteArray("jpeg"));
+        if (row.cover.startsWith("\x89PNG")) {
+            EXPECT_EQ(cover.size(), QSize(90, 140));
+        }
+        EXPECT_FALSE(cover.read().isNull());
+    }
 }
