@@ -417,9 +417,9 @@ ZipFile::ZipFile(const QString& path, ZipIndexCache* cache)
     struct stat info {};
     if (mFd < 0 || ::fstat(mFd, &info) != 0 || !S_ISREG(info.st_mode))
         return;
-    const ZipIndexCache::Stamp stamp{qint64(info.st_size),
-                                     qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
-                                     quint64(info.st_ino), quint64(info.st_dev)};
+    const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+    const ZipIndexCache::Stamp stamp{qint64(info.st_size), ns(info.st_mtim), ns(info.st_ctim), quint64(info.st_ino),
+                                     quint64(info.st_dev)};
     if (cache && cache->known && cache->stamp == stamp) {
         mIndex = cache->index;
         return;
