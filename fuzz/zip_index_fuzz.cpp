@@ -1,7 +1,7 @@
 // A zip's index and its entries' bytes read from arbitrary bytes: reading
 // must neither crash, read outside the file nor hang, and every entry it
 // hands bytes for must have the size its directory promised.
-#include "ebook/extraction/ZipDirectory.h"
+#include "ebook/extraction/ZipFile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -38,7 +38,7 @@
 
 #include "core/ZNTBundledArchiveExtractor.h"
 #include "core/ZNTObject.h"
-#include "ebook/extraction/ZipDirectory.h"
+#include "ebook/extraction/ZipFile.h"
 
 class AppBookExtractor : public ZNTCoreLib::ZNTObject, public ZNTArchiveLib::ZNTBundledArchiveExtractor {
 public:

@@ -2,7 +2,7 @@
 
 #include "ebook/extraction/ExtractionLimits.h"
 #include "ebook/extraction/UnpackSink.h"
-#include "ebook/extraction/ZipDirectory.h"
+#include "ebook/extraction/ZipFile.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

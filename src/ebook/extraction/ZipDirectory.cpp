@@ -2,18 +2,14 @@
 
 #include "ebook/extraction/ExtractionLimits.h"
 
-#include <QFile>
 #include <QStringDecoder>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 // The records read here, little-endian throughout:
 //
@@ -61,14 +57,6 @@
 //             0x10 a folder (system 0)
 //    42    4  local header offset (0xFFFFFFFF: in the ZIP64 extra field)
 //    46       name, extra fields (id, size, data), comment
-//
-// Local header:
-//     0    4  "PK\3\4"
-//     6    2  flags
-//     8    2  method
-//    26    2  name length
-//    28    2  extra field length
-//    30       name, extra fields, then the entry's data
 
 namespace {
 
@@ -76,23 +64,15 @@ constexpr qint64 kEndRecordBytes = 22;
 constexpr qint64 kLocatorBytes = 20;
 constexpr qint64 kZip64RecordBytes = 56;
 constexpr qint64 kCentralHeaderBytes = 46;
-constexpr qint64 kLocalHeaderBytes = 30;
 // libarchive looks for the end record only this far from the end; an
 // archive whose comment hides it further up is left to libarchive.
 constexpr qint64 kTailBytes = 16 * 1024;
 constexpr qint64 kMaxDirectoryBytes = 64 * 1024 * 1024;
 constexpr qint64 kMaxZip64RecordBytes = 16 * 1024;
-constexpr qint64 kChunkBytes = 256 * 1024;
-constexpr qint64 kInputChunkBytes = 64 * 1024;
 constexpr quint32 kLong = 0xFFFFFFFFu;
-
-constexpr quint16 kFlagEncrypted = 1 << 0;
-constexpr quint16 kFlagStrongEncryption = 1 << 6;
-constexpr quint16 kFlagUtf8Name = 1 << 11;
-constexpr quint16 kFlagDirectoryEncrypted = 1 << 13;
-
-constexpr quint16 kMethodStored = 0;
-constexpr quint16 kMethodDeflate = 8;
+constexpr qint64 kLocalHeaderBytes = ZipDirectory::kLocalHeaderBytes;
+constexpr quint16 kFlagUtf8Name = ZipDirectory::kFlagUtf8Name;
+constexpr quint16 kFlagDirectoryEncrypted = ZipDirectory::kFlagDirectoryEncrypted;
 
 // Extra fields that change what libarchive makes of an entry when it reads
 // the local header: a Unicode path, the "xl" attributes, AES encryption.
@@ -122,32 +102,6 @@ quint64 le64(const char* p)
     return qFromLittleEndian<quint64>(p);
 }
 
-// Reads up to size bytes at offset; answers how many came (fewer at the
-// end of the file or on an error).
-qint64 readAt(int fd, char* into, qint64 size, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, into + done, size_t(size - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    return done;
-}
-
-std::optional<QByteArray> readExactly(int fd, qint64 size, qint64 offset)
-{
-    if (size < 0 || offset < 0)
-        return std::nullopt;
-    QByteArray bytes(size, Qt::Uninitialized);
-    if (readAt(fd, bytes.data(), size, offset) != size)
-        return std::nullopt;
-    return bytes;
-}
-
 // Where the central directory is, from the end records.
 struct DirectoryPlace {
     qint64 offset = 0;
@@ -163,7 +117,7 @@ std::optional<DirectoryPlace> zip64Place(int fd, const char* locator, qint64 loc
     const quint64 recordOffset = le64(locator + 8);
     if (recordOffset > quint64(locatorOffset) - kZip64RecordBytes || locatorOffset < kZip64RecordBytes)
         return std::nullopt;
-    const auto head = readExactly(fd, kZip64RecordBytes, qint64(recordOffset));
+    const auto head = ZipDirectory::readExactly(fd, kZip64RecordBytes, qint64(recordOffset));
     if (!head || !head->startsWith("PK\x06\x06"))
         return std::nullopt;
     const char* p = head->constData();
@@ -189,7 +143,7 @@ std::optional<DirectoryPlace> directoryPlace(int fd, qint64 fileSize)
         return std::nullopt;
     const qint64 tailSize = std::min(kTailBytes, fileSize);
     const qint64 tailStart = fileSize - tailSize;
-    const auto tail = readExactly(fd, tailSize, tailStart);
+    const auto tail = ZipDirectory::readExactly(fd, tailSize, tailStart);
     if (!tail)
         return std::nullopt;
     const char* t = tail->constData();
@@ -347,6 +301,30 @@ bool readHeader(const char* p, qint64 room, qint64 directoryOffset, QStringDecod
 
 } // namespace
 
+qint64 ZipDirectory::readAt(int fd, char* into, qint64 size, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, into + done, size_t(size - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+std::optional<QByteArray> ZipDirectory::readExactly(int fd, qint64 size, qint64 offset)
+{
+    if (size < 0 || offset < 0)
+        return std::nullopt;
+    QByteArray bytes(size, Qt::Uninitialized);
+    if (readAt(fd, bytes.data(), size, offset) != size)
+        return std::nullopt;
+    return bytes;
+}
+
 std::shared_ptr<const ZipDirectory> ZipDirectory::read(int fd, qint64 fileSize)
 {
     const auto place = directoryPlace(fd, fileSize);
@@ -409,144 +387,4 @@ ZipDirectory::Match ZipDirectory::find(const QString& name) const
     if (*slot < 0)
         return Match{nullptr, true};
     return Match{&mEntries[*slot], false};
-}
-
-ZipFile::ZipFile(const QString& path, ZipIndexCache* cache)
-{
-    mFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    if (mFd < 0 || ::fstat(mFd, &info) != 0 || !S_ISREG(info.st_mode))
-        return;
-    const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
-    const ZipIndexCache::Stamp stamp{qint64(info.st_size), ns(info.st_mtim), ns(info.st_ctim), quint64(info.st_ino),
-                                     quint64(info.st_dev)};
-    if (cache && cache->known && cache->stamp == stamp) {
-        mIndex = cache->index;
-        return;
-    }
-    mIndex = ZipDirectory::read(mFd, stamp.size);
-    if (cache) {
-        cache->stamp = stamp;
-        cache->known = true;
-        cache->index = mIndex;
-    }
-}
-
-ZipFile::~ZipFile()
-{
-    if (mFd >= 0)
-        ::close(mFd);
-}
-
-std::optional<qint64> ZipFile::dataOffset(const ZipDirectory::Entry& entry) const
-{
-    if (!mIndex || entry.kind != ZipDirectory::Kind::File || (entry.flags & (kFlagEncrypted | kFlagStrongEncryption)))
-        return std::nullopt;
-    if (entry.method != kMethodDeflate && (entry.method != kMethodStored || entry.compressedSize != entry.size))
-        return std::nullopt;
-    const qint64 nameLength = entry.storedName.size();
-    const auto header = readExactly(mFd, kLocalHeaderBytes + nameLength, entry.headerOffset);
-    if (!header || !header->startsWith("PK\x03\x04"))
-        return std::nullopt;
-    const char* p = header->constData();
-    const quint16 flags = le16(p + 6);
-    // libarchive names the entry by its local header: it must say what the
-    // directory says, or the request is libarchive's.
-    if ((flags & (kFlagEncrypted | kFlagStrongEncryption)) || (flags & kFlagUtf8Name) != (entry.flags & kFlagUtf8Name)
-        || le16(p + 8) != entry.method || le16(p + 26) != nameLength
-        || std::memcmp(p + kLocalHeaderBytes, entry.storedName.constData(), size_t(nameLength)) != 0)
-        return std::nullopt;
-    const qint64 data = entry.headerOffset + kLocalHeaderBytes + nameLength + le16(p + 28);
-    if (data > mIndex->dataEnd() || entry.compressedSize > mIndex->dataEnd() - data)
-        return std::nullopt;
-    return data;
-}
-
-namespace {
-
-ZipFile::Result readStored(int fd, const ZipDirectory::Entry& entry, qint64 offset, const ZipFile::Take& take)
-{
-    const qint64 chunk = std::min(kChunkBytes, std::max<qint64>(entry.size, 1));
-    std::unique_ptr<char[]> buffer(new char[size_t(chunk)]);
-    quint32 crc = quint32(crc32(0, Z_NULL, 0));
-    qint64 done = 0;
-    while (done < entry.size) {
-        const qint64 n = std::min(chunk, entry.size - done);
-        if (readAt(fd, buffer.get(), n, offset + done) != n)
-            return ZipFile::Result::Damaged;
-        crc = quint32(crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.get()), size_t(n)));
-        done += n;
-        if (!take(buffer.get(), n, done))
-            return ZipFile::Result::Stopped;
-    }
-    return crc == entry.crc ? ZipFile::Result::Read : ZipFile::Result::Damaged;
-}
-
-// A raw deflate stream, freed when it goes.
-class Inflater {
-public:
-    Inflater() { mReady = inflateInit2(&mStream, -MAX_WBITS) == Z_OK; }
-    ~Inflater()
-    {
-        if (mReady)
-            inflateEnd(&mStream);
-    }
-    Inflater(const Inflater&) = delete;
-    Inflater& operator=(const Inflater&) = delete;
-    bool ready() const { return mReady; }
-    z_stream& stream() { return mStream; }
-
-private:
-    z_stream mStream{};
-    bool mReady = false;
-};
-
-ZipFile::Result readDeflated(int fd, const ZipDirectory::Entry& entry, qint64 offset, const ZipFile::Take& take)
-{
-    Inflater inflater;
-    if (!inflater.ready())
-        return ZipFile::Result::Damaged;
-    z_stream& z = inflater.stream();
-    std::unique_ptr<char[]> input(new char[size_t(kInputChunkBytes)]);
-    std::unique_ptr<char[]> output(new char[size_t(kChunkBytes)]);
-    quint32 crc = quint32(crc32(0, Z_NULL, 0));
-    qint64 fed = 0;      // compressed bytes read
-    qint64 produced = 0; // bytes handed on
-    for (;;) {
-        if (z.avail_in == 0) {
-            const qint64 n = std::min(kInputChunkBytes, entry.compressedSize - fed);
-            if (n <= 0 || readAt(fd, input.get(), n, offset + fed) != n)
-                return ZipFile::Result::Damaged; // the stream runs past its entry
-            z.next_in = reinterpret_cast<Bytef*>(input.get());
-            z.avail_in = uInt(n);
-            fed += n;
-        }
-        z.next_out = reinterpret_cast<Bytef*>(output.get());
-        z.avail_out = uInt(kChunkBytes);
-        const int r = inflate(&z, Z_NO_FLUSH);
-        if (r != Z_OK && r != Z_STREAM_END && !(r == Z_BUF_ERROR && z.avail_in == 0))
-            return ZipFile::Result::Damaged;
-        const qint64 got = kChunkBytes - qint64(z.avail_out);
-        // More than the directory promised is damage, whatever the caps allow.
-        if (got > entry.size - produced)
-            return ZipFile::Result::Damaged;
-        if (got > 0) {
-            crc = quint32(crc32_z(crc, reinterpret_cast<const Bytef*>(output.get()), size_t(got)));
-            produced += got;
-            if (!take(output.get(), got, fed - qint64(z.avail_in)))
-                return ZipFile::Result::Stopped;
-        }
-        if (r == Z_STREAM_END)
-            break;
-    }
-    return produced == entry.size && crc == entry.crc ? ZipFile::Result::Read : ZipFile::Result::Damaged;
-}
-
-} // namespace
-
-ZipFile::Result ZipFile::readData(const ZipDirectory::Entry& entry, qint64 dataOffset, const Take& take) const
-{
-    if (entry.method == kMethodStored)
-        return readStored(mFd, entry, dataOffset, take);
-    return readDeflated(mFd, entry, dataOffset, take);
 }

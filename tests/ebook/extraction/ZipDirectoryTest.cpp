@@ -6,7 +6,7 @@
 #include "ebook/extraction/AppBookExtractor.h"
 #include "ebook/extraction/ExtractionLimits.h"
 #include "ebook/extraction/UnpackSink.h"
-#include "ebook/extraction/ZipDirectory.h"
+#include "ebook/extraction/ZipFile.h"
 
 #include "ArchiveFixtures.h"
 #include "core/ToolRunner.h"
@@ -229,7 +229,8 @@ TEST_F(ZipDirectoryTest, AgreesWithLibarchiveOnEveryZip)
          [&](const QString&) { return ArchiveFixtures::zip({{"a.txt", kText, 8}, {"b.txt", kOther}}).left(200); },
          false},
         {"data before the first entry",
-         [&](const QString&) { return QByteArray("MZ junk") + ArchiveFixtures::zip({{"a.txt", kText}}); }, false},
+         [&](const QString&) { return QByteArray("MZ junk").append(ArchiveFixtures::zip({{"a.txt", kText}})); },
+         false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
