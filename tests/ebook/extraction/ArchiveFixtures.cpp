@@ -155,6 +155,7 @@ QByteArray zip(const QList<ZipRecord>& records, bool zip64End, int countShift)
             le64(localExtra, descriptor ? 0 : quint64(r.data.size()));
             le64(localExtra, descriptor ? 0 : quint64(packed.size()));
         }
+        localExtra.append(r.extra);
         le32(out, 0x04034b50);
         le16(out, r.zip64 ? 45 : 20);
         le16(out, r.flags);
@@ -188,6 +189,7 @@ QByteArray zip(const QList<ZipRecord>& records, bool zip64End, int countShift)
             le64(extra, quint64(packed.size()));
             le64(extra, quint64(offset + r.offsetShift));
         }
+        extra.append(r.extra);
         le32(directory, 0x02014b50);
         le16(directory, r.madeBy);
         le16(directory, r.zip64 ? 45 : 20);

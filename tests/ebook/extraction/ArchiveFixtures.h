@@ -30,6 +30,7 @@ struct ZipRecord {
     QByteArray localName;         // not empty: the local header names this instead
     quint32 crcXor = 0;           // flips bits of the CRC-32 in every header
     qint64 offsetShift = 0;       // moves the directory's local header offset
+    QByteArray extra;             // more extra fields, in both headers
 };
 
 namespace ArchiveFixtures {

@@ -22,6 +22,7 @@
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace {
 
@@ -194,6 +195,29 @@ TEST_F(ZipDirectoryTest, AgreesWithLibarchiveOnEveryZip)
                                           {"-leading", "dash"}, {"ok.txt", "fine"}});
          },
          true},
+        {"a name borne by two entries (libarchive picks)",
+         [&](const QString&) {
+             return ArchiveFixtures::zip({{"a.txt", kText}, {"a.txt", kOther, 8}, {"b.txt", kOther}});
+         },
+         true},
+        {"a Unicode path extra field",
+         [&](const QString&) {
+             // The field's name replaces the stored one when its CRC-32 is that of the stored name.
+             const QByteArray stored = "plain.txt";
+             QByteArray field;
+             field.append("\x75\x70", 2);
+             field.append(char(5 + kUtf8Name.size()));
+             field.append('\0');
+             field.append('\1');
+             const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef*>(stored.constData()), 9));
+             for (int i = 0; i < 4; ++i)
+                 field.append(char((crc >> (8 * i)) & 0xFF));
+             field.append(kUtf8Name);
+             ZipRecord a{stored, kText};
+             a.extra = field;
+             return ArchiveFixtures::zip({a, {"b.txt", kOther}});
+         },
+         false},
         {"a flagged name that is not UTF-8",
          [&](const QString&) { return ArchiveFixtures::zip({{notUtf8, kText, 0, 1 << 11}, {"b.txt", kOther}}); },
          false},
