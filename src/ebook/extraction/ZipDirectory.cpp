@@ -286,6 +286,12 @@ bool readHeader(const char* p, qint64 room, qint64 directoryOffset, QStringDecod
         entry.name = utf8(entry.storedName);
         if (utf8.hasError())
             return false;
+        // libarchive composes flagged names (NFC); a name that is not
+        // composed already is left to it, whose tables may differ from Qt's.
+        const bool ascii = std::all_of(entry.storedName.cbegin(), entry.storedName.cend(),
+                                       [](char c) { return quint8(c) < 0x80; });
+        if (!ascii && entry.name != entry.name.normalized(QString::NormalizationForm_C))
+            return false;
     } else {
         entry.name = QString::fromUtf8(entry.storedName);
     }

@@ -11,14 +11,14 @@
 //  1. Names as libarchive gives them in a UTF-8 locale: the stored bytes as
 //     UTF-8 (flag bit 11 or not: libarchive passes unflagged bytes through
 //     as the locale's, and undecodable bytes come out as U+FFFD either
-//     way); backslashes become slashes in a DOS name without a slash; a
-//     folder's name ends in "/". Entries in the order of their local
-//     headers.
+//     way; it composes flagged names, so those must be composed already);
+//     backslashes become slashes in a DOS name without a slash; a folder's
+//     name ends in "/". Entries in the order of their local headers.
 //  2. Only plain files and folders, in one volume, their headers inside the
 //     file before the central directory, all at distinct offsets, the
 //     directory exactly where the end record says and no larger than 64 MiB,
 //     at most ExtractionLimits::maxEntries() entries. Anything else (a link,
-//     a device, a flagged name that is not UTF-8, a Unicode-path or "xl"
+//     a device, a flagged name that is not composed UTF-8, a Unicode-path or "xl"
 //     extra field, an encrypted directory, damage, a comment past the last
 //     16 KiB) answers none: libarchive reads that archive.
 //

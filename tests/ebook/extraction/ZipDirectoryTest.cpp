@@ -218,6 +218,10 @@ TEST_F(ZipDirectoryTest, AgreesWithLibarchiveOnEveryZip)
              return ArchiveFixtures::zip({a, {"b.txt", kOther}});
          },
          false},
+        {"a decomposed name, not flagged (passed through)",
+         [&](const QString&) { return ArchiveFixtures::zip({{"e\xcc\x81.txt", kText}}); }, true},
+        {"a decomposed name, flagged (libarchive composes it)",
+         [&](const QString&) { return ArchiveFixtures::zip({{"e\xcc\x81.txt", kText, 0, 1 << 11}}); }, false},
         {"a flagged name that is not UTF-8",
          [&](const QString&) { return ArchiveFixtures::zip({{notUtf8, kText, 0, 1 << 11}, {"b.txt", kOther}}); },
          false},
