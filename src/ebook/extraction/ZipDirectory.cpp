@@ -281,10 +281,11 @@ bool readHeader(const char* p, qint64 room, qint64 directoryOffset, QStringDecod
     // Names as libarchive gives them in a UTF-8 locale: flagged names must
     // decode (libarchive drops those that do not); unflagged bytes pass
     // through, and what is not UTF-8 becomes U+FFFD on both routes.
+    utf8.resetState();
+    entry.name = utf8(entry.storedName);
+    const bool decodes = !utf8.hasError();
     if (entry.flags & kFlagUtf8Name) {
-        utf8.resetState();
-        entry.name = utf8(entry.storedName);
-        if (utf8.hasError())
+        if (!decodes)
             return false;
         // libarchive composes flagged names (NFC); a name that is not
         // composed already is left to it, whose tables may differ from Qt's.
@@ -292,12 +293,16 @@ bool readHeader(const char* p, qint64 room, qint64 directoryOffset, QStringDecod
                                        [](char c) { return quint8(c) < 0x80; });
         if (!ascii && entry.name != entry.name.normalized(QString::NormalizationForm_C))
             return false;
-    } else {
-        entry.name = QString::fromUtf8(entry.storedName);
+    } else if (!decodes) {
+        entry.name = QString::fromUtf8(entry.storedName); // as libarchive's raw bytes come out
     }
     const quint8 neededSystem = quint8(le16(p + 6) >> 8);
-    if (neededSystem == 0 && !entry.name.contains(u'/') && entry.name.contains(u'\\'))
+    if (neededSystem == 0 && !entry.name.contains(u'/') && entry.name.contains(u'\\')) {
+        // libarchive turns the backslashes only in a name it can decode.
+        if (!decodes)
+            return false;
         entry.name.replace(u'\\', u'/');
+    }
     const auto kind = entryKind(quint8(le16(p + 4) >> 8), le32(p + 38), entry.name);
     if (!kind)
         return false;
