@@ -264,8 +264,7 @@ bool readHeader(const char* p, qint64 room, qint64 directoryOffset, QStringDecod
     quint64 compressed = le32(p + 20);
     quint64 size = le32(p + 24);
     quint64 offset = le32(p + 42);
-    quint64* values[3] = {&size, &compressed, &offset};
-    if (!readExtra(p + kCentralHeaderBytes + nameLength, extraLength, values))
+    if (!ZipDirectory::readExtraFields(p + kCentralHeaderBytes + nameLength, extraLength, size, compressed, offset))
         return false;
     if (compressed == kLong || size == kLong || offset == kLong)
         return false; // all ones without the ZIP64 field that would replace them
@@ -311,6 +310,12 @@ bool readHeader(const char* p, qint64 room, qint64 directoryOffset, QStringDecod
 }
 
 } // namespace
+
+bool ZipDirectory::readExtraFields(const char* p, qint64 length, quint64& size, quint64& compressed, quint64& offset)
+{
+    quint64* values[3] = {&size, &compressed, &offset};
+    return readExtra(p, length, values);
+}
 
 qint64 ZipDirectory::readAt(int fd, char* into, qint64 size, qint64 offset)
 {

@@ -71,6 +71,12 @@ public:
     static constexpr quint16 kMethodDeflate = 8;
     static constexpr qint64 kLocalHeaderBytes = 30;
 
+    // Walks a header's extra fields, replacing those of size, compressed
+    // size and local header offset that are all ones (0xFFFFFFFF) from the
+    // ZIP64 field; false when a field is malformed or would change what
+    // libarchive makes of the entry (a Unicode path, "xl" attributes, AES).
+    static bool readExtraFields(const char* p, qint64 length, quint64& size, quint64& compressed, quint64& offset);
+
     // Up to size bytes of the file at offset; answers how many came (fewer
     // at its end or on an error).
     static qint64 readAt(int fd, char* into, qint64 size, qint64 offset);

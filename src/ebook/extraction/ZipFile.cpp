@@ -15,6 +15,8 @@
 //     0    4  "PK\3\4"
 //     6    2  flags
 //     8    2  method
+//    18    4  compressed size (0xFFFFFFFF: in the ZIP64 extra field)
+//    22    4  size            (likewise)
 //    26    2  name length
 //    28    2  extra field length
 //    30       name, extra fields, then the entry's data
@@ -23,6 +25,8 @@ namespace {
 
 constexpr qint64 kChunkBytes = 256 * 1024;
 constexpr qint64 kInputChunkBytes = 64 * 1024;
+// Read with a local header, enough for the extra fields writers put there.
+constexpr qint64 kExtraGuessBytes = 512;
 constexpr qint64 kLocalHeaderBytes = ZipDirectory::kLocalHeaderBytes;
 constexpr quint16 kEncryption = ZipDirectory::kFlagEncrypted | ZipDirectory::kFlagStrongEncryption;
 
@@ -67,10 +71,24 @@ std::optional<qint64> ZipFile::dataOffset(const ZipDirectory::Entry& entry) cons
     const bool stored = entry.method == ZipDirectory::kMethodStored && entry.compressedSize == entry.size;
     if (!stored && entry.method != ZipDirectory::kMethodDeflate)
         return std::nullopt;
+    // The header, its name and (mostly) its extra fields in one read; the
+    // index put every header at least 30 bytes before the directory.
     const qint64 nameLength = entry.storedName.size();
-    const auto header = ZipDirectory::readExactly(mFd, kLocalHeaderBytes + nameLength, entry.headerOffset);
+    const qint64 room = mIndex->dataEnd() - entry.headerOffset;
+    const qint64 fixed = kLocalHeaderBytes + nameLength;
+    if (fixed > room)
+        return std::nullopt;
+    auto header = ZipDirectory::readExactly(mFd, std::min(room, fixed + kExtraGuessBytes), entry.headerOffset);
     if (!header || !header->startsWith("PK\x03\x04"))
         return std::nullopt;
+    const qint64 extraLength = le16(header->constData() + 28);
+    if (fixed + extraLength > room)
+        return std::nullopt;
+    if (fixed + extraLength > header->size()) {
+        header = ZipDirectory::readExactly(mFd, fixed + extraLength, entry.headerOffset);
+        if (!header)
+            return std::nullopt;
+    }
     const char* p = header->constData();
     const quint16 flags = le16(p + 6);
     // libarchive names the entry by its local header: it must say what the
@@ -79,8 +97,13 @@ std::optional<qint64> ZipFile::dataOffset(const ZipDirectory::Entry& entry) cons
         || le16(p + 8) != entry.method || le16(p + 26) != nameLength
         || std::memcmp(p + kLocalHeaderBytes, entry.storedName.constData(), size_t(nameLength)) != 0)
         return std::nullopt;
-    const qint64 data = entry.headerOffset + kLocalHeaderBytes + nameLength + le16(p + 28);
-    if (data > mIndex->dataEnd() || entry.compressedSize > mIndex->dataEnd() - data)
+    quint64 size = qFromLittleEndian<quint32>(p + 22);
+    quint64 compressed = qFromLittleEndian<quint32>(p + 18);
+    quint64 offset = 0;
+    if (!ZipDirectory::readExtraFields(p + fixed, extraLength, size, compressed, offset))
+        return std::nullopt;
+    const qint64 data = entry.headerOffset + fixed + extraLength;
+    if (entry.compressedSize > mIndex->dataEnd() - data)
         return std::nullopt;
     return data;
 }

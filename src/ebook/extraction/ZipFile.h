@@ -5,8 +5,9 @@
 //
 // An entry is read here only when stored or deflated, not encrypted, and
 // its local header names the same bytes, name flag and method as the
-// central directory (libarchive names entries by their local headers);
-// else dataOffset() answers none and libarchive reads it. The bytes handed
+// central directory, with no extra field that changes libarchive's reading
+// (libarchive names entries by their local headers); else dataOffset()
+// answers none and libarchive reads it. The bytes handed
 // on are checked against the directory's size and CRC-32: a mismatch is
 // damage, never data.
 //

@@ -156,6 +156,7 @@ QByteArray zip(const QList<ZipRecord>& records, bool zip64End, int countShift)
             le64(localExtra, descriptor ? 0 : quint64(packed.size()));
         }
         localExtra.append(r.extra);
+        localExtra.append(r.localExtra);
         le32(out, 0x04034b50);
         le16(out, r.zip64 ? 45 : 20);
         le16(out, r.flags);

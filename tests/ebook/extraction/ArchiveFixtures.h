@@ -31,6 +31,7 @@ struct ZipRecord {
     quint32 crcXor = 0;           // flips bits of the CRC-32 in every header
     qint64 offsetShift = 0;       // moves the directory's local header offset
     QByteArray extra;             // more extra fields, in both headers
+    QByteArray localExtra;        // more extra fields, in the local header only
 };
 
 namespace ArchiveFixtures {

@@ -78,6 +78,21 @@ RouteResult runRoute(const QString& archive, const QStringList& probes, bool ind
     return result;
 }
 
+// An Info-ZIP Unicode path field: its name replaces the stored one when
+// its CRC-32 is that of the stored name.
+QByteArray unicodePathField(const QByteArray& stored, const QByteArray& utf8)
+{
+    QByteArray field("\x75\x70", 2);
+    field.append(char(5 + utf8.size()));
+    field.append('\0');
+    field.append('\1');
+    const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef*>(stored.constData()), uInt(stored.size())));
+    for (int i = 0; i < 4; ++i)
+        field.append(char((crc >> (8 * i)) & 0xFF));
+    field.append(utf8);
+    return field;
+}
+
 bool servedByIndex(const QString& archive)
 {
     return ZipFile(archive, nullptr).index() != nullptr;
@@ -202,22 +217,18 @@ TEST_F(ZipDirectoryTest, AgreesWithLibarchiveOnEveryZip)
          true},
         {"a Unicode path extra field",
          [&](const QString&) {
-             // The field's name replaces the stored one when its CRC-32 is that of the stored name.
-             const QByteArray stored = "plain.txt";
-             QByteArray field;
-             field.append("\x75\x70", 2);
-             field.append(char(5 + kUtf8Name.size()));
-             field.append('\0');
-             field.append('\1');
-             const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef*>(stored.constData()), 9));
-             for (int i = 0; i < 4; ++i)
-                 field.append(char((crc >> (8 * i)) & 0xFF));
-             field.append(kUtf8Name);
-             ZipRecord a{stored, kText};
-             a.extra = field;
+             ZipRecord a{"plain.txt", kText};
+             a.extra = unicodePathField("plain.txt", kUtf8Name);
              return ArchiveFixtures::zip({a, {"b.txt", kOther}});
          },
          false},
+        {"a Unicode path extra field in the local header only",
+         [&](const QString&) {
+             ZipRecord a{"plain.txt", kText};
+             a.localExtra = unicodePathField("plain.txt", kUtf8Name);
+             return ArchiveFixtures::zip({a, {"b.txt", kOther}});
+         },
+         true, false},
         {"a decomposed name, not flagged (passed through)",
          [&](const QString&) { return ArchiveFixtures::zip({{"e\xcc\x81.txt", kText}}); }, true},
         {"a decomposed name, flagged (libarchive composes it)",
