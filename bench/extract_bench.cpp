@@ -1,7 +1,9 @@
 // The book extractor on the containers readers open most: a 500-page CBZ
 // and a stored CBR of ~1.5 MB pages (listing plus the bytes of page 1),
 // against bsdtar -xOf and, for the CBZ, unzip -p for that entry in the same
-// run; and unpacking a generated 2 GB CBZ against bsdtar -xf, with the peak
+// run (and, for the CBZ, the listing and page 1 asked of two extractors,
+// which keep no index between them); and unpacking a generated 2 GB CBZ
+// against bsdtar -xf, with the peak
 // resident memory of this process (getrusage) above what it was before.
 // After the benchmarks, one line per goal says whether it was met:
 //   CBZ listing + page 1 no slower than bsdtar -xOf and unzip -p;
@@ -113,6 +115,21 @@ void listAndFirstPage(benchmark::State& state, const QString& book, double& best
     }
 }
 
+// The same with the listing and page 1 asked of two extractors, so the
+// second reads the zip's directory again (no index kept between them).
+void BM_CbzListThenFirstPageApart(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const QStringList names = AppBookExtractor{FolderItem(gCbz)}.list();
+        AppBookExtractor reader{FolderItem(gCbz)};
+        const auto bytes = reader.extract(names.value(0));
+        if (!bytes || bytes->size() != kPageBytes) {
+            state.SkipWithError("page 1 was not read");
+            return;
+        }
+    }
+}
+
 void toolFirstPage(benchmark::State& state, const QString& tool, const QStringList& arguments, double& best)
 {
     for (auto _ : state) {
@@ -200,6 +217,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     const auto ms = benchmark::kMillisecond;
     benchmark::RegisterBenchmark("CbzListAndFirstPage", BM_CbzListAndFirstPage)->Unit(ms)->UseRealTime();
+    benchmark::RegisterBenchmark("CbzListThenFirstPageApart", BM_CbzListThenFirstPageApart)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("CbzBsdtarFirstPage", BM_CbzBsdtarFirstPage)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("CbzUnzipFirstPage", BM_CbzUnzipFirstPage)->Unit(ms)->UseRealTime();
     benchmark::RegisterBenchmark("CbrListAndFirstPage", BM_CbrListAndFirstPage)->Unit(ms)->UseRealTime();

@@ -81,8 +81,10 @@ AppBookExtractor::AppBookExtractor(const FolderItem& source)
 
 void AppBookExtractor::setSource(const FolderItem& source)
 {
-    if (p_isValidSource(source))
-        mSource = source;
+    if (!p_isValidSource(source))
+        return;
+    mSource = source;
+    mZipIndex = ZipIndexCache();
 }
 
 QStringList AppBookExtractor::supportedFormats() const
@@ -146,7 +148,7 @@ QStringList AppBookExtractor::list()
     case Route::Pdf:
         return PageImages::pdfPages(path);
     case Route::Zip: {
-        ArchiveFile zip(path);
+        ArchiveFile zip(path, &mZipIndex);
         const QStringList names = zip.list(kZipHiddenPrefix);
         p_fail(zip.status());
         return zip.status() == 0 ? names : QStringList();
@@ -182,7 +184,7 @@ QStringList AppBookExtractor::list()
 
 QStringList AppBookExtractor::p_listArchive()
 {
-    ArchiveFile archive(mSource.path());
+    ArchiveFile archive(mSource.path(), &mZipIndex);
     const QStringList names = archive.list();
     if (archive.status() == 0)
         return names;
@@ -205,7 +207,7 @@ std::optional<QByteArray> AppBookExtractor::extract(const QString& entryName)
     case Route::Pdf:
         return PageImages::pdfPage(path, entryName);
     case Route::Zip: {
-        ArchiveFile zip(path);
+        ArchiveFile zip(path, &mZipIndex);
         auto bytes = zip.read(entryName);
         p_fail(zip.status());
         return bytes;
@@ -240,7 +242,7 @@ std::optional<QByteArray> AppBookExtractor::extract(const QString& entryName)
 
 std::optional<QByteArray> AppBookExtractor::p_readArchive(const QString& entryName)
 {
-    ArchiveFile archive(mSource.path());
+    ArchiveFile archive(mSource.path(), &mZipIndex);
     std::optional<QByteArray> bytes = archive.read(entryName);
     if (!bytes && archive.refused() && UnarArchive::isAvailable()) {
         UnarArchive unar(mSource.path());
@@ -286,7 +288,7 @@ FolderItem AppBookExtractor::p_unpack(Route route, const FolderItem& destination
     case Route::Djvu:
         return FolderItem(); // pages are pictures made on demand, not files to unpack
     case Route::Zip: {
-        ArchiveFile zip(path);
+        ArchiveFile zip(path, &mZipIndex);
         ok = zip.extractTo(sink, entryName);
         p_fail(zip.status());
         return ok ? destination : FolderItem();
@@ -321,7 +323,7 @@ FolderItem AppBookExtractor::p_unpack(Route route, const FolderItem& destination
         p_fail(sink.status());
         return ok ? destination : FolderItem();
     }
-    ArchiveFile archive(path);
+    ArchiveFile archive(path, &mZipIndex);
     ok = archive.extractTo(sink, entryName);
     if (!ok && archive.refused() && UnarArchive::isAvailable()) {
         UnarArchive unar(path);

@@ -30,11 +30,15 @@
 //
 // Threads: requests block their caller (a worker's, never the interface
 // thread's) while a container is read; one thread at a time per object.
-// Each request works on the current source from scratch: nothing is
-// cached, no file stays open and each uses its own temporary folder.
+// Each request works on the current source: only a zip's entry index is
+// kept, while the file's size, modification time and inode stay (so
+// listing and then reading page 1 reads the directory once); no entry's
+// bytes are kept, no file stays open and each request uses its own
+// temporary folder.
 
 #include "core/ZNTBundledArchiveExtractor.h"
 #include "core/ZNTObject.h"
+#include "ebook/extraction/ZipFile.h"
 
 class AppBookExtractor : public ZNTCoreLib::ZNTObject, public ZNTArchiveLib::ZNTBundledArchiveExtractor {
 public:
@@ -70,4 +74,5 @@ private:
     FolderItem p_unpack(Route route, const FolderItem& destination, const QString& entryName);
 
     FolderItem mSource;
+    ZipIndexCache mZipIndex; // the current source's, when it is a zip
 };

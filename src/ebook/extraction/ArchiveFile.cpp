@@ -2,14 +2,19 @@
 
 #include "ebook/extraction/ExtractionLimits.h"
 #include "ebook/extraction/UnpackSink.h"
+#include "ebook/extraction/ZipFile.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <atomic>
+#include <memory>
 
 namespace {
+
+std::atomic<bool> gZipIndexUsed{true};
 
 // Each seek reads a whole block: a zip's listing seeks to every local
 // header, so large blocks would read the archive many times over.
@@ -103,6 +108,11 @@ int readEntryData(Reader& reader, Take take)
 
 } // namespace
 
+void ArchiveFile::testOnlySetZipIndexUsed(bool used)
+{
+    gZipIndexUsed = used;
+}
+
 bool ArchiveFile::p_begin(bool opened)
 {
     mStatus = opened ? 0 : ExtractionStatus::kUnreadable;
@@ -110,8 +120,26 @@ bool ArchiveFile::p_begin(bool opened)
     return opened;
 }
 
+std::unique_ptr<ZipFile> ArchiveFile::p_openZip()
+{
+    if (!gZipIndexUsed)
+        return nullptr;
+    auto zip = std::make_unique<ZipFile>(mPath, mZipIndex);
+    return zip->index() ? std::move(zip) : nullptr;
+}
+
 QStringList ArchiveFile::list(const QString& skipPrefix)
 {
+    if (const auto zip = p_openZip()) {
+        p_begin(true);
+        QStringList names;
+        names.reserve(zip->index()->entries().size());
+        for (const ZipDirectory::Entry& entry : zip->index()->entries()) {
+            if (skipPrefix.isEmpty() || !entry.name.startsWith(skipPrefix, Qt::CaseSensitive))
+                names.append(entry.name);
+        }
+        return names;
+    }
     Reader reader(mPath);
     if (!p_begin(reader.isOpen()))
         return QStringList();
@@ -145,10 +173,41 @@ QStringList ArchiveFile::list(const QString& skipPrefix)
 
 std::optional<QByteArray> ArchiveFile::read(const QString& name)
 {
+    const QDeadlineTimer deadline(ExtractionLimits::entryTimeoutMs());
+    QByteArray bytes;
+    const auto keep = [&](const char* data, qint64 size, qint64 compressed) {
+        mStatus = UnpackSink::memoryCapStatus(bytes.size() + size, compressed);
+        if (mStatus == 0 && deadline.hasExpired())
+            mStatus = ExtractionStatus::kTimedOut;
+        if (mStatus != 0)
+            return false;
+        bytes.append(data, qsizetype(size));
+        return true;
+    };
+    if (const auto zip = p_openZip()) {
+        const ZipDirectory::Match match = zip->index()->find(name);
+        const ZipDirectory::Entry* found = match.entry;
+        if (!match.several && (!found || found->kind != ZipDirectory::Kind::File)) {
+            p_begin(true);
+            mStatus = ExtractionStatus::kNotFound;
+            return std::nullopt;
+        }
+        if (const auto offset = found ? zip->dataOffset(*found) : std::nullopt) {
+            p_begin(true);
+            switch (zip->readData(*found, *offset, keep)) {
+            case ZipFile::Result::Read:
+                return bytes;
+            case ZipFile::Result::Stopped:
+                return std::nullopt; // keep left the cap's status
+            case ZipFile::Result::Damaged:
+                mStatus = ExtractionStatus::kUnreadable;
+                return std::nullopt;
+            }
+        }
+    }
     Reader reader(mPath);
     if (!p_begin(reader.isOpen()))
         return std::nullopt;
-    const QDeadlineTimer deadline(ExtractionLimits::entryTimeoutMs());
     archive_entry* entry = nullptr;
     bool failed = false;
     qint64 count = 0;
@@ -160,16 +219,7 @@ std::optional<QByteArray> ArchiveFile::read(const QString& name)
         // Exact: two names differing in case are two entries.
         if (!isPlainFile(entry) || entryName(entry).compare(name, Qt::CaseSensitive) != 0)
             continue;
-        QByteArray bytes;
-        const int r = readEntryData(reader, [&](const char* data, qint64 size, qint64 compressed) {
-            mStatus = UnpackSink::memoryCapStatus(bytes.size() + size, compressed);
-            if (mStatus == 0 && deadline.hasExpired())
-                mStatus = ExtractionStatus::kTimedOut;
-            if (mStatus != 0)
-                return false;
-            bytes.append(data, qsizetype(size));
-            return true;
-        });
+        const int r = readEntryData(reader, keep);
         if (r == ARCHIVE_EOF)
             return bytes;
         if (r == ARCHIVE_FATAL)
@@ -185,8 +235,53 @@ std::optional<QByteArray> ArchiveFile::read(const QString& name)
     return std::nullopt;
 }
 
+std::optional<bool> ArchiveFile::p_extractZipEntry(const ZipFile& zip, UnpackSink& sink, const QString& name)
+{
+    const ZipDirectory::Match match = zip.index()->find(name);
+    if (match.several)
+        return std::nullopt;
+    const ZipDirectory::Entry* entry = match.entry;
+    std::optional<qint64> offset;
+    if (entry && entry->kind == ZipDirectory::Kind::File && !(offset = zip.dataOffset(*entry)))
+        return std::nullopt;
+    p_begin(true);
+    if (!sink.countEntry()) {
+        mStatus = sink.status();
+        return false;
+    }
+    if (!entry) {
+        mStatus = ExtractionStatus::kNotFound;
+        return false;
+    }
+    if (entry->kind == ZipDirectory::Kind::Folder) {
+        if (sink.makeFolder(entry->name))
+            return true;
+    } else if (sink.beginFile(entry->name)) {
+        const auto write = [&](const char* data, qint64 size, qint64 compressed) {
+            return sink.add(data, size, compressed);
+        };
+        if (zip.readData(*entry, *offset, write) == ZipFile::Result::Read) {
+            if (!sink.finishFile().isNull())
+                return true;
+        } else {
+            sink.abortFile();
+            mStatus = sink.stopped() ? sink.status() : ExtractionStatus::kUnreadable;
+            return false;
+        }
+    }
+    // A refused name or a file that did not close: as if there were none.
+    mStatus = sink.stopped() ? sink.status() : ExtractionStatus::kNotFound;
+    return false;
+}
+
 bool ArchiveFile::extractTo(UnpackSink& sink, const QString& onlyName)
 {
+    if (!onlyName.isEmpty()) {
+        if (const auto zip = p_openZip()) {
+            if (const auto done = p_extractZipEntry(*zip, sink, onlyName))
+                return *done;
+        }
+    }
     Reader reader(mPath);
     if (!p_begin(reader.isOpen()))
         return false;

@@ -8,6 +8,13 @@
 // libarchive decodes them). Only plain files and folders are ever written:
 // links, hard links, devices, FIFOs and sockets are passed over.
 //
+// A zip is listed from its central directory, and one entry read by
+// seeking to it, through ZipDirectory whenever that serves the archive and
+// the entry (stored or deflated, consistent headers); everything else goes
+// through libarchive with the same results. The caller may keep the zip's
+// index between calls in a ZipIndexCache, which is read again when the file
+// changes.
+//
 // Nothing stays open between calls; every call opens the file anew. Each
 // call answers a status: 0, or an ExtractionStatus code. kUnreadable with
 // refused() true means libarchive could not read the container at all
@@ -19,13 +26,18 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class UnpackSink;
+class ZipFile;
+struct ZipIndexCache;
 
 class ArchiveFile {
 public:
-    explicit ArchiveFile(const QString& path) : mPath(path) {}
+    // zipIndex: where the caller keeps a zip's index between calls (may be
+    // null); it must outlive this object.
+    explicit ArchiveFile(const QString& path, ZipIndexCache* zipIndex = nullptr) : mPath(path), mZipIndex(zipIndex) {}
 
     // The entry names in archive order; names beginning with `skipPrefix`
     // (when not empty) are left out.
@@ -40,11 +52,20 @@ public:
     qint64 status() const { return mStatus; }
     bool refused() const { return mRefused; }
 
+    // Off: every zip goes through libarchive, so tests can compare routes.
+    static void testOnlySetZipIndexUsed(bool used);
+
 private:
     QString mPath;
+    ZipIndexCache* mZipIndex = nullptr;
     // Resets the status for a new request; unreadable and refused when the
     // archive did not open. Answers opened.
     bool p_begin(bool opened);
+    // The file as a zip that ZipDirectory serves, or null (libarchive's).
+    std::unique_ptr<ZipFile> p_openZip();
+    // One entry of a served zip through the sink; none when libarchive
+    // must decide (a name borne by several entries, an entry not read here).
+    std::optional<bool> p_extractZipEntry(const ZipFile& zip, UnpackSink& sink, const QString& name);
 
     qint64 mStatus = 0;
     bool mRefused = false;

@@ -5,6 +5,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <sys/sysmacros.h>
+#include <zlib.h>
 
 namespace ArchiveFixtures {
 
@@ -20,6 +21,28 @@ void le32(QByteArray& out, quint32 v)
 {
     le16(out, v & 0xFFFF);
     le16(out, v >> 16);
+}
+
+void le64(QByteArray& out, quint64 v)
+{
+    le32(out, quint32(v & 0xFFFFFFFFu));
+    le32(out, quint32(v >> 32));
+}
+
+// A raw deflate stream (no zlib header), as zip stores it.
+QByteArray rawDeflate(const QByteArray& data)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&z, uLong(data.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
 }
 
 quint32 crc32Of(const QByteArray& bytes)
@@ -111,6 +134,111 @@ bool writeWithLibarchive(const QString& path, const char* format, const QList<Fi
     ok = archive_write_close(a) == ARCHIVE_OK && ok;
     archive_write_free(a);
     return ok;
+}
+
+QByteArray zip(const QList<ZipRecord>& records, bool zip64End, int countShift)
+{
+    QByteArray out;
+    QByteArray directory;
+    for (const ZipRecord& r : records) {
+        const QByteArray packed = r.method == 8 ? rawDeflate(r.data) : r.data;
+        const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef*>(r.data.constData()), uInt(r.data.size())))
+                            ^ r.crcXor;
+        const bool descriptor = r.flags & (1 << 3);
+        const QByteArray localName = r.localName.isEmpty() ? r.name : r.localName;
+        const qint64 offset = out.size();
+
+        QByteArray localExtra;
+        if (r.zip64) {
+            le16(localExtra, 0x0001);
+            le16(localExtra, 16);
+            le64(localExtra, descriptor ? 0 : quint64(r.data.size()));
+            le64(localExtra, descriptor ? 0 : quint64(packed.size()));
+        }
+        localExtra.append(r.extra);
+        localExtra.append(r.localExtra);
+        le32(out, 0x04034b50);
+        le16(out, r.zip64 ? 45 : 20);
+        le16(out, r.flags);
+        le16(out, r.method);
+        le32(out, 0x51000000); // DOS time, 2020
+        le32(out, descriptor ? 0 : crc);
+        le32(out, r.zip64 ? 0xFFFFFFFFu : descriptor ? 0 : quint32(packed.size()));
+        le32(out, r.zip64 ? 0xFFFFFFFFu : descriptor ? 0 : quint32(r.data.size()));
+        le16(out, quint32(localName.size()));
+        le16(out, quint32(localExtra.size()));
+        out.append(localName);
+        out.append(localExtra);
+        out.append(packed);
+        if (descriptor) {
+            le32(out, 0x08074b50);
+            le32(out, crc);
+            if (r.zip64) {
+                le64(out, quint64(packed.size()));
+                le64(out, quint64(r.data.size()));
+            } else {
+                le32(out, quint32(packed.size()));
+                le32(out, quint32(r.data.size()));
+            }
+        }
+
+        QByteArray extra;
+        if (r.zip64) {
+            le16(extra, 0x0001);
+            le16(extra, 24);
+            le64(extra, quint64(r.data.size()));
+            le64(extra, quint64(packed.size()));
+            le64(extra, quint64(offset + r.offsetShift));
+        }
+        extra.append(r.extra);
+        le32(directory, 0x02014b50);
+        le16(directory, r.madeBy);
+        le16(directory, r.zip64 ? 45 : 20);
+        le16(directory, r.flags);
+        le16(directory, r.method);
+        le32(directory, 0x51000000);
+        le32(directory, crc);
+        le32(directory, r.zip64 ? 0xFFFFFFFFu : quint32(packed.size()));
+        le32(directory, r.zip64 ? 0xFFFFFFFFu : quint32(r.data.size()));
+        le16(directory, quint32(r.name.size()));
+        le16(directory, quint32(extra.size()));
+        le16(directory, 0); // comment
+        le16(directory, 0); // disk
+        le16(directory, 0); // internal attributes
+        le32(directory, r.attributes);
+        le32(directory, r.zip64 ? 0xFFFFFFFFu : quint32(offset + r.offsetShift));
+        directory.append(r.name);
+        directory.append(extra);
+    }
+    const qint64 directoryOffset = out.size();
+    out.append(directory);
+    const quint64 count = quint64(records.size() + countShift);
+    if (zip64End) {
+        const qint64 recordOffset = out.size();
+        le32(out, 0x06064b50);
+        le64(out, 44);
+        le16(out, 45);
+        le16(out, 45);
+        le32(out, 0);
+        le32(out, 0);
+        le64(out, count);
+        le64(out, count);
+        le64(out, quint64(directory.size()));
+        le64(out, quint64(directoryOffset));
+        le32(out, 0x07064b50);
+        le32(out, 0);
+        le64(out, quint64(recordOffset));
+        le32(out, 1);
+    }
+    le32(out, 0x06054b50);
+    le16(out, 0);
+    le16(out, 0);
+    le16(out, zip64End ? 0xFFFF : quint32(count & 0xFFFF));
+    le16(out, zip64End ? 0xFFFF : quint32(count & 0xFFFF));
+    le32(out, zip64End ? 0xFFFFFFFFu : quint32(directory.size()));
+    le32(out, zip64End ? 0xFFFFFFFFu : quint32(directoryOffset));
+    le16(out, 0);
+    return out;
 }
 
 // RAR 4: marker, archive header, one file header a file (stored), end block.

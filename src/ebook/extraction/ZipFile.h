@@ -1,0 +1,69 @@
+#pragma once
+// ZipFile: one opening of a zip for one request: the index (ZipDirectory,
+// kept by the caller between requests while the file stays) and one
+// entry's bytes, read by seeking to its local header.
+//
+// An entry is read here only when stored or deflated, not encrypted, and
+// its local header names the same bytes, name flag and method as the
+// central directory, with no extra field that changes libarchive's reading
+// (libarchive names entries by their local headers); else dataOffset()
+// answers none and libarchive reads it. The bytes handed
+// on are checked against the directory's size and CRC-32: a mismatch is
+// damage, never data.
+//
+// Nothing here writes; the callers' caps and confined writer apply to what
+// it hands on. One request's, on one thread; the file closes with it.
+
+#include "ebook/extraction/ZipDirectory.h"
+
+#include <functional>
+
+// What a caller keeps between requests on one source: the index and the
+// state of the file it was read from (size, modification and change times,
+// inode). A file that no longer matches is read again; the change time
+// catches a rewrite in place that put the modification time back. Also
+// remembers that a file is not served, so each request does not look again.
+struct ZipIndexCache {
+    struct Stamp {
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+        quint64 inode = 0;
+        quint64 device = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp stamp;
+    bool known = false;
+    std::shared_ptr<const ZipDirectory> index; // null: not served
+};
+
+class ZipFile {
+public:
+    // Pieces of an entry's bytes: (bytes, size, compressed bytes of the
+    // entry read so far); answers false to stop.
+    using Take = std::function<bool(const char*, qint64, qint64)>;
+    enum class Result { Read, Stopped, Damaged };
+
+    // Opens path for reading; the index from cache when the file still
+    // matches its stamp (cache may be null: read afresh).
+    ZipFile(const QString& path, ZipIndexCache* cache);
+    ~ZipFile();
+    ZipFile(const ZipFile&) = delete;
+    ZipFile& operator=(const ZipFile&) = delete;
+
+    // The index; null when the file did not open or is not served.
+    const ZipDirectory* index() const { return mIndex.get(); }
+
+    // Where entry's data begins, after checking its local header (above);
+    // none when this class does not read that entry.
+    std::optional<qint64> dataOffset(const ZipDirectory::Entry& entry) const;
+    // Hands entry's bytes, from dataOffset on, to take in pieces. Read when
+    // every byte was handed and matched the directory's size and CRC-32;
+    // Stopped when take answered false; Damaged for a short file, a bad
+    // deflate stream or a size or CRC-32 mismatch.
+    Result readData(const ZipDirectory::Entry& entry, qint64 dataOffset, const Take& take) const;
+
+private:
+    int mFd = -1;
+    std::shared_ptr<const ZipDirectory> mIndex;
+};
