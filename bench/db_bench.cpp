@@ -179,11 +179,21 @@ Timing layerFetch(const ZNTDBRef& db)
 }
 
 // The same rows as plain values (no entity per row), as book lists read them.
+// Rows keep their texts as UTF-8 until read: every value is read here, so
+// that this side too ends with Qt values.
 Timing layerFetchRows(const ZNTDBRef& db)
 {
     return measure([&db] {
         const ZNTDBRowList rows = db->fetchRows(QStringLiteral("SELECT * FROM books"));
-        benchmark::DoNotOptimize(rows.data());
+        qsizetype read = 0;
+        for (const ZNTDBRow& row : rows) {
+            const QString title = row.text(1);
+            const QString sort = row.text(2);
+            const QString added = row.text(5);
+            read += title.size() + sort.size() + added.size() + (row.integer(0) + row.integer(4) > 0)
+                + (row.real(3) > 0);
+        }
+        benchmark::DoNotOptimize(read);
         return rows.size() == kRows;
     });
 }

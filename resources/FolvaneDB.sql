@@ -1,8 +1,9 @@
 -- The library database "Folvane.fvl": created once from this script, on a
 -- new, empty file, in one transaction. Nothing else in the program creates or
 -- alters a table, a view or an index, except the quick search's text index
--- ("resource_search" and its three triggers), which the library adds when it
--- opens a file of an older schema version, new files included.
+-- ("resource_search", its three triggers and "resource_search_pending"), which
+-- the library adds when it opens a file of an older schema version, new files
+-- included.
 --
 -- Every table has the integer primary key "id", which is SQLite's row id.
 -- Every other column takes an empty value: writers insert partial rows.

@@ -111,8 +111,8 @@ void AppDatabase::pp_checkForUpdate()
         // have brought it up to date meanwhile.
         const qint64 version = frame.isActive() ? dbUserVersion() : kSchemaVersion;
         bool done = frame.isActive();
-        if (done && version < 2)
-            done = pp_addSearchIndex();
+        if (done && version < kSchemaVersion)
+            done = pp_addSearchIndex(version);
         if (done && version < kSchemaVersion)
             done = db->execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
         if (!done || !frame.release())
@@ -122,6 +122,9 @@ void AppDatabase::pp_checkForUpdate()
     const SQLiteRecordSetRef index = db->select(
         QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='resource_search'"));
     mHasSearchIndex = dbUserVersion() >= 2 && index && !index->atEnd();
+    const SQLiteRecordSetRef pending = db->select(
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='resource_search_pending'"));
+    mCanDeferSearchIndex = mHasSearchIndex && dbUserVersion() >= 3 && pending && !pending->atEnd();
 }
 
 QString AppDatabase::pp_statementText(Statement which)

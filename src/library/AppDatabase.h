@@ -66,9 +66,11 @@ public:
     static constexpr QLatin1String kDatabaseFileName{"Folvane.fvl"};
     // PRAGMA user_version of the schema this version writes: 1 the tables
     // of the creation script; 2 adds the quick search's text index
-    // ("resource_search" and its triggers). Versions only add: a file of
-    // version 2 still opens in a program that knows version 1.
-    static constexpr qint64 kSchemaVersion = 2;
+    // ("resource_search" and its triggers); 3 lets a list of books be
+    // indexed at the end of its write ("resource_search_pending", triggers
+    // that use it). Versions only add: a file of version 3 still opens in a
+    // program that knows version 1 or 2.
+    static constexpr qint64 kSchemaVersion = 3;
     static constexpr QLatin1String kSettingsFileName{"info.plist"};
     static constexpr QLatin1String kNoIndexMarkerName{".metadata_never_index"};
     static constexpr QLatin1String kCreationScriptName{"FolvaneDB"};
@@ -814,6 +816,7 @@ protected:
     ZNTDatabaseLib::SQLiteStatement mPSBooksForGenres;     // 1: genre
     std::shared_ptr<AppDatabaseSettings> mDBSettings;
     bool mHasSearchIndex = false;
+    bool mCanDeferSearchIndex = false;               // the file has resource_search_pending (version 3)
 
 private:
     // Brings an older schema (or the new file's) to kSchemaVersion in one
@@ -822,7 +825,17 @@ private:
     // The text index of the searched texts of "resource" (title, genre,
     // type: every run of three characters, letter case folded), filled from
     // the table and kept by triggers in the transaction of every write.
-    bool pp_addSearchIndex();
+    // From version 2 the index stays and only its triggers are made anew.
+    bool pp_addSearchIndex(qint64 fromVersion);
+    // A list's write: while resource_search_pending holds the row 0, new
+    // books' ids wait there instead of going into the index one by one
+    // (the index writes its pending terms out at every savepoint, so row by
+    // row it costs a segment per book). pp_indexPendingBooks() indexes them
+    // all and empties the table; both run inside the list's frame, so the
+    // index is whole again before anyone else can read, and a rollback
+    // takes the marker and the pending ids with it.
+    bool pp_deferSearchIndex();
+    bool pp_indexPendingBooks();
     static QString pp_statementText(Statement which);
     ZNTDatabaseLib::SQLiteStatement& pp_statementField(Statement which);
     // The schema's spelling of table and of each pair's column, and the

@@ -173,8 +173,11 @@ QList<AppBookRef> AppDatabase::updateBooks(QList<AppBookRef>& books)
     StoringGroup group;
     QList<AppBookRef> groupBooks;
     std::optional<SQLiteConnection::Savepoint> frame;
+    bool deferred = false;                           // the group's books are indexed at its end
     const auto commit = [&] {
-        if (frame && frame->isActive() && !frame->release()) {
+        const bool indexed = !deferred || !frame->isActive() || pp_indexPendingBooks();
+        deferred = false;
+        if (frame && frame->isActive() && (!indexed || !frame->release())) {
             // The group's rows are gone: so are the ids its books were given.
             libraryError = db->errorCode();
             frame->rollback();
@@ -192,8 +195,10 @@ QList<AppBookRef> AppDatabase::updateBooks(QList<AppBookRef>& books)
     mStoringGroup = &group;
     while (!books.isEmpty()) {
         const AppBookRef book = books.takeLast();
-        if (!frame)
+        if (!frame) {
             frame.emplace(*db);
+            deferred = frame->isActive() && pp_deferSearchIndex();
+        }
         if (updateBooks(book))
             groupBooks.append(book);
         if (groupBooks.size() >= kBooksPerCommit)

@@ -40,37 +40,88 @@ QString pp_indexPhrase(const QString& key)
     return QLatin1Char('"') + QString(key).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
+// Whether the index's matches of key are exactly the rows LIKE '%key%'
+// keeps, so that no second look at the row is needed. The index folds
+// letter case over all of Unicode, LIKE over ASCII only: for a key in ASCII
+// the two differ only where a text holds one of the two characters that
+// fold onto ASCII letters, U+212A KELVIN SIGN (k) and U+017F LONG S (s). A
+// key with k, s or anything beyond ASCII is looked at again.
+bool pp_indexMatchesLike(const QString& key)
+{
+    for (const QChar c : key) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || u == 'k' || u == 'K' || u == 's' || u == 'S')
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-bool AppDatabase::pp_addSearchIndex()
+bool AppDatabase::pp_addSearchIndex(qint64 fromVersion)
 {
-    // Made anew whatever was there before (a file whose version was set
-    // back keeps an index nobody kept up to date). External content: the
-    // index keeps no copy of the texts, only their runs of three characters.
-    // The update trigger runs only when a searched text (or the id) changed.
-    static const QString script = QStringLiteral(
+    // The triggers: a book's texts go into the index with every write,
+    // except while resource_search_pending holds the row 0 (a list being
+    // written, see pp_deferSearchIndex): then a new book's id waits there,
+    // and a pending book is left out of the index until it is indexed at
+    // the end of the list. The update trigger runs only when a searched
+    // text (or the id) changed.
+    static const QString triggers = QStringLiteral(
         "DROP TRIGGER IF EXISTS resource_search_insert;"
         "DROP TRIGGER IF EXISTS resource_search_delete;"
         "DROP TRIGGER IF EXISTS resource_search_update;"
-        "DROP TABLE IF EXISTS resource_search;"
+        "DROP TABLE IF EXISTS resource_search_pending;"
+        "CREATE TABLE resource_search_pending (id INTEGER PRIMARY KEY);"
         "CREATE TRIGGER resource_search_insert AFTER INSERT ON resource BEGIN "
-        "INSERT INTO resource_search(rowid, title, genre, type) VALUES (new.id, new.title, new.genre, new.type); "
+        "INSERT INTO resource_search(rowid, title, genre, type) SELECT new.id, new.title, new.genre, new.type "
+        "WHERE NOT EXISTS (SELECT 1 FROM resource_search_pending WHERE id=0); "
+        "INSERT INTO resource_search_pending(id) SELECT new.id "
+        "WHERE EXISTS (SELECT 1 FROM resource_search_pending WHERE id=0); "
         "END;"
         "CREATE TRIGGER resource_search_delete AFTER DELETE ON resource BEGIN "
         "INSERT INTO resource_search(resource_search, rowid, title, genre, type) "
-        "VALUES ('delete', old.id, old.title, old.genre, old.type); "
+        "SELECT 'delete', old.id, old.title, old.genre, old.type "
+        "WHERE NOT EXISTS (SELECT 1 FROM resource_search_pending WHERE id=old.id); "
+        "DELETE FROM resource_search_pending WHERE id=old.id; "
         "END;"
         "CREATE TRIGGER resource_search_update AFTER UPDATE ON resource "
         "WHEN old.id IS NOT new.id OR old.title IS NOT new.title OR old.genre IS NOT new.genre "
         "OR old.type IS NOT new.type BEGIN "
         "INSERT INTO resource_search(resource_search, rowid, title, genre, type) "
-        "VALUES ('delete', old.id, old.title, old.genre, old.type); "
-        "INSERT INTO resource_search(rowid, title, genre, type) VALUES (new.id, new.title, new.genre, new.type); "
-        "END;"
+        "SELECT 'delete', old.id, old.title, old.genre, old.type "
+        "WHERE NOT EXISTS (SELECT 1 FROM resource_search_pending WHERE id=old.id); "
+        "INSERT INTO resource_search(rowid, title, genre, type) SELECT new.id, new.title, new.genre, new.type "
+        "WHERE NOT EXISTS (SELECT 1 FROM resource_search_pending WHERE id=old.id); "
+        "UPDATE resource_search_pending SET id=new.id WHERE id=old.id; "
+        "END;");
+    // Made anew whatever was there before a version 2 (a file whose version
+    // was set back keeps an index nobody kept up to date). External content:
+    // the index keeps no copy of the texts, only their runs of three
+    // characters.
+    static const QString index = QStringLiteral(
+        "DROP TABLE IF EXISTS resource_search;"
         "CREATE VIRTUAL TABLE resource_search USING fts5(title, genre, type, content='resource', "
         "content_rowid='id', tokenize='trigram');"
         "INSERT INTO resource_search(resource_search) VALUES ('rebuild');");
-    return db->executeScript(script);
+    if (!db->executeScript(triggers))
+        return false;
+    return fromVersion >= 2 || db->executeScript(index);
+}
+
+bool AppDatabase::pp_deferSearchIndex()
+{
+    return mCanDeferSearchIndex
+        && db->cachedStatement(QStringLiteral("INSERT INTO resource_search_pending(id) VALUES (0)")).execute({});
+}
+
+bool AppDatabase::pp_indexPendingBooks()
+{
+    return pp_run(QStringLiteral("DELETE FROM resource_search_pending WHERE id=0"), {})
+        && pp_run(QStringLiteral("INSERT INTO resource_search(rowid, title, genre, type) "
+                                 "SELECT r.id, r.title, r.genre, r.type FROM resource_search_pending AS P "
+                                 "CROSS JOIN resource AS R ON r.id=p.id"),
+                  {})
+        && pp_run(QStringLiteral("DELETE FROM resource_search_pending"), {});
 }
 
 AppDatabase::SqlStatement AppDatabase::p_queryForkeyNumericOrDate(const QString& value, const QString& op)
@@ -185,8 +236,9 @@ AppDatabase::SqlStatement AppDatabase::p_quickSearchStatement(const QString& key
     const QString typePattern = QLatin1Char('%') + pp_escapedForLike(type) + QLatin1Char('%');
     const QString like = QStringLiteral(" LIKE ? ") + kLikeEscape;
 
-    // The branches select book ids, and UNION merges them, so a book found
-    // by several branches comes once; whole rows are read for the ids only.
+    // The branches select book ids; IN makes a set of them, so a book found
+    // by several branches comes once (UNION ALL: no second set to merge
+    // them first); whole rows are read for the ids only.
     // CROSS JOIN keeps the searched table outside: its few rows are matched
     // and their links found by index, instead of every link row looking up
     // its record.
@@ -196,12 +248,22 @@ AppDatabase::SqlStatement AppDatabase::p_quickSearchStatement(const QString& key
     QVariantList rowValues = {pattern, pattern, typePattern};
     if (hasSearchIndex() && pp_indexCanFind(value) && pp_indexCanFind(type)) {
         // The index finds every row whose texts hold the key's characters in
-        // any letter case; LIKE then keeps exactly the rows it would have
-        // found scanning the whole table.
-        branches << QStringLiteral("SELECT id from resource WHERE id IN (SELECT rowid from resource_search WHERE "
-                                   "resource_search MATCH ?) AND (") + rowTexts + QLatin1Char(')');
-        rowValues.prepend(QString(QStringLiteral("{title genre} : ") + pp_indexPhrase(value)
-                                  + QStringLiteral(" OR type : ") + pp_indexPhrase(type)));
+        // any letter case; where that can be more than LIKE finds, LIKE then
+        // keeps exactly the rows it would have found scanning the whole table.
+        // One phrase over the three columns when the type is the key itself
+        // (no label names it): one walk of the index instead of two.
+        const QString match = type == value
+            ? QString(QStringLiteral("{title genre type} : ") + pp_indexPhrase(value))
+            : QString(QStringLiteral("{title genre} : ") + pp_indexPhrase(value) + QStringLiteral(" OR type : ")
+                      + pp_indexPhrase(type));
+        if (pp_indexMatchesLike(value) && pp_indexMatchesLike(type)) {
+            branches << QStringLiteral("SELECT rowid from resource_search WHERE resource_search MATCH ?");
+            rowValues = {match};
+        } else {
+            branches << QStringLiteral("SELECT id from resource WHERE id IN (SELECT rowid from resource_search WHERE "
+                                       "resource_search MATCH ?) AND (") + rowTexts + QLatin1Char(')');
+            rowValues.prepend(match);
+        }
     } else {
         branches << QStringLiteral("SELECT id from resource WHERE ") + rowTexts;
     }
@@ -218,7 +280,7 @@ AppDatabase::SqlStatement AppDatabase::p_quickSearchStatement(const QString& key
     }
     annotations += QStringLiteral(" AND bc.annotationsID=k.id");
     branches << annotations;
-    statement.sql = QStringLiteral("SELECT * from resource WHERE id IN (") + branches.join(QStringLiteral(" UNION "))
+    statement.sql = QStringLiteral("SELECT * from resource WHERE id IN (") + branches.join(QStringLiteral(" UNION ALL "))
         + QLatin1Char(')');
     return statement;
 }

@@ -51,6 +51,9 @@ TEST_F(LibraryFolderTest, NewLibraryHasEveryTableAndColumn)
         {"resource_annotations_link", {"id:INTEGER", "resourceID:INTEGER", "annotationsID:INTEGER"}},
         {"resource_reviews_link", {"id:INTEGER", "resourceID:INTEGER", "reviewID:INTEGER"}},
         {"collection_annotations_link", {"id:INTEGER", "collectionID:INTEGER", "annotationsID:INTEGER"}},
+        // Not the script's: the library adds it with the quick search's index
+        // (the ids of a list's books waiting for the index while it is written).
+        {"resource_search_pending", {"id:INTEGER"}},
     };
     const QMap<QString, QStringList> actual = tableColumns(db->connection());
     EXPECT_EQ(actual.keys(), expected.keys());

@@ -56,6 +56,10 @@ protected:
             BookBuilder("Quote \"this\" book").genre("Misc").notes({"percent 50% off"}).build(),
             BookBuilder("Lantern Bridge").genre("Travel").build(),
             BookBuilder("東京の夜").genre("Poetry").build(),
+            // The two characters outside ASCII whose folded forms are ASCII
+            // letters: the index folds them, LIKE does not.
+            BookBuilder("Kaſtle Deep").genre("Physics").build(),
+            BookBuilder("Absolute 300K").genre("Physics").build(),
         };
         books[2]->book()->setType(QStringLiteral("comic"));
         books[8]->book()->setType(QStringLiteral("Anthology"));   // a label: stored as its code
@@ -103,6 +107,12 @@ TEST_F(SearchIndexTest, TheIndexSelectsTheBooksAScanSelects)
         {"50% off", false, {8}},                        // note
         {"   ", false, {}},
         {"no such text", false, {}},
+        {"kaſtle", false, {11}},
+        {"kastle", false, {}},                          // U+017F is no s to LIKE
+        {"300K", false, {12}},
+        {"300k", false, {}},                            // U+212A is no k to LIKE
+        {"lute 300", false, {12}},
+        {"physics", false, {11, 12}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.key);
@@ -151,6 +161,56 @@ TEST_F(SearchIndexTest, TheIndexNeverAnswersWithStaleRows)
     ASSERT_TRUE(db->removeBooks(zephyr));
     EXPECT_TRUE(searchBothWays(db, QStringLiteral("yonder")).isEmpty());
     checkIndex();
+}
+
+// A list of books is written with its index entries made at the end of the
+// list's frame: found as soon as the list is stored, never when its frame is
+// undone, and nothing is left waiting either way.
+TEST_F(SearchIndexTest, AListOfBooksIsIndexedWhenItsWriteEnds)
+{
+    const auto pending = [this] {
+        return column(QStringLiteral("SELECT count(*) FROM resource_search_pending")).value(0).toLongLong();
+    };
+    const auto integrity = [this] {
+        EXPECT_TRUE(db->connection()->execute(
+            QStringLiteral("INSERT INTO resource_search(resource_search) VALUES ('integrity-check')")))
+            << db->connection()->errorMessage().toStdString();
+    };
+    // New books, one of them twice, and a stored book renamed, in one list.
+    AppBookRef amber = BookBuilder("Amber Road").genre("Travel").build();
+    AppBookRef quartz = BookBuilder("Quartz Hill").genre("Mystery").build();
+    books[0]->book()->setTitle(QStringLiteral("Arrakis"));
+    QList<AppBookRef> list = {amber, quartz, books[0], quartz};
+    ASSERT_EQ(db->updateBooks(list).size(), 4);
+    EXPECT_EQ(searchBothWays(db, QStringLiteral("amber")), QList<qint64>{amber->resource()->id()});
+    EXPECT_EQ(searchBothWays(db, QStringLiteral("quartz")), QList<qint64>{quartz->resource()->id()});
+    EXPECT_EQ(searchBothWays(db, QStringLiteral("arrakis")), QList<qint64>{1});
+    // The old title left the index (the series still holds the word "Dune").
+    EXPECT_TRUE(column(QStringLiteral("SELECT rowid FROM resource_search WHERE resource_search MATCH 'title : dune'"))
+                    .isEmpty());
+    EXPECT_EQ(pending(), 0);
+    integrity();
+
+    // A list written inside a frame that is then undone leaves no trace.
+    {
+        SQLiteConnection::Savepoint outer(*db->connection());
+        QList<AppBookRef> undone = {BookBuilder("Velvet Storm").build(), BookBuilder("Copper Tide").build()};
+        ASSERT_EQ(db->updateBooks(undone).size(), 2);
+        EXPECT_EQ(searchBothWays(db, QStringLiteral("velvet")).size(), 1);   // seen inside the frame
+        outer.rollback();
+    }
+    EXPECT_TRUE(searchBothWays(db, QStringLiteral("velvet")).isEmpty());
+    EXPECT_TRUE(searchBothWays(db, QStringLiteral("copper")).isEmpty());
+    EXPECT_EQ(pending(), 0);
+    integrity();
+
+    // Books removed and renamed one at a time afterwards keep the index whole.
+    ASSERT_TRUE(db->removeBooks(amber));
+    quartz->book()->setTitle(QStringLiteral("Granite Hill"));
+    ASSERT_TRUE(db->updateBooks(quartz));
+    EXPECT_TRUE(searchBothWays(db, QStringLiteral("amber")).isEmpty());
+    EXPECT_EQ(searchBothWays(db, QStringLiteral("granite")), QList<qint64>{quartz->resource()->id()});
+    integrity();
 }
 
 namespace {
@@ -244,4 +304,89 @@ TEST_F(OldLibraryTest, AnIndexLeftFromBeforeIsMadeAnew)
     EXPECT_EQ(again->dbUserVersion(), AppDatabase::kSchemaVersion);
     EXPECT_EQ(searchBothWays(again, QStringLiteral("silent")), QList<qint64>{1});
     EXPECT_TRUE(searchBothWays(again, QStringLiteral("winter")).isEmpty());
+}
+
+namespace {
+
+// The index and triggers as version 2 made them: every write indexed row by
+// row, no table of pending books.
+const char* const kVersion2Index =
+    "CREATE TRIGGER resource_search_insert AFTER INSERT ON resource BEGIN "
+    "INSERT INTO resource_search(rowid, title, genre, type) VALUES (new.id, new.title, new.genre, new.type); END;"
+    "CREATE TRIGGER resource_search_delete AFTER DELETE ON resource BEGIN "
+    "INSERT INTO resource_search(resource_search, rowid, title, genre, type) "
+    "VALUES ('delete', old.id, old.title, old.genre, old.type); END;"
+    "CREATE TRIGGER resource_search_update AFTER UPDATE ON resource "
+    "WHEN old.id IS NOT new.id OR old.title IS NOT new.title OR old.genre IS NOT new.genre "
+    "OR old.type IS NOT new.type BEGIN "
+    "INSERT INTO resource_search(resource_search, rowid, title, genre, type) "
+    "VALUES ('delete', old.id, old.title, old.genre, old.type); "
+    "INSERT INTO resource_search(rowid, title, genre, type) VALUES (new.id, new.title, new.genre, new.type); END;"
+    "CREATE VIRTUAL TABLE resource_search USING fts5(title, genre, type, content='resource', "
+    "content_rowid='id', tokenize='trigram');"
+    "INSERT INTO resource_search(resource_search) VALUES ('rebuild');"
+    "PRAGMA user_version = 2;";
+
+class Version2LibraryTest : public OldLibraryTest {
+protected:
+    void SetUp() override
+    {
+        OldLibraryTest::SetUp();
+        const auto connection = SQLiteConnection::create();
+        ASSERT_TRUE(connection->openFile(dir.filePath(AppDatabase::kDatabaseFileName)));
+        ASSERT_TRUE(connection->executeScript(QString::fromUtf8(kVersion2Index)));
+        // Written by version 2 after its index was made.
+        ASSERT_TRUE(connection->executeScript(QStringLiteral(
+            "INSERT INTO resource (id, uid, title, sort, genre) VALUES (4, 'd', 'Amber Coast', 'Amber Coast', 'Poetry');")));
+    }
+    bool deferringTriggers(const AppDatabaseRef& db)
+    {
+        return scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='trigger' AND "
+                                         "name LIKE 'resource_search%' AND sql LIKE '%resource_search_pending%'"))
+            == 3;
+    }
+};
+
+} // namespace
+
+TEST_F(Version2LibraryTest, OpeningKeepsTheIndexAndDefersAListsEntries)
+{
+    const AppDatabaseRef db = openLibrary(dir.path());
+    ASSERT_TRUE(db->isValid());
+    EXPECT_EQ(db->dbUserVersion(), AppDatabase::kSchemaVersion);
+    EXPECT_TRUE(deferringTriggers(db));
+    // The index version 2 kept is kept: its books are found.
+    EXPECT_EQ(searchBothWays(db, QStringLiteral("amber")), QList<qint64>{4});
+    EXPECT_EQ(searchBothWays(db, QStringLiteral("crime")), (QList<qint64>{1, 3}));
+    QList<AppBookRef> list = {BookBuilder("Cobalt Harbour").build(), BookBuilder("Cobalt Ridge").build()};
+    ASSERT_EQ(db->updateBooks(list).size(), 2);
+    EXPECT_EQ(searchBothWays(db, QStringLiteral("cobalt")).size(), 2);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM resource_search_pending")), 0);
+}
+
+TEST_F(Version2LibraryTest, AMigrationCutShortLeavesVersion2AsItWas)
+{
+    // A view of the name the new table needs: the migration fails after it
+    // has replaced the triggers.
+    {
+        const auto connection = SQLiteConnection::create();
+        ASSERT_TRUE(connection->openFile(dir.filePath(AppDatabase::kDatabaseFileName)));
+        ASSERT_TRUE(connection->executeScript(QStringLiteral("CREATE VIEW resource_search_pending AS SELECT 1 AS id;")));
+    }
+    const AppDatabaseRef db = openLibrary(dir.path());
+    ASSERT_TRUE(db->isValid());
+    EXPECT_EQ(db->dbUserVersion(), 2);
+    EXPECT_FALSE(deferringTriggers(db));
+    // Version 2's index still answers and is still kept, lists included.
+    EXPECT_TRUE(db->hasSearchIndex());
+    QList<AppBookRef> list = {BookBuilder("Cobalt Harbour").build()};
+    ASSERT_EQ(db->updateBooks(list).size(), 1);
+    EXPECT_EQ(searchBothWays(db, QStringLiteral("cobalt")).size(), 1);
+    EXPECT_EQ(searchBothWays(db, QStringLiteral("amber")), QList<qint64>{4});
+    // Once the obstacle is gone, the next open migrates.
+    ASSERT_TRUE(db->connection()->execute(QStringLiteral("DROP VIEW resource_search_pending")));
+    const AppDatabaseRef again = openLibrary(dir.path());
+    EXPECT_EQ(again->dbUserVersion(), AppDatabase::kSchemaVersion);
+    EXPECT_TRUE(deferringTriggers(again));
+    EXPECT_EQ(searchBothWays(again, QStringLiteral("cobalt")).size(), 1);
 }

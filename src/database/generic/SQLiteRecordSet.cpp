@@ -184,6 +184,39 @@ QByteArrayView SQLiteRecordSet::textView(int column) const
     return QByteArrayView(text, sqlite3_column_bytes(d->stmt, column));
 }
 
+SQLiteRecordSet::Raw SQLiteRecordSet::raw(int column) const
+{
+    Raw raw;
+    if (!p_current() || column < 0 || column >= mNames.size())
+        return raw;
+    sqlite3_stmt* stmt = d->stmt;
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        raw.kind = Raw::Integer;
+        raw.integer = sqlite3_column_int64(stmt, column);
+        break;
+    case SQLITE_FLOAT:
+        raw.kind = Raw::Real;
+        raw.real = sqlite3_column_double(stmt, column);
+        break;
+    case SQLITE_TEXT: {
+        raw.kind = Raw::Text;
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        raw.bytes = QByteArrayView(text, sqlite3_column_bytes(stmt, column));
+        break;
+    }
+    case SQLITE_BLOB: {
+        raw.kind = Raw::Blob;
+        const char* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        raw.bytes = QByteArrayView(bytes, sqlite3_column_bytes(stmt, column));
+        break;
+    }
+    default:
+        break;
+    }
+    return raw;
+}
+
 bool SQLiteRecordSet::isNull(int column) const
 {
     if (!p_current() || column < 0 || column >= mNames.size())

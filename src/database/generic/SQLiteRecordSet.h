@@ -57,6 +57,16 @@ public:
     // moves. Empty for anything that is not a text (NULL, numbers, blobs).
     QByteArrayView textView(int column) const;
     bool isNull(int column) const;
+    // The current row's value of a column as SQLite holds it, for readers
+    // that make no QVariant: its storage class, the number, or the bytes of
+    // a text or blob (valid until the set moves). Null past the end.
+    struct Raw {
+        enum Kind { Null, Integer, Real, Text, Blob } kind = Null;
+        qint64 integer = 0;
+        double real = 0.0;
+        QByteArrayView bytes;
+    };
+    Raw raw(int column) const;
 
     int errorCode() const { return mErrorCode; }  // of the step that ended the walk early; 0 otherwise
     QString errorMessage() const { return mErrorMessage; }

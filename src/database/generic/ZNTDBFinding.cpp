@@ -161,55 +161,37 @@ ZNTDBRowList ZNTDB::p_fetchRows(const SQLiteRecordSetRef& recordSet)
     pp_readRowShape(*recordSet);
     const ZNTDBRowShapeRef shape = mRowShape;
     const int count = recordSet->columnCount();
-    // Columns whose texts are read as texts (not bytes, not pictures).
-    QList<bool> textColumns(count, false);
+    // Columns read as SQLite holds them (the values recordSet->value()
+    // gives); bytes and pictures take the entity path's conversion.
+    QVarLengthArray<bool, 32> plainColumns(count, false);
     for (int i = 0; i < count; ++i) {
         const qint64 code = mRowCodes.at(i);
-        textColumns[i] = code >= 0 && code != ZNTDBFieldInfo::kPicture && code != ZNTDBFieldInfo::kBinary
+        plainColumns[i] = code >= 0 && code != ZNTDBFieldInfo::kPicture && code != ZNTDBFieldInfo::kBinary
             && code != ZNTDBFieldInfo::kLongText && code != ZNTDBFieldInfo::kLongBinary;
     }
-    // Lists repeat short texts (kinds, genres, languages) and a row often
-    // holds one text twice (a title and its sort form): those share one
-    // string instead of taking one allocation each. Values stay the same.
-    constexpr qsizetype kShortText = 24;
-    constexpr qsizetype kSharedTexts = 4096;
-    QHash<QByteArray, QString> shortTexts;
-    QVarLengthArray<std::pair<QByteArrayView, qsizetype>, 16> rowTexts;   // text, column of this row
+    std::shared_ptr<ZNTDBRowBlock> block;
     for (; !recordSet->atEnd(); recordSet->moveNext()) {
-        QVariantList values;
-        values.reserve(count);
-        rowTexts.clear();
+        if (!block || block->isFull())
+            block = std::make_shared<ZNTDBRowBlock>(count);
+        const int row = block->rows();
         for (int i = 0; i < count; ++i) {
-            const QByteArrayView text = textColumns.at(i) ? recordSet->textView(i) : QByteArrayView();
-            if (text.isEmpty()) {
-                values.append(pp_columnValue(*recordSet, i));
+            if (!plainColumns[i]) {
+                block->appendVariant(pp_columnValue(*recordSet, i));
                 continue;
             }
-            QString value;
-            bool found = false;
-            for (const auto& [seen, column] : rowTexts) {
-                if (seen == text) {
-                    value = values.at(column).toString();
-                    found = true;
-                    break;
-                }
+            const SQLiteRecordSet::Raw raw = recordSet->raw(i);
+            switch (raw.kind) {
+            case SQLiteRecordSet::Raw::Null: block->appendNone(); break;
+            case SQLiteRecordSet::Raw::Integer: block->appendInteger(raw.integer); break;
+            case SQLiteRecordSet::Raw::Real: block->appendReal(raw.real); break;
+            case SQLiteRecordSet::Raw::Text: block->appendText(raw.bytes); break;
+            case SQLiteRecordSet::Raw::Blob:
+                // As SQLiteRecordSet::value() gives it: an empty blob is an empty block, not none.
+                block->appendVariant(QVariant(raw.bytes.isEmpty() ? QByteArray("") : raw.bytes.toByteArray()));
+                break;
             }
-            if (!found && text.size() <= kShortText) {
-                const auto known = shortTexts.constFind(QByteArray::fromRawData(text.data(), text.size()));
-                if (known != shortTexts.cend()) {
-                    value = known.value();
-                    found = true;
-                }
-            }
-            if (!found) {
-                value = QString::fromUtf8(text);
-                if (text.size() <= kShortText && shortTexts.size() < kSharedTexts)
-                    shortTexts.insert(text.toByteArray(), value);
-            }
-            rowTexts.append({text, values.size()});
-            values.append(QVariant(std::move(value)));
         }
-        rows.append(ZNTDBRow(shape, std::move(values)));
+        rows.append(ZNTDBRow(shape, block, row));
     }
     // A walk cut short is no complete answer: say so.
     if (recordSet->errorCode() != 0)

@@ -18,6 +18,12 @@ ZNTDBRowShape::ZNTDBRowShape(const QStringList& names)
 
 int ZNTDBRowShape::indexOf(const QString& name) const
 {
+    // Callers mostly spell the name as the table does: an exact match is a
+    // length check and a compare of a few bytes.
+    for (qsizetype i = 0; i < mNames.size(); ++i) {
+        if (mNames.at(i) == name)
+            return int(i);
+    }
     for (qsizetype i = 0; i < mNames.size(); ++i) {
         if (mNames.at(i).compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
@@ -25,25 +31,125 @@ int ZNTDBRowShape::indexOf(const QString& name) const
     return -1;
 }
 
-const QVariant& ZNTDBRow::value(int column) const
+// ---- ZNTDBRowBlock
+
+ZNTDBRowBlock::ZNTDBRowBlock(int columns)
+    : mColumns(columns)
 {
-    static const QVariant none;
-    return column >= 0 && column < mValues.size() ? mValues.at(column) : none;
+    mCells.reserve(size_t(columns) * kRows);
+}
+
+void ZNTDBRowBlock::appendNone()
+{
+    mCells.emplace_back();
+}
+
+void ZNTDBRowBlock::appendInteger(qint64 value)
+{
+    Cell& cell = mCells.emplace_back();
+    cell.kind = Kind::Integer;
+    cell.integer = value;
+}
+
+void ZNTDBRowBlock::appendReal(double value)
+{
+    Cell& cell = mCells.emplace_back();
+    cell.kind = Kind::Real;
+    cell.real = value;
+}
+
+void ZNTDBRowBlock::appendText(QByteArrayView utf8)
+{
+    Cell& cell = mCells.emplace_back();
+    cell.kind = Kind::Text;
+    cell.offset = mTexts.size();
+    cell.size = quint32(utf8.size());
+    mTexts.append(utf8);
+}
+
+void ZNTDBRowBlock::appendVariant(QVariant value)
+{
+    Cell& cell = mCells.emplace_back();
+    cell.kind = Kind::Variant;
+    cell.offset = mVariants.size();
+    mVariants.append(std::move(value));
+}
+
+QVariant ZNTDBRowBlock::value(qsizetype index) const
+{
+    const Cell& cell = mCells[size_t(index)];
+    switch (cell.kind) {
+    case Kind::None: return QVariant();
+    case Kind::Integer: return QVariant(cell.integer);
+    case Kind::Real: return QVariant(cell.real);
+    case Kind::Text: return QVariant(QString::fromUtf8(mTexts.constData() + cell.offset, cell.size));
+    case Kind::Variant: break;
+    }
+    return mVariants.at(cell.offset);
+}
+
+QString ZNTDBRowBlock::text(qsizetype index) const
+{
+    const Cell& cell = mCells[size_t(index)];
+    if (cell.kind == Kind::Text)
+        return QString::fromUtf8(mTexts.constData() + cell.offset, cell.size);
+    return variantText(value(index));
+}
+
+qint64 ZNTDBRowBlock::integer(qsizetype index) const
+{
+    const Cell& cell = mCells[size_t(index)];
+    if (cell.kind == Kind::Integer)
+        return cell.integer;
+    return variantInteger(value(index)).value_or(0);
+}
+
+double ZNTDBRowBlock::real(qsizetype index) const
+{
+    const Cell& cell = mCells[size_t(index)];
+    if (cell.kind == Kind::Real)
+        return cell.real;
+    return variantReal(value(index)).value_or(0.0);
+}
+
+// ---- ZNTDBRow
+
+ZNTDBRow::ZNTDBRow(ZNTDBRowShapeRef shape, const QVariantList& values)
+    : mShape(std::move(shape))
+{
+    auto block = std::make_shared<ZNTDBRowBlock>(int(values.size()));
+    for (const QVariant& value : values)
+        block->appendVariant(value);
+    mBlock = std::move(block);
+}
+
+QVariantList ZNTDBRow::values() const
+{
+    QVariantList values;
+    values.reserve(count());
+    for (int i = 0; i < count(); ++i)
+        values.append(mBlock->value(mFirst + i));
+    return values;
+}
+
+QVariant ZNTDBRow::value(int column) const
+{
+    return pp_has(column) ? mBlock->value(mFirst + column) : QVariant();
 }
 
 QString ZNTDBRow::text(int column) const
 {
-    return variantText(value(column));
+    return pp_has(column) ? mBlock->text(mFirst + column) : QString();
 }
 
 qint64 ZNTDBRow::integer(int column) const
 {
-    return variantInteger(value(column)).value_or(0);
+    return pp_has(column) ? mBlock->integer(mFirst + column) : 0;
 }
 
 double ZNTDBRow::real(int column) const
 {
-    return variantReal(value(column)).value_or(0.0);
+    return pp_has(column) ? mBlock->real(mFirst + column) : 0.0;
 }
 
 Dictionary ZNTDBRow::toDictionary() const
@@ -51,12 +157,12 @@ Dictionary ZNTDBRow::toDictionary() const
     if (!mShape)
         return Dictionary();
     Dictionary row = mShape->emptyDictionary();
-    const int count = int(std::min<qsizetype>(mValues.size(), mShape->count()));
-    for (int i = 0; i < count; ++i) {
+    const int columns = std::min(count(), mShape->count());
+    for (int i = 0; i < columns; ++i) {
         if (mShape->byPosition())
-            row.setValueAt(i, mValues.at(i));
+            row.setValueAt(i, mBlock->value(mFirst + i));
         else
-            row.setValue(mShape->key(i), mValues.at(i));
+            row.setValue(mShape->key(i), mBlock->value(mFirst + i));
     }
     return row;
 }

@@ -10,12 +10,22 @@
 // for binary and long-binary columns (none when empty), decoded pictures for
 // picture columns, none for NULL. A row is a value: copies share their
 // values. Any thread that holds it; nothing here sets a status.
+//
+// Storage: the rows of one read are kept together in blocks
+// (ZNTDBRowBlock) of compact cells, numbers in place and texts as their
+// UTF-8 bytes in one buffer per block; a text becomes a QString only when it
+// is read. A list of 100,000 rows so takes a few hundred allocations instead
+// of several per row. A row keeps its whole block alive (at most
+// ZNTDBRowBlock::kRows rows).
 
 #include "core/Dictionary.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QStringList>
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
 namespace ZNTDatabaseLib {
 
@@ -41,17 +51,62 @@ private:
 
 using ZNTDBRowShapeRef = std::shared_ptr<const ZNTDBRowShape>;
 
+// The values of up to kRows rows of columns columns, filled row by row by
+// the reader (append*), then only read. Not for use outside rows.
+class ZNTDBRowBlock {
+public:
+    static constexpr int kRows = 256;
+
+    explicit ZNTDBRowBlock(int columns);
+
+    int columns() const { return mColumns; }
+    int rows() const { return mColumns > 0 ? int(mCells.size() / size_t(mColumns)) : 0; }
+    bool isFull() const { return rows() >= kRows; }
+
+    void appendNone();
+    void appendInteger(qint64 value);
+    void appendReal(double value);
+    void appendText(QByteArrayView utf8);            // an empty view is the empty text
+    void appendVariant(QVariant value);              // anything else, as the entity path gives it
+
+    QVariant value(qsizetype cell) const;
+    QString text(qsizetype cell) const;              // see ZNTDBRow::text
+    qint64 integer(qsizetype cell) const;
+    double real(qsizetype cell) const;
+
+private:
+    enum class Kind : quint8 { None, Integer, Real, Text, Variant };
+    struct Cell {
+        union {
+            qint64 integer;
+            double real;
+            qint64 offset;                           // of a text in mTexts, of a variant in mVariants
+        };
+        quint32 size = 0;                            // of a text, in bytes
+        Kind kind = Kind::None;
+    };
+
+    const int mColumns;
+    std::vector<Cell> mCells;
+    QByteArray mTexts;
+    QVariantList mVariants;
+};
+
 class ZNTDBRow {
 public:
     ZNTDBRow() = default;                            // no row
-    ZNTDBRow(ZNTDBRowShapeRef shape, QVariantList values)
-        : mShape(std::move(shape)), mValues(std::move(values)) {}
+    ZNTDBRow(ZNTDBRowShapeRef shape, const QVariantList& values);
+    // Row row of block (the reader's constructor).
+    ZNTDBRow(ZNTDBRowShapeRef shape, std::shared_ptr<const ZNTDBRowBlock> block, int row)
+        : mShape(std::move(shape)), mBlock(std::move(block)), mFirst(qsizetype(row) * mBlock->columns()) {}
 
     bool isNull() const { return !mShape; }
     const ZNTDBRowShapeRef& shape() const { return mShape; }
-    const QVariantList& values() const { return mValues; }
-    // The value of a column; none for a column the row does not have.
-    const QVariant& value(int column) const;
+    int count() const { return mBlock ? mBlock->columns() : 0; }
+    QVariantList values() const;                     // every column's value, made on each call
+    // The value of a column, made on each call; none for a column the row
+    // does not have.
+    QVariant value(int column) const;
     // Typed reads, converted as the library records convert them: the
     // empty text, 0 or 0.0 for none.
     QString text(int column) const;
@@ -61,10 +116,16 @@ public:
     Dictionary toDictionary() const;
 
 private:
+    bool pp_has(int column) const { return mBlock && column >= 0 && column < mBlock->columns(); }
+
     ZNTDBRowShapeRef mShape;
-    QVariantList mValues;
+    std::shared_ptr<const ZNTDBRowBlock> mBlock;
+    qsizetype mFirst = 0;                            // the block's cell of column 0
 };
 
 using ZNTDBRowList = QList<ZNTDBRow>;
 
 } // namespace ZNTDatabaseLib
+
+// Moved by memcpy when a list of rows grows: no reference counts touched.
+Q_DECLARE_TYPEINFO(ZNTDatabaseLib::ZNTDBRow, Q_RELOCATABLE_TYPE);

@@ -277,6 +277,39 @@ TEST_F(ControllerFetchTest, PlainRowsHoldWhatEntitiesHold)
     EXPECT_FALSE(rows.at(0).value(9).isValid());        // no such column
 }
 
+// Rows are kept in blocks of a few hundred: every row, across the blocks'
+// edges, reads its own values, and one row kept alone outlives the list.
+TEST_F(ControllerFetchTest, PlainRowsKeepTheirValuesAcrossBlocks)
+{
+    exec(db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 700) "
+                            "INSERT INTO resource (id, title, rating, pages) SELECT i, CASE i % 3 WHEN 0 THEN '' "
+                            "WHEN 1 THEN 'Tōkyō ' || i ELSE 'Book ' || i END, i / 2.0, i FROM n"));
+    const QString sql = QStringLiteral("SELECT id, title, rating, pages, notes FROM resource ORDER BY id");
+    const ZNTDBStorableList entities = db->fetch(sql);
+    ZNTDBRowList rows = db->fetchRows(sql);
+    ASSERT_EQ(rows.size(), 700);
+    ASSERT_EQ(entities.size(), 700);
+    for (qsizetype i = 3; i < rows.size(); ++i) {
+        const ZNTDBRow& row = rows.at(i);
+        SCOPED_TRACE(i);
+        const qint64 id = i + 1;
+        EXPECT_EQ(row.integer(0), id);
+        const QString title = id % 3 == 0 ? QString() : (id % 3 == 1 ? QStringLiteral("Tōkyō %1") : QStringLiteral("Book %1")).arg(id);
+        EXPECT_EQ(row.text(1), title);
+        EXPECT_EQ(row.real(2), double(id) / 2.0);
+        EXPECT_EQ(row.integer(3), id);
+        EXPECT_FALSE(row.value(4).isValid());
+        EXPECT_FALSE(row.value(5).isValid());            // no such column
+        const Dictionary expected = entities.at(i)->data();
+        const Dictionary actual = row.toDictionary();
+        for (const auto& [key, value] : expected)
+            EXPECT_TRUE(variantEquals(actual.value(key), value)) << key.toString().toStdString();
+    }
+    const ZNTDBRow kept = rows.at(601);
+    rows.clear();
+    EXPECT_EQ(kept.text(1), QStringLiteral("Book 602"));
+}
+
 // The rows go through the query cache as entities do: the same statement
 // answers again, a write in between is seen.
 TEST_F(ControllerFetchTest, PlainRowsFollowTheQueryCache)
