@@ -461,7 +461,6 @@ TEST_F(ShelfView, DrawsCoversInTheirCellsWithTheSelectionBorder)
     shelf.scrollView()->setValue(1);
     shelf.redraw(QList<qint64>{6});
     const QImage grab = shelf.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    grab.save(QStringLiteral("/work/notes/grabs/u2a-shelf.png"));
     saveScreenshot(grab, QStringLiteral("u2a-shelf"));
 
     // Every visible cell shows its own item's cover, stretched over the cell.
@@ -534,7 +533,6 @@ TEST_F(ShelfView, DraggingTheBarDrawsSubstitutesOnly)
     sendMouse(shelf.scrollView(), QEvent::MouseButtonPress, QPoint(7, 0));
     const QImage during = shelf.grab().toImage();
     saveScreenshot(during, QStringLiteral("u2a-shelf-scrolling"));
-    during.save(QStringLiteral("/work/notes/grabs/u2a-shelf-scrolling.png"));
     const QRect cell = shelf.cellRect(0, 0);
     const QColor tile = during.pixelColor(cell.center() + QPoint(0, 60));
     EXPECT_LT(tile.red(), 120) << "the dark tile, not the cover";

@@ -181,7 +181,6 @@ TEST_F(SideBarList, PaintsRowsSeparatorsSelectionAndSplitter)
     QApplication::setActiveWindow(&list);            // the active look
     ASSERT_TRUE(list.isActiveWindow());
     const QImage grab = list.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    grab.save(QStringLiteral("/work/notes/grabs/u2a-sidebar.png"));
     saveScreenshot(grab, QStringLiteral("u2a-sidebar"));
     const QColor background(0xE5, 0xEA, 0xEE);
     const QColor grey(0xA5, 0xA5, 0xA5);

@@ -163,7 +163,6 @@ TEST_F(ListBooksTest, StatusIconsAndRowColours)
     list.selectionModel()->select(list.model()->index(2, 0),
                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
     const QImage grab = list.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    grab.save(QStringLiteral("/work/notes/grabs/u2a-list.png"));
     saveScreenshot(grab, QStringLiteral("u2a-list"));
 
     const int h = 24;
@@ -364,7 +363,7 @@ TEST_F(LibraryViews, ShelfShowsEachBooksOwnCoverAfterScrolling)
     };
     ASSERT_TRUE(waitFor(allLoaded));
     const QImage grab = shelf.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    grab.save(QStringLiteral("/work/notes/grabs/u2a-shelf-library.png"));
+    saveScreenshot(grab, QStringLiteral("u2a-shelf-library"));
     for (int cell = 0; cell < 15; ++cell) {
         const int index = 20 + cell;
         const int n = books.at(index)->label().mid(5).toInt();   // "Book 017": its cover colour
@@ -394,7 +393,7 @@ TEST_F(LibraryViews, ShelfShowsEachBooksOwnCoverAfterScrolling)
         return loader.pendingCount() == 0 && changedPixels(now) > 20;
     }));
     const QImage after = shelf.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    after.save(QStringLiteral("/work/notes/grabs/u2a-shelf-ribbon.png"));
+    saveScreenshot(after, QStringLiteral("u2a-shelf-ribbon"));
     EXPECT_TRUE(near(after.pixelColor(rect.left() + 10, rect.bottom() - 10), before.pixelColor(10, rect.height() - 11)))
         << "only the ribbon's corner changes";
     const int n = books.at(marked)->label().mid(5).toInt();
@@ -421,7 +420,7 @@ TEST_F(LibraryViews, ListReadsRowsFromTheLibraryAndSortsThem)
     EXPECT_EQ(list.cellText(0, ListBooks::addedDate), QDate::currentDate().toString(Qt::ISODate));
     EXPECT_LE(list.testOnlyCachedFields(), ListBooks::kFieldCacheSize);
     const QImage grab = list.grab().toImage();
-    grab.save(QStringLiteral("/work/notes/grabs/u2a-list-library.png"));
+    saveScreenshot(grab, QStringLiteral("u2a-list-library"));
 
     // Rows never painted sort by their own values.
     bool done = false;
