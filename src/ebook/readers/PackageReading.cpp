@@ -257,4 +257,25 @@ std::optional<QByteArray> readFileBytes(const QString& path, qint64 maxBytes)
     return bytes;
 }
 
+std::optional<QByteArray> typedDescriptor(ZNTArchiveLib::ZNTBundledArchiveConsumer& consumer, const QString& type,
+                                          const QString& descriptorName, QString& mimeType)
+{
+    const std::optional<QByteArray> typeEntry = consumer.extract(QStringLiteral("mimetype"));
+    if (!typeEntry || typeEntry->size() > kMaxMimeTypeBytes)
+        return std::nullopt;
+    mimeType = QString::fromUtf8(*typeEntry);
+    // The extractor keeps its file, so dropping the source of a rejected
+    // package could only run this again on the same file.
+    if (!mimeType.contains(type, Qt::CaseInsensitive)) {
+        mimeType.clear();
+        return std::nullopt;
+    }
+    std::optional<QByteArray> descriptor = consumer.extract(descriptorName);
+    if (descriptor && descriptor->isEmpty()) {
+        mimeType.clear();
+        return std::nullopt;
+    }
+    return descriptor;
+}
+
 } // namespace PackageReading

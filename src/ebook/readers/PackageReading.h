@@ -17,6 +17,7 @@
 
 #include "ebook/metadata/XmlNode.h"
 #include "ebook/metadata/ZNTOPFPackage.h"
+#include "core/ZNTBundledArchiveConsumer.h"
 #include "ebook/metadata/ZNTXmlPackageItem.h"
 
 #include <QByteArray>
@@ -99,5 +100,13 @@ QString documentText(const QByteArray& bytes);
 // A file's bytes, at most maxBytes of them; none when it cannot be read or is
 // larger.
 std::optional<QByteArray> readFileBytes(const QString& path, qint64 maxBytes = 64LL * 1024 * 1024);
+
+// A zipped package's "mimetype" entry and, when it names type, the
+// descriptor entry that leads to the rest ("META-INF/container.xml").
+// mimeType gets the type read; it is cleared again when the package is of
+// another kind or its descriptor is empty, so a rejected package stays
+// rejected. The descriptor's bytes when both are there, else none.
+std::optional<QByteArray> typedDescriptor(ZNTArchiveLib::ZNTBundledArchiveConsumer& consumer, const QString& type,
+                                          const QString& descriptorName, QString& mimeType);
 
 } // namespace PackageReading

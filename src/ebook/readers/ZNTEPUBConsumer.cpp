@@ -29,23 +29,10 @@ void ZNTEPUBConsumer::p_extractorChanged()
     if (source().isNull())
         return;
 
-    const std::optional<QByteArray> mimetype = extract(QStringLiteral("mimetype"));
-    if (!mimetype || mimetype->size() > kMaxMimeTypeBytes)
-        return;
-    mMimeType = QString::fromUtf8(*mimetype);
-    // A rejected package stays rejected: the extractor keeps its file, so
-    // dropping the source could only run this again on the same file.
-    if (!mMimeType.contains(QLatin1String("application/epub+zip"), Qt::CaseInsensitive)) {
-        mMimeType.clear();
-        return;
-    }
-    const std::optional<QByteArray> container = extract(QStringLiteral("META-INF/container.xml"));
+    const std::optional<QByteArray> container = typedDescriptor(
+        *this, QStringLiteral("application/epub+zip"), QStringLiteral("META-INF/container.xml"), mMimeType);
     if (!container)
         return;
-    if (container->isEmpty()) {
-        mMimeType.clear();
-        return;
-    }
     qint64 parseError = 0;
     mRootFiles = containerRootFiles(*container, &parseError);
     if (parseError != 0)

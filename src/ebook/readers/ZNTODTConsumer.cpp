@@ -56,22 +56,10 @@ void ZNTODTConsumer::p_extractorChanged()
     mCoverSearched = false;
     if (source().isNull())
         return;
-    const std::optional<QByteArray> mimetype = extract(QStringLiteral("mimetype"));
-    if (!mimetype || mimetype->size() > kMaxMimeTypeBytes)
-        return;
-    mMimeType = QString::fromUtf8(*mimetype);
-    // Rejected packages stay rejected (see ZNTEPUBConsumer): no re-run.
-    if (!mMimeType.contains(kTextType, Qt::CaseInsensitive)) {
-        mMimeType.clear();
-        return;
-    }
-    const std::optional<QByteArray> manifest = extract(QStringLiteral("META-INF/manifest.xml"));
+    const std::optional<QByteArray> manifest =
+        typedDescriptor(*this, kTextType, QStringLiteral("META-INF/manifest.xml"), mMimeType);
     if (!manifest)
         return;
-    if (manifest->isEmpty()) {
-        mMimeType.clear();
-        return;
-    }
     qint64 parseError = 0;
     const XmlNodeRef root = rootElement(XmlNode::parse(*manifest, &parseError));
     if (parseError != 0)
