@@ -4,10 +4,22 @@
 #include "core/ToolRunner.h"
 
 #include <QElapsedTimer>
+#include <QtGlobal>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+
+// A benchmark that reads the library's resources and draws: the resources
+// of the source tree and the offscreen platform, unless the environment
+// names others.
+inline void useSourceResourcesOffscreen(const char* resources)
+{
+    if (!qEnvironmentVariableIsSet("FOLVANE_RESOURCES"))
+        qputenv("FOLVANE_RESOURCES", resources);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
 
 // Runs a peer tool to the end; false when it failed or is missing. A
 // negative outputCap keeps the runner's own.

@@ -13,6 +13,7 @@
 //   memory       resident growth after scrolling the whole shelf and list,
 //                against the list loaded; the cover cache against its budget
 //   sort         sorting every row by author, and the longest timer gap
+#include "BenchSupport.h"
 #include "LibraryGenerator.h"
 
 #include "core/gui/PictureUtilities.h"
@@ -176,10 +177,7 @@ bool waitUntil(const std::function<bool()>& condition, int ms)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("FOLVANE_RESOURCES"))
-        qputenv("FOLVANE_RESOURCES", FV_SOURCE_RESOURCES);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
     QApplication app(argc, argv);
     const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
     QTemporaryDir temporary;

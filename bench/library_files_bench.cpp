@@ -78,10 +78,7 @@ void report(const char* what, int books, int threads, qint64 nanoseconds, int fa
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("FOLVANE_RESOURCES"))
-        qputenv("FOLVANE_RESOURCES", FV_SOURCE_RESOURCES);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
     QGuiApplication app(argc, argv);
     const int total = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int threads = argc > 2 ? std::atoi(argv[2]) : 8;

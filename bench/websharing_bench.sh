@@ -19,51 +19,11 @@ threads=${WEBSHARING_BENCH_THREADS:-4}
 duration=${WEBSHARING_BENCH_DURATION:-10s}
 connections=64
 
-nginx_bin=$(command -v nginx || true)
-[ -n "$nginx_bin" ] || nginx_bin=/usr/sbin/nginx
-for tool in "$serve" "$nginx_bin" "$(command -v wrk || echo wrk)"; do
-    if [ ! -x "$tool" ]; then
-        echo "websharing_bench: $tool is missing (build websharing_serve; apt-get install nginx-light wrk)" >&2
-        exit 1
-    fi
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-free_port() {
-    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
-wait_for_port() {
-    for _ in $(seq 1 100); do
-        if (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    echo "websharing_bench: nothing listens on port $1" >&2
-    return 1
-}
+bench_name=websharing_bench
+. "$(dirname "$0")/nginx_peer.sh"
 
 # Requests per second that wrk measured for one path on a port.
-measure() {
-    local port=$1 path=$2 out
-    out=$(wrk -t "$threads" -c "$connections" -d "$duration" "http://127.0.0.1:$port$path")
-    if grep -q "Non-2xx" <<<"$out"; then
-        echo "websharing_bench: errors for $path on port $port:" >&2
-        echo "$out" >&2
-    fi
-    awk '/^Requests\/sec:/ { print $2 }' <<<"$out"
-}
+measure() { wrk_rate "$1" "$2"; }
 
 # Our server: makes the library, generates the pages, then serves.
 ours_port=$(free_port)
@@ -81,42 +41,8 @@ fi
 grep -v '^READY ' "$work/serve.log"
 read -r _ web genre cover < <(grep '^READY ' "$work/serve.log")
 
-# nginx over the same web folder, unprivileged, in the foreground.
-mkdir -p "$work/nginx/tmp"
-nginx_port=$(free_port)
-cat > "$work/nginx/nginx.conf" <<CONF
-worker_processes $threads;
-daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log warn;
-events { worker_connections 1024; }
-http {
-    access_log off;
-    sendfile on;
-    tcp_nopush on;
-    keepalive_timeout 65;
-    keepalive_requests 1000000;
-    types { text/html html; image/jpeg jpg; text/css css; image/png png; }
-    client_body_temp_path $work/nginx/tmp/body;
-    proxy_temp_path $work/nginx/tmp/proxy;
-    fastcgi_temp_path $work/nginx/tmp/fastcgi;
-    uwsgi_temp_path $work/nginx/tmp/uwsgi;
-    scgi_temp_path $work/nginx/tmp/scgi;
-    server {
-        listen 127.0.0.1:$nginx_port;
-        root $web;
-    }
-}
-CONF
-run_unprivileged=()
-if [ "$(id -u)" = 0 ]; then
-    chmod 755 "$work" "$work/library" "$web" "$web/$genre"
-    chown -R nobody "$work/nginx"
-    run_unprivileged=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-fi
-"${run_unprivileged[@]}" "$nginx_bin" -p "$work/nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" &
-pids+=($!)
-wait_for_port "$nginx_port"
+# nginx over the same web folder.
+start_nginx "$web" "text/html html; image/jpeg jpg; text/css css; image/png png;" "$work/library" "$web" "$web/$genre"
 
 page="/$genre/page_1.html"
 echo "wrk: $threads threads, $connections connections, $duration a run"
