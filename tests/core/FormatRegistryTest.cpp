@@ -91,7 +91,8 @@ TEST(FormatRegistry, GroupsAndExtractorAgreeOnWhatIsABook)
         EXPECT_FALSE(seen.contains(f.extension)) << qPrintable(f.extension);
         seen.insert(f.extension);
         EXPECT_EQ(f.extension, f.extension.toLower());
-        if (f.kind == Kind::Comic)
+        if (f.kind == Kind::Comic) {
             EXPECT_EQ(f.mimeType, QStringLiteral("application/x-cbr"));
+        }
     }
 }

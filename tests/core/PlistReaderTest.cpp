@@ -87,8 +87,9 @@ TEST(PlistReader, SingleValues)
         const QVariant v = readValue(QString::fromUtf8(r.body));
         EXPECT_EQ(v.metaType(), r.expected.metaType());
         EXPECT_TRUE(variantEquals(v, r.expected)) << qPrintable(v.toString());
-        if (r.expected.metaType().id() == QMetaType::QString)
+        if (r.expected.metaType().id() == QMetaType::QString) {
             EXPECT_EQ(v.toString(), r.expected.toString()) << "exact text";
+        }
     }
 }
 
@@ -176,8 +177,9 @@ TEST(PlistReader, Failures)
         EXPECT_FALSE(reader.data().isValid());
         EXPECT_EQ(reader.error(), r.status);
         ASSERT_EQ(recorder.reports().size(), r.reported ? 1 : 0);
-        if (r.reported)
+        if (r.reported) {
             EXPECT_EQ(recorder.reports().at(0).code, r.status);
+        }
     }
 
     ZNTXmlPlistParser empty{QString()};

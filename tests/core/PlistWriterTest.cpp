@@ -71,8 +71,9 @@ TEST(PlistWriter, SingleValueForms)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         const QString text = written(QVariantList{r.value});
-        if (r.xml)
+        if (r.xml) {
             EXPECT_TRUE(text.contains(QString::fromUtf8(r.xml))) << qPrintable(text);
+        }
     }
     const QString data = written(hundred);
     const qsizetype open = data.indexOf(QLatin1String("<data>")) + 6;
@@ -183,8 +184,9 @@ TEST(PlistWriter, FileNameRule)
         ZNTXmlPlistParser writer;
         ASSERT_TRUE(writer.write(FolderItem(given)));
         EXPECT_TRUE(readFile(dir.filePath(QString::fromLatin1(r.written))).startsWith("<?xml"));
-        if (QString::fromLatin1(r.given) != QString::fromLatin1(r.written))
+        if (QString::fromLatin1(r.given) != QString::fromLatin1(r.written)) {
             EXPECT_FALSE(QFileInfo::exists(given)) << "the given file itself is not created";
+        }
     }
 }
 

@@ -72,7 +72,7 @@ TEST_F(LightBooksTest, ALazyBookEqualsAnEagerOneFieldByField)
     for (const Row& r : rows)
         exec(QStringLiteral("INSERT INTO resource (id, uid, title, sort, type, genre, language, pubblicationDate, "
                             "rating, status, audience, rightsHolder, pictureID) VALUES (%1)").arg(QString::fromUtf8(r.values)));
-    for (qsizetype i = 0; i < std::size(rows); ++i) {
+    for (qsizetype i = 0; i < std::ssize(rows); ++i) {
         SCOPED_TRACE(rows[i].why);
         const qint64 id = i + 1;
         const AppBookRef lazy = lightBook(id);

@@ -164,7 +164,7 @@ TEST_F(HomeLibraryTest, AnUnknownGenreIsNotFoundAndWritesNothing)
 {
     ASSERT_EQ(fetch("/")->status, 200);
     const QStringList before = webTree();
-    for (const QByteArray path : {QByteArray("/{gnr:Poetry}"), QByteArray("/{gnr:history}"), QByteArray("/{gnr:}"),
+    for (const QByteArray& path : {QByteArray("/{gnr:Poetry}"), QByteArray("/{gnr:history}"), QByteArray("/{gnr:}"),
                                   QByteArray("/{gnr:History"), QByteArray("/{gnr:Fantasy}x")}) {
         SCOPED_TRACE(path.constData());
         EXPECT_EQ(fetch(path)->status, 404);

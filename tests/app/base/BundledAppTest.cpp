@@ -29,8 +29,9 @@ TEST(BundledApp, FirstInstanceIsTheSharedOneWhileItLives)
     ZNTBundledApp* before = &ZNTBundledApp::shared();
     {
         ZNTBundledApp app;
-        if (before != &app) // no other application object registered
+        if (before != &app) { // no other application object registered
             EXPECT_EQ(&ZNTBundledApp::shared(), &app);
+        }
         ZNTBundledApp second;
         EXPECT_NE(&ZNTBundledApp::shared(), &second);
     }
@@ -66,9 +67,10 @@ TEST(BundledApp, ResourceFolderComesFromTheVariableOrBesideTheProgramNeverTheCur
         if (wasSet)
             qputenv("FOLVANE_RESOURCES", previousValue);
         QDir::setCurrent(previousFolder);
-        if (QCoreApplication::applicationDirPath().endsWith(QLatin1String("/bin")))
+        if (QCoreApplication::applicationDirPath().endsWith(QLatin1String("/bin"))) {
             EXPECT_EQ(QFileInfo(found.path()).canonicalFilePath(),
                       QFileInfo(QStringLiteral(FV_SOURCE_DIR "/resources")).canonicalFilePath());
+        }
         EXPECT_FALSE(found.path().startsWith(elsewhere.path()));
     }
 }

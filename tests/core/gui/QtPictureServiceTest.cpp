@@ -44,8 +44,9 @@ TEST(QtPictureService, EncodesEveryStoredFormatAsQtWritesIt)
         SCOPED_TRACE(r.format);
         const QByteArray bytes = service.encode(image, r.format);
         EXPECT_EQ(bytes, savedByQt(image, r.format));
-        if (r.magic)
+        if (r.magic) {
             EXPECT_TRUE(bytes.startsWith(r.magic));
+        }
         const QImage back = service.decode(bytes).value<QImage>();
         EXPECT_EQ(back.size(), image.size());
         EXPECT_NEAR(QColor(back.pixel(3, 3)).red(), 200, 8);

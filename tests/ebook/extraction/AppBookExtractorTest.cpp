@@ -312,8 +312,8 @@ TEST_F(AppBookExtractorTest, RoutesWithNothingToReadRunNothing)
         fakeTool(QString::fromLatin1(tool), "touch '" + mark.toUtf8() + "'");
     const QString pdf = writeFile(path(QStringLiteral("a.pdf")), "%PDF-1.4 not really");
     const QString djvu = writeFile(path(QStringLiteral("a.djvu")), "AT&T");
-    for (const QString& name : {"a.mobi", "a.azw3", "a.azw", "a.txt", "a.rtf", "a.lit"})
-        writeFile(path(name), "text");
+    for (const char* name : {"a.mobi", "a.azw3", "a.azw", "a.txt", "a.rtf", "a.lit"})
+        writeFile(path(QString::fromLatin1(name)), "text");
 
     struct Row { const char* file; bool list; bool bytes; bool folder; };
     const Row rows[] = {{"a.pdf", false, false, true},  {"a.djvu", false, false, true},
@@ -324,12 +324,15 @@ TEST_F(AppBookExtractorTest, RoutesWithNothingToReadRunNothing)
         SCOPED_TRACE(r.file);
         AppBookExtractor extractor{FolderItem(path(QString::fromLatin1(r.file)))};
         ASSERT_TRUE(extractor.isValid());
-        if (r.list)
+        if (r.list) {
             EXPECT_TRUE(extractor.list().isEmpty());
-        if (r.bytes)
+        }
+        if (r.bytes) {
             EXPECT_EQ(extractor.extract(QStringLiteral("0001")), std::nullopt);
-        if (r.folder)
+        }
+        if (r.folder) {
             EXPECT_TRUE(extractor.extractAll(FolderItem(path(QStringLiteral("nothing")))).isNull());
+        }
     }
     EXPECT_FALSE(QFileInfo::exists(mark));
     Q_UNUSED(pdf);

@@ -162,18 +162,21 @@ TEST_F(DocumentConsumersTest, OpenDocumentManifests)
         EXPECT_EQ(reader->pagesPaths(), r.pages);
         EXPECT_EQ(reader->imagesPaths(), r.images);
         EXPECT_EQ(reader->dcElements() ? firstValue(reader->dcElements()->title()) : QString(), r.title);
-        if (!r.title.isEmpty())
+        if (!r.title.isEmpty()) {
             EXPECT_TRUE(elementNames(reader->metadata()).contains(QStringLiteral("document-statistic")));
+        }
         const auto cover = reader->cover();
         EXPECT_EQ(cover.has_value(), !r.coverFrom.isEmpty());
-        if (cover)
+        if (cover) {
             EXPECT_EQ(*cover, *extractor->extract(r.coverFrom));
+        }
         const int calls = extractor->calls;
         reader->cover();
         EXPECT_EQ(extractor->calls, calls); // looked up once, found or not
         EXPECT_FALSE(extractor->asked.contains(QStringLiteral("etc/x.png")));
-        if (r.mime.isEmpty())
+        if (r.mime.isEmpty()) {
             EXPECT_LE(extractor->calls, 3); // rejected once, not over and over
+        }
     }
 }
 

@@ -152,8 +152,9 @@ TEST_F(EPUBConsumerTest, MimetypeAndRenditions)
         EXPECT_LE(extractor->calls, 3); // mimetype, container, package: a rejection does not run again
         const int before = extractor->calls;
         EXPECT_TRUE(reader->loadPackageFile(QString()) || r.pages.isEmpty());
-        if (!r.pages.isEmpty())
+        if (!r.pages.isEmpty()) {
             EXPECT_EQ(extractor->calls, before); // the loaded package is not read again
+        }
     }
 }
 

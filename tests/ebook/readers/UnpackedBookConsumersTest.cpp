@@ -264,8 +264,9 @@ TEST_F(UnpackedBookConsumersTest, KindleLayouts)
         EXPECT_EQ(reader->cover().value_or(QByteArray()), r.cover);
         EXPECT_EQ(reader->epubConvertedFile().name(), r.epub);
         EXPECT_EQ(reader->navigationPackage() != nullptr, !r.pages.isEmpty());
-        if (r.epub.isEmpty() && r.pages.isEmpty() && r.mime == QLatin1String("application/octet-stream"))
+        if (r.epub.isEmpty() && r.pages.isEmpty() && r.mime == QLatin1String("application/octet-stream")) {
             EXPECT_TRUE(reader->unpackedFolder().isNull()); // given up: the folder is gone
+        }
     }
 }
 

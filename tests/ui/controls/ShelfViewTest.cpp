@@ -400,7 +400,7 @@ TEST_F(ShelfView, ContextClickSelectsTheItemUnderIt)
         return true;
     };
     const auto contextAt = [this](const QPoint& at) {
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, shelf.mapToGlobal(at));
         QApplication::sendEvent(&shelf, &event);
     };
     contextAt(centreOf(2));
