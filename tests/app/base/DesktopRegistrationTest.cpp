@@ -38,6 +38,23 @@ ToolResult runTool(const QString& tool, const QStringList& arguments, const QHas
     return ToolRunner().run(request);
 }
 
+// The type each sample gets on this machine: ours, unless another installed
+// package already names the extension (an e-book suite claims "*.azw"), in
+// which case the desktop entry lists that package's type.
+QStringList expectedTypes()
+{
+    AppFileTypes::initialize();
+    QStringList pairs;
+    for (const auto& sample : kSamples) {
+        const QString file = QString::fromLatin1(sample[0]);
+        QString type = QString::fromLatin1(sample[1]);
+        if (type.startsWith(QLatin1String("application/x-folvane-")) && !file.endsWith(QLatin1String(".fvl")))
+            type = DesktopRegistration::mimeTypeForExtension(file.mid(file.indexOf(u'.')));
+        pairs << file + u'=' + type;
+    }
+    return pairs;
+}
+
 struct Installed {
     QTemporaryDir prefix;
     Installed()
@@ -90,7 +107,8 @@ TEST(DesktopRegistration, TheDesktopToolsAcceptTheEntryAndThePackage)
                                      {QStringLiteral("--gtest_filter=DesktopRegistrationChild.*")},
                                      {{QStringLiteral("XDG_DATA_DIRS"), installed.share() + QStringLiteral(":/usr/share")},
                                       {QStringLiteral("XDG_DATA_HOME"), installed.prefix.path() + QStringLiteral("/none")},
-                                      {QStringLiteral("FV_MIME_CHILD"), QStringLiteral("1")}});
+                                      {QStringLiteral("FV_MIME_CHILD"), QStringLiteral("1")},
+                                      {QStringLiteral("FV_MIME_EXPECT"), expectedTypes().join(u';')}});
     EXPECT_TRUE(child.succeeded()) << child.standardOutput.toStdString();
     EXPECT_TRUE(child.standardOutput.contains("[  PASSED  ] 1 test")) << child.standardOutput.toStdString();
 }
@@ -101,10 +119,12 @@ TEST(DesktopRegistrationChild, TheInstalledPackageNamesTheTypes)
     if (!qEnvironmentVariableIsSet("FV_MIME_CHILD"))
         GTEST_SKIP() << "runs in the child of TheDesktopToolsAcceptTheEntryAndThePackage";
     const QMimeDatabase database;
-    for (const auto& sample : kSamples) {
-        SCOPED_TRACE(sample[0]);
-        EXPECT_EQ(database.mimeTypeForFile(QString::fromLatin1(sample[0]), QMimeDatabase::MatchExtension).name(),
-                  QString::fromLatin1(sample[1]));
+    const QStringList expected = qEnvironmentVariable("FV_MIME_EXPECT").split(u';');
+    ASSERT_EQ(expected.size(), std::ssize(kSamples));
+    for (const QString& pair : expected) {
+        SCOPED_TRACE(pair.toStdString());
+        const QString file = pair.section(u'=', 0, 0);
+        EXPECT_EQ(database.mimeTypeForFile(file, QMimeDatabase::MatchExtension).name(), pair.section(u'=', 1));
     }
     EXPECT_TRUE(database.mimeTypeForName(QStringLiteral("application/x-folvane-library"))
                     .inherits(QStringLiteral("application/vnd.sqlite3")));
