@@ -84,6 +84,7 @@ public:
     ZNTRecentDocuments* recentLibraries() const { return mRecentLibrariesManager.get(); }
     FolderItem citationEngine() const { return mmCitationExec; }
     bool startupCheck() const { return mmStartupCheck; }
+    void testOnlySetStartupCheck(bool on) { mmStartupCheck = on; }
 
     // --- The menu bar's texts, tags and icons, once
     void pp_localizedMenuItems();

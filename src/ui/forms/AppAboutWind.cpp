@@ -5,6 +5,8 @@
 #include "ui/forms/NoticeViewer.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPainter>
 
@@ -100,8 +102,11 @@ void AppAboutWind::AppIcon_Paint(QWidget* canvas)
 
 AppAboutWind* AppAboutWind::showShared()
 {
-    if (!shared())
+    if (!shared()) {
         shared() = new AppAboutWind;
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            shared()->move(screen->availableGeometry().center() - shared()->rect().center());
+    }
     AppAboutWind* window = shared();
     window->show();
     window->raise();
