@@ -80,6 +80,8 @@ App::~App()
     if (mEnvironmentInstalled)
         AppModelEnvironment::install(mReplacedEnvironment);
     MenuCommands::setApplicationHandlers(nullptr, nullptr);
+    if (mWebServer)
+        mWebServer->tearDown();
     mWebServer.reset();
     AppShell::install(mReplacedShell);
 }
@@ -269,6 +271,8 @@ void App::Event_Close()
 {
     // Sharing ends with the application: the server and its web folder go.
     WebServerStop();
+    if (mWebServer)
+        mWebServer->tearDown();
     mWebServer.reset();
     p_writeRecentLibraries();
 }

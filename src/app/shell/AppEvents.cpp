@@ -365,7 +365,7 @@ void App::p_renumberLibraryWindowItems()
     // Digits follow the items' order, so no two windows ever share one.
     int number = 0;
     for (const MenuItemRef& item : menu->children()) {
-        if (item->isSeparator() || !qobject_cast<LibraryViewerWind*>(item->tag.value<QObject*>()))
+        if (!qobject_cast<LibraryViewerWind*>(windowOf(*item)))
             continue;
         ++number;
         item->shortcut = number < 10 ? QStringLiteral("Cmd+") + QString::number(number) : QString();
@@ -387,8 +387,12 @@ bool App::WebServerStart(const AppDatabaseRef& library)
     if (mWebServer && mWebServer->isRunning())
         return mWebServer->activeDB() == library;
     if (library && library->isValid()) {
-        if (mWebServer && mWebServer->activeDB() != library)
-            mWebServer.reset(); // stops it and takes its web folder away
+        if (mWebServer && mWebServer->activeDB() != library) {
+            // Destroyed, not only released: listeners may still hold the
+            // session they were told of.
+            mWebServer->tearDown();
+            mWebServer.reset();
+        }
         if (!mWebServer) {
             mWebServer = std::make_shared<AppWebServerSession>(library, WebSharingSettings::load(preferencesFolder().path()));
             mWebServer->setStatusHandler([this] { p_webServerLateStatus(); });

@@ -19,7 +19,6 @@
 class QMenu;
 
 class ToolbarReader : public QToolBar {
-    Q_OBJECT
 public:
     enum class ToolKind { PushButton, ToggleButton, DropDownButton, FixedSpace, FlexibleSpace };
     static constexpr int kFixedSpace = 12;

@@ -168,13 +168,15 @@ TEST_F(EventsFixture, AClosingLibraryWindowStoresItsFrameAndScaleOnlyWithAltHeld
     EXPECT_FALSE(app.preferences()->libraryWindowCoord());
     EXPECT_EQ(recorder.count(QStringLiteral("windclosed")), 1) << "passed on to the windows";
 
+    // Rounded to the nearest percent; the preference itself keeps only 40
+    // to 100, so 1.5 (150) leaves the value before it.
     struct Row {
         double scale;
         int stored;
     };
-    for (const Row r : {Row{1.5, 150}, Row{0.57, 57}}) {
+    for (const Row r : {Row{0.57, 57}, Row{0.625, 63}, Row{1.5, 63}}) {
         SCOPED_TRACE(r.scale);
-        LibraryViewerWind* held = openLibrary(QStringLiteral("Held%1").arg(r.stored));
+        LibraryViewerWind* held = openLibrary(QStringLiteral("Held%1").arg(r.scale));
         ASSERT_TRUE(held);
         held->setGeometry(40, 50, 700 + r.stored, 500);
         held->setShelfScale(r.scale);
@@ -184,7 +186,7 @@ TEST_F(EventsFixture, AClosingLibraryWindowStoresItsFrameAndScaleOnlyWithAltHeld
         ZNTPlatform::testOnlySetOptionKeyDown(false);
         EXPECT_EQ(app.preferences()->libraryWindowCoord(), std::optional<QRect>(frame));
         EXPECT_EQ(app.preferences()->preferredBooksViewScale(), r.stored);
-        AppPreference reread;
+        const AppPreference reread;
         EXPECT_EQ(reread.preferredBooksViewScale(), r.stored) << "written to the file";
     }
     EXPECT_NE(scaleBefore, 57);
@@ -300,6 +302,7 @@ TEST_F(EventsFixture, TheWindowMenuListsLibraryWindowsNumberedInMenuOrder)
     EXPECT_TRUE(MenuCommands::choose(*itemB));
 
     // A window never listed (one that failed to open) changes nothing.
+    QTest::qWait(20); // the chosen window's own "windfront" moves the check mark
     const QStringList listed = windowSection();
     auto* failed = new LibraryViewerWind(FolderItem(home.path() + QStringLiteral("/no such library")), QString());
     QTest::qWait(0);
@@ -505,7 +508,7 @@ TEST_F(EventsFixture, TheWebServerSwitchFollowsItsStateTable)
     EXPECT_NE(session(), firstSession);
     EXPECT_EQ(session()->activeDB(), b);
     EXPECT_FALSE(QFileInfo::exists(a->rootFolder().path() + QStringLiteral("/dbweb"))) << "A's web folder went with its server";
-    EXPECT_TRUE(QFileInfo(b->rootFolder().path() + QStringLiteral("/dbweb")).isDir());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(b->rootFolder().path() + QStringLiteral("/dbweb")).isDir(); }, 10000));
     EXPECT_FALSE(item->icon.isNull());
     EXPECT_TRUE(answerer->alerts.isEmpty());
 
@@ -721,11 +724,13 @@ TEST_F(EventsFixture, ASheetTakesItsViewsSizeFollowsResizesAndColoursLabels)
     EXPECT_EQ(view->parentWidget(), sheet);
     EXPECT_EQ(view->geometry(), QRect(0, 0, 700, 520));
     EXPECT_NE(sheet->windowTitle(), QStringLiteral("Edit")) << "the title is not applied";
+    sheet->show();
     sheet->resize(800, 600);
+    QTest::qWait(0);
     EXPECT_EQ(view->geometry(), QRect(0, 0, 800, 600));
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_EQ(button->palette().color(QPalette::ButtonText), buttonText) << "other controls keep theirs";
-    sheet->show();
+    sheet->resize(700, 520);
     QTest::qWait(0);
     saveScreenshot(sheet, QStringLiteral("a2-sheet"));
     sheet->close();

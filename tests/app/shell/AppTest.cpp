@@ -122,7 +122,8 @@ TEST_F(AppFixture, DocumentsHandedOverArePostedOrOpened)
 
     // A folder holding a library opens it; the same library again comes to the front.
     const QString second = app.p_createLibraryFolder(FolderItem(home.path()), QStringLiteral("Second")).path();
-    QFile::copy(library() + QStringLiteral("/Folvane.fvl"), second + QStringLiteral("/Folvane.fvl"));
+    for (const char* name : {"Folvane.fvl", "info.plist"})
+        QFile::copy(library() + u'/' + QLatin1String(name), second + u'/' + QLatin1String(name));
     app.Event_OpenDocument(FolderItem(second));
     ASSERT_TRUE(waitForLibraryWindows(2));
     app.Event_OpenDocument(FolderItem(second));
