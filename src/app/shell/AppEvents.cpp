@@ -33,6 +33,12 @@ namespace {
 constexpr QLatin1String kLibrarySeparatorTag{"beginlibwind"};
 constexpr QLatin1String kWebSeparatorTag{"beginwebwind"};
 
+// Only a file item counts as one: no text is taken for a path.
+bool holdsFile(const QVariant& data)
+{
+    return data.metaType() == QMetaType::fromType<FolderItem>() && !data.value<FolderItem>().isNull();
+}
+
 bool is(const QString& name, const char* expected)
 {
     return name.compare(QLatin1String(expected), Qt::CaseInsensitive) == 0;
@@ -150,7 +156,7 @@ void App::p_windowClosed(QObject* window)
 
 bool App::p_downloadCompleted(const QVariant& data)
 {
-    if (!data.canConvert<FolderItem>() || data.value<FolderItem>().isNull())
+    if (!holdsFile(data))
         return true;
     if (!mmUpdateInfo)
         return false;
@@ -170,11 +176,9 @@ bool App::p_downloadCompleted(const QVariant& data)
 
 void App::p_libraryLocationChanged(const QVariant& data)
 {
-    if (!data.canConvert<FolderItem>())
+    if (!holdsFile(data))
         return;
     const FolderItem chosen = data.value<FolderItem>();
-    if (chosen.isNull())
-        return;
     const FolderItem database = chosen.child(QString(AppDatabase::kDatabaseFileName));
     if (chosen.isFolder() && database.exists()) {
         if (mPreferences) {
@@ -229,7 +233,7 @@ void App::pp_eventWindowActivated(QObject* window, const QVariant& data)
 
 void App::pp_eventShowUrlRequired(const QVariant& data)
 {
-    if (!data.canConvert<Pair>())
+    if (data.metaType() != QMetaType::fromType<Pair>())
         return;
     const Pair pair = data.value<Pair>();
     const QString address = pair.left.toString();

@@ -492,7 +492,9 @@ TEST_F(EventsFixture, TheWebServerSwitchFollowsItsStateTable)
             ASSERT_TRUE(firstSession);
             EXPECT_EQ(firstSession->activeDB(), a);
             EXPECT_EQ(item->text, QStringLiteral("Turn Web Server (127.0.0.1) Off"));
-            EXPECT_TRUE(QFileInfo(a->rootFolder().path() + QStringLiteral("/dbweb")).isDir());
+            // The worker fills the web folder.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(a->rootFolder().path() + QStringLiteral("/dbweb")).isDir(); },
+                                        10000));
             // Reachable on loopback.
             QTcpSocket socket;
             socket.connectToHost(QHostAddress::LocalHost, firstSession->port());
