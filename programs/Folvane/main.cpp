@@ -17,6 +17,7 @@ int main(int argc, char** argv)
     clock.start();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Folvane"));
+    QApplication::setApplicationVersion(QStringLiteral(FOLVANE_VERSION));
 
     QStringList files;
     for (const QString& argument : QApplication::arguments().mid(1))

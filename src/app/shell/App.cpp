@@ -1,7 +1,8 @@
 #include "app/shell/App.h"
 
 #include "app/base/AppFileTypes.h"
-#include "core/ToolRunner.h"
+#include "app/shell/InterimWebWindows.h"
+#include "websharing/AppWebServerSession.h"
 #include "core/Variant.h"
 #include "core/ZNTDataReference.h"
 #include "model/book/AppBook.h"
@@ -11,6 +12,8 @@
 #include "ui/shared/CitationStyles.h"
 #include "ui/shared/GuardedCall.h"
 #include "ui/shared/MainMenuBar.h"
+#include "ui/shared/UrlOpener.h"
+#include "ui/forms/PreferencesWind.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -67,6 +70,7 @@ bool makeEmptyFile(const FolderItem& file)
 } // namespace
 
 App::App()
+    : mInterimWeb(std::make_unique<InterimWebWindows>())
 {
     mReplacedShell = AppShell::install(this);
 }
@@ -76,6 +80,9 @@ App::~App()
     if (mEnvironmentInstalled)
         AppModelEnvironment::install(mReplacedEnvironment);
     MenuCommands::setApplicationHandlers(nullptr, nullptr);
+    if (mWebServer)
+        mWebServer->tearDown();
+    mWebServer.reset();
     AppShell::install(mReplacedShell);
 }
 
@@ -124,9 +131,9 @@ void App::pp_open()
         mmCitationExec = engine.isEmpty() ? FolderItem() : FolderItem(engine);
     });
     runGuarded(QStringLiteral("update check"), [this] {
-        if (mPreferences && mPreferences->checkUpdatesAtLaunch() && updateCheck) {
+        if (mPreferences && mPreferences->checkUpdatesAtLaunch()) {
             mmStartupCheck = true;
-            updateCheck();
+            webWindows()->doCheckForUpdates();
         }
     });
     runGuarded(QStringLiteral("library window"), [&] { pp_libraryLoad(library, QString()); });
@@ -197,6 +204,14 @@ void App::pp_libraryOpen(const FolderItem& databaseFile)
 {
     if (databaseFile.isNull() || !sameName(databaseFile.name(), AppDatabase::kDatabaseFileName))
         return;
+    if (!databaseFile.exists()) {
+        // A library moved or deleted since it was listed: nothing is made in its place.
+        localizedDialogAlert(QStringLiteral("The library cannot be found."),
+                             replaceFirst(localizedString(QStringLiteral("There is no library file at ^0.")),
+                                          QStringLiteral("^0"), databaseFile.path()),
+                             QString(), nullptr);
+        return;
+    }
     for (LibraryViewerWind* window : p_libraryWindows())
         if (window->handleNotification(QStringLiteral("appWantsOpenLibrary"), QVariant::fromValue<QObject*>(this),
                                        QVariant::fromValue(databaseFile)))
@@ -204,13 +219,25 @@ void App::pp_libraryOpen(const FolderItem& databaseFile)
     FolderItem folder = databaseFile.parent();
     const QString marker = bundleName() + kLibrarySuffix;
     if (!folder.child(QString(AppDatabase::kSettingsFileName)).exists() && !folder.name().contains(marker)) {
-        // A loose database file: it gets a library folder of its own.
+        // A loose database file gets a library folder of its own, but only
+        // when the user agrees to its move.
+        const QString target = folder.child(marker).path();
+        const bool agreed = localizedDialogConfirm(
+            QStringLiteral("This library file lies outside a library folder."),
+            QStringLiteral("Move"), QString(),
+            replaceFirst(localizedString(QStringLiteral("To open it, it is moved into ^0.")), QStringLiteral("^0"), target),
+            nullptr);
+        if (!agreed)
+            return;
         const FolderItem library = p_createLibraryFolder(folder, QString());
-        if (library.isNull())
+        const FolderItem moved = library.isNull() ? FolderItem() : library.child(databaseFile.name());
+        if (moved.isNull() || moved.exists() || !QFile::rename(databaseFile.path(), moved.path())) {
+            localizedDialogAlert(QStringLiteral("The library file could not be moved."),
+                                 replaceFirst(localizedString(QStringLiteral("It could not be moved into ^0.")),
+                                              QStringLiteral("^0"), target),
+                                 QString(), nullptr);
             return;
-        const FolderItem moved = library.child(databaseFile.name());
-        if (!moved.exists() && !QFile::rename(databaseFile.path(), moved.path()))
-            return;
+        }
         folder = library;
     }
     pp_libraryLoad(folder, QString());
@@ -242,7 +269,11 @@ void App::Event_OpenDocument(const FolderItem& item)
 
 void App::Event_Close()
 {
+    // Sharing ends with the application: the server and its web folder go.
     WebServerStop();
+    if (mWebServer)
+        mWebServer->tearDown();
+    mWebServer.reset();
     p_writeRecentLibraries();
 }
 
@@ -267,23 +298,6 @@ bool App::p_openRecentLibrary(const ZNTRecentDocuments::EntryRef& entry)
     return true;
 }
 
-// ---- Notifications
-
-bool App::handleNotification(const QString& name, const QVariant& sender, const QVariant& data)
-{
-    bool consumed = false;
-    runGuarded(name, [&] {
-        if (name.compare(QLatin1String("windfront"), Qt::CaseInsensitive) == 0) {
-            pp_eventWindowActivated(sender.value<QObject*>(), data);
-            consumed = true;
-        } else if (name.compare(QLatin1String("libraryLoaded"), Qt::CaseInsensitive) == 0) {
-            pp_eventLibraryLoaded(variantObject<AppDatabase>(data));
-            consumed = true;
-        }
-    });
-    return consumed;
-}
-
 void App::pp_eventLibraryLoaded(const AppDatabaseRef& library)
 {
     if (!library || !mRecentLibrariesManager)
@@ -301,28 +315,21 @@ void App::pp_eventLibraryLoaded(const AppDatabaseRef& library)
         mLibraryFolder = root;
 }
 
-void App::pp_eventWindowActivated(QObject* window, const QVariant& data)
+void App::p_startupProbe()
 {
-    auto* library = qobject_cast<LibraryViewerWind*>(window);
-    if (!library)
+    if (mProbeDone || !qEnvironmentVariableIsSet("FOLVANE_STARTUP_PROBE"))
         return;
-    const FolderItem folder = data.value<FolderItem>();
-    if (!folder.isNull() && folder != documentsFolder())
-        mLibraryFolder = folder;
-    mmActiveDBWindowRef = library;
-    if (!mProbeDone && qEnvironmentVariableIsSet("FOLVANE_STARTUP_PROBE")) {
-        mProbeDone = true;
-        // The probe's value may be the exec time (ns since the epoch): then
-        // the time counts from exec, else from the program's main.
-        bool stamped = false;
-        const qint64 execNs = qEnvironmentVariable("FOLVANE_STARTUP_PROBE").toLongLong(&stamped);
-        const double ms = stamped && execNs > 0
-                              ? (QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1e6 - double(execNs)) / 1e6
-                              : double(mStartupClock.isValid() ? mStartupClock.elapsed() : -1);
-        std::printf("windfront %.1f ms\n", ms);
-        std::fflush(stdout);
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    }
+    mProbeDone = true;
+    // The probe's value may be the exec time (ns since the epoch): then
+    // the time counts from exec, else from the program's main.
+    bool stamped = false;
+    const qint64 execNs = qEnvironmentVariable("FOLVANE_STARTUP_PROBE").toLongLong(&stamped);
+    const double ms = stamped && execNs > 0
+                          ? (QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1e6 - double(execNs)) / 1e6
+                          : double(mStartupClock.isValid() ? mStartupClock.elapsed() : -1);
+    std::printf("windfront %.1f ms\n", ms);
+    std::fflush(stdout);
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 QList<LibraryViewerWind*> App::p_libraryWindows() const
@@ -337,24 +344,6 @@ QList<LibraryViewerWind*> App::p_libraryWindows() const
 QWidget* App::activeLibraryWindow()
 {
     return mmActiveDBWindowRef.data();
-}
-
-// The library's web sharing is not part of this program yet: none runs.
-bool App::WebServerStart(const AppDatabaseRef&) { return false; }
-bool App::WebServerStop() { return false; }
-bool App::WebServerActive() { return false; }
-
-QWidget* App::windowFormCreate(QWidget* form, QWidget* parent)
-{
-    if (!form)
-        return nullptr;
-    auto* sheet = new QWidget(parent, Qt::Sheet);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    form->setParent(sheet);
-    sheet->resize(form->sizeHint().expandedTo(form->size()));
-    sheet->show();
-    return sheet;
 }
 
 // ---- Menus
@@ -426,15 +415,13 @@ void App::pp_updateRecentMenu()
 
 bool App::_AppAbout_Action()
 {
-    if (aboutWindow)
-        aboutWindow();
+    applicationInfo();
     return true;
 }
 
 bool App::_PreferencesItem_Action()
 {
-    if (preferencesWindow)
-        preferencesWindow();
+    PreferencesWind::showShared();
     return true;
 }
 
@@ -506,22 +493,19 @@ bool App::_FileCloseWindow_Action()
 
 bool App::_AppDonate_Action()
 {
-    if (donatePage)
-        donatePage();
+    applicationShowDonatePage();
     return true;
 }
 
 bool App::_AppCheckUpdates_Action()
 {
-    if (updateCheck)
-        updateCheck();
+    webWindows()->doCheckForUpdates();
     return true;
 }
 
 bool App::_AppVisitHomePage_Action()
 {
-    if (appPage)
-        appPage();
+    applicationShowAppPage();
     return true;
 }
 
@@ -535,7 +519,7 @@ void App::pp_launchHelp()
 {
     const FolderItem help = resource(bundleName(), QStringLiteral("help"), QString());
     if (!help.isNull())
-        ToolRunner::launchDetached(QStringLiteral("xdg-open"), {help.path()});
+        UrlOpener::openResource(help.child(QStringLiteral("index.html")));
 }
 
 // ---- The localisation pass over the menu bar

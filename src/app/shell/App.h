@@ -29,6 +29,7 @@
 // citation engine runs on a worker.
 
 #include "app/base/AppLists.h"
+#include "app/base/ZNTAppUpdateItem.h"
 #include "app/base/AppLocalizedLists.h"
 #include "app/base/AppPreference.h"
 #include "app/base/ZNTBundledApp.h"
@@ -42,9 +43,14 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppModelEnvironment;
+class AppWebServerSession;
+class InterimWebWindows;
 class LibraryViewerWind;
+class MenuItem;
+class WebWindows;
 
 class App : public QObject,
             public ZNTApplicationLib::ZNTBundledApp,
@@ -78,6 +84,7 @@ public:
     ZNTRecentDocuments* recentLibraries() const { return mRecentLibrariesManager.get(); }
     FolderItem citationEngine() const { return mmCitationExec; }
     bool startupCheck() const { return mmStartupCheck; }
+    void testOnlySetStartupCheck(bool on) { mmStartupCheck = on; }
 
     // --- The menu bar's texts, tags and icons, once
     void pp_localizedMenuItems();
@@ -95,18 +102,48 @@ public:
     bool WebServerStart(const AppDatabaseRef& library) override;
     bool WebServerStop() override;
     bool WebServerActive() override;
-    QWidget* windowFormCreate(QWidget* form, QWidget* parent) override;
+    QDialog* windowFormCreate(const QString& title, QWidget* view, const QColor& labelColour,
+                              QWidget* parent) override;
+    void showWebSharingSettings(QWidget* parent) override;
 
+    // The notifications the application handles first (consumed or passed on
+    // as each name's rule says); every other name passes.
     bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override;
 
-    // What other parts of the program supply (none: the command does nothing
-    // but still counts as handled): the about and preferences windows, the
-    // maker's pages, and the update check (started at launch when asked).
-    std::function<void()> aboutWindow;
-    std::function<void()> preferencesWindow;
-    std::function<void()> donatePage;
-    std::function<void()> appPage;
-    std::function<void()> updateCheck;
+    // --- The Window menu: a section of library windows (one separator, the
+    // first nine numbered 1 to 9 in menu order) and one of browser windows.
+    void p_handleNotificationForMenuWindow(const QString& name, LibraryViewerWind* window);
+    void p_handleNotificationForMenuWindowWeb(const QString& name, QWidget* window);
+    bool p_handleMenuWindow(MenuItem& item);
+    qint64 windowLibraryCount() const { return mWindowLIbraryCount; }
+    void pp_eventShowUrlRequired(const QVariant& data);
+
+    // --- Updates, help and the maker's pages
+    struct Version {
+        qint64 major = 0;
+        qint64 minor = 0;
+        qint64 bug = 0;
+        qint64 stageCode = 3;                    // 0 development, 1 alpha, 2 beta, 3 final
+    };
+    // "2.4.1", "2.5.0b", "1.0a"; missing numbers are 0, no letter is final.
+    static Version parseVersion(const QString& text);
+    Version runningVersion() const;
+    void testOnlySetRunningVersion(const std::optional<Version>& version) { mTestVersion = version; }
+    // Whether item names a version above running, number by number, then the stage.
+    static bool isNewer(const ZNTAppUpdaterLib::ZNTAppUpdateItem& item, const Version& running);
+    // "2.4.1", or "2.5.0b" for a stage other than final.
+    static QString versionText(const ZNTAppUpdaterLib::ZNTAppUpdateItem& item);
+    void pp_appUpdateChecked(const std::shared_ptr<ZNTAppUpdaterLib::ZNTAppUpdateItem>& item);
+    std::shared_ptr<ZNTAppUpdaterLib::ZNTAppUpdateItem> updateInfo() const { return mmUpdateInfo; }
+    void applicationShowDonatePage();
+    void applicationShowAppPage();
+    // https://<the update feed's host>/Apps/Folvane/<page>; empty without a host.
+    static QString makerPage(const QString& page);
+    void applicationInfo();
+    // The web windows the application uses: the installed ones, else its own
+    // interim ones.
+    WebWindows* webWindows() const;
+    InterimWebWindows* interimWebWindows() const { return mInterimWeb.get(); }
 
     // With FOLVANE_STARTUP_PROBE set, the first "windfront" prints the time
     // since clock started (or since the probe's value, an exec time in ns
@@ -133,6 +170,16 @@ protected:
 private:
     void pp_eventLibraryLoaded(const AppDatabaseRef& library);
     void pp_eventWindowActivated(QObject* window, const QVariant& data);
+    void p_windowClosed(QObject* window);
+    bool p_downloadCompleted(const QVariant& data);
+    void p_libraryLocationChanged(const QVariant& data);
+    void p_webServerStatusChanged(const QVariant& data);
+    void p_postWebServerStatus();
+    void p_webServerLateStatus();
+    void p_renumberLibraryWindowItems();
+    void p_quit();
+    void p_startupProbe();
+    void p_reportOnce(bool& shown, const QString& message, const QString& explanation);
     bool p_openRecentLibrary(const ZNTRecentDocuments::EntryRef& entry);
     void p_writeRecentLibraries();
     QList<LibraryViewerWind*> p_libraryWindows() const;
@@ -147,6 +194,12 @@ private:
     QPointer<QWidget> mmActiveDBWindowRef;
     FolderItem mmCitationExec;
     bool mmStartupCheck = false;
+    std::shared_ptr<ZNTAppUpdaterLib::ZNTAppUpdateItem> mmUpdateInfo;
+    std::optional<Version> mTestVersion;
+    qint64 mWindowLIbraryCount = 0;
+    std::shared_ptr<AppWebServerSession> mWebServer;
+    std::unique_ptr<InterimWebWindows> mInterimWeb;
+    bool mReadBookReported = false;
     MenuHandlers mMenuHandlers;
     std::shared_ptr<const AppModelEnvironment> mReplacedEnvironment;
     bool mEnvironmentInstalled = false;

@@ -14,6 +14,11 @@ bool DialogService::confirm(const Alert& alert)
     return false;
 }
 
+DialogService::Answer DialogService::ask(const Alert& alert)
+{
+    return confirm(alert) ? Answer::Action : Answer::Cancel;
+}
+
 QStringList DialogService::chooseFiles(const FileRequest&)
 {
     return {};

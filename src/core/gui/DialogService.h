@@ -29,8 +29,10 @@ public:
         QString actionCaption;                   // empty: the platform's default caption
         bool withCancel = false;                 // a cancel button besides the action button
         QString cancelCaption;                   // empty: the platform's default caption
+        QString alternateCaption;                // ask() only: a third button when not empty
         QPointer<QObject> window;                // a QWidget to be modal within; none: the application
     };
+    enum class Answer { Action, Cancel, Alternate };
     enum class FileDialogKind { Save, ChooseFiles, ChooseFolder };
     struct FileRequest {
         FileDialogKind kind = FileDialogKind::ChooseFiles;
@@ -48,6 +50,10 @@ public:
     // Shows alert with its cancel button; true when the action button was
     // pressed. The default answers false: a service without buttons cancels.
     virtual bool confirm(const Alert& alert);
+    // Shows alert with its cancel button and, when alternateCaption is not
+    // empty, a third button; answers the button pressed. The default asks
+    // confirm(): Action or Cancel.
+    virtual Answer ask(const Alert& alert);
     // The chosen files (or folder), in the dialog's order; empty when the
     // person cancelled. The default cancels.
     virtual QStringList chooseFiles(const FileRequest& request);

@@ -59,6 +59,20 @@ bool MessageBoxDialogService::confirm(const Alert& alert)
     return box->clickedButton() == box->button(QMessageBox::Ok);
 }
 
+DialogService::Answer MessageBoxDialogService::ask(const Alert& alert)
+{
+    Alert withButtons = alert;
+    withButtons.withCancel = true;
+    const std::unique_ptr<QMessageBox> box(alertBox(withButtons));
+    QAbstractButton* alternate = nullptr;
+    if (!alert.alternateCaption.isEmpty())
+        alternate = box->addButton(alert.alternateCaption, QMessageBox::ActionRole);
+    box->exec();
+    if (box->clickedButton() == box->button(QMessageBox::Ok))
+        return Answer::Action;
+    return alternate && box->clickedButton() == alternate ? Answer::Alternate : Answer::Cancel;
+}
+
 QFileDialog* MessageBoxDialogService::fileDialog(const FileRequest& request)
 {
     QWidget* parent = parentOf(request.window);

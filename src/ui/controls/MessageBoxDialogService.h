@@ -13,6 +13,7 @@ class MessageBoxDialogService final : public DialogService {
 public:
     void showAlert(const Alert& alert) override;
     bool confirm(const Alert& alert) override;
+    Answer ask(const Alert& alert) override;
     QStringList chooseFiles(const FileRequest& request) override;
 
     // The boxes the calls run, filled but not shown; the caller owns them.

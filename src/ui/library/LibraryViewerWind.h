@@ -54,6 +54,10 @@ public:
     FolderItem libraryFolder() const { return mFolder; }
     FolderItem databaseFile() const;
     AppDatabaseTask* databaseTask() const { return mTask; }
+    // The shelf's scale (1.0 is the natural size), which the application
+    // stores as the preferred one when the window closes with Alt held.
+    double shelfScale() const { return mShelfScale; }
+    void setShelfScale(double scale) { mShelfScale = scale; }
 
     // "appWantsOpenLibrary" with this window's database file comes to the
     // front and is consumed; everything else passes.
@@ -77,4 +81,5 @@ private:
     AppDatabaseRef mLibraryDB;
     AppDatabaseTask* mTask = nullptr;            // a child: stopped and deleted with the window
     bool mClosedPosted = false;
+    double mShelfScale = 1.0;
 };

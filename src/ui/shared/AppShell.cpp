@@ -14,3 +14,10 @@ AppShell* AppShell::install(AppShell* shell)
     std::swap(gShell, shell);
     return shell;
 }
+
+QDialog* AppShell::windowFormCreate(const QString&, QWidget*, const QColor&, QWidget*)
+{
+    return nullptr;
+}
+
+void AppShell::showWebSharingSettings(QWidget*) {}

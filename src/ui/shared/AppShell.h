@@ -16,6 +16,8 @@
 class AppLists;
 class AppLocalizedLists;
 class AppPreference;
+class QColor;
+class QDialog;
 class QWidget;
 
 namespace ZNTCoreNotificationLib {
@@ -41,12 +43,23 @@ public:
     // The library window last brought to the front, while it exists.
     virtual QWidget* activeLibraryWindow() = 0;
 
-    // The library's web sharing (none running until the web sharing exists).
+    // The library's web sharing: at most one server, sharing one library.
+    // Start answers whether it now runs for library (a start that cannot
+    // listen is reported once and answers false); stop always answers true.
+    // Each change posts "wsstatuschanged" (data the server session).
     virtual bool WebServerStart(const AppDatabaseRef& library) = 0;
     virtual bool WebServerStop() = 0;
     virtual bool WebServerActive() = 0;
 
-    // A sheet window over parent that hosts form (the window owns it), shown
-    // window-modal; none when form is none.
-    virtual QWidget* windowFormCreate(QWidget* form, QWidget* parent) = 0;
+    // A sheet window (PanelUtilsSheetWind) over parent that hosts view (the
+    // window owns it) at the view's size, the view following every resize and
+    // its labels drawn in labelColour; without a view, an empty 608 x 400
+    // sheet. Not shown: the caller shows it (ShowModalWithin). The title is
+    // not applied.
+    // (A shell without sheets answers none.)
+    virtual QDialog* windowFormCreate(const QString& title, QWidget* view, const QColor& labelColour,
+                                      QWidget* parent);
+    // The web sharing's settings dialog, modal over parent (a shell without
+    // web sharing shows nothing).
+    virtual void showWebSharingSettings(QWidget* parent);
 };

@@ -1,92 +1,11 @@
 // The application object: start-up on a fresh home and with each kind of
 // preferred library, library folders, documents handed over, the menu bar's
 // localisation pass and the application's own menu commands.
-#include "support/ScreenshotSupport.h"
-#include "app/base/AppBaseTestSupport.h"
+#include "app/shell/AppShellTestSupport.h"
 
-#include "app/base/AppFileTypes.h"
-#include "app/shell/App.h"
-#include "core/gui/DialogService.h"
-#include "ui/library/LibraryViewerWind.h"
-#include "ui/shared/MainMenuBar.h"
-#include "ui/shared/MenuCommands.h"
-
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
-#include <QTest>
-
-namespace {
-
-class Recorder : public ZNTCoreNotificationLib::ZNTNotificationListener {
-public:
-    bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override
-    {
-        names.append(name);
-        senders.append(sender);
-        this->data.append(data);
-        return false;
-    }
-    QStringList names;
-    QVariantList senders;
-    QVariantList data;
-};
-
-class Answerer final : public DialogService {
-public:
-    void showAlert(const Alert&) override {}
-    QStringList chooseFiles(const FileRequest& request) override
-    {
-        requests.append(request);
-        return files;
-    }
-    QList<FileRequest> requests;
-    QStringList files;
-};
-
-QList<LibraryViewerWind*> libraryWindows()
-{
-    QList<LibraryViewerWind*> windows;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* l = qobject_cast<LibraryViewerWind*>(w); l && !l->testAttribute(Qt::WA_WState_Hidden) && l->isVisible())
-            windows.append(l);
-    return windows;
-}
-
-class AppFixture : public ::testing::Test {
-protected:
-    // What the program's start-up has done before the application opens.
-    void SetUp() override { AppFileTypes::initialize(); }
-    void TearDown() override
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<LibraryViewerWind*>(w))
-                w->close();
-        QTest::qWait(0);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    QString documents() const { return home.path() + QStringLiteral("/Documents"); }
-    QString library() const { return documents() + QStringLiteral("/Folvane Library"); }
-    void start()
-    {
-        app.bindMenuHandlers();
-        app.Event_Open();
-    }
-    static bool waitForLibraryWindows(int count)
-    {
-        return QTest::qWaitFor([count] {
-            int loaded = 0;
-            for (LibraryViewerWind* w : libraryWindows())
-                loaded += w->currentLibrary() ? 1 : 0;
-            return loaded >= count;
-        }, 15000);
-    }
-    FreshHome home;
-    App app;
-};
-
-} // namespace
 
 TEST_F(AppFixture, AFreshHomeGetsItsLibraryAndAWindowOnIt)
 {
@@ -203,7 +122,8 @@ TEST_F(AppFixture, DocumentsHandedOverArePostedOrOpened)
 
     // A folder holding a library opens it; the same library again comes to the front.
     const QString second = app.p_createLibraryFolder(FolderItem(home.path()), QStringLiteral("Second")).path();
-    QFile::copy(library() + QStringLiteral("/Folvane.fvl"), second + QStringLiteral("/Folvane.fvl"));
+    for (const char* name : {"Folvane.fvl", "info.plist"})
+        QFile::copy(library() + u'/' + QLatin1String(name), second + u'/' + QLatin1String(name));
     app.Event_OpenDocument(FolderItem(second));
     ASSERT_TRUE(waitForLibraryWindows(2));
     app.Event_OpenDocument(FolderItem(second));

@@ -46,3 +46,42 @@ TEST(MessageBoxDialogService, ShowAlertReturnsWhenTheBoxIsDismissed)
     EXPECT_EQ(seen, QStringLiteral("Stop."));
     EXPECT_FALSE(QApplication::activeModalWidget());
 }
+
+TEST(MessageBoxDialogService, AskAnswersTheButtonPressedAmongTwoOrThree)
+{
+    struct Row {
+        const char* press;                      // the caption the person presses
+        const char* alternate;                  // the third button's caption; empty: none
+        DialogService::Answer expected;
+        int buttons;
+    };
+    const Row rows[] = {
+        {"Download", "More Info...", DialogService::Answer::Action, 3},
+        {"Skip this Version", "More Info...", DialogService::Answer::Cancel, 3},
+        {"More Info...", "More Info...", DialogService::Answer::Alternate, 3},
+        {"Skip this Version", "", DialogService::Answer::Cancel, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.press);
+        int buttons = 0;
+        std::function<void()> answer = [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                buttons = int(box->buttons().size());
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == QLatin1String(r.press)) {
+                        button->click();
+                        return;
+                    }
+                return;
+            }
+            QTimer::singleShot(0, answer);
+        };
+        QTimer::singleShot(0, answer);
+        DialogService::Alert alert{DialogService::AlertIcon::Caution, QStringLiteral("A new version."), QString()};
+        alert.actionCaption = QStringLiteral("Download");
+        alert.cancelCaption = QStringLiteral("Skip this Version");
+        alert.alternateCaption = QString::fromLatin1(r.alternate);
+        EXPECT_EQ(MessageBoxDialogService().ask(alert), r.expected);
+        EXPECT_EQ(buttons, r.buttons);
+    }
+}

@@ -1,0 +1,47 @@
+#include "ui/shared/AppUpdatesChecker.h"
+
+#include "app/base/ZNTAppUpdaterSession.h"
+#include "core/Variant.h"
+#include "core/ZNTNotificationCenter.h"
+#include "ui/shared/AppShell.h"
+
+using ZNTAppUpdaterLib::ZNTAppUpdaterSession;
+
+AppUpdatesChecker::AppUpdatesChecker(QObject* parent, const QString& address)
+    : ZNTGUIThread(parent)
+    , mAddress(address.isEmpty() ? ZNTAppUpdaterSession::configuredFeedAddress() : address)
+{
+}
+
+void AppUpdatesChecker::onRun()
+{
+    mFound.reset();
+    ZNTAppUpdaterSession session(mAddress);
+    session.testOnlyAllowLoopbackHttp(mAllowLoopbackHttp);
+    if (session.isValid())
+        mFound = session.getUpdateInfo();
+}
+
+void AppUpdatesChecker::onFinished()
+{
+    p_post();
+}
+
+void AppUpdatesChecker::onKilled()
+{
+    mFound.reset();
+    p_post();
+}
+
+void AppUpdatesChecker::p_post()
+{
+    mItem = std::move(mFound);
+    mFound.reset();
+    AppShell* shell = AppShell::instance();
+    auto* centre = shell ? shell->notificationCenter() : nullptr;
+    if (!centre)
+        return;
+    QObject* sender = mSender ? mSender.data() : static_cast<QObject*>(this);
+    centre->notify(QStringLiteral("appUpdateFound"), QVariant::fromValue(sender),
+                   mItem ? objectVariant(mItem) : QVariant());
+}

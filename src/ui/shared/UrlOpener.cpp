@@ -1,0 +1,75 @@
+#include "ui/shared/UrlOpener.h"
+
+#include "app/base/ZNTBundledApp.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+
+namespace UrlOpener {
+namespace {
+
+std::function<bool(const QUrl&)>& opener()
+{
+    static std::function<bool(const QUrl&)> hook;
+    return hook;
+}
+
+bool hand(const QUrl& url)
+{
+    if (opener())
+        return opener()(url);
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
+bool isExternal(const QUrl& url)
+{
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme();
+    const bool web = scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
+                     || scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    if (web)
+        return !url.host().isEmpty();
+    return scheme.compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0 && !url.path().isEmpty();
+}
+
+bool openExternal(const QUrl& url)
+{
+    return isExternal(url) && hand(url);
+}
+
+bool isOwnResource(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return false;
+    const FolderItem resources = ZNTApplicationLib::ZNTBundledApp::shared().resourceFolder();
+    if (resources.isNull())
+        return false;
+    // Links resolved: a link inside the resources that points out is no resource.
+    const QString root = QFileInfo(resources.path()).canonicalFilePath();
+    const QString path = QFileInfo(url.toLocalFile()).canonicalFilePath();
+    return !root.isEmpty() && !path.isEmpty() && path.startsWith(root + QLatin1Char('/'));
+}
+
+bool openResource(const FolderItem& file)
+{
+    if (file.isNull())
+        return false;
+    const QUrl url = QUrl::fromLocalFile(file.path());
+    return isOwnResource(url) && hand(url);
+}
+
+bool revealFolder(const FolderItem& folder)
+{
+    return !folder.isNull() && folder.isFolder() && hand(QUrl::fromLocalFile(folder.path()));
+}
+
+void testOnlySetOpener(std::function<bool(const QUrl&)> hook)
+{
+    opener() = std::move(hook);
+}
+
+} // namespace UrlOpener
