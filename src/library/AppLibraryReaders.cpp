@@ -92,6 +92,10 @@ std::shared_ptr<AppDatabase> AppLibraryReaders::pp_take()
         return nullptr;
     // Reads only: SQLite refuses every write on this connection.
     db->connection()->execute(QStringLiteral("PRAGMA query_only = ON"));
+    // Small reads by id (a cover, a screenful of rows): a mapping of the file
+    // would gain nothing and would keep every cover page ever read resident
+    // while the shelf scrolls the library, once per connection.
+    db->connection()->execute(QStringLiteral("PRAGMA mmap_size = 0"));
     return db;
 }
 
@@ -170,6 +174,10 @@ QImage AppLibraryReaders::shelfImage(AppDatabase& db, qint64 bookID, qint64 pict
             return full->image();
         }
     }
+    // The stored cover with the ribbon drawn as every book draws it.
+    const QImage stored = db.imageByID(pictureID);
+    if (!stored.isNull())
+        return AppBook::withStatusRibbon(stored, status);
     auto record = std::make_shared<DBResource>(Dictionary::create());
     record->setId(bookID);
     record->setTitle(title);

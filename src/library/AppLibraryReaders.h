@@ -61,9 +61,9 @@ public:
     // empty), by id; the parts not asked for stay empty. Empty on a failed read.
     static QHash<qint64, BookListFields> listFields(AppDatabase& db, const QList<qint64>& ids,
                                                     Parts parts = Part::All);
-    // The shelf picture of a stored book: its stored cover (or generated
-    // cover) with its status ribbon, drawn by AppBook::image on a basic book
-    // bound to db. None when nothing can be drawn.
+    // The shelf picture of a stored book: its stored cover with its status
+    // ribbon (AppBook::withStatusRibbon), else its generated cover drawn by
+    // AppBook::image on the book. None when nothing can be drawn.
     static QImage shelfImage(AppDatabase& db, qint64 bookID, qint64 pictureID, qint64 status, const QString& title);
 
 private:

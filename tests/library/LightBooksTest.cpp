@@ -82,6 +82,9 @@ TEST_F(LightBooksTest, ALazyBookEqualsAnEagerOneFieldByField)
         EXPECT_TRUE(lazy->isBasic());
         EXPECT_TRUE(lazy->existsInDB());
         EXPECT_EQ(lazy->status(), eager->status());
+        EXPECT_EQ(lazy->storedID(), id);
+        EXPECT_EQ(lazy->storedPictureID(), eager->storedPictureID());
+        EXPECT_EQ(lazy->label(), eager->label());
         // The metadata record.
         const auto mine = lazy->book();
         const auto theirs = eager->book();
@@ -117,6 +120,13 @@ TEST_F(LightBooksTest, TheRecordFirstOrStatusChangesBeforeUseAreKept)
     EXPECT_EQ(recordFirst->resource()->id(), 1);
     EXPECT_EQ(recordFirst->book()->title(), QStringLiteral("Dune"));
     EXPECT_EQ(recordFirst->resource(), recordFirst->resource());   // the same record every time
+    EXPECT_EQ(recordFirst->storedID(), 1);
+    // The light reads make nothing: the row is still pending.
+    const AppBookRef untouched = lightBook(1);
+    EXPECT_EQ(untouched->storedID(), 1);
+    EXPECT_EQ(untouched->storedPictureID(), 0);
+    EXPECT_EQ(untouched->label(), QStringLiteral("Dune"));
+    EXPECT_TRUE(untouched->setPendingRecordOwner(nullptr));
     // Status set before anything is made: the record gets the new bits.
     const AppBookRef changed = lightBook(1);
     changed->setFavorite(true);                         // clears removable (8)

@@ -99,12 +99,31 @@ bool AppBook::isValid() const
     return book && book->isValid();
 }
 
+const ZNTDatabaseLib::ZNTDBRow* AppBook::pp_pendingRow() const
+{
+    return !mDBResource && !mBook && !mRow.isNull() ? &mRow : nullptr;
+}
+
 bool AppBook::existsInDB() const
 {
     // A pending row answers by itself: asking must not make the records.
     if (!mDBResource && !mRow.isNull())
         return mRow.integer(mRow.shape()->indexOf(DBObjectCore::kColumnId)) != 0;
     return mDBResource && mDBResource->exists();
+}
+
+qint64 AppBook::storedID() const
+{
+    if (!mDBResource && !mRow.isNull())
+        return mRow.integer(mRow.shape()->indexOf(DBObjectCore::kColumnId));
+    return mDBResource && mDBResource->exists() ? mDBResource->id() : 0;
+}
+
+qint64 AppBook::storedPictureID() const
+{
+    if (!mDBResource && !mRow.isNull())
+        return mRow.integer(mRow.shape()->indexOf(DBResource::kColumnPictureID));
+    return mDBResource ? mDBResource->pictureID() : 0;
 }
 
 DBResourceRef AppBook::resource() const

@@ -36,6 +36,7 @@
 #include "app/base/AppLocalization.h"
 #include "core/Pair.h"
 #include "core/ZNTObject.h"
+#include "core/gui/ZNTViewableItem.h"
 #include "database/generic/ZNTDBRow.h"
 #include "database/records/DBAnnotations.h"
 #include "database/records/DBResource.h"
@@ -48,7 +49,7 @@
 #include <QSize>
 #include <optional>
 
-class AppBook : public ZNTCoreLib::ZNTObject {
+class AppBook : public ZNTCoreLib::ZNTObject, public ZNTShelvable {
 public:
     using ZNTObject::deserialize;
     using ZNTObject::serialize;
@@ -99,6 +100,11 @@ public:
     bool isValid() const override;                   // a metadata record that is valid (has a title)
     bool existsInDB() const;                         // the record is there and stored (id != 0); does not map
     bool isBasic() const { return mBasicInfo; }
+    // Light reads for views that hold many books: a basic book over a row
+    // answers from the row without making its records; any other book from
+    // its record. The stored id (0: not stored) and picture id (0: none).
+    qint64 storedID() const;
+    qint64 storedPictureID() const;
     ZNTEBookLib::ZNTEBookRef book() const { return pp_book(); }
     // The book's record, the same object on every call, made when missing
     // ("Untitled", a fresh uid). For a valid book its title, audience,
@@ -351,11 +357,15 @@ public:
     // cost most of a copy's time and lose detail), else imageForCover() as
     // JPEG of quality 80; none without a picture.
     std::optional<QByteArray> coverFileBytes();
-    // The shelf image: the cover with the ribbon of the first status that
-    // holds (finished green, in use red, scheduled grey) in its top right
-    // corner. The ribbon is drawn on a copy: the cover the package and
-    // folder exports store never carries it.
-    virtual QImage image();
+    // The shelf image: imageForCover() with its status ribbon
+    // (withStatusRibbon). The cover the package and folder exports store
+    // never carries it.
+    QImage image() override;
+    // The cover with the ribbon of the first status that holds (finished
+    // green, in use red, scheduled grey) in its top right corner, drawn on a
+    // copy; the cover itself without such a status or ribbon picture. The
+    // one drawing of the ribbon, for books and for covers read elsewhere.
+    static QImage withStatusRibbon(const QImage& cover, qint64 status);
     // The generated cover: the template of the book's kind (by its main
     // format) with title, authors and publisher written on it; the plain
     // e-book template without a valid book; none without a template picture.
@@ -403,7 +413,7 @@ public:
     static std::shared_ptr<AppBook> bookExtendedInfo(const std::shared_ptr<AppBook>& book);
     // The shelf caption: the metadata record's title as it is, the empty
     // title included; the localised "Untitled" only without a record.
-    QString label() const;
+    QString label() const override;
     // The icon of the web service that a metadata record's data came from
     // (its metadataSourceType: "GOOGLE_BOOKS", "OPENLIBRARY" ..., letter case
     // ignored), read from the resource folder "mdsourceicons"; none for any
@@ -469,6 +479,8 @@ private:
     const DBResourceRef& pp_record() const;
     // The metadata fields the constructor over a record takes from it.
     static void pp_fillFromRecord(ZNTEBookLib::ZNTEBook& book, const DBResource& record);
+    // The pending row (neither record made yet), else none.
+    const ZNTDatabaseLib::ZNTDBRow* pp_pendingRow() const;
 
     static FolderItem pp_baseFolder(const FolderItem& rootFolder);
     static bool pp_liesInside(const FolderItem& file, const FolderItem& folder);

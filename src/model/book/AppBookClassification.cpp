@@ -73,6 +73,9 @@ std::shared_ptr<AppBook> AppBook::bookExtendedInfo(const std::shared_ptr<AppBook
 
 QString AppBook::label() const
 {
+    // The title the metadata record would take from the row, without making it.
+    if (const ZNTDatabaseLib::ZNTDBRow* row = pp_pendingRow())
+        return row->text(row->shape()->indexOf(DBResource::kColumnTitle));
     if (!pp_book())
         return AppModelEnvironment::shared()->localizedString(QStringLiteral("Untitled"));
     return pp_book()->title();

@@ -8,10 +8,12 @@
 // box at the bottom-right corner) on a new picture every call; the item's
 // own picture is never changed. Any thread; failures answer none.
 #include "core/ZNTObject.h"
+#include "core/gui/ZNTViewableItem.h"
 
 #include <QImage>
+#include <utility>
 
-class AppBookCover : public ZNTCoreLib::ZNTObject {
+class AppBookCover : public ZNTCoreLib::ZNTObject, public ZNTShelvable {
 public:
     explicit AppBookCover(qint64 genericType);
     AppBookCover(const QImage& cover, qint64 genericType);
@@ -23,8 +25,9 @@ public:
     bool hasCover() const { return !mCover.isNull(); }
     qint64 genericType() const { return mGenericType; }
 
-    QString label() const;                           // the kind's label; "" for no kind
+    QString label() const override;                  // the kind's label; "" for no kind
     QImage image() const;                            // the shelf picture; none without a cover
+    QImage image() override { return std::as_const(*this).image(); }
 
     static QString sizeLabel(const QSize& size);     // "600 x 800"
 

@@ -92,15 +92,19 @@ std::optional<QByteArray> AppBook::coverFileBytes()
 
 QImage AppBook::image()
 {
-    const QImage cover = imageForCover();
-    if (cover.isNull() || mStatus == 0)
+    return withStatusRibbon(imageForCover(), mStatus);
+}
+
+QImage AppBook::withStatusRibbon(const QImage& cover, qint64 status)
+{
+    if (cover.isNull() || status == 0)
         return cover;
     QString ribbonName;
-    if (finished())
+    if (status & Finished)
         ribbonName = QStringLiteral("ribbonGreen");
-    else if (inUse())
+    else if (status & InUse)
         ribbonName = QStringLiteral("ribbonRed");
-    else if (scheduled())
+    else if (status & Scheduled)
         ribbonName = QStringLiteral("ribbonGrey");
     else
         return cover;

@@ -6,10 +6,11 @@ namespace BookListAccess {
 
 Identity identity(const AppBook& book)
 {
-    if (!book.existsInDB())
+    // From the row of a basic book: reading an id must not make its records.
+    const qint64 id = book.storedID();
+    if (id == 0)
         return {};
-    const DBResourceRef record = book.resource();
-    return Identity{record->id(), record->pictureID()};
+    return Identity{id, book.storedPictureID()};
 }
 
 bool readsFromLibrary(const AppBook& book)

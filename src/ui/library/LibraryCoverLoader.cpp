@@ -50,18 +50,6 @@ void LibraryCoverLoader::setCacheBudget(qint64 bytes)
     mCache.setMaxCost(qsizetype(std::max<qint64>(1, bytes / 1024)));
 }
 
-bool LibraryCoverLoader::isShelvable(const ZNTViewableItem& item) const
-{
-    return dynamic_cast<const AppBook*>(&item) != nullptr || ZNTShelfItemSource::isShelvable(item);
-}
-
-QString LibraryCoverLoader::label(const ZNTViewableItemRef& item) const
-{
-    if (const auto* book = dynamic_cast<const AppBook*>(item.get()))
-        return book->label();
-    return ZNTShelfItemSource::label(item);
-}
-
 std::optional<LibraryCoverLoader::Key> LibraryCoverLoader::pp_keyFor(const ZNTViewableItemRef& item,
                                                                       const QSize& size) const
 {
@@ -79,8 +67,6 @@ QImage LibraryCoverLoader::picture(const ZNTViewableItemRef& item, const QSize& 
     const std::optional<Key> key = pp_keyFor(item, size);
     if (!key) {
         // Books that are not stored and cover items hold what they show.
-        if (auto* book = dynamic_cast<AppBook*>(item.get()))
-            return stretched(book->image(), size);
         return ZNTShelfItemSource::picture(item, size);
     }
     if (const QImage* cached = mCache.object(*key))

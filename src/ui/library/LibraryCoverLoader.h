@@ -4,7 +4,8 @@
 // loader answers from its cache or queues a read on the library's readers
 // (AppLibraryReaders: connections of their own), which draw the stored cover
 // with its status ribbon (AppBook::image), stretch it to the cell size and
-// hand back a QImage; the shelf then repaints that cell.
+// hand back a QImage; the shelf then repaints that cell. Captions are the
+// books' own (AppBook::label reads a basic book's row).
 //
 // Cache: one LRU of scaled covers keyed by library, book id, picture id,
 // status and size, bounded in bytes (default 96 MB); full-size pictures are
@@ -40,8 +41,6 @@ public:
     int cachedCount() const { return int(mCache.count()); }
     int pendingCount() const { return int(mPending.size()); }
 
-    bool isShelvable(const ZNTViewableItem& item) const override;
-    QString label(const ZNTViewableItemRef& item) const override;
     QImage picture(const ZNTViewableItemRef& item, const QSize& size) override;
     void itemsInView(const QList<ZNTViewableItemRef>& items, const QSize& size) override;
 

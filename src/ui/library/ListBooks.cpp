@@ -16,8 +16,9 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
-#include <numeric>
+#include <functional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -45,24 +46,36 @@ SortKey sortKey(const BookListFields& f, int column)
     }
 }
 
-// The rows in their new order: stable, so equal values keep the order they had.
-QList<qint64> sortedRows(const QList<BookListFields>& rows, int column, Qt::SortOrder order)
+// The rows in their new order: stable, so equal values keep the order they
+// had. Each row's key is taken once into one compact array that is sorted in
+// place; valueOf(row) gives the fields of a row (none: empty values).
+QList<qint64> sortedRows(qint64 rows, const std::function<const BookListFields*(qint64 row)>& valueOf, int column,
+                         Qt::SortOrder order)
 {
-    QList<SortKey> keys;
-    keys.reserve(rows.size());
-    for (const BookListFields& f : rows)
-        keys.append(sortKey(f, column));
-    QList<qint64> order_(rows.size());
-    std::iota(order_.begin(), order_.end(), 0);
-    const auto less = [&keys](qint64 a, qint64 b) {
-        const int byText = keys.at(a).text.compare(keys.at(b).text);
-        return byText != 0 ? byText < 0 : keys.at(a).number < keys.at(b).number;
+    struct Entry {
+        SortKey key;
+        qint64 row;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(rows));
+    const BookListFields none;
+    for (qint64 row = 0; row < rows; ++row) {
+        const BookListFields* f = valueOf(row);
+        entries.push_back(Entry{sortKey(f ? *f : none, column), row});
+    }
+    const auto less = [](const Entry& a, const Entry& b) {
+        const int byText = a.key.text.compare(b.key.text);
+        return byText != 0 ? byText < 0 : a.key.number < b.key.number;
     };
     if (order == Qt::AscendingOrder)
-        std::stable_sort(order_.begin(), order_.end(), less);
+        std::stable_sort(entries.begin(), entries.end(), less);
     else
-        std::stable_sort(order_.begin(), order_.end(), [&less](qint64 a, qint64 b) { return less(b, a); });
-    return order_;
+        std::stable_sort(entries.begin(), entries.end(), [&less](const Entry& a, const Entry& b) { return less(b, a); });
+    QList<qint64> sorted;
+    sorted.reserve(rows);
+    for (const Entry& entry : entries)
+        sorted.append(entry.row);
+    return sorted;
 }
 
 } // namespace
@@ -136,9 +149,18 @@ public:
     {
         if (items.isEmpty())
             return;
+        if (mRows.isEmpty()) {
+            // A whole list at once: one reset lays the view out once, where
+            // an insert makes the view and the selection walk the new rows.
+            beginResetModel();
+            mRows = items;
+            mIds.assign(size_t(mRows.size()), 0);
+            endResetModel();
+            return;
+        }
         beginInsertRows({}, int(mRows.size()), int(mRows.size() + items.size() - 1));
         mRows.append(items);
-        mIds.resize(mRows.size(), 0);
+        mIds.resize(size_t(mRows.size()), 0);
         endInsertRows();
     }
 
@@ -153,30 +175,42 @@ public:
     // The stored id of a row's library book, read from the book once.
     qint64 idOf(qint64 row, const AppBook& book)
     {
-        qint64& id = mIds[row];
+        qint64& id = mIds[size_t(row)];
         if (id == 0)
             id = BookListAccess::identity(book).id;
         return id;
     }
 
+    // order: the old row of each new row. Persistent indexes (the selection,
+    // the current row) move with their rows, so they keep their books.
     void applyOrder(const QList<qint64>& order)
     {
-        Q_EMIT layoutAboutToBeChanged();
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         QList<ZNTViewableItemRef> sorted;
-        QList<qint64> ids;
+        std::vector<qint64> ids;
+        std::vector<int> newRowOf(size_t(order.size()), 0);
         sorted.reserve(order.size());
-        ids.reserve(order.size());
-        for (const qint64 row : order) {
-            sorted.append(mRows.at(row));
-            ids.append(mIds.at(row));
+        ids.reserve(size_t(order.size()));
+        for (qsizetype row = 0; row < order.size(); ++row) {
+            const qint64 old = order.at(row);
+            sorted.append(mRows.at(old));
+            ids.push_back(mIds.at(size_t(old)));
+            newRowOf[size_t(old)] = int(row);
         }
         mRows = std::move(sorted);
         mIds = std::move(ids);
-        Q_EMIT layoutChanged();
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& was : from)
+            to.append(was.row() < int(newRowOf.size()) ? index(newRowOf[size_t(was.row())], was.column())
+                                                        : QModelIndex());
+        changePersistentIndexList(from, to);
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
 
     QList<ZNTViewableItemRef> mRows;
-    QList<qint64> mIds;                              // 0 until read: ids never change for a row's book
+    std::vector<qint64> mIds;                        // 0 until read: ids never change for a row's book
 
 private:
     ListBooks* mList;
@@ -570,7 +604,6 @@ void ListBooks::pp_sortStep()
         return;
     QElapsedTimer slice;
     slice.start();
-    auto own = std::make_shared<QHash<qint64, BookListFields>>();
     const qint64 rows = count();
     while (mSortNext < rows) {
         auto* book = dynamic_cast<AppBook*>(mModel->mRows.at(mSortNext).get());
@@ -595,15 +628,15 @@ void ListBooks::pp_sortStep()
         auto* book = dynamic_cast<AppBook*>(mModel->mRows.at(row).get());
         ownFields.insert(row, book ? BookListAccess::fields(*book) : BookListFields{});
     }
-    const QList<qint64> ids = mSortIds;
+    const QList<qint64> ids = std::exchange(mSortIds, {});
     const int column = mSortColumn;
     const Qt::SortOrder order = mSortOrder;
     const auto finish = [ids, ownFields, column, order](const QHash<qint64, BookListFields>& library) {
-        QList<BookListFields> values;
-        values.reserve(ids.size());
-        for (qint64 row = 0; row < ids.size(); ++row)
-            values.append(ids.at(row) != 0 ? library.value(ids.at(row)) : ownFields.value(row));
-        return sortedRows(values, column, order);
+        return sortedRows(ids.size(), [&](qint64 row) -> const BookListFields* {
+            const QHash<qint64, BookListFields>& values = ids.at(row) != 0 ? library : ownFields;
+            const auto found = values.constFind(ids.at(row) != 0 ? ids.at(row) : row);
+            return found != values.cend() ? &found.value() : nullptr;
+        }, column, order);
     };
     if (!mReaders || std::all_of(ids.cbegin(), ids.cend(), [](qint64 id) { return id == 0; })) {
         pp_applyOrder(generation, finish({}));
@@ -632,23 +665,8 @@ void ListBooks::pp_applyOrder(quint64 generation, const QList<qint64>& order)
 {
     if (generation != mSortGeneration || order.size() != count())
         return;                                      // the rows changed meanwhile
-    // The selection follows its books to their new rows.
-    QSet<const ZNTViewableItem*> selected;
-    for (const ZNTViewableItemRef& item : itemsSelected())
-        selected.insert(item.get());
+    // The selection and the current row follow their books (persistent indexes).
     mModel->applyOrder(order);
-    QItemSelection selection;
-    qint64 runStart = -1;
-    for (qint64 row = 0; row <= count(); ++row) {
-        const bool in = row < count() && selected.contains(mModel->mRows.at(row).get());
-        if (in && runStart < 0)
-            runStart = row;
-        if (!in && runStart >= 0) {
-            selection.select(mModel->index(int(runStart), 0), mModel->index(int(row - 1), columnCount - 1));
-            runStart = -1;
-        }
-    }
-    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     mSortGeneration = 0;
     mSortedColumn = mSortColumn;
     mSortedOrder = mSortOrder;

@@ -9,6 +9,7 @@
 #include "database/records/DBLocation.h"
 #include "library/AppLibraryReaders.h"
 #include "model/book/AppBook.h"
+#include "model/book/AppBookCover.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/library/LibraryCoverLoader.h"
 #include "ui/library/ListBooks.h"
@@ -20,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -246,6 +248,50 @@ TEST_F(ListBooksTest, SortKeepsTheSelectedBooks)
     EXPECT_EQ(list.activeItemIndex(), 2);
 }
 
+TEST_F(ListBooksTest, SortKeepsTiesInTheirOrderAndTheCurrentRowWithItsBook)
+{
+    fill({{"t1", {"Same"}}, {"t2", {"Other"}}, {"t3", {"same"}}, {"t4", {"Same"}}, {"t5", {"Alpha"}}});
+    QItemSelectionModel* selection = list.selectionModel();
+    selection->select(list.model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(list.model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->setCurrentIndex(list.model()->index(3, ListBooks::genre), QItemSelectionModel::NoUpdate);
+    int sorted = 0;
+    list.sortFinishedHandler = [&sorted] { ++sorted; };
+    struct Row { const char* why; Qt::SortOrder order; QStringList titles; int currentRow; };
+    const Row rows[] = {
+        {"ascending: equal authors keep the order they had", Qt::AscendingOrder, {"t5", "t2", "t1", "t3", "t4"}, 4},
+        {"descending: still in the order they had", Qt::DescendingOrder, {"t1", "t3", "t4", "t2", "t5"}, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const int before = sorted;
+        list.sortByColumnValue(ListBooks::authors, r.order);
+        ASSERT_TRUE(waitFor([&] { return sorted > before; }));
+        EXPECT_EQ(column(ListBooks::title), r.titles);
+        QList<ZNTViewableItemRef> selected = list.itemsSelected();
+        std::sort(selected.begin(), selected.end());
+        QList<ZNTViewableItemRef> expected{books.at(1), books.at(3)};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(selected, expected);
+        EXPECT_EQ(list.selectedCount(), 2);
+        EXPECT_EQ(list.currentIndex(), list.model()->index(r.currentRow, ListBooks::genre)) << "the current cell moves with t4";
+    }
+}
+
+TEST_F(ListBooksTest, AddingToAFilledListAppendsAndKeepsTheSelection)
+{
+    fill({{"a"}, {"b"}});
+    list.selectionModel()->select(list.model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const AppBookRef more = makeBook({"c"});
+    list.addItem(QList<ZNTViewableItemRef>{more});
+    EXPECT_EQ(column(ListBooks::title), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(list.itemsSelected(), QList<ZNTViewableItemRef>{books.at(1)});
+    list.removeAll();
+    list.addItem(QList<ZNTViewableItemRef>{more});
+    EXPECT_EQ(column(ListBooks::title), QStringList{"c"});
+    EXPECT_TRUE(list.itemsSelected().isEmpty());
+}
+
 TEST_F(ListBooksTest, NavigationAndKeys)
 {
     fill({});
@@ -398,6 +444,33 @@ TEST_F(LibraryViews, ShelfShowsEachBooksOwnCoverAfterScrolling)
         << "only the ribbon's corner changes";
     const int n = books.at(marked)->label().mid(5).toInt();
     EXPECT_TRUE(near(after.pixelColor(rect.center()), coverColour(n))) << "the cover stays";
+}
+
+TEST_F(LibraryViews, ShelfDrawsCoverItemsAtOnceBesideStoredBooks)
+{
+    LibraryCoverLoader loader(readers.get());
+    ZNTShelfView shelf;
+    shelf.setItemSource(&loader);
+    shelf.resize(1006, 697);
+    shelf.ensurePolished();
+    QImage picture(120, 180, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 30));
+    const auto cover = std::make_shared<AppBookCover>(picture, 0);
+    shelf.addItem(QList<ZNTViewableItemRef>{cover, books.at(0)});
+    ASSERT_EQ(shelf.count(), 2) << "a cover item is shelvable";
+    // The first paint: the cover item is drawn, the stored book waits for its read.
+    const QImage first = shelf.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(near(first.pixelColor(shelf.cellRect(0, 0).center()), QColor(200, 30, 30)));
+    EXPECT_EQ(loader.pendingCount(), 1);
+    ASSERT_TRUE(waitFor([&] {
+        shelf.grab();
+        return loader.pendingCount() == 0 && shelf.testOnlyCachedCells() == 2;
+    }));
+    const QImage grab = shelf.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int n = books.at(0)->label().mid(5).toInt();
+    EXPECT_TRUE(near(grab.pixelColor(shelf.cellRect(0, 1).center()), coverColour(n)));
+    EXPECT_EQ(loader.label(cover), cover->label());
+    EXPECT_EQ(loader.label(books.at(0)), books.at(0)->label());
 }
 
 TEST_F(LibraryViews, ListReadsRowsFromTheLibraryAndSortsThem)
