@@ -6,7 +6,7 @@
 // engine, non-zero exit, time-out) keeps nothing and the next request runs
 // the engine again.
 //
-// The engine: the file named by FOLVANE_CITATION_ENGINE (an absolute path;
+// The engine: AppCitation::enginePath(), the file named by FOLVANE_CITATION_ENGINE (an absolute path;
 // tests), else FolvaneCitationEngine beside the running executable, else the
 // file FolvaneCitationEngine inside the resource "FolvaneCitationEngine.plugin".
 //
