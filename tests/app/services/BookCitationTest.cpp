@@ -259,11 +259,15 @@ TEST_F(CitationTest, TheEventLoopKeepsTurningWhileALongListIsMade)
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 largestGap = 0;
+    qint64 largestGapAt = 0;
     QTimer ticker;
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
-        largestGap = std::max(largestGap, now - last);
+        if (now - last > largestGap) {
+            largestGap = now - last;
+            largestGapAt = now;
+        }
         last = now;
     });
     std::optional<AppCitation::Result> result;
@@ -288,5 +292,5 @@ TEST_F(CitationTest, TheEventLoopKeepsTurningWhileALongListIsMade)
     EXPECT_TRUE(lines.last().contains(QLatin1String("Title 499")));
     EXPECT_LT(largestGap, 50) << "over " << clock.elapsed() << " ms";
     std::cout << "[ figures ] 500 references in " << clock.elapsed() << " ms, largest gap of a 5 ms timer "
-              << largestGap << " ms" << std::endl;
+              << largestGap << " ms (ending at " << largestGapAt << " ms)" << std::endl;
 }
