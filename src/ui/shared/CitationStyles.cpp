@@ -4,7 +4,6 @@
 #include "core/ToolRunner.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QPointer>
 #include <QThread>
 

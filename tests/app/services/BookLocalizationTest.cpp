@@ -58,6 +58,8 @@ TEST_F(LocalizationTest, ATranslatedFileJoinsTheBook)
          {"*epub=src:a.epub", "epub[fr]=src:fr.epub"}},
         {"same language and format: the location replaced", false, {{"old.epub", "fr"}}, "fr", "new.epub", false,
          true, {"*epub=src:a.epub", "epub[fr]=src:new.epub"}},
+        {"inside, same language and format: the copy in the book's folder replaced", true, {{"old.epub", "fr"}}, "fr",
+         "new.epub", false, true, {"*epub=lib:a.epub", "epub[fr]=lib:new.epub"}},
         {"same language, letter case aside: replaced", false, {{"old.epub", "fr"}}, "FR", "new.EPUB", false, true,
          {"*epub=src:a.epub", "epub[fr]=src:new.EPUB"}},
         {"same language, another format: added beside", false, {{"old.epub", "fr"}}, "fr", "new.pdf", false, true,
@@ -90,6 +92,17 @@ TEST_F(LocalizationTest, ATranslatedFileJoinsTheBook)
         EXPECT_EQ(window->writesOffItsThread, 0);
         EXPECT_EQ(errors.reports().size(), row.failCopy ? 1 : 0);
         EXPECT_TRUE(pendingNotes().isEmpty());
+        // Below "Books" lie exactly the files the stored formats name there.
+        QStringList named;
+        for (const QString& entry : row.stored)
+            if (entry.contains(QLatin1String("=lib:")))
+                named.append(entry.section(QLatin1String("=lib:"), 1));
+        named.sort();
+        QStringList present;
+        for (const QString& bytes : bookFiles())
+            if (bytes.startsWith(QString::number(number) + u'/'))
+                present.append(bytes.mid(QString::number(number).size() + 1));
+        EXPECT_EQ(present, named);
     }
 }
 
