@@ -19,8 +19,7 @@ bool sameText(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// The library that does the writes of a call: the caller's connection when
-// it names the book's library, else none (refused).
+// Whether two connections open one library (the same folder).
 bool sameLibrary(const AppDatabaseRef& a, const AppDatabaseRef& b)
 {
     if (!a || !b)
