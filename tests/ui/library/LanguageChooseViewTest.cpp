@@ -258,6 +258,14 @@ TEST_F(ChooserTest, SitsInItsWindowAsLaidOut)
     const QColor margin = picture.pixelColor(view->x() + 5, view->y() + 5);
     EXPECT_NE(margin, picture.pixelColor(5, 5));
 
+    // The person drags the panel by its background.
+    const QPoint start = view->pos();
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(6, 6));
+    QTest::mouseMove(view, QPoint(36, 26));
+    // The mouse stays on the grab point of the moved panel.
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(6, 6));
+    EXPECT_EQ(view->pos(), start + QPoint(30, 20));
+
     // The edges the controls follow when the view grows.
     view->resize(610, 176);
     EXPECT_EQ(view->ComboLanguage()->geometry(), QRect(20, 52, 570, 20));
