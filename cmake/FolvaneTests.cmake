@@ -82,6 +82,10 @@ function(fv_define_tests testroot)
     if(TARGET tests_citation)
         add_dependencies(tests_citation FolvaneCitationEngine)
     endif()
+    # The book services' citations run the engine built beside them.
+    if(TARGET tests_app_services)
+        add_dependencies(tests_app_services FolvaneCitationEngine)
+    endif()
 
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
     add_test(NAME Layering.NoSourceIncludesAHigherLayer

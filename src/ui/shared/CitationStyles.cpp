@@ -1,10 +1,9 @@
 #include "ui/shared/CitationStyles.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "app/services/AppCitation.h"
 #include "core/ToolRunner.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QPointer>
 #include <QThread>
 
@@ -43,19 +42,7 @@ QList<CitationStyle> CitationStyles::parseListing(const QByteArray& output)
 
 QString CitationStyles::enginePath()
 {
-    const QString named = qEnvironmentVariable("FOLVANE_CITATION_ENGINE");
-    if (!named.isEmpty())
-        return QFileInfo(named).isAbsolute() && QFileInfo(named).isFile() ? named : QString();
-    const QString executable = QStringLiteral("FolvaneCitationEngine");
-    if (QCoreApplication::instance()) {
-        const QFileInfo beside(QCoreApplication::applicationDirPath() + QLatin1Char('/') + executable);
-        if (beside.isFile())
-            return beside.absoluteFilePath();
-    }
-    const FolderItem plugin =
-        ZNTApplicationLib::ZNTBundledApp::shared().resource(executable, QStringLiteral("plugin"), QString());
-    const FolderItem inside = plugin.child(executable);
-    return inside.isFile() ? inside.path() : QString();
+    return AppCitation::enginePath(); // one rule for the listing and the references
 }
 
 void CitationStyles::whenListed(QObject* context, Ready ready)

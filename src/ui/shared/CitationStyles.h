@@ -6,9 +6,10 @@
 // engine, non-zero exit, time-out) keeps nothing and the next request runs
 // the engine again.
 //
-// The engine: the file named by FOLVANE_CITATION_ENGINE (an absolute path;
-// tests), else FolvaneCitationEngine beside the running executable, else the
-// file FolvaneCitationEngine inside the resource "FolvaneCitationEngine.plugin".
+// The engine: the one the references are made with (AppCitation::enginePath:
+// the file named by FOLVANE_CITATION_ENGINE, an absolute path, for tests;
+// else FolvaneCitationEngine beside the running executable; else the file
+// FolvaneCitationEngine inside the resource "FolvaneCitationEngine.plugin").
 //
 // Listing: one style a line; fields separated by tabs, each "key:value";
 // the keys "name" and "identifier" (letter case ignored) are read, the value
