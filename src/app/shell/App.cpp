@@ -86,6 +86,14 @@ App::~App()
     AppShell::install(mReplacedShell);
 }
 
+AppBookServices App::bookServices() const
+{
+    // Non-owning: the application outlives every window and worker that
+    // uses the services it hands out.
+    return AppBookServices(std::shared_ptr<const AppPreference>(std::shared_ptr<void>(), mPreferences.get()),
+                           std::shared_ptr<const AppLocalizedLists>(std::shared_ptr<void>(), mLocalizedLists.get()));
+}
+
 void App::onOpen()
 {
     pp_open();

@@ -32,6 +32,7 @@
 #include "app/base/ZNTAppUpdateItem.h"
 #include "app/base/AppLocalizedLists.h"
 #include "app/base/AppPreference.h"
+#include "app/services/AppBookServices.h"
 #include "app/base/ZNTBundledApp.h"
 #include "app/base/ZNTRecentDocuments.h"
 #include "core/ZNTNotificationCenter.h"
@@ -97,6 +98,8 @@ public:
     AppPreference* preferences() override { return mPreferences.get(); }
     const AppLists* lists() const override { return mLists.get(); }
     const AppLocalizedLists* localizedLists() const override { return mLocalizedLists.get(); }
+    // The book services over this application's preferences and lists.
+    AppBookServices bookServices() const;
     FolderItem documentsFolder() override;
     QWidget* activeLibraryWindow() override;
     bool WebServerStart(const AppDatabaseRef& library) override;

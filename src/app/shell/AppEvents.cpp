@@ -115,7 +115,13 @@ bool App::handleNotification(const QString& name, const QVariant& sender, const 
             p_reportOnce(mReadBookReported, QStringLiteral("Reading books is not available yet."), QString());
             consumed = true;
         } else if (is(name, "localizedFileRequired")) {
-            // Taken here; adding the translated file is the book services' part.
+            // The language chooser's pair (book, language code): the book
+            // services ask for the file and attach it.
+            if (Pair::isPair(data)) {
+                const Pair pair = data.value<Pair>();
+                if (const AppBookRef book = variantObject<AppBook>(pair.left))
+                    bookServices().bookDialogAddLocalizationFile(book, pair.right.toString(), this);
+            }
             consumed = true;
         } else if (is(name, "wsstatuschanged")) {
             p_webServerStatusChanged(data);

@@ -68,7 +68,7 @@ LanguageChooseView::LanguageChooseView(const AppBookRef& book, QWidget* parent) 
     connect(mBtnCancel, &QPushButton::clicked, this, &LanguageChooseView::BtnCancel_Action);
     connect(mBtnContinue, &QPushButton::clicked, this, &LanguageChooseView::BtnContinue_Action);
     connect(mComboLanguage, &QComboBox::editTextChanged, this, &LanguageChooseView::ComboLanguage_TextChanged);
-    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, &LanguageChooseView::p_pressDefault);

@@ -738,3 +738,37 @@ TEST_F(EventsFixture, ASheetTakesItsViewsSizeFollowsResizesAndColoursLabels)
     sheet->close();
     delete sheet;
 }
+
+// The language chooser's request reaches the book services: the file is
+// asked for and joins the book as its translation in that language.
+TEST_F(EventsFixture, ALocalizedFileRequestAddsTheChosenTranslation)
+{
+    const AppDatabaseRef library = defaultWindow()->currentLibrary();
+    ASSERT_TRUE(library);
+    const QString original = home.path() + QStringLiteral("/dune.epub");
+    const QString french = home.path() + QStringLiteral("/dune-fr.epub");
+    for (const QString& path : {original, french}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not really a book");
+    }
+    auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
+    record->setTitle(QStringLiteral("Dune"));
+    auto book = std::make_shared<AppBook>(record);
+    book->addFormat(std::make_shared<DBResourceFormat>(FolderItem(original), QString()));
+    ASSERT_TRUE(library->updateBooks(book));
+
+    answerer->files = {french};
+    QObject chooser;
+    post(QStringLiteral("localizedFileRequired"), &chooser,
+         QVariant::fromValue(Pair(objectVariant(book), QStringLiteral("fr"))));
+    ASSERT_EQ(answerer->requests.size(), 1);
+    EXPECT_FALSE(answerer->requests.first().multiple);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (const auto& format : book->availableLocalizations())
+            if (format->localizedLanguage() == QLatin1String("fr"))
+                return true;
+        return false;
+    }, 10000));
+    EXPECT_FALSE(recorder.names.contains(QStringLiteral("localizedFileRequired")));
+}

@@ -37,7 +37,6 @@ public:
     bool WebServerStart(const AppDatabaseRef&) override { return false; }
     bool WebServerStop() override { return false; }
     bool WebServerActive() override { return false; }
-    QWidget* windowFormCreate(QWidget*, QWidget*) override { return nullptr; }
     bool handleNotification(const QString& name, const QVariant& sender, const QVariant& value) override
     {
         names.append(name);
