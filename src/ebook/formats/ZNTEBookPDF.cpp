@@ -155,7 +155,28 @@ void ZNTEBookPDF::p_parseMetaInfo()
         }
     }
     p_resizePictureCache(numberOfPages());
+    // The cover from the document open now, not from a second opening.
+    if (document.isValid() && numberOfPages() > 0) {
+        if (const std::optional<QByteArray> cover = pp_renderPage(document, 1))
+            p_cachePicture(0, *cover);
+    }
     setCover(page(1));
+}
+
+std::optional<QByteArray> ZNTEBookPDF::pp_renderPage(const ZNTPDFLib::ZNTPDFDocument& document, qint64 index)
+{
+    try {
+        const auto pdfPage = document.page(quint32(index));
+        if (!pdfPage)
+            return std::nullopt;
+        const QRectF bounds = pdfPage->bounds(ZNTPDFLib::ZNTPDFPage::mediaBox);
+        const QSize size(int(std::trunc(bounds.width())), int(std::trunc(bounds.height())));
+        const QImage picture = document.renderPage(quint32(index), size);
+        const QByteArray bytes = picture.isNull() ? QByteArray() : quickPng(picture);
+        return bytes.isEmpty() ? std::nullopt : std::optional<QByteArray>(bytes);
+    } catch (const ZNTCoreLib::ZNTException&) {
+        return std::nullopt;                         // a page that cannot be had; asked again next time
+    }
 }
 
 void ZNTEBookPDF::pp_readXmp(const QString& packet)
@@ -196,25 +217,11 @@ std::optional<QByteArray> ZNTEBookPDF::p_getImage(qint64 index)
     const ConsumerRef consumer = archiveConsumer();
     if (!consumer)
         return std::nullopt;
-    try {
-        // Opened for this page only: no record keeps its file open.
-        const ZNTPDFLib::ZNTPDFDocument document(consumer->source());
-        const auto pdfPage = document.page(quint32(index));
-        if (!pdfPage)
-            return std::nullopt;
-        const QRectF bounds = pdfPage->bounds(ZNTPDFLib::ZNTPDFPage::mediaBox);
-        const QSize size(int(std::trunc(bounds.width())), int(std::trunc(bounds.height())));
-        const QImage picture = document.renderPage(quint32(index), size);
-        if (picture.isNull())
-            return std::nullopt;
-        const QByteArray bytes = quickPng(picture);
-        if (bytes.isEmpty())
-            return std::nullopt;
-        p_cachePicture(slot, bytes);
-        return bytes;
-    } catch (const ZNTCoreLib::ZNTException&) {
-        return std::nullopt;                         // a page that cannot be had; asked again next time
-    }
+    // Opened for this page only: no record keeps its file open.
+    const std::optional<QByteArray> bytes = pp_renderPage(ZNTPDFLib::ZNTPDFDocument(consumer->source()), index);
+    if (bytes)
+        p_cachePicture(slot, *bytes);
+    return bytes;
 }
 
 } // namespace ZNTEBookLib

@@ -20,6 +20,10 @@
 
 #include "ebook/record/ZNTEBook.h"
 
+namespace ZNTPDFLib {
+class ZNTPDFDocument;
+}
+
 namespace ZNTEBookLib {
 
 class ZNTEBookPDF : public ZNTEBook {
@@ -42,6 +46,8 @@ protected:
 
 private:
     void pp_readXmp(const QString& packet);
+    // Page index of document at one pixel per point, as PNG; none when it cannot be had.
+    static std::optional<QByteArray> pp_renderPage(const ZNTPDFLib::ZNTPDFDocument& document, qint64 index);
     bool mLocked = false;
 };
 
