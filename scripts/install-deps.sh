@@ -35,6 +35,9 @@ packages=(
     libarchive-tools p7zip-full fp-utils-3.2.2
     # the writer of the EPUB and OpenDocument books the package reader tests read
     pandoc
+    # ebook-convert, the writer of the MOBI and Kindle books the book record
+    # tests read (made from pandoc's EPUB at test time)
+    calibre
 )
 
 for arg in "$@"; do

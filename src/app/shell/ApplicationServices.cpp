@@ -6,6 +6,7 @@
 #include "core/PictureService.h"
 #include "core/gui/ErrorReportPresenter.h"
 #include "core/gui/QtPictureService.h"
+#include "model/book/AppBookReaders.h"
 #include "model/book/AppModelEnvironment.h"
 #include "ui/controls/MessageBoxDialogService.h"
 
@@ -22,6 +23,7 @@ public:
         mDialogs = DialogService::install(dialogs);
         mErrors = installErrorReportSink(std::make_shared<ErrorReportPresenter>(std::move(dialogs)));
         AppFileTypes::initialize();
+        AppBookReaders::installStandardReaders();   // before any worker makes a book record
         mEnvironment = AppModelEnvironment::install(std::make_shared<const AppModelEnvironment>(application));
     }
 

@@ -13,7 +13,10 @@
 //     when it comes from a worker. From here on a failure reaches the user.
 //  3. the file types (app/base/AppFileTypes.h): built and registered on the
 //     event-loop thread, which owns their registry, before any worker of
-//     the model would build them on its first use.
+//     the model would build them on its first use. Then the book readers
+//     (model/book/AppBookReaders.h, installStandardReaders): the record
+//     class of each book format and the consumer that reads a book file,
+//     registered before any worker of an import makes a record; they stay.
 //  4. the model environment (model/book/AppModelEnvironment.h): the book
 //     model's one way to the application object. Last: it answers with the
 //     lists and resources of the application, over everything above.

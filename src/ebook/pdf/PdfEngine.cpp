@@ -263,6 +263,13 @@ Dictionary PdfEngine::info()
     return values;
 }
 
+QString PdfEngine::xmpPacket()
+{
+    if (!p_fresh() || mReaders->poppler->isLocked())
+        return {};
+    return mReaders->poppler->metadata();
+}
+
 bool PdfEngine::setInfo(const Dictionary& values)
 {
     if (values.isNull() || !p_editable())

@@ -80,6 +80,7 @@ public:
     // True only when the password opens the document; it is not kept.
     bool unlock(const QString& password);
     Dictionary info();                                  // the eight standard keys that are set
+    QString xmpPacket();                                // the catalogue's XMP metadata; empty when none or locked
     bool setInfo(const Dictionary& values);
     // The bytes of the document as it is now (edits and outline included).
     std::optional<QByteArray> currentBytes();

@@ -204,6 +204,11 @@ Dictionary ZNTPDFDocument::metaInfo() const
     return mEngine ? mEngine->info() : Dictionary();
 }
 
+QString ZNTPDFDocument::xmpPacket() const
+{
+    return mEngine ? mEngine->xmpPacket() : QString();
+}
+
 void ZNTPDFDocument::setMetaInfo(const Dictionary& values)
 {
     if (mEngine && !values.isNull() && !mEngine->setInfo(values))

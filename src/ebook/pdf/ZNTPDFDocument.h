@@ -90,6 +90,9 @@ public:
     // "Title", "Author", "Subject", "Keywords", "Creator", "Producer" (texts),
     // "CreationDate", "ModDate" (dates), those that are set. Null when invalid.
     Dictionary metaInfo() const;
+    // The document's XMP metadata packet as text; empty when it has none,
+    // when locked, or when invalid.
+    QString xmpPacket() const;
     // Replaces those eight attributes: a key missing from values is removed.
     void setMetaInfo(const Dictionary& values);
 

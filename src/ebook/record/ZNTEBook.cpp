@@ -127,7 +127,8 @@ QString mergedSubjects(const QString& mine, const QString& theirs)
 ZNTEBook::ZNTEBook() = default;
 
 ZNTEBook::ZNTEBook(const ZNTEBook& other)
-    : ZNTObjectWithProperties(other), mImagesPath(other.mImagesPath), mCachedImages(other.mCachedImages)
+    : ZNTObjectWithProperties(other), mImagesPath(other.mImagesPath), mCachedImages(other.mCachedImages),
+      mPictureUse(other.mPictureUse), mCachedBytes(other.mCachedBytes)
 {
     if (!mStorage.isNull())
         mStorage = mStorage.clone();
@@ -354,7 +355,7 @@ void ZNTEBook::loadBook(const ConsumerRef& consumer)
     if (!consumer || !consumer->isValid() || !p_isValidSource(consumer->source()))
         throw ZNTCoreLib::ZNTException(kSourceRefused, QString(), this);
     mImagesPath.clear();
-    mCachedImages.clear();
+    p_resizePictureCache(0);
     setArchiveConsumer(consumer);
     const FolderItem file = consumer->source();
     setLocation(urlPathOf(file));
@@ -422,16 +423,56 @@ std::optional<QByteArray> ZNTEBook::p_getImage(qint64 index)
         libraryError = kStatusImageSlot;
         return std::nullopt;
     }
-    if (mCachedImages.at(slot))
-        return mCachedImages.at(slot);
+    if (std::optional<QByteArray> cached = p_cachedPicture(slot))
+        return cached;
     const ConsumerRef consumer = archiveConsumer();
     if (!consumer)
         return std::nullopt;
     const std::optional<QByteArray> bytes = consumer->extract(mImagesPath.at(slot));
     // Only a picture is kept; a slot left empty is asked for again next time.
-    if (bytes && !imageBytesFormat(*bytes).isEmpty())
-        mCachedImages[slot] = bytes;
+    if (!bytes || imageBytesFormat(*bytes).isEmpty())
+        return std::nullopt;
+    p_cachePicture(slot, *bytes);
+    return bytes;
+}
+
+void ZNTEBook::p_cachePicture(qint64 slot, const QByteArray& picture)
+{
+    if (slot < 0 || slot >= mCachedImages.size())
+        return;
+    if (slot != 0) {
+        if (mCachedImages.at(slot)) {
+            mCachedBytes -= mCachedImages.at(slot)->size();
+            mPictureUse.removeOne(slot);
+        }
+        mPictureUse.append(slot);
+        mCachedBytes += picture.size();
+    }
+    mCachedImages[slot] = picture;
+    // The newest picture stays even when it alone passes the byte bound.
+    while (mPictureUse.size() > 1
+           && (mPictureUse.size() > kMaxCachedPictures || mCachedBytes > kMaxCachedBytes)) {
+        const qint64 oldest = mPictureUse.takeFirst();
+        mCachedBytes -= mCachedImages.at(oldest) ? mCachedImages.at(oldest)->size() : 0;
+        mCachedImages[oldest].reset();
+    }
+}
+
+std::optional<QByteArray> ZNTEBook::p_cachedPicture(qint64 slot)
+{
+    if (slot < 0 || slot >= mCachedImages.size() || !mCachedImages.at(slot))
+        return std::nullopt;
+    // Slots filled directly by a subclass are not in the use list and stay.
+    if (slot != 0 && !mPictureUse.isEmpty() && mPictureUse.last() != slot && mPictureUse.removeOne(slot))
+        mPictureUse.append(slot);
     return mCachedImages.at(slot);
+}
+
+void ZNTEBook::p_resizePictureCache(qint64 slots)
+{
+    mCachedImages = QList<std::optional<QByteArray>>(qMax<qint64>(0, slots));
+    mPictureUse.clear();
+    mCachedBytes = 0;
 }
 
 quint64 ZNTEBook::bytesSize() const

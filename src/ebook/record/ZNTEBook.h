@@ -52,8 +52,11 @@
 //    consumer, caching it; a subclass may read pages another way.
 //
 // Ownership: records are shared (std::shared_ptr, create()); a loaded record
-// holds its consumer for its whole life and keeps the page images it has
-// read. One thread at a time.
+// holds its consumer for its whole life. Page images read are kept in a
+// bounded cache: image 1 stays, and of the others at most kMaxCachedPictures
+// or kMaxCachedBytes of bytes, the least recently used going first (a
+// dropped image is read again when asked for), so a book of thousands of
+// large pages is never held whole. One thread at a time.
 //
 // Failures: status codes (error()): -108 no property dictionary (every
 // getter then answers its absent value, every setter does nothing); -50 a
@@ -88,6 +91,8 @@ public:
     static constexpr qint64 kSourceRefused = 1002;   // the code of loadBook's exception
     static constexpr int kThumbnailWidth = 148;
     static constexpr int kThumbnailHeight = 192;
+    static constexpr int kMaxCachedPictures = 64;             // besides image 1
+    static constexpr qint64 kMaxCachedBytes = 256LL * 1024 * 1024;
 
     using ZNTObjectWithProperties::deserialize;
     using ZNTObjectWithProperties::serialize;
@@ -213,12 +218,23 @@ protected:
     // "containerFormat" (nothing for an unknown extension); true when stored.
     bool p_storeFormat(const QString& extension);
 
+    // Puts picture into slot (from 0) of mCachedImages and drops the least
+    // recently used other slots (never slot 0) past the cache's bounds.
+    void p_cachePicture(qint64 slot, const QByteArray& picture);
+    // The cached picture of slot, marked as just used; none when empty.
+    std::optional<QByteArray> p_cachedPicture(qint64 slot);
+    // mCachedImages becomes slots empty slots; the cache's bookkeeping starts over.
+    void p_resizePictureCache(qint64 slots);
+
     // Page image n (from 1) is slot n-1 of both lists: the entry name of the
-    // package, and the encoded bytes once read.
+    // package, and the encoded bytes once read (p_cachePicture fills it).
     QStringList mImagesPath;
     QList<std::optional<QByteArray>> mCachedImages;
 
 private:
+    QList<qint64> mPictureUse;     // cached slots other than 0, least recently used first
+    qint64 mCachedBytes = 0;       // bytes of those slots
+
     QString p_text(QLatin1String key) const;
     void p_setText(QLatin1String key, const QString& value);
 };

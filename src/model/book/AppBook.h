@@ -229,8 +229,9 @@ public:
     // Its metadata source is "FILE". withMetadata loads the record through a
     // new archive consumer on the item (AppBookReaders::makeConsumer), which
     // the record keeps. Without metadata, without a consumer maker, or when
-    // the record's class refuses the file, the record takes the item's whole
-    // name as title and its URL as location. None when nothing serves it.
+    // the record's class refuses the file or fails reading it (a ZNTException),
+    // a fresh record takes the item's whole name as title and its URL as
+    // location. None when nothing serves it.
     static ZNTEBookLib::ZNTEBookRef ebookForFile(const FolderItem& item, bool withMetadata);
     static std::shared_ptr<AppBook> bookForFile(const FolderItem& item, bool withMetadata);
     static std::shared_ptr<AppBook> bookForFormat(const QString& format, const QString& title);

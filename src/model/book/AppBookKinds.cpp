@@ -122,11 +122,14 @@ ZNTEBookLib::ZNTEBookRef AppBook::ebookForFile(const FolderItem& item, bool with
             try {
                 record->loadBook(consumer);
                 return record;
-            } catch (const ZNTCoreLib::ZNTException& e) {
-                if (e.errorNumber() != ZNTEBookLib::ZNTEBook::kSourceRefused)
-                    throw;
-                // A file its class cannot read still gets its name and
-                // place below, so an import does not lose it.
+            } catch (const ZNTCoreLib::ZNTException&) {
+                // A file its class refuses or cannot read still gets its
+                // name and place below, so an import does not lose it; a
+                // parse that failed half-way leaves nothing of its own.
+                record = ebookForFormat(html ? QStringLiteral("html") : pp_extensionOf(item));
+                if (!record)
+                    return nullptr;
+                record->setMetadataSourceType(QStringLiteral("FILE"));
             }
         }
     }

@@ -1,9 +1,20 @@
 #include "model/book/AppBookReaders.h"
 
+#include "ebook/formats/AppEBookKindle.h"
+#include "ebook/formats/AppEBookMOBI.h"
+#include "ebook/formats/ZNTEBookCHM.h"
+#include "ebook/formats/ZNTEBookComic.h"
+#include "ebook/formats/ZNTEBookDejaVu.h"
+#include "ebook/formats/ZNTEBookEPUB.h"
+#include "ebook/formats/ZNTEBookHTML.h"
+#include "ebook/formats/ZNTEBookHTMLZ.h"
+#include "ebook/formats/ZNTEBookLIT.h"
+#include "ebook/formats/ZNTEBookODT.h"
+#include "ebook/formats/ZNTEBookPDF.h"
+#include "ebook/formats/ZNTEBookRTF.h"
+#include "ebook/readers/AppBookConsumer.h"
 #include "model/book/AppBook.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 
@@ -42,10 +53,10 @@ const ViewerRow kViewerTable[] = {
     {"ZNTEBookHTML", ViewerKind::HTMLBased},
 };
 
-bool pp_isHtmlExtension(const QString& extension)
+template <class T>
+void registerClass(const char* className)
 {
-    return extension.compare(QLatin1String("html"), Qt::CaseInsensitive) == 0
-        || extension.compare(QLatin1String("htm"), Qt::CaseInsensitive) == 0;
+    registerMaker(QString::fromLatin1(className), [] { return ZNTEBookLib::ZNTEBook::create<T>(nullptr); });
 }
 } // namespace
 
@@ -62,6 +73,26 @@ void setConsumerMaker(ConsumerMaker maker)
 {
     QMutexLocker lock(&registry().mutex);
     registry().consumerMaker = std::move(maker);
+}
+
+void installStandardReaders()
+{
+    using namespace ZNTEBookLib;
+    registerClass<ZNTEBookEPUB>("ZNTEBookEPUB");
+    registerClass<ZNTEBookHTMLZ>("ZNTEBookHTMLZ");
+    registerClass<AppEBookMOBI>("AppEBookMOBI");
+    registerClass<AppEBookKindle>("AppEBookKindle");
+    registerClass<ZNTEBookHTML>("ZNTEBookHTML");
+    registerClass<ZNTEBookPDF>("ZNTEBookPDF");
+    registerClass<ZNTEBookODT>("ZNTEBookODT");
+    registerClass<ZNTEBookRTF>("ZNTEBookRTF");
+    registerClass<ZNTEBookComic>("ZNTEBookComic");
+    registerClass<ZNTEBookDejaVu>("ZNTEBookDejaVu");
+    registerClass<ZNTEBookCHM>("ZNTEBookCHM");
+    registerClass<ZNTEBookLIT>("ZNTEBookLIT");
+    setConsumerMaker([](const FolderItem& file) -> ZNTEBook::ConsumerRef {
+        return AppBookConsumer::createOnFile(file);
+    });
 }
 
 QString classNameForFormat(const QString& format)
@@ -105,18 +136,7 @@ ZNTEBookLib::ZNTEBook::ConsumerRef makeConsumer(const FolderItem& file)
 
 bool isEBookHTML(const FolderItem& item)
 {
-    if (item.isNull())
-        return false;
-    if (pp_isHtmlExtension(item.extension()))
-        return true;
-    if (!item.isFolder())
-        return false;
-    const QStringList names = QDir(item.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QString& name : names) {
-        if (pp_isHtmlExtension(QFileInfo(name).suffix()))
-            return true;
-    }
-    return false;
+    return ZNTEBookLib::ZNTEBookHTML::isEBookHTML(item);
 }
 
 ViewerKind viewerKindForClass(const QString& className)

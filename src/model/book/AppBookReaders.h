@@ -27,6 +27,12 @@ using ConsumerMaker = std::function<ZNTEBookLib::ZNTEBook::ConsumerRef(const Fol
 
 void registerMaker(const QString& className, Maker maker); // an empty maker removes it
 void setConsumerMaker(ConsumerMaker maker);                // an empty maker removes it
+// Registers the makers of the twelve record classes of ebook/formats and the
+// consumer maker of the package readers (AppBookConsumer over a new
+// AppBookExtractor on the file). The application's start-up runs it before
+// other threads ask; tests that need real readers call it. Running it again
+// changes nothing.
+void installStandardReaders();
 
 // The class name of a format (no leading "."): comic extensions first, then
 // the e-book table; "" for "doc", "docx" and anything else.
@@ -37,9 +43,7 @@ ZNTEBookLib::ZNTEBookRef make(const QString& className);
 // without a maker.
 ZNTEBookLib::ZNTEBook::ConsumerRef makeConsumer(const FolderItem& file);
 
-// An HTML book: the item's own extension is "html" or "htm" (letter case
-// ignored), or it is a folder one of whose direct items (hidden ones too)
-// has such an extension. False for none.
+// An HTML book, as the HTML record decides (ZNTEBookHTML::isEBookHTML).
 bool isEBookHTML(const FolderItem& item);
 
 // The reader panes of the reader window. The window makes the pane; the

@@ -7,6 +7,7 @@
 #include "core/gui/DialogService.h"
 #include "core/gui/QtPictureService.h"
 #include "model/book/AppBook.h"
+#include "model/book/AppBookReaders.h"
 #include "model/book/AppModelEnvironment.h"
 #include "support/TestSupport.h"
 
@@ -68,6 +69,10 @@ TEST(ApplicationServices, InstallsEveryServiceAndPutsThemBack)
 
         // 3. The file types are registered.
         EXPECT_TRUE(FileType::registeredType(QStringLiteral("image/png")));
+        // The book readers: a record class for every format, a consumer for a file.
+        for (const char* format : {"epub", "pdf", "cbz", "rtf", "lit"})
+            EXPECT_TRUE(AppBookReaders::make(AppBookReaders::classNameForFormat(QString::fromLatin1(format)))) << format;
+        EXPECT_TRUE(AppBookReaders::makeConsumer(FolderItem(QCoreApplication::applicationFilePath())));
 
         // 4. The model asks the application object it was given.
         EXPECT_NE(AppModelEnvironment::shared(), environmentBefore);

@@ -1,0 +1,54 @@
+#pragma once
+// The parses that the OPF-package records share. The EPUB and HTMLZ
+// readers differ only in type, and both hand out an OPF package, a cover
+// and image entry paths; the MOBI and Kindle readers unpack the book for
+// the parse alone and hand out its pictures. For the records' sources only.
+
+#include "ebook/formats/FormatRecordSupport.h"
+#include "ebook/record/BookDublinCore.h"
+#include "ebook/record/ZNTEBook.h"
+
+namespace ZNTEBookLib::FormatRecords {
+
+// Fills book from reader (already bound): MIME type, Dublin Core, the meta
+// elements, the cover; gives the reader's image paths back for the record's
+// own list. Nothing when the reader is not valid.
+template <class Reader>
+QStringList fillFromOPFReader(ZNTEBook& book, Reader& reader)
+{
+    if (!reader.isValid())
+        return {};
+    book.setValueForKey(kKeyMimeType, reader.mimeType());
+    bookMetadataFromDCElements(book, reader.dcElements());
+    if (const auto metadata = reader.metadata())
+        readPackageMetaElements(book, metadata->elements());
+    book.setCover(reader.cover());
+    return reader.imagesPaths();
+}
+
+// Binds a new Reader to consumer's extractor (the very object, not a copy)
+// and fills book from it: MIME type, Dublin Core, the cover and, when
+// readMetaElements, the series, index, notes and keywords. Gives the
+// book's pictures, kept encoded: the unpacked copy goes with the reader.
+template <class Reader>
+QList<std::optional<QByteArray>> fillFromUnpackedReader(ZNTEBook& book, const ZNTEBook::ConsumerRef& consumer,
+                                                        bool readMetaElements)
+{
+    auto reader = std::make_shared<Reader>();
+    reader->setActiveExtractor(consumer ? consumer->activeExtractor() : nullptr);
+    QList<std::optional<QByteArray>> pictures;
+    if (!reader->isValid())
+        return pictures;
+    book.setValueForKey(kKeyMimeType, reader->mimeType());
+    bookMetadataFromDCElements(book, reader->dcElements());
+    book.setCover(reader->cover());
+    for (const QByteArray& picture : reader->images())
+        pictures.append(picture);
+    if (readMetaElements) {
+        if (const auto metadata = reader->metadata())
+            readPackageMetaElements(book, metadata->elements());
+    }
+    return pictures;
+}
+
+} // namespace ZNTEBookLib::FormatRecords

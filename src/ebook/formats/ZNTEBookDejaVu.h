@@ -1,0 +1,23 @@
+#pragma once
+// ZNTEBookDejaVu: the record of DjVu documents ("djvu", "djv"). The book
+// extractor lists one entry per page, in page order, and renders an entry
+// as a picture; page 1 is the cover, the other pages are rendered when
+// asked for and kept in the base's bounded cache. No metadata is read.
+
+#include "ebook/record/ZNTEBook.h"
+
+namespace ZNTEBookLib {
+
+class ZNTEBookDejaVu : public ZNTEBook {
+public:
+    ZNTEBookDejaVu();                 // empty: its format entry and type label
+
+    virtual std::optional<QByteArray> page(qint64 number) { return image(number); }
+
+protected:
+    bool p_isValidSource(const FolderItem& file) override;
+    void p_parseMetaInfo() override;
+    ZNTObjectRef p_clone() const override { return std::make_shared<ZNTEBookDejaVu>(*this); }
+};
+
+} // namespace ZNTEBookLib

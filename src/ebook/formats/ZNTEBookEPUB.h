@@ -1,0 +1,21 @@
+#pragma once
+// ZNTEBookEPUB: the record of EPUB and iBooks packages ("epub", "ibooks").
+// Loading reads the package through ZNTEPUBConsumer on the record's own
+// extractor: MIME type, Dublin Core, series and index, notes, keywords, the
+// cover (else image 1) and the image entries, which are read when asked for.
+
+#include "ebook/record/ZNTEBook.h"
+
+namespace ZNTEBookLib {
+
+class ZNTEBookEPUB : public ZNTEBook {
+public:
+    ZNTEBookEPUB();                 // empty: its format entry and type label
+
+protected:
+    bool p_isValidSource(const FolderItem& file) override;
+    void p_parseMetaInfo() override;
+    ZNTObjectRef p_clone() const override { return std::make_shared<ZNTEBookEPUB>(*this); }
+};
+
+} // namespace ZNTEBookLib

@@ -1,0 +1,66 @@
+#include "ebook/formats/ZNTEBookHTML.h"
+
+#include "core/FileUtilities.h"
+#include "ebook/formats/FormatRecordSupport.h"
+#include "ebook/readers/ZNTHTMLBookConsumer.h"
+#include "ebook/record/BookDublinCore.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace ZNTEBookLib {
+
+namespace {
+bool isHtmlExtension(const QString& extension)
+{
+    return extension.compare(QLatin1String("html"), Qt::CaseInsensitive) == 0
+        || extension.compare(QLatin1String("htm"), Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+ZNTEBookHTML::ZNTEBookHTML()
+{
+    FormatRecords::beginRecord(*this, QStringLiteral("html"), FormatRecords::kTypeElectronicBook);
+}
+
+bool ZNTEBookHTML::isEBookHTML(const FolderItem& item)
+{
+    if (item.isNull())
+        return false;
+    if (isHtmlExtension(ZNTCoreLib::fileExtension(item)))
+        return true;
+    if (!item.isFolder())
+        return false;
+    const QStringList names = QDir(item.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (isHtmlExtension(QFileInfo(name).suffix()))
+            return true;
+    }
+    return false;
+}
+
+bool ZNTEBookHTML::p_isValidSource(const FolderItem& file)
+{
+    return isEBookHTML(file) && p_storeFormat(QStringLiteral("html"));
+}
+
+void ZNTEBookHTML::p_parseMetaInfo()
+{
+    setType(FormatRecords::kTypeElectronicBook);
+    const ConsumerRef consumer = archiveConsumer();
+    const auto reader = ZNTArchiveLib::ZNTBundledArchiveConsumer::create<ZNTHTMLBookConsumer>(
+        consumer ? consumer->activeExtractor() : nullptr);
+    if (reader->isValid()) {
+        setValueForKey(FormatRecords::kKeyMimeType, reader->mimeType());
+        mImagesPath = reader->imagesPaths();
+        setNumberOfPages(reader->pagesPaths().size());
+        bookMetadataFromDCElements(*this, reader->dcElements());
+        if (const auto metadata = reader->metadata())
+            FormatRecords::readPackageMetaElements(*this, metadata->elements());
+    }
+    p_resizePictureCache(mImagesPath.size());
+    if (!cover())
+        setCover(image(1));
+}
+
+} // namespace ZNTEBookLib

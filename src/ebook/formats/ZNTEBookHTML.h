@@ -1,0 +1,30 @@
+#pragma once
+// ZNTEBookHTML: the record of an HTML book, one HTML file or a folder of
+// pages with their pictures and perhaps an OPF package. Loading lists the
+// book through ZNTHTMLBookConsumer on the record's own extractor: MIME type,
+// page count, image entries, the package's Dublin Core, series, index,
+// notes and keywords, and image 1 as cover. Its format entry is "html"
+// whatever the source's name.
+
+#include "ebook/record/ZNTEBook.h"
+
+namespace ZNTEBookLib {
+
+class ZNTEBookHTML : public ZNTEBook {
+public:
+    ZNTEBookHTML();                 // empty: its format entry and type label
+
+    // An HTML book: the item's own extension is "html" or "htm" (letter case
+    // ignored), file or folder; or it is a folder one of whose direct items
+    // (hidden ones too, files or folders, by name alone) has such an
+    // extension. "xhtml" does not count; subfolders are not entered. False
+    // for none.
+    static bool isEBookHTML(const FolderItem& item);
+
+protected:
+    bool p_isValidSource(const FolderItem& file) override;
+    void p_parseMetaInfo() override;
+    ZNTObjectRef p_clone() const override { return std::make_shared<ZNTEBookHTML>(*this); }
+};
+
+} // namespace ZNTEBookLib

@@ -1,0 +1,66 @@
+#include "ebook/formats/ZNTEBookODT.h"
+
+#include "ebook/formats/FormatRecordSupport.h"
+#include "ebook/readers/PackageReading.h"
+#include "ebook/readers/ZNTODTConsumer.h"
+#include "ebook/record/BookDublinCore.h"
+#include "ebook/record/EBookKeys.h"
+
+namespace ZNTEBookLib {
+
+using FormatRecords::setStatistic;
+using FormatRecords::statistic;
+
+ZNTEBookODT::ZNTEBookODT()
+{
+    FormatRecords::beginRecord(*this, QStringLiteral("odt"), FormatRecords::kTypeElectronicBook);
+}
+
+qint64 ZNTEBookODT::wordsCount() const { return statistic(*this, kKeyWordsCount); }
+void ZNTEBookODT::setWordsCount(qint64 count) { setStatistic(*this, kKeyWordsCount, count); }
+qint64 ZNTEBookODT::paragraphsCount() const { return statistic(*this, kKeyParagraphsCount); }
+void ZNTEBookODT::setParagraphsCount(qint64 count) { setStatistic(*this, kKeyParagraphsCount, count); }
+qint64 ZNTEBookODT::charactersCount() const { return statistic(*this, kKeyCharsCount); }
+void ZNTEBookODT::setCharactersCount(qint64 count) { setStatistic(*this, kKeyCharsCount, count); }
+qint64 ZNTEBookODT::imagesCount() const { return statistic(*this, kKeyImagesCount); }
+void ZNTEBookODT::setImagesCount(qint64 count) { setStatistic(*this, kKeyImagesCount, count); }
+
+bool ZNTEBookODT::p_isValidSource(const FolderItem& file)
+{
+    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, {"odt"});
+    return extension && p_storeFormat(*extension);
+}
+
+void ZNTEBookODT::p_parseMetaInfo()
+{
+    setType(FormatRecords::kTypeElectronicBook);
+    const ConsumerRef consumer = archiveConsumer();
+    auto reader = std::make_shared<ZNTODTConsumer>();
+    reader->setActiveExtractor(consumer ? consumer->activeExtractor() : nullptr);
+    if (reader->isValid()) {
+        setValueForKey(FormatRecords::kKeyMimeType, reader->mimeType());
+        bookMetadataFromDCElements(*this, reader->dcElements());
+        if (const auto metadata = reader->metadata()) {
+            for (const ZNTMetadataLib::ZNTMetadataElementRef& element : metadata->elements()) {
+                // Written "meta:document-statistic"; the item may keep the local name.
+                if (!element || element->name().section(QLatin1Char(':'), -1).compare(
+                                    QLatin1String("document-statistic"), Qt::CaseInsensitive) != 0)
+                    continue;
+                const auto count = [&](const char* attribute) {
+                    return PackageReading::attributeText(element, QString::fromLatin1(attribute)).trimmed().toLongLong();
+                };
+                setNumberOfPages(count("meta:page-count"));
+                setWordsCount(count("meta:word-count"));
+                setParagraphsCount(count("meta:paragraph-count"));
+                setCharactersCount(count("meta:character-count"));
+                setImagesCount(count("meta:image-count"));
+                break;                               // only the first statistics element counts
+            }
+        }
+        setCover(reader->cover());
+        mImagesPath = reader->imagesPaths();
+    }
+    p_resizePictureCache(mImagesPath.size());
+}
+
+} // namespace ZNTEBookLib

@@ -1,0 +1,54 @@
+#pragma once
+// ZNTEBookPDF: the record of a PDF document ("pdf"). Loading reads the
+// page count, whether the document is locked, and its metadata: the
+// document's Info attributes when it has any, else its XMP packet (dc:title,
+// dc:creator, dc:subject, dc:description, dc:language, dc:publisher,
+// pdf:Keywords); page 1, rendered at one pixel per point, is the cover.
+//
+// Info values: "Author" split at ";", else at "," when every piece holds two
+// or more words ("Smith, John" is one author), never at blanks; "Keywords"
+// split at ";" or ",", else at blanks; "CreationDate" gives its local
+// calendar day; "Subject" the category, "Creator" the publisher.
+//
+// Pages are rendered when asked for and kept in the base's bounded cache as
+// PNG (written with little compression: quick to make). No file stays open
+// between calls: a page that is not cached opens the document again, so a
+// thousand records waiting in an import list hold no files.
+//
+// Status: the document's status when it cannot be opened (1000: missing
+// file or a folder; 0: not a PDF).
+
+#include "ebook/record/ZNTEBook.h"
+
+namespace ZNTPDFLib {
+class ZNTPDFDocument;
+}
+
+namespace ZNTEBookLib {
+
+class ZNTEBookPDF : public ZNTEBook {
+public:
+    ZNTEBookPDF();                 // empty: its format entry and type label
+
+    // Page number (from 1) as an encoded picture: image(number).
+    virtual std::optional<QByteArray> page(qint64 number) { return image(number); }
+    bool isProtected() const override { return mLocked; }
+
+    // The "Author" and "Keywords" values as lists (see above).
+    static QStringList authorsFromInfo(const QString& value);
+    static QStringList keywordsFromInfo(const QString& value);
+
+protected:
+    bool p_isValidSource(const FolderItem& file) override;
+    void p_parseMetaInfo() override;
+    std::optional<QByteArray> p_getImage(qint64 index) override;
+    ZNTObjectRef p_clone() const override { return std::make_shared<ZNTEBookPDF>(*this); }
+
+private:
+    void pp_readXmp(const QString& packet);
+    // Page index of document at one pixel per point, as PNG; none when it cannot be had.
+    static std::optional<QByteArray> pp_renderPage(const ZNTPDFLib::ZNTPDFDocument& document, qint64 index);
+    bool mLocked = false;
+};
+
+} // namespace ZNTEBookLib

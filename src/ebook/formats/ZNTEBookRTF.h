@@ -1,0 +1,58 @@
+#pragma once
+// ZNTEBookRTF: the record of RTF documents, RTFD packages (a folder holding
+// an RTF document beside its pictures) and plain text ("rtf", "rtfd",
+// "txt"). A file that opens with "{\rtf" (any letter case) is typed "RTF
+// Document" and its header, all before the first "\par" when that starts
+// within the file's first half, is searched as text for the information
+// group and the user-defined properties; anything else is typed "Plain Text
+// Document" and yields nothing more. An RTFD package reads every RTF file
+// it holds, in name order (a later one overrides), and its pictures in the
+// same order, picture 1 being the cover.
+//
+// Information fields (each the text after the control word up to the next
+// "}", decoded by RtfReader in the document's code page, \ansicpg, else
+// 1252): \nofpages, \nofchars, \nofwords (0 when absent), \title, \category,
+// \company, \keywords (split at blanks), \subject and \doccomm (the
+// description: subject, one line break, comment), \author (when not empty)
+// and \creatim, of which only the parts present are kept: a year, a year and
+// month, or a whole day, never today's month or day.
+// User properties (\propname, \proptype > 0, \staticval) are kept under
+// "userdict"; a name holding "title", "author" or "filename" also sets the
+// title, the authors or the source ("Subtitle" sets the title).
+//
+// rtfData() reads the document's raw text again on every call. Status:
+// 1002 when it has no file to read, 1000 when the location is no file.
+
+#include "core/Dictionary.h"
+#include "ebook/record/ZNTEBook.h"
+
+namespace ZNTEBookLib {
+
+class ZNTEBookRTF : public ZNTEBook {
+public:
+    ZNTEBookRTF();                 // empty: its format entry and type label
+
+    virtual QString rtfData();
+
+    qint64 wordsCount() const;
+    void setWordsCount(qint64 count);
+    qint64 paragraphsCount() const;
+    void setParagraphsCount(qint64 count);
+    qint64 charactersCount() const;
+    void setCharactersCount(qint64 count);
+    Dictionary userDefinedProperties() const;         // null when none were read
+    void setUserDefinedProperties(const Dictionary& properties);
+
+protected:
+    bool p_isValidSource(const FolderItem& file) override;
+    void p_parseMetaInfo() override;
+    ZNTObjectRef p_clone() const override { return std::make_shared<ZNTEBookRTF>(*this); }
+
+private:
+    void pp_metainfoFromRTFFile(const FolderItem& file);
+    void p_searchMetaInfoInHeader(const QByteArray& header);
+    void p_readInformation(const QString& info, int codePage);
+    void p_readUserProperties(const QString& text, int codePage);
+};
+
+} // namespace ZNTEBookLib

@@ -1,0 +1,510 @@
+// The per-format records one by one: their constants and source checks,
+// and the edge cases of their parses, over small packages made here.
+
+#include "ebook/extraction/ArchiveFixtures.h"
+#include "ebook/formats/AppEBookKindle.h"
+#include "ebook/formats/AppEBookMOBI.h"
+#include "ebook/formats/ZNTEBookCHM.h"
+#include "ebook/formats/ZNTEBookComic.h"
+#include "ebook/formats/ZNTEBookDejaVu.h"
+#include "ebook/formats/ZNTEBookEPUB.h"
+#include "ebook/formats/ZNTEBookHTML.h"
+#include "ebook/formats/ZNTEBookHTMLZ.h"
+#include "ebook/formats/ZNTEBookLIT.h"
+#include "ebook/formats/ZNTEBookODT.h"
+#include "ebook/formats/ZNTEBookPDF.h"
+#include "ebook/formats/ZNTEBookRTF.h"
+#include "ebook/readers/AppBookConsumer.h"
+#include "ebook/readers/ReaderFixtures.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPdfWriter>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ZNTEBookLib;
+using ReaderFixtures::MemoryExtractor;
+using ReaderFixtures::jpeg;
+using ReaderFixtures::png;
+using Entries = QList<std::pair<QString, QByteArray>>;
+
+namespace {
+
+// A record with its source check and image lists in reach.
+template <class T>
+class Open : public T {
+public:
+    using T::mCachedImages;
+    using T::p_isValidSource;
+};
+
+// A record of class T loaded from entries served from memory, as if they
+// were the package named name.
+template <class T>
+std::shared_ptr<T> loadFromMemory(const QString& folder, const QString& name, const Entries& entries,
+                                  std::shared_ptr<MemoryExtractor>* used = nullptr)
+{
+    writeFile(folder + QLatin1Char('/') + name, "");
+    auto extractor = std::make_shared<MemoryExtractor>(folder + QLatin1Char('/') + name, entries);
+    if (used)
+        *used = extractor;
+    auto consumer = ZNTArchiveLib::ZNTBundledArchiveConsumer::create<AppBookConsumer>(extractor);
+    return ZNTEBook::create<T>(consumer);
+}
+
+template <class T>
+std::shared_ptr<T> loadFile(const QString& path)
+{
+    return ZNTEBook::create<T>(AppBookConsumer::createOnFile(FolderItem(path)));
+}
+
+
+Entries epubEntries(const QString& metadata)
+{
+    return {{QStringLiteral("mimetype"), "application/epub+zip"},
+            {QStringLiteral("META-INF/container.xml"), ReaderFixtures::container({QStringLiteral("OEBPS/content.opf")})},
+            {QStringLiteral("OEBPS/content.opf"), ReaderFixtures::opf(QStringLiteral("<dc:title>T</dc:title>") + metadata, QString())}};
+}
+
+} // namespace
+
+// Table 1: what a new record of each class carries before it reads anything.
+TEST(FormatRecords, NewRecordsCarryTheirFormatAndType)
+{
+    struct Row { const char* why; std::function<ZNTEBookRef()> make; const char* extension; const char* name; const char* type; };
+    const Row rows[] = {
+        {"EPUB", [] { return ZNTEBook::create<ZNTEBookEPUB>(nullptr); }, "epub", "EPUB", "Electronic Book"},
+        {"HTMLZ", [] { return ZNTEBook::create<ZNTEBookHTMLZ>(nullptr); }, "htmlz", "Zipped HTML eBook", "Electronic Book"},
+        {"MOBI", [] { return ZNTEBook::create<AppEBookMOBI>(nullptr); }, "mobi", "Mobipocket eBook", "Electronic Book"},
+        {"Kindle: the azw3 entry", [] { return ZNTEBook::create<AppEBookKindle>(nullptr); }, "azw3", "Amazon Kindle eBook File", "Electronic Book"},
+        {"HTML", [] { return ZNTEBook::create<ZNTEBookHTML>(nullptr); }, "html", "Hypertext Markup Language File", "Electronic Book"},
+        {"PDF", [] { return ZNTEBook::create<ZNTEBookPDF>(nullptr); }, "pdf", "Portable Document Format", "PDF Document"},
+        {"ODT", [] { return ZNTEBook::create<ZNTEBookODT>(nullptr); }, "odt", "OpenDocument Text Format", "Electronic Book"},
+        {"RTF", [] { return ZNTEBook::create<ZNTEBookRTF>(nullptr); }, "rtf", "", "RTF Document"},
+        {"comic: its own entry", [] { return ZNTEBook::create<ZNTEBookComic>(nullptr); }, "????", "Comic Book Archive", "Comic Book"},
+        {"DjVu", [] { return ZNTEBook::create<ZNTEBookDejaVu>(nullptr); }, "djvu", "DjVu", "Electronic Book"},
+        {"CHM", [] { return ZNTEBook::create<ZNTEBookCHM>(nullptr); }, "chm", "Microsoft Compiled HTML Help", "Electronic Book"},
+        {"LIT", [] { return ZNTEBook::create<ZNTEBookLIT>(nullptr); }, "lit", "Microsoft Reader", "Electronic Book"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const ZNTEBookRef record = r.make();
+        EXPECT_EQ(record->format()->extension(), QString::fromLatin1(r.extension));
+        if (*r.name)
+            EXPECT_EQ(record->format()->name(), QString::fromLatin1(r.name));
+        EXPECT_EQ(record->type(), QString::fromLatin1(r.type));
+        EXPECT_TRUE(record->location().isEmpty());
+        EXPECT_FALSE(record->archiveConsumer());
+    }
+    const auto comic = ZNTEBook::create<ZNTEBookComic>(nullptr);
+    EXPECT_EQ(comic->format()->mimeType(), QStringLiteral("application/x-cbr"));
+    EXPECT_EQ(comic->format()->contentType(), QStringLiteral("application/x-image"));
+    EXPECT_TRUE(comic->packaged());
+}
+
+// The source checks look at the name only, and an accepting check stores
+// the format entry of the name's own extension.
+TEST(FormatRecords, SourceChecksByName)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("Stories.epub"));
+    QDir(dir.path()).mkpath(QStringLiteral("pages"));
+    writeFile(dir.filePath(QStringLiteral("pages/a.html")), "<html/>");
+    QDir(dir.path()).mkpath(QStringLiteral("xhtml only"));
+    writeFile(dir.filePath(QStringLiteral("xhtml only/a.xhtml")), "<html/>");
+    QDir(dir.path()).mkpath(QStringLiteral("deep/sub"));
+    writeFile(dir.filePath(QStringLiteral("deep/sub/a.html")), "<html/>");
+
+    struct Row { const char* why; std::function<std::optional<QString>(const FolderItem&)> check; const char* item; bool accepted; const char* format; };
+    const auto checker = [](auto record) {
+        return [record](const FolderItem& item) -> std::optional<QString> {
+            if (!record->p_isValidSource(item))
+                return std::nullopt;
+            return record->format()->name() + QLatin1Char('/') + record->format()->extension();
+        };
+    };
+    const auto epub = std::make_shared<Open<ZNTEBookEPUB>>();
+    const auto mobi = std::make_shared<Open<AppEBookMOBI>>();
+    const auto odt = std::make_shared<Open<ZNTEBookODT>>();
+    const auto rtf = std::make_shared<Open<ZNTEBookRTF>>();
+    const auto comic = std::make_shared<Open<ZNTEBookComic>>();
+    const auto html = std::make_shared<Open<ZNTEBookHTML>>();
+    const auto kindle = std::make_shared<Open<AppEBookKindle>>();
+    const Row rows[] = {
+        {"capital extension", checker(epub), "Novel.EPUB", true, "EPUB/EPUB"},
+        {"a folder named .epub", checker(epub), "Stories.epub", true, "EPUB/epub"},
+        {"a PDF named .epub: the name decides", checker(epub), "paper.pdf.epub", true, "EPUB/epub"},
+        {"ibooks: its own entry", checker(epub), "a.ibooks", true, "iBook Format/ibooks"},
+        {"no extension", checker(epub), "novel", false, ""},
+        {"prc reads as mobi", checker(mobi), "book.prc", true, "Mobipocket eBook/mobi"},
+        {"azw", checker(kindle), "book.azw", true, "Amazon Kindle eBook File/azw"},
+        {"fodt is refused", checker(odt), "report.fodt", false, ""},
+        {"txt", checker(rtf), "notes.txt", true, "Plain Text/txt"},
+        {"lzh is a comic", checker(comic), "strip.lzh", true, "Comic Book Archive/????"},
+        {"zip is not", checker(comic), "strip.zip", false, ""},
+        {"cba", checker(comic), "strip.cba", true, "Comic Book Archive/????"},
+        {"HTML in capitals", checker(html), "PAGE.HTML", true, "Hypertext Markup Language File/html"},
+        {"htm stores the html entry", checker(html), "page.htm", true, "Hypertext Markup Language File/html"},
+        {"a folder holding an HTML file", checker(html), "pages", true, "Hypertext Markup Language File/html"},
+        {"xhtml does not count", checker(html), "xhtml only", false, ""},
+        {"subfolders are not entered", checker(html), "deep", false, ""},
+        {"a file without extension", checker(html), "plain", false, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const std::optional<QString> result = r.check(FolderItem(dir.filePath(QString::fromLatin1(r.item))));
+        EXPECT_EQ(result.has_value(), r.accepted);
+        if (result && r.accepted && QString::fromLatin1(r.format).contains(u'/'))
+            EXPECT_EQ(result->section(u'/', -1), QString::fromLatin1(r.format).section(u'/', -1));
+    }
+    EXPECT_FALSE(ZNTEBookHTML::isEBookHTML(FolderItem()));
+}
+
+// OPF meta elements: the first substring the name holds decides, capitals
+// count, the index is a number, and the last series wins.
+TEST(FormatRecords, PackageMetaNames)
+{
+    QTemporaryDir dir;
+    struct Row { const char* why; const char* metadata; const char* series; qint64 index; const char* notes; const char* keywords; };
+    const Row rows[] = {
+        {"series and index, index first", "<meta name=\"folvane:series_index\" content=\"2\"/><meta name=\"folvane:series\" content=\"Harbour Tales\"/>",
+         "Harbour Tales", 2, "", ""},
+        {"capitals after the colon", "<meta name=\"x:SERIES\" content=\"Big\"/><meta name=\"x:Series_Index\" content=\"4\"/>", "Big", 4, "", ""},
+        {"no colon, no match", "<meta name=\"series\" content=\"Lost\"/>", "", -1, "", ""},
+        {"the later series wins", "<meta name=\"a:series\" content=\"One\"/><meta name=\"b:series\" content=\"Two\"/>", "Two", -1, "", ""},
+        {"a negative index is -1", "<meta name=\"a:series_index\" content=\"-3\"/>", "", -1, "", ""},
+        {"2.0 is 2", "<meta name=\"calibre:series_index\" content=\"2.0\"/>", "", 2, "", ""},
+        {"empty content: no index", "<meta name=\"a:series_index\" content=\"\"/>", "", -1, "", ""},
+        {"no content: no index", "<meta name=\"a:series_index\"/>", "", -1, "", ""},
+        {"notes and keywords, plural names too",
+         "<meta name=\"a:note\" content=\"n1\"/><meta name=\"a:keywords\" content=\"k1\"/><meta name=\"a:notes\" content=\"n2\"/>"
+         "<meta name=\"a:keyword\" content=\"k2\"/><meta name=\"a:keyword\" content=\"k3\"/>",
+         "", -1, "n1|n2", "k1|k2|k3"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const auto record = loadFromMemory<ZNTEBookEPUB>(dir.path(), QStringLiteral("b.epub"), epubEntries(QString::fromLatin1(r.metadata)));
+        EXPECT_EQ(record->ownerCollection(), QString::fromLatin1(r.series));
+        EXPECT_EQ(record->indexInOwnerCollection(), r.index);
+        EXPECT_EQ(record->annotations().join(u'|'), QString::fromLatin1(r.notes));
+        EXPECT_EQ(record->keywords().join(u'|'), QString::fromLatin1(r.keywords));
+    }
+    // A Dublin Core type replaces "Electronic Book".
+    const auto typed = loadFromMemory<ZNTEBookEPUB>(dir.path(), QStringLiteral("t.epub"), epubEntries(QStringLiteral("<dc:type>Novel</dc:type>")));
+    EXPECT_EQ(typed->type(), QStringLiteral("Novel"));
+}
+
+// EPUB images: no cover in the package but two pictures makes the first
+// the cover; pictures are read when asked for.
+TEST(FormatRecords, EpubCoverFallsBackToTheFirstPicture)
+{
+    QTemporaryDir dir;
+    Entries entries = {{QStringLiteral("mimetype"), "application/epub+zip"},
+                       {QStringLiteral("META-INF/container.xml"), ReaderFixtures::container({QStringLiteral("content.opf")})},
+                       {QStringLiteral("content.opf"),
+                        ReaderFixtures::opf(QStringLiteral("<dc:title>T</dc:title>"),
+                                            QStringLiteral("<item id=\"a\" href=\"a.png\" media-type=\"image/png\"/>"
+                                                           "<item id=\"b\" href=\"b.jpg\" media-type=\"image/jpeg\"/>"))},
+                       {QStringLiteral("a.png"), png(3, 4)},
+                       {QStringLiteral("b.jpg"), jpeg(5, 6)}};
+    const auto record = loadFromMemory<ZNTEBookEPUB>(dir.path(), QStringLiteral("b.epub"), entries);
+    EXPECT_EQ(record->numberOfImages(), 2);
+    ASSERT_TRUE(record->cover());
+    EXPECT_EQ(QImage::fromData(*record->cover()).size(), QSize(3, 4));
+    ASSERT_TRUE(record->image(2));
+    EXPECT_EQ(QImage::fromData(*record->image(2)).size(), QSize(5, 6));
+    EXPECT_FALSE(record->image(3));
+}
+
+// ODT statistics: the first statistics element only, a missing attribute 0.
+TEST(FormatRecords, OdtStatistics)
+{
+    QTemporaryDir dir;
+    const auto package = [](const QString& statistics) {
+        return Entries{
+            {QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
+            {QStringLiteral("META-INF/manifest.xml"),
+             "<?xml version=\"1.0\"?><manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+             "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
+             "<manifest:file-entry manifest:full-path=\"meta.xml\" manifest:media-type=\"text/xml\"/>"
+             "<manifest:file-entry manifest:full-path=\"Pictures/p.png\" manifest:media-type=\"image/png\"/>"
+             "</manifest:manifest>"},
+            {QStringLiteral("meta.xml"),
+             ("<?xml version=\"1.0\"?><office:document-meta xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+              "xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+              "<office:meta><dc:title>Report</dc:title>" + statistics + "</office:meta></office:document-meta>").toUtf8()},
+            {QStringLiteral("Pictures/p.png"), png(4, 4)}};
+    };
+    struct Row { const char* why; const char* statistics; qint64 pages, words, paragraphs, characters, images; };
+    const Row rows[] = {
+        {"all five", "<meta:document-statistic meta:page-count=\"3\" meta:word-count=\"1200\" meta:paragraph-count=\"40\" "
+                     "meta:character-count=\"7000\" meta:image-count=\"2\"/>", 3, 1200, 40, 7000, 2},
+        {"no image count", "<meta:document-statistic meta:page-count=\"3\" meta:word-count=\"1200\" meta:paragraph-count=\"40\" "
+                           "meta:character-count=\"7000\"/>", 3, 1200, 40, 7000, 0},
+        {"only the first element", "<meta:document-statistic meta:page-count=\"5\"/><meta:document-statistic meta:page-count=\"9\"/>",
+         5, 0, 0, 0, 0},
+        {"none", "", 0, 0, 0, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const auto record = loadFromMemory<ZNTEBookODT>(dir.path(), QStringLiteral("r.odt"), package(QString::fromLatin1(r.statistics)));
+        EXPECT_EQ(record->title(), QStringLiteral("Report"));
+        EXPECT_EQ(record->numberOfPages(), r.pages);
+        EXPECT_EQ(record->wordsCount(), r.words);
+        EXPECT_EQ(record->paragraphsCount(), r.paragraphs);
+        EXPECT_EQ(record->charactersCount(), r.characters);
+        EXPECT_EQ(record->imagesCount(), r.images);
+        // The count written in meta.xml and the picture entries are independent.
+        EXPECT_EQ(record->numberOfImages(), 1);
+        EXPECT_EQ(record->valueForKey(QStringLiteral("mimetype")).toString(), QStringLiteral("application/vnd.oasis.opendocument.text"));
+    }
+}
+
+// RTF headers: the information group, user properties, the creation date's
+// parts, and what is not RTF.
+TEST(FormatRecords, RtfHeaders)
+{
+    QTemporaryDir dir;
+    struct Row {
+        const char* why; const char* name; const char* text;
+        const char* type; const char* title; const char* authors; const char* date; const char* description;
+        qint64 pages, words, characters; const char* properties;
+    };
+    const Row rows[] = {
+        {"the header example", "a.rtf",
+         "{\\rtf1\\ansi{\\info{\\title My Doc}{\\subject Notes}{\\creatim\\yr2019\\mo7\\dy4\\hr10\\min5}"
+         "{\\nofpages12}{\\nofwords3400}{\\nofchars20000}}\\pard Body\\par}",
+         "RTF Document", "My Doc", "", "2019-07-04", "Notes\n", 12, 3400, 20000, ""},
+        {"description of nothing is one line break", "b.rtf", "{\\rtf1{\\info{\\title T}}\\par}",
+         "RTF Document", "T", "", "", "\n", 0, 0, 0, ""},
+        {"a year alone: no month or day of today", "c.rtf", "{\\rtf1{\\info{\\creatim\\yr2019}}\\par}",
+         "RTF Document", "c", "", "2019", "\n", 0, 0, 0, ""},
+        {"an hour alone: no date", "d.rtf", "{\\rtf1{\\info{\\creatim\\hr10}}\\par}",
+         "RTF Document", "d", "", "", "\n", 0, 0, 0, ""},
+        {"escapes in the code page", "e.rtf", "{\\rtf1\\ansi\\ansicpg1252{\\info{\\title Caf\\'e9}{\\author Zo\\u235?}}\\par}",
+         "RTF Document", "Caf\u00e9", "Zo\u00eb", "", "\n", 0, 0, 0, ""},
+        {"another code page", "f.rtf", "{\\rtf1\\ansi\\ansicpg1251{\\info{\\title \\'cf\\'f0}}\\par}",
+         "RTF Document", "\u041f\u0440", "", "", "\n", 0, 0, 0, ""},
+        {"a Subtitle property sets the title", "g.rtf",
+         "{\\rtf1{\\info{\\title Plain}{\\author Ann}}{\\*\\userprops {\\propname Subtitle}\\proptype30{\\staticval Better}"
+         "{\\propname Editor}\\proptype30{\\staticval Bo}{\\propname Zero}\\proptype0{\\staticval no}}\\pard\\par}",
+         "RTF Document", "Better", "Ann", "", "\n", 0, 0, 0, "Subtitle=Better|Editor=Bo"},
+        {"user properties without an information group", "h.rtf",
+         "{\\rtf1{\\*\\userprops {\\propname Author}\\proptype30{\\staticval Kim}}\\pard\\par}",
+         "RTF Document", "h", "Kim", "", "", 0, 0, 0, "Author=Kim"},
+        {"plain text", "i.txt", "Just words and \\info{\\title Not}\\par", "Plain Text Document", "i", "", "", "", 0, 0, 0, ""},
+        {"a byte-order mark first is not RTF", "j.rtf", "\xef\xbb\xbf{\\rtf1{\\info{\\title X}}\\par}", "Plain Text Document", "j", "", "", "", 0, 0, 0, ""},
+        {"txt that is RTF", "k.txt", "{\\RTF1{\\info{\\title Typed}}\\par}", "RTF Document", "Typed", "", "", "\n", 0, 0, 0, ""},
+        {"shorter than 8 bytes", "l.rtf", "{\\rtf1}", "RTF Document", "l", "", "", "", 0, 0, 0, ""},
+        {"the header ends at \\pard too", "m.rtf", "{\\rtf1{\\info{\\title Pard}}\\pard x}", "RTF Document", "Pard", "", "", "\n", 0, 0, 0, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        // The header counts only when the first "\par" starts in the file's
+        // first half: a document has a body after it.
+        QByteArray bytes(r.text);
+        if (bytes.size() >= 8)
+            bytes += QByteArray(bytes.size(), ' ');
+        const QString file = writeFile(dir.filePath(QString::fromLatin1(r.name)), bytes);
+        const auto record = loadFile<ZNTEBookRTF>(file);
+        EXPECT_EQ(record->type(), QString::fromLatin1(r.type));
+        EXPECT_EQ(record->title(), QString::fromUtf8(r.title));
+        EXPECT_EQ(record->authors().join(u'|'), QString::fromUtf8(r.authors));
+        EXPECT_EQ(record->pubblicationDate() ? record->pubblicationDate()->text() : QString(), QString::fromLatin1(r.date));
+        EXPECT_EQ(record->synopsis(), QString::fromLatin1(r.description));
+        EXPECT_EQ(record->numberOfPages(), r.pages);
+        EXPECT_EQ(record->wordsCount(), r.words);
+        EXPECT_EQ(record->charactersCount(), r.characters);
+        QStringList properties;
+        const Dictionary stored = record->userDefinedProperties();
+        if (!stored.isNull()) {
+            for (const QVariant& key : stored.keys())
+                properties.append(key.toString() + u'=' + stored.value(key).toString());
+        }
+        EXPECT_EQ(properties.join(u'|'), QString::fromLatin1(r.properties));
+    }
+}
+
+// RTFD packages: pictures in name order, the first the cover; two
+// documents, the later overriding; rtfData of the first document.
+TEST(FormatRecords, RtfdPackages)
+{
+    QTemporaryDir dir;
+    const QString package = dir.filePath(QStringLiteral("Pack.rtfd"));
+    const QByteArray body(100, ' ');
+    writeFile(package + QLatin1String("/1.rtf"), "{\\rtf1{\\info{\\title First}{\\author Ann}}\\par}" + body);
+    writeFile(package + QLatin1String("/2.rtf"), "{\\rtf1{\\info{\\title Second}}\\par}" + body);
+    writeFile(package + QLatin1String("/b.png"), png(7, 7));
+    writeFile(package + QLatin1String("/c.jpeg"), jpeg(8, 8));
+    writeFile(package + QLatin1String("/notes.txt"), "x");
+    const auto record = loadFile<ZNTEBookRTF>(package);
+    EXPECT_EQ(record->title(), QStringLiteral("Second"));
+    EXPECT_EQ(record->authors(), QStringList({"Ann"}));
+    EXPECT_EQ(record->numberOfImages(), 2);
+    ASSERT_TRUE(record->cover());
+    EXPECT_EQ(QImage::fromData(*record->cover()).size(), QSize(7, 7));
+    EXPECT_TRUE(record->rtfData().contains(QLatin1String("First")));
+
+    const QString bare = dir.filePath(QStringLiteral("Bare.rtfd"));
+    writeFile(bare + QLatin1String("/x.png"), png(2, 2));
+    const auto pictureOnly = loadFile<ZNTEBookRTF>(bare);
+    EXPECT_EQ(pictureOnly->title(), QStringLiteral("Bare"));
+    EXPECT_TRUE(pictureOnly->rtfData().isEmpty());
+    EXPECT_TRUE(ZNTEBook::create<ZNTEBookRTF>(nullptr)->rtfData().isEmpty());
+}
+
+// Comic pages: picture extensions as the last extension, in natural order,
+// without hidden files and macOS resource forks.
+TEST(FormatRecords, ComicPageEntries)
+{
+    const QStringList listing = {"10.jpg", "2.jpg", "1.jpg", "9.JPEG", "notes.jpg.txt", "__MACOSX/._1.jpg",
+                                 ".hidden.png", "folder/.hidden.png", "page.tif", "scan.tiff", "COVER.JPG",
+                                 "b.webp", "a.gif", "z.bmp", "readme", "Ch10/1.png", "ch2/1.png"};
+    EXPECT_EQ(ZNTEBookComic::pageEntries(listing),
+              QStringList({"1.jpg", "2.jpg", "9.JPEG", "10.jpg", "a.gif", "b.webp", "ch2/1.png", "Ch10/1.png",
+                           "COVER.JPG", "page.tif", "scan.tiff", "z.bmp"}));
+    EXPECT_TRUE(ZNTEBookComic::pageEntries({}).isEmpty());
+}
+
+// A comic without pages has no cover, and pages outside give nothing.
+TEST(FormatRecords, ComicWithoutPages)
+{
+    QTemporaryDir dir;
+    const auto record = loadFromMemory<ZNTEBookComic>(dir.path(), QStringLiteral("e.cbz"), {{QStringLiteral("notes.txt"), "x"}});
+    EXPECT_EQ(record->numberOfPages(), 0);
+    EXPECT_FALSE(record->cover());
+    EXPECT_FALSE(record->page(1));
+    EXPECT_EQ(record->error(), 0);
+    EXPECT_EQ(record->format()->extension(), QStringLiteral("????"));
+}
+
+// The page cache: page 1 stays, at most 64 others are kept, the least
+// recently used go first and are read again when asked for.
+TEST(FormatRecords, PageCacheIsBounded)
+{
+    QTemporaryDir dir;
+    Entries entries;
+    const QByteArray picture = png(2, 2);
+    for (int i = 1; i <= 80; ++i)
+        entries.append({QStringLiteral("%1.png").arg(i), picture});
+    std::shared_ptr<MemoryExtractor> extractor;
+    const auto record = loadFromMemory<ZNTEBookComic>(dir.path(), QStringLiteral("big.cbz"), entries, &extractor);
+    ASSERT_EQ(record->numberOfPages(), 80);
+    for (int page = 2; page <= 80; ++page)
+        ASSERT_TRUE(record->page(page));
+    extractor->asked.clear();
+    EXPECT_TRUE(record->page(1));                    // the cover stays
+    EXPECT_TRUE(record->page(80));                   // recent
+    EXPECT_TRUE(record->page(17));                   // the oldest kept: 80 - 64 + 1
+    EXPECT_TRUE(extractor->asked.isEmpty()) << extractor->asked.join(u' ').toStdString();
+    EXPECT_TRUE(record->page(16));                   // dropped, read again
+    EXPECT_EQ(extractor->asked, QStringList({"16.png"}));
+    // Reading 16 again dropped the least recently used, 18 (17 was just used).
+    extractor->asked.clear();
+    EXPECT_TRUE(record->page(17));
+    EXPECT_TRUE(record->page(18));
+    EXPECT_EQ(extractor->asked, QStringList({"18.png"}));
+}
+
+// MOBI and Kindle pictures are all kept at the parse: a slot that holds
+// nothing answers none and never asks the extractor for an entry by number.
+TEST(FormatRecords, MobiPictureSlots)
+{
+    QTemporaryDir dir;
+    const QString file = writeFile(dir.filePath(QStringLiteral("Tiny.mobi")),
+                                   ArchiveFixtures::mobi(QStringLiteral("Tiny Tale"), "<p>Hi <img recindex=\"1\"/></p>", jpeg(16, 16)));
+    auto extractor = std::make_shared<ReaderFixtures::CountingExtractor>(file);
+    auto consumer = ZNTArchiveLib::ZNTBundledArchiveConsumer::create<AppBookConsumer>(extractor);
+    const auto record = ZNTEBook::create<Open<AppEBookMOBI>>(consumer);
+    EXPECT_EQ(record->title(), QStringLiteral("Tiny Tale"));
+    ASSERT_EQ(record->numberOfImages(), 1);
+    EXPECT_TRUE(record->cover());
+    record->mCachedImages.append(std::nullopt);      // a picture that did not decode
+    const int calls = extractor->calls;
+    EXPECT_TRUE(record->image(1));
+    EXPECT_FALSE(record->image(2));
+    EXPECT_FALSE(record->image(3));
+    EXPECT_FALSE(record->image(0));
+    EXPECT_EQ(extractor->calls, calls);
+}
+
+// PDF "Author" and "Keywords" texts as lists.
+TEST(FormatRecords, PdfAuthorsAndKeywords)
+{
+    struct Row { const char* why; const char* value; const char* authors; const char* keywords; };
+    const Row rows[] = {
+        {"';' separates", "Smith, John; Doe, Jane", "Smith, John|Doe, Jane", "Smith|John|Doe|Jane"},
+        {"one author with a comma", "Smith, John", "Smith, John", "Smith|John"},
+        {"',' between full names", "Jane Doe, John Smith", "Jane Doe|John Smith", "Jane Doe|John Smith"},
+        {"never at blanks", "Jane Doe", "Jane Doe", "Jane|Doe"},
+        {"empty", "", "", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(ZNTEBookPDF::authorsFromInfo(QString::fromLatin1(r.value)).join(u'|'), QString::fromLatin1(r.authors));
+        EXPECT_EQ(ZNTEBookPDF::keywordsFromInfo(QString::fromLatin1(r.value)).join(u'|'), QString::fromLatin1(r.keywords));
+    }
+}
+
+namespace {
+int openFiles()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
+}
+} // namespace
+
+// A PDF record holds no file open between calls: a page it has not cached
+// opens the document again; two pages of different sizes render at one
+// pixel per point.
+TEST(FormatRecords, PdfRecordKeepsNoFileOpen)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("two.pdf"));
+    {
+        QPdfWriter writer(file);
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(QSizeF(100, 150), QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        painter.fillRect(QRectF(0, 0, 50, 50), Qt::black);
+        writer.setPageSize(QPageSize(QSizeF(300, 120), QPageSize::Point));
+        writer.newPage();
+    }
+    const int before = openFiles();
+    std::vector<std::shared_ptr<ZNTEBookPDF>> records;
+    for (int i = 0; i < 20; ++i)
+        records.push_back(loadFile<ZNTEBookPDF>(file));
+    EXPECT_EQ(openFiles(), before);
+    const auto& record = records.front();
+    EXPECT_EQ(record->numberOfPages(), 2);
+    ASSERT_TRUE(record->cover());
+    EXPECT_EQ(QImage::fromData(*record->cover()).size(), QSize(100, 150));
+    ASSERT_TRUE(record->page(2));
+    EXPECT_EQ(QImage::fromData(*record->page(2)).size(), QSize(300, 120));
+    EXPECT_FALSE(record->page(3));
+    EXPECT_FALSE(record->page(0));
+    EXPECT_EQ(openFiles(), before);
+
+    // Not a PDF: no pages, no cover, the file name as title, status 0.
+    const auto broken = loadFile<ZNTEBookPDF>(writeFile(dir.filePath(QStringLiteral("Not Really.pdf")), "%PDF-garbage"));
+    EXPECT_EQ(broken->numberOfPages(), 0);
+    EXPECT_FALSE(broken->cover());
+    EXPECT_EQ(broken->title(), QStringLiteral("Not Really"));
+    EXPECT_FALSE(broken->isProtected());
+}
+
+// LIT: type only, the file is not read.
+TEST(FormatRecords, LitTypeOnly)
+{
+    QTemporaryDir dir;
+    std::shared_ptr<MemoryExtractor> extractor;
+    const auto record = loadFromMemory<ZNTEBookLIT>(dir.path(), QStringLiteral("Story.lit"), {{QStringLiteral("x"), "y"}}, &extractor);
+    EXPECT_EQ(record->title(), QStringLiteral("Story"));
+    EXPECT_EQ(record->type(), QStringLiteral("Electronic Book"));
+    EXPECT_EQ(record->numberOfPages(), 0);
+    EXPECT_FALSE(record->cover());
+    EXPECT_EQ(extractor->calls, 0);
+}
