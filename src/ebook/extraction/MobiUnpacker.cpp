@@ -1,5 +1,6 @@
 #include "ebook/extraction/MobiUnpacker.h"
 
+#include "ebook/extraction/EpubWriter.h"
 #include "ebook/extraction/ExtractionLimits.h"
 #include "ebook/extraction/UnpackSink.h"
 
@@ -8,8 +9,6 @@
 #include <QList>
 #include <QXmlStreamWriter>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <cstdlib>
 #include <mobi.h>
 
@@ -307,59 +306,6 @@ QByteArray containerDocument()
                              "  </rootfiles>\n"
                              "</container>\n");
 }
-
-// A zip in memory: "mimetype" first and stored, the rest deflated.
-class EpubWriter {
-public:
-    EpubWriter()
-    {
-        mArchive = archive_write_new();
-        archive_write_set_format_zip(mArchive);
-        archive_write_zip_set_compression_store(mArchive);
-        mOk = archive_write_open(mArchive, this, nullptr, &EpubWriter::write, nullptr) == ARCHIVE_OK;
-    }
-    ~EpubWriter() { archive_write_free(mArchive); }
-    EpubWriter(const EpubWriter&) = delete;
-    EpubWriter& operator=(const EpubWriter&) = delete;
-
-    void add(const QString& name, const QByteArray& data)
-    {
-        if (!mOk)
-            return;
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname_utf8(entry, name.toUtf8().constData());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(entry, data.size());
-        mOk = archive_write_header(mArchive, entry) == ARCHIVE_OK
-              && archive_write_data(mArchive, data.constData(), size_t(data.size())) == data.size();
-        archive_entry_free(entry);
-        if (mFirst) { // only the first entry, "mimetype", is stored
-            archive_write_zip_set_compression_deflate(mArchive);
-            mFirst = false;
-        }
-    }
-    std::optional<QByteArray> finish()
-    {
-        mOk = mOk && archive_write_close(mArchive) == ARCHIVE_OK;
-        return mOk ? std::optional<QByteArray>(mBytes) : std::nullopt;
-    }
-
-private:
-    static la_ssize_t write(archive*, void* self, const void* buffer, size_t length)
-    {
-        auto* writer = static_cast<EpubWriter*>(self);
-        if (writer->mBytes.size() + qint64(length) > ExtractionLimits::maxEntryBytes())
-            return -1;
-        writer->mBytes.append(static_cast<const char*>(buffer), qsizetype(length));
-        return la_ssize_t(length);
-    }
-
-    archive* mArchive = nullptr;
-    QByteArray mBytes;
-    bool mOk = false;
-    bool mFirst = true;
-};
 
 bool writeMobiLayout(const Book& original, const QString& base, UnpackSink& sink)
 {
