@@ -54,11 +54,13 @@ QByteArray novelText()
             }
             text += "\n\n";
         }
-        if (picture < kPictures)
-            text += "![Plate " + QByteArray::number(picture + 1) + "](plate" + QByteArray::number(picture++) + ".jpg)\n\n";
+        if (picture < kPictures) {
+            text += "![Plate](plate" + QByteArray::number(picture) + ".jpg)\n\n";
+            ++picture;
+        }
     }
-    while (picture < kPictures)
-        text += "![Plate](plate" + QByteArray::number(picture++) + ".jpg)\n\n";
+    for (; picture < kPictures; ++picture)
+        text += "![Plate](plate" + QByteArray::number(picture) + ".jpg)\n\n";
     return text;
 }
 

@@ -28,7 +28,8 @@ struct Part {
 
 struct Book {
     // Plain header metadata, readable also when the text is encrypted.
-    QString title, author, publisher, language, description, isbn, asin, subject, date, rights, contributor;
+    QStringList authors; // one per author record (libmobi would join them with "; ")
+    QString title, publisher, language, description, isbn, asin, subject, date, rights, contributor;
     QList<Part> pages;     // in reading order
     QList<Part> others;    // styles, pictures, fonts
     QByteArray ncx;        // libmobi's table of contents, when the book has one
@@ -103,10 +104,24 @@ MOBIFiletype sniffPicture(const unsigned char* d, size_t size)
     return T_UNKNOWN;
 }
 
+QStringList authorsOf(const MOBIData* m)
+{
+    QStringList authors;
+    MOBIExthHeader* start = nullptr;
+    while (const MOBIExthHeader* exth = mobi_next_exthrecord_by_tag(m, EXTH_AUTHOR, &start)) {
+        const QString author = take(mobi_decode_exthstring(m, static_cast<const unsigned char*>(exth->data), exth->size));
+        if (!author.isEmpty())
+            authors.append(author);
+        if (!start)
+            break;
+    }
+    return authors;
+}
+
 void readMetadata(const MOBIData* m, Book& book)
 {
     book.title = take(mobi_meta_get_title(m));
-    book.author = take(mobi_meta_get_author(m));
+    book.authors = authorsOf(m);
     book.publisher = take(mobi_meta_get_publisher(m));
     book.language = take(mobi_meta_get_language(m));
     book.description = take(mobi_meta_get_description(m));
@@ -206,7 +221,8 @@ QByteArray packageDocument(const Book& book, const QString& prefixImages, const 
             xml.writeTextElement(dc, name, value);
     };
     element(QStringLiteral("title"), book.title);
-    element(QStringLiteral("creator"), book.author);
+    for (const QString& author : book.authors)
+        element(QStringLiteral("creator"), author);
     element(QStringLiteral("contributor"), book.contributor);
     element(QStringLiteral("publisher"), book.publisher);
     element(QStringLiteral("language"), book.language);

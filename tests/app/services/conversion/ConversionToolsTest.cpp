@@ -71,8 +71,12 @@ protected:
         EXPECT_TRUE(converter && converter->isValid()) << in.toStdString() << " -> " << out.toStdString();
         if (!converter)
             return {};
-        const FolderItem made = converter->convert(makeBook(BookSpec(QFileInfo(file).fileName(), {}, {}, {}, -1, {file})),
-                                                   out, FolderItem(outputPath()));
+        // The record names the format, whatever the file is called ("README").
+        const AppBookRef book = makeBook(BookSpec(QFileInfo(file).fileName()));
+        auto format = std::make_shared<DBResourceFormat>(FolderItem(file), QString());
+        format->setFormat(in);
+        book->addFormat(format);
+        const FolderItem made = converter->convert(book, out, FolderItem(outputPath()));
         EXPECT_EQ(converter->error(), 0);
         return made;
     }
