@@ -32,6 +32,8 @@ constexpr int kToolTimeoutMs = 20 * 60'000;
 QString gScratch, gMobi, gAzw3;
 double gOursMobi = 1e9, gPeerMobi = 1e9, gOursAzw3 = 1e9, gPeerAzw3 = 1e9; // best seconds
 qint64 gLongestGapMs = -1;
+qint64 gBaselineGapMs = -1; // the same timer with nothing converting, for as long
+qint64 gThreadMs = 0;
 int gConverted = 0;
 
 // Words that read like prose, the same on every run.
@@ -165,6 +167,27 @@ void threadStall()
     thread.start();
     loop.exec();
     ticks.stop();
+    gThreadMs = clock.elapsed();
+}
+
+// The longest gap of the same timer while nothing converts: what the
+// machine itself does to the event loop (a loaded machine delays it too).
+void baselineStall()
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    QTimer ticks;
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        gBaselineGapMs = std::max(gBaselineGapMs, now - last);
+        last = now;
+    });
+    QTimer::singleShot(int(std::max<qint64>(gThreadMs, 1000)), &loop, &QEventLoop::quit);
+    clock.start();
+    ticks.start();
+    loop.exec();
 }
 
 } // namespace
@@ -194,6 +217,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     threadStall();
+    baselineStall();
 
     const auto msText = [](double s) -> QString { return QString::number(s * 1000, 'f', 1) + QStringLiteral(" ms"); };
     printGoal("MOBI -> EPUB no slower than 1.5x mobitool -e", gOursMobi <= 1.5 * gPeerMobi,
@@ -202,6 +226,7 @@ int main(int argc, char** argv)
               msText(gOursAzw3) + QStringLiteral(" against ") + msText(gPeerAzw3));
     printGoal("20 conversions in the thread stall the event loop <= 50 ms",
               gConverted == kThreadConversions && gLongestGapMs >= 0 && gLongestGapMs <= 50,
-              QStringLiteral("longest gap %1 ms, %2 of %3 converted").arg(gLongestGapMs).arg(gConverted).arg(kThreadConversions));
+              QStringLiteral("longest gap %1 ms over %2 ms, %3 of %4 converted; idle loop's longest gap %5 ms")
+                  .arg(gLongestGapMs).arg(gThreadMs).arg(gConverted).arg(kThreadConversions).arg(gBaselineGapMs));
     return 0;
 }
