@@ -35,14 +35,15 @@ packages=(
     libarchive-tools p7zip-full fp-utils-3.2.2
     # the writer of the EPUB and OpenDocument books the package reader tests read
     pandoc
-    # ebook-convert, the writer of the MOBI and Kindle books the book record
-    # tests read (made from pandoc's EPUB at test time)
-    calibre
+    # the converters: LibreOffice without a window for text documents,
+    # calibre's ebook-convert for EPUB to AZW3 and for the MOBI and Kindle
+    # books the record tests read (made from pandoc's EPUB at test time)
+    libreoffice-writer-nogui calibre
 )
 
 for arg in "$@"; do
     case "$arg" in
-        --bench) packages+=(citation-style-language-styles nginx-light wrk) ;;
+        --bench) packages+=(citation-style-language-styles nginx-light wrk libmobi-tools) ;;
         --fuzz) packages+=(clang libclang-rt-14-dev) ;;
         *) echo "unknown option: $arg" >&2; exit 2 ;;
     esac

@@ -1,5 +1,7 @@
 #include "core/ErrorReport.h"
 
+#include <QStringList>
+
 #include <QMutexLocker>
 #include <cstdio>
 
@@ -17,6 +19,8 @@ void StandardErrorSink::report(const ErrorReport& report)
         line += QLatin1String(": ") + report.message;
     if (!report.sender.isEmpty())
         line += QLatin1String(" [") + report.sender + QLatin1Char(']');
+    if (!report.explanation.isEmpty())
+        line += QLatin1Char('\n') + report.explanation;
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 
@@ -38,8 +42,34 @@ void ErrorReportRecorder::clear()
     mReports.clear();
 }
 
+namespace {
+thread_local ScopedErrorCapture* tCapture = nullptr;
+}
+
+ScopedErrorCapture::ScopedErrorCapture() : mOuter(tCapture)
+{
+    tCapture = this;
+}
+
+ScopedErrorCapture::~ScopedErrorCapture()
+{
+    tCapture = mOuter;
+}
+
+QString ScopedErrorCapture::messages() const
+{
+    QStringList lines;
+    for (const ErrorReport& report : mReports)
+        lines.append(report.message);
+    return lines.join(u'\n');
+}
+
 void reportError(const ErrorReport& report)
 {
+    if (tCapture) {
+        tCapture->mReports.append(report);
+        return;
+    }
     std::shared_ptr<ErrorReportSink> sink;
     {
         QMutexLocker lock(&gSinkMutex);

@@ -16,6 +16,7 @@ struct ErrorReport {
     qint64 code = 0;      // the status code, shown in decimal as the explanation
     QString message;      // may be empty
     QString sender;       // class name of the reporting object; may be empty
+    QString explanation;  // shown in place of the code when not empty (a tool's own words)
 };
 
 class ErrorReportSink {
@@ -40,6 +41,26 @@ public:
 private:
     mutable QMutex mMutex;
     QList<ErrorReport> mReports; // guarded by mMutex
+};
+
+// Holds back the reports made on this thread for the life of the scope, so
+// that one operation can sum up the failures of the calls it made in a
+// report of its own. Scopes nest (the innermost collects); other threads
+// report as usual. Belongs to the thread that made it.
+class ScopedErrorCapture {
+public:
+    ScopedErrorCapture();
+    ~ScopedErrorCapture();
+    ScopedErrorCapture(const ScopedErrorCapture&) = delete;
+    ScopedErrorCapture& operator=(const ScopedErrorCapture&) = delete;
+    const QList<ErrorReport>& reports() const { return mReports; }
+    // The messages held back, one a line.
+    QString messages() const;
+
+private:
+    friend void reportError(const ErrorReport& report);
+    ScopedErrorCapture* mOuter;
+    QList<ErrorReport> mReports;
 };
 
 void reportError(const ErrorReport& report);

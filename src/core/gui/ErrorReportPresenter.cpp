@@ -48,7 +48,7 @@ DialogService::Alert ErrorReportPresenter::alertFor(const ErrorReport& report)
     DialogService::Alert alert;
     alert.icon = DialogService::AlertIcon::Stop;
     alert.message = report.message;
-    alert.explanation = QString::number(report.code);
+    alert.explanation = report.explanation.isEmpty() ? QString::number(report.code) : report.explanation;
     return alert;
 }
 

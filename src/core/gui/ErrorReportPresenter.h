@@ -1,7 +1,8 @@
 #pragma once
 // ErrorReportPresenter: the error-report sink of the program. Each report
 // becomes a modal alert: the stop icon, the report's message as its text and
-// the status code in decimal as its explanation.
+// the status code in decimal as its explanation (or the report's own
+// explanation when it carries one).
 //
 // Threads. A report made on the event-loop thread is shown at once, and the
 // reporting call returns when the person has dismissed it. A report made on

@@ -1,5 +1,6 @@
 #include "ebook/extraction/MobiUnpacker.h"
 
+#include "ebook/extraction/EpubWriter.h"
 #include "ebook/extraction/ExtractionLimits.h"
 #include "ebook/extraction/UnpackSink.h"
 
@@ -8,8 +9,6 @@
 #include <QList>
 #include <QXmlStreamWriter>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <cstdlib>
 #include <mobi.h>
 
@@ -29,7 +28,8 @@ struct Part {
 
 struct Book {
     // Plain header metadata, readable also when the text is encrypted.
-    QString title, author, publisher, language, description, isbn, asin, subject, date, rights, contributor;
+    QStringList authors; // one per author record (libmobi would join them with "; ")
+    QString title, publisher, language, description, isbn, asin, subject, date, rights, contributor;
     QList<Part> pages;     // in reading order
     QList<Part> others;    // styles, pictures, fonts
     QByteArray ncx;        // libmobi's table of contents, when the book has one
@@ -104,10 +104,24 @@ MOBIFiletype sniffPicture(const unsigned char* d, size_t size)
     return T_UNKNOWN;
 }
 
+QStringList authorsOf(const MOBIData* m)
+{
+    QStringList authors;
+    MOBIExthHeader* start = nullptr;
+    while (const MOBIExthHeader* exth = mobi_next_exthrecord_by_tag(m, EXTH_AUTHOR, &start)) {
+        const QString author = take(mobi_decode_exthstring(m, static_cast<const unsigned char*>(exth->data), exth->size));
+        if (!author.isEmpty())
+            authors.append(author);
+        if (!start)
+            break;
+    }
+    return authors;
+}
+
 void readMetadata(const MOBIData* m, Book& book)
 {
     book.title = take(mobi_meta_get_title(m));
-    book.author = take(mobi_meta_get_author(m));
+    book.authors = authorsOf(m);
     book.publisher = take(mobi_meta_get_publisher(m));
     book.language = take(mobi_meta_get_language(m));
     book.description = take(mobi_meta_get_description(m));
@@ -207,7 +221,8 @@ QByteArray packageDocument(const Book& book, const QString& prefixImages, const 
             xml.writeTextElement(dc, name, value);
     };
     element(QStringLiteral("title"), book.title);
-    element(QStringLiteral("creator"), book.author);
+    for (const QString& author : book.authors)
+        element(QStringLiteral("creator"), author);
     element(QStringLiteral("contributor"), book.contributor);
     element(QStringLiteral("publisher"), book.publisher);
     element(QStringLiteral("language"), book.language);
@@ -307,59 +322,6 @@ QByteArray containerDocument()
                              "  </rootfiles>\n"
                              "</container>\n");
 }
-
-// A zip in memory: "mimetype" first and stored, the rest deflated.
-class EpubWriter {
-public:
-    EpubWriter()
-    {
-        mArchive = archive_write_new();
-        archive_write_set_format_zip(mArchive);
-        archive_write_zip_set_compression_store(mArchive);
-        mOk = archive_write_open(mArchive, this, nullptr, &EpubWriter::write, nullptr) == ARCHIVE_OK;
-    }
-    ~EpubWriter() { archive_write_free(mArchive); }
-    EpubWriter(const EpubWriter&) = delete;
-    EpubWriter& operator=(const EpubWriter&) = delete;
-
-    void add(const QString& name, const QByteArray& data)
-    {
-        if (!mOk)
-            return;
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname_utf8(entry, name.toUtf8().constData());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(entry, data.size());
-        mOk = archive_write_header(mArchive, entry) == ARCHIVE_OK
-              && archive_write_data(mArchive, data.constData(), size_t(data.size())) == data.size();
-        archive_entry_free(entry);
-        if (mFirst) { // only the first entry, "mimetype", is stored
-            archive_write_zip_set_compression_deflate(mArchive);
-            mFirst = false;
-        }
-    }
-    std::optional<QByteArray> finish()
-    {
-        mOk = mOk && archive_write_close(mArchive) == ARCHIVE_OK;
-        return mOk ? std::optional<QByteArray>(mBytes) : std::nullopt;
-    }
-
-private:
-    static la_ssize_t write(archive*, void* self, const void* buffer, size_t length)
-    {
-        auto* writer = static_cast<EpubWriter*>(self);
-        if (writer->mBytes.size() + qint64(length) > ExtractionLimits::maxEntryBytes())
-            return -1;
-        writer->mBytes.append(static_cast<const char*>(buffer), qsizetype(length));
-        return la_ssize_t(length);
-    }
-
-    archive* mArchive = nullptr;
-    QByteArray mBytes;
-    bool mOk = false;
-    bool mFirst = true;
-};
 
 bool writeMobiLayout(const Book& original, const QString& base, UnpackSink& sink)
 {

@@ -71,6 +71,11 @@ TEST_F(PresenterTest, AReportOnTheEventLoopIsAStopAlertWithItsCode)
     ASSERT_EQ(dialogs->shown.size(), 2);
     EXPECT_TRUE(dialogs->shown.at(1).alert.message.isEmpty()) << "an empty message still shows the code";
     EXPECT_EQ(dialogs->shown.at(1).alert.explanation, QStringLiteral("7"));
+
+    // A report that carries its own explanation (a tool's words) shows it instead of the code.
+    reportError(ErrorReport{2, QStringLiteral("Conversion Failed (Code=2)!"), QString(), QStringLiteral("Error: no spine")});
+    ASSERT_EQ(dialogs->shown.size(), 3);
+    EXPECT_EQ(dialogs->shown.at(2).alert.explanation, QStringLiteral("Error: no spine"));
 }
 
 TEST_F(PresenterTest, AWorkerNeverOpensADialog)

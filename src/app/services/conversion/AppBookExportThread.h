@@ -1,0 +1,71 @@
+#pragma once
+// AppBookExportThread: copies the files of the books chosen in a library
+// window, in the background, to one of two kinds of destination:
+//  - a library database (AppDatabase): every book whose main file lies
+//    outside the library gets its files copied into its book folder there
+//    (AppBookFiles::bookCopyToLibrary, copy mode) and the library's format
+//    records rewritten to point at them (AppDatabase::updateBookFormats, as
+//    the copy's format store, so a failed store undoes the copies);
+//  - a folder: each book is handed to its own export (AppBook::exportBook)
+//    with the export location (0 the format files, 4 the application's
+//    book package, 5 a Calibre-style book folder; the others write nothing).
+// Uploads to cloud storage come with the cloud clients.
+//
+// The run step takes the books from the end of the list (the last first),
+// removing each before handling it, with checkStop() between books. Each
+// book handled is reported once before its files are written: UpdateUI
+// with "copyingitem" = Pair(book, label), the label being the library's name
+// or the folder's last path element. A library book already stored in the
+// library is skipped without a report. A book whose copy or export fails is
+// reported once with its title through the error-report service (what the
+// copy itself reported becomes that report's explanation), and the run goes on.
+//
+// States: Idle (the setters take effect) -> Running (every setter is
+// ignored; that refusal is the only guard of the data the worker reads).
+// Threads: setters on the owning thread; the run on the worker.
+
+#include "core/ZNTGUIThread.h"
+#include "library/AppDatabase.h"
+#include "model/book/AppBook.h"
+
+#include <QList>
+#include <functional>
+#include <variant>
+
+class AppBookExportThread : public ZNTCoreThreadLib::ZNTGUIThread {
+public:
+    explicit AppBookExportThread(QObject* parent = nullptr) : ZNTGUIThread(parent) {}
+
+    // The thread's own list, not a copy.
+    QList<AppBookRef>& exportList() { return mmExportList; }
+    // Empties the list and appends the full form of each book
+    // (AppBook::bookExtendedInfo) in order; none are left out. Ignored while running.
+    void setExportList(const QList<AppBookRef>& books);
+
+    qint64 exportLocation() const { return mmExportLocation; }
+    void setExportLocation(qint64 location); // stored as given; ignored while running
+
+    // The destination: a folder, a library, or none. Ignored while running;
+    // an item that is not a folder, or a null library, stores none.
+    void setExportDestination(const FolderItem& folder);
+    void setExportDestination(const AppDatabaseRef& library);
+    FolderItem exportDestinationFolder() const;
+    AppDatabaseRef exportDestinationLibrary() const;
+    bool hasExportDestination() const { return !std::holds_alternative<std::monostate>(mmExportDestination); }
+
+protected:
+    void onRun() override;
+
+private:
+    void pp_storeInLibrary(const AppDatabaseRef& library);
+    void pp_storeToLocal(const FolderItem& folder);
+    void pp_reportItem(const AppBookRef& book, const QString& label);
+    // Runs step (true: done) with the reports it makes held back; when it
+    // fails, one report for the book: failure (%1 its title), with the held
+    // reports as explanation.
+    static void pp_handle(const AppBookRef& book, const QString& failure, const std::function<bool()>& step);
+
+    QList<AppBookRef> mmExportList;
+    qint64 mmExportLocation = 0;
+    std::variant<std::monostate, FolderItem, AppDatabaseRef> mmExportDestination;
+};
