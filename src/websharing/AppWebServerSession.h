@@ -33,6 +33,7 @@
 #include "core/FolderItem.h"
 #include "core/ZNTObject.h"
 #include "websharing/AppDBWebPagesCreator.h"
+#include "websharing/WebFolderCache.h"
 #include "websharing/WebSharingSettings.h"
 #include "http/ServerLimits.h"
 
@@ -93,6 +94,8 @@ private:
     std::shared_ptr<HTTP::Response> m_serverRequestReceived(const std::shared_ptr<HTTP::Request>& request);
     std::shared_ptr<HTTP::Response> p_indexResponse(const std::shared_ptr<HTTP::Request>& request,
                                                     const std::optional<QString>& genre);
+    std::shared_ptr<HTTP::Response> p_webFolderResponse(const std::shared_ptr<HTTP::Request>& request,
+                                                        const QByteArray& path);
     std::shared_ptr<HTTP::Response> p_bookFileResponse(const std::shared_ptr<HTTP::Request>& request,
                                                        const QByteArray& path);
     bool p_fail(const QString& message);
@@ -105,6 +108,7 @@ private:
     FolderItem mLibraryFolder;
     std::unique_ptr<AppDBWebServer> mServer;
     std::unique_ptr<AppDBWebPagesCreator> mCreator;
+    WebFolderCache mWebFiles;          // the web folder's small files, read by the I/O threads
     QThread* mCertificateThread = nullptr;
     QString mErrorMessage;
     std::function<void()> mStatusHandler;
