@@ -15,7 +15,9 @@
 //    pages publish it (streamed, byte ranges honoured).
 //  - everything else from the web folder (never a folder, never our marker),
 //    confined to it with links resolved; "/robots.txt", "/favicon.ico" and
-//    "/home.html" by the server.
+//    "/home.html" by the server. The small files (pages, covers, pictures)
+//    are answered from memory while neither the file nor the folder changed
+//    since they were read (WebFolderCache); the index pages never are.
 //
 // Sharing is on 127.0.0.1 unless the settings name one of the computer's
 // addresses, and then only with a user and a password, over TLS with Basic
