@@ -194,14 +194,26 @@ QByteArray HTTPMessage::sessionID() const
     return mSessionID;
 }
 
-QByteArray HTTPMessage::toString(bool headersOnly)
+QByteArray HTTPMessage::toString(bool headersOnly, QByteArrayView firstLine)
 {
-    const QByteArray body = headersOnly ? QByteArray() : MessageBody;
+    const QByteArrayView body = headersOnly ? QByteArrayView() : QByteArrayView(MessageBody);
     if (!isRequest())
         setHeader("Content-Type", contentTypeText());
-    if (mHeaders.count() == 0)
-        return body;
-    return mHeaders.source(!isRequest()) + CRLF() + CRLF() + body;
+    const bool hasHeaders = mHeaders.count() != 0;
+    if (!hasHeaders && firstLine.isEmpty())
+        return headersOnly ? QByteArray() : MessageBody;
+    // One buffer, each part copied into it once: a page's body goes out with
+    // every answer, so it is not built up by pieces.
+    const QByteArray head = hasHeaders ? mHeaders.source(!isRequest()) : QByteArray();
+    QByteArray text;
+    text.reserve(firstLine.size() + head.size() + 4 + body.size());
+    text.append(firstLine);
+    if (hasHeaders) {
+        text.append(head);
+        text.append("\r\n\r\n");
+    }
+    text.append(body);
+    return text;
 }
 
 } // namespace HTTP

@@ -110,9 +110,10 @@ protected:
     // The "Content-Type" value a response writes: mimeType() by default.
     virtual QByteArray contentTypeText() const { return mimeType().toString(); }
 
-    // The header block, CR LF CR LF and the body (left out when headersOnly);
-    // the body alone when there is no plain header.
-    QByteArray toString(bool headersOnly);
+    // `firstLine` (a request or status line, with its CR LF), then the
+    // header block, CR LF CR LF and the body (left out when headersOnly); the
+    // body alone after the first line when there is no plain header.
+    QByteArray toString(bool headersOnly, QByteArrayView firstLine = {});
 
 private:
     std::pair<qint64, qint64> p_rangePositions() const;

@@ -175,7 +175,7 @@ QByteArray Request::toString()
         setHeader("Content-Type", "multipart/form-data; boundary=" + MultiPart->Boundary);
         setHeader("Content-Length", QByteArray::number(MessageBody.size()));
     }
-    return line + HTTPMessage::toString(false);
+    return HTTPMessage::toString(false, line);
 }
 
 } // namespace HTTP

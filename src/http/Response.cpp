@@ -46,7 +46,8 @@ QByteArray Response::contentTypeText() const
 
 QByteArray Response::toString()
 {
-    return replyString(StatusCode) + CRLF() + HTTPMessage::toString(false);
+    const QByteArray statusLine = replyString(StatusCode) + CRLF();
+    return HTTPMessage::toString(false, statusLine);
 }
 
 } // namespace HTTP

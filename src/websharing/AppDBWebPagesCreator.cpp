@@ -22,6 +22,8 @@
 AppDBWebPagesCreator::AppDBWebPagesCreator(const FolderItem& webFolder, const FolderItem& libraryFolder)
     : mWebFolder(webFolder)
     , mLibraryFolder(libraryFolder)
+    , mDatabaseFile(QFile::encodeName(QDir(libraryFolder.path()).filePath(AppDatabase::kDatabaseFileName)))
+    , mDatabaseLog(mDatabaseFile + "-wal")
 {
 }
 
@@ -61,6 +63,9 @@ bool AppDBWebPagesCreator::isRunning() const
 
 bool AppDBWebPagesCreator::waitUntilPrepared(int timeoutMs)
 {
+    // Every request asks: once prepared, the folder stays so.
+    if (mPrepared.load(std::memory_order_acquire))
+        return true;
     QDeadlineTimer deadline(timeoutMs);
     QMutexLocker lock(&mMutex);
     while (!mPrepared && !mEnded && mThread) {
@@ -73,14 +78,12 @@ bool AppDBWebPagesCreator::waitUntilPrepared(int timeoutMs)
 AppDBWebPagesCreator::LibraryStamp AppDBWebPagesCreator::p_stamp() const
 {
     LibraryStamp stamp;
-    const QByteArray file = QFile::encodeName(QDir(mLibraryFolder.path()).filePath(AppDatabase::kDatabaseFileName));
     struct stat info;
-    if (::stat(file.constData(), &info) == 0) {
+    if (::stat(mDatabaseFile.constData(), &info) == 0) {
         stamp.values[0] = info.st_size;
         stamp.values[1] = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
     }
-    const QByteArray log = file + "-wal";
-    if (::stat(log.constData(), &info) == 0) {
+    if (::stat(mDatabaseLog.constData(), &info) == 0) {
         stamp.values[2] = info.st_size;
         stamp.values[3] = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
     }
@@ -224,6 +227,7 @@ bool AppDBWebPagesCreator::p_prepareFolder()
                 ZNTCoreLib::recursiveDelete(FolderItem(entry.filePath()));
             else
                 QFile::remove(entry.filePath());
+            p_folderChanged();
         }
         return true;
     }
@@ -263,6 +267,7 @@ void AppDBWebPagesCreator::p_placeResources()
         ZNTCoreLib::zntPictureScaled(image, picture.size, picture.size)
             .save(folder.filePath(QLatin1String(picture.target)), "PNG");
     }
+    p_folderChanged();
 }
 
 void AppDBWebPagesCreator::p_refresh()

@@ -89,8 +89,12 @@ public:
     void stop();
     bool isRunning() const;
     // Waits until the web folder is prepared (true) or the worker ended, up
-    // to timeoutMs.
+    // to timeoutMs. Once prepared, answers at once without a lock.
     bool waitUntilPrepared(int timeoutMs);
+    // Moves on whenever the worker writes or removes a file of the web
+    // folder (after the file changed): what was read of the folder at an
+    // earlier generation may be out of date.
+    quint64 folderGeneration() const { return mFolderGeneration.load(std::memory_order_acquire); }
 
     // The first page of a genre. requested: a name as the visitor sent it,
     // matched exactly against the library's genres ("Uncatalougued" names
@@ -155,23 +159,27 @@ private:
     QString m_createFormatLink(qint64 bookID, int place, const std::shared_ptr<class DBResourceFormat>& format);
     bool m_createCategoryPage(const QString& entries, const QString& title, int page, int pageCount,
                               const FolderItem& folder);
-    static bool p_writeFile(const QString& path, const QByteArray& bytes);
+    bool p_writeFile(const QString& path, const QByteArray& bytes);
+    void p_folderChanged() { mFolderGeneration.fetch_add(1, std::memory_order_acq_rel); }
     void p_writeDefaultCover();
 
     const FolderItem mWebFolder;
     const FolderItem mLibraryFolder;
+    const QByteArray mDatabaseFile;    // encoded, for stat(): the library's database file
+    const QByteArray mDatabaseLog;     // and its write-ahead log
     int mBooksPerPage = 10;
     std::function<QByteArray(const FirstPage&)> mIndexPage;
     QThread* mThread = nullptr;
     std::atomic<bool> mStop{false};
     std::atomic<qint64> mPagesWritten{0};
     std::atomic<qint64> mBooksWritten{0};
+    std::atomic<quint64> mFolderGeneration{0};
 
     mutable QMutex mMutex;
     QWaitCondition mWake;              // the worker: a ticket or the stop
     QWaitCondition mAnswered;          // the callers: an answer, the preparation or the end
     QList<TicketRef> mQueue;           // guarded by mMutex
-    bool mPrepared = false;            // guarded by mMutex
+    std::atomic<bool> mPrepared{false}; // set under mMutex (for the waiters), read by anyone; never unset
     bool mEnded = false;               // guarded by mMutex
     QString mBuilding;                 // guarded by mMutex; the folder being written
     // What a request may be answered from without the worker, while the

@@ -75,6 +75,7 @@ bool AppDBWebPagesCreator::p_writeFile(const QString& path, const QByteArray& by
     if (failure)
         return false;
     file.setAutoRemove(false);                       // the name is the page's now
+    p_folderChanged();
     return true;
 }
 
@@ -145,8 +146,10 @@ AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::p_buildGenre(const std::op
         return answer;
     }
     // Pages of an earlier build beyond the new count go.
-    for (int page = pageCount + 1; QFile::exists(QDir(folder.path()).filePath(pageName(page))); ++page)
+    for (int page = pageCount + 1; QFile::exists(QDir(folder.path()).filePath(pageName(page))); ++page) {
         QFile::remove(QDir(folder.path()).filePath(pageName(page)));
+        p_folderChanged();
+    }
     mBuilt.insert(key, written > 0 ? pageCount : 0);
     {
         QMutexLocker lock(&mMutex);

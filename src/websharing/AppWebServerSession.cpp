@@ -247,15 +247,33 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::m_serverRequestReceived(
         return p_indexResponse(request, genre);
     if (path->startsWith("/book/"))
         return p_bookFileResponse(request, *path);
+    return p_webFolderResponse(request, *path);
+}
+
+std::shared_ptr<HTTP::Response> AppWebServerSession::p_webFolderResponse(const std::shared_ptr<HTTP::Request>& request,
+                                                                         const QByteArray& path)
+{
+    // A whole file that was read before and still stands comes from memory;
+    // the generation is taken before the folder is looked at, so a file the
+    // worker changes meanwhile is never kept under the new one.
+    const bool whole = !request->hasHeader("Range") && !request->hasHeader("If-Range");
+    const quint64 generation = mCreator->folderGeneration();
+    if (whole) {
+        if (auto kept = mWebFiles.find(path, generation))
+            return kept;
+    }
     FolderItem item = HTTP::BaseServer::fileInFolder(mWebFolder.path(), *request);
     // A later page of a genre still being written: wait for it, once.
     if (item.isNull()
-        && mCreator->waitWhileBuilding(QString::fromUtf8(path->mid(1, path->indexOf('/', 1) - 1)), kFirstPageWaitMs))
+        && mCreator->waitWhileBuilding(QString::fromUtf8(path.mid(1, path.indexOf('/', 1) - 1)), kFirstPageWaitMs))
         item = HTTP::BaseServer::fileInFolder(mWebFolder.path(), *request);
-    if (item.isNull() || item.isFolder()
-        || QFileInfo(item.path()).fileName() == QLatin1String(AppDBWebPagesCreator::kMarkerName))
+    if (item.isNull() || item.isFolder() || item.name() == QLatin1String(AppDBWebPagesCreator::kMarkerName))
         return nullptr;
-    return HTTP::BaseServer::getFileResponse(item, *request);
+    const auto before = whole ? WebFolderCache::stampOf(QFile::encodeName(item.path())) : std::nullopt;
+    auto response = HTTP::BaseServer::getFileResponse(item, *request);
+    if (response && before)
+        mWebFiles.store(path, item.path(), *before, generation, *response);
+    return response;
 }
 
 std::shared_ptr<HTTP::Response> AppWebServerSession::p_indexResponse(const std::shared_ptr<HTTP::Request>& request,

@@ -15,7 +15,9 @@
 //    pages publish it (streamed, byte ranges honoured).
 //  - everything else from the web folder (never a folder, never our marker),
 //    confined to it with links resolved; "/robots.txt", "/favicon.ico" and
-//    "/home.html" by the server.
+//    "/home.html" by the server. The small files (pages, covers, pictures)
+//    are answered from memory while neither the file nor the folder changed
+//    since they were read (WebFolderCache); the index pages never are.
 //
 // Sharing is on 127.0.0.1 unless the settings name one of the computer's
 // addresses, and then only with a user and a password, over TLS with Basic
@@ -33,6 +35,7 @@
 #include "core/FolderItem.h"
 #include "core/ZNTObject.h"
 #include "websharing/AppDBWebPagesCreator.h"
+#include "websharing/WebFolderCache.h"
 #include "websharing/WebSharingSettings.h"
 #include "http/ServerLimits.h"
 
@@ -93,6 +96,8 @@ private:
     std::shared_ptr<HTTP::Response> m_serverRequestReceived(const std::shared_ptr<HTTP::Request>& request);
     std::shared_ptr<HTTP::Response> p_indexResponse(const std::shared_ptr<HTTP::Request>& request,
                                                     const std::optional<QString>& genre);
+    std::shared_ptr<HTTP::Response> p_webFolderResponse(const std::shared_ptr<HTTP::Request>& request,
+                                                        const QByteArray& path);
     std::shared_ptr<HTTP::Response> p_bookFileResponse(const std::shared_ptr<HTTP::Request>& request,
                                                        const QByteArray& path);
     bool p_fail(const QString& message);
@@ -105,6 +110,7 @@ private:
     FolderItem mLibraryFolder;
     std::unique_ptr<AppDBWebServer> mServer;
     std::unique_ptr<AppDBWebPagesCreator> mCreator;
+    WebFolderCache mWebFiles;          // the web folder's small files, read by the I/O threads
     QThread* mCertificateThread = nullptr;
     QString mErrorMessage;
     std::function<void()> mStatusHandler;

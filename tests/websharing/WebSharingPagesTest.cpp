@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QUrl>
@@ -309,6 +310,8 @@ TEST_F(HomeLibraryTest, ABookAddedAfterItsGenreWasBuiltAppearsOnTheNextRequest)
     // may come back from a cache.
     RawClient browser(port());
     ASSERT_TRUE(browser.exchange(get("/{gnr:History}"))->body.contains("Home (3 "));
+    // Asked twice, so the page is one the server keeps in memory.
+    ASSERT_FALSE(browser.exchange(get("/History/page_1.html"))->body.contains("Newer Roads"));
     ASSERT_FALSE(browser.exchange(get("/History/page_1.html"))->body.contains("Newer Roads"));
     TestBook newer;
     newer.title = QStringLiteral("Newer Roads");
@@ -317,6 +320,49 @@ TEST_F(HomeLibraryTest, ABookAddedAfterItsGenreWasBuiltAppearsOnTheNextRequest)
     const auto index = browser.exchange(get("/{gnr:History}"));
     EXPECT_TRUE(index->body.contains("Home (4 "));
     EXPECT_TRUE(browser.exchange(get("/History/page_1.html"))->body.contains("Newer Roads"));
+}
+
+TEST_F(HomeLibraryTest, AFileOfTheWebFolderChangedBehindTheServerIsServedAsItIsNow)
+{
+    const QString css = webPath() + QStringLiteral("/webpage.css");
+    const QByteArray original = readFile(css);
+    ASSERT_FALSE(original.isEmpty());
+    RawClient browser(port());
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(browser.exchange(get("/webpage.css"))->body, original);
+    const QByteArray tag = browser.exchange(get("/webpage.css"))->header("ETag");
+    ASSERT_FALSE(tag.isEmpty());
+    EXPECT_EQ(browser.exchange(get("/webpage.css", "If-None-Match: " + tag + "\r\n"))->status, 304);
+    const auto part = browser.exchange(get("/webpage.css", "Range: bytes=2-5\r\n"));
+    EXPECT_EQ(part->status, 206);
+    EXPECT_EQ(part->body, original.mid(2, 4));
+    const auto head = browser.exchange("HEAD /webpage.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", true);
+    EXPECT_EQ(head->header("Content-Length"), QByteArray::number(original.size()));
+    EXPECT_TRUE(head->body.isEmpty());
+
+    // Rewritten in place with as many bytes and its old time: still noticed.
+    const QDateTime modified = QFileInfo(css).lastModified();
+    QByteArray changed = original;
+    changed[0] = changed[0] == 'x' ? 'y' : 'x';
+    {
+        QFile file(css);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(changed), changed.size());
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(browser.exchange(get("/webpage.css"))->body, changed);
+
+    // Put a link out of the folder in its place: refused, neither the old
+    // bytes nor the outside file given.
+    QFile outside(rootPath() + QStringLiteral("/secret.css"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write("secret-content");
+    outside.close();
+    ASSERT_TRUE(QFile::remove(css));
+    ASSERT_TRUE(QFile::link(outside.fileName(), css));
+    EXPECT_EQ(browser.exchange(get("/webpage.css"))->status, 404);
+    ASSERT_TRUE(QFile::remove(css));
+    EXPECT_EQ(browser.exchange(get("/webpage.css"))->status, 404);
 }
 
 TEST_F(WebSharingTest, GenresArePagedTenBooksAPageInOrder)
