@@ -1,9 +1,10 @@
 -- The library database "Folvane.fvl": created once from this script, on a
 -- new, empty file, in one transaction. Nothing else in the program creates or
 -- alters a table, a view or an index, except the quick search's text index
--- ("resource_search", its three triggers and "resource_search_pending"), which
--- the library adds when it opens a file of an older schema version, new files
--- included.
+-- ("resource_search", its three triggers and "resource_search_pending") and
+-- the contributor links' index by contributor, role and book (it replaces
+-- the one by contributor and role below), which the library adds when it
+-- opens a file of an older schema version, new files included.
 --
 -- Every table has the integer primary key "id", which is SQLite's row id.
 -- Every other column takes an empty value: writers insert partial rows.

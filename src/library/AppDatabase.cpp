@@ -111,8 +111,10 @@ void AppDatabase::pp_checkForUpdate()
         // have brought it up to date meanwhile.
         const qint64 version = frame.isActive() ? dbUserVersion() : kSchemaVersion;
         bool done = frame.isActive();
-        if (done && version < kSchemaVersion)
+        if (done && version < 3)
             done = pp_addSearchIndex(version);
+        if (done && version < 4)
+            done = pp_coverContributorLinks();
         if (done && version < kSchemaVersion)
             done = db->execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
         if (!done || !frame.release())
@@ -125,6 +127,18 @@ void AppDatabase::pp_checkForUpdate()
     const SQLiteRecordSetRef pending = db->select(
         QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='resource_search_pending'"));
     mCanDeferSearchIndex = mHasSearchIndex && dbUserVersion() >= 3 && pending && !pending->atEnd();
+}
+
+bool AppDatabase::pp_coverContributorLinks()
+{
+    // The quick search and the books of a contributor walk the links of a
+    // contributor and want only their books: with the book id in the index
+    // no link row is looked up. The old index is a prefix of the new one,
+    // so it goes. A file whose version was set back may have the new one.
+    return db->executeScript(QStringLiteral(
+        "DROP INDEX IF EXISTS resource_contributor_link_contributor_idx;"
+        "CREATE INDEX IF NOT EXISTS resource_contributor_link_contributor_book_idx "
+        "ON resource_contributor_link (contributorID, role, resourceID);"));
 }
 
 QString AppDatabase::pp_statementText(Statement which)

@@ -68,9 +68,12 @@ public:
     // of the creation script; 2 adds the quick search's text index
     // ("resource_search" and its triggers); 3 lets a list of books be
     // indexed at the end of its write ("resource_search_pending", triggers
-    // that use it). Versions only add: a file of version 3 still opens in a
-    // program that knows version 1 or 2.
-    static constexpr qint64 kSchemaVersion = 3;
+    // that use it); 4 lets the contributor links' index on (contributorID,
+    // role) also hold the book id, so that a contributor's books are read
+    // from the index alone. A file of version 4 still opens in a program
+    // that knows an earlier version (an index never changes what a query
+    // answers).
+    static constexpr qint64 kSchemaVersion = 4;
     static constexpr QLatin1String kSettingsFileName{"info.plist"};
     static constexpr QLatin1String kNoIndexMarkerName{".metadata_never_index"};
     static constexpr QLatin1String kCreationScriptName{"FolvaneDB"};
@@ -827,6 +830,9 @@ private:
     // the table and kept by triggers in the transaction of every write.
     // From version 2 the index stays and only its triggers are made anew.
     bool pp_addSearchIndex(qint64 fromVersion);
+    // Version 4: the contributor links' index by contributor and role
+    // becomes one by contributor, role and book.
+    bool pp_coverContributorLinks();
     // A list's write: while resource_search_pending holds the row 0, new
     // books' ids wait there instead of going into the index one by one
     // (the index writes its pending terms out at every savepoint, so row by

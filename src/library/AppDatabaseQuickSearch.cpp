@@ -250,10 +250,11 @@ AppDatabase::SqlStatement AppDatabase::p_quickSearchStatement(const QString& key
         // The index finds every row whose texts hold the key's characters in
         // any letter case; where that can be more than LIKE finds, LIKE then
         // keeps exactly the rows it would have found scanning the whole table.
-        // One phrase over the three columns when the type is the key itself
-        // (no label names it): one walk of the index instead of two.
+        // One phrase over all three columns when the type is the key itself
+        // (no label names it): one walk of the index instead of two, and no
+        // column filter to apply to every match.
         const QString match = type == value
-            ? QString(QStringLiteral("{title genre type} : ") + pp_indexPhrase(value))
+            ? pp_indexPhrase(value)
             : QString(QStringLiteral("{title genre} : ") + pp_indexPhrase(value) + QStringLiteral(" OR type : ")
                       + pp_indexPhrase(type));
         if (pp_indexMatchesLike(value) && pp_indexMatchesLike(type)) {

@@ -82,7 +82,7 @@ TEST_F(LibraryFolderTest, NewLibraryHasItsViewsAndIndexes)
         "resource(sort)", "resource(genre)", "resource(uid)", "resourceFormat(resourceID)",
         "annotations(role,content)", "collection(title)", "contributor(name)", "dbobject_history(objID)",
         "resource_collection_link(collectionID)", "resource_collection_link(resourceID)",
-        "resource_contributor_link(contributorID,role)", "resource_contributor_link(resourceID)",
+        "resource_contributor_link(contributorID,role,resourceID)", "resource_contributor_link(resourceID)",
         "resource_annotations_link(resourceID)", "resource_annotations_link(annotationsID)",
         "resource_reviews_link(resourceID)", "resource_reviews_link(reviewID)",
         "collection_annotations_link(collectionID)", "collection_annotations_link(annotationsID)",

@@ -390,3 +390,100 @@ TEST_F(Version2LibraryTest, AMigrationCutShortLeavesVersion2AsItWas)
     EXPECT_TRUE(deferringTriggers(again));
     EXPECT_EQ(searchBothWays(again, QStringLiteral("cobalt")).size(), 1);
 }
+
+namespace {
+
+// A library of version 3: the contributor links indexed by contributor and
+// role only. Books by authors and publishers, some names beyond ASCII.
+class Version3LibraryTest : public OldLibraryTest {
+protected:
+    void SetUp() override
+    {
+        OldLibraryTest::SetUp();
+        {
+            const AppDatabaseRef db = openLibrary(dir.path());
+            ASSERT_TRUE(db->isValid());
+            ASSERT_TRUE(storeBooks(*db, {BookBuilder("Lantern Road").authors({"Ada Lantern", "Émile Zola"}).build(),
+                                         BookBuilder("Night Ferry").authors({"Zoë Öström"}).publisher("Lantern Press").build(),
+                                         BookBuilder("Quiet Field").authors({"Émile Zola"}).build()}));
+        }
+        const auto connection = SQLiteConnection::create();
+        ASSERT_TRUE(connection->openFile(dir.filePath(AppDatabase::kDatabaseFileName)));
+        ASSERT_TRUE(connection->executeScript(QStringLiteral(
+            "DROP INDEX resource_contributor_link_contributor_book_idx;"
+            "CREATE INDEX resource_contributor_link_contributor_idx ON resource_contributor_link (contributorID, role);"
+            "PRAGMA user_version = 3;")));
+    }
+    // The indexes of the contributor links, as "name(columns)".
+    QStringList linkIndexes(const AppDatabaseRef& db)
+    {
+        QStringList indexes;
+        const auto rows = db->connection()->select(QStringLiteral(
+            "SELECT l.name, (SELECT group_concat(name) FROM pragma_index_info(l.name)) FROM "
+            "pragma_index_list('resource_contributor_link') AS l ORDER BY l.name"));
+        for (bool more = rows && !rows->atEnd(); more; more = rows->moveNext())
+            indexes.append(rows->value(0).toString() + QLatin1Char('(') + rows->value(1).toString() + QLatin1Char(')'));
+        return indexes;
+    }
+    // What the searches and lists by contributor answer, however the links
+    // are indexed.
+    void expectContributorsFound(const AppDatabaseRef& db)
+    {
+        EXPECT_EQ(searchBothWays(db, QStringLiteral("lantern")), (QList<qint64>{4, 5}));   // a title, an author, a publisher
+        EXPECT_EQ(searchBothWays(db, QStringLiteral("Émile")), (QList<qint64>{4, 6}));
+        EXPECT_EQ(searchBothWays(db, QStringLiteral("Öström")), QList<qint64>{5});
+        EXPECT_TRUE(searchBothWays(db, QStringLiteral("öström")).isEmpty());               // LIKE folds ASCII only
+        EXPECT_EQ(searchBothWays(db, QStringLiteral("zola")), (QList<qint64>{4, 6}));
+    }
+};
+
+const QStringList kLinkIndexesOfVersion3 = {"resource_contributor_link_contributor_idx(contributorID,role)",
+                                            "resource_contributor_link_resource_idx(resourceID)"};
+
+} // namespace
+
+TEST_F(Version3LibraryTest, OpeningIndexesTheLinksWithTheirBooks)
+{
+    const AppDatabaseRef db = openLibrary(dir.path());
+    ASSERT_TRUE(db->isValid());
+    EXPECT_EQ(db->dbUserVersion(), AppDatabase::kSchemaVersion);
+    EXPECT_EQ(linkIndexes(db),
+              (QStringList{"resource_contributor_link_contributor_book_idx(contributorID,role,resourceID)",
+                           "resource_contributor_link_resource_idx(resourceID)"}));
+    expectContributorsFound(db);
+    // The search reads a contributor's books from the index alone.
+    const auto plan = db->connection()->select(
+        QStringLiteral("EXPLAIN QUERY PLAN ") + seam(db).testOnlyQuickSearchStatement(QStringLiteral("zola"), false).sql,
+        seam(db).testOnlyQuickSearchStatement(QStringLiteral("zola"), false).values);
+    QStringList steps;
+    for (bool more = plan && !plan->atEnd(); more; more = plan->moveNext())
+        steps.append(plan->value(3).toString());
+    EXPECT_TRUE(steps.contains(QStringLiteral(
+        "SEARCH L USING COVERING INDEX resource_contributor_link_contributor_book_idx (contributorID=?)")))
+        << steps.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(Version3LibraryTest, AMigrationCutShortLeavesVersion3AsItWas)
+{
+    // A table of the name the new index needs: the migration fails after it
+    // has dropped the old index.
+    {
+        const auto connection = SQLiteConnection::create();
+        ASSERT_TRUE(connection->openFile(dir.filePath(AppDatabase::kDatabaseFileName)));
+        ASSERT_TRUE(connection->executeScript(
+            QStringLiteral("CREATE TABLE resource_contributor_link_contributor_book_idx (x);")));
+    }
+    const AppDatabaseRef db = openLibrary(dir.path());
+    ASSERT_TRUE(db->isValid());
+    EXPECT_EQ(db->dbUserVersion(), 3);
+    EXPECT_EQ(linkIndexes(db), kLinkIndexesOfVersion3);
+    EXPECT_TRUE(db->hasSearchIndex());
+    expectContributorsFound(db);
+    // Once the obstacle is gone, the next open migrates.
+    ASSERT_TRUE(db->connection()->execute(QStringLiteral("DROP TABLE resource_contributor_link_contributor_book_idx")));
+    const AppDatabaseRef again = openLibrary(dir.path());
+    EXPECT_EQ(again->dbUserVersion(), AppDatabase::kSchemaVersion);
+    EXPECT_EQ(linkIndexes(again).size(), 2);
+    EXPECT_FALSE(linkIndexes(again).contains(kLinkIndexesOfVersion3.first()));
+    expectContributorsFound(again);
+}
