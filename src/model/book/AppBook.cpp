@@ -28,9 +28,9 @@ AppBook::AppBook(const DBResourceRef& record, bool basicInfo)
 }
 
 AppBook::AppBook(const ZNTDatabaseLib::ZNTDBRow& row, const std::shared_ptr<ZNTDatabaseLib::ZNTDBController>& owner)
-    : mBasicInfo(true),
-      mRow(row),
-      mRowOwner(owner)
+    : mRow(row),
+      mRowOwner(owner),
+      mBasicInfo(true)
 {
     if (row.isNull())
         return;

@@ -36,10 +36,12 @@ protected:
         if (start != Start::PlaceholderOnly)
             mainFiles.append(source(prefix + QStringLiteral("a.epub"), (prefix + QStringLiteral("a.epub")).toUtf8()));
         const AppBookRef book = store({QStringLiteral("Book %1").arg(row), {"Frank"}, "", "", -1, mainFiles});
-        if (start == Start::Inside)
+        if (start == Start::Inside) {
             EXPECT_TRUE(files.bookCopyToLibrary(book, true));
-        if (start == Start::OutsideWithFolder)
+        }
+        if (start == Start::OutsideWithFolder) {
             EXPECT_FALSE(files.bookStoreMetadataToLibrary(book, true).isNull());
+        }
         return book;
     }
     // Chosen files by name: a name ending in "/" is a plain folder; every

@@ -28,8 +28,9 @@ protected:
             spec.languages.append(code);
         }
         const AppBookRef book = store(spec);
-        if (inside)
+        if (inside) {
             EXPECT_TRUE(files.bookCopyToLibrary(book, true));
+        }
         return book;
     }
     QString file(int row, const QString& name)

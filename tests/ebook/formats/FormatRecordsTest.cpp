@@ -93,8 +93,9 @@ TEST(FormatRecords, NewRecordsCarryTheirFormatAndType)
         SCOPED_TRACE(r.why);
         const ZNTEBookRef record = r.make();
         EXPECT_EQ(record->format()->extension(), QString::fromLatin1(r.extension));
-        if (*r.name)
+        if (*r.name) {
             EXPECT_EQ(record->format()->name(), QString::fromLatin1(r.name));
+        }
         EXPECT_EQ(record->type(), QString::fromLatin1(r.type));
         EXPECT_TRUE(record->location().isEmpty());
         EXPECT_FALSE(record->archiveConsumer());
@@ -157,8 +158,9 @@ TEST(FormatRecords, SourceChecksByName)
         SCOPED_TRACE(r.why);
         const std::optional<QString> result = r.check(FolderItem(dir.filePath(QString::fromLatin1(r.item))));
         EXPECT_EQ(result.has_value(), r.accepted);
-        if (result && r.accepted && QString::fromLatin1(r.format).contains(u'/'))
+        if (result && r.accepted && QString::fromLatin1(r.format).contains(u'/')) {
             EXPECT_EQ(result->section(u'/', -1), QString::fromLatin1(r.format).section(u'/', -1));
+        }
     }
     EXPECT_FALSE(ZNTEBookHTML::isEBookHTML(FolderItem()));
 }
