@@ -70,6 +70,20 @@ bool taggedWith(const MenuItem& item, const QObject* window)
     return !item.isSeparator() && item.tag.canConvert<QObject*>() && item.tag.value<QObject*>() == window;
 }
 
+// Checks the item of window and unchecks the others; true when window is
+// listed.
+bool checkOnly(MenuItem& menu, const QObject* window)
+{
+    bool listed = false;
+    for (qsizetype i = 0; i < menu.count(); ++i) {
+        const MenuItemRef item = menu.child(i);
+        item->checked = taggedWith(*item, window);
+        listed = listed || item->checked;
+        item->sync();
+    }
+    return listed;
+}
+
 QString replaceFirst(QString text, const QString& placeholder, const QString& value)
 {
     const qsizetype at = text.indexOf(placeholder);
@@ -264,14 +278,7 @@ void App::p_handleNotificationForMenuWindow(const QString& name, LibraryViewerWi
     if (!menu || !window)
         return;
     if (is(name, "windfront")) {
-        bool listed = false;
-        for (qsizetype i = 0; i < menu->count(); ++i) {
-            const MenuItemRef item = menu->child(i);
-            item->checked = taggedWith(*item, window);
-            listed = listed || item->checked;
-            item->sync();
-        }
-        if (listed)
+        if (checkOnly(*menu, window))
             return;
         if (mWindowLIbraryCount == 0) {
             MenuItemRef separator = MenuItem::separator();
@@ -324,14 +331,7 @@ void App::p_handleNotificationForMenuWindowWeb(const QString& name, QWidget* win
     if (!menu || !window)
         return;
     if (is(name, "windfront")) {
-        bool listed = false;
-        for (qsizetype i = 0; i < menu->count(); ++i) {
-            const MenuItemRef item = menu->child(i);
-            item->checked = taggedWith(*item, window);
-            listed = listed || item->checked;
-            item->sync();
-        }
-        if (listed)
+        if (checkOnly(*menu, window))
             return;
         MenuItemRef separator = MenuItem::separator();
         separator->tag = QString(kWebSeparatorTag);
