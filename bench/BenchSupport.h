@@ -4,6 +4,8 @@
 #include "core/ToolRunner.h"
 
 #include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
 #include <QtGlobal>
 #include <QString>
 #include <QStringList>
@@ -45,3 +47,37 @@ inline void printGoal(const char* what, bool met, const QString& numbers)
 {
     std::printf("%-66s %s  (%s)\n", what, met ? "met" : "NOT MET", numbers.toUtf8().constData());
 }
+
+// The event loop's longest gap between the ticks of a 5 ms timer, from
+// start() to stop(): how long the interface thread was kept waiting.
+class LoopGapMeter {
+public:
+    LoopGapMeter()
+    {
+        mTicks.setInterval(5);
+        QObject::connect(&mTicks, &QTimer::timeout, [this] {
+            const qint64 now = mClock.elapsed();
+            mLongest = std::max(mLongest, now - mLast);
+            mLast = now;
+        });
+    }
+    void start()
+    {
+        mLast = mLongest = 0;
+        mClock.start();
+        mTicks.start();
+    }
+    // The longest gap in milliseconds.
+    qint64 stop()
+    {
+        mTicks.stop();
+        return mLongest;
+    }
+    qint64 elapsed() const { return mClock.elapsed(); }
+
+private:
+    QTimer mTicks;
+    QElapsedTimer mClock;
+    qint64 mLast = 0;
+    qint64 mLongest = 0;
+};

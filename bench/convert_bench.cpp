@@ -153,21 +153,12 @@ void threadStall()
     QEventLoop loop;
     thread.finishedHandler = [&loop] { loop.quit(); };
     thread.killedHandler = [&loop] { loop.quit(); };
-    QElapsedTimer clock;
-    qint64 last = 0;
-    QTimer ticks;
-    ticks.setInterval(5);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        gLongestGapMs = std::max(gLongestGapMs, now - last);
-        last = now;
-    });
-    clock.start();
-    ticks.start();
+    LoopGapMeter meter;
+    meter.start();
     thread.start();
     loop.exec();
-    ticks.stop();
-    gThreadMs = clock.elapsed();
+    gThreadMs = meter.elapsed();
+    gLongestGapMs = meter.stop();
 }
 
 // The longest gap of the same timer while nothing converts: what the
@@ -175,19 +166,11 @@ void threadStall()
 void baselineStall()
 {
     QEventLoop loop;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    QTimer ticks;
-    ticks.setInterval(5);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        gBaselineGapMs = std::max(gBaselineGapMs, now - last);
-        last = now;
-    });
+    LoopGapMeter meter;
     QTimer::singleShot(int(std::max<qint64>(gThreadMs, 1000)), &loop, &QEventLoop::quit);
-    clock.start();
-    ticks.start();
+    meter.start();
     loop.exec();
+    gBaselineGapMs = meter.stop();
 }
 
 } // namespace
