@@ -328,7 +328,9 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
     const std::shared_ptr<AppDatabaseSettings> settings = database->dbSettings();
     const SavedFrame frame = pp_savedFrame(settings);
     // The slider's handler gives the shelf the scale: the shelf is current now.
+    // (Called once more for a value the slider already had: then no change is signalled.)
     mSliderSize->setValue(frame.scale);
+    SliderSize_ValueChanged();
     if (frame.bounds)
         setBounds(*frame.bounds);
     pp_countBooks();
@@ -437,9 +439,13 @@ void LibraryViewerWind::pp_releaseWorkers()
 {
     // A worker that outlives the window belongs to the application until it
     // ends; nothing it reports reaches the window.
-    const auto handOver = [](ZNTCoreThreadLib::ZNTGUIThread* thread) {
+    const auto silence = [](ZNTCoreThreadLib::ZNTGUIThread* thread) {
         thread->beginHandler = nullptr;
         thread->updateUIHandler = nullptr;
+        thread->finishedHandler = nullptr;
+        thread->killedHandler = nullptr;
+    };
+    const auto handOver = [](ZNTCoreThreadLib::ZNTGUIThread* thread) {
         thread->finishedHandler = [thread] { thread->deleteLater(); };
         thread->killedHandler = [thread] { thread->deleteLater(); };
         thread->setParent(QCoreApplication::instance());
@@ -463,7 +469,11 @@ void LibraryViewerWind::pp_releaseWorkers()
     for (ZNTCoreThreadLib::ZNTGUIThread* thread :
          {static_cast<ZNTCoreThreadLib::ZNTGUIThread*>(mConversionThread),
           static_cast<ZNTCoreThreadLib::ZNTGUIThread*>(mAppBookExporter)}) {
-        if (!thread || !thread->isRunning())
+        if (!thread)
+            continue;
+        // Only the reports are silenced: the run may still be using its own handler.
+        silence(thread);
+        if (!thread->isRunning())
             continue;
         thread->kill();
         if (!thread->wait(kCloseWaitMs))

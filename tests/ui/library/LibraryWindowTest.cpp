@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include "app/base/AppPreference.h"
+#include "app/services/conversion/AppBookConversionThread.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
@@ -176,9 +177,21 @@ protected:
     void pp_handleDropViewDisplay() override { calls << QStringLiteral("placard(%1)").arg(totalBooksCount()); }
     void p_dbTaskListFinished(const AppDatabaseTask::Outcome& outcome) override
     {
+        calls << QStringLiteral("listFinished");
         if (listArrived)
             listArrived(outcome);
     }
+    void DBTaskThread_Killed(qint64) override { calls << QStringLiteral("taskKilled"); }
+    void ConversionThread_Run() override
+    {
+        if (conversionRun)
+            conversionRun();
+    }
+    void ConversionThread_Killed() override { calls << QStringLiteral("conversionKilled"); }
+    void ConversionThread_Finished() override { calls << QStringLiteral("conversionFinished"); }
+
+public:
+    std::function<void()> conversionRun;             // on the conversion thread
 };
 
 AppBookRef memoryBook(const QString& title)
@@ -251,8 +264,9 @@ protected:
             book->addFormat(format);
             stored.append(book);
         }
-        if (!stored.isEmpty())
+        if (!stored.isEmpty()) {
             EXPECT_EQ(library.updateBooks(stored).size(), books);
+        }
         return folder;
     }
 
@@ -314,8 +328,9 @@ TEST_F(LibraryWindowTest, AnEmptyFolderBecomesALibraryOnTheTaskThread)
         const QString name = window->currentLibrary()->dbSettings()->customName();
         EXPECT_FALSE(name.isEmpty());
         EXPECT_EQ(window->windowTitle(), name);
-        if (r.titledByName)
+        if (r.titledByName) {
             EXPECT_EQ(name, r.name);
+        }
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->currentBooksContainer(), static_cast<ZNTViewableItemCollector*>(window->LibraryTeque()));
         EXPECT_TRUE(waitFor([&] { return window->calls.contains(QStringLiteral("placard(0)")); }))
@@ -442,6 +457,34 @@ TEST_F(LibraryWindowTest, AWindowWithoutLibraryWritesNothingAndStillPostsWindclo
     EXPECT_FALSE(QFileInfo::exists(broken + QStringLiteral("/info.plist")));
 }
 
+TEST_F(LibraryWindowTest, ClosingStopsTheJobsAndNothingReportsToTheClosedWindow)
+{
+    RecordingWind* window = openLoaded(makeLibrary(QStringLiteral("Jobs"), 3));
+    QPointer<AppBookConversionThread> conversion = window->ConversionThread();
+    QPointer<AppDatabaseTask> task = window->databaseTask();
+    std::atomic<bool> converting{false};
+    AppBookConversionThread* thread = conversion.data();
+    window->conversionRun = [&converting, thread] {
+        converting = true;
+        while (!thread->stopRequested())             // a job that runs until it is stopped
+            QThread::yieldCurrentThread();
+    };
+    conversion->start();
+    ASSERT_TRUE(waitFor([&] { return converting.load(); }));
+    task->performTask(AppDatabaseTask::ShelfBooks{AppDatabaseTask::Shelf::AllBooks});
+    window->calls.clear();
+    shell->clear();
+    window->close();
+    EXPECT_FALSE(conversion->isRunning()) << "stopped and waited for before the window's objects go";
+    EXPECT_FALSE(window->TimerMDWebSearch()->isActive());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->calls.isEmpty()) << window->calls.join(u',').toStdString();
+    EXPECT_EQ(shell->names, QStringList{QStringLiteral("windclosed")});
+    deleteClosed();
+    EXPECT_FALSE(conversion) << "released with the window";
+    EXPECT_FALSE(task);
+}
+
 // ---- Layout
 
 TEST_F(LibraryWindowTest, TheLayoutFollowsTheLocksAtTheMinimumSize)
@@ -488,6 +531,7 @@ TEST_F(LibraryWindowTest, TheLayoutFollowsTheLocksAtTheMinimumSize)
     EXPECT_EQ(inContent(window, window->BottomList()).top(), 476);
     EXPECT_EQ(inContent(window, window->LibraryTeque()).height(), 459);
     EXPECT_EQ(inContent(window, window->ZNTButtonToggleSearch()), QRect(174, 480, 18, 18));
+    EXPECT_EQ(window->ListResources()->height(), 0) << "116 - 238 high: shown empty";
 
     // The splitter line: the bar's last column, over its whole height.
     const QImage bar = window->BottomList()->grab().toImage();
@@ -501,6 +545,7 @@ TEST_F(LibraryWindowTest, TheLayoutFollowsTheLocksAtTheMinimumSize)
     EXPECT_EQ(inContent(window, window->LibraryTeque()), QRect(200, 45, 1106, 697));
     EXPECT_EQ(inContent(window, window->SliderSize()).left(), 894);
     EXPECT_EQ(inContent(window, window->ViewAsControl()).left(), 318);
+    EXPECT_EQ(inContent(window, window->ListResources()), QRect(245, 764, 375, 116));
 }
 
 // ---- View switch and drawer
