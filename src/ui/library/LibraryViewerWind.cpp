@@ -114,7 +114,6 @@ void LibraryIconCanvas::mouseReleaseEvent(QMouseEvent* event)
 void LibraryViewerWind::p_setUp()
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    mAlive = std::make_shared<bool>(true);
     MenuCommands::installMenuBar(this, MainMenuBar::shared().root());
     setWindowTitle(QStringLiteral("Untitled"));
     pp_buildMembers();
@@ -195,7 +194,6 @@ LibraryViewerWind::LibraryViewerWind(const FolderItem& folder, const QString& cu
 
 LibraryViewerWind::~LibraryViewerWind()
 {
-    *mAlive = false;
     if (!mClosed) {
         mClosed = true;
         if (ZNTNotificationCenter* c = centre())

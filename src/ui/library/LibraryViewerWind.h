@@ -348,6 +348,5 @@ private:
     // The library's own connections for the views (covers, list rows, count).
     std::unique_ptr<AppLibraryReaders> mReaders;
     std::unique_ptr<LibraryCoverLoader> mCoverLoader; // reads through mReaders: goes first
-    std::shared_ptr<bool> mAlive;                    // false once the window is gone: late answers are dropped
     bool mClosed = false;
 };

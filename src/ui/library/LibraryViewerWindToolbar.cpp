@@ -9,6 +9,7 @@
 #include "database/records/AppDatabaseSettings.h"
 #include "platform/gui/OptionKey.h"
 #include "platform/gui/ZNTContainerControl.h"
+#include "platform/gui/ZNTGUIWindowUtilities.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/TopHeaderView.h"
 #include "ui/controls/ZNTButtonIconView.h"
@@ -186,7 +187,7 @@ void LibraryViewerWind::BtnDBInfo_Action(qint64)
         return;
     }
     // The button's bounds in the content area: 8 left of its centre, 2 below it.
-    const QRect box = mBtnDBInfo->geometry().translated(mLibraryToolbarView->pos());
+    const QRect box = ZNTGUIUtilities::controlBounds(mBtnDBInfo).value_or(QRect()).translated(mLibraryToolbarView->pos());
     const QPoint anchor(box.left() + box.width() / 2 - 8, box.top() + box.height() + 2);
     p_displayPopInfoForItem(objectVariant(mLibraryDB), anchor);
 }
@@ -213,7 +214,8 @@ void LibraryViewerWind::SliderSize_ValueChanged()
 void LibraryViewerWind::pp_endIconMouseUp(LibraryIconCanvas* canvas, int x, int y, bool toMaximum)
 {
     // A release outside the icon changes nothing.
-    if (!canvas->geometry().contains(QPoint(x + canvas->x(), y + canvas->y())))
+    const std::optional<QRect> bounds = ZNTGUIUtilities::controlBounds(canvas);
+    if (!bounds || !bounds->contains(QPoint(x + bounds->left(), y + bounds->top())))
         return;
     mSliderSize->setValue(toMaximum ? mSliderSize->maximum() : mSliderSize->minimum());
 }

@@ -485,6 +485,26 @@ TEST_F(LibraryWindowTest, ClosingStopsTheJobsAndNothingReportsToTheClosedWindow)
     EXPECT_FALSE(task);
 }
 
+TEST_F(LibraryWindowTest, ABackupRunningAtClosingFinishesUnderTheApplication)
+{
+    RecordingWind* window = openLoaded(makeLibrary(QStringLiteral("Backed"), 2));
+    const QString target = root.path() + QStringLiteral("/backup");
+    QDir().mkpath(target);
+    QPointer<AppDatabaseTask> task = window->databaseTask();
+    task->performTask(AppDatabaseTask::BackupLibrary{FolderItem(target)});
+    // Running until its report is delivered, which needs the event loop.
+    ASSERT_EQ(task->activeTask(), AppDatabaseTask::backupLibrary);
+    window->close();
+    deleteClosed();
+    ASSERT_TRUE(task) << "the backup's task outlives the window";
+    EXPECT_EQ(task->parent(), QCoreApplication::instance());
+    EXPECT_TRUE(waitFor([&] {
+        deleteClosed();
+        return task.isNull();
+    })) << "and goes once it has reported";
+    EXPECT_EQ(QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1) << "the backup was written";
+}
+
 // ---- Layout
 
 TEST_F(LibraryWindowTest, TheLayoutFollowsTheLocksAtTheMinimumSize)
