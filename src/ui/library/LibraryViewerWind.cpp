@@ -355,6 +355,10 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
     }
     mViewAsControl->setSegmentSelected(listShown ? 1 : 0, true);
     mZNTSearchLibrary->clearFocus();
+    // The field keeps the focus for its text part: the books view takes it, so
+    // typing never starts a search by itself.
+    if (auto* view = dynamic_cast<QWidget*>(mCurBooksContainer))
+        view->setFocus();
 }
 
 void LibraryViewerWind::pp_countBooks()

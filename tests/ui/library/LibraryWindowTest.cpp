@@ -1026,13 +1026,20 @@ TEST_F(LibraryWindowTest, AWindowOnAGeneratedLibraryShowsItsShelfAndList)
     window->LibraryTeque()->redraw(QList<qint64>{4});
     window->p_guiHandleReportDisplay(false);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Generated -  (30 books, 1 selected)"));
-    // Covers arrive from the readers: the first cell shows the first book's colour.
-    const QColor first = QColor::fromHsv(0, 200, 215);
+    // Covers arrive from the readers: every cell of the first two rows shows its book's colour.
+    ZNTShelfView* shelfView = window->LibraryTeque();
+    ASSERT_GE(shelfView->p_cellsColumns(), 2);
     ASSERT_TRUE(waitFor([&] {
-        const QColor seen = window->LibraryTeque()->grab().toImage().pixelColor(
-            window->LibraryTeque()->cellRect(0, 0).center());
-        return qAbs(seen.red() - first.red()) < 12 && qAbs(seen.green() - first.green()) < 12
-               && qAbs(seen.blue() - first.blue()) < 12;
+        const QImage now = shelfView->grab().toImage();
+        const int columns = shelfView->p_cellsColumns();
+        for (int i = 0; i < 2 * columns; ++i) {
+            const QColor want = QColor::fromHsv((i * 47) % 360, 200, 215);
+            const QColor seen = now.pixelColor(shelfView->cellRect(i / columns, i % columns).center());
+            if (qAbs(seen.red() - want.red()) > 12 || qAbs(seen.green() - want.green()) > 12
+                || qAbs(seen.blue() - want.blue()) > 12)
+                return false;
+        }
+        return true;
     }));
     const QImage shelf = window->grab().toImage();
     saveScreenshot(shelf, QStringLiteral("u2b-shelf"));
