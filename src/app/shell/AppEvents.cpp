@@ -156,7 +156,7 @@ void App::p_windowClosed(QObject* window)
 {
     if (auto* library = qobject_cast<LibraryViewerWind*>(window)) {
         if (ZNTPlatform::optionKeyDown() && mPreferences) {
-            mPreferences->setLibraryWindowCoord(library->geometry());
+            mPreferences->setLibraryWindowCoord(library->bounds());
             // Rounded: a scale of 0.57 is 57, not 56.
             mPreferences->setPreferredBooksViewScale(int(std::lround(library->shelfScale() * 100.0)));
             mPreferences->write();

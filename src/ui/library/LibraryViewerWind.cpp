@@ -1,16 +1,38 @@
+// The library window's opening, activation, closing and shortcuts.
 #include "ui/library/LibraryViewerWind.h"
 
 #include "app/base/AppPreference.h"
-#include "app/services/AppBookFiles.h"
+#include "app/services/conversion/AppBookConversionThread.h"
+#include "app/services/conversion/AppBookExportThread.h"
 #include "core/ErrorReport.h"
 #include "core/Variant.h"
 #include "database/records/AppDatabaseSettings.h"
+#include "library/AppLibraryReaders.h"
+#include "platform/gui/OptionKey.h"
+#include "ui/controls/SegmentedControl.h"
+#include "ui/controls/ZNTNSPopover.h"
+#include "ui/controls/ZNTSearchField.h"
+#include "ui/controls/ZNTShelfView.h"
+#include "ui/controls/ZNTSideBarList.h"
+#include "ui/library/LibraryCoverLoader.h"
+#include "ui/library/ListBooks.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/GuardedCall.h"
 #include "ui/shared/MainMenuBar.h"
 
 #include <QCloseEvent>
+#include <cmath>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
 
 using ZNTCoreNotificationLib::ZNTNotificationCenter;
 
@@ -22,27 +44,105 @@ ZNTNotificationCenter* centre()
     return shell ? shell->notificationCenter() : nullptr;
 }
 
+AppPreference* preferences()
+{
+    AppShell* shell = AppShell::instance();
+    return shell ? shell->preferences() : nullptr;
+}
+
+// Whether the window system lets a program place its windows.
+bool platformPlacesWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 } // namespace
+
+// ---- The end icons' canvas
+
+LibraryIconCanvas::LibraryIconCanvas(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void LibraryIconCanvas::setBackdrop(const QImage& picture)
+{
+    mBackdrop = picture;
+    update();
+}
+
+bool LibraryIconCanvas::event(QEvent* event)
+{
+    if (event->type() == QEvent::Polish && !mOpened) {
+        mOpened = true;
+        const bool handled = QWidget::event(event);
+        if (openHandler)
+            openHandler();
+        return handled;
+    }
+    return QWidget::event(event);
+}
+
+void LibraryIconCanvas::paintEvent(QPaintEvent*)
+{
+    if (mBackdrop.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), mBackdrop);
+}
+
+void LibraryIconCanvas::mousePressEvent(QMouseEvent* event)
+{
+    mTaken = mouseDownHandler && mouseDownHandler(int(event->position().x()), int(event->position().y()));
+    if (!mTaken)
+        QWidget::mousePressEvent(event);
+}
+
+void LibraryIconCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!mTaken) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    mTaken = false;
+    if (mouseUpHandler)
+        mouseUpHandler(int(event->position().x()), int(event->position().y()));
+}
+
+// ---- Construction
 
 void LibraryViewerWind::p_setUp()
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Untitled"));
-    resize(kDefaultWidth, kDefaultHeight);
-    setCentralWidget(new QWidget(this));
     MenuCommands::installMenuBar(this, MainMenuBar::shared().root());
+    setWindowTitle(QStringLiteral("Untitled"));
+    pp_buildMembers();
+    setCentralWidget(mContent);
+    mContent->setMinimumSize(kMinimumWidth, kMinimumHeight);
+    mContent->setMaximumSize(kMaximumSize, kMaximumSize);
+    setBounds(QRect(QPoint(0, 0), QSize(kDefaultWidth, kDefaultHeight)));
+    // Centred on the main screen until a saved frame places it.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(kDefaultWidth / 2, kDefaultHeight / 2));
+    }
+
+    // The window's open: a listener from now until it closes; the popover's look.
     if (ZNTNotificationCenter* c = centre())
         c->add(this);
+    mPopoverMac->setAnimates(true);
+    mPopoverMac->setAppearance(ZNTMacWindows::ZNTNSPopover::NSPopoverAppearanceHUD);
+}
 
-    mTask = new AppDatabaseTask(this);
-    // Both run on the task's worker: a kill during an earlier copy into this
-    // library is undone before the library is used, and an optimisation
-    // removes the book folders left empty.
-    mTask->libraryOpened = [](const AppDatabaseRef& library) { AppBookFiles::recoverInterruptedCopies(library); };
-    mTask->booksFolderCleanup = &AppBookFiles::booksFolderCleanup;
-    mTask->taskFinishedHandler = [this](const AppDatabaseTask::Outcome& outcome) {
-        runGuarded(QStringLiteral("library load"), [&] { p_loadFinished(outcome); });
-    };
+LibraryViewerWind::LibraryViewerWind(LibraryViewerWind::FrameOnly, QWidget* parent) : QMainWindow(parent)
+{
+    p_setUp();
+}
+
+LibraryViewerWind::LibraryViewerWind(const AppDatabaseRef& database, QWidget* parent) : QMainWindow(parent)
+{
+    p_setUp();
+    pp_initWithDB(database);
 }
 
 LibraryViewerWind::LibraryViewerWind(const std::shared_ptr<ZNTSQLiteDBConnector>& connector, const QString& customName,
@@ -51,11 +151,13 @@ LibraryViewerWind::LibraryViewerWind(const std::shared_ptr<ZNTSQLiteDBConnector>
 {
     p_setUp();
     show();
+    raise();
     if (!connector) {
         reportError(ErrorReport{AppDatabase::kStatusNotOpen, QStringLiteral("No library to open"),
                                 QStringLiteral("LibraryViewerWind")});
         return;
     }
+    // Opened (or created from its script) on the task's worker, never here.
     mTask->load(connector, customName);
 }
 
@@ -68,13 +170,16 @@ LibraryViewerWind::LibraryViewerWind(const FolderItem& folder, const QString& cu
         close();
         return;
     }
-    // File names only: the database itself is opened by the task's worker.
+    // File names and the empty marker only: the database itself is opened
+    // (and made from its script) by the task's worker.
     const auto connector = AppDatabase::libraryConnector(folder);
-    const FolderItem settingsFile = folder.child(QString(AppDatabase::kSettingsFileName));
-    if (settingsFile.isFile()) {
-        AppDatabaseSettings settings(settingsFile);
-        if (settings.fileExists() && !settings.customName().isEmpty())
-            setWindowTitle(settings.customName());
+    const auto settings =
+        std::make_shared<AppDatabaseSettings>(folder.child(QString(AppDatabase::kSettingsFileName)));
+    if (settings->fileExists()) {
+        if (const SavedFrame frame = pp_savedFrame(settings); frame.bounds)
+            setBounds(*frame.bounds);
+        if (!settings->customName().isEmpty())
+            setWindowTitle(settings->customName());
     }
     if (!connector) {
         reportError(ErrorReport{AppDatabase::kStatusNotOpen,
@@ -89,10 +194,18 @@ LibraryViewerWind::LibraryViewerWind(const FolderItem& folder, const QString& cu
 
 LibraryViewerWind::~LibraryViewerWind()
 {
-    if (!mClosedPosted)
+    if (!mClosed) {
+        mClosed = true;
+        if (ZNTNotificationCenter* c = centre())
+            c->remove(this);
+        pp_releaseWorkers();
         p_post(QStringLiteral("windclosed"), QVariant());
-    if (ZNTNotificationCenter* c = centre())
-        c->remove(this);
+    }
+    // The views forget the library's readers before these go.
+    mLibraryTeque->setItemSource(nullptr);
+    mListResources->setLibraryReaders(nullptr);
+    mCoverLoader.reset();
+    mReaders.reset();
 }
 
 FolderItem LibraryViewerWind::databaseFile() const
@@ -106,10 +219,71 @@ void LibraryViewerWind::p_post(const QString& name, const QVariant& data)
         c->notify(name, QVariant::fromValue(static_cast<QObject*>(this)), data);
 }
 
+// ---- Bounds and scale
+
+QRect LibraryViewerWind::bounds() const
+{
+    return QRect(geometry().topLeft(), mContent->size());
+}
+
+void LibraryViewerWind::setBounds(const QRect& bounds)
+{
+    if (!bounds.isValid())
+        return;
+    // The menu bar sits above the content area: the window is that much taller.
+    const QSize content = bounds.size().boundedTo(QSize(kMaximumSize, kMaximumSize))
+                              .expandedTo(QSize(kMinimumWidth, kMinimumHeight));
+    const int menuHeight = menuBar() && !menuBar()->isHidden() ? menuBar()->heightForWidth(content.width()) : 0;
+    const int chrome = qMax(0, menuHeight < 0 ? menuBar()->sizeHint().height() : menuHeight);
+    if (platformPlacesWindows())
+        setGeometry(QRect(bounds.topLeft(), QSize(content.width(), content.height() + chrome)));
+    else
+        resize(content.width(), content.height() + chrome);
+    if (QLayout* l = layout())
+        l->activate();
+}
+
+double LibraryViewerWind::shelfScale() const
+{
+    return mSliderSize->value() / 100.0;
+}
+
+void LibraryViewerWind::setShelfScale(double scale)
+{
+    mSliderSize->setValue(int(std::lround(scale * 100.0)));
+}
+
+// ---- Opening
+
+LibraryViewerWind::SavedFrame
+LibraryViewerWind::pp_savedFrame(const std::shared_ptr<AppDatabaseSettings>& settings) const
+{
+    SavedFrame frame;
+    const std::optional<QRect> own = settings ? settings->libraryWindowCoord() : std::nullopt;
+    // Alt is read now, when the step runs, not from an earlier event.
+    if (ZNTPlatform::optionKeyDown() || !own) {
+        if (AppPreference* prefs = preferences()) {
+            frame.bounds = prefs->libraryWindowCoord();
+            frame.scale = prefs->preferredBooksViewScale();
+        }
+        return frame;
+    }
+    frame.bounds = own;
+    frame.scale = settings->preferredBooksViewScale();
+    return frame;
+}
+
+void LibraryViewerWind::DBTaskThread_Finished(const AppDatabaseTask::Outcome& outcome)
+{
+    if (outcome.task == AppDatabaseTask::loadLibrary) {
+        p_loadFinished(outcome);
+        return;
+    }
+    p_dbTaskListFinished(outcome);
+}
+
 void LibraryViewerWind::p_loadFinished(const AppDatabaseTask::Outcome& outcome)
 {
-    if (outcome.task != AppDatabaseTask::loadLibrary)
-        return;
     if (!outcome.success) {
         reportError(ErrorReport{outcome.status, outcome.message, QStringLiteral("LibraryViewerWind")});
         show();
@@ -117,10 +291,13 @@ void LibraryViewerWind::p_loadFinished(const AppDatabaseTask::Outcome& outcome)
     }
     const AppDatabaseRef database = mTask->activeDB();
     p_post(QStringLiteral("libraryLoaded"), objectVariant(database));
-    if (AppShell* shell = AppShell::instance())
-        if (AppPreference* preferences = shell->preferences(); preferences && preferences->defaultLibrary().isNull())
-            preferences->setDefaultLibrary(mFolder);
+    if (AppPreference* prefs = preferences(); prefs && database && prefs->defaultLibrary().isNull()) {
+        prefs->setDefaultLibrary(database->rootFolder());
+        prefs->write();
+    }
     pp_initWithDB(database);
+    if (mLibraryDB)
+        p_post(QStringLiteral("windfront"), QVariant::fromValue(mFolder));
 }
 
 void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
@@ -131,14 +308,89 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
     }
     mLibraryDB = database;
     mFolder = database->rootFolder();
-    if (const auto settings = database->dbSettings(); settings && !settings->customName().isEmpty())
-        setWindowTitle(settings->customName());
+    mCurBooksContainer = mLibraryTeque;
+    if (mTask && !mTask->activeDB())
+        mTask->setActiveDB(database);
+    // The views read covers and rows through connections of their own.
+    if (!mReaders || mReaders->libraryFolder() != mFolder) {
+        mLibraryTeque->setItemSource(nullptr);
+        mListResources->setLibraryReaders(nullptr);
+        mCoverLoader.reset();
+        mReaders = std::make_unique<AppLibraryReaders>(mFolder, 2);
+        mCoverLoader = std::make_unique<LibraryCoverLoader>(mReaders.get());
+        mLibraryTeque->setItemSource(mCoverLoader.get());
+        mListResources->setLibraryReaders(mReaders.get());
+    }
     show();
-    p_post(QStringLiteral("windfront"), QVariant::fromValue(mFolder));
+
+    const std::shared_ptr<AppDatabaseSettings> settings = database->dbSettings();
+    const SavedFrame frame = pp_savedFrame(settings);
+    // The slider's handler gives the shelf the scale: the shelf is current now.
+    // (Called once more for a value the slider already had: then no change is signalled.)
+    mSliderSize->setValue(frame.scale);
+    SliderSize_ValueChanged();
+    if (frame.bounds)
+        setBounds(*frame.bounds);
+    pp_countBooks();
+    if (settings)
+        setWindowTitle(settings->customName());
+
+    const QString type = settings ? settings->lastOrgnizerListType() : QString();
+    if (!type.isEmpty()) {
+        p_guiHandleTypeChange(type);
+        pp_ListOrganizerTypesChange(type, QString(), settings->lastOrganizerListIndex());
+    } else {
+        pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), 0);
+    }
+    p_guiHandleViewChange(settings ? settings->preferredViewType() : 0);
+
+    const bool listShown = !mListResources->isHidden();
+    if (const MenuItemRef icons = MainMenuBar::shared().find(QStringLiteral("ViewAsIconsItem"))) {
+        icons->checked = !mLibraryTeque->isHidden();
+        icons->sync();
+    }
+    if (const MenuItemRef list = MainMenuBar::shared().find(QStringLiteral("ViewAsListItem"))) {
+        list->checked = listShown;
+        list->sync();
+    }
+    mViewAsControl->setSegmentSelected(listShown ? 1 : 0, true);
+    mZNTSearchLibrary->clearFocus();
+    // The field keeps the focus for its text part: the books view takes it, so
+    // typing never starts a search by itself.
+    if (auto* view = dynamic_cast<QWidget*>(mCurBooksContainer))
+        view->setFocus();
 }
+
+void LibraryViewerWind::pp_countBooks()
+{
+    // Counted on a reader's worker; the placard follows when the count is in.
+    AppLibraryReaders* readers = mReaders.get();
+    if (!readers)
+        return;
+    readers->start([this, readers](AppDatabase* db) {
+        const quint64 count = db ? db->countBooks() : 0;
+        // The window waits for running reads before it goes, so it is alive here;
+        // Qt drops the call when the window is deleted before it runs.
+        QMetaObject::invokeMethod(
+            this,
+            [this, readers, count] {
+                if (mReaders.get() != readers || mClosed)
+                    return;
+                mTotalBooksCount = count;
+                runGuarded(QStringLiteral("library placard"), [&] { pp_handleDropViewDisplay(); });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// ---- Notifications
 
 bool LibraryViewerWind::handleNotification(const QString& name, const QVariant&, const QVariant& data)
 {
+    if (name.compare(QLatin1String("wsstatuschanged"), Qt::CaseInsensitive) == 0) {
+        runGuarded(QStringLiteral("web sharing status"), [&] { p_handleNotificationWebServerStatus(data); });
+        return false;                            // every library window follows it
+    }
     if (name.compare(QLatin1String("appWantsOpenLibrary"), Qt::CaseInsensitive) != 0)
         return false;
     const FolderItem file = data.value<FolderItem>();
@@ -150,19 +402,165 @@ bool LibraryViewerWind::handleNotification(const QString& name, const QVariant&,
     return true;
 }
 
+// ---- Activation
+
 void LibraryViewerWind::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && mLibraryDB)
-        p_post(QStringLiteral("windfront"), QVariant::fromValue(mFolder));
+    if (event->type() != QEvent::ActivationChange || mClosed)
+        return;
+    mListOrganizer->update();
+    if (!isActiveWindow())
+        return;
+    runGuarded(QStringLiteral("library window activation"), [&] {
+        pp_guiMenuCollectionsInit();
+        // Only a library whose database is open (its source a file) announces itself.
+        if (mLibraryDB && mLibraryDB->source().canConvert<FolderItem>()
+            && !mLibraryDB->source().value<FolderItem>().isNull())
+            p_post(QStringLiteral("windfront"), QVariant::fromValue(mLibraryDB->source().value<FolderItem>().parent()));
+    });
 }
+
+// ---- Closing
 
 void LibraryViewerWind::closeEvent(QCloseEvent* event)
 {
-    mTask->kill();
-    if (!mClosedPosted) {
-        mClosedPosted = true;
+    if (!mClosed) {
+        mClosed = true;
+        // The window hears nothing from now on, its own "windclosed" included.
+        if (ZNTNotificationCenter* c = centre())
+            c->remove(this);
+        pp_releaseWorkers();
+        runGuarded(QStringLiteral("saving the library window"), [&] { pp_saveState(); });
         p_post(QStringLiteral("windclosed"), QVariant());
     }
     QMainWindow::closeEvent(event);
+}
+
+void LibraryViewerWind::pp_releaseWorkers()
+{
+    // A worker that outlives the window belongs to the application until it
+    // ends; nothing it reports reaches the window.
+    const auto silence = [](ZNTCoreThreadLib::ZNTGUIThread* thread) {
+        thread->beginHandler = nullptr;
+        thread->updateUIHandler = nullptr;
+        thread->finishedHandler = nullptr;
+        thread->killedHandler = nullptr;
+    };
+    const auto handOver = [](ZNTCoreThreadLib::ZNTGUIThread* thread) {
+        thread->finishedHandler = [thread] { thread->deleteLater(); };
+        thread->killedHandler = [thread] { thread->deleteLater(); };
+        thread->setParent(QCoreApplication::instance());
+    };
+    mTimerMDWebSearch->stop();
+    if (mTask) {
+        mTask->taskBeginHandler = nullptr;
+        mTask->taskFinishedHandler = nullptr;
+        mTask->taskKilledHandler = nullptr;
+        const qint64 running = mTask->activeTask();
+        if (running == AppDatabaseTask::backupLibrary || running == AppDatabaseTask::optimizeLibrary) {
+            AppDatabaseTask* task = mTask;
+            task->taskFinishedHandler = [task](const AppDatabaseTask::Outcome&) { task->deleteLater(); };
+            task->taskKilledHandler = [task](qint64) { task->deleteLater(); };
+            task->setParent(QCoreApplication::instance());
+            mTask = nullptr;
+        } else if (mTask->isRunning()) {
+            mTask->kill();                       // a list query stops; nothing waits for it
+        }
+    }
+    for (ZNTCoreThreadLib::ZNTGUIThread* thread :
+         {static_cast<ZNTCoreThreadLib::ZNTGUIThread*>(mConversionThread),
+          static_cast<ZNTCoreThreadLib::ZNTGUIThread*>(mAppBookExporter)}) {
+        if (!thread)
+            continue;
+        // Only the reports are silenced: the run may still be using its own handler.
+        silence(thread);
+        if (!thread->isRunning())
+            continue;
+        thread->kill();
+        if (!thread->wait(kCloseWaitMs))
+            handOver(thread);
+    }
+    if (mConversionThread && mConversionThread->parent() != this)
+        mConversionThread = nullptr;
+    if (mAppBookExporter && mAppBookExporter->parent() != this)
+        mAppBookExporter = nullptr;
+}
+
+bool LibraryViewerWind::pp_isBooksList() const
+{
+    return mCurBooksContainer && mCurBooksContainer == static_cast<ZNTViewableItemCollector*>(mListResources);
+}
+
+void LibraryViewerWind::pp_saveState()
+{
+    if (!mLibraryDB)
+        return;
+    const std::shared_ptr<AppDatabaseSettings> settings = mLibraryDB->dbSettings();
+    if (!settings)
+        return;
+    settings->setLibraryWindowCoord(bounds());
+    // The slider's whole value: a scale read back as x / 100 never creeps.
+    settings->setPreferredBooksViewScale(mSliderSize->value());
+    settings->setLastOrgnizerListType(mCurFilterList);
+    settings->setLastOrganizerListIndex(mListOrganizer->listIndex());
+    settings->setPreferredViewType(pp_isBooksList() ? 1 : 0);
+    settings->write();
+}
+
+// ---- Shortcuts
+
+QString LibraryViewerWind::digitKeyOf(const QKeyEvent* event)
+{
+    if (!event)
+        return QString();
+    if (event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9)
+        return QString(QChar(u'0' + (event->key() - Qt::Key_0)));
+    // With Shift most layouts give the digit keys a symbol ("!", "\"", "§");
+    // the key itself is told by its scan code (X11 and Wayland: evdev + 8).
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"))) {
+        const quint32 code = event->nativeScanCode();
+        if (code >= 10 && code <= 18)
+            return QString(QChar(u'1' + (code - 10)));
+        if (code == 19)
+            return QStringLiteral("0");
+    }
+    return QString();
+}
+
+bool LibraryViewerWind::pp_guiHandleKeyPressedWithModifiers(const QString& key, Qt::KeyboardModifiers modifiers)
+{
+    if (!modifiers.testFlag(Qt::ControlModifier) || !modifiers.testFlag(Qt::ShiftModifier))
+        return false;
+    if (key == QLatin1String("1")) {
+        pp_BookDrawerToggle();
+        return true;
+    }
+    if (key == QLatin1String("2")) {
+        if (!mCurBooksContainer || mCurBooksContainer->selectedCount() < 1)
+            return false;
+        QList<AppBookRef> books;
+        for (const ZNTViewableItemRef& item : mCurBooksContainer->itemsSelected())
+            if (auto book = std::dynamic_pointer_cast<AppBook>(item))
+                books.append(book);
+        p_displayBookForm(books);
+        return true;
+    }
+    if (key == QLatin1String("3")) {
+        p_guiHandleViewChange(mViewAsControl->segment(0).selected ? 1 : 0);
+        return true;
+    }
+    return false;
+}
+
+void LibraryViewerWind::keyPressEvent(QKeyEvent* event)
+{
+    bool handled = false;
+    runGuarded(QStringLiteral("library window key"),
+               [&] { handled = pp_guiHandleKeyPressedWithModifiers(digitKeyOf(event), event->modifiers()); });
+    if (handled)
+        event->accept();
+    else
+        QMainWindow::keyPressEvent(event);
 }

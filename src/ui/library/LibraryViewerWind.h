@@ -1,22 +1,40 @@
 #pragma once
 // LibraryViewerWind: the window in which one library is browsed; one per
-// open library. This class is its opening: the constructors, the load on the
-// window's database task thread, the notifications the application follows
-// ("libraryLoaded", "windfront", "windclosed"), currentLibrary(), the shared
-// menu bar and an empty client area, which the views fill later.
+// open library. This class is its frame: opening a library (three
+// constructors and pp_initWithDB, which restores the state the library saved),
+// activation, closing (saving that state again) and the Ctrl+Shift shortcuts,
+// the layout of its 25 members, the toolbar, the web-sharing button, the
+// switch between the cover shelf and the book list, the book-form drawer, the
+// organise-by type, the status line (the title) and the registry of the views
+// that float over it.
 //
-// Opening from a library folder never touches the database on the
-// event-loop thread: the window prepares the connector (file names only),
-// reads the small settings file for its title and frame, and hands the
-// connector to its AppDatabaseTask, which opens (or creates from the script)
-// the database on its worker. When the load has succeeded the window posts
-// "libraryLoaded" (data its AppDatabase), binds the library
-// (pp_initWithDB), shows itself and posts "windfront" (data the library
-// folder).
+// Opening never touches the database on the event-loop thread: the window
+// prepares the connector (file names; the empty marker file), reads the small
+// settings file for its title and frame, and hands the connector to its
+// AppDatabaseTask, which opens (or creates from the script) the database on
+// its worker. When the load has succeeded the window posts "libraryLoaded"
+// (data its AppDatabase), binds the library (pp_initWithDB), shows itself and
+// posts "windfront" (data the library folder). The book count is read on a
+// worker of the library's readers.
 //
-// States: loading (no library, not shown yet) -> bound (library, shown), or
-// -> closed. A load that fails shows the window without a library and
-// reports the failure once; a library that is none or invalid closes it.
+// States: loading (no library) -> bound (library, shown), or -> closed. A load
+// that fails shows the window without a library and reports the failure once;
+// a library that is none or invalid closes it. Closing: the notification
+// centre forgets the window first; a running list query is killed without
+// waiting, a running backup or optimisation goes on, its task handed to the
+// application until it reports; the conversion and export threads and the
+// search timer are stopped and waited for (a bounded wait, after which a
+// thread still running is handed to the application too); the state is saved
+// to "info.plist"; "windclosed" is posted. Nothing reports to a closed window.
+//
+// Coordinates: members are placed in the content area (the central widget,
+// below the menu bar), designed at 1206 x 742; bounds() is the window's
+// position with the content's size, as the library and the preferences store
+// it. Positions are restored where the platform places windows (not Wayland).
+//
+// Methods that later work fills (the side bar's rows and queries, the books'
+// events, forms, popovers, jobs) are the virtual ones marked "later": they do
+// nothing yet, and tests override them to see the calls.
 //
 // Event-loop thread only.
 
@@ -25,19 +43,88 @@
 #include "library/AppDatabase.h"
 #include "library/AppDatabaseTask.h"
 #include "ui/shared/MenuCommands.h"
+#include "ui/shared/ReportView.h"
 
+#include <QHash>
+#include <QImage>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
 
+class AppBookConversionThread;
+class AppBookExportThread;
+class AppLibraryReaders;
+class BottomHeaderView;
+class LibraryCoverLoader;
+class ListBooks;
+class QLabel;
+class QSlider;
+class QTimer;
+class ReportView;
+class SegmentedControl;
+class TopHeaderView;
+class ZNTButtonIconView;
+class ZNTProgressWheel;
+class ZNTSearchField;
+class ZNTShelfView;
+class ZNTSideBarList;
 class ZNTSQLiteDBConnector;
+class ZNTViewableItemCollector;
+namespace ZNTMacWindows {
+class ZNTNSPopover;
+}
+
+// A small drawn picture that takes the clicks made on it (the slider's end icons).
+class LibraryIconCanvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit LibraryIconCanvas(QWidget* parent = nullptr);
+    QImage backdrop() const { return mBackdrop; }
+    void setBackdrop(const QImage& picture);
+    std::function<void()> openHandler;
+    std::function<bool(int x, int y)> mouseDownHandler; // true: the release comes here too
+    std::function<void(int x, int y)> mouseUpHandler;   // in the canvas's coordinates
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QImage mBackdrop;
+    bool mOpened = false;
+    bool mTaken = false;
+};
 
 class LibraryViewerWind : public QMainWindow,
                           public ZNTCoreNotificationLib::ZNTNotificationListener,
                           public MenuWindow {
     Q_OBJECT
 public:
-    static constexpr int kDefaultWidth = 1024;
-    static constexpr int kDefaultHeight = 700;
+    // The design size of the content area and its limits.
+    static constexpr int kDefaultWidth = 1206;
+    static constexpr int kDefaultHeight = 742;
+    static constexpr int kMinimumWidth = 916;
+    static constexpr int kMinimumHeight = 504;
+    static constexpr int kMaximumSize = 32000;
+    static constexpr int kDrawerWidth = 240;
+    // How long closing waits for the conversion and export threads.
+    static constexpr int kCloseWaitMs = 3000;
+
+    // The kinds by which a floating view is looked up (pp_floatingViewActive).
+    enum floatingViewTypes : qint64 {
+        popupView = 1,                               // ZNTPopupView
+        startPlacard = 2,                            // NewLibraryStartView
+        reportViewPlaced = 3,                        // ReportView placed on the window
+        detachedSummary = 4,                         // BookSummaryDetachedView
+        reviewsEditor = 5,                           // BookReviewsEditorView
+        progressView = 6,                            // ZNTProgressOpView
+        reportViewHosted = 7,                        // ReportView inside another container
+    };
 
     // Opens the library kept in folder; customName, when not empty, becomes
     // the library's name once it is loaded. A folder that is none or no
@@ -48,38 +135,218 @@ public:
     // folder's. A connector that is none leaves the window without a library.
     LibraryViewerWind(const std::shared_ptr<ZNTSQLiteDBConnector>& connector, const QString& customName,
                       QWidget* parent = nullptr);
+    // Lays a window out for a database already connected.
+    explicit LibraryViewerWind(const AppDatabaseRef& database, QWidget* parent = nullptr);
     ~LibraryViewerWind() override;
 
     AppDatabaseRef currentLibrary() const { return mLibraryDB; }
     FolderItem libraryFolder() const { return mFolder; }
     FolderItem databaseFile() const;
     AppDatabaseTask* databaseTask() const { return mTask; }
-    // The shelf's scale (1.0 is the natural size), which the application
-    // stores as the preferred one when the window closes with Alt held.
-    double shelfScale() const { return mShelfScale; }
-    void setShelfScale(double scale) { mShelfScale = scale; }
+    quint64 totalBooksCount() const { return mTotalBooksCount; }
+    QString currentFilterList() const { return mCurFilterList; }
+    QString currentFilterBooks() const { return mCurFilterBooks; }
+    ZNTViewableItemCollector* currentBooksContainer() const { return mCurBooksContainer; }
+    ReportView* bookDetails() const { return mmBookDetails; }
+
+    // The window's position with the content area's size.
+    QRect bounds() const;
+    void setBounds(const QRect& bounds);
+    // The shelf's scale (1.0 the largest covers): the size slider's value / 100.
+    double shelfScale() const;
+    void setShelfScale(double scale);
+
+    // The members, by name (objectName): none for a name that is no member.
+    QObject* member(const QString& name) const;
+    TopHeaderView* LibraryToolbarView() const { return mLibraryToolbarView; }
+    ZNTSearchField* ZNTSearchLibrary() const { return mZNTSearchLibrary; }
+    SegmentedControl* ViewAsControl() const { return mViewAsControl; }
+    SegmentedControl* BtnBooksDetail() const { return mBtnBooksDetail; }
+    SegmentedControl* BtnDBInfo() const { return mBtnDBInfo; }
+    QLabel* LabelDBPerformance() const { return mLabelDBPerformance; }
+    SegmentedControl* BtnBookEditMetadata() const { return mBtnBookEditMetadata; }
+    QSlider* SliderSize() const { return mSliderSize; }
+    SegmentedControl* BtnWebServer() const { return mBtnWebServer; }
+    SegmentedControl* BtnAdvancedSearch() const { return mBtnAdvancedSearch; }
+    LibraryIconCanvas* SmallerIcon() const { return mSmallerIcon; }
+    LibraryIconCanvas* BiggerIcon() const { return mBiggerIcon; }
+    ZNTProgressWheel* ProgressWindows() const { return mProgressWindows; }
+    ZNTSideBarList* ListOrganizer() const { return mListOrganizer; }
+    ZNTShelfView* LibraryTeque() const { return mLibraryTeque; }
+    BottomHeaderView* BottomList() const { return mBottomList; }
+    ZNTButtonIconView* ZNTButtonToggleSearch() const { return mZNTButtonToggleSearch; }
+    ZNTButtonIconView* ZNTButtonOptions() const { return mZNTButtonOptions; }
+    ListBooks* ListResources() const { return mListResources; }
+    ZNTSearchField* ZNTSearchLists() const { return mZNTSearchLists; }
+    AppDatabaseTask* DBTaskThread() const { return mTask; }
+    QTimer* TimerMDWebSearch() const { return mTimerMDWebSearch; }
+    AppBookConversionThread* ConversionThread() const { return mConversionThread; }
+    AppBookExportThread* AppBookExporter() const { return mAppBookExporter; }
+    ZNTMacWindows::ZNTNSPopover* PopoverMac() const { return mPopoverMac; }
 
     // "appWantsOpenLibrary" with this window's database file comes to the
-    // front and is consumed; everything else passes.
+    // front and is consumed; "wsstatuschanged" updates the web-server button
+    // and passes on; everything else passes.
     bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override;
 
     const MenuHandlers& menuHandlers() const override { return mMenuHandlers; }
     void enableMenuItems() override {}
 
+    // --- Used by the toolbar, the menus and the shortcuts
+    // 0 the shelf, 1 the list (any other value is the shelf).
+    void p_guiHandleViewChange(qint64 type);
+    void pp_BookDrawerToggle();
+    void p_guiHandleTypeChange(const QString& type);
+    void p_guiHandleReportDisplay(bool searchShown);
+    void p_toggleWebServer();
+    void p_handleNotificationWebServerStatus(const QVariant& data);
+    // The Ctrl+Shift shortcuts ("1" drawer, "2" book form, "3" view switch);
+    // key is the digit's text, modifiers those of the key event.
+    bool pp_guiHandleKeyPressedWithModifiers(const QString& key, Qt::KeyboardModifiers modifiers);
+
+    // --- Floating views
+    void pp_floatingViewHandle(QWidget* view, bool close);
+    QWidget* pp_floatingViewActive(qint64 kind);
+    void pp_floatingViewsCleanup();
+    qint64 testOnlyFloatingViewEntries() const { return mmFloatingViews.size(); }
+
+    // A "png" picture of the application's resources; null when missing.
+    static QImage p_imageResource(const QString& name);
+
+    // The digit ("1" to "9", "0") a key event stands for whatever symbol the
+    // layout gives it with Shift; empty for other keys.
+    static QString digitKeyOf(const QKeyEvent* event);
+
 protected:
+    // Builds the frame without a library (subclasses bind one afterwards,
+    // when their overrides are in place).
+    struct FrameOnly {};
+    explicit LibraryViewerWind(FrameOnly, QWidget* parent = nullptr);
+
+    // Binds the window to an opened database and restores its saved state.
     void pp_initWithDB(const AppDatabaseRef& database);
+    void p_post(const QString& name, const QVariant& data);
+
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void p_post(const QString& name, const QVariant& data);
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void pp_clearFocus();
+
+    // --- The toolbar's handlers
+    void ZNTSearchLibrary_Search();
+    void ZNTSearchLibrary_Reset();
+    bool ZNTSearchLibrary_KeyDownWithModifiers(const QString& key);
+    void ViewAsControl_Open();
+    void ViewAsControl_Action(qint64 index);
+    void pp_buttonOpen(SegmentedControl* button, const QString& picture, const QString& help);
+    void BtnBooksDetail_Action(qint64 index);
+    void BtnDBInfo_Action(qint64 index);
+    void BtnBookEditMetadata_Action(qint64 index);
+    void BtnWebServer_Open();
+    void BtnWebServer_Action(qint64 index);
+    void SliderSize_ValueChanged();
+    void pp_endIconMouseUp(LibraryIconCanvas* canvas, int x, int y, bool toMaximum);
+    void BottomList_Paint(QPainter& painter);
+
+    // --- Later: the advanced search window comes with its own work.
+    virtual void BtnAdvancedSearch_Action(qint64 index);
+    // --- Later: the side bar, its buttons and the list queries.
+    virtual void ListOrganizer_Open() {}
+    virtual void ListOrganizer_Resized() {}
+    virtual void ListOrganizer_Change() {}
+    virtual QImage ListOrganizer_PictureRequired(qint64) { return QImage(); }
+    virtual void ZNTButtonToggleSearch_Open() {}
+    virtual void ZNTButtonToggleSearch_Action() {}
+    virtual void ZNTButtonOptions_Open() {}
+    virtual void ZNTButtonOptions_Action(QAction*) {}
+    virtual void ZNTSearchLists_Search() {}
+    virtual void ZNTSearchLists_Reset() {}
+    virtual void DBTaskThread_Begin(qint64) {}
+    virtual void DBTaskThread_Killed(qint64) {}
+    virtual void p_dbTaskListFinished(const AppDatabaseTask::Outcome&) {}
+    virtual void p_dbTaskAsync(const QVariant& key, const QVariant& data, const QString& filter);
+    virtual void pp_ListOrganizerHandleChange() {}
+    virtual void pp_ListOrganizerTypesChange(const QString&, const QString&, qint64) {}
+    virtual void pp_guiMenuCollectionsInit() {}
+    // --- Later: the books' events, forms, popovers and jobs.
+    virtual void LibraryTeque_Open() {}
+    virtual void LibraryTeque_Resized() {}
+    virtual void LibraryTeque_Change() {}
+    virtual void ListResources_Change(const ZNTViewableItemRef&) {}
+    virtual void p_displayPopInfoForItem(const QVariant&, const std::optional<QPoint>&) {}
+    virtual void p_displayBookForm(const QList<AppBookRef>&) {}
+    virtual void pp_handleDropViewDisplay() {}
+    virtual void PopoverMac_PopoverWillClose() {}
+    virtual void TimerMDWebSearch_Action() {}
+    virtual void ConversionThread_Begin() {}
+    virtual void ConversionThread_Finished() {}
+    virtual void ConversionThread_Killed() {}
+    virtual void ConversionThread_Run() {}           // on the conversion thread
+    virtual void ConversionThread_UpdateUI(const Dictionary&) {}
+    virtual void AppBookExporter_Finished() {}
+    virtual void AppBookExporter_Killed() {}
+    virtual void AppBookExporter_UpdateUI(const Dictionary&) {}
+
     MenuHandlers mMenuHandlers;                  // the window's command handlers, by entry name
 
 private:
     void p_setUp();
+    void pp_buildMembers();
+    void DBTaskThread_Finished(const AppDatabaseTask::Outcome& outcome);
     void p_loadFinished(const AppDatabaseTask::Outcome& outcome);
+    void pp_countBooks();
+    // The saved bounds and scale: from the preferences with Alt held or when
+    // the library has no bounds; otherwise the library's.
+    struct SavedFrame {
+        std::optional<QRect> bounds;
+        int scale = 100;
+    };
+    SavedFrame pp_savedFrame(const std::shared_ptr<class AppDatabaseSettings>& settings) const;
+    void pp_saveState();
+    void pp_releaseWorkers();
+    bool pp_isBooksList() const;
 
     FolderItem mFolder;
     AppDatabaseRef mLibraryDB;
-    AppDatabaseTask* mTask = nullptr;            // a child: stopped and deleted with the window
-    bool mClosedPosted = false;
-    double mShelfScale = 1.0;
+    quint64 mTotalBooksCount = 0;
+    QString mCurFilterList;
+    ZNTViewableItemCollector* mCurBooksContainer = nullptr;
+    QString mCurFilterBooks;
+    QList<QPointer<QWidget>> mmFloatingViews;
+    QPointer<ReportView> mmBookDetails;
+    qint64 mmLastSelIndex = -1;
+
+    QWidget* mContent = nullptr;                     // the content area every member is placed in
+    QHash<QString, QObject*> mMembers;
+    TopHeaderView* mLibraryToolbarView = nullptr;
+    ZNTSearchField* mZNTSearchLibrary = nullptr;
+    SegmentedControl* mViewAsControl = nullptr;
+    SegmentedControl* mBtnBooksDetail = nullptr;
+    SegmentedControl* mBtnDBInfo = nullptr;
+    QLabel* mLabelDBPerformance = nullptr;
+    SegmentedControl* mBtnBookEditMetadata = nullptr;
+    QSlider* mSliderSize = nullptr;
+    SegmentedControl* mBtnWebServer = nullptr;
+    SegmentedControl* mBtnAdvancedSearch = nullptr;
+    LibraryIconCanvas* mSmallerIcon = nullptr;
+    LibraryIconCanvas* mBiggerIcon = nullptr;
+    ZNTProgressWheel* mProgressWindows = nullptr;
+    ZNTSideBarList* mListOrganizer = nullptr;
+    ZNTShelfView* mLibraryTeque = nullptr;
+    BottomHeaderView* mBottomList = nullptr;
+    ZNTButtonIconView* mZNTButtonToggleSearch = nullptr;
+    ZNTButtonIconView* mZNTButtonOptions = nullptr;
+    ListBooks* mListResources = nullptr;
+    ZNTSearchField* mZNTSearchLists = nullptr;
+    AppDatabaseTask* mTask = nullptr;
+    QTimer* mTimerMDWebSearch = nullptr;
+    AppBookConversionThread* mConversionThread = nullptr;
+    AppBookExportThread* mAppBookExporter = nullptr;
+    ZNTMacWindows::ZNTNSPopover* mPopoverMac = nullptr;
+
+    // The library's own connections for the views (covers, list rows, count).
+    std::unique_ptr<AppLibraryReaders> mReaders;
+    std::unique_ptr<LibraryCoverLoader> mCoverLoader; // reads through mReaders: goes first
+    bool mClosed = false;
 };

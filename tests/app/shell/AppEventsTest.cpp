@@ -168,19 +168,19 @@ TEST_F(EventsFixture, AClosingLibraryWindowStoresItsFrameAndScaleOnlyWithAltHeld
     EXPECT_FALSE(app.preferences()->libraryWindowCoord());
     EXPECT_EQ(recorder.count(QStringLiteral("windclosed")), 1) << "passed on to the windows";
 
-    // Rounded to the nearest percent; the preference itself keeps only 40
-    // to 100, so 1.5 (150) leaves the value before it.
+    // The window's size slider holds whole percents from 40 to 100: 0.625 is
+    // 63, and 1.5 stops at 100.
     struct Row {
         double scale;
         int stored;
     };
-    for (const Row r : {Row{0.57, 57}, Row{0.625, 63}, Row{1.5, 63}}) {
+    for (const Row r : {Row{0.57, 57}, Row{0.625, 63}, Row{1.5, 100}}) {
         SCOPED_TRACE(r.scale);
         LibraryViewerWind* held = openLibrary(QStringLiteral("Held%1").arg(r.scale));
         ASSERT_TRUE(held);
-        held->setGeometry(40, 50, 700 + r.stored, 500);
+        held->setBounds(QRect(40, 50, 950 + r.stored, 560));
         held->setShelfScale(r.scale);
-        const QRect frame = held->geometry();
+        const QRect frame = held->bounds();
         ZNTPlatform::testOnlySetOptionKeyDown(true);
         held->close();
         ZNTPlatform::testOnlySetOptionKeyDown(false);

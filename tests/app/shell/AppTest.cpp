@@ -2,6 +2,7 @@
 // preferred library, library folders, documents handed over, the menu bar's
 // localisation pass and the application's own menu commands.
 #include "app/shell/AppShellTestSupport.h"
+#include "ui/controls/ZNTShelfView.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +34,7 @@ TEST_F(AppFixture, AFreshHomeGetsItsLibraryAndAWindowOnIt)
     EXPECT_EQ(app.documentsFolder().path(), library());
     const QImage grab = window->grab().toImage();
     saveScreenshot(grab, QStringLiteral("a1-library-window"));
-    EXPECT_EQ(grab.size(), QSize(LibraryViewerWind::kDefaultWidth, LibraryViewerWind::kDefaultHeight));
+    EXPECT_EQ(window->centralWidget()->size(), QSize(LibraryViewerWind::kDefaultWidth, LibraryViewerWind::kDefaultHeight));
     ASSERT_TRUE(window->menuBar());
     EXPECT_EQ(window->menuBar()->actions().size(), 6);
     const int y = window->menuBar()->height() / 2;
@@ -42,8 +43,7 @@ TEST_F(AppFixture, AFreshHomeGetsItsLibraryAndAWindowOnIt)
     for (int x = 0; x < 250; ++x)
         ink += grab.pixelColor(x, y) != background ? 1 : 0;
     EXPECT_GT(ink, 5) << "the menu bar is drawn";
-    EXPECT_EQ(grab.pixelColor(grab.width() / 2, grab.height() / 2), grab.pixelColor(grab.width() / 3, grab.height() / 3))
-        << "an empty client area";
+    EXPECT_TRUE(window->LibraryTeque()->isVisible()) << "the library's shelf is laid out";
 }
 
 TEST_F(AppFixture, APreferredLibraryThatIsNoFolderIsReplacedAnEmptyFolderIsKept)

@@ -53,8 +53,11 @@ protected:
             if (info.fileName().endsWith(QStringLiteral("-wal")) || info.fileName().endsWith(QStringLiteral("-shm")))
                 continue; // the database's journal comes and goes
             if (info.isDir() || info.fileName() == QStringLiteral("Folvane.fvl")
-                || info.fileName().endsWith(QStringLiteral("recentdocs.plist")))
-                all.append(info.filePath()); // the database and the list may be rewritten; they must not be made anew
+                || info.fileName().endsWith(QStringLiteral("recentdocs.plist"))
+                || info.fileName() == QStringLiteral("info.plist"))
+                // The database, the list and the library's settings (its window's state,
+                // saved when the window closes) may be rewritten; they must not be made anew.
+                all.append(info.filePath());
             else
                 all.append(info.filePath() + QLatin1Char(' ') + QString::number(info.size()) + QLatin1Char(' ')
                            + QString::number(info.lastModified().toMSecsSinceEpoch()));

@@ -1,0 +1,426 @@
+// The library window's members: built once, from one table, in this order.
+// For each member: create it, register it under its name, apply its place,
+// locks, visibility and settings, then attach the window's handlers, so no
+// handler sees an initial value being applied.
+#include "ui/library/LibraryViewerWind.h"
+
+#include "app/services/AppBookFiles.h"
+#include "app/services/conversion/AppBookConversionThread.h"
+#include "app/services/conversion/AppBookExportThread.h"
+#include "platform/gui/ZNTGUIUtilities.h"
+#include "ui/controls/BottomHeaderView.h"
+#include "ui/controls/SegmentedControl.h"
+#include "ui/controls/TopHeaderView.h"
+#include "ui/controls/ZNTButtonIconView.h"
+#include "ui/controls/ZNTControlLocks.h"
+#include "ui/controls/ZNTNSPopover.h"
+#include "ui/controls/ZNTProgressWheel.h"
+#include "ui/controls/ZNTSearchField.h"
+#include "ui/controls/ZNTShelfView.h"
+#include "ui/controls/ZNTSideBarList.h"
+#include "ui/library/ListBooks.h"
+#include "ui/shared/GuardedCall.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSlider>
+#include <QTimer>
+
+namespace {
+
+using Locks = ZNTControlLocks::Locks;
+constexpr Locks LT = ZNTControlLocks::left | ZNTControlLocks::top;
+constexpr Locks TR = ZNTControlLocks::top | ZNTControlLocks::right;
+constexpr Locks LTR = LT | ZNTControlLocks::right;
+constexpr Locks LTB = LT | ZNTControlLocks::bottom;
+constexpr Locks LTRB = LTR | ZNTControlLocks::bottom;
+constexpr Locks LB = ZNTControlLocks::left | ZNTControlLocks::bottom;
+constexpr Locks RB = ZNTControlLocks::right | ZNTControlLocks::bottom;
+constexpr Locks LRB = ZNTControlLocks::left | ZNTControlLocks::right | ZNTControlLocks::bottom;
+
+// Labels use one font at one size, so the designed widths hold on every desktop.
+QFont labelFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    return font;
+}
+
+struct Segments {
+    qint64 selectionType;
+    QList<std::pair<const char*, int>> titlesAndWidths;
+};
+
+void makeSegments(QObject* member, const Segments& segments)
+{
+    auto* control = static_cast<SegmentedControl*>(member);
+    control->setSelectionType(segments.selectionType);
+    control->setControlStyle(0);
+    for (const auto& [title, width] : segments.titlesAndWidths)
+        control->addSegment(QString::fromLatin1(title), width);
+    control->sizeToFit();
+}
+
+} // namespace
+
+void LibraryViewerWind::pp_buildMembers()
+{
+    // The content area at its design size: every place below is in it.
+    mContent = new QWidget(this);
+    mContent->setObjectName(QStringLiteral("LibraryContent"));
+    mContent->resize(kDefaultWidth, kDefaultHeight);
+
+    const auto guarded = [](const char* what, std::function<void()> work) {
+        return [what, work = std::move(work)] { runGuarded(QString::fromLatin1(what), work); };
+    };
+
+    struct Member {
+        const char* name;
+        const char* parent;                          // "" the content area; nullptr for a non-visual member
+        QRect frame;                                 // in the content area
+        Locks locks;
+        bool visible;
+        bool enabled;
+        std::function<QObject*(QWidget* parent)> create;
+        std::function<void(QObject*)> settings;
+        std::function<void(QObject*)> attach;
+    };
+    const auto none = [](QObject*) {};
+
+    const QList<Member> members = {
+        {"LibraryToolbarView", "", {200, 0, 1006, 46}, LTR, true, true,
+         [this](QWidget* p) { return mLibraryToolbarView = new TopHeaderView(p); },
+         [](QObject* m) { static_cast<QWidget*>(m)->setFocusPolicy(Qt::NoFocus); },
+         none},                                      // its Resized has no effect
+        {"ZNTSearchLibrary", "LibraryToolbarView", {956, 12, 241, 22}, TR, true, true,
+         [this](QWidget* p) { return mZNTSearchLibrary = new ZNTSearchField(p); },
+         [](QObject* m) {
+             auto* field = static_cast<ZNTSearchField*>(m);
+             field->live = false;
+             field->setText(QString());
+             field->setTextColor(Qt::black);
+         },
+         [this, guarded](QObject*) {
+             mZNTSearchLibrary->searchHandler = guarded("library search", [this] { ZNTSearchLibrary_Search(); });
+             mZNTSearchLibrary->resetHandler = guarded("library search reset", [this] { ZNTSearchLibrary_Reset(); });
+             mZNTSearchLibrary->keyDownWithModifiersHandler = [this](const QString& key) {
+                 return ZNTSearchLibrary_KeyDownWithModifiers(key);
+             };
+             mZNTSearchLibrary->textPart()->installEventFilter(this);
+         }},
+        {"ViewAsControl", "LibraryToolbarView", {318, 12, 48, 22}, LT, true, true,
+         [this](QWidget* p) { return mViewAsControl = new SegmentedControl(p); },
+         [](QObject* m) { makeSegments(m, {SegmentedControl::selectSingle, {{"icn", 24}, {"lst", 24}}}); },
+         [this, guarded](QObject*) {
+             mViewAsControl->openHandler = guarded("view switch", [this] { ViewAsControl_Open(); });
+             mViewAsControl->actionHandler = [this](qint64 i) { runGuarded(QStringLiteral("view switch"), [&] { ViewAsControl_Action(i); }); };
+         }},
+        {"BtnBooksDetail", "LibraryToolbarView", {220, 12, 37, 22}, LT, true, true,
+         [this](QWidget* p) { return mBtnBooksDetail = new SegmentedControl(p); },
+         [](QObject* m) { makeSegments(m, {SegmentedControl::selectMultiple, {{"ds", 37}}}); },
+         [this, guarded](QObject*) {
+             mBtnBooksDetail->openHandler = guarded("drawer button", [this] {
+                 pp_buttonOpen(mBtnBooksDetail, QStringLiteral("bookinfo"), QStringLiteral("Show Book Form"));
+             });
+             mBtnBooksDetail->actionHandler = [this](qint64 i) { runGuarded(QStringLiteral("drawer"), [&] { BtnBooksDetail_Action(i); }); };
+         }},
+        {"BtnDBInfo", "LibraryToolbarView", {378, 12, 37, 22}, LT, true, true,
+         [this](QWidget* p) { return mBtnDBInfo = new SegmentedControl(p); },
+         [](QObject* m) { makeSegments(m, {SegmentedControl::selectNone, {{"ds", 37}}}); },
+         [this, guarded](QObject*) {
+             mBtnDBInfo->openHandler = guarded("overview button", [this] {
+                 pp_buttonOpen(mBtnDBInfo, QStringLiteral("info"), QStringLiteral("Library Overview"));
+             });
+             mBtnDBInfo->actionHandler = [this](qint64 i) { runGuarded(QStringLiteral("overview"), [&] { BtnDBInfo_Action(i); }); };
+         }},
+        {"LabelDBPerformance", "LibraryToolbarView", {566, 15, 195, 16}, LT, false, true,
+         [this](QWidget* p) { return mLabelDBPerformance = new QLabel(p); },
+         [](QObject* m) {
+             auto* label = static_cast<QLabel*>(m);
+             label->setText(QStringLiteral("Untitled"));
+             label->setFont(labelFont());
+             label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+             label->setWordWrap(false);
+             label->setTextInteractionFlags(Qt::NoTextInteraction);
+             label->setAttribute(Qt::WA_TranslucentBackground);
+         },
+         none},                                      // opened below: it only hides itself
+        {"BtnBookEditMetadata", "LibraryToolbarView", {269, 12, 37, 22}, LT, true, false,
+         [this](QWidget* p) { return mBtnBookEditMetadata = new SegmentedControl(p); },
+         [](QObject* m) { makeSegments(m, {SegmentedControl::selectNone, {{"ds", 37}}}); },
+         [this, guarded](QObject*) {
+             mBtnBookEditMetadata->openHandler = guarded("edit button", [this] {
+                 pp_buttonOpen(mBtnBookEditMetadata, QStringLiteral("edit"), QStringLiteral("Edit Metadata for Selection"));
+             });
+             mBtnBookEditMetadata->actionHandler = [this](qint64 i) { runGuarded(QStringLiteral("edit metadata"), [&] { BtnBookEditMetadata_Action(i); }); };
+         }},
+        {"SliderSize", "LibraryToolbarView", {794, 15, 118, 23}, TR, true, true,
+         [this](QWidget* p) { return mSliderSize = new QSlider(Qt::Horizontal, p); },
+         [](QObject* m) {
+             auto* slider = static_cast<QSlider*>(m);
+             slider->setMinimum(40);
+             slider->setValue(80);
+             slider->setMaximum(100);
+             slider->setSingleStep(40);
+             slider->setPageStep(40);
+             slider->setTracking(true);
+             slider->setTickPosition(QSlider::NoTicks);
+             slider->setFocusPolicy(Qt::NoFocus);
+         },
+         [this](QObject*) {
+             connect(mSliderSize, &QSlider::valueChanged, this,
+                     [this] { runGuarded(QStringLiteral("cover size"), [&] { SliderSize_ValueChanged(); }); });
+         }},
+        {"BtnWebServer", "LibraryToolbarView", {427, 12, 37, 22}, LT, true, true,
+         [this](QWidget* p) { return mBtnWebServer = new SegmentedControl(p); },
+         [](QObject* m) { makeSegments(m, {SegmentedControl::selectNone, {{"on", 37}}}); },
+         [this, guarded](QObject*) {
+             mBtnWebServer->openHandler = guarded("web server button", [this] { BtnWebServer_Open(); });
+             mBtnWebServer->actionHandler = [this](qint64 i) { runGuarded(QStringLiteral("web server"), [&] { BtnWebServer_Action(i); }); };
+         }},
+        {"BtnAdvancedSearch", "LibraryToolbarView", {476, 12, 37, 22}, LT, true, true,
+         [this](QWidget* p) { return mBtnAdvancedSearch = new SegmentedControl(p); },
+         [](QObject* m) { makeSegments(m, {SegmentedControl::selectNone, {{"af", 37}}}); },
+         [this, guarded](QObject*) {
+             mBtnAdvancedSearch->openHandler = guarded("advanced search button", [this] {
+                 pp_buttonOpen(mBtnAdvancedSearch, QStringLiteral("findadvanced"), QStringLiteral("Advanced Search"));
+             });
+             mBtnAdvancedSearch->actionHandler = [this](qint64 i) { runGuarded(QStringLiteral("advanced search"), [&] { BtnAdvancedSearch_Action(i); }); };
+         }},
+        {"SmallerIcon", "LibraryToolbarView", {771, 15, 16, 16}, TR, true, true,
+         [this](QWidget* p) { return mSmallerIcon = new LibraryIconCanvas(p); },
+         none,
+         [this](QObject*) {
+             mSmallerIcon->openHandler = [this] { mSmallerIcon->setBackdrop(p_imageResource(QStringLiteral("coversmall"))); };
+             mSmallerIcon->mouseDownHandler = [](int, int) { return true; };
+             mSmallerIcon->mouseUpHandler = [this](int x, int y) {
+                 runGuarded(QStringLiteral("smaller covers"), [&] { pp_endIconMouseUp(mSmallerIcon, x, y, false); });
+             };
+         }},
+        {"BiggerIcon", "LibraryToolbarView", {920, 13, 20, 20}, TR, true, true,
+         [this](QWidget* p) { return mBiggerIcon = new LibraryIconCanvas(p); },
+         none,
+         [this](QObject*) {
+             mBiggerIcon->openHandler = [this] { mBiggerIcon->setBackdrop(p_imageResource(QStringLiteral("coverbig"))); };
+             mBiggerIcon->mouseDownHandler = [](int, int) { return true; };
+             mBiggerIcon->mouseUpHandler = [this](int x, int y) {
+                 runGuarded(QStringLiteral("bigger covers"), [&] { pp_endIconMouseUp(mBiggerIcon, x, y, true); });
+             };
+         }},
+        {"ProgressWindows", "LibraryToolbarView", {525, 14, 20, 20}, LT, false, true,
+         [this](QWidget* p) { return mProgressWindows = new ZNTProgressWheel(p); }, none, none},
+        {"ListOrganizer", "", {0, 0, 200, 715}, LTB, true, true,
+         [this](QWidget* p) { return mListOrganizer = new ZNTSideBarList(p); },
+         [](QObject* m) {
+             auto* list = static_cast<ZNTSideBarList*>(m);
+             list->setFrameShape(QFrame::StyledPanel);
+             list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             list->setSelectionMode(QAbstractItemView::SingleSelection);
+             list->setDragEnabled(false);
+             list->resizable = false;
+             list->minWidth = 20;
+         },
+         [this, guarded](QObject*) {
+             mListOrganizer->openHandler = guarded("side bar", [this] { ListOrganizer_Open(); });
+             mListOrganizer->resizedHandler = guarded("side bar width", [this] { ListOrganizer_Resized(); });
+             mListOrganizer->changeHandler = guarded("side bar selection", [this] { ListOrganizer_Change(); });
+             mListOrganizer->pictureRequiredHandler = [this](qint64 row) { return ListOrganizer_PictureRequired(row); };
+         }},
+        {"LibraryTeque", "", {200, 45, 1006, 697}, LTRB, true, true,
+         [this](QWidget* p) { return mLibraryTeque = new ZNTShelfView(p); },
+         [](QObject* m) {
+             auto* shelf = static_cast<ZNTShelfView*>(m);
+             shelf->setFocusPolicy(Qt::StrongFocus);
+             shelf->hSpaceBetweenItems = 20;
+             shelf->vSpaceBetweenItems = 15;
+             shelf->drawEmptyPlaceHolder = false;
+             shelf->selectionColor = QColor(0, 0, 0);
+             shelf->drawBackgroundForEveryRow = false;
+             shelf->vOffsetInRow = 0;
+             shelf->dragEnabled = false;
+             shelf->accelerateForScrolling = true;
+         },
+         [this, guarded](QObject*) {
+             mLibraryTeque->openHandler = guarded("shelf", [this] { LibraryTeque_Open(); });
+             mLibraryTeque->resizedHandler = guarded("shelf size", [this] { LibraryTeque_Resized(); });
+             mLibraryTeque->changeHandler = guarded("shelf selection", [this] { LibraryTeque_Change(); });
+         }},
+        {"BottomList", "", {0, 714, 200, 28}, LB, true, true,
+         [this](QWidget* p) { return mBottomList = new BottomHeaderView(p); },
+         [](QObject* m) { static_cast<QWidget*>(m)->setFocusPolicy(Qt::NoFocus); },
+         [this](QObject*) {
+             mBottomList->paintHandler = [this](QPainter& painter, const QRegion&) { BottomList_Paint(painter); };
+         }},
+        {"ZNTButtonToggleSearch", "BottomList", {174, 718, 18, 18}, RB, true, true,
+         [this](QWidget* p) { return mZNTButtonToggleSearch = new ZNTButtonIconView(p); },
+         [](QObject* m) {
+             auto* button = static_cast<ZNTButtonIconView*>(m);
+             button->setFocusPolicy(Qt::NoFocus);
+             button->setStyle(ZNTButtonIconView::kStylePush);
+             button->dontDisplayMenuArrow = false;
+         },
+         [this, guarded](QObject*) {
+             mZNTButtonToggleSearch->openHandler = guarded("search toggle", [this] { ZNTButtonToggleSearch_Open(); });
+             mZNTButtonToggleSearch->actionHandler = [this](QAction*) {
+                 runGuarded(QStringLiteral("search toggle"), [&] { ZNTButtonToggleSearch_Action(); });
+             };
+         }},
+        {"ZNTButtonOptions", "BottomList", {9, 718, 26, 18}, LB, true, true,
+         [this](QWidget* p) { return mZNTButtonOptions = new ZNTButtonIconView(p); },
+         [](QObject* m) {
+             auto* button = static_cast<ZNTButtonIconView*>(m);
+             button->setFocusPolicy(Qt::NoFocus);
+             button->setStyle(ZNTButtonIconView::kStylePush);
+             button->dontDisplayMenuArrow = false;
+         },
+         [this, guarded](QObject*) {
+             mZNTButtonOptions->openHandler = guarded("options button", [this] { ZNTButtonOptions_Open(); });
+             mZNTButtonOptions->actionHandler = [this](QAction* item) {
+                 runGuarded(QStringLiteral("options"), [&] { ZNTButtonOptions_Action(item); });
+             };
+         }},
+        {"ListResources", "", {245, 764, 275, 116}, LTRB, false, true,
+         [this](QWidget* p) { return mListResources = new ListBooks(p); },
+         [](QObject* m) {
+             auto* list = static_cast<ListBooks*>(m);
+             list->setSelectionType(ZNTCoreList::SelectionType::multiple);
+             list->setCheckEnabled(false);
+             list->setDragEnabled(true);
+             list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+         },
+         [this](QObject*) {
+             mListResources->changeItemHandler = [this](const ZNTViewableItemRef& item) {
+                 runGuarded(QStringLiteral("list selection"), [&] { ListResources_Change(item); });
+             };
+         }},
+        {"ZNTSearchLists", "", {48, 772, 140, 20}, LRB, false, true,
+         [this](QWidget* p) { return mZNTSearchLists = new ZNTSearchField(p); },
+         [](QObject* m) {
+             auto* field = static_cast<ZNTSearchField*>(m);
+             field->live = false;
+             field->setText(QString());
+             field->setTextColor(Qt::black);
+         },
+         [this, guarded](QObject*) {
+             mZNTSearchLists->searchHandler = guarded("side bar search", [this] { ZNTSearchLists_Search(); });
+             mZNTSearchLists->resetHandler = guarded("side bar search reset", [this] { ZNTSearchLists_Reset(); });
+             mZNTSearchLists->keyDownWithModifiersHandler = [this](const QString& key) {
+                 return pp_guiHandleKeyPressedWithModifiers(key, QGuiApplication::keyboardModifiers());
+             };
+             mZNTSearchLists->textPart()->installEventFilter(this);
+         }},
+        {"DBTaskThread", nullptr, {}, {}, false, true,
+         [this](QWidget*) { return mTask = new AppDatabaseTask(this); },
+         [this](QObject*) {
+             // Both run on the task's worker: a kill during an earlier copy into
+             // this library is undone before the library is used, and an
+             // optimisation removes the book folders left empty.
+             mTask->libraryOpened = [](const AppDatabaseRef& library) { AppBookFiles::recoverInterruptedCopies(library); };
+             mTask->booksFolderCleanup = &AppBookFiles::booksFolderCleanup;
+         },
+         [this](QObject*) {
+             mTask->taskKilledHandler = [this](qint64 task) {
+                 runGuarded(QStringLiteral("database task"), [&] { DBTaskThread_Killed(task); });
+             };
+             mTask->taskFinishedHandler = [this](const AppDatabaseTask::Outcome& outcome) {
+                 runGuarded(QStringLiteral("database task"), [&] { DBTaskThread_Finished(outcome); });
+             };
+             mTask->taskBeginHandler = [this](qint64 task) {
+                 runGuarded(QStringLiteral("database task"), [&] { DBTaskThread_Begin(task); });
+             };
+         }},
+        {"TimerMDWebSearch", nullptr, {}, {}, false, true,
+         [this](QWidget*) { return mTimerMDWebSearch = new QTimer(this); },
+         [](QObject* m) {
+             auto* timer = static_cast<QTimer*>(m);
+             timer->setInterval(1000);
+             timer->setSingleShot(false);
+             timer->stop();
+         },
+         [this](QObject*) {
+             connect(mTimerMDWebSearch, &QTimer::timeout, this,
+                     [this] { runGuarded(QStringLiteral("web search"), [&] { TimerMDWebSearch_Action(); }); });
+         }},
+        {"ConversionThread", nullptr, {}, {}, false, true,
+         [this](QWidget*) { return mConversionThread = new AppBookConversionThread(this); },
+         none,
+         [this, guarded](QObject*) {
+             mConversionThread->beginHandler = guarded("conversion", [this] { ConversionThread_Begin(); });
+             mConversionThread->finishedHandler = guarded("conversion", [this] { ConversionThread_Finished(); });
+             mConversionThread->killedHandler = guarded("conversion", [this] { ConversionThread_Killed(); });
+             // On the worker: the run works on the thread's own job only.
+             mConversionThread->runHandler = [this] { ConversionThread_Run(); };
+             mConversionThread->updateUIHandler = [this](const Dictionary& values) {
+                 runGuarded(QStringLiteral("conversion"), [&] { ConversionThread_UpdateUI(values); });
+             };
+         }},
+        {"AppBookExporter", nullptr, {}, {}, false, true,
+         [this](QWidget*) { return mAppBookExporter = new AppBookExportThread(this); },
+         [](QObject* m) { static_cast<AppBookExportThread*>(m)->setExportLocation(0); },
+         [this, guarded](QObject*) {
+             mAppBookExporter->finishedHandler = guarded("export", [this] { AppBookExporter_Finished(); });
+             mAppBookExporter->killedHandler = guarded("export", [this] { AppBookExporter_Killed(); });
+             mAppBookExporter->updateUIHandler = [this](const Dictionary& values) {
+                 runGuarded(QStringLiteral("export"), [&] { AppBookExporter_UpdateUI(values); });
+             };
+         }},
+        {"PopoverMac", nullptr, {}, {}, false, true,
+         [this](QWidget*) { return mPopoverMac = new ZNTMacWindows::ZNTNSPopover(this); },
+         [](QObject* m) {
+             auto* popover = static_cast<ZNTMacWindows::ZNTNSPopover*>(m);
+             popover->setAnimates(false);
+             popover->setAppearance(ZNTMacWindows::ZNTNSPopover::NSPopoverAppearanceMinimal);
+             popover->setBehavior(ZNTMacWindows::ZNTNSPopover::NSPopoverBehaviorApplicationDefined);
+         },
+         [this](QObject*) {
+             mPopoverMac->popoverWillCloseHandler = [this](ZNTMacWindows::ZNTNSPopover&) {
+                 runGuarded(QStringLiteral("popover"), [&] { PopoverMac_PopoverWillClose(); });
+             };
+         }},
+    };
+
+    QHash<QString, QRect> designed;                  // where each container was designed
+    for (const Member& m : members) {
+        const QString name = QString::fromLatin1(m.name);
+        QWidget* parent = nullptr;
+        QPoint origin;
+        if (m.parent) {
+            const QString parentName = QString::fromLatin1(m.parent);
+            parent = parentName.isEmpty() ? mContent : qobject_cast<QWidget*>(mMembers.value(parentName));
+            origin = parentName.isEmpty() ? QPoint() : designed.value(parentName).topLeft();
+        }
+        QObject* member = m.create(parent);
+        member->setObjectName(name);
+        mMembers.insert(name, member);
+        if (auto* widget = qobject_cast<QWidget*>(member)) {
+            designed.insert(name, m.frame);
+            widget->setGeometry(m.frame.translated(-origin));
+            ZNTControlLocks::of(parent)->setLocks(widget, m.locks);
+            // Only hiding: showing a child polishes it, which would open it
+            // before its handlers are attached. Members open when the window shows.
+            if (!m.visible)
+                widget->hide();
+            widget->setEnabled(m.enabled);
+        }
+        m.settings(member);
+        m.attach(member);
+    }
+    // The label's open: it hides itself, and nothing shows it again.
+    mLabelDBPerformance->hide();
+}
+
+QObject* LibraryViewerWind::member(const QString& name) const
+{
+    return mMembers.value(name);
+}
+
+void LibraryViewerWind::BottomList_Paint(QPainter& painter)
+{
+    // The splitter line where the side-bar column meets the shelf.
+    ZNTGUIUtilities::GraphicsContext g{painter, mBottomList->size()};
+    ZNTGUIUtilities::drawSplitterLine(g, std::nullopt, ZNTGUIUtilities::orientationMode::vertical);
+}

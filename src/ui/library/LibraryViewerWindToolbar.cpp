@@ -1,0 +1,447 @@
+// The library window's toolbar, web-sharing button, view switch and drawer,
+// organise-by type, status line and floating views.
+#include "ui/library/LibraryViewerWind.h"
+
+#include "app/base/ZNTBundledApp.h"
+#include "core/Pair.h"
+#include "core/Variant.h"
+#include "core/gui/PictureUtilities.h"
+#include "database/records/AppDatabaseSettings.h"
+#include "platform/gui/OptionKey.h"
+#include "platform/gui/ZNTContainerControl.h"
+#include "platform/gui/ZNTGUIWindowUtilities.h"
+#include "ui/controls/SegmentedControl.h"
+#include "ui/controls/TopHeaderView.h"
+#include "ui/controls/ZNTButtonIconView.h"
+#include "ui/controls/ZNTControlLocks.h"
+#include "ui/controls/ZNTNSPopover.h"
+#include "ui/controls/ZNTPopupView.h"
+#include "ui/controls/ZNTProgressOpView.h"
+#include "ui/controls/ZNTSearchField.h"
+#include "ui/controls/ZNTShelfView.h"
+#include "ui/controls/ZNTSideBarList.h"
+#include "ui/library/ListBooks.h"
+#include "ui/shared/AppShell.h"
+#include "ui/shared/GuardedCall.h"
+#include "ui/shared/MainMenuBar.h"
+#include "ui/shared/ReportView.h"
+#include "websharing/AppWebServerSession.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSlider>
+
+namespace {
+
+ZNTApplicationLib::ZNTBundledApp& app()
+{
+    return ZNTApplicationLib::ZNTBundledApp::shared();
+}
+
+QString localized(const char* key)
+{
+    return app().localizedString(QString::fromLatin1(key));
+}
+
+bool sameText(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+// Whether object is of the class named (or a subclass), its namespace aside:
+// the kinds of floating views are told by their classes, which live in the
+// windows' own areas.
+bool isOfClass(const QObject* object, const char* name)
+{
+    const QString wanted = QString::fromLatin1(name);
+    const QString nested = QStringLiteral("::") + wanted;
+    for (const QMetaObject* meta = object ? object->metaObject() : nullptr; meta; meta = meta->superClass()) {
+        const QString full = QString::fromLatin1(meta->className());
+        if (full == wanted || full.endsWith(nested))
+            return true;
+    }
+    return false;
+}
+
+QList<AppBookRef> booksOf(const QList<ZNTViewableItemRef>& items)
+{
+    QList<AppBookRef> books;
+    for (const ZNTViewableItemRef& item : items)
+        if (auto book = std::dynamic_pointer_cast<AppBook>(item))
+            books.append(book);
+    return books;
+}
+
+} // namespace
+
+QImage LibraryViewerWind::p_imageResource(const QString& name)
+{
+    const FolderItem file = app().resource(name, QStringLiteral("png"), QString());
+    return file.isNull() ? QImage() : QImage(file.path());
+}
+
+void LibraryViewerWind::pp_clearFocus()
+{
+    // No control of the window keeps the keyboard focus.
+    if (QWidget* focused = focusWidget())
+        focused->QWidget::clearFocus();
+}
+
+// ---- Search field
+
+void LibraryViewerWind::ZNTSearchLibrary_Search()
+{
+    const QString text = mZNTSearchLibrary->text();
+    if (text.isEmpty()) {
+        mListOrganizer->setListIndex(0);
+    } else if (mListOrganizer->listIndex() != -1) {
+        // The side bar's change handling runs the search without descriptions.
+        mListOrganizer->setListIndex(-1);
+    } else if (mCurBooksContainer) {
+        mCurBooksContainer->removeAll();
+        // Alt now, not at the key event: it adds the books' descriptions.
+        const bool withDescriptions = ZNTPlatform::optionKeyDown();
+        p_dbTaskAsync(QStringLiteral("searchKey"), Pair(text, withDescriptions).toVariant(), QString());
+    }
+    pp_clearFocus();
+}
+
+void LibraryViewerWind::ZNTSearchLibrary_Reset()
+{
+    if (mListOrganizer->listIndex() != 0)
+        mListOrganizer->setListIndex(0);
+    pp_clearFocus();
+}
+
+bool LibraryViewerWind::ZNTSearchLibrary_KeyDownWithModifiers(const QString& key)
+{
+    return pp_guiHandleKeyPressedWithModifiers(key, QGuiApplication::keyboardModifiers());
+}
+
+bool LibraryViewerWind::eventFilter(QObject* watched, QEvent* event)
+{
+    // The search fields' text parts: the Ctrl+Shift digits are the window's
+    // shortcuts, whatever symbol the layout types for them.
+    if (event->type() == QEvent::KeyPress
+        && (watched == mZNTSearchLibrary->textPart() || watched == mZNTSearchLists->textPart())) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString digit = digitKeyOf(key);
+        bool handled = false;
+        if (!digit.isEmpty())
+            runGuarded(QStringLiteral("library window key"),
+                       [&] { handled = pp_guiHandleKeyPressedWithModifiers(digit, key->modifiers()); });
+        if (handled)
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- Toolbar buttons
+
+void LibraryViewerWind::ViewAsControl_Open()
+{
+    mViewAsControl->setSegmentTitle(0, QString());
+    mViewAsControl->setSegmentTitle(1, QString());
+    mViewAsControl->setSegmentIcon(0, p_imageResource(QStringLiteral("menuIconView")));
+    mViewAsControl->setSegmentSelected(0, true);
+    mViewAsControl->setSegmentIcon(1, p_imageResource(QStringLiteral("menuListView")));
+    const QString help = localized("Show items as icons or in a list");
+    mViewAsControl->setSegmentHelpTag(0, help);
+    mViewAsControl->setSegmentHelpTag(1, help);
+}
+
+void LibraryViewerWind::ViewAsControl_Action(qint64 index)
+{
+    p_guiHandleViewChange(index);
+}
+
+void LibraryViewerWind::pp_buttonOpen(SegmentedControl* button, const QString& picture, const QString& help)
+{
+    button->setSegmentTitle(0, QString());
+    button->setSegmentIcon(0, ZNTCoreLib::zntPictureScaled(p_imageResource(picture), 16, 16));
+    button->setSegmentHelpTag(0, app().localizedString(help));
+}
+
+void LibraryViewerWind::BtnBooksDetail_Action(qint64)
+{
+    pp_BookDrawerToggle();
+}
+
+void LibraryViewerWind::BtnDBInfo_Action(qint64)
+{
+    // A shown overview closes and nothing opens.
+    if (auto* popup = qobject_cast<ZNTPopupView*>(pp_floatingViewActive(popupView))) {
+        if (popup->attachedView() && isOfClass(popup->attachedView(), "LibraryReportView")) {
+            pp_floatingViewHandle(popup, true);
+            return;
+        }
+    }
+    pp_floatingViewsCleanup();
+    if (!mLibraryDB)
+        return;
+    if (mPopoverMac->isShown()) {
+        mPopoverMac->Close();
+        return;
+    }
+    // The button's bounds in the content area: 8 left of its centre, 2 below it.
+    const QRect box = ZNTGUIUtilities::controlBounds(mBtnDBInfo).value_or(QRect()).translated(mLibraryToolbarView->pos());
+    const QPoint anchor(box.left() + box.width() / 2 - 8, box.top() + box.height() + 2);
+    p_displayPopInfoForItem(objectVariant(mLibraryDB), anchor);
+}
+
+void LibraryViewerWind::BtnBookEditMetadata_Action(qint64)
+{
+    if (!mCurBooksContainer)
+        return;
+    p_displayBookForm(booksOf(mCurBooksContainer->itemsSelected()));
+}
+
+void LibraryViewerWind::BtnAdvancedSearch_Action(qint64)
+{
+    // The advanced search window comes with its own work; it will be shown
+    // here, modal over this window, on mLibraryDB.
+}
+
+void LibraryViewerWind::SliderSize_ValueChanged()
+{
+    if (mCurBooksContainer && mCurBooksContainer == static_cast<ZNTViewableItemCollector*>(mLibraryTeque))
+        mLibraryTeque->setScale(mSliderSize->value() / 100.0);
+}
+
+void LibraryViewerWind::pp_endIconMouseUp(LibraryIconCanvas* canvas, int x, int y, bool toMaximum)
+{
+    // A release outside the icon changes nothing.
+    const std::optional<QRect> bounds = ZNTGUIUtilities::controlBounds(canvas);
+    if (!bounds || !bounds->contains(QPoint(x + bounds->left(), y + bounds->top())))
+        return;
+    mSliderSize->setValue(toMaximum ? mSliderSize->maximum() : mSliderSize->minimum());
+}
+
+void LibraryViewerWind::p_dbTaskAsync(const QVariant&, const QVariant&, const QString& filter)
+{
+    // The list queries come with the side bar's work; the filter is kept for
+    // the status line already.
+    mCurFilterBooks = filter;
+}
+
+// ---- Web sharing
+
+void LibraryViewerWind::BtnWebServer_Open()
+{
+    mBtnWebServer->setSegmentTitle(0, QString());
+    mBtnWebServer->setSegmentIcon(0, ZNTCoreLib::zntPictureScaled(p_imageResource(QStringLiteral("socket")), 16, 16));
+    mBtnWebServer->setSegmentHelpTag(0, localized("Turn Web Server On"));
+    AppShell* shell = AppShell::instance();
+    mBtnWebServer->setEnabled(!shell || !shell->WebServerActive());
+}
+
+void LibraryViewerWind::BtnWebServer_Action(qint64)
+{
+    p_toggleWebServer();
+}
+
+void LibraryViewerWind::p_toggleWebServer()
+{
+    AppShell* shell = AppShell::instance();
+    if (!shell)
+        return;
+    // One server for the application: the toggle stops whatever is shared.
+    if (shell->WebServerActive())
+        shell->WebServerStop();
+    else
+        shell->WebServerStart(mLibraryDB);
+}
+
+void LibraryViewerWind::p_handleNotificationWebServerStatus(const QVariant& data)
+{
+    const auto session = variantObject<AppWebServerSession>(data);
+    if (!session)
+        return;
+    if (session->activeDB() != mLibraryDB) {
+        // Another library's server: the button waits until it stops.
+        mBtnWebServer->setEnabled(!session->isRunning());
+        return;
+    }
+    mBtnWebServer->setEnabled(true);
+    if (session->isRunning()) {
+        mBtnWebServer->setSegmentIcon(0, ZNTCoreLib::zntPictureScaled(p_imageResource(QStringLiteral("network")), 16, 16));
+        mBtnWebServer->setSegmentHelpTag(
+            0, ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(localized("Turn Web Server (^0) Off"),
+                                                                     {session->IPAddress()}));
+    } else {
+        mBtnWebServer->setSegmentIcon(0, ZNTCoreLib::zntPictureScaled(p_imageResource(QStringLiteral("socket")), 16, 16));
+        mBtnWebServer->setSegmentHelpTag(0, localized("Turn Web Server On"));
+    }
+}
+
+// ---- View switch and drawer
+
+void LibraryViewerWind::p_guiHandleViewChange(qint64 type)
+{
+    // Before a library is bound there is no current view to switch from.
+    if (!mCurBooksContainer)
+        return;
+    const bool toList = type == 1;
+    if (toList == pp_isBooksList())
+        return;
+    QWidget* going = toList ? static_cast<QWidget*>(mLibraryTeque) : static_cast<QWidget*>(mListResources);
+    QWidget* coming = toList ? static_cast<QWidget*>(mListResources) : static_cast<QWidget*>(mLibraryTeque);
+    mViewAsControl->setSegmentSelected(toList ? 1 : 0, true);
+    going->hide();
+    coming->setGeometry(going->geometry());
+    mCurBooksContainer = toList ? static_cast<ZNTViewableItemCollector*>(mListResources)
+                                : static_cast<ZNTViewableItemCollector*>(mLibraryTeque);
+    coming->show();
+    pp_floatingViewsCleanup();
+    const bool shelf = !toList;
+    mSliderSize->setVisible(shelf);
+    mSmallerIcon->setVisible(shelf);
+    mBiggerIcon->setVisible(shelf);
+    pp_ListOrganizerHandleChange();
+}
+
+void LibraryViewerWind::pp_BookDrawerToggle()
+{
+    // Before a library is bound there is no view to make room in.
+    if (!mCurBooksContainer)
+        return;
+    if (mmBookDetails) {
+        ReportView* drawer = mmBookDetails;
+        mmBookDetails = nullptr;
+        ZNTControlLocks::of(mContent)->remove(drawer);
+        drawer->close();
+        drawer->deleteLater();
+        const QRect f = mCurBooksContainer->frame();
+        mCurBooksContainer->setFrame(QRect(f.left(), f.top(), mContent->width() - f.left(), f.height()));
+    } else {
+        QRect f = mCurBooksContainer->frame();
+        auto* drawer = new ReportView(mContent);
+        drawer->setObjectName(QStringLiteral("BookDetails"));
+        drawer->resize(kDrawerWidth, f.height());
+        f.setWidth(f.width() - kDrawerWidth);
+        mCurBooksContainer->setFrame(f);
+        drawer->move(f.left() + f.width(), f.top());
+        ZNTControlLocks::of(mContent)->setLocks(drawer, ZNTControlLocks::top | ZNTControlLocks::right
+                                                            | ZNTControlLocks::bottom);
+        drawer->show();
+        mmBookDetails = drawer;
+        if (auto book = std::dynamic_pointer_cast<AppBook>(mCurBooksContainer->activeItem()))
+            drawer->display(objectVariant(AppBook::bookExtendedInfo(book)), false, true);
+    }
+    const QString text = mmBookDetails ? localized("Hide Book Form") : localized("Show Book Form");
+    if (const MenuItemRef item = MainMenuBar::shared().find(QStringLiteral("ShowHideBookFormItem"))) {
+        item->text = text;
+        item->sync();
+    }
+    mBtnBooksDetail->setSegmentHelpTag(0, text);
+    mBtnBooksDetail->setSegmentSelected(0, bool(mmBookDetails));
+}
+
+// ---- Organise-by type and status line
+
+void LibraryViewerWind::p_guiHandleTypeChange(const QString& type)
+{
+    mCurFilterList = type;
+    const bool status = sameText(type, "status");
+    if (status && mZNTButtonToggleSearch->value())
+        mZNTButtonToggleSearch->setValue(false);     // its action hides the side bar's search field
+    QMenu* menu = mZNTButtonOptions->menu();
+    if (!menu)
+        return;
+    const QList<QAction*> entries = menu->actions();
+    if (!entries.isEmpty() && entries.first()->menu()) {
+        for (QAction* child : entries.first()->menu()->actions()) {
+            child->setCheckable(true);
+            child->setChecked(child->data().toString().compare(type, Qt::CaseInsensitive) == 0);
+        }
+    }
+    if (entries.size() > 1)
+        entries.at(1)->setEnabled(!status);
+}
+
+void LibraryViewerWind::p_guiHandleReportDisplay(bool searchShown)
+{
+    QString name;
+    if (mLibraryDB)
+        if (const auto settings = mLibraryDB->dbSettings())
+            name = settings->customName();
+    QString subject;
+    if (!mCurFilterBooks.isEmpty())
+        subject = mCurFilterBooks;
+    else if (searchShown)
+        subject = mZNTSearchLibrary->text();
+    else if (mListOrganizer->listIndex() >= 0)
+        subject = mListOrganizer->rowText(mListOrganizer->listIndex());
+    const qint64 shown = mCurBooksContainer ? mCurBooksContainer->count() : 0;
+    const qint64 selected = mCurBooksContainer ? mCurBooksContainer->selectedCount() : 0;
+    // One pass: a subject that holds "^1" or "^2" stays as it is.
+    const QString status = ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(
+        localized("^0 (^1 books, ^2 selected)"), {subject, QString::number(shown), QString::number(selected)});
+    setWindowTitle(QStringList{name, status}.join(QStringLiteral(" - ")));
+    p_displayPopInfoForItem(QVariant(), std::nullopt);
+}
+
+// ---- Floating views
+
+void LibraryViewerWind::pp_floatingViewHandle(QWidget* view, bool close)
+{
+    if (mPopoverMac->isShown())
+        mPopoverMac->Close();
+    if (!view)
+        return;
+    for (qsizetype i = 0; i < mmFloatingViews.size(); ++i) {
+        if (mmFloatingViews.at(i) != view)
+            continue;                                // dead entries stay for the lookup to sweep
+        if (close) {
+            mmFloatingViews.removeAt(i);
+            view->close();
+            view->deleteLater();
+        }
+        return;
+    }
+    mmFloatingViews.append(view);
+}
+
+QWidget* LibraryViewerWind::pp_floatingViewActive(qint64 kind)
+{
+    const auto isKind = [kind](QWidget* view) {
+        const bool hosted = qobject_cast<ZNTContainerControl*>(view->parentWidget()) != nullptr;
+        switch (kind) {
+        case popupView: return qobject_cast<ZNTPopupView*>(view) != nullptr;
+        case startPlacard: return isOfClass(view, "NewLibraryStartView");
+        case reportViewPlaced: return qobject_cast<ReportView*>(view) != nullptr && !hosted;
+        case detachedSummary: return isOfClass(view, "BookSummaryDetachedView");
+        case reviewsEditor: return isOfClass(view, "BookReviewsEditorView");
+        case progressView: return qobject_cast<ZNTProgressOpView*>(view) != nullptr;
+        case reportViewHosted: return qobject_cast<ReportView*>(view) != nullptr && hosted;
+        default: return false;
+        }
+    };
+    for (qsizetype i = mmFloatingViews.size() - 1; i >= 0; --i) {
+        QWidget* view = mmFloatingViews.at(i);
+        if (!view) {
+            mmFloatingViews.removeAt(i);
+            continue;
+        }
+        if (isKind(view))
+            return view;
+    }
+    return nullptr;
+}
+
+void LibraryViewerWind::pp_floatingViewsCleanup()
+{
+    if (mPopoverMac->isShown())
+        mPopoverMac->Close();
+    // Newest first.
+    while (!mmFloatingViews.isEmpty()) {
+        const QPointer<QWidget> view = mmFloatingViews.takeLast();
+        if (view) {
+            view->close();
+            view->deleteLater();
+        }
+    }
+}

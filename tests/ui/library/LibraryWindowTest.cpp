@@ -1,0 +1,1060 @@
+// The library window's frame on real libraries in temporary folders: opening
+// (folder, connector and database), closing and reopening with the saved
+// state, the layout read from the widgets, the view switch and the drawer,
+// the toolbar, web sharing between two windows, the status line, the
+// floating-view registry, the Ctrl+Shift shortcuts and a look at the window.
+#include "support/ScreenshotSupport.h"
+#include "support/TestSupport.h"
+
+#include "app/base/AppPreference.h"
+#include "app/services/conversion/AppBookConversionThread.h"
+#include "core/Pair.h"
+#include "core/Variant.h"
+#include "core/ZNTNotificationCenter.h"
+#include "core/gui/PictureUtilities.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "database/records/AppDatabaseSettings.h"
+#include "database/records/DBLocation.h"
+#include "library/AppDatabase.h"
+#include "model/book/AppBook.h"
+#include "platform/gui/OptionKey.h"
+#include "platform/gui/ZNTContainerControl.h"
+#include "ui/controls/BottomHeaderView.h"
+#include "ui/controls/SegmentedControl.h"
+#include "ui/controls/ZNTButtonIconView.h"
+#include "ui/controls/ZNTPopupView.h"
+#include "ui/controls/ZNTProgressOpView.h"
+#include "ui/controls/ZNTSearchField.h"
+#include "ui/controls/ZNTShelfView.h"
+#include "ui/controls/ZNTSideBarList.h"
+#include "ui/library/LibraryViewerWind.h"
+#include "ui/library/ListBooks.h"
+#include "ui/shared/AppShell.h"
+#include "ui/shared/MainMenuBar.h"
+#include "ui/shared/ReportView.h"
+#include "websharing/AppWebServerSession.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+
+// The library overview as the toolbar sees it: known by its class name.
+namespace standin {
+class LibraryReportView : public ZNTContainerControl {
+    Q_OBJECT
+public:
+    using ZNTContainerControl::ZNTContainerControl;
+};
+} // namespace standin
+
+namespace {
+
+using ZNTCoreNotificationLib::ZNTNotificationCenter;
+
+// The application as windows see it: a centre that records what is posted,
+// preferences in a temporary folder, and one web server for the
+// application, started and stopped as the application does.
+class WindowShell : public AppShell, public ZNTCoreNotificationLib::ZNTNotificationListener {
+public:
+    explicit WindowShell(const QString& preferencesFolder) : mFolder(preferencesFolder) { centre.add(this); }
+    ~WindowShell() override
+    {
+        if (server)
+            server->tearDown();
+    }
+    ZNTNotificationCenter* notificationCenter() override { return &centre; }
+    AppPreference* preferences() override { return &prefs; }
+    const AppLists* lists() const override { return nullptr; }
+    const AppLocalizedLists* localizedLists() const override { return nullptr; }
+    FolderItem documentsFolder() override { return {}; }
+    QWidget* activeLibraryWindow() override { return nullptr; }
+    bool WebServerStart(const AppDatabaseRef& library) override
+    {
+        if (server && server->isRunning())
+            return server->activeDB() == library;
+        if (!library || !library->isValid())
+            return false;
+        if (server && server->activeDB() != library) {
+            server->tearDown();
+            server.reset();
+        }
+        if (!server) {
+            WebSharingSettings settings;
+            settings.port = 0;                       // a free port of 127.0.0.1
+            settings.preferencesFolder = mFolder;
+            server = std::make_shared<AppWebServerSession>(library, settings);
+        }
+        server->startSession();
+        if (!server->isRunning())
+            return false;
+        centre.notify(QStringLiteral("wsstatuschanged"), QVariant(), objectVariant(server));
+        return true;
+    }
+    bool WebServerStop() override
+    {
+        if (server && server->isRunning()) {
+            server->stopSession();
+            if (!server->isRunning())
+                centre.notify(QStringLiteral("wsstatuschanged"), QVariant(), objectVariant(server));
+        }
+        return true;
+    }
+    bool WebServerActive() override { return server && server->isRunning(); }
+    bool handleNotification(const QString& name, const QVariant& sender, const QVariant& value) override
+    {
+        names.append(name);
+        senders.append(sender.value<QObject*>());
+        data.append(value);
+        return false;
+    }
+    void clear()
+    {
+        names.clear();
+        senders.clear();
+        data.clear();
+    }
+    qsizetype count(const char* name) const { return names.count(QString::fromLatin1(name)); }
+
+    ZNTNotificationCenter centre;
+    AppPreference prefs;
+    std::shared_ptr<AppWebServerSession> server;
+    QStringList names;
+    QList<QObject*> senders;
+    QVariantList data;
+
+private:
+    QString mFolder;
+};
+
+// The window with the work of later issues recorded instead of done.
+class RecordingWind : public LibraryViewerWind {
+public:
+    struct Bound {};
+    using LibraryViewerWind::LibraryViewerWind;
+    RecordingWind(Bound, const AppDatabaseRef& library) : LibraryViewerWind(FrameOnly{}) { pp_initWithDB(library); }
+    explicit RecordingWind(Bound) : LibraryViewerWind(FrameOnly{}) {}
+
+    using LibraryViewerWind::BtnBookEditMetadata_Action;
+    using LibraryViewerWind::BtnDBInfo_Action;
+    using LibraryViewerWind::pp_initWithDB;
+
+    QStringList calls;
+    QVariantList taskData;
+    QList<QList<AppBookRef>> forms;
+    std::optional<QPoint> popAnchor;
+    std::function<void(const AppDatabaseTask::Outcome&)> listArrived;
+
+protected:
+    void pp_ListOrganizerTypesChange(const QString& type, const QString& filter, qint64 row) override
+    {
+        calls << QStringLiteral("types(%1,%2,%3)").arg(type, filter).arg(row);
+    }
+    void pp_ListOrganizerHandleChange() override { calls << QStringLiteral("refresh"); }
+    void ListOrganizer_Change() override { calls << QStringLiteral("organizerChange"); }
+    void p_dbTaskAsync(const QVariant& key, const QVariant& value, const QString& filter) override
+    {
+        LibraryViewerWind::p_dbTaskAsync(key, value, filter);
+        calls << QStringLiteral("task(%1)").arg(key.toString());
+        taskData << value;
+    }
+    void p_displayPopInfoForItem(const QVariant& item, const std::optional<QPoint>& at) override
+    {
+        calls << (item.isValid() ? QStringLiteral("popInfo") : QStringLiteral("popInfoNone"));
+        popAnchor = at;
+    }
+    void p_displayBookForm(const QList<AppBookRef>& books) override
+    {
+        calls << QStringLiteral("bookForm");
+        forms << books;
+    }
+    void pp_handleDropViewDisplay() override { calls << QStringLiteral("placard(%1)").arg(totalBooksCount()); }
+    void p_dbTaskListFinished(const AppDatabaseTask::Outcome& outcome) override
+    {
+        calls << QStringLiteral("listFinished");
+        if (listArrived)
+            listArrived(outcome);
+    }
+    void DBTaskThread_Killed(qint64) override { calls << QStringLiteral("taskKilled"); }
+    void ConversionThread_Run() override
+    {
+        if (conversionRun)
+            conversionRun();
+    }
+    void ConversionThread_Killed() override { calls << QStringLiteral("conversionKilled"); }
+    void ConversionThread_Finished() override { calls << QStringLiteral("conversionFinished"); }
+
+public:
+    std::function<void()> conversionRun;             // on the conversion thread
+};
+
+AppBookRef memoryBook(const QString& title)
+{
+    auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
+    record->setTitle(title);
+    return std::make_shared<AppBook>(record);
+}
+
+QByteArray coverBytes(int i)
+{
+    QImage picture(120, 180, QImage::Format_RGB32);
+    picture.fill(QColor::fromHsv((i * 47) % 360, 200, 215));
+    return ZNTCoreLib::zntPictureEncoded(picture, "PNG");
+}
+
+QRect inContent(LibraryViewerWind* window, QWidget* control)
+{
+    return QRect(control->mapTo(window->centralWidget(), QPoint(0, 0)), control->size());
+}
+
+template <class Predicate>
+bool waitFor(Predicate predicate)
+{
+    return QTest::qWaitFor(predicate, 20000);
+}
+
+void deleteClosed()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class LibraryWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
+        shell = std::make_unique<WindowShell>(root.path() + QStringLiteral("/config"));
+        previous = AppShell::install(shell.get());
+    }
+    void TearDown() override
+    {
+        ZNTPlatform::testOnlySetOptionKeyDown(std::nullopt);
+        for (const QPointer<LibraryViewerWind>& w : windows)
+            delete w.data();
+        deleteClosed();
+        AppShell::install(previous);
+        shell.reset();
+    }
+
+    // A library folder holding books (with covers) under a custom name.
+    QString makeLibrary(const QString& name, int books)
+    {
+        const QString folder = root.path() + u'/' + name;
+        QDir().mkpath(folder);
+        AppDatabase library;
+        EXPECT_TRUE(library.connect(AppDatabase::libraryConnector(FolderItem(folder))));
+        library.dbSettings()->setCustomName(name);
+        EXPECT_TRUE(library.dbSettings()->write());
+        QList<AppBookRef> stored;
+        for (int i = 0; i < books; ++i) {
+            AppBookRef book = memoryBook(QStringLiteral("%1 %2").arg(name).arg(i + 1, 2, 10, QLatin1Char('0')));
+            book->book()->setAuthors({QStringLiteral("Author %1").arg(books - i)});
+            book->book()->setCover(coverBytes(i));
+            auto format = std::make_shared<DBResourceFormat>();
+            format->setFormat(QStringLiteral("epub"));
+            format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(
+                QStringLiteral("Books/b%1.epub").arg(i).toUtf8(), DBLocation::libraryRelativeKind()));
+            book->addFormat(format);
+            stored.append(book);
+        }
+        if (!stored.isEmpty()) {
+            EXPECT_EQ(library.updateBooks(stored).size(), books);
+        }
+        return folder;
+    }
+
+    template <class W = RecordingWind, class... Args>
+    W* open(Args&&... args)
+    {
+        auto* window = new W(std::forward<Args>(args)...);
+        windows.append(window);
+        return window;
+    }
+
+    RecordingWind* openLoaded(const QString& folder)
+    {
+        RecordingWind* window = open(FolderItem(folder), QString());
+        EXPECT_TRUE(waitFor([&] { return window->currentLibrary() != nullptr; }));
+        EXPECT_TRUE(waitFor([&] { return window->calls.join(u' ').contains(QStringLiteral("placard")); }));
+        return window;
+    }
+
+    static void resizeContent(LibraryViewerWind* window, const QSize& size)
+    {
+        window->setBounds(QRect(window->bounds().topLeft(), size));
+        EXPECT_TRUE(waitFor([&] { return window->centralWidget()->size() == size; }));
+    }
+
+    QTemporaryDir root;
+    std::unique_ptr<ScopedEnv> config;
+    std::unique_ptr<WindowShell> shell;
+    AppShell* previous = nullptr;
+    QList<QPointer<LibraryViewerWind>> windows;
+};
+
+// ---- Opening
+
+TEST_F(LibraryWindowTest, AnEmptyFolderBecomesALibraryOnTheTaskThread)
+{
+    struct Row {
+        const char* why;
+        QString name;                                // given to the constructor
+        bool titledByName;
+    };
+    const Row rows[] = {
+        {"no name: the database's own name", QString(), false},
+        {"a given name replaces it", QStringLiteral("Mine"), true},
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const QString folder = root.path() + QStringLiteral("/empty%1").arg(++n);
+        QDir().mkpath(folder);
+        RecordingWind* window = open(FolderItem(folder), r.name);
+        const QFileInfo marker(folder + QStringLiteral("/.metadata_never_index"));
+        EXPECT_TRUE(marker.isFile());
+        EXPECT_EQ(marker.size(), 0);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Untitled")) << "until the load completes";
+        EXPECT_FALSE(window->currentLibrary());
+        ASSERT_TRUE(waitFor([&] { return window->currentLibrary() != nullptr; }));
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Folvane.fvl")).isFile());
+        const QString name = window->currentLibrary()->dbSettings()->customName();
+        EXPECT_FALSE(name.isEmpty());
+        EXPECT_EQ(window->windowTitle(), name);
+        if (r.titledByName) {
+            EXPECT_EQ(name, r.name);
+        }
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->currentBooksContainer(), static_cast<ZNTViewableItemCollector*>(window->LibraryTeque()));
+        EXPECT_TRUE(waitFor([&] { return window->calls.contains(QStringLiteral("placard(0)")); }))
+            << "an empty library shows the start placard";
+        EXPECT_TRUE(window->calls.contains(QStringLiteral("types(collection,,0)")));
+    }
+}
+
+// A connector that notes on which thread the database is opened.
+class NotingConnector : public ZNTSQLiteDBConnector {
+public:
+    ZNTDatabaseLib::SQLiteConnectionRef connect() const override
+    {
+        openedOn = QThread::currentThread();
+        return ZNTSQLiteDBConnector::connect();
+    }
+    mutable std::atomic<QThread*> openedOn{nullptr};
+};
+
+TEST_F(LibraryWindowTest, TheConnectorConstructorPostsOnceAndFailuresLeaveAnEmptyWindow)
+{
+    const QString folder = makeLibrary(QStringLiteral("Stored"), 2);
+    for (const QString& given : {QString(), QStringLiteral("Renamed")}) {
+        SCOPED_TRACE(given.toStdString());
+        shell->clear();
+        auto connector = std::make_shared<NotingConnector>();
+        connector->setFileUrl(FolderItem(folder + QStringLiteral("/Folvane.fvl")));
+        RecordingWind* window = open(std::shared_ptr<ZNTSQLiteDBConnector>(connector), given);
+        EXPECT_TRUE(window->isVisible()) << "shown at once";
+        ASSERT_TRUE(waitFor([&] { return shell->count("windfront") > 0; }));
+        EXPECT_EQ(shell->names, (QStringList{QStringLiteral("libraryLoaded"), QStringLiteral("windfront")}));
+        EXPECT_EQ(shell->senders.last(), window);
+        EXPECT_EQ(variantObject<AppDatabase>(shell->data.first()), window->currentLibrary());
+        EXPECT_EQ(shell->data.last().value<FolderItem>().path(), folder);
+        EXPECT_EQ(window->windowTitle(), given.isEmpty() ? QStringLiteral("Stored") : given);
+        EXPECT_NE(connector->openedOn.load(), QThread::currentThread()) << "never on the event-loop thread";
+        EXPECT_NE(connector->openedOn.load(), nullptr);
+        window->close();
+        deleteClosed();
+    }
+
+    // A file that is no database: a window without library, nothing posted.
+    ScopedErrorRecorder errors;
+    shell->names.clear();
+    const QString broken = root.path() + QStringLiteral("/Broken");
+    writeFile(broken + QStringLiteral("/Folvane.fvl"), QByteArray(4096, 'x'));
+    auto connector = std::make_shared<ZNTSQLiteDBConnector>();
+    connector->setFileUrl(FolderItem(broken + QStringLiteral("/Folvane.fvl")));
+    RecordingWind* window = open(std::shared_ptr<ZNTSQLiteDBConnector>(connector), QString());
+    ASSERT_TRUE(waitFor([&] { return !window->databaseTask()->isRunning() && !errors.reports().isEmpty(); }));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->currentLibrary());
+    EXPECT_TRUE(shell->names.isEmpty()) << shell->names.join(u',').toStdString();
+}
+
+// ---- Closing and reopening
+
+TEST_F(LibraryWindowTest, ClosingSavesTheViewStateAndReopeningRestoresIt)
+{
+    const QString folder = makeLibrary(QStringLiteral("Saved"), 3);
+    RecordingWind* window = openLoaded(folder);
+    window->setBounds(QRect(100, 80, 1206, 742));
+    ASSERT_TRUE(waitFor([&] { return window->bounds() == QRect(100, 80, 1206, 742); }));
+    window->p_guiHandleViewChange(1);
+    window->p_guiHandleTypeChange(QStringLiteral("author"));
+    window->ListOrganizer()->setListIndex(-1);
+    window->SliderSize()->setValue(80);
+    shell->names.clear();
+    window->close();
+    deleteClosed();
+    EXPECT_EQ(shell->names, QStringList{QStringLiteral("windclosed")});
+
+    AppDatabaseSettings saved(FolderItem(folder + QStringLiteral("/info.plist")));
+    EXPECT_EQ(saved.valueForKey(QStringLiteral("windowBounds")).toString(), QStringLiteral("100,80,1206,742"));
+    EXPECT_EQ(saved.valueForKey(QStringLiteral("booksIconScale")).toInt(), 80);
+    EXPECT_EQ(saved.valueForKey(QStringLiteral("lastOrgListType")).toString(), QStringLiteral("author"));
+    EXPECT_EQ(saved.valueForKey(QStringLiteral("lastOrgListIdx")).toInt(), -1);
+    EXPECT_EQ(saved.valueForKey(QStringLiteral("booksViewType")).toInt(), 1);
+
+    RecordingWind* again = openLoaded(folder);
+    EXPECT_EQ(again->bounds(), QRect(100, 80, 1206, 742));
+    EXPECT_EQ(again->SliderSize()->value(), 80);
+    EXPECT_EQ(again->currentFilterList(), QStringLiteral("author"));
+    EXPECT_TRUE(again->calls.contains(QStringLiteral("types(author,,-1)")));
+    EXPECT_EQ(again->currentBooksContainer(), static_cast<ZNTViewableItemCollector*>(again->ListResources()));
+    EXPECT_TRUE(again->ListResources()->isVisible());
+    EXPECT_FALSE(again->LibraryTeque()->isVisible());
+    EXPECT_EQ(again->ViewAsControl()->selectedIndex(), 1);
+    EXPECT_TRUE(MainMenuBar::shared().find(QStringLiteral("ViewAsListItem"))->checked);
+    EXPECT_FALSE(MainMenuBar::shared().find(QStringLiteral("ViewAsIconsItem"))->checked);
+
+    // A slider at 57 reopens at 57: the whole value is stored, not a scale that creeps.
+    again->SliderSize()->setValue(57);
+    again->close();
+    deleteClosed();
+    RecordingWind* third = openLoaded(folder);
+    EXPECT_EQ(third->SliderSize()->value(), 57);
+    EXPECT_DOUBLE_EQ(third->shelfScale(), 0.57);
+    third->close();
+    deleteClosed();
+
+    // Alt held at opening: the application's bounds and scale win.
+    shell->prefs.setLibraryWindowCoord(QRect(300, 200, 1000, 600));
+    shell->prefs.setPreferredBooksViewScale(60);
+    ZNTPlatform::testOnlySetOptionKeyDown(true);
+    RecordingWind* held = openLoaded(folder);
+    ZNTPlatform::testOnlySetOptionKeyDown(false);
+    EXPECT_EQ(held->bounds(), QRect(300, 200, 1000, 600));
+    EXPECT_EQ(held->SliderSize()->value(), 60);
+}
+
+TEST_F(LibraryWindowTest, AWindowWithoutLibraryWritesNothingAndStillPostsWindclosed)
+{
+    ScopedErrorRecorder errors;
+    const QString broken = root.path() + QStringLiteral("/Broken");
+    writeFile(broken + QStringLiteral("/Folvane.fvl"), QByteArray(4096, 'x'));
+    RecordingWind* window = open(FolderItem(broken), QString());
+    ASSERT_TRUE(waitFor([&] { return !errors.reports().isEmpty(); }));
+    EXPECT_FALSE(window->currentLibrary());
+    shell->names.clear();
+    window->close();
+    deleteClosed();
+    EXPECT_EQ(shell->names, QStringList{QStringLiteral("windclosed")});
+    EXPECT_FALSE(QFileInfo::exists(broken + QStringLiteral("/info.plist")));
+}
+
+TEST_F(LibraryWindowTest, ClosingStopsTheJobsAndNothingReportsToTheClosedWindow)
+{
+    RecordingWind* window = openLoaded(makeLibrary(QStringLiteral("Jobs"), 3));
+    QPointer<AppBookConversionThread> conversion = window->ConversionThread();
+    QPointer<AppDatabaseTask> task = window->databaseTask();
+    std::atomic<bool> converting{false};
+    AppBookConversionThread* thread = conversion.data();
+    window->conversionRun = [&converting, thread] {
+        converting = true;
+        while (!thread->stopRequested())             // a job that runs until it is stopped
+            QThread::yieldCurrentThread();
+    };
+    conversion->start();
+    ASSERT_TRUE(waitFor([&] { return converting.load(); }));
+    task->performTask(AppDatabaseTask::ShelfBooks{AppDatabaseTask::Shelf::AllBooks});
+    window->calls.clear();
+    shell->clear();
+    window->close();
+    EXPECT_FALSE(conversion->isRunning()) << "stopped and waited for before the window's objects go";
+    EXPECT_FALSE(window->TimerMDWebSearch()->isActive());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->calls.isEmpty()) << window->calls.join(u',').toStdString();
+    EXPECT_EQ(shell->names, QStringList{QStringLiteral("windclosed")});
+    deleteClosed();
+    EXPECT_FALSE(conversion) << "released with the window";
+    EXPECT_FALSE(task);
+}
+
+TEST_F(LibraryWindowTest, ABackupRunningAtClosingFinishesUnderTheApplication)
+{
+    RecordingWind* window = openLoaded(makeLibrary(QStringLiteral("Backed"), 2));
+    const QString target = root.path() + QStringLiteral("/backup");
+    QDir().mkpath(target);
+    QPointer<AppDatabaseTask> task = window->databaseTask();
+    task->performTask(AppDatabaseTask::BackupLibrary{FolderItem(target)});
+    // Running until its report is delivered, which needs the event loop.
+    ASSERT_EQ(task->activeTask(), AppDatabaseTask::backupLibrary);
+    window->close();
+    deleteClosed();
+    ASSERT_TRUE(task) << "the backup's task outlives the window";
+    EXPECT_EQ(task->parent(), QCoreApplication::instance());
+    EXPECT_TRUE(waitFor([&] {
+        deleteClosed();
+        return task.isNull();
+    })) << "and goes once it has reported";
+    EXPECT_EQ(QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1) << "the backup was written";
+}
+
+// ---- Layout
+
+TEST_F(LibraryWindowTest, TheLayoutFollowsTheLocksAtTheMinimumSize)
+{
+    RecordingWind* window = open(RecordingWind::Bound{});
+    // Building raised no handler for the initial values.
+    EXPECT_TRUE(window->calls.isEmpty()) << window->calls.join(u',').toStdString();
+    EXPECT_EQ(window->SliderSize()->value(), 80);
+    EXPECT_FALSE(window->ListResources()->isVisibleTo(window));
+    EXPECT_FALSE(window->ZNTSearchLists()->isVisibleTo(window));
+    EXPECT_FALSE(window->LabelDBPerformance()->isVisibleTo(window));
+    EXPECT_FALSE(window->BtnBookEditMetadata()->isEnabled());
+    for (const char* name : {"BtnBooksDetail", "BtnDBInfo", "BtnWebServer", "BtnAdvancedSearch"})
+        EXPECT_EQ(qobject_cast<SegmentedControl*>(window->member(QString::fromLatin1(name)))->selectedIndex(), -1)
+            << name;
+    EXPECT_EQ(window->member(QStringLiteral("DBTaskThread")), window->DBTaskThread());
+    EXPECT_EQ(window->ViewAsControl()->size(), QSize(48, 22));
+
+    window->show();
+    ASSERT_TRUE(waitFor([&] { return window->centralWidget()->size() == QSize(1206, 742); }));
+    EXPECT_EQ(inContent(window, window->LibraryTeque()), QRect(200, 45, 1006, 697));
+    EXPECT_EQ(inContent(window, window->ZNTSearchLibrary()), QRect(956, 12, 241, 22));
+
+    resizeContent(window, QSize(916, 504));
+    struct Row {
+        const char* name;
+        int left;
+        int right;                                   // one past the last column
+    };
+    const Row rows[] = {
+        {"SmallerIcon", 481, 497},
+        {"SliderSize", 504, 622},
+        {"BiggerIcon", 630, 650},
+        {"ZNTSearchLibrary", 666, 907},
+        {"BtnAdvancedSearch", 476, 513},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QRect box = inContent(window, qobject_cast<QWidget*>(window->member(QString::fromLatin1(r.name))));
+        EXPECT_EQ(box.left(), r.left);
+        EXPECT_EQ(box.left() + box.width(), r.right);
+    }
+    EXPECT_EQ(inContent(window, window->ListOrganizer()).height(), 477);
+    EXPECT_EQ(inContent(window, window->BottomList()).top(), 476);
+    EXPECT_EQ(inContent(window, window->LibraryTeque()).height(), 459);
+    EXPECT_EQ(inContent(window, window->ZNTButtonToggleSearch()), QRect(174, 480, 18, 18));
+    EXPECT_EQ(window->ListResources()->height(), 0) << "116 - 238 high: shown empty";
+
+    // The splitter line: the bar's last column, over its whole height.
+    const QImage bar = window->BottomList()->grab().toImage();
+    ASSERT_EQ(bar.size(), QSize(200, 28));
+    for (int y = 0; y < bar.height(); ++y)
+        ASSERT_EQ(bar.pixelColor(199, y), QColor(0xA5, 0xA5, 0xA5)) << y;
+    EXPECT_NE(bar.pixelColor(198, 10), QColor(0xA5, 0xA5, 0xA5));
+
+    // Growing back gives the designed frames again, the hidden list's too.
+    resizeContent(window, QSize(1306, 742));
+    EXPECT_EQ(inContent(window, window->LibraryTeque()), QRect(200, 45, 1106, 697));
+    EXPECT_EQ(inContent(window, window->SliderSize()).left(), 894);
+    EXPECT_EQ(inContent(window, window->ViewAsControl()).left(), 318);
+    EXPECT_EQ(inContent(window, window->ListResources()), QRect(245, 764, 375, 116));
+}
+
+// ---- View switch and drawer
+
+TEST_F(LibraryWindowTest, TheViewSwitchAndTheDrawerShareTheBooksPlace)
+{
+    RecordingWind* window = openLoaded(makeLibrary(QStringLiteral("Shelf"), 3));
+    resizeContent(window, QSize(1206, 742));
+    auto* shelf = window->LibraryTeque();
+    ASSERT_EQ(inContent(window, shelf), QRect(200, 45, 1006, 697));
+
+    // The same view again: nothing happens.
+    window->calls.clear();
+    for (qint64 type : {0, 2, -1})
+        window->p_guiHandleViewChange(type);
+    EXPECT_TRUE(window->calls.isEmpty());
+
+    // To the list: it takes the shelf's frame; the size controls hide; floating views go.
+    const int scale = window->SliderSize()->value();
+    QPointer<QWidget> floating = new ZNTContainerControl(window->centralWidget());
+    window->pp_floatingViewHandle(floating, false);
+    window->p_guiHandleViewChange(1);
+    EXPECT_EQ(inContent(window, window->ListResources()), QRect(200, 45, 1006, 697));
+    EXPECT_TRUE(window->ListResources()->isVisible());
+    EXPECT_FALSE(shelf->isVisible());
+    EXPECT_FALSE(window->SliderSize()->isVisible());
+    EXPECT_FALSE(window->SmallerIcon()->isVisible());
+    EXPECT_FALSE(window->BiggerIcon()->isVisible());
+    EXPECT_EQ(window->ViewAsControl()->selectedIndex(), 1);
+    EXPECT_EQ(window->testOnlyFloatingViewEntries(), 0);
+    deleteClosed();
+    EXPECT_FALSE(floating);
+    EXPECT_EQ(window->calls.count(QStringLiteral("refresh")), 1) << "the list is asked for once";
+    window->p_guiHandleViewChange(0);
+    EXPECT_TRUE(window->SliderSize()->isVisible());
+    EXPECT_TRUE(window->BiggerIcon()->isVisible());
+    EXPECT_EQ(window->SliderSize()->value(), scale) << "kept while hidden";
+
+    // The drawer takes 240 pixels from the shelf's right.
+    window->pp_BookDrawerToggle();
+    ASSERT_TRUE(window->bookDetails());
+    EXPECT_EQ(inContent(window, shelf), QRect(200, 45, 766, 697));
+    EXPECT_EQ(inContent(window, window->bookDetails()), QRect(966, 45, 240, 697));
+    EXPECT_EQ(MainMenuBar::shared().find(QStringLiteral("ShowHideBookFormItem"))->text, QStringLiteral("Hide Book Form"));
+    EXPECT_EQ(window->BtnBooksDetail()->segment(0).helpTag, QStringLiteral("Hide Book Form"));
+    EXPECT_TRUE(window->BtnBooksDetail()->segment(0).selected);
+    // The list comes in at the narrowed width, the drawer stays.
+    window->p_guiHandleViewChange(1);
+    EXPECT_EQ(inContent(window, window->ListResources()), QRect(200, 45, 766, 697));
+    EXPECT_TRUE(window->bookDetails());
+    window->p_guiHandleViewChange(0);
+
+    // Closed in a window now 1300 wide: the shelf reaches the right edge again.
+    resizeContent(window, QSize(1300, 742));
+    EXPECT_EQ(inContent(window, window->bookDetails()), QRect(1060, 45, 240, 697)) << "locked to the right";
+    window->pp_BookDrawerToggle();
+    EXPECT_FALSE(window->bookDetails());
+    EXPECT_EQ(inContent(window, shelf), QRect(200, 45, 1100, 697));
+    EXPECT_EQ(MainMenuBar::shared().find(QStringLiteral("ShowHideBookFormItem"))->text, QStringLiteral("Show Book Form"));
+    EXPECT_FALSE(window->BtnBooksDetail()->segment(0).selected);
+
+    // Before a library is bound there is no view: toggling does nothing.
+    RecordingWind* bare = open(RecordingWind::Bound{});
+    bare->pp_BookDrawerToggle();
+    EXPECT_FALSE(bare->bookDetails());
+    bare->p_guiHandleViewChange(1);
+    EXPECT_FALSE(bare->ListResources()->isVisibleTo(bare));
+}
+
+// ---- Toolbar
+
+TEST_F(LibraryWindowTest, TheToolbarsSearchResetEndIconsAndButtons)
+{
+    RecordingWind* window = openLoaded(makeLibrary(QStringLiteral("Tools"), 4));
+    auto* side = window->ListOrganizer();
+    for (const char* row : {"All", "Favorite", "Wished"})
+        side->AddRow({QString::fromLatin1(row)});
+    auto* field = window->ZNTSearchLibrary();
+
+    struct Row {
+        const char* why;
+        bool reset;                                  // the reset button, else Return
+        QString text;
+        qint64 rowBefore;
+        bool alt;
+        qint64 rowAfter;
+        QString task;                                // "" when no search starts here
+        bool synopses;
+    };
+    const Row rows[] = {
+        {"Return, no text", false, QString(), 2, false, 0, QString(), false},
+        {"Return, text, a row selected", false, QStringLiteral("dune"), 1, true, -1, QString(), false},
+        {"Return, text, no row", false, QStringLiteral("dune"), -1, false, -1, QStringLiteral("searchKey"), false},
+        {"Return, text, no row, Alt held", false, QStringLiteral("dune"), -1, true, -1, QStringLiteral("searchKey"), true},
+        {"Reset, another row", true, QStringLiteral("x"), 2, false, 0, QString(), false},
+        {"Reset, the first row already", true, QStringLiteral("x"), 0, false, 0, QString(), false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        side->setListIndex(r.rowBefore);
+        field->setText(r.text);
+        field->textPart()->setFocus();
+        window->calls.clear();
+        window->taskData.clear();
+        ZNTPlatform::testOnlySetOptionKeyDown(r.alt);
+        if (r.reset) {
+            ASSERT_TRUE(field->resetBox());
+            QTest::mouseClick(field, Qt::LeftButton, {}, field->resetBox()->center());
+        } else {
+            QTest::keyClick(field->textPart(), Qt::Key_Return);
+        }
+        ZNTPlatform::testOnlySetOptionKeyDown(false);
+        EXPECT_EQ(side->listIndex(), r.rowAfter);
+        EXPECT_EQ(window->calls.contains(QStringLiteral("organizerChange")), r.rowBefore != r.rowAfter)
+            << "the side bar's change handling runs exactly when the row changed";
+        if (r.task.isEmpty()) {
+            EXPECT_TRUE(window->taskData.isEmpty());
+        } else {
+            ASSERT_EQ(window->taskData.size(), 1);
+            const Pair data = window->taskData.first().value<Pair>();
+            EXPECT_EQ(data.left.toString(), r.text);
+            EXPECT_EQ(data.right.toBool(), r.synopses);
+        }
+        EXPECT_EQ(window->focusWidget(), nullptr) << "no control keeps the focus";
+    }
+
+    // The slider and its end icons.
+    auto* slider = window->SliderSize();
+    slider->setValue(40);
+    EXPECT_DOUBLE_EQ(window->LibraryTeque()->scale(), 0.4);
+    QTest::mouseClick(window->BiggerIcon(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(slider->value(), 100);
+    EXPECT_DOUBLE_EQ(window->LibraryTeque()->scale(), 1.0);
+    QTest::mousePress(window->SmallerIcon(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(window->SmallerIcon(), Qt::LeftButton, {}, QPoint(40, 5));
+    EXPECT_EQ(slider->value(), 100) << "released outside: no change";
+    QTest::mouseClick(window->SmallerIcon(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(slider->value(), 40);
+    QTest::mouseClick(window->SmallerIcon(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_DOUBLE_EQ(window->LibraryTeque()->scale(), 0.4);
+
+    // Edit metadata: the selected books in selection order.
+    QList<ZNTViewableItemRef> books;
+    for (const char* title : {"a", "b", "c"})
+        books.append(memoryBook(QString::fromLatin1(title)));
+    window->LibraryTeque()->addItem(books);
+    window->LibraryTeque()->redraw(QList<qint64>{2, 0});
+    window->calls.clear();
+    window->BtnBookEditMetadata_Action(0);
+    ASSERT_EQ(window->forms.size(), 1);
+    ASSERT_EQ(window->forms.first().size(), 2);
+    EXPECT_EQ(window->forms.first().at(0)->label(), QStringLiteral("c"));
+    EXPECT_EQ(window->forms.first().at(1)->label(), QStringLiteral("a"));
+
+    // Overview: anchored under the button; a shown overview closes and nothing opens.
+    window->BtnDBInfo_Action(0);
+    EXPECT_EQ(window->calls.last(), QStringLiteral("popInfo"));
+    EXPECT_EQ(window->popAnchor, std::optional<QPoint>(QPoint(378 + 18 - 8, 12 + 22 + 2)));
+    window->calls.clear();
+    QPointer<ZNTPopupView> popup = new ZNTPopupView(QSize(200, 100), window->centralWidget());
+    popup->setAttachedView(new standin::LibraryReportView());
+    window->pp_floatingViewHandle(popup, false);
+    window->BtnDBInfo_Action(0);
+    deleteClosed();
+    EXPECT_FALSE(popup) << "the shown overview closes";
+    EXPECT_TRUE(window->calls.isEmpty()) << "and nothing opens";
+    EXPECT_EQ(window->testOnlyFloatingViewEntries(), 0);
+}
+
+// ---- Web sharing
+
+TEST_F(LibraryWindowTest, WebSharingOfTwoLibrariesFollowsTheServer)
+{
+    RecordingWind* a = openLoaded(makeLibrary(QStringLiteral("A"), 1));
+    RecordingWind* b = openLoaded(makeLibrary(QStringLiteral("B"), 1));
+    const QImage socket = ZNTCoreLib::zntPictureScaled(LibraryViewerWind::p_imageResource(QStringLiteral("socket")), 16, 16);
+    const QImage network = ZNTCoreLib::zntPictureScaled(LibraryViewerWind::p_imageResource(QStringLiteral("network")), 16, 16);
+    ASSERT_FALSE(socket.isNull());
+    ASSERT_FALSE(network.isNull());
+    for (LibraryViewerWind* w : {a, b}) {
+        EXPECT_TRUE(w->BtnWebServer()->isEnabled());
+        EXPECT_EQ(w->BtnWebServer()->segment(0).icon, socket);
+        EXPECT_EQ(w->BtnWebServer()->segment(0).helpTag, QStringLiteral("Turn Web Server On"));
+    }
+
+    QTest::mouseClick(a->BtnWebServer(), Qt::LeftButton, {}, QPoint(18, 11));
+    ASSERT_TRUE(shell->WebServerActive());
+    EXPECT_EQ(a->BtnWebServer()->segment(0).icon, network);
+    EXPECT_EQ(a->BtnWebServer()->segment(0).helpTag, QStringLiteral("Turn Web Server (127.0.0.1) Off"));
+    EXPECT_TRUE(a->BtnWebServer()->isEnabled());
+    EXPECT_FALSE(b->BtnWebServer()->isEnabled()) << "another library is shared";
+    EXPECT_EQ(b->BtnWebServer()->segment(0).icon, socket) << "its look stays";
+
+    // A window opened meanwhile starts disabled with the ready look.
+    RecordingWind* c = openLoaded(makeLibrary(QStringLiteral("C"), 1));
+    EXPECT_FALSE(c->BtnWebServer()->isEnabled());
+    EXPECT_EQ(c->BtnWebServer()->segment(0).icon, socket);
+
+    // Data that is no server changes nothing.
+    shell->centre.notify(QStringLiteral("wsstatuschanged"), QVariant(), QStringLiteral("nothing"));
+    EXPECT_FALSE(b->BtnWebServer()->isEnabled());
+
+    // B's menu command stops A's sharing: one server for the application.
+    b->p_toggleWebServer();
+    EXPECT_FALSE(shell->WebServerActive());
+    EXPECT_EQ(a->BtnWebServer()->segment(0).icon, socket);
+    EXPECT_EQ(a->BtnWebServer()->segment(0).helpTag, QStringLiteral("Turn Web Server On"));
+    for (LibraryViewerWind* w : {a, b, c})
+        EXPECT_TRUE(w->BtnWebServer()->isEnabled()) << "enabled again once nothing is shared";
+
+    // B shares now: A and C wait.
+    QTest::mouseClick(b->BtnWebServer(), Qt::LeftButton, {}, QPoint(18, 11));
+    EXPECT_EQ(b->BtnWebServer()->segment(0).icon, network);
+    EXPECT_FALSE(a->BtnWebServer()->isEnabled());
+    EXPECT_FALSE(c->BtnWebServer()->isEnabled());
+}
+
+// ---- Status line and organise-by type
+
+TEST_F(LibraryWindowTest, TheStatusLineIsFilledInOnePass)
+{
+    const QString folder = makeLibrary(QStringLiteral("Novels"), 0);
+    RecordingWind* window = openLoaded(folder);
+    auto* side = window->ListOrganizer();
+    side->AddRow({QStringLiteral("All")});
+    side->AddRow({QStringLiteral("Favorite")});
+    QList<ZNTViewableItemRef> books;
+    for (int i = 0; i < 12; ++i)
+        books.append(memoryBook(QStringLiteral("B%1").arg(i)));
+    window->LibraryTeque()->addItem(books);
+
+    struct Row {
+        const char* why;
+        QString name;
+        qint64 row;
+        QString search;
+        bool searchShown;
+        QList<qint64> selected;
+        QString title;
+    };
+    const Row rows[] = {
+        {"a side-bar row", QStringLiteral("Novels"), 1, QString(), false, {3, 5},
+         QStringLiteral("Novels - Favorite (12 books, 2 selected)")},
+        {"no name", QString(), 1, QString(), false, {3, 5}, QStringLiteral(" - Favorite (12 books, 2 selected)")},
+        {"no row, no search", QStringLiteral("Novels"), -1, QStringLiteral("ignored"), false, {},
+         QStringLiteral("Novels -  (12 books, 0 selected)")},
+        {"a search holding placeholders", QStringLiteral("X"), -1, QStringLiteral("a^1b"), true, {},
+         QStringLiteral("X - a^1b (12 books, 0 selected)")},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        window->currentLibrary()->dbSettings()->setCustomName(r.name);
+        side->setListIndex(r.row);
+        window->ZNTSearchLibrary()->setText(r.search);
+        window->LibraryTeque()->redraw(r.selected);
+        window->calls.clear();
+        window->p_guiHandleReportDisplay(r.searchShown);
+        EXPECT_EQ(window->windowTitle(), r.title);
+        EXPECT_EQ(window->calls, QStringList{QStringLiteral("popInfoNone")}) << "floating views closed";
+    }
+
+    // The organise-by type marks the options menu and follows "status".
+    QMenu options;
+    QMenu* organize = options.addMenu(QStringLiteral("Organize By"));
+    for (const char* tag : {"collection", "genre", "author", "publisher", "status"})
+        organize->addAction(QString::fromLatin1(tag))->setData(QString::fromLatin1(tag));
+    QAction* refresh = options.addAction(QStringLiteral("Refresh"));
+    window->ZNTButtonOptions()->setMenu(&options);
+    auto* toggle = window->ZNTButtonToggleSearch();
+    toggle->setStyle(ZNTButtonIconView::kStyleToggle);
+    struct TypeRow {
+        QString type;
+        bool toggleBefore;
+        bool toggleAfter;
+        QStringList marked;
+        bool refreshEnabled;
+    };
+    const TypeRow types[] = {
+        {QStringLiteral("Status"), true, false, {QStringLiteral("status")}, false},
+        {QStringLiteral("status"), false, false, {QStringLiteral("status")}, false},
+        {QStringLiteral("author"), false, false, {QStringLiteral("author")}, true},
+        {QStringLiteral("shelves"), true, true, {}, true},
+    };
+    for (const TypeRow& t : types) {
+        SCOPED_TRACE(t.type.toStdString());
+        toggle->setValue(t.toggleBefore);
+        window->p_guiHandleTypeChange(t.type);
+        EXPECT_EQ(window->currentFilterList(), t.type);
+        EXPECT_EQ(toggle->value(), t.toggleAfter);
+        QStringList marked;
+        for (QAction* action : organize->actions())
+            if (action->isChecked())
+                marked << action->data().toString();
+        EXPECT_EQ(marked, t.marked);
+        EXPECT_EQ(refresh->isEnabled(), t.refreshEnabled);
+    }
+    window->ZNTButtonOptions()->setMenu(nullptr);
+}
+
+// ---- Floating views
+
+TEST_F(LibraryWindowTest, TheFloatingViewRegistry)
+{
+    RecordingWind* window = open(RecordingWind::Bound{});
+    QWidget* content = window->centralWidget();
+    using Views = QList<QPointer<QWidget>>;
+    struct Row {
+        const char* why;
+        std::function<void(LibraryViewerWind*, Views&)> act; // views[0..] made in the content area
+        std::function<void(LibraryViewerWind*, const Views&)> check;
+    };
+    const auto progress = [content](Views& v) {
+        v.append(new ZNTProgressOpView(0, QString(), content));
+        return v.last().data();
+    };
+    const Row rows[] = {
+        {"registered twice, one entry",
+         [&](LibraryViewerWind* w, Views& v) {
+             QWidget* view = progress(v);
+             w->pp_floatingViewHandle(view, false);
+             w->pp_floatingViewHandle(view, false);
+         },
+         [](LibraryViewerWind* w, const Views&) { EXPECT_EQ(w->testOnlyFloatingViewEntries(), 1); }},
+        {"closing one keeps the others in order",
+         [&](LibraryViewerWind* w, Views& v) {
+             for (int i = 0; i < 3; ++i)
+                 w->pp_floatingViewHandle(progress(v), false);
+             w->pp_floatingViewHandle(v.at(2), true);
+         },
+         [](LibraryViewerWind* w, const Views& v) {
+             deleteClosed();
+             EXPECT_FALSE(v.at(2));
+             EXPECT_EQ(w->testOnlyFloatingViewEntries(), 2);
+             EXPECT_EQ(w->pp_floatingViewActive(LibraryViewerWind::progressView), v.at(1).data()) << "the newest left";
+         }},
+        {"closing an unregistered view registers it",
+         [&](LibraryViewerWind* w, Views& v) { w->pp_floatingViewHandle(progress(v), true); },
+         [](LibraryViewerWind* w, const Views& v) {
+             deleteClosed();
+             ASSERT_TRUE(v.at(0));
+             EXPECT_FALSE(static_cast<ZNTProgressOpView*>(v.at(0).data())->isClosed());
+             EXPECT_EQ(w->testOnlyFloatingViewEntries(), 1);
+         }},
+        {"a view deleted elsewhere is found no more and its entry goes",
+         [&](LibraryViewerWind* w, Views& v) {
+             w->pp_floatingViewHandle(progress(v), false);
+             delete v.at(0).data();
+         },
+         [](LibraryViewerWind* w, const Views&) {
+             EXPECT_EQ(w->pp_floatingViewActive(LibraryViewerWind::progressView), nullptr);
+             EXPECT_EQ(w->testOnlyFloatingViewEntries(), 0);
+         }},
+        {"kinds 0 and 8 match nothing but sweep the dead",
+         [&](LibraryViewerWind* w, Views& v) {
+             w->pp_floatingViewHandle(progress(v), false);
+             w->pp_floatingViewHandle(progress(v), false);
+             delete v.at(0).data();
+         },
+         [](LibraryViewerWind* w, const Views&) {
+             EXPECT_EQ(w->pp_floatingViewActive(0), nullptr);
+             EXPECT_EQ(w->pp_floatingViewActive(8), nullptr);
+             EXPECT_EQ(w->testOnlyFloatingViewEntries(), 1);
+         }},
+        {"a report placed on the window is kind 3, one hosted in a container kind 7",
+         [&](LibraryViewerWind* w, Views& v) {
+             v.append(new ReportView(content));
+             auto* host = new ZNTContainerControl(content);
+             v.append(host);
+             v.append(new ReportView(host));
+             w->pp_floatingViewHandle(v.at(0), false);
+             w->pp_floatingViewHandle(v.at(2), false);
+         },
+         [](LibraryViewerWind* w, const Views& v) {
+             EXPECT_EQ(w->pp_floatingViewActive(LibraryViewerWind::reportViewPlaced), v.at(0).data());
+             EXPECT_EQ(w->pp_floatingViewActive(LibraryViewerWind::reportViewHosted), v.at(2).data());
+             EXPECT_EQ(w->pp_floatingViewActive(LibraryViewerWind::popupView), nullptr);
+         }},
+        {"the sweep closes every view, newest first, and empties the registry",
+         [&](LibraryViewerWind* w, Views& v) {
+             for (int i = 0; i < 3; ++i)
+                 w->pp_floatingViewHandle(progress(v), false);
+             delete v.at(1).data();
+             w->pp_floatingViewsCleanup();
+         },
+         [](LibraryViewerWind* w, const Views& v) {
+             EXPECT_EQ(w->testOnlyFloatingViewEntries(), 0);
+             deleteClosed();
+             for (const QPointer<QWidget>& view : v)
+                 EXPECT_FALSE(view);
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        window->pp_floatingViewsCleanup();
+        deleteClosed();
+        Views views;
+        r.act(window, views);
+        r.check(window, views);
+    }
+}
+
+// ---- Shortcuts
+
+TEST_F(LibraryWindowTest, CtrlShiftDigitsToggleTheDrawerOpenTheFormAndSwitchTheView)
+{
+    RecordingWind* window = openLoaded(makeLibrary(QStringLiteral("Keys"), 2));
+    auto* shelf = window->LibraryTeque();
+    QList<ZNTViewableItemRef> books{memoryBook(QStringLiteral("one")), memoryBook(QStringLiteral("two"))};
+    shelf->addItem(books);
+    const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
+
+    QTest::keyClick(shelf, Qt::Key_1, both);
+    EXPECT_TRUE(window->bookDetails()) << "Ctrl+Shift+1 opens the drawer";
+    QTest::keyClick(shelf, Qt::Key_1, both);
+    EXPECT_FALSE(window->bookDetails());
+
+    window->calls.clear();
+    QTest::keyClick(shelf, Qt::Key_2, both);
+    EXPECT_TRUE(window->forms.isEmpty()) << "nothing selected: no form";
+    shelf->redraw(QList<qint64>{1, 0});
+    QTest::keyClick(shelf, Qt::Key_2, both);
+    ASSERT_EQ(window->forms.size(), 1);
+    EXPECT_EQ(window->forms.first().first()->label(), QStringLiteral("two"));
+
+    QTest::keyClick(shelf, Qt::Key_3, both);
+    EXPECT_EQ(window->currentBooksContainer(), static_cast<ZNTViewableItemCollector*>(window->ListResources()));
+    QTest::keyClick(window->ListResources(), Qt::Key_3, both);
+    EXPECT_EQ(window->currentBooksContainer(), static_cast<ZNTViewableItemCollector*>(shelf)) << "twice: back";
+
+    // Ctrl alone and Shift alone do nothing.
+    for (Qt::KeyboardModifier one : {Qt::ControlModifier, Qt::ShiftModifier}) {
+        QTest::keyClick(shelf, Qt::Key_1, one);
+        EXPECT_FALSE(window->bookDetails());
+        EXPECT_FALSE(window->pp_guiHandleKeyPressedWithModifiers(QStringLiteral("3"), one));
+    }
+
+    // In the search field the shortcut is the window's and types nothing.
+    auto* text = window->ZNTSearchLibrary()->textPart();
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_3, both);
+    EXPECT_EQ(window->currentBooksContainer(), static_cast<ZNTViewableItemCollector*>(window->ListResources()));
+    EXPECT_TRUE(text->text().isEmpty());
+}
+
+// ---- A look at the window
+
+TEST_F(LibraryWindowTest, AWindowOnAGeneratedLibraryShowsItsShelfAndList)
+{
+    RecordingWind* window = openLoaded(makeLibrary(QStringLiteral("Generated"), 30));
+    resizeContent(window, QSize(1206, 742));
+    window->ListOrganizer()->AddRow({QStringLiteral("All Books")});
+    window->listArrived = [window](const AppDatabaseTask::Outcome& outcome) {
+        QList<ZNTViewableItemRef> items(outcome.books.begin(), outcome.books.end());
+        window->currentBooksContainer()->addItem(items);
+    };
+    window->databaseTask()->performTask(AppDatabaseTask::ShelfBooks{AppDatabaseTask::Shelf::AllBooks});
+    ASSERT_TRUE(waitFor([&] { return window->LibraryTeque()->count() == 30; }));
+    window->LibraryTeque()->redraw(QList<qint64>{4});
+    window->p_guiHandleReportDisplay(false);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Generated -  (30 books, 1 selected)"));
+    // Covers arrive from the readers: every cell of the first two rows shows its book's colour.
+    ZNTShelfView* shelfView = window->LibraryTeque();
+    ASSERT_GE(shelfView->p_cellsColumns(), 2);
+    ASSERT_TRUE(waitFor([&] {
+        const QImage now = shelfView->grab().toImage();
+        const int columns = shelfView->p_cellsColumns();
+        for (int i = 0; i < 2 * columns; ++i) {
+            const QColor want = QColor::fromHsv((i * 47) % 360, 200, 215);
+            const QColor seen = now.pixelColor(shelfView->cellRect(i / columns, i % columns).center());
+            if (qAbs(seen.red() - want.red()) > 12 || qAbs(seen.green() - want.green()) > 12
+                || qAbs(seen.blue() - want.blue()) > 12)
+                return false;
+        }
+        return true;
+    }));
+    const QImage shelf = window->grab().toImage();
+    saveScreenshot(shelf, QStringLiteral("u2b-shelf"));
+    EXPECT_EQ(shelf.pixelColor(inContent(window, window->BottomList()).topLeft() + QPoint(199, 10)
+                               + window->centralWidget()->pos()),
+              QColor(0xA5, 0xA5, 0xA5));
+
+    window->p_guiHandleViewChange(1);
+    window->ListResources()->addItem(window->LibraryTeque()->items());
+    ASSERT_TRUE(waitFor([&] { return !window->ListResources()->cellText(0, ListBooks::title).isEmpty(); }));
+    window->pp_BookDrawerToggle();
+    saveScreenshot(window, QStringLiteral("u2b-list"));
+    EXPECT_EQ(window->ListResources()->count(), 30);
+}
+
+} // namespace
+
+#include "LibraryWindowTest.moc"
