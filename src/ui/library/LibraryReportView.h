@@ -22,12 +22,12 @@
 #include "platform/gui/ZNTContainerControl.h"
 #include "ui/controls/ZNTControlLocks.h"
 #include "ui/controls/ZNTPopoverable.h"
+#include "ui/library/LibraryEditView.h"
 
 #include <QRect>
 
 class BookCoreHTMLViewer;
 class BookCoverWell;
-class LibraryEditView;
 class QLabel;
 class QLineEdit;
 class QPushButton;
