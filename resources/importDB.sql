@@ -22,7 +22,7 @@ CREATE INDEX lists_role_content ON lists (role, content);
 CREATE TABLE resource (
     id INTEGER PRIMARY KEY,
     uid TEXT,
-    title TEXT,
+    title TEXT COLLATE NOCASE,
     sort TEXT,
     type TEXT,
     genre TEXT,
