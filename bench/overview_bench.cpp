@@ -119,6 +119,31 @@ void benchManager(const AppDatabaseRef& library)
               QStringLiteral("%1 ms").arg(gap));
 }
 
+// What each part of the report costs (printed once, to see where the time goes).
+void reportParts(AppDatabase& db)
+{
+    struct Part { const char* what; std::function<void()> run; };
+    const Part parts[] = {
+        {"countBooks", [&] { db.countBooks(); }},
+        {"countCollections", [&] { db.countCollections(); }},
+        {"countAuthors", [&] { db.countAuthors(); }},
+        {"countPublishers", [&] { db.countPublishers(); }},
+        {"countCategories", [&] { db.countCategories(); }},
+        {"countEBooks", [&] { db.countEBooks(); }},
+        {"countPDFs", [&] { db.countPDFs(); }},
+        {"countComics", [&] { db.countComics(); }},
+        {"countBooksForStatus x5", [&] { for (qint64 f : {4, 1, 2, 16, 8}) db.countBooksForStatus(f); }},
+        {"bytesSizeOfDataType", [&] { db.bytesSizeOfDataType(QStringLiteral("relativeFilePathType")); }},
+        {"bytesSizeOutsideLibrary", [&] { db.bytesSizeOutsideLibrary(); }},
+    };
+    for (const Part& part : parts) {
+        QElapsedTimer clock;
+        clock.start();
+        part.run();
+        std::printf("  %-26s %6lld ms\n", part.what, clock.elapsed());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -151,6 +176,15 @@ int main(int argc, char** argv)
             library->updateBooks(batch);
         }
         std::printf("library of %u books made in %.1f s (not measured)\n", library->countBooks(), made.elapsed() / 1000.0);
+    }
+    if (qEnvironmentVariableIsSet("OVERVIEW_BENCH_PARTS"))
+        reportParts(*library);
+    {
+        // The first text view and fonts of the process are made at start-up
+        // in the application; made here once so that they do not count.
+        LibraryReportView warm;
+        warm.show();
+        QApplication::processEvents();
     }
     benchOverview(library);
     benchManager(library);

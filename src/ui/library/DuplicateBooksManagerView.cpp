@@ -374,12 +374,12 @@ void DuplicateBooksManagerView::pp_importBooksAsync()
     }
     // The last ticked row first, as the library stores a list.
     std::reverse(mmImportedBooks.begin(), mmImportedBooks.end());
-    mRunOptions = DuplicatesImportOptions();
+    mRunOptions = AppBooksImportOptions();
     if (AppShell* shell = AppShell::instance(); shell && shell->preferences()) {
         mRunOptions.copyFiles = shell->preferences()->copyFiles();
         mRunOptions.trashSources = shell->preferences()->moveToTrashAfterCopy();
     }
-    mRunResult = DuplicatesImportResult();
+    mRunResult = AppBooksImportResult();
     mStop = false;
     mThread->start();
 }
@@ -390,7 +390,7 @@ void DuplicateBooksManagerView::pp_onRun()
     if (books.isEmpty() || !mSourceDB || !mImportRun)
         return;
     mThread->updateUI({Pair(QStringLiteral("metadataimport"), qint64(books.size()))});
-    const DuplicatesImportProgress progress = [this](int, int, const QString& title) {
+    const AppBooksImport::Progress progress = [this](int, int, const QString& title) {
         mThread->updateUI({Pair(QStringLiteral("title"), title)});
     };
     mRunResult = mImportRun(mSourceDB, mRunOptions, books, progress, &mStop);
@@ -417,7 +417,7 @@ void DuplicateBooksManagerView::pp_onUpdateUI(const Dictionary& values)
 void DuplicateBooksManagerView::pp_importBooksPostProc()
 {
     p_handleProgressGUI(false);
-    const DuplicatesImportResult result = std::exchange(mRunResult, DuplicatesImportResult());
+    const AppBooksImportResult result = std::exchange(mRunResult, AppBooksImportResult());
     mmImportedBooks = result.stored;
     if (!mmImportedBooks.isEmpty() && mSourceDB) {
         // Through the library's own settings, so every holder sees the date.
@@ -437,7 +437,7 @@ void DuplicateBooksManagerView::pp_importBooksPostProc()
     }
     if (!result.failures.isEmpty()) {
         QStringList lines;
-        for (const DuplicatesImportFailure& failure : result.failures)
+        for (const AppBooksImportFailure& failure : result.failures)
             lines.append(failure.file + QStringLiteral(": ") + failure.reason);
         ErrorReport report{0, libraryText(QStringLiteral("Some books could not be imported.")),
                            QStringLiteral("DuplicateBooksManagerView")};

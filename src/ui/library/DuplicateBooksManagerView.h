@@ -126,8 +126,8 @@ private:
     bool mmForcedCopy = false;
     QList<AppBookRef> mmImportedBooks;
     DuplicatesImportRun mImportRun;
-    DuplicatesImportOptions mRunOptions;
-    DuplicatesImportResult mRunResult;               // written by the run, read after it ended
+    AppBooksImportOptions mRunOptions;
+    AppBooksImportResult mRunResult;               // written by the run, read after it ended
     std::atomic_bool mStop{false};
 
     QList<RowLookRef> mLeftLooks;                    // by row of ListDuplicates

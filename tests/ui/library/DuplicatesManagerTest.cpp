@@ -269,10 +269,10 @@ TEST_F(DuplicatesManager, CancelClosesTheSheetWhenIdleAndNotWhileCopying)
     view->setup(threePairs(), mLibrary, false);
     sheet->show();
     QSemaphore gate;
-    view->setImportRun([&](const AppDatabaseRef&, const DuplicatesImportOptions&, const QList<AppBookRef>&,
-                           const DuplicatesImportProgress&, const std::atomic_bool*) {
+    view->setImportRun([&](const AppDatabaseRef&, const AppBooksImportOptions&, const QList<AppBookRef>&,
+                           const AppBooksImport::Progress&, const std::atomic_bool*) {
         gate.acquire();
-        return DuplicatesImportResult();
+        return AppBooksImportResult();
     });
     view->ListDuplicates()->rows()->setCellCheck(0, 0, true);
     QTest::mouseClick(view->BtnImport(), Qt::LeftButton);
@@ -299,9 +299,9 @@ TEST_F(DuplicatesManager, ImportShowsItsProgressAndAnnouncesTheStoredBooksOnce)
     view.show();
     QSemaphore step;
     QStringList given;
-    view.setImportRun([&](const AppDatabaseRef&, const DuplicatesImportOptions&, const QList<AppBookRef>& books,
-                          const DuplicatesImportProgress& progress, const std::atomic_bool*) {
-        DuplicatesImportResult result;
+    view.setImportRun([&](const AppDatabaseRef&, const AppBooksImportOptions&, const QList<AppBookRef>& books,
+                          const AppBooksImport::Progress& progress, const std::atomic_bool*) {
+        AppBooksImportResult result;
         result.importStarted = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
         for (const AppBookRef& book : books) {
             step.acquire();
