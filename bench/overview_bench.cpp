@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -96,6 +97,7 @@ void benchManager(const AppDatabaseRef& library)
     ZNTCoreList* list = view.ListDuplicates();
     QScrollBar* bar = list->verticalScrollBar();
     qint64 slowest = 0;
+    QList<qint64> steps;
     const auto step = [&](int value) {
         QElapsedTimer one;
         one.start();
@@ -105,6 +107,7 @@ void benchManager(const AppDatabaseRef& library)
         list->viewport()->repaint();
         view.ListBooksStored()->viewport()->repaint();
         slowest = std::max(slowest, one.elapsed());
+        steps.append(one.nsecsElapsed() / 1000);
         QApplication::processEvents(QEventLoop::AllEvents, 2);
     };
     for (int v = 0; v <= bar->maximum(); ++v)
@@ -113,8 +116,11 @@ void benchManager(const AppDatabaseRef& library)
         step(v);
     spinUntil([&] { return view.picturesPending() == 0; }, 30000);
     const qint64 gap = meter.stop();
-    std::printf("manager: %lld pairs set up in %lld ms, %d scroll steps, slowest step %lld ms, longest wait %lld ms\n",
-                qint64(pairs.size()), setupMs, 2 * (bar->maximum() + 1), slowest, gap);
+    std::sort(steps.begin(), steps.end());
+    const double median = steps.isEmpty() ? 0 : steps.at(steps.size() / 2) / 1000.0;
+    std::printf("manager: %lld pairs set up in %lld ms, %d scroll steps (median %.1f ms, slowest %lld ms), "
+                "longest wait %lld ms\n",
+                qint64(pairs.size()), setupMs, int(steps.size()), median, slowest, gap);
     printGoal("manager: 1,000 pairs with covers scroll with no stall over 50 ms", gap <= 50,
               QStringLiteral("%1 ms").arg(gap));
 }
@@ -136,6 +142,13 @@ void reportParts(AppDatabase& db)
         {"bytesSizeOfDataType", [&] { db.bytesSizeOfDataType(QStringLiteral("relativeFilePathType")); }},
         {"bytesSizeOutsideLibrary", [&] { db.bytesSizeOutsideLibrary(); }},
     };
+    {
+        QElapsedTimer clock;
+        clock.start();
+        AppDatabase other;
+        other.connect(AppDatabase::libraryConnector(db.rootFolder()));
+        std::printf("  %-26s %6lld ms\n", "connect", clock.elapsed());
+    }
     for (const Part& part : parts) {
         QElapsedTimer clock;
         clock.start();

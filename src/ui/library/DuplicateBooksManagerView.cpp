@@ -163,11 +163,14 @@ QString DuplicateBooksManagerView::rowTextFor(const AppBookRef& book)
 
 QString DuplicateBooksManagerView::kindIconName(const AppBookRef& book)
 {
-    if (!book)
-        return QStringLiteral("mybooks");
-    if (book->availableFormats().size() >= 2)
+    return book ? pp_kindIconName(*book, book->availableFormats()) : QStringLiteral("mybooks");
+}
+
+QString DuplicateBooksManagerView::pp_kindIconName(const AppBook& book, const QList<DBResourceFormatRef>& formats)
+{
+    if (formats.size() >= 2)
         return QStringLiteral("mycollection");
-    const ZNTEBookLib::ZNTEBookRef record = book->book();
+    const ZNTEBookLib::ZNTEBookRef record = book.book();
     if (std::dynamic_pointer_cast<ZNTEBookLib::ZNTEBookPDF>(record))
         return QStringLiteral("mypdf");
     if (std::dynamic_pointer_cast<ZNTEBookLib::ZNTEBookComic>(record))
@@ -179,9 +182,12 @@ DuplicateBooksManagerView::RowLookRef DuplicateBooksManagerView::pp_lookOf(const
 {
     auto look = std::make_shared<RowLook>();
     look->text = rowTextFor(book);
-    look->iconName = kindIconName(book);
-    if (!book || !book->book())
+    if (!book || !book->book()) {
+        look->iconName = kindIconName(book);
         return look;
+    }
+    const AppBook::FormatList formats = book->availableFormats();
+    look->iconName = pp_kindIconName(*book, formats);
     look->storedID = book->storedID();
     look->pictureID = book->storedPictureID();
     look->cover = book->book()->cover();
@@ -190,7 +196,6 @@ DuplicateBooksManagerView::RowLookRef DuplicateBooksManagerView::pp_lookOf(const
     record->setTitle(book->book()->title());
     record->setAuthors(book->book()->authors());
     look->coverStandIn = std::make_shared<AppBook>(record);
-    const AppBook::FormatList formats = book->availableFormats();
     if (!formats.isEmpty() && formats.first()) {
         auto format = std::make_shared<DBResourceFormat>();
         format->setFormat(formats.first()->format());
@@ -201,8 +206,16 @@ DuplicateBooksManagerView::RowLookRef DuplicateBooksManagerView::pp_lookOf(const
 
 DuplicateBooksManagerView::RowLookRef DuplicateBooksManagerView::pp_look(const ZNTCoreList* list, int row) const
 {
-    const QList<RowLookRef>& looks = list == mListDuplicates ? mLeftLooks : mRightLooks;
-    return row >= 0 && row < looks.size() ? looks.at(row) : nullptr;
+    if (list != mListDuplicates)
+        return row >= 0 && row < mRightLooks.size() ? mRightLooks.at(row) : nullptr;
+    if (row < 0 || row >= mLeftLooks.size())
+        return nullptr;
+    RowLookRef& look = mLeftLooks[row];
+    if (!look) {
+        const QVariant tag = mListDuplicates->rows()->rowTag(row);
+        look = pp_lookOf(Pair::isPair(tag) ? variantObject<AppBook>(tag.value<Pair>().left) : nullptr);
+    }
+    return look;
 }
 
 QString DuplicateBooksManagerView::rowText(const ZNTCoreList* list, int row) const
@@ -225,11 +238,17 @@ void DuplicateBooksManagerView::setup(const QList<Pair>& pairs, const AppDatabas
         return;
     if (!mReaders && !library->rootFolder().isNull())
         mReaders = std::make_unique<AppLibraryReaders>(library->rootFolder(), 1);
-    for (const Pair& pair : pairs) {
-        const int row = mListDuplicates->rows()->addRow({QString()}, pair.toVariant());
-        mListDuplicates->rows()->setCellCheck(row, 0, false);
-        mLeftLooks.append(pp_lookOf(variantObject<AppBook>(pair.left)));
+    // One insertion for all the rows: a thousand pairs arrive at once.
+    ZNTCoreListModel* rows = mListDuplicates->rows();
+    const int first = rows->rowCount();
+    rows->addRows(QList<QStringList>(pairs.size(), QStringList{QString()}));
+    for (int i = 0; i < pairs.size(); ++i) {
+        rows->setRowTag(first + i, pairs.at(i).toVariant());
+        rows->setCellCheck(first + i, 0, false);
     }
+    // A row's look is taken when it is first shown (or when its book goes to
+    // the import, before the run changes it).
+    mLeftLooks.resize(mLeftLooks.size() + pairs.size());
     if (mListDuplicates->count() > 0)
         mListDuplicates->setSelected(0, true);
 }
@@ -369,8 +388,10 @@ void DuplicateBooksManagerView::pp_importBooksAsync()
         if (!mListDuplicates->rows()->cellCheck(row, 0))
             continue;
         const QVariant tag = mListDuplicates->rows()->rowTag(row);
-        if (const auto book = Pair::isPair(tag) ? variantObject<AppBook>(tag.value<Pair>().left) : nullptr)
+        if (const auto book = Pair::isPair(tag) ? variantObject<AppBook>(tag.value<Pair>().left) : nullptr) {
+            pp_look(mListDuplicates, row);           // taken now: the run changes the book
             mmImportedBooks.append(book);
+        }
     }
     // The last ticked row first, as the library stores a list.
     std::reverse(mmImportedBooks.begin(), mmImportedBooks.end());
@@ -444,5 +465,6 @@ void DuplicateBooksManagerView::pp_importBooksPostProc()
         report.explanation = lines.join(QLatin1Char('\n'));
         reportError(report);
     }
+    ++mRunsEnded;
     pp_dismiss();
 }

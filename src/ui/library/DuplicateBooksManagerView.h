@@ -7,9 +7,9 @@
 // none of them. 958 x 556; hosted in a sheet (DuplicateBooksManaging) or
 // directly in a library window.
 //
-// Rows paint from what setup took of the books (text, kind icon, cover
-// source), never from the books themselves, which the import's worker
-// changes: "T (A,B)" after a 46 x 46 picture at the row's left (the text
+// Rows paint from what was taken of the books (text, kind icon, cover
+// source) when each row was first shown or its book went to the import,
+// never from the books themselves, which the import's worker changes: "T (A,B)" after a 46 x 46 picture at the row's left (the text
 // at 50), the picture being the cover fitted and centred, else the book's
 // kind icon. Covers are drawn on workers (stored covers through read-only
 // connections of their own) and kept for the rows lately in view; a row
@@ -85,6 +85,8 @@ public:
     bool forcedCopy() const { return mmForcedCopy; }
     const QList<AppBookRef>& importedBooks() const { return mmImportedBooks; }
     bool isCopying() const;
+    // How many runs have ended (their post-processing done).
+    int runsEnded() const { return mRunsEnded; }
 
     ZNTCoreList* ListDuplicates() const { return mListDuplicates; }
     ZNTCoreList* ListBooksStored() const { return mListBooksStored; }
@@ -112,6 +114,7 @@ private:
     using RowLookRef = std::shared_ptr<const RowLook>;
 
     static RowLookRef pp_lookOf(const AppBookRef& book);
+    static QString pp_kindIconName(const AppBook& book, const QList<DBResourceFormatRef>& formats);
     RowLookRef pp_look(const ZNTCoreList* list, int row) const;
     bool pp_paintCell(ZNTCoreList* list, ZNTGUIUtilities::GraphicsContext& g, qint64 row, qint64 column);
     QImage pp_picture(const RowLookRef& look);
@@ -129,8 +132,9 @@ private:
     AppBooksImportOptions mRunOptions;
     AppBooksImportResult mRunResult;               // written by the run, read after it ended
     std::atomic_bool mStop{false};
+    int mRunsEnded = 0;
 
-    QList<RowLookRef> mLeftLooks;                    // by row of ListDuplicates
+    mutable QList<RowLookRef> mLeftLooks;            // by row of ListDuplicates; none until first needed
     QList<RowLookRef> mRightLooks;                   // by row of ListBooksStored
     QHash<const AppBook*, RowLookRef> mStoredLooks;  // stored books shown so far (they live in the pairs)
     QCache<const RowLook*, QImage> mPictures{256};   // fitted covers of the rows lately in view

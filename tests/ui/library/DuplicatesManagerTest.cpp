@@ -21,6 +21,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSemaphore>
@@ -155,17 +156,18 @@ protected:
                 makeBook(QStringLiteral("Tides Two"), {QStringLiteral("Ames")}, {source(QStringLiteral("two.epub"))})};
         return {pairOf(mNew[0], {mStored[0], mStored[1]}), pairOf(mNew[1], {mStored[2]}), pairOf(mNew[2], {})};
     }
-    // Each book of the library's file: title -> its format locations' kinds.
-    QMap<QString, QStringList> booksInFile()
+    // Each book of the library's file: title -> its format locations' kinds
+    // (the library holds books of equal titles).
+    QMultiMap<QString, QStringList> booksInFile()
     {
         AppDatabase reader;
         EXPECT_TRUE(reader.connect(AppDatabase::libraryConnector(FolderItem(libraryPath()))));
-        QMap<QString, QStringList> out;
+        QMultiMap<QString, QStringList> out;
         for (const AppBookRef& book : reader.listOfBooks(BookDetail::Basic)) {
             QStringList kinds;
             for (const DBResourceFormatRef& format : reader.listOfBookFormats(book))
                 kinds << (format->location() ? format->location()->dataType() : QString());
-            out.insert(book->book()->title() + QLatin1Char('|') + book->book()->authors().join(u','), kinds);
+            out.insert(book->book()->title(), kinds);
         }
         return out;
     }
@@ -322,7 +324,8 @@ TEST_F(DuplicatesManager, ImportShowsItsProgressAndAnnouncesTheStoredBooksOnce)
     QTRY_COMPARE_WITH_TIMEOUT(view.CopyLabel()->text(), QStringLiteral("Copying Tides Two\u2026"), 10000);
     step.release();
     QTRY_COMPARE_WITH_TIMEOUT(view.CopyLabel()->text(), QStringLiteral("Copying Tides\u2026"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!view.isCopying() && shell.posts.size() == 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(view.runsEnded(), 1, 10000);
+    ASSERT_EQ(shell.posts.size(), 1);
     EXPECT_EQ(given, (QStringList{"Tides Two", "Tides"})) << "row 2's book first";
 
     const TestShell::Post& post = shell.posts.first();
@@ -344,7 +347,7 @@ TEST_F(DuplicatesManager, NothingTickedPostsNothing)
     view.setup(threePairs(), mLibrary, false);
     const auto before = mLibrary->dbSettings()->lastImportDate();
     QTest::mouseClick(view.BtnImport(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!view.isCopying() && !view.CopyLabel()->isVisible(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(view.runsEnded(), 1, 10000);
     QApplication::processEvents();
     EXPECT_TRUE(shell.posts.isEmpty());
     EXPECT_EQ(mLibrary->dbSettings()->lastImportDate(), before);
@@ -365,11 +368,13 @@ TEST_F(DuplicatesManager, TheImportRoadStoresTheBooksWithAndWithoutCopies)
         view.setup(threePairs(), mLibrary, false);
         view.ListDuplicates()->rows()->setCellCheck(1, 0, true);
         QTest::mouseClick(view.BtnImport(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!view.isCopying() && !view.CopyLabel()->isVisible(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(view.runsEnded(), 1, 20000);
         ASSERT_EQ(shell.posts.size(), 1);
-        const QMap<QString, QStringList> inFile = booksInFile();
-        ASSERT_TRUE(inFile.contains(QStringLiteral("Harbor|")));
-        const QStringList kinds = inFile.value(QStringLiteral("Harbor|"));
+        const QMultiMap<QString, QStringList> inFile = booksInFile();
+        ASSERT_EQ(inFile.count(QStringLiteral("Harbor")), 2) << "the stored one and the new one";
+        QStringList kinds;
+        for (const QStringList& each : inFile.values(QStringLiteral("Harbor")))
+            kinds += each;                           // the stored one has no format
         ASSERT_EQ(kinds.size(), 1);
         if (r.copyFiles)
             EXPECT_EQ(kinds.first(), DBLocation::libraryRelativeKind());
@@ -377,8 +382,34 @@ TEST_F(DuplicatesManager, TheImportRoadStoresTheBooksWithAndWithoutCopies)
             EXPECT_NE(kinds.first(), DBLocation::libraryRelativeKind());
         // Start the next row from a library without the book.
         for (const AppBookRef& book : mLibrary->listOfBooks(BookDetail::Basic)) {
-            if (book->book()->title() == QLatin1String("Harbor") && book->book()->authors().isEmpty())
-                mLibrary->removeBooks(mLibrary->bookByID(book->storedID()));
+            const AppBookRef full = mLibrary->bookByID(book->storedID());
+            if (full && full->book()->title() == QLatin1String("Harbor") && full->book()->authors().isEmpty())
+                mLibrary->removeBooks(full);
         }
     }
+}
+
+TEST_F(DuplicatesManager, ABookThatCannotBeCopiedFailsAloneAndIsReportedOnce)
+{
+    TestShell shell;
+    shell.prefs.setCopyFiles(true);
+    DuplicateBooksManagerView view;
+    const QList<Pair> pairs = threePairs();
+    view.setup(pairs, mLibrary, false);
+    ASSERT_TRUE(QFile::remove(mRoot.path() + QStringLiteral("/sources/harbor.epub")));
+    view.ListDuplicates()->rows()->setCellCheck(1, 0, true);
+    view.ListDuplicates()->rows()->setCellCheck(2, 0, true);
+    ScopedErrorRecorder recorder;
+    QTest::mouseClick(view.BtnImport(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(view.runsEnded(), 1, 20000);
+    ASSERT_EQ(shell.posts.size(), 1);
+    const QVariantList books = shell.posts.first().data.toList();
+    ASSERT_EQ(books.size(), 1);
+    EXPECT_EQ(titleOf(books.first()), QStringLiteral("Tides Two"));
+    EXPECT_EQ(recorder.reports().size(), 1);
+    EXPECT_TRUE(recorder.reports().value(0).explanation.startsWith(QStringLiteral("Harbor: ")))
+        << "the book's title when its file is gone";
+    const QMultiMap<QString, QStringList> inFile = booksInFile();
+    EXPECT_EQ(inFile.count(QStringLiteral("Harbor")), 1) << "only the stored one: whole or not at all";
+    EXPECT_EQ(inFile.count(QStringLiteral("Tides Two")), 1);
 }
