@@ -2,7 +2,7 @@
 
 #include "app/services/AppBookFiles.h"
 #include "core/HtmlEscape.h"
-#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "library/AppLibraryReaders.h"
 #include "ebook/record/ZNTEBook.h"
 #include "reader/reports/BookCoreHTMLReports.h"
 
@@ -19,20 +19,6 @@ namespace {
 QString titleOnlyBody(const QString& title)
 {
     return title.isEmpty() ? QString() : QStringLiteral("<h1>") + htmlEscaped(title) + QStringLiteral("</h1>");
-}
-
-// A read-only connection of the worker's own to the library in folder; none
-// when its file is missing (a report never creates a library) or does not open.
-std::shared_ptr<AppDatabase> openReportReader(const FolderItem& folder)
-{
-    if (folder.isNull() || !folder.child(QString(AppDatabase::kDatabaseFileName)).exists())
-        return nullptr;
-    const auto connector = AppDatabase::libraryConnector(folder);
-    auto db = std::make_shared<AppDatabase>();
-    if (!connector || !db->connect(connector) || !db->connection())
-        return nullptr;
-    db->connection()->execute(QStringLiteral("PRAGMA query_only = ON"));
-    return db;
 }
 
 } // namespace
@@ -126,7 +112,7 @@ void BookCoreHTMLViewer::displayReport(const AppDatabaseRef& database, bool brie
     QPointer<BookCoreHTMLViewer> self(this);
     QThreadPool::globalInstance()->start([self, generation, title, folder, settings, brief] {
         QString body;
-        if (const std::shared_ptr<AppDatabase> reader = openReportReader(folder)) {
+        if (const std::shared_ptr<AppDatabase> reader = AppLibraryReaders::openReader(folder)) {
             const quint64 covers = AppBookFiles::totalSizeOfLibraryPictures(reader);
             body = BookCoreHTMLReports::reportForDatabase(reader.get(), settings, brief, covers);
         } else {
