@@ -7,6 +7,7 @@
 #include "core/gui/PictureUtilities.h"
 #include "ui/controls/BookCoverWell.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,11 +89,19 @@ void LibraryEditView::resizeEvent(QResizeEvent* event)
 
 QImage LibraryEditView::genericLibraryPicture(const QSize& size)
 {
+    // Decoded and scaled once per resource file and size: every overview
+    // and editor shows it, and opening one must not wait on it.
+    static QHash<QString, QImage> made;              // event-loop thread only
     const FolderItem file = ZNTApplicationLib::ZNTBundledApp::shared().resource(
         QStringLiteral("genericlibrary"), QStringLiteral("png"), QString());
     if (file.isNull())
         return QImage();
-    return ZNTCoreLib::zntPictureScaled(QImage(file.path()), size.width(), size.height());
+    const QString key = file.path() + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x')
+        + QString::number(size.height());
+    auto found = made.find(key);
+    if (found == made.end())
+        found = made.insert(key, ZNTCoreLib::zntPictureScaled(QImage(file.path()), size.width(), size.height()));
+    return *found;
 }
 
 QImage LibraryEditView::libraryIcon(const AppDatabaseRef& library)

@@ -10,6 +10,7 @@
 #include "ui/library/LibraryEditView.h"
 #include "ui/shared/BookCoreHTMLViewer.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -92,10 +93,16 @@ LibraryReportView::LibraryReportView(QWidget* parent)
         AppImageExport::bookImageExport(objectVariant(mDB), format, window());
     };
 
+    // Decoded once per resource file: opening the overview must not wait on it.
+    static QHash<QString, QImage> backgrounds;       // event-loop thread only
     const FolderItem background = ZNTApplicationLib::ZNTBundledApp::shared().resource(
         QStringLiteral("bookFormBck"), QStringLiteral("jpg"), QString());
-    if (!background.isNull())
-        mBackground = QImage(background.path());
+    if (!background.isNull()) {
+        auto found = backgrounds.find(background.path());
+        if (found == backgrounds.end())
+            found = backgrounds.insert(background.path(), QImage(background.path()));
+        mBackground = *found;
+    }
 }
 
 void LibraryReportView::resizeEvent(QResizeEvent* event)
