@@ -3,6 +3,7 @@
 #include "core/ErrorReport.h"
 #include "core/ZNTException.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QMutexLocker>
 
@@ -128,12 +129,21 @@ void ZNTGUIThread::p_append(ZNTGUIThreadEvent event)
 
 void ZNTGUIThread::p_drain()
 {
+    QElapsedTimer slice;
+    slice.start();
     for (;;) {
         ZNTGUIThreadEvent event;
         {
             QMutexLocker lock(&mLock);
             if (mEvents.isEmpty()) {
                 mDrainArmed = false;
+                return;
+            }
+            if (slice.elapsed() >= kDrainSliceMs) {
+                // The rest waits for the next turn of the event loop, so that
+                // a fast worker never holds the interface still (still armed:
+                // new reports only join the queue).
+                QMetaObject::invokeMethod(this, [this] { p_drain(); }, Qt::QueuedConnection);
                 return;
             }
             event = mEvents.takeFirst();

@@ -83,10 +83,15 @@ std::shared_ptr<AppDatabase> AppLibraryReaders::pp_take()
         if (!mIdle.isEmpty())
             return mIdle.takeLast();
     }
-    const FolderItem file = mFolder.child(QString(AppDatabase::kDatabaseFileName));
+    return openReader(mFolder);
+}
+
+std::shared_ptr<AppDatabase> AppLibraryReaders::openReader(const FolderItem& folder)
+{
+    const FolderItem file = folder.child(QString(AppDatabase::kDatabaseFileName));
     if (!file.exists())
         return nullptr;                              // never create a library from here
-    const auto connector = AppDatabase::libraryConnector(mFolder);
+    const auto connector = AppDatabase::libraryConnector(folder);
     auto db = std::make_shared<AppDatabase>();
     if (!connector || !db->connect(connector) || !db->connection())
         return nullptr;

@@ -52,6 +52,10 @@ public:
     void start(std::function<void(AppDatabase* db)> read);
     // Drops the reads still queued (those running finish).
     void clearQueued();
+    // A read-only connection of the caller's own to the library in folder,
+    // as the pool's are made; none when its file is missing (a library is
+    // never created from here) or does not open. For the calling thread.
+    static std::shared_ptr<AppDatabase> openReader(const FolderItem& folder);
 
     // What listFields reads beside the book's own row (title, genre, date, status).
     enum class Part { Authors = 0x1, Series = 0x2, Added = 0x4, Formats = 0x8, All = 0xF };
