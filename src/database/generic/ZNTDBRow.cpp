@@ -33,10 +33,12 @@ int ZNTDBRowShape::indexOf(const QString& name) const
 
 // ---- ZNTDBRowBlock
 
-ZNTDBRowBlock::ZNTDBRowBlock(int columns)
+ZNTDBRowBlock::ZNTDBRowBlock(int columns, qsizetype textBytes)
     : mColumns(columns)
 {
     mCells.reserve(size_t(columns) * kRows);
+    if (textBytes > 0)
+        mTexts.reserve(textBytes);
 }
 
 void ZNTDBRowBlock::appendNone()
