@@ -162,6 +162,9 @@ RunFigures runImport(const AppDatabaseRef& library, const QString& sources, bool
             staged(int(items.size()));
     };
     walker.finishedHandler = [&] {
+        if (qEnvironmentVariableIsSet("FV_IMPORT_TRACE"))
+            std::printf("trace: walked and staged %lld in %lld ms, longest stall so far %lld ms\n",
+                        qlonglong(items.size()), clock.elapsed(), qlonglong(gaps.longestSoFar()));
         AppBooksImportOptions options;
         options.skipDuplicates = duplicateCheck;
         options.batchSize = batchSize;

@@ -1,7 +1,9 @@
 // AppDatabase: the pictures of books.
 #include "library/AppDatabase.h"
 
+#include "core/PictureService.h"
 #include "core/gui/PictureUtilities.h"
+#include "database/generic/ZNTDBPictureFormats.h"
 #include "database/records/DBPictures.h"
 #include "database/records/DBResource.h"
 
@@ -17,24 +19,13 @@ constexpr int kCoverHeight = 256;
 
 } // namespace
 
-bool AppDatabase::bookCoverSet(const AppBookRef& book)
+std::optional<QByteArray> AppDatabase::storedBookCover(const QByteArray& cover)
 {
-    if (!isValid())
-        return false;
-    if (!book || !book->book())
-        return true;
-    const std::optional<QByteArray> cover = book->book()->cover();
-    const QImage source = cover ? QImage::fromData(*cover) : QImage();
+    const QImage source = QImage::fromData(cover);
     if (source.isNull())
-        return true;                                 // no cover: nothing to store
-    const DBResourceRef record = book->resource();
-    if (!record)
-        return false;
-
-    // Every other picture is JPEG: the PNG of a landscape cover holds only
-    // for its own write.
-    const auto restoreFormat = qScopeGuard([this] { setPreferredImageFormat(QStringLiteral("public.jpeg")); });
+        return std::nullopt;
     QImage stored;
+    const char* format = ZNTDatabaseLib::pictureFormatForType(QStringLiteral("public.jpeg"));
     if (source.height() >= source.width()) {
         stored = pp_pictureStretched(source, QSize(kCoverWidth, kCoverHeight));
     } else {
@@ -45,11 +36,48 @@ bool AppDatabase::bookCoverSet(const AppBookRef& book)
         const QRect fitted = ZNTCoreLib::zntRectInRect(source.rect(), stored.rect());
         painter.drawImage(QRect(fitted.left(), kCoverHeight - fitted.height(), fitted.width(), fitted.height()),
                           source);
-        setPreferredImageFormat(QStringLiteral("public.png"));
+        format = ZNTDatabaseLib::pictureFormatForType(QStringLiteral("public.png"));
     }
+    QByteArray bytes = encodedPicture(QVariant::fromValue(stored), format);
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
 
+void AppDatabase::prepareBookCover(const QByteArray& cover, const std::optional<QByteArray>& stored)
+{
+    if (cover.isEmpty())
+        return;
+    QMutexLocker lock(&mPreparedLock);
+    mPreparedCovers.insert(cover.constData(), PreparedCover{cover, stored});
+}
+
+bool AppDatabase::bookCoverSet(const AppBookRef& book)
+{
+    if (!isValid())
+        return false;
+    if (!book || !book->book())
+        return true;
+    const std::optional<QByteArray> cover = book->book()->cover();
+    if (!cover)
+        return true;
+    std::optional<std::optional<QByteArray>> prepared;
+    {
+        QMutexLocker lock(&mPreparedLock);
+        const auto found = mPreparedCovers.constFind(cover->constData());
+        if (found != mPreparedCovers.constEnd() && found->cover.size() == cover->size()) {
+            prepared = found->stored;
+            mPreparedCovers.erase(found);
+        }
+    }
+    const std::optional<QByteArray> stored = prepared ? *prepared : storedBookCover(*cover);
+    if (!stored)
+        return true;                                 // no picture: nothing to store
+    const DBResourceRef record = book->resource();
+    if (!record)
+        return false;
     qint64 pictureID = record->pictureID();
-    if (!p_storePicture(stored, record->title(), pictureID))
+    if (!pp_storePictureValue(*stored, record->title(), pictureID))
         return false;
     record->setPictureID(pictureID);
     return true;
