@@ -52,9 +52,7 @@
 #include "model/book/AppBookOwnerLibrary.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QLatin1String>
-#include <QMutex>
 #include <functional>
 #include <utility>
 
@@ -159,15 +157,6 @@ public:
     // row was written, or when the book has no cover (nothing is written and
     // pictureID stays); false when a write failed or the library is not open.
     virtual bool bookCoverSet(const AppBookRef& book);
-    // What bookCoverSet stores for encoded cover bytes: the encoded bytes of
-    // the 197 x 256 picture (JPEG, or PNG for a landscape cover); none for
-    // bytes that are no picture. Pure: any thread, no connection.
-    static std::optional<QByteArray> storedBookCover(const QByteArray& cover);
-    // Hands over what storedBookCover made (on an import's readers) for
-    // these very cover bytes (the same shared buffer), so that the writing
-    // thread does not decode the cover again: bookCoverSet takes it once.
-    // Any thread.
-    void prepareBookCover(const QByteArray& cover, const std::optional<QByteArray>& stored);
 
     // --- Backup (AppDatabaseMaintenance.cpp)
     // The name of a backup folder: "YYYY_MM_DD_hhmmss_NN_name", NN the
@@ -618,8 +607,6 @@ protected:
     // Writes a picture over the row pictureID names, or as a new row whose id
     // goes to pictureID. Shared by every owner of a picture.
     bool p_storePicture(const QImage& picture, const QString& label, qint64& pictureID);
-    // The same for a picture in a variant: a picture, or its encoded bytes.
-    bool pp_storePictureValue(const QVariant& picture, const QString& label, qint64& pictureID);
     // source drawn stretched over a new transparent picture of size; none for
     // no source or an empty size.
     static QImage pp_pictureStretched(const QImage& source, const QSize& size);
@@ -835,15 +822,6 @@ protected:
     bool mCanDeferSearchIndex = false;               // the file has resource_search_pending (version 3)
 
 private:
-    // Covers made beforehand (prepareBookCover), by the address of the
-    // cover's bytes; each entry keeps those bytes, so the address stays theirs.
-    struct PreparedCover {
-        QByteArray cover;
-        std::optional<QByteArray> stored;
-    };
-    QMutex mPreparedLock;
-    QHash<const char*, PreparedCover> mPreparedCovers; // guarded by mPreparedLock
-
     // Brings an older schema (or the new file's) to kSchemaVersion in one
     // frame: an open cut short leaves the file as it was.
     void pp_checkForUpdate();

@@ -54,14 +54,9 @@ QImage AppDatabase::pp_pictureStretched(const QImage& source, const QSize& size)
 
 bool AppDatabase::p_storePicture(const QImage& picture, const QString& label, qint64& pictureID)
 {
-    return pp_storePictureValue(QVariant::fromValue(picture), label, pictureID);
-}
-
-bool AppDatabase::pp_storePictureValue(const QVariant& picture, const QString& label, qint64& pictureID)
-{
     if (!isValid())
         return false;
-    auto row = std::make_shared<DBPictures>(picture);
+    auto row = std::make_shared<DBPictures>(QVariant::fromValue(picture));
     row->setLabel(label);
     // A pictureID whose row is gone gets a new row rather than pointing at
     // nothing.

@@ -1,12 +1,13 @@
 // AppDatabase: the pictures of books.
 #include "library/AppDatabase.h"
 
-#include "core/PictureService.h"
 #include "core/gui/PictureUtilities.h"
-#include "database/generic/ZNTDBPictureFormats.h"
+#include "library/AppDatabaseCovers.h"
 #include "database/records/DBPictures.h"
 #include "database/records/DBResource.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QScopeGuard>
 
@@ -19,38 +20,69 @@ constexpr int kCoverHeight = 256;
 
 } // namespace
 
-std::optional<QByteArray> AppDatabase::storedBookCover(const QByteArray& cover)
+namespace AppDatabaseCovers {
+
+namespace {
+
+struct Prepared {
+    QByteArray cover;                                // keeps the buffer, so its address stays its own
+    std::optional<StoredCover> stored;
+};
+QMutex gLock;
+QHash<std::pair<const AppDatabase*, const char*>, Prepared> gPrepared; // guarded by gLock
+
+} // namespace
+
+std::optional<StoredCover> storedCoverFor(const QByteArray& cover)
 {
     const QImage source = QImage::fromData(cover);
     if (source.isNull())
         return std::nullopt;
-    QImage stored;
-    const char* format = ZNTDatabaseLib::pictureFormatForType(QStringLiteral("public.jpeg"));
+    StoredCover stored;
+    // A portrait or square cover stretched over the whole picture; a
+    // landscape one fitted to the width, standing on the bottom edge, the
+    // room above it clear.
+    stored.picture = ZNTCoreLib::zntPictureCreate(QSize(kCoverWidth, kCoverHeight));
+    QPainter painter(&stored.picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (source.height() >= source.width()) {
-        stored = pp_pictureStretched(source, QSize(kCoverWidth, kCoverHeight));
+        painter.drawImage(stored.picture.rect(), source);
     } else {
-        // The cover stands on the bottom edge, the room above it stays clear.
-        stored = ZNTCoreLib::zntPictureCreate(QSize(kCoverWidth, kCoverHeight));
-        QPainter painter(&stored);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRect fitted = ZNTCoreLib::zntRectInRect(source.rect(), stored.rect());
+        const QRect fitted = ZNTCoreLib::zntRectInRect(source.rect(), stored.picture.rect());
         painter.drawImage(QRect(fitted.left(), kCoverHeight - fitted.height(), fitted.width(), fitted.height()),
                           source);
-        format = ZNTDatabaseLib::pictureFormatForType(QStringLiteral("public.png"));
+        stored.png = true;
     }
-    QByteArray bytes = encodedPicture(QVariant::fromValue(stored), format);
-    if (bytes.isEmpty())
-        return std::nullopt;
-    return bytes;
+    return stored;
 }
 
-void AppDatabase::prepareBookCover(const QByteArray& cover, const std::optional<QByteArray>& stored)
+void prepare(const AppDatabase* library, const QByteArray& cover, const std::optional<StoredCover>& stored)
 {
-    if (cover.isEmpty())
+    if (!library || cover.isEmpty())
         return;
-    QMutexLocker lock(&mPreparedLock);
-    mPreparedCovers.insert(cover.constData(), PreparedCover{cover, stored});
+    QMutexLocker lock(&gLock);
+    gPrepared.insert({library, cover.constData()}, Prepared{cover, stored});
 }
+
+std::optional<std::optional<StoredCover>> take(const AppDatabase* library, const QByteArray& cover)
+{
+    QMutexLocker lock(&gLock);
+    const auto found = gPrepared.constFind({library, cover.constData()});
+    if (found == gPrepared.constEnd() || found->cover.size() != cover.size())
+        return std::nullopt;
+    std::optional<StoredCover> stored = found->stored;
+    gPrepared.erase(found);
+    return stored;
+}
+
+void forget(const AppDatabase* library)
+{
+    QMutexLocker lock(&gLock);
+    for (auto it = gPrepared.begin(); it != gPrepared.end();)
+        it = it.key().first == library ? gPrepared.erase(it) : std::next(it);
+}
+
+} // namespace AppDatabaseCovers
 
 bool AppDatabase::bookCoverSet(const AppBookRef& book)
 {
@@ -61,23 +93,21 @@ bool AppDatabase::bookCoverSet(const AppBookRef& book)
     const std::optional<QByteArray> cover = book->book()->cover();
     if (!cover)
         return true;
-    std::optional<std::optional<QByteArray>> prepared;
-    {
-        QMutexLocker lock(&mPreparedLock);
-        const auto found = mPreparedCovers.constFind(cover->constData());
-        if (found != mPreparedCovers.constEnd() && found->cover.size() == cover->size()) {
-            prepared = found->stored;
-            mPreparedCovers.erase(found);
-        }
-    }
-    const std::optional<QByteArray> stored = prepared ? *prepared : storedBookCover(*cover);
+    const auto prepared = AppDatabaseCovers::take(this, *cover);
+    const std::optional<AppDatabaseCovers::StoredCover> stored =
+        prepared ? *prepared : AppDatabaseCovers::storedCoverFor(*cover);
     if (!stored)
         return true;                                 // no picture: nothing to store
     const DBResourceRef record = book->resource();
     if (!record)
         return false;
+    // Every other picture is JPEG: the PNG of a landscape cover holds only
+    // for its own write.
+    const auto restoreFormat = qScopeGuard([this] { setPreferredImageFormat(QStringLiteral("public.jpeg")); });
+    if (stored->png)
+        setPreferredImageFormat(QStringLiteral("public.png"));
     qint64 pictureID = record->pictureID();
-    if (!pp_storePictureValue(*stored, record->title(), pictureID))
+    if (!p_storePicture(stored->picture, record->title(), pictureID))
         return false;
     record->setPictureID(pictureID);
     return true;

@@ -5,6 +5,7 @@
 #include "app/services/AppBookFiles.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/import/DBResourceForImport.h"
+#include "library/AppDatabaseCovers.h"
 
 #include <QMutex>
 #include <QScopeGuard>
@@ -258,7 +259,7 @@ AppBooksImportResult AppBooksImport::pp_import(qsizetype count, const std::funct
                     book = make(position);
                     // The stored cover made here, in parallel, rather than by the writer.
                     if (const auto cover = book && book->book() ? book->book()->cover() : std::nullopt)
-                        writer->prepareBookCover(*cover, AppDatabase::storedBookCover(*cover));
+                        AppDatabaseCovers::prepare(writer.get(), *cover, AppDatabaseCovers::storedCoverFor(*cover));
                 } catch (const std::exception&) {
                     book = nullptr;                  // a book that cannot be read fails alone
                 }
@@ -288,6 +289,7 @@ AppBooksImportResult AppBooksImport::pp_import(qsizetype count, const std::funct
     }
     readPool.waitForDone();
     copyPool.waitForDone();
+    AppDatabaseCovers::forget(call.writer.get());     // covers of books never stored
 
     for (qsizetype i = 0; i < count; ++i) {
         if (call.stored.at(i))
