@@ -373,7 +373,7 @@ int runBenchmark(int books, const QString& folder)
         std::printf("could not make the library\n");
         return 1;
     }
-    const RunFigures ours = runImport(db, sources, false, 64);
+    const RunFigures ours = runImport(db, sources, false, AppBooksImportOptions().batchSize);
     const double seconds = ours.elapsedMs / 1000.0;
     const double rate = ours.stored / std::max(seconds, 1e-9);
     std::printf("ours: %d staged, %d stored, %d not stored in %.2f s: %.0f books/s; longest event-loop stall %lld ms\n",
