@@ -74,6 +74,7 @@ public:
         return mLongest;
     }
     qint64 elapsed() const { return mClock.elapsed(); }
+    qint64 longestSoFar() const { return mLongest; }
 
 private:
     QTimer mTicks;

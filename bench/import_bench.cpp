@@ -162,6 +162,9 @@ RunFigures runImport(const AppDatabaseRef& library, const QString& sources, bool
             staged(int(items.size()));
     };
     walker.finishedHandler = [&] {
+        if (qEnvironmentVariableIsSet("FV_IMPORT_TRACE"))
+            std::printf("trace: walked and staged %lld in %lld ms, longest stall so far %lld ms\n",
+                        qlonglong(items.size()), clock.elapsed(), qlonglong(gaps.longestSoFar()));
         AppBooksImportOptions options;
         options.skipDuplicates = duplicateCheck;
         options.batchSize = batchSize;
@@ -370,7 +373,7 @@ int runBenchmark(int books, const QString& folder)
         std::printf("could not make the library\n");
         return 1;
     }
-    const RunFigures ours = runImport(db, sources, false, 64);
+    const RunFigures ours = runImport(db, sources, false, AppBooksImportOptions().batchSize);
     const double seconds = ours.elapsedMs / 1000.0;
     const double rate = ours.stored / std::max(seconds, 1e-9);
     std::printf("ours: %d staged, %d stored, %d not stored in %.2f s: %.0f books/s; longest event-loop stall %lld ms\n",

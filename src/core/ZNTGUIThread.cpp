@@ -1,4 +1,5 @@
 #include "core/ZNTGUIThread.h"
+#include "core/ZNTGUIThreadPace.h"
 
 #include "core/ErrorReport.h"
 #include "core/ZNTException.h"
@@ -10,6 +11,15 @@
 namespace ZNTCoreThreadLib {
 
 using Types = ZNTGUIThreadEvent::Types;
+
+namespace {
+std::atomic<qint64> gReportSliceMs{kReportSliceMs};
+} // namespace
+
+void testOnlySetReportSlice(qint64 milliseconds)
+{
+    gReportSliceMs = milliseconds;
+}
 
 ZNTGUIThread::ZNTGUIThread(QObject* parent) : QObject(parent)
 {
@@ -131,7 +141,8 @@ void ZNTGUIThread::p_drain()
 {
     QElapsedTimer slice;
     slice.start();
-    for (;;) {
+    const qint64 sliceMs = gReportSliceMs.load();
+    for (bool first = true;; first = false) {
         ZNTGUIThreadEvent event;
         {
             QMutexLocker lock(&mLock);
@@ -139,7 +150,7 @@ void ZNTGUIThread::p_drain()
                 mDrainArmed = false;
                 return;
             }
-            if (slice.elapsed() >= kDrainSliceMs) {
+            if (!first && slice.elapsed() >= sliceMs) {
                 // The rest waits for the next turn of the event loop, so that
                 // a fast worker never holds the interface still (still armed:
                 // new reports only join the queue).

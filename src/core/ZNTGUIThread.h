@@ -13,9 +13,7 @@
 //  1. Begin, then any number of UpdateUI in posting order, then exactly one
 //     Finished or one Killed; nothing of that run afterwards.
 //  2. All hooks run on the owning thread, through its event loop, in queue
-//     order. A turn of the event loop delivers reports for about
-//     kDrainSliceMs, then leaves the rest to the next turn: a worker that
-//     posts faster than the hooks run never stalls the interface.
+//     order, in slices of time per turn of the loop (ZNTGUIThreadPace.h).
 //  3. A report carries its run number (reportRun() during a hook). After
 //     kill(), what the killed run still posts is dropped (only its Killed
 //     arrives), and start() waits for the previous run to end, so no report
@@ -51,8 +49,6 @@ struct ZNTGUIThreadEvent {
 
 class ZNTGUIThread : public QObject {
 public:
-    static constexpr qint64 kDrainSliceMs = 10;     // reports delivered per turn of the event loop, at most about
-
     explicit ZNTGUIThread(QObject* parent = nullptr);
     ~ZNTGUIThread() override; // asks the run to stop and waits for it; undelivered reports are dropped
 

@@ -256,9 +256,9 @@ public:
     void made(const FolderItem& destination, bool wasNew, const DBResourceFormatRef& format,
               const AppBook::DataReferenceRef& previous, const FolderItem& source, Release release);
     bool hasCopies() const { return !mMade.isEmpty(); }
-    // A metadata file written for a book that is not stored yet: undo()
-    // deletes it (and its folder when that is left empty).
-    void madeMetadata(const FolderItem& file) { mMetadataMade.append(file); }
+    // A metadata file written for a book that is not stored yet: undo(), or
+    // undoCopiesOf(book), deletes it (and its folder when that is left empty).
+    void madeMetadata(const AppBookRef& book, const FolderItem& file) { mMetadataMade.append({book, file}); }
     // The copies made for the formats of book undone (as undo() does), the
     // note kept for the others.
     void undoCopiesOf(const AppBookRef& book);
@@ -286,7 +286,8 @@ private:
     FolderItem mNote;                                // none until the first note
     QStringList mNoted;                              // library-relative paths; folders end in "/"
     QList<Made> mMade;
-    QList<FolderItem> mMetadataMade;
+    QList<std::pair<AppBookRef, FolderItem>> mMetadataMade;
+    static void pp_undoMetadata(const FolderItem& file);
     bool mDone = false;
 };
 

@@ -448,6 +448,13 @@ void AppBookFiles::CopyJournal::pp_undo(const Made& copy)
         bookfiles::removeFile(copy.destination.path());
 }
 
+void AppBookFiles::CopyJournal::pp_undoMetadata(const FolderItem& file)
+{
+    if (QFileInfo(file.path()).isFile())
+        bookfiles::removeFile(file.path());
+    QDir().rmdir(file.parent().path());              // only when nothing else is in it
+}
+
 void AppBookFiles::CopyJournal::undoCopiesOf(const AppBookRef& book)
 {
     AppBook::FormatList formats = book->availableFormats();
@@ -458,6 +465,13 @@ void AppBookFiles::CopyJournal::undoCopiesOf(const AppBookRef& book)
             mMade.removeAt(i);
         }
     }
+    // Then the metadata files, so that the folder is empty for its removal.
+    for (qsizetype i = mMetadataMade.size() - 1; i >= 0; --i) {
+        if (mMetadataMade.at(i).first == book) {
+            pp_undoMetadata(mMetadataMade.at(i).second);
+            mMetadataMade.removeAt(i);
+        }
+    }
 }
 
 void AppBookFiles::CopyJournal::undo()
@@ -466,11 +480,8 @@ void AppBookFiles::CopyJournal::undo()
     for (qsizetype i = mMade.size() - 1; i >= 0; --i)
         pp_undo(mMade.at(i));
     mMade.clear();
-    for (const FolderItem& file : std::as_const(mMetadataMade)) {
-        if (QFileInfo(file.path()).isFile())
-            bookfiles::removeFile(file.path());
-        QDir().rmdir(file.parent().path());          // only when nothing else is in it
-    }
+    for (const auto& [book, file] : std::as_const(mMetadataMade))
+        pp_undoMetadata(file);
     mMetadataMade.clear();
     if (!mNote.isNull())
         bookfiles::removeFile(mNote.path());
@@ -790,7 +801,7 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
         if (pending)
             for (const QLatin1String name : kMetadataFileNames)
                 if (QFileInfo(states.at(i).folder.child(name).path()).isFile())
-                    states.at(i).journal->madeMetadata(states.at(i).folder.child(name));
+                    states.at(i).journal->madeMetadata(books.at(i), states.at(i).folder.child(name));
     }
 
     // The copies written, flushed together, then put in place.

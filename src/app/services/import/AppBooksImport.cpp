@@ -5,6 +5,7 @@
 #include "app/services/AppBookFiles.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/import/DBResourceForImport.h"
+#include "library/AppDatabaseCovers.h"
 
 #include <QMutex>
 #include <QScopeGuard>
@@ -90,34 +91,12 @@ void fail(Call& call, qsizetype position, const AppBookRef& book, const QString&
         progress(call.done, call.total, titleOf(book));
 }
 
-// Copies the files of books into the library on the copy pool, split in
-// chunks; the answers by position, the pending copies in pending.
-QList<bool> copyFiles(Call& call, const QList<AppBookRef>& books,
-                      std::vector<std::unique_ptr<AppBookFiles::PendingCopies>>& pending)
-{
-    const int chunks = int(qBound(qsizetype(1), (books.size() + 15) / 16, qsizetype(call.copyThreads)));
-    QList<bool> answers(books.size(), false);
-    std::vector<std::future<void>> running;
-    const qsizetype size = (books.size() + chunks - 1) / chunks;
-    for (qsizetype first = 0; first < books.size(); first += size) {
-        pending.push_back(std::make_unique<AppBookFiles::PendingCopies>());
-        AppBookFiles::PendingCopies* chunkPending = pending.back().get();
-        const QList<AppBookRef> chunk = books.mid(first, size);
-        auto task = std::make_shared<std::promise<void>>();
-        running.push_back(task->get_future());
-        call.copyPool->start([&call, &answers, chunk, first, chunkPending, task] {
-            const QList<bool> chunkAnswers = call.files->booksCopyToLibrary(chunk, true, *chunkPending);
-            for (qsizetype i = 0; i < chunkAnswers.size(); ++i)
-                answers[first + i] = chunkAnswers.at(i);
-            task->set_value();
-        });
-    }
-    for (auto& task : running)
-        task.wait();
-    return answers;
-}
-
 // One batch: stored, copied, formats stored, committed; then the notes go.
+// The rows go in chunks, and each chunk's files are copied on the copy pool
+// while the writer stores the next chunk's rows (the copies need the ids).
+// The copies touch only their books and the files (a book's owner library
+// is asked for its folder alone, which reads no row), so they may run beside
+// the writer's connection.
 void storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch, int batchNumber,
                 const AppBooksImportOptions& options, const Progress& progress)
 {
@@ -142,71 +121,89 @@ void storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
                                            .arg(connection->errorMessage()), progress);
         return;
     }
-    // The rows, in one group (the books' ids are set at once).
-    QList<AppBookRef> toStore;
-    for (auto it = books.crbegin(); it != books.crend(); ++it)
-        toStore.append(it->second);                  // taken from the end: the ids follow the order given
-    call.writer->updateBooks(toStore);
-    QList<std::pair<qsizetype, AppBookRef>> kept;
-    for (const auto& [position, book] : std::as_const(books)) {
-        if (book->existsInDB())
-            kept.append({position, book});
-        else
-            fail(call, position, book, QStringLiteral("The book could not be stored"), progress);
+    struct Chunk {
+        QList<std::pair<qsizetype, AppBookRef>> books; // stored rows
+        std::unique_ptr<AppBookFiles::PendingCopies> pending = std::make_unique<AppBookFiles::PendingCopies>();
+        std::future<QList<bool>> copied;
+    };
+    std::vector<Chunk> chunks;
+    const qsizetype chunkSize = qMax(qsizetype(8), (books.size() + call.copyThreads - 1) / call.copyThreads);
+    for (qsizetype first = 0; first < books.size(); first += chunkSize) {
+        Chunk& chunk = chunks.emplace_back();
+        QList<AppBookRef> toStore;
+        const auto part = books.mid(first, chunkSize);
+        for (auto it = part.crbegin(); it != part.crend(); ++it)
+            toStore.append(it->second);              // taken from the end: the ids follow the order given
+        call.writer->updateBooks(toStore);
+        QList<AppBookRef> stored;
+        for (const auto& [position, book] : part) {
+            if (book->existsInDB()) {
+                chunk.books.append({position, book});
+                stored.append(book);
+            } else {
+                fail(call, position, book, QStringLiteral("The book could not be stored"), progress);
+            }
+        }
+        if (!options.copyFiles || stored.isEmpty())
+            continue;
+        auto task = std::make_shared<std::promise<QList<bool>>>();
+        chunk.copied = task->get_future();
+        call.copyPool->start([&call, stored, pending = chunk.pending.get(), task] {
+            task->set_value(call.files->booksCopyToLibrary(stored, true, *pending));
+        });
     }
 
-    // The files, noted and copied on the pool; their locations stored here.
-    std::vector<std::unique_ptr<AppBookFiles::PendingCopies>> pending;
-    const auto undoAll = [&] {
-        for (const auto& copies : pending)
-            copies->undo();
+    // A book whose files could not be copied or recorded leaves the batch
+    // (its rows deleted, its copies undone); the others go on.
+    QList<std::pair<qsizetype, AppBookRef>> kept;
+    QList<AppBookRef> keptBooks;
+    const auto drop = [&](const std::pair<qsizetype, AppBookRef>& entry, const QString& reason) {
+        for (const Chunk& chunk : chunks)
+            chunk.pending->undoCopiesOf(entry.second);
+        call.writer->removeBooks(entry.second);
+        fail(call, entry.first, entry.second, reason, progress);
     };
-    if (options.copyFiles && !kept.isEmpty()) {
-        QList<AppBookRef> copying;
-        for (const auto& entry : std::as_const(kept))
-            copying.append(entry.second);
-        const QList<bool> copied = copyFiles(call, copying, pending);
-        QList<std::pair<qsizetype, AppBookRef>> whole;
-        QList<AppBookRef> wholeBooks;
-        for (qsizetype i = 0; i < kept.size(); ++i) {
-            if (copied.value(i)) {
-                whole.append(kept.at(i));
-                wholeBooks.append(kept.at(i).second);
-                continue;
+    for (Chunk& chunk : chunks) {
+        const QList<bool> copied = chunk.copied.valid() ? chunk.copied.get() : QList<bool>();
+        for (qsizetype i = 0; i < chunk.books.size(); ++i) {
+            if (!options.copyFiles || copied.value(i)) {
+                kept.append(chunk.books.at(i));
+                keptBooks.append(chunk.books.at(i).second);
+            } else {
+                drop(chunk.books.at(i), QStringLiteral("The book's files could not be copied"));
             }
-            for (const auto& copies : pending)
-                copies->undoCopiesOf(kept.at(i).second);
-            call.writer->removeBooks(kept.at(i).second);
-            fail(call, kept.at(i).first, kept.at(i).second, QStringLiteral("The book's files could not be copied"),
-                 progress);
-        }
-        const QList<bool> formats = wholeBooks.isEmpty() ? QList<bool>() : call.writer->updateBooksFormats(wholeBooks);
-        kept.clear();
-        for (qsizetype i = 0; i < whole.size(); ++i) {
-            if (formats.value(i)) {
-                kept.append(whole.at(i));
-                continue;
-            }
-            for (const auto& copies : pending)
-                copies->undoCopiesOf(whole.at(i).second);
-            call.writer->removeBooks(whole.at(i).second);
-            fail(call, whole.at(i).first, whole.at(i).second,
-                 QStringLiteral("The book's files could not be recorded in the library"), progress);
         }
     }
+    if (options.copyFiles && !keptBooks.isEmpty()) {
+        const QList<bool> formats = call.writer->updateBooksFormats(keptBooks);
+        const auto all = kept;
+        kept.clear();
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (formats.value(i))
+                kept.append(all.at(i));
+            else
+                drop(all.at(i), QStringLiteral("The book's files could not be recorded in the library"));
+        }
+    }
+    const auto undoAll = [&] {
+        for (const Chunk& chunk : chunks)
+            chunk.pending->undo();
+    };
 
     step(AppBooksImport::Step::BeforeCommit, batchNumber);
     if (!connection->commit()) {
         const QString message = connection->errorMessage();
         connection->rollback();
         undoAll();
-        for (const auto& [position, book] : std::as_const(kept))
+        for (const auto& [position, book] : std::as_const(kept)) {
+            book->resource()->setId(0);              // its row is gone: the book is not stored
             fail(call, position, book, QStringLiteral("The library could not be written: %1").arg(message), progress);
+        }
         return;
     }
     step(AppBooksImport::Step::Committed, batchNumber);
-    for (const auto& copies : pending)
-        copies->commit();                            // the notes go, then the sources are released
+    for (const Chunk& chunk : chunks)
+        chunk.pending->commit();                     // the notes go, then the sources are released
     for (const auto& [position, book] : std::as_const(kept)) {
         call.stored[position] = book;
         ++call.done;
@@ -256,10 +253,13 @@ AppBooksImportResult AppBooksImport::pp_import(qsizetype count, const std::funct
         while (submitted < count && qsizetype(window.size()) < ahead) {
             auto task = std::make_shared<std::promise<AppBookRef>>();
             window.push_back(task->get_future().share());
-            readPool.start([task, make, position = submitted] {
+            readPool.start([task, make, position = submitted, writer = call.writer] {
                 AppBookRef book;
                 try {
                     book = make(position);
+                    // The stored cover made here, in parallel, rather than by the writer.
+                    if (const auto cover = book && book->book() ? book->book()->cover() : std::nullopt)
+                        AppDatabaseCovers::prepare(writer.get(), *cover, AppDatabaseCovers::storedCoverFor(*cover));
                 } catch (const std::exception&) {
                     book = nullptr;                  // a book that cannot be read fails alone
                 }
@@ -289,6 +289,7 @@ AppBooksImportResult AppBooksImport::pp_import(qsizetype count, const std::funct
     }
     readPool.waitForDone();
     copyPool.waitForDone();
+    AppDatabaseCovers::forget(call.writer.get());     // covers of books never stored
 
     for (qsizetype i = 0; i < count; ++i) {
         if (call.stored.at(i))

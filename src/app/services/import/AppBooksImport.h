@@ -52,7 +52,7 @@ struct AppBooksImportOptions {
     // The library's duplicate check (AppDatabase::checkBookForPossibleDuplicates):
     // a book the library may already hold is not stored (a failure "duplicate").
     bool skipDuplicates = false;
-    int batchSize = 64;                              // books per transaction
+    int batchSize = 128;                             // books per transaction
 };
 
 struct AppBooksImportFailure {
