@@ -215,9 +215,9 @@ int main(int argc, char** argv)
     std::printf("list of %lld basic books read in %lld ms (the library query, not these views)\n",
                 static_cast<long long>(books.size()), static_cast<long long>(clock.elapsed()));
     clock.restart();
-    const qsizetype authorRows = AppLibraryReaders::listFields(*library, {}, AppLibraryReaders::Part::Authors).size();
-    std::printf("authors of %lld books read in one statement in %lld ms (a sort's read, on a worker)\n",
-                static_cast<long long>(authorRows), static_cast<long long>(clock.elapsed()));
+    const size_t authorLinks = AppLibraryReaders::libraryAuthors(*library).links.size();
+    std::printf("%lld author links read in %lld ms (a sort's read, on a worker)\n",
+                static_cast<long long>(authorLinks), static_cast<long long>(clock.elapsed()));
     const QList<ZNTViewableItemRef> items(books.cbegin(), books.cend());
     const double baseMB = residentMB();
 
