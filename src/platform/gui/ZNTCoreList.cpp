@@ -76,8 +76,12 @@ public:
         // The style draws the cell without its text, then the text comes from
         // its layout kept for that box: laying a text out again for every
         // paint is most of what a scrolled list costs.
-        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, mList);
+        // The text's box does not depend on the text (it is what decoration
+        // and check box leave), so it is asked with a one-letter stand-in:
+        // the style would lay the whole text out just to measure it.
         const QString text = cell.text;
+        cell.text = QStringLiteral("x");
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, mList);
         cell.text.clear();
         cell.features &= ~QStyleOptionViewItem::HasDisplay;
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, mList);
