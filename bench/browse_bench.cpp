@@ -8,7 +8,9 @@
 //   frames       scrolling by rows, by pages, by wheel and by dragging the
 //                thumb: event plus paint of each frame, p50, p99 and max
 //   wait         the longest gap of a 5 ms timer while the views scroll and
-//                covers load: what the interface thread waited
+//                covers load: what the interface thread waited (per run
+//                too, with the interface thread's own processor time in
+//                its longest gap)
 //   covers       all covers of a screenful drawn after scrolling stops
 //   memory       resident growth after scrolling the whole shelf and list,
 //                against the list loaded; the cover cache against its budget
@@ -36,6 +38,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -65,6 +68,9 @@ void goal(const char* what, bool met, const QString& figures)
 }
 
 // The gaps of a 5 ms timer: how long the interface thread was kept from it.
+// Beside each gap's wall time, the interface thread's own processor time in
+// it: on a loaded machine the wall time also holds what other processes
+// took, the processor time only what this thread did.
 class WaitMeter {
 public:
     WaitMeter()
@@ -73,14 +79,18 @@ public:
         mTimer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&mTimer, &QTimer::timeout, [this] {
             const qint64 now = mClock.nsecsElapsed();
-            if (mLast >= 0)
+            const qint64 cpu = threadCpuNs();
+            if (mLast >= 0) {
                 mLongest = std::max(mLongest, now - mLast);
+                mLongestCpu = std::max(mLongestCpu, cpu - mLastCpu);
+            }
             mLast = now;
+            mLastCpu = cpu;
         });
     }
     void start()
     {
-        mLongest = 0;
+        mLongest = mLongestCpu = 0;
         mLast = -1;
         mClock.start();
         mTimer.start();
@@ -90,16 +100,28 @@ public:
         mTimer.stop();
         return mLongest / 1e6;
     }
+    double longestCpu() const { return mLongestCpu / 1e6; }    // of the gaps since start()
 
 private:
+    static qint64 threadCpuNs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+
     QTimer mTimer;
     QElapsedTimer mClock;
     qint64 mLast = -1;
+    qint64 mLastCpu = 0;
     qint64 mLongest = 0;
+    qint64 mLongestCpu = 0;
 };
 
 struct Frames {
     QList<double> ms;
+    double gap = 0;                                  // the longest timer gap meanwhile
+    double gapCpu = 0;                               // the interface thread's longest share of one
     void add(double value) { ms.append(value); }
     double at(double q) const
     {
@@ -137,14 +159,17 @@ Frames runFrames(QWidget* view, int count, const std::function<void(int)>& step,
     meter.start();
     driver.start();
     loop.exec();
-    *wait = std::max(*wait, meter.stop());
+    frames.gap = meter.stop();
+    frames.gapCpu = meter.longestCpu();
+    *wait = std::max(*wait, frames.gap);
     return frames;
 }
 
 void printFrames(const char* what, const Frames& frames)
 {
-    std::printf("  %-30s frames %5lld  p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms\n", what,
-                static_cast<long long>(frames.ms.size()), frames.at(0.5), frames.at(0.99), frames.max());
+    std::printf("  %-30s frames %5lld  p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms  gap %6.2f ms (own %5.2f)\n",
+                what, static_cast<long long>(frames.ms.size()), frames.at(0.5), frames.at(0.99), frames.max(),
+                frames.gap, frames.gapCpu);
 }
 
 void sendWheel(QWidget* target, int delta)
@@ -215,9 +240,9 @@ int main(int argc, char** argv)
     std::printf("list of %lld basic books read in %lld ms (the library query, not these views)\n",
                 static_cast<long long>(books.size()), static_cast<long long>(clock.elapsed()));
     clock.restart();
-    const qsizetype authorRows = AppLibraryReaders::listFields(*library, {}, AppLibraryReaders::Part::Authors).size();
-    std::printf("authors of %lld books read in one statement in %lld ms (a sort's read, on a worker)\n",
-                static_cast<long long>(authorRows), static_cast<long long>(clock.elapsed()));
+    const size_t authorLinks = AppLibraryReaders::libraryAuthors(*library).links.size();
+    std::printf("%lld author links read in %lld ms (a sort's read, on a worker)\n",
+                static_cast<long long>(authorLinks), static_cast<long long>(clock.elapsed()));
     const QList<ZNTViewableItemRef> items(books.cbegin(), books.cend());
     const double baseMB = residentMB();
 
@@ -272,9 +297,11 @@ int main(int argc, char** argv)
     WaitMeter meter;
     double wait = 0;
     double worstFrame = 0;
-    const auto report = [&worstFrame](const char* what, const Frames& frames) {
+    double worstGapCpu = 0;
+    const auto report = [&worstFrame, &worstGapCpu](const char* what, const Frames& frames) {
         printFrames(what, frames);
         worstFrame = std::max(worstFrame, frames.max());
+        worstGapCpu = std::max(worstGapCpu, frames.gapCpu);
     };
     QScrollBar* shelfBar = shelf->scrollView();
     const int shelfRows = shelfBar->maximum();
@@ -316,7 +343,8 @@ int main(int argc, char** argv)
     }, meter, &wait));
 
     goal("every frame (event + paint) < 16 ms: the max", worstFrame < 16, QString::asprintf("max %.2f ms", worstFrame));
-    goal("longest wait of the interface thread (5 ms timer gap) < 16 ms", wait < 16, QString::asprintf("%.2f ms", wait));
+    goal("longest wait of the interface thread (5 ms timer gap) < 16 ms", wait < 16,
+         QString::asprintf("%.2f ms; the thread's own share of a gap at most %.2f ms", wait, worstGapCpu));
     goal("covers of a screenful drawn < 150 ms after scrolling stops", covers && coversMs < 150,
          QString::asprintf("%.1f ms%s", coversMs, covers ? "" : ", not all drawn"));
 

@@ -23,6 +23,8 @@
 #include <QThreadPool>
 #include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 
 // What the book list shows of one book, read in one statement for many
 // books. Dates are texts as stored ("1999", "1999-05", "1999-05-17"; the
@@ -39,6 +41,21 @@ struct BookListFields {
     QString mainFormat;                              // the first stored format ("epub"), "" without one
     qint64 formatCount = 0;
     qint64 status = 0;
+};
+
+// The authors of every book of a library, read for sorting without making a
+// row per book: each book's contributors in their order, and each
+// contributor's name once.
+struct LibraryAuthors {
+    struct Link {
+        qint64 book = 0;
+        qint64 contributor = 0;
+    };
+    std::vector<Link> links;                         // by book id, then in the authors' order
+    QHash<qint64, QString> names;                    // contributor id -> name
+
+    // The links of one book, in the authors' order; empty without authors.
+    std::span<const Link> of(qint64 book) const;
 };
 
 class AppLibraryReaders {
@@ -65,6 +82,8 @@ public:
     // empty), by id; the parts not asked for stay empty. Empty on a failed read.
     static QHash<qint64, BookListFields> listFields(AppDatabase& db, const QList<qint64>& ids,
                                                     Parts parts = Part::All);
+    // The authors of every book; empty on a failed read.
+    static LibraryAuthors libraryAuthors(AppDatabase& db);
     // The shelf picture of a stored book: its stored cover with its status
     // ribbon (AppBook::withStatusRibbon), else its generated cover drawn by
     // AppBook::image on the book. None when nothing can be drawn.
