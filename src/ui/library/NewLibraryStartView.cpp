@@ -52,7 +52,7 @@ QLabel* textLabel(QWidget* parent, const QRect& bounds, const QString& text, qre
     // The designed sizes are points of a 72 dpi screen: one point per pixel,
     // whatever the screen's dpi, or the texts outgrow their designed labels.
     QFont font = label->font();
-    font.setPointSizeF(points * 72.0 / label->logicalDpiY());
+    font.setPixelSize(qMax(1, qRound(points)));
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);

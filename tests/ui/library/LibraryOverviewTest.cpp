@@ -230,9 +230,7 @@ TEST(NewLibraryStartView, TextsAndCentring)
     NewLibraryStartView placard;
     EXPECT_EQ(placard.LabelWelcome()->text(), QStringLiteral("Welcome to Folvane"));
     EXPECT_EQ(placard.LabelActionDrag()->text(), QStringLiteral("Drag a folder or a book file directly into Folvane."));
-    const QLabel* explanation = placard.LabelWelcomeExp();
-    EXPECT_NEAR(explanation->font().pointSizeF() * explanation->logicalDpiY() / 72.0, 16.8, 0.01)
-        << "16.8 designed points, one per pixel";
+    EXPECT_EQ(placard.LabelWelcomeExp()->font().pixelSize(), 17) << "16.8 designed points, one per pixel";
     EXPECT_FALSE(placard.AppIcon()->pixmap().isNull()) << "the application icon";
 
     placard.show();
