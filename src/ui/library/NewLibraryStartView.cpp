@@ -89,7 +89,7 @@ NewLibraryStartView::NewLibraryStartView(QWidget* parent)
     const QColor darkGrey(0x22, 0x22, 0x22);
     mLabelWelcome = textLabel(this, QRect(20, 180, 678, 40), localizedWithName("Welcome to ^0"), 28, darkGrey, false);
     // The explanation is always 0.6 of the welcome line, in its colour.
-    const float explanationPoints = float(0.6 * mLabelWelcome->font().pointSizeF());
+    const float explanationPoints = float(0.6 * mLabelWelcome->font().pixelSize());
     mLabelWelcomeExp = textLabel(this, QRect(20, 232, 678, 40),
                                  localizedWithName("To get started with a new empty library, do any of the following:"),
                                  explanationPoints, darkGrey, false);
