@@ -16,7 +16,7 @@
 //                against the list loaded; the cover cache against its budget
 //   sort         sorting every row by author, and the longest timer gap
 #include "BenchSupport.h"
-#include "LibraryGenerator.h"
+#include "GeneratedLibrary.h"
 
 #include "core/gui/PictureUtilities.h"
 #include "library/AppDatabase.h"
@@ -52,13 +52,6 @@ double residentMB()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
-
-QByteArray coverOf(int n)
-{
-    QImage picture(180, 270, QImage::Format_RGB32);
-    picture.fill(QColor::fromHsv((n * 37) % 360, 120 + n % 100, 140 + n % 100));
-    return ZNTCoreLib::zntPictureEncoded(picture, "jpeg", 70);
 }
 
 void goal(const char* what, bool met, const QString& figures)
@@ -209,30 +202,11 @@ int main(int argc, char** argv)
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
     QDir().mkpath(folder);
 
-    auto library = std::make_shared<AppDatabase>();
-    if (!library->connect(AppDatabase::libraryConnector(FolderItem(folder)))) {
-        std::fprintf(stderr, "browse_bench: no library in %s\n", qPrintable(folder));
+    LibraryGenerator::Options options;
+    options.authors = 30000;
+    const AppDatabaseRef library = openGeneratedLibrary("browse_bench", folder, total, LibraryGenerator(options), total);
+    if (!library)
         return 1;
-    }
-    if (library->countBooks() != quint32(total)) {
-        if (library->countBooks() != 0) {
-            std::fprintf(stderr, "browse_bench: %s holds another library\n", qPrintable(folder));
-            return 1;
-        }
-        LibraryGenerator::Options options;
-        options.authors = 30000;
-        const LibraryGenerator generator(options);
-        QElapsedTimer made;
-        made.start();
-        for (int first = 0; first < total; first += 1000) {
-            QList<AppBookRef> batch = generator.books(first, std::min(1000, total - first));
-            for (int i = 0; i < batch.size(); ++i)
-                batch[i]->book()->setCover(coverOf(first + i));
-            library->updateBooks(batch);
-        }
-        std::printf("library of %u books with covers made in %.1f s (not measured)\n", library->countBooks(),
-                    made.elapsed() / 1000.0);
-    }
 
     QElapsedTimer clock;
     clock.start();

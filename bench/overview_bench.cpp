@@ -11,7 +11,7 @@
 //              longest gap and the slowest step. Goal: no gap over 50 ms.
 // A library made once in the folder is reused.
 #include "BenchSupport.h"
-#include "LibraryGenerator.h"
+#include "GeneratedLibrary.h"
 
 #include "core/Variant.h"
 #include "core/gui/PictureUtilities.h"
@@ -33,13 +33,6 @@
 #include <cstdio>
 
 namespace {
-
-QByteArray coverOf(int n)
-{
-    QImage picture(180, 270, QImage::Format_RGB32);
-    picture.fill(QColor::fromHsv((n * 37) % 360, 160, 200));
-    return ZNTCoreLib::zntPictureEncoded(picture, "jpeg", 70);
-}
 
 // Runs the event loop until done() holds or timeoutMs passed.
 bool spinUntil(const std::function<bool()>& done, int timeoutMs)
@@ -82,7 +75,7 @@ void benchManager(const AppDatabaseRef& library)
     QList<Pair> pairs;
     for (int i = 0; i < 1000 && 2 * i + 1 < stored.size(); ++i) {
         AppBookRef book = generator.book(200000 + i);
-        book->book()->setCover(coverOf(i));
+        book->book()->setCover(generatedCover(i));
         pairs.append(Pair(objectVariant(book), QVariantList{objectVariant(stored[2 * i]), objectVariant(stored[2 * i + 1])}));
     }
     DuplicateBooksManagerView view;
@@ -167,29 +160,9 @@ int main(int argc, char** argv)
     QTemporaryDir temporary;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
     QDir().mkpath(folder);
-    auto library = std::make_shared<AppDatabase>();
-    if (!library->connect(AppDatabase::libraryConnector(FolderItem(folder)))) {
-        std::fprintf(stderr, "overview_bench: no library in %s\n", qPrintable(folder));
+    const AppDatabaseRef library = openGeneratedLibrary("overview_bench", folder, total, LibraryGenerator(), 2000);
+    if (!library)
         return 1;
-    }
-    if (library->countBooks() != quint32(total)) {
-        if (library->countBooks() != 0) {
-            std::fprintf(stderr, "overview_bench: %s holds another library\n", qPrintable(folder));
-            return 1;
-        }
-        const LibraryGenerator generator;
-        QElapsedTimer made;
-        made.start();
-        for (int first = 0; first < total; first += 1000) {
-            QList<AppBookRef> batch = generator.books(first, std::min(1000, total - first));
-            if (first < 2000) {
-                for (int i = 0; i < batch.size(); ++i)
-                    batch[i]->book()->setCover(coverOf(first + i));
-            }
-            library->updateBooks(batch);
-        }
-        std::printf("library of %u books made in %.1f s (not measured)\n", library->countBooks(), made.elapsed() / 1000.0);
-    }
     if (qEnvironmentVariableIsSet("OVERVIEW_BENCH_PARTS"))
         reportParts(*library);
     {
