@@ -9,6 +9,7 @@
 #include "LibraryGenerator.h"
 
 #include "core/gui/PictureUtilities.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabase.h"
 
 #include <QColor>
