@@ -179,18 +179,6 @@ void sendMouse(QWidget* target, QEvent::Type type, const QPoint& at)
     QApplication::sendEvent(target, &event);
 }
 
-bool waitUntil(const std::function<bool()>& condition, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -297,7 +285,7 @@ int main(int argc, char** argv)
     // Covers of a screenful after the scroll stops.
     clock.restart();
     const int cells = shelf->p_cellsRows() * shelf->p_cellsColumns();
-    const bool covers = waitUntil([&] {
+    const bool covers = runEventsUntil([&] {
         shelf->repaint();
         return loader.pendingCount() == 0 && shelf->testOnlyCachedCells() == cells;
     }, 5000);
@@ -333,7 +321,7 @@ int main(int argc, char** argv)
     meter.start();
     clock.restart();
     list->sortByColumnValue(ListBooks::authors, Qt::AscendingOrder);
-    waitUntil([&] { return sorted; }, 60000);
+    runEventsUntil([&] { return sorted; }, 60000);
     const double sortMs = clock.nsecsElapsed() / 1e6;
     const double sortWait = meter.stop();
     goal("sort 100,000 rows by author < 1 s", sorted && sortMs < 1000, QString::asprintf("%.0f ms", sortMs));

@@ -34,19 +34,6 @@
 
 namespace {
 
-// Runs the event loop until done() holds or timeoutMs passed.
-bool spinUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 void benchOverview(const AppDatabaseRef& library)
 {
     LoopGapMeter meter;
@@ -60,7 +47,7 @@ void benchOverview(const AppDatabaseRef& library)
     const qint64 opened = clock.elapsed();
     bool shown = false;
     QObject::connect(view.DBReportViewer(), &BookCoreHTMLViewer::reportShown, [&] { shown = true; });
-    const bool ok = spinUntil([&] { return shown; }, 60000);
+    const bool ok = runEventsUntil([&] { return shown; }, 60000);
     const qint64 reportMs = clock.elapsed();
     const qint64 gap = meter.stop();
     std::printf("overview: opened in %lld ms, report shown after %lld ms, longest wait %lld ms\n", opened, reportMs, gap);
@@ -107,7 +94,7 @@ void benchManager(const AppDatabaseRef& library)
         step(v);
     for (int v = bar->maximum(); v >= 0; --v)
         step(v);
-    spinUntil([&] { return view.picturesPending() == 0; }, 30000);
+    runEventsUntil([&] { return view.picturesPending() == 0; }, 30000);
     const qint64 gap = meter.stop();
     std::sort(steps.begin(), steps.end());
     const double median = steps.isEmpty() ? 0 : steps.at(steps.size() / 2) / 1000.0;
