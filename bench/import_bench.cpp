@@ -19,6 +19,7 @@
 //            once. Exit status 0 when every check held.
 // The child: FV_IMPORT_CHILD (the library), FV_IMPORT_SOURCES, FV_IMPORT_KILL
 // ("staging:n", "copy:n", "commit:n", "committed:n"), FV_IMPORT_BATCH.
+#include "BenchCovers.h"
 #include "BenchSupport.h"
 #include "app/services/AppBookFiles.h"
 #include "app/services/import/AppBooksImport.h"
@@ -55,31 +56,13 @@ constexpr char kSourcesVariable[] = "FV_IMPORT_SOURCES";
 constexpr char kKillVariable[] = "FV_IMPORT_KILL";
 constexpr char kBatchVariable[] = "FV_IMPORT_BATCH";
 
-QByteArray coverJpeg()
-{
-    QImage picture(600, 900, QImage::Format_RGB32);
-    QPainter painter(&picture);
-    QLinearGradient gradient(0, 0, 600, 900);
-    gradient.setColorAt(0, QColor(20, 60, 120));
-    gradient.setColorAt(1, QColor(220, 180, 60));
-    painter.fillRect(picture.rect(), gradient);
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(40, 300, 520, 200), Qt::AlignCenter, QStringLiteral("A Generated Book"));
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPEG", 85);
-    return bytes;
-}
-
 // Writes count EPUBs below folder with the generator script; false on failure.
 bool generateBooks(const QString& folder, int count)
 {
     QTemporaryDir scratch;
     const QString cover = scratch.filePath(QStringLiteral("cover.jpg"));
     QFile out(cover);
-    if (!out.open(QIODevice::WriteOnly) || out.write(coverJpeg()) <= 0)
+    if (!out.open(QIODevice::WriteOnly) || out.write(gradientCoverJpeg(QStringLiteral("A Generated Book"), 85)) <= 0)
         return false;
     out.close();
     return runPeerTool(QStringLiteral("python3"),
