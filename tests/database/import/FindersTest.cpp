@@ -61,6 +61,9 @@ QStringList runToEnd(ZNTCoreThreadLib::ZNTGUIThread& thread)
     thread.killedHandler = [&] { loop.quit(); };
     thread.start();
     loop.exec();
+    // The last report is queued just before the run's thread ends, and the
+    // setters refuse while it runs: a caller that sets them next waits for the end.
+    thread.wait();
     return reports;
 }
 
