@@ -167,6 +167,19 @@ void AppDatabaseSettings::setIcon(const QVariant& picture)
         setValueForKey(kKeyIcon, text);
 }
 
+void AppDatabaseSettings::adoptLibraryInfo(const AppDatabaseSettings& written)
+{
+    if (!isValid() || !written.isValid())
+        return;
+    for (const QString& key : {kKeyName, kKeyDescription, kKeyIcon}) {
+        const QVariant value = written.valueForKey(key);
+        if (value.isValid())
+            ZNTObjectWithProperties::setValueForKey(key, value);
+        else
+            data().remove(key);
+    }
+}
+
 int AppDatabaseSettings::preferredBooksViewScale() const
 {
     const QVariant stored = valueForKey(kKeyBooksIconScale);

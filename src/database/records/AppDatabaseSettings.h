@@ -94,6 +94,12 @@ public:
     qint64 preferredViewType() const;
     void setPreferredViewType(qint64 type);          // 1 stays 1, anything else stores 0
 
+    // The name, description and icon as another object of the same file
+    // holds them after it wrote them (a worker saved the library's info):
+    // taken as they stand, so nothing is encoded again, and not counted as
+    // changes of this object.
+    void adoptLibraryInfo(const AppDatabaseSettings& written);
+
 private:
     std::optional<QDateTime> p_date(const QString& key) const;
     void p_setDate(const QString& key, const std::optional<QDateTime>& date);

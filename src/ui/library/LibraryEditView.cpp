@@ -5,13 +5,16 @@
 #include "core/ErrorReport.h"
 #include "core/Variant.h"
 #include "core/gui/PictureUtilities.h"
+#include "database/records/AppDatabaseSettings.h"
 #include "ui/controls/BookCoverWell.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QThreadPool>
 
 namespace {
 
@@ -120,30 +123,58 @@ void LibraryEditView::setSource(const AppDatabaseRef& library)
     mTextDBDescription->setPlainText(settings->description());
 }
 
-bool LibraryEditView::saveLibraryInfo(const AppDatabaseRef& library, const QImage& wellPicture, const QString& name,
-                                      const QString& description)
+void LibraryEditView::saveLibraryInfo(const AppDatabaseRef& library, const QImage& wellPicture, const QString& name,
+                                      const QString& description, QObject* context, std::function<void(bool)> done)
 {
-    const auto settings = library ? library->dbSettings() : nullptr;
-    if (!settings)
-        return true;                                 // nothing to store
-    const QImage icon = wellPicture.isNull() ? QImage() : ZNTCoreLib::zntPictureScaled(wellPicture, 128, 128);
-    settings->setIcon(icon.isNull() ? QVariant() : QVariant::fromValue(icon));
-    settings->setCustomName(name);
-    settings->setDescription(description);
-    if (settings->write())
-        return true;
-    reportError(ErrorReport{settings->error(),
-                            ZNTApplicationLib::ZNTBundledApp::shared().localizedString(
-                                QStringLiteral("The library's settings could not be saved.")),
-                            QStringLiteral("AppDatabaseSettings")});
-    return false;
+    const std::shared_ptr<AppDatabaseSettings> settings = library ? library->dbSettings() : nullptr;
+    if (!settings) {
+        done(true);                                  // nothing to store
+        return;
+    }
+    const FolderItem file = settings->sourceFile();
+    QPointer<QObject> receiver(context);
+    QThreadPool::globalInstance()->start([file, wellPicture, name, description, settings, receiver,
+                                          done = std::move(done)] {
+        // A settings object of its own: the window's stays on the event loop.
+        auto written = std::make_shared<AppDatabaseSettings>(file);
+        const QImage icon = wellPicture.isNull() ? QImage() : ZNTCoreLib::zntPictureScaled(wellPicture, 128, 128);
+        written->setIcon(icon.isNull() ? QVariant() : QVariant::fromValue(icon));
+        written->setCustomName(name);
+        written->setDescription(description);
+        const bool saved = written->write();
+        // Posted to the application object: whether the receiver still lives
+        // is only known on its own thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [settings, written, saved, receiver, done] {
+                if (saved) {
+                    settings->adoptLibraryInfo(*written);
+                } else {
+                    reportError(ErrorReport{written->error(),
+                                            ZNTApplicationLib::ZNTBundledApp::shared().localizedString(
+                                                QStringLiteral("The library's settings could not be saved.")),
+                                            QStringLiteral("AppDatabaseSettings")});
+                }
+                if (receiver)
+                    done(saved);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void LibraryEditView::pp_save()
 {
-    if (!saveLibraryInfo(mmDB, mLibraryIcon->image(), mTextDBName->text(), mTextDBDescription->toPlainText()))
-        return;                                      // the edits stay for another try
-    pp_close();
+    if (mSaving)
+        return;
+    mSaving = true;
+    mBtnEdit->setEnabled(false);
+    saveLibraryInfo(mmDB, mLibraryIcon->image(), mTextDBName->text(), mTextDBDescription->toPlainText(), this,
+                    [this](bool saved) {
+                        mSaving = false;
+                        mBtnEdit->setEnabled(true);
+                        if (saved)
+                            pp_close();      // else the edits stay for another try
+                    });
 }
 
 void LibraryEditView::pp_close()

@@ -3,8 +3,8 @@
 // of itself: its icon, its name and its description, kept in the library's
 // settings (info.plist beside the database). The overview hands its system
 // popover over to it (the editor becomes the popover's content at 524 x 330);
-// Save stores the three values, writes the settings file and closes the
-// host; Close closes it and writes nothing.
+// Save stores the three values, the settings file written on a worker, and
+// closes the host when that reports back; Close closes it and writes nothing.
 //
 // Saving (shared with the overview's in-place edit, saveLibraryInfo): the
 // icon is the well's picture fitted into exactly 128 x 128 (proportions
@@ -24,6 +24,8 @@
 
 #include <QImage>
 
+#include <functional>
+
 class BookCoverWell;
 class QLabel;
 class QLineEdit;
@@ -42,14 +44,18 @@ public:
     QPointer<QObject> nsPopoverRef() const override { return mmPopoverRef; }
     void setNsPopoverRef(const QPointer<QObject>& host) override { mmPopoverRef = host; }
 
-    void pp_save();
+    void pp_save();                                  // closes when the save reports back
     void pp_close();
+    bool isSaving() const { return mSaving; }
 
     // The library's icon, name and description stored from the pane's
-    // controls, and the settings file written. False (and reported) when
-    // the file could not be written; the values stay set all the same.
-    static bool saveLibraryInfo(const AppDatabaseRef& library, const QImage& wellPicture, const QString& name,
-                                const QString& description);
+    // controls. The settings file is read and written on a worker; when it
+    // was written the library's settings take the written values and done
+    // gets true. False (and reported): the file could not be written and the
+    // library's settings are as they were. done runs on the event loop, and
+    // only while context lives; a library without settings gives true at once.
+    static void saveLibraryInfo(const AppDatabaseRef& library, const QImage& wellPicture, const QString& name,
+                                const QString& description, QObject* context, std::function<void(bool)> done);
     // "genericlibrary" fitted into size: what an empty library well shows.
     static QImage genericLibraryPicture(const QSize& size);
     // The library's stored icon; none when it has none.
@@ -76,4 +82,5 @@ private:
     QPushButton* mBtnEdit = nullptr;
     QPushButton* mBtnClose = nullptr;
     BookCoverWell* mLibraryIcon = nullptr;
+    bool mSaving = false;                            // a save is on its worker
 };

@@ -219,16 +219,27 @@ void LibraryReportView::p_editBegin()
 
 void LibraryReportView::p_editStop(bool save)
 {
-    if (!mEditing)
+    if (!mEditing || mSaving)
         return;
     if (save) {
-        if (!LibraryEditView::saveLibraryInfo(mDB, mLibraryIcon->image(), mTextDBName->text(),
-                                              mTextDBDescription->toPlainText()))
-            return;                                  // reported; the edits stay on show
-    } else {
-        // What the well shows is the stored icon again.
-        mLibraryIcon->setImage(LibraryEditView::libraryIcon(mDB));
+        mSaving = true;
+        mBtnEdit->setEnabled(false);
+        LibraryEditView::saveLibraryInfo(mDB, mLibraryIcon->image(), mTextDBName->text(),
+                                         mTextDBDescription->toPlainText(), this, [this](bool saved) {
+                                             mSaving = false;
+                                             mBtnEdit->setEnabled(true);
+                                             if (saved)  // else reported; the edits stay on show
+                                                 pp_editEnd(true);
+                                         });
+        return;
     }
+    // What the well shows is the stored icon again.
+    mLibraryIcon->setImage(LibraryEditView::libraryIcon(mDB));
+    pp_editEnd(false);
+}
+
+void LibraryReportView::pp_editEnd(bool saved)
+{
     mEditing = false;
     mLibraryIcon->setFocusPolicy(Qt::NoFocus);
     for (QWidget* control : {static_cast<QWidget*>(mLabelName), static_cast<QWidget*>(mLabelDescription),
@@ -242,6 +253,6 @@ void LibraryReportView::p_editStop(bool save)
     mBtnEdit->setText(localized("Edit"));
     mBtnClose->hide();
     mBtnEdit->setGeometry(mBtnClose->geometry());
-    if (save)
+    if (saved)
         pp_showReport();
 }

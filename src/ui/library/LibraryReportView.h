@@ -48,8 +48,9 @@ public:
     void p_init(const AppDatabaseRef& library);
     void pp_editBegin();
     void p_editBegin();
-    void p_editStop(bool save);
+    void p_editStop(bool save);                      // a save ends the edit when it reports back
     bool isEditing() const { return mEditing; }
+    bool isSaving() const { return mSaving; }
     // The editor the popover was handed over to; none before a hand-over.
     LibraryEditView* editor() const { return mEditor; }
 
@@ -73,9 +74,11 @@ private:
     QWidget* pp_host();
     void pp_handOver();
     void pp_showReport();
+    void pp_editEnd(bool saved);
 
     AppDatabaseRef mDB;
     bool mEditing = false;
+    bool mSaving = false;                            // a save is on its worker
     QRect mExpandedBounds;
     QPointer<QObject> mmPopoverRef;
     QPointer<LibraryEditView> mEditor;

@@ -125,7 +125,9 @@ TEST_F(LibraryPanes, OverviewLaysOutAndEditsInPlace)
     view.TextDBName()->setText(QString());
     view.TextDBDescription()->setPlainText(QStringLiteral("Moved <house>"));
     QTest::mouseClick(view.BtnEdit(), Qt::LeftButton);
-    EXPECT_FALSE(view.isEditing());
+    EXPECT_TRUE(view.isSaving()) << "the file is written on a worker";
+    EXPECT_FALSE(view.BtnEdit()->isEnabled()) << "no second save meanwhile";
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isEditing(), 10000);
     const QImage icon = storedIcon(mLibrary);
     ASSERT_EQ(icon.size(), QSize(128, 128));
     EXPECT_EQ(opaqueRows(icon), std::make_pair(32, 95));
@@ -140,6 +142,7 @@ TEST_F(LibraryPanes, OverviewLaysOutAndEditsInPlace)
     view.pp_editBegin();
     view.LibraryIcon()->clear();
     view.p_editStop(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isEditing(), 10000);
     EXPECT_TRUE(storedIcon(mLibrary).isNull());
     EXPECT_FALSE(readBack().icon().isValid());
 }
@@ -157,9 +160,12 @@ TEST_F(LibraryPanes, OverviewKeepsTheEditWhenTheSettingsCannotBeWritten)
     ASSERT_TRUE(QDir().mkdir(settingsPath()));
     ScopedErrorRecorder recorder;
     view.p_editStop(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isSaving(), 10000);
     EXPECT_EQ(recorder.reports().size(), 1);
     EXPECT_TRUE(view.isEditing()) << "the pane stays with the edits";
+    EXPECT_TRUE(view.BtnEdit()->isEnabled()) << "ready for another try";
     EXPECT_EQ(view.TextDBName()->text(), QStringLiteral("Unsaved"));
+    EXPECT_EQ(mLibrary->dbSettings()->customName(), QStringLiteral("Home")) << "nothing claimed as stored";
 }
 
 TEST_F(LibraryPanes, OverviewInADrawnPopoverSetsItsHeight)
@@ -218,7 +224,10 @@ TEST_F(LibraryPanes, EditorStoresTheIconFittedAndCloseWritesNothing)
     editor.setSource(mLibrary);
     editor.LibraryIcon()->setImage(solid(256, 128, Qt::blue));
     editor.TextDBDescription()->setPlainText(QStringLiteral("New words"));
+    editor.show();
     QTest::mouseClick(editor.BtnEdit(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!editor.isSaving(), 10000);
+    EXPECT_FALSE(editor.isVisible()) << "closed once saved";
     const QImage icon = storedIcon(mLibrary);
     ASSERT_EQ(icon.size(), QSize(128, 128));
     EXPECT_EQ(opaqueRows(icon), std::make_pair(32, 95));
