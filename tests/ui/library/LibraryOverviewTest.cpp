@@ -124,6 +124,7 @@ TEST_F(LibraryPanes, OverviewLaysOutAndEditsInPlace)
     view.LibraryIcon()->setImage(solid(400, 200, Qt::red));
     view.TextDBName()->setText(QString());
     view.TextDBDescription()->setPlainText(QStringLiteral("Moved <house>"));
+    shown.clear();
     QTest::mouseClick(view.BtnEdit(), Qt::LeftButton);
     EXPECT_TRUE(view.isSaving()) << "the file is written on a worker";
     EXPECT_FALSE(view.BtnEdit()->isEnabled()) << "no second save meanwhile";
@@ -135,7 +136,7 @@ TEST_F(LibraryPanes, OverviewLaysOutAndEditsInPlace)
     const AppDatabaseSettings written = readBack();
     EXPECT_EQ(written.customName(), QString()) << "an empty name is stored empty";
     EXPECT_EQ(written.description(), QStringLiteral("Moved <house>"));
-    ASSERT_TRUE(shown.wait(10000)) << "the report is shown again";
+    ASSERT_TRUE(!shown.isEmpty() || shown.wait(10000)) << "the report is shown again";
     EXPECT_TRUE(view.DBReportViewer()->toPlainText().contains(QStringLiteral("Moved <house>")));
 
     // An empty well removes the icon.
