@@ -1,0 +1,205 @@
+// window_bench [books] [library folder]: a library window, offscreen, over a
+// library of generated books (LibraryGenerator, 30,000 authors) with covers;
+// the library browse_bench makes is the same and can be passed to reuse it.
+//
+// Printed, with their goals:
+//   screenful    from the task's Finished with every book to the first
+//                screenful painted, in the shelf and in the list (< 100 ms)
+//   typing       keys typed into the toolbar's search field while the
+//                whole-library query runs: key to text shown, median < 5 ms
+//                and max < 50 ms; Return handled in < 5 ms
+//   search       Return to the first screenful of a search by an author
+//   organise     the side bar organised by authors: rows shown < 200 ms,
+//                with no event-loop stall above 50 ms
+#include "BenchSupport.h"
+#include "LibraryGenerator.h"
+
+#include "core/gui/PictureUtilities.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "library/AppDatabase.h"
+#include "ui/controls/ZNTSearchField.h"
+#include "ui/controls/ZNTShelfView.h"
+#include "ui/controls/ZNTSideBarList.h"
+#include "ui/library/LibraryViewerWind.h"
+#include "ui/library/ListBooks.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+QByteArray coverOf(int n)
+{
+    QImage picture(180, 270, QImage::Format_RGB32);
+    picture.fill(QColor::fromHsv((n * 37) % 360, 120 + n % 100, 140 + n % 100));
+    return ZNTCoreLib::zntPictureEncoded(picture, "jpeg", 70);
+}
+
+bool waitUntil(const std::function<bool()>& condition, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// The window, timing what a finished list query costs until it is painted.
+class BenchWind : public LibraryViewerWind {
+public:
+    using LibraryViewerWind::LibraryViewerWind;
+    using LibraryViewerWind::pp_ListOrganizerTypesChange;
+
+    double lastScreenfulMs = -1;
+    qint64 lastBooks = 0;
+    int finished = 0;
+
+protected:
+    void p_dbTaskListFinished(const AppDatabaseTask::Outcome& outcome) override
+    {
+        QElapsedTimer clock;
+        clock.start();
+        LibraryViewerWind::p_dbTaskListFinished(outcome);
+        if (auto* view = dynamic_cast<QWidget*>(currentBooksContainer()))
+            view->repaint();
+        lastScreenfulMs = clock.nsecsElapsed() / 1e6;
+        lastBooks = outcome.books.size();
+        ++finished;
+    }
+};
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
+    QApplication app(argc, argv);
+    const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
+    QTemporaryDir temporary;
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
+    QDir().mkpath(folder);
+    {
+        AppDatabase library;
+        if (!library.connect(AppDatabase::libraryConnector(FolderItem(folder)))) {
+            std::fprintf(stderr, "window_bench: no library in %s\n", qPrintable(folder));
+            return 1;
+        }
+        if (library.countBooks() != quint32(total)) {
+            if (library.countBooks() != 0) {
+                std::fprintf(stderr, "window_bench: %s holds another library\n", qPrintable(folder));
+                return 1;
+            }
+            LibraryGenerator::Options options;
+            options.authors = 30000;
+            const LibraryGenerator generator(options);
+            QElapsedTimer made;
+            made.start();
+            for (int first = 0; first < total; first += 1000) {
+                QList<AppBookRef> batch = generator.books(first, std::min(1000, total - first));
+                for (int i = 0; i < batch.size(); ++i)
+                    batch[i]->book()->setCover(coverOf(first + i));
+                library.updateBooks(batch);
+            }
+            std::printf("library of %u books with covers made in %.1f s (not measured)\n", library.countBooks(),
+                        made.elapsed() / 1000.0);
+        }
+    }
+
+    auto* window = new BenchWind(FolderItem(folder), QString());
+    if (!waitUntil([&] { return window->currentLibrary() && !window->organizerFilling() && window->finished > 0
+                                && window->databaseTask()->activeTask() == 0; },
+                   600000)) {
+        std::fprintf(stderr, "window_bench: the library did not open\n");
+        return 1;
+    }
+    ZNTSideBarList* side = window->ListOrganizer();
+    std::printf("window opened on %lld books\n", static_cast<long long>(window->lastBooks));
+
+    // The first screenful after Finished, in the shelf and in the list.
+    double shelfMs = 0;
+    double listMs = 0;
+    for (int view = 0; view < 2; ++view) {
+        window->p_guiHandleViewChange(view);
+        side->setListIndex(-1);
+        const int before = window->finished;
+        side->setListIndex(0);
+        waitUntil([&] { return window->finished > before && window->databaseTask()->activeTask() == 0; }, 600000);
+        (view == 0 ? shelfMs : listMs) = window->lastScreenfulMs;
+    }
+    window->p_guiHandleViewChange(0);
+    printGoal("Finished with every book to the first screenful, shelf (< 100 ms)", shelfMs < 100,
+              QStringLiteral("%1 ms for %2 books").arg(shelfMs, 0, 'f', 1).arg(window->lastBooks));
+    printGoal("Finished with every book to the first screenful, list (< 100 ms)", listMs < 100,
+              QStringLiteral("%1 ms").arg(listMs, 0, 'f', 1));
+
+    // Typing while the whole-library query runs.
+    ZNTSearchField* field = window->ZNTSearchLibrary();
+    QLineEdit* text = qobject_cast<QLineEdit*>(field->textPart());
+    side->setListIndex(-1);
+    side->setListIndex(0);                           // the whole library is being read
+    QList<double> keys;
+    const QString typed = LibraryGenerator::authorName(7).section(u' ', -1);
+    for (const QChar c : typed) {
+        QElapsedTimer clock;
+        clock.start();
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field->textPart(), &press);
+        field->repaint();
+        keys << clock.nsecsElapsed() / 1e6;
+        QApplication::processEvents();
+    }
+    const double keyMax = keys.isEmpty() ? 0 : *std::max_element(keys.cbegin(), keys.cend());
+    printGoal("key to text shown while the library is read, median (< 5 ms)", median(keys) < 5,
+              QStringLiteral("%1 ms over %2 keys, text \"%3\"").arg(median(keys), 0, 'f', 2).arg(keys.size())
+                  .arg(text ? text->text() : field->text()));
+    printGoal("key to text shown while the library is read, max (< 50 ms)", keyMax < 50,
+              QStringLiteral("%1 ms").arg(keyMax, 0, 'f', 2));
+    const int beforeSearch = window->finished;
+    QElapsedTimer searchClock;
+    searchClock.start();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(field->textPart(), &enter);
+    const double returnMs = searchClock.nsecsElapsed() / 1e6;
+    printGoal("Return handled (< 5 ms)", returnMs < 5, QStringLiteral("%1 ms").arg(returnMs, 0, 'f', 2));
+    waitUntil([&] { return window->finished > beforeSearch && window->databaseTask()->activeTask() == 0; }, 600000);
+    std::printf("Return to the first screenful of a search by author \"%s\": %.1f ms (%lld books)\n",
+                qPrintable(typed), searchClock.nsecsElapsed() / 1e6, static_cast<long long>(window->lastBooks));
+
+    // Organised by authors.
+    LoopGapMeter gaps;
+    gaps.start();
+    QElapsedTimer organise;
+    organise.start();
+    double shownMs = -1;
+    window->organizerFilledHandler = [&] { shownMs = organise.nsecsElapsed() / 1e6; };
+    window->pp_ListOrganizerTypesChange(QStringLiteral("author"), QString(), -1);
+    waitUntil([&] { return shownMs >= 0; }, 600000);
+    side->repaint();
+    QApplication::processEvents();
+    const qint64 stall = gaps.stop();
+    printGoal("organised by authors: rows shown (< 200 ms)", shownMs < 200,
+              QStringLiteral("%1 ms for %2 rows").arg(shownMs, 0, 'f', 1).arg(side->rowCount() - 12));
+    printGoal("organised by authors: longest event-loop stall (< 50 ms)", stall <= 50,
+              QStringLiteral("%1 ms").arg(stall));
+    window->organizerFilledHandler = nullptr;
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
