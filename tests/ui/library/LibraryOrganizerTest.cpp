@@ -8,6 +8,8 @@
 #include "core/Pair.h"
 #include "core/gui/DialogService.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
+#include "database/generic/SQLiteConnection.h"
+#include "database/records/DBContributor.h"
 #include "database/records/AppDatabaseSettings.h"
 #include "library/BookDetail.h"
 #include "model/book/AppBookCollection.h"
@@ -25,7 +27,9 @@
 #include "ui/shared/MenuCommands.h"
 #include "ui/shared/ReportView.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -47,6 +51,10 @@ public:
     using LibraryViewerWind::ZNTButtonToggleSearch_Action;
     using LibraryViewerWind::ZNTSearchLists_Reset;
     using LibraryViewerWind::ZNTSearchLists_Search;
+    using LibraryViewerWind::ListOrganizer_ConstructContextualMenu;
+    using LibraryViewerWind::ListOrganizer_DoubleClick;
+    using LibraryViewerWind::p_removeContributorFromList;
+    using LibraryViewerWind::pp_ListOrganizerHandleMenuAction;
 
     QStringList calls;
     int listsFinished = 0;
@@ -112,7 +120,14 @@ protected:
 class NotedDialogs final : public DialogService {
 public:
     void showAlert(const Alert& alert) override { alerts << alert.message; }
+    bool confirm(const Alert& alert) override
+    {
+        asked << alert;
+        return !answers.isEmpty() && answers.takeFirst();
+    }
     QStringList alerts;
+    QList<Alert> asked;
+    QList<bool> answers;                             // none left: Cancel
 };
 
 // Records which book the drawer was given, and whether it was read in full.
@@ -601,6 +616,194 @@ TEST_F(LibraryOrganizerTest, TheSideBarsWidthAndTheFilterField)
     EXPECT_EQ(list->listIndex(), 0);
     EXPECT_EQ(organisedTitles(window).size(), authors);
     EXPECT_EQ(window->currentBooksContainer()->count(), 7);
+}
+
+// ---- Changes, menus and removals
+
+TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEntries)
+{
+    const QString folder = makeLibrary(QStringLiteral("Changes"));
+    OrganizerWind* window = openLoaded(folder);
+    MenuCommands::testOnlySetFrontWindow(window);
+    window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), -1);
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    const MenuItemRef head = MainMenuBar::shared().find(QStringLiteral("FileAddBooksToCollection"));
+    ASSERT_TRUE(head);
+    const auto entries = [&] {
+        QStringList texts;
+        for (const MenuItemRef& entry : head->children())
+            texts << entry->text;
+        return texts;
+    };
+    const auto db = direct(folder);
+    const QVariant sender = objectVariant(window->currentLibrary());
+    const auto post = [&](const AppBookCollectionRef& c) {
+        return window->handleNotification(QStringLiteral("collectionChanged"), sender, QVariantList{objectVariant(c)});
+    };
+
+    // Renamed in its form: row and entry follow, the entry in its new place.
+    AppBookCollectionRef fiction = db->collection(QStringLiteral("Fiction"), BookDetail::Basic);
+    fiction->collection()->setTitle(QStringLiteral("Zzz Fiction"));
+    fiction->collection()->setSort(QStringLiteral("Zzz Fiction"));
+    ASSERT_TRUE(db->updateCollections(fiction));
+    EXPECT_TRUE(post(fiction));
+    EXPECT_EQ(organisedTitles(window), (QStringList{QStringLiteral("Zzz Fiction"), QStringLiteral("Zeta Saga")}));
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("Zeta Saga"), QStringLiteral("Zzz Fiction")}));
+
+    // A new one: its row and one entry, in sort order, whatever refills follow.
+    auto added = std::make_shared<AppBookCollection>(QStringLiteral("Alpha Series"));
+    ASSERT_TRUE(db->updateCollections(added));
+    EXPECT_TRUE(post(added));
+    EXPECT_EQ(organisedTitles(window).last(), QStringLiteral("Alpha Series"));
+    for (int refill = 0; refill < 2; ++refill) {
+        window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), -1);
+        ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    }
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("Alpha Series"), QStringLiteral("Zeta Saga"),
+                                      QStringLiteral("Zzz Fiction")}));
+
+    // Among authors a saved collection gets no row, and still its one entry.
+    window->pp_ListOrganizerTypesChange(QStringLiteral("author"), QString(), -1);
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    const QStringList authors = organisedTitles(window);
+    EXPECT_TRUE(post(added));
+    EXPECT_EQ(organisedTitles(window), authors);
+    EXPECT_EQ(entries().count(QStringLiteral("Alpha Series")), 1);
+    // A contributor renamed in its form: its row follows.
+    AppBookContributorRef ann = variantObject<AppBookContributor>(window->ListOrganizer()->rowUserData(12));
+    ASSERT_TRUE(ann);
+    AppBookContributorRef renamed = db->contributorByID(ann->contributor()->id(), QStringLiteral("aut"));
+    ASSERT_TRUE(renamed);
+    renamed->contributor()->setName(QStringLiteral("Ann Renamed"));
+    EXPECT_TRUE(window->handleNotification(QStringLiteral("contributorChanged"), sender, objectVariant(renamed)));
+    EXPECT_EQ(window->ListOrganizer()->rowText(12), QStringLiteral("Ann Renamed"));
+
+    // Removing: the question names the collection; Cancel changes nothing.
+    window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), -1);
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    ZNTSideBarList* list = window->ListOrganizer();
+    list->setListIndex(rowTitled(window, QStringLiteral("Zeta Saga")));
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    window->pp_ListOrganizerHandleMenuAction(QStringLiteral("del"));
+    ASSERT_EQ(dialogs->asked.size(), 1);
+    EXPECT_EQ(dialogs->asked.first().message, QStringLiteral("Are you sure you want to delete the collection 'Zeta Saga'?"));
+    EXPECT_TRUE(dialogs->asked.first().explanation.contains(QStringLiteral("'My Library'")));
+    EXPECT_EQ(dialogs->asked.first().actionCaption, QStringLiteral("Delete"));
+    EXPECT_EQ(dialogs->asked.first().cancelCaption, QStringLiteral("Cancel"));
+    EXPECT_NE(rowTitled(window, QStringLiteral("Zeta Saga")), -1);
+    EXPECT_TRUE(db->collection(QStringLiteral("Zeta Saga"), BookDetail::Basic));
+
+    // A database that refuses: reported, the row and entry stay.
+    ASSERT_TRUE(db->connection()->execute(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE DELETE ON collection BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    {
+        ScopedErrorRecorder errors;
+        dialogs->answers = {true};
+        window->pp_ListOrganizerHandleMenuAction(QStringLiteral("del"));
+        EXPECT_FALSE(errors.reports().isEmpty());
+        EXPECT_NE(rowTitled(window, QStringLiteral("Zeta Saga")), -1);
+        EXPECT_TRUE(entries().contains(QStringLiteral("Zeta Saga")));
+    }
+    ASSERT_TRUE(db->connection()->execute(QStringLiteral("DROP TRIGGER refuse")));
+
+    // Confirmed by the Delete key: row, entry and record go, the books stay.
+    dialogs->answers = {true};
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(list, &backspace);
+    EXPECT_EQ(rowTitled(window, QStringLiteral("Zeta Saga")), -1);
+    EXPECT_FALSE(entries().contains(QStringLiteral("Zeta Saga")));
+    EXPECT_FALSE(db->collection(QStringLiteral("Zeta Saga"), BookDetail::Basic));
+    EXPECT_EQ(db->countBooks(), 7u);
+
+    // The contributors' questions by role.
+    struct Role {
+        QString role;
+        QString question;
+    };
+    for (const Role& r : {Role{QStringLiteral("aut"), QStringLiteral("Are you sure you want to delete the author 'X'?")},
+                          Role{QStringLiteral("pbl"), QStringLiteral("Are you sure you want to delete the publisher 'X'?")},
+                          Role{QStringLiteral("edt"), QStringLiteral("Are you sure you want to delete the publisher 'X'?")}}) {
+        auto contributor = std::make_shared<AppBookContributor>(QStringLiteral("X"));
+        contributor->role = r.role;
+        dialogs->asked.clear();
+        EXPECT_FALSE(window->p_removeContributorFromList(contributor)) << "cancelled";
+        ASSERT_EQ(dialogs->asked.size(), 1);
+        EXPECT_EQ(dialogs->asked.first().message, r.question);
+        EXPECT_EQ(dialogs->asked.first().explanation, QStringLiteral("This action cannot be undone."));
+    }
+}
+
+TEST_F(LibraryOrganizerTest, TheOptionsAndContextualMenusActOnTheSelectedRow)
+{
+    const QString folder = makeLibrary(QStringLiteral("Menus"));
+    OrganizerWind* window = openLoaded(folder);
+    ZNTSideBarList* list = window->ListOrganizer();
+    QMenu* options = window->ZNTButtonOptions()->menu();
+    ASSERT_TRUE(options);
+    QStringList tags;
+    for (QAction* action : options->actions())
+        tags << (action->isSeparator() ? QStringLiteral("-") : action->data().toString());
+    EXPECT_EQ(tags, (QStringList{QString(), QStringLiteral("refresh"), QStringLiteral("-"), QStringLiteral("info"),
+                                 QStringLiteral("edit"), QStringLiteral("-"), QStringLiteral("export"),
+                                 QStringLiteral("import"), QStringLiteral("-"), QStringLiteral("del"),
+                                 QStringLiteral("-")}));
+    const auto action = [&](const QString& tag) -> QAction* {
+        for (QAction* a : options->actions() + options->actions().first()->menu()->actions())
+            if (a->data().toString() == tag)
+                return a;
+        return nullptr;
+    };
+
+    // Organise by authors from the menu; Status disables Refresh.
+    window->ZNTButtonOptions()->actionHandler(action(QStringLiteral("author")));
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    EXPECT_EQ(window->currentFilterList(), QStringLiteral("author"));
+    EXPECT_TRUE(action(QStringLiteral("author"))->isChecked());
+    EXPECT_FALSE(action(QStringLiteral("collection"))->isChecked());
+    window->ZNTButtonOptions()->actionHandler(action(QStringLiteral("status")));
+    EXPECT_FALSE(action(QStringLiteral("refresh"))->isEnabled());
+    window->ZNTButtonOptions()->actionHandler(action(QStringLiteral("author")));
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    EXPECT_TRUE(action(QStringLiteral("refresh"))->isEnabled());
+
+    // Refresh selects the same index again.
+    list->setListIndex(13);
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    EXPECT_TRUE(action(QStringLiteral("edit"))->isEnabled()) << "an author row";
+    window->ZNTButtonOptions()->actionHandler(action(QStringLiteral("refresh")));
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    EXPECT_EQ(list->listIndex(), 13);
+
+    // The contextual menu: only on a collection or contributor row.
+    struct Row {
+        const char* why;
+        qint64 row;
+        bool built;
+    };
+    for (const Row& r : {Row{"My Library", 0, false}, Row{"Last Import", 6, false}, Row{"an author", 13, true},
+                         Row{"no row", -1, false}}) {
+        SCOPED_TRACE(r.why);
+        list->setListIndex(r.row);
+        const MenuItemRef base = MenuItem::create(QString());
+        EXPECT_EQ(window->ListOrganizer_ConstructContextualMenu(base), r.built);
+        QStringList texts;
+        for (const MenuItemRef& entry : base->children())
+            texts << entry->text;
+        const QStringList block = {QStringLiteral("Show Summary"), QStringLiteral("Edit"), QStringLiteral("-"),
+                                   QStringLiteral("Export Form"), QStringLiteral("Import Form"), QStringLiteral("-"),
+                                   QStringLiteral("Delete")};
+        EXPECT_EQ(texts, r.built ? block : QStringList());
+    }
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+
+    // Double click and Edit open the contributor's form; on "My Library" nothing.
+    list->setListIndex(13);
+    window->calls.clear();
+    window->ListOrganizer_DoubleClick();
+    window->pp_ListOrganizerHandleMenuAction(QStringLiteral("edit"));
+    list->setListIndex(0);
+    window->ListOrganizer_DoubleClick();
+    EXPECT_EQ(window->calls, (QStringList{QStringLiteral("contributorForm"), QStringLiteral("contributorForm")}));
 }
 
 // ---- The drawer
