@@ -7,7 +7,9 @@
 // pictures, the Add To Collection entries and the drawer's book are read on
 // the library's readers (connections of their own), their records handed to
 // the window's library before they come back, and every answer carries the
-// generation it was asked for, so a newer refill or selection wins.
+// generation it was asked for, so a newer refill or selection wins. Authors
+// and publishers are read as names and ids only (a library may hold tens of
+// thousands); a row's contributor object is made when the row is used.
 #include "ui/library/LibraryViewerWind.h"
 
 #include "app/base/ZNTBundledApp.h"
@@ -17,9 +19,14 @@
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "library/AppLibraryReaders.h"
+#include "library/AppLibraryWriter.h"
+#include "library/ContributorStatements.h"
 #include "library/BookDetail.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
+#include "database/records/DBCollection.h"
+#include "database/records/DBContributor.h"
+#include "database/records/DBResource.h"
 #include "ui/controls/BottomHeaderView.h"
 #include "ui/controls/TopHeaderView.h"
 #include "ui/controls/ZNTButtonIconView.h"
@@ -169,6 +176,51 @@ AppDatabaseTask::Request requestFor(const QVariant& key, const QVariant& data)
     }
 }
 
+// The record id of a collection or contributor held in a row; 0 for anything else.
+template <class T>
+qint64 recordIdOf(const QVariant& data)
+{
+    if constexpr (std::is_same_v<T, AppBookCollection>) {
+        const auto c = variantObject<AppBookCollection>(data);
+        return c && c->collection() ? c->collection()->id() : 0;
+    } else {
+        if (data.metaType() == QMetaType::fromType<LibraryViewerWind::ContributorRow>())
+            return data.value<LibraryViewerWind::ContributorRow>().id;
+        const auto c = variantObject<AppBookContributor>(data);
+        return c && c->contributor() ? c->contributor()->id() : 0;
+    }
+}
+
+template <class T>
+qint64 rowStandingFor(ZNTSideBarList* list, qint64 id)
+{
+    if (id == 0)
+        return -1;
+    for (qint64 row = 0; row < list->rowCount(); ++row)
+        if (recordIdOf<T>(list->rowUserData(row)) == id)
+            return row;
+    return -1;
+}
+
+// Either kind: the organised section holds one kind at a time.
+qint64 sideBarRecordId(const QVariant& data)
+{
+    const qint64 collection = recordIdOf<AppBookCollection>(data);
+    return collection != 0 ? collection : recordIdOf<AppBookContributor>(data);
+}
+
+qint64 sideBarRowOf(ZNTSideBarList* list, qint64 id)
+{
+    const qint64 row = rowStandingFor<AppBookCollection>(list, id);
+    return row >= 0 ? row : rowStandingFor<AppBookContributor>(list, id);
+}
+
+QString sortKeyOf(const AppBookCollectionRef& c)
+{
+    const QString sort = c->collection()->sort();
+    return sort.isEmpty() ? c->collection()->title() : sort;
+}
+
 } // namespace
 
 const QStringList& LibraryViewerWind::listKeys()
@@ -229,46 +281,44 @@ QImage LibraryViewerWind::ListOrganizer_PictureRequired(qint64 row)
 {
     const QVariant data = mListOrganizer->rowUserData(row);
     qint64 pictureID = 0;
-    const void* identity = variantObjectIdentity(data);
-    std::shared_ptr<AppBookCollection> collection = variantObject<AppBookCollection>(data);
-    std::shared_ptr<AppBookContributor> contributor = variantObject<AppBookContributor>(data);
-    if (contributor && contributor->contributor())
+    const qint64 id = sideBarRecordId(data);
+    if (data.metaType() == QMetaType::fromType<ContributorRow>())
+        pictureID = data.value<ContributorRow>().pictureID;
+    else if (auto contributor = variantObject<AppBookContributor>(data); contributor && contributor->contributor())
         pictureID = contributor->contributor()->pictureID();
-    else if (collection && collection->collection()) {
+    else if (auto collection = variantObject<AppBookCollection>(data); collection && collection->collection()) {
         if (!collection->image().isNull())
             return collection->image();
         pictureID = collection->collection()->pictureID();
     }
-    // No picture, or asked already since the last refill: the default one is drawn.
+    // No picture, or asked already since the last refill: the default one is
+    // drawn. A refill shows one kind of record, so the id names the row.
     AppLibraryReaders* readers = mReaders.get();
-    if (pictureID <= 0 || !identity || !readers || mOrganizer.pictureLookups.contains(identity))
+    if (pictureID <= 0 || id == 0 || !readers || mOrganizer.pictureLookups.contains(id))
         return QImage();
-    mOrganizer.pictureLookups.insert(identity);
+    mOrganizer.pictureLookups.insert(id);
     const quint64 generation = mOrganizer.generation;
-    readers->start([this, readers, pictureID, generation, row, data](AppDatabase* db) {
+    readers->start([this, readers, pictureID, generation, row, id](AppDatabase* db) {
         const QImage picture = db ? db->imageByID(pictureID) : QImage();
         if (picture.isNull())
             return;
         QMetaObject::invokeMethod(
             this,
-            [this, readers, picture, generation, row, data] {
+            [this, readers, picture, generation, row, id] {
                 if (mReaders.get() != readers || mClosed || generation != mOrganizer.generation)
                     return;
-                const void* identity = variantObjectIdentity(data);
-                if (auto c = variantObject<AppBookCollection>(data))
-                    c->setImage(picture);
-                else if (auto c = variantObject<AppBookContributor>(data))
-                    c->setImage(picture);
                 // The row is where it was unless rows were removed since.
-                qint64 at = row;
-                if (variantObjectIdentity(mListOrganizer->rowUserData(at)) != identity) {
-                    at = -1;
-                    for (qint64 i = 0; i < mListOrganizer->rowCount() && at < 0; ++i)
-                        if (variantObjectIdentity(mListOrganizer->rowUserData(i)) == identity)
-                            at = i;
-                }
-                if (at >= 0)
-                    mListOrganizer->setRowPicture(at, picture);
+                const qint64 at = sideBarRecordId(mListOrganizer->rowUserData(row)) == id
+                                      ? row
+                                      : sideBarRowOf(mListOrganizer, id);
+                if (at < 0)
+                    return;
+                const QVariant held = mListOrganizer->rowUserData(at);
+                if (auto c = variantObject<AppBookCollection>(held))
+                    c->setImage(picture);
+                else if (auto c = variantObject<AppBookContributor>(held))
+                    c->setImage(picture);
+                mListOrganizer->setRowPicture(at, picture);
             },
             Qt::QueuedConnection);
     });
@@ -322,11 +372,16 @@ void LibraryViewerWind::pp_ListOrganizerTypesChange(const QString& type, const Q
         } else if (db && (kind == QLatin1String("author") || kind == QLatin1String("publisher"))) {
             const QString role = kind == QLatin1String("author") ? QString(AppBookContributor::kRoleAuthor)
                                                                   : QString(AppBookContributor::kRolePublisher);
-            const QList<AppBookContributorRef> contributors = db->listOfContributors(role, filter, BookDetail::Basic);
-            adoptContributors(library, contributors);
-            for (const AppBookContributorRef& c : contributors)
-                if (c && c->isValid())
-                    rows.append({c->contributor()->name(), objectVariant(c)});
+            const ZNTDatabaseLib::ZNTDBRowList found =
+                db->fetchRows(ContributorStatements::byRole(QStringLiteral("c.id,c.name,c.pictureID,c.sort"),
+                                                            !filter.isEmpty()),
+                              ContributorStatements::byRoleValues(role, filter));
+            rows.reserve(found.size());
+            for (const ZNTDatabaseLib::ZNTDBRow& r : found) {
+                const QString name = r.text(1);
+                if (r.integer(0) != 0 && !name.isEmpty())
+                    rows.append({name, QVariant::fromValue(ContributorRow{r.integer(0), r.integer(2), role})});
+            }
         } else if (db) {
             for (const QString& genre : db->listOfGenres(filter))
                 rows.append({genre, genre});
@@ -371,10 +426,10 @@ void LibraryViewerWind::pp_organizerAppendSlice(quint64 generation)
     mListOrganizer->setUpdatesEnabled(false);
     for (qsizetype i = 0; i < n; ++i) {
         const auto& [title, data] = mOrganizer.pending.at(i);
-        if (auto c = variantObject<AppBookCollection>(data))
+        if (data.metaType() == QMetaType::fromType<ContributorRow>())
+            pp_addContributorRow(title, data.value<ContributorRow>());
+        else if (auto c = variantObject<AppBookCollection>(data))
             p_addCollectionToList(c);
-        else if (auto c = variantObject<AppBookContributor>(data))
-            p_addContributorToList(c, false);
         else
             p_addCategoryToList(title);
     }
@@ -418,9 +473,39 @@ void LibraryViewerWind::p_addContributorToList(const AppBookContributorRef& cont
     // The picture is read when the row is drawn (on a reader): a row shown
     // with its picture is asked for it once more even after a look-up.
     if (withPicture)
-        mOrganizer.pictureLookups.remove(variantObjectIdentity(objectVariant(contributor)));
+        mOrganizer.pictureLookups.remove(contributor->contributor()->id());
     mListOrganizer->setRowRemovable(last, true);
     mListOrganizer->setRowUserData(last, objectVariant(contributor));
+}
+
+void LibraryViewerWind::pp_addContributorRow(const QString& name, const ContributorRow& entry)
+{
+    mListOrganizer->AddRow({name});
+    const qint64 last = mListOrganizer->rowCount() - 1;
+    mListOrganizer->setRowRemovable(last, true);
+    mListOrganizer->setRowUserData(last, QVariant::fromValue(entry));
+}
+
+AppBookContributorRef LibraryViewerWind::pp_contributorAt(qint64 row)
+{
+    if (row < 0 || row >= mListOrganizer->rowCount())
+        return nullptr;
+    const QVariant data = mListOrganizer->rowUserData(row);
+    if (auto contributor = variantObject<AppBookContributor>(data))
+        return contributor;
+    if (data.metaType() != QMetaType::fromType<ContributorRow>() || !mLibraryDB)
+        return nullptr;
+    // What the list read: enough to ask for the contributor's books and to
+    // name it; its forms and file read the whole record on a reader.
+    const ContributorRow entry = data.value<ContributorRow>();
+    auto record = std::make_shared<DBContributor>(mListOrganizer->rowText(row));
+    record->setId(entry.id);
+    record->setPictureID(entry.pictureID);
+    record->setOwner(mLibraryDB);
+    auto contributor = std::make_shared<AppBookContributor>(record);
+    contributor->role = entry.role;
+    mListOrganizer->setRowUserData(row, objectVariant(contributor));
+    return contributor;
 }
 
 void LibraryViewerWind::p_addCategoryToList(const QString& genre)
@@ -544,6 +629,7 @@ void LibraryViewerWind::pp_ListOrganizerHandleChange()
             p_dbTaskAsync(QStringLiteral("searchKey"), text, QString());
     } else {
         mZNTSearchLibrary->setText(QString());
+        pp_contributorAt(index);
         const QVariant data = mListOrganizer->rowUserData(index);
         if (auto collection = variantObject<AppBookCollection>(data)) {
             p_dbTaskAsync(data, collection->collection() ? collection->collection()->title() : QString(), QString());
@@ -728,40 +814,6 @@ void LibraryViewerWind::p_drawerShowBook(const AppBookRef& book)
 
 // ---- Changes of collections and contributors
 
-namespace {
-
-// The record id of a collection or contributor held in a row or an entry; 0 for anything else.
-template <class T>
-qint64 recordIdOf(const QVariant& data)
-{
-    if constexpr (std::is_same_v<T, AppBookCollection>) {
-        const auto c = variantObject<AppBookCollection>(data);
-        return c && c->collection() ? c->collection()->id() : 0;
-    } else {
-        const auto c = variantObject<AppBookContributor>(data);
-        return c && c->contributor() ? c->contributor()->id() : 0;
-    }
-}
-
-template <class T>
-qint64 rowStandingFor(ZNTSideBarList* list, qint64 id)
-{
-    if (id == 0)
-        return -1;
-    for (qint64 row = 0; row < list->rowCount(); ++row)
-        if (recordIdOf<T>(list->rowUserData(row)) == id)
-            return row;
-    return -1;
-}
-
-QString sortKeyOf(const AppBookCollectionRef& c)
-{
-    const QString sort = c->collection()->sort();
-    return sort.isEmpty() ? c->collection()->title() : sort;
-}
-
-} // namespace
-
 void LibraryViewerWind::p_handleCollectionChanged(const QVariant& data)
 {
     if (data.metaType() != QMetaType::fromType<QVariantList>())
@@ -833,9 +885,76 @@ void LibraryViewerWind::pp_handleBooksAndCollectionsLinking(const AppBookCollect
         p_displayCollectionForm({std::make_shared<AppBookCollection>(localized("Untitled"))}, books);
         return;
     }
-    if (mLibraryDB && !mLibraryDB->collectionsLinkToBooks({collection}, books))
-        reportError(ErrorReport{mLibraryDB->error(), QStringLiteral("The books could not be added to the collection"),
-                                QStringLiteral("LibraryViewerWind")});
+    if (!collection->existsInDB())
+        return;
+    // The writer gets ids only; its stand-ins belong to its own connection.
+    const qint64 collectionID = collection->collection()->id();
+    QList<qint64> bookIDs;
+    for (const AppBookRef& book : books)
+        if (book->existsInDB())
+            bookIDs.append(book->resource()->id());
+    pp_write(
+        QStringLiteral("The books could not be added to the collection"),
+        [collectionID, bookIDs](AppDatabase& db) {
+            const auto owner = db.shared_from_this();
+            auto record = std::make_shared<DBCollection>();
+            record->setId(collectionID);
+            record->setOwner(owner);
+            QList<AppBookRef> standIns;
+            for (const qint64 id : bookIDs) {
+                auto resource = std::make_shared<DBResource>();
+                resource->setId(id);
+                resource->setOwner(owner);
+                standIns.append(std::make_shared<AppBook>(resource, true));
+            }
+            return db.collectionsLinkToBooks({std::make_shared<AppBookCollection>(record)}, standIns);
+        },
+        nullptr);
+}
+
+AppLibraryWriter* LibraryViewerWind::pp_writer()
+{
+    if (!mLibraryDB || mFolder.isNull())
+        return nullptr;
+    if (!mWriter || mWriter->libraryFolder() != mFolder)
+        mWriter = std::make_unique<AppLibraryWriter>(mFolder);
+    return mWriter.get();
+}
+
+void LibraryViewerWind::pp_write(const QString& what, std::function<bool(AppDatabase& db)> write,
+                                 std::function<void(bool ok)> done)
+{
+    AppLibraryWriter* writer = pp_writer();
+    if (!writer) {
+        reportError(ErrorReport{1000, what, QStringLiteral("LibraryViewerWind")});
+        return;
+    }
+    ++mOrganizer.writesPending;
+    writer->start([this, writer, what, write = std::move(write), done = std::move(done)](AppDatabase* db) {
+        const bool ok = db && write(*db);
+        const qint64 code = db ? db->error() : 1000;
+        QMetaObject::invokeMethod(
+            this,
+            [this, writer, what, done, ok, code] {
+                if (mWriter.get() != writer || mClosed)
+                    return;
+                --mOrganizer.writesPending;
+                if (!ok)
+                    reportError(ErrorReport{code != 0 ? code : -1, what, QStringLiteral("LibraryViewerWind")});
+                else if (done)
+                    runGuarded(what, [&] { done(true); });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LibraryViewerWind::pp_removedFromLibrary(qint64 collectionID, qint64 contributorID)
+{
+    const qint64 row = collectionID != 0 ? rowStandingFor<AppBookCollection>(mListOrganizer, collectionID)
+                                         : rowStandingFor<AppBookContributor>(mListOrganizer, contributorID);
+    if (row < 0)
+        return;
+    mListOrganizer->RemoveRow(row);
 }
 
 void LibraryViewerWind::p_displayCollectionForm(const QList<AppBookCollectionRef>&, const QList<AppBookRef>&)
@@ -854,4 +973,67 @@ void LibraryViewerWind::p_displayContributorForm(const AppBookContributorRef&)
     alert.message = localized("The contributor form is not available yet.");
     if (auto dialogs = DialogService::installed())
         dialogs->showAlert(alert);
+}
+
+void LibraryViewerWind::p_handleBookCollection(const QString& title)
+{
+    const auto shown = [this](const QString& title) {
+        for (qint64 row = 0; row < mListOrganizer->rowCount(); ++row) {
+            const auto c = variantObject<AppBookCollection>(mListOrganizer->rowUserData(row));
+            if (c && c->collection() && mListOrganizer->rowRemovable(row)
+                && c->collection()->title().compare(title, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    };
+    if (title.isEmpty() || shown(title))
+        return;
+    AppLibraryReaders* readers = pp_readers();
+    if (!readers || !mLibraryDB)
+        return;
+    const AppDatabaseRef library = mLibraryDB;
+    readers->start([this, readers, library, title, shown](AppDatabase* db) {
+        AppBookCollectionRef found = db ? db->collection(title, BookDetail::Cover) : nullptr;
+        if (!found || !found->collection())
+            return;
+        adoptCollections(library, {found});
+        QMetaObject::invokeMethod(
+            this,
+            [this, readers, found, shown, title] {
+                // Asked twice, or added meanwhile: one row.
+                if (pp_readers() != readers || mClosed || shown(title))
+                    return;
+                p_addCollectionToList(found);
+                pp_guiMenuCollectionsChanged(found, false);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LibraryViewerWind::pp_readWholeContributor(const AppBookContributorRef& contributor,
+                                                std::function<void(const AppBookContributorRef&)> then)
+{
+    AppLibraryReaders* readers = mReaders.get();
+    if (!contributor || !contributor->existsInDB() || !readers || !mLibraryDB) {
+        if (contributor)
+            then(contributor);
+        return;
+    }
+    const qint64 id = contributor->contributor()->id();
+    const QString role = contributor->role;
+    const AppDatabaseRef library = mLibraryDB;
+    readers->start([this, readers, library, id, role, then = std::move(then)](AppDatabase* db) {
+        const AppBookContributorRef whole = db ? db->contributorByID(id, role) : nullptr;
+        if (!whole)
+            return;                                  // removed meanwhile: nothing to show
+        adoptContributors(library, {whole});
+        QMetaObject::invokeMethod(
+            this,
+            [this, readers, whole, then] {
+                if (mReaders.get() != readers || mClosed)
+                    return;
+                runGuarded(QStringLiteral("side bar command"), [&] { then(whole); });
+            },
+            Qt::QueuedConnection);
+    });
 }

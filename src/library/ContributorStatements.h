@@ -1,0 +1,29 @@
+#pragma once
+// The statement that lists the contributors linked to books in one role,
+// shared by the library's contributor lists and the readers that need only
+// some columns of them. Every value is bound.
+#include <QLatin1Char>
+#include <QString>
+#include <QVariantList>
+
+namespace ContributorStatements {
+
+// Distinct contributors linked in one role, by sort name; with filtered, only
+// those whose name is LIKE the first value. selected names the columns.
+inline QString byRole(const QString& selected, bool filtered)
+{
+    QString sql = QStringLiteral("SELECT DISTINCT %1 from contributor C,resource_contributor_link L WHERE ").arg(selected);
+    if (filtered)
+        sql += QStringLiteral("c.name LIKE ? AND ");
+    return sql + QStringLiteral("c.id=l.contributorID AND l.role=? ORDER BY c.sort ASC");
+}
+
+// The values of byRole: "%" and "_" typed into a filter keep their LIKE meaning.
+inline QVariantList byRoleValues(const QString& role, const QString& filter)
+{
+    if (filter.isEmpty())
+        return {role};
+    return {QString(QLatin1Char('%') + filter + QLatin1Char('%')), role};
+}
+
+} // namespace ContributorStatements
