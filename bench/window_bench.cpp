@@ -73,6 +73,7 @@ double median(QList<double> values)
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);          // figures show as they come
     useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
     QApplication app(argc, argv);
     const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
@@ -86,15 +87,19 @@ int main(int argc, char** argv)
             return 1;
     }
 
+    // The window opens as the library was left (a reused library may have
+    // been left organised by authors, with no row selected).
     auto* window = new BenchWind(FolderItem(folder), QString());
-    if (!runEventsUntil([&] { return window->currentLibrary() && !window->organizerFilling() && window->finished > 0
+    if (!runEventsUntil([&] { return window->currentLibrary() && !window->organizerFilling()
                                 && window->databaseTask()->activeTask() == 0; },
                    600000)) {
         std::fprintf(stderr, "window_bench: the library did not open\n");
         return 1;
     }
     ZNTSideBarList* side = window->ListOrganizer();
-    std::printf("window opened on %lld books\n", static_cast<long long>(window->lastBooks));
+    window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), 0);
+    runEventsUntil([&] { return !window->organizerFilling() && window->databaseTask()->activeTask() == 0; }, 600000);
+    std::printf("window opened on %llu books\n", static_cast<unsigned long long>(window->totalBooksCount()));
 
     // The first screenful after Finished, in the shelf and in the list.
     double shelfMs = 0;
@@ -146,16 +151,17 @@ int main(int argc, char** argv)
     std::printf("Return to the first screenful of a search by author \"%s\": %.1f ms (%lld books)\n",
                 qPrintable(typed), searchClock.nsecsElapsed() / 1e6, static_cast<long long>(window->lastBooks));
 
-    // Organised by authors, from collections (a few rows) each time: the
-    // first rows painted, every row appended, the longest stall.
+    // Organised by authors from collections (a few rows), then refilled
+    // (Refresh: 30,000 rows go first): the first rows painted, every row
+    // appended, the longest stall.
     QList<double> firstRows;
     QList<double> allRows;
     qint64 stall = 0;
     qint64 rows = 0;
+    window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), -1);
+    runEventsUntil([&] { return !window->organizerFilling(); }, 600000);
+    QApplication::processEvents();
     for (int round = 0; round < 3; ++round) {
-        window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), -1);
-        runEventsUntil([&] { return !window->organizerFilling(); }, 600000);
-        QApplication::processEvents();
         LoopGapMeter gaps;
         gaps.start();
         QElapsedTimer organise;

@@ -68,7 +68,8 @@ QList<AppBookContributorRef> AppDatabase::p_contributors(qint64 bookID, const QS
 QList<AppBookContributorRef> AppDatabase::listOfContributors(const QString& role, const QString& filter,
                                                              BookDetails details)
 {
-    return p_contributorFromStorable(fetch(ContributorStatements::byRole(QStringLiteral("c.*"), !filter.isEmpty()),
+    return p_contributorFromStorable(fetch(ContributorStatements::eachLinkedInRole(QStringLiteral("c.*"),
+                                                                                   !filter.isEmpty()),
                                            ContributorStatements::byRoleValues(role, filter)),
                                      role, details);
 }

@@ -471,7 +471,6 @@ private:
     // A contributor row's record as held by the row, or made from its
     // ContributorRow (and kept in the row); none for another row.
     AppBookContributorRef pp_contributorAt(qint64 row);
-    void pp_addContributorRow(const QString& name, const ContributorRow& entry);
     // The contributor's whole record (description, location, picture), read
     // on a reader; then runs on the event loop, not when the record is gone.
     void pp_readWholeContributor(const AppBookContributorRef& contributor,

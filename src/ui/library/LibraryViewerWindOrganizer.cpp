@@ -18,6 +18,8 @@
 #include "core/ErrorReport.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
+#include "database/generic/SQLiteConnection.h"
+#include "database/generic/SQLiteRecordSet.h"
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryWriter.h"
 #include "library/ContributorStatements.h"
@@ -86,7 +88,7 @@ constexpr int kSeparatorAfter = 4;                   // "Comics"
 constexpr int kListSearchHeight = 20;
 
 // How many rows one turn of the event loop appends.
-constexpr int kRowsPerSlice = 1500;
+constexpr int kRowsPerSlice = 5000;
 
 // The organise-by types and their default pictures.
 QString defaultPictureOf(const QString& type)
@@ -372,15 +374,19 @@ void LibraryViewerWind::pp_ListOrganizerTypesChange(const QString& type, const Q
         } else if (db && (kind == QLatin1String("author") || kind == QLatin1String("publisher"))) {
             const QString role = kind == QLatin1String("author") ? QString(AppBookContributor::kRoleAuthor)
                                                                   : QString(AppBookContributor::kRolePublisher);
-            const ZNTDatabaseLib::ZNTDBRowList found =
-                db->fetchRows(ContributorStatements::byRole(QStringLiteral("c.id,c.name,c.pictureID,c.sort"),
-                                                            !filter.isEmpty()),
-                              ContributorStatements::byRoleValues(role, filter));
-            rows.reserve(found.size());
-            for (const ZNTDatabaseLib::ZNTDBRow& r : found) {
-                const QString name = r.text(1);
-                if (r.integer(0) != 0 && !name.isEmpty())
-                    rows.append({name, QVariant::fromValue(ContributorRow{r.integer(0), r.integer(2), role})});
+            // Raw values straight from the statement: no row object per contributor.
+            const ZNTDatabaseLib::SQLiteConnectionRef connection = db->connection();
+            const auto found = connection ? connection->select(
+                                                ContributorStatements::eachLinkedInRole(
+                                                    QStringLiteral("c.id,c.name,c.pictureID"), !filter.isEmpty()),
+                                                ContributorStatements::byRoleValues(role, filter))
+                                          : nullptr;
+            for (; found && !found->atEnd(); found->moveNext()) {
+                ZNTDatabaseLib::SQLiteRecordSet::Raw values[3];
+                if (!found->rawRow(values, 3) || values[0].integer == 0 || values[1].bytes.isEmpty())
+                    continue;
+                rows.append({QString::fromUtf8(values[1].bytes),
+                             QVariant::fromValue(ContributorRow{values[0].integer, values[2].integer, role})});
             }
         } else if (db) {
             for (const QString& genre : db->listOfGenres(filter))
@@ -424,15 +430,16 @@ void LibraryViewerWind::pp_organizerAppendSlice(quint64 generation)
         return;
     const qsizetype n = std::min<qsizetype>(kRowsPerSlice, mOrganizer.pending.size());
     mListOrganizer->setUpdatesEnabled(false);
+    // Authors, publishers and genres go in as one insertion per slice.
+    QList<std::pair<QString, QVariant>> plain;
     for (qsizetype i = 0; i < n; ++i) {
         const auto& [title, data] = mOrganizer.pending.at(i);
-        if (data.metaType() == QMetaType::fromType<ContributorRow>())
-            pp_addContributorRow(title, data.value<ContributorRow>());
-        else if (auto c = variantObject<AppBookCollection>(data))
+        if (auto c = variantObject<AppBookCollection>(data))
             p_addCollectionToList(c);
-        else
-            p_addCategoryToList(title);
+        else if (!title.isEmpty())
+            plain.append({title, data});
     }
+    mListOrganizer->AddRows(plain, true);
     mListOrganizer->setUpdatesEnabled(true);
     mOrganizer.pending.remove(0, n);
     if (!mOrganizer.pending.isEmpty()) {
@@ -478,14 +485,6 @@ void LibraryViewerWind::p_addContributorToList(const AppBookContributorRef& cont
     mListOrganizer->setRowUserData(last, objectVariant(contributor));
 }
 
-void LibraryViewerWind::pp_addContributorRow(const QString& name, const ContributorRow& entry)
-{
-    mListOrganizer->AddRow({name});
-    const qint64 last = mListOrganizer->rowCount() - 1;
-    mListOrganizer->setRowRemovable(last, true);
-    mListOrganizer->setRowUserData(last, QVariant::fromValue(entry));
-}
-
 AppBookContributorRef LibraryViewerWind::pp_contributorAt(qint64 row)
 {
     if (row < 0 || row >= mListOrganizer->rowCount())
@@ -510,12 +509,8 @@ AppBookContributorRef LibraryViewerWind::pp_contributorAt(qint64 row)
 
 void LibraryViewerWind::p_addCategoryToList(const QString& genre)
 {
-    if (genre.isEmpty())
-        return;
-    mListOrganizer->AddRow({genre});
-    const qint64 last = mListOrganizer->rowCount() - 1;
-    mListOrganizer->setRowRemovable(last, true);
-    mListOrganizer->setRowUserData(last, genre);
+    if (!genre.isEmpty())
+        mListOrganizer->AddRows({{genre, genre}}, true);
 }
 
 void LibraryViewerWind::p_addStatusFlagsToList()
