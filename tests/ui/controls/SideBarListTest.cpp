@@ -80,6 +80,47 @@ TEST_F(SideBarList, OnlyRemovableRowsGo)
     EXPECT_EQ(list.rowCount(), 0);
 }
 
+TEST_F(SideBarList, RowsAddedAtOnceCarryTheirTagsAfterTheRowsThere)
+{
+    list.AddRow({QStringLiteral("Fixed")});
+    list.setRowRemovable(0, false);
+    int insertions = 0;
+    QObject::connect(list.model(), &QAbstractItemModel::rowsInserted, [&insertions] { ++insertions; });
+    list.AddRows({{QStringLiteral("Ann"), QVariant(qint64(7))}, {QStringLiteral("-"), QVariant()},
+                  {QStringLiteral("Bob"), QStringLiteral("key")}},
+                 true);
+    list.AddRows({{QStringLiteral("Kept"), QVariant(1)}}, false);
+    list.AddRows({}, true);
+    EXPECT_EQ(insertions, 2) << "one insertion per call";
+    ASSERT_EQ(list.rowCount(), 5);
+    struct Row {
+        QString text;
+        QVariant data;
+        bool removable;
+        bool separator;
+    };
+    const Row rows[] = {{QStringLiteral("Fixed"), QVariant(true), false, false},
+                        {QStringLiteral("Ann"), QVariant(qint64(7)), true, false},
+                        {QStringLiteral("-"), QVariant(), true, true},
+                        {QStringLiteral("Bob"), QStringLiteral("key"), true, false},
+                        {QStringLiteral("Kept"), QVariant(1), false, false}};
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(list.rowText(row), rows[row].text);
+        EXPECT_EQ(list.item(row)->text(), rows[row].text);
+        if (row > 0 && rows[row].data.isValid()) {
+            EXPECT_EQ(list.rowUserData(row), rows[row].data);
+        }
+        EXPECT_EQ(list.rowRemovable(row), rows[row].removable);
+        EXPECT_EQ(list.isSeparator(row), rows[row].separator);
+    }
+    clickRow(2);
+    EXPECT_EQ(list.listIndex(), -1) << "a separator added at once is not selected either";
+    list.DeleteAllRows(true);
+    ASSERT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(list.rowText(1), QStringLiteral("Kept"));
+}
+
 TEST_F(SideBarList, SeparatorsAreNeverSelected)
 {
     list.AddRow({QStringLiteral("One")});
