@@ -170,8 +170,12 @@ int main(int argc, char** argv)
         double firstMs = -1;
         window->organizerFilledHandler = [&] { shownMs = organise.nsecsElapsed() / 1e6; };
         window->pp_ListOrganizerTypesChange(QStringLiteral("author"), QString(), -1);
+        // The rows shown before go first (a slice per turn): the new ones
+        // come once the section is empty.
+        bool cleared = false;
         runEventsUntil([&] {
-            if (firstMs < 0 && side->rowCount() > 12) {
+            cleared = cleared || side->rowCount() <= 12;
+            if (firstMs < 0 && cleared && side->rowCount() > 12) {
                 side->viewport()->repaint();
                 firstMs = organise.nsecsElapsed() / 1e6;
             }

@@ -231,19 +231,30 @@ void ZNTSideBarList::DeleteAllRows(bool removableOnly)
         clear();
         return;
     }
+    DeleteRemovableRows(count());
+}
+
+bool ZNTSideBarList::DeleteRemovableRows(qint64 atMost)
+{
     // Each run of removable rows goes in one removal (a long organised
     // section would otherwise be taken out row by row).
-    for (qint64 end = count() - 1; end >= 0;) {
+    qint64 left = std::max<qint64>(0, atMost);
+    qint64 end = count() - 1;
+    while (end >= 0) {
         if (!rowRemovable(end)) {
             --end;
             continue;
         }
+        if (left == 0)
+            return false;
         qint64 start = end;
-        while (start > 0 && rowRemovable(start - 1))
+        while (start > 0 && end - start + 1 < left && rowRemovable(start - 1))
             --start;
         model()->removeRows(int(start), int(end - start + 1));
+        left -= end - start + 1;
         end = start - 1;
     }
+    return true;
 }
 
 Dictionary ZNTSideBarList::rowTag(qint64 row) const

@@ -45,6 +45,9 @@ public:
     void AddSeparator();
     void RemoveRow(qint64 row);                      // beeps and keeps a row that is not removable
     void DeleteAllRows(bool removableOnly);
+    // Removes at most atMost removable rows, the last first; true when no
+    // removable row is left (a long list can so go a part per turn).
+    bool DeleteRemovableRows(qint64 atMost);
 
     QImage RowPicture(qint64 row) const;
     void setRowPicture(qint64 row, const QImage& picture);

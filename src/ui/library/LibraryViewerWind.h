@@ -454,6 +454,8 @@ private:
     void pp_organizerArrived(quint64 generation, const QString& type, const QList<QPair<QString, QVariant>>& rows,
                              const QList<AppBookCollectionRef>& allCollections, bool wholeList);
     void pp_organizerAppendSlice(quint64 generation);
+    // Takes the section's rows out (a slice per turn), then fills it for type.
+    void pp_organizerClearSlice(quint64 generation, const QString& type, const QString& filter, qint64 row);
     void pp_closeProgressView();
     void pp_taskRunReported();                       // the run's last report: a kept request starts next
     void pp_handOnDroppedItems();                    // once the task is idle

@@ -335,7 +335,25 @@ void LibraryViewerWind::pp_ListOrganizerTypesChange(const QString& type, const Q
     mOrganizer.pending.clear();
     mOrganizer.pictureLookups.clear();
     mOrganizer.filling = false;
-    mListOrganizer->DeleteAllRows(true);
+    pp_organizerClearSlice(mOrganizer.generation, type, filter, row);
+}
+
+void LibraryViewerWind::pp_organizerClearSlice(quint64 generation, const QString& type, const QString& filter,
+                                               qint64 row)
+{
+    if (generation != mOrganizer.generation || mClosed)
+        return;
+    // A long section goes a slice per turn, its last rows first, so freeing
+    // tens of thousands of rows never holds the event loop.
+    if (!mListOrganizer->DeleteRemovableRows(kRowsPerSlice)) {
+        mOrganizer.filling = true;
+        QTimer::singleShot(0, this, [this, generation, type, filter, row] {
+            runGuarded(QStringLiteral("side bar refill"),
+                       [&] { pp_organizerClearSlice(generation, type, filter, row); });
+        });
+        return;
+    }
+    mOrganizer.filling = false;
     mListOrganizer->scrollToTop();
 
     const bool listed = sameText(type, "collection") || sameText(type, "author") || sameText(type, "publisher")
@@ -359,7 +377,6 @@ void LibraryViewerWind::pp_ListOrganizerTypesChange(const QString& type, const Q
         return;
     mOrganizer.filling = true;
     mOrganizer.rowToSelect = row;
-    const quint64 generation = mOrganizer.generation;
     const AppDatabaseRef library = mLibraryDB;
     const QString kind = type.toLower();
     readers->start([this, readers, generation, library, kind, filter](AppDatabase* db) {

@@ -121,6 +121,33 @@ TEST_F(SideBarList, RowsAddedAtOnceCarryTheirTagsAfterTheRowsThere)
     EXPECT_EQ(list.rowText(1), QStringLiteral("Kept"));
 }
 
+TEST_F(SideBarList, RemovableRowsGoAFewAtATimeTheLastFirst)
+{
+    // F fixed, r removable: two runs of removable rows around a fixed one.
+    list.AddRows({{QStringLiteral("F1"), QVariant()}}, false);
+    list.AddRows({{QStringLiteral("a"), QVariant()}, {QStringLiteral("b"), QVariant()}}, true);
+    list.AddRows({{QStringLiteral("F2"), QVariant()}}, false);
+    list.AddRows({{QStringLiteral("c"), QVariant()}, {QStringLiteral("d"), QVariant()}, {QStringLiteral("e"), QVariant()}},
+                 true);
+    const auto texts = [this] {
+        QStringList out;
+        for (qint64 row = 0; row < list.rowCount(); ++row)
+            out << list.rowText(row);
+        return out.join(u' ');
+    };
+    struct Step {
+        qint64 atMost;
+        bool done;
+        const char* left;
+    };
+    for (const Step& step : {Step{2, false, "F1 a b F2 c"}, Step{0, false, "F1 a b F2 c"},
+                             Step{2, false, "F1 a F2"}, Step{5, true, "F1 F2"}, Step{1, true, "F1 F2"}}) {
+        SCOPED_TRACE(step.left);
+        EXPECT_EQ(list.DeleteRemovableRows(step.atMost), step.done);
+        EXPECT_EQ(texts(), QString::fromLatin1(step.left));
+    }
+}
+
 TEST_F(SideBarList, SeparatorsAreNeverSelected)
 {
     list.AddRow({QStringLiteral("One")});
