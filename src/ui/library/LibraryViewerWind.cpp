@@ -8,6 +8,7 @@
 #include "core/Variant.h"
 #include "database/records/AppDatabaseSettings.h"
 #include "library/AppLibraryReaders.h"
+#include "library/AppLibraryWriter.h"
 #include "platform/gui/OptionKey.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/ZNTNSPopover.h"
@@ -130,6 +131,7 @@ void LibraryViewerWind::p_setUp()
     // The window's open: a listener from now until it closes; the popover's look.
     if (ZNTNotificationCenter* c = centre())
         c->add(this);
+    pp_bindOrganizerCommands();
     mPopoverMac->setAnimates(true);
     mPopoverMac->setAppearance(ZNTMacWindows::ZNTNSPopover::NSPopoverAppearanceHUD);
 }
@@ -206,6 +208,7 @@ LibraryViewerWind::~LibraryViewerWind()
     mListResources->setLibraryReaders(nullptr);
     mCoverLoader.reset();
     mReaders.reset();
+    mWriter.reset();                                 // its confirmed writes finish first
 }
 
 FolderItem LibraryViewerWind::databaseFile() const
@@ -275,6 +278,10 @@ LibraryViewerWind::pp_savedFrame(const std::shared_ptr<AppDatabaseSettings>& set
 
 void LibraryViewerWind::DBTaskThread_Finished(const AppDatabaseTask::Outcome& outcome)
 {
+    pp_closeProgressView();
+    // Books of a request that a newer one replaced are never shown.
+    mOrganizer.reportStale = mOrganizer.runningSerial != mOrganizer.requestSerial;
+    pp_taskRunReported();
     if (outcome.task == AppDatabaseTask::loadLibrary) {
         p_loadFinished(outcome);
         return;
@@ -285,8 +292,9 @@ void LibraryViewerWind::DBTaskThread_Finished(const AppDatabaseTask::Outcome& ou
 void LibraryViewerWind::p_loadFinished(const AppDatabaseTask::Outcome& outcome)
 {
     if (!outcome.success) {
+        // The user learns why, then the window without a library goes.
         reportError(ErrorReport{outcome.status, outcome.message, QStringLiteral("LibraryViewerWind")});
-        show();
+        close();
         return;
     }
     const AppDatabaseRef database = mTask->activeDB();
@@ -381,25 +389,6 @@ void LibraryViewerWind::pp_countBooks()
             },
             Qt::QueuedConnection);
     });
-}
-
-// ---- Notifications
-
-bool LibraryViewerWind::handleNotification(const QString& name, const QVariant&, const QVariant& data)
-{
-    if (name.compare(QLatin1String("wsstatuschanged"), Qt::CaseInsensitive) == 0) {
-        runGuarded(QStringLiteral("web sharing status"), [&] { p_handleNotificationWebServerStatus(data); });
-        return false;                            // every library window follows it
-    }
-    if (name.compare(QLatin1String("appWantsOpenLibrary"), Qt::CaseInsensitive) != 0)
-        return false;
-    const FolderItem file = data.value<FolderItem>();
-    if (file.isNull() || !mLibraryDB || file != databaseFile())
-        return false;
-    show();
-    raise();
-    activateWindow();
-    return true;
 }
 
 // ---- Activation

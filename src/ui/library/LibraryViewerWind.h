@@ -18,8 +18,8 @@
 // worker of the library's readers.
 //
 // States: loading (no library) -> bound (library, shown), or -> closed. A load
-// that fails shows the window without a library and reports the failure once;
-// a library that is none or invalid closes it. Closing: the notification
+// that fails reports the failure once and closes the window; a library that
+// is none or invalid closes it too. Closing: the notification
 // centre forgets the window first; a running list query is killed without
 // waiting, a running backup or optimisation goes on, its task handed to the
 // application until it reports; the conversion and export threads and the
@@ -32,9 +32,9 @@
 // position with the content's size, as the library and the preferences store
 // it. Positions are restored where the platform places windows (not Wayland).
 //
-// Methods that later work fills (the side bar's rows and queries, the books'
-// events, forms, popovers, jobs) are the virtual ones marked "later": they do
-// nothing yet, and tests override them to see the calls.
+// Methods that later work fills (the books' events, forms, popovers, jobs)
+// are the virtual ones marked "later": they do nothing yet, and tests
+// override them to see the calls.
 //
 // Event-loop thread only.
 
@@ -46,6 +46,8 @@
 #include "ui/shared/ReportView.h"
 
 #include <QHash>
+#include <QPair>
+#include <QSet>
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
@@ -57,6 +59,7 @@
 class AppBookConversionThread;
 class AppBookExportThread;
 class AppLibraryReaders;
+class AppLibraryWriter;
 class BottomHeaderView;
 class LibraryCoverLoader;
 class ListBooks;
@@ -184,9 +187,12 @@ public:
     AppBookExportThread* AppBookExporter() const { return mAppBookExporter; }
     ZNTMacWindows::ZNTNSPopover* PopoverMac() const { return mPopoverMac; }
 
-    // "appWantsOpenLibrary" with this window's database file comes to the
-    // front and is consumed; "wsstatuschanged" updates the web-server button
-    // and passes on; everything else passes.
+    // The notifications a library window answers (LibraryViewerWindNotifications.cpp):
+    // names compared without letter case; each acts only when its sender is
+    // this window, its library or the application's active library window,
+    // as the name asks, and answers true when it was meant for this window.
+    // "appWantsOpenLibrary" compares canonical paths; "bookFileDropped"
+    // waits in a queue while the database task runs, never blocking.
     bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override;
 
     const MenuHandlers& menuHandlers() const override { return mMenuHandlers; }
@@ -209,6 +215,27 @@ public:
     QWidget* pp_floatingViewActive(qint64 kind);
     void pp_floatingViewsCleanup();
     qint64 testOnlyFloatingViewEntries() const { return mmFloatingViews.size(); }
+
+    // --- The side bar's state, for the shell, benchmarks and tests
+    // Whether a refill of the organised section is still reading or appending.
+    bool organizerFilling() const { return mOrganizer.filling; }
+    // How many of the side bar's writes (links, removals) have not reported yet.
+    int sideBarWritesPending() const { return mOrganizer.writesPending; }
+    // Raised when a refill has appended its last row (and selected its row).
+    std::function<void()> organizerFilledHandler;
+    // The collections the Add To Collection submenu lists for this window, in sort order.
+    QList<AppBookCollectionRef> collectionsForMenu() const { return mOrganizer.menuCollections; }
+    // The list keys of the fixed and smart rows, in row order.
+    static const QStringList& listKeys();
+
+    // What an author or publisher row holds until the row is selected or
+    // used: the record's id, its picture's id and the role (the name is the
+    // row's text). The contributor object is made from it then, in memory.
+    struct ContributorRow {
+        qint64 id = 0;
+        qint64 pictureID = 0;
+        QString role;
+    };
 
     // A "png" picture of the application's resources; null when missing.
     static QImage p_imageResource(const QString& name);
@@ -251,24 +278,79 @@ protected:
 
     // --- Later: the advanced search window comes with its own work.
     virtual void BtnAdvancedSearch_Action(qint64 index);
-    // --- Later: the side bar, its buttons and the list queries.
-    virtual void ListOrganizer_Open() {}
-    virtual void ListOrganizer_Resized() {}
-    virtual void ListOrganizer_Change() {}
-    virtual QImage ListOrganizer_PictureRequired(qint64) { return QImage(); }
-    virtual void ZNTButtonToggleSearch_Open() {}
-    virtual void ZNTButtonToggleSearch_Action() {}
-    virtual void ZNTButtonOptions_Open() {}
-    virtual void ZNTButtonOptions_Action(QAction*) {}
-    virtual void ZNTSearchLists_Search() {}
-    virtual void ZNTSearchLists_Reset() {}
-    virtual void DBTaskThread_Begin(qint64) {}
-    virtual void DBTaskThread_Killed(qint64) {}
-    virtual void p_dbTaskListFinished(const AppDatabaseTask::Outcome&) {}
+    // --- The side bar, its filter field and the list queries
+    // (LibraryViewerWindOrganizer.cpp). The organised section is filled from
+    // lists read on the library's readers and appended in slices, so a long
+    // list never holds the event loop; a newer refill replaces an older one.
+    virtual void ListOrganizer_Open();
+    virtual void ListOrganizer_Resized();
+    virtual void ListOrganizer_Change();
+    virtual QImage ListOrganizer_PictureRequired(qint64 row);
+    virtual void ZNTButtonToggleSearch_Open();
+    virtual void ZNTButtonToggleSearch_Action();
+    virtual void ZNTButtonOptions_Open();
+    virtual void ZNTButtonOptions_Action(QAction* item);
+    // --- The side bar's menus, keys and forms (LibraryViewerWindSideBarCommands.cpp).
+    // Every command acts on the selected row; with none, as on a row that
+    // is neither a collection nor a contributor.
+    bool ListOrganizer_ConstructContextualMenu(const MenuItemRef& base);
+    bool ListOrganizer_ContextualMenuAction(const MenuItem& item);
+    bool ListOrganizer_KeyDown(const QKeyEvent* event);  // Backspace or Delete removes the row
+    void ListOrganizer_DoubleClick();
+    void pp_ListOrganizerHandleMenuAction(const QString& tag);
+    // Asks, then removes the record on the library's writer; true when the
+    // user confirmed. Its row (and a collection's menu entry and cover file)
+    // go when the removal reports success; a failure is reported and
+    // changes nothing.
+    bool p_removeCollectionFromList(const AppBookCollectionRef& collection);
+    bool p_removeContributorFromList(const AppBookContributorRef& contributor);
+    // Makes sure the side bar has the row of the library's collection of that title.
+    void p_handleBookCollection(const QString& title);
+    virtual void ZNTSearchLists_Search();
+    virtual void ZNTSearchLists_Reset();
+    virtual void DBTaskThread_Begin(qint64 task);
+    virtual void DBTaskThread_Killed(qint64 task);
+    virtual void p_dbTaskListFinished(const AppDatabaseTask::Outcome& outcome);
     virtual void p_dbTaskAsync(const QVariant& key, const QVariant& data, const QString& filter);
-    virtual void pp_ListOrganizerHandleChange() {}
-    virtual void pp_ListOrganizerTypesChange(const QString&, const QString&, qint64) {}
-    virtual void pp_guiMenuCollectionsInit() {}
+    virtual void pp_ListOrganizerHandleChange();
+    virtual void pp_ListOrganizerTypesChange(const QString& type, const QString& filter, qint64 row);
+    virtual void pp_guiMenuCollectionsInit();
+    // Later: the window's command dispatcher for entries it builds at run time.
+    virtual bool p_handleMenuAction(MenuItem&) { return false; }
+    void p_addCollectionToList(const AppBookCollectionRef& collection);
+    void p_addContributorToList(const AppBookContributorRef& contributor, bool withPicture);
+    void p_addCategoryToList(const QString& genre);
+    void p_addStatusFlagsToList();
+    // The organise-by type of a menu entry's tag; the current one changes nothing.
+    void p_handleOrganizeByMenuAction(const QString& type);
+    void p_toggleListSearchFieldDisplay();
+    // Shows book in the drawer: a basic book is read in full on a reader
+    // first; a newer call wins over a read still going.
+    void p_drawerShowBook(const AppBookRef& book);
+    // --- Later: what notifications hand on to (forms, searches, jobs).
+    virtual void pp_ReferencesListCreate(const QVariant&) {}
+    virtual bool pp_handleRequestAdvancedSearch(const QVariant&, const QVariant&) { return false; }
+    virtual void p_searchWebForMetadata(const QVariantList&) {}
+    virtual void pp_handleDroppedFolderitem(const FolderItem&) {}
+    virtual void p_guiHandleReviewsEditorDisplay(const QVariant&) {}
+    // The collection and contributor forms: until they come, the command says
+    // they are not available (LibraryViewerWindOrganizer.cpp).
+    virtual void p_displayCollectionForm(const QList<AppBookCollectionRef>& collections,
+                                         const QList<AppBookRef>& books);
+    virtual void p_displayContributorForm(const AppBookContributorRef& contributor);
+    virtual bool pp_handleRequestFilterFromWebFormData(const QVariant&, const QVariant&) { return false; }
+    virtual void p_guiHandleSummaryViewDisplay(const QVariant&) {}
+    virtual void p_handleAddedBooks(const QVariantList&) {}
+    virtual void pp_handleImportedBooks(const QVariantList&) {}
+    // A saved contributor or collections (from this library's forms): their
+    // rows and the Add To Collection entries follow.
+    virtual void p_handleContributorChanged(const QVariant& data);
+    virtual void p_handleCollectionChanged(const QVariant& data);
+    // The Add To Collection entry of collection renamed, or gone when removed.
+    void pp_guiMenuCollectionsChanged(const AppBookCollectionRef& collection, bool removed);
+    // The selected books into collection (written on the library's writer; a
+    // failure is reported), or (none) a new collection's form for them.
+    void pp_handleBooksAndCollectionsLinking(const AppBookCollectionRef& collection);
     // --- Later: the books' events, forms, popovers and jobs.
     virtual void LibraryTeque_Open() {}
     virtual void LibraryTeque_Resized() {}
@@ -348,5 +430,57 @@ private:
     // The library's own connections for the views (covers, list rows, count).
     std::unique_ptr<AppLibraryReaders> mReaders;
     std::unique_ptr<LibraryCoverLoader> mCoverLoader; // reads through mReaders: goes first
+    // The side bar's writes, on a connection of their own (made at the first write).
+    std::unique_ptr<AppLibraryWriter> mWriter;
     bool mClosed = false;
+
+    // The organised section and the list requests (LibraryViewerWindOrganizer.cpp).
+    struct OrganizerState {
+        quint64 generation = 0;                      // of the refill; older reads are dropped
+        bool filling = false;
+        QList<QPair<QString, QVariant>> pending;     // rows read, still to append (title, user data)
+        qint64 rowToSelect = -1;
+        QSet<qint64> pictureLookups;                 // record ids asked since the last refill (found or not)
+        QList<AppBookCollectionRef> menuCollections;
+        quint64 menuGeneration = 0;
+        quint64 requestSerial = 0;                   // of the newest list request
+        quint64 runningSerial = 0;                   // of the request whose run reports next
+        quint64 keptSerial = 0;                      // of the request the task keeps for later
+        bool reportStale = false;                    // the Finished being handled is of an older request
+        quint64 drawerGeneration = 0;
+        int writesPending = 0;
+    };
+    OrganizerState mOrganizer;
+    void pp_organizerArrived(quint64 generation, const QString& type, const QList<QPair<QString, QVariant>>& rows,
+                             const QList<AppBookCollectionRef>& allCollections, bool wholeList);
+    void pp_organizerAppendSlice(quint64 generation);
+    // Takes the section's rows out (a slice per turn), then fills it for type.
+    void pp_organizerClearSlice(quint64 generation, const QString& type, const QString& filter, qint64 row);
+    void pp_closeProgressView();
+    void pp_taskRunReported();                       // the run's last report: a kept request starts next
+    void pp_handOnDroppedItems();                    // once the task is idle
+    bool pp_sideBarEvent(QEvent* event);             // true: consumed
+    MenuItemRef mSideBarMenu;                        // the last contextual menu
+    QList<FolderItem> mDroppedItems;                 // "bookFileDropped" waiting for the task
+    void pp_rebuildCollectionsMenu();
+    void pp_bindOrganizerCommands();
+    AppLibraryReaders* pp_readers() const { return mReaders.get(); }
+    AppLibraryWriter* pp_writer();                   // none without a library
+    // Runs write on the writer; done gets its answer and the error code back
+    // on the event loop, unless the window closed meanwhile.
+    void pp_write(const QString& what, std::function<bool(AppDatabase& db)> write,
+                  std::function<void(bool ok)> done);
+    // A contributor row's record as held by the row, or made from its
+    // ContributorRow (and kept in the row); none for another row.
+    AppBookContributorRef pp_contributorAt(qint64 row);
+    // The contributor's whole record (description, location, picture), read
+    // on a reader; then runs on the event loop, not when the record is gone.
+    void pp_readWholeContributor(const AppBookContributorRef& contributor,
+                                 std::function<void(const AppBookContributorRef&)> then);
+    // Edit, Export Form or Import Form on a record read in full.
+    void pp_recordCommand(const QString& tag, const AppBookCollectionRef& collection,
+                          const AppBookContributorRef& contributor);
+    void pp_removedFromLibrary(qint64 collectionID, qint64 contributorID);
 };
+
+Q_DECLARE_METATYPE(LibraryViewerWind::ContributorRow)

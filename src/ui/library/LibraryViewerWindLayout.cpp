@@ -324,7 +324,10 @@ void LibraryViewerWind::pp_buildMembers()
          },
          [this](QObject*) {
              mTask->taskKilledHandler = [this](qint64 task) {
-                 runGuarded(QStringLiteral("database task"), [&] { DBTaskThread_Killed(task); });
+                 runGuarded(QStringLiteral("database task"), [&] {
+                     pp_taskRunReported();
+                     DBTaskThread_Killed(task);
+                 });
              };
              mTask->taskFinishedHandler = [this](const AppDatabaseTask::Outcome& outcome) {
                  runGuarded(QStringLiteral("database task"), [&] { DBTaskThread_Finished(outcome); });

@@ -136,6 +136,13 @@ bool LibraryViewerWind::eventFilter(QObject* watched, QEvent* event)
         if (handled)
             return true;
     }
+    // The side bar's right click, Backspace and Delete, and double click.
+    if (mListOrganizer && (watched == mListOrganizer || watched == mListOrganizer->viewport())) {
+        bool handled = false;
+        runGuarded(QStringLiteral("side bar"), [&] { handled = pp_sideBarEvent(event); });
+        if (handled)
+            return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -218,13 +225,6 @@ void LibraryViewerWind::pp_endIconMouseUp(LibraryIconCanvas* canvas, int x, int 
     if (!bounds || !bounds->contains(QPoint(x + bounds->left(), y + bounds->top())))
         return;
     mSliderSize->setValue(toMaximum ? mSliderSize->maximum() : mSliderSize->minimum());
-}
-
-void LibraryViewerWind::p_dbTaskAsync(const QVariant&, const QVariant&, const QString& filter)
-{
-    // The list queries come with the side bar's work; the filter is kept for
-    // the status line already.
-    mCurFilterBooks = filter;
 }
 
 // ---- Web sharing
@@ -329,7 +329,7 @@ void LibraryViewerWind::pp_BookDrawerToggle()
         drawer->show();
         mmBookDetails = drawer;
         if (auto book = std::dynamic_pointer_cast<AppBook>(mCurBooksContainer->activeItem()))
-            drawer->display(objectVariant(AppBook::bookExtendedInfo(book)), false, true);
+            p_drawerShowBook(book);
     }
     const QString text = mmBookDetails ? localized("Hide Book Form") : localized("Show Book Form");
     if (const MenuItemRef item = MainMenuBar::shared().find(QStringLiteral("ShowHideBookFormItem"))) {

@@ -135,7 +135,7 @@ TEST_F(EventsFixture, EachNameIsConsumedOrPassedAsItsRuleSays)
         {"windclosed", QVariant(), true},
         {"libraryLocationchanged", QStringLiteral("no folder"), true},
         {"wsstatuschanged", QStringLiteral("no session"), true},
-        {"bookFileDropped", QVariant(), true},
+        {"bookFileDropped", QVariant(), false},   // the library window takes it (and ignores no file)
         {"somethingNobodyKnows", QVariant(), true},
     };
     QStringList expected;

@@ -101,6 +101,9 @@ TEST_F(AppFixture, DocumentsHandedOverArePostedOrOpened)
 {
     start();
     ASSERT_TRUE(waitForLibraryWindows(1));
+    // The library window takes dropped files: here the recorder hears them instead.
+    for (LibraryViewerWind* window : libraryWindows())
+        app.notificationCenter()->remove(window);
     Recorder recorder;
     app.notificationCenter()->add(&recorder);
     const QString book = writeFile(home.path() + QStringLiteral("/b.epub"), "PK");
@@ -119,6 +122,10 @@ TEST_F(AppFixture, DocumentsHandedOverArePostedOrOpened)
     EXPECT_EQ(recorder.data.at(2).value<FolderItem>().path(), home.path() + QStringLiteral("/plain"));
     EXPECT_EQ(recorder.senders.at(0).value<QObject*>(), &app);
     EXPECT_TRUE(QFile::exists(wrongCase)) << "\"folvane.fvl\" is no library file: left alone";
+    app.notificationCenter()->remove(&recorder);
+    for (LibraryViewerWind* window : libraryWindows())
+        app.notificationCenter()->add(window);
+    app.notificationCenter()->add(&recorder);
 
     // A folder holding a library opens it; the same library again comes to the front.
     const QString second = app.p_createLibraryFolder(FolderItem(home.path()), QStringLiteral("Second")).path();

@@ -5,6 +5,7 @@
 // floating-view registry, the Ctrl+Shift shortcuts and a look at the window.
 #include "support/ScreenshotSupport.h"
 #include "support/TestSupport.h"
+#include "ui/library/LibraryWindowSupport.h"
 
 #include "app/base/AppPreference.h"
 #include "app/services/conversion/AppBookConversionThread.h"
@@ -57,81 +58,6 @@ public:
 namespace {
 
 using ZNTCoreNotificationLib::ZNTNotificationCenter;
-
-// The application as windows see it: a centre that records what is posted,
-// preferences in a temporary folder, and one web server for the
-// application, started and stopped as the application does.
-class WindowShell : public AppShell, public ZNTCoreNotificationLib::ZNTNotificationListener {
-public:
-    explicit WindowShell(const QString& preferencesFolder) : mFolder(preferencesFolder) { centre.add(this); }
-    ~WindowShell() override
-    {
-        if (server)
-            server->tearDown();
-    }
-    ZNTNotificationCenter* notificationCenter() override { return &centre; }
-    AppPreference* preferences() override { return &prefs; }
-    const AppLists* lists() const override { return nullptr; }
-    const AppLocalizedLists* localizedLists() const override { return nullptr; }
-    FolderItem documentsFolder() override { return {}; }
-    QWidget* activeLibraryWindow() override { return nullptr; }
-    bool WebServerStart(const AppDatabaseRef& library) override
-    {
-        if (server && server->isRunning())
-            return server->activeDB() == library;
-        if (!library || !library->isValid())
-            return false;
-        if (server && server->activeDB() != library) {
-            server->tearDown();
-            server.reset();
-        }
-        if (!server) {
-            WebSharingSettings settings;
-            settings.port = 0;                       // a free port of 127.0.0.1
-            settings.preferencesFolder = mFolder;
-            server = std::make_shared<AppWebServerSession>(library, settings);
-        }
-        server->startSession();
-        if (!server->isRunning())
-            return false;
-        centre.notify(QStringLiteral("wsstatuschanged"), QVariant(), objectVariant(server));
-        return true;
-    }
-    bool WebServerStop() override
-    {
-        if (server && server->isRunning()) {
-            server->stopSession();
-            if (!server->isRunning())
-                centre.notify(QStringLiteral("wsstatuschanged"), QVariant(), objectVariant(server));
-        }
-        return true;
-    }
-    bool WebServerActive() override { return server && server->isRunning(); }
-    bool handleNotification(const QString& name, const QVariant& sender, const QVariant& value) override
-    {
-        names.append(name);
-        senders.append(sender.value<QObject*>());
-        data.append(value);
-        return false;
-    }
-    void clear()
-    {
-        names.clear();
-        senders.clear();
-        data.clear();
-    }
-    qsizetype count(const char* name) const { return names.count(QString::fromLatin1(name)); }
-
-    ZNTNotificationCenter centre;
-    AppPreference prefs;
-    std::shared_ptr<AppWebServerSession> server;
-    QStringList names;
-    QList<QObject*> senders;
-    QVariantList data;
-
-private:
-    QString mFolder;
-};
 
 // The window with the work of later issues recorded instead of done.
 class RecordingWind : public LibraryViewerWind {
@@ -193,36 +119,6 @@ protected:
 public:
     std::function<void()> conversionRun;             // on the conversion thread
 };
-
-AppBookRef memoryBook(const QString& title)
-{
-    auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
-    record->setTitle(title);
-    return std::make_shared<AppBook>(record);
-}
-
-QByteArray coverBytes(int i)
-{
-    QImage picture(120, 180, QImage::Format_RGB32);
-    picture.fill(QColor::fromHsv((i * 47) % 360, 200, 215));
-    return ZNTCoreLib::zntPictureEncoded(picture, "PNG");
-}
-
-QRect inContent(LibraryViewerWind* window, QWidget* control)
-{
-    return QRect(control->mapTo(window->centralWidget(), QPoint(0, 0)), control->size());
-}
-
-template <class Predicate>
-bool waitFor(Predicate predicate)
-{
-    return QTest::qWaitFor(predicate, 20000);
-}
-
-void deleteClosed()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 class LibraryWindowTest : public ::testing::Test {
 protected:
@@ -350,7 +246,7 @@ public:
     mutable std::atomic<QThread*> openedOn{nullptr};
 };
 
-TEST_F(LibraryWindowTest, TheConnectorConstructorPostsOnceAndFailuresLeaveAnEmptyWindow)
+TEST_F(LibraryWindowTest, TheConnectorConstructorPostsOnceAndAFailedLoadClosesTheWindow)
 {
     const QString folder = makeLibrary(QStringLiteral("Stored"), 2);
     for (const QString& given : {QString(), QStringLiteral("Renamed")}) {
@@ -372,18 +268,18 @@ TEST_F(LibraryWindowTest, TheConnectorConstructorPostsOnceAndFailuresLeaveAnEmpt
         deleteClosed();
     }
 
-    // A file that is no database: a window without library, nothing posted.
+    // A file that is no database: the error is reported, then the window closes
+    // without a library; nothing but its closing is posted.
     ScopedErrorRecorder errors;
     shell->names.clear();
     const QString broken = root.path() + QStringLiteral("/Broken");
     writeFile(broken + QStringLiteral("/Folvane.fvl"), QByteArray(4096, 'x'));
     auto connector = std::make_shared<ZNTSQLiteDBConnector>();
     connector->setFileUrl(FolderItem(broken + QStringLiteral("/Folvane.fvl")));
-    RecordingWind* window = open(std::shared_ptr<ZNTSQLiteDBConnector>(connector), QString());
-    ASSERT_TRUE(waitFor([&] { return !window->databaseTask()->isRunning() && !errors.reports().isEmpty(); }));
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_FALSE(window->currentLibrary());
-    EXPECT_TRUE(shell->names.isEmpty()) << shell->names.join(u',').toStdString();
+    QPointer<RecordingWind> window = open(std::shared_ptr<ZNTSQLiteDBConnector>(connector), QString());
+    ASSERT_TRUE(waitFor([&] { return !errors.reports().isEmpty() && (!window || !window->isVisible()); }));
+    EXPECT_FALSE(window && window->currentLibrary());
+    EXPECT_EQ(shell->names, QStringList{QStringLiteral("windclosed")});
 }
 
 // ---- Closing and reopening
@@ -447,12 +343,10 @@ TEST_F(LibraryWindowTest, AWindowWithoutLibraryWritesNothingAndStillPostsWindclo
     ScopedErrorRecorder errors;
     const QString broken = root.path() + QStringLiteral("/Broken");
     writeFile(broken + QStringLiteral("/Folvane.fvl"), QByteArray(4096, 'x'));
-    RecordingWind* window = open(FolderItem(broken), QString());
-    ASSERT_TRUE(waitFor([&] { return !errors.reports().isEmpty(); }));
-    EXPECT_FALSE(window->currentLibrary());
-    shell->names.clear();
-    window->close();
+    QPointer<RecordingWind> window = open(FolderItem(broken), QString());
+    ASSERT_TRUE(waitFor([&] { return !errors.reports().isEmpty() && (!window || !window->isVisible()); }));
     deleteClosed();
+    EXPECT_FALSE(window) << "the failed load reported, then closed the window";
     EXPECT_EQ(shell->names, QStringList{QStringLiteral("windclosed")});
     EXPECT_FALSE(QFileInfo::exists(broken + QStringLiteral("/info.plist")));
 }
@@ -790,8 +684,6 @@ TEST_F(LibraryWindowTest, TheStatusLineIsFilledInOnePass)
     const QString folder = makeLibrary(QStringLiteral("Novels"), 0);
     RecordingWind* window = openLoaded(folder);
     auto* side = window->ListOrganizer();
-    side->AddRow({QStringLiteral("All")});
-    side->AddRow({QStringLiteral("Favorite")});
     QList<ZNTViewableItemRef> books;
     for (int i = 0; i < 12; ++i)
         books.append(memoryBook(QStringLiteral("B%1").arg(i)));
@@ -808,8 +700,8 @@ TEST_F(LibraryWindowTest, TheStatusLineIsFilledInOnePass)
     };
     const Row rows[] = {
         {"a side-bar row", QStringLiteral("Novels"), 1, QString(), false, {3, 5},
-         QStringLiteral("Novels - Favorite (12 books, 2 selected)")},
-        {"no name", QString(), 1, QString(), false, {3, 5}, QStringLiteral(" - Favorite (12 books, 2 selected)")},
+         QStringLiteral("Novels - Books (12 books, 2 selected)")},
+        {"no name", QString(), 1, QString(), false, {3, 5}, QStringLiteral(" - Books (12 books, 2 selected)")},
         {"no row, no search", QStringLiteral("Novels"), -1, QStringLiteral("ignored"), false, {},
          QStringLiteral("Novels -  (12 books, 0 selected)")},
         {"a search holding placeholders", QStringLiteral("X"), -1, QStringLiteral("a^1b"), true, {},

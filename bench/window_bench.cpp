@@ -1,0 +1,221 @@
+// window_bench [books] [library folder] [pictures folder]: a library window,
+// offscreen, over a library of generated books (LibraryGenerator, 30,000
+// authors) with covers; the library browse_bench makes is the same and can
+// be passed to reuse it. With a pictures folder, the window is saved there
+// as PNGs at the end: organised by authors, with the side bar's filter
+// field, and under the Loading overlay.
+//
+// Printed, with their goals:
+//   screenful    from the task's Finished with every book to the first
+//                screenful painted, in the shelf and in the list (< 100 ms)
+//   typing       keys typed into the toolbar's search field while the
+//                whole-library query runs: key to text shown, median < 5 ms
+//                and max < 50 ms; Return handled in < 5 ms
+//   search       Return to the first screenful of a search by an author
+//   organise     the side bar organised by authors: rows shown < 200 ms,
+//                with no event-loop stall above 50 ms
+#include "BenchSupport.h"
+#include "GeneratedLibrary.h"
+#include "LibraryGenerator.h"
+
+#include "ui/controls/ZNTSearchField.h"
+#include "ui/controls/ZNTShelfView.h"
+#include "ui/controls/ZNTSideBarList.h"
+#include "ui/library/LibraryViewerWind.h"
+#include "ui/library/ListBooks.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// The window, timing what a finished list query costs until it is painted.
+class BenchWind : public LibraryViewerWind {
+public:
+    using LibraryViewerWind::LibraryViewerWind;
+    using LibraryViewerWind::pp_ListOrganizerTypesChange;
+    using LibraryViewerWind::pp_floatingViewActive;
+    using LibraryViewerWind::ZNTButtonToggleSearch_Action;
+
+    double lastScreenfulMs = -1;
+    qint64 lastBooks = 0;
+    int finished = 0;
+
+protected:
+    void p_dbTaskListFinished(const AppDatabaseTask::Outcome& outcome) override
+    {
+        QElapsedTimer clock;
+        clock.start();
+        LibraryViewerWind::p_dbTaskListFinished(outcome);
+        if (auto* view = dynamic_cast<QWidget*>(currentBooksContainer()))
+            view->repaint();
+        lastScreenfulMs = clock.nsecsElapsed() / 1e6;
+        lastBooks = outcome.books.size();
+        ++finished;
+    }
+};
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);          // figures show as they come
+    useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
+    QApplication app(argc, argv);
+    const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
+    QTemporaryDir temporary;
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
+    QDir().mkpath(folder);
+    {
+        LibraryGenerator::Options options;
+        options.authors = 30000;
+        if (!openGeneratedLibrary("window_bench", folder, total, LibraryGenerator(options), total))
+            return 1;
+    }
+
+    // The window opens as the library was left (a reused library may have
+    // been left organised by authors, with no row selected).
+    auto* window = new BenchWind(FolderItem(folder), QString());
+    if (!runEventsUntil([&] { return window->currentLibrary() && !window->organizerFilling()
+                                && window->databaseTask()->activeTask() == 0; },
+                   600000)) {
+        std::fprintf(stderr, "window_bench: the library did not open\n");
+        return 1;
+    }
+    ZNTSideBarList* side = window->ListOrganizer();
+    window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), 0);
+    runEventsUntil([&] { return !window->organizerFilling() && window->databaseTask()->activeTask() == 0; }, 600000);
+    std::printf("window opened on %llu books\n", static_cast<unsigned long long>(window->totalBooksCount()));
+
+    // The first screenful after Finished, in the shelf and in the list.
+    double shelfMs = 0;
+    double listMs = 0;
+    for (int view = 0; view < 2; ++view) {
+        window->p_guiHandleViewChange(view);
+        side->setListIndex(-1);
+        const int before = window->finished;
+        side->setListIndex(0);
+        runEventsUntil([&] { return window->finished > before && window->databaseTask()->activeTask() == 0; }, 600000);
+        (view == 0 ? shelfMs : listMs) = window->lastScreenfulMs;
+    }
+    window->p_guiHandleViewChange(0);
+    printGoal("Finished with every book to the first screenful, shelf (< 100 ms)", shelfMs < 100,
+              QStringLiteral("%1 ms for %2 books").arg(shelfMs, 0, 'f', 1).arg(window->lastBooks));
+    printGoal("Finished with every book to the first screenful, list (< 100 ms)", listMs < 100,
+              QStringLiteral("%1 ms").arg(listMs, 0, 'f', 1));
+
+    // Typing while the whole-library query runs.
+    ZNTSearchField* field = window->ZNTSearchLibrary();
+    QLineEdit* text = qobject_cast<QLineEdit*>(field->textPart());
+    side->setListIndex(-1);
+    side->setListIndex(0);                           // the whole library is being read
+    QList<double> keys;
+    const QString typed = LibraryGenerator::authorName(7).section(u' ', -1);
+    for (const QChar c : typed) {
+        QElapsedTimer clock;
+        clock.start();
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field->textPart(), &press);
+        field->repaint();
+        keys << clock.nsecsElapsed() / 1e6;
+        QApplication::processEvents();
+    }
+    const double keyMax = keys.isEmpty() ? 0 : *std::max_element(keys.cbegin(), keys.cend());
+    printGoal("key to text shown while the library is read, median (< 5 ms)", median(keys) < 5,
+              QStringLiteral("%1 ms over %2 keys, text \"%3\"").arg(median(keys), 0, 'f', 2).arg(keys.size())
+                  .arg(text ? text->text() : field->text()));
+    printGoal("key to text shown while the library is read, max (< 50 ms)", keyMax < 50,
+              QStringLiteral("%1 ms").arg(keyMax, 0, 'f', 2));
+    const int beforeSearch = window->finished;
+    QElapsedTimer searchClock;
+    searchClock.start();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(field->textPart(), &enter);
+    const double returnMs = searchClock.nsecsElapsed() / 1e6;
+    printGoal("Return handled (< 5 ms)", returnMs < 5, QStringLiteral("%1 ms").arg(returnMs, 0, 'f', 2));
+    runEventsUntil([&] { return window->finished > beforeSearch && window->databaseTask()->activeTask() == 0; }, 600000);
+    std::printf("Return to the first screenful of a search by author \"%s\": %.1f ms (%lld books)\n",
+                qPrintable(typed), searchClock.nsecsElapsed() / 1e6, static_cast<long long>(window->lastBooks));
+
+    // Organised by authors from collections (a few rows), then refilled
+    // (Refresh: 30,000 rows go first): the first rows painted, every row
+    // appended, the longest stall.
+    QList<double> firstRows;
+    QList<double> allRows;
+    qint64 stall = 0;
+    qint64 rows = 0;
+    window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), -1);
+    runEventsUntil([&] { return !window->organizerFilling(); }, 600000);
+    QApplication::processEvents();
+    for (int round = 0; round < 3; ++round) {
+        LoopGapMeter gaps;
+        gaps.start();
+        QElapsedTimer organise;
+        organise.start();
+        double shownMs = -1;
+        double firstMs = -1;
+        window->organizerFilledHandler = [&] { shownMs = organise.nsecsElapsed() / 1e6; };
+        window->pp_ListOrganizerTypesChange(QStringLiteral("author"), QString(), -1);
+        // The rows shown before go first (a slice per turn): the new ones
+        // come once the section is empty.
+        bool cleared = false;
+        runEventsUntil([&] {
+            cleared = cleared || side->rowCount() <= 12;
+            if (firstMs < 0 && cleared && side->rowCount() > 12) {
+                side->viewport()->repaint();
+                firstMs = organise.nsecsElapsed() / 1e6;
+            }
+            return shownMs >= 0;
+        }, 600000);
+        side->viewport()->repaint();
+        QApplication::processEvents();
+        stall = std::max(stall, gaps.stop());
+        firstRows << firstMs;
+        allRows << shownMs;
+        rows = side->rowCount() - 12;
+        window->organizerFilledHandler = nullptr;
+    }
+    printGoal("organised by authors: first rows painted (< 200 ms), median of 3", median(firstRows) < 200,
+              QStringLiteral("%1 ms").arg(median(firstRows), 0, 'f', 1));
+    printGoal("organised by authors: every row in the list (< 200 ms), median of 3", median(allRows) < 200,
+              QStringLiteral("%1 ms for %2 rows").arg(median(allRows), 0, 'f', 1).arg(rows));
+    printGoal("organised by authors: longest event-loop stall (< 50 ms)", stall <= 50,
+              QStringLiteral("%1 ms").arg(stall));
+    if (argc > 3) {
+        const QString pictures = QString::fromLocal8Bit(argv[3]);
+        QDir().mkpath(pictures);
+        const auto save = [&](const char* name) {
+            QApplication::processEvents();
+            const QString file = pictures + u'/' + QString::fromLatin1(name);
+            std::printf("%s %s\n", qPrintable(file), window->grab().save(file) ? "saved" : "NOT saved");
+        };
+        side->setListIndex(14);
+        runEventsUntil([&] { return window->databaseTask()->activeTask() == 0; }, 600000);
+        save("window-authors.png");
+        window->ZNTButtonToggleSearch_Action();
+        save("window-filter-field.png");
+        window->ZNTButtonToggleSearch_Action();
+        side->setListIndex(0);
+        runEventsUntil([&] { return window->pp_floatingViewActive(LibraryViewerWind::progressView) != nullptr; },
+                       600000);
+        save("window-loading.png");
+        runEventsUntil([&] { return window->databaseTask()->activeTask() == 0; }, 600000);
+    }
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}

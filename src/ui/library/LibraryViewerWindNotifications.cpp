@@ -1,0 +1,151 @@
+// The notifications a library window answers, and the dropped files that
+// wait for its database task.
+#include "ui/library/LibraryViewerWind.h"
+
+#include "core/Variant.h"
+#include "model/book/AppBookCollection.h"
+#include "model/book/AppBookContributor.h"
+#include "platform/gui/ZNTContainerControl.h"
+#include "ui/shared/AppShell.h"
+#include "ui/shared/GuardedCall.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+bool isName(const QString& name, const char* wanted)
+{
+    return name.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0;
+}
+
+QObject* senderObject(const QVariant& sender)
+{
+    return sender.metaType() == QMetaType::fromType<QObject*>() ? sender.value<QObject*>() : nullptr;
+}
+
+// The file's path with links resolved; the path as given when it does not exist.
+QString canonicalPath(const FolderItem& item)
+{
+    const QString canonical = QFileInfo(item.path()).canonicalFilePath();
+    return canonical.isEmpty() ? QFileInfo(item.path()).absoluteFilePath() : canonical;
+}
+
+bool isList(const QVariant& data)
+{
+    return data.metaType() == QMetaType::fromType<QVariantList>();
+}
+
+} // namespace
+
+bool LibraryViewerWind::handleNotification(const QString& name, const QVariant& sender, const QVariant& data)
+{
+    const bool fromWindow = senderObject(sender) == this;
+    const auto senderDB = variantObject<AppDatabase>(sender);
+    const bool fromLibrary = mLibraryDB && senderDB && senderDB == mLibraryDB;
+
+    if (isName(name, "windclosed")) {
+        auto* panel = qobject_cast<ZNTContainerControl*>(senderObject(sender));
+        return panel && panel->window() == this;
+    }
+    if (isName(name, "appWantsOpenLibrary")) {
+        if (data.metaType() != QMetaType::fromType<FolderItem>() || !mLibraryDB)
+            return false;
+        const FolderItem file = data.value<FolderItem>();
+        if (file.isNull() || canonicalPath(file) != canonicalPath(databaseFile()))
+            return false;
+        show();
+        raise();
+        activateWindow();
+        return true;
+    }
+    if (isName(name, "refsListCreationRequired")) {
+        AppShell* shell = AppShell::instance();
+        if (!shell || shell->activeLibraryWindow() != this)
+            return false;
+        pp_ReferencesListCreate(data);
+        return true;
+    }
+    if (isName(name, "searchBookByQuery"))
+        return pp_handleRequestAdvancedSearch(sender, data);
+    // Posted under this spelling by the add-by-identifier view.
+    if (isName(name, "searcBooksByIDs")) {
+        if (!fromLibrary)
+            return false;
+        if (isList(data))
+            p_searchWebForMetadata(data.toList());
+        return true;
+    }
+    if (isName(name, "bookFileDropped")) {
+        // Only an existing file or folder; it waits while the task runs.
+        if (data.metaType() == QMetaType::fromType<FolderItem>()) {
+            const FolderItem item = data.value<FolderItem>();
+            if (!item.isNull() && item.exists()) {
+                mDroppedItems.append(item);
+                pp_handOnDroppedItems();
+            }
+        }
+        return true;
+    }
+    if (isName(name, "showrevieweditor")) {
+        if (!fromWindow)
+            return false;
+        p_guiHandleReviewsEditorDisplay(data);
+        return true;
+    }
+    if (isName(name, "dataeditingneeded")) {
+        if (!fromWindow && !fromLibrary)
+            return false;
+        if (auto collection = variantObject<AppBookCollection>(data))
+            p_displayCollectionForm({collection}, {});
+        else if (auto contributor = variantObject<AppBookContributor>(data))
+            p_displayContributorForm(contributor);
+        return true;
+    }
+    if (isName(name, "datafilteringneeded"))
+        return pp_handleRequestFilterFromWebFormData(sender, data);
+    if (isName(name, "summaryview")) {
+        if (!fromWindow)
+            return false;
+        p_guiHandleSummaryViewDisplay(data);
+        return true;
+    }
+    if (isName(name, "addedBooks") || isName(name, "importBooks")) {
+        if (!fromLibrary)
+            return false;
+        if (isList(data)) {
+            if (isName(name, "addedBooks"))
+                p_handleAddedBooks(data.toList());
+            else
+                pp_handleImportedBooks(data.toList());
+        }
+        return true;
+    }
+    if (isName(name, "contributorChanged")) {
+        if (!fromLibrary)
+            return false;
+        p_handleContributorChanged(data);
+        return true;
+    }
+    if (isName(name, "collectionChanged")) {
+        if (!fromLibrary)
+            return false;
+        p_handleCollectionChanged(data);
+        return true;
+    }
+    if (isName(name, "wsstatuschanged")) {
+        runGuarded(QStringLiteral("web sharing status"), [&] { p_handleNotificationWebServerStatus(data); });
+        return false;                            // every library window follows it
+    }
+    return false;
+}
+
+void LibraryViewerWind::pp_handOnDroppedItems()
+{
+    // A load or a query going: the items wait for its last report.
+    if (mDroppedItems.isEmpty() || mClosed || (mTask && mTask->activeTask() != AppDatabaseTask::none))
+        return;
+    const QList<FolderItem> items = std::exchange(mDroppedItems, {});
+    for (const FolderItem& item : items)
+        runGuarded(QStringLiteral("dropped file"), [&] { pp_handleDroppedFolderitem(item); });
+}
