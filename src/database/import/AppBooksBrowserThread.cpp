@@ -40,6 +40,11 @@ bool isWalkable(const FolderItem& item)
     return info.isDir() && !info.isSymLink();
 }
 
+bool hasReader(const FolderItem& item)
+{
+    return AppBook::ebookForFormat(ZNTCoreLib::fileExtension(item).toLower()) != nullptr;
+}
+
 QVariant rejection(const FolderItem& item, const QString& reason)
 {
     return QVariantList{item.path(), reason};
@@ -91,8 +96,10 @@ void AppBooksBrowserThread::setLocationStyle(qint64 style)
 QList<FolderItem> AppBooksBrowserThread::folderItems(const FolderItem& folder)
 {
     QList<FolderItem> items;
+    // System: broken links (a link loop) are listed too, to be rejected
+    // with their reason; pipes and devices are rejected without a read.
     const QFileInfoList entries = QDir(folder.path()).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+        QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     items.reserve(entries.size());
     for (const QFileInfo& entry : entries)
         items.append(FolderItem(entry.filePath()));
@@ -101,8 +108,11 @@ QList<FolderItem> AppBooksBrowserThread::folderItems(const FolderItem& folder)
 
 bool AppBooksBrowserThread::pp_isExcluded(const FolderItem& item) const
 {
+    if (mExcludedFolders.isEmpty())
+        return false;
+    const QString path = AppImportStaging::canonicalPath(item.path());
     for (const QString& folder : mExcludedFolders)
-        if (AppImportStaging::isInsideFolder(item.path(), folder))
+        if (AppImportStaging::isBelow(path, folder))
             return true;
     return false;
 }
@@ -127,8 +137,9 @@ AppBooksBrowserThread::Kind AppBooksBrowserThread::pp_classify(const FolderItem&
     if (item.isNull())
         return Kind::Nothing;
     if (!item.exists()) {
-        // A link that leads nowhere (or to itself) is a file that cannot be read.
-        if (!QFileInfo(item.path()).isSymLink())
+        // A link that leads nowhere (or to itself) is a book file that cannot
+        // be read, when a reader takes its name.
+        if (!QFileInfo(item.path()).isSymLink() || !hasReader(item))
             return Kind::Nothing;
         reason = AppImportReasons::unreadable();
         return Kind::Rejected;
@@ -170,7 +181,7 @@ QVariant AppBooksBrowserThread::pp_read(const FolderItem& item, Kind kind, qint6
     try {
         if (kind == Kind::BookFile) {
             // Files no reader takes are no books, and not worth a reason.
-            if (!item.isFolder() && !AppBook::ebookForFormat(ZNTCoreLib::fileExtension(item).toLower()))
+            if (!item.isFolder() && !hasReader(item))
                 return {};
             if (const auto problem = item.isFolder() ? AppImportScreening::folderProblem(item)
                                                      : AppImportScreening::fileProblem(item))

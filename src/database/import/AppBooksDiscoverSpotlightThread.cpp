@@ -32,14 +32,6 @@ QString canonicalParent(const FolderItem& file)
     return canonicalFolder(file.parent().path());
 }
 
-bool isBelow(const QString& folder, const QString& forbidden)
-{
-    // Whole components: equal, or below it (the next character is "/").
-    // Paths compare exactly: these file systems tell letter case apart.
-    return folder == forbidden
-        || (folder.startsWith(forbidden) && (forbidden.endsWith(u'/') || folder.at(forbidden.size()) == u'/'));
-}
-
 // What no search result may come from, whoever runs the search: the user's
 // cache and trash.
 QStringList systemExcludedFolders()
@@ -127,13 +119,14 @@ bool AppBooksDiscoverSpotlightThread::p_isPathAllowed(const FolderItem& file) co
 {
     if (file.isNull())
         return false;
+    // Whole components, exactly: these file systems tell letter case apart.
     const QString folder = canonicalParent(file);
     for (const QStringList* list : {&mForbiddenPaths, &mExcludedFolders})
         for (const QString& forbidden : *list)
-            if (isBelow(folder, forbidden))
+            if (AppImportStaging::isBelow(folder, forbidden))
                 return false;
     for (const QString& forbidden : systemExcludedFolders())
-        if (isBelow(folder, forbidden))
+        if (AppImportStaging::isBelow(folder, forbidden))
             return false;
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include "core/Variant.h"
 #include "model/book/AppBookReaders.h"
+#include "ImportFixtures.h"
 #include "ImportTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -20,13 +21,13 @@
 
 namespace {
 
-QString putFile(const QString& path, const QByteArray& bytes = QByteArray("not really a book"))
+// A file of those bytes; without bytes, an EPUB titled by the file's base
+// name (the walk passes over damaged ones), or a stand-in for other files.
+QString putFile(const QString& path, const QByteArray& bytes = QByteArray())
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile out(path);
-    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(bytes);
-    return path;
+    if (bytes.isEmpty() && path.endsWith(QLatin1String(".epub")))
+        return importfixtures::writeEpub(path);
+    return importfixtures::writeBytes(path, bytes.isEmpty() ? QByteArray("not really a book") : bytes);
 }
 
 // A metadata folder as another book manager leaves it.
