@@ -5,6 +5,7 @@
 
 #include "core/ZNTDataReference.h"
 #include "database/import/AppImportReasons.h"
+#include "database/generic/SQLiteConnection.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/records/DBLocation.h"
 #include "library/AppDatabase.h"
@@ -95,8 +96,10 @@ protected:
         }
         const QList<AppBookRef> made = books;           // the store takes its list
         ASSERT_EQ(other->updateBooks(books).size(), 10);
-        // The open library already has books 1, 4 and 7 (by uid).
-        const AppDatabaseRef open = openLibrary(openFolder());
+        other->connection()->close();                  // closed as a library at rest is: no log beside it
+        // The open library already has books 1, 4 and 7 (by uid); it stays
+        // open, as the window holds it.
+        open = openLibrary(openFolder());
         for (const int n : {1, 4, 7}) {
             const AppBookRef copy = bookTitled(QStringLiteral("Known %1").arg(n));
             copy->resource()->setValueForKey(QString(DBResource::kColumnUid), made.at(n)->resource()->uid());
@@ -110,12 +113,22 @@ protected:
     static QString writeBytes(const QString& file, const QByteArray& bytes) { return importfixtures::writeBytes(file, bytes); }
 
     QTemporaryDir root;
+    AppDatabaseRef open;
 };
 
 TEST_F(OtherLibrary, GivesTheMissingBooksLoadedInReverseSortOrder)
 {
+    // An older schema and no settings file: a library opening would upgrade
+    // the one and write the other.
+    {
+        const auto connection = ZNTDatabaseLib::SQLiteConnection::create();
+        ASSERT_TRUE(connection->openFile(otherFolder() + QStringLiteral("/Folvane.fvl")));
+        ASSERT_TRUE(connection->execute(QStringLiteral("PRAGMA user_version = 3")));
+    }
+    ASSERT_TRUE(QFile::remove(otherFolder() + QStringLiteral("/info.plist")));
     const QMap<QString, QByteArray> before = snapshot(otherFolder());
     ASSERT_TRUE(before.contains(QStringLiteral("Folvane.fvl")));
+    ASSERT_FALSE(before.contains(QStringLiteral("Folvane.fvl-wal")));
 
     const AppOtherLibraryRead read = readOtherLibrary(otherFolder(), openFile());
     ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
