@@ -196,6 +196,12 @@ QVariant AppBooksBrowserThread::pp_read(const FolderItem& item, Kind kind, qint6
     }
 }
 
+QVariant AppBooksBrowserThread::pp_found(const FolderItem& item, Kind kind, qint64 importKind)
+{
+    const QVariant read = pp_read(item, kind, importKind);
+    return isRejection(read) ? read : AppImportStaging::itemForFound(read);
+}
+
 QVariant AppBooksBrowserThread::itemCheck(const FolderItem& item, QList<FolderItem>& pending) const
 {
     qint64 importKind = 0;
@@ -277,7 +283,7 @@ void AppBooksBrowserThread::onRun()
                 const QVariant read = front.book.get();
                 if (isRejection(read))
                     updateUI({Pair(QString(kItemRejected), read)});
-                else if (const AppBookRef book = variantObject<AppBook>(read))
+                else if (read.isValid())
                     updateUI({Pair(QString(kItemFound), read)});
             } else if (isRejection(front.found)) {
                 updateUI({Pair(QString(kItemRejected), front.found)});
@@ -306,19 +312,19 @@ void AppBooksBrowserThread::onRun()
             report(true);
             const QVariant found = itemCheck(item, pending);
             if (const AppBookRef book = variantObject<AppBook>(found))
-                updateUI({Pair(QString(kItemFound), found)});
+                updateUI({Pair(QString(kItemFound), AppImportStaging::itemForFound(found))});
             else if (isRejection(found))
                 updateUI({Pair(QString(kItemRejected), found)});
             else if (found.isValid())
                 updateUI({Pair(QString(kLocationChanged), found)});
         } else if (threads <= 1) {
             std::promise<QVariant> done;
-            done.set_value(pp_read(item, kind, importKind));
+            done.set_value(pp_found(item, kind, importKind));
             window.push_back({{}, done.get_future().share()});
         } else {
             auto task = std::make_shared<std::promise<QVariant>>();
             window.push_back({{}, task->get_future().share()});
-            pool.start([task, item, kind, importKind] { task->set_value(pp_read(item, kind, importKind)); });
+            pool.start([task, item, kind, importKind] { task->set_value(pp_found(item, kind, importKind)); });
         }
         report(false);
     }

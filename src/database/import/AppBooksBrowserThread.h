@@ -1,7 +1,9 @@
 #pragma once
 // AppBooksBrowserThread: finds importable books in a folder tree, on its
 // worker thread, and reports them to its owner on the event-loop thread:
-//   "itemFound"       an AppBook (objectVariant), its metadata read
+//   "itemFound"       an import item (DBResourceForImport, objectVariant)
+//                     made on the worker from the book read, its metadata
+//                     read: AppImportStaging::stage only stores it
 //   "locationChanged" a FolderItem: a folder opened by the walk
 //   "itemRejected"    a QVariantList {path, reason}: a file or folder that
 //                     gives no book (empty, unreadable, damaged, locked by a
@@ -88,6 +90,8 @@ private:
     bool pp_isExcluded(const FolderItem& item) const;
     // The book (objectVariant), its rejection ({path, reason}) or none.
     static QVariant pp_read(const FolderItem& item, Kind kind, qint64 importKind);
+    // pp_read's book made into its import item (rejections as they are).
+    static QVariant pp_found(const FolderItem& item, Kind kind, qint64 importKind);
 
     FolderItem mRootForSearch;
     qint64 mImportLocation = 0;

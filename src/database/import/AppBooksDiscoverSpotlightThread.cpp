@@ -224,7 +224,7 @@ void AppBooksDiscoverSpotlightThread::onRun()
         if (found.metaType().id() == QMetaType::QVariantList)
             updateUI({Pair(QString(kItemRejected), found)});
         else if (found.isValid())
-            updateUI({Pair(QString(kItemFound), found)});
+            updateUI({Pair(QString(kItemFound), AppImportStaging::itemForFound(found))});
     }
 }
 

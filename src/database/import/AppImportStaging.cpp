@@ -45,16 +45,19 @@ QString AppImportStaging::pp_stagedKey(const DBResourceForImportRef& item) const
     return file.isNull() ? QString() : canonicalPath(file.path());
 }
 
+QVariant AppImportStaging::itemForFound(const QVariant& found)
+{
+    if (variantObject<DBResourceForImport>(found))
+        return found;
+    return objectVariant(DBResourceForImport::createWithAppBook(variantObject<AppBook>(found)));
+}
+
 QList<DBResourceForImportRef> AppImportStaging::stage(const QVariantList& found)
 {
     QList<DBResourceForImportRef> staged;
     QList<QString> keys;
     for (const QVariant& value : found) {
-        DBResourceForImportRef item = variantObject<DBResourceForImport>(value);
-        if (!item) {
-            const AppBookRef book = variantObject<AppBook>(value);
-            item = DBResourceForImport::createWithAppBook(book);
-        }
+        const DBResourceForImportRef item = variantObject<DBResourceForImport>(itemForFound(value));
         if (!item)
             continue;
         const QString key = pp_stagedKey(item);

@@ -53,6 +53,13 @@ public:
     // An item that left the session (imported, deleted): its files may be staged again.
     void forget(const DBResourceForImportRef& item);
 
+    // A found value as stage() takes it best: an AppBook made into its import
+    // item (none for a book that is not valid), an item as it is, anything
+    // else none; each as objectVariant() holds it. Thread-safe for values no
+    // other thread uses: the finders run it on their workers, so that the
+    // event loop only stores.
+    static QVariant itemForFound(const QVariant& found);
+
     // The canonical path of a file (its absolute path when it does not exist).
     static QString canonicalPath(const QString& path);
     // Whether path is folder or below it, by whole components of canonical

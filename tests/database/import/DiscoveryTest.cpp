@@ -15,11 +15,14 @@
 #include "support/TestSupport.h"
 
 #include <QEventLoop>
+#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +69,28 @@ Outcome runAndStage(ZNTCoreThreadLib::ZNTGUIThread& thread, AppImportStaging& st
 QString mkdir(const QString& path)
 {
     QDir().mkpath(path);
+    return path;
+}
+
+// A one-page PDF with text; with a password, it opens only with that password.
+QString writePdf(const QString& path, const char* password = nullptr)
+{
+    const QString plain = password ? path + QStringLiteral(".plain") : path;
+    {
+        QPdfWriter writer(plain);
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(QSizeF(200, 300), QPageSize::Point));
+        QPainter painter(&writer);
+        painter.drawText(QPointF(20, 40), QStringLiteral("Words on the page"));
+    }
+    if (!password)
+        return path;
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(plain).constData());
+    QPDFWriter locked(pdf, QFile::encodeName(path).constData());
+    locked.setR6EncryptionParameters(password, "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
+    locked.write();
+    QFile::remove(plain);
     return path;
 }
 
@@ -163,6 +188,8 @@ TEST_F(Discovery, FilesThatGiveNoBookAreListedWithTheirReasons)
     writeEpub(path(QStringLiteral("tree/escaping.epub")), Epub::EscapingContainer);
     writeEpub(path(QStringLiteral("tree/locked.epub")), Epub::PasswordLocked);
     writeBytes(path(QStringLiteral("tree/broken.pdf")), "%PDF-1.4 then nothing");
+    writePdf(path(QStringLiteral("tree/fine.pdf")));
+    writePdf(path(QStringLiteral("tree/locked.pdf")), "secret");
     writeBytes(path(QStringLiteral("tree/notes.xyz")), "no reader: passed over");
     writeEpub(path(QStringLiteral("tree/deep/later.epub")));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("tree/self.epub")), path(QStringLiteral("tree/self.epub")))); // a link loop
@@ -171,7 +198,7 @@ TEST_F(Discovery, FilesThatGiveNoBookAreListedWithTheirReasons)
 
     AppImportStaging staging(AppImportDatabase::create(), QString());
     const Outcome outcome = walkInto(staging, QStringLiteral("tree"), 0);
-    EXPECT_EQ(outcome.rows, (QStringList{"protected", "good", "later"}));
+    EXPECT_EQ(outcome.rows, (QStringList{"protected", "good", "fine", "later"}));
     QStringList problems = outcome.problems;
     problems.sort();
     EXPECT_EQ(problems, (QStringList{
@@ -180,6 +207,7 @@ TEST_F(Discovery, FilesThatGiveNoBookAreListedWithTheirReasons)
                             "tree/empty.epub: " + AppImportReasons::emptyFile(),
                             "tree/escaping.epub: " + AppImportReasons::damaged(),
                             "tree/locked.epub: " + AppImportReasons::passwordProtected(),
+                            "tree/locked.pdf: " + AppImportReasons::passwordProtected(),
                             "tree/self.epub: " + AppImportReasons::unreadable(),
                             "tree/truncated.epub: " + AppImportReasons::damaged(),
                         }));
@@ -188,7 +216,7 @@ TEST_F(Discovery, FilesThatGiveNoBookAreListedWithTheirReasons)
     const Outcome again = walkInto(staging, QStringLiteral("tree"), 0);
     EXPECT_TRUE(again.rows.isEmpty());
     EXPECT_EQ(again.problems.count(QStringLiteral("tree/good.epub: ") + AppImportReasons::alreadyInSession()), 1);
-    EXPECT_EQ(again.problems.filter(AppImportReasons::alreadyInSession()).size(), 4);
+    EXPECT_EQ(again.problems.filter(AppImportReasons::alreadyInSession()).size(), 5);
 }
 
 // Files and folders that cannot be read: root reads everything, so for root

@@ -3,6 +3,7 @@
 // forbidden folders; which PDFs count as books.
 #include "database/import/AppBooksBrowserThread.h"
 #include "database/import/AppBooksDiscoverSpotlightThread.h"
+#include "database/import/DBResourceForImport.h"
 
 #include "core/Variant.h"
 #include "model/book/AppBookReaders.h"
@@ -50,8 +51,8 @@ QStringList runToEnd(ZNTCoreThreadLib::ZNTGUIThread& thread)
     QEventLoop loop;
     thread.updateUIHandler = [&](const Dictionary& values) {
         for (const auto& [key, value] : values) {
-            if (const auto book = variantObject<AppBook>(value))
-                reports.append(QStringLiteral("book:") + book->book()->title());
+            if (const auto item = variantObject<DBResourceForImport>(value))
+                reports.append(QStringLiteral("book:") + item->title());
             else if (value.canConvert<FolderItem>() && key.toString() == QLatin1String("locationChanged"))
                 reports.append(QStringLiteral("folder:") + value.value<FolderItem>().name());
             else

@@ -113,13 +113,14 @@ TEST_F(Staging, KeepsTheFindersRejections)
     EXPECT_TRUE(staging.problems().isEmpty());
 }
 
-// A hundred found books are a few milliseconds of the event loop: the goal
-// is 10 ms; the bound here is loose for loaded machines.
+// A hundred found books, as the finders hand them over (items made on their
+// workers), are a few milliseconds of the event loop: the goal is 10 ms; the
+// bound here is loose for loaded machines.
 TEST_F(Staging, AHundredBooksStageQuickly)
 {
     QVariantList found;
     for (int n = 0; n < 100; ++n)
-        found.append(bookFor(writeEpub(path(QStringLiteral("many/b%1.epub").arg(n)))));
+        found.append(AppImportStaging::itemForFound(bookFor(writeEpub(path(QStringLiteral("many/b%1.epub").arg(n))))));
     QElapsedTimer timer;
     timer.start();
     const QList<DBResourceForImportRef> stored = staging.stage(found);
