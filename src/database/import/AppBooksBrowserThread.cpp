@@ -138,8 +138,8 @@ AppBooksBrowserThread::Kind AppBooksBrowserThread::pp_classify(const FolderItem&
         return Kind::Nothing;
     if (!item.exists()) {
         // A link that leads nowhere (or to itself) is a book file that cannot
-        // be read, when a reader takes its name.
-        if (!QFileInfo(item.path()).isSymLink() || !hasReader(item))
+        // be read, when a reader takes its name (and files are books here).
+        if (mImportLocation != 0 || !QFileInfo(item.path()).isSymLink() || !hasReader(item))
             return Kind::Nothing;
         reason = AppImportReasons::unreadable();
         return Kind::Rejected;
@@ -199,7 +199,10 @@ QVariant AppBooksBrowserThread::pp_read(const FolderItem& item, Kind kind, qint6
 QVariant AppBooksBrowserThread::pp_found(const FolderItem& item, Kind kind, qint64 importKind)
 {
     const QVariant read = pp_read(item, kind, importKind);
-    return isRejection(read) ? read : AppImportStaging::itemForFound(read);
+    if (isRejection(read) || !read.isValid())
+        return read;
+    const QVariant found = AppImportStaging::itemForFound(read);
+    return found.isValid() ? found : rejection(item, AppImportReasons::noBook());
 }
 
 QVariant AppBooksBrowserThread::itemCheck(const FolderItem& item, QList<FolderItem>& pending) const

@@ -8,9 +8,10 @@
 //   "itemRejected"    a QVariantList {path, reason}: a file or folder that
 //                     gives no book (empty, unreadable, damaged, locked by a
 //                     password), or a start item that may not be walked
-// in walk order. The walk goes on after every rejection. The walk is depth first from the last item of a folder to
-// its first (a folder's items sorted by name, letters in either case), each
-// folder's contents before the rest of its parent.
+// in walk order. The walk goes on after every rejection. It is depth first
+// from the last item of a folder to its first (a folder's items sorted by
+// name, letters in either case), each folder's contents before the rest of
+// its parent.
 //
 // What is a book depends on the location style (AppLocalization::
 // wellKnownImportLocations): 0 every item by its own kind (a book file, an

@@ -17,19 +17,13 @@
 
 namespace {
 
-QString canonicalFolder(const QString& path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
-}
-
 // The folder a file lies in, links resolved (the file's own link too).
 QString canonicalParent(const FolderItem& file)
 {
     const QString canonical = QFileInfo(file.path()).canonicalFilePath();
     if (!canonical.isEmpty())
         return QFileInfo(canonical).path();
-    return canonicalFolder(file.parent().path());
+    return AppImportStaging::canonicalPath(file.parent().path());
 }
 
 // What no search result may come from, whoever runs the search: the user's
@@ -40,9 +34,9 @@ QStringList systemExcludedFolders()
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!cache.isEmpty())
-        folders.append(canonicalFolder(cache));
+        folders.append(AppImportStaging::canonicalPath(cache));
     if (!data.isEmpty())
-        folders.append(canonicalFolder(data + QStringLiteral("/Trash")));
+        folders.append(AppImportStaging::canonicalPath(data + QStringLiteral("/Trash")));
     return folders;
 }
 
@@ -103,7 +97,7 @@ void AppBooksDiscoverSpotlightThread::setForbiddenPaths(const QList<FolderItem>&
     mForbiddenPaths.clear();
     for (const FolderItem& item : items)
         if (!item.isNull() && item.isFolder())
-            mForbiddenPaths.append(canonicalFolder(item.path()));
+            mForbiddenPaths.append(AppImportStaging::canonicalPath(item.path()));
 }
 
 QList<FolderItem> AppBooksDiscoverSpotlightThread::forbiddenPaths() const

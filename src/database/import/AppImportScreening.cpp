@@ -59,7 +59,7 @@ ZipState zipState(int fd, qint64 size)
     return ZipState::Plain;
 }
 
-std::optional<QString> epubProblem(const QString& path, int fd, qint64 size)
+std::optional<QString> zipProblem(int fd, qint64 size)
 {
     switch (zipState(fd, size)) {
     case ZipState::Locked:
@@ -69,6 +69,13 @@ std::optional<QString> epubProblem(const QString& path, int fd, qint64 size)
     case ZipState::Plain:
         break;
     }
+    return std::nullopt;
+}
+
+std::optional<QString> epubProblem(const QString& path, int fd, qint64 size)
+{
+    if (auto problem = zipProblem(fd, size))
+        return problem;
     ZipIndexCache cache;                             // one index for both reads
     ArchiveFile archive(path, &cache);
     const std::optional<QByteArray> container = archive.read(QStringLiteral("META-INF/container.xml"));
@@ -122,6 +129,8 @@ std::optional<QString> fileProblem(const FolderItem& file)
         problem = AppImportReasons::unreadable();
     else if (hasExtension(file, {"epub", "ibooks"}))
         problem = epubProblem(path, fd, qint64(status.st_size));
+    else if (hasExtension(file, {"cbz", "htmlz", "odt"}))
+        problem = zipProblem(fd, qint64(status.st_size));
     ::close(fd);
     if (!problem && hasExtension(file, {"pdf"}))
         problem = pdfProblem(file);
