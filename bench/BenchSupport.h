@@ -3,6 +3,7 @@
 // one tool runner, the best time of the repetitions and the goal lines.
 #include "core/ToolRunner.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 // A benchmark that reads the library's resources and draws: the resources
 // of the source tree and the offscreen platform, unless the environment
@@ -48,6 +50,19 @@ inline void printGoal(const char* what, bool met, const QString& numbers)
     std::printf("%-66s %s  (%s)\n", what, met ? "met" : "NOT MET", numbers.toUtf8().constData());
 }
 
+// Runs the event loop until done() holds; false when timeoutMs passed first.
+inline bool runEventsUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
 // The event loop's longest gap between the ticks of a 5 ms timer, from
 // start() to stop(): how long the interface thread was kept waiting.
 class LoopGapMeter {
@@ -74,6 +89,7 @@ public:
         return mLongest;
     }
     qint64 elapsed() const { return mClock.elapsed(); }
+    qint64 longestSoFar() const { return mLongest; }
 
 private:
     QTimer mTicks;

@@ -8,13 +8,15 @@
 //   frames       scrolling by rows, by pages, by wheel and by dragging the
 //                thumb: event plus paint of each frame, p50, p99 and max
 //   wait         the longest gap of a 5 ms timer while the views scroll and
-//                covers load: what the interface thread waited
+//                covers load: what the interface thread waited (per run
+//                too, with the interface thread's own processor time in
+//                its longest gap)
 //   covers       all covers of a screenful drawn after scrolling stops
 //   memory       resident growth after scrolling the whole shelf and list,
 //                against the list loaded; the cover cache against its budget
 //   sort         sorting every row by author, and the longest timer gap
 #include "BenchSupport.h"
-#include "LibraryGenerator.h"
+#include "GeneratedLibrary.h"
 
 #include "core/gui/PictureUtilities.h"
 #include "library/AppDatabase.h"
@@ -36,6 +38,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -51,13 +54,6 @@ double residentMB()
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
-QByteArray coverOf(int n)
-{
-    QImage picture(180, 270, QImage::Format_RGB32);
-    picture.fill(QColor::fromHsv((n * 37) % 360, 120 + n % 100, 140 + n % 100));
-    return ZNTCoreLib::zntPictureEncoded(picture, "jpeg", 70);
-}
-
 void goal(const char* what, bool met, const QString& figures)
 {
     std::printf("%-58s %s  (%s)\n", what, met ? "met" : "NOT MET", qPrintable(figures));
@@ -65,6 +61,9 @@ void goal(const char* what, bool met, const QString& figures)
 }
 
 // The gaps of a 5 ms timer: how long the interface thread was kept from it.
+// Beside each gap's wall time, the interface thread's own processor time in
+// it: on a loaded machine the wall time also holds what other processes
+// took, the processor time only what this thread did.
 class WaitMeter {
 public:
     WaitMeter()
@@ -73,14 +72,18 @@ public:
         mTimer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&mTimer, &QTimer::timeout, [this] {
             const qint64 now = mClock.nsecsElapsed();
-            if (mLast >= 0)
+            const qint64 cpu = threadCpuNs();
+            if (mLast >= 0) {
                 mLongest = std::max(mLongest, now - mLast);
+                mLongestCpu = std::max(mLongestCpu, cpu - mLastCpu);
+            }
             mLast = now;
+            mLastCpu = cpu;
         });
     }
     void start()
     {
-        mLongest = 0;
+        mLongest = mLongestCpu = 0;
         mLast = -1;
         mClock.start();
         mTimer.start();
@@ -90,16 +93,28 @@ public:
         mTimer.stop();
         return mLongest / 1e6;
     }
+    double longestCpu() const { return mLongestCpu / 1e6; }    // of the gaps since start()
 
 private:
+    static qint64 threadCpuNs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+
     QTimer mTimer;
     QElapsedTimer mClock;
     qint64 mLast = -1;
+    qint64 mLastCpu = 0;
     qint64 mLongest = 0;
+    qint64 mLongestCpu = 0;
 };
 
 struct Frames {
     QList<double> ms;
+    double gap = 0;                                  // the longest timer gap meanwhile
+    double gapCpu = 0;                               // the interface thread's longest share of one
     void add(double value) { ms.append(value); }
     double at(double q) const
     {
@@ -137,14 +152,17 @@ Frames runFrames(QWidget* view, int count, const std::function<void(int)>& step,
     meter.start();
     driver.start();
     loop.exec();
-    *wait = std::max(*wait, meter.stop());
+    frames.gap = meter.stop();
+    frames.gapCpu = meter.longestCpu();
+    *wait = std::max(*wait, frames.gap);
     return frames;
 }
 
 void printFrames(const char* what, const Frames& frames)
 {
-    std::printf("  %-30s frames %5lld  p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms\n", what,
-                static_cast<long long>(frames.ms.size()), frames.at(0.5), frames.at(0.99), frames.max());
+    std::printf("  %-30s frames %5lld  p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms  gap %6.2f ms (own %5.2f)\n",
+                what, static_cast<long long>(frames.ms.size()), frames.at(0.5), frames.at(0.99), frames.max(),
+                frames.gap, frames.gapCpu);
 }
 
 void sendWheel(QWidget* target, int delta)
@@ -161,18 +179,6 @@ void sendMouse(QWidget* target, QEvent::Type type, const QPoint& at)
     QApplication::sendEvent(target, &event);
 }
 
-bool waitUntil(const std::function<bool()>& condition, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -184,30 +190,11 @@ int main(int argc, char** argv)
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
     QDir().mkpath(folder);
 
-    auto library = std::make_shared<AppDatabase>();
-    if (!library->connect(AppDatabase::libraryConnector(FolderItem(folder)))) {
-        std::fprintf(stderr, "browse_bench: no library in %s\n", qPrintable(folder));
+    LibraryGenerator::Options options;
+    options.authors = 30000;
+    const AppDatabaseRef library = openGeneratedLibrary("browse_bench", folder, total, LibraryGenerator(options), total);
+    if (!library)
         return 1;
-    }
-    if (library->countBooks() != quint32(total)) {
-        if (library->countBooks() != 0) {
-            std::fprintf(stderr, "browse_bench: %s holds another library\n", qPrintable(folder));
-            return 1;
-        }
-        LibraryGenerator::Options options;
-        options.authors = 30000;
-        const LibraryGenerator generator(options);
-        QElapsedTimer made;
-        made.start();
-        for (int first = 0; first < total; first += 1000) {
-            QList<AppBookRef> batch = generator.books(first, std::min(1000, total - first));
-            for (int i = 0; i < batch.size(); ++i)
-                batch[i]->book()->setCover(coverOf(first + i));
-            library->updateBooks(batch);
-        }
-        std::printf("library of %u books with covers made in %.1f s (not measured)\n", library->countBooks(),
-                    made.elapsed() / 1000.0);
-    }
 
     QElapsedTimer clock;
     clock.start();
@@ -215,9 +202,9 @@ int main(int argc, char** argv)
     std::printf("list of %lld basic books read in %lld ms (the library query, not these views)\n",
                 static_cast<long long>(books.size()), static_cast<long long>(clock.elapsed()));
     clock.restart();
-    const qsizetype authorRows = AppLibraryReaders::listFields(*library, {}, AppLibraryReaders::Part::Authors).size();
-    std::printf("authors of %lld books read in one statement in %lld ms (a sort's read, on a worker)\n",
-                static_cast<long long>(authorRows), static_cast<long long>(clock.elapsed()));
+    const size_t authorLinks = AppLibraryReaders::libraryAuthors(*library).links.size();
+    std::printf("%lld author links read in %lld ms (a sort's read, on a worker)\n",
+                static_cast<long long>(authorLinks), static_cast<long long>(clock.elapsed()));
     const QList<ZNTViewableItemRef> items(books.cbegin(), books.cend());
     const double baseMB = residentMB();
 
@@ -272,9 +259,11 @@ int main(int argc, char** argv)
     WaitMeter meter;
     double wait = 0;
     double worstFrame = 0;
-    const auto report = [&worstFrame](const char* what, const Frames& frames) {
+    double worstGapCpu = 0;
+    const auto report = [&worstFrame, &worstGapCpu](const char* what, const Frames& frames) {
         printFrames(what, frames);
         worstFrame = std::max(worstFrame, frames.max());
+        worstGapCpu = std::max(worstGapCpu, frames.gapCpu);
     };
     QScrollBar* shelfBar = shelf->scrollView();
     const int shelfRows = shelfBar->maximum();
@@ -296,7 +285,7 @@ int main(int argc, char** argv)
     // Covers of a screenful after the scroll stops.
     clock.restart();
     const int cells = shelf->p_cellsRows() * shelf->p_cellsColumns();
-    const bool covers = waitUntil([&] {
+    const bool covers = runEventsUntil([&] {
         shelf->repaint();
         return loader.pendingCount() == 0 && shelf->testOnlyCachedCells() == cells;
     }, 5000);
@@ -316,7 +305,8 @@ int main(int argc, char** argv)
     }, meter, &wait));
 
     goal("every frame (event + paint) < 16 ms: the max", worstFrame < 16, QString::asprintf("max %.2f ms", worstFrame));
-    goal("longest wait of the interface thread (5 ms timer gap) < 16 ms", wait < 16, QString::asprintf("%.2f ms", wait));
+    goal("longest wait of the interface thread (5 ms timer gap) < 16 ms", wait < 16,
+         QString::asprintf("%.2f ms; the thread's own share of a gap at most %.2f ms", wait, worstGapCpu));
     goal("covers of a screenful drawn < 150 ms after scrolling stops", covers && coversMs < 150,
          QString::asprintf("%.1f ms%s", coversMs, covers ? "" : ", not all drawn"));
 
@@ -331,7 +321,7 @@ int main(int argc, char** argv)
     meter.start();
     clock.restart();
     list->sortByColumnValue(ListBooks::authors, Qt::AscendingOrder);
-    waitUntil([&] { return sorted; }, 60000);
+    runEventsUntil([&] { return sorted; }, 60000);
     const double sortMs = clock.nsecsElapsed() / 1e6;
     const double sortWait = meter.stop();
     goal("sort 100,000 rows by author < 1 s", sorted && sortMs < 1000, QString::asprintf("%.0f ms", sortMs));

@@ -7,6 +7,7 @@
 // 8 threads, batches of 25 (booksCopyToLibrary; a batch of 1 stores every
 // book with bookCopyToLibrary) and a new folder in the system's temporary
 // folder by default. The books' records are stored first and not counted.
+#include "BenchCovers.h"
 #include "app/services/AppBookFiles.h"
 #include "BenchSupport.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
@@ -30,22 +31,6 @@
 namespace {
 
 constexpr int kFileSize = 200 * 1024;
-
-QByteArray coverBytes()
-{
-    QImage picture(600, 900, QImage::Format_RGB32);
-    QPainter painter(&picture);
-    QLinearGradient gradient(0, 0, 600, 900);
-    gradient.setColorAt(0, QColor(20, 60, 120));
-    gradient.setColorAt(1, QColor(220, 180, 60));
-    painter.fillRect(picture.rect(), gradient);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPEG", 90);
-    return bytes;
-}
 
 // Runs work(i) for every i below count on threads threads; answers the nanoseconds.
 template <class Work>
@@ -96,7 +81,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer making;
     making.start();
-    const QByteArray cover = coverBytes();
+    const QByteArray cover = gradientCoverJpeg(QString(), 90);
     QByteArray content(kFileSize, Qt::Uninitialized);
     for (int i = 0; i < kFileSize; ++i)
         content[i] = char(i * 31 % 251);

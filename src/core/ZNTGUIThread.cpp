@@ -1,14 +1,25 @@
 #include "core/ZNTGUIThread.h"
+#include "core/ZNTGUIThreadPace.h"
 
 #include "core/ErrorReport.h"
 #include "core/ZNTException.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QMutexLocker>
 
 namespace ZNTCoreThreadLib {
 
 using Types = ZNTGUIThreadEvent::Types;
+
+namespace {
+std::atomic<qint64> gReportSliceMs{kReportSliceMs};
+} // namespace
+
+void testOnlySetReportSlice(qint64 milliseconds)
+{
+    gReportSliceMs = milliseconds;
+}
 
 ZNTGUIThread::ZNTGUIThread(QObject* parent) : QObject(parent)
 {
@@ -128,12 +139,22 @@ void ZNTGUIThread::p_append(ZNTGUIThreadEvent event)
 
 void ZNTGUIThread::p_drain()
 {
-    for (;;) {
+    QElapsedTimer slice;
+    slice.start();
+    const qint64 sliceMs = gReportSliceMs.load();
+    for (bool first = true;; first = false) {
         ZNTGUIThreadEvent event;
         {
             QMutexLocker lock(&mLock);
             if (mEvents.isEmpty()) {
                 mDrainArmed = false;
+                return;
+            }
+            if (!first && slice.elapsed() >= sliceMs) {
+                // The rest waits for the next turn of the event loop, so that
+                // a fast worker never holds the interface still (still armed:
+                // new reports only join the queue).
+                QMetaObject::invokeMethod(this, [this] { p_drain(); }, Qt::QueuedConnection);
                 return;
             }
             event = mEvents.takeFirst();

@@ -12,8 +12,8 @@
 // What the reacting side may rely on, for every run:
 //  1. Begin, then any number of UpdateUI in posting order, then exactly one
 //     Finished or one Killed; nothing of that run afterwards.
-//  2. All hooks run on the owning thread, through its event loop; one drain
-//     delivers every queued report in queue order.
+//  2. All hooks run on the owning thread, through its event loop, in queue
+//     order, in slices of time per turn of the loop (ZNTGUIThreadPace.h).
 //  3. A report carries its run number (reportRun() during a hook). After
 //     kill(), what the killed run still posts is dropped (only its Killed
 //     arrives), and start() waits for the previous run to end, so no report

@@ -791,6 +791,12 @@ protected:
     virtual SqlStatement p_queryForkeyNumericOrDate(const QString& value, const QString& op);
     // The statement of the quick search for key; empty for an empty key.
     virtual SqlStatement p_quickSearchStatement(const QString& key, bool synopses);
+    // Its two kinds: the condition on "resource" rows of a rating or date
+    // key (empty sql for free text and an empty key), and the ids of the
+    // books whose texts hold a free-text key, a book found by several
+    // branches once per branch.
+    SqlStatement pp_quickSearchCondition(const QString& key);
+    SqlStatement pp_quickSearchIDs(const QString& key, bool synopses);
     // (AppDatabaseAdvancedQuery.cpp)
     // The statement of an advanced query; empty when it has no condition or
     // any condition names a table, field or value it cannot use.

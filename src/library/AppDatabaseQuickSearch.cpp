@@ -56,6 +56,23 @@ bool pp_indexMatchesLike(const QString& key)
     return true;
 }
 
+struct OperatorAndValue {
+    QString op;                                      // "", ">", "<", ">=", "<=" or "="
+    QString value;
+};
+
+// The operator in front of a rating or a date, and what follows it.
+OperatorAndValue splitOperator(const QString& key)
+{
+    if (key.startsWith(QLatin1Char('>')) || key.startsWith(QLatin1Char('<'))) {
+        const int length = key.size() > 1 && key.at(1) == QLatin1Char('=') ? 2 : 1;
+        return {key.left(length), key.mid(length)};
+    }
+    if (key.startsWith(QLatin1Char('=')))
+        return {key.left(1), key.mid(1)};
+    return {QString(), key};
+}
+
 } // namespace
 
 bool AppDatabase::pp_addSearchIndex(qint64 fromVersion)
@@ -204,41 +221,27 @@ AppDatabase::SqlStatement AppDatabase::p_queryForkeyNumericOrDate(const QString&
     return condition;
 }
 
-AppDatabase::SqlStatement AppDatabase::p_quickSearchStatement(const QString& key, bool synopses)
+AppDatabase::SqlStatement AppDatabase::pp_quickSearchCondition(const QString& key)
+{
+    if (key.isEmpty())
+        return SqlStatement();
+    const OperatorAndValue split = splitOperator(key);
+    return p_queryForkeyNumericOrDate(split.value, split.op);
+}
+
+AppDatabase::SqlStatement AppDatabase::pp_quickSearchIDs(const QString& key, bool synopses)
 {
     SqlStatement statement;
-    if (key.isEmpty())
-        return statement;
-
-    // The operator in front of a rating or a date.
-    QString op;
-    QString value = key;
-    if (key.startsWith(QLatin1Char('>')) || key.startsWith(QLatin1Char('<'))) {
-        const int length = key.size() > 1 && key.at(1) == QLatin1Char('=') ? 2 : 1;
-        op = key.left(length);
-        value = key.mid(length);
-    } else if (key.startsWith(QLatin1Char('='))) {
-        op = key.left(1);
-        value = key.mid(1);
-    }
-
-    const SqlStatement numeric = p_queryForkeyNumericOrDate(value, op);
-    if (!numeric.sql.isEmpty()) {
-        statement.sql = QStringLiteral("SELECT * from resource WHERE ") + numeric.sql;
-        statement.values = numeric.values;
-        return statement;
-    }
-
     // Free text: the operator is dropped. Typing a book type's label finds
     // the books of that type, and so does part of a stored type code.
+    const QString value = splitOperator(key).value;
     const QString type = AppModelEnvironment::shared()->localizedLists().bookTypeForLabel(value);
     const QString pattern = QLatin1Char('%') + pp_escapedForLike(value) + QLatin1Char('%');
     const QString typePattern = QLatin1Char('%') + pp_escapedForLike(type) + QLatin1Char('%');
     const QString like = QStringLiteral(" LIKE ? ") + kLikeEscape;
 
-    // The branches select book ids; IN makes a set of them, so a book found
-    // by several branches comes once (UNION ALL: no second set to merge
-    // them first); whole rows are read for the ids only.
+    // The branches select book ids (UNION ALL: a book found by several
+    // comes once per branch; the reader of the ids keeps it once).
     // CROSS JOIN keeps the searched table outside: its few rows are matched
     // and their links found by index, instead of every link row looking up
     // its record.
@@ -281,15 +284,36 @@ AppDatabase::SqlStatement AppDatabase::p_quickSearchStatement(const QString& key
     }
     annotations += QStringLiteral(" AND bc.annotationsID=k.id");
     branches << annotations;
-    statement.sql = QStringLiteral("SELECT * from resource WHERE id IN (") + branches.join(QStringLiteral(" UNION ALL "))
-        + QLatin1Char(')');
+    statement.sql = branches.join(QStringLiteral(" UNION ALL "));
+    return statement;
+}
+
+AppDatabase::SqlStatement AppDatabase::p_quickSearchStatement(const QString& key, bool synopses)
+{
+    if (key.isEmpty())
+        return SqlStatement();
+    SqlStatement statement = pp_quickSearchCondition(key);
+    if (!statement.sql.isEmpty()) {
+        statement.sql.prepend(QStringLiteral("SELECT * from resource WHERE "));
+        return statement;
+    }
+    // IN makes a set of the ids: a book found by several branches comes once.
+    statement = pp_quickSearchIDs(key, synopses);
+    statement.sql = QStringLiteral("SELECT * from resource WHERE id IN (") + statement.sql + QLatin1Char(')');
     return statement;
 }
 
 QList<AppBookRef> AppDatabase::booksForKey(const QString& key, bool synopses)
 {
-    const SqlStatement statement = p_quickSearchStatement(key, synopses);
-    if (statement.sql.isEmpty())
+    if (key.isEmpty())
         return {};
-    return p_booksForQuery(statement.sql, statement.values, BookDetail::Basic);
+    const SqlStatement condition = pp_quickSearchCondition(key);
+    if (!condition.sql.isEmpty())
+        return p_booksForQuery(QStringLiteral("SELECT * from resource WHERE ") + condition.sql, condition.values,
+                               BookDetail::Basic);
+    // The same books as p_quickSearchStatement's, read without the set of
+    // ids SQL would build and the look-up of each of their rows: the ids
+    // are gathered here, and their rows read in one pass when they are many.
+    const SqlStatement ids = pp_quickSearchIDs(key, synopses);
+    return p_basicBooksFromRows(fetchRowsWithIDs(QString(DBResource::kTable), ids.sql, ids.values), BookDetail::Basic);
 }

@@ -1,10 +1,14 @@
 #include "library/AppLibraryReaders.h"
 
 #include "database/generic/SQLiteConnection.h"
+#include "database/generic/SQLiteRecordSet.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/records/DBResource.h"
 
 #include <QMutexLocker>
+#include <algorithm>
+#include <limits>
+#include <tuple>
 
 using namespace ZNTDatabaseLib;
 
@@ -83,10 +87,15 @@ std::shared_ptr<AppDatabase> AppLibraryReaders::pp_take()
         if (!mIdle.isEmpty())
             return mIdle.takeLast();
     }
-    const FolderItem file = mFolder.child(QString(AppDatabase::kDatabaseFileName));
+    return openReader(mFolder);
+}
+
+std::shared_ptr<AppDatabase> AppLibraryReaders::openReader(const FolderItem& folder)
+{
+    const FolderItem file = folder.child(QString(AppDatabase::kDatabaseFileName));
     if (!file.exists())
         return nullptr;                              // never create a library from here
-    const auto connector = AppDatabase::libraryConnector(mFolder);
+    const auto connector = AppDatabase::libraryConnector(folder);
     auto db = std::make_shared<AppDatabase>();
     if (!connector || !db->connect(connector) || !db->connection())
         return nullptr;
@@ -130,21 +139,19 @@ QHash<qint64, BookListFields> AppLibraryReaders::listFields(AppDatabase& db, con
         }
     };
     if (ids.isEmpty()) {
-        // The whole library: the authors in one ordered pass over the link
+        // The whole library: the authors from one plain pass over the link
         // table rather than one sub-select per book.
         read(parts.testFlag(Part::Authors) ? fieldsSelect(parts & ~Parts(Part::Authors)) : select, {});
         if (parts.testFlag(Part::Authors)) {
-            const ZNTDBRowList rows = db.fetchRows(QStringLiteral(
-                "SELECT l.resourceID, c.name FROM resource_contributor_link l JOIN contributor c ON c.id = l.contributorID"
-                " WHERE l.role = 'aut' ORDER BY l.resourceID, l.contributorIndexInList, l.id"));
-            for (const ZNTDBRow& row : rows) {
-                const auto found = fields.find(row.integer(0));
+            const LibraryAuthors authors = libraryAuthors(db);
+            for (const LibraryAuthors::Link& link : authors.links) {
+                const auto found = fields.find(link.book);
                 if (found == fields.end())
                     continue;
-                QString& authors = found->authors;
-                if (!authors.isEmpty())
-                    authors += QLatin1Char(';');
-                authors += row.text(1);
+                QString& names = found->authors;
+                if (!names.isEmpty())
+                    names += QLatin1Char(';');
+                names += authors.names.value(link.contributor);
             }
         }
         return fields;
@@ -161,6 +168,67 @@ QHash<qint64, BookListFields> AppLibraryReaders::listFields(AppDatabase& db, con
         read(select + QStringLiteral(" WHERE r.id IN (") + marks + QLatin1Char(')'), values);
     }
     return fields;
+}
+
+std::span<const LibraryAuthors::Link> LibraryAuthors::of(qint64 book) const
+{
+    const auto first = std::lower_bound(links.cbegin(), links.cend(), book,
+                                        [](const Link& link, qint64 id) { return link.book < id; });
+    auto last = first;
+    while (last != links.cend() && last->book == book)
+        ++last;
+    return {first, last};
+}
+
+LibraryAuthors AppLibraryReaders::libraryAuthors(AppDatabase& db)
+{
+    LibraryAuthors authors;
+    const SQLiteConnectionRef connection = db.connection();
+    if (!connection)
+        return authors;
+    // A plain scan of the link table: the covering index (contributorID,
+    // role, resourceID) lacks the authors' positions, and an ORDER BY here
+    // would sort every link in a temporary B-tree. The links come nearly in
+    // order (a book's links are written together), so ordering them here is
+    // cheap. Values are read raw: no variant or row is made per link.
+    struct Row {
+        qint64 book;
+        qint64 position;                             // NULL first, as SQL orders it
+        qint64 link;
+        qint64 contributor;
+    };
+    std::vector<Row> rows;
+    const SQLiteRecordSetRef links = connection->select(QStringLiteral(
+        "SELECT resourceID, contributorIndexInList, id, contributorID FROM resource_contributor_link"
+        " WHERE role = 'aut'"));
+    if (!links)
+        return authors;
+    for (; !links->atEnd(); links->moveNext()) {
+        const SQLiteRecordSet::Raw position = links->raw(1);
+        rows.push_back(Row{links->raw(0).integer,
+                           position.kind == SQLiteRecordSet::Raw::Null ? std::numeric_limits<qint64>::min()
+                                                                        : position.integer,
+                           links->raw(2).integer, links->raw(3).integer});
+    }
+    if (links->errorCode() != 0)
+        return authors;
+    const auto before = [](const Row& a, const Row& b) {
+        return std::tie(a.book, a.position, a.link) < std::tie(b.book, b.position, b.link);
+    };
+    if (!std::is_sorted(rows.cbegin(), rows.cend(), before))
+        std::sort(rows.begin(), rows.end(), before);
+
+    const SQLiteRecordSetRef names = connection->select(QStringLiteral("SELECT id, name FROM contributor"));
+    if (!names)
+        return authors;
+    for (; !names->atEnd(); names->moveNext())
+        authors.names.insert(names->raw(0).integer, QString::fromUtf8(names->raw(1).bytes));
+    if (names->errorCode() != 0)
+        return {};
+    authors.links.reserve(rows.size());
+    for (const Row& row : rows)
+        authors.links.push_back({row.book, row.contributor});
+    return authors;
 }
 
 QImage AppLibraryReaders::shelfImage(AppDatabase& db, qint64 bookID, qint64 pictureID, qint64 status,

@@ -23,6 +23,8 @@
 #include <QThreadPool>
 #include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 
 // What the book list shows of one book, read in one statement for many
 // books. Dates are texts as stored ("1999", "1999-05", "1999-05-17"; the
@@ -41,6 +43,21 @@ struct BookListFields {
     qint64 status = 0;
 };
 
+// The authors of every book of a library, read for sorting without making a
+// row per book: each book's contributors in their order, and each
+// contributor's name once.
+struct LibraryAuthors {
+    struct Link {
+        qint64 book = 0;
+        qint64 contributor = 0;
+    };
+    std::vector<Link> links;                         // by book id, then in the authors' order
+    QHash<qint64, QString> names;                    // contributor id -> name
+
+    // The links of one book, in the authors' order; empty without authors.
+    std::span<const Link> of(qint64 book) const;
+};
+
 class AppLibraryReaders {
 public:
     AppLibraryReaders(const FolderItem& libraryFolder, int threads);
@@ -52,6 +69,10 @@ public:
     void start(std::function<void(AppDatabase* db)> read);
     // Drops the reads still queued (those running finish).
     void clearQueued();
+    // A read-only connection of the caller's own to the library in folder,
+    // as the pool's are made; none when its file is missing (a library is
+    // never created from here) or does not open. For the calling thread.
+    static std::shared_ptr<AppDatabase> openReader(const FolderItem& folder);
 
     // What listFields reads beside the book's own row (title, genre, date, status).
     enum class Part { Authors = 0x1, Series = 0x2, Added = 0x4, Formats = 0x8, All = 0xF };
@@ -61,6 +82,8 @@ public:
     // empty), by id; the parts not asked for stay empty. Empty on a failed read.
     static QHash<qint64, BookListFields> listFields(AppDatabase& db, const QList<qint64>& ids,
                                                     Parts parts = Part::All);
+    // The authors of every book; empty on a failed read.
+    static LibraryAuthors libraryAuthors(AppDatabase& db);
     // The shelf picture of a stored book: its stored cover with its status
     // ribbon (AppBook::withStatusRibbon), else its generated cover drawn by
     // AppBook::image on the book. None when nothing can be drawn.

@@ -1,4 +1,5 @@
 #include "core/ZNTGUIThread.h"
+#include "core/ZNTGUIThreadPace.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -184,4 +185,34 @@ TEST(GUIThread, AFailingRunIsReportedAsKilled)
     EXPECT_EQ(w.log, QStringList({"Begin#1", "Killed#1"}));
     ASSERT_EQ(recorder.reports().size(), 1);
     EXPECT_EQ(recorder.reports().at(0).message, QStringLiteral("disk vanished"));
+}
+
+// A turn of the event loop delivers reports for a slice of time only: what
+// the loop queued meanwhile runs between two slices, not after the whole
+// queue (here a slice of one report).
+class PostingWorker : public Worker {
+protected:
+    void onUpdateUI(const Dictionary& values) override
+    {
+        Worker::onUpdateUI(values);
+        if (log.size() == 2)                         // the first report: the loop gets other work
+            QMetaObject::invokeMethod(qApp, [this] { log << QStringLiteral("other"); }, Qt::QueuedConnection);
+    }
+};
+
+TEST(GUIThread, ReportsLeaveTheEventLoopTurnsBetweenSlices)
+{
+    testOnlySetReportSlice(0);
+    PostingWorker w;
+    w.work = [](Worker& self) {
+        for (int i = 1; i <= 3; ++i)
+            self.updateUI({Pair(QStringLiteral("step"), i)});
+    };
+    w.start();
+    w.wait();                                        // every report is queued before the loop turns
+    const bool done = spinUntil([&] { return ended(w); });
+    testOnlySetReportSlice(kReportSliceMs);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(w.log, QStringList({"Begin#1", "UpdateUI(step=1)#1", "other", "UpdateUI(step=2)#1", "UpdateUI(step=3)#1",
+                                  "Finished#1"}));
 }

@@ -48,6 +48,14 @@ protected:
         std::sort(ids.begin(), ids.end());
         return ids;
     }
+    // The ids of books, in their order.
+    static QList<qint64> idsOf(const QList<AppBookRef>& books)
+    {
+        QList<qint64> ids;
+        for (const AppBookRef& book : books)
+            ids.append(book->resource()->id());
+        return ids;
+    }
 };
 
 TEST_F(QuickSearch, ConditionsAndTheirValues)
@@ -120,6 +128,10 @@ TEST_F(QuickSearch, KeysSelectTheirBooks)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         EXPECT_EQ(idsOf(seam(db).testOnlyQuickSearchStatement(QString::fromUtf8(r.key), r.synopses)), r.ids);
+        EXPECT_EQ(db->error(), 0);
+        // The search itself reads the ids and their rows apart: the same
+        // books, each once, in id order.
+        EXPECT_EQ(idsOf(db->booksForKey(QString::fromUtf8(r.key), r.synopses)), r.ids);
         EXPECT_EQ(db->error(), 0);
     }
 }

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <memory>
 
@@ -405,4 +407,69 @@ TEST_F(CoreListTest, RowsArriveOneByOneOrAtOnce)
     store->setCellTag(1, 2, 7);
     EXPECT_EQ(store->cellTag(1, 2).toInt(), 7);
     EXPECT_FALSE(store->cellTag(1, 1).isValid());
+}
+
+// The style's own cell drawing at the list's row height.
+class StyledCells : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 16);
+    }
+};
+
+// Cell texts are drawn from layouts the list keeps: they must look as the
+// style draws them, elided or not, whatever the column's width.
+TEST(CoreListTexts, CellTextsDrawAsTheStyleDrawsThem)
+{
+    const auto make = [](bool styleOnly) {
+        auto list = std::make_unique<ZNTCoreList>();
+        list->resize(420, 200);
+        list->setRowEvenColor(Qt::white);
+        list->setRowOddColor(Qt::white);
+        if (styleOnly)
+            list->setItemDelegate(new StyledCells(list.get()));
+        // Left, centred and right-aligned columns; some texts too wide for theirs.
+        auto* model = new QStandardItemModel(0, 3);
+        const QList<QStringList> rows = {
+            {"Dune", "A title far too long for its narrow column", "<b>1999</b>"},
+            {"The Left Hand of Darkness, a long one", "Le Guin", "1969"},
+            {"Solaris", "Lem", "A long date in a narrow column"},
+        };
+        const Qt::Alignment alignments[] = {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter,
+                                            Qt::AlignRight | Qt::AlignVCenter};
+        for (const QStringList& texts : rows) {
+            QList<QStandardItem*> items;
+            for (int c = 0; c < 3; ++c) {
+                auto* item = new QStandardItem(texts.at(c));
+                item->setTextAlignment(alignments[c]);
+                items.append(item);
+            }
+            model->appendRow(items);
+        }
+        list->setRowModel(model);
+        list->header()->resizeSection(0, 150);
+        list->header()->resizeSection(1, 90);
+        list->show();
+        QCoreApplication::processEvents();
+        return list;
+    };
+    const auto ours = make(false);
+    const auto styled = make(true);
+    const QImage a = ours->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage b = styled->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(a.size(), b.size());
+    int inked = 0;
+    int differing = 0;
+    for (int y = 0; y < b.height(); ++y) {
+        for (int x = 0; x < b.width(); ++x) {
+            const QColor want = b.pixelColor(x, y);
+            const QColor got = a.pixelColor(x, y);
+            inked += want.lightness() < 200 ? 1 : 0;
+            differing += qAbs(want.lightness() - got.lightness()) > 60 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inked, 200) << "texts are drawn";
+    EXPECT_LE(differing, inked / 50) << "where and as the style draws them";
 }

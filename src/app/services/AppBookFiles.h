@@ -139,6 +139,13 @@ public:
     // book that fails takes none of the others with it. The books may
     // belong to different libraries; one book appears once.
     QList<bool> booksCopyToLibrary(const QList<AppBookRef>& books, bool copy) const;
+    // Copies whose formats the caller stores in a transaction of its own
+    // (an import stores the books and their formats in one): nothing is
+    // stored here; the metadata files are noted too, since their book may
+    // yet not be stored; pending takes the notes and the sources until the
+    // caller settles them after its commit (or its rollback).
+    class PendingCopies;
+    QList<bool> booksCopyToLibrary(const QList<AppBookRef>& books, bool copy, PendingCopies& pending) const;
     // The book's ordinary formats into its folder (created); nothing else.
     // Without a journal the copies stay noted until the next recovery, and
     // no source is released: the caller stores the formats.
@@ -210,6 +217,7 @@ private:
     // The stores of books whose copies are made: by position, whether each
     // one's formats were stored.
     QList<bool> pp_storeFormats(const QList<AppBookRef>& books) const;
+    QList<bool> pp_booksCopyToLibrary(const QList<AppBookRef>& books, bool copy, PendingCopies* pending) const;
     // What copying format into folder takes; none when there is nothing to
     // copy (done tells whether that is success: the file is its own
     // destination, its location then made relative) or it cannot be copied.
@@ -248,6 +256,9 @@ public:
     void made(const FolderItem& destination, bool wasNew, const DBResourceFormatRef& format,
               const AppBook::DataReferenceRef& previous, const FolderItem& source, Release release);
     bool hasCopies() const { return !mMade.isEmpty(); }
+    // A metadata file written for a book that is not stored yet: undo(), or
+    // undoCopiesOf(book), deletes it (and its folder when that is left empty).
+    void madeMetadata(const AppBookRef& book, const FolderItem& file) { mMetadataMade.append({book, file}); }
     // The copies made for the formats of book undone (as undo() does), the
     // note kept for the others.
     void undoCopiesOf(const AppBookRef& book);
@@ -275,5 +286,30 @@ private:
     FolderItem mNote;                                // none until the first note
     QStringList mNoted;                              // library-relative paths; folders end in "/"
     QList<Made> mMade;
+    QList<std::pair<AppBookRef, FolderItem>> mMetadataMade;
+    static void pp_undoMetadata(const FolderItem& file);
     bool mDone = false;
+};
+
+// The copies of a pending call (booksCopyToLibrary with PendingCopies), until
+// the caller's transaction ends: commit() after it committed (the notes go,
+// then the sources are released), undo() when it did not (the copies and
+// metadata files deleted, the locations put back, the notes gone); dropped
+// unsettled it undoes. A kill before commit() leaves the notes to the
+// recovery, which keeps what the stored formats name.
+class AppBookFiles::PendingCopies {
+public:
+    PendingCopies() = default;
+    ~PendingCopies() { undo(); }
+    PendingCopies(const PendingCopies&) = delete;
+    PendingCopies& operator=(const PendingCopies&) = delete;
+
+    void commit();
+    void undo();
+    // A book left out of the caller's transaction: its copies undone now.
+    void undoCopiesOf(const AppBookRef& book);
+
+private:
+    friend class AppBookFiles;
+    std::vector<std::unique_ptr<CopyJournal>> mJournals;
 };

@@ -241,6 +241,18 @@ bool replaceWhole(const FolderItem& file, const QByteArray& bytes, bool flush,
     return false;
 }
 
+// The files a book folder holds beside the book's own (AppBook's names).
+constexpr QLatin1String kMetadataFileNames[] = {AppBook::kFolderCoverFile, AppBook::kFolderMetadataFile,
+                                                AppBook::kFolderReviewsFile};
+
+bool isMetadataFileName(const QString& name)
+{
+    for (const QLatin1String known : kMetadataFileNames)
+        if (name == known)
+            return true;
+    return false;
+}
+
 bool isTemporaryName(const QString& name)
 {
     return name.startsWith(AppBookFiles::kTemporaryPrefix) && name.endsWith(AppBookFiles::kTemporarySuffix);
@@ -436,6 +448,13 @@ void AppBookFiles::CopyJournal::pp_undo(const Made& copy)
         bookfiles::removeFile(copy.destination.path());
 }
 
+void AppBookFiles::CopyJournal::pp_undoMetadata(const FolderItem& file)
+{
+    if (QFileInfo(file.path()).isFile())
+        bookfiles::removeFile(file.path());
+    QDir().rmdir(file.parent().path());              // only when nothing else is in it
+}
+
 void AppBookFiles::CopyJournal::undoCopiesOf(const AppBookRef& book)
 {
     AppBook::FormatList formats = book->availableFormats();
@@ -446,6 +465,13 @@ void AppBookFiles::CopyJournal::undoCopiesOf(const AppBookRef& book)
             mMade.removeAt(i);
         }
     }
+    // Then the metadata files, so that the folder is empty for its removal.
+    for (qsizetype i = mMetadataMade.size() - 1; i >= 0; --i) {
+        if (mMetadataMade.at(i).first == book) {
+            pp_undoMetadata(mMetadataMade.at(i).second);
+            mMetadataMade.removeAt(i);
+        }
+    }
 }
 
 void AppBookFiles::CopyJournal::undo()
@@ -454,6 +480,9 @@ void AppBookFiles::CopyJournal::undo()
     for (qsizetype i = mMade.size() - 1; i >= 0; --i)
         pp_undo(mMade.at(i));
     mMade.clear();
+    for (const auto& [book, file] : std::as_const(mMetadataMade))
+        pp_undoMetadata(file);
+    mMetadataMade.clear();
     if (!mNote.isNull())
         bookfiles::removeFile(mNote.path());
 }
@@ -667,6 +696,37 @@ bool AppBookFiles::bookCopyToLibrary(const AppBookRef& book, bool copy) const
 
 QList<bool> AppBookFiles::booksCopyToLibrary(const QList<AppBookRef>& books, bool copy) const
 {
+    return pp_booksCopyToLibrary(books, copy, nullptr);
+}
+
+QList<bool> AppBookFiles::booksCopyToLibrary(const QList<AppBookRef>& books, bool copy, PendingCopies& pending) const
+{
+    return pp_booksCopyToLibrary(books, copy, &pending);
+}
+
+void AppBookFiles::PendingCopies::commit()
+{
+    for (const auto& journal : mJournals)
+        journal->commit();
+    mJournals.clear();
+}
+
+void AppBookFiles::PendingCopies::undo()
+{
+    for (const auto& journal : mJournals)
+        journal->undo();
+    mJournals.clear();
+}
+
+void AppBookFiles::PendingCopies::undoCopiesOf(const AppBookRef& book)
+{
+    for (const auto& journal : mJournals)
+        journal->undoCopiesOf(book);
+}
+
+QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, bool copy,
+                                                PendingCopies* pending) const
+{
     // Each book's state through the call: ok until a step fails it as a
     // whole (then its copies are undone), all until one of its files fails.
     struct BookState {
@@ -723,14 +783,26 @@ QList<bool> AppBookFiles::booksCopyToLibrary(const QList<AppBookRef>& books, boo
         for (const PlannedCopy& plan : plans)
             if (states.at(plan.book).journal == journal.get())
                 destinations.append(plan.destination);
+        // Pending books are not stored yet: their metadata files are copies
+        // that a recovery must take back unless the book's formats were stored.
+        if (pending)
+            for (const FolderItem& folder : std::as_const(folders))
+                for (const QLatin1String name : kMetadataFileNames)
+                    destinations.append(folder.child(name));
         if (!journal->note(destinations, folders, !destinations.isEmpty()))
             for (BookState& state : states)
                 state.ok = state.ok && state.journal != journal.get();
     }
 
-    for (qsizetype i = 0; i < books.size(); ++i)
-        if (states.at(i).ok)
-            states[i].ok = pp_writeMetadataFiles(books.at(i), states.at(i).folder);
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        if (!states.at(i).ok)
+            continue;
+        states[i].ok = pp_writeMetadataFiles(books.at(i), states.at(i).folder);
+        if (pending)
+            for (const QLatin1String name : kMetadataFileNames)
+                if (QFileInfo(states.at(i).folder.child(name).path()).isFile())
+                    states.at(i).journal->madeMetadata(books.at(i), states.at(i).folder.child(name));
+    }
 
     // The copies written, flushed together, then put in place.
     for (PlannedCopy& plan : plans)
@@ -758,8 +830,11 @@ QList<bool> AppBookFiles::booksCopyToLibrary(const QList<AppBookRef>& books, boo
             storing.append(i);
         }
     }
-    const QList<bool> stored = toStore.isEmpty() ? QList<bool>() : pp_storeFormats(toStore);
-    if (!toStore.isEmpty())
+    // A pending call stores nothing: the caller does, in its transaction.
+    const QList<bool> stored = toStore.isEmpty() ? QList<bool>()
+                               : pending          ? QList<bool>(toStore.size(), true)
+                                                  : pp_storeFormats(toStore);
+    if (!toStore.isEmpty() && !pending)
         step(CopyStep::Stored);
     for (qsizetype k = 0; k < storing.size(); ++k) {
         if (stored.value(k))
@@ -775,8 +850,12 @@ QList<bool> AppBookFiles::booksCopyToLibrary(const QList<AppBookRef>& books, boo
             state.journal->undoCopiesOf(books.at(i));
         answers[i] = state.ok && state.all;
     }
-    for (const auto& [path, journal] : journals)
-        journal->commit();
+    for (auto& [path, journal] : journals) {
+        if (pending)
+            pending->mJournals.push_back(std::move(journal));
+        else
+            journal->commit();
+    }
     return answers;
 }
 
@@ -831,6 +910,7 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
         return 0;
     qint64 removed = 0;
     std::optional<QSet<QString>> stored;
+    QSet<QString> storedFolders;                     // their folders, library-relative
     QSet<QString> swept;
     const QFileInfoList notes = QDir(pending.path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo& note : notes) {
@@ -849,14 +929,23 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
                 continue;
             }
             removed += removeTemporaryFiles(copy.parent(), swept);
-            if (!stored)
+            if (!stored) {
                 stored = storedRelativePaths(*library);
+                for (const QString& path : std::as_const(*stored))
+                    storedFolders.insert(path.section(u'/', 0, -2));
+            }
             if (stored->contains(relative))
+                continue;
+            // A noted metadata file belongs to a book that was to be stored
+            // with it: it stays when that book's formats are stored there.
+            if (isMetadataFileName(copy.name()) && storedFolders.contains(relative.section(u'/', 0, -2)))
                 continue;
             if (!QFileInfo(copy.path()).isFile() || QFileInfo(copy.path()).isSymLink())
                 continue;
             if (bookfiles::removeFile(copy.path()))
                 ++removed;
+            if (isMetadataFileName(copy.name()))
+                QDir().rmdir(copy.parent().path()); // the folder of a book never stored, when empty
         }
         bookfiles::removeFile(note.absoluteFilePath());
     }

@@ -2,6 +2,7 @@
 
 #include "app/base/AppFileTypes.h"
 #include "app/shell/InterimWebWindows.h"
+#include "ui/library/DuplicateBooksManagerSheet.h"
 #include "websharing/AppWebServerSession.h"
 #include "core/Variant.h"
 #include "core/ZNTDataReference.h"
@@ -59,6 +60,10 @@ QString replaceFirst(QString text, const QString& placeholder, const QString& va
     return text;
 }
 
+// The duplicates manager that imports reach through ui/shared.
+DuplicateBooksManagerSheet gDuplicatesSheet;
+DuplicateBooksManaging* gReplacedDuplicates = nullptr;
+
 bool makeEmptyFile(const FolderItem& file)
 {
     if (file.exists())
@@ -73,6 +78,7 @@ App::App()
     : mInterimWeb(std::make_unique<InterimWebWindows>())
 {
     mReplacedShell = AppShell::install(this);
+    gReplacedDuplicates = DuplicateBooksManaging::install(&gDuplicatesSheet);
 }
 
 App::~App()
@@ -84,6 +90,7 @@ App::~App()
         mWebServer->tearDown();
     mWebServer.reset();
     AppShell::install(mReplacedShell);
+    DuplicateBooksManaging::install(gReplacedDuplicates);
 }
 
 AppBookServices App::bookServices() const

@@ -40,6 +40,20 @@ QByteArray firstKeyword(const char* text)
     return QByteArray(start, int(p - start)).toUpper();
 }
 
+// fv_bit(bits, n): see the header.
+void bitFunction(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    if (sqlite3_value_type(arguments[0]) != SQLITE_BLOB || sqlite3_value_type(arguments[1]) != SQLITE_INTEGER) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    // The pointer first, then the size: the order SQLite asks for.
+    const auto* bits = static_cast<const unsigned char*>(sqlite3_value_blob(arguments[0]));
+    const sqlite3_int64 size = sqlite3_value_bytes(arguments[0]);
+    const sqlite3_int64 n = sqlite3_value_int64(arguments[1]);
+    sqlite3_result_int(context, bits && n >= 0 && n / 8 < size && ((bits[n / 8] >> (n % 8)) & 1) != 0);
+}
+
 } // namespace
 
 std::shared_ptr<SQLiteConnection> SQLiteConnection::create()
@@ -134,6 +148,8 @@ bool SQLiteConnection::p_open(const QString& path, int flags)
     }
     if (mBusyTimeoutSeconds > 0)
         sqlite3_busy_timeout(mHandle, mBusyTimeoutSeconds * 1000);
+    sqlite3_create_function_v2(mHandle, "fv_bit", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               bitFunction, nullptr, nullptr, nullptr);
     return true;
 }
 

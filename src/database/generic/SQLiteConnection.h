@@ -23,6 +23,12 @@
 //
 // File databases are put in WAL mode when they are opened, so that a second
 // connection (another thread's) can read while this one writes.
+//
+// Every connection has one SQL function of ours: fv_bit(bits, n) is 1 when
+// bit n of the blob bits is set (bit n % 8 of byte n / 8), else 0, and 0 for
+// an n outside the blob or arguments of other kinds. A statement so tests
+// its rows against a set of numbers bound as one blob, where a temporary
+// table of them would cost more than the test (ZNTDB::fetchRowsWithIDs).
 
 #include <QMutex>
 #include <QString>

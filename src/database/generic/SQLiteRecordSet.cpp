@@ -217,6 +217,41 @@ SQLiteRecordSet::Raw SQLiteRecordSet::raw(int column) const
     return raw;
 }
 
+bool SQLiteRecordSet::rawRow(Raw* values, int count) const
+{
+    if (!p_current() || count < 0 || count > mNames.size())
+        return false;
+    sqlite3_stmt* stmt = d->stmt;
+    for (int i = 0; i < count; ++i) {
+        // The column's value once; reading it through sqlite3_value_* spares
+        // the checks every sqlite3_column_* call makes again.
+        sqlite3_value* value = sqlite3_column_value(stmt, i);
+        Raw& raw = values[i];
+        switch (sqlite3_value_type(value)) {
+        case SQLITE_INTEGER:
+            raw = Raw{Raw::Integer, sqlite3_value_int64(value), 0.0, QByteArrayView()};
+            break;
+        case SQLITE_FLOAT:
+            raw = Raw{Raw::Real, 0, sqlite3_value_double(value), QByteArrayView()};
+            break;
+        case SQLITE_TEXT: {
+            const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            raw = Raw{Raw::Text, 0, 0.0, QByteArrayView(text, sqlite3_value_bytes(value))};
+            break;
+        }
+        case SQLITE_BLOB: {
+            const char* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+            raw = Raw{Raw::Blob, 0, 0.0, QByteArrayView(bytes, sqlite3_value_bytes(value))};
+            break;
+        }
+        default:
+            raw = Raw{};
+            break;
+        }
+    }
+    return true;
+}
+
 bool SQLiteRecordSet::isNull(int column) const
 {
     if (!p_current() || column < 0 || column >= mNames.size())

@@ -67,6 +67,10 @@ public:
         QByteArrayView bytes;
     };
     Raw raw(int column) const;
+    // raw() of the columns 0 to count - 1 at once, into values (room for
+    // count): one check of the position for the whole row. False, and
+    // nothing written, past the end or for a count beyond columnCount().
+    bool rawRow(Raw* values, int count) const;
 
     int errorCode() const { return mErrorCode; }  // of the step that ended the walk early; 0 otherwise
     QString errorMessage() const { return mErrorMessage; }

@@ -115,6 +115,12 @@ public:
     // cache and with the same status as fetch(), for readers of many rows
     // that need no entity per row.
     virtual ZNTDBRowList fetchRows(const QString& sql, const QVariantList& values = QVariantList());
+    // The rows of table (a table with row ids) whose row ids the SELECT sql
+    // gives in its first column, each row once however often its id comes,
+    // in row-id order, as plain values like fetchRows(). The ids and the
+    // rows are read from one snapshot. Not through the query cache. Status
+    // as fetchRows(); -50 for an empty text or a table the schema lacks.
+    virtual ZNTDBRowList fetchRowsWithIDs(const QString& table, const QString& sql, const QVariantList& values);
     // The distinct values of one column (none for NULL), in direction "ASC"
     // or "DESC" (any other direction gives an empty list).
     QVariantList automaticList(const QString& table, const QString& field, const QString& direction) override;
@@ -169,6 +175,11 @@ protected:
     virtual ZNTDBStorableList p_fetchEntities(const SQLiteRecordSetRef& recordSet);
     // Every row from the first as plain values; values as p_fetchEntity's.
     ZNTDBRowList p_fetchRows(const SQLiteRecordSetRef& recordSet);
+    // fetchRowsWithIDs' choice: a range holding at least one id of the set
+    // per this many rows is walked whole, a sparser one looked up by id (a
+    // look-up costs about as much as walking this many rows).
+    static constexpr qint64 kRowsWalkedPerLookup = 8;
+    static constexpr size_t kIDsPerLookup = 64;      // ids bound in one look-up statement
     // The first column of the first row of a text that contains "COUNT"; 0 otherwise.
     virtual quint32 p_countForQuery(const QString& sql);
     virtual quint32 p_countForQuery(const QString& sql, const QVariantList& values);
@@ -221,6 +232,10 @@ private:
     void checkInvariants() const;
     // The shape and column kinds of recordSet, worked out once per record set.
     void pp_readRowShape(const SQLiteRecordSet& recordSet);
+    // Appends the rows of recordSet, from the one it stands on to its end,
+    // to rows, filling block and new blocks after it; the status takes the
+    // code of a walk cut short.
+    void pp_appendRows(SQLiteRecordSet& recordSet, ZNTDBRowList& rows, std::shared_ptr<ZNTDBRowBlock>& block);
     // The current row's value of one column, converted as p_fetchEntity says.
     QVariant pp_columnValue(const SQLiteRecordSet& recordSet, int column) const;
     void pp_initSchema();

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QScopeGuard>
 #include <QVarLengthArray>
+#include <algorithm>
+#include <vector>
 
 namespace ZNTDatabaseLib {
 
@@ -94,12 +96,16 @@ void ZNTDB::pp_readRowShape(const SQLiteRecordSet& recordSet)
 {
     if (mRowShape && mRowShapeSerial == recordSet.serial())
         return;
-    // Keys and kinds are the same for every row of a record set: work them
-    // out once; each row copies the shape.
-    mRowShape = std::make_shared<const ZNTDBRowShape>(recordSet.columnNames());
-    mRowCodes.clear();
+    QList<qint64> codes;
+    codes.reserve(recordSet.columnCount());
     for (int i = 0; i < recordSet.columnCount(); ++i)
-        mRowCodes.append(recordSet.declaredTypeCode(i));
+        codes.append(recordSet.declaredTypeCode(i));
+    // Keys and kinds are the same for every row of a record set: work them
+    // out once; each row copies the shape. The record sets of one statement
+    // run again (a list read a slice at a time) keep it.
+    if (!mRowShape || codes != mRowCodes || mRowShape->names() != recordSet.columnNames())
+        mRowShape = std::make_shared<const ZNTDBRowShape>(recordSet.columnNames());
+    mRowCodes = codes;
     mRowShapeSerial = recordSet.serial();
 }
 
@@ -153,15 +159,24 @@ ZNTDBRowList ZNTDB::p_fetchRows(const SQLiteRecordSetRef& recordSet)
         return rows;
     if (!recordSet->atFirstRow())
         recordSet->moveFirst();
-    if (recordSet->atEnd()) {
-        if (recordSet->errorCode() != 0)
-            libraryError = recordSet->errorCode();
-        return rows;
+    std::shared_ptr<ZNTDBRowBlock> block;
+    pp_appendRows(*recordSet, rows, block);
+    return rows;
+}
+
+void ZNTDB::pp_appendRows(SQLiteRecordSet& recordSet, ZNTDBRowList& rows, std::shared_ptr<ZNTDBRowBlock>& block)
+{
+    if (recordSet.atEnd()) {
+        if (recordSet.errorCode() != 0)
+            libraryError = recordSet.errorCode();
+        return;
     }
-    pp_readRowShape(*recordSet);
+    pp_readRowShape(recordSet);
     const ZNTDBRowShapeRef shape = mRowShape;
-    const int count = recordSet->columnCount();
-    // Columns read as SQLite holds them (the values recordSet->value()
+    const int count = recordSet.columnCount();
+    if (block && block->columns() != count)
+        block.reset();
+    // Columns read as SQLite holds them (the values recordSet.value()
     // gives); bytes and pictures take the entity path's conversion.
     QVarLengthArray<bool, 32> plainColumns(count, false);
     for (int i = 0; i < count; ++i) {
@@ -169,17 +184,20 @@ ZNTDBRowList ZNTDB::p_fetchRows(const SQLiteRecordSetRef& recordSet)
         plainColumns[i] = code >= 0 && code != ZNTDBFieldInfo::kPicture && code != ZNTDBFieldInfo::kBinary
             && code != ZNTDBFieldInfo::kLongText && code != ZNTDBFieldInfo::kLongBinary;
     }
-    std::shared_ptr<ZNTDBRowBlock> block;
-    for (; !recordSet->atEnd(); recordSet->moveNext()) {
-        if (!block || block->isFull())
-            block = std::make_shared<ZNTDBRowBlock>(count);
+    QVarLengthArray<SQLiteRecordSet::Raw, 32> raws(count);
+    for (; recordSet.rawRow(raws.data(), count); recordSet.moveNext()) {
+        if (!block || block->isFull()) {
+            // Room for the texts of a block like the last, and an eighth more.
+            const qsizetype textBytes = block ? block->textBytes() + block->textBytes() / 8 : 0;
+            block = std::make_shared<ZNTDBRowBlock>(count, textBytes);
+        }
         const int row = block->rows();
         for (int i = 0; i < count; ++i) {
             if (!plainColumns[i]) {
-                block->appendVariant(pp_columnValue(*recordSet, i));
+                block->appendVariant(pp_columnValue(recordSet, i));
                 continue;
             }
-            const SQLiteRecordSet::Raw raw = recordSet->raw(i);
+            const SQLiteRecordSet::Raw& raw = raws[i];
             switch (raw.kind) {
             case SQLiteRecordSet::Raw::Null: block->appendNone(); break;
             case SQLiteRecordSet::Raw::Integer: block->appendInteger(raw.integer); break;
@@ -194,9 +212,8 @@ ZNTDBRowList ZNTDB::p_fetchRows(const SQLiteRecordSetRef& recordSet)
         rows.append(ZNTDBRow(shape, block, row));
     }
     // A walk cut short is no complete answer: say so.
-    if (recordSet->errorCode() != 0)
-        libraryError = recordSet->errorCode();
-    return rows;
+    if (recordSet.errorCode() != 0)
+        libraryError = recordSet.errorCode();
 }
 
 ZNTDBRowList ZNTDB::fetchRows(const QString& sql, const QVariantList& values)
@@ -205,6 +222,87 @@ ZNTDBRowList ZNTDB::fetchRows(const QString& sql, const QVariantList& values)
         return ZNTDBRowList();
     const SQLiteRecordSetRef rows = p_find(sql, values);
     return rows ? p_fetchRows(rows) : ZNTDBRowList();
+}
+
+ZNTDBRowList ZNTDB::fetchRowsWithIDs(const QString& table, const QString& sql, const QVariantList& values)
+{
+    libraryError = 0;
+    ZNTDBRowList rows;
+    if (!isValid()) {
+        libraryError = 1000;
+        return rows;
+    }
+    const QString name = pp_tableName(table);
+    if (sql.isEmpty() || name.isEmpty()) {
+        libraryError = -50;
+        return rows;
+    }
+    // The ids and their rows come from one snapshot of the file, even while
+    // another connection writes.
+    SQLiteConnection::Savepoint frame(*db);
+    std::vector<qint64> ids;
+    {
+        SQLiteStatement statement = db->cachedStatement(sql);
+        const SQLiteRecordSetRef found = statement.isNull() ? nullptr : statement.select(values);
+        if (!found)
+            return rows;                             // the statement's error stays on the connection
+        for (; !found->atEnd(); found->moveNext()) {
+            const SQLiteRecordSet::Raw id = found->raw(0);
+            if (id.kind == SQLiteRecordSet::Raw::Integer)
+                ids.push_back(id.integer);
+        }
+        if (found->errorCode() != 0) {
+            libraryError = found->errorCode();
+            return rows;
+        }
+    }
+    if (ids.empty()) {
+        frame.release();
+        return rows;
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+
+    rows.reserve(qsizetype(ids.size()));
+    const QString head = QStringLiteral("SELECT * from ") + SQLiteConnection::identifier(name) + QStringLiteral(" WHERE ");
+    std::shared_ptr<ZNTDBRowBlock> block;
+    const qint64 first = ids.front();
+    const qint64 span = ids.back() - first + 1;      // no overflow: row ids are positive
+    if (span / kRowsWalkedPerLookup <= qint64(ids.size())) {
+        // Many of the range's rows: one walk of the range in row-id order,
+        // each row tested against the ids' bits, costs less than looking up
+        // each row (and builds no temporary table of ids).
+        QByteArray bits(qsizetype((span + 7) / 8), '\0');
+        for (const qint64 id : ids)
+            bits[qsizetype((id - first) / 8)] |= char(1 << ((id - first) % 8));
+        SQLiteStatement statement = db->cachedStatement(
+            head + QStringLiteral("rowid BETWEEN ? AND ? AND fv_bit(?, rowid - ?)"));
+        const SQLiteRecordSetRef found = statement.isNull() ? nullptr
+            : statement.select({first, ids.back(), bits, first});
+        if (found)
+            pp_appendRows(*found, rows, block);
+    } else {
+        // A few rows: looked up by id, a slice of ids per run of one
+        // statement (the last slice filled up with its last id, which
+        // selects nothing more), in row-id order.
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), kIDsPerLookup);
+        SQLiteStatement statement = db->cachedStatement(
+            head + QStringLiteral("rowid IN (") + marks.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY rowid"));
+        QVariantList slice;
+        slice.reserve(kIDsPerLookup);
+        for (size_t at = 0; at < ids.size() && !statement.isNull() && libraryError == 0; at += kIDsPerLookup) {
+            slice.clear();
+            for (size_t i = at; i < at + kIDsPerLookup; ++i)
+                slice.append(ids[std::min(i, ids.size() - 1)]);
+            const SQLiteRecordSetRef found = statement.select(slice);
+            if (!found)
+                break;
+            pp_appendRows(*found, rows, block);
+        }
+    }
+    frame.release();
+    return rows;
 }
 
 ZNTDBStorableList ZNTDB::p_fetchEntities(const SQLiteRecordSetRef& recordSet)

@@ -2,6 +2,8 @@
 
 #include "core/VariantConversions.h"
 
+#include <cstring>
+
 namespace ZNTDatabaseLib {
 
 ZNTDBRowShape::ZNTDBRowShape(const QStringList& names)
@@ -33,10 +35,12 @@ int ZNTDBRowShape::indexOf(const QString& name) const
 
 // ---- ZNTDBRowBlock
 
-ZNTDBRowBlock::ZNTDBRowBlock(int columns)
+ZNTDBRowBlock::ZNTDBRowBlock(int columns, qsizetype textBytes)
     : mColumns(columns)
 {
     mCells.reserve(size_t(columns) * kRows);
+    if (textBytes > 0)
+        mTexts.reserve(textBytes);
 }
 
 void ZNTDBRowBlock::appendNone()
@@ -64,7 +68,12 @@ void ZNTDBRowBlock::appendText(QByteArrayView utf8)
     cell.kind = Kind::Text;
     cell.offset = mTexts.size();
     cell.size = quint32(utf8.size());
-    mTexts.append(utf8);
+    // Grown and copied into directly: append() takes the general path of
+    // insert() for each of the many short texts.
+    if (!utf8.isEmpty()) {
+        mTexts.resize(cell.offset + utf8.size());
+        std::memcpy(mTexts.data() + cell.offset, utf8.data(), size_t(utf8.size()));
+    }
 }
 
 void ZNTDBRowBlock::appendVariant(QVariant value)

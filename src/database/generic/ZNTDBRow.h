@@ -57,11 +57,14 @@ class ZNTDBRowBlock {
 public:
     static constexpr int kRows = 256;
 
-    explicit ZNTDBRowBlock(int columns);
+    // textBytes: room made at once for the texts (the size of a block read
+    // before, so that a block of like rows grows its buffer no more).
+    explicit ZNTDBRowBlock(int columns, qsizetype textBytes = 0);
 
     int columns() const { return mColumns; }
     int rows() const { return mColumns > 0 ? int(mCells.size() / size_t(mColumns)) : 0; }
     bool isFull() const { return rows() >= kRows; }
+    qsizetype textBytes() const { return mTexts.size(); }
 
     void appendNone();
     void appendInteger(qint64 value);

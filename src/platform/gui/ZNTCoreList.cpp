@@ -1,9 +1,12 @@
 #include "platform/gui/ZNTCoreList.h"
 
+#include <QCache>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -11,6 +14,31 @@ namespace {
 const QColor kOpaqueBlack(0, 0, 0);
 const QColor kDefaultOdd(0xFF, 0xFF, 0xFF);
 const QColor kDefaultEven(0xF0, 0xF4, 0xF9);
+
+// A cell's text laid out for one box: elided to its width and placed by
+// its alignment, as the style lays out a one-line item text.
+struct CellTextKey {
+    QString text;
+    QFont font;
+    QSize box;
+    int alignment;
+    int elide;
+    bool operator==(const CellTextKey& other) const
+    {
+        return box == other.box && alignment == other.alignment && elide == other.elide && text == other.text
+               && font == other.font;
+    }
+};
+
+size_t qHash(const CellTextKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.box.width(), key.box.height(), key.alignment, key.elide);
+}
+
+struct CellText {
+    QPointF topLeft;                                 // from the box's top-left corner
+    QStaticText text;
+};
 
 } // namespace
 
@@ -37,7 +65,43 @@ public:
         // shows them paints them in its background hook.
         QStyleOptionViewItem cell(option);
         cell.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        QStyledItemDelegate::paint(painter, cell, index);
+        initStyleOption(&cell, index);
+        QStyle* style = mList->style();
+        if (!cell.features.testFlag(QStyleOptionViewItem::HasDisplay) || cell.text.isEmpty()
+            || cell.features.testFlag(QStyleOptionViewItem::WrapText) || cell.text.contains(QChar::LineSeparator)
+            || cell.text.contains(u'\n')) {
+            style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, mList);
+            return;
+        }
+        // The style draws the cell without its text, then the text comes from
+        // its layout kept for that box: laying a text out again for every
+        // paint is most of what a scrolled list costs.
+        // The text's box does not depend on the text (it is what decoration
+        // and check box leave), so it is asked with a one-letter stand-in:
+        // the style would lay the whole text out just to measure it.
+        const QString text = cell.text;
+        cell.text = QStringLiteral("x");
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, mList);
+        cell.text.clear();
+        cell.features &= ~QStyleOptionViewItem::HasDisplay;
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, mList);
+
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, mList) + 1;
+        const QRect box = textRect.adjusted(margin, 0, -margin, 0);
+        if (box.width() <= 0 || box.height() <= 0)
+            return;
+        const CellText& laid = pp_cellText(CellTextKey{text, cell.font, box.size(),
+                                                       int(QStyle::visualAlignment(cell.direction, cell.displayAlignment)),
+                                                       int(cell.textElideMode)});
+        QPalette::ColorGroup group = cell.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !cell.state.testFlag(QStyle::State_Active))
+            group = QPalette::Inactive;
+        painter->save();
+        painter->setFont(cell.font);
+        painter->setPen(cell.palette.color(group, QPalette::Text));
+        painter->setClipRect(textRect, Qt::IntersectClip);
+        painter->drawStaticText(box.topLeft() + laid.topLeft, laid.text);
+        painter->restore();
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -89,12 +153,42 @@ public:
     }
 
 private:
+    const CellText& pp_cellText(const CellTextKey& key) const
+    {
+        if (const CellText* kept = mTexts.object(key))
+            return *kept;
+        const QFontMetricsF metrics(key.font);
+        const QString elided = metrics.elidedText(key.text, Qt::TextElideMode(key.elide), key.box.width());
+        const qreal width = metrics.horizontalAdvance(elided);
+        const qreal height = metrics.height();
+        auto* laid = new CellText;
+        const Qt::Alignment alignment = Qt::Alignment(key.alignment);
+        qreal x = 0;
+        if (alignment & Qt::AlignHCenter)
+            x = (key.box.width() - width) / 2;
+        else if (alignment & Qt::AlignRight)
+            x = key.box.width() - width;
+        qreal y = 0;
+        if (alignment & Qt::AlignVCenter)
+            y = int((key.box.height() - int(height)) / 2);
+        else if (alignment & Qt::AlignBottom)
+            y = key.box.height() - int(height);
+        laid->topLeft = QPointF(std::max<qreal>(0, x), y);
+        laid->text = QStaticText(elided);
+        laid->text.setTextFormat(Qt::PlainText);
+        laid->text.prepare(QTransform(), key.font);
+        mTexts.insert(key, laid);
+        return *laid;
+    }
+
     int pp_rowHeight(const QStyleOptionViewItem& option) const
     {
         return mList->mDefaultRowHeight > 0 ? mList->mDefaultRowHeight : option.rect.height();
     }
 
     ZNTCoreList* mList;
+    static constexpr int kKeptTexts = 4096;          // cells: many screenfuls of a wide list
+    mutable QCache<CellTextKey, CellText> mTexts{kKeptTexts};
 };
 
 ZNTCoreList::ZNTCoreList(QWidget* parent) : QTreeView(parent)

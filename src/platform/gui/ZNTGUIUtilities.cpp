@@ -48,14 +48,8 @@ QFont StringShape::font() const
     return f;
 }
 
-void StringShape::draw(QPainter& painter) const
+QPointF StringShape::baselineOrigin(const QFontMetricsF& metrics) const
 {
-    painter.save();
-    const QFont f = font();
-    painter.setFont(f);
-    painter.setPen(fillColor);
-    painter.setOpacity(painter.opacity() * fillOpacity);
-    const QFontMetricsF metrics(f);
     qreal x = anchor.x();
     switch (horizontalAlignment) {
     case HAlign::left: break;
@@ -69,7 +63,17 @@ void StringShape::draw(QPainter& painter) const
     case VAlign::baseline: break;
     case VAlign::bottom: y -= metrics.descent(); break;
     }
-    painter.drawText(QPointF(x, y), text);
+    return {x, y};
+}
+
+void StringShape::draw(QPainter& painter) const
+{
+    painter.save();
+    const QFont f = font();
+    painter.setFont(f);
+    painter.setPen(fillColor);
+    painter.setOpacity(painter.opacity() * fillOpacity);
+    painter.drawText(baselineOrigin(QFontMetricsF(f)), text);
     painter.restore();
 }
 
@@ -167,39 +171,50 @@ void drawSplitterLine(GraphicsContext& g, const std::optional<QPoint>& point, or
     }
 }
 
-int drawMultiLineStringShape(GraphicsContext& g, const StringShape& shape, const std::optional<QRect>& box)
+QList<StringShapeLine> multiLineStringShapeLines(const StringShape& shape, const std::optional<QRect>& box, int width)
 {
+    QList<StringShapeLine> lines;
     if (shape.text.isEmpty())
-        return 0;
+        return lines;
     // Only single blanks break: "a  b" gives the words "a", "", "b", and
     // joining them again gives the two blanks back.
     const QStringList words = shape.text.split(u' ');
-    const QFont font = shape.font();
-    g.painter.setFont(font);
-    const QFontMetrics metrics(font);
-
+    const QFontMetrics metrics(shape.font());
     const int left = box ? box->left() : 2;
     const int top = box ? box->top() : 2;
-    const int width = box ? box->width() : g.width() - 4;
+    const int boxWidth = box ? box->width() : width - 4;
     const int lineHeight = metrics.height();
 
-    StringShape line = shape; // one drawing shape for every line
-    line.anchor = QPointF(left + width / 2.0, top + metrics.ascent());
-    line.text = words.first();
+    StringShapeLine line{words.first(), QPointF(left + boxWidth / 2.0, top + metrics.ascent())};
     for (qsizetype i = 1; i < words.size(); ++i) {
         const QString candidate = line.text + u' ' + words[i];
-        if (width > metrics.horizontalAdvance(candidate)) {
+        if (boxWidth > metrics.horizontalAdvance(candidate)) {
             line.text = candidate;
             continue;
         }
-        line.draw(g.painter);
+        lines.append(line);
         line.text = words[i];
         line.anchor.ry() += lineHeight;
     }
-    line.draw(g.painter);
+    lines.append(line);
+    return lines;
+}
+
+int drawMultiLineStringShape(GraphicsContext& g, const StringShape& shape, const std::optional<QRect>& box)
+{
+    const QList<StringShapeLine> lines = multiLineStringShapeLines(shape, box, g.width());
+    if (lines.isEmpty())
+        return 0;
+    g.painter.setFont(shape.font());
+    StringShape drawn = shape; // one drawing shape for every line
+    for (const StringShapeLine& line : lines) {
+        drawn.text = line.text;
+        drawn.anchor = line.anchor;
+        drawn.draw(g.painter);
+    }
     // The last line never wraps at the box width (its words fit, or it is one
     // word that cannot break): its height is one line's.
-    return int(line.anchor.y()) + lineHeight;
+    return int(lines.last().anchor.y()) + QFontMetrics(shape.font()).height();
 }
 
 } // namespace ZNTGUIUtilities

@@ -12,12 +12,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <optional>
 
+class QFontMetricsF;
 class QImage;
 class QPainter;
 
@@ -75,6 +77,14 @@ struct StringShape {
 
     QFont font() const;
     void draw(QPainter& painter) const; // at the anchor; the painter's state is kept
+    // Where draw() puts the text's baseline start, with metrics of font().
+    QPointF baselineOrigin(const QFontMetricsF& metrics) const;
+};
+
+// One line of a wrapped text: its words and the anchor it is drawn at.
+struct StringShapeLine {
+    QString text;
+    QPointF anchor;
 };
 
 void fillBackground(GraphicsContext& g, const QImage& picture, fillingMode mode);
@@ -103,5 +113,9 @@ void drawSplitterLine(GraphicsContext& g, const std::optional<QPoint>& point, or
 // Returns the y just below the text (the top of the next block), 0 when the
 // text is empty.
 int drawMultiLineStringShape(GraphicsContext& g, const StringShape& shape, const std::optional<QRect>& box);
+// The lines drawMultiLineStringShape draws, for a caller that keeps them to
+// draw the same text again (a label shown frame after frame); width is the
+// context's. Empty when the text is empty.
+QList<StringShapeLine> multiLineStringShapeLines(const StringShape& shape, const std::optional<QRect>& box, int width);
 
 } // namespace ZNTGUIUtilities

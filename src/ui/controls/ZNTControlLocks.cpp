@@ -44,17 +44,25 @@ void ZNTControlLocks::remove(QWidget* control)
     mEntries.removeIf([control](const Entry& entry) { return entry.control == control || !entry.control; });
 }
 
+void ZNTControlLocks::follow()
+{
+    pp_follow(mContainer->size());
+}
+
 bool ZNTControlLocks::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == mContainer && event->type() == QEvent::Resize) {
-        // The size last seen, not the event's old size: a hidden container's
-        // resizes reach it as one event at its show, without an old size.
-        const QSize now = static_cast<QResizeEvent*>(event)->size();
-        if (now != mLastSize)
-            pp_containerResized(mLastSize, now);
-        mLastSize = now;
-    }
+    if (watched == mContainer && event->type() == QEvent::Resize)
+        pp_follow(static_cast<QResizeEvent*>(event)->size());
     return QObject::eventFilter(watched, event);
+}
+
+void ZNTControlLocks::pp_follow(const QSize& now)
+{
+    // The size last seen, not the event's old size: a hidden container's
+    // resizes reach it as one event at its show, without an old size.
+    if (now != mLastSize)
+        pp_containerResized(mLastSize, now);
+    mLastSize = now;
 }
 
 void ZNTControlLocks::pp_containerResized(const QSize& before, const QSize& after)

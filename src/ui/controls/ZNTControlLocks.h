@@ -35,12 +35,16 @@ public:
     void setLocks(QWidget* control, Locks locks);
     Locks locks(QWidget* control) const;
     void remove(QWidget* control);
+    // Applies the container's present size now. A hidden container gets its
+    // resize event only when shown; code that lays out a hidden pane calls this.
+    void follow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit ZNTControlLocks(QWidget* container);
+    void pp_follow(const QSize& now);
     void pp_containerResized(const QSize& before, const QSize& after);
 
     struct Entry {

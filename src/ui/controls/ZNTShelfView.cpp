@@ -6,6 +6,7 @@
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -326,12 +327,12 @@ void ZNTShelfView::paintEvent(QPaintEvent* event)
         area.setWidth(width() - mScrollView->width());
         painter.setClipRect(QRect(QPoint(0, 0), area));
     }
-    pp_drawShelf(painter, area);
+    pp_drawShelf(painter, area, event->region());
     if (paintHandler)
         paintHandler(painter, event->region());
 }
 
-void ZNTShelfView::pp_drawShelf(QPainter& painter, const QSize& area)
+void ZNTShelfView::pp_drawShelf(QPainter& painter, const QSize& area, const QRegion& region)
 {
     ZNTGUIUtilities::GraphicsContext whole{painter, area};
     if (!drawBackgroundForEveryRow)
@@ -367,6 +368,12 @@ void ZNTShelfView::pp_drawShelf(QPainter& painter, const QSize& area)
         }
         for (int c = 0; c < row.size(); ++c) {
             const QRect& cell = row.at(c);
+            // A cell outside the region would be clipped away whole: a cover
+            // that arrives repaints its own cell, not every label in view.
+            if (!region.intersects(cell)) {
+                ++index;
+                continue;
+            }
             if (index > last) {
                 if (drawEmptyPlaceHolder)
                     painter.fillRect(cell, kPlaceholderColor);
@@ -411,20 +418,45 @@ void ZNTShelfView::pp_drawSubstitute(QPainter& painter, const QRect& cell, const
         shape.setOpacity(0.7);
         shape.setBrush(kSubstituteColor);
         shape.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(tile)), 5, 10);
+        mLabelLines.clear();
     }
     painter.drawImage(QPointF(centre.x() - tile.width() / 2.0, centre.y() - tile.height() / 2.0), mSubstituteTile);
 
     ZNTGUIUtilities::StringShape label;
     label.text = pp_source().label(item);
+    if (label.text.isEmpty())
+        return;
     label.size = 11;
     label.fillColor = Qt::white;
     label.fillOpacity = 0.85;
     label.horizontalAlignment = ZNTGUIUtilities::StringShape::HAlign::center;
     label.verticalAlignment = ZNTGUIUtilities::StringShape::VAlign::center;
-    const QRect box(int(centre.x() - tile.width() / 2.0), int(centre.y()) - 10, tile.width(), tile.height());
-    ZNTGUIUtilities::GraphicsContext g{painter, size()};
+    const QFont font = label.font();
+    const QList<LabelLine>* lines = mLabelLines.object(label.text);
+    if (!lines) {
+        // Wrapped as drawMultiLineStringShape wraps, in a box at the origin.
+        const QFontMetricsF metrics(font);
+        auto* laid = new QList<LabelLine>;
+        for (const ZNTGUIUtilities::StringShapeLine& line :
+             ZNTGUIUtilities::multiLineStringShapeLines(label, QRect(QPoint(0, 0), tile), width())) {
+            ZNTGUIUtilities::StringShape shape = label;
+            shape.text = line.text;
+            shape.anchor = line.anchor;
+            LabelLine drawn{shape.baselineOrigin(metrics) - QPointF(0, metrics.ascent()), QStaticText(line.text)};
+            drawn.text.setTextFormat(Qt::PlainText);
+            drawn.text.prepare(QTransform(), font);
+            laid->append(std::move(drawn));
+        }
+        mLabelLines.insert(label.text, laid);
+        lines = laid;
+    }
+    const QPoint box(int(centre.x() - tile.width() / 2.0), int(centre.y()) - 10);
     painter.save();
-    ZNTGUIUtilities::drawMultiLineStringShape(g, label, box);
+    painter.setFont(font);
+    painter.setPen(label.fillColor);
+    painter.setOpacity(painter.opacity() * label.fillOpacity);
+    for (const LabelLine& line : *lines)
+        painter.drawStaticText(box + line.topLeft, line.text);
     painter.restore();
 }
 

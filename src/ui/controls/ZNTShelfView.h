@@ -14,7 +14,8 @@
 //
 // Drawing: the background (tiled once, or stretched into every row band),
 // the plank strip, then per cell the cover from the per-cell cache, fed by
-// the item source (ZNTShelfItemSource); a cell whose picture is not ready,
+// the item source (ZNTShelfItemSource), only for cells in the region being
+// painted; a cell whose picture is not ready,
 // and every cell while the user drags the scroll bar, shows a translucent
 // tile with the item's label; selected cells get a 3-pixel border. Only the
 // visible cells are drawn; nothing here reads a file or a database.
@@ -34,11 +35,13 @@
 #include "ui/controls/ZNTShelfItemSource.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
 
+#include <QCache>
 #include <QColor>
 #include <QImage>
 #include <QList>
 #include <QScrollBar>
 #include <QSet>
+#include <QStaticText>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -158,7 +161,7 @@ protected:
 
 private:
     void pp_open();
-    void pp_drawShelf(QPainter& painter, const QSize& area);
+    void pp_drawShelf(QPainter& painter, const QSize& area, const QRegion& region);
     void pp_drawCover(QPainter& painter, int row, int column, const ZNTViewableItemRef& item);
     void pp_drawSubstitute(QPainter& painter, const QRect& cell, const ZNTViewableItemRef& item);
     void pp_drawSelectionBorder(QPainter& painter, const QRect& cell);
@@ -203,4 +206,13 @@ private:
     QImage mBackgroundBand;                          // the background stretched to one row band
     qint64 mBackgroundBandKey = 0;
     QImage mSubstituteTile;                          // the tile at the current size
+    // The tiles' labels laid out for the current tile size, by text: each
+    // line shaped once, since a label shows frame after frame while its
+    // cover loads or the bar is dragged. Positions are from the label box.
+    struct LabelLine {
+        QPointF topLeft;
+        QStaticText text;
+    };
+    static constexpr int kLabelCacheSize = 512;      // labels: more than a screenful at the smallest scale
+    QCache<QString, QList<LabelLine>> mLabelLines{kLabelCacheSize};
 };

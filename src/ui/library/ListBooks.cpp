@@ -16,7 +16,10 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <compare>
 #include <functional>
+#include <numeric>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -27,55 +30,94 @@ const QColor kBaseEvenDefault(0xF0, 0xF4, 0xF9);
 const QColor kSelectionColor(0x2B, 0x70, 0xD7);
 constexpr qint64 kSortSliceMs = 8;                   // the interface thread's share of a sort, per turn
 
-// The value a row sorts by in one column.
-struct SortKey {
-    QString text;
-    qint64 number = 0;
+// The sort keys of every row in one compact table. A row sorts by a
+// sequence of texts (its authors in their order, or its one value; none
+// when empty) and then by a number. Texts are compared without regard to
+// case: they are folded, ranked once, and rows then compare as integers.
+// Equal keys keep the rows' order in either direction.
+class RowSortKeys {
+public:
+    explicit RowSortKeys(qint64 rows) { mRows.reserve(size_t(rows)); }
+
+    // A text a row may use (by its slot); one slot serves many rows.
+    quint32 addText(const QString& text)
+    {
+        mTexts.push_back(text.toCaseFolded());
+        return quint32(mTexts.size() - 1);
+    }
+    // The next row's key: the slots of its texts in order, then a number.
+    void appendRow(std::span<const quint32> texts, qint64 number)
+    {
+        mRows.push_back(Row{quint32(mSlots.size()), quint32(texts.size()), number});
+        mSlots.insert(mSlots.end(), texts.begin(), texts.end());
+    }
+    void appendRow(const QString& text, qint64 number = 0)
+    {
+        if (text.isEmpty()) {
+            appendRow(std::span<const quint32>(), number);
+            return;
+        }
+        const quint32 slot = addText(text);
+        appendRow(std::span<const quint32>(&slot, 1), number);
+    }
+
+    // The old row of each new row.
+    QList<qint64> sorted(Qt::SortOrder order)
+    {
+        // Equal texts get equal ranks, so slots become ranks in place.
+        std::vector<quint32> bySlot(mTexts.size());
+        std::iota(bySlot.begin(), bySlot.end(), 0u);
+        std::sort(bySlot.begin(), bySlot.end(), [this](quint32 a, quint32 b) { return mTexts[a] < mTexts[b]; });
+        std::vector<quint32> rank(mTexts.size());
+        quint32 next = 0;
+        for (size_t i = 0; i < bySlot.size(); ++i) {
+            if (i > 0 && mTexts[bySlot[i]] != mTexts[bySlot[i - 1]])
+                ++next;
+            rank[bySlot[i]] = next;
+        }
+        mTexts.clear();
+        for (quint32& slot : mSlots)
+            slot = rank[slot];
+
+        const auto compare = [this](const Row& a, const Row& b) {
+            const auto aTexts = mSlots.cbegin() + a.first;
+            const auto bTexts = mSlots.cbegin() + b.first;
+            const auto byTexts = std::lexicographical_compare_three_way(aTexts, aTexts + a.count, bTexts,
+                                                                        bTexts + b.count);
+            return byTexts != 0 ? byTexts : a.number <=> b.number;
+        };
+        std::vector<quint32> rows(mRows.size());
+        std::iota(rows.begin(), rows.end(), 0u);
+        const bool ascending = order == Qt::AscendingOrder;
+        std::sort(rows.begin(), rows.end(), [&](quint32 a, quint32 b) {
+            const auto byKey = ascending ? compare(mRows[a], mRows[b]) : compare(mRows[b], mRows[a]);
+            return byKey != 0 ? byKey < 0 : a < b;
+        });
+        return QList<qint64>(rows.cbegin(), rows.cend());
+    }
+
+private:
+    struct Row {
+        quint32 first;                               // its texts: mSlots[first .. first + count)
+        quint32 count;
+        qint64 number;
+    };
+    std::vector<QString> mTexts;                     // folded, by slot
+    std::vector<quint32> mSlots;
+    std::vector<Row> mRows;
 };
 
-SortKey sortKey(const BookListFields& f, int column)
+// One row's key in a column other than the authors'.
+void appendSortKey(RowSortKeys& keys, const BookListFields& f, int column)
 {
     switch (column) {
-    case ListBooks::title: return {f.title.toCaseFolded()};
-    case ListBooks::authors: return {f.authors.toCaseFolded()};
-    case ListBooks::genre: return {f.genre.toCaseFolded()};
-    case ListBooks::published: return {f.published};   // "1999" < "1999-05" < "1999-05-17": dates in order
-    case ListBooks::collection: return {f.series.toCaseFolded(), f.seriesIndex};
-    case ListBooks::addedDate: return {f.added};
-    default: return {QString(), f.status};
+    case ListBooks::title: keys.appendRow(f.title); break;
+    case ListBooks::genre: keys.appendRow(f.genre); break;
+    case ListBooks::published: keys.appendRow(f.published); break;   // "1999" < "1999-05" < "1999-05-17"
+    case ListBooks::collection: keys.appendRow(f.series, f.seriesIndex); break;
+    case ListBooks::addedDate: keys.appendRow(f.added); break;
+    default: keys.appendRow(std::span<const quint32>(), f.status); break;
     }
-}
-
-// The rows in their new order: stable, so equal values keep the order they
-// had. Each row's key is taken once into one compact array that is sorted in
-// place; valueOf(row) gives the fields of a row (none: empty values).
-QList<qint64> sortedRows(qint64 rows, const std::function<const BookListFields*(qint64 row)>& valueOf, int column,
-                         Qt::SortOrder order)
-{
-    struct Entry {
-        SortKey key;
-        qint64 row;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(size_t(rows));
-    const BookListFields none;
-    for (qint64 row = 0; row < rows; ++row) {
-        const BookListFields* f = valueOf(row);
-        entries.push_back(Entry{sortKey(f ? *f : none, column), row});
-    }
-    const auto less = [](const Entry& a, const Entry& b) {
-        const int byText = a.key.text.compare(b.key.text);
-        return byText != 0 ? byText < 0 : a.key.number < b.key.number;
-    };
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(entries.begin(), entries.end(), less);
-    else
-        std::stable_sort(entries.begin(), entries.end(), [&less](const Entry& a, const Entry& b) { return less(b, a); });
-    QList<qint64> sorted;
-    sorted.reserve(rows);
-    for (const Entry& entry : entries)
-        sorted.append(entry.row);
-    return sorted;
 }
 
 } // namespace
@@ -620,7 +662,7 @@ void ListBooks::pp_sortStep()
             return;
         }
     }
-    // Every row's values: library rows from one statement on a worker, the others now.
+    // Every row's values: library rows from one read on a worker, the others now.
     QHash<qint64, BookListFields> ownFields;
     for (qint64 row = 0; row < rows; ++row) {
         if (mSortIds.at(row) != 0)
@@ -631,34 +673,75 @@ void ListBooks::pp_sortStep()
     const QList<qint64> ids = std::exchange(mSortIds, {});
     const int column = mSortColumn;
     const Qt::SortOrder order = mSortOrder;
-    const auto finish = [ids, ownFields, column, order](const QHash<qint64, BookListFields>& library) {
-        return sortedRows(ids.size(), [&](qint64 row) -> const BookListFields* {
-            const QHash<qint64, BookListFields>& values = ids.at(row) != 0 ? library : ownFields;
-            const auto found = values.constFind(ids.at(row) != 0 ? ids.at(row) : row);
-            return found != values.cend() ? &found.value() : nullptr;
-        }, column, order);
-    };
     if (!mReaders || std::all_of(ids.cbegin(), ids.cend(), [](qint64 id) { return id == 0; })) {
-        pp_applyOrder(generation, finish({}));
+        pp_applyOrder(generation, pp_sortedRows(ids, ownFields, nullptr, column, order));
         return;
     }
-    // Only what the column needs is read.
+    QPointer<ListBooks> self(this);
+    mReaders->start([self, generation, ids, ownFields, column, order](AppDatabase* db) {
+        const QList<qint64> sorted = pp_sortedRows(ids, ownFields, db, column, order);
+        QMetaObject::invokeMethod(qApp, [self, generation, sorted] {
+            if (self)
+                self->pp_applyOrder(generation, sorted);
+        }, Qt::QueuedConnection);
+    });
+}
+
+QList<qint64> ListBooks::pp_sortedRows(const QList<qint64>& ids, const QHash<qint64, BookListFields>& ownFields,
+                                       AppDatabase* db, int column, Qt::SortOrder order)
+{
+    RowSortKeys keys(ids.size());
+    const BookListFields none;
+    const auto own = [&](qint64 row) -> const BookListFields& {
+        const auto found = ownFields.constFind(row);
+        return found != ownFields.cend() ? found.value() : none;
+    };
+    if (column == authors) {
+        // Only the authors are read: each name is folded and ranked once,
+        // however many books it has.
+        const LibraryAuthors library = db ? AppLibraryReaders::libraryAuthors(*db) : LibraryAuthors();
+        QHash<qint64, quint32> slotOfContributor;
+        slotOfContributor.reserve(library.names.size());
+        std::vector<quint32> slots;
+        for (qsizetype row = 0; row < ids.size(); ++row) {
+            slots.clear();
+            if (const qint64 id = ids.at(row)) {
+                for (const LibraryAuthors::Link& link : library.of(id)) {
+                    auto found = slotOfContributor.find(link.contributor);
+                    if (found == slotOfContributor.end())
+                        found = slotOfContributor.insert(link.contributor,
+                                                         keys.addText(library.names.value(link.contributor)));
+                    slots.push_back(found.value());
+                }
+            } else {
+                const QString& names = own(row).authors;
+                if (!names.isEmpty()) {
+                    for (const QString& name : names.split(QLatin1Char(';')))
+                        slots.push_back(keys.addText(name));
+                }
+            }
+            keys.appendRow(slots, 0);
+        }
+        return keys.sorted(order);
+    }
+    // Only what the column needs is read beside the book's own row.
     AppLibraryReaders::Parts parts;
-    if (column == authors)
-        parts = AppLibraryReaders::Part::Authors;
-    else if (column == collection)
+    if (column == collection)
         parts = AppLibraryReaders::Part::Series;
     else if (column == addedDate)
         parts = AppLibraryReaders::Part::Added;
-    QPointer<ListBooks> self(this);
-    mReaders->start([self, generation, finish, parts](AppDatabase* db) {
-        const QList<qint64> order =
-            finish(db ? AppLibraryReaders::listFields(*db, {}, parts) : QHash<qint64, BookListFields>());
-        QMetaObject::invokeMethod(qApp, [self, generation, order] {
-            if (self)
-                self->pp_applyOrder(generation, order);
-        }, Qt::QueuedConnection);
-    });
+    const QHash<qint64, BookListFields> library =
+        db ? AppLibraryReaders::listFields(*db, {}, parts) : QHash<qint64, BookListFields>();
+    for (qsizetype row = 0; row < ids.size(); ++row) {
+        const qint64 id = ids.at(row);
+        if (id == 0) {
+            appendSortKey(keys, own(row), column);
+            continue;
+        }
+        const auto found = library.constFind(id);
+        appendSortKey(keys, found != library.cend() ? found.value() : none, column);
+    }
+    return keys.sorted(order);
 }
 
 void ListBooks::pp_applyOrder(quint64 generation, const QList<qint64>& order)

@@ -13,10 +13,12 @@
 // The status always comes from the row's own book, so a mark shows at once.
 //
 // A header click sorts every row by that column's value (not by painted
-// texts): titles, authors, genres and series by name (series then by their
-// index), dates as dates, status by its bits. For library books the values
-// are read on a worker in one statement; the interface thread only applies
-// the new order. The owner may refuse a sort (headerPressedHandler).
+// texts): titles, genres and series by name (series then by their index),
+// authors by the first author's name, then the next one's, dates as dates,
+// status by its bits; letter case is ignored and equal values keep their
+// order. For library books the values are read on a worker, only the
+// column's (the authors without the books' rows); the interface thread only
+// applies the new order. The owner may refuse a sort (headerPressedHandler).
 //
 // Event-loop thread only; Qt owns the list through its parent.
 
@@ -111,6 +113,11 @@ private:
     void pp_headerClicked(int column);
     void pp_sortStep();
     void pp_applyOrder(quint64 generation, const QList<qint64>& order);
+    // The old row of each new row. ids: each row's library book (0: none,
+    // its values in ownFields by row); db: the library, none when closed.
+    // Any thread: reads no row of the list.
+    static QList<qint64> pp_sortedRows(const QList<qint64>& ids, const QHash<qint64, BookListFields>& ownFields,
+                                       AppDatabase* db, int column, Qt::SortOrder order);
     QImage pp_formatIcon(const BookListFields& fields) const;
     QImage pp_statusPicture(qint64 status, int height) const;
     static QString pp_text(const BookListFields& fields, int column);

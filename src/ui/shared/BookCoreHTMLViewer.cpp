@@ -1,11 +1,27 @@
 #include "ui/shared/BookCoreHTMLViewer.h"
 
+#include "app/services/AppBookFiles.h"
 #include "core/HtmlEscape.h"
+#include "library/AppLibraryReaders.h"
 #include "ebook/record/ZNTEBook.h"
+#include "reader/reports/BookCoreHTMLReports.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QStringList>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QUrl>
+
+namespace {
+
+// The page of an item whose report builder is still to come: its title.
+QString titleOnlyBody(const QString& title)
+{
+    return title.isEmpty() ? QString() : QStringLiteral("<h1>") + htmlEscaped(title) + QStringLiteral("</h1>");
+}
+
+} // namespace
 
 BookCoreHTMLViewer::BookCoreHTMLViewer(QWidget* parent)
     : QTextBrowser(parent)
@@ -40,7 +56,8 @@ void BookCoreHTMLViewer::displayReport(const AppBookRef& book, bool, bool)
         return;
     }
     const ZNTEBookLib::ZNTEBookRef record = book->book();
-    p_htmlDisplayReport(record ? record->title() : QString());
+    const QString title = record ? record->title() : QString();
+    p_htmlDisplayReport(title, titleOnlyBody(title));
 }
 
 void BookCoreHTMLViewer::displayReport(const ZNTEBookLib::ZNTEBookRef& record)
@@ -49,7 +66,7 @@ void BookCoreHTMLViewer::displayReport(const ZNTEBookLib::ZNTEBookRef& record)
         defaultStatus();
         return;
     }
-    p_htmlDisplayReport(record->title());
+    p_htmlDisplayReport(record->title(), titleOnlyBody(record->title()));
 }
 
 void BookCoreHTMLViewer::displayReport(const AppBookCollectionRef& collection, bool, bool)
@@ -58,7 +75,8 @@ void BookCoreHTMLViewer::displayReport(const AppBookCollectionRef& collection, b
         defaultStatus();
         return;
     }
-    p_htmlDisplayReport(collection->collection() ? collection->collection()->title() : QString());
+    const QString title = collection->collection() ? collection->collection()->title() : QString();
+    p_htmlDisplayReport(title, titleOnlyBody(title));
 }
 
 void BookCoreHTMLViewer::displayReport(const AppBookContributorRef& contributor, bool, bool)
@@ -67,37 +85,68 @@ void BookCoreHTMLViewer::displayReport(const AppBookContributorRef& contributor,
         defaultStatus();
         return;
     }
-    p_htmlDisplayReport(contributor->contributor() ? contributor->contributor()->name() : QString());
+    const QString title = contributor->contributor() ? contributor->contributor()->name() : QString();
+    p_htmlDisplayReport(title, titleOnlyBody(title));
 }
 
-void BookCoreHTMLViewer::displayReport(const AppDatabaseRef& database, bool, bool)
+void BookCoreHTMLViewer::displayReport(const AppDatabaseRef& database, bool brief, bool)
 {
     if (!database) {
         defaultStatus();
         return;
     }
-    p_htmlDisplayReport(database->dbName());
+    defaultStatus();                                 // at once; the report follows
+    const quint64 generation = mGeneration;
+    mPendingReport = true;
+    const QString title = database->dbName();
+    const FolderItem folder = database->rootFolder();
+    // A copy of what the report shows: the window's settings object stays
+    // on this thread.
+    auto settings = std::make_shared<AppDatabaseSettings>();
+    if (const auto own = database->dbSettings()) {
+        settings->setCustomName(own->customName());
+        settings->setDescription(own->description());
+        settings->setLastImportDate(own->lastImportDate());
+        settings->setLastBackupDate(own->lastBackupDate());
+    }
+    QPointer<BookCoreHTMLViewer> self(this);
+    QThreadPool::globalInstance()->start([self, generation, title, folder, settings, brief] {
+        QString body;
+        if (const std::shared_ptr<AppDatabase> reader = AppLibraryReaders::openReader(folder)) {
+            const quint64 covers = AppBookFiles::totalSizeOfLibraryPictures(reader);
+            body = BookCoreHTMLReports::reportForDatabase(reader.get(), settings, brief, covers);
+        } else {
+            // No file to read: the report of what the settings say.
+            AppDatabase closed;
+            body = BookCoreHTMLReports::reportForDatabase(&closed, settings, brief, 0);
+        }
+        const QString document = BookCoreHTMLReports::htmlDocument(title, body);
+        QMetaObject::invokeMethod(qApp, [self, generation, document] {
+            if (!self || self->mGeneration != generation)
+                return;                              // a later display replaced it
+            self->mPendingReport = false;
+            self->pp_load(document);
+            Q_EMIT self->reportShown();
+        }, Qt::QueuedConnection);
+    });
 }
 
 void BookCoreHTMLViewer::defaultStatus()
 {
-    p_htmlDisplayReport(QString());
+    p_htmlDisplayReport(QString(), QString());
 }
 
-void BookCoreHTMLViewer::p_htmlDisplayReport(const QString& title)
+void BookCoreHTMLViewer::p_htmlDisplayReport(const QString& title, const QString& body)
 {
-    const QString escaped = htmlEscaped(title);
-    QStringList lines = {QStringLiteral("<!DOCTYPE html>"), QStringLiteral("<html>"), QStringLiteral("<head>"),
-                         QStringLiteral("<meta charset=\"utf-8\" />")};
-    if (!title.isEmpty())
-        lines.append(QStringLiteral("<title>") + escaped + QStringLiteral("</title>"));
-    lines << QStringLiteral("</head>") << QStringLiteral("<body>")
-          << QStringLiteral("<div class='reportsection' id='reportsection'>");
-    if (!title.isEmpty())
-        lines.append(QStringLiteral("<h1>") + escaped + QStringLiteral("</h1>"));
-    lines << QStringLiteral("</div>") << QStringLiteral("</body>") << QStringLiteral("</html>");
+    ++mGeneration;
+    mPendingReport = false;
+    pp_load(BookCoreHTMLReports::htmlDocument(title, body));
+}
+
+void BookCoreHTMLViewer::pp_load(const QString& page)
+{
     // Relative references resolve beside the style sheet file; without one
     // the page has no base.
     document()->setBaseUrl(mRelativeTo.isNull() ? QUrl() : QUrl::fromLocalFile(mRelativeTo.path()));
-    setHtml(lines.join(QLatin1Char(' ')));
+    setHtml(page);
 }

@@ -5,9 +5,17 @@
 // whole page and replaces the one shown before; relativeTo is the file that
 // relative references in a page resolve against (the report style sheet).
 //
-// For now a page shows the item's title only (escaped); the report
-// builders fill the page's report section later. A none item shows the
-// default report: no title, an empty section.
+// Pages are built in the report frame (BookCoreHTMLReports). The library's
+// page is the library report; for now the other pages show the item's
+// title only (escaped), until their builders fill the report section. A
+// none item shows the default report: no title, an empty section.
+//
+// The library report reads counts and sizes that take seconds on a large
+// library, so it is built on a worker with a read-only connection of its
+// own to the library's file: the default report shows at once, the report
+// replaces it when it is ready (reportShown is then emitted). The settings
+// shown are a copy taken when the display was asked for. A later display
+// replaces a report still being built (its result is dropped).
 //
 // A QTextBrowser: it runs no scripts, loads nothing from the network and
 // follows no link by itself. While it has the focus the Edit menu's copy
@@ -42,11 +50,22 @@ public:
 
     const MenuHandlers& menuHandlers() const override { return mHandlers; }
 
+    // Whether a library report is being built.
+    bool reportPending() const { return mPendingReport; }
+
+Q_SIGNALS:
+    // A library report built on the worker is on show.
+    void reportShown();
+
 protected:
-    // Builds the page of item (none: the default report) and loads it.
-    void p_htmlDisplayReport(const QString& title);
+    // Builds the page (title and the section's body) and loads it.
+    void p_htmlDisplayReport(const QString& title, const QString& body);
 
 private:
+    void pp_load(const QString& document);
+
     FolderItem mRelativeTo;
     MenuHandlers mHandlers;
+    quint64 mGeneration = 0;                         // the display that a worker's report must match
+    bool mPendingReport = false;
 };

@@ -326,3 +326,66 @@ TEST_F(ControllerFetchTest, PlainRowsFollowTheQueryCache)
     exec(other, QStringLiteral("DELETE FROM resource WHERE id = 4"));
     EXPECT_EQ(db->fetchRows(sql).size(), 3);
 }
+
+// The rows of the ids a statement selects: each row once, in id order, with
+// the values fetchRows gives, whether the ids are many in their range (one
+// walk of the range) or few (looked up, a slice of ids at a time).
+TEST_F(ControllerFetchTest, RowsWithTheIDsAStatementSelects)
+{
+    exec(db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                            "INSERT INTO resource (id, title, rating) SELECT i, 'Book ' || i, i / 4.0 FROM n"));
+    const struct {
+        const char* why;
+        const char* ids;                                  // a SELECT of ids
+        const char* expected;                             // a SELECT of the rows expected, in order
+    } cases[] = {
+        {"every id, some twice, unordered",
+         "SELECT id FROM resource UNION ALL SELECT id FROM resource WHERE id % 7 = 0 ORDER BY id DESC",
+         "SELECT * FROM resource ORDER BY id"},
+        {"dense in their range, one without a row", "SELECT id FROM resource WHERE id % 3 = 0 OR id = 2999 UNION ALL SELECT 3005",
+         "SELECT * FROM resource WHERE id % 3 = 0 OR id = 2999 ORDER BY id"},
+        {"sparse: more than one slice of look-ups", "SELECT id FROM resource WHERE id % 20 = 1 UNION ALL SELECT 41",
+         "SELECT * FROM resource WHERE id % 20 = 1 ORDER BY id"},
+        {"sparse: a few", "SELECT 2900 UNION ALL SELECT 1 UNION ALL SELECT 2900",
+         "SELECT * FROM resource WHERE id IN (1, 2900) ORDER BY id"},
+        {"one", "SELECT 3", "SELECT * FROM resource WHERE id = 3"},
+        {"ids without rows, NULL and a text are passed over",
+         "SELECT 5000 UNION ALL SELECT NULL UNION ALL SELECT 'x' UNION ALL SELECT 2",
+         "SELECT * FROM resource WHERE id = 2"},
+        {"none", "SELECT id FROM resource WHERE id < 0", "SELECT * FROM resource WHERE id < 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const ZNTDBRowList expected = db->fetchRows(QString::fromUtf8(c.expected));
+        const ZNTDBRowList rows = db->fetchRowsWithIDs(QStringLiteral("RESOURCE"), QString::fromUtf8(c.ids), {});
+        EXPECT_EQ(db->error(), 0);
+        ASSERT_EQ(rows.size(), expected.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            ASSERT_EQ(rows.at(i).count(), expected.at(i).count());
+            for (int column = 0; column < rows.at(i).count(); ++column)
+                EXPECT_TRUE(variantEquals(rows.at(i).value(column), expected.at(i).value(column))) << i << ":" << column;
+        }
+    }
+    // Bound values reach the statement of ids.
+    EXPECT_EQ(db->fetchRowsWithIDs(QStringLiteral("resource"), QStringLiteral("SELECT id FROM resource WHERE title = ?"),
+                                   {QStringLiteral("Emma")}).size(), 1);
+}
+
+TEST_F(ControllerFetchTest, RowsWithIDsSetTheirStatus)
+{
+    // A walk of the ids cut short (a run-time error on the third row) is no answer.
+    const QString failing = QStringLiteral("SELECT CASE WHEN id < 3 THEN id ELSE abs(-9223372036854775807 - 1) END "
+                                           "FROM resource ORDER BY id");
+    EXPECT_TRUE(db->fetchRowsWithIDs(QStringLiteral("resource"), failing, {}).isEmpty());
+    EXPECT_NE(db->error(), 0);
+    EXPECT_TRUE(db->fetchRowsWithIDs(QStringLiteral("nowhere"), QStringLiteral("SELECT 1"), {}).isEmpty());
+    EXPECT_EQ(db->error(), -50);
+    EXPECT_TRUE(db->fetchRowsWithIDs(QStringLiteral("resource"), QString(), {}).isEmpty());
+    EXPECT_EQ(db->error(), -50);
+    // No transaction stays open after the read.
+    ASSERT_EQ(db->fetchRowsWithIDs(QStringLiteral("resource"), QStringLiteral("SELECT 1"), {}).size(), 1);
+    EXPECT_FALSE(db->connection()->inTransaction());
+    auto unconnected = std::make_shared<TestDb>();
+    EXPECT_TRUE(unconnected->fetchRowsWithIDs(QStringLiteral("resource"), QStringLiteral("SELECT 1"), {}).isEmpty());
+    EXPECT_EQ(unconnected->error(), 1000);
+}

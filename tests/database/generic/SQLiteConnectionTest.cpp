@@ -133,3 +133,36 @@ TEST_F(SQLiteConnectionTest, StatementsDieWithTheHandleTheyWereMadeOn)
     EXPECT_FALSE(rows->moveFirst());
     EXPECT_EQ(count(c), 0);
 }
+
+// fv_bit tests one bit of a blob: bit n is bit n % 8 of byte n / 8; anything
+// outside the blob, or arguments of another kind, is 0.
+TEST_F(SQLiteConnectionTest, EveryConnectionTestsBitsOfABlob)
+{
+    const QByteArray bits("\x05\x80", 2);                // bits 0, 2 and 15
+    struct Row { const char* why; QVariant blob; QVariant n; qint64 expected; };
+    const Row rows[] = {
+        {"bit 0 set", bits, 0, 1},
+        {"bit 1 clear", bits, 1, 0},
+        {"bit 2 set", bits, 2, 1},
+        {"last bit of the second byte", bits, 15, 1},
+        {"past the blob", bits, 16, 0},
+        {"far past the blob", bits, qint64(1) << 40, 0},
+        {"negative", bits, -1, 0},
+        {"an empty blob", QByteArray(), 0, 0},
+        {"a text is no set", QStringLiteral("\x05"), 0, 0},
+        {"NULL set", QVariant(), 0, 0},
+        {"NULL number", bits, QVariant(), 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const auto result = c->select(QStringLiteral("SELECT fv_bit(?, ?)"), {r.blob, r.n});
+        ASSERT_TRUE(result) << qPrintable(c->errorMessage());
+        EXPECT_EQ(result->value(0).toLongLong(), r.expected);
+    }
+    // A file opened again has it too.
+    auto reader = SQLiteConnection::create();
+    ASSERT_TRUE(reader->openFile(path));
+    const auto result = reader->select(QStringLiteral("SELECT fv_bit(x'02', 1)"));
+    ASSERT_TRUE(result) << qPrintable(reader->errorMessage());
+    EXPECT_EQ(result->value(0).toLongLong(), 1);
+}

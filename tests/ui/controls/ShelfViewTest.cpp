@@ -4,6 +4,7 @@
 #include "ControlTestSupport.h"
 
 #include "core/gui/DoubleClick.h"
+#include "platform/gui/ZNTGUIUtilities.h"
 #include "ui/controls/ZNTShelfView.h"
 
 #include <QPainter>
@@ -540,6 +541,82 @@ TEST_F(ShelfView, DraggingTheBarDrawsSubstitutesOnly)
     sendMouse(shelf.scrollView(), QEvent::MouseButtonRelease, QPoint(7, 0));
     const QImage afterwards = shelf.grab().toImage();
     EXPECT_TRUE(near(afterwards.pixelColor(cell.center()), colourOf(0)));
+}
+
+TEST_F(ShelfView, ACoverThatArrivesRedrawsItsOwnCellOnly)
+{
+    SlowSource source;
+    shelf.setItemSource(&source);
+    open(50);
+    shelf.show();
+    QApplication::processEvents();                   // the first whole paint
+    const int asked = source.asked;
+    ASSERT_GE(asked, 15) << "every cell in view asked";
+    source.deliver(shelf.items().at(7));             // row 1, column 2
+    QApplication::processEvents();                   // the cell's own update
+    EXPECT_EQ(source.asked, asked + 1) << "no other cell drawn again";
+    EXPECT_EQ(shelf.testOnlyCachedCells(), 1);
+    EXPECT_TRUE(near(shelf.grab().toImage().pixelColor(shelf.cellRect(1, 2).center() + QPoint(0, 40)), colourOf(7)));
+}
+
+// The tiles' labels are laid out once and drawn from that layout: they must
+// look as the shared wrapping routine draws them, at every tile size, and a
+// label is plain text.
+TEST(ShelfViewLabels, SubstituteLabelsDrawAsTheWrappingRoutineDraws)
+{
+    struct Row { const char* why; const char* label; double scale; };
+    const Row rows[] = {
+        {"wrapped into lines", "A rather long title that wraps into several lines", 0.8},
+        {"the same label at another tile size", "A rather long title that wraps into several lines", 0.3},
+        {"plain text, never markup", "<b>Bold</b> &amp; more", 0.8},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        // The shelf with the label, and one with none (the tile alone), both dragged.
+        const auto draw = [&r](const QString& label) {
+            ZNTShelfView shelf;
+            shelf.resize(1006, 697);
+            shelf.ensurePolished();
+            shelf.setScale(r.scale);
+            QImage white(8, 8, QImage::Format_ARGB32_Premultiplied);
+            white.fill(Qt::white);
+            shelf.setBackground(white);
+            shelf.addItem(QList<ZNTViewableItemRef>{std::make_shared<ColourItem>(Qt::red, label)});
+            sendMouse(shelf.scrollView(), QEvent::MouseButtonPress, QPoint(7, 0));
+            shelf.grab();                            // the layout is made in a first paint, used in the next
+            const QImage grab = shelf.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            sendMouse(shelf.scrollView(), QEvent::MouseButtonRelease, QPoint(7, 0));
+            return std::make_pair(grab, shelf.cellRect(0, 0));
+        };
+        const auto [labelled, cell] = draw(QString::fromUtf8(r.label));
+        QImage expected = draw(QString()).first;
+        {
+            QPainter painter(&expected);
+            const QSize tile(int(0.8 * cell.width()), int(0.8 * cell.height()));
+            const QPointF centre = QRectF(cell).center();
+            ZNTGUIUtilities::StringShape label;
+            label.text = QString::fromUtf8(r.label);
+            label.size = 11;
+            label.fillColor = Qt::white;
+            label.fillOpacity = 0.85;
+            label.horizontalAlignment = ZNTGUIUtilities::StringShape::HAlign::center;
+            label.verticalAlignment = ZNTGUIUtilities::StringShape::VAlign::center;
+            ZNTGUIUtilities::GraphicsContext g{painter, expected.size()};
+            ZNTGUIUtilities::drawMultiLineStringShape(
+                g, label, QRect(int(centre.x() - tile.width() / 2.0), int(centre.y()) - 10, tile.width(), tile.height()));
+        }
+        int textPixels = 0;
+        int differing = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor want = expected.pixelColor(x, y);
+                textPixels += want.lightness() > 150 && !near(want, Qt::white, 0) ? 1 : 0;
+                differing += near(labelled.pixelColor(x, y), want, 40) ? 0 : 1;
+            }
+        }
+        EXPECT_GT(textPixels, 50) << "the label is drawn";
+        EXPECT_LE(differing, textPixels / 50) << "where the routine draws it";
+    }
 }
 
 TEST_F(ShelfView, InvalidateItemRepaintsOnlyAVisibleCell)

@@ -5,6 +5,7 @@
 #include "support/ScreenshotSupport.h"
 
 #include "core/gui/PictureUtilities.h"
+#include "database/generic/SQLiteConnection.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/records/DBLocation.h"
 #include "library/AppLibraryReaders.h"
@@ -509,4 +510,74 @@ TEST_F(LibraryViews, ListReadsRowsFromTheLibraryAndSortsThem)
     std::static_pointer_cast<AppBook>(first)->setFavorite(true);
     list.refreshRow(0);
     EXPECT_EQ(list.cellText(0, ListBooks::status), QString());
+}
+
+TEST(ListBooksOnALibrary, SortsByTheAuthorsNamesInTheirOrder)
+{
+    QTemporaryDir folder;
+    auto library = std::make_shared<AppDatabase>();
+    ASSERT_TRUE(library->connect(AppDatabase::libraryConnector(FolderItem(folder.path()))));
+    QList<AppBookRef> stored;
+    const QList<BookSpec> specs = {
+        {"t0", {"smith", "Zed"}},
+        {"t1", {"Smith, John"}},
+        {"t2", {}},
+        {"t3", {"SMITH", "adams"}},
+        {"t4", {"Brown"}},
+        {"t5", {"Smith", "zed"}},
+    };
+    for (const BookSpec& spec : specs)
+        stored.append(makeBook(spec));
+    ASSERT_EQ(library->updateBooks(stored).size(), specs.size());
+    QList<AppBookRef> books = library->listOfBooks(BookDetail::Basic);
+    std::sort(books.begin(), books.end(), [](const AppBookRef& a, const AppBookRef& b) { return a->label() < b->label(); });
+    ASSERT_EQ(books.size(), specs.size());
+    AppLibraryReaders readers(FolderItem(folder.path()), 1);
+
+    ListBooks list;
+    list.setLibraryReaders(&readers);
+    list.resize(900, 300);
+    list.ensurePolished();
+    QList<ZNTViewableItemRef> items(books.cbegin(), books.cend());
+    items.append(makeBook({"own", {"brown", "Adams"}}));   // not in the library: sorts by its own authors
+    list.addItem(items);
+    int sorted = 0;
+    list.sortFinishedHandler = [&sorted] { ++sorted; };
+    const auto titles = [&list] {
+        QStringList texts;
+        for (const ZNTViewableItemRef& item : list.items())
+            texts.append(std::static_pointer_cast<AppBook>(item)->label());
+        return texts;
+    };
+    const auto sortBy = [&](int column, Qt::SortOrder order) {
+        const int before = sorted;
+        list.sortByColumnValue(column, order);
+        return waitFor([&] { return sorted > before; });
+    };
+
+    struct Row { const char* why; Qt::SortOrder order; QStringList titles; };
+    const Row rows[] = {
+        // The first author decides ("smith" before "smith, john"), then the next
+        // one; no author first; letter case ignored; equal authors keep their order.
+        {"ascending", Qt::AscendingOrder, {"t2", "t4", "own", "t3", "t0", "t5", "t1"}},
+        {"descending", Qt::DescendingOrder, {"t1", "t0", "t5", "t3", "own", "t4", "t2"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        ASSERT_TRUE(sortBy(ListBooks::authors, r.order));
+        EXPECT_EQ(titles(), r.titles);
+    }
+
+    // The authors' positions give their order, not the order the links were written in.
+    const qint64 t3 = books.at(3)->storedID();
+    ASSERT_TRUE(library->connection()->execute(
+        QStringLiteral("UPDATE resource_contributor_link SET contributorIndexInList = 3 - contributorIndexInList"
+                       " WHERE resourceID = ? AND role = 'aut'"),
+        {t3}));
+    ASSERT_TRUE(sortBy(ListBooks::authors, Qt::AscendingOrder));
+    EXPECT_EQ(titles(), (QStringList{"t2", "t3", "t4", "own", "t0", "t5", "t1"}));
+
+    // Other columns read the library's values too.
+    ASSERT_TRUE(sortBy(ListBooks::title, Qt::DescendingOrder));
+    EXPECT_EQ(titles(), (QStringList{"t5", "t4", "t3", "t2", "t1", "t0", "own"}));
 }

@@ -1,0 +1,322 @@
+// AppBooksImport: books into a library, batch by batch (see the header).
+#include "app/services/import/AppBooksImport.h"
+
+#include "app/base/AppPreference.h"
+#include "app/services/AppBookFiles.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "database/import/DBResourceForImport.h"
+#include "library/AppDatabaseCovers.h"
+
+#include <QMutex>
+#include <QScopeGuard>
+#include <QThread>
+#include <QThreadPool>
+
+#include <deque>
+#include <future>
+
+namespace {
+
+QMutex gHookLock;
+AppBooksImport::StepHook gStepHook;                  // guarded by gHookLock
+
+void step(AppBooksImport::Step step, int batch)
+{
+    AppBooksImport::StepHook hook;
+    {
+        QMutexLocker lock(&gHookLock);
+        hook = gStepHook;
+    }
+    if (hook)
+        hook(step, batch);
+}
+
+QString titleOf(const AppBookRef& book)
+{
+    return book && book->book() ? book->book()->title() : QString();
+}
+
+QString nameOf(const AppBookRef& book)
+{
+    if (!book)
+        return {};
+    for (const DBResourceFormatRef& format : book->availableFormats()) {
+        const FolderItem file = AppBook::fileForFormat(format, FolderItem());
+        if (!file.isNull())
+            return file.path();
+    }
+    return titleOf(book);
+}
+
+bool stopped(const std::atomic_bool* stop)
+{
+    return stop && stop->load();
+}
+
+} // namespace
+
+AppBooksImport::AppBooksImport(const AppDatabaseRef& library, AppBooksImportOptions options)
+    : mLibraryFolder(library ? library->rootFolder() : FolderItem()), mOptions(options)
+{
+}
+
+void AppBooksImport::testOnlySetStepHook(StepHook hook)
+{
+    QMutexLocker lock(&gHookLock);
+    gStepHook = std::move(hook);
+}
+
+namespace {
+
+using Progress = AppBooksImport::Progress;
+
+// One call's state: the writer's connection, the copy pool and the outcome
+// of each book by its position.
+struct Call {
+    AppDatabaseRef writer;
+    std::unique_ptr<AppBookFiles> files;
+    QThreadPool* copyPool = nullptr;
+    int copyThreads = 1;
+    QList<AppBookRef> stored;                        // by position; none for a failure
+    QList<std::optional<AppBooksImportFailure>> failed;
+    int done = 0;
+    int total = 0;
+};
+
+void fail(Call& call, qsizetype position, const AppBookRef& book, const QString& reason, const Progress& progress)
+{
+    call.failed[position] = AppBooksImportFailure{nameOf(book), reason};
+    ++call.done;
+    if (progress)
+        progress(call.done, call.total, titleOf(book));
+}
+
+// One batch: stored, copied, formats stored, committed; then the notes go.
+// The rows go in chunks, and each chunk's files are copied on the copy pool
+// while the writer stores the next chunk's rows (the copies need the ids).
+// The copies touch only their books and the files (a book's owner library
+// is asked for its folder alone, which reads no row), so they may run beside
+// the writer's connection.
+void storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch, int batchNumber,
+                const AppBooksImportOptions& options, const Progress& progress)
+{
+    step(AppBooksImport::Step::Staged, batchNumber);
+    QList<std::pair<qsizetype, AppBookRef>> books;
+    for (const auto& [position, book] : batch) {
+        if (!book || !book->isValid() || book->existsInDB()) {
+            fail(call, position, book, QStringLiteral("Not a book that can be imported"), progress);
+        } else if (options.skipDuplicates && !call.writer->checkBookForPossibleDuplicates(book->book()).isEmpty()) {
+            fail(call, position, book, QStringLiteral("duplicate"), progress);
+        } else {
+            books.append({position, book});
+        }
+    }
+    if (books.isEmpty())
+        return;
+
+    const auto connection = call.writer->connection();
+    if (!connection->begin()) {
+        for (const auto& [position, book] : books)
+            fail(call, position, book, QStringLiteral("The library could not be written: %1")
+                                           .arg(connection->errorMessage()), progress);
+        return;
+    }
+    struct Chunk {
+        QList<std::pair<qsizetype, AppBookRef>> books; // stored rows
+        std::unique_ptr<AppBookFiles::PendingCopies> pending = std::make_unique<AppBookFiles::PendingCopies>();
+        std::future<QList<bool>> copied;
+    };
+    std::vector<Chunk> chunks;
+    const qsizetype chunkSize = qMax(qsizetype(8), (books.size() + call.copyThreads - 1) / call.copyThreads);
+    for (qsizetype first = 0; first < books.size(); first += chunkSize) {
+        Chunk& chunk = chunks.emplace_back();
+        QList<AppBookRef> toStore;
+        const auto part = books.mid(first, chunkSize);
+        for (auto it = part.crbegin(); it != part.crend(); ++it)
+            toStore.append(it->second);              // taken from the end: the ids follow the order given
+        call.writer->updateBooks(toStore);
+        QList<AppBookRef> stored;
+        for (const auto& [position, book] : part) {
+            if (book->existsInDB()) {
+                chunk.books.append({position, book});
+                stored.append(book);
+            } else {
+                fail(call, position, book, QStringLiteral("The book could not be stored"), progress);
+            }
+        }
+        if (!options.copyFiles || stored.isEmpty())
+            continue;
+        auto task = std::make_shared<std::promise<QList<bool>>>();
+        chunk.copied = task->get_future();
+        call.copyPool->start([&call, stored, pending = chunk.pending.get(), task] {
+            task->set_value(call.files->booksCopyToLibrary(stored, true, *pending));
+        });
+    }
+
+    // A book whose files could not be copied or recorded leaves the batch
+    // (its rows deleted, its copies undone); the others go on.
+    QList<std::pair<qsizetype, AppBookRef>> kept;
+    QList<AppBookRef> keptBooks;
+    const auto drop = [&](const std::pair<qsizetype, AppBookRef>& entry, const QString& reason) {
+        for (const Chunk& chunk : chunks)
+            chunk.pending->undoCopiesOf(entry.second);
+        call.writer->removeBooks(entry.second);
+        fail(call, entry.first, entry.second, reason, progress);
+    };
+    for (Chunk& chunk : chunks) {
+        const QList<bool> copied = chunk.copied.valid() ? chunk.copied.get() : QList<bool>();
+        for (qsizetype i = 0; i < chunk.books.size(); ++i) {
+            if (!options.copyFiles || copied.value(i)) {
+                kept.append(chunk.books.at(i));
+                keptBooks.append(chunk.books.at(i).second);
+            } else {
+                drop(chunk.books.at(i), QStringLiteral("The book's files could not be copied"));
+            }
+        }
+    }
+    if (options.copyFiles && !keptBooks.isEmpty()) {
+        const QList<bool> formats = call.writer->updateBooksFormats(keptBooks);
+        const auto all = kept;
+        kept.clear();
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (formats.value(i))
+                kept.append(all.at(i));
+            else
+                drop(all.at(i), QStringLiteral("The book's files could not be recorded in the library"));
+        }
+    }
+    const auto undoAll = [&] {
+        for (const Chunk& chunk : chunks)
+            chunk.pending->undo();
+    };
+
+    step(AppBooksImport::Step::BeforeCommit, batchNumber);
+    if (!connection->commit()) {
+        const QString message = connection->errorMessage();
+        connection->rollback();
+        undoAll();
+        for (const auto& [position, book] : std::as_const(kept)) {
+            book->resource()->setId(0);              // its row is gone: the book is not stored
+            fail(call, position, book, QStringLiteral("The library could not be written: %1").arg(message), progress);
+        }
+        return;
+    }
+    step(AppBooksImport::Step::Committed, batchNumber);
+    for (const Chunk& chunk : chunks)
+        chunk.pending->commit();                     // the notes go, then the sources are released
+    for (const auto& [position, book] : std::as_const(kept)) {
+        call.stored[position] = book;
+        ++call.done;
+        if (progress)
+            progress(call.done, call.total, titleOf(book));
+    }
+}
+
+} // namespace
+
+AppBooksImportResult AppBooksImport::pp_import(qsizetype count, const std::function<AppBookRef(qsizetype)>& make,
+                                               const Progress& progress, const std::atomic_bool* stop)
+{
+    AppBooksImportResult result;
+    result.importStarted = QDateTime::currentDateTime();
+    Call call;
+    call.total = int(count);
+    call.stored = QList<AppBookRef>(count);
+    call.failed = QList<std::optional<AppBooksImportFailure>>(count);
+
+    const auto connector = mLibraryFolder.isNull() ? nullptr : AppDatabase::libraryConnector(mLibraryFolder);
+    call.writer = std::make_shared<AppDatabase>();
+    if (!connector || !mLibraryFolder.child(AppDatabase::kDatabaseFileName).isFile()
+        || !call.writer->connect(connector)) {
+        for (qsizetype i = 0; i < count; ++i)
+            result.failures.append({QString(), QStringLiteral("The library could not be opened")});
+        return result;
+    }
+    auto preferences = std::make_shared<AppPreference>();
+    preferences->setMoveToTrashAfterCopy(mOptions.trashSources);
+    call.files = std::make_unique<AppBookFiles>(preferences);
+
+    const int workers = mOptions.workers > 0 ? mOptions.workers : QThread::idealThreadCount();
+    QThreadPool readPool;
+    readPool.setMaxThreadCount(qMax(1, workers));
+    QThreadPool copyPool;
+    copyPool.setMaxThreadCount(qMax(1, qMin(workers, 4)));
+    call.copyPool = &copyPool;
+    call.copyThreads = copyPool.maxThreadCount();
+
+    // Books are made on the read pool, a window ahead of the writer.
+    const int batchSize = qMax(1, mOptions.batchSize);
+    const qsizetype ahead = qsizetype(batchSize) * 2 + workers;
+    std::deque<std::shared_future<AppBookRef>> window;
+    qsizetype submitted = 0;
+    const auto submit = [&] {
+        while (submitted < count && qsizetype(window.size()) < ahead) {
+            auto task = std::make_shared<std::promise<AppBookRef>>();
+            window.push_back(task->get_future().share());
+            readPool.start([task, make, position = submitted, writer = call.writer] {
+                AppBookRef book;
+                try {
+                    book = make(position);
+                    // The stored cover made here, in parallel, rather than by the writer.
+                    if (const auto cover = book && book->book() ? book->book()->cover() : std::nullopt)
+                        AppDatabaseCovers::prepare(writer.get(), *cover, AppDatabaseCovers::storedCoverFor(*cover));
+                } catch (const std::exception&) {
+                    book = nullptr;                  // a book that cannot be read fails alone
+                }
+                task->set_value(book);
+            });
+            ++submitted;
+        }
+    };
+    const auto finishReads = qScopeGuard([&] { readPool.waitForDone(); });
+
+    qsizetype next = 0;
+    int batchNumber = 0;
+    while (next < count) {
+        if (stopped(stop)) {
+            result.cancelled = true;
+            break;
+        }
+        submit();
+        QList<std::pair<qsizetype, AppBookRef>> batch;
+        while (next < count && batch.size() < batchSize) {
+            batch.append({next, window.front().get()});
+            window.pop_front();
+            ++next;
+            submit();
+        }
+        storeBatch(call, batch, batchNumber++, mOptions, progress);
+    }
+    readPool.waitForDone();
+    copyPool.waitForDone();
+    AppDatabaseCovers::forget(call.writer.get());     // covers of books never stored
+
+    for (qsizetype i = 0; i < count; ++i) {
+        if (call.stored.at(i))
+            result.stored.append(call.stored.at(i));
+        else if (call.failed.at(i))
+            result.failures.append(*call.failed.at(i));
+    }
+    return result;
+}
+
+AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books, const Progress& progress,
+                                                 const std::atomic_bool* stop)
+{
+    return pp_import(books.size(), [&books](qsizetype i) { return books.at(i); }, progress, stop);
+}
+
+AppBooksImportResult AppBooksImport::importItems(const QList<DBResourceForImportRef>& items,
+                                                 const Progress& progress, const std::atomic_bool* stop)
+{
+    return pp_import(
+        items.size(),
+        [&items](qsizetype i) -> AppBookRef {
+            const DBResourceForImportRef& item = items.at(i);
+            if (!item)
+                return nullptr;
+            item->loadBook();                        // an item staged without its file's metadata
+            return item->toAppBook();
+        },
+        progress, stop);
+}

@@ -1,0 +1,105 @@
+#pragma once
+// AppBooksImport: the one road by which books reach a library from outside:
+// the import pane's copy thread (staged items), the duplicates manager and a
+// drop on the library window (books already built).
+//
+// What a call does, batch by batch (a batch: up to batchSize books):
+//  1. Books are read (an item's book file with its metadata, its cover) on a
+//     pool of threads, ahead of the writer, and handed over in their order.
+//  2. The writer opens one transaction on a connection of its own to the
+//     library's file, stores the batch's books (their ids are needed for the
+//     file names), has their files copied into their book folders on the
+//     pool (AppBookFiles, each copy noted before it is made and written under
+//     a temporary name), stores the changed format locations, and commits.
+//  3. Only after the commit do the notes go and the sources get released
+//     (trashSources). A book whose copy or store failed is taken out of the
+//     batch before the commit, its copies undone: it fails alone.
+// Every book is therefore whole or absent, also after a kill (SIGKILL) at any
+// point: SQLite rolls an unfinished transaction back, and the library's
+// recovery (AppBookFiles::recoverInterruptedCopies, run when it opens)
+// deletes what the notes name that no stored format owns.
+//
+// Threads: construct anywhere; importBooks/importItems run on the caller's
+// worker thread (a ZNTGUIThread's run, never the interface thread: they wait
+// on the disk and the database) and block until done. The library passed in
+// is only read for its folder: the writer never touches the caller's
+// connection. progress is called on that worker thread, after each book
+// stored or failed. stop is read between batches; books already stored stay.
+// One call at a time per object.
+//
+// Failures: a book that cannot be read, copied or stored is listed in
+// failures with the reason; the others go on. A library that cannot be
+// opened fails every book.
+
+#include "core/FolderItem.h"
+#include "library/AppDatabase.h"
+#include "model/book/AppBook.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class DBResourceForImport;
+using DBResourceForImportRef = std::shared_ptr<DBResourceForImport>;
+
+struct AppBooksImportOptions {
+    bool copyFiles = true;                           // false: the books keep naming their files where they are
+    bool trashSources = false;                       // copied sources go to the trash after the commit
+    int workers = 0;                                 // 0: the ideal thread count
+    // The library's duplicate check (AppDatabase::checkBookForPossibleDuplicates):
+    // a book the library may already hold is not stored (a failure "duplicate").
+    bool skipDuplicates = false;
+    int batchSize = 128;                             // books per transaction
+};
+
+struct AppBooksImportFailure {
+    QString file;                                    // the book's first file, else its title
+    QString reason;
+};
+
+struct AppBooksImportResult {
+    QList<AppBookRef> stored;                        // in the order given
+    QList<AppBooksImportFailure> failures;
+    QDateTime importStarted;
+    bool cancelled = false;
+};
+
+class AppBooksImport {
+public:
+    // Remembers the library's folder; the writing connection is opened by
+    // each import call, on its thread.
+    AppBooksImport(const AppDatabaseRef& library, AppBooksImportOptions options);
+    AppBooksImport(const AppBooksImport&) = delete;
+    AppBooksImport& operator=(const AppBooksImport&) = delete;
+
+    using Progress = std::function<void(int done, int total, const QString& title)>; // the running (worker) thread
+
+    // Books already built (duplicates manager, drop): valid books not stored
+    // in any library; their formats name files outside the library.
+    AppBooksImportResult importBooks(const QList<AppBookRef>& books, const Progress& progress,
+                                     const std::atomic_bool* stop);
+    // Staged items (import pane): each becomes a book (toAppBook), then as
+    // importBooks. An item not loaded yet is loaded first (loadBook), on the
+    // read pool: the caller leaves the items alone until the call returns.
+    AppBooksImportResult importItems(const QList<DBResourceForImportRef>& items, const Progress& progress,
+                                     const std::atomic_bool* stop);
+
+    // ---- Test seam: called on the writer thread at the steps a kill may fall
+    // between: a batch read and staged, its files copied and formats stored
+    // but not committed, committed but the notes not yet gone.
+    enum class Step { Staged, BeforeCommit, Committed };
+    using StepHook = std::function<void(Step step, int batch)>;
+    static void testOnlySetStepHook(StepHook hook);
+
+private:
+    // The books made by make (on the read pool, by position), stored batch
+    // by batch.
+    AppBooksImportResult pp_import(qsizetype count, const std::function<AppBookRef(qsizetype)>& make,
+                                   const Progress& progress, const std::atomic_bool* stop);
+
+    const FolderItem mLibraryFolder;
+    const AppBooksImportOptions mOptions;
+};

@@ -1,0 +1,78 @@
+#pragma once
+// AppBooksBrowserThread: finds importable books in a folder tree, on its
+// worker thread, and reports them to its owner on the event-loop thread:
+//   "itemFound"       an AppBook (objectVariant), its metadata read
+//   "locationChanged" a FolderItem: a folder opened by the walk
+// in walk order. The walk is depth first from the last item of a folder to
+// its first (a folder's items sorted by name, letters in either case), each
+// folder's contents before the rest of its parent.
+//
+// What is a book depends on the location style (AppLocalization::
+// wellKnownImportLocations): 0 every item by its own kind (a book file, an
+// rtfd package or HTML book folder, a book package, an OPF folder; other
+// folders are walked when recursive); 8 or 9 (1 is stored as 9) every folder
+// read as a book package or OPF folder, loose files never. A start item that
+// is a file (or an rtfd package) is examined alone, in style 0.
+//
+// The walk never follows a link to a folder (a link loop ends), never walks a
+// hidden folder, and never reads nor walks a folder holding "Folvane.fvl"
+// (a library, the start folder included).
+//
+// Reading a book is the slow part: it runs on a pool of threads ahead of the
+// walk (at most a few books per thread in flight), and the results are
+// reported in walk order all the same.
+//
+// The three properties are written on the owner's thread while no run goes
+// on (writes during a run are ignored); a run only reads them.
+
+#include "core/FolderItem.h"
+#include "core/ZNTGUIThread.h"
+#include "model/book/AppBook.h"
+
+#include <QList>
+#include <QVariant>
+
+class AppBooksBrowserThread : public ZNTCoreThreadLib::ZNTGUIThread {
+public:
+    static constexpr QLatin1String kItemFound{"itemFound"};
+    static constexpr QLatin1String kLocationChanged{"locationChanged"};
+
+    explicit AppBooksBrowserThread(QObject* parent = nullptr);
+    ~AppBooksBrowserThread() override;
+
+    bool recursive() const { return mrecursive; }
+    void setRecursive(bool recursive);
+    FolderItem rootForSearch() const { return mRootForSearch; }
+    // Keeps an existing item (a missing one or none changes nothing); a file
+    // or an rtfd package sets the style to 0.
+    void setRootForSearch(const FolderItem& item);
+    qint64 locationStyle() const { return mImportLocation; }
+    // 0, 8 and 9 as given, 1 as 9, 0 when the start item is a file; any other
+    // value is ignored.
+    void setLocationStyle(qint64 style);
+    bool isValid() const { return !mRootForSearch.isNull(); }
+
+    // What item is: a book (an AppBook), a folder to walk (the item itself,
+    // after its items were appended to pending), or none. On the worker.
+    QVariant itemCheck(const FolderItem& item, QList<FolderItem>& pending) const;
+    // The items of a folder the walk takes, in listing order.
+    static QList<FolderItem> folderItems(const FolderItem& folder);
+
+    // Threads reading books (0: the ideal thread count; 1 reads on the walker).
+    void setReaderThreads(int threads) { mReaderThreads = threads; }
+
+protected:
+    void onRun() override;
+
+private:
+    // What itemCheck decides without reading a book: a folder opened (its
+    // items appended), nothing, or a book to read.
+    enum class Kind { Nothing, Folder, BookFile, BookFolder };
+    Kind pp_classify(const FolderItem& item, QList<FolderItem>& pending, qint64& importKind) const;
+    static AppBookRef pp_read(const FolderItem& item, Kind kind, qint64 importKind);
+
+    FolderItem mRootForSearch;
+    qint64 mImportLocation = 0;
+    bool mrecursive = false;
+    int mReaderThreads = 0;
+};

@@ -1,0 +1,60 @@
+#pragma once
+// AppBooksDiscoverSpotlightThread: finds importable books through the file
+// search (ZNTSpotlightLib::ZNTMDQuery, our own walk standing in for the
+// system's metadata search) on its worker thread, and reports to its owner on
+// the event-loop thread:
+//   "itemFoundCount"  the number of results, once, when there are any
+//   "itemFound"       an AppBook (objectVariant) per result that is a book
+// Each book is made from its file without reading the file's metadata, then
+// filled from the result's attributes (title, display name, rating, pages,
+// kind, subject, description, text content, keywords, authors, languages,
+// publishers, audiences, in the result's order). Attributes the search does
+// not know stay absent; a value of an unexpected kind is passed over.
+//
+// Forbidden folders (the open library, system folders) are matched by whole
+// path components of canonical paths: a result is refused when its folder is
+// one of them or lies below one ("/x/Library Books" is not below "/x/Library").
+//
+// The query text and the forbidden folders are written on the owner's thread
+// while no run goes on; setQuery raises the query's ZNTException (-50) for a
+// text it cannot read.
+
+#include "core/FolderItem.h"
+#include "core/ZNTGUIThread.h"
+#include "model/book/AppBook.h"
+#include "platform/spotlight/ZNTMDQuery.h"
+
+#include <QStringList>
+#include <QVariant>
+
+class AppBooksDiscoverSpotlightThread : public ZNTCoreThreadLib::ZNTGUIThread {
+public:
+    static constexpr QLatin1String kItemFound{"itemFound"};
+    static constexpr QLatin1String kItemFoundCount{"itemFoundCount"};
+
+    explicit AppBooksDiscoverSpotlightThread(QObject* parent = nullptr);
+    ~AppBooksDiscoverSpotlightThread() override;
+
+    QString query() const { return mmMDQuery->query(); }
+    void setQuery(const QString& text) { mmMDQuery->setQuery(text); }
+    // Keeps the folders among items (files and missing items are passed over).
+    void setForbiddenPaths(const QList<FolderItem>& items);
+    QList<FolderItem> forbiddenPaths() const;
+    ZNTSpotlightLib::ZNTMDQuery& currentSession() const { return *mmMDQuery; }
+
+    // The book for the result at index, or none (also for an index out of range).
+    QVariant itemCheck(qint64 index) const;
+    bool p_isPathAllowed(const FolderItem& file) const;
+    // Whether file is a book worth importing: a PDF with more than one page,
+    // or with one page (page 1) that has text; any other file by its extension.
+    static bool pp_checkEBook(const FolderItem& file);
+
+protected:
+    void onRun() override;
+
+private:
+    QVariant pp_itemCheck(const ZNTSpotlightLib::ZNTMDItem& result) const;
+
+    std::unique_ptr<ZNTSpotlightLib::ZNTMDQuery> mmMDQuery;
+    QStringList mForbiddenPaths;                     // canonical paths of folders
+};

@@ -1,0 +1,223 @@
+#pragma once
+// DBResourceForImport: one staged book of an import session, a row of table
+// "resource" of the session database (AppImportDatabase). The row is the
+// entity's dictionary, keyed by column; beside it the item holds its reviews,
+// an edit-mode snapshot and the metadata record read from its file, none of
+// which is a column.
+//
+// Row keys (frozen: the columns of "importDB.sql"):
+//   id, uid, title, sort, type (a book-type label), genre, language,
+//   publisher, description, audience, collection, source, metasource,
+//   citrawdata, pictureURL, pubblicationDate  texts
+//   indexInCollection, status, pageCount, imageCount, loaded  integers
+//   rating  real          picture  the cover's encoded bytes (never decoded here)
+//   authors (";"), keywords, notes, rightsHolder ("|"), identifiers (entries
+//   by "^", type "|" value)  packed lists
+//   urlpath (entries by "^?^"), urllocpath (entries "url||language" by "^?^")
+//
+// Packing: an element is stored as it is, unless it holds its separator or
+// "\": then each such character gets a "\" before it, and it reads back
+// whole ("Smith; J." stays one author). An empty list is the empty text, and
+// the empty text reads as an empty list.
+//
+// Dates keep their precision ("1999", "1999-05", "1999-05-17"); no date is no
+// date: the getter answers none, the setter given none stores nothing, and
+// conversions copy none.
+//
+// File entries are "file:" URLs made by QUrl::fromLocalFile (fully encoded)
+// and read back by toLocalFile, so names with "#", "%", "^" or accents
+// round-trip. Other entries of "urlpath" are web or cloud locations.
+//
+// Threads: one at a time. Nothing here decodes or encodes a picture: covers
+// stay bytes, so items may be built on a worker and shown on the event loop.
+// Nothing here reports an error: absent values read as "", 0, none or an
+// empty list; conversions of an invalid item give default objects.
+
+#include "core/FolderItem.h"
+#include "core/Pair.h"
+#include "database/records/DBObjectCore.h"
+#include "database/records/DBResource.h"
+#include "database/records/DBResourceFormat.h"
+#include "database/records/DBReviews.h"
+#include "ebook/record/PublicationDate.h"
+#include "ebook/record/ZNTEBook.h"
+#include "model/book/AppBook.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class DBResourceForImport;
+using DBResourceForImportRef = std::shared_ptr<DBResourceForImport>;
+
+class DBResourceForImport : public DBObjectCore {
+public:
+    static constexpr QLatin1String kTable{"resource"};
+    static constexpr QLatin1String kUntitled{"Untitled"};
+    // Markers of an item staged from cloud storage (metasource).
+    static constexpr QLatin1String kGoogleDrive{"GOOGLE_DRIVE"};
+    static constexpr QLatin1String kDropbox{"DROPBOX"};
+    static constexpr QLatin1String kEntrySeparator{"^?^"};
+    static constexpr QLatin1String kLanguageSeparator{"||"};
+
+    using ReviewList = QList<DBReviewsRef>;
+    using FormatList = QList<DBResourceFormatRef>;
+
+    DBResourceForImport() = default;                 // an empty row: no title, no uid
+    explicit DBResourceForImport(const Dictionary& data) : DBObjectCore(data) {} // a fetched row (shared)
+    // A new item: the title ("Untitled" when empty), a fresh uid, rating 0.
+    explicit DBResourceForImport(const QString& title);
+
+    QString nameOfAssociatedDBTable() const override; // "resource"
+    bool isStorable() const override;                // the title is not empty
+
+    // ---- Typed fields (single values of the row)
+    QString title() const;
+    void setTitle(const QString& title);
+    QString uid() const;
+    void setUid(const QString& uid);
+    QString sort() const;
+    void setSort(const QString& sort);
+    QString type() const;                            // the book type's label, as shown
+    void setType(const QString& type);
+    QString genre() const;
+    void setGenre(const QString& genre);
+    QString language() const;
+    void setLanguage(const QString& language);
+    QString publisher() const;
+    void setPublisher(const QString& publisher);
+    QString synopsis() const;                        // "description"
+    void setSynopsis(const QString& synopsis);
+    QString audience() const;
+    void setAudience(const QString& audience);
+    QString ownerCollection() const;                 // "collection"
+    void setOwnerCollection(const QString& collection);
+    QString source() const;
+    void setSource(const QString& source);
+    QString metadataSourceType() const;              // "metasource"
+    void setMetadataSourceType(const QString& type);
+    QString citationData() const;                    // "citrawdata"
+    void setCitationData(const QString& data);
+    double rating() const;
+    void setRating(double rating);
+    qint64 status() const;
+    void setStatus(qint64 status);
+    qint64 indexInCollection() const;
+    void setIndexInCollection(qint64 index);
+    qint64 pagesCount() const;                       // "pageCount"
+    void setPagesCount(qint64 count);
+    qint64 imagesCount() const;                      // "imageCount"
+    void setImagesCount(qint64 count);
+    bool loaded() const;                             // the stored number is 1
+    void setLoaded(bool loaded);
+    // None when no date is stored (or it is unreadable); setting none stores nothing.
+    std::optional<ZNTEBookLib::PublicationDate> pubblicationDate() const;
+    void setPubblicationDate(const std::optional<ZNTEBookLib::PublicationDate>& date);
+    // The cover: the stored bytes, else the bytes of the cover file; none
+    // without either. Setting bytes clears the cover file.
+    std::optional<QByteArray> image() const;
+    void setImage(const std::optional<QByteArray>& picture);
+    // The cover file ("pictureURL"): set only to an existing plain file
+    // (which clears the stored bytes), else the empty text is stored.
+    FolderItem imageFile() const;
+    void setImageFile(const FolderItem& file);
+    // The first book file; setting replaces the first of a non-empty list.
+    FolderItem file() const;
+    void setFile(const FolderItem& file);
+
+    // ---- Packed lists
+    QStringList authors() const;
+    void setAuthors(const QStringList& authors);
+    QStringList keywords() const;
+    void setKeywords(const QStringList& keywords);
+    QStringList notes() const;
+    void setNotes(const QStringList& notes);
+    QStringList rightsHolder() const;
+    void setRightsHolder(const QStringList& holders);
+    QList<Pair> identifiers() const;                 // (type, value)
+    void setIdentifiers(const QList<Pair>& identifiers);
+
+    // ---- Files, locations and translated copies
+    // The book files of "urlpath", in order (other entries give nothing).
+    QList<FolderItem> filesList() const;
+    // Replaces "urlpath" with the e-book and comic files among files.
+    void setFilesList(const QList<FolderItem>& files);
+    QStringList urls() const;                        // every entry of "urlpath"
+    // Replaces "urlpath" with the entries that pass: "file:" URLs with a book
+    // extension, "http" URLs, and any entry of a cloud item.
+    void setUrls(const QStringList& urls);
+    QString rawUrlPath() const;
+    QString rawUrlLocalizedPath() const;
+    QList<FolderItem> filesLocalizedList() const;
+    // Each book file with the name of its folder as its language.
+    void setFilesLocalizedList(const QList<FolderItem>& files);
+    // One localised format per entry with a language part; others skipped.
+    FormatList formatsLocalizedList() const;
+
+    // ---- Formats and merging
+    bool hasMultipleFormats() const;                 // "urlpath" holds more than one entry
+    FormatList formatsList(bool withLocalized) const;
+    QStringList formatsExtensionsList() const;
+    QString formatExtension() const;                 // the first of formatsExtensionsList, or ""
+    // Fills what is empty here from other and adds its missing files, authors,
+    // identifiers, keywords and notes; this item's values always win.
+    void merge(const DBResourceForImport& other);
+
+    // ---- Reviews (not columns: the session database stores them apart)
+    ReviewList& reviews() { return mReviews; }       // the item's own list
+    const ReviewList& reviews() const { return mReviews; }
+    void setReviews(const ReviewList& reviews) { mReviews = reviews; }
+
+    // ---- Edit mode: a snapshot to tell whether a form changed the row
+    void enterEditMode();
+    void exitEditMode() { mCachedVersion.reset(); }
+    bool contentsChanged() const;
+
+    // ---- Building and converting
+    static DBResourceForImportRef createWithAppBook(const AppBookRef& book); // none for none or an invalid book
+    static DBResourceForImportRef createWithBook(const ZNTEBookLib::ZNTEBookRef& record); // the same
+    // Reads the first file once (its metadata and cover) and refills the item
+    // from it; nothing when loaded or when the file gives no book.
+    void loadBook();
+    // The metadata record of the first file, read once and kept; none when it
+    // gives none (asked again next time). The item is not changed.
+    ZNTEBookLib::ZNTEBookRef eBook();
+    // The library record (type key for the label); none of the other values.
+    DBResourceRef toResource() const;
+    // A library book with the item's metadata, its formats (translated copies
+    // included) and its reviews. Cloud and web entries give no format.
+    AppBookRef toAppBook() const;
+
+    // Every field from the record, as it gives them (empty ones included);
+    // nothing for an invalid record. The cover: its file when that exists,
+    // else its picture, else the item's stays.
+    void updateMetadataWithBook(const ZNTEBookLib::ZNTEBookRef& record);
+    // The record's fields, then the book's uid and sort title; the reviews
+    // become the book's.
+    void updateMetadataWithBook(const AppBookRef& book);
+    // Citation data, or a type whose code is one of the academic types.
+    static bool isResourceAccademicWork(const DBResourceForImportRef& item);
+
+    // The packing of one list (exposed for the session database's search and tests).
+    static QString packList(const QStringList& elements, QChar separator);
+    static QStringList unpackList(const QString& text, QChar separator);
+
+protected:
+    ZNTObjectRef p_clone() const override;           // the row copied (bytes included), no reviews, no caches
+    bool p_isKeyPicture(const QString& key) const override; // never: covers stay bytes
+
+private:
+    QString pp_text(QLatin1String key) const;
+    qint64 pp_integer(QLatin1String key) const;
+    bool pp_isCloudItem() const;
+    QList<FolderItem> pp_filesList(QLatin1String key) const;
+    void pp_setFilesList(QLatin1String key, const QList<FolderItem>& files);
+    void pp_initMetadata(const ZNTEBookLib::ZNTEBookRef& record);
+    void pp_initMetadata(const AppBookRef& book);
+
+    std::shared_ptr<DBResourceForImport> mCachedVersion;
+    ZNTEBookLib::ZNTEBookRef mCachedBook;
+    ReviewList mReviews;
+};

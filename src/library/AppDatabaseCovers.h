@@ -1,0 +1,32 @@
+#pragma once
+// The stored form of book covers made ahead of the writing thread. Storing a
+// book (AppDatabase::bookCoverSet) keeps a 197 x 256 picture of its cover,
+// which takes decoding the cover: an import makes that picture on its
+// readers (storedCoverFor, in parallel) and hands it to the library that
+// will store the book (prepare); bookCoverSet of a book whose cover is those
+// very bytes (the same shared buffer) takes it instead of decoding again.
+// Entries belong to a library object; forget() drops what one left unused.
+// Any thread (a lock guards the entries).
+
+#include <QByteArray>
+#include <QImage>
+#include <optional>
+
+class AppDatabase;
+
+namespace AppDatabaseCovers {
+
+struct StoredCover {
+    QImage picture;                                  // 197 x 256
+    bool png = false;                                // a landscape cover: kept as PNG (its clear room)
+};
+
+// None for bytes that are no picture.
+std::optional<StoredCover> storedCoverFor(const QByteArray& cover);
+void prepare(const AppDatabase* library, const QByteArray& cover, const std::optional<StoredCover>& stored);
+// What was prepared for these bytes, taken out; none when nothing was
+// (an inner none: the bytes are no picture).
+std::optional<std::optional<StoredCover>> take(const AppDatabase* library, const QByteArray& cover);
+void forget(const AppDatabase* library);
+
+} // namespace AppDatabaseCovers

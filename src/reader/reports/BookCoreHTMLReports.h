@@ -1,0 +1,52 @@
+#pragma once
+// BookCoreHTMLReports: the report document every report page is built in
+// (the frame) and the library report that goes inside it.
+//
+// The frame: "<!DOCTYPE html>", "<html>", "<head>", the charset, a title
+// line only for a title, a style line only when the report style sheet
+// ("bookForm.css" among the resources) holds text, "</head>", "<body>", the
+// opening of the section, "</div>", "</body>", "</html>". A body goes just
+// before the section's "</div>"; the lines are joined with single spaces.
+// The title is escaped here (a title is text, never markup); bodies are
+// inserted as their builders wrote them.
+//
+// The library report reads the library through the connection it is given:
+// counts and sizes take seconds on a large library, so the viewer builds it
+// on a worker with a read-only connection of its own. The library's name and
+// description are escaped, so that markup in them stays text. The covers'
+// byte total comes from the caller, which can reach the library's folder
+// services (this library cannot).
+//
+// Stateless; any thread, with a connection that belongs to that thread.
+
+#include "database/records/AppDatabaseSettings.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class AppDatabase;
+
+class BookCoreHTMLReports {
+public:
+    static constexpr QLatin1String kReportSection{"reportsection"};
+
+    // The frame's lines for title and section; insertAt receives the index of
+    // the section's closing line, where a body goes.
+    static QStringList htmlCreateSkeleton(const QString& title, const QString& sectionName, int& insertAt);
+    // The whole page: the frame with body inserted, joined with spaces.
+    static QString htmlDocument(const QString& title, const QString& body);
+
+    // The library report's body. brief ends it after the dates. Empty
+    // without a database. settings: the library's settings to show (the
+    // caller's own object, or a copy of it); none reads the database's own.
+    static QString reportForDatabase(AppDatabase* database, const std::shared_ptr<AppDatabaseSettings>& settings,
+                                     bool brief, quint64 coverBytes);
+    // "<p>", the last import, "<br/>", the last backup, "</p>"; dates as the
+    // long date, " , " and the long time of the user's locale, "N/A" when
+    // never recorded. Without settings: "<p>", the first label, "</p>".
+    static QString dbRelevantDatesHTMLBlock(const std::shared_ptr<AppDatabaseSettings>& settings, bool boldLabels);
+
+private:
+    static QString p_dateText(const std::optional<QDateTime>& date);
+};

@@ -1,0 +1,465 @@
+#include "ui/library/DuplicateBooksManagerView.h"
+
+#include "app/base/AppPreference.h"
+#include "app/base/ZNTBundledApp.h"
+#include "core/ErrorReport.h"
+#include "core/Variant.h"
+#include "core/ZNTNotificationCenter.h"
+#include "core/gui/PictureUtilities.h"
+#include "database/records/DBResourceFormat.h"
+#include "ebook/formats/ZNTEBookComic.h"
+#include "ebook/formats/ZNTEBookPDF.h"
+#include "library/AppLibraryReaders.h"
+#include "platform/gui/ZNTCoreList.h"
+#include "ui/controls/TopHeaderView.h"
+#include "ui/controls/ZNTProgressWheel.h"
+#include "ui/library/LibraryTexts.h"
+#include "ui/shared/AppShell.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QThreadPool>
+
+namespace {
+
+constexpr int kPictureSide = DuplicateBooksManagerView::kRowHeight - 2; // 46
+constexpr int kTextOffset = DuplicateBooksManagerView::kRowHeight + 2;  // 50
+
+QList<AppBookRef> booksOf(const QVariant& list)
+{
+    QList<AppBookRef> books;
+    for (const QVariant& item : list.toList()) {
+        if (const auto book = variantObject<AppBook>(item))
+            books.append(book);
+    }
+    return books;
+}
+
+void setUpList(ZNTCoreList* list, const QString& heading, bool checkBoxes)
+{
+    list->rows()->setHeadings({heading});
+    if (checkBoxes)
+        list->rows()->setColumnType(0, ZNTCoreListModel::ColumnType::checkBox);
+    list->setDefaultRowHeight(DuplicateBooksManagerView::kRowHeight);
+    list->setSelectionType(ZNTCoreList::SelectionType::single);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setDragEnabled(false);
+    QFont font = list->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);    // the small system font
+    list->setFont(font);
+}
+
+} // namespace
+
+DuplicateBooksManagerView::DuplicateBooksManagerView(QWidget* parent)
+    : ZNTContainerControl(parent),
+      mImportRun(defaultDuplicatesImportRun())
+{
+    resize(kDesignSize);
+    mLocks = ZNTControlLocks::of(this);
+    using L = ZNTControlLocks;
+
+    mListDuplicates = new ZNTCoreList(this);
+    mListDuplicates->setGeometry(0, 45, 603, 455);
+    setUpList(mListDuplicates, QStringLiteral("Last Import"), true);
+    mLocks->setLocks(mListDuplicates, L::left | L::top | L::right | L::bottom);
+
+    mTopHeaderView1 = new TopHeaderView(this);
+    mTopHeaderView1->setGeometry(0, 0, 958, 46);
+    mLocks->setLocks(mTopHeaderView1, L::left | L::top | L::right);
+
+    mBtnCancel = new QPushButton(libraryText(QStringLiteral("Cancel")), this);
+    mBtnCancel->setGeometry(831, 512, 107, 24);
+    mLocks->setLocks(mBtnCancel, L::right | L::bottom);
+
+    mLabelDupMessage = new QLabel(libraryText(QStringLiteral(
+        "The following books have been discovered having titles similar to other ones already stored into the "
+        "library in use. Please, choose what to do with them...")), this);
+    mLabelDupMessage->setGeometry(7, 9, 938, 29);
+    mLabelDupMessage->setWordWrap(true);
+    QFont bold = mLabelDupMessage->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 0.85);
+    mLabelDupMessage->setFont(bold);
+    mLabelDupMessage->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    mLocks->setLocks(mLabelDupMessage, L::left | L::top | L::right);
+
+    mBtnImport = new QPushButton(libraryText(QStringLiteral("Import")), this);
+    mBtnImport->setGeometry(712, 512, 107, 24);
+    mLocks->setLocks(mBtnImport, L::right | L::bottom);
+    for (QPushButton* button : {mBtnCancel, mBtnImport}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    mListBooksStored = new ZNTCoreList(this);
+    mListBooksStored->setGeometry(600, 45, 358, 455);
+    setUpList(mListBooksStored, QStringLiteral("Books With Same Title In Library"), false);
+    mLocks->setLocks(mListBooksStored, L::top | L::right | L::bottom);
+
+    mCopyProgress = new ZNTProgressWheel(this);
+    mCopyProgress->setGeometry(15, 512, 25, 24);
+    mCopyProgress->hide();
+    mLocks->setLocks(mCopyProgress, L::left | L::bottom);
+    mCopyLabel = new QLabel(QStringLiteral("--"), this);
+    mCopyLabel->setGeometry(52, 516, 627, 18);
+    mCopyLabel->setFont(mListDuplicates->font());
+    mCopyLabel->hide();
+    mLocks->setLocks(mCopyLabel, L::left | L::right | L::bottom);
+    mLabelDupMessage->raise();                       // drawn over the header bar
+
+    mThread = new ZNTCoreThreadLib::ZNTGUIThread(this);
+    mThread->runHandler = [this] { pp_onRun(); };
+    mThread->beginHandler = [this] { pp_onBegin(); };
+    mThread->updateUIHandler = [this](const Dictionary& values) { pp_onUpdateUI(values); };
+    mThread->finishedHandler = [this] { pp_importBooksPostProc(); };
+    mThread->killedHandler = [this] { pp_importBooksPostProc(); };
+
+    for (ZNTCoreList* list : {mListDuplicates, mListBooksStored}) {
+        list->cellBackgroundPaintHandler = [this, list](ZNTGUIUtilities::GraphicsContext& g, qint64 row,
+                                                        qint64 column) { return pp_paintCell(list, g, row, column); };
+    }
+    mListDuplicates->changeHandler = [this] {
+        const qint64 row = mListDuplicates->activeItemIndex();
+        if (row < 0) {
+            p_displayStoredBooks({});
+            return;
+        }
+        const QVariant tag = mListDuplicates->rows()->rowTag(int(row));
+        p_displayStoredBooks(Pair::isPair(tag) ? booksOf(tag.value<Pair>().right) : QList<AppBookRef>());
+    };
+    connect(mBtnImport, &QPushButton::clicked, this, [this] { pp_importBooksAsync(); });
+    connect(mBtnCancel, &QPushButton::clicked, this, [this] { pp_dismiss(); });
+}
+
+DuplicateBooksManagerView::~DuplicateBooksManagerView()
+{
+    *mAlive = false;
+    mStop = true;
+}
+
+// ---- Rows
+
+QString DuplicateBooksManagerView::rowTextFor(const AppBookRef& book)
+{
+    const ZNTEBookLib::ZNTEBookRef record = book ? book->book() : nullptr;
+    if (!record)
+        return QString();
+    return record->title() + QStringLiteral(" (") + record->authors().join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+QString DuplicateBooksManagerView::kindIconName(const AppBookRef& book)
+{
+    return book ? pp_kindIconName(*book, book->availableFormats()) : QStringLiteral("mybooks");
+}
+
+QString DuplicateBooksManagerView::pp_kindIconName(const AppBook& book, const QList<DBResourceFormatRef>& formats)
+{
+    if (formats.size() >= 2)
+        return QStringLiteral("mycollection");
+    const ZNTEBookLib::ZNTEBookRef record = book.book();
+    if (std::dynamic_pointer_cast<ZNTEBookLib::ZNTEBookPDF>(record))
+        return QStringLiteral("mypdf");
+    if (std::dynamic_pointer_cast<ZNTEBookLib::ZNTEBookComic>(record))
+        return QStringLiteral("mycomics");
+    return QStringLiteral("mybooks");
+}
+
+DuplicateBooksManagerView::RowLookRef DuplicateBooksManagerView::pp_lookOf(const AppBookRef& book)
+{
+    auto look = std::make_shared<RowLook>();
+    look->text = rowTextFor(book);
+    if (!book || !book->book()) {
+        look->iconName = kindIconName(book);
+        return look;
+    }
+    const AppBook::FormatList formats = book->availableFormats();
+    look->iconName = pp_kindIconName(*book, formats);
+    look->storedID = book->storedID();
+    look->pictureID = book->storedPictureID();
+    look->cover = book->book()->cover();
+    // A book of its own for the default cover, drawn on a worker.
+    auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
+    record->setTitle(book->book()->title());
+    record->setAuthors(book->book()->authors());
+    look->coverStandIn = std::make_shared<AppBook>(record);
+    if (!formats.isEmpty() && formats.first()) {
+        auto format = std::make_shared<DBResourceFormat>();
+        format->setFormat(formats.first()->format());
+        look->coverStandIn->addFormat(format);
+    }
+    return look;
+}
+
+DuplicateBooksManagerView::RowLookRef DuplicateBooksManagerView::pp_look(const ZNTCoreList* list, int row) const
+{
+    if (list != mListDuplicates)
+        return row >= 0 && row < mRightLooks.size() ? mRightLooks.at(row) : nullptr;
+    if (row < 0 || row >= mLeftLooks.size())
+        return nullptr;
+    RowLookRef& look = mLeftLooks[row];
+    if (!look) {
+        const QVariant tag = mListDuplicates->rows()->rowTag(row);
+        look = pp_lookOf(Pair::isPair(tag) ? variantObject<AppBook>(tag.value<Pair>().left) : nullptr);
+    }
+    return look;
+}
+
+QString DuplicateBooksManagerView::rowText(const ZNTCoreList* list, int row) const
+{
+    const RowLookRef look = pp_look(list, row);
+    return look ? look->text : QString();
+}
+
+QString DuplicateBooksManagerView::rowIconName(const ZNTCoreList* list, int row) const
+{
+    const RowLookRef look = pp_look(list, row);
+    return look ? look->iconName : QString();
+}
+
+void DuplicateBooksManagerView::setup(const QList<Pair>& pairs, const AppDatabaseRef& library, bool forcedCopy)
+{
+    mSourceDB = library;
+    mmForcedCopy = forcedCopy;
+    if (!library)
+        return;
+    if (!mReaders && !library->rootFolder().isNull())
+        mReaders = std::make_unique<AppLibraryReaders>(library->rootFolder(), 1);
+    // One insertion for all the rows: a thousand pairs arrive at once.
+    ZNTCoreListModel* rows = mListDuplicates->rows();
+    const int first = rows->rowCount();
+    rows->addRows(QList<QStringList>(pairs.size(), QStringList{QString()}));
+    for (int i = 0; i < pairs.size(); ++i) {
+        rows->setRowTag(first + i, pairs.at(i).toVariant());
+        rows->setCellCheck(first + i, 0, false);
+    }
+    // A row's look is taken when it is first shown (or when its book goes to
+    // the import, before the run changes it).
+    mLeftLooks.resize(mLeftLooks.size() + pairs.size());
+    if (mListDuplicates->count() > 0)
+        mListDuplicates->setSelected(0, true);
+}
+
+void DuplicateBooksManagerView::p_displayStoredBooks(const QList<AppBookRef>& books)
+{
+    mListBooksStored->removeAll();
+    mRightLooks.clear();
+    for (const AppBookRef& book : books) {
+        RowLookRef& look = mStoredLooks[book.get()];
+        if (!look)
+            look = pp_lookOf(book);
+        mRightLooks.append(look);
+        mListBooksStored->rows()->addRow({QString()}, objectVariant(book));
+    }
+}
+
+// ---- Painting
+
+QImage DuplicateBooksManagerView::pp_kindIcon(const QString& name)
+{
+    static QHash<QString, QImage> icons;             // event-loop thread only
+    const auto found = icons.constFind(name);
+    if (found != icons.constEnd())
+        return *found;
+    const FolderItem file = ZNTApplicationLib::ZNTBundledApp::shared().resource(name, QStringLiteral("png"), QString());
+    const QImage icon = file.isNull() ? QImage()
+                                      : ZNTCoreLib::zntPictureScaled(QImage(file.path()), kPictureSide, kPictureSide);
+    icons.insert(name, icon);
+    return icon;
+}
+
+bool DuplicateBooksManagerView::pp_paintCell(ZNTCoreList* list, ZNTGUIUtilities::GraphicsContext& g, qint64 row,
+                                             qint64 column)
+{
+    const RowLookRef look = pp_look(list, int(row));
+    if (!look || column != 0)
+        return false;
+    // In the left list the drawing starts after the check box.
+    int left = 0;
+    if (list == mListDuplicates) {
+        QStyleOptionViewItem option;
+        option.initFrom(list->viewport());
+        option.rect = QRect(QPoint(0, 0), g.size);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        left = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list).right() + 3;
+    }
+    QImage picture = pp_picture(look);
+    if (picture.isNull())
+        picture = pp_kindIcon(look->iconName);
+    if (!picture.isNull())
+        g.painter.drawImage(QPoint(left, 0), picture);
+    g.painter.setFont(list->font());
+    g.painter.setPen(list->palette().color(QPalette::Text));
+    const QRect textArea(left + kTextOffset, 0, std::max(0, g.width() - left - kTextOffset), g.height());
+    const QString text = QFontMetrics(list->font()).elidedText(look->text, Qt::ElideRight, textArea.width());
+    g.painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter, text);
+    return true;
+}
+
+QImage DuplicateBooksManagerView::pp_picture(const RowLookRef& look)
+{
+    if (const QImage* cached = mPictures.object(look.get()))
+        return *cached;
+    if (mPicturesPending.contains(look.get()))
+        return QImage();
+    mPicturesPending.insert(look.get());
+    QPointer<DuplicateBooksManagerView> self(this);
+    const auto deliver = [self, look](const QImage& full) {
+        QImage fitted = ZNTCoreLib::zntPictureScaled(full, kPictureSide, kPictureSide);
+        QMetaObject::invokeMethod(qApp, [self, look, fitted] {
+            if (self)
+                self->pp_pictureArrived(look.get(), fitted);
+        }, Qt::QueuedConnection);
+    };
+    const auto defaultCover = [look]() {
+        return look->coverStandIn ? look->coverStandIn->imageForCover() : QImage();
+    };
+    if (look->storedID > 0 && look->pictureID > 0 && mReaders) {
+        mReaders->start([look, deliver, defaultCover](AppDatabase* db) {
+            QImage full = db ? db->imageByID(look->pictureID) : QImage();
+            deliver(full.isNull() ? defaultCover() : full);
+        });
+    } else {
+        QThreadPool::globalInstance()->start([look, deliver, defaultCover] {
+            QImage full = look->cover ? QImage::fromData(*look->cover) : QImage();
+            deliver(full.isNull() ? defaultCover() : full);
+        });
+    }
+    return QImage();
+}
+
+void DuplicateBooksManagerView::pp_pictureArrived(const RowLook* look, const QImage& picture)
+{
+    mPicturesPending.remove(look);
+    if (!picture.isNull())
+        mPictures.insert(look, new QImage(picture), 1);
+    else
+        mPictures.insert(look, new QImage(pp_kindIcon(look->iconName)), 1);
+    mListDuplicates->viewport()->update();
+    mListBooksStored->viewport()->update();
+}
+
+// ---- Dismissal and progress
+
+bool DuplicateBooksManagerView::isCopying() const
+{
+    return mThread->isRunning();
+}
+
+void DuplicateBooksManagerView::pp_dismiss()
+{
+    if (isCopying())
+        return;
+    QWidget* top = window();
+    if (top == this || top->inherits("LibraryViewerWind")) {
+        close();                                     // the library window stays
+        return;
+    }
+    top->close();
+}
+
+void DuplicateBooksManagerView::p_handleProgressGUI(bool show)
+{
+    mCopyProgress->setVisible(show);
+    mCopyLabel->setVisible(show);
+}
+
+// ---- Import
+
+void DuplicateBooksManagerView::pp_importBooksAsync()
+{
+    if (isCopying())
+        return;
+    mmImportedBooks.clear();
+    for (int row = 0; row < mListDuplicates->count(); ++row) {
+        if (!mListDuplicates->rows()->cellCheck(row, 0))
+            continue;
+        const QVariant tag = mListDuplicates->rows()->rowTag(row);
+        if (const auto book = Pair::isPair(tag) ? variantObject<AppBook>(tag.value<Pair>().left) : nullptr) {
+            pp_look(mListDuplicates, row);           // taken now: the run changes the book
+            mmImportedBooks.append(book);
+        }
+    }
+    // The last ticked row first, as the library stores a list.
+    std::reverse(mmImportedBooks.begin(), mmImportedBooks.end());
+    mRunOptions = AppBooksImportOptions();
+    if (AppShell* shell = AppShell::instance(); shell && shell->preferences()) {
+        mRunOptions.copyFiles = shell->preferences()->copyFiles();
+        mRunOptions.trashSources = shell->preferences()->moveToTrashAfterCopy();
+    }
+    mRunResult = AppBooksImportResult();
+    mStop = false;
+    mThread->start();
+}
+
+void DuplicateBooksManagerView::pp_onRun()
+{
+    const QList<AppBookRef> books = mmImportedBooks;
+    if (books.isEmpty() || !mSourceDB || !mImportRun)
+        return;
+    mThread->updateUI({Pair(QStringLiteral("metadataimport"), qint64(books.size()))});
+    const AppBooksImport::Progress progress = [this](int, int, const QString& title) {
+        mThread->updateUI({Pair(QStringLiteral("title"), title)});
+    };
+    mRunResult = mImportRun(mSourceDB, mRunOptions, books, progress, &mStop);
+}
+
+void DuplicateBooksManagerView::pp_onBegin()
+{
+    p_handleProgressGUI(true);
+}
+
+void DuplicateBooksManagerView::pp_onUpdateUI(const Dictionary& values)
+{
+    const QVariant count = values.value(QStringLiteral("metadataimport"));
+    if (count.isValid()) {
+        mCopyLabel->setText(libraryText(QStringLiteral("Importing Metadata for ^0 books into database..."),
+                                        QString::number(count.toLongLong())));
+        return;
+    }
+    const QVariant title = values.value(QStringLiteral("title"));
+    if (title.isValid())
+        mCopyLabel->setText(libraryText(QStringLiteral("Copying ^0\u2026"), title.toString()));
+}
+
+void DuplicateBooksManagerView::pp_importBooksPostProc()
+{
+    p_handleProgressGUI(false);
+    const AppBooksImportResult result = std::exchange(mRunResult, AppBooksImportResult());
+    mmImportedBooks = result.stored;
+    if (!mmImportedBooks.isEmpty() && mSourceDB) {
+        // Through the library's own settings, so every holder sees the date.
+        if (const auto settings = mSourceDB->dbSettings()) {
+            settings->setLastImportDate(result.importStarted);
+            if (!settings->write())
+                reportError(ErrorReport{settings->error(),
+                                        libraryText(QStringLiteral("The library's settings could not be saved.")),
+                                        QStringLiteral("AppDatabaseSettings")});
+        }
+        mSourceDB->adoptBooks(mmImportedBooks);
+        QVariantList books;
+        for (const AppBookRef& book : mmImportedBooks)
+            books.append(objectVariant(book));
+        if (AppShell* shell = AppShell::instance(); shell && shell->notificationCenter())
+            shell->notificationCenter()->notify(QStringLiteral("importBooks"), objectVariant(mSourceDB), books);
+    }
+    if (!result.failures.isEmpty()) {
+        QStringList lines;
+        for (const AppBooksImportFailure& failure : result.failures)
+            lines.append(failure.file + QStringLiteral(": ") + failure.reason);
+        ErrorReport report{0, libraryText(QStringLiteral("Some books could not be imported.")),
+                           QStringLiteral("DuplicateBooksManagerView")};
+        report.explanation = lines.join(QLatin1Char('\n'));
+        reportError(report);
+    }
+    ++mRunsEnded;
+    pp_dismiss();
+}

@@ -1,0 +1,248 @@
+// The library overview (its layout, the in-place edit, saving the icon,
+// name and description, a failed write), the library editor and the start
+// placard, on a real library folder.
+#include "support/ScreenshotSupport.h"
+#include "support/TestSupport.h"
+
+#include "core/gui/PictureUtilities.h"
+#include "database/records/AppDatabaseSettings.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "library/AppDatabase.h"
+#include "ui/controls/BookCoverWell.h"
+#include "ui/controls/ZNTNSPopover.h"
+#include "ui/controls/ZNTPopupView.h"
+#include "ui/library/LibraryEditView.h"
+#include "ui/library/LibraryReportView.h"
+#include "ui/library/NewLibraryStartView.h"
+#include "ui/shared/BookCoreHTMLViewer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage solid(int width, int height, const QColor& colour)
+{
+    QImage made(width, height, QImage::Format_ARGB32);
+    made.fill(colour);
+    return made;
+}
+
+QImage storedIcon(const AppDatabaseRef& library)
+{
+    return LibraryEditView::libraryIcon(library);
+}
+
+// The rows of a picture whose middle column is opaque, as [first, last].
+std::pair<int, int> opaqueRows(const QImage& picture)
+{
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+        if (picture.pixelColor(picture.width() / 2, y).alpha() == 255) {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    }
+    return {first, last};
+}
+
+class LibraryPanes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mFolder.isValid());
+        mLibrary = std::make_shared<AppDatabase>();
+        ASSERT_TRUE(mLibrary->connect(AppDatabase::libraryConnector(FolderItem(mFolder.path()))));
+        mLibrary->dbSettings()->setCustomName(QStringLiteral("Home"));
+        mLibrary->dbSettings()->setDescription(QStringLiteral("Books at home"));
+        ASSERT_TRUE(mLibrary->dbSettings()->write());
+    }
+    QString settingsPath() const { return QDir(mFolder.path()).filePath(QStringLiteral("info.plist")); }
+    AppDatabaseSettings readBack() const { return AppDatabaseSettings(FolderItem(settingsPath())); }
+
+    QTemporaryDir mFolder;
+    AppDatabaseRef mLibrary;
+};
+
+} // namespace
+
+TEST_F(LibraryPanes, OverviewLaysOutAndEditsInPlace)
+{
+    LibraryReportView view;
+    view.resize(510, 550);
+    view.show();
+    view.setSource(mLibrary);
+    EXPECT_EQ(view.BtnEdit()->geometry(), QRect(5, 521, 119, 20));
+    EXPECT_FALSE(view.BtnClose()->isVisible());
+    EXPECT_TRUE(view.LibraryIcon()->readOnly);
+    EXPECT_TRUE(view.LibraryIcon()->image().isNull()) << "no icon: the well shows its backdrop";
+    EXPECT_EQ(view.LibraryIcon()->noImageBackdrop().size(), QSize(128, 128));
+    QSignalSpy shown(view.DBReportViewer(), &BookCoreHTMLViewer::reportShown);
+    ASSERT_TRUE(shown.wait(10000));
+    EXPECT_TRUE(view.DBReportViewer()->toPlainText().contains(QStringLiteral("Books at home")));
+    saveScreenshot(&view, QStringLiteral("s1-overview"));
+
+    QTest::mouseClick(view.BtnEdit(), Qt::LeftButton);
+    ASSERT_TRUE(view.isEditing());
+    EXPECT_EQ(view.height(), 198);
+    EXPECT_EQ(view.LabelName()->geometry(), QRect(134, 2, 374, 20));
+    EXPECT_EQ(view.TextDBName()->geometry(), QRect(134, 34, 374, 22));
+    EXPECT_EQ(view.LabelDescription()->geometry().top(), 68);
+    EXPECT_EQ(view.TextDBDescription()->geometry().top(), 100);
+    EXPECT_EQ(view.TextDBDescription()->height(), 94);
+    EXPECT_EQ(view.BtnEdit()->y(), 137);
+    EXPECT_EQ(view.BtnClose()->y(), 169);
+    EXPECT_EQ(view.TextDBName()->text(), QStringLiteral("Home"));
+    EXPECT_FALSE(view.LibraryIcon()->readOnly);
+    saveScreenshot(&view, QStringLiteral("s1-overview-editing"));
+
+    view.pp_editBegin();                             // a second call changes nothing
+    EXPECT_EQ(view.height(), 198);
+
+    // Cancel stores nothing and gives the well back the stored icon.
+    view.LibraryIcon()->setImage(solid(10, 10, Qt::red));
+    view.TextDBName()->setText(QStringLiteral("Elsewhere"));
+    QTest::mouseClick(view.BtnClose(), Qt::LeftButton);
+    EXPECT_FALSE(view.isEditing());
+    EXPECT_EQ(view.height(), 550);
+    EXPECT_EQ(view.BtnEdit()->geometry(), QRect(5, 521, 119, 20));
+    EXPECT_TRUE(view.LibraryIcon()->image().isNull());
+    EXPECT_EQ(mLibrary->dbSettings()->customName(), QStringLiteral("Home"));
+
+    // Save: a 400 x 200 picture becomes a 128 x 128 icon, the picture 128 x 64 in its middle.
+    view.pp_editBegin();
+    view.LibraryIcon()->setImage(solid(400, 200, Qt::red));
+    view.TextDBName()->setText(QString());
+    view.TextDBDescription()->setPlainText(QStringLiteral("Moved <house>"));
+    QTest::mouseClick(view.BtnEdit(), Qt::LeftButton);
+    EXPECT_FALSE(view.isEditing());
+    const QImage icon = storedIcon(mLibrary);
+    ASSERT_EQ(icon.size(), QSize(128, 128));
+    EXPECT_EQ(opaqueRows(icon), std::make_pair(32, 95));
+    EXPECT_EQ(icon.pixelColor(64, 64), QColor(Qt::red));
+    const AppDatabaseSettings written = readBack();
+    EXPECT_EQ(written.customName(), QString()) << "an empty name is stored empty";
+    EXPECT_EQ(written.description(), QStringLiteral("Moved <house>"));
+    ASSERT_TRUE(shown.wait(10000)) << "the report is shown again";
+    EXPECT_TRUE(view.DBReportViewer()->toPlainText().contains(QStringLiteral("Moved <house>")));
+
+    // An empty well removes the icon.
+    view.pp_editBegin();
+    view.LibraryIcon()->clear();
+    view.p_editStop(true);
+    EXPECT_TRUE(storedIcon(mLibrary).isNull());
+    EXPECT_FALSE(readBack().icon().isValid());
+}
+
+TEST_F(LibraryPanes, OverviewKeepsTheEditWhenTheSettingsCannotBeWritten)
+{
+    LibraryReportView view;
+    view.resize(510, 550);
+    view.show();
+    view.setSource(mLibrary);
+    view.pp_editBegin();
+    view.TextDBName()->setText(QStringLiteral("Unsaved"));
+    // A folder where the settings file was: no one can write it, not even root.
+    ASSERT_TRUE(QFile::remove(settingsPath()));
+    ASSERT_TRUE(QDir().mkdir(settingsPath()));
+    ScopedErrorRecorder recorder;
+    view.p_editStop(true);
+    EXPECT_EQ(recorder.reports().size(), 1);
+    EXPECT_TRUE(view.isEditing()) << "the pane stays with the edits";
+    EXPECT_EQ(view.TextDBName()->text(), QStringLiteral("Unsaved"));
+}
+
+TEST_F(LibraryPanes, OverviewInADrawnPopoverSetsItsHeight)
+{
+    QWidget window;
+    window.resize(900, 800);
+    auto* popup = new ZNTPopupView(QSize(520, 574), &window);
+    auto* view = new LibraryReportView();
+    view->resize(510, 550);
+    popup->setAttachedView(view);
+    ASSERT_EQ(view->parentWidget(), popup);
+    view->setSource(mLibrary);
+    view->p_editBegin();
+    EXPECT_EQ(popup->height(), 222);
+    view->p_editStop(false);
+    EXPECT_EQ(popup->height(), 574);
+}
+
+TEST_F(LibraryPanes, OverviewHandsASystemPopoverToTheEditor)
+{
+    ZNTMacWindows::ZNTNSPopover popover;
+    LibraryReportView view;
+    view.resize(510, 550);
+    view.setNsPopoverRef(&popover);
+    view.setSource(mLibrary);
+    view.pp_editBegin();
+    ASSERT_NE(view.editor(), nullptr);
+    EXPECT_EQ(view.editor()->source(), mLibrary);
+    EXPECT_EQ(view.editor()->nsPopoverRef().data(), &popover);
+    EXPECT_EQ(popover.contentSize().width(), 524);
+    EXPECT_EQ(popover.contentSize().height(), 330);
+    EXPECT_FALSE(view.BtnClose()->isVisible());
+    view.pp_editBegin();
+    EXPECT_EQ(view.findChildren<LibraryEditView*>().size(), 1) << "one hand-over";
+
+    struct Press { int x; int y; bool taken; };
+    for (const Press p : {Press{510, 10, true}, Press{-1, 10, false}, Press{10, 551, false}, Press{0, 550, true}})
+        EXPECT_EQ(view.onMouseDown(p.x, p.y), p.taken) << p.x << "," << p.y;
+}
+
+TEST_F(LibraryPanes, EditorStoresTheIconFittedAndCloseWritesNothing)
+{
+    const QByteArray before = readFile(settingsPath());
+    {
+        LibraryEditView editor;
+        editor.setSource(mLibrary);
+        EXPECT_EQ(editor.TextDBName()->text(), QStringLiteral("Home"));
+        editor.TextDBName()->setText(QStringLiteral("Changed"));
+        editor.LibraryIcon()->setImage(solid(256, 128, Qt::blue));
+        saveScreenshot(&editor, QStringLiteral("s1-editor"));
+        QTest::mouseClick(editor.BtnClose(), Qt::LeftButton);
+    }
+    EXPECT_EQ(readFile(settingsPath()), before) << "Close writes nothing";
+
+    LibraryEditView editor;
+    editor.setSource(mLibrary);
+    editor.LibraryIcon()->setImage(solid(256, 128, Qt::blue));
+    editor.TextDBDescription()->setPlainText(QStringLiteral("New words"));
+    QTest::mouseClick(editor.BtnEdit(), Qt::LeftButton);
+    const QImage icon = storedIcon(mLibrary);
+    ASSERT_EQ(icon.size(), QSize(128, 128));
+    EXPECT_EQ(opaqueRows(icon), std::make_pair(32, 95));
+    EXPECT_EQ(readBack().description(), QStringLiteral("New words"));
+}
+
+TEST(NewLibraryStartView, TextsAndCentring)
+{
+    NewLibraryStartView placard;
+    EXPECT_EQ(placard.LabelWelcome()->text(), QStringLiteral("Welcome to Folvane"));
+    EXPECT_EQ(placard.LabelActionDrag()->text(), QStringLiteral("Drag a folder or a book file directly into Folvane."));
+    EXPECT_EQ(placard.LabelWelcomeExp()->font().pixelSize(), 17) << "16.8 designed points, one per pixel";
+    EXPECT_FALSE(placard.AppIcon()->pixmap().isNull()) << "the application icon";
+
+    placard.show();
+    EXPECT_EQ(placard.AppIcon()->x(), 280) << "designed place until a resize";
+    EXPECT_EQ(placard.PLacardActions()->x(), 20);
+    saveScreenshot(&placard, QStringLiteral("s1-placard"));
+
+    struct Row { int width; int icon; int group; };
+    for (const Row r : {Row{1000, 436, 176}, Row{601, 236, -23}}) {
+        placard.resize(r.width, 440);
+        QApplication::processEvents();
+        EXPECT_EQ(placard.AppIcon()->x(), r.icon) << r.width;
+        EXPECT_EQ(placard.PLacardActions()->x(), r.group) << r.width;
+    }
+}
