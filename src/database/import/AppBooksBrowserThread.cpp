@@ -1,6 +1,8 @@
 // AppBooksBrowserThread: the folder walk (see the header).
 #include "database/import/AppBooksBrowserThread.h"
 
+#include "database/import/AppImportStaging.h"
+
 #include "app/base/AppLocalization.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
@@ -226,4 +228,14 @@ void AppBooksBrowserThread::onRun()
         report(false);
     }
     report(true);
+}
+
+void AppBooksBrowserThread::setExcludedFolders(const QStringList& folders)
+{
+    if (isRunning())
+        return;
+    mExcludedFolders.clear();
+    for (const QString& folder : folders)
+        if (!folder.isEmpty())
+            mExcludedFolders.append(AppImportStaging::canonicalPath(folder));
 }

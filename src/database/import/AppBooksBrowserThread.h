@@ -3,7 +3,10 @@
 // worker thread, and reports them to its owner on the event-loop thread:
 //   "itemFound"       an AppBook (objectVariant), its metadata read
 //   "locationChanged" a FolderItem: a folder opened by the walk
-// in walk order. The walk is depth first from the last item of a folder to
+//   "itemRejected"    a QVariantList {path, reason}: a file or folder that
+//                     gives no book (empty, unreadable, damaged, locked by a
+//                     password), or a start item that may not be walked
+// in walk order. The walk goes on after every rejection. The walk is depth first from the last item of a folder to
 // its first (a folder's items sorted by name, letters in either case), each
 // folder's contents before the rest of its parent.
 //
@@ -36,6 +39,7 @@ class AppBooksBrowserThread : public ZNTCoreThreadLib::ZNTGUIThread {
 public:
     static constexpr QLatin1String kItemFound{"itemFound"};
     static constexpr QLatin1String kLocationChanged{"locationChanged"};
+    static constexpr QLatin1String kItemRejected{"itemRejected"};
 
     explicit AppBooksBrowserThread(QObject* parent = nullptr);
     ~AppBooksBrowserThread() override;
@@ -51,6 +55,10 @@ public:
     // value is ignored.
     void setLocationStyle(qint64 style);
     bool isValid() const { return !mRootForSearch.isNull(); }
+    // Folders never entered nor taken, whatever the start item (the open
+    // library's folder); matched by whole components of canonical paths.
+    void setExcludedFolders(const QStringList& folders);
+    QStringList excludedFolders() const { return mExcludedFolders; }
 
     // What item is: a book (an AppBook), a folder to walk (the item itself,
     // after its items were appended to pending), or none. On the worker.
@@ -74,5 +82,6 @@ private:
     FolderItem mRootForSearch;
     qint64 mImportLocation = 0;
     bool mrecursive = false;
+    QStringList mExcludedFolders;                    // canonical
     int mReaderThreads = 0;
 };

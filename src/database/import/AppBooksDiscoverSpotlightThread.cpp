@@ -1,6 +1,8 @@
 // AppBooksDiscoverSpotlightThread: books from the file search (see the header).
 #include "database/import/AppBooksDiscoverSpotlightThread.h"
 
+#include "database/import/AppImportStaging.h"
+
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "core/ZNTException.h"
@@ -194,4 +196,14 @@ void AppBooksDiscoverSpotlightThread::onRun()
         if (book.isValid())
             updateUI({Pair(QString(kItemFound), book)});
     }
+}
+
+void AppBooksDiscoverSpotlightThread::setExcludedFolders(const QStringList& folders)
+{
+    if (isRunning())
+        return;
+    mExcludedFolders.clear();
+    for (const QString& folder : folders)
+        if (!folder.isEmpty())
+            mExcludedFolders.append(AppImportStaging::canonicalPath(folder));
 }

@@ -5,6 +5,8 @@
 // the event-loop thread:
 //   "itemFoundCount"  the number of results, once, when there are any
 //   "itemFound"       an AppBook (objectVariant) per result that is a book
+//   "itemRejected"    a QVariantList {path, reason} per result that is a
+//                     book file giving no book (empty, unreadable, damaged)
 // Each book is made from its file without reading the file's metadata, then
 // filled from the result's attributes (title, display name, rating, pages,
 // kind, subject, description, text content, keywords, authors, languages,
@@ -31,6 +33,7 @@ class AppBooksDiscoverSpotlightThread : public ZNTCoreThreadLib::ZNTGUIThread {
 public:
     static constexpr QLatin1String kItemFound{"itemFound"};
     static constexpr QLatin1String kItemFoundCount{"itemFoundCount"};
+    static constexpr QLatin1String kItemRejected{"itemRejected"};
 
     explicit AppBooksDiscoverSpotlightThread(QObject* parent = nullptr);
     ~AppBooksDiscoverSpotlightThread() override;
@@ -40,6 +43,9 @@ public:
     // Keeps the folders among items (files and missing items are passed over).
     void setForbiddenPaths(const QList<FolderItem>& items);
     QList<FolderItem> forbiddenPaths() const;
+    // Folders whose results are refused, as the forbidden paths (both apply).
+    void setExcludedFolders(const QStringList& folders);
+    QStringList excludedFolders() const { return mExcludedFolders; }
     ZNTSpotlightLib::ZNTMDQuery& currentSession() const { return *mmMDQuery; }
 
     // The book for the result at index, or none (also for an index out of range).
@@ -57,4 +63,5 @@ private:
 
     std::unique_ptr<ZNTSpotlightLib::ZNTMDQuery> mmMDQuery;
     QStringList mForbiddenPaths;                     // canonical paths of folders
+    QStringList mExcludedFolders;                    // canonical paths of folders
 };
