@@ -72,8 +72,8 @@
 class AppBooksBrowserThread;
 class AppBooksDiscoverSpotlightThread;
 class AppImportDatabase;
+class AppImportStaging;
 class BookFormShortView;
-class BooksImportTask;
 class BottomHeaderView;
 class DBResourceForImport;
 class QLabel;
@@ -125,6 +125,9 @@ public:
     bool scanForImport(const QStringList& extensions);   // the find command under the home folder
     // Drop: every item, each scanned in turn and appended.
     void dropItems(const QList<FolderItem>& items);
+    // One found book (an AppBook) or item (a DBResourceForImport), staged
+    // and listed at once: the road of books made elsewhere (conversions).
+    void p_threadItemFound(const QVariant& item);
 
     bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override;
 
@@ -201,12 +204,14 @@ private:
     bool pp_handOver(const QVariant& data);
     bool pp_startScan(const Scan& scan);
     void pp_startNextQueued();
+    void pp_removeAllRows();
+    void pp_placeStopButton();
+    bool pp_checkForChanges();
 
     // Found books: gathered, then staged in batches.
     void pp_found(const QVariant& value);
     void pp_flushFound();
     void pp_appendRows(const QList<std::shared_ptr<DBResourceForImport>>& items);
-    void p_threadItemFound(const QVariant& item);
     void p_handleProgressGUI(bool show, qint64 maximum);
     void p_UITaskDone();
     void pp_setBusy(bool busy);
@@ -217,10 +222,12 @@ private:
     void pp_finderBooksFound(const QList<FolderItem>& files);
 
     // Import
-    void pp_importBooksAsync(const QList<std::shared_ptr<DBResourceForImport>>& items, const QList<int>& rows);
     void pp_copyRun();
     void pp_copyUpdateUI(const Dictionary& values);
     void pp_importBooksPostProc();
+    void pp_recordImportDate();
+    void pp_announceImport();
+    void pp_recordImport();
 
     bool pp_paintCell(QPainter& painter, const QSize& size, qint64 row);
 
@@ -239,11 +246,13 @@ private:
     // after its end.
     struct ImportRun;
     std::unique_ptr<ImportRun> mRun;
+    void pp_importBooksAsync(std::unique_ptr<ImportRun> run);
     std::function<void(AppBooksImportOptions&)> mAdjustOptions;
 
     // Discovery
-    std::unique_ptr<class AppImportStaging> mStaging;
-    QList<QVariant> mFoundPending;                   // found, not yet staged
+    std::unique_ptr<AppImportStaging> mStaging;
+    QVariantList mFoundPending;                      // found, not yet staged
+    bool mFlushArmed = false;                        // a staging of mFoundPending is queued
     QStringList mLastProblems;
     QList<Scan> mQueuedScans;
     std::shared_ptr<std::atomic_bool> mOtherLibraryStop;
