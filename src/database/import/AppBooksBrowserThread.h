@@ -19,7 +19,13 @@
 //
 // The walk never follows a link to a folder (a link loop ends), never walks a
 // hidden folder, and never reads nor walks a folder holding "Folvane.fvl"
-// (a library, the start folder included).
+// (a library, the start folder included). Nothing inside an excluded folder
+// is taken: a start folder there is rejected whole, a file reached there
+// through a link is rejected, a folder there is passed over.
+//
+// A file that no reader takes is passed over silently; one that a reader
+// takes but that gives no book (AppImportScreening) is rejected, as is a
+// folder that cannot be listed.
 //
 // Reading a book is the slow part: it runs on a pool of threads ahead of the
 // walk (at most a few books per thread in flight), and the results are
@@ -61,7 +67,8 @@ public:
     QStringList excludedFolders() const { return mExcludedFolders; }
 
     // What item is: a book (an AppBook), a folder to walk (the item itself,
-    // after its items were appended to pending), or none. On the worker.
+    // after its items were appended to pending), a rejection (a QVariantList
+    // {path, reason}), or none. On the worker.
     QVariant itemCheck(const FolderItem& item, QList<FolderItem>& pending) const;
     // The items of a folder the walk takes, in listing order.
     static QList<FolderItem> folderItems(const FolderItem& folder);
@@ -74,10 +81,13 @@ protected:
 
 private:
     // What itemCheck decides without reading a book: a folder opened (its
-    // items appended), nothing, or a book to read.
-    enum class Kind { Nothing, Folder, BookFile, BookFolder };
-    Kind pp_classify(const FolderItem& item, QList<FolderItem>& pending, qint64& importKind) const;
-    static AppBookRef pp_read(const FolderItem& item, Kind kind, qint64 importKind);
+    // items appended), nothing, a rejection (reason set), or a book to read.
+    enum class Kind { Nothing, Folder, Rejected, BookFile, BookFolder };
+    Kind pp_classify(const FolderItem& item, QList<FolderItem>& pending, qint64& importKind, QString& reason) const;
+    Kind pp_openFolder(const FolderItem& item, QList<FolderItem>& pending, QString& reason) const;
+    bool pp_isExcluded(const FolderItem& item) const;
+    // The book (objectVariant), its rejection ({path, reason}) or none.
+    static QVariant pp_read(const FolderItem& item, Kind kind, qint64 importKind);
 
     FolderItem mRootForSearch;
     qint64 mImportLocation = 0;

@@ -13,9 +13,13 @@
 // publishers, audiences, in the result's order). Attributes the search does
 // not know stay absent; a value of an unexpected kind is passed over.
 //
-// Forbidden folders (the open library, system folders) are matched by whole
-// path components of canonical paths: a result is refused when its folder is
-// one of them or lies below one ("/x/Library Books" is not below "/x/Library").
+// Forbidden and excluded folders (the open library, system folders), and
+// always the user's cache and trash (their XDG places), are matched by whole
+// path components of canonical paths: a result is refused when its folder
+// (links resolved, the file's own too) is one of them or lies below one
+// ("/x/Library Books" is not below "/x/Library"). The search's own walk
+// enters no hidden folder and no folder marked ".metadata_never_index"
+// (every library is).
 //
 // The query text and the forbidden folders are written on the owner's thread
 // while no run goes on; setQuery raises the query's ZNTException (-50) for a
@@ -48,7 +52,9 @@ public:
     QStringList excludedFolders() const { return mExcludedFolders; }
     ZNTSpotlightLib::ZNTMDQuery& currentSession() const { return *mmMDQuery; }
 
-    // The book for the result at index, or none (also for an index out of range).
+    // The book for the result at index, a rejection (a QVariantList {path,
+    // reason}) for a book file that gives no book, or none (also for an index
+    // out of range).
     QVariant itemCheck(qint64 index) const;
     bool p_isPathAllowed(const FolderItem& file) const;
     // Whether file is a book worth importing: a PDF with more than one page,
