@@ -8,6 +8,7 @@
 #include "support/ScreenshotSupport.h"
 
 #include "app/base/AppLocalization.h"
+#include "app/services/AppBookFiles.h"
 #include "app/services/import/AppBooksImport.h"
 #include "core/Variant.h"
 #include "database/import/AppImportDatabase.h"
@@ -306,7 +307,7 @@ TEST_F(ImportPaneTest, AnotherLibraryListsTheBooksNotHeldYet)
 
     open(qint64(Where::AppLibrary), folderData(otherDir.path()));
     ASSERT_TRUE(waitForTasks(1));
-    ASSERT_FALSE(pane->isClosed());
+    ASSERT_TRUE(pane && !pane->isClosed());
     EXPECT_EQ(rowTitles(), (QStringList{QStringLiteral("Title J"), QStringLiteral("Title I"), QStringLiteral("Title G"),
                                         QStringLiteral("Title F"), QStringLiteral("Title D"), QStringLiteral("Title C"),
                                         QStringLiteral("Title A")}));
@@ -358,12 +359,14 @@ protected:
         ASSERT_TRUE(entry);
         pane->ZNTButtonImport()->actionHandler(entry);
     }
+    // The file of the stored book's first format, as the library resolves it.
     QString fileOfBook(const QString& title) const
     {
-        const QVariantList paths = column(QStringLiteral(
-            "SELECT location.path FROM resource JOIN formats ON formats.resourceID = resource.id "
-            "JOIN location ON location.id = formats.locationID WHERE resource.title = ?"), {title});
-        return paths.isEmpty() ? QString() : paths.first().toString();
+        const QVariantList ids = column(QStringLiteral("SELECT id FROM resource WHERE title = ?"), {title});
+        const AppBookRef book = ids.isEmpty() ? nullptr : reopen()->bookByID(ids.first().toLongLong());
+        if (!book || book->availableFormats().isEmpty())
+            return QString();
+        return AppBook::fileForFormat(book->availableFormats().first(), FolderItem(folder())).path();
     }
     QList<AppBookRef> announced(int post) const
     {
@@ -392,7 +395,8 @@ TEST_F(ImportPaneImport, ImportsEveryRowWithItsFilesAndCloses)
         SCOPED_TRACE(title.toStdString());
         const QString file = fileOfBook(title);
         ASSERT_FALSE(file.isEmpty());
-        const QString path = QDir(folder()).filePath(file);
+        const QString path = file;
+        EXPECT_TRUE(path.startsWith(folder())) << path.toStdString();
         EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
         const QDir bookFolder = QFileInfo(path).dir();
         EXPECT_TRUE(bookFolder.exists(QStringLiteral("cover.jpg")));
@@ -400,26 +404,24 @@ TEST_F(ImportPaneImport, ImportsEveryRowWithItsFilesAndCloses)
     }
 }
 
-TEST_F(ImportPaneImport, ImportsSelectedRowsWhereTheyAreAndKeepsTheRest)
+// Every chosen row went in: the pane closes. The files stay where they
+// are and the covers are kept in the library.
+TEST_F(ImportPaneImport, ImportsSelectedRowsWhereTheyAre)
 {
     shell->prefs.setCopyFiles(false);
     listBooks(3);
     const QStringList rows = rowTitles();
+    const QString source = pane->itemAt(1)->file().path();
     pane->ListImport()->setSelected(1, true);
     choose(QStringLiteral("importselected"));
-    ASSERT_TRUE(waitForTasks(2));
-    ASSERT_FALSE(pane->isClosed());
+    ASSERT_TRUE(waitClosed());
     EXPECT_EQ(storedTitles(), QStringList{rows.at(1)});
-    EXPECT_EQ(rowTitles(), (QStringList{rows.at(0), rows.at(2)}));
-    EXPECT_EQ(pane->LabelListReport()->text(), QStringLiteral("Total Books: 2, Selected: 0, Edited: 0"));
-    // The file stays where it was, and the cover is kept in the library.
-    const QString file = fileOfBook(rows.at(1));
-    EXPECT_TRUE(file.startsWith(mSources.path()) || QUrl(file).toLocalFile().startsWith(mSources.path()))
-        << file.toStdString();
+    EXPECT_EQ(fileOfBook(rows.at(1)), source);
+    ASSERT_EQ(shell->posts.size(), 1);
     const AppBookRef stored = announced(0).value(0);
     ASSERT_TRUE(stored);
     EXPECT_GT(reopen()->bookByID(stored->resource()->id())->storedPictureID(), 0);
-    EXPECT_FALSE(QDir(folder()).exists(QStringLiteral("Books/") + rows.at(1)));
+    EXPECT_TRUE(QFileInfo(source).isFile());
     EXPECT_TRUE(orphans().isEmpty()) << orphans().join(u' ').toStdString();
 }
 
@@ -467,11 +469,15 @@ TEST_F(ImportPaneImport, FailedCopyIsListedAndItsRowStays)
     const int k = 2;
     const QString failing = pane->itemAt(k)->file().path();
     const QString title = pane->itemAt(k)->title();
-    QFile(failing).remove();
+    AppBookFiles::testOnlySetCopyHook([title](const FolderItem& destination, qint64, qint64) {
+        return !destination.name().startsWith(title);
+    });
     ScopedErrorRecorder recorder;
     choose(QStringLiteral("import"));
-    ASSERT_TRUE(waitForTasks(2));
-    ASSERT_FALSE(pane->isClosed());
+    const bool ended = waitForTasks(2);
+    AppBookFiles::testOnlySetCopyHook(nullptr);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(pane && !pane->isClosed());
     EXPECT_EQ(rowTitles(), QStringList{title});
     EXPECT_EQ(storedTitles().size(), 4);
     EXPECT_FALSE(storedTitles().contains(title));
@@ -496,7 +502,7 @@ TEST_F(ImportPaneImport, StopKeepsTheStoredBooksAndTheRestOfTheList)
     choose(QStringLiteral("import"));
     ASSERT_TRUE(waitForTasks(2));
     AppBooksImport::testOnlySetStepHook(nullptr);
-    ASSERT_FALSE(pane->isClosed());
+    ASSERT_TRUE(pane && !pane->isClosed());
     const QStringList stored = storedTitles();
     EXPECT_EQ(stored.size(), 2);
     EXPECT_EQ(pane->ListImport()->count(), 6);
