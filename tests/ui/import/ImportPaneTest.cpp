@@ -244,6 +244,7 @@ TEST_F(ImportPaneTest, FolderWalkListsBooksInWalkOrder)
     EXPECT_TRUE(pane->ZNTSearchImportList()->isVisible());
     EXPECT_EQ(pane->progressView(), nullptr);
     EXPECT_EQ(pane->tempDB()->resourcesForKey(QString()).size(), 3);
+    saveScreenshot(pane->window(), QStringLiteral("import_pane_listing"));
 }
 
 TEST_F(ImportPaneTest, FolderWithoutBooksClosesThePane)
@@ -497,7 +498,12 @@ TEST_F(ImportPaneImport, StopKeepsTheStoredBooksAndTheRestOfTheList)
     QPointer<BooksImportView> target = pane;
     AppBooksImport::testOnlySetStepHook([target](AppBooksImport::Step step, int batch) {
         if (step == AppBooksImport::Step::Committed && batch == 0)
-            QMetaObject::invokeMethod(target, [target] { if (target) target->stopTask(); }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(target, [target] {
+                if (!target)
+                    return;
+                saveScreenshot(target->window(), QStringLiteral("import_pane_overlay"));
+                target->stopTask();
+            }, Qt::BlockingQueuedConnection);
     });
     choose(QStringLiteral("import"));
     ASSERT_TRUE(waitForTasks(2));
@@ -511,6 +517,8 @@ TEST_F(ImportPaneImport, StopKeepsTheStoredBooksAndTheRestOfTheList)
     ASSERT_EQ(shell->posts.size(), 1);
     EXPECT_EQ(announced(0).size(), 2);
     EXPECT_TRUE(pane->ZNTButtonImport()->isEnabled());
+    EXPECT_EQ(pane->LabelListReport()->text(), QStringLiteral("Total Books: 6, Selected: 0, Edited: 0"));
+    saveScreenshot(pane->window(), QStringLiteral("import_pane_report"));
     EXPECT_TRUE(orphans().isEmpty()) << orphans().join(u' ').toStdString();
 }
 
