@@ -28,6 +28,7 @@
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/import/AppBooksBrowserThread.h"
 #include "database/import/AppImportDatabase.h"
+#include "database/import/AppImportStaging.h"
 #include "model/book/AppBookReaders.h"
 
 #include <QBuffer>
@@ -119,10 +120,9 @@ RunFigures runImport(const AppDatabaseRef& library, const QString& sources, bool
     walker.setRootForSearch(FolderItem(sources));
     walker.setLocationStyle(0);
     walker.updateUIHandler = [&](const Dictionary& values) {
-        const auto book = variantObject<AppBook>(values.value(QString(AppBooksBrowserThread::kItemFound)));
-        if (!book)
-            return;
-        const DBResourceForImportRef item = DBResourceForImport::createWithAppBook(book);
+        // The walker hands over import items made on its workers.
+        const DBResourceForImportRef item = variantObject<DBResourceForImport>(
+            AppImportStaging::itemForFound(values.value(QString(AppBooksBrowserThread::kItemFound))));
         if (!item || !session->updateResource(item))
             return;
         items.append(item);

@@ -40,6 +40,11 @@ bool isWalkable(const FolderItem& item)
     return info.isDir() && !info.isSymLink();
 }
 
+bool hasReader(const FolderItem& item)
+{
+    return AppBook::ebookForFormat(ZNTCoreLib::fileExtension(item).toLower()) != nullptr;
+}
+
 QVariant rejection(const FolderItem& item, const QString& reason)
 {
     return QVariantList{item.path(), reason};
@@ -91,8 +96,10 @@ void AppBooksBrowserThread::setLocationStyle(qint64 style)
 QList<FolderItem> AppBooksBrowserThread::folderItems(const FolderItem& folder)
 {
     QList<FolderItem> items;
+    // System: broken links (a link loop) are listed too, to be rejected
+    // with their reason; pipes and devices are rejected without a read.
     const QFileInfoList entries = QDir(folder.path()).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+        QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     items.reserve(entries.size());
     for (const QFileInfo& entry : entries)
         items.append(FolderItem(entry.filePath()));
@@ -101,8 +108,11 @@ QList<FolderItem> AppBooksBrowserThread::folderItems(const FolderItem& folder)
 
 bool AppBooksBrowserThread::pp_isExcluded(const FolderItem& item) const
 {
+    if (mExcludedFolders.isEmpty())
+        return false;
+    const QString path = AppImportStaging::canonicalPath(item.path());
     for (const QString& folder : mExcludedFolders)
-        if (AppImportStaging::isInsideFolder(item.path(), folder))
+        if (AppImportStaging::isBelow(path, folder))
             return true;
     return false;
 }
@@ -127,8 +137,9 @@ AppBooksBrowserThread::Kind AppBooksBrowserThread::pp_classify(const FolderItem&
     if (item.isNull())
         return Kind::Nothing;
     if (!item.exists()) {
-        // A link that leads nowhere (or to itself) is a file that cannot be read.
-        if (!QFileInfo(item.path()).isSymLink())
+        // A link that leads nowhere (or to itself) is a book file that cannot
+        // be read, when a reader takes its name (and files are books here).
+        if (mImportLocation != 0 || !QFileInfo(item.path()).isSymLink() || !hasReader(item))
             return Kind::Nothing;
         reason = AppImportReasons::unreadable();
         return Kind::Rejected;
@@ -170,7 +181,7 @@ QVariant AppBooksBrowserThread::pp_read(const FolderItem& item, Kind kind, qint6
     try {
         if (kind == Kind::BookFile) {
             // Files no reader takes are no books, and not worth a reason.
-            if (!item.isFolder() && !AppBook::ebookForFormat(ZNTCoreLib::fileExtension(item).toLower()))
+            if (!item.isFolder() && !hasReader(item))
                 return {};
             if (const auto problem = item.isFolder() ? AppImportScreening::folderProblem(item)
                                                      : AppImportScreening::fileProblem(item))
@@ -183,6 +194,15 @@ QVariant AppBooksBrowserThread::pp_read(const FolderItem& item, Kind kind, qint6
     } catch (const std::exception&) {
         return rejection(item, AppImportReasons::noBook());
     }
+}
+
+QVariant AppBooksBrowserThread::pp_found(const FolderItem& item, Kind kind, qint64 importKind)
+{
+    const QVariant read = pp_read(item, kind, importKind);
+    if (isRejection(read) || !read.isValid())
+        return read;
+    const QVariant found = AppImportStaging::itemForFound(read);
+    return found.isValid() ? found : rejection(item, AppImportReasons::noBook());
 }
 
 QVariant AppBooksBrowserThread::itemCheck(const FolderItem& item, QList<FolderItem>& pending) const
@@ -266,7 +286,7 @@ void AppBooksBrowserThread::onRun()
                 const QVariant read = front.book.get();
                 if (isRejection(read))
                     updateUI({Pair(QString(kItemRejected), read)});
-                else if (const AppBookRef book = variantObject<AppBook>(read))
+                else if (read.isValid())
                     updateUI({Pair(QString(kItemFound), read)});
             } else if (isRejection(front.found)) {
                 updateUI({Pair(QString(kItemRejected), front.found)});
@@ -295,19 +315,19 @@ void AppBooksBrowserThread::onRun()
             report(true);
             const QVariant found = itemCheck(item, pending);
             if (const AppBookRef book = variantObject<AppBook>(found))
-                updateUI({Pair(QString(kItemFound), found)});
+                updateUI({Pair(QString(kItemFound), AppImportStaging::itemForFound(found))});
             else if (isRejection(found))
                 updateUI({Pair(QString(kItemRejected), found)});
             else if (found.isValid())
                 updateUI({Pair(QString(kLocationChanged), found)});
         } else if (threads <= 1) {
             std::promise<QVariant> done;
-            done.set_value(pp_read(item, kind, importKind));
+            done.set_value(pp_found(item, kind, importKind));
             window.push_back({{}, done.get_future().share()});
         } else {
             auto task = std::make_shared<std::promise<QVariant>>();
             window.push_back({{}, task->get_future().share()});
-            pool.start([task, item, kind, importKind] { task->set_value(pp_read(item, kind, importKind)); });
+            pool.start([task, item, kind, importKind] { task->set_value(pp_found(item, kind, importKind)); });
         }
         report(false);
     }

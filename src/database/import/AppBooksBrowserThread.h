@@ -1,14 +1,17 @@
 #pragma once
 // AppBooksBrowserThread: finds importable books in a folder tree, on its
 // worker thread, and reports them to its owner on the event-loop thread:
-//   "itemFound"       an AppBook (objectVariant), its metadata read
+//   "itemFound"       an import item (DBResourceForImport, objectVariant)
+//                     made on the worker from the book read, its metadata
+//                     read: AppImportStaging::stage only stores it
 //   "locationChanged" a FolderItem: a folder opened by the walk
 //   "itemRejected"    a QVariantList {path, reason}: a file or folder that
 //                     gives no book (empty, unreadable, damaged, locked by a
 //                     password), or a start item that may not be walked
-// in walk order. The walk goes on after every rejection. The walk is depth first from the last item of a folder to
-// its first (a folder's items sorted by name, letters in either case), each
-// folder's contents before the rest of its parent.
+// in walk order. The walk goes on after every rejection. It is depth first
+// from the last item of a folder to its first (a folder's items sorted by
+// name, letters in either case), each folder's contents before the rest of
+// its parent.
 //
 // What is a book depends on the location style (AppLocalization::
 // wellKnownImportLocations): 0 every item by its own kind (a book file, an
@@ -88,6 +91,8 @@ private:
     bool pp_isExcluded(const FolderItem& item) const;
     // The book (objectVariant), its rejection ({path, reason}) or none.
     static QVariant pp_read(const FolderItem& item, Kind kind, qint64 importKind);
+    // pp_read's book made into its import item (rejections as they are).
+    static QVariant pp_found(const FolderItem& item, Kind kind, qint64 importKind);
 
     FolderItem mRootForSearch;
     qint64 mImportLocation = 0;

@@ -17,27 +17,13 @@
 
 namespace {
 
-QString canonicalFolder(const QString& path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
-}
-
 // The folder a file lies in, links resolved (the file's own link too).
 QString canonicalParent(const FolderItem& file)
 {
     const QString canonical = QFileInfo(file.path()).canonicalFilePath();
     if (!canonical.isEmpty())
         return QFileInfo(canonical).path();
-    return canonicalFolder(file.parent().path());
-}
-
-bool isBelow(const QString& folder, const QString& forbidden)
-{
-    // Whole components: equal, or below it (the next character is "/").
-    // Paths compare exactly: these file systems tell letter case apart.
-    return folder == forbidden
-        || (folder.startsWith(forbidden) && (forbidden.endsWith(u'/') || folder.at(forbidden.size()) == u'/'));
+    return AppImportStaging::canonicalPath(file.parent().path());
 }
 
 // What no search result may come from, whoever runs the search: the user's
@@ -48,9 +34,9 @@ QStringList systemExcludedFolders()
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!cache.isEmpty())
-        folders.append(canonicalFolder(cache));
+        folders.append(AppImportStaging::canonicalPath(cache));
     if (!data.isEmpty())
-        folders.append(canonicalFolder(data + QStringLiteral("/Trash")));
+        folders.append(AppImportStaging::canonicalPath(data + QStringLiteral("/Trash")));
     return folders;
 }
 
@@ -111,7 +97,7 @@ void AppBooksDiscoverSpotlightThread::setForbiddenPaths(const QList<FolderItem>&
     mForbiddenPaths.clear();
     for (const FolderItem& item : items)
         if (!item.isNull() && item.isFolder())
-            mForbiddenPaths.append(canonicalFolder(item.path()));
+            mForbiddenPaths.append(AppImportStaging::canonicalPath(item.path()));
 }
 
 QList<FolderItem> AppBooksDiscoverSpotlightThread::forbiddenPaths() const
@@ -127,13 +113,14 @@ bool AppBooksDiscoverSpotlightThread::p_isPathAllowed(const FolderItem& file) co
 {
     if (file.isNull())
         return false;
+    // Whole components, exactly: these file systems tell letter case apart.
     const QString folder = canonicalParent(file);
     for (const QStringList* list : {&mForbiddenPaths, &mExcludedFolders})
         for (const QString& forbidden : *list)
-            if (isBelow(folder, forbidden))
+            if (AppImportStaging::isBelow(folder, forbidden))
                 return false;
     for (const QString& forbidden : systemExcludedFolders())
-        if (isBelow(folder, forbidden))
+        if (AppImportStaging::isBelow(folder, forbidden))
             return false;
     return true;
 }
@@ -231,7 +218,7 @@ void AppBooksDiscoverSpotlightThread::onRun()
         if (found.metaType().id() == QMetaType::QVariantList)
             updateUI({Pair(QString(kItemRejected), found)});
         else if (found.isValid())
-            updateUI({Pair(QString(kItemFound), found)});
+            updateUI({Pair(QString(kItemFound), AppImportStaging::itemForFound(found))});
     }
 }
 

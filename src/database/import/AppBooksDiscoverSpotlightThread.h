@@ -4,13 +4,14 @@
 // system's metadata search) on its worker thread, and reports to its owner on
 // the event-loop thread:
 //   "itemFoundCount"  the number of results, once, when there are any
-//   "itemFound"       an AppBook (objectVariant) per result that is a book
+//   "itemFound"       an import item (DBResourceForImport, objectVariant)
+//                     per result that is a book, made on the worker
 //   "itemRejected"    a QVariantList {path, reason} per result that is a
 //                     book file giving no book (empty, unreadable, damaged)
-// Each book is made from its file without reading the file's metadata, then
-// filled from the result's attributes (title, display name, rating, pages,
-// kind, subject, description, text content, keywords, authors, languages,
-// publishers, audiences, in the result's order). Attributes the search does
+// Each book (itemCheck) is made from its file without reading the file's
+// metadata, then filled from the result's attributes (title, display name,
+// rating, pages, kind, subject, description, text content, keywords,
+// authors, languages, publishers, audiences, in the result's order). Attributes the search does
 // not know stay absent; a value of an unexpected kind is passed over.
 //
 // Forbidden and excluded folders (the open library, system folders), and

@@ -8,10 +8,13 @@
 // uids are read through a read-only connection of this call's own (never the
 // window's).
 //
-// The items' files lie inside the other library's folder: an import must copy
-// them and must never move them to the Trash nor delete them, whatever the
-// session's "delete after import" choice (the items carry no mark of it: the
-// session that read them knows where they came from).
+// The items' files lie inside the other library's folder (canonical paths):
+// an import must copy them and must never move them to the Trash nor delete
+// them, whatever the session's "delete after import" choice. The items carry
+// no mark of it (the session that read them knows where they came from); the
+// copy into the library already keeps every file that lies inside a library
+// (AppBookFiles::isFolderitemOwnedByAnAppLibrary), so only a pane that
+// removes files itself must mind it.
 
 #include "database/import/DBResourceForImport.h"
 #include "database/import/AppImportStaging.h"

@@ -32,24 +32,51 @@ bool hasExtension(const FolderItem& file, std::initializer_list<const char*> ext
     return false;
 }
 
+// Every zip ends with its end-of-central-directory record, at most a
+// comment (64 KiB) before the end: a zip cut short has none, even when its
+// first entries still read.
+bool hasEndRecord(int fd, qint64 size)
+{
+    constexpr qint64 kRecordBytes = 22;
+    const qint64 span = qMin(size, kRecordBytes + 0xFFFF);
+    const std::optional<QByteArray> tail = ZipDirectory::readExactly(fd, span, size - span);
+    return tail && tail->lastIndexOf(QByteArrayView("PK\x05\x06", 4)) >= 0;
+}
+
+enum class ZipState { Plain, Locked, Damaged };
+
 // A zip whose entries are encrypted with a password (the zip's own scheme,
-// not a publisher's: those leave the entries plain to the zip).
-bool hasPasswordEntries(int fd, qint64 size)
+// not a publisher's: those leave the entries plain to the zip), or one that
+// is cut short.
+ZipState zipState(int fd, qint64 size)
 {
     const auto index = ZipDirectory::read(fd, size);
     if (!index)
-        return false;
+        return hasEndRecord(fd, size) ? ZipState::Plain : ZipState::Damaged; // an index this reader does not serve
     for (const ZipDirectory::Entry& entry : index->entries())
         if (entry.flags & (ZipDirectory::kFlagEncrypted | ZipDirectory::kFlagStrongEncryption))
-            return true;
-    return false;
+            return ZipState::Locked;
+    return ZipState::Plain;
+}
+
+std::optional<QString> zipProblem(int fd, qint64 size)
+{
+    switch (zipState(fd, size)) {
+    case ZipState::Locked:
+        return AppImportReasons::passwordProtected();
+    case ZipState::Damaged:
+        return AppImportReasons::damaged();
+    case ZipState::Plain:
+        break;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> epubProblem(const QString& path, int fd, qint64 size)
 {
-    if (hasPasswordEntries(fd, size))
-        return AppImportReasons::passwordProtected();
-    ZipIndexCache cache;                             // one index for the three reads
+    if (auto problem = zipProblem(fd, size))
+        return problem;
+    ZipIndexCache cache;                             // one index for both reads
     ArchiveFile archive(path, &cache);
     const std::optional<QByteArray> container = archive.read(QStringLiteral("META-INF/container.xml"));
     if (!container)
@@ -102,6 +129,8 @@ std::optional<QString> fileProblem(const FolderItem& file)
         problem = AppImportReasons::unreadable();
     else if (hasExtension(file, {"epub", "ibooks"}))
         problem = epubProblem(path, fd, qint64(status.st_size));
+    else if (hasExtension(file, {"cbz", "htmlz", "odt"}))
+        problem = zipProblem(fd, qint64(status.st_size));
     ::close(fd);
     if (!problem && hasExtension(file, {"pdf"}))
         problem = pdfProblem(file);

@@ -6,7 +6,8 @@
 // A file gives no book when it is missing (a broken link or a link loop),
 // empty, unreadable, locked by a password, or invalid for its format: an
 // EPUB must be a zip whose container names a package document inside it that
-// can be read; a PDF must open. A book whose contents are protected by a
+// can be read; other zip packages (CBZ, HTMLZ, ODT) must be whole zips
+// without password; a PDF must open. A book whose contents are protected by a
 // publisher's scheme (an EPUB with "META-INF/encryption.xml") passes when
 // its package document reads: its metadata can be staged. Other formats are
 // only checked for their bytes: their readers make what they can.

@@ -25,13 +25,18 @@ bool AppImportStaging::isInsideFolder(const QString& path, const QString& folder
 {
     if (path.isEmpty() || folder.isEmpty())
         return false;
-    const QString file = canonicalPath(path);
-    QString base = canonicalPath(folder);
-    if (file == base)
+    return isBelow(canonicalPath(path), canonicalPath(folder));
+}
+
+bool AppImportStaging::isBelow(const QString& canonicalPath, const QString& canonicalFolder)
+{
+    if (canonicalPath.isEmpty() || canonicalFolder.isEmpty())
+        return false;
+    if (canonicalPath == canonicalFolder)
         return true;
-    if (!base.endsWith(u'/'))
-        base += u'/';
-    return file.startsWith(base);
+    // Whole components: the folder's name must end where a "/" follows.
+    return canonicalPath.startsWith(canonicalFolder)
+        && (canonicalFolder.endsWith(u'/') || canonicalPath.at(canonicalFolder.size()) == u'/');
 }
 
 QString AppImportStaging::pp_stagedKey(const DBResourceForImportRef& item) const
@@ -40,22 +45,25 @@ QString AppImportStaging::pp_stagedKey(const DBResourceForImportRef& item) const
     return file.isNull() ? QString() : canonicalPath(file.path());
 }
 
+QVariant AppImportStaging::itemForFound(const QVariant& found)
+{
+    if (variantObject<DBResourceForImport>(found))
+        return found;
+    return objectVariant(DBResourceForImport::createWithAppBook(variantObject<AppBook>(found)));
+}
+
 QList<DBResourceForImportRef> AppImportStaging::stage(const QVariantList& found)
 {
     QList<DBResourceForImportRef> staged;
     QList<QString> keys;
     for (const QVariant& value : found) {
-        DBResourceForImportRef item = variantObject<DBResourceForImport>(value);
-        if (!item) {
-            const AppBookRef book = variantObject<AppBook>(value);
-            item = DBResourceForImport::createWithAppBook(book);
-        }
+        const DBResourceForImportRef item = variantObject<DBResourceForImport>(itemForFound(value));
         if (!item)
             continue;
         const QString key = pp_stagedKey(item);
         if (!key.isEmpty()) {
             const QString shown = item->file().path();
-            if (!mLibraryFolder.isEmpty() && isInsideFolder(key, mLibraryFolder)) {
+            if (isBelow(key, mLibraryFolder)) {
                 mProblems.append({shown, AppImportReasons::insideOpenLibrary()});
                 continue;
             }

@@ -34,10 +34,14 @@ public:
     AppImportStaging(AppImportDatabaseRef db, QString openLibraryFolder);
 
     // Stores the found values as new items, in one transaction; answers the
-    // items stored, in the given order. Values that are neither a valid book
-    // nor an item are passed over; a file already in the session or inside
-    // the open library's folder goes to problems() instead. Items without a
-    // local file (cloud or web entries) are staged as they are.
+    // items stored, in the given order. A value is an AppBook or a
+    // DBResourceForImport, each as objectVariant() holds it (the finders'
+    // "itemFound" values as they come; hand-overs and another library's
+    // items wrapped so). Values that are neither a valid book nor an item
+    // are passed over; an item whose first file is already in the session
+    // (by canonical path) or inside the open library's folder goes to
+    // problems() instead. Items without a local file (web results) are
+    // staged as they are. A batch whose commit fails stores nothing.
     QList<DBResourceForImportRef> stage(const QVariantList& found);
 
     void addProblem(AppImportProblem problem);
@@ -49,11 +53,20 @@ public:
     // An item that left the session (imported, deleted): its files may be staged again.
     void forget(const DBResourceForImportRef& item);
 
+    // A found value as stage() takes it best: an AppBook made into its import
+    // item (none for a book that is not valid), an item as it is, anything
+    // else none; each as objectVariant() holds it. Thread-safe for values no
+    // other thread uses: the finders run it on their workers, so that the
+    // event loop only stores.
+    static QVariant itemForFound(const QVariant& found);
+
     // The canonical path of a file (its absolute path when it does not exist).
     static QString canonicalPath(const QString& path);
     // Whether path is folder or below it, by whole components of canonical
     // paths ("/x/Library Books" is not below "/x/Library"); letter case counts.
     static bool isInsideFolder(const QString& path, const QString& folder);
+    // The same for paths that are canonical already (no file system call).
+    static bool isBelow(const QString& canonicalPath, const QString& canonicalFolder);
 
 private:
     QString pp_stagedKey(const DBResourceForImportRef& item) const;
