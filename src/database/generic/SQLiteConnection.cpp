@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRandomGenerator>
+#include <QUrl>
 
 namespace ZNTDatabaseLib {
 
@@ -172,6 +173,26 @@ bool SQLiteConnection::openFile(const QString& path, bool createIfMissing)
     // file keeps its journal mode; that is no failure.
     executeScript(QStringLiteral("PRAGMA journal_mode=WAL"));
     p_clearError();
+    return true;
+}
+
+bool SQLiteConnection::openFileReadOnly(const QString& path, bool unchanging)
+{
+    // A URI carries the options; the path is fully encoded ("?", "#", "%").
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QString uri = QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro");
+    if (unchanging)
+        uri += QStringLiteral("&immutable=1");
+    if (!p_open(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI))
+        return false;
+    mFileName = absolute;
+    if (!execute(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        const int code = mErrorCode;
+        const QString message = mErrorMessage;
+        close();
+        setError(code, message);
+        return false;
+    }
     return true;
 }
 

@@ -57,6 +57,13 @@ public:
     // open closes the earlier database first. A file that is no SQLite
     // database fails here (code 26), not at the first query.
     bool openFile(const QString& path, bool createIfMissing = false);
+    // Opens an existing file read-only, keeping its journal mode. With
+    // unchanging, nothing at all is written beside it (no journal, no shared
+    // memory file, no lock): the file is taken as not changing while open,
+    // so a log that a writer has not checkpointed yet is not seen. Without
+    // it, a file in WAL mode needs its shared memory file (a reader may make
+    // it), and a writer's newest commits are seen as usual.
+    bool openFileReadOnly(const QString& path, bool unchanging);
     // Builds a new database file: runs pageSize (when > 0) and script in one
     // transaction on a private file beside path, which becomes path only when
     // everything succeeded. A failure leaves no file at path. The connection

@@ -11,6 +11,7 @@ const QString kScriptKey = QStringLiteral("dbStructureUrl");
 const QString kFileKey = QStringLiteral("fileUrl");
 const QString kEncryptionKey = QStringLiteral("encryptionKey");
 const QString kPageSizeKey = QStringLiteral("pagesize");
+const QString kReadOnlyKey = QStringLiteral("readOnly");
 constexpr qint64 kDefaultPageSize = 1024;
 } // namespace
 
@@ -89,6 +90,16 @@ void ZNTSQLiteDBConnector::setPageSize(qint64 size)
         setValueForKey(kPageSizeKey, size);
 }
 
+bool ZNTSQLiteDBConnector::readOnly() const
+{
+    return valueForKey(kReadOnlyKey).toBool();
+}
+
+void ZNTSQLiteDBConnector::setReadOnly(bool readOnly)
+{
+    setValueForKey(kReadOnlyKey, readOnly);
+}
+
 QStringList ZNTSQLiteDBConnector::p_secretKeys() const
 {
     return ZNTDBOpener::p_secretKeys() << kEncryptionKey;
@@ -111,10 +122,16 @@ SQLiteConnectionRef ZNTSQLiteDBConnector::connect() const
             db->setError(kNoDatabaseFile, QStringLiteral("No database file is set."));
             return db;
         }
-        if (file.exists())
+        if (readOnly()) {
+            if (file.isFile())
+                db->openFileReadOnly(file.path(), true);
+            else
+                db->setError(kNoDatabaseFile, QStringLiteral("The database file \"%1\" does not exist.").arg(file.path()));
+        } else if (file.exists()) {
             db->openFile(file.path());
-        else
+        } else {
             p_initializeDB(*db, file.path());
+        }
     } else {
         // With no file SQLite gives a new database in memory; the host and
         // the name only describe it.

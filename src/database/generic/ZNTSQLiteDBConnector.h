@@ -7,6 +7,10 @@
 // source opens a new database in memory, built the same way, on every
 // connect. File databases are opened in WAL mode.
 //
+// A read-only file source (setReadOnly) opens its existing file without
+// writing anything beside it (SQLiteConnection::openFileReadOnly, taken as
+// unchanging) and never creates one: a missing file is kNoDatabaseFile.
+//
 // connect() returns the connection in every case; its error state says
 // whether it is usable (the controller reports it). An encryption key is
 // refused: SQLite as the system provides it has no encryption, so a
@@ -42,6 +46,8 @@ public:
     // Only whole multiples of 1024 are taken; others are ignored.
     qint64 pageSize() const;
     void setPageSize(qint64 size);
+    bool readOnly() const;                           // "readOnly"; false when not set
+    void setReadOnly(bool readOnly);
 
 protected:
     QStringList p_secretKeys() const override;       // the password and the encryption key

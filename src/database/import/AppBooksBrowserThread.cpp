@@ -1,7 +1,12 @@
 // AppBooksBrowserThread: the folder walk (see the header).
 #include "database/import/AppBooksBrowserThread.h"
 
+#include "database/import/AppImportReasons.h"
+#include "database/import/AppImportScreening.h"
+#include "database/import/AppImportStaging.h"
+
 #include "app/base/AppLocalization.h"
+#include "core/FileUtilities.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "library/AppDatabase.h"
@@ -33,6 +38,21 @@ bool isWalkable(const FolderItem& item)
 {
     const QFileInfo info(item.path());
     return info.isDir() && !info.isSymLink();
+}
+
+bool hasReader(const FolderItem& item)
+{
+    return AppBook::ebookForFormat(ZNTCoreLib::fileExtension(item).toLower()) != nullptr;
+}
+
+QVariant rejection(const FolderItem& item, const QString& reason)
+{
+    return QVariantList{item.path(), reason};
+}
+
+bool isRejection(const QVariant& value)
+{
+    return value.metaType().id() == QMetaType::QVariantList;
 }
 
 } // namespace
@@ -76,26 +96,62 @@ void AppBooksBrowserThread::setLocationStyle(qint64 style)
 QList<FolderItem> AppBooksBrowserThread::folderItems(const FolderItem& folder)
 {
     QList<FolderItem> items;
+    // System: broken links (a link loop) are listed too, to be rejected
+    // with their reason; pipes and devices are rejected without a read.
     const QFileInfoList entries = QDir(folder.path()).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+        QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     items.reserve(entries.size());
     for (const QFileInfo& entry : entries)
         items.append(FolderItem(entry.filePath()));
     return items;
 }
 
+bool AppBooksBrowserThread::pp_isExcluded(const FolderItem& item) const
+{
+    if (mExcludedFolders.isEmpty())
+        return false;
+    const QString path = AppImportStaging::canonicalPath(item.path());
+    for (const QString& folder : mExcludedFolders)
+        if (AppImportStaging::isBelow(path, folder))
+            return true;
+    return false;
+}
+
+AppBooksBrowserThread::Kind AppBooksBrowserThread::pp_openFolder(const FolderItem& item, QList<FolderItem>& pending,
+                                                                 QString& reason) const
+{
+    if (!mrecursive || !isWalkable(item) || holdsLibrary(item) || pp_isExcluded(item))
+        return Kind::Nothing;
+    if (const auto problem = AppImportScreening::folderProblem(item)) {
+        reason = *problem;
+        return Kind::Rejected;
+    }
+    pending.append(folderItems(item));
+    return Kind::Folder;
+}
+
 AppBooksBrowserThread::Kind AppBooksBrowserThread::pp_classify(const FolderItem& item, QList<FolderItem>& pending,
-                                                               qint64& importKind) const
+                                                               qint64& importKind, QString& reason) const
 {
     importKind = 0;
-    if (item.isNull() || !item.exists())
+    if (item.isNull())
         return Kind::Nothing;
-    const auto openFolder = [&] {
-        if (!mrecursive || !isWalkable(item) || holdsLibrary(item))
+    if (!item.exists()) {
+        // A link that leads nowhere (or to itself) is a book file that cannot
+        // be read, when a reader takes its name (and files are books here).
+        if (mImportLocation != 0 || !QFileInfo(item.path()).isSymLink() || !hasReader(item))
             return Kind::Nothing;
-        pending.append(folderItems(item));
-        return Kind::Folder;
-    };
+        reason = AppImportReasons::unreadable();
+        return Kind::Rejected;
+    }
+    if (pp_isExcluded(item)) {
+        // The open library's own files (reached through a link): never taken.
+        if (item.isFolder())
+            return Kind::Nothing;
+        reason = AppImportReasons::insideOpenLibrary();
+        return Kind::Rejected;
+    }
+    const auto openFolder = [&] { return pp_openFolder(item, pending, reason); };
     if (mImportLocation == qint64(Location::BookPackages) || mImportLocation == qint64(Location::OPFFolder)) {
         if (!item.isFolder())
             return Kind::Nothing;
@@ -120,35 +176,63 @@ AppBooksBrowserThread::Kind AppBooksBrowserThread::pp_classify(const FolderItem&
     }
 }
 
-AppBookRef AppBooksBrowserThread::pp_read(const FolderItem& item, Kind kind, qint64 importKind)
+QVariant AppBooksBrowserThread::pp_read(const FolderItem& item, Kind kind, qint64 importKind)
 {
     try {
-        if (kind == Kind::BookFile)
-            return AppBook::bookForFile(item, true);
-        return std::make_shared<AppBook>(item, importKind);
+        if (kind == Kind::BookFile) {
+            // Files no reader takes are no books, and not worth a reason.
+            if (!item.isFolder() && !hasReader(item))
+                return {};
+            if (const auto problem = item.isFolder() ? AppImportScreening::folderProblem(item)
+                                                     : AppImportScreening::fileProblem(item))
+                return rejection(item, *problem);
+            return objectVariant(AppBook::bookForFile(item, true));
+        }
+        if (const auto problem = AppImportScreening::folderProblem(item))
+            return rejection(item, *problem);
+        return objectVariant(std::make_shared<AppBook>(item, importKind));
     } catch (const std::exception&) {
-        return nullptr;                              // a book that cannot be read is no book
+        return rejection(item, AppImportReasons::noBook());
     }
+}
+
+QVariant AppBooksBrowserThread::pp_found(const FolderItem& item, Kind kind, qint64 importKind)
+{
+    const QVariant read = pp_read(item, kind, importKind);
+    if (isRejection(read) || !read.isValid())
+        return read;
+    const QVariant found = AppImportStaging::itemForFound(read);
+    return found.isValid() ? found : rejection(item, AppImportReasons::noBook());
 }
 
 QVariant AppBooksBrowserThread::itemCheck(const FolderItem& item, QList<FolderItem>& pending) const
 {
     qint64 importKind = 0;
-    const Kind kind = pp_classify(item, pending, importKind);
+    QString reason;
+    const Kind kind = pp_classify(item, pending, importKind, reason);
     if (kind == Kind::Nothing)
         return {};
+    if (kind == Kind::Rejected)
+        return rejection(item, reason);
     if (kind == Kind::Folder)
         return QVariant::fromValue(item);
-    const AppBookRef book = pp_read(item, kind, importKind);
+    const QVariant read = pp_read(item, kind, importKind);
     if (mImportLocation != 0) {
-        if (book && book->isValid())
-            return objectVariant(book);
-        if (!mrecursive || !isWalkable(item) || holdsLibrary(item))
+        if (const AppBookRef book = variantObject<AppBook>(read); book && book->isValid())
+            return read;
+        if (isRejection(read))
+            return read;
+        // A folder that makes no book is walked.
+        switch (pp_openFolder(item, pending, reason)) {
+        case Kind::Folder:
+            return QVariant::fromValue(item);
+        case Kind::Rejected:
+            return rejection(item, reason);
+        default:
             return {};
-        pending.append(folderItems(item));
-        return QVariant::fromValue(item);
+        }
     }
-    return book ? objectVariant(book) : QVariant();
+    return read;
 }
 
 void AppBooksBrowserThread::onRun()
@@ -160,10 +244,22 @@ void AppBooksBrowserThread::onRun()
     if (!isValid())
         return;
     const FolderItem root = mRootForSearch;
+    const auto reject = [this](const FolderItem& item, const QString& reason) {
+        updateUI({Pair(QString(kItemRejected), rejection(item, reason))});
+    };
     QList<FolderItem> pending;
     if (root.isFolder() && !isRtfd(root)) {
+        // The open library (or a folder inside it, its books) as the start: nothing is taken.
+        if (pp_isExcluded(root)) {
+            reject(root, AppImportReasons::openLibraryFolder());
+            return;
+        }
         if (holdsLibrary(root))
             return;
+        if (const auto problem = AppImportScreening::folderProblem(root)) {
+            reject(root, *problem);
+            return;
+        }
         pending = folderItems(root);
     } else {
         pending.append(root);
@@ -172,8 +268,8 @@ void AppBooksBrowserThread::onRun()
     const int threads = mReaderThreads > 0 ? mReaderThreads : QThread::idealThreadCount();
     // Results in walk order: a folder opened, or a book being read.
     struct Slot {
-        FolderItem folder;
-        std::shared_future<AppBookRef> book;
+        QVariant found;                              // a folder opened, or a rejection
+        std::shared_future<QVariant> book;           // a book being read (or its rejection)
     };
     std::deque<Slot> window;
     QThreadPool pool;
@@ -187,10 +283,15 @@ void AppBooksBrowserThread::onRun()
             if (!all && !ready && window.size() < ahead)
                 return;
             if (front.book.valid()) {
-                if (const AppBookRef book = front.book.get(); book && (mImportLocation == 0 || book->isValid()))
-                    updateUI({Pair(QString(kItemFound), objectVariant(book))});
+                const QVariant read = front.book.get();
+                if (isRejection(read))
+                    updateUI({Pair(QString(kItemRejected), read)});
+                else if (read.isValid())
+                    updateUI({Pair(QString(kItemFound), read)});
+            } else if (isRejection(front.found)) {
+                updateUI({Pair(QString(kItemRejected), front.found)});
             } else {
-                updateUI({Pair(QString(kLocationChanged), QVariant::fromValue(front.folder))});
+                updateUI({Pair(QString(kLocationChanged), front.found)});
             }
             window.pop_front();
         }
@@ -201,29 +302,44 @@ void AppBooksBrowserThread::onRun()
         checkStop();
         const FolderItem item = pending.takeLast();
         qint64 importKind = 0;
-        const Kind kind = pp_classify(item, pending, importKind);
+        QString reason;
+        const Kind kind = pp_classify(item, pending, importKind, reason);
         if (kind == Kind::Nothing)
             continue;
         if (kind == Kind::Folder) {
-            window.push_back({item, {}});
+            window.push_back({QVariant::fromValue(item), {}});
+        } else if (kind == Kind::Rejected) {
+            window.push_back({rejection(item, reason), {}});
         } else if (mImportLocation != 0) {
             // In these styles the read decides whether the folder is walked.
             report(true);
             const QVariant found = itemCheck(item, pending);
             if (const AppBookRef book = variantObject<AppBook>(found))
-                updateUI({Pair(QString(kItemFound), found)});
+                updateUI({Pair(QString(kItemFound), AppImportStaging::itemForFound(found))});
+            else if (isRejection(found))
+                updateUI({Pair(QString(kItemRejected), found)});
             else if (found.isValid())
                 updateUI({Pair(QString(kLocationChanged), found)});
         } else if (threads <= 1) {
-            std::promise<AppBookRef> done;
-            done.set_value(pp_read(item, kind, importKind));
+            std::promise<QVariant> done;
+            done.set_value(pp_found(item, kind, importKind));
             window.push_back({{}, done.get_future().share()});
         } else {
-            auto task = std::make_shared<std::promise<AppBookRef>>();
+            auto task = std::make_shared<std::promise<QVariant>>();
             window.push_back({{}, task->get_future().share()});
-            pool.start([task, item, kind, importKind] { task->set_value(pp_read(item, kind, importKind)); });
+            pool.start([task, item, kind, importKind] { task->set_value(pp_found(item, kind, importKind)); });
         }
         report(false);
     }
     report(true);
+}
+
+void AppBooksBrowserThread::setExcludedFolders(const QStringList& folders)
+{
+    if (isRunning())
+        return;
+    mExcludedFolders.clear();
+    for (const QString& folder : folders)
+        if (!folder.isEmpty())
+            mExcludedFolders.append(AppImportStaging::canonicalPath(folder));
 }

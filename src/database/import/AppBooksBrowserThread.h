@@ -1,11 +1,17 @@
 #pragma once
 // AppBooksBrowserThread: finds importable books in a folder tree, on its
 // worker thread, and reports them to its owner on the event-loop thread:
-//   "itemFound"       an AppBook (objectVariant), its metadata read
+//   "itemFound"       an import item (DBResourceForImport, objectVariant)
+//                     made on the worker from the book read, its metadata
+//                     read: AppImportStaging::stage only stores it
 //   "locationChanged" a FolderItem: a folder opened by the walk
-// in walk order. The walk is depth first from the last item of a folder to
-// its first (a folder's items sorted by name, letters in either case), each
-// folder's contents before the rest of its parent.
+//   "itemRejected"    a QVariantList {path, reason}: a file or folder that
+//                     gives no book (empty, unreadable, damaged, locked by a
+//                     password), or a start item that may not be walked
+// in walk order. The walk goes on after every rejection. It is depth first
+// from the last item of a folder to its first (a folder's items sorted by
+// name, letters in either case), each folder's contents before the rest of
+// its parent.
 //
 // What is a book depends on the location style (AppLocalization::
 // wellKnownImportLocations): 0 every item by its own kind (a book file, an
@@ -16,7 +22,13 @@
 //
 // The walk never follows a link to a folder (a link loop ends), never walks a
 // hidden folder, and never reads nor walks a folder holding "Folvane.fvl"
-// (a library, the start folder included).
+// (a library, the start folder included). Nothing inside an excluded folder
+// is taken: a start folder there is rejected whole, a file reached there
+// through a link is rejected, a folder there is passed over.
+//
+// A file that no reader takes is passed over silently; one that a reader
+// takes but that gives no book (AppImportScreening) is rejected, as is a
+// folder that cannot be listed.
 //
 // Reading a book is the slow part: it runs on a pool of threads ahead of the
 // walk (at most a few books per thread in flight), and the results are
@@ -36,6 +48,7 @@ class AppBooksBrowserThread : public ZNTCoreThreadLib::ZNTGUIThread {
 public:
     static constexpr QLatin1String kItemFound{"itemFound"};
     static constexpr QLatin1String kLocationChanged{"locationChanged"};
+    static constexpr QLatin1String kItemRejected{"itemRejected"};
 
     explicit AppBooksBrowserThread(QObject* parent = nullptr);
     ~AppBooksBrowserThread() override;
@@ -51,9 +64,14 @@ public:
     // value is ignored.
     void setLocationStyle(qint64 style);
     bool isValid() const { return !mRootForSearch.isNull(); }
+    // Folders never entered nor taken, whatever the start item (the open
+    // library's folder); matched by whole components of canonical paths.
+    void setExcludedFolders(const QStringList& folders);
+    QStringList excludedFolders() const { return mExcludedFolders; }
 
     // What item is: a book (an AppBook), a folder to walk (the item itself,
-    // after its items were appended to pending), or none. On the worker.
+    // after its items were appended to pending), a rejection (a QVariantList
+    // {path, reason}), or none. On the worker.
     QVariant itemCheck(const FolderItem& item, QList<FolderItem>& pending) const;
     // The items of a folder the walk takes, in listing order.
     static QList<FolderItem> folderItems(const FolderItem& folder);
@@ -66,13 +84,19 @@ protected:
 
 private:
     // What itemCheck decides without reading a book: a folder opened (its
-    // items appended), nothing, or a book to read.
-    enum class Kind { Nothing, Folder, BookFile, BookFolder };
-    Kind pp_classify(const FolderItem& item, QList<FolderItem>& pending, qint64& importKind) const;
-    static AppBookRef pp_read(const FolderItem& item, Kind kind, qint64 importKind);
+    // items appended), nothing, a rejection (reason set), or a book to read.
+    enum class Kind { Nothing, Folder, Rejected, BookFile, BookFolder };
+    Kind pp_classify(const FolderItem& item, QList<FolderItem>& pending, qint64& importKind, QString& reason) const;
+    Kind pp_openFolder(const FolderItem& item, QList<FolderItem>& pending, QString& reason) const;
+    bool pp_isExcluded(const FolderItem& item) const;
+    // The book (objectVariant), its rejection ({path, reason}) or none.
+    static QVariant pp_read(const FolderItem& item, Kind kind, qint64 importKind);
+    // pp_read's book made into its import item (rejections as they are).
+    static QVariant pp_found(const FolderItem& item, Kind kind, qint64 importKind);
 
     FolderItem mRootForSearch;
     qint64 mImportLocation = 0;
     bool mrecursive = false;
+    QStringList mExcludedFolders;                    // canonical
     int mReaderThreads = 0;
 };

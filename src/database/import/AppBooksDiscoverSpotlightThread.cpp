@@ -1,6 +1,9 @@
 // AppBooksDiscoverSpotlightThread: books from the file search (see the header).
 #include "database/import/AppBooksDiscoverSpotlightThread.h"
 
+#include "database/import/AppImportScreening.h"
+#include "database/import/AppImportStaging.h"
+
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "core/ZNTException.h"
@@ -8,15 +11,33 @@
 #include "ebook/pdf/ZNTPDFPage.h"
 
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cmath>
 
 namespace {
 
-QString canonicalFolder(const QString& path)
+// The folder a file lies in, links resolved (the file's own link too).
+QString canonicalParent(const FolderItem& file)
 {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
+    const QString canonical = QFileInfo(file.path()).canonicalFilePath();
+    if (!canonical.isEmpty())
+        return QFileInfo(canonical).path();
+    return AppImportStaging::canonicalPath(file.parent().path());
+}
+
+// What no search result may come from, whoever runs the search: the user's
+// cache and trash.
+QStringList systemExcludedFolders()
+{
+    QStringList folders;
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!cache.isEmpty())
+        folders.append(AppImportStaging::canonicalPath(cache));
+    if (!data.isEmpty())
+        folders.append(AppImportStaging::canonicalPath(data + QStringLiteral("/Trash")));
+    return folders;
 }
 
 bool isText(const QVariant& value)
@@ -76,7 +97,7 @@ void AppBooksDiscoverSpotlightThread::setForbiddenPaths(const QList<FolderItem>&
     mForbiddenPaths.clear();
     for (const FolderItem& item : items)
         if (!item.isNull() && item.isFolder())
-            mForbiddenPaths.append(canonicalFolder(item.path()));
+            mForbiddenPaths.append(AppImportStaging::canonicalPath(item.path()));
 }
 
 QList<FolderItem> AppBooksDiscoverSpotlightThread::forbiddenPaths() const
@@ -92,15 +113,15 @@ bool AppBooksDiscoverSpotlightThread::p_isPathAllowed(const FolderItem& file) co
 {
     if (file.isNull())
         return false;
-    const QString folder = canonicalFolder(file.parent().path());
-    for (const QString& forbidden : mForbiddenPaths) {
-        // Whole components: equal, or below it (the next character is "/").
-        // Paths compare exactly: these file systems tell letter case apart.
-        if (folder == forbidden
-            || (folder.startsWith(forbidden)
-                && (forbidden.endsWith(u'/') || folder.at(forbidden.size()) == u'/')))
+    // Whole components, exactly: these file systems tell letter case apart.
+    const QString folder = canonicalParent(file);
+    for (const QStringList* list : {&mForbiddenPaths, &mExcludedFolders})
+        for (const QString& forbidden : *list)
+            if (AppImportStaging::isBelow(folder, forbidden))
+                return false;
+    for (const QString& forbidden : systemExcludedFolders())
+        if (AppImportStaging::isBelow(folder, forbidden))
             return false;
-    }
     return true;
 }
 
@@ -135,6 +156,8 @@ QVariant AppBooksDiscoverSpotlightThread::pp_itemCheck(const ZNTSpotlightLib::ZN
     const FolderItem file = result.file();
     if (file.isNull() || !p_isPathAllowed(file) || !(AppBook::isComicBook(file) || AppBook::isEBook(file)))
         return {};
+    if (const auto problem = AppImportScreening::fileProblem(file))
+        return QVariantList{file.path(), *problem};
     const AppBookRef book = AppBook::bookForFile(file, false);
     if (!book)
         return {};
@@ -189,9 +212,22 @@ void AppBooksDiscoverSpotlightThread::onRun()
     updateUI({Pair(QString(kItemFoundCount), count)});
     for (qint64 index = 0; index < mmMDQuery->count(); ++index) {
         checkStop();
-        // Results that give no book are not reported: the owner would drop them.
-        const QVariant book = itemCheck(index);
-        if (book.isValid())
-            updateUI({Pair(QString(kItemFound), book)});
+        // Results that are no books are not reported: the owner would drop
+        // them; book files that give none are, with their reason.
+        const QVariant found = itemCheck(index);
+        if (found.metaType().id() == QMetaType::QVariantList)
+            updateUI({Pair(QString(kItemRejected), found)});
+        else if (found.isValid())
+            updateUI({Pair(QString(kItemFound), AppImportStaging::itemForFound(found))});
     }
+}
+
+void AppBooksDiscoverSpotlightThread::setExcludedFolders(const QStringList& folders)
+{
+    if (isRunning())
+        return;
+    mExcludedFolders.clear();
+    for (const QString& folder : folders)
+        if (!folder.isEmpty())
+            mExcludedFolders.append(AppImportStaging::canonicalPath(folder));
 }

@@ -4,16 +4,23 @@
 // system's metadata search) on its worker thread, and reports to its owner on
 // the event-loop thread:
 //   "itemFoundCount"  the number of results, once, when there are any
-//   "itemFound"       an AppBook (objectVariant) per result that is a book
-// Each book is made from its file without reading the file's metadata, then
-// filled from the result's attributes (title, display name, rating, pages,
-// kind, subject, description, text content, keywords, authors, languages,
-// publishers, audiences, in the result's order). Attributes the search does
+//   "itemFound"       an import item (DBResourceForImport, objectVariant)
+//                     per result that is a book, made on the worker
+//   "itemRejected"    a QVariantList {path, reason} per result that is a
+//                     book file giving no book (empty, unreadable, damaged)
+// Each book (itemCheck) is made from its file without reading the file's
+// metadata, then filled from the result's attributes (title, display name,
+// rating, pages, kind, subject, description, text content, keywords,
+// authors, languages, publishers, audiences, in the result's order). Attributes the search does
 // not know stay absent; a value of an unexpected kind is passed over.
 //
-// Forbidden folders (the open library, system folders) are matched by whole
-// path components of canonical paths: a result is refused when its folder is
-// one of them or lies below one ("/x/Library Books" is not below "/x/Library").
+// Forbidden and excluded folders (the open library, system folders), and
+// always the user's cache and trash (their XDG places), are matched by whole
+// path components of canonical paths: a result is refused when its folder
+// (links resolved, the file's own too) is one of them or lies below one
+// ("/x/Library Books" is not below "/x/Library"). The search's own walk
+// enters no hidden folder and no folder marked ".metadata_never_index"
+// (every library is).
 //
 // The query text and the forbidden folders are written on the owner's thread
 // while no run goes on; setQuery raises the query's ZNTException (-50) for a
@@ -31,6 +38,7 @@ class AppBooksDiscoverSpotlightThread : public ZNTCoreThreadLib::ZNTGUIThread {
 public:
     static constexpr QLatin1String kItemFound{"itemFound"};
     static constexpr QLatin1String kItemFoundCount{"itemFoundCount"};
+    static constexpr QLatin1String kItemRejected{"itemRejected"};
 
     explicit AppBooksDiscoverSpotlightThread(QObject* parent = nullptr);
     ~AppBooksDiscoverSpotlightThread() override;
@@ -40,9 +48,14 @@ public:
     // Keeps the folders among items (files and missing items are passed over).
     void setForbiddenPaths(const QList<FolderItem>& items);
     QList<FolderItem> forbiddenPaths() const;
+    // Folders whose results are refused, as the forbidden paths (both apply).
+    void setExcludedFolders(const QStringList& folders);
+    QStringList excludedFolders() const { return mExcludedFolders; }
     ZNTSpotlightLib::ZNTMDQuery& currentSession() const { return *mmMDQuery; }
 
-    // The book for the result at index, or none (also for an index out of range).
+    // The book for the result at index, a rejection (a QVariantList {path,
+    // reason}) for a book file that gives no book, or none (also for an index
+    // out of range).
     QVariant itemCheck(qint64 index) const;
     bool p_isPathAllowed(const FolderItem& file) const;
     // Whether file is a book worth importing: a PDF with more than one page,
@@ -57,4 +70,5 @@ private:
 
     std::unique_ptr<ZNTSpotlightLib::ZNTMDQuery> mmMDQuery;
     QStringList mForbiddenPaths;                     // canonical paths of folders
+    QStringList mExcludedFolders;                    // canonical paths of folders
 };

@@ -232,3 +232,38 @@ TEST_F(ConnectorTest, ReportsAFileThatIsNoDatabaseOrCannotBeMade)
     EXPECT_EQ(recorder.reports().size(), 2);
     EXPECT_FALSE(db->isValid());
 }
+
+// Read-only: the file is read as it is, nothing is written beside it (no
+// log, no shared memory file), writes are refused, and no file is created.
+TEST_F(ConnectorTest, AReadOnlySourceWritesNothing)
+{
+    open();
+    {
+        auto writer = SQLiteConnection::create();
+        ASSERT_TRUE(writer->openFile(dbPath()));    // WAL mode, as every library file
+        ASSERT_TRUE(writer->execute(QStringLiteral("CREATE TABLE kept (x)")));
+        ASSERT_TRUE(writer->execute(QStringLiteral("INSERT INTO kept VALUES (7)")));
+    }
+    const QByteArray before = readFile(dbPath());
+    const QStringList filesBefore = strayFiles();
+
+    auto connector = libraryConnector();
+    connector->setReadOnly(true);
+    EXPECT_TRUE(connector->readOnly());
+    auto db = std::make_shared<ZNTDB>();
+    ASSERT_TRUE(db->connect(connector));
+    EXPECT_TRUE(db->connection()->isReadOnly());
+    const auto rows = db->connection()->select(QStringLiteral("SELECT x FROM kept"));
+    ASSERT_TRUE(rows && !rows->atEnd());
+    EXPECT_EQ(rows->value(0).toLongLong(), 7);
+    EXPECT_FALSE(db->connection()->execute(QStringLiteral("INSERT INTO kept VALUES (8)")));
+    EXPECT_EQ(strayFiles(), filesBefore);            // while it is open, too
+    db.reset();
+    EXPECT_EQ(readFile(dbPath()), before);
+
+    auto missing = libraryConnector(dir.filePath(QStringLiteral("missing.db")));
+    missing->setReadOnly(true);
+    const auto refused = missing->connect();
+    EXPECT_EQ(refused->errorCode(), ZNTSQLiteDBConnector::kNoDatabaseFile);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing.db"))));
+}

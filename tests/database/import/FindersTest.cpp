@@ -3,9 +3,11 @@
 // forbidden folders; which PDFs count as books.
 #include "database/import/AppBooksBrowserThread.h"
 #include "database/import/AppBooksDiscoverSpotlightThread.h"
+#include "database/import/DBResourceForImport.h"
 
 #include "core/Variant.h"
 #include "model/book/AppBookReaders.h"
+#include "ImportFixtures.h"
 #include "ImportTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -20,13 +22,13 @@
 
 namespace {
 
-QString putFile(const QString& path, const QByteArray& bytes = QByteArray("not really a book"))
+// A file of those bytes; without bytes, an EPUB titled by the file's base
+// name (the walk passes over damaged ones), or a stand-in for other files.
+QString putFile(const QString& path, const QByteArray& bytes = QByteArray())
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile out(path);
-    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(bytes);
-    return path;
+    if (bytes.isEmpty() && path.endsWith(QLatin1String(".epub")))
+        return importfixtures::writeEpub(path);
+    return importfixtures::writeBytes(path, bytes.isEmpty() ? QByteArray("not really a book") : bytes);
 }
 
 // A metadata folder as another book manager leaves it.
@@ -49,8 +51,8 @@ QStringList runToEnd(ZNTCoreThreadLib::ZNTGUIThread& thread)
     QEventLoop loop;
     thread.updateUIHandler = [&](const Dictionary& values) {
         for (const auto& [key, value] : values) {
-            if (const auto book = variantObject<AppBook>(value))
-                reports.append(QStringLiteral("book:") + book->book()->title());
+            if (const auto item = variantObject<DBResourceForImport>(value))
+                reports.append(QStringLiteral("book:") + item->title());
             else if (value.canConvert<FolderItem>() && key.toString() == QLatin1String("locationChanged"))
                 reports.append(QStringLiteral("folder:") + value.value<FolderItem>().name());
             else

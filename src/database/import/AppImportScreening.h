@@ -1,0 +1,30 @@
+#pragma once
+// AppImportScreening: why a file or folder found for import gives no book,
+// told before its book is made, so that the finders report it with a reason
+// instead of staging an empty item.
+//
+// A file gives no book when it is missing (a broken link or a link loop),
+// empty, unreadable, locked by a password, or invalid for its format: an
+// EPUB must be a zip whose container names a package document inside it that
+// can be read; other zip packages (CBZ, HTMLZ, ODT) must be whole zips
+// without password; a PDF must open. A book whose contents are protected by a
+// publisher's scheme (an EPUB with "META-INF/encryption.xml") passes when
+// its package document reads: its metadata can be staged. Other formats are
+// only checked for their bytes: their readers make what they can.
+//
+// Threads: any; it reads the file (an EPUB's index, container and package
+// document; a PDF's header through its engine).
+
+#include "core/FolderItem.h"
+
+#include <QString>
+#include <optional>
+
+namespace AppImportScreening {
+
+// None when the file may be read as a book; else the reason, for the user.
+std::optional<QString> fileProblem(const FolderItem& file);
+// None when the folder can be listed (read and entered); else the reason.
+std::optional<QString> folderProblem(const FolderItem& folder);
+
+} // namespace AppImportScreening

@@ -1,0 +1,332 @@
+// Discovery through staging, as a session runs it: the walk in each
+// location style gives its rows in walk order; files that give no book are
+// listed with their reasons while the walk goes on; nothing of the open
+// library is taken; the file search keeps out of what it must not search.
+#include "database/import/AppBooksBrowserThread.h"
+#include "database/import/AppBooksDiscoverSpotlightThread.h"
+#include "database/import/AppImportReasons.h"
+#include "database/import/AppImportStaging.h"
+
+#include "core/Variant.h"
+#include "library/AppDatabase.h"
+#include "model/book/AppBookReaders.h"
+#include "ImportFixtures.h"
+#include "ImportTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <QEventLoop>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// Only the std::shared_ptr forms of qpdf are used (as by the PDF engine).
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using importfixtures::Epub;
+using importfixtures::writeBytes;
+using importfixtures::writeEpub;
+
+namespace {
+
+// What a session shows after a run: its rows (titles, in order) and its
+// problems ("path below base: reason").
+struct Outcome {
+    QStringList rows;
+    QStringList problems;
+};
+
+// Runs a finder to its end, staging what it finds in one batch and keeping
+// its rejections, as the pane does.
+Outcome runAndStage(ZNTCoreThreadLib::ZNTGUIThread& thread, AppImportStaging& staging, const QString& base)
+{
+    QVariantList found;
+    QEventLoop loop;
+    thread.updateUIHandler = [&](const Dictionary& values) {
+        for (const auto& [key, value] : values) {
+            if (key.toString() == AppBooksBrowserThread::kItemFound)
+                found.append(value);
+            else if (key.toString() == AppBooksBrowserThread::kItemRejected)
+                staging.addRejection(value);
+        }
+    };
+    thread.finishedHandler = [&] { loop.quit(); };
+    thread.killedHandler = [&] { loop.quit(); };
+    thread.start();
+    loop.exec();
+    thread.wait();
+    Outcome outcome;
+    for (const DBResourceForImportRef& item : staging.stage(found))
+        outcome.rows.append(item->title());
+    for (const AppImportProblem& problem : staging.takeProblems())
+        outcome.problems.append(QDir(base).relativeFilePath(problem.path) + QStringLiteral(": ") + problem.reason);
+    return outcome;
+}
+
+QString mkdir(const QString& path)
+{
+    QDir().mkpath(path);
+    return path;
+}
+
+// A one-page PDF with text; with a password, it opens only with that password.
+QString writePdf(const QString& path, const char* password = nullptr)
+{
+    const QString plain = password ? path + QStringLiteral(".plain") : path;
+    {
+        QPdfWriter writer(plain);
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(QSizeF(200, 300), QPageSize::Point));
+        QPainter painter(&writer);
+        painter.drawText(QPointF(20, 40), QStringLiteral("Words on the page"));
+    }
+    if (!password)
+        return path;
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(plain).constData());
+    QPDFWriter locked(pdf, QFile::encodeName(path).constData());
+    locked.setR6EncryptionParameters(password, "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
+    locked.write();
+    QFile::remove(plain);
+    return path;
+}
+
+} // namespace
+
+class Discovery : public ::testing::Test {
+protected:
+    void SetUp() override { AppBookReaders::installStandardReaders(); }
+    QString path(const QString& relative) const { return root.path() + u'/' + relative; }
+    Outcome walk(const QString& start, qint64 style, const QString& library = QString())
+    {
+        AppImportStaging staging(AppImportDatabase::create(), library.isEmpty() ? QString() : path(library));
+        return walkInto(staging, start, style, library);
+    }
+    Outcome walkInto(AppImportStaging& staging, const QString& start, qint64 style, const QString& library = QString())
+    {
+        AppBooksBrowserThread thread;
+        thread.setRecursive(true);
+        thread.setRootForSearch(FolderItem(path(start)));
+        thread.setLocationStyle(style);
+        if (!library.isEmpty())
+            thread.setExcludedFolders({path(library)});
+        return runAndStage(thread, staging, root.path());
+    }
+    // A book made from an EPUB and written out by the book model in an
+    // export layout (4: a book package, 5: a metadata folder).
+    void exportBook(const QString& title, const QString& destination, qint64 kind)
+    {
+        const QString file = writeEpub(path(QStringLiteral("sources/%1.epub").arg(title)));
+        const AppBookRef book = AppBook::bookForFile(FolderItem(file), true);
+        ASSERT_TRUE(book && book->isValid());
+        ASSERT_FALSE(book->exportBook(FolderItem(mkdir(path(destination))), kind).isNull()) << title.toStdString();
+    }
+
+    QTemporaryDir root;
+};
+
+// In every style a, b and s/c give the rows c, b, a: a folder's items from
+// the last, a sub-folder's before the rest of its parent. A library folder
+// ("Folvane.fvl") in the tree is never entered.
+TEST_F(Discovery, EachLocationStyleGivesItsRowsInWalkOrder)
+{
+    writeEpub(path(QStringLiteral("files/a.epub")));
+    writeEpub(path(QStringLiteral("files/b.epub")));
+    writeEpub(path(QStringLiteral("files/s/c.epub")));
+    writeEpub(path(QStringLiteral("files/lib/x.epub")));
+    writeBytes(path(QStringLiteral("files/lib/Folvane.fvl")), "library");
+
+    for (const char* title : {"a", "b"}) {
+        exportBook(QString::fromLatin1(title), QStringLiteral("packages"), 4);
+        exportBook(QString::fromLatin1(title), QStringLiteral("opf"), 5);
+    }
+    exportBook(QStringLiteral("c"), QStringLiteral("packages/s"), 4);
+    exportBook(QStringLiteral("c"), QStringLiteral("opf/s"), 5);
+    exportBook(QStringLiteral("x"), QStringLiteral("packages/lib"), 4);
+    exportBook(QStringLiteral("x"), QStringLiteral("opf/lib"), 5);
+    writeBytes(path(QStringLiteral("packages/lib/Folvane.fvl")), "library");
+    writeBytes(path(QStringLiteral("opf/lib/Folvane.fvl")), "library");
+
+    writeEpub(path(QStringLiteral("single/one.epub")));
+    writeEpub(path(QStringLiteral("single/two.epub")));
+    writeBytes(path(QStringLiteral("notes.rtfd/TXT.rtf")), "{\\rtf1\\ansi Words.}");
+
+    struct Row {
+        const char* why;
+        const char* start;
+        qint64 style;
+        QStringList rows;
+    };
+    const Row rows[] = {
+        {"files", "files", 0, {"c", "b", "a"}},
+        {"book packages", "packages", 8, {"c", "b", "a"}},
+        {"metadata folders", "opf", 9, {"c", "b", "a"}},
+        {"metadata folders, given as 1", "opf", 1, {"c", "b", "a"}},
+        {"a file as the start: that file alone", "single/two.epub", 9, {"two"}},
+        {"an rtfd package as the start: one book", "notes.rtfd", 0, {"notes"}},
+        {"a library as the start: nothing", "files/lib", 0, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const Outcome outcome = walk(QString::fromLatin1(r.start), r.style);
+        EXPECT_EQ(outcome.rows, r.rows);
+        EXPECT_EQ(outcome.problems, QStringList());
+    }
+}
+
+// Bad files are listed with their reasons and the walk goes on: every good
+// book is staged, a book under a publisher's protection included.
+TEST_F(Discovery, FilesThatGiveNoBookAreListedWithTheirReasons)
+{
+    writeEpub(path(QStringLiteral("tree/good.epub")));
+    writeEpub(path(QStringLiteral("tree/protected.epub")), Epub::PublisherProtected);
+    writeBytes(path(QStringLiteral("tree/empty.epub")), QByteArray());
+    writeEpub(path(QStringLiteral("tree/truncated.epub")), Epub::Truncated);
+    writeEpub(path(QStringLiteral("tree/escaping.epub")), Epub::EscapingContainer);
+    writeEpub(path(QStringLiteral("tree/locked.epub")), Epub::PasswordLocked);
+    writeBytes(path(QStringLiteral("tree/broken.pdf")), "%PDF-1.4 then nothing");
+    writePdf(path(QStringLiteral("tree/fine.pdf")));
+    writePdf(path(QStringLiteral("tree/locked.pdf")), "secret");
+    writeBytes(path(QStringLiteral("tree/notes.xyz")), "no reader: passed over");
+    writeEpub(path(QStringLiteral("tree/deep/later.epub")));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("tree/self.epub")), path(QStringLiteral("tree/self.epub")))); // a link loop
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("tree")), path(QStringLiteral("tree/deep/up"))));            // a folder loop
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("tree/good.epub")), path(QStringLiteral("tree/0 alias.epub")))); // reached twice
+
+    AppImportStaging staging(AppImportDatabase::create(), QString());
+    const Outcome outcome = walkInto(staging, QStringLiteral("tree"), 0);
+    EXPECT_EQ(outcome.rows, (QStringList{"protected", "good", "fine", "later"}));
+    QStringList problems = outcome.problems;
+    problems.sort();
+    EXPECT_EQ(problems, (QStringList{
+                            "tree/0 alias.epub: " + AppImportReasons::alreadyInSession(),
+                            "tree/broken.pdf: " + AppImportReasons::damaged(),
+                            "tree/empty.epub: " + AppImportReasons::emptyFile(),
+                            "tree/escaping.epub: " + AppImportReasons::damaged(),
+                            "tree/locked.epub: " + AppImportReasons::passwordProtected(),
+                            "tree/locked.pdf: " + AppImportReasons::passwordProtected(),
+                            "tree/self.epub: " + AppImportReasons::unreadable(),
+                            "tree/truncated.epub: " + AppImportReasons::damaged(),
+                        }));
+
+    // The same folder walked again in the session (a second drop): every book is there already.
+    const Outcome again = walkInto(staging, QStringLiteral("tree"), 0);
+    EXPECT_TRUE(again.rows.isEmpty());
+    EXPECT_EQ(again.problems.count(QStringLiteral("tree/good.epub: ") + AppImportReasons::alreadyInSession()), 1);
+    EXPECT_EQ(again.problems.filter(AppImportReasons::alreadyInSession()).size(), 5);
+}
+
+// Files and folders that cannot be read: root reads everything, so for root
+// the walk runs in a child that gives root up first.
+TEST_F(Discovery, UnreadableFilesAndFoldersAreListed)
+{
+    const auto check = [](const QString& base) {
+        writeEpub(base + QStringLiteral("/tree/a.epub"));
+        writeEpub(base + QStringLiteral("/tree/closed/inside.epub"));
+        writeEpub(base + QStringLiteral("/tree/secret.epub"));
+        writeEpub(base + QStringLiteral("/tree/z.epub"));
+        ::chmod(QFile::encodeName(base + QStringLiteral("/tree/secret.epub")).constData(), 0);
+        ::chmod(QFile::encodeName(base + QStringLiteral("/tree/closed")).constData(), 0);
+        AppImportStaging staging(AppImportDatabase::create(), QString());
+        AppBooksBrowserThread thread;
+        thread.setRecursive(true);
+        thread.setRootForSearch(FolderItem(base + QStringLiteral("/tree")));
+        Outcome outcome = runAndStage(thread, staging, base);
+        outcome.problems.sort();
+        const Outcome expected{{"z", "a"},
+                               {"tree/closed: " + AppImportReasons::unreadable(),
+                                "tree/secret.epub: " + AppImportReasons::unreadable()}};
+        ::chmod(QFile::encodeName(base + QStringLiteral("/tree/closed")).constData(), 0755);
+        const bool same = outcome.rows == expected.rows && outcome.problems == expected.problems;
+        if (!same)
+            fprintf(stderr, "rows: %s\nproblems: %s\n", qPrintable(outcome.rows.join(u',')),
+                    qPrintable(outcome.problems.join(u',')));
+        return same;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(check(root.path()));
+        return;
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString base = root.path();
+    EXPECT_EXIT(
+        {
+            // The child's own tree, owned by the unprivileged user so that it can clean up.
+            const QString own = base + QStringLiteral("/child");
+            QDir().mkpath(own);
+            ::chmod(QFile::encodeName(base).constData(), 0755);
+            if (::chown(QFile::encodeName(own).constData(), 65534, 65534) != 0 || ::setgid(65534) != 0
+                || ::setuid(65534) != 0)
+                std::exit(3);
+            const bool same = check(own);
+            QDir(own).removeRecursively();
+            std::exit(same ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Nothing of the open library is taken, whatever the start.
+TEST_F(Discovery, TheOpenLibraryIsNeverTaken)
+{
+    writeEpub(path(QStringLiteral("home/library/Books/x/x.epub")));
+    writeBytes(path(QStringLiteral("home/library/Folvane.fvl")), "library");
+    writeEpub(path(QStringLiteral("home/library books/y.epub")));          // a name that begins alike
+    writeEpub(path(QStringLiteral("home/mine.epub")));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("home/library/Books/x/x.epub")), path(QStringLiteral("home/link.epub"))));
+    const QString library = QStringLiteral("home/library");
+    const QString own = AppImportReasons::openLibraryFolder();
+
+    struct Row {
+        const char* why;
+        const char* start;
+        QStringList rows;
+        QStringList problems;
+    };
+    const Row rows[] = {
+        {"its folder", "home/library", {}, {"home/library: " + own}},
+        {"its books", "home/library/Books", {}, {"home/library/Books: " + own}},
+        {"a folder of its books", "home/library/Books/x", {}, {"home/library/Books/x: " + own}},
+        {"a folder holding it", "home", {"mine", "y"}, {"home/link.epub: " + AppImportReasons::insideOpenLibrary()}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const Outcome outcome = walk(QString::fromLatin1(r.start), 0, library);
+        EXPECT_EQ(outcome.rows, r.rows);
+        EXPECT_EQ(outcome.problems, r.problems);
+    }
+}
+
+// The file search under a home of the test's own: the open library, every
+// library (marked), hidden folders, the cache and the trash are kept out.
+TEST_F(Discovery, TheFileSearchKeepsOutOfWhatItMustNotSearch)
+{
+    const QString home = mkdir(path(QStringLiteral("home")));
+    const ScopedEnv homeEnv("HOME", QFile::encodeName(home));
+    const ScopedEnv cacheEnv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/cache")));
+    const ScopedEnv dataEnv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/data")));
+
+    writeEpub(home + QStringLiteral("/Reading/a.epub"));
+    writeEpub(home + QStringLiteral("/Open Books/b.epub"));                     // beside the open library
+    writeBytes(home + QStringLiteral("/Reading/empty.epub"), QByteArray());
+    writeEpub(home + QStringLiteral("/Open/Books/o.epub"));                     // the open library (unmarked)
+    writeBytes(home + QStringLiteral("/Open/Folvane.fvl"), "library");
+    writeEpub(home + QStringLiteral("/Other/Books/m.epub"));                    // another library, marked
+    writeBytes(home + QStringLiteral("/Other/") + QString(AppDatabase::kNoIndexMarkerName), QByteArray());
+    writeEpub(home + QStringLiteral("/.hidden/h.epub"));
+    writeEpub(home + QStringLiteral("/cache/thumbs/c.epub"));
+    writeEpub(home + QStringLiteral("/data/Trash/files/t.epub"));
+
+    AppBooksDiscoverSpotlightThread thread;
+    thread.setQuery(QStringLiteral("kMDItemFSName == '*.epub'"));
+    thread.setExcludedFolders({home + QStringLiteral("/Open")});
+    AppImportStaging staging(AppImportDatabase::create(), home + QStringLiteral("/Open"));
+    Outcome outcome = runAndStage(thread, staging, home);
+    outcome.rows.sort();
+    EXPECT_EQ(outcome.rows, (QStringList{"a.epub", "b.epub"}));
+    EXPECT_EQ(outcome.problems, QStringList{"Reading/empty.epub: " + AppImportReasons::emptyFile()});
+}
