@@ -217,8 +217,9 @@ int main(int argc, char** argv)
     const qint64 selected = shelf->selectedCount();
     const auto clicked = std::dynamic_pointer_cast<AppBook>(shelf->activeItem());
     MenuItemRef favourite;
-    if (clicked) {
-        for (const MenuItemRef& entry : window->p_menuMarkSelectionAs(clicked)->children())
+    const MenuItemRef marks = clicked ? window->p_menuMarkSelectionAs(clicked) : MenuItemRef();
+    if (marks) {
+        for (const MenuItemRef& entry : marks->children())
             if (!entry->isSeparator() && entry->tag.value<Pair>().right.toLongLong() == AppBook::Favorite)
                 favourite = entry;
     }
