@@ -480,8 +480,11 @@ void LibraryViewerWind::p_handleMarkSelection(const Pair& tag)
         oldStatuses.append(book->status());
         setStatusBit(*book, bit, on);
     }
-    pp_redrawStatus();
     pp_writeStatuses(books, oldStatuses);
+    // The covers' ribbons are drawn again on the loop's next turn, apart
+    // from the work above.
+    QMetaObject::invokeMethod(this, [this] { runGuarded(QStringLiteral("marks"), [&] { pp_redrawStatus(); }); },
+                              Qt::QueuedConnection);
 }
 
 void LibraryViewerWind::pp_writeStatuses(const QList<AppBookRef>& books, const QList<qint64>& oldStatuses)

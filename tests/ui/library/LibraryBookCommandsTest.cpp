@@ -494,7 +494,8 @@ TEST_F(LibraryBookCommandsTest, EveryKindOfTagReachesItsCommand)
     const AppBookCollectionRef sagas = window->collectionsForMenu().value(0);
     ASSERT_TRUE(sagas);
     EXPECT_TRUE(window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), objectVariant(sagas))));
-    EXPECT_EQ(direct(folder)->countBooksForCollection(QStringLiteral("Sagas")), 2u);
+    // Written on the library's writer.
+    EXPECT_TRUE(waitFor([&] { return direct(folder)->countBooksForCollection(QStringLiteral("Sagas")) == 2u; }));
 
     // The language chooser, centred in the content area.
     window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), text("addbookFormatFileLocalized")));
