@@ -4,6 +4,7 @@
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/records/DBResource.h"
+#include "library/ContributorStatements.h"
 
 #include <QMutexLocker>
 #include <algorithm>
@@ -229,6 +230,27 @@ LibraryAuthors AppLibraryReaders::libraryAuthors(AppDatabase& db)
     for (const Row& row : rows)
         authors.links.push_back({row.book, row.contributor});
     return authors;
+}
+
+QList<ContributorListEntry> AppLibraryReaders::contributorEntries(AppDatabase& db, const QString& role,
+                                                                  const QString& filter)
+{
+    QList<ContributorListEntry> entries;
+    const SQLiteConnectionRef connection = db.connection();
+    if (!connection)
+        return entries;
+    const SQLiteRecordSetRef found = connection->select(
+        ContributorStatements::eachLinkedInRole(QStringLiteral("c.id,c.name,c.pictureID"), !filter.isEmpty()),
+        ContributorStatements::byRoleValues(role, filter));
+    for (; found && !found->atEnd(); found->moveNext()) {
+        SQLiteRecordSet::Raw values[3];
+        if (!found->rawRow(values, 3) || values[0].integer == 0 || values[1].bytes.isEmpty())
+            continue;
+        entries.append({values[0].integer, QString::fromUtf8(values[1].bytes), values[2].integer});
+    }
+    if (!found || found->errorCode() != 0)
+        return {};
+    return entries;
 }
 
 QImage AppLibraryReaders::shelfImage(AppDatabase& db, qint64 bookID, qint64 pictureID, qint64 status,

@@ -58,6 +58,13 @@ struct LibraryAuthors {
     std::span<const Link> of(qint64 book) const;
 };
 
+// One contributor as a long side-bar list shows it: no object per row.
+struct ContributorListEntry {
+    qint64 id = 0;
+    QString name;
+    qint64 pictureID = 0;
+};
+
 class AppLibraryReaders {
 public:
     AppLibraryReaders(const FolderItem& libraryFolder, int threads);
@@ -84,6 +91,11 @@ public:
                                                     Parts parts = Part::All);
     // The authors of every book; empty on a failed read.
     static LibraryAuthors libraryAuthors(AppDatabase& db);
+    // Each contributor linked to a book in role ("aut", "pbl") whose name is
+    // LIKE filter (none: all), once, by sort name, as AppDatabase's
+    // listOfContributors orders them; raw values, no row object per
+    // contributor. Empty on a failed read.
+    static QList<ContributorListEntry> contributorEntries(AppDatabase& db, const QString& role, const QString& filter);
     // The shelf picture of a stored book: its stored cover with its status
     // ribbon (AppBook::withStatusRibbon), else its generated cover drawn by
     // AppBook::image on the book. None when nothing can be drawn.

@@ -18,11 +18,8 @@
 #include "core/ErrorReport.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
-#include "database/generic/SQLiteConnection.h"
-#include "database/generic/SQLiteRecordSet.h"
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryWriter.h"
-#include "library/ContributorStatements.h"
 #include "library/BookDetail.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
@@ -391,20 +388,8 @@ void LibraryViewerWind::pp_organizerClearSlice(quint64 generation, const QString
         } else if (db && (kind == QLatin1String("author") || kind == QLatin1String("publisher"))) {
             const QString role = kind == QLatin1String("author") ? QString(AppBookContributor::kRoleAuthor)
                                                                   : QString(AppBookContributor::kRolePublisher);
-            // Raw values straight from the statement: no row object per contributor.
-            const ZNTDatabaseLib::SQLiteConnectionRef connection = db->connection();
-            const auto found = connection ? connection->select(
-                                                ContributorStatements::eachLinkedInRole(
-                                                    QStringLiteral("c.id,c.name,c.pictureID"), !filter.isEmpty()),
-                                                ContributorStatements::byRoleValues(role, filter))
-                                          : nullptr;
-            for (; found && !found->atEnd(); found->moveNext()) {
-                ZNTDatabaseLib::SQLiteRecordSet::Raw values[3];
-                if (!found->rawRow(values, 3) || values[0].integer == 0 || values[1].bytes.isEmpty())
-                    continue;
-                rows.append({QString::fromUtf8(values[1].bytes),
-                             QVariant::fromValue(ContributorRow{values[0].integer, values[2].integer, role})});
-            }
+            for (const ContributorListEntry& e : AppLibraryReaders::contributorEntries(*db, role, filter))
+                rows.append({e.name, QVariant::fromValue(ContributorRow{e.id, e.pictureID, role})});
         } else if (db) {
             for (const QString& genre : db->listOfGenres(filter))
                 rows.append({genre, genre});
