@@ -19,8 +19,7 @@
 //            once. Exit status 0 when every check held.
 // The child: FV_IMPORT_CHILD (the library), FV_IMPORT_SOURCES, FV_IMPORT_KILL
 // ("staging:n", "copy:n", "commit:n", "committed:n"), FV_IMPORT_BATCH.
-#include "BenchCovers.h"
-#include "BenchSupport.h"
+#include "GeneratedEpubs.h"
 #include "app/services/AppBookFiles.h"
 #include "app/services/import/AppBooksImport.h"
 #include "core/PictureService.h"
@@ -56,20 +55,6 @@ constexpr char kChildVariable[] = "FV_IMPORT_CHILD";
 constexpr char kSourcesVariable[] = "FV_IMPORT_SOURCES";
 constexpr char kKillVariable[] = "FV_IMPORT_KILL";
 constexpr char kBatchVariable[] = "FV_IMPORT_BATCH";
-
-// Writes count EPUBs below folder with the generator script; false on failure.
-bool generateBooks(const QString& folder, int count)
-{
-    QTemporaryDir scratch;
-    const QString cover = scratch.filePath(QStringLiteral("cover.jpg"));
-    QFile out(cover);
-    if (!out.open(QIODevice::WriteOnly) || out.write(gradientCoverJpeg(QStringLiteral("A Generated Book"), 85)) <= 0)
-        return false;
-    out.close();
-    return runPeerTool(QStringLiteral("python3"),
-                       {QStringLiteral(FV_BENCH_SOURCE_DIR "/make_epubs.py"), folder, QString::number(count), cover},
-                       600'000);
-}
 
 QByteArray digest(const QString& path)
 {
@@ -362,14 +347,9 @@ int runBenchmark(int books, const QString& folder)
     std::printf("ours: %d staged, %d stored, %d not stored in %.2f s: %.0f books/s; longest event-loop stall %lld ms\n",
                 ours.staged, ours.stored, ours.failed, seconds, rate, qlonglong(ours.longestStallMs));
 
-    const QString calibreLibrary = scratch.filePath(QStringLiteral("calibre"));
-    QDir().mkpath(calibreLibrary);
-    clock.restart();
-    const bool calibreRan = runPeerTool(QStringLiteral("calibredb"),
-                                        {QStringLiteral("add"), QStringLiteral("-r"), sources,
-                                         QStringLiteral("--library-path"), calibreLibrary},
-                                        3'600'000, 64 * 1024 * 1024);
-    const double calibreSeconds = clock.elapsed() / 1000.0;
+    const std::optional<double> calibre = timeCalibredbAdd(sources, scratch.filePath(QStringLiteral("calibre")));
+    const bool calibreRan = calibre.has_value();
+    const double calibreSeconds = calibre.value_or(0.0);
     if (calibreRan)
         std::printf("calibredb add -r: %.2f s: %.0f books/s\n", calibreSeconds, books / calibreSeconds);
     else

@@ -14,10 +14,16 @@
 //   search       Return to the first screenful of a search by an author
 //   organise     the side bar organised by authors: rows shown < 200 ms,
 //                with no event-loop stall above 50 ms
+//   mark         Select All on the shelf showing the whole library, then
+//                Mark as Favorite: every row written in one transaction
+//                in < 2 s, with no event-loop stall above 100 ms
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
 #include "LibraryGenerator.h"
 
+#include "core/Pair.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "library/AppDatabase.h"
 #include "ui/controls/ZNTSearchField.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/controls/ZNTSideBarList.h"
@@ -40,6 +46,8 @@ class BenchWind : public LibraryViewerWind {
 public:
     using LibraryViewerWind::LibraryViewerWind;
     using LibraryViewerWind::pp_ListOrganizerTypesChange;
+    using LibraryViewerWind::p_handleMenuAction;
+    using LibraryViewerWind::p_menuMarkSelectionAs;
     using LibraryViewerWind::pp_floatingViewActive;
     using LibraryViewerWind::ZNTButtonToggleSearch_Action;
 
@@ -215,6 +223,47 @@ int main(int argc, char** argv)
         save("window-loading.png");
         runEventsUntil([&] { return window->databaseTask()->activeTask() == 0; }, 600000);
     }
+
+    // Select All on the whole library, then Mark as Favorite.
+    window->p_guiHandleViewChange(0);
+    side->setListIndex(-1);
+    const int beforeAll = window->finished;
+    side->setListIndex(0);
+    runEventsUntil([&] { return window->finished > beforeAll && window->databaseTask()->activeTask() == 0; }, 600000);
+    window->menuHandlers().run(QStringLiteral("EditSelectAll"));
+    ZNTShelfView* shelf = window->LibraryTeque();
+    const qint64 selected = shelf->selectedCount();
+    const auto clicked = std::dynamic_pointer_cast<AppBook>(shelf->activeItem());
+    MenuItemRef favourite;
+    const MenuItemRef marks = clicked ? window->p_menuMarkSelectionAs(clicked) : MenuItemRef();
+    if (marks) {
+        for (const MenuItemRef& entry : marks->children())
+            if (!entry->isSeparator() && entry->tag.value<Pair>().right.toLongLong() == AppBook::Favorite)
+                favourite = entry;
+    }
+    const bool on = clicked && !clicked->favorite();
+    LoopGapMeter markGaps;
+    markGaps.start();
+    QElapsedTimer markClock;
+    markClock.start();
+    if (favourite)
+        window->p_handleMenuAction(*favourite);
+    const double handlerMs = markClock.nsecsElapsed() / 1e6;
+    runEventsUntil([&] { return !window->booksWriteRunning(); }, 600000);
+    const double markMs = markClock.nsecsElapsed() / 1e6;
+    QApplication::processEvents();
+    const qint64 markStall = markGaps.stop();
+    AppDatabase check;
+    qint64 favourites = -1;
+    if (check.connect(AppDatabase::libraryConnector(FolderItem(folder))))
+        favourites = check.countBooksForStatus(AppBook::Favorite);
+    const bool allWritten = favourites == (on ? selected : 0) && selected == window->lastBooks;
+    printGoal("Select All, Mark as Favorite: every row written in one transaction (< 2 s)",
+              allWritten && markMs < 2000,
+              QStringLiteral("%1 ms for %2 books (%3 favourite in the library; %4 ms on the interface thread)")
+                  .arg(markMs, 0, 'f', 1).arg(selected).arg(favourites).arg(handlerMs, 0, 'f', 1));
+    printGoal("Select All, Mark as Favorite: longest event-loop stall (< 100 ms)", markStall <= 100,
+              QStringLiteral("%1 ms").arg(markStall));
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;

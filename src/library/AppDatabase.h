@@ -53,6 +53,7 @@
 
 #include <QDateTime>
 #include <QLatin1String>
+#include <QPair>
 #include <functional>
 #include <utility>
 
@@ -91,6 +92,10 @@ public:
     // it is missing (never overwriting it). None when folder is no folder, or
     // the database has to be created and the script resource is missing.
     static std::shared_ptr<ZNTSQLiteDBConnector> libraryConnector(const FolderItem& folder);
+    // A connection of the caller's own to the library kept in folder (a
+    // worker's, beside the window's); none when the folder holds no library
+    // file or it does not open. Never creates a library. (AppDatabaseStatus.cpp)
+    static std::shared_ptr<AppDatabase> openExisting(const FolderItem& folder);
 
     // --- Opening (AppDatabase.cpp)
     // Opens the database through connector, prepares the statements, marks a
@@ -177,6 +182,10 @@ public:
     // Writes a stored book back (p_setBook) or adds any other (p_addBook).
     // False for none, an invalid book, an unopened library or a failed write.
     virtual bool updateBooks(const AppBookRef& book);
+    // Writes the status word of each stored book (id, status) in one
+    // transaction: every row changes, or none does and the call answers
+    // false. Ids of no row are passed over. (AppDatabaseStatus.cpp)
+    virtual bool updateBooksStatus(const QList<QPair<qint64, qint64>>& statuses);
 
     // --- Removing books; collection and contributor records
     // Each book, collection or contributor is written or removed in one

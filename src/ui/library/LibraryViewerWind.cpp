@@ -132,6 +132,8 @@ void LibraryViewerWind::p_setUp()
     if (ZNTNotificationCenter* c = centre())
         c->add(this);
     pp_bindOrganizerCommands();
+    pp_bindMenuCommands();
+    pp_bindBookContainers();
     mPopoverMac->setAnimates(true);
     mPopoverMac->setAppearance(ZNTMacWindows::ZNTNSPopover::NSPopoverAppearanceHUD);
 }

@@ -57,6 +57,7 @@
 #include <optional>
 
 class AppBookConversionThread;
+struct Pair;
 class AppBookExportThread;
 class AppLibraryReaders;
 class AppLibraryWriter;
@@ -196,7 +197,19 @@ public:
     bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override;
 
     const MenuHandlers& menuHandlers() const override { return mMenuHandlers; }
-    void enableMenuItems() override {}
+    // The menu-enabling pass (LibraryViewerWindMenus.cpp): the entries that
+    // hang on the selection, the active book, the library and the view.
+    void enableMenuItems() override;
+    // The entry names the window binds, in binding order.
+    static const QStringList& boundMenuEntries();
+
+    // A write over the selection (marks, removal) still running on its worker.
+    bool booksWriteRunning() const { return mBooksWrites > 0; }
+    // Raised when such a write has ended and the views follow it.
+    std::function<void()> booksWriteEndedHandler;
+    // Up to this many books a mark is written at once; more go to a worker
+    // behind the busy overlay.
+    static constexpr qsizetype kBooksWrittenAtOnce = 64;
 
     // --- Used by the toolbar, the menus and the shortcuts
     // 0 the shelf, 1 the list (any other value is the shelf).
@@ -315,8 +328,9 @@ protected:
     virtual void pp_ListOrganizerHandleChange();
     virtual void pp_ListOrganizerTypesChange(const QString& type, const QString& filter, qint64 row);
     virtual void pp_guiMenuCollectionsInit();
-    // Later: the window's command dispatcher for entries it builds at run time.
-    virtual bool p_handleMenuAction(MenuItem&) { return false; }
+    // The menu command dispatcher (LibraryViewerWindCommands.cpp): acts on
+    // the entry's tag; false only for a tag it does not know.
+    virtual bool p_handleMenuAction(MenuItem& item);
     void p_addCollectionToList(const AppBookCollectionRef& collection);
     void p_addContributorToList(const AppBookContributorRef& contributor, bool withPicture);
     void p_addCategoryToList(const QString& genre);
@@ -329,7 +343,7 @@ protected:
     void p_drawerShowBook(const AppBookRef& book);
     // --- Later: what notifications hand on to (forms, searches, jobs).
     virtual void pp_ReferencesListCreate(const QVariant&) {}
-    virtual bool pp_handleRequestAdvancedSearch(const QVariant&, const QVariant&) { return false; }
+    virtual bool pp_handleRequestAdvancedSearch(const QVariant& sender, const QVariant& data);
     virtual void p_searchWebForMetadata(const QVariantList&) {}
     virtual void pp_handleDroppedFolderitem(const FolderItem&) {}
     virtual void p_guiHandleReviewsEditorDisplay(const QVariant&) {}
@@ -338,10 +352,10 @@ protected:
     virtual void p_displayCollectionForm(const QList<AppBookCollectionRef>& collections,
                                          const QList<AppBookRef>& books);
     virtual void p_displayContributorForm(const AppBookContributorRef& contributor);
-    virtual bool pp_handleRequestFilterFromWebFormData(const QVariant&, const QVariant&) { return false; }
+    virtual bool pp_handleRequestFilterFromWebFormData(const QVariant& sender, const QVariant& data);
     virtual void p_guiHandleSummaryViewDisplay(const QVariant&) {}
-    virtual void p_handleAddedBooks(const QVariantList&) {}
-    virtual void pp_handleImportedBooks(const QVariantList&) {}
+    virtual void p_handleAddedBooks(const QVariantList& books);
+    virtual void pp_handleImportedBooks(const QVariantList& books);
     // A saved contributor or collections (from this library's forms): their
     // rows and the Add To Collection entries follow.
     virtual void p_handleContributorChanged(const QVariant& data);
@@ -351,13 +365,68 @@ protected:
     // The selected books into collection (written on the library's writer; a
     // failure is reported), or (none) a new collection's form for them.
     void pp_handleBooksAndCollectionsLinking(const AppBookCollectionRef& collection);
-    // --- Later: the books' events, forms, popovers and jobs.
-    virtual void LibraryTeque_Open() {}
-    virtual void LibraryTeque_Resized() {}
-    virtual void LibraryTeque_Change() {}
-    virtual void ListResources_Change(const ZNTViewableItemRef&) {}
+    // --- The menus (LibraryViewerWindMenus.cpp)
+    void pp_bindMenuCommands();
+    // The enabling pass now, when this window serves the menu bar: a
+    // shortcut fires with no menu shown.
+    void pp_menusFollow();
+    bool _FileBackupDB_Action();
+    bool _FileDBOptimize_Action();
+    // --- The dispatcher's own commands (LibraryViewerWindCommands.cpp)
+    void pp_languageChooserShow();
+    // --- The shelf's and the list's events (LibraryViewerWindActions.cpp)
+    void pp_bindBookContainers();
+    virtual void LibraryTeque_Open();
+    virtual void LibraryTeque_Resized();
+    virtual void LibraryTeque_Change();
+    void LibraryTeque_DoubleClick(const ZNTViewableItemRef& item);
+    bool LibraryTeque_KeyDown(const QKeyEvent* event);  // Backspace or Delete removes the selection
+    bool LibraryTeque_ConstructContextualMenu(const MenuItemRef& base, int x, int y, const ZNTViewableItemRef& item);
+    void ListResources_KeyActionDelete();
+    bool ListResources_HeaderPressed(int column);       // true refuses the sort
+    virtual void ListResources_Change(const ZNTViewableItemRef& item);
+    void ListResources_DoubleClick(const ZNTViewableItemRef& item);
+    bool ListResources_ConstructContextualMenu(const MenuItemRef& base, int x, int y);
+    bool pp_booksContainerContextMenu(QWidget* container, const QPoint& position);
+    void p_handleActiveSelectionChanged(ZNTViewableItemCollector* container);
+    void p_handleDoubleClickOnItem(const ZNTViewableItemRef& item);
+    void pp_guiShelfViewRefresh();
+    void pp_popoverWillClose();
+    // --- The book contextual menu and the marks
+    void pp_booksContainerGetContextualMenu(const MenuItemRef& menu, const QPoint& point, const AppBookRef& book);
+    MenuItemRef p_menuMarkSelectionAs(const AppBookRef& book);
+    // Pair(the clicked book, the bit).
+    void p_handleMarkSelection(const Pair& tag);
+    // --- Removing books, the book form, an added file
+    void p_removeBook(const QList<AppBookRef>& books);
+    void p_addFileToBook(const AppBookRef& book);
+    // --- Imports
+    // kind: the import location; source: a folder, a file, records or none.
+    virtual void p_beginImport(const QVariant& source, qint64 kind);
+    // The pane that imports into this library, window-modal (later work
+    // shows it; tests see the call).
+    virtual void pp_importPaneDisplay(const AppDatabaseRef& library, qint64 kind, const QVariant& source,
+                                      const QSize& size);
+    // The cloud browser of the connection of kind 2 or 3, as a sheet.
+    virtual void pp_cloudBrowserDisplay(qint64 kind, const QSize& size);
+    // The application's services the commands end in (tests see the calls):
+    // the cover saved as a picture of format, a further file for the book.
+    virtual void p_bookImageExport(const AppBookRef& book, const QString& format);
+    virtual void p_bookDialogAddFile(const AppBookRef& book);
+    // --- What later work builds: until then the command says it is not
+    // available yet, or (jobs) does nothing; tests override them.
+    virtual void p_bookFormDisplay(const QList<AppBookRef>& books);
+    virtual void p_bookRead(const AppBookRef& book);
+    virtual void p_displayIdentifiersInitView(qint64) {}
+    virtual void pp_beginExportAsync(qint64) {}
+    virtual void pp_handleMetadataExport(const QString&) {}
+    virtual void pp_handleSendMail(const QString&) {}
+    virtual void pp_handleBooksConversion(const QString&) {}
+    virtual void pp_buybookAsync(const AppBookRef&) {}
+    virtual void pp_booksContainerDragItemHandle(const QRect&, const QImage&, const ZNTViewableItemRef&) {}
+    // --- Later: the books' popovers and jobs.
     virtual void p_displayPopInfoForItem(const QVariant&, const std::optional<QPoint>&) {}
-    virtual void p_displayBookForm(const QList<AppBookRef>&) {}
+    virtual void p_displayBookForm(const QList<AppBookRef>& books);
     virtual void pp_handleDropViewDisplay() {}
     virtual void PopoverMac_PopoverWillClose() {}
     virtual void TimerMDWebSearch_Action() {}
@@ -481,6 +550,15 @@ private:
     void pp_recordCommand(const QString& tag, const AppBookCollectionRef& collection,
                           const AppBookContributorRef& contributor);
     void pp_removedFromLibrary(qint64 collectionID, qint64 contributorID);
+
+    // The menus and book actions (LibraryViewerWindMenus/Commands/Actions.cpp).
+    MenuItemRef mBooksMenu;                          // the last book contextual menu
+    int mBooksWrites = 0;                            // writes over the selection on workers
+    // Writes statuses (id, status) for the books, off the interface thread
+    // when there are many; on failure the books get back their old words.
+    void pp_writeStatuses(const QList<AppBookRef>& books, const QList<qint64>& oldStatuses);
+    void pp_booksWriteEnded();
+    void pp_redrawStatus();
 };
 
 Q_DECLARE_METATYPE(LibraryViewerWind::ContributorRow)

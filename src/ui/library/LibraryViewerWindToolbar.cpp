@@ -294,6 +294,7 @@ void LibraryViewerWind::p_guiHandleViewChange(qint64 type)
     coming->setGeometry(going->geometry());
     mCurBooksContainer = toList ? static_cast<ZNTViewableItemCollector*>(mListResources)
                                 : static_cast<ZNTViewableItemCollector*>(mLibraryTeque);
+    pp_menusFollow();
     coming->show();
     pp_floatingViewsCleanup();
     const bool shelf = !toList;
@@ -345,6 +346,7 @@ void LibraryViewerWind::pp_BookDrawerToggle()
 void LibraryViewerWind::p_guiHandleTypeChange(const QString& type)
 {
     mCurFilterList = type;
+    pp_menusFollow();
     const bool status = sameText(type, "status");
     if (status && mZNTButtonToggleSearch->value())
         mZNTButtonToggleSearch->setValue(false);     // its action hides the side bar's search field
@@ -364,6 +366,7 @@ void LibraryViewerWind::p_guiHandleTypeChange(const QString& type)
 
 void LibraryViewerWind::p_guiHandleReportDisplay(bool searchShown)
 {
+    pp_menusFollow();
     QString name;
     if (mLibraryDB)
         if (const auto settings = mLibraryDB->dbSettings())

@@ -21,3 +21,8 @@ QDialog* AppShell::windowFormCreate(const QString&, QWidget*, const QColor&, QWi
 }
 
 void AppShell::showWebSharingSettings(QWidget*) {}
+
+bool AppShell::booksImportDisplay(const AppDatabaseRef&, qint64, const QVariant&, QWidget*, const QSize&)
+{
+    return false;
+}

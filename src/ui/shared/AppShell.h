@@ -17,6 +17,8 @@ class AppLists;
 class AppLocalizedLists;
 class AppPreference;
 class QColor;
+class QSize;
+class QVariant;
 class QDialog;
 class QWidget;
 
@@ -62,4 +64,10 @@ public:
     // The web sharing's settings dialog, modal over parent (a shell without
     // web sharing shows nothing).
     virtual void showWebSharingSettings(QWidget* parent);
+    // The import pane for library over window: kind (the import location)
+    // and source as the window passes them, at size, in a window-modal sheet
+    // that leaves the window running. False when the shell has no import
+    // pane (the window then says so).
+    virtual bool booksImportDisplay(const AppDatabaseRef& library, qint64 kind, const QVariant& source,
+                                    QWidget* window, const QSize& size);
 };

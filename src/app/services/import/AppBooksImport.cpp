@@ -3,6 +3,7 @@
 
 #include "app/base/AppPreference.h"
 #include "app/services/AppBookFiles.h"
+#include "core/ErrorReport.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/import/DBResourceForImport.h"
 #include "library/AppDatabaseCovers.h"
@@ -125,6 +126,7 @@ void storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
         QList<std::pair<qsizetype, AppBookRef>> books; // stored rows
         std::unique_ptr<AppBookFiles::PendingCopies> pending = std::make_unique<AppBookFiles::PendingCopies>();
         std::future<QList<bool>> copied;
+        QStringList copyMessages;                    // what the copies reported, held back for the failures
     };
     std::vector<Chunk> chunks;
     const qsizetype chunkSize = qMax(qsizetype(8), (books.size() + call.copyThreads - 1) / call.copyThreads);
@@ -148,8 +150,13 @@ void storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
             continue;
         auto task = std::make_shared<std::promise<QList<bool>>>();
         chunk.copied = task->get_future();
-        call.copyPool->start([&call, stored, pending = chunk.pending.get(), task] {
-            task->set_value(call.files->booksCopyToLibrary(stored, true, *pending));
+        // A failed copy is told once, in its book's failure, not by itself.
+        call.copyPool->start([&call, stored, pending = chunk.pending.get(), messages = &chunk.copyMessages, task] {
+            ScopedErrorCapture capture;
+            const QList<bool> copied = call.files->booksCopyToLibrary(stored, true, *pending);
+            for (const ErrorReport& report : capture.reports())
+                messages->append(report.message);
+            task->set_value(copied);
         });
     }
 
@@ -169,9 +176,17 @@ void storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
             if (!options.copyFiles || copied.value(i)) {
                 kept.append(chunk.books.at(i));
                 keptBooks.append(chunk.books.at(i).second);
-            } else {
-                drop(chunk.books.at(i), QStringLiteral("The book's files could not be copied"));
+                continue;
             }
+            QString reason = QStringLiteral("The book's files could not be copied");
+            const QString source = nameOf(chunk.books.at(i).second);
+            for (const QString& message : std::as_const(chunk.copyMessages)) {
+                if (!source.isEmpty() && message.contains(source)) {
+                    reason += QStringLiteral(": ") + message;
+                    break;
+                }
+            }
+            drop(chunk.books.at(i), reason);
         }
     }
     if (options.copyFiles && !keptBooks.isEmpty()) {

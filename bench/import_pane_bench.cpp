@@ -1,0 +1,268 @@
+// The import pane, offscreen, from display() to "importBooks": generated
+// EPUB books (600 x 900 JPEG covers) found by the pane's own session,
+// staged, listed, then imported with Import (copyFiles on) into a new
+// library, and again into a library of 100,000 generated books. Prints
+// books/s over the whole session, the problems the pane listed, the books
+// stored, the event loop's longest gap (a 5 ms timer), the peak RSS, and
+// "calibredb add -r" on the same folder with the ratio.
+//
+// Usage: import_pane_bench [--location N] [--stop-after K] [SOURCE [LIBRARY]]
+//   --location N     the session's location (0: the folder walk)
+//   --stop-after K   Stop pressed once K books were stored
+//   SOURCE           a folder of books (default: 1,000 generated EPUBs)
+//   LIBRARY          the big library's folder, kept between runs (default:
+//                    100,000 books generated in a temporary folder)
+// The duplicates manager, when the import sets books aside, answers Cancel.
+#include "GeneratedEpubs.h"
+#include "GeneratedLibrary.h"
+#include "library/AppLibraryReaders.h"
+
+#include "app/base/AppPreference.h"
+#include "core/PictureService.h"
+#include "core/ZNTNotificationCenter.h"
+#include "core/gui/QtPictureService.h"
+#include "model/book/AppBookReaders.h"
+#include "platform/gui/ZNTCoreList.h"
+#include "ui/controls/ZNTButtonIconView.h"
+#include "ui/controls/ZNTProgressOpView.h"
+#include "ui/import/BooksImportView.h"
+#include "ui/shared/AppShell.h"
+#include "ui/shared/DuplicateBooksManaging.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QMenu>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <sys/resource.h>
+#include <cstdio>
+
+namespace {
+
+class BenchShell : public AppShell, public ZNTCoreNotificationLib::ZNTNotificationListener {
+public:
+    BenchShell()
+    {
+        mCentre.add(this);
+        mPrevious = AppShell::install(this);
+        prefs.setCopyFiles(true);
+    }
+    ~BenchShell() override { AppShell::install(mPrevious); }
+    bool handleNotification(const QString& name, const QVariant&, const QVariant& data) override
+    {
+        if (name != QLatin1String("importBooks"))
+            return false;
+        ++posts;
+        announced += int(data.toList().size());
+        return true;
+    }
+    ZNTCoreNotificationLib::ZNTNotificationCenter* notificationCenter() override { return &mCentre; }
+    AppPreference* preferences() override { return &prefs; }
+    const AppLists* lists() const override { return nullptr; }
+    const AppLocalizedLists* localizedLists() const override { return nullptr; }
+    FolderItem documentsFolder() override { return FolderItem(); }
+    QWidget* activeLibraryWindow() override { return nullptr; }
+    bool WebServerStart(const AppDatabaseRef&) override { return false; }
+    bool WebServerStop() override { return true; }
+    bool WebServerActive() override { return false; }
+
+    AppPreference prefs;
+    int posts = 0;
+    int announced = 0;
+
+private:
+    ZNTCoreNotificationLib::ZNTNotificationCenter mCentre;
+    AppShell* mPrevious = nullptr;
+};
+
+// A person who presses Cancel in the duplicates manager.
+class CancelDuplicates : public DuplicateBooksManaging {
+public:
+    CancelDuplicates() { mPrevious = DuplicateBooksManaging::install(this); }
+    ~CancelDuplicates() override { DuplicateBooksManaging::install(mPrevious); }
+    void showDuplicates(const QList<Pair>& pairs, const AppDatabaseRef&, bool, QWidget*) override
+    {
+        setAside += int(pairs.size());
+    }
+    int setAside = 0;
+
+private:
+    DuplicateBooksManaging* mPrevious = nullptr;
+};
+
+double peakRssMB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;                 // kilobytes on Linux
+}
+
+struct PaneRun {
+    bool ended = false;
+    qint64 listedMs = 0;
+    qint64 elapsedMs = 0;
+    qint64 longestGapMs = 0;
+    int listed = 0;
+    int stored = 0;
+    int setAside = 0;
+    int left = 0;
+    QStringList problems;
+};
+
+PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& sources, int stopAfter)
+{
+    PaneRun run;
+    BenchShell shell;
+    CancelDuplicates duplicates;
+    QWidget parent;
+    parent.resize(1200, 800);
+    parent.show();
+    const quint32 before = library->countBooks();
+
+    LoopGapMeter gaps;
+    gaps.start();
+    QPointer<BooksImportView> pane = new BooksImportView(library);
+    pane->display(location, QVariant::fromValue(FolderItem(sources)), &parent,
+                  QSize(parent.width() * 9 / 10, parent.height() * 3 / 4), true);
+    const auto listed = [&] { return !pane || pane->isClosed() || (pane->tasksEnded() >= 1 && !pane->isTaskRunning()); };
+    if (!runEventsUntil(listed, 3'600'000) || !pane || pane->isClosed()) {
+        run.longestGapMs = gaps.stop();
+        return run;
+    }
+    run.listedMs = gaps.elapsed();
+    run.listed = int(pane->ListImport()->count());
+    run.problems = pane->lastProblems();
+
+    for (QAction* action : pane->importMenu()->actions()) {
+        if (action->data().toString() == QLatin1String("import"))
+            pane->ZNTButtonImport()->actionHandler(action);
+    }
+    bool stopped = false;
+    const auto imported = [&] {
+        if (stopAfter > 0 && !stopped && pane && pane->progressView()
+            && pane->progressView()->progressValue() >= stopAfter) {
+            stopped = true;
+            pane->stopTask();
+        }
+        return !pane || pane->isClosed() || (pane->tasksEnded() >= 2 && !pane->isTaskRunning());
+    };
+    run.ended = runEventsUntil(imported, 3'600'000);
+    run.elapsedMs = gaps.elapsed();
+    run.longestGapMs = gaps.stop();
+    if (pane && !pane->isClosed()) {
+        run.left = int(pane->ListImport()->count());
+        run.problems += pane->lastProblems();
+        pane->window()->close();
+    }
+    run.setAside = duplicates.setAside;
+    const AppDatabaseRef reader = AppLibraryReaders::openReader(library->rootFolder());
+    run.stored = reader ? int(reader->countBooks() - before) : shell.announced;
+    QApplication::processEvents();
+    return run;
+}
+
+void printRun(const char* what, const PaneRun& run, int books, std::optional<double> calibreSeconds)
+{
+    const double seconds = run.elapsedMs / 1000.0;
+    const double rate = run.stored / std::max(seconds, 1e-9);
+    std::printf("%s: %d listed in %.2f s, %d stored, %d set aside, %d left listed, in %.2f s: %.0f books/s; "
+                "longest 5 ms timer gap %lld ms; peak RSS %.0f MB\n",
+                what, run.listed, run.listedMs / 1000.0, run.stored, run.setAside, run.left, seconds, rate,
+                qlonglong(run.longestGapMs), peakRssMB());
+    std::printf("  problems listed: %lld\n", qlonglong(run.problems.size()));
+    for (const QString& problem : run.problems.mid(0, 10))
+        std::printf("    %s\n", problem.toUtf8().constData());
+    if (calibreSeconds)
+        std::printf("  calibredb add -r: %.2f s (%.0f books/s); ratio %.1fx\n", *calibreSeconds,
+                    books / *calibreSeconds, *calibreSeconds / std::max(seconds, 1e-9));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
+    QApplication app(argc, argv);
+    installPictureService(std::make_shared<QtPictureService>());
+    AppBookReaders::installStandardReaders();
+
+    qint64 location = 0;
+    int stopAfter = 0;
+    QStringList positional;
+    const QStringList arguments = app.arguments().mid(1);
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--location") && i + 1 < arguments.size())
+            location = arguments.at(++i).toLongLong();
+        else if (arguments.at(i) == QLatin1String("--stop-after") && i + 1 < arguments.size())
+            stopAfter = arguments.at(++i).toInt();
+        else
+            positional.append(arguments.at(i));
+    }
+
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/import_pane_bench-XXXXXX"));
+    QString sources = positional.value(0);
+    int books = 0;
+    if (sources.isEmpty()) {
+        books = 1000;
+        sources = scratch.filePath(QStringLiteral("sources"));
+        QElapsedTimer clock;
+        clock.start();
+        if (!generateBooks(sources, books)) {
+            std::printf("could not generate the books (python3 and bench/make_epubs.py)\n");
+            return 1;
+        }
+        std::printf("import_pane_bench: %d EPUBs generated in %.1f s (not measured)\n", books, clock.elapsed() / 1000.0);
+    } else {
+        QDirIterator it(sources, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            ++books;
+        }
+    }
+
+    // Into a new library.
+    const QString fresh = scratch.filePath(QStringLiteral("Library"));
+    QDir().mkpath(fresh + QStringLiteral("/Books"));
+    auto library = std::make_shared<AppDatabase>();
+    if (!library->connect(AppDatabase::libraryConnector(FolderItem(fresh)))) {
+        std::printf("could not make the library\n");
+        return 1;
+    }
+    const PaneRun first = runPane(library, location, sources, stopAfter);
+    const std::optional<double> calibre = timeCalibredbAdd(sources, scratch.filePath(QStringLiteral("calibre")));
+    if (!calibre)
+        std::printf("calibredb add -r did not run (missing? install-deps.sh --bench installs calibre)\n");
+    printRun("new library", first, books, calibre);
+    library.reset();
+
+    // Into a library of 100,000 books.
+    const QString bigFolder = positional.value(1, scratch.filePath(QStringLiteral("Big Library")));
+    QDir().mkpath(bigFolder + QStringLiteral("/Books"));
+    const AppDatabaseRef big = openGeneratedLibrary("import_pane_bench", bigFolder, 100000, LibraryGenerator(), 0);
+    PaneRun second;
+    if (big) {
+        second = runPane(big, location, sources, stopAfter);
+        printRun("100,000-book library", second, books, std::nullopt);
+    }
+
+    const double firstRate = first.stored / std::max(first.elapsedMs / 1000.0, 1e-9);
+    const double secondRate = second.stored / std::max(second.elapsedMs / 1000.0, 1e-9);
+    printGoal("new library: books/s from display to importBooks (goal >= 400)", firstRate >= 400,
+              QStringLiteral("%1 books/s").arg(firstRate, 0, 'f', 0));
+    if (calibre)
+        printGoal("ratio to calibredb add -r (goal >= 10x)", *calibre / (first.elapsedMs / 1000.0) >= 10,
+                  QStringLiteral("%1x").arg(*calibre / (first.elapsedMs / 1000.0), 0, 'f', 1));
+    printGoal("longest event-loop gap, new library (goal <= 50 ms)", first.longestGapMs <= 50,
+              QStringLiteral("%1 ms").arg(first.longestGapMs));
+    printGoal("peak RSS (goal < 400 MB)", peakRssMB() < 400, QStringLiteral("%1 MB").arg(peakRssMB(), 0, 'f', 0));
+    if (big) {
+        printGoal("100,000-book library: books/s (goal >= 100)", secondRate >= 100,
+                  QStringLiteral("%1 books/s").arg(secondRate, 0, 'f', 0));
+        printGoal("longest event-loop gap, 100,000-book library (goal <= 50 ms)", second.longestGapMs <= 50,
+                  QStringLiteral("%1 ms").arg(second.longestGapMs));
+    }
+    return first.ended ? 0 : 1;
+}

@@ -1,0 +1,884 @@
+#include "ui/import/BooksImportView.h"
+
+#include "app/base/AppLocalization.h"
+#include "app/base/ZNTBundledApp.h"
+#include "core/ErrorReport.h"
+#include "core/Variant.h"
+#include "core/ZNTException.h"
+#include "core/ZNTGUIThread.h"
+#include "core/gui/PictureUtilities.h"
+#include "database/import/AppBooksBrowserThread.h"
+#include "database/import/AppBooksDiscoverSpotlightThread.h"
+#include "database/import/AppImportDatabase.h"
+#include "database/import/AppImportOtherLibrary.h"
+#include "database/import/AppImportStaging.h"
+#include "ebook/ZNTEBooksFinder.h"
+#include "library/AppLibraryReaders.h"
+#include "platform/gui/ZNTCoreList.h"
+#include "platform/gui/ZNTGUIWindowUtilities.h"
+#include "ui/controls/BottomHeaderView.h"
+#include "ui/controls/TopHeaderView.h"
+#include "ui/controls/ZNTButtonIconView.h"
+#include "ui/controls/ZNTControlLocks.h"
+#include "ui/controls/ZNTProgressOpView.h"
+#include "ui/controls/ZNTProgressWheel.h"
+#include "ui/controls/ZNTSearchField.h"
+#include "ui/import/BooksImportRun.h"
+#include "ui/import/ImportTexts.h"
+#include "ui/shared/AppShell.h"
+#include "ui/shared/PanelUtilsSheetWind.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// Found values staged at once; a scan's reports come a slice of time at a
+// turn of the event loop, so a batch is staged per turn or per this many.
+constexpr int kStageBatch = 128;
+
+FolderItem folderItemOf(const QVariant& data)
+{
+    if (data.canConvert<FolderItem>() && data.userType() == qMetaTypeId<FolderItem>())
+        return data.value<FolderItem>();
+    if (data.typeId() == QMetaType::QString && !data.toString().isEmpty())
+        return FolderItem(data.toString());
+    if (data.typeId() == QMetaType::QUrl && data.toUrl().isLocalFile())
+        return FolderItem(data.toUrl().toLocalFile());
+    return FolderItem();
+}
+
+QString canonicalOrAbsolute(const FolderItem& item)
+{
+    return item.isNull() ? QString() : AppImportStaging::canonicalPath(item.path());
+}
+
+QImage resourcePicture(const QString& name, const QString& type)
+{
+    const FolderItem file = ZNTApplicationLib::ZNTBundledApp::shared().resource(name, type, QString());
+    return file.isNull() ? QImage() : QImage(file.path());
+}
+
+} // namespace
+
+BooksImportView::BooksImportView(const AppDatabaseRef& library, QWidget* parent)
+    : ZNTContainerControl(parent), mSourceDB(library)
+{
+    resize(800, 520);
+    mTempDB = AppImportDatabase::create();
+    mStaging = std::make_unique<AppImportStaging>(
+        mTempDB, library && !library->rootFolder().isNull() ? library->rootFolder().path() : QString());
+    mRun = std::make_unique<ImportRun>();
+    pp_makeControls();
+    setAcceptDrops(true);
+
+    // The library's value lists are read on a worker (the interface never
+    // waits on the library) and applied when they arrive.
+    if (library && !library->rootFolder().isNull()) {
+        QPointer<BooksImportView> self(this);
+        const FolderItem folder = library->rootFolder();
+        QThreadPool::globalInstance()->start([self, folder] {
+            const auto reader = AppLibraryReaders::openReader(folder);
+            if (!reader)
+                return;
+            const AppImportDatabase::LibraryLists lists = AppImportDatabase::readLibraryLists(*reader);
+            QMetaObject::invokeMethod(qApp, [self, lists] {
+                if (self && self->mTempDB)
+                    self->mTempDB->initLists(lists);
+            }, Qt::QueuedConnection);
+        });
+    }
+}
+
+BooksImportView::~BooksImportView()
+{
+    pp_eventClose();
+}
+
+void BooksImportView::pp_makeControls()
+{
+    mLocks = ZNTControlLocks::of(this);
+    using L = ZNTControlLocks;
+    const int w = width();
+    const int h = height();
+
+    mTopHeaderView1 = new TopHeaderView(this);
+    mTopHeaderView1->setGeometry(0, 0, w, kHeaderHeight);
+    mLocks->setLocks(mTopHeaderView1, L::left | L::top | L::right);
+
+    mAppIcon = new QLabel(this);
+    mAppIcon->setGeometry(4, 4, 48, 48);
+    mLocks->setLocks(mAppIcon, L::left | L::top);
+
+    mLabelBooksImport = new QLabel(importText(QStringLiteral("Import Books")), this);
+    mLabelBooksImport->setGeometry(60, 18, 260, 20);
+    QFont titleFont = mLabelBooksImport->font();
+    titleFont.setPointSize(14);
+    mLabelBooksImport->setFont(titleFont);
+    mLabelBooksImport->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    mLocks->setLocks(mLabelBooksImport, L::left | L::top);
+
+    // From the right: close, import, options, then the wheel and the search field.
+    int right = w - 8;
+    mButtonClose = new ZNTButtonIconView(this);
+    mButtonClose->setGeometry(right - 32, 12, 32, 32);
+    right -= 32 + 4;
+    mButtonImport = new ZNTButtonIconView(this);
+    mButtonImport->setGeometry(right - 40, 12, 40, 32);
+    right -= 40 + 4;
+    mButtonOptions = new ZNTButtonIconView(this);
+    mButtonOptions->setGeometry(right - 40, 12, 40, 32);
+    right -= 40 + 8;
+    mSearchImportList = new ZNTSearchField(this);
+    mSearchImportList->setGeometry(right - 200, 17, 200, 22);
+    mSearchImportList->live = false;
+    mSearchImportList->hide();
+    right -= 200 + 6;
+    mProgressSearch = new ZNTProgressWheel(this);
+    mProgressSearch->setGeometry(right - 16, 20, 16, 16);
+    mProgressSearch->hide();
+    for (QWidget* control : {static_cast<QWidget*>(mButtonClose), static_cast<QWidget*>(mButtonImport),
+                             static_cast<QWidget*>(mButtonOptions), static_cast<QWidget*>(mSearchImportList),
+                             static_cast<QWidget*>(mProgressSearch)})
+        mLocks->setLocks(control, L::top | L::right);
+
+    mButtonClose->setStyle(ZNTButtonIconView::kStylePush);
+    mButtonClose->setIcons(resourcePicture(QStringLiteral("tb_close"), QStringLiteral("png")));
+    mButtonClose->setToolTip(importText(QStringLiteral("Close")));
+    mButtonClose->actionHandler = [this](QAction*) { dismiss(); };
+
+    // Import: its menu's two entries.
+    mButtonImport->setIcons(resourcePicture(QStringLiteral("tb_add-N"), QStringLiteral("tiff")),
+                            resourcePicture(QStringLiteral("tb_add-P"), QStringLiteral("tiff")));
+    mButtonImport->setStyle(ZNTButtonIconView::kStyleMenuBelow);
+    mImportMenu = new QMenu(this);
+    mImportMenu->addAction(importText(QStringLiteral("Import")))->setData(QStringLiteral("import"));
+    mImportMenu->addAction(importText(QStringLiteral("Import Selection Only")))->setData(QStringLiteral("importselected"));
+    mButtonImport->setMenu(mImportMenu);
+    mButtonImport->setEnabled(false);
+    mButtonImport->actionHandler = [this](QAction* action) {
+        if (!action)
+            return;
+        const QString tag = action->data().toString();
+        if (tag.compare(QLatin1String("import"), Qt::CaseInsensitive) == 0)
+            p_doImport(false);
+        else if (tag.compare(QLatin1String("importselected"), Qt::CaseInsensitive) == 0)
+            p_doImport(true);
+    };
+
+    mButtonOptions->setIcons(resourcePicture(QStringLiteral("tb_options"), QStringLiteral("png")));
+    mButtonOptions->setStyle(ZNTButtonIconView::kStyleMenuBelow);
+    mOptionsMenu = new QMenu(this);
+    mButtonOptions->setMenu(mOptionsMenu);
+    mButtonOptions->setEnabled(false);
+
+    mListImport = new ZNTCoreList(this);
+    mListImport->setGeometry(0, kHeaderHeight, w, h - kHeaderHeight - kBottomHeight);
+    mLocks->setLocks(mListImport, L::left | L::top | L::right | L::bottom);
+    mListImport->setHeaderHidden(true);
+    mListImport->setRootIsDecorated(false);
+    mListImport->setSelectionType(ZNTCoreList::SelectionType::multiple);
+    mListImport->setDefaultRowHeight(kRowHeight);
+    mListImport->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mListImport->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mListImport->setDragEnabled(false);
+    mListImport->setDropIndicatorShown(false);
+    QFont listFont = mListImport->font();
+    listFont.setPointSize(11);
+    mListImport->setFont(listFont);
+    mListImport->cellBackgroundPaintHandler = [this](ZNTGUIUtilities::GraphicsContext& g, qint64 row, qint64 column) {
+        return column == 0 && pp_paintCell(g.painter, g.size, row);
+    };
+    // The item form and the editing operations come later: a change counts
+    // the selection for the report.
+    mListImport->changeHandler = [this] {
+        mSelectedCount = mListImport->selectedCount();
+        p_updateReport();
+    };
+    mListImport->installEventFilter(this);
+
+    mBottomHeaderView1 = new BottomHeaderView(this);
+    mBottomHeaderView1->setGeometry(0, h - kBottomHeight, w, kBottomHeight);
+    mLocks->setLocks(mBottomHeaderView1, L::left | L::right | L::bottom);
+    mLabelListReport = new QLabel(this);
+    mLabelListReport->setGeometry(8, h - kBottomHeight + 6, w - 16, 16);
+    mLabelListReport->setAlignment(Qt::AlignCenter);
+    QFont small = mLabelListReport->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    mLabelListReport->setFont(small);
+    mLocks->setLocks(mLabelListReport, L::left | L::right | L::bottom);
+
+    mStopButton = new QPushButton(importText(QStringLiteral("Stop")), this);
+    mStopButton->setAutoDefault(false);
+    mStopButton->hide();
+    connect(mStopButton, &QPushButton::clicked, this, [this] { stopTask(); });
+
+    for (QWidget* overHeader : {static_cast<QWidget*>(mAppIcon), static_cast<QWidget*>(mLabelBooksImport),
+                                static_cast<QWidget*>(mButtonClose), static_cast<QWidget*>(mButtonImport),
+                                static_cast<QWidget*>(mButtonOptions), static_cast<QWidget*>(mSearchImportList),
+                                static_cast<QWidget*>(mProgressSearch), static_cast<QWidget*>(mLabelListReport)})
+        overHeader->raise();
+
+    mSearchImportList->searchHandler = [this] { p_booksForKey(mSearchImportList->text()); };
+    mSearchImportList->resetHandler = [this] {
+        p_booksForKey(QString());
+        if (mListImport->count() > 0)
+            mListImport->setSelected(0, true);
+        if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+            focused->clearFocus();
+    };
+
+    // The finders.
+    mBrowserThread = new AppBooksBrowserThread(this);
+    mBrowserThread->beginHandler = [this] {
+        if (mClosed)
+            return;
+        p_handleProgressGUI(true, 0);
+        if (mProgView)
+            mProgView->updateInfo(mBrowserThread->rootForSearch().name());
+    };
+    mBrowserThread->updateUIHandler = [this](const Dictionary& values) { pp_browserUpdateUI(values); };
+    mBrowserThread->finishedHandler = [this] { p_UITaskDone(); };
+    mBrowserThread->killedHandler = [this] { p_UITaskDone(); };
+
+    mSpotlightThread = new AppBooksDiscoverSpotlightThread(this);
+    mSpotlightThread->beginHandler = [this] {
+        if (!mClosed)
+            p_handleProgressGUI(true, 0);
+    };
+    mSpotlightThread->updateUIHandler = [this](const Dictionary& values) { pp_spotlightUpdateUI(values); };
+    mSpotlightThread->finishedHandler = [this] { p_UITaskDone(); };
+    mSpotlightThread->killedHandler = [this] { p_UITaskDone(); };
+
+    mFinder = std::make_unique<ZNTEBookLib::ZNTEBooksFinder>();
+    mFinder->onBegin = [this] {
+        if (!mClosed)
+            p_handleProgressGUI(true, 0);
+    };
+    mFinder->onBooksFound = [this](const QList<FolderItem>& files) { pp_finderBooksFound(files); };
+    mFinder->onFinished = [this] { p_UITaskDone(); };
+
+    mCopyThread = new ZNTCoreThreadLib::ZNTGUIThread(this);
+    mCopyThread->runHandler = [this] { pp_copyRun(); };
+    mCopyThread->beginHandler = [this] {
+        if (!mClosed)
+            p_handleProgressGUI(true, 0);
+    };
+    mCopyThread->updateUIHandler = [this](const Dictionary& values) { pp_copyUpdateUI(values); };
+    mCopyThread->finishedHandler = [this] { pp_importBooksPostProc(); };
+    mCopyThread->killedHandler = [this] { pp_importBooksPostProc(); };
+}
+
+// ---- Opening and closing
+
+void BooksImportView::showEvent(QShowEvent* event)
+{
+    ZNTContainerControl::showEvent(event);
+    if (!mOpened) {
+        mOpened = true;
+        pp_eventOpen();
+    }
+}
+
+void BooksImportView::pp_eventOpen()
+{
+    const FolderItem iconFile = ZNTApplicationLib::ZNTBundledApp::shared().bundleIconFile();
+    if (!iconFile.isNull())
+        mAppIcon->setPixmap(QPixmap::fromImage(ZNTCoreLib::zntPictureScaled(QImage(iconFile.path()), 48, 48)));
+    if (AppShell* shell = AppShell::instance(); shell && shell->notificationCenter())
+        shell->notificationCenter()->add(this);
+    mLabelListReport->setText(importText(QStringLiteral("Total Books: ^0, Selected: ^1, Edited: ^2"),
+                                         {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}));
+}
+
+void BooksImportView::closeEvent(QCloseEvent* event)
+{
+    pp_eventClose();
+    ZNTContainerControl::closeEvent(event);
+}
+
+// Every task is stopped and awaited; what an import stored by then is
+// recorded and announced, without the pane.
+void BooksImportView::pp_eventClose()
+{
+    if (mClosed)
+        return;
+    mClosed = true;
+    mQueuedScans.clear();
+    if (mOtherLibraryStop)
+        *mOtherLibraryStop = true;
+    if (mBrowserThread->isRunning()) {
+        mBrowserThread->kill();
+        mBrowserThread->wait();
+    }
+    if (mSpotlightThread->isRunning()) {
+        mSpotlightThread->kill();
+        mSpotlightThread->wait();
+    }
+    if (mFinder && mFinder->isRunning())
+        mFinder->stop();
+    if (mCopyThread->isRunning()) {
+        mRun->stop = true;
+        mCopyThread->wait();
+        pp_recordImport();
+    }
+    if (AppShell* shell = AppShell::instance(); shell && shell->notificationCenter())
+        shell->notificationCenter()->remove(this);
+}
+
+bool BooksImportView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mHostWindow && !mClosed) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+            && isTaskRunning()) {
+            stopTask();
+            return true;
+        }
+        if (event->type() == QEvent::Close)
+            pp_eventClose();
+    }
+    if (watched == mListImport && event->type() == QEvent::Resize)
+        pp_placeStopButton();
+    return ZNTContainerControl::eventFilter(watched, event);
+}
+
+void BooksImportView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && isTaskRunning()) {
+        stopTask();
+        event->accept();
+        return;
+    }
+    ZNTContainerControl::keyPressEvent(event);
+}
+
+void BooksImportView::dismiss()
+{
+    if (mCopyThread->isRunning())
+        return;
+    if (mBrowserThread->isRunning())
+        mBrowserThread->kill();
+    else if (mSpotlightThread->isRunning())
+        mSpotlightThread->kill();
+    else if (mFinder->isRunning())
+        mFinder->stop();
+    QWidget* top = window();
+    if (top == this || top->inherits("LibraryViewerWind") || top != mHostWindow) {
+        close();                                     // the window that holds the pane stays
+        return;
+    }
+    top->close();
+}
+
+// ---- Display and the session begin
+
+void BooksImportView::display(qint64 location, const QVariant& data, QWidget* parent, const QSize& size, bool inSheet)
+{
+    if (!parent)
+        return;
+    resize(size.isValid() ? size : parent->size());
+    if (!inSheet) {
+        setParent(parent);
+        move(0, 0);
+        show();
+        mHostWindow = parent->window();
+    } else {
+        QDialog* sheet = nullptr;
+        if (AppShell* shell = AppShell::instance())
+            sheet = shell->windowFormCreate(importText(QStringLiteral("Import Books")), this, QColor(Qt::black), parent);
+        if (!sheet) {
+            auto* own = new PanelUtilsSheetWind(parent);
+            own->resize(this->size());
+            own->embedView(this);
+            ZNTGUIUtilities::colorForLabelsInView(this, QColor(Qt::black));
+            sheet = own;
+        }
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setWindowModality(Qt::WindowModal);
+        mHostWindow = sheet;
+        sheet->show();
+    }
+    if (mHostWindow)
+        mHostWindow->installEventFilter(this);
+    if (!pp_importSessionBegin(location, data))
+        dismiss();
+}
+
+bool BooksImportView::pp_importSessionBegin(qint64 location, const QVariant& data)
+{
+    using Where = AppLocalization::wellKnownImportLocations;
+    switch (Where(location)) {
+    case Where::SpotlightEBooks:
+    case Where::SpotlightPDF:
+    case Where::SpotlightComics:
+        return scanForImport(AppLocalization::createSpotlightQuery(location));
+    case Where::AppLibrary:
+        return pp_scanForAppLibrary(folderItemOf(data));
+    case Where::WebSearch:
+        return pp_handOver(data);
+    case Where::CalibreFolder:
+    case Where::BookPackages:
+    case Where::OPFFolder: {
+        const FolderItem folder = folderItemOf(data);
+        return !folder.isNull() && scanForCalibreImport(folder, location);
+    }
+    default: {
+        const FolderItem item = folderItemOf(data);
+        return !item.isNull() && scanForImport(item, false, true);
+    }
+    }
+}
+
+// Books handed over as e-book records: one row per record with a title.
+bool BooksImportView::pp_handOver(const QVariant& data)
+{
+    if (data.typeId() != QMetaType::QVariantList)
+        return false;
+    QVariantList items;
+    for (const QVariant& value : data.toList()) {
+        const auto record = variantObject<ZNTEBookLib::ZNTEBook>(value);
+        if (!record)
+            return false;                            // not a list of e-book records: nothing is listed
+        if (const DBResourceForImportRef item = DBResourceForImport::createWithBook(record)) {
+            item->setLoaded(true);
+            items.append(objectVariant(item));
+        }
+    }
+    pp_appendRows(mStaging->stage(items));
+    mButtonImport->setEnabled(mListImport->count() > 0);
+    if (mListImport->count() > 0)
+        p_updateReport();
+    return mListImport->count() > 0;
+}
+
+// Another library: read on a worker, read-only; its books that the open
+// library lacks become rows.
+bool BooksImportView::pp_scanForAppLibrary(const FolderItem& folder)
+{
+    if (folder.isNull() || !folder.isFolder() || !folder.child(AppDatabase::kDatabaseFileName).isFile())
+        return false;
+    // The same folder is the same library; paths are compared exactly (a
+    // Linux file system tells letter case apart).
+    if (mSourceDB && !mSourceDB->rootFolder().isNull()
+        && canonicalOrAbsolute(folder) == canonicalOrAbsolute(mSourceDB->rootFolder()))
+        return false;
+    const QString openFile = mSourceDB && !mSourceDB->rootFolder().isNull()
+                                 ? mSourceDB->rootFolder().child(AppDatabase::kDatabaseFileName).path()
+                                 : QString();
+    mOtherLibraryStop = std::make_shared<std::atomic_bool>(false);
+    mOtherLibraryReading = true;
+    p_handleProgressGUI(true, 0);
+    if (mProgView)
+        mProgView->updateInfo(folder.name());
+    QPointer<BooksImportView> self(this);
+    const QString other = folder.path();
+    auto stop = mOtherLibraryStop;
+    QThreadPool::globalInstance()->start([self, other, openFile, stop] {
+        AppOtherLibraryRead read = readOtherLibrary(other, openFile, stop.get());
+        QMetaObject::invokeMethod(qApp, [self, read = std::move(read)] {
+            if (!self || self->mClosed)
+                return;
+            self->mOtherLibraryReading = false;
+            if (read.error.isEmpty()) {
+                QVariantList items;
+                for (const DBResourceForImportRef& item : read.items)
+                    items.append(objectVariant(item));
+                self->pp_appendRows(self->mStaging->stage(items));
+            }
+            for (const AppImportProblem& problem : read.problems)
+                self->mStaging->addProblem(problem);
+            self->p_UITaskDone();
+        }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+// ---- Entry points
+
+bool BooksImportView::scanForImport(const FolderItem& item, bool append, bool recursive)
+{
+    if (item.isNull())
+        return false;
+    Scan scan;
+    scan.kind = Scan::Kind::Folder;
+    scan.item = item;
+    scan.append = append;
+    scan.recursive = recursive;
+    return pp_startScan(scan);
+}
+
+bool BooksImportView::scanForCalibreImport(const FolderItem& folder, qint64 location)
+{
+    if (folder.isNull())
+        return false;
+    Scan scan;
+    scan.kind = Scan::Kind::Calibre;
+    scan.item = folder;
+    scan.append = mListImport->count() > 0;          // rows already listed stay
+    scan.location = location;
+    return pp_startScan(scan);
+}
+
+bool BooksImportView::scanForImport(const QString& query)
+{
+    if (query.isEmpty())
+        return false;
+    Scan scan;
+    scan.kind = Scan::Kind::Query;
+    scan.query = query;
+    return pp_startScan(scan);
+}
+
+bool BooksImportView::scanForImport(const QStringList& extensions)
+{
+    if (extensions.isEmpty())
+        return false;
+    Scan scan;
+    scan.kind = Scan::Kind::Extensions;
+    scan.extensions = extensions;
+    return pp_startScan(scan);
+}
+
+void BooksImportView::dropItems(const QList<FolderItem>& items)
+{
+    for (const FolderItem& item : items) {
+        if (item.isNull() || !item.exists())
+            continue;
+        if (item.isFolder() && item.name().contains(QLatin1String("calibre"), Qt::CaseInsensitive))
+            scanForCalibreImport(item, qint64(AppLocalization::wellKnownImportLocations::OPFFolder));
+        else
+            scanForImport(item, true, true);
+    }
+}
+
+void BooksImportView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void BooksImportView::dropEvent(QDropEvent* event)
+{
+    QList<FolderItem> items;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            items.append(FolderItem(url.toLocalFile()));
+    }
+    if (items.isEmpty())
+        return;
+    event->acceptProposedAction();
+    dropItems(items);
+}
+
+bool BooksImportView::isTaskRunning() const
+{
+    return mBrowserThread->isRunning() || mSpotlightThread->isRunning() || (mFinder && mFinder->isRunning())
+           || mOtherLibraryReading || mCopyThread->isRunning() || mProgView != nullptr;
+}
+
+bool BooksImportView::isImporting() const
+{
+    return mCopyThread->isRunning();
+}
+
+// A request made while a task runs waits for it (a second drop during a
+// walk is not lost).
+bool BooksImportView::pp_startScan(const Scan& scan)
+{
+    if (mClosed)
+        return false;
+    if (isTaskRunning()) {
+        mQueuedScans.append(scan);
+        return true;
+    }
+    const QString libraryFolder =
+        mSourceDB && !mSourceDB->rootFolder().isNull() ? canonicalOrAbsolute(mSourceDB->rootFolder()) : QString();
+    switch (scan.kind) {
+    case Scan::Kind::Folder:
+    case Scan::Kind::Calibre:
+        if (!scan.append)
+            pp_removeAllRows();
+        mBrowserThread->setRecursive(scan.kind == Scan::Kind::Calibre ? true : scan.recursive);
+        mBrowserThread->setRootForSearch(scan.item);
+        mBrowserThread->setLocationStyle(scan.kind == Scan::Kind::Calibre ? scan.location : 0);
+        if (scan.kind == Scan::Kind::Folder || scan.item.isFile())
+            mBrowserThread->setLocationStyle(0);
+        mBrowserThread->setExcludedFolders(libraryFolder.isEmpty() ? QStringList() : QStringList{libraryFolder});
+        if (!mBrowserThread->isValid())
+            return false;
+        pp_setBusy(true);
+        mBrowserThread->start();
+        return true;
+    case Scan::Kind::Query:
+        try {
+            mSpotlightThread->setQuery(scan.query);
+        } catch (const ZNTCoreLib::ZNTException&) {
+            return false;                            // a text the search cannot read
+        }
+        if (!libraryFolder.isEmpty()) {
+            mSpotlightThread->setForbiddenPaths({mSourceDB->rootFolder()});
+            mSpotlightThread->setExcludedFolders({libraryFolder});
+        }
+        pp_setBusy(true);
+        mSpotlightThread->start();
+        return true;
+    case Scan::Kind::Extensions:
+        mFinder->setFileExtensions(scan.extensions);
+        if (!libraryFolder.isEmpty())
+            mFinder->setForbiddenFolders({mSourceDB->rootFolder()});
+        pp_setBusy(true);
+        mFinder->run();
+        return mFinder->isRunning() || mProgView != nullptr;
+    }
+    return false;
+}
+
+void BooksImportView::pp_startNextQueued()
+{
+    while (!mQueuedScans.isEmpty() && !isTaskRunning()) {
+        const Scan next = mQueuedScans.takeFirst();
+        if (pp_startScan(next))
+            return;
+    }
+}
+
+void BooksImportView::pp_removeAllRows()
+{
+    for (int row = 0; row < mListImport->count(); ++row) {
+        if (const DBResourceForImportRef item = itemAt(row)) {
+            mStaging->forget(item);
+            mTempDB->remove(item);
+        }
+    }
+    mListImport->removeAll();
+}
+
+void BooksImportView::stopTask()
+{
+    mQueuedScans.clear();
+    if (mBrowserThread->isRunning())
+        mBrowserThread->kill();
+    if (mSpotlightThread->isRunning())
+        mSpotlightThread->kill();
+    if (mFinder->isRunning())
+        mFinder->stop();
+    if (mOtherLibraryStop)
+        *mOtherLibraryStop = true;
+    if (mCopyThread->isRunning())
+        mRun->stop = true;                           // after the books being stored
+}
+
+// ---- Found books
+
+void BooksImportView::pp_browserUpdateUI(const Dictionary& values)
+{
+    if (mClosed)
+        return;
+    const QVariant found = values.value(QString(AppBooksBrowserThread::kItemFound));
+    if (found.isValid()) {
+        pp_found(found);
+        const auto book = variantObject<AppBook>(found);
+        if (mProgView && book && book->book())
+            mProgView->updateInfo(book->book()->title());
+        return;
+    }
+    const QVariant rejected = values.value(QString(AppBooksBrowserThread::kItemRejected));
+    if (rejected.isValid()) {
+        mStaging->addRejection(rejected);
+        return;
+    }
+    const QVariant location = values.value(QString(AppBooksBrowserThread::kLocationChanged));
+    if (location.isValid() && mProgView)
+        mProgView->updateInfo(folderItemOf(location).name());
+}
+
+void BooksImportView::pp_spotlightUpdateUI(const Dictionary& values)
+{
+    if (mClosed)
+        return;
+    const QVariant count = values.value(QString(AppBooksDiscoverSpotlightThread::kItemFoundCount));
+    if (count.isValid() && mProgView) {
+        mProgView->updateMaximum(count.toLongLong());
+        mProgView->updateProgress(0);
+        mProgView->updateInfo(importText(QStringLiteral("Adding ^0 items\u2026"), {QString::number(count.toLongLong())}));
+    }
+    const QVariant rejected = values.value(QString(AppBooksDiscoverSpotlightThread::kItemRejected));
+    if (rejected.isValid()) {
+        mStaging->addRejection(rejected);
+        if (mProgView)
+            mProgView->increment();
+    }
+    const QVariant found = values.value(QString(AppBooksDiscoverSpotlightThread::kItemFound));
+    if (found.isValid()) {
+        pp_found(found);
+        if (mProgView)
+            mProgView->increment();
+    }
+}
+
+void BooksImportView::pp_finderBooksFound(const QList<FolderItem>& files)
+{
+    if (mClosed)
+        return;
+    if (mProgView)
+        mProgView->updateInfo(importText(QStringLiteral("Adding ^0 items\u2026"), {QString::number(files.size())}));
+    for (const FolderItem& file : files) {
+        const AppBookRef book = AppBook::bookForFile(file, false);
+        if (!book || !book->book())
+            continue;
+        if (book->book()->title().isEmpty())
+            book->book()->setTitle(file.name());
+        pp_found(objectVariant(book));
+    }
+}
+
+void BooksImportView::pp_found(const QVariant& value)
+{
+    if (!value.isValid())
+        return;
+    mFoundPending.append(value);
+    if (mFoundPending.size() >= kStageBatch) {
+        pp_flushFound();
+        return;
+    }
+    if (!mFlushArmed) {
+        mFlushArmed = true;
+        QTimer::singleShot(0, this, [this] { pp_flushFound(); });
+    }
+}
+
+void BooksImportView::pp_flushFound()
+{
+    mFlushArmed = false;
+    if (mFoundPending.isEmpty() || mClosed)
+        return;
+    const QVariantList found = std::exchange(mFoundPending, {});
+    pp_appendRows(mStaging->stage(found));
+}
+
+void BooksImportView::p_threadItemFound(const QVariant& item)
+{
+    pp_appendRows(mStaging->stage({item}));
+}
+
+void BooksImportView::pp_appendRows(const QList<DBResourceForImportRef>& items)
+{
+    if (items.isEmpty())
+        return;
+    // The painting draws each row's text from its item (its formats and
+    // languages beside the title): the cells themselves hold none.
+    ZNTCoreListModel* rows = mListImport->rows();
+    const int first = rows->rowCount();
+    rows->addRows(QList<QStringList>(items.size(), QStringList{QString()}));
+    for (int i = 0; i < items.size(); ++i)
+        rows->setRowTag(first + i, objectVariant(items.at(i)));
+}
+
+DBResourceForImportRef BooksImportView::itemAt(int row) const
+{
+    if (row < 0 || row >= mListImport->count())
+        return nullptr;
+    return variantObject<DBResourceForImport>(mListImport->rows()->rowTag(row));
+}
+
+// ---- Progress overlay and the end of a task
+
+void BooksImportView::p_handleProgressGUI(bool show, qint64 maximum)
+{
+    if (show) {
+        mProgView = new ZNTProgressOpView(maximum, QString(), mListImport);
+        mProgView->setBackColor(QColor(0x55, 0x55, 0x55));
+        mProgView->displayCenteredWithin(mListImport);
+        mProgView->show();
+        pp_placeStopButton();
+        mStopButton->show();
+        mStopButton->raise();
+    } else if (mProgView) {
+        for (auto* overlay : mListImport->findChildren<ZNTProgressOpView*>(Qt::FindDirectChildrenOnly)) {
+            overlay->close();
+            overlay->deleteLater();
+        }
+        mProgView = nullptr;
+        mStopButton->hide();
+        mListImport->viewport()->update();
+    }
+    const bool overlay = mProgView != nullptr;
+    mSearchImportList->setVisible(!overlay);
+    mLabelListReport->setVisible(!overlay);
+    if (!overlay)
+        mSearchImportList->update();
+}
+
+void BooksImportView::pp_placeStopButton()
+{
+    if (!mProgView)
+        return;
+    mProgView->displayCenteredWithin(mListImport);
+    const QRect overlay(mListImport->mapTo(this, mProgView->pos()), mProgView->size());
+    const QSize button = mStopButton->sizeHint().expandedTo(QSize(88, 26));
+    mStopButton->setGeometry(overlay.center().x() - button.width() / 2, overlay.bottom() + 8, button.width(),
+                             button.height());
+}
+
+void BooksImportView::pp_setBusy(bool busy)
+{
+    mListImport->viewport()->setEnabled(!busy);
+    mListImport->setFocusPolicy(busy ? Qt::NoFocus : Qt::StrongFocus);
+    mButtonImport->setEnabled(!busy && mListImport->count() > 0);
+    if (busy)
+        mButtonOptions->setEnabled(false);
+}
+
+void BooksImportView::p_UITaskDone()
+{
+    if (mClosed)
+        return;
+    pp_flushFound();
+    p_handleProgressGUI(false, 0);
+    if (mProgressSearch->isVisible())
+        mProgressSearch->hide();
+    pp_setBusy(false);
+    ++mTasksEnded;
+    pp_showProblems(importText(QStringLiteral("Some files were not added to the list.")));
+    if (!mQueuedScans.isEmpty()) {
+        pp_startNextQueued();
+        if (isTaskRunning())
+            return;
+    }
+    mButtonImport->setEnabled(mListImport->count() > 0);
+    if (mButtonImport->isEnabled()) {
+        mListImport->viewport()->update();
+        p_updateReport();
+    } else {
+        dismiss();
+    }
+}
+
+// The problems of the task, listed once.
+void BooksImportView::pp_showProblems(const QString& message)
+{
+    const QList<AppImportProblem> problems = mStaging->takeProblems();
+    if (problems.isEmpty())
+        return;
+    QStringList lines;
+    for (const AppImportProblem& problem : problems)
+        lines.append(problem.path + QStringLiteral(": ") + problem.reason);
+    mLastProblems = lines;
+    ErrorReport report{0, message, QStringLiteral("BooksImportView")};
+    report.explanation = lines.join(QLatin1Char('\n'));
+    reportError(report);
+}
+
+bool BooksImportView::handleNotification(const QString&, const QVariant&, const QVariant&)
+{
+    return false;                                    // the item form's notifications come with the form
+}

@@ -1,0 +1,284 @@
+#pragma once
+// BooksImportView: the import pane. A library window makes one per import
+// (with its library) and calls display(): the pane shows itself in a sheet
+// over the window (or embedded in it), finds the books of one source, stages
+// each in its own in-memory import database (AppImportDatabase), lists them,
+// and imports all or the selected ones into the library.
+//
+// Sources (display's location, AppLocalization::wellKnownImportLocations):
+//   0, 11, 12 and any other  a folder or a single file (data: FolderItem)
+//   1, 8, 9                  a Calibre-style library, a folder of book
+//                            packages, an OPF book folder (data: FolderItem)
+//   4                        another library of the application (data: its
+//                            folder), read on a worker, read-only
+//   5, 6, 7                  the file search for e-books, PDF, comics
+//   10                       books handed over by a web search (data: a
+//                            QVariantList of ZNTEBook records, objectVariant)
+//   2, 3                     never reach the pane (the cloud browser)
+// Files and folders dropped on the pane join the list: each dropped item is
+// scanned in turn (a folder named like "calibre" as a Calibre library) and
+// its books appended; a drop during a scan waits for it.
+//
+// Layout (the pane follows its sheet): a 56-high header (icon, "Import
+// Books", search field, Options, Import, Close), the list, and a 28-high
+// bar with the report "Total Books: N, Selected: S, Edited: E".
+//
+// Tasks: one background task at a time (a scan, the other library's read,
+// the import). While one runs, the progress overlay covers the list with a
+// Stop button; Stop or Escape ends it: a scan keeps the rows found so far, an
+// import stops after the book it is storing (each book whole or absent). The
+// list and Import are disabled meanwhile. Found books are staged in batches
+// (one transaction each); files that give no book, files already in the
+// session and files inside the open library are not staged: their reasons
+// are listed once, after the scan. A scan that ends with an empty list
+// closes the pane.
+//
+// Import (the Import button: "Import" takes every row, "Import Selection
+// Only" the selected ones): on the copy thread, the chosen items (copies)
+// become books, items never read are read first, books the library may
+// already hold are set aside for the duplicates manager, the others go the
+// application's one import road (AppBooksImport) with the preference
+// copyFiles. Back on the event loop: the import date (the time before the
+// first store) is written through the window's own library settings when a
+// book was stored; the duplicates manager shows the set-aside books; one
+// "importBooks" (sender the library, data the stored books) is posted; the
+// failures are listed once. The pane closes when every chosen row went in
+// or to the duplicates manager; otherwise the rows that went in leave the
+// list and the rest stays.
+//
+// Closing (dismiss, the close button, or the window that holds the pane)
+// stops the running task and waits for it; no report reaches a closed pane.
+// dismiss does nothing while an import runs.
+//
+// Event-loop thread only; Qt owns the pane through its parent (the sheet
+// or the window). The pane is a listener of the application's notification
+// centre from its opening to its closing.
+
+#include "core/FolderItem.h"
+#include "core/Pair.h"
+#include "core/ZNTNotificationCenter.h"
+#include "library/AppDatabase.h"
+#include "platform/gui/ZNTContainerControl.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSize>
+#include <QStringList>
+#include <QVariant>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class AppBooksBrowserThread;
+class AppBooksDiscoverSpotlightThread;
+class AppImportDatabase;
+class AppImportStaging;
+class BookFormShortView;
+class BottomHeaderView;
+class DBResourceForImport;
+class QLabel;
+class QMenu;
+class QPushButton;
+class TopHeaderView;
+class ZNTButtonIconView;
+class ZNTControlLocks;
+class ZNTCoreList;
+class ZNTProgressOpView;
+class ZNTProgressWheel;
+class ZNTSearchField;
+struct AppBooksImportOptions;
+struct AppBooksImportResult;
+namespace ZNTEBookLib {
+class ZNTEBooksFinder;
+}
+namespace ZNTCoreThreadLib {
+class ZNTGUIThread;
+}
+
+class BooksImportView : public ZNTContainerControl, public ZNTCoreNotificationLib::ZNTNotificationListener {
+    Q_OBJECT
+public:
+    static constexpr int kHeaderHeight = 56;
+    static constexpr int kBottomHeight = 28;
+    static constexpr int kRowHeight = 24;
+
+    // The pane for importing into library (none: a pane that stages but
+    // cannot import).
+    explicit BooksImportView(const AppDatabaseRef& library, QWidget* parent = nullptr);
+    ~BooksImportView() override;
+
+    // Shows the pane over parent (nothing without one) at size (an invalid
+    // size: the parent's size), in a sheet when inSheet, else embedded at the
+    // parent's top-left; then begins the session for location with data. A
+    // session that cannot begin dismisses the pane again.
+    void display(qint64 location, const QVariant& data, QWidget* parent, const QSize& size, bool inSheet);
+    // Stops the running scan and closes the pane (or the sheet that holds
+    // it); nothing while an import runs.
+    void dismiss();
+
+    // Entry points; each answers whether its finder started (or, for the
+    // other library, whether its read started). A request made while a task
+    // runs is queued and answers true.
+    bool scanForImport(const FolderItem& item, bool append, bool recursive);
+    bool scanForCalibreImport(const FolderItem& folder, qint64 location);
+    bool scanForImport(const QString& query);            // the file search
+    bool scanForImport(const QStringList& extensions);   // the find command under the home folder
+    // Drop: every item, each scanned in turn and appended.
+    void dropItems(const QList<FolderItem>& items);
+    // One found book (an AppBook) or item (a DBResourceForImport), staged
+    // and listed at once: the road of books made elsewhere (conversions).
+    void p_threadItemFound(const QVariant& item);
+
+    bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override;
+
+    // ---- Import
+    void p_doImport(bool selectedOnly);
+    // Stop (the overlay's button, Escape): ends the running task.
+    void stopTask();
+    bool isTaskRunning() const;
+    bool isImporting() const;
+
+    // ---- Rows
+    // What a row shows: the title with its formats and languages, the kind
+    // icon's name ("multiformat", "mybooks", "mypdf", "mycomics"), whether
+    // the "info" icon shows (the item was read), and where the text starts.
+    struct RowLook {
+        QString text;
+        QString iconName;
+        bool info = false;
+        int textOffset = 0;
+    };
+    static RowLook rowLookFor(const DBResourceForImport& item, int rowHeight, const std::function<QString(const QString&)>& languageName);
+    RowLook rowLook(int row) const;
+    std::shared_ptr<DBResourceForImport> itemAt(int row) const;
+    void p_booksForKey(const QString& key);
+    void p_updateReport();
+
+    // ---- State, for the window and tests
+    AppDatabaseRef sourceDB() const { return mSourceDB; }
+    std::shared_ptr<AppImportDatabase> tempDB() const { return mTempDB; }
+    qint64 selectedCount() const { return mSelectedCount; }
+    // The reasons of the last task's problems ("file: reason"), as listed.
+    QStringList lastProblems() const { return mLastProblems; }
+    bool isClosed() const { return mClosed; }
+    int tasksEnded() const { return mTasksEnded; }
+    // Import options for the next import (tests; the preferences otherwise).
+    void testOnlySetImportOptions(const std::function<void(AppBooksImportOptions&)>& adjust) { mAdjustOptions = adjust; }
+
+    ZNTCoreList* ListImport() const { return mListImport; }
+    ZNTButtonIconView* ZNTButtonImport() const { return mButtonImport; }
+    ZNTButtonIconView* ZNTButtonOptions() const { return mButtonOptions; }
+    ZNTButtonIconView* ZNTButtonClose() const { return mButtonClose; }
+    ZNTSearchField* ZNTSearchImportList() const { return mSearchImportList; }
+    QLabel* LabelListReport() const { return mLabelListReport; }
+    QLabel* LabelBooksImport() const { return mLabelBooksImport; }
+    ZNTProgressOpView* progressView() const { return mProgView; }
+    QPushButton* stopButton() const { return mStopButton; }
+    QMenu* importMenu() const { return mImportMenu; }
+    AppBooksBrowserThread* BooksBrowserThread() const { return mBrowserThread; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Scan {
+        enum class Kind { Folder, Calibre, Query, Extensions } kind = Kind::Folder;
+        FolderItem item;
+        bool append = true;
+        bool recursive = true;
+        qint64 location = 0;
+        QString query;
+        QStringList extensions;
+    };
+
+    void pp_makeControls();
+    void pp_eventOpen();
+    void pp_eventClose();
+    bool pp_importSessionBegin(qint64 location, const QVariant& data);
+    bool pp_scanForAppLibrary(const FolderItem& folder);
+    bool pp_handOver(const QVariant& data);
+    bool pp_startScan(const Scan& scan);
+    void pp_startNextQueued();
+    void pp_removeAllRows();
+    void pp_placeStopButton();
+    bool pp_checkForChanges();
+
+    // Found books: gathered, then staged in batches.
+    void pp_found(const QVariant& value);
+    void pp_flushFound();
+    void pp_appendRows(const QList<std::shared_ptr<DBResourceForImport>>& items);
+    void p_handleProgressGUI(bool show, qint64 maximum);
+    void p_UITaskDone();
+    void pp_setBusy(bool busy);
+    void pp_showProblems(const QString& message);
+
+    void pp_browserUpdateUI(const Dictionary& values);
+    void pp_spotlightUpdateUI(const Dictionary& values);
+    void pp_finderBooksFound(const QList<FolderItem>& files);
+
+    // Import
+    void pp_copyRun();
+    void pp_copyUpdateUI(const Dictionary& values);
+    void pp_importBooksPostProc();
+    void pp_recordImportDate();
+    void pp_announceImport();
+    void pp_recordImport();
+
+    bool pp_paintCell(QPainter& painter, const QSize& size, qint64 row);
+
+    AppDatabaseRef mSourceDB;
+    std::shared_ptr<AppImportDatabase> mTempDB;
+    BookFormShortView* mBookForm = nullptr;
+    QList<std::shared_ptr<DBResourceForImport>> mEditingList;
+    qint64 mSelectedCount = 0;
+    bool mTransitioning = false;
+    ZNTProgressOpView* mProgView = nullptr;
+    QList<QPointer<QWidget>> mmFloatingViewsRefs;
+    qint64 mmLastDragOverRow = -1;
+
+    // The import run: its input (item copies and their rows), written before
+    // the copy thread starts; its outcome, written by the thread and read
+    // after its end.
+    struct ImportRun;
+    std::unique_ptr<ImportRun> mRun;
+    void pp_importBooksAsync(std::unique_ptr<ImportRun> run);
+    std::function<void(AppBooksImportOptions&)> mAdjustOptions;
+
+    // Discovery
+    std::unique_ptr<AppImportStaging> mStaging;
+    QVariantList mFoundPending;                      // found, not yet staged
+    bool mFlushArmed = false;                        // a staging of mFoundPending is queued
+    QStringList mLastProblems;
+    QList<Scan> mQueuedScans;
+    std::shared_ptr<std::atomic_bool> mOtherLibraryStop;
+    bool mOtherLibraryReading = false;
+    bool mClosed = false;
+    bool mOpened = false;
+    int mTasksEnded = 0;
+    QPointer<QWidget> mHostWindow;                   // the sheet or window holding the pane
+
+    ZNTControlLocks* mLocks = nullptr;
+    TopHeaderView* mTopHeaderView1 = nullptr;
+    QLabel* mAppIcon = nullptr;
+    QLabel* mLabelBooksImport = nullptr;
+    ZNTSearchField* mSearchImportList = nullptr;
+    ZNTProgressWheel* mProgressSearch = nullptr;
+    ZNTButtonIconView* mButtonOptions = nullptr;
+    ZNTButtonIconView* mButtonImport = nullptr;
+    ZNTButtonIconView* mButtonClose = nullptr;
+    QMenu* mImportMenu = nullptr;
+    QMenu* mOptionsMenu = nullptr;
+    ZNTCoreList* mListImport = nullptr;
+    BottomHeaderView* mBottomHeaderView1 = nullptr;
+    QLabel* mLabelListReport = nullptr;
+    QPushButton* mStopButton = nullptr;
+    AppBooksDiscoverSpotlightThread* mSpotlightThread = nullptr;
+    AppBooksBrowserThread* mBrowserThread = nullptr;
+    ZNTCoreThreadLib::ZNTGUIThread* mCopyThread = nullptr;
+    std::unique_ptr<ZNTEBookLib::ZNTEBooksFinder> mFinder;
+};

@@ -1,0 +1,195 @@
+// The import pane's list: how a row is painted, the filter, the report line
+// and the enabling of the buttons.
+#include "ui/import/BooksImportView.h"
+
+#include "app/base/AppLocalizedLists.h"
+#include "app/base/ZNTBundledApp.h"
+#include "core/Variant.h"
+#include "core/gui/PictureUtilities.h"
+#include "database/import/AppImportDatabase.h"
+#include "database/import/AppImportStaging.h"
+#include "model/book/AppModelEnvironment.h"
+#include "platform/gui/ZNTCoreList.h"
+#include "ui/controls/ZNTButtonIconView.h"
+#include "ui/import/ImportTexts.h"
+#include "ui/shared/AppShell.h"
+
+#include <QFontMetrics>
+#include <QHash>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+QString languageNameOf(const QString& code)
+{
+    if (AppShell* shell = AppShell::instance(); shell && shell->localizedLists())
+        return shell->localizedLists()->longLanguageName(code);
+    if (const auto environment = AppModelEnvironment::shared())
+        return environment->localizedLists().longLanguageName(code);
+    return code;
+}
+
+// The application's picture of that name, fitted to side x side; none when
+// it cannot be read. Kept per name and side (event-loop thread only).
+QImage iconPicture(const QString& name, int side)
+{
+    static QHash<QString, QImage> icons;
+    const QString key = name + QLatin1Char('@') + QString::number(side);
+    const auto found = icons.constFind(key);
+    if (found != icons.constEnd())
+        return *found;
+    const FolderItem file = ZNTApplicationLib::ZNTBundledApp::shared().resource(name, QStringLiteral("png"), QString());
+    const QImage icon = file.isNull() ? QImage() : ZNTCoreLib::zntPictureScaled(QImage(file.path()), side, side);
+    icons.insert(key, icon);
+    return icon;
+}
+
+} // namespace
+
+// ---- Rows
+
+BooksImportView::RowLook BooksImportView::rowLookFor(const DBResourceForImport& item, int rowHeight,
+                                                     const std::function<QString(const QString&)>& languageName)
+{
+    RowLook look;
+    QStringList suffix;
+    for (const QString& extension : item.formatsExtensionsList())
+        suffix.append(extension.toUpper());
+    for (const DBResourceFormatRef& copy : item.formatsLocalizedList()) {
+        if (copy)
+            suffix.append(languageName ? languageName(copy->localizedLanguage()) : copy->localizedLanguage());
+    }
+    if (suffix.size() > 1) {
+        look.iconName = QStringLiteral("multiformat");
+    } else if (suffix.isEmpty()) {
+        look.iconName = QStringLiteral("mybooks");
+    } else {
+        const QString dotted = QLatin1Char('.') + suffix.first().toLower();
+        look.iconName = AppBook::isPDFBookExtension(dotted)      ? QStringLiteral("mypdf")
+                        : AppBook::isComicBookExtension(dotted) ? QStringLiteral("mycomics")
+                                                                : QStringLiteral("mybooks");
+    }
+    look.textOffset = rowHeight + 2;
+    look.info = item.loaded();
+    if (look.info)
+        look.textOffset += rowHeight + 2;
+    look.text = suffix.isEmpty() ? item.title()
+                                 : item.title() + QStringLiteral(" (") + suffix.join(QLatin1Char(',')) + QLatin1Char(')');
+    return look;
+}
+
+BooksImportView::RowLook BooksImportView::rowLook(int row) const
+{
+    const DBResourceForImportRef item = itemAt(row);
+    if (!item)
+        return RowLook();
+    const int h = mListImport->defaultRowHeight() > 0 ? mListImport->defaultRowHeight() : kRowHeight;
+    RowLook look = rowLookFor(*item, h, languageNameOf);
+    // Without its kind icon the text starts at the left edge.
+    if (iconPicture(look.iconName, h - 2).isNull())
+        look.textOffset -= h + 2;
+    if (look.info && iconPicture(QStringLiteral("info"), h - 2).isNull())
+        look.textOffset -= h + 2;
+    return look;
+}
+
+bool BooksImportView::pp_paintCell(QPainter& painter, const QSize& size, qint64 row)
+{
+    const DBResourceForImportRef item = itemAt(int(row));
+    if (!item)
+        return false;
+    const int h = mListImport->defaultRowHeight() > 0 ? mListImport->defaultRowHeight() : kRowHeight;
+    const int side = h - 2;
+    const RowLook look = rowLookFor(*item, h, languageNameOf);
+    // The list leaves the selection to the row's painting.
+    const bool selected = mListImport->isSelected(row);
+    if (selected)
+        painter.fillRect(QRect(QPoint(0, 0), size), mListImport->palette().color(QPalette::Highlight));
+    if (row == mmLastDragOverRow) {
+        QPainterPath box;
+        box.addRoundedRect(QRectF(1.5, 1.5, size.width() - 3.0, size.height() - 3.0), 10, 4);
+        QColor fill(0x17, 0x8D, 0x31);
+        fill.setAlphaF(0.20);
+        QColor border(0x17, 0x8D, 0x31);
+        border.setAlphaF(0.85);
+        painter.fillPath(box, fill);
+        painter.setPen(QPen(border, 3));
+        painter.drawPath(box);
+    }
+    int offset = 0;
+    if (!mTransitioning) {
+        const QImage kind = iconPicture(look.iconName, side);
+        if (!kind.isNull()) {
+            painter.drawImage(QPoint(0, 0), kind);
+            offset = h + 2;
+        }
+        if (look.info) {
+            const QImage info = iconPicture(QStringLiteral("info"), side);
+            if (!info.isNull())
+                painter.drawImage(QPoint(offset, 0), info);
+            offset += h + 2;
+        }
+    }
+    painter.setFont(mListImport->font());
+    painter.setPen(mListImport->palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const QRect area(offset, 0, std::max(0, size.width() - offset), size.height());
+    const QString text = QFontMetrics(mListImport->font()).elidedText(mTransitioning ? item->title() : look.text,
+                                                                       Qt::ElideRight, area.width());
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text);
+    return true;
+}
+
+// ---- Filter
+
+// The items the item form changed are stored first, so that the rows
+// rebuilt carry the edits.
+bool BooksImportView::pp_checkForChanges()
+{
+    if (!mTempDB)
+        return false;
+    bool stored = false;
+    while (!mEditingList.isEmpty()) {
+        const DBResourceForImportRef item = mEditingList.takeLast();
+        if (item->contentsChanged() && mTempDB->updateResource(item))
+            stored = true;
+        item->exitEditMode();
+    }
+    return stored;
+}
+
+void BooksImportView::p_booksForKey(const QString& key)
+{
+    pp_checkForChanges();
+    mListImport->removeAll();
+    if (!mTempDB)
+        return;
+    pp_appendRows(mTempDB->resourcesForKey(key));
+}
+
+// ---- Report line and enabling
+
+void BooksImportView::p_updateReport()
+{
+    const qint64 edited = mBookForm ? qMin<qint64>(mEditingList.size(), qMax<qint64>(mSelectedCount, 1)) : 0;
+    mLabelListReport->setText(importText(QStringLiteral("Total Books: ^0, Selected: ^1, Edited: ^2"),
+                                         {QString::number(mListImport->count()), QString::number(mSelectedCount),
+                                          QString::number(edited)}));
+    mButtonImport->setEnabled(mListImport->count() > 0 && !isTaskRunning());
+    mButtonOptions->setEnabled(mSelectedCount > 0);
+    if (!mButtonOptions->isEnabled())
+        return;
+    for (QAction* action : mOptionsMenu->actions()) {
+        const QString tag = action->data().toString().toLower();
+        if (tag == QLatin1String("merge"))
+            action->setEnabled(mSelectedCount > 1);
+        else if (tag == QLatin1String("webcover") || tag == QLatin1String("webmeta") || tag == QLatin1String("addreview")
+                 || tag == QLatin1String("searchweb"))
+            action->setEnabled(mSelectedCount == 1);
+        else if (tag == QLatin1String("citationdata_edit"))
+            action->setEnabled(mSelectedCount == 1 && mEditingList.size() == 1
+                               && AppBook::isBookSuitableForCitationData(mEditingList.first()->toAppBook()));
+    }
+}

@@ -1,0 +1,734 @@
+// LibraryViewerWind: what the window does with its books. The events of the
+// cover shelf and of the book list, the book contextual menu and its marks,
+// the filter requests of the advanced search and of the web forms, removing
+// books, the book form, adding a file, and the start and end of imports.
+//
+// Writes over the selection run in one transaction. A few books are written
+// at once on the window's connection; more (Select All on a large library)
+// go to a worker on a connection of its own behind the busy overlay, and
+// the views follow when it ends. The book files of removed books are
+// deleted on that worker too, only for the books whose rows went.
+#include "ui/library/LibraryViewerWind.h"
+
+#include "app/base/ZNTBundledApp.h"
+#include "app/services/AppBookFiles.h"
+#include "app/services/AppBookServices.h"
+#include "app/services/AppImageExport.h"
+#include "core/ErrorReport.h"
+#include "core/Pair.h"
+#include "core/Variant.h"
+#include "database/records/DBCollection.h"
+#include "database/records/DBContributor.h"
+#include "library/AppLibraryReaders.h"
+#include "model/book/AppBook.h"
+#include "model/book/AppBookCollection.h"
+#include "model/book/AppBookContributor.h"
+#include "ui/shared/GuardedCall.h"
+#include "ui/controls/ZNTNSPopover.h"
+#include "ui/controls/ZNTProgressOpView.h"
+#include "ui/controls/SegmentedControl.h"
+#include "ui/controls/ZNTSearchField.h"
+#include "ui/controls/ZNTShelfView.h"
+#include "ui/controls/ZNTSideBarList.h"
+#include "ui/library/BookListAccess.h"
+#include "ui/library/ListBooks.h"
+#include "ui/shared/AppMenuResources.h"
+#include "ui/shared/AppShell.h"
+#include "ui/shared/MainMenuBar.h"
+
+#include "core/gui/DialogService.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace {
+
+ZNTApplicationLib::ZNTBundledApp& app()
+{
+    return ZNTApplicationLib::ZNTBundledApp::shared();
+}
+
+QString localized(const char* key)
+{
+    return app().localizedString(QString::fromUtf8(key));
+}
+
+QList<AppBookRef> booksOf(const QList<ZNTViewableItemRef>& items)
+{
+    return BookListAccess::books(items);
+}
+
+QList<AppBookRef> booksOf(const QVariantList& values)
+{
+    QList<AppBookRef> books;
+    for (const QVariant& value : values)
+        if (auto book = variantObject<AppBook>(value))
+            books.append(book);
+    return books;
+}
+
+void notAvailableYet(const char* message)
+{
+    DialogService::Alert alert;
+    alert.icon = DialogService::AlertIcon::Note;
+    alert.message = localized(message);
+    if (auto dialogs = DialogService::installed())
+        dialogs->showAlert(alert);
+}
+
+// Sets or clears one status bit through the book's own rules.
+void setStatusBit(AppBook& book, qint64 bit, bool on)
+{
+    switch (bit) {
+    case AppBook::InUse: book.setInUse(on); break;
+    case AppBook::Scheduled: book.setScheduled(on); break;
+    case AppBook::Finished: book.setFinished(on); break;
+    case AppBook::Removable: book.setRemovable(on); break;
+    case AppBook::Favorite: book.setFavorite(on); break;
+    case AppBook::Wished: book.setWished(on); break;
+    default: break;
+    }
+}
+
+bool isStatusBit(qint64 bit)
+{
+    return bit == AppBook::InUse || bit == AppBook::Scheduled || bit == AppBook::Finished
+           || bit == AppBook::Removable || bit == AppBook::Favorite || bit == AppBook::Wished;
+}
+
+// The Backspace and Delete keys of the shelf; the shelf keeps its keys.
+class ShelfKeys : public QObject {
+public:
+    ShelfKeys(QObject* parent, std::function<void(const QKeyEvent*)> handler)
+        : QObject(parent), mHandler(std::move(handler))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            mHandler(static_cast<const QKeyEvent*>(event));
+        return false;
+    }
+
+private:
+    std::function<void(const QKeyEvent*)> mHandler;
+};
+
+// A copy of a menu-bar entry with its submenu, for a contextual menu.
+MenuItemRef cloneEntry(const char* name)
+{
+    const MenuItemRef source = MainMenuBar::shared().find(QString::fromLatin1(name));
+    const std::function<MenuItemRef(const MenuItem&)> clone = [&clone](const MenuItem& from) {
+        MenuItemRef copy = MenuItem::create(from.text, from.tag);
+        copy->icon = from.icon;
+        copy->shortcut = from.shortcut;
+        copy->checked = from.checked;
+        copy->visible = from.visible;
+        for (const MenuItemRef& child : from.children())
+            copy->append(clone(*child));
+        copy->submenu = from.submenu || from.count() > 0;
+        return copy;
+    };
+    return source ? clone(*source) : MenuItem::create(QString::fromLatin1(name));
+}
+
+} // namespace
+
+// ---- The shelf's and the list's events
+
+void LibraryViewerWind::pp_bindBookContainers()
+{
+    mLibraryTeque->doubleClickHandler = [this](const ZNTViewableItemRef& item) {
+        runGuarded(QStringLiteral("shelf double click"), [&] { LibraryTeque_DoubleClick(item); });
+    };
+    mLibraryTeque->constructContextualMenuHandler = [this](int x, int y, const ZNTViewableItemRef& item) {
+        bool shown = false;
+        runGuarded(QStringLiteral("shelf menu"), [&] {
+            const MenuItemRef base = MenuItem::create(QString());
+            if (!LibraryTeque_ConstructContextualMenu(base, x, y, item))
+                return;
+            QWidget* host = mLibraryTeque->parentWidget();
+            mBooksMenu = base;
+            base->rebuildMenu();
+            if (QMenu* menu = base->menu())
+                menu->popup(host ? host->mapToGlobal(QPoint(x, y)) : QCursor::pos());
+            shown = true;
+        });
+        return shown;
+    };
+    mLibraryTeque->dragItemBeginHandler = [this](const QRect& rect, const QImage& picture,
+                                                 const ZNTViewableItemRef& item) {
+        runGuarded(QStringLiteral("shelf drag"), [&] { pp_booksContainerDragItemHandle(rect, picture, item); });
+    };
+    mLibraryTeque->installEventFilter(new ShelfKeys(this, [this](const QKeyEvent* event) {
+        runGuarded(QStringLiteral("shelf key"), [&] { LibraryTeque_KeyDown(event); });
+    }));
+
+    mListResources->keyActionDeleteHandler = [this] {
+        runGuarded(QStringLiteral("list delete"), [&] { ListResources_KeyActionDelete(); });
+    };
+    mListResources->keyActionHandler = [](qint64) {};  // Return and Enter do nothing
+    mListResources->headerPressedHandler = [this](int column) { return ListResources_HeaderPressed(column); };
+    mListResources->doubleClickHandler = [this](const ZNTViewableItemRef& item) {
+        runGuarded(QStringLiteral("list double click"), [&] { ListResources_DoubleClick(item); });
+    };
+    mListResources->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mListResources, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        runGuarded(QStringLiteral("list menu"), [&] {
+            const QPoint inList = mListResources->viewport()->mapTo(mListResources, position);
+            const MenuItemRef base = MenuItem::create(QString());
+            if (!ListResources_ConstructContextualMenu(base, inList.x(), inList.y()))
+                return;
+            mBooksMenu = base;
+            base->rebuildMenu();
+            if (QMenu* menu = base->menu())
+                menu->popup(mListResources->viewport()->mapToGlobal(position));
+        });
+    });
+}
+
+void LibraryViewerWind::LibraryTeque_Open()
+{
+    // The wooden plank behind each row of covers.
+    const QImage plank = p_imageResource(QStringLiteral("library_teque_wood_row_bck"));
+    if (!plank.isNull())
+        mLibraryTeque->setBackground(plank);
+    mLibraryTeque->vOffsetInRow = 40;
+    mLibraryTeque->drawBackgroundForEveryRow = true;
+    mLibraryTeque->dragEnabled = true;
+}
+
+void LibraryViewerWind::LibraryTeque_Resized()
+{
+    pp_floatingViewsCleanup();
+}
+
+void LibraryViewerWind::LibraryTeque_Change()
+{
+    p_handleActiveSelectionChanged(mLibraryTeque);
+}
+
+void LibraryViewerWind::ListResources_Change(const ZNTViewableItemRef&)
+{
+    p_handleActiveSelectionChanged(mListResources);
+}
+
+void LibraryViewerWind::LibraryTeque_DoubleClick(const ZNTViewableItemRef& item)
+{
+    p_handleDoubleClickOnItem(item);
+}
+
+void LibraryViewerWind::ListResources_DoubleClick(const ZNTViewableItemRef& item)
+{
+    p_handleDoubleClickOnItem(item);
+}
+
+bool LibraryViewerWind::LibraryTeque_KeyDown(const QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) && mLibraryTeque->selectedCount() > 0)
+        p_removeBook(booksOf(mLibraryTeque->itemsSelected()));
+    return false;
+}
+
+void LibraryViewerWind::ListResources_KeyActionDelete()
+{
+    if (mListResources->selectedCount() > 0)
+        p_removeBook(booksOf(mListResources->itemsSelected()));
+}
+
+bool LibraryViewerWind::ListResources_HeaderPressed(int column)
+{
+    return column == ListBooks::status;                 // never sorted by status
+}
+
+bool LibraryViewerWind::LibraryTeque_ConstructContextualMenu(const MenuItemRef& base, int x, int y,
+                                                            const ZNTViewableItemRef& item)
+{
+    const auto book = std::dynamic_pointer_cast<AppBook>(item);
+    if (!book)
+        return false;
+    pp_booksContainerGetContextualMenu(base, QPoint(x - mLibraryTeque->x(), y - mLibraryTeque->y()), book);
+    return true;
+}
+
+bool LibraryViewerWind::ListResources_ConstructContextualMenu(const MenuItemRef& base, int x, int y)
+{
+    const auto book = std::dynamic_pointer_cast<AppBook>(mListResources->activeItem());
+    if (!book)
+        return false;
+    pp_booksContainerGetContextualMenu(base, QPoint(x, y), book);
+    return true;
+}
+
+void LibraryViewerWind::p_handleActiveSelectionChanged(ZNTViewableItemCollector* container)
+{
+    if (mPopoverMac && mPopoverMac->isShown()) {
+        mPopoverMac->Close();
+        mPopoverMac->setContentViewController(std::nullopt);
+        if (mCurBooksContainer == mLibraryTeque)
+            mLibraryTeque->repaint();
+    }
+    if (mLibraryDB)
+        p_guiHandleReportDisplay(false);
+    mBtnBookEditMetadata->setEnabled(container && container->selectedCount() > 0);
+    if (mmBookDetails && container)
+        p_drawerShowBook(std::dynamic_pointer_cast<AppBook>(container->activeItem()));
+    if (!mLibraryDB)
+        pp_menusFollow();                            // else the status line's rewrite ran it
+}
+
+void LibraryViewerWind::p_handleDoubleClickOnItem(const ZNTViewableItemRef& item)
+{
+    const auto shown = std::dynamic_pointer_cast<AppBook>(item);
+    if (!shown)
+        return;
+    const AppBookRef book = AppBook::bookExtendedInfo(shown);
+    if (!book)
+        return;
+    if (book->canBeRendered())
+        p_bookRead(book);
+    else
+        p_displayBookForm({book});
+}
+
+void LibraryViewerWind::pp_guiShelfViewRefresh()
+{
+    if (mCurBooksContainer == mLibraryTeque && mmLastSelIndex != -1) {
+        mLibraryTeque->update();
+        mLibraryTeque->invalidateItem(mmLastSelIndex);
+    }
+    mmLastSelIndex = -1;
+}
+
+void LibraryViewerWind::pp_popoverWillClose()
+{
+    // The cell is repainted; the selection, however large, stays.
+    if (mCurBooksContainer == mLibraryTeque && mLibraryTeque->activeItemIndex() >= 0)
+        mLibraryTeque->invalidateItem(mLibraryTeque->activeItemIndex());
+}
+
+// ---- Filter requests
+
+bool LibraryViewerWind::pp_handleRequestAdvancedSearch(const QVariant& sender, const QVariant& data)
+{
+    if (!mLibraryDB || variantObject<AppDatabase>(sender) != mLibraryDB)
+        return false;
+    mZNTSearchLibrary->setText(QString());
+    mListOrganizer->setListIndex(-1);
+    // The query travels as built (fields, operators, values), never as SQL text.
+    p_dbTaskAsync(QStringLiteral("searchAdvancedQueryKey"), data, QString());
+    return true;
+}
+
+bool LibraryViewerWind::pp_handleRequestFilterFromWebFormData(const QVariant& sender, const QVariant& data)
+{
+    if (sender.value<QObject*>() != this)
+        return false;
+    if (variantIsNone(data) || !mLibraryDB)
+        return true;
+    mZNTSearchLibrary->setText(QString());
+    if (mListOrganizer->listIndex() != -1)
+        mListOrganizer->setListIndex(-1);
+    else if (mCurBooksContainer)
+        mCurBooksContainer->removeAll();
+
+    // The link's object is made afresh by the report: the library's own
+    // record is looked up by id, on a reader.
+    qint64 collectionID = 0;
+    qint64 contributorID = 0;
+    QString role;
+    if (const auto record = variantObject<DBCollection>(data)) {
+        collectionID = record->id();
+    } else if (const auto collection = variantObject<AppBookCollection>(data); collection && collection->collection()) {
+        collectionID = collection->collection()->id();
+    } else if (const auto contributor = variantObject<AppBookContributor>(data);
+               contributor && contributor->contributor()) {
+        contributorID = contributor->contributor()->id();
+        role = contributor->role;
+    } else {
+        return true;
+    }
+    AppLibraryReaders* readers = mReaders.get();
+    if (!readers)
+        return true;
+    const QPointer<LibraryViewerWind> self(this);
+    readers->start([self, readers, collectionID, contributorID, role](AppDatabase* db) {
+        AppBookCollectionRef collection;
+        AppBookContributorRef contributor;
+        if (db && collectionID > 0)
+            collection = db->collectionByID(collectionID);
+        else if (db && contributorID > 0)
+            contributor = db->contributorByID(contributorID, role);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, readers, collection, contributor] {
+                if (!self || self->mReaders.get() != readers || self->mClosed)
+                    return;
+                runGuarded(QStringLiteral("web form filter"), [&] {
+                    if (collection && collection->collection()) {
+                        const QString title = collection->collection()->title();
+                        self->p_dbTaskAsync(objectVariant(collection), title, title);
+                    } else if (contributor && contributor->contributor()) {
+                        self->p_dbTaskAsync(objectVariant(contributor), objectVariant(contributor),
+                                            contributor->contributor()->name());
+                    }
+                });
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+// ---- The book contextual menu
+
+void LibraryViewerWind::pp_booksContainerGetContextualMenu(const MenuItemRef& menu, const QPoint& point,
+                                                           const AppBookRef& shown)
+{
+    const AppBookRef book = AppBook::bookExtendedInfo(shown);
+    if (!book)
+        return;
+    const bool multiple = mCurBooksContainer && mCurBooksContainer->selectedCount() > 1;
+    const QVariant bookTag = objectVariant(book);
+
+    menu->append(AppMenuResources::menuShowSummary(Pair(point, bookTag).toVariant()));
+    menu->append(MenuItem::separator());
+    menu->append(AppMenuResources::menuEditBook(multiple ? QVariant(QStringLiteral("editmulti")) : bookTag));
+    menu->append(cloneEntry("FileExportMetadataAs"));
+    menu->append(AppMenuResources::menuCitations(nullptr));
+    menu->append(AppMenuResources::menuReviewEdit(QVariant()));
+    menu->append(p_menuMarkSelectionAs(book));
+    menu->append(MenuItem::separator());
+    // The collections the window keeps for Add To Collection: no query here.
+    menu->append(AppMenuResources::menuAddToCollection(mOrganizer.menuCollections));
+    menu->append(AppMenuResources::menuNewCollectionForSelection(QStringLiteral("newcollectionForBooks")));
+    menu->append(MenuItem::separator());
+    menu->append(AppMenuResources::menuExportPicture(localized("Export Cover"), false));
+    menu->append(MenuItem::separator());
+    if (book->canBeRendered())
+        menu->append(AppMenuResources::menuReadBook(bookTag));
+    menu->append(AppMenuResources::menuBuyBook(bookTag));
+    menu->append(MenuItem::separator());
+    menu->append(AppMenuResources::menuConvertSelection(multiple ? AppBookRef() : book));
+    menu->append(cloneEntry("FileAddFormatToBook"));
+    menu->append(cloneEntry("FileAddFormatLocalizedToBook"));
+    menu->append(MenuItem::separator());
+    menu->append(cloneEntry("SharingSendMail"));
+    menu->append(MenuItem::separator());
+    if (const FolderItem file = book->firstAvailableFile(); !file.isNull()) {
+        menu->append(AppMenuResources::menuShowOnDisk(QVariant::fromValue(file.parent())));
+        menu->append(AppMenuResources::menuCopySelection(book));
+        menu->append(MenuItem::separator());
+    }
+    menu->append(cloneEntry("EditClear"));
+
+    // Every entry goes to the dispatcher, except those with a handler of
+    // their own (the citation styles).
+    for (const MenuItemRef& entry : menu->allEntries()) {
+        if (!entry->actionHandler && !entry->isSeparator())
+            entry->actionHandler = [this](MenuItem& chosen) { return p_handleMenuAction(chosen); };
+    }
+}
+
+// ---- Marks
+
+MenuItemRef LibraryViewerWind::p_menuMarkSelectionAs(const AppBookRef& book)
+{
+    const bool multiple = mCurBooksContainer && mCurBooksContainer->selectedCount() > 1;
+    MenuItemRef head = MenuItem::create(multiple ? localized("Mark Selection As") : localized("Mark As"));
+    struct Mark {
+        const char* text;
+        qint64 bit;
+    };
+    static const Mark kMarks[] = {{"In Reading", AppBook::InUse}, {"Read", AppBook::Finished},
+                                  {"Scheduled", AppBook::Scheduled}, {nullptr, 0},
+                                  {"Favorite", AppBook::Favorite}, {"Wished", AppBook::Wished},
+                                  {"Removable", AppBook::Removable}};
+    for (const Mark& mark : kMarks) {
+        if (!mark.text) {
+            head->append(MenuItem::separator());
+            continue;
+        }
+        MenuItemRef entry = MenuItem::create(localized(mark.text), Pair(objectVariant(book), mark.bit).toVariant());
+        entry->checked = book && (book->status() & mark.bit) != 0;
+        head->append(entry);
+    }
+    head->submenu = true;
+    return head;
+}
+
+void LibraryViewerWind::p_handleMarkSelection(const Pair& tag)
+{
+    const AppBookRef clicked = variantObject<AppBook>(tag.left);
+    const qint64 bit = tag.right.toLongLong();
+    if (!clicked || !isStatusBit(bit) || mBooksWrites > 0)
+        return;
+    // The bit takes, on every book, the state it now has on the clicked one;
+    // the other bits of each book stay (the setters' rules apply).
+    const bool on = (clicked->status() & bit) == 0;
+    QList<AppBookRef> books;
+    if (mCurBooksContainer)
+        books = booksOf(mCurBooksContainer->itemsSelected());
+    if (!books.contains(clicked))
+        books.append(clicked);
+    QList<qint64> oldStatuses;
+    oldStatuses.reserve(books.size());
+    for (const AppBookRef& book : books) {
+        oldStatuses.append(book->status());
+        setStatusBit(*book, bit, on);
+    }
+    pp_writeStatuses(books, oldStatuses);
+    // The covers' ribbons are drawn again on the loop's next turn, apart
+    // from the work above.
+    QMetaObject::invokeMethod(this, [this] { runGuarded(QStringLiteral("marks"), [&] { pp_redrawStatus(); }); },
+                              Qt::QueuedConnection);
+}
+
+void LibraryViewerWind::pp_writeStatuses(const QList<AppBookRef>& books, const QList<qint64>& oldStatuses)
+{
+    QList<QPair<qint64, qint64>> statuses;
+    statuses.reserve(books.size());
+    for (const AppBookRef& book : books)
+        if (const qint64 id = book->storedID(); id > 0)
+            statuses.append({id, book->status()});
+    if (statuses.isEmpty())
+        return;
+    const auto failed = [this, books, oldStatuses](qint64 code) {
+        for (qsizetype i = 0; i < books.size(); ++i)
+            books.at(i)->setStatus(oldStatuses.at(i));
+        pp_redrawStatus();
+        reportError(ErrorReport{code, QStringLiteral("The marks could not be written to the library"),
+                                QStringLiteral("LibraryViewerWind")});
+    };
+    if (statuses.size() <= kBooksWrittenAtOnce) {
+        if (!mLibraryDB || !mLibraryDB->updateBooksStatus(statuses))
+            failed(mLibraryDB ? mLibraryDB->error() : AppDatabase::kStatusNotOpen);
+        pp_menusFollow();
+        return;
+    }
+
+    ++mBooksWrites;
+    DBTaskThread_Begin(0);
+    const QPointer<LibraryViewerWind> self(this);
+    const FolderItem folder = mFolder;
+    QThreadPool::globalInstance()->start([self, folder, statuses, failed] {
+        const std::shared_ptr<AppDatabase> db = AppDatabase::openExisting(folder);
+        const bool written = db && db->updateBooksStatus(statuses);
+        const qint64 code = db ? db->error() : AppDatabase::kStatusNotOpen;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, written, code, failed] {
+                if (!self)
+                    return;
+                runGuarded(QStringLiteral("marks"), [&] {
+                    if (!written)
+                        failed(code);
+                });
+                self->pp_booksWriteEnded();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LibraryViewerWind::pp_booksWriteEnded()
+{
+    --mBooksWrites;
+    pp_closeProgressView();
+    pp_menusFollow();
+    if (booksWriteEndedHandler)
+        booksWriteEndedHandler();
+}
+
+void LibraryViewerWind::pp_redrawStatus()
+{
+    if (mCurBooksContainer == mLibraryTeque) {
+        // The visible cells only: their covers carry the status ribbon.
+        for (int row = 0; row < mLibraryTeque->p_cellsRows(); ++row)
+            for (int column = 0; column < mLibraryTeque->p_cellsColumns(); ++column)
+                mLibraryTeque->invalidateCell(row, column);
+    } else if (mCurBooksContainer == mListResources) {
+        if (mListResources->selectedCount() == 1)
+            mListResources->refreshRow(mListResources->activeItemIndex());
+        else
+            mListResources->viewport()->update();
+    }
+}
+
+// ---- Removing books, the book form, an added file
+
+void LibraryViewerWind::p_removeBook(const QList<AppBookRef>& books)
+{
+    if (books.isEmpty() || !mLibraryDB || mBooksWrites > 0)
+        return;
+    const QString question = books.size() > 1
+                                 ? QStringLiteral("Are you sure you want to delete these books from your library?")
+                                 : QStringLiteral("Are you sure you want to delete this book from your library?");
+    if (!app().localizedDialogConfirm(question, QStringLiteral("Delete"), QStringLiteral("Cancel"), QString(), this))
+        return;
+    QList<qint64> ids;
+    ids.reserve(books.size());
+    for (const AppBookRef& book : books)
+        if (const qint64 id = book->storedID(); id > 0)
+            ids.append(id);
+
+    ++mBooksWrites;
+    DBTaskThread_Begin(0);
+    const QPointer<LibraryViewerWind> self(this);
+    const FolderItem folder = mFolder;
+    QThreadPool::globalInstance()->start([self, folder, ids] {
+        const std::shared_ptr<AppDatabase> db = AppDatabase::openExisting(folder);
+        qint64 count = -1;
+        qint64 code = 0;
+        if (db) {
+            // The full books, so that their files are known after their rows go.
+            const QList<AppBookRef> full = db->bookByIDs(ids);
+            // Their library's folder is kept now: a removed record has no library.
+            for (const AppBookRef& book : full)
+                book->ownerDBRootFolder();
+            const QList<AppBookRef> removed = db->removeBooks(full);
+            if (removed.size() != full.size())
+                code = db->error();
+            const AppBookFiles files;
+            for (const AppBookRef& book : removed)
+                files.bookRemoveFromLibrary(book);
+            count = db->countBooks();
+        } else {
+            code = AppDatabase::kStatusNotOpen;
+        }
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, count, code] {
+                if (!self)
+                    return;
+                runGuarded(QStringLiteral("removing books"), [&] {
+                    if (code != 0)
+                        reportError(ErrorReport{code, QStringLiteral("Some books could not be removed"),
+                                                QStringLiteral("LibraryViewerWind")});
+                    if (count >= 0)
+                        self->mTotalBooksCount = quint64(count);
+                });
+                self->pp_booksWriteEnded();
+                runGuarded(QStringLiteral("removing books"), [&] { self->pp_ListOrganizerHandleChange(); });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LibraryViewerWind::p_displayBookForm(const QList<AppBookRef>& books)
+{
+    pp_floatingViewsCleanup();
+    p_bookFormDisplay(books);
+}
+
+void LibraryViewerWind::p_bookFormDisplay(const QList<AppBookRef>&)
+{
+    notAvailableYet("The book form is not available yet.");
+}
+
+void LibraryViewerWind::p_bookRead(const AppBookRef&)
+{
+    notAvailableYet("The reader is not available yet.");
+}
+
+void LibraryViewerWind::p_bookImageExport(const AppBookRef& book, const QString& format)
+{
+    if (book)
+        AppImageExport::bookImageExport(objectVariant(book), format, this);
+}
+
+void LibraryViewerWind::p_addFileToBook(const AppBookRef& book)
+{
+    if (!book)
+        return;
+    p_bookDialogAddFile(book->isBasic() ? AppBook::bookExtendedInfo(book) : book);
+}
+
+void LibraryViewerWind::p_bookDialogAddFile(const AppBookRef& book)
+{
+    if (!book)
+        return;
+    AppShell* shell = AppShell::instance();
+    // The application's preferences and lists outlive every dialog.
+    const std::shared_ptr<const AppPreference> preferences(shell ? shell->preferences() : nullptr,
+                                                           [](const AppPreference*) {});
+    const std::shared_ptr<const AppLocalizedLists> lists(shell ? shell->localizedLists() : nullptr,
+                                                         [](const AppLocalizedLists*) {});
+    AppBookServices(preferences, lists).bookDialogAddFile(book, this);
+}
+
+// ---- Imports
+
+void LibraryViewerWind::p_beginImport(const QVariant& source, qint64 kind)
+{
+    pp_clearFocus();
+    // A list query stops; a backup or an optimisation goes on.
+    if (mTask && mTask->activeTask() != 0)
+        mTask->kill();
+    const QSize window = bounds().size();
+    if (kind == 2 || kind == 3) {
+        pp_cloudBrowserDisplay(kind, QSize(window.width() - 20, window.height() - 8));
+        return;
+    }
+    const AppDatabaseRef library = mLibraryDB ? mLibraryDB : (mTask ? mTask->activeDB() : nullptr);
+    pp_importPaneDisplay(library, kind, source,
+                         QSize(int(double(window.width()) * 0.9), int(double(window.height()) * 0.75)));
+}
+
+void LibraryViewerWind::pp_importPaneDisplay(const AppDatabaseRef& library, qint64 kind, const QVariant& source,
+                                             const QSize& size)
+{
+    AppShell* shell = AppShell::instance();
+    if (!shell || !shell->booksImportDisplay(library, kind, source, this, size))
+        notAvailableYet("Importing books is not available yet.");
+}
+
+void LibraryViewerWind::pp_cloudBrowserDisplay(qint64, const QSize&)
+{
+    notAvailableYet("Importing from cloud storage is not available yet.");
+}
+
+void LibraryViewerWind::pp_handleImportedBooks(const QVariantList& values)
+{
+    if (booksOf(values).isEmpty())
+        return;
+    if (QWidget* placard = pp_floatingViewActive(startPlacard))
+        pp_floatingViewHandle(placard, true);
+    qint64 row = -1;
+    for (qint64 i = 0; i < mListOrganizer->rowCount(); ++i) {
+        if (mListOrganizer->rowUserData(i).toString() == QLatin1String("lastimport")) {
+            row = i;
+            break;
+        }
+    }
+    if (row != -1 && row == mListOrganizer->listIndex())
+        pp_ListOrganizerHandleChange();
+    else
+        mListOrganizer->setListIndex(row);
+    pp_ListOrganizerTypesChange(mCurFilterList, mZNTSearchLists->text(), -1);
+}
+
+void LibraryViewerWind::p_handleAddedBooks(const QVariantList& values)
+{
+    const QList<AppBookRef> books = booksOf(values);
+    if (books.isEmpty())
+        return;
+    qint64 row = -1;
+    for (qint64 i = 0; i < mListOrganizer->rowCount(); ++i) {
+        const QVariant data = mListOrganizer->rowUserData(i);
+        if (!mListOrganizer->rowRemovable(i) && variantIsText(data) && data.toString() == QLatin1String("lastimport")) {
+            row = i;
+            break;
+        }
+    }
+    pp_ListOrganizerTypesChange(mCurFilterList, mZNTSearchLists->text(), row);
+    pp_countBooks();
+    if (row == -1 && mCurBooksContainer) {
+        QList<ZNTViewableItemRef> items;
+        for (const AppBookRef& book : books)
+            items.append(book);
+        mCurBooksContainer->addItem(items);
+    }
+}

@@ -1,0 +1,199 @@
+// LibraryViewerWind: the menu command dispatcher. The entries of the menu
+// bar the window serves and of its book contextual menu carry a tag; the
+// dispatcher reads it and starts the command. Kinds of tag, in the order
+// they are told apart: a file or folder (shown in the file manager), a book
+// (its form), a collection (the selection joins it), a text key, a pair
+// (point, book or key on the left).
+//
+// Paths come from stored records: nothing is ever launched from here; a
+// file's folder is shown instead of the file.
+#include "ui/library/LibraryViewerWind.h"
+
+#include "app/base/ZNTBundledApp.h"
+#include "core/Pair.h"
+#include "core/Variant.h"
+#include "model/book/AppBook.h"
+#include "model/book/AppBookCollection.h"
+#include "platform/gui/ZNTGUIWindowUtilities.h"
+#include "ui/controls/ZNTViewableItemCollector.h"
+#include "ui/library/BookListAccess.h"
+#include "ui/library/LanguageChooseView.h"
+#include "ui/shared/UrlOpener.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QPoint>
+
+namespace {
+
+ZNTApplicationLib::ZNTBundledApp& app()
+{
+    return ZNTApplicationLib::ZNTBundledApp::shared();
+}
+
+bool same(const QString& text, const char* key)
+{
+    return text.compare(QLatin1String(key), Qt::CaseInsensitive) == 0;
+}
+
+QList<AppBookRef> booksOf(const QList<ZNTViewableItemRef>& items)
+{
+    return BookListAccess::books(items);
+}
+
+// The import and copy commands: key, location.
+struct Located {
+    const char* key;
+    qint64 location;
+};
+constexpr Located kImports[] = {{"import_dropbox", 2},  {"import_googledrive", 3}, {"search_ebook", 5},
+                                {"search_pdf", 6},      {"search_comics", 7}};
+constexpr Located kExports[] = {{"copyToAppLib", 1},       {"copyToDiskFolder", 0}, {"copyToCalibreFolder", 5},
+                                {"copyToAppFolder", 4},    {"copyToDropbox", 2},    {"copyToGoogledrive", 3}};
+
+// Whether folder is the library of folderInUse (canonical paths) or no library.
+bool isOtherLibrary(const FolderItem& folder, const FolderItem& folderInUse)
+{
+    if (folder.isNull() || !folder.isFolder())
+        return false;
+    if (!folder.child(QString(AppDatabase::kDatabaseFileName)).isFile())
+        return false;
+    const QString chosen = QFileInfo(folder.path()).canonicalFilePath();
+    const QString inUse = folderInUse.isNull() ? QString() : QFileInfo(folderInUse.path()).canonicalFilePath();
+    return !chosen.isEmpty() && chosen != inUse;
+}
+
+} // namespace
+
+bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
+{
+    const QVariant tag = item.tag;
+    if (tag.metaType() == QMetaType::fromType<FolderItem>()) {
+        // Shown, never opened: a file's folder stands for the file.
+        const FolderItem target = tag.value<FolderItem>();
+        UrlOpener::revealFolder(target.isFolder() ? target : target.parent());
+        return true;
+    }
+    if (const auto book = variantObject<AppBook>(tag)) {
+        p_displayBookForm({book});
+        return true;
+    }
+    if (const auto collection = variantObject<AppBookCollection>(tag)) {
+        pp_handleBooksAndCollectionsLinking(collection);
+        return true;
+    }
+
+    ZNTViewableItemCollector* view = mCurBooksContainer;
+    const bool selection = view && view->selectedCount() >= 1;
+    const auto activeBook = [view] { return std::dynamic_pointer_cast<AppBook>(view->activeItem()); };
+
+    if (!Pair::isPair(tag)) {
+        // Only texts are keys: a number or another object is no command.
+        if (!variantIsText(tag))
+            return false;
+        const QString key = tag.toString();
+        if (same(key, "addbook")) {
+            p_displayBookForm({std::make_shared<AppBook>()});
+        } else if (same(key, "addbookISBN")) {
+            p_displayIdentifiersInitView(1);
+        } else if (same(key, "editReview")) {
+            p_post(QStringLiteral("showrevieweditor"), QVariant());
+        } else if (same(key, "addbookFormatFile")) {
+            if (selection)
+                p_addFileToBook(activeBook());
+        } else if (same(key, "addbookFormatFileLocalized")) {
+            if (selection)
+                pp_languageChooserShow();
+        } else if (same(key, "newcollectionForBooks")) {
+            pp_handleBooksAndCollectionsLinking(nullptr);
+        } else if (same(key, "md_export_bibtex") || same(key, "md_export_comma") || same(key, "md_export_html")
+                   || same(key, "md_export_tab")) {
+            pp_handleMetadataExport(key);
+        } else if (same(key, "import_folder")) {
+            const FolderItem folder = app().localizedDialogChooseFolder(
+                QStringLiteral("Please, choose the folder containing the books to import"), QString(), this);
+            if (!folder.isNull())
+                p_beginImport(QVariant::fromValue(folder), 0);
+        } else if (same(key, "import_folvanist")) {
+            const FolderItem folder = app().localizedDialogChooseFolder(
+                QStringLiteral("Please, choose an Application Library folder (different from that one in use) to "
+                               "import"),
+                QString(), this);
+            if (folder.isNull())
+                return true;
+            if (!isOtherLibrary(folder, mFolder)) {
+                app().localizedDialogAlert(
+                    QStringLiteral("The chosen folder is not another library of the application."),
+                    QStringLiteral("Choose the folder of a library other than the one in use."), QString(), this);
+                return true;
+            }
+            p_beginImport(QVariant::fromValue(folder), 4);
+        } else if (same(key, "editmulti")) {
+            if (view)
+                p_displayBookForm(booksOf(view->itemsSelected()));
+        } else if (same(key, "delete")) {
+            if (view)
+                p_removeBook(booksOf(view->itemsSelected()));
+        } else if (same(key, "send_mail") || same(key, "sendmetadata_mail")) {
+            pp_handleSendMail(key);
+        } else {
+            for (const Located& l : kImports) {
+                if (same(key, l.key)) {
+                    p_beginImport(QVariant(), l.location);
+                    return true;
+                }
+            }
+            for (const Located& l : kExports) {
+                if (same(key, l.key)) {
+                    pp_beginExportAsync(l.location);
+                    return true;
+                }
+            }
+            return false;
+        }
+        return true;
+    }
+
+    const Pair pair = tag.value<Pair>();
+    if (pair.left.metaType() == QMetaType::fromType<QPoint>()) {
+        p_displayPopInfoForItem(pair.right, pair.left.toPoint());
+        return true;
+    }
+    if (variantObject<AppBook>(pair.left)) {
+        p_handleMarkSelection(pair);
+        return true;
+    }
+    if (!variantIsText(pair.left))
+        return true;
+    const QString key = pair.left.toString();
+    if (same(key, "export")) {
+        if (selection)
+            p_bookImageExport(AppBook::bookExtendedInfo(activeBook()), pair.right.toString());
+    } else if (same(key, "convert")) {
+        pp_handleBooksConversion(pair.right.toString());
+    } else if (same(key, "readbook")) {
+        if (const auto book = variantObject<AppBook>(pair.right))
+            p_bookRead(book);
+    } else if (same(key, "buybook")) {
+        if (const auto book = variantObject<AppBook>(pair.right))
+            pp_buybookAsync(book);
+    }
+    return true;
+}
+
+void LibraryViewerWind::pp_languageChooserShow()
+{
+    if (!mCurBooksContainer || mCurBooksContainer->selectedCount() < 1)
+        return;
+    const AppBookRef book =
+        AppBook::bookExtendedInfo(std::dynamic_pointer_cast<AppBook>(mCurBooksContainer->activeItem()));
+    auto* pane = new LanguageChooseView(book, mContent);
+    // Centred in the content area, each coordinate cut toward zero.
+    const int left = int(double(mContent->width()) / 2.0 - double(pane->width()) / 2.0);
+    const int top = int(double(mContent->height()) / 2.0 - double(pane->height()) / 2.0);
+    pane->move(left, top);
+    ZNTGUIUtilities::colorForLabelsInView(pane, QColor(0xFF, 0xFF, 0xFF));
+    pane->show();
+    pane->raise();
+}

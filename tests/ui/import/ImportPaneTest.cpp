@@ -1,0 +1,533 @@
+// The import pane over a real library: its rows as painted, the report line,
+// the filter, the sessions (folder walk order, hand-over, another library,
+// drops), the problems listed once, and the import into the library checked
+// in SQLite: every row or the selected ones, copyFiles on and off, the
+// duplicates manager, one "importBooks", a stop and a failing book.
+#include "ImportPaneTestSupport.h"
+
+#include "support/ScreenshotSupport.h"
+
+#include "app/base/AppLocalization.h"
+#include "app/services/AppBookFiles.h"
+#include "app/services/import/AppBooksImport.h"
+#include "core/Variant.h"
+#include "database/import/AppImportDatabase.h"
+#include "database/import/AppImportStaging.h"
+#include "ebook/record/ZNTEBook.h"
+#include "platform/gui/ZNTCoreList.h"
+#include "ui/controls/ZNTButtonIconView.h"
+#include "ui/controls/ZNTProgressOpView.h"
+#include "ui/controls/ZNTSearchField.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Where = AppLocalization::wellKnownImportLocations;
+
+QVariant folderData(const QString& path)
+{
+    return QVariant::fromValue(FolderItem(path));
+}
+
+QAction* menuEntry(QMenu* menu, const QString& tag)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->data().toString() == tag)
+            return action;
+    }
+    return nullptr;
+}
+
+// An item of the given files (and translated copies), not read from them.
+DBResourceForImportRef itemOf(const QString& title, const QList<FolderItem>& files,
+                              const QList<FolderItem>& copies = {}, bool loaded = false)
+{
+    auto item = std::make_shared<DBResourceForImport>(title);
+    item->setFilesList(files);
+    item->setFilesLocalizedList(copies);
+    item->setLoaded(loaded);
+    return item;
+}
+
+// Columns [from, to) of row band y0..y1 that hold a pixel unlike the background.
+bool inkBetween(const QImage& picture, int from, int to, int y0, int y1, const QColor& background)
+{
+    for (int x = from; x < to && x < picture.width(); ++x) {
+        for (int y = y0; y < y1 && y < picture.height(); ++y) {
+            const QColor c = picture.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                    + std::abs(c.blue() - background.blue()) > 60)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- Rows
+
+TEST_F(ImportPaneTest, RowTextsAndKindIcons)
+{
+    const QString epubFile = epub(QStringLiteral("Dune.epub"), QStringLiteral("Dune"));
+    const QString pdfFile = writeFile(sourcePath(QStringLiteral("Dune.pdf")), "%PDF-1.4");
+    const QString cbzFile = writeFile(sourcePath(QStringLiteral("Dune.cbz")), "PK");
+    const QString french = epub(QStringLiteral("fr/Dune.epub"), QStringLiteral("Dune"));
+    struct Row {
+        const char* why;
+        DBResourceForImportRef item;
+        const char* text;
+        const char* icon;
+    };
+    const Row rows[] = {
+        {"two formats", itemOf(QStringLiteral("Dune"), {FolderItem(epubFile), FolderItem(pdfFile)}), "Dune (EPUB,PDF)", "multiformat"},
+        {"a format and a translated copy", itemOf(QStringLiteral("Dune"), {FolderItem(epubFile)}, {FolderItem(french)}),
+         "Dune (EPUB,French)", "multiformat"},
+        {"one PDF", itemOf(QStringLiteral("Dune"), {FolderItem(pdfFile)}), "Dune (PDF)", "mypdf"},
+        {"one comic", itemOf(QStringLiteral("Dune"), {FolderItem(cbzFile)}), "Dune (CBZ)", "mycomics"},
+        {"one e-book", itemOf(QStringLiteral("Dune"), {FolderItem(epubFile)}), "Dune (EPUB)", "mybooks"},
+        {"no file at all", itemOf(QStringLiteral("Dune"), {}), "Dune", "mybooks"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const auto look = BooksImportView::rowLookFor(*r.item, 24, [](const QString& code) {
+            return code == QLatin1String("fr") ? QStringLiteral("French") : code;
+        });
+        EXPECT_EQ(look.text, QString::fromUtf8(r.text));
+        EXPECT_EQ(look.iconName, QString::fromUtf8(r.icon));
+        EXPECT_EQ(look.textOffset, 26);
+        EXPECT_FALSE(look.info);
+    }
+}
+
+// A read item shows the "info" icon after its kind icon and its text at 52;
+// another item's text starts at 26. Seen on the painted list.
+TEST_F(ImportPaneTest, PaintedRowsPlaceIconsAndText)
+{
+    const QString file = epub(QStringLiteral("Dune.epub"), QStringLiteral("Dune"));
+    const QString pdf = writeFile(sourcePath(QStringLiteral("Dune.pdf")), "%PDF-1.4");
+    const QString other = epub(QStringLiteral("Dune 2.epub"), QStringLiteral("Dune"));
+    pane = new BooksImportView(db);
+    pane->resize(700, 300);
+    pane->show();
+    pane->p_threadItemFound(objectVariant(itemOf(QStringLiteral("Dune"), {FolderItem(file), FolderItem(pdf)}, {}, true)));
+    pane->p_threadItemFound(objectVariant(itemOf(QStringLiteral("Dune"), {FolderItem(other)}, {}, false)));
+    ASSERT_EQ(pane->ListImport()->count(), 2);
+    EXPECT_EQ(pane->rowLook(0).text, QStringLiteral("Dune (EPUB,PDF)"));
+    EXPECT_TRUE(pane->rowLook(0).info);
+    EXPECT_EQ(pane->rowLook(0).textOffset, 52);
+    EXPECT_EQ(pane->rowLook(1).textOffset, 26);
+
+    const QImage picture = pane->ListImport()->viewport()->grab().toImage();
+    saveScreenshot(picture, QStringLiteral("import_pane_rows"));
+    const QRect first = pane->ListImport()->visualRect(pane->ListImport()->model()->index(0, 0));
+    const QRect second = pane->ListImport()->visualRect(pane->ListImport()->model()->index(1, 0));
+    ASSERT_EQ(first.height(), 24);
+    const QColor back0 = picture.pixelColor(first.right() - 2, first.top() + 2);
+    const QColor back1 = picture.pixelColor(second.right() - 2, second.top() + 2);
+    // Row 0: kind icon, "info" icon, a gap, the text from 52.
+    EXPECT_TRUE(inkBetween(picture, 0, 22, first.top(), first.bottom(), back0));
+    EXPECT_TRUE(inkBetween(picture, 26, 48, first.top(), first.bottom(), back0));
+    EXPECT_FALSE(inkBetween(picture, 49, 52, first.top(), first.bottom(), back0));
+    EXPECT_TRUE(inkBetween(picture, 52, 62, first.top(), first.bottom(), back0));
+    // Row 1: kind icon, a gap, the text from 26.
+    EXPECT_TRUE(inkBetween(picture, 0, 22, second.top(), second.bottom(), back1));
+    EXPECT_FALSE(inkBetween(picture, 23, 26, second.top(), second.bottom(), back1));
+    EXPECT_TRUE(inkBetween(picture, 26, 36, second.top(), second.bottom(), back1));
+}
+
+// ---- Report line, hand-over, filter
+
+TEST_F(ImportPaneTest, HandOverListsTitledRecordsAndReports)
+{
+    QVariantList records;
+    for (const char* title : {"Dune", "", "Emma"}) {
+        auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
+        record->setTitle(QString::fromUtf8(title));
+        records.append(objectVariant(record));
+    }
+    open(qint64(Where::WebSearch), records);
+    ASSERT_TRUE(pane);
+    EXPECT_FALSE(pane->isClosed());
+    EXPECT_EQ(rowTitles(), (QStringList{QStringLiteral("Dune"), QStringLiteral("Emma")}));
+    EXPECT_TRUE(pane->ZNTButtonImport()->isEnabled());
+    EXPECT_EQ(pane->LabelListReport()->text(), QStringLiteral("Total Books: 2, Selected: 0, Edited: 0"));
+    EXPECT_FALSE(pane->ZNTButtonOptions()->isEnabled());
+    EXPECT_TRUE(pane->itemAt(0)->loaded());
+
+    pane->ListImport()->selectAll();
+    QApplication::processEvents();
+    EXPECT_EQ(pane->LabelListReport()->text(), QStringLiteral("Total Books: 2, Selected: 2, Edited: 0"));
+    EXPECT_TRUE(pane->ZNTButtonOptions()->isEnabled());
+}
+
+TEST_F(ImportPaneTest, HandOverOfSomethingElseClosesThePane)
+{
+    struct Row {
+        const char* why;
+        QVariant data;
+    };
+    const Row rows[] = {
+        {"not a list", QVariant(QStringLiteral("Dune"))},
+        {"a list of texts", QVariantList{QStringLiteral("Dune")}},
+        {"only untitled records", QVariantList{objectVariant(std::make_shared<ZNTEBookLib::ZNTEBook>())}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        open(qint64(Where::WebSearch), r.data);
+        EXPECT_TRUE(waitClosed());
+    }
+}
+
+TEST_F(ImportPaneTest, OpensWithZeroReport)
+{
+    pane = new BooksImportView(db);
+    pane->show();
+    EXPECT_EQ(pane->LabelListReport()->text(), QStringLiteral("Total Books: 0, Selected: 0, Edited: 0"));
+    EXPECT_FALSE(pane->ZNTButtonImport()->isEnabled());
+    EXPECT_FALSE(pane->ZNTSearchImportList()->isVisible());
+}
+
+TEST_F(ImportPaneTest, FilterRefillsTheListFromTheSession)
+{
+    pane = new BooksImportView(db);
+    pane->show();
+    const QList<std::pair<QString, QString>> books = {{QStringLiteral("Emma"), QStringLiteral("Austen")},
+                                                      {QStringLiteral("Dune Messiah"), QStringLiteral("Herbert")},
+                                                      {QStringLiteral("Dune"), QStringLiteral("Herbert")}};
+    for (const auto& [title, author] : books) {
+        auto item = std::make_shared<DBResourceForImport>(title);
+        item->setAuthors({author});
+        pane->p_threadItemFound(objectVariant(item));
+    }
+    struct Row {
+        const char* why;
+        const char* key;
+        QStringList titles;
+    };
+    const Row rows[] = {
+        {"empty key: every item by title", "", {QStringLiteral("Dune"), QStringLiteral("Dune Messiah"), QStringLiteral("Emma")}},
+        {"a title word in capitals", "DUNE", {QStringLiteral("Dune Messiah"), QStringLiteral("Dune")}},
+        {"an author", "austen", {QStringLiteral("Emma")}},
+        {"nothing matches", "zzz", {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        pane->ZNTSearchImportList()->setText(QString::fromUtf8(r.key));
+        pane->p_booksForKey(QString::fromUtf8(r.key));
+        EXPECT_EQ(rowTitles(), r.titles);
+    }
+}
+
+// ---- Sessions
+
+TEST_F(ImportPaneTest, FolderWalkListsBooksInWalkOrder)
+{
+    epub(QStringLiteral("tree/a.epub"), QStringLiteral("Book A"));
+    epub(QStringLiteral("tree/b.epub"), QStringLiteral("Book B"));
+    epub(QStringLiteral("tree/s/c.epub"), QStringLiteral("Book C"));
+    ScopedErrorRecorder recorder;
+    open(qint64(Where::Folder), folderData(sourcePath(QStringLiteral("tree"))));
+    ASSERT_TRUE(waitForTasks(1));
+    ASSERT_TRUE(pane && !pane->isClosed()) << (recorder.reports().isEmpty() ? std::string() : recorder.reports().first().explanation.toStdString());
+    EXPECT_EQ(rowTitles(), (QStringList{QStringLiteral("Book C"), QStringLiteral("Book B"), QStringLiteral("Book A")}));
+    EXPECT_TRUE(pane->ZNTButtonImport()->isEnabled());
+    EXPECT_EQ(pane->LabelListReport()->text(), QStringLiteral("Total Books: 3, Selected: 0, Edited: 0"));
+    EXPECT_TRUE(pane->ZNTSearchImportList()->isVisible());
+    EXPECT_EQ(pane->progressView(), nullptr);
+    EXPECT_EQ(pane->tempDB()->resourcesForKey(QString()).size(), 3);
+    saveScreenshot(pane->window(), QStringLiteral("import_pane_listing"));
+}
+
+TEST_F(ImportPaneTest, FolderWithoutBooksClosesThePane)
+{
+    writeFile(sourcePath(QStringLiteral("empty/data.xyz")), "no book");
+    open(qint64(Where::Folder), folderData(sourcePath(QStringLiteral("empty"))));
+    EXPECT_TRUE(waitClosed()) << rowTitles().join(u',').toStdString();
+}
+
+// Each dropped item is scanned in turn and appended; a file met again is
+// listed once as a problem, after the scan.
+TEST_F(ImportPaneTest, DropsAppendEveryItemAndListRepeatsOnce)
+{
+    epub(QStringLiteral("first/a.epub"), QStringLiteral("Book A"));
+    epub(QStringLiteral("My calibre shelf/Author/Title/book.epub"), QStringLiteral("Shelved"));
+    epub(QStringLiteral("loose.epub"), QStringLiteral("Loose"));
+    open(qint64(Where::Folder), folderData(sourcePath(QStringLiteral("first"))));
+    ASSERT_TRUE(waitForTasks(1));
+    ScopedErrorRecorder recorder;
+    pane->dropItems({FolderItem(sourcePath(QStringLiteral("loose.epub"))), FolderItem(sourcePath(QStringLiteral("first")))});
+    ASSERT_TRUE(waitForTasks(3));
+    EXPECT_EQ(rowTitles(), (QStringList{QStringLiteral("Book A"), QStringLiteral("Loose")}));
+    ASSERT_EQ(recorder.reports().size(), 1);
+    EXPECT_TRUE(recorder.reports().first().explanation.contains(QStringLiteral("a.epub")));
+    EXPECT_TRUE(pane->ZNTButtonImport()->isEnabled());
+}
+
+// Another library: the books the open library lacks, loaded, in reverse
+// sort-title order; nothing written in the other library's folder.
+TEST_F(ImportPaneTest, AnotherLibraryListsTheBooksNotHeldYet)
+{
+    QTemporaryDir otherDir;
+    AppDatabaseRef other = openLibrary(otherDir.path());
+    QList<AppBookRef> books;
+    for (int i = 0; i < 10; ++i) {
+        auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
+        record->setTitle(QStringLiteral("Title %1").arg(QChar(u'A' + i)));
+        auto book = std::make_shared<AppBook>(record);
+        books.append(book);
+    }
+    QList<AppBookRef> toStore = books;              // the store takes its books out of the list
+    ASSERT_EQ(other->updateBooks(toStore).size(), 10);
+    // Three of them are here already (same uid).
+    QList<AppBookRef> held;
+    for (int i : {1, 4, 7}) {
+        const AppBookRef copy = other->bookByID(books.at(i)->resource()->id());
+        ASSERT_TRUE(copy);
+        auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
+        record->setTitle(copy->book()->title() + QStringLiteral(" here"));
+        auto here = std::make_shared<AppBook>(record);
+        here->resource()->setValueForKey(QStringLiteral("uid"), copy->resource()->uid());
+        held.append(here);
+    }
+    ASSERT_EQ(db->updateBooks(held).size(), 3);
+    other.reset();
+    QStringList before;
+    for (QDirIterator it(otherDir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        before.append(path + QLatin1Char(' ') + QString::number(QFileInfo(path).lastModified().toMSecsSinceEpoch()));
+    }
+
+    open(qint64(Where::AppLibrary), folderData(otherDir.path()));
+    ASSERT_TRUE(waitForTasks(1));
+    ASSERT_TRUE(pane && !pane->isClosed());
+    EXPECT_EQ(rowTitles(), (QStringList{QStringLiteral("Title J"), QStringLiteral("Title I"), QStringLiteral("Title G"),
+                                        QStringLiteral("Title F"), QStringLiteral("Title D"), QStringLiteral("Title C"),
+                                        QStringLiteral("Title A")}));
+    for (int row = 0; row < pane->ListImport()->count(); ++row)
+        EXPECT_TRUE(pane->itemAt(row)->loaded());
+    EXPECT_EQ(pane->LabelListReport()->text(), QStringLiteral("Total Books: 7, Selected: 0, Edited: 0"));
+    QStringList after;
+    for (QDirIterator it(otherDir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        after.append(path + QLatin1Char(' ') + QString::number(QFileInfo(path).lastModified().toMSecsSinceEpoch()));
+    }
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(ImportPaneTest, OwnLibraryOrAFolderWithoutOneIsRefused)
+{
+    struct Row {
+        const char* why;
+        QString folder;
+    };
+    const Row rows[] = {
+        {"the open library", folder()},
+        {"a folder without a library", mSources.path()},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        open(qint64(Where::AppLibrary), folderData(r.folder));
+        EXPECT_TRUE(waitClosed());
+    }
+}
+
+// ---- Import
+
+class ImportPaneImport : public ImportPaneTest {
+protected:
+    // A walked folder of n books "Book 01"... with covers.
+    void listBooks(int n)
+    {
+        for (int i = 1; i <= n; ++i)
+            epub(QStringLiteral("books/book%1.epub").arg(i, 2, 10, QLatin1Char('0')),
+                 QStringLiteral("Book %1").arg(i, 2, 10, QLatin1Char('0')), {QStringLiteral("Author %1").arg(i)});
+        open(qint64(Where::Folder), folderData(sourcePath(QStringLiteral("books"))));
+        ASSERT_TRUE(waitForTasks(1));
+        ASSERT_EQ(pane->ListImport()->count(), n);
+    }
+    void choose(const QString& tag)
+    {
+        QAction* entry = menuEntry(pane->importMenu(), tag);
+        ASSERT_TRUE(entry);
+        pane->ZNTButtonImport()->actionHandler(entry);
+    }
+    // The file of the stored book's first format, as the library resolves it.
+    QString fileOfBook(const QString& title) const
+    {
+        const QVariantList ids = column(QStringLiteral("SELECT id FROM resource WHERE title = ?"), {title});
+        const AppBookRef book = ids.isEmpty() ? nullptr : reopen()->bookByID(ids.first().toLongLong());
+        if (!book || book->availableFormats().isEmpty())
+            return QString();
+        return AppBook::fileForFormat(book->availableFormats().first(), FolderItem(folder())).path();
+    }
+    QList<AppBookRef> announced(int post) const
+    {
+        QList<AppBookRef> books;
+        for (const QVariant& value : shell->posts.at(post).data.toList())
+            books.append(variantObject<AppBook>(value));
+        return books;
+    }
+};
+
+TEST_F(ImportPaneImport, ImportsEveryRowWithItsFilesAndCloses)
+{
+    listBooks(3);
+    const QStringList rows = rowTitles();
+    choose(QStringLiteral("import"));
+    ASSERT_TRUE(waitClosed());
+    // Stored from the last row to the first.
+    EXPECT_EQ(storedTitles(), (QStringList{rows.at(2), rows.at(1), rows.at(0)}));
+    ASSERT_EQ(shell->posts.size(), 1);
+    EXPECT_EQ(variantObject<AppDatabase>(shell->posts.first().sender), db);
+    EXPECT_EQ(announced(0).size(), 3);
+    EXPECT_TRUE(db->dbSettings()->lastImportDate().has_value());
+    EXPECT_TRUE(orphans().isEmpty()) << orphans().join(u' ').toStdString();
+    // Each book's folder in the library holds its file, its cover and its metadata.
+    for (const QString& title : rows) {
+        SCOPED_TRACE(title.toStdString());
+        const QString file = fileOfBook(title);
+        ASSERT_FALSE(file.isEmpty());
+        const QString path = file;
+        EXPECT_TRUE(path.startsWith(folder())) << path.toStdString();
+        EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+        const QDir bookFolder = QFileInfo(path).dir();
+        EXPECT_TRUE(bookFolder.exists(QStringLiteral("cover.jpg")));
+        EXPECT_TRUE(bookFolder.exists(QStringLiteral("metadata.opf")));
+    }
+}
+
+// Every chosen row went in: the pane closes. The files stay where they
+// are and the covers are kept in the library.
+TEST_F(ImportPaneImport, ImportsSelectedRowsWhereTheyAre)
+{
+    shell->prefs.setCopyFiles(false);
+    listBooks(3);
+    const QStringList rows = rowTitles();
+    const QString source = pane->itemAt(1)->file().path();
+    pane->ListImport()->setSelected(1, true);
+    choose(QStringLiteral("importselected"));
+    ASSERT_TRUE(waitClosed());
+    EXPECT_EQ(storedTitles(), QStringList{rows.at(1)});
+    EXPECT_EQ(fileOfBook(rows.at(1)), source);
+    ASSERT_EQ(shell->posts.size(), 1);
+    const AppBookRef stored = announced(0).value(0);
+    ASSERT_TRUE(stored);
+    EXPECT_GT(reopen()->bookByID(stored->resource()->id())->storedPictureID(), 0);
+    EXPECT_TRUE(QFileInfo(source).isFile());
+    EXPECT_TRUE(orphans().isEmpty()) << orphans().join(u' ').toStdString();
+}
+
+TEST_F(ImportPaneImport, SelectionOnlyNeedsASelection)
+{
+    listBooks(2);
+    choose(QStringLiteral("importselected"));
+    QApplication::processEvents();
+    EXPECT_FALSE(pane->isImporting());
+    EXPECT_TRUE(storedTitles().isEmpty());
+    EXPECT_EQ(pane->ListImport()->count(), 2);
+}
+
+// Books like ones the library holds go to the duplicates manager, the last
+// row first; the others are stored; every row went, so the pane closes.
+TEST_F(ImportPaneImport, LikelyDuplicatesGoToTheManager)
+{
+    auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
+    record->setTitle(QStringLiteral("Book 01"));
+    record->setAuthors({QStringLiteral("Author 1")});
+    auto other = std::make_shared<ZNTEBookLib::ZNTEBook>();
+    other->setTitle(QStringLiteral("Book 03"));
+    other->setAuthors({QStringLiteral("Author 3")});
+    QList<AppBookRef> held = {std::make_shared<AppBook>(record), std::make_shared<AppBook>(other)};
+    ASSERT_EQ(db->updateBooks(held).size(), 2);
+    listBooks(3);
+    choose(QStringLiteral("import"));
+    ASSERT_TRUE(waitClosed());
+    ASSERT_EQ(duplicates->shown.size(), 1);
+    QStringList setAside;
+    for (const Pair& pair : duplicates->shown.first())
+        setAside.append(variantObject<AppBook>(pair.left)->book()->title());
+    // The rows were C, B, A (walk order): the last row first.
+    EXPECT_EQ(setAside, (QStringList{QStringLiteral("Book 01"), QStringLiteral("Book 03")}));
+    ASSERT_EQ(shell->posts.size(), 1);
+    ASSERT_EQ(announced(0).size(), 1);
+    EXPECT_EQ(announced(0).first()->book()->title(), QStringLiteral("Book 02"));
+}
+
+// A copy that fails for one book: the others go in, the failure is listed
+// once, the failed row stays; the library holds no orphan.
+TEST_F(ImportPaneImport, FailedCopyIsListedAndItsRowStays)
+{
+    listBooks(5);
+    const int k = 2;
+    const QString failing = pane->itemAt(k)->file().path();
+    const QString title = pane->itemAt(k)->title();
+    AppBookFiles::testOnlySetCopyHook([title](const FolderItem& destination, qint64, qint64) {
+        return !destination.name().startsWith(title);
+    });
+    ScopedErrorRecorder recorder;
+    choose(QStringLiteral("import"));
+    const bool ended = waitForTasks(2);
+    AppBookFiles::testOnlySetCopyHook(nullptr);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(pane && !pane->isClosed());
+    EXPECT_EQ(rowTitles(), QStringList{title});
+    EXPECT_EQ(storedTitles().size(), 4);
+    EXPECT_FALSE(storedTitles().contains(title));
+    ASSERT_EQ(recorder.reports().size(), 1);
+    EXPECT_TRUE(recorder.reports().first().explanation.contains(failing)) << recorder.reports().first().explanation.toStdString();
+    ASSERT_EQ(shell->posts.size(), 1);
+    EXPECT_EQ(announced(0).size(), 4);
+    EXPECT_TRUE(orphans().isEmpty()) << orphans().join(u' ').toStdString();
+}
+
+// Stop during the import: the books stored so far stay (each whole), are
+// announced once, and their rows leave; the others stay listed.
+TEST_F(ImportPaneImport, StopKeepsTheStoredBooksAndTheRestOfTheList)
+{
+    listBooks(8);
+    pane->testOnlySetImportOptions([](AppBooksImportOptions& options) { options.batchSize = 2; });
+    QPointer<BooksImportView> target = pane;
+    AppBooksImport::testOnlySetStepHook([target](AppBooksImport::Step step, int batch) {
+        if (step == AppBooksImport::Step::Committed && batch == 0)
+            QMetaObject::invokeMethod(target, [target] {
+                if (!target)
+                    return;
+                saveScreenshot(target->window(), QStringLiteral("import_pane_overlay"));
+                target->stopTask();
+            }, Qt::BlockingQueuedConnection);
+    });
+    choose(QStringLiteral("import"));
+    ASSERT_TRUE(waitForTasks(2));
+    AppBooksImport::testOnlySetStepHook(nullptr);
+    ASSERT_TRUE(pane && !pane->isClosed());
+    const QStringList stored = storedTitles();
+    EXPECT_EQ(stored.size(), 2);
+    EXPECT_EQ(pane->ListImport()->count(), 6);
+    for (const QString& title : stored)
+        EXPECT_FALSE(rowTitles().contains(title));
+    ASSERT_EQ(shell->posts.size(), 1);
+    EXPECT_EQ(announced(0).size(), 2);
+    EXPECT_TRUE(pane->ZNTButtonImport()->isEnabled());
+    EXPECT_EQ(pane->LabelListReport()->text(), QStringLiteral("Total Books: 6, Selected: 0, Edited: 0"));
+    saveScreenshot(pane->window(), QStringLiteral("import_pane_report"));
+    EXPECT_TRUE(orphans().isEmpty()) << orphans().join(u' ').toStdString();
+}
+
+TEST_F(ImportPaneImport, CloseButtonWaitsForTheImport)
+{
+    listBooks(2);
+    choose(QStringLiteral("import"));
+    pane->dismiss();                                 // refused while the import runs
+    EXPECT_TRUE(pane->isImporting() || pane->isClosed());
+    ASSERT_TRUE(waitClosed());
+    EXPECT_EQ(storedTitles().size(), 2);
+}

@@ -1,0 +1,235 @@
+#include "ImportPaneTestSupport.h"
+
+#include "core/Variant.h"
+#include "database/import/DBResourceForImport.h"
+#include "model/book/AppBookReaders.h"
+#include "model/book/AppModelEnvironment.h"
+#include "platform/gui/ZNTCoreList.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTest>
+
+namespace {
+
+quint32 crc32Of(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put16(QByteArray& out, quint16 v)
+{
+    out.append(char(v & 0xFF)).append(char(v >> 8));
+}
+
+void put32(QByteArray& out, quint32 v)
+{
+    put16(out, quint16(v & 0xFFFF));
+    put16(out, quint16(v >> 16));
+}
+
+// A zip of stored entries, in order.
+QByteArray zipOf(const QList<std::pair<QByteArray, QByteArray>>& entries)
+{
+    QByteArray out;
+    QByteArray directory;
+    for (const auto& [name, data] : entries) {
+        const quint32 offset = quint32(out.size());
+        const quint32 crc = crc32Of(data);
+        put32(out, 0x04034b50);
+        put16(out, 10);
+        put16(out, 0);
+        put16(out, 0);                               // stored
+        put16(out, 0);
+        put16(out, 0x21);
+        put32(out, crc);
+        put32(out, quint32(data.size()));
+        put32(out, quint32(data.size()));
+        put16(out, quint16(name.size()));
+        put16(out, 0);
+        out.append(name).append(data);
+
+        put32(directory, 0x02014b50);
+        put16(directory, 20);
+        put16(directory, 10);
+        put16(directory, 0);
+        put16(directory, 0);
+        put16(directory, 0);
+        put16(directory, 0x21);
+        put32(directory, crc);
+        put32(directory, quint32(data.size()));
+        put32(directory, quint32(data.size()));
+        put16(directory, quint16(name.size()));
+        put16(directory, 0);
+        put16(directory, 0);
+        put16(directory, 0);
+        put16(directory, 0);
+        put32(directory, 0);
+        put32(directory, offset);
+        directory.append(name);
+    }
+    const quint32 start = quint32(out.size());
+    out.append(directory);
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, quint16(entries.size()));
+    put16(out, quint16(entries.size()));
+    put32(out, quint32(directory.size()));
+    put32(out, start);
+    put16(out, 0);
+    return out;
+}
+
+QByteArray jpegCover()
+{
+    QImage picture(60, 90, QImage::Format_RGB32);
+    picture.fill(QColor(0x33, 0x66, 0x99));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG");
+    return bytes;
+}
+
+class LibraryEnvironment : public AppModelEnvironment {
+public:
+    explicit LibraryEnvironment(const QString& folder) : mFolder(folder) {}
+    FolderItem documentsFolder() const override { return mFolder; }
+
+private:
+    FolderItem mFolder;
+};
+
+std::shared_ptr<const AppModelEnvironment> gPreviousEnvironment;
+
+} // namespace
+
+QString writeEpub(const QString& path, const QString& title, const QStringList& authors, bool withCover)
+{
+    QByteArray creators;
+    for (const QString& author : authors)
+        creators += "<dc:creator>" + author.toHtmlEscaped().toUtf8() + "</dc:creator>";
+    const QByteArray opf =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<package version=\"2.0\" xmlns=\"http://www.idpf.org/2007/opf\" unique-identifier=\"id\">"
+        "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:opf=\"http://www.idpf.org/2007/opf\">"
+        "<dc:title>" + title.toHtmlEscaped().toUtf8() + "</dc:title>" + creators +
+        "<dc:language>en</dc:language><dc:identifier id=\"id\">urn:uuid:" + QByteArray::number(qHash(path), 16) +
+        "</dc:identifier>" + (withCover ? QByteArray("<meta name=\"cover\" content=\"cover\"/>") : QByteArray()) +
+        "</metadata><manifest><item id=\"text\" href=\"text.xhtml\" media-type=\"application/xhtml+xml\"/>" +
+        (withCover ? QByteArray("<item id=\"cover\" href=\"cover.jpg\" media-type=\"image/jpeg\"/>") : QByteArray()) +
+        "</manifest><spine><itemref idref=\"text\"/></spine></package>\n";
+    const QByteArray container =
+        "<?xml version=\"1.0\"?>\n<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+        "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+        "</rootfiles></container>\n";
+    const QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                            "<head><title>t</title></head><body><p>" + title.toHtmlEscaped().toUtf8() + "</p></body></html>\n";
+    QList<std::pair<QByteArray, QByteArray>> entries = {{"mimetype", "application/epub+zip"},
+                                                       {"META-INF/container.xml", container},
+                                                       {"OEBPS/content.opf", opf},
+                                                       {"OEBPS/text.xhtml", text}};
+    if (withCover)
+        entries.append({"OEBPS/cover.jpg", jpegCover()});
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(zipOf(entries));
+    return path;
+}
+
+// ---- The application as the pane sees it
+
+ImportPaneShell::ImportPaneShell()
+{
+    mCentre.add(this);
+    mPrevious = AppShell::install(this);
+}
+
+ImportPaneShell::~ImportPaneShell()
+{
+    AppShell::install(mPrevious);
+}
+
+bool ImportPaneShell::handleNotification(const QString& name, const QVariant& sender, const QVariant& data)
+{
+    if (name != QLatin1String("importBooks"))
+        return false;
+    posts.append({name, sender, data});
+    return true;
+}
+
+// ---- Fixture
+
+void ImportPaneTest::SetUp()
+{
+    RecordsTest::SetUp();
+    ASSERT_TRUE(mSources.isValid());
+    AppBookReaders::installStandardReaders();
+    gPreviousEnvironment = AppModelEnvironment::install(std::make_shared<LibraryEnvironment>(folder()));
+    shell = std::make_unique<ImportPaneShell>();
+    shell->prefs.setCopyFiles(true);
+    duplicates = std::make_unique<RecordingDuplicates>();
+    parent = std::make_unique<QWidget>();
+    parent->resize(1000, 700);
+    parent->show();
+}
+
+void ImportPaneTest::TearDown()
+{
+    if (pane && pane->window())
+        pane->window()->close();
+    delete pane.data();
+    QApplication::processEvents();
+    parent.reset();
+    duplicates.reset();
+    shell.reset();
+    AppModelEnvironment::install(gPreviousEnvironment);
+    RecordsTest::TearDown();
+}
+
+BooksImportView* ImportPaneTest::open(qint64 location, const QVariant& data)
+{
+    pane = new BooksImportView(db);
+    pane->display(location, data, parent.get(), QSize(900, 525), true);
+    return pane;
+}
+
+bool ImportPaneTest::waitForTasks(int ended)
+{
+    return QTest::qWaitFor([&] { return !pane || pane->isClosed() || (pane->tasksEnded() >= ended && !pane->isTaskRunning()); },
+                           20000);
+}
+
+bool ImportPaneTest::waitClosed()
+{
+    return QTest::qWaitFor([&] { return !pane || pane->isClosed(); }, 20000);
+}
+
+QStringList ImportPaneTest::rowTitles() const
+{
+    QStringList titles;
+    for (int row = 0; pane && row < pane->ListImport()->count(); ++row)
+        titles.append(pane->itemAt(row)->title());
+    return titles;
+}
+
+QStringList ImportPaneTest::storedTitles() const
+{
+    QStringList titles;
+    for (const QVariant& title : column(QStringLiteral("SELECT title FROM resource ORDER BY id")))
+        titles.append(title.toString());
+    return titles;
+}

@@ -1,0 +1,865 @@
+// The library window's menus and book commands on a real library: the
+// enabling pass on the shared menu bar, the dispatcher's tags, the book
+// contextual menu, marks written to the rows, removal with the book folders,
+// filter requests, and the start and end of imports.
+#include "support/TestSupport.h"
+#include "ui/library/LibraryWindowSupport.h"
+
+#include "core/Pair.h"
+#include "core/gui/DialogService.h"
+#include "database/generic/SQLiteConnection.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "database/records/DBCollection.h"
+#include "database/records/DBLocation.h"
+#include "database/records/DBResourceFormat.h"
+#include "library/BookDetail.h"
+#include "model/book/AppBookCollection.h"
+#include "ui/controls/ZNTSearchField.h"
+#include "ui/controls/ZNTShelfView.h"
+#include "ui/controls/ZNTSideBarList.h"
+#include "ui/library/LanguageChooseView.h"
+#include "ui/library/ListBooks.h"
+#include "ui/shared/MainMenuBar.h"
+#include "ui/shared/MenuCommands.h"
+#include "ui/shared/UrlOpener.h"
+
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The window, with the calls into later work recorded.
+class CommandsWind : public LibraryViewerWind {
+public:
+    using LibraryViewerWind::LibraryViewerWind;
+    using LibraryViewerWind::ListResources_HeaderPressed;
+    using LibraryViewerWind::p_beginImport;
+    using LibraryViewerWind::p_handleMenuAction;
+    using LibraryViewerWind::p_menuMarkSelectionAs;
+    using LibraryViewerWind::pp_booksContainerGetContextualMenu;
+    using LibraryViewerWind::pp_handleImportedBooks;
+    using LibraryViewerWind::p_handleAddedBooks;
+    using LibraryViewerWind::pp_floatingViewHandle;
+
+    QStringList calls;
+    QList<QList<AppBookRef>> forms;
+    QSize importSize;
+    QList<AppDatabaseTask::Outcome> finished;
+
+protected:
+    static QString titleOf(const AppBookRef& book) { return book ? book->label() : QStringLiteral("none"); }
+    void p_bookFormDisplay(const QList<AppBookRef>& books) override
+    {
+        forms << books;
+        calls << QStringLiteral("form:%1").arg(books.size());
+    }
+    void p_bookRead(const AppBookRef& book) override { calls << QStringLiteral("read:") + titleOf(book); }
+    void p_bookImageExport(const AppBookRef& book, const QString& format) override
+    {
+        calls << QStringLiteral("cover:%1:%2").arg(titleOf(book), format);
+    }
+    void p_bookDialogAddFile(const AppBookRef& book) override
+    {
+        calls << QStringLiteral("addFile:%1:%2").arg(titleOf(book)).arg(book && book->isBasic());
+    }
+    void p_displayIdentifiersInitView(qint64 type) override { calls << QStringLiteral("identifiers:%1").arg(type); }
+    void pp_beginExportAsync(qint64 location) override { calls << QStringLiteral("copy:%1").arg(location); }
+    void pp_handleMetadataExport(const QString& key) override { calls << QStringLiteral("metadata:") + key; }
+    void pp_handleSendMail(const QString& key) override { calls << QStringLiteral("mail:") + key; }
+    void pp_handleBooksConversion(const QString& target) override { calls << QStringLiteral("convert:") + target; }
+    void pp_buybookAsync(const AppBookRef& book) override { calls << QStringLiteral("buy:") + titleOf(book); }
+    void p_displayPopInfoForItem(const QVariant& item, const std::optional<QPoint>& at) override
+    {
+        if (at)
+            calls << QStringLiteral("summary:%1:%2,%3").arg(titleOf(variantObject<AppBook>(item))).arg(at->x()).arg(at->y());
+    }
+    void p_guiHandleReviewsEditorDisplay(const QVariant&) override { calls << QStringLiteral("reviews"); }
+    void p_displayCollectionForm(const QList<AppBookCollectionRef>&, const QList<AppBookRef>& books) override
+    {
+        calls << QStringLiteral("collectionForm:%1").arg(books.size());
+    }
+    void pp_importPaneDisplay(const AppDatabaseRef& library, qint64 kind, const QVariant& source,
+                              const QSize& size) override
+    {
+        importSize = size;
+        const QString from = source.metaType() == QMetaType::fromType<FolderItem>()
+                                 ? QDir(source.value<FolderItem>().path()).dirName()
+                                 : QString();
+        calls << QStringLiteral("import:%1:%2:%3").arg(kind).arg(from).arg(library == currentLibrary());
+    }
+    void pp_cloudBrowserDisplay(qint64 kind, const QSize& size) override
+    {
+        importSize = size;
+        calls << QStringLiteral("cloud:%1").arg(kind);
+    }
+    void p_dbTaskAsync(const QVariant& key, const QVariant& data, const QString& filter) override
+    {
+        if (variantIsText(key))
+            calls << QStringLiteral("task:") + key.toString();
+        LibraryViewerWind::p_dbTaskAsync(key, data, filter);
+    }
+};
+
+// Alerts are noted; confirmations and folders answered from queues.
+class NotedDialogs final : public DialogService {
+public:
+    void showAlert(const Alert& alert) override { alerts << alert.message; }
+    bool confirm(const Alert& alert) override
+    {
+        asked << alert;
+        return !answers.isEmpty() && answers.takeFirst();
+    }
+    QStringList chooseFiles(const FileRequest& request) override
+    {
+        prompts << request.prompt;
+        return folders.isEmpty() ? QStringList() : QStringList{folders.takeFirst()};
+    }
+    QStringList alerts;
+    QList<Alert> asked;
+    QList<bool> answers;                             // none left: Cancel
+    QStringList folders;                             // none left: cancelled
+    QStringList prompts;
+};
+
+// Where a stored book's file lies.
+enum class File { inLibrary, outside, none };
+
+struct Stored {
+    const char* title;
+    qint64 status;
+    const char* collection;                          // "" none
+    File file;
+};
+
+class LibraryBookCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
+        shell = std::make_unique<WindowShell>(root.path() + QStringLiteral("/config"));
+        previous = AppShell::install(shell.get());
+        previousDialogs = DialogService::install(dialogs);
+        UrlOpener::testOnlySetOpener([this](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        for (const QPointer<LibraryViewerWind>& w : windows)
+            delete w.data();
+        deleteClosed();
+        UrlOpener::testOnlySetOpener(nullptr);
+        MenuCommands::testOnlySetFrontWindow(nullptr);
+        if (const MenuItemRef head = MainMenuBar::shared().find(QStringLiteral("FileAddBooksToCollection")))
+            head->removeAll();
+        DialogService::install(previousDialogs);
+        AppShell::install(previous);
+        shell.reset();
+    }
+
+    QString makeLibrary(const QString& name, const QList<Stored>& books)
+    {
+        const QString folder = root.path() + u'/' + name;
+        QDir().mkpath(folder);
+        AppDatabase library;
+        EXPECT_TRUE(library.connect(AppDatabase::libraryConnector(FolderItem(folder))));
+        library.dbSettings()->setCustomName(name);
+        EXPECT_TRUE(library.dbSettings()->write());
+        QList<AppBookRef> stored;
+        for (const Stored& s : books) {
+            const QString title = QString::fromLatin1(s.title);
+            AppBookRef book = memoryBook(title);
+            book->book()->setAuthors({QStringLiteral("Ann Author")});
+            book->book()->setOwnerCollection(QString::fromLatin1(s.collection));
+            book->setStatus(s.status);
+            if (s.file != File::none) {
+                QString path;
+                QString kind;
+                if (s.file == File::inLibrary) {
+                    path = QStringLiteral("Books/ebook/Ann Author/%1/%1.epub").arg(title);
+                    QDir().mkpath(folder + QStringLiteral("/Books/ebook/Ann Author/") + title);
+                    kind = DBLocation::libraryRelativeKind();
+                } else {
+                    path = root.path() + QStringLiteral("/outside/%1.epub").arg(title);
+                    QDir().mkpath(root.path() + QStringLiteral("/outside"));
+                    kind = QStringLiteral("pathType");
+                }
+                QFile f(s.file == File::inLibrary ? folder + u'/' + path : path);
+                EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("PK not really a book");
+                auto format = std::make_shared<DBResourceFormat>();
+                format->setFormat(QStringLiteral("epub"));
+                format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(path.toUtf8(), kind));
+                book->addFormat(format);
+            }
+            stored.append(book);
+        }
+        EXPECT_EQ(library.updateBooks(stored).size(), stored.size());
+        return folder;
+    }
+
+    // Dune and Emma inside the library (Dune in "Sagas"), Kim outside, Ulysses without a file.
+    QString standardLibrary(const QString& name = QStringLiteral("Shelf"))
+    {
+        return makeLibrary(name, {{"Dune", AppBook::Removable, "Sagas", File::inLibrary},
+                                  {"Emma", AppBook::Finished, "", File::inLibrary},
+                                  {"Kim", AppBook::InUse, "", File::outside},
+                                  {"Ulysses", 0, "", File::none}});
+    }
+
+    CommandsWind* openLoaded(const QString& folder)
+    {
+        auto* window = new CommandsWind(FolderItem(folder), QString());
+        windows.append(window);
+        EXPECT_TRUE(waitFor([&] { return window->currentLibrary() != nullptr; }));
+        EXPECT_TRUE(waitFor([&] { return settled(window); }));
+        MenuCommands::testOnlySetFrontWindow(window);
+        return window;
+    }
+
+    static bool settled(CommandsWind* window)
+    {
+        return !window->organizerFilling() && window->databaseTask()->activeTask() == 0
+               && !window->booksWriteRunning();
+    }
+
+    static qint64 indexOf(ZNTViewableItemCollector* view, const char* title)
+    {
+        const QList<ZNTViewableItemRef> items = view->items();
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (auto book = std::dynamic_pointer_cast<AppBook>(items.at(i)); book && book->label() == QLatin1String(title))
+                return i;
+        return -1;
+    }
+
+    // Selects the titles on the shelf, in this order.
+    static void selectOnShelf(CommandsWind* window, std::initializer_list<const char*> titles)
+    {
+        QList<qint64> indexes;
+        for (const char* title : titles)
+            indexes << indexOf(window->LibraryTeque(), title);
+        window->LibraryTeque()->redraw(indexes);
+    }
+
+    static void selectInList(CommandsWind* window, std::initializer_list<const char*> titles)
+    {
+        ListBooks* list = window->ListResources();
+        list->clearSelection();
+        for (const char* title : titles)
+            list->setSelected(indexOf(list, title), true);
+    }
+
+    static AppBookRef bookNamed(CommandsWind* window, const char* title)
+    {
+        ZNTViewableItemCollector* view = window->currentBooksContainer();
+        return std::dynamic_pointer_cast<AppBook>(view->items().value(indexOf(view, title)));
+    }
+
+    static MenuItemRef bar(const char* name) { return MainMenuBar::shared().find(QString::fromLatin1(name)); }
+
+    // The pass that runs before the File menu shows.
+    static void showMenus()
+    {
+        MenuCommands::enableBeforeShowing(*bar("FileMenu"));
+    }
+
+    static std::shared_ptr<AppDatabase> direct(const QString& folder)
+    {
+        auto db = std::make_shared<AppDatabase>();
+        EXPECT_TRUE(db->connect(AppDatabase::libraryConnector(FolderItem(folder))));
+        return db;
+    }
+
+    static qint64 storedStatus(const QString& folder, const char* title)
+    {
+        for (const AppBookRef& book : direct(folder)->listOfBooksForStatus(0))
+            if (book->label() == QLatin1String(title))
+                return book->status();
+        return -1;
+    }
+
+    QTemporaryDir root;
+    std::unique_ptr<ScopedEnv> config;
+    std::unique_ptr<WindowShell> shell;
+    AppShell* previous = nullptr;
+    std::shared_ptr<NotedDialogs> dialogs = std::make_shared<NotedDialogs>();
+    std::shared_ptr<DialogService> previousDialogs;
+    QList<QPointer<LibraryViewerWind>> windows;
+    QList<QUrl> opened;
+};
+
+// ---- The enabling pass
+
+TEST_F(LibraryBookCommandsTest, TheEnablingPassFollowsTheSelectionOnTheShelfAndInTheList)
+{
+    CommandsWind* window = openLoaded(standardLibrary());
+    ASSERT_TRUE(waitFor([&] { return window->collectionsForMenu().size() == 1; }));
+    ASSERT_EQ(window->currentBooksContainer()->count(), 4);
+
+    // Every bound entry exists in the bar and is served by the window.
+    ASSERT_EQ(LibraryViewerWind::boundMenuEntries().size(), 41);
+    for (const QString& name : LibraryViewerWind::boundMenuEntries()) {
+        EXPECT_TRUE(MainMenuBar::shared().find(name)) << name.toStdString();
+        EXPECT_TRUE(window->menuHandlers().binds(name)) << name.toStdString();
+    }
+
+    const char* const selectionEntries[] = {"FileReadBook", "FileBuyBook", "FileAddFormatToBook",
+                                            "FileAddFormatLocalizedToBook", "FileExport",
+                                            "FileNewCollectionFromSelection", "FileAddBooksToCollection",
+                                            "FileExportMetadataAs", "FileListOfReferences", "EditClear",
+                                            "EditMetadata", "SharingSendMail"};
+    struct Row {
+        const char* name;
+        bool list;
+        std::initializer_list<const char*> selected;
+        const char* active;                          // none: no book
+    };
+    const Row rows[] = {
+        {"shelf, none", false, {}, nullptr},
+        {"shelf, one", false, {"Dune"}, "Dune"},
+        {"shelf, three: the last chosen is active", false, {"Kim", "Ulysses", "Emma"}, "Emma"},
+        {"list, none", true, {}, nullptr},
+        {"list, one", true, {"Kim"}, "Kim"},
+        {"list, three: the topmost row is active", true, {"Ulysses", "Emma", "Kim"}, nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.list && window->currentBooksContainer() != window->ListResources()) {
+            window->menuHandlers().run(QStringLiteral("ViewAsListItem"));
+            ASSERT_TRUE(waitFor([&] { return settled(window) && window->ListResources()->count() == 4; }));
+        }
+        if (r.list)
+            selectInList(window, r.selected);
+        else
+            selectOnShelf(window, r.selected);
+        showMenus();
+        const qsizetype n = qsizetype(r.selected.size());
+        for (const char* name : selectionEntries)
+            EXPECT_EQ(bar(name)->enabled, n >= 1) << name;
+        EXPECT_TRUE(bar("EditSelectAll")->enabled);
+        EXPECT_TRUE(bar("FileBackupDB")->enabled);
+        EXPECT_TRUE(bar("FileAddEmptyBook")->enabled);
+        EXPECT_EQ(bar("ViewAsIconsItem")->checked, !r.list);
+        EXPECT_EQ(bar("ViewAsListItem")->checked, r.list);
+        QString active = r.active ? QString::fromLatin1(r.active) : QString();
+        if (r.list && n == 3) {
+            // The topmost selected row, whatever order the list shows.
+            ListBooks* list = window->ListResources();
+            qint64 top = list->count();
+            for (const char* title : r.selected)
+                top = std::min(top, indexOf(list, title));
+            ASSERT_EQ(list->activeItemIndex(), top);
+            active = std::dynamic_pointer_cast<AppBook>(list->items().at(top))->label();
+        }
+        if (n == 0) {
+            EXPECT_EQ(bar("FileReadBook")->text, QStringLiteral("Read"));
+            EXPECT_EQ(bar("FileBuyBook")->text, QStringLiteral("Buy"));
+            EXPECT_EQ(bar("SharingSendMailBook")->text, QStringLiteral("Selected Book"));
+            continue;
+        }
+        EXPECT_EQ(bar("FileReadBook")->text, QStringLiteral("Read \"%1\"").arg(active));
+        EXPECT_EQ(bar("FileBuyBook")->text, QStringLiteral("Buy \"%1\"").arg(active));
+        EXPECT_EQ(bar("SharingSendMailBook")->text, QStringLiteral("\"%1\"").arg(active));
+        const Pair read = bar("FileReadBook")->tag.value<Pair>();
+        EXPECT_EQ(read.left.toString(), QStringLiteral("readbook"));
+        EXPECT_EQ(variantObject<AppBook>(read.right)->label(), active);
+        EXPECT_EQ(bar("FileBuyBook")->tag.value<Pair>().left.toString(), QStringLiteral("buybook"));
+        if (n == 1) {
+            EXPECT_EQ(bar("EditMetadata")->text, QStringLiteral("Edit Book Metadata..."));
+            EXPECT_EQ(variantObject<AppBook>(bar("EditMetadata")->tag)->label(), active);
+        } else {
+            EXPECT_EQ(bar("EditMetadata")->text, QStringLiteral("Edit Metadata for Selection..."));
+            EXPECT_EQ(bar("EditMetadata")->tag.toString(), QStringLiteral("editmulti"));
+        }
+        // Copy to the library only for a book whose file lies outside it.
+        EXPECT_EQ(bar("FileCopyToLibrary")->enabled, active == QLatin1String("Kim") || active == QLatin1String("Ulysses"));
+        // The action follows the model, so the shortcut does too.
+        EXPECT_EQ(bar("EditClear")->action()->isEnabled(), true);
+    }
+
+    // Organise-by: only the current type is checked.
+    window->menuHandlers().run(QStringLiteral("OrganizeByAuthors"));
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    showMenus();
+    for (const MenuItemRef& child : bar("ViewOrganizeBy")->children())
+        EXPECT_EQ(child->checked, child->name == QLatin1String("OrganizeByAuthors")) << child->name.toStdString();
+
+    // Nothing shown: Select All has nothing to act on.
+    window->ListResources()->removeAll();
+    showMenus();
+    EXPECT_FALSE(bar("EditSelectAll")->enabled);
+}
+
+TEST_F(LibraryBookCommandsTest, AddToCollectionNeedsACollectionAndSelectAllSelectsTheView)
+{
+    CommandsWind* window = openLoaded(makeLibrary(QStringLiteral("Plain"), {{"Dune", 0, "", File::none},
+                                                                            {"Emma", 0, "", File::none}}));
+    selectOnShelf(window, {"Dune"});
+    showMenus();
+    EXPECT_TRUE(bar("FileNewCollectionFromSelection")->enabled);
+    EXPECT_FALSE(bar("FileAddBooksToCollection")->enabled);
+
+    // Select All on the shelf, then in the list: the shortcut's action runs the pass.
+    EXPECT_TRUE(MenuCommands::choose(*bar("EditSelectAll")));
+    EXPECT_EQ(window->LibraryTeque()->selectedCount(), 2);
+    EXPECT_EQ(bar("EditMetadata")->tag.toString(), QStringLiteral("editmulti"));
+    window->menuHandlers().run(QStringLiteral("ViewAsListItem"));
+    ASSERT_TRUE(waitFor([&] { return settled(window) && window->ListResources()->count() == 2; }));
+    EXPECT_TRUE(MenuCommands::choose(*bar("EditSelectAll")));
+    EXPECT_EQ(window->ListResources()->selectedCount(), 2);
+}
+
+// ---- The dispatcher
+
+TEST_F(LibraryBookCommandsTest, EveryKindOfTagReachesItsCommand)
+{
+    const QString folder = standardLibrary();
+    CommandsWind* window = openLoaded(folder);
+    selectOnShelf(window, {"Kim", "Dune"});          // Dune is active
+    const AppBookRef dune = bookNamed(window, "Dune");
+    const QVariant duneTag = objectVariant(dune);
+
+    struct Row {
+        const char* name;
+        QVariant tag;
+        bool result;
+        QStringList calls;
+    };
+    const auto text = [](const char* key) { return QVariant(QString::fromLatin1(key)); };
+    const auto pair = [](const QVariant& left, const QVariant& right) { return Pair(left, right).toVariant(); };
+    const Row rows[] = {
+        {"add a book", text("addbook"), true, {"form:1"}},
+        {"letter case is ignored", text("ADDBOOK"), true, {"form:1"}},
+        {"by identifier", text("addbookISBN"), true, {"identifiers:1"}},
+        {"reviews", text("editReview"), true, {"reviews"}},
+        {"a file for the active book, read in full", text("addbookFormatFile"), true, {"addFile:Dune:0"}},
+        {"a new collection", text("newcollectionForBooks"), true, {"collectionForm:2"}},
+        {"bibtex", text("md_export_bibtex"), true, {"metadata:md_export_bibtex"}},
+        {"comma", text("md_export_comma"), true, {"metadata:md_export_comma"}},
+        {"html", text("md_export_html"), true, {"metadata:md_export_html"}},
+        {"tab", text("md_export_tab"), true, {"metadata:md_export_tab"}},
+        {"dropbox", text("import_dropbox"), true, {"cloud:2"}},
+        {"google drive", text("import_googledrive"), true, {"cloud:3"}},
+        {"disk search, books", text("search_ebook"), true, {"import:5::1"}},
+        {"disk search, pdfs", text("search_pdf"), true, {"import:6::1"}},
+        {"disk search, comics", text("search_comics"), true, {"import:7::1"}},
+        {"edit several", text("editmulti"), true, {"form:2"}},
+        {"mail the book", text("send_mail"), true, {"mail:send_mail"}},
+        {"mail the metadata", text("sendmetadata_mail"), true, {"mail:sendmetadata_mail"}},
+        {"copy to the library", text("copyToAppLib"), true, {"copy:1"}},
+        {"copy to a folder", text("copyToDiskFolder"), true, {"copy:0"}},
+        {"copy calibre styled", text("copyToCalibreFolder"), true, {"copy:5"}},
+        {"copy app styled", text("copyToAppFolder"), true, {"copy:4"}},
+        {"copy to dropbox", text("copyToDropbox"), true, {"copy:2"}},
+        {"copy to google drive", text("copyToGoogledrive"), true, {"copy:3"}},
+        {"an unknown key", text("nosuchcommand"), false, {}},
+        {"no tag", QVariant(), false, {}},
+        {"a number", QVariant(qint64(5)), false, {}},
+        {"a book: its form", duneTag, true, {"form:1"}},
+        {"a point: the summary", pair(QPoint(3, 4), duneTag), true, {"summary:Dune:3,4"}},
+        {"cover export of the active book", pair(text("export"), text("public.jpeg")), true,
+         {"cover:Dune:public.jpeg"}},
+        {"convert", pair(text("convert"), text("azw3")), true, {"convert:azw3"}},
+        {"read a book", pair(text("readbook"), duneTag), true, {"read:Dune"}},
+        {"read nothing", pair(text("readbook"), QVariant()), true, {}},
+        {"buy a book", pair(text("buybook"), duneTag), true, {"buy:Dune"}},
+        {"buy nothing", pair(text("buybook"), text("Dune")), true, {}},
+        {"an unknown pair key", pair(text("nosuch"), duneTag), true, {}},
+        {"a pair of numbers", pair(QVariant(1), QVariant(2)), true, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        window->calls.clear();
+        shell->clear();
+        MenuItemRef item = MenuItem::create(QStringLiteral("x"), r.tag);
+        EXPECT_EQ(window->p_handleMenuAction(*item), r.result);
+        EXPECT_EQ(window->calls, r.calls);
+    }
+    EXPECT_TRUE(dialogs->alerts.isEmpty());
+
+    // "editmulti" passes the books in the view's selection order.
+    window->calls.clear();
+    window->forms.clear();
+    window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), text("editmulti")));
+    ASSERT_EQ(window->forms.size(), 1);
+    EXPECT_EQ(window->forms.first().at(0)->label(), QStringLiteral("Kim"));
+    EXPECT_EQ(window->forms.first().at(1)->label(), QStringLiteral("Dune"));
+
+    // A collection: the selected books join it.
+    const AppBookCollectionRef sagas = window->collectionsForMenu().value(0);
+    ASSERT_TRUE(sagas);
+    EXPECT_TRUE(window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), objectVariant(sagas))));
+    // Written on the library's writer.
+    EXPECT_TRUE(waitFor([&] { return direct(folder)->countBooksForCollection(QStringLiteral("Sagas")) == 2u; }));
+
+    // The language chooser, centred in the content area.
+    window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), text("addbookFormatFileLocalized")));
+    auto* pane = window->centralWidget()->findChild<LanguageChooseView*>();
+    ASSERT_TRUE(pane);
+    const QSize content = window->centralWidget()->size();
+    EXPECT_EQ(pane->x(), int(content.width() / 2.0 - pane->width() / 2.0));
+    EXPECT_EQ(pane->y(), int(content.height() / 2.0 - pane->height() / 2.0));
+    EXPECT_EQ(pane->book()->label(), QStringLiteral("Dune"));
+    delete pane;
+
+    // "Show On Disk": the folder is shown; for a file, the folder that holds it.
+    const FolderItem file(root.path() + QStringLiteral("/outside/Kim.epub"));
+    EXPECT_TRUE(window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), QVariant::fromValue(file))));
+    EXPECT_TRUE(window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), QVariant::fromValue(file.parent()))));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.at(0), QUrl::fromLocalFile(file.parent().path()));
+    EXPECT_EQ(opened.at(1), QUrl::fromLocalFile(file.parent().path()));
+
+    // With nothing selected the selection's commands do nothing.
+    window->LibraryTeque()->redraw(QList<qint64>{});
+    window->calls.clear();
+    for (const char* key : {"addbookFormatFile", "addbookFormatFileLocalized"})
+        EXPECT_TRUE(window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), text(key))));
+    EXPECT_TRUE(window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), pair(text("export"), text("public.png")))));
+    EXPECT_TRUE(window->calls.isEmpty());
+    EXPECT_FALSE(window->centralWidget()->findChild<LanguageChooseView*>());
+}
+
+TEST_F(LibraryBookCommandsTest, TheMenuBarEntriesGoThroughTheWindow)
+{
+    CommandsWind* window = openLoaded(standardLibrary());
+    selectOnShelf(window, {"Emma"});
+    showMenus();
+    window->calls.clear();
+    for (const char* name : {"FileReadBook", "FileBuyBook", "EditMetadata", "FileAddEmptyBook", "FileCopyToDropbox",
+                             "FileSearchOnDisksPDF", "SharingSendMailMeta"})
+        EXPECT_TRUE(MenuCommands::choose(*bar(name))) << name;
+    EXPECT_EQ(window->calls, (QStringList{QStringLiteral("read:Emma"), QStringLiteral("buy:Emma"),
+                                          QStringLiteral("form:1"), QStringLiteral("form:1"), QStringLiteral("copy:2"),
+                                          QStringLiteral("import:6::1"), QStringLiteral("mail:sendmetadata_mail")}));
+
+    // The two folder imports: a cancelled chooser starts nothing.
+    window->calls.clear();
+    EXPECT_TRUE(MenuCommands::choose(*bar("FileImportFromFolder")));
+    EXPECT_TRUE(window->calls.isEmpty());
+    const QString books = root.path() + QStringLiteral("/incoming");
+    QDir().mkpath(books);
+    dialogs->folders << books;
+    EXPECT_TRUE(MenuCommands::choose(*bar("FileImportFromFolder")));
+    EXPECT_EQ(window->calls, QStringList{QStringLiteral("import:0:incoming:1")});
+    EXPECT_EQ(dialogs->prompts.last(), QStringLiteral("Please, choose the folder containing the books to import"));
+
+    // Another library: the open one and a folder that is none are refused.
+    window->calls.clear();
+    const QString other = makeLibrary(QStringLiteral("Other"), {{"Ivanhoe", 0, "", File::none}});
+    dialogs->folders << window->libraryFolder().path() << books << other;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(MenuCommands::choose(*bar("FileImportFromAppLibrary")));
+    EXPECT_EQ(dialogs->alerts.size(), 2);
+    EXPECT_EQ(window->calls, QStringList{QStringLiteral("import:4:Other:1")});
+
+    // A cancelled backup folder starts no task; a chosen one does.
+    window->calls.clear();
+    EXPECT_TRUE(MenuCommands::choose(*bar("FileBackupDB")));
+    EXPECT_TRUE(window->calls.isEmpty());
+    dialogs->folders << root.path();
+    EXPECT_TRUE(MenuCommands::choose(*bar("FileBackupDB")));
+    EXPECT_EQ(window->calls, QStringList{QStringLiteral("task:db_backup")});
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+}
+
+// ---- The shelf's and the list's events, the contextual menu
+
+TEST_F(LibraryBookCommandsTest, TheContextualMenuShapes)
+{
+    CommandsWind* window = openLoaded(standardLibrary());
+    const auto shape = [](const MenuItemRef& menu) {
+        QStringList texts;
+        for (const MenuItemRef& item : menu->children())
+            texts << item->plainText();
+        return texts;
+    };
+
+    // One book outside the library, with a file: every conditional entry.
+    selectOnShelf(window, {"Kim"});
+    MenuItemRef menu = MenuItem::create(QString());
+    window->pp_booksContainerGetContextualMenu(menu, QPoint(7, 8), bookNamed(window, "Kim"));
+    const QStringList full = shape(menu);
+    ASSERT_EQ(full.size(), 26) << full.join(u'|').toStdString();
+    EXPECT_EQ(full.count(QStringLiteral("-")), 8);
+    EXPECT_EQ(full.at(2), QStringLiteral("Edit Book Metadata..."));
+    EXPECT_EQ(variantObject<AppBook>(menu->child(2)->tag)->label(), QStringLiteral("Kim"));
+    EXPECT_EQ(menu->child(6)->text, QStringLiteral("Mark As"));
+    EXPECT_EQ(full.at(22), QStringLiteral("Show On Disk"));
+    EXPECT_EQ(full.last(), QStringLiteral("Delete"));
+    EXPECT_EQ(menu->child(25)->tag.toString(), QStringLiteral("delete"));
+    EXPECT_TRUE(menu->child(13)->text.startsWith(QStringLiteral("Read")));
+    EXPECT_TRUE(menu->child(8)->enabled) << "the library has one collection: Add To Collection lists it";
+    EXPECT_EQ(menu->child(8)->count(), 1);
+    // Choosing an entry goes to the dispatcher.
+    window->calls.clear();
+    EXPECT_TRUE(MenuCommands::choose(*menu->child(0)));
+    EXPECT_EQ(window->calls, QStringList{QStringLiteral("summary:Kim:7,8")});
+
+    // Two selected: several books, every target; a book without files has
+    // neither Show On Disk nor Copy Selection To.
+    selectOnShelf(window, {"Dune", "Ulysses"});
+    menu = MenuItem::create(QString());
+    window->pp_booksContainerGetContextualMenu(menu, QPoint(), bookNamed(window, "Ulysses"));
+    const QStringList two = shape(menu);
+    EXPECT_EQ(two.at(2), QStringLiteral("Edit Metadata for Selection..."));
+    EXPECT_EQ(menu->child(2)->tag.toString(), QStringLiteral("editmulti"));
+    EXPECT_EQ(menu->child(6)->text, QStringLiteral("Mark Selection As"));
+    const MenuItemRef convert = menu->child(15);
+    ASSERT_EQ(convert->text, QStringLiteral("Convert Selection To"));
+    EXPECT_EQ(convert->count(), 6);
+    EXPECT_FALSE(two.contains(QStringLiteral("Show On Disk")));
+    EXPECT_FALSE(two.contains(QStringLiteral("Copy Selection To")));
+    EXPECT_EQ(two.at(two.size() - 2), QStringLiteral("-"));
+    EXPECT_EQ(two.last(), QStringLiteral("Delete"));
+
+    // The list's header refuses only the status column.
+    EXPECT_TRUE(window->ListResources_HeaderPressed(ListBooks::status));
+    EXPECT_FALSE(window->ListResources_HeaderPressed(ListBooks::title));
+}
+
+// ---- Marks
+
+TEST_F(LibraryBookCommandsTest, MarksAreWrittenToTheRowsOfTheSelection)
+{
+    const QString folder = makeLibrary(QStringLiteral("Marks"), {{"One", AppBook::InUse, "", File::none},
+                                                                 {"Four", AppBook::Finished, "", File::none},
+                                                                 {"Removable", AppBook::Removable, "", File::none},
+                                                                 {"Seventeen", AppBook::InUse | AppBook::Favorite,
+                                                                  "", File::none},
+                                                                 {"Other", 0, "", File::none}});
+    CommandsWind* window = openLoaded(folder);
+    const auto mark = [&](const char* title, qint64 bit) {
+        const MenuItemRef head = window->p_menuMarkSelectionAs(bookNamed(window, title));
+        for (const MenuItemRef& entry : head->children())
+            if (!entry->isSeparator() && entry->tag.value<Pair>().right.toLongLong() == bit)
+                return window->p_handleMenuAction(*entry);
+        return false;
+    };
+
+    // A removable book marked Favorite: favourite only.
+    selectOnShelf(window, {"Removable"});
+    ASSERT_TRUE(mark("Removable", AppBook::Favorite));
+    EXPECT_EQ(storedStatus(folder, "Removable"), AppBook::Favorite);
+    // Removable clears Favourite.
+    ASSERT_TRUE(mark("Removable", AppBook::Removable));
+    EXPECT_EQ(storedStatus(folder, "Removable"), AppBook::Removable);
+
+    // Three selected, the clicked one read: each takes Scheduled, keeping its other bits.
+    selectOnShelf(window, {"One", "Seventeen", "Four"});
+    const MenuItemRef head = window->p_menuMarkSelectionAs(bookNamed(window, "Four"));
+    EXPECT_EQ(head->text, QStringLiteral("Mark Selection As"));
+    EXPECT_TRUE(head->child(1)->checked) << "Read: the clicked book's own state";
+    EXPECT_FALSE(head->child(0)->checked);
+    ASSERT_TRUE(mark("Four", AppBook::Scheduled));
+    EXPECT_EQ(storedStatus(folder, "Four"), 6);
+    EXPECT_EQ(storedStatus(folder, "One"), 3);
+    EXPECT_EQ(storedStatus(folder, "Seventeen"), 19);
+    EXPECT_EQ(bookNamed(window, "Seventeen")->status(), 19);
+    // The same entry again clears the bit everywhere.
+    ASSERT_TRUE(mark("Four", AppBook::Scheduled));
+    EXPECT_EQ(storedStatus(folder, "Seventeen"), 17);
+
+    // The clicked book outside the selection is written too.
+    selectOnShelf(window, {"One"});
+    ASSERT_TRUE(mark("Other", AppBook::Wished));
+    EXPECT_EQ(storedStatus(folder, "Other"), AppBook::Wished);
+    EXPECT_EQ(storedStatus(folder, "One"), AppBook::InUse | AppBook::Wished);
+
+    // A write that fails leaves every row and puts the old words back.
+    {
+        auto db = direct(folder);
+        const qint64 id = bookNamed(window, "Seventeen")->storedID();
+        ASSERT_TRUE(db->connection()->execute(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF status ON resource WHEN NEW.id = %1 "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                .arg(id)));
+    }
+    ScopedErrorRecorder errors;
+    selectOnShelf(window, {"One", "Seventeen"});
+    ASSERT_TRUE(mark("One", AppBook::Finished));
+    EXPECT_EQ(storedStatus(folder, "One"), AppBook::InUse | AppBook::Wished);
+    EXPECT_EQ(storedStatus(folder, "Seventeen"), 17);
+    EXPECT_EQ(bookNamed(window, "One")->status(), AppBook::InUse | AppBook::Wished);
+    EXPECT_EQ(bookNamed(window, "Seventeen")->status(), 17);
+    EXPECT_EQ(errors.reports().size(), 1);
+}
+
+// ---- Removal
+
+TEST_F(LibraryBookCommandsTest, RemovalAsksThenRemovesTheRowsAndTheBookFolders)
+{
+    const QString folder = standardLibrary();
+    CommandsWind* window = openLoaded(folder);
+    const QString duneFolder = folder + QStringLiteral("/Books/ebook/Ann Author/Dune");
+    ASSERT_TRUE(QFileInfo::exists(duneFolder));
+
+    // An empty selection asks nothing.
+    window->LibraryTeque()->redraw(QList<qint64>{});
+    EXPECT_TRUE(window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), QStringLiteral("delete"))));
+    EXPECT_TRUE(dialogs->asked.isEmpty());
+
+    // Cancel changes nothing.
+    selectOnShelf(window, {"Dune"});
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->LibraryTeque(), &backspace);
+    ASSERT_EQ(dialogs->asked.size(), 1);
+    EXPECT_EQ(dialogs->asked.first().message, QStringLiteral("Are you sure you want to delete this book from your library?"));
+    EXPECT_EQ(dialogs->asked.first().actionCaption, QStringLiteral("Delete"));
+    EXPECT_EQ(dialogs->asked.first().cancelCaption, QStringLiteral("Cancel"));
+    EXPECT_FALSE(window->booksWriteRunning());
+    EXPECT_EQ(direct(folder)->countBooks(), 4u);
+
+    // Delete: the rows go, the folder inside the library goes, the file outside stays.
+    selectOnShelf(window, {"Dune", "Kim"});
+    dialogs->answers << true;
+    EXPECT_TRUE(MenuCommands::choose(*bar("EditClear")));
+    EXPECT_EQ(dialogs->asked.last().message, QStringLiteral("Are you sure you want to delete these books from your library?"));
+    ASSERT_TRUE(waitFor([&] { return settled(window) && window->currentBooksContainer()->count() == 2; }));
+    EXPECT_EQ(direct(folder)->countBooks(), 2u);
+    EXPECT_EQ(window->totalBooksCount(), 2u);
+    EXPECT_FALSE(QFileInfo::exists(duneFolder));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Books/ebook/Ann Author/Emma/Emma.epub")));
+    EXPECT_TRUE(QFileInfo::exists(root.path() + QStringLiteral("/outside/Kim.epub")));
+    EXPECT_EQ(indexOf(window->currentBooksContainer(), "Dune"), -1);
+}
+
+// ---- Filter requests, imports
+
+TEST_F(LibraryBookCommandsTest, FilterRequestsReachOnlyTheirWindow)
+{
+    const QString folderA = standardLibrary(QStringLiteral("A"));
+    CommandsWind* a = openLoaded(folderA);
+    CommandsWind* b = openLoaded(standardLibrary(QStringLiteral("B")));
+    a->calls.clear();
+    b->calls.clear();
+    a->ZNTSearchLibrary()->setText(QStringLiteral("typed"));
+    AppDatabase::AdvancedQuery query;
+    shell->centre.notify(QStringLiteral("searchBookByQuery"), objectVariant(a->currentLibrary()),
+                         QVariant::fromValue(query));
+    EXPECT_EQ(a->calls, QStringList{QStringLiteral("task:searchAdvancedQueryKey")});
+    EXPECT_TRUE(b->calls.isEmpty());
+    EXPECT_TRUE(a->ZNTSearchLibrary()->text().isEmpty());
+    EXPECT_EQ(a->ListOrganizer()->listIndex(), -1);
+    ASSERT_TRUE(waitFor([&] { return settled(a); }));
+
+    // A collection link of a report in A's window: its books, its title.
+    qint64 sagasID = 0;
+    for (const AppBookCollectionRef& c : direct(folderA)->listOfCollections(QString(), BookDetail::Basic))
+        if (c->collection()->title() == QLatin1String("Sagas"))
+            sagasID = c->collection()->id();
+    ASSERT_GT(sagasID, 0);
+    auto link = std::make_shared<DBCollection>();
+    link->setId(sagasID);
+    EXPECT_FALSE(b->handleNotification(QStringLiteral("datafilteringneeded"), QVariant::fromValue<QObject*>(a),
+                                       objectVariant(link)));
+    shell->centre.notify(QStringLiteral("datafilteringneeded"), QVariant::fromValue<QObject*>(a), objectVariant(link));
+    ASSERT_TRUE(waitFor([&] {
+        return settled(a) && a->currentBooksContainer()->count() == 1 && a->currentFilterBooks() == QLatin1String("Sagas");
+    }));
+    EXPECT_EQ(bookNamed(a, "Dune") != nullptr, true);
+    EXPECT_TRUE(a->windowTitle().contains(QStringLiteral("Sagas")));
+    EXPECT_EQ(b->currentBooksContainer()->count(), 4);
+}
+
+TEST_F(LibraryBookCommandsTest, ImportsOpenAtTheirSizesAndImportedBooksSelectLastImport)
+{
+    CommandsWind* window = openLoaded(standardLibrary());
+    struct Row {
+        QSize window;
+        qint64 kind;
+        QSize expected;
+    };
+    for (const Row& r : {Row{{1000, 700}, 6, {900, 525}}, Row{{1001, 701}, 6, {900, 525}},
+                         Row{{1000, 700}, 2, {980, 692}}}) {
+        window->setBounds(QRect(window->bounds().topLeft(), r.window));
+        window->p_beginImport(QVariant(), r.kind);
+        EXPECT_EQ(window->importSize, r.expected) << r.kind;
+    }
+
+    // Imported books: the Last Import row is selected and queried, or
+    // queried again when it is selected already.
+    ZNTSideBarList* list = window->ListOrganizer();
+    qint64 lastImport = -1;
+    for (qint64 row = 0; row < list->rowCount(); ++row)
+        if (list->rowUserData(row).toString() == QLatin1String("lastimport"))
+            lastImport = row;
+    ASSERT_GE(lastImport, 0);
+    const QVariantList dune{objectVariant(bookNamed(window, "Dune"))};
+    const auto queried = [&] { return window->calls.contains(QStringLiteral("task:lastimport")); };
+    list->setListIndex(0);
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    window->calls.clear();
+    window->pp_handleImportedBooks({});
+    EXPECT_EQ(list->listIndex(), 0) << "no books: nothing changes";
+    EXPECT_TRUE(window->calls.isEmpty());
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        window->calls.clear();
+        window->pp_handleImportedBooks(dune);
+        ASSERT_TRUE(waitFor([&] { return settled(window); }));
+        EXPECT_EQ(list->listIndex(), lastImport);
+        EXPECT_TRUE(queried()) << window->calls.join(u' ').toStdString();
+    }
+
+    // Added books: Last Import is selected after the rebuild and queried
+    // only when the selection changed; the count is read again.
+    list->setListIndex(0);
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    for (const bool changes : {true, false}) {
+        SCOPED_TRACE(changes);
+        window->calls.clear();
+        window->p_handleAddedBooks(dune);
+        ASSERT_TRUE(waitFor([&] { return settled(window) && list->listIndex() == lastImport; }));
+        EXPECT_EQ(queried(), changes);
+        EXPECT_EQ(window->totalBooksCount(), 4u);
+    }
+}
+
+TEST_F(LibraryBookCommandsTest, TheImportPaneIsTheApplications)
+{
+    const QString folder = standardLibrary();
+    auto* window = new LibraryViewerWind(FolderItem(folder), QString());
+    windows.append(window);
+    ASSERT_TRUE(waitFor([&] { return window->currentLibrary() != nullptr; }));
+    MenuCommands::testOnlySetFrontWindow(window);
+
+    // A shell without the pane: the command says so.
+    EXPECT_TRUE(MenuCommands::choose(*bar("FileSearchOnDisksComic")));
+    EXPECT_EQ(dialogs->alerts, QStringList{QStringLiteral("Importing books is not available yet.")});
+
+    // The application's pane: the window's library, the kind, the window.
+    struct PaneShell : WindowShell {
+        using WindowShell::WindowShell;
+        bool booksImportDisplay(const AppDatabaseRef& library, qint64 kind, const QVariant& source, QWidget* window,
+                                const QSize& size) override
+        {
+            shown << Shown{library, kind, source.isValid(), window, size};
+            return true;
+        }
+        struct Shown {
+            AppDatabaseRef library;
+            qint64 kind;
+            bool withSource;
+            QWidget* window;
+            QSize size;
+        };
+        QList<Shown> shown;
+    } panes(root.path() + QStringLiteral("/config"));
+    AppShell* before = AppShell::install(&panes);
+    EXPECT_TRUE(MenuCommands::choose(*bar("FileSearchOnDisksComic")));
+    AppShell::install(before);
+    ASSERT_EQ(panes.shown.size(), 1);
+    EXPECT_EQ(panes.shown.first().library, window->currentLibrary());
+    EXPECT_EQ(panes.shown.first().kind, 7);
+    EXPECT_FALSE(panes.shown.first().withSource);
+    EXPECT_EQ(panes.shown.first().window, window);
+    EXPECT_EQ(dialogs->alerts.size(), 1);
+}
+
+} // namespace
