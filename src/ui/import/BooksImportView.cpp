@@ -371,12 +371,13 @@ void BooksImportView::dismiss()
         mSpotlightThread->kill();
     else if (mFinder->isRunning())
         mFinder->stop();
-    QWidget* top = window();
-    if (top == this || top->inherits("LibraryViewerWind") || top != mHostWindow) {
-        close();                                     // the window that holds the pane stays
+    // A pane in its own sheet closes the sheet; one embedded in a window
+    // closes itself and leaves the window open.
+    if (mInSheet && mHostWindow && window() == mHostWindow) {
+        mHostWindow->close();
         return;
     }
-    top->close();
+    close();
 }
 
 // ---- Display and the session begin
@@ -386,8 +387,10 @@ void BooksImportView::display(qint64 location, const QVariant& data, QWidget* pa
     if (!parent)
         return;
     resize(size.isValid() ? size : parent->size());
+    mInSheet = inSheet;
     if (!inSheet) {
         setParent(parent);
+        setAttribute(Qt::WA_DeleteOnClose);
         move(0, 0);
         show();
         mHostWindow = parent->window();
@@ -686,8 +689,11 @@ void BooksImportView::pp_browserUpdateUI(const Dictionary& values)
     const QVariant found = values.value(QString(AppBooksBrowserThread::kItemFound));
     if (found.isValid()) {
         pp_found(found);
-        const auto book = variantObject<AppBook>(found);
-        if (mProgView && book && book->book())
+        if (!mProgView)
+            return;
+        if (const auto item = variantObject<DBResourceForImport>(found))
+            mProgView->updateInfo(item->title());
+        else if (const auto book = variantObject<AppBook>(found); book && book->book())
             mProgView->updateInfo(book->book()->title());
         return;
     }

@@ -259,6 +259,7 @@ private:
     bool mOtherLibraryReading = false;
     bool mClosed = false;
     bool mOpened = false;
+    bool mInSheet = false;
     int mTasksEnded = 0;
     QPointer<QWidget> mHostWindow;                   // the sheet or window holding the pane
 
