@@ -42,10 +42,11 @@
 
 namespace {
 
-// Found values staged at once; a scan's reports come a slice of time at a
-// turn of the event loop, so a batch is staged per turn or per this many.
-constexpr int kStageBatch = 32;
-// The overlay repaints its text at once: a text at most this often.
+// Found values staged at once (one transaction): a scan's reports come a
+// slice of time at a turn of the event loop, so a batch is staged per turn
+// or per this many, each a few milliseconds (the items carry their covers).
+constexpr int kStageBatch = 8;
+// The overlay's text and bar change at most this often.
 constexpr int kInfoIntervalMs = 100;
 
 FolderItem folderItemOf(const QVariant& data)
@@ -879,8 +880,12 @@ void BooksImportView::pp_showProgressInfo(const QString& text)
     mInfoTimer.start();
     if (!mProgView)
         return;
-    if (!mPendingInfo.isNull())
-        mProgView->updateInfo(std::exchange(mPendingInfo, QString()));
+    // The label repaints with the next frame (updateInfo would repaint the
+    // translucent overlay, and the list under it, at once).
+    if (!mPendingInfo.isNull()) {
+        mProgView->progInfo()->setText(std::exchange(mPendingInfo, QString()));
+        mProgView->update();
+    }
     if (mPendingSteps > 0)
         mProgView->updateProgress(qMin(mProgView->progressValue() + std::exchange(mPendingSteps, 0),
                                        mProgView->progressMaximum()));
