@@ -6,6 +6,7 @@
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/import/AppImportReasons.h"
+#include "database/records/DBLocation.h"
 #include "library/AppDatabase.h"
 
 #include <QFile>
@@ -59,6 +60,21 @@ std::variant<FolderItem, QString> formatFile(const DBResourceFormatRef& format, 
     return FolderItem(AppImportStaging::canonicalPath(file.path()));
 }
 
+// The path a format names, for the user: its file, else where it was
+// stored (below the library folder when it is library-relative).
+QString namedPath(const DBResourceFormatRef& format, const FolderItem& folder)
+{
+    if (const FolderItem file = AppBook::fileForFormat(format, folder); !file.isNull())
+        return file.path();
+    const auto location = format->location();
+    if (!location)
+        return {};
+    if (DBLocation::isLibraryRelativeKind(location->dataType()))
+        return folder.path() + u'/' + location->toString(QStringConverter::Utf8);
+    ZNTCoreLib::ZNTDataReference copy(*location);
+    return copy.file().path();
+}
+
 // Points each format of list at its file inside the library folder; a
 // format whose file is missing or lies outside is cut from the list's book
 // (its location cleared, so that no item names it) with its reason.
@@ -70,8 +86,8 @@ void confineFormats(const DBResourceForImport::FormatList& formats, const Folder
             continue;
         const auto file = formatFile(format, folder);
         if (const QString* reason = std::get_if<QString>(&file)) {
-            const FolderItem named = AppBook::fileForFormat(format, folder);
-            problems.append({named.isNull() ? title : named.path(), *reason});
+            const QString named = namedPath(format, folder);
+            problems.append({named.isEmpty() ? title : named, *reason});
             format->setLocation(nullptr);
             continue;
         }

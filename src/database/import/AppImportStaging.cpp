@@ -55,7 +55,8 @@ QVariant AppImportStaging::itemForFound(const QVariant& found)
 QList<DBResourceForImportRef> AppImportStaging::stage(const QVariantList& found)
 {
     QList<DBResourceForImportRef> staged;
-    QList<QString> keys;
+    QList<QString> keys;                             // by position in staged
+    QSet<QString> batchKeys;
     for (const QVariant& value : found) {
         const DBResourceForImportRef item = variantObject<DBResourceForImport>(itemForFound(value));
         if (!item)
@@ -67,10 +68,11 @@ QList<DBResourceForImportRef> AppImportStaging::stage(const QVariantList& found)
                 mProblems.append({shown, AppImportReasons::insideOpenLibrary()});
                 continue;
             }
-            if (mStagedFiles.contains(key) || keys.contains(key)) {
+            if (mStagedFiles.contains(key) || batchKeys.contains(key)) {
                 mProblems.append({shown, AppImportReasons::alreadyInSession()});
                 continue;
             }
+            batchKeys.insert(key);
         }
         staged.append(item);
         keys.append(key);

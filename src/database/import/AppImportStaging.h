@@ -41,7 +41,9 @@ public:
     // are passed over; an item whose first file is already in the session
     // (by canonical path) or inside the open library's folder goes to
     // problems() instead. Items without a local file (web results) are
-    // staged as they are. A batch whose commit fails stores nothing.
+    // staged as they are. A batch whose commit fails stores nothing. Each
+    // item costs some 40 microseconds: long lists (another library's) go in
+    // batches of about a hundred, one per event-loop turn.
     QList<DBResourceForImportRef> stage(const QVariantList& found);
 
     void addProblem(AppImportProblem problem);

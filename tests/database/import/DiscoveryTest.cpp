@@ -256,15 +256,13 @@ TEST_F(Discovery, UnreadableFilesAndFoldersAreListed)
     const QString base = root.path();
     EXPECT_EXIT(
         {
-            // The child's own tree, owned by the unprivileged user so that it can clean up.
-            const QString own = base + QStringLiteral("/child");
-            QDir().mkpath(own);
-            ::chmod(QFile::encodeName(base).constData(), 0755);
-            if (::chown(QFile::encodeName(own).constData(), 65534, 65534) != 0 || ::setgid(65534) != 0
+            // The child's own temporary folder (the test ran afresh in it),
+            // handed to the unprivileged user so that it can remove it.
+            if (::chown(QFile::encodeName(base).constData(), 65534, 65534) != 0 || ::setgid(65534) != 0
                 || ::setuid(65534) != 0)
                 std::exit(3);
-            const bool same = check(own);
-            QDir(own).removeRecursively();
+            const bool same = check(base);
+            QDir(base).removeRecursively();
             std::exit(same ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -80,14 +80,16 @@ protected:
     {
         ASSERT_TRUE(root.isValid());
         // Ten books, "Book 0" to "Book 9", each with its EPUB inside the
-        // library; "Book 5" also names a PDF outside it.
+        // library (but for "Book 2", whose file is missing); "Book 5" also
+        // names a PDF outside it.
         const AppDatabaseRef other = openLibrary(otherFolder());
         writeBytes(path(QStringLiteral("outside.pdf")), "%PDF-1.4 outside");
         QList<AppBookRef> books;
         for (int n = 0; n < 10; ++n) {
             const QString title = QStringLiteral("Book %1").arg(n);
             const QString relative = QStringLiteral("Books/%1/%1.epub").arg(title);
-            writeEpub(otherFolder() + u'/' + relative);
+            if (n != 2)
+                writeEpub(otherFolder() + u'/' + relative);
             const AppBookRef book = bookTitled(title);
             book->addFormat(formatAt(QStringLiteral("epub"), relative, true));
             if (n == 5)
@@ -138,13 +140,19 @@ TEST_F(OtherLibrary, GivesTheMissingBooksLoadedInReverseSortOrder)
     for (const DBResourceForImportRef& item : read.items) {
         SCOPED_TRACE(item->title().toStdString());
         EXPECT_TRUE(item->loaded());
+        if (item->title() == QLatin1String("Book 2")) {
+            EXPECT_TRUE(item->filesList().isEmpty()); // still a book: its record stands without files
+            continue;
+        }
         ASSERT_EQ(item->filesList().size(), 1);      // Book 5's outside PDF is not among them
         EXPECT_EQ(item->file().path(),
                   canonicalOther + QStringLiteral("/Books/%1/%1.epub").arg(item->title()));
     }
-    ASSERT_EQ(read.problems.size(), 1);
-    EXPECT_EQ(read.problems.first().path, path(QStringLiteral("outside.pdf")));
-    EXPECT_EQ(read.problems.first().reason, AppImportReasons::formatOutsideLibrary());
+    ASSERT_EQ(read.problems.size(), 2);
+    EXPECT_EQ(read.problems[0].path, path(QStringLiteral("outside.pdf")));
+    EXPECT_EQ(read.problems[0].reason, AppImportReasons::formatOutsideLibrary());
+    EXPECT_EQ(read.problems[1].path, otherFolder() + QStringLiteral("/Books/Book 2/Book 2.epub"));
+    EXPECT_EQ(read.problems[1].reason, AppImportReasons::formatMissing());
 
     // Read-only: the same files with the same bytes, and nothing new
     // (no journal, no shared memory file, no settings written).
