@@ -9,6 +9,7 @@
 // Usage: import_pane_bench [--location N] [--stop-after K] [SOURCE [LIBRARY]]
 //   --location N     the session's location (0: the folder walk)
 //   --stop-after K   Stop pressed once K books were stored
+//   --quick          the new library only, without calibredb
 //   SOURCE           a folder of books (default: 1,000 generated EPUBs)
 //   LIBRARY          the big library's folder, kept between runs (default:
 //                    100,000 books generated in a temporary folder)
@@ -120,6 +121,7 @@ PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& s
     QWidget parent;
     parent.resize(1200, 800);
     parent.show();
+    QApplication::processEvents();                   // the window and the fonts ready before the clock starts
     const quint32 before = library->countBooks();
 
     LoopGapMeter gaps;
@@ -191,6 +193,7 @@ int main(int argc, char** argv)
 
     qint64 location = 0;
     int stopAfter = 0;
+    bool quick = false;
     QStringList positional;
     const QStringList arguments = app.arguments().mid(1);
     for (int i = 0; i < arguments.size(); ++i) {
@@ -198,6 +201,8 @@ int main(int argc, char** argv)
             location = arguments.at(++i).toLongLong();
         else if (arguments.at(i) == QLatin1String("--stop-after") && i + 1 < arguments.size())
             stopAfter = arguments.at(++i).toInt();
+        else if (arguments.at(i) == QLatin1String("--quick"))
+            quick = true;
         else
             positional.append(arguments.at(i));
     }
@@ -232,8 +237,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const PaneRun first = runPane(library, location, sources, stopAfter);
-    const std::optional<double> calibre = timeCalibredbAdd(sources, scratch.filePath(QStringLiteral("calibre")));
-    if (!calibre)
+    const std::optional<double> calibre =
+        quick ? std::nullopt : timeCalibredbAdd(sources, scratch.filePath(QStringLiteral("calibre")));
+    if (!calibre && !quick)
         std::printf("calibredb add -r did not run (missing? install-deps.sh --bench installs calibre)\n");
     printRun("new library", first, books, calibre);
     library.reset();
@@ -241,7 +247,8 @@ int main(int argc, char** argv)
     // Into a library of 100,000 books.
     const QString bigFolder = positional.value(1, scratch.filePath(QStringLiteral("Big Library")));
     QDir().mkpath(bigFolder + QStringLiteral("/Books"));
-    const AppDatabaseRef big = openGeneratedLibrary("import_pane_bench", bigFolder, 100000, LibraryGenerator(), 0);
+    const AppDatabaseRef big =
+        quick ? nullptr : openGeneratedLibrary("import_pane_bench", bigFolder, 100000, LibraryGenerator(), 0);
     PaneRun second;
     if (big) {
         second = runPane(big, location, sources, stopAfter);

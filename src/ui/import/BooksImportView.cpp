@@ -42,9 +42,12 @@
 
 namespace {
 
-// Found values staged at once; a scan's reports come a slice of time at a
-// turn of the event loop, so a batch is staged per turn or per this many.
-constexpr int kStageBatch = 128;
+// Found values staged at once (one transaction): a scan's reports come a
+// slice of time at a turn of the event loop, so a batch is staged per turn
+// or per this many, each a few milliseconds (the items carry their covers).
+constexpr int kStageBatch = 8;
+// The overlay's text and bar change at most this often.
+constexpr int kInfoIntervalMs = 100;
 
 FolderItem folderItemOf(const QVariant& data)
 {
@@ -92,11 +95,35 @@ BooksImportView::BooksImportView(const AppDatabaseRef& library, QWidget* parent)
                 return;
             const AppImportDatabase::LibraryLists lists = AppImportDatabase::readLibraryLists(*reader);
             QMetaObject::invokeMethod(qApp, [self, lists] {
-                if (self && self->mTempDB)
-                    self->mTempDB->initLists(lists);
+                if (self)
+                    self->pp_applyLibraryLists(lists);
             }, Qt::QueuedConnection);
         });
     }
+}
+
+// A large library has thousands of values: they go into the session's lists
+// a slice per turn of the event loop.
+void BooksImportView::pp_applyLibraryLists(AppImportDatabase::LibraryLists lists)
+{
+    if (!mTempDB || mClosed)
+        return;
+    constexpr qsizetype kSlice = 400;
+    AppImportDatabase::LibraryLists slice;
+    qsizetype room = kSlice;
+    for (auto [from, to] : {std::pair{&lists.authors, &slice.authors}, std::pair{&lists.publishers, &slice.publishers},
+                            std::pair{&lists.genres, &slice.genres}, std::pair{&lists.collections, &slice.collections},
+                            std::pair{&lists.bookTypes, &slice.bookTypes}}) {
+        const qsizetype take = qMin(room, from->size());
+        *to = from->mid(0, take);
+        from->remove(0, take);
+        room -= take;
+    }
+    mTempDB->initLists(slice);
+    if (lists.authors.isEmpty() && lists.publishers.isEmpty() && lists.genres.isEmpty() && lists.collections.isEmpty()
+        && lists.bookTypes.isEmpty())
+        return;
+    QTimer::singleShot(0, this, [this, lists] { pp_applyLibraryLists(lists); });
 }
 
 BooksImportView::~BooksImportView()
@@ -244,7 +271,7 @@ void BooksImportView::pp_makeControls()
             return;
         p_handleProgressGUI(true, 0);
         if (mProgView)
-            mProgView->updateInfo(mBrowserThread->rootForSearch().name());
+            pp_showProgressInfo(mBrowserThread->rootForSearch().name());
     };
     mBrowserThread->updateUIHandler = [this](const Dictionary& values) { pp_browserUpdateUI(values); };
     mBrowserThread->finishedHandler = [this] { p_UITaskDone(); };
@@ -314,6 +341,7 @@ void BooksImportView::pp_eventClose()
         return;
     mClosed = true;
     mQueuedScans.clear();
+    mPreparing.reset();
     if (mOtherLibraryStop)
         *mOtherLibraryStop = true;
     if (mBrowserThread->isRunning()) {
@@ -371,12 +399,13 @@ void BooksImportView::dismiss()
         mSpotlightThread->kill();
     else if (mFinder->isRunning())
         mFinder->stop();
-    QWidget* top = window();
-    if (top == this || top->inherits("LibraryViewerWind") || top != mHostWindow) {
-        close();                                     // the window that holds the pane stays
+    // A pane in its own sheet closes the sheet; one embedded in a window
+    // closes itself and leaves the window open.
+    if (mInSheet && mHostWindow && window() == mHostWindow) {
+        mHostWindow->close();
         return;
     }
-    top->close();
+    close();
 }
 
 // ---- Display and the session begin
@@ -386,8 +415,10 @@ void BooksImportView::display(qint64 location, const QVariant& data, QWidget* pa
     if (!parent)
         return;
     resize(size.isValid() ? size : parent->size());
+    mInSheet = inSheet;
     if (!inSheet) {
         setParent(parent);
+        setAttribute(Qt::WA_DeleteOnClose);
         move(0, 0);
         show();
         mHostWindow = parent->window();
@@ -478,7 +509,7 @@ bool BooksImportView::pp_scanForAppLibrary(const FolderItem& folder)
     mOtherLibraryReading = true;
     p_handleProgressGUI(true, 0);
     if (mProgView)
-        mProgView->updateInfo(folder.name());
+        pp_showProgressInfo(folder.name());
     QPointer<BooksImportView> self(this);
     const QString other = folder.path();
     auto stop = mOtherLibraryStop;
@@ -582,12 +613,12 @@ void BooksImportView::dropEvent(QDropEvent* event)
 bool BooksImportView::isTaskRunning() const
 {
     return mBrowserThread->isRunning() || mSpotlightThread->isRunning() || (mFinder && mFinder->isRunning())
-           || mOtherLibraryReading || mCopyThread->isRunning() || mProgView != nullptr;
+           || mOtherLibraryReading || mCopyThread->isRunning() || mPreparing || mProgView != nullptr;
 }
 
 bool BooksImportView::isImporting() const
 {
-    return mCopyThread->isRunning();
+    return mCopyThread->isRunning() || mPreparing;
 }
 
 // A request made while a task runs waits for it (a second drop during a
@@ -675,6 +706,11 @@ void BooksImportView::stopTask()
         *mOtherLibraryStop = true;
     if (mCopyThread->isRunning())
         mRun->stop = true;                           // after the books being stored
+    if (mPreparing) {
+        mPreparing.reset();                          // nothing was stored yet
+        pp_setBusy(false);
+        p_updateReport();
+    }
 }
 
 // ---- Found books
@@ -686,9 +722,12 @@ void BooksImportView::pp_browserUpdateUI(const Dictionary& values)
     const QVariant found = values.value(QString(AppBooksBrowserThread::kItemFound));
     if (found.isValid()) {
         pp_found(found);
-        const auto book = variantObject<AppBook>(found);
-        if (mProgView && book && book->book())
-            mProgView->updateInfo(book->book()->title());
+        if (!mProgView)
+            return;
+        if (const auto item = variantObject<DBResourceForImport>(found))
+            pp_showProgressInfo(item->title());
+        else if (const auto book = variantObject<AppBook>(found); book && book->book())
+            pp_showProgressInfo(book->book()->title());
         return;
     }
     const QVariant rejected = values.value(QString(AppBooksBrowserThread::kItemRejected));
@@ -698,7 +737,7 @@ void BooksImportView::pp_browserUpdateUI(const Dictionary& values)
     }
     const QVariant location = values.value(QString(AppBooksBrowserThread::kLocationChanged));
     if (location.isValid() && mProgView)
-        mProgView->updateInfo(folderItemOf(location).name());
+        pp_showProgressInfo(folderItemOf(location).name());
 }
 
 void BooksImportView::pp_spotlightUpdateUI(const Dictionary& values)
@@ -709,19 +748,19 @@ void BooksImportView::pp_spotlightUpdateUI(const Dictionary& values)
     if (count.isValid() && mProgView) {
         mProgView->updateMaximum(count.toLongLong());
         mProgView->updateProgress(0);
-        mProgView->updateInfo(importText(QStringLiteral("Adding ^0 items\u2026"), {QString::number(count.toLongLong())}));
+        pp_showProgressInfo(importText(QStringLiteral("Adding ^0 items\u2026"), {QString::number(count.toLongLong())}));
     }
     const QVariant rejected = values.value(QString(AppBooksDiscoverSpotlightThread::kItemRejected));
     if (rejected.isValid()) {
         mStaging->addRejection(rejected);
         if (mProgView)
-            mProgView->increment();
+            pp_progressStep();
     }
     const QVariant found = values.value(QString(AppBooksDiscoverSpotlightThread::kItemFound));
     if (found.isValid()) {
         pp_found(found);
         if (mProgView)
-            mProgView->increment();
+            pp_progressStep();
     }
 }
 
@@ -730,7 +769,7 @@ void BooksImportView::pp_finderBooksFound(const QList<FolderItem>& files)
     if (mClosed)
         return;
     if (mProgView)
-        mProgView->updateInfo(importText(QStringLiteral("Adding ^0 items\u2026"), {QString::number(files.size())}));
+        pp_showProgressInfo(importText(QStringLiteral("Adding ^0 items\u2026"), {QString::number(files.size())}));
     for (const FolderItem& file : files) {
         const AppBookRef book = AppBook::bookForFile(file, false);
         if (!book || !book->book())
@@ -796,6 +835,9 @@ void BooksImportView::p_handleProgressGUI(bool show, qint64 maximum)
 {
     if (show) {
         mProgView = new ZNTProgressOpView(maximum, QString(), mListImport);
+        mInfoTimer.invalidate();
+        mPendingInfo = QString();
+        mPendingSteps = 0;
         mProgView->setBackColor(QColor(0x55, 0x55, 0x55));
         mProgView->displayCenteredWithin(mListImport);
         mProgView->show();
@@ -816,6 +858,44 @@ void BooksImportView::p_handleProgressGUI(bool show, qint64 maximum)
     mLabelListReport->setVisible(!overlay);
     if (!overlay)
         mSearchImportList->update();
+}
+
+// The overlay's text, at most every kInfoIntervalMs (a walk or an import
+// reports many books a second; each text repaints the overlay at once).
+void BooksImportView::pp_showProgressInfo(const QString& text)
+{
+    if (!text.isNull())
+        mPendingInfo = text;
+    if (mInfoTimer.isValid() && mInfoTimer.elapsed() < kInfoIntervalMs) {
+        if (!mInfoArmed) {
+            mInfoArmed = true;
+            QTimer::singleShot(kInfoIntervalMs - int(mInfoTimer.elapsed()), this, [this] {
+                mInfoArmed = false;
+                if (mProgView && (!mPendingInfo.isNull() || mPendingSteps > 0))
+                    pp_showProgressInfo(QString());
+            });
+        }
+        return;
+    }
+    mInfoTimer.start();
+    if (!mProgView)
+        return;
+    // The label repaints with the next frame (updateInfo would repaint the
+    // translucent overlay, and the list under it, at once).
+    if (!mPendingInfo.isNull()) {
+        mProgView->progInfo()->setText(std::exchange(mPendingInfo, QString()));
+        mProgView->update();
+    }
+    if (mPendingSteps > 0)
+        mProgView->updateProgress(qMin(mProgView->progressValue() + std::exchange(mPendingSteps, 0),
+                                       mProgView->progressMaximum()));
+}
+
+// One step of the overlay's bar, shown with its text (the bar repaints at once too).
+void BooksImportView::pp_progressStep()
+{
+    ++mPendingSteps;
+    pp_showProgressInfo(QString());
 }
 
 void BooksImportView::pp_placeStopButton()

@@ -57,9 +57,11 @@
 #include "core/FolderItem.h"
 #include "core/Pair.h"
 #include "core/ZNTNotificationCenter.h"
+#include "database/import/AppImportDatabase.h"
 #include "library/AppDatabase.h"
 #include "platform/gui/ZNTContainerControl.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QSize>
@@ -71,7 +73,6 @@
 
 class AppBooksBrowserThread;
 class AppBooksDiscoverSpotlightThread;
-class AppImportDatabase;
 class AppImportStaging;
 class BookFormShortView;
 class BottomHeaderView;
@@ -197,6 +198,7 @@ private:
     };
 
     void pp_makeControls();
+    void pp_applyLibraryLists(AppImportDatabase::LibraryLists lists);
     void pp_eventOpen();
     void pp_eventClose();
     bool pp_importSessionBegin(qint64 location, const QVariant& data);
@@ -206,6 +208,8 @@ private:
     void pp_startNextQueued();
     void pp_removeAllRows();
     void pp_placeStopButton();
+    void pp_showProgressInfo(const QString& text);   // a null text: only what is pending
+    void pp_progressStep();
     bool pp_checkForChanges();
 
     // Found books: gathered, then staged in batches.
@@ -246,7 +250,9 @@ private:
     // after its end.
     struct ImportRun;
     std::unique_ptr<ImportRun> mRun;
+    std::unique_ptr<ImportRun> mPreparing;           // the chosen items being copied, before the thread starts
     void pp_importBooksAsync(std::unique_ptr<ImportRun> run);
+    void pp_copyChosenItems();
     std::function<void(AppBooksImportOptions&)> mAdjustOptions;
 
     // Discovery
@@ -259,6 +265,11 @@ private:
     bool mOtherLibraryReading = false;
     bool mClosed = false;
     bool mOpened = false;
+    bool mInSheet = false;
+    QString mPendingInfo;                            // the overlay's next text
+    QElapsedTimer mInfoTimer;                        // since the overlay's text last changed
+    bool mInfoArmed = false;
+    qint64 mPendingSteps = 0;                        // bar steps not shown yet
     int mTasksEnded = 0;
     QPointer<QWidget> mHostWindow;                   // the sheet or window holding the pane
 

@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <vector>
 
 namespace {
@@ -33,6 +34,8 @@ const QString kTitle = QStringLiteral("title");
 // stored, so a batch stays small.
 constexpr int kImportBatch = 32;
 constexpr int kDuplicateReaders = 4;
+// Items copied per turn of the event loop before an import.
+constexpr qsizetype kCopySlice = 100;
 
 QString nameOfItem(const DBResourceForImportRef& item)
 {
@@ -53,19 +56,38 @@ void BooksImportView::p_doImport(bool selectedOnly)
     for (int row = 0; row < mListImport->count(); ++row) {
         if (selectedOnly && !mListImport->isSelected(row))
             continue;
-        const DBResourceForImportRef item = itemAt(row);
-        if (!item)
-            continue;
-        // The worker reads a copy: the row's item stays the list's.
-        auto copy = std::static_pointer_cast<DBResourceForImport>(item->clone());
-        if (!copy)
-            continue;
-        copy->setReviews(item->reviews());
-        run->items.append(copy);
-        run->originals.append(item);
+        if (const DBResourceForImportRef item = itemAt(row))
+            run->originals.append(item);
     }
-    if (!run->items.isEmpty())
-        pp_importBooksAsync(std::move(run));
+    if (run->originals.isEmpty())
+        return;
+    mPreparing = std::move(run);
+    pp_setBusy(true);
+    pp_copyChosenItems();
+}
+
+// The worker reads copies of the chosen items (the rows keep theirs), made
+// a slice per turn of the event loop.
+void BooksImportView::pp_copyChosenItems()
+{
+    if (!mPreparing || mClosed)
+        return;
+    ImportRun& run = *mPreparing;
+    const qsizetype end = qMin(run.originals.size(), run.items.size() + kCopySlice);
+    for (qsizetype i = run.items.size(); i < end; ++i) {
+        const DBResourceForImportRef& item = run.originals.at(i);
+        auto copy = std::static_pointer_cast<DBResourceForImport>(item->clone());
+        if (copy)
+            copy->setReviews(item->reviews());
+        else
+            copy = std::make_shared<DBResourceForImport>();  // makes no book: listed as a failure
+        run.items.append(copy);
+    }
+    if (run.items.size() < run.originals.size()) {
+        QTimer::singleShot(0, this, [this] { pp_copyChosenItems(); });
+        return;
+    }
+    pp_importBooksAsync(std::exchange(mPreparing, nullptr));
 }
 
 // Starts the copy thread on the chosen items.
@@ -114,21 +136,40 @@ void BooksImportView::pp_copyRun()
     if (run.stop)
         return;
 
-    // The duplicate checks on read-only connections of their own.
+    // The duplicate checks on read-only connections of their own. The
+    // library's check starts from the stored titles that contain the new
+    // title; the titles are read once, and only a book whose title some
+    // stored title contains (letter case aside) is asked about.
     std::vector<QList<AppBookRef>> duplicates(static_cast<size_t>(count));
     if (!run.libraryFolder.isNull()) {
+        QString titles;                              // folded, one a line
+        if (const auto reader = AppLibraryReaders::openReader(run.libraryFolder)) {
+            const QHash<qint64, BookListFields> fields =
+                AppLibraryReaders::listFields(*reader, {}, AppLibraryReaders::Parts());
+            for (const BookListFields& field : fields)
+                titles += field.title.toCaseFolded() + QLatin1Char('\n');
+        }
+        const auto mayHaveDuplicates = [&titles](const QString& title) {
+            if (title.isEmpty())
+                return false;
+            const QString folded = title.toCaseFolded();
+            return folded.contains(QLatin1Char('\n')) || titles.contains(folded);
+        };
         QThreadPool pool;
         const int readers = qBound(1, QThread::idealThreadCount(), kDuplicateReaders);
         pool.setMaxThreadCount(readers);
         std::atomic<qsizetype> next{0};
         for (int r = 0; r < readers; ++r) {
             pool.start([&] {
-                const auto reader = AppLibraryReaders::openReader(run.libraryFolder);
-                if (!reader)
-                    return;
+                std::shared_ptr<AppDatabase> reader;
                 for (qsizetype i = next++; i < count; i = next++) {
-                    if (books[size_t(i)])
-                        duplicates[size_t(i)] = reader->checkBookForPossibleDuplicates(books[size_t(i)]->book());
+                    const AppBookRef& book = books[size_t(i)];
+                    if (!book || !book->book() || !mayHaveDuplicates(book->book()->title()))
+                        continue;
+                    if (!reader)
+                        reader = AppLibraryReaders::openReader(run.libraryFolder);
+                    if (reader)
+                        duplicates[size_t(i)] = reader->checkBookForPossibleDuplicates(book->book());
                 }
             });
         }
@@ -174,7 +215,7 @@ void BooksImportView::pp_copyUpdateUI(const Dictionary& values)
         return;
     const QVariant metadata = values.value(kMetadataImport);
     if (metadata.isValid()) {
-        mProgView->updateInfo(importText(QStringLiteral("Importing Metadata for ^0 books into database..."),
+        pp_showProgressInfo(importText(QStringLiteral("Importing Metadata for ^0 books into database..."),
                                          {QString::number(metadata.toLongLong())}));
         return;
     }
@@ -185,8 +226,9 @@ void BooksImportView::pp_copyUpdateUI(const Dictionary& values)
     }
     const QVariant title = values.value(kTitle);
     if (title.isValid()) {
-        mProgView->updateInfo(importText(QStringLiteral("Copying ^0\u2026"), {title.toString()}));
-        mProgView->increment();
+        static const QString copying = importText(QStringLiteral("Copying ^0\u2026"));
+        pp_showProgressInfo(ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(copying, {title.toString()}));
+        pp_progressStep();
     }
 }
 

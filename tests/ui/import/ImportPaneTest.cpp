@@ -11,6 +11,7 @@
 #include "app/services/AppBookFiles.h"
 #include "app/services/import/AppBooksImport.h"
 #include "core/Variant.h"
+#include "database/import/AppBooksBrowserThread.h"
 #include "database/import/AppImportDatabase.h"
 #include "database/import/AppImportStaging.h"
 #include "ebook/record/ZNTEBook.h"
@@ -530,4 +531,70 @@ TEST_F(ImportPaneImport, CloseButtonWaitsForTheImport)
     EXPECT_TRUE(pane->isImporting() || pane->isClosed());
     ASSERT_TRUE(waitClosed());
     EXPECT_EQ(storedTitles().size(), 2);
+}
+
+// Escape during an import stops it as Stop does; the sheet stays.
+TEST_F(ImportPaneImport, EscapeStopsTheImportAndKeepsThePane)
+{
+    listBooks(6);
+    pane->testOnlySetImportOptions([](AppBooksImportOptions& options) { options.batchSize = 2; });
+    QPointer<BooksImportView> target = pane;
+    AppBooksImport::testOnlySetStepHook([target](AppBooksImport::Step step, int batch) {
+        if (step == AppBooksImport::Step::Committed && batch == 0)
+            QMetaObject::invokeMethod(target, [target] {
+                if (target)
+                    QTest::keyClick(target->window(), Qt::Key_Escape);
+            }, Qt::BlockingQueuedConnection);
+    });
+    choose(QStringLiteral("import"));
+    const bool ended = waitForTasks(2);
+    AppBooksImport::testOnlySetStepHook(nullptr);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(pane && !pane->isClosed());
+    EXPECT_TRUE(pane->window()->isVisible());
+    EXPECT_EQ(storedTitles().size(), 2);
+    EXPECT_EQ(pane->ListImport()->count(), 4);
+}
+
+// Closing the sheet during an import stops it and waits for it: what was
+// stored by then is recorded and announced once, and nothing is left half done.
+TEST_F(ImportPaneImport, ClosingDuringTheImportStopsAndAnnouncesWhatWentIn)
+{
+    listBooks(12);
+    pane->testOnlySetImportOptions([](AppBooksImportOptions& options) { options.batchSize = 2; });
+    QPointer<BooksImportView> target = pane;
+    AppBooksImport::testOnlySetStepHook([target](AppBooksImport::Step step, int batch) {
+        if (step == AppBooksImport::Step::Committed && batch == 0)
+            QMetaObject::invokeMethod(target, [target] {
+                if (target)
+                    target->window()->close();
+            }, Qt::QueuedConnection);
+    });
+    choose(QStringLiteral("import"));
+    const bool closed = waitClosed();
+    AppBooksImport::testOnlySetStepHook(nullptr);
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(!pane || !pane->isImporting());
+    const int stored = int(storedTitles().size());
+    EXPECT_GE(stored, 2);
+    ASSERT_EQ(shell->posts.size(), 1);
+    EXPECT_EQ(announced(0).size(), stored);
+    EXPECT_TRUE(reopen()->dbSettings()->lastImportDate().has_value());
+    EXPECT_TRUE(orphans().isEmpty()) << orphans().join(u' ').toStdString();
+}
+
+TEST_F(ImportPaneTest, ClosingTheSheetStopsTheWalk)
+{
+    for (int i = 0; i < 40; ++i)
+        epub(QStringLiteral("many/book%1.epub").arg(i), QStringLiteral("Book %1").arg(i));
+    open(qint64(Where::Folder), folderData(sourcePath(QStringLiteral("many"))));
+    ASSERT_TRUE(pane);
+    const int ended = pane->tasksEnded();
+    pane->window()->close();
+    ASSERT_TRUE(pane);                               // deleted later, by the event loop
+    EXPECT_TRUE(pane->isClosed());
+    EXPECT_FALSE(pane->BooksBrowserThread()->isRunning());
+    QApplication::processEvents();
+    EXPECT_TRUE(!pane || pane->tasksEnded() == ended);  // no report reached the closed pane
+    EXPECT_TRUE(waitClosed());
 }
