@@ -384,6 +384,9 @@ void BookFormShortView::pp_build()
     mCollectionIndex->increment = 1.0;
     mCollectionIndex->setInputEnabled(false);
     mCollectionIndex->setLimits(Pair(-1.0, 1000000.0));
+    // Its number shows from the start, as after every later reset to 0.
+    mCollectionIndex->setValue(1);
+    mCollectionIndex->setValue(0);
     mLocks->setLocks(mCollectionIndex, L::left | L::top);
 
     // The link icons mark the boxes whose value goes to every edited item.

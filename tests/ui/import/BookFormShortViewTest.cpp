@@ -12,6 +12,7 @@
 #include "database/import/AppImportDatabase.h"
 #include "model/book/AppBookReaders.h"
 #include "model/book/AppModelEnvironment.h"
+#include "support/ScreenshotSupport.h"
 #include "support/TestSupport.h"
 #include "ui/controls/SQLDateInputField.h"
 #include "ui/controls/ZNTComboTextField.h"
@@ -265,21 +266,26 @@ TEST_F(ShortForm, ShowsNoItemOneItemOrSeveral)
         QString title;
         QString reportTitle;
     };
+    first->setImage(png(picture(300, 450, QColor(0x8a, 0x5a, 0x2b))));
     struct Row {
         const char* why;
         QList<DBResourceForImportRef> items;
         Expect expect;
+        const char* screenshot;
     };
     const Row rows[] = {
-        {"no item", {}, {false, false, false, false, false, 0, QString(), QString()}},
-        {"one item", {first}, {true, true, true, false, false, 3, QStringLiteral("Dune"), QStringLiteral("Dune")}},
-        {"two items: combo mode", {first, second}, {false, true, false, true, true, 0, QString(), QStringLiteral("Mixed")}},
-        {"back to none", {}, {false, false, false, false, false, 0, QString(), QString()}},
+        {"no item", {}, {false, false, false, false, false, 0, QString(), QString()}, "i2a-form-none"},
+        {"one item", {first}, {true, true, true, false, false, 3, QStringLiteral("Dune"), QStringLiteral("Dune")}, "i2a-form-one"},
+        {"two items: combo mode", {first, second}, {false, true, false, true, true, 0, QString(), QStringLiteral("Mixed")},
+         "i2a-form-several"},
+        {"back to none", {}, {false, false, false, false, false, 0, QString(), QString()}, nullptr},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         form->edit(r.items);
         settle();
+        if (r.screenshot)
+            saveScreenshot(form.get(), QString::fromLatin1(r.screenshot));
         const Expect& e = r.expect;
         for (QWidget* field : fieldsOf(*form)) {
             EXPECT_EQ(field->isEnabled(), e.fieldsEnabled) << field->metaObject()->className();
