@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QContextMenuEvent>
@@ -263,8 +264,6 @@ BookFormShortView::BookFormShortView(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     mLocks = ZNTControlLocks::of(this);
-    mWorker = new QThreadPool(this);
-    mWorker->setMaxThreadCount(1);
     pp_build();
     pp_wire();
 
@@ -283,9 +282,21 @@ BookFormShortView::BookFormShortView(QWidget* parent)
 
 BookFormShortView::~BookFormShortView()
 {
-    // Queued jobs are dropped; the one running ends before the records go.
-    mWorker->clear();
-    mWorker->waitForDone();
+    // Jobs still queued are skipped; one running ends on its own and its
+    // answer is dropped. Nothing here waits for the worker.
+    mAlive->store(false);
+}
+
+QThreadPool* BookFormShortView::pp_worker()
+{
+    // One thread for every form: a record is used by one thread at a time,
+    // and the pool outlives a closed form's running job.
+    static QPointer<QThreadPool> worker;
+    if (!worker) {
+        worker = new QThreadPool(QCoreApplication::instance());
+        worker->setMaxThreadCount(1);
+    }
+    return worker;
 }
 
 QLabel* BookFormShortView::pp_label(const char* key, const QRect& frame, L::Locks locks)
@@ -600,9 +611,13 @@ void BookFormShortView::pp_run(std::function<std::function<void()>()> job)
 {
     ++mPendingJobs;
     QPointer<BookFormShortView> self(this);
-    mWorker->start([self, job = std::move(job)] {
+    QThreadPool* worker = pp_worker();
+    worker->start([self, alive = mAlive, worker, job = std::move(job)] {
+        if (!alive->load())
+            return;                                  // the form is gone
         std::function<void()> apply = job();
-        QMetaObject::invokeMethod(qApp, [self, apply = std::move(apply)] {
+        // The pool lives on the event loop's thread until the application ends.
+        QMetaObject::invokeMethod(worker, [self, apply = std::move(apply)] {
             if (!self)
                 return;
             if (apply)

@@ -28,7 +28,8 @@
 // stored as RTF, a plain one stays plain; in combo mode typing a collection
 // changes no item's number.
 //
-// Slow work runs on the form's own worker, one job at a time: reading the
+// Slow work runs on one worker thread that the forms share, one job at a
+// time (a form going away never waits for it): reading the
 // shown item's metadata record (for its page images) and decoding its cover,
 // reading a page image, reading a dropped or chosen picture file, drawing the
 // default cover. The form fills its fields at once and the well when the
@@ -54,6 +55,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -133,7 +135,8 @@ public:
     const QList<DBResourceForImportRef>& editedItems() const { return mBookData; }
 
     // The metadata record of the last item whose record was read (the page
-    // picker's pages); it outlives the items. None before one was read.
+    // picker's pages); it outlives the items. None before one was read. The
+    // form's worker reads it: use it only while workPending() is false.
     ZNTEBookLib::ZNTEBookRef rawBook() const { return mRawBook; }
     // Whether worker jobs are still to answer (tests and the owner's busy state).
     bool workPending() const { return mPendingJobs > 0; }
@@ -211,7 +214,10 @@ private:
     void pp_requestCover(std::function<PictureResult()> produce);
     void pp_coverArrived(const DBResourceForImportRef& item, quint64 generation, const PictureResult& result);
     void pp_showItemCover(const QImage& fitted);
+    // Runs job on the forms' worker; the function it answers runs on the
+    // event loop, unless the form is gone by then.
     void pp_run(std::function<std::function<void()>()> job);
+    static QThreadPool* pp_worker();
     void pp_jobDone();
     ZNTEBookLib::ZNTEBookRef pp_cachedRecord(const DBResourceForImport* item) const;
     void pp_cacheRecord(const DBResourceForImportRef& item, const ZNTEBookLib::ZNTEBookRef& record);
@@ -242,7 +248,7 @@ private:
     };
     QList<CachedRecord> mRecords;                    // most recent last
     QImage mBackground;
-    QThreadPool* mWorker = nullptr;                  // one thread: records are used by one thread at a time
+    std::shared_ptr<std::atomic_bool> mAlive = std::make_shared<std::atomic_bool>(true); // false once the form goes
     ZNTControlLocks* mLocks = nullptr;
 
     QLabel* mLabelTitle = nullptr;
