@@ -395,6 +395,7 @@ void BookFormShortView::pp_build()
     mCollectionIndex->increment = 1.0;
     mCollectionIndex->setInputEnabled(false);
     mCollectionIndex->setLimits(Pair(-1.0, 1000000.0));
+    mCollectionIndex->textVal()->setFont(smallSystemFont(mCollectionIndex->textVal()->font()));
     // Its number shows from the start, as after every later reset to 0.
     mCollectionIndex->setValue(1);
     mCollectionIndex->setValue(0);

@@ -358,6 +358,39 @@ TEST_F(ShortForm, ShowsTypesLanguagesAndDatesForDisplay)
     }
 }
 
+TEST_F(ShortForm, SettingTheBookRefillsWithoutANewEditMode)
+{
+    auto first = item(QStringLiteral("Dune"));
+    auto second = item(QStringLiteral("Emma"));
+    form->edit({first, second});
+    settle();
+    form->edit({second, first});
+    settle();
+    EXPECT_EQ(form->book(), second) << "the new first item";
+
+    form->edit({first});
+    settle();
+    first->setTitle(QStringLiteral("Dune Messiah"));  // changed elsewhere
+    form->setBook(first);
+    settle();
+    EXPECT_EQ(form->TextTitle()->text(), QStringLiteral("Dune Messiah"));
+    EXPECT_TRUE(first->contentsChanged()) << "the copy taken by edit() stays";
+}
+
+TEST_F(ShortForm, AnAnswerForABookNoLongerShownIsDropped)
+{
+    auto covered = item(QStringLiteral("Covered"));
+    covered->setImage(png(picture(60, 90, Qt::red)));
+    auto bare = item(QStringLiteral("Bare"));
+    form->edit({covered});
+    form->edit({bare});                              // before the first cover arrives
+    settle();
+    EXPECT_TRUE(form->BookCover()->shownPicture().isNull()) << "the bare book's well stays empty";
+    form->edit({covered});
+    settle();
+    EXPECT_EQ(form->BookCover()->shownPicture().size(), QSize(227, 296));
+}
+
 // ---- Edits
 
 TEST_F(ShortForm, EditsReachTheItems)
