@@ -5,6 +5,7 @@
 #include "core/ErrorReport.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
+#include "database/import/DBResourceForImport.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBContributor.h"
 #include "ebook/pdf/ZNTPDFDocument.h"
@@ -15,6 +16,7 @@
 #include "model/book/AppFileNames.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 
@@ -43,6 +45,18 @@ QImage pictureOf(const QVariant& value)
     return value.metaType() == QMetaType::fromType<QImage>() ? value.value<QImage>() : QImage();
 }
 
+// An import item keeps its cover as the encoded bytes of a picture file.
+QImage pictureOf(const std::optional<QByteArray>& bytes)
+{
+    if (!bytes || bytes->isEmpty())
+        return QImage();
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
 } // namespace
 
 std::optional<Plan> planFor(const QVariant& item, const QString& format)
@@ -54,6 +68,9 @@ std::optional<Plan> planFor(const QVariant& item, const QString& format)
         if (plan.picture.isNull())
             plan.picture = book->imageForCover();
         base = (book->book() ? book->book()->title() : QString()) + QStringLiteral("_cover");
+    } else if (const auto staged = variantObject<DBResourceForImport>(item)) {
+        plan.picture = pictureOf(staged->image());
+        base = staged->title() + QStringLiteral("_cover");
     } else if (const auto collection = variantObject<AppBookCollection>(item)) {
         plan.picture = collection->image();
         base = collection->collection() ? collection->collection()->title() : QString();

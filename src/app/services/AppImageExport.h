@@ -6,6 +6,7 @@
 //
 // Items, in the order they are tested:
 //   AppBook             its stored cover, else imageForCover(); "<title>_cover"
+//   DBResourceForImport its cover; "<title>_cover"
 //   AppBookCollection   its picture; its title
 //   AppBookContributor  its picture; its name
 //   AppDatabase         its settings' icon; its custom name

@@ -70,6 +70,54 @@ QString BookCoreHTMLReports::htmlDocument(const QString& title, const QString& b
     return lines.join(QLatin1Char(' '));
 }
 
+QString BookCoreHTMLReports::reportForImportCandidates(const QList<ImportCandidate>& candidates)
+{
+    const auto heading = [](const QString& text) {
+        return QString(QStringLiteral("<strong>") + text + QStringLiteral("</strong>"));
+    };
+    const QString sizeKey = localized("Size (^0)");
+    const auto sizeHeading = [&](const char* unit) {
+        QString text = sizeKey;
+        const qsizetype at = text.indexOf(QLatin1String("^0"));
+        if (at >= 0)
+            text.replace(at, 2, QLatin1String(unit));
+        return heading(text);
+    };
+    QStringList blocks = {heading(localized("Format")), QStringLiteral("n/a"), sizeHeading("KB"), QStringLiteral("n/a")};
+
+    double totalKB = 0;
+    qint64 totalPages = 0;
+    QStringList entries;
+    for (const ImportCandidate& candidate : candidates) {
+        for (const DBResourceFormatRef& format : candidate.formats) {
+            if (!format)
+                continue;
+            totalKB += format->length();
+            const QString name = format->format();
+            // A link never equals a format's name, so each viewable record
+            // adds its own link; a plain name is listed once.
+            if (entries.contains(name, Qt::CaseInsensitive))
+                continue;
+            entries.append(AppBook::isBookFormatViewable(name) ? AppBook::htmlLinkForFormat(format, FolderItem())
+                                                               : name.toUpper());
+        }
+        totalPages += candidate.pages;
+    }
+    const bool inMB = totalKB / 1024.0 >= 1.0;
+    const double total = inMB ? totalKB / 1024.0 : totalKB;
+    if (!entries.isEmpty())
+        blocks[1] = entries.join(QStringLiteral(", "));
+    if (totalKB > 0) {
+        QLocale locale;
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        blocks[2] = sizeHeading(inMB ? "MB" : "KB");
+        blocks[3] = locale.toString(total, 'f', 2);
+    }
+    if (totalPages >= 1)
+        blocks << heading(localized("Pages")) << QString::number(totalPages);
+    return QStringLiteral("<p align='center'> ") + blocks.join(QStringLiteral("<br/><br/>")) + QStringLiteral(" </p>");
+}
+
 QString BookCoreHTMLReports::p_dateText(const std::optional<QDateTime>& date)
 {
     if (!date || !date->isValid())

@@ -20,6 +20,7 @@
 // Stateless; any thread, with a connection that belongs to that thread.
 
 #include "database/records/AppDatabaseSettings.h"
+#include "database/records/DBResourceFormat.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,22 @@ public:
     // caller's own object, or a copy of it); none reads the database's own.
     static QString reportForDatabase(AppDatabase* database, const std::shared_ptr<AppDatabaseSettings>& settings,
                                      bool brief, quint64 coverBytes);
+    // What the import candidates report reads of one staged book: its format
+    // records (translated copies left out) and its number of pages.
+    struct ImportCandidate {
+        QList<DBResourceFormatRef> formats;
+        qint64 pages = 0;
+    };
+    // The import candidates report's body: one centred paragraph for them
+    // all. Blocks joined with "<br/><br/>": "<strong>Format</strong>", the
+    // formats, "<strong>Size (KB)</strong>" (or MB), the total size, and,
+    // when the pages add up to 1 or more, "<strong>Pages</strong>" and their
+    // total. A viewable format gets a link per record (AppBook's format
+    // link); any other is listed once, in upper case. Lengths count as KB;
+    // a total of 1024 KB or more is shown in MB; two decimals. No formats
+    // or no size: "n/a". Reads the format files' existence (for the links).
+    static QString reportForImportCandidates(const QList<ImportCandidate>& candidates);
+
     // "<p>", the last import, "<br/>", the last backup, "</p>"; dates as the
     // long date, " , " and the long time of the user's locale, "N/A" when
     // never recorded. Without settings: "<p>", the first label, "</p>".

@@ -95,9 +95,6 @@ void BookCoreHTMLViewer::displayReport(const AppDatabaseRef& database, bool brie
         defaultStatus();
         return;
     }
-    defaultStatus();                                 // at once; the report follows
-    const quint64 generation = mGeneration;
-    mPendingReport = true;
     const QString title = database->dbName();
     const FolderItem folder = database->rootFolder();
     // A copy of what the report shows: the window's settings object stays
@@ -109,8 +106,8 @@ void BookCoreHTMLViewer::displayReport(const AppDatabaseRef& database, bool brie
         settings->setLastImportDate(own->lastImportDate());
         settings->setLastBackupDate(own->lastBackupDate());
     }
-    QPointer<BookCoreHTMLViewer> self(this);
-    QThreadPool::globalInstance()->start([self, generation, title, folder, settings, brief] {
+    defaultStatus();                                 // at once; the report follows
+    pp_buildOnWorker([title, folder, settings, brief] {
         QString body;
         if (const std::shared_ptr<AppDatabase> reader = AppLibraryReaders::openReader(folder)) {
             const quint64 covers = AppBookFiles::totalSizeOfLibraryPictures(reader);
@@ -120,7 +117,52 @@ void BookCoreHTMLViewer::displayReport(const AppDatabaseRef& database, bool brie
             AppDatabase closed;
             body = BookCoreHTMLReports::reportForDatabase(&closed, settings, brief, 0);
         }
-        const QString document = BookCoreHTMLReports::htmlDocument(title, body);
+        return BookCoreHTMLReports::htmlDocument(title, body);
+    });
+}
+
+void BookCoreHTMLViewer::displayReport(const DBResourceForImportRef& candidate)
+{
+    if (!candidate) {
+        defaultStatus();
+        return;
+    }
+    displayReport(QList<DBResourceForImportRef>{candidate});
+}
+
+void BookCoreHTMLViewer::displayReport(const QList<DBResourceForImportRef>& candidates)
+{
+    // Copies for the worker: the items stay the event loop's.
+    QList<DBResourceForImportRef> copies;
+    int shown = 0;
+    QString title;
+    for (const DBResourceForImportRef& candidate : candidates) {
+        if (!candidate)
+            continue;
+        title = ++shown == 1 ? candidate->title() : QStringLiteral("Mixed");
+        if (auto copy = std::dynamic_pointer_cast<DBResourceForImport>(candidate->clone()))
+            copies.append(copy);
+    }
+    if (shown == 0) {
+        defaultStatus();
+        return;
+    }
+    p_htmlDisplayReport(title, QString());           // at once; the summary follows
+    pp_buildOnWorker([title, copies] {
+        QList<BookCoreHTMLReports::ImportCandidate> facts;
+        for (const DBResourceForImportRef& copy : copies)
+            facts.append({copy->formatsList(false), copy->pagesCount()});
+        return BookCoreHTMLReports::htmlDocument(title, BookCoreHTMLReports::reportForImportCandidates(facts));
+    });
+}
+
+void BookCoreHTMLViewer::pp_buildOnWorker(std::function<QString()> build)
+{
+    const quint64 generation = mGeneration;
+    mPendingReport = true;
+    QPointer<BookCoreHTMLViewer> self(this);
+    QThreadPool::globalInstance()->start([self, generation, build = std::move(build)] {
+        const QString document = build();
         QMetaObject::invokeMethod(qApp, [self, generation, document] {
             if (!self || self->mGeneration != generation)
                 return;                              // a later display replaced it

@@ -6,9 +6,11 @@
 // relative references in a page resolve against (the report style sheet).
 //
 // Pages are built in the report frame (BookCoreHTMLReports). The library's
-// page is the library report; for now the other pages show the item's
-// title only (escaped), until their builders fill the report section. A
-// none item shows the default report: no title, an empty section.
+// page is the library report, the import candidates' page their summary
+// (formats, size, pages); for now the other pages show the item's title
+// only (escaped), until their builders fill the report section. A none item
+// and an empty list of candidates show the default report: no title, an
+// empty section.
 //
 // The library report reads counts and sizes that take seconds on a large
 // library, so it is built on a worker with a read-only connection of its
@@ -17,12 +19,18 @@
 // shown are a copy taken when the display was asked for. A later display
 // replaces a report still being built (its result is dropped).
 //
+// The import candidates' report measures their files, so it is built on a
+// worker too, from copies of the candidates taken when the display was asked
+// for: the page (titled with the one candidate's title, "Mixed" for several)
+// shows its empty section at once and its summary when it is ready.
+//
 // A QTextBrowser: it runs no scripts, loads nothing from the network and
 // follows no link by itself. While it has the focus the Edit menu's copy
 // and select-all act on it (and cut, paste and clear do nothing).
 // Event-loop thread only.
 
 #include "core/FolderItem.h"
+#include "database/import/DBResourceForImport.h"
 #include "library/AppDatabase.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppBookCollection.h"
@@ -30,6 +38,7 @@
 #include "ui/shared/MenuCommands.h"
 
 #include <QTextBrowser>
+#include <functional>
 
 class BookCoreHTMLViewer : public QTextBrowser, public MenuWindow {
     Q_OBJECT
@@ -46,15 +55,17 @@ public:
     virtual void displayReport(const AppBookCollectionRef& collection, bool brief, bool showImage);
     virtual void displayReport(const AppBookContributorRef& contributor, bool brief, bool showImage);
     virtual void displayReport(const AppDatabaseRef& database, bool brief, bool showImage);
+    virtual void displayReport(const DBResourceForImportRef& candidate);
+    virtual void displayReport(const QList<DBResourceForImportRef>& candidates);
     virtual void defaultStatus();
 
     const MenuHandlers& menuHandlers() const override { return mHandlers; }
 
-    // Whether a library report is being built.
+    // Whether a report is being built on a worker.
     bool reportPending() const { return mPendingReport; }
 
 Q_SIGNALS:
-    // A library report built on the worker is on show.
+    // A report built on a worker is on show.
     void reportShown();
 
 protected:
@@ -63,6 +74,9 @@ protected:
 
 private:
     void pp_load(const QString& document);
+    // Loads the page that build makes on a worker, unless a later display
+    // came first; what is on show stays until then.
+    void pp_buildOnWorker(std::function<QString()> build);
 
     FolderItem mRelativeTo;
     MenuHandlers mHandlers;

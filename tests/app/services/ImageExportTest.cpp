@@ -6,6 +6,7 @@
 #include "core/Variant.h"
 #include "core/gui/DialogService.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
+#include "database/import/DBResourceForImport.h"
 #include "library/AppDatabase.h"
 #include "model/book/AppBook.h"
 #include "support/TestSupport.h"
@@ -55,6 +56,8 @@ TEST(ImageExport, SuggestedNamesAndEncodings)
     }
     record->setCover(cover);
     const QVariant book = objectVariant(std::make_shared<AppBook>(record));
+    auto staged = std::make_shared<DBResourceForImport>(QStringLiteral("Dune"));
+    staged->setImage(cover);
 
     QTemporaryDir folder;
     auto unnamed = std::make_shared<AppDatabase>();
@@ -71,6 +74,7 @@ TEST(ImageExport, SuggestedNamesAndEncodings)
     };
     const Row rows[] = {
         {"a book's cover as JPEG", book, "public.jpeg", "Dune_cover.jpg", "JPEG"},
+        {"an import item's cover", objectVariant(staged), "public.jpeg", "Dune_cover.jpg", "JPEG"},
         {"an unnamed library's icon", objectVariant(unnamed), "public.png", "cover.png", "PNG"},
         {"TIFF, letter case ignored", objectVariant(unnamed), "PUBLIC.TIFF", "cover.tif", "TIFF"},
         {"BMP", objectVariant(unnamed), "com.microsoft.bmp", "cover.bmp", "BMP"},
