@@ -108,6 +108,8 @@ public:
     QDialog* windowFormCreate(const QString& title, QWidget* view, const QColor& labelColour,
                               QWidget* parent) override;
     void showWebSharingSettings(QWidget* parent) override;
+    bool booksImportDisplay(const AppDatabaseRef& library, qint64 kind, const QVariant& source, QWidget* window,
+                            const QSize& size) override;
 
     // The notifications the application handles first (consumed or passed on
     // as each name's rule says); every other name passes.

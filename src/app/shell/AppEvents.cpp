@@ -9,6 +9,7 @@
 #include "platform/gui/ZNTGUIWindowUtilities.h"
 #include "ui/forms/AppAboutWind.h"
 #include "ui/forms/NewVersionInfoWind.h"
+#include "ui/import/BooksImportView.h"
 #include "ui/library/LibraryViewerWind.h"
 #include "ui/shared/AppMenuResources.h"
 #include "ui/shared/BrowserWindow.h"
@@ -470,6 +471,17 @@ QDialog* App::windowFormCreate(const QString&, QWidget* view, const QColor& labe
         ZNTGUIUtilities::colorForLabelsInView(view, labelColour);
     }
     return sheet;
+}
+
+// ---- The import pane
+
+bool App::booksImportDisplay(const AppDatabaseRef& library, qint64 kind, const QVariant& source, QWidget* window,
+                             const QSize& size)
+{
+    // The sheet (or the window) owns the pane; it closes itself when done.
+    auto* pane = new BooksImportView(library);
+    pane->display(kind, source, window, size, true);
+    return true;
 }
 
 // ---- Updates

@@ -13,6 +13,16 @@ Identity identity(const AppBook& book)
     return Identity{id, book.storedPictureID()};
 }
 
+QList<AppBookRef> books(const QList<ZNTViewableItemRef>& items)
+{
+    QList<AppBookRef> list;
+    list.reserve(items.size());
+    for (const ZNTViewableItemRef& item : items)
+        if (auto book = std::dynamic_pointer_cast<AppBook>(item))
+            list.append(std::move(book));
+    return list;
+}
+
 bool readsFromLibrary(const AppBook& book)
 {
     return book.isBasic() && book.existsInDB();

@@ -8,6 +8,7 @@
 // that is not in a library (a full book or a new one), from its records.
 // Event-loop thread (a book is used by one thread at a time).
 
+#include "core/gui/ZNTViewableItem.h"
 #include "library/AppLibraryReaders.h"
 #include "model/book/AppBook.h"
 
@@ -23,5 +24,7 @@ Identity identity(const AppBook& book);
 // book that holds its basic information only) rather than from the book.
 bool readsFromLibrary(const AppBook& book);
 BookListFields fields(AppBook& book);
+// The books among a view's items, in their order (other items are left out).
+QList<AppBookRef> books(const QList<ZNTViewableItemRef>& items);
 
 } // namespace BookListAccess

@@ -409,12 +409,14 @@ protected:
                                       const QSize& size);
     // The cloud browser of the connection of kind 2 or 3, as a sheet.
     virtual void pp_cloudBrowserDisplay(qint64 kind, const QSize& size);
+    // The application's services the commands end in (tests see the calls):
+    // the cover saved as a picture of format, a further file for the book.
+    virtual void p_bookImageExport(const AppBookRef& book, const QString& format);
+    virtual void p_bookDialogAddFile(const AppBookRef& book);
     // --- What later work builds: until then the command says it is not
     // available yet, or (jobs) does nothing; tests override them.
     virtual void p_bookFormDisplay(const QList<AppBookRef>& books);
     virtual void p_bookRead(const AppBookRef& book);
-    virtual void p_bookImageExport(const AppBookRef& book, const QString& format);
-    virtual void p_bookDialogAddFile(const AppBookRef& book);
     virtual void p_displayIdentifiersInitView(qint64) {}
     virtual void pp_beginExportAsync(qint64) {}
     virtual void pp_handleMetadataExport(const QString&) {}

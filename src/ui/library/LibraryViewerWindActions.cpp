@@ -13,6 +13,7 @@
 #include "app/base/ZNTBundledApp.h"
 #include "app/services/AppBookFiles.h"
 #include "app/services/AppBookServices.h"
+#include "app/services/AppImageExport.h"
 #include "core/ErrorReport.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
@@ -29,6 +30,7 @@
 #include "ui/controls/ZNTSearchField.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/controls/ZNTSideBarList.h"
+#include "ui/library/BookListAccess.h"
 #include "ui/library/ListBooks.h"
 #include "ui/shared/AppMenuResources.h"
 #include "ui/shared/AppShell.h"
@@ -55,12 +57,7 @@ QString localized(const char* key)
 
 QList<AppBookRef> booksOf(const QList<ZNTViewableItemRef>& items)
 {
-    QList<AppBookRef> books;
-    books.reserve(items.size());
-    for (const ZNTViewableItemRef& item : items)
-        if (auto book = std::dynamic_pointer_cast<AppBook>(item))
-            books.append(book);
-    return books;
+    return BookListAccess::books(items);
 }
 
 QList<AppBookRef> booksOf(const QVariantList& values)
@@ -633,9 +630,10 @@ void LibraryViewerWind::p_bookRead(const AppBookRef&)
     notAvailableYet("The reader is not available yet.");
 }
 
-void LibraryViewerWind::p_bookImageExport(const AppBookRef&, const QString&)
+void LibraryViewerWind::p_bookImageExport(const AppBookRef& book, const QString& format)
 {
-    notAvailableYet("Exporting the cover is not available yet.");
+    if (book)
+        AppImageExport::bookImageExport(objectVariant(book), format, this);
 }
 
 void LibraryViewerWind::p_addFileToBook(const AppBookRef& book)

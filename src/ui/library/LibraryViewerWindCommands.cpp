@@ -16,6 +16,7 @@
 #include "model/book/AppBookCollection.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
+#include "ui/library/BookListAccess.h"
 #include "ui/library/LanguageChooseView.h"
 #include "ui/shared/UrlOpener.h"
 
@@ -38,12 +39,7 @@ bool same(const QString& text, const char* key)
 
 QList<AppBookRef> booksOf(const QList<ZNTViewableItemRef>& items)
 {
-    QList<AppBookRef> books;
-    books.reserve(items.size());
-    for (const ZNTViewableItemRef& item : items)
-        if (auto book = std::dynamic_pointer_cast<AppBook>(item))
-            books.append(book);
-    return books;
+    return BookListAccess::books(items);
 }
 
 // The import and copy commands: key, location.

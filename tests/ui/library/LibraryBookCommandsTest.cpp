@@ -781,31 +781,43 @@ TEST_F(LibraryBookCommandsTest, ImportsOpenAtTheirSizesAndImportedBooksSelectLas
         EXPECT_EQ(window->importSize, r.expected) << r.kind;
     }
 
-    // Imported books: the Last Import row is selected and queried.
+    // Imported books: the Last Import row is selected and queried, or
+    // queried again when it is selected already.
     ZNTSideBarList* list = window->ListOrganizer();
     qint64 lastImport = -1;
     for (qint64 row = 0; row < list->rowCount(); ++row)
         if (list->rowUserData(row).toString() == QLatin1String("lastimport"))
             lastImport = row;
     ASSERT_GE(lastImport, 0);
+    const QVariantList dune{objectVariant(bookNamed(window, "Dune"))};
+    const auto queried = [&] { return window->calls.contains(QStringLiteral("task:lastimport")); };
     list->setListIndex(0);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     window->calls.clear();
     window->pp_handleImportedBooks({});
     EXPECT_EQ(list->listIndex(), 0) << "no books: nothing changes";
-    window->pp_handleImportedBooks({objectVariant(bookNamed(window, "Dune"))});
-    EXPECT_EQ(list->listIndex(), lastImport);
-    ASSERT_TRUE(waitFor([&] { return settled(window); }));
-    EXPECT_TRUE(window->calls.contains(QStringLiteral("task:lastimport"))) << window->calls.join(u' ').toStdString();
+    EXPECT_TRUE(window->calls.isEmpty());
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        window->calls.clear();
+        window->pp_handleImportedBooks(dune);
+        ASSERT_TRUE(waitFor([&] { return settled(window); }));
+        EXPECT_EQ(list->listIndex(), lastImport);
+        EXPECT_TRUE(queried()) << window->calls.join(u' ').toStdString();
+    }
 
-    // Added books with Last Import already selected: no new query.
-    window->calls.clear();
-    const quint64 before = window->totalBooksCount();
-    window->p_handleAddedBooks({objectVariant(bookNamed(window, "Dune"))});
+    // Added books: Last Import is selected after the rebuild and queried
+    // only when the selection changed; the count is read again.
+    list->setListIndex(0);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
-    EXPECT_EQ(list->listIndex(), lastImport);
-    EXPECT_EQ(window->totalBooksCount(), before);
-    EXPECT_FALSE(window->calls.contains(QStringLiteral("task:lastimport")));
+    for (const bool changes : {true, false}) {
+        SCOPED_TRACE(changes);
+        window->calls.clear();
+        window->p_handleAddedBooks(dune);
+        ASSERT_TRUE(waitFor([&] { return settled(window) && list->listIndex() == lastImport; }));
+        EXPECT_EQ(queried(), changes);
+        EXPECT_EQ(window->totalBooksCount(), 4u);
+    }
 }
 
 } // namespace
