@@ -1,6 +1,9 @@
-// window_bench [books] [library folder]: a library window, offscreen, over a
-// library of generated books (LibraryGenerator, 30,000 authors) with covers;
-// the library browse_bench makes is the same and can be passed to reuse it.
+// window_bench [books] [library folder] [pictures folder]: a library window,
+// offscreen, over a library of generated books (LibraryGenerator, 30,000
+// authors) with covers; the library browse_bench makes is the same and can
+// be passed to reuse it. With a pictures folder, the window is saved there
+// as PNGs at the end: organised by authors, with the side bar's filter
+// field, and under the Loading overlay.
 //
 // Printed, with their goals:
 //   screenful    from the task's Finished with every book to the first
@@ -15,10 +18,10 @@
 //                Mark as Favorite: every row written in one transaction
 //                in < 2 s, with no event-loop stall above 100 ms
 #include "BenchSupport.h"
+#include "GeneratedLibrary.h"
 #include "LibraryGenerator.h"
 
 #include "core/Pair.h"
-#include "core/gui/PictureUtilities.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabase.h"
 #include "ui/controls/ZNTSearchField.h"
@@ -38,25 +41,6 @@
 
 namespace {
 
-QByteArray coverOf(int n)
-{
-    QImage picture(180, 270, QImage::Format_RGB32);
-    picture.fill(QColor::fromHsv((n * 37) % 360, 120 + n % 100, 140 + n % 100));
-    return ZNTCoreLib::zntPictureEncoded(picture, "jpeg", 70);
-}
-
-bool waitUntil(const std::function<bool()>& condition, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 // The window, timing what a finished list query costs until it is painted.
 class BenchWind : public LibraryViewerWind {
 public:
@@ -64,6 +48,8 @@ public:
     using LibraryViewerWind::pp_ListOrganizerTypesChange;
     using LibraryViewerWind::p_handleMenuAction;
     using LibraryViewerWind::p_menuMarkSelectionAs;
+    using LibraryViewerWind::pp_floatingViewActive;
+    using LibraryViewerWind::ZNTButtonToggleSearch_Action;
 
     double lastScreenfulMs = -1;
     qint64 lastBooks = 0;
@@ -95,6 +81,7 @@ double median(QList<double> values)
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);          // figures show as they come
     useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
     QApplication app(argc, argv);
     const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
@@ -102,41 +89,25 @@ int main(int argc, char** argv)
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
     QDir().mkpath(folder);
     {
-        AppDatabase library;
-        if (!library.connect(AppDatabase::libraryConnector(FolderItem(folder)))) {
-            std::fprintf(stderr, "window_bench: no library in %s\n", qPrintable(folder));
+        LibraryGenerator::Options options;
+        options.authors = 30000;
+        if (!openGeneratedLibrary("window_bench", folder, total, LibraryGenerator(options), total))
             return 1;
-        }
-        if (library.countBooks() != quint32(total)) {
-            if (library.countBooks() != 0) {
-                std::fprintf(stderr, "window_bench: %s holds another library\n", qPrintable(folder));
-                return 1;
-            }
-            LibraryGenerator::Options options;
-            options.authors = 30000;
-            const LibraryGenerator generator(options);
-            QElapsedTimer made;
-            made.start();
-            for (int first = 0; first < total; first += 1000) {
-                QList<AppBookRef> batch = generator.books(first, std::min(1000, total - first));
-                for (int i = 0; i < batch.size(); ++i)
-                    batch[i]->book()->setCover(coverOf(first + i));
-                library.updateBooks(batch);
-            }
-            std::printf("library of %u books with covers made in %.1f s (not measured)\n", library.countBooks(),
-                        made.elapsed() / 1000.0);
-        }
     }
 
+    // The window opens as the library was left (a reused library may have
+    // been left organised by authors, with no row selected).
     auto* window = new BenchWind(FolderItem(folder), QString());
-    if (!waitUntil([&] { return window->currentLibrary() && !window->organizerFilling() && window->finished > 0
+    if (!runEventsUntil([&] { return window->currentLibrary() && !window->organizerFilling()
                                 && window->databaseTask()->activeTask() == 0; },
                    600000)) {
         std::fprintf(stderr, "window_bench: the library did not open\n");
         return 1;
     }
     ZNTSideBarList* side = window->ListOrganizer();
-    std::printf("window opened on %lld books\n", static_cast<long long>(window->lastBooks));
+    window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), 0);
+    runEventsUntil([&] { return !window->organizerFilling() && window->databaseTask()->activeTask() == 0; }, 600000);
+    std::printf("window opened on %llu books\n", static_cast<unsigned long long>(window->totalBooksCount()));
 
     // The first screenful after Finished, in the shelf and in the list.
     double shelfMs = 0;
@@ -146,7 +117,7 @@ int main(int argc, char** argv)
         side->setListIndex(-1);
         const int before = window->finished;
         side->setListIndex(0);
-        waitUntil([&] { return window->finished > before && window->databaseTask()->activeTask() == 0; }, 600000);
+        runEventsUntil([&] { return window->finished > before && window->databaseTask()->activeTask() == 0; }, 600000);
         (view == 0 ? shelfMs : listMs) = window->lastScreenfulMs;
     }
     window->p_guiHandleViewChange(0);
@@ -184,41 +155,89 @@ int main(int argc, char** argv)
     QApplication::sendEvent(field->textPart(), &enter);
     const double returnMs = searchClock.nsecsElapsed() / 1e6;
     printGoal("Return handled (< 5 ms)", returnMs < 5, QStringLiteral("%1 ms").arg(returnMs, 0, 'f', 2));
-    waitUntil([&] { return window->finished > beforeSearch && window->databaseTask()->activeTask() == 0; }, 600000);
+    runEventsUntil([&] { return window->finished > beforeSearch && window->databaseTask()->activeTask() == 0; }, 600000);
     std::printf("Return to the first screenful of a search by author \"%s\": %.1f ms (%lld books)\n",
                 qPrintable(typed), searchClock.nsecsElapsed() / 1e6, static_cast<long long>(window->lastBooks));
 
-    // Organised by authors.
-    LoopGapMeter gaps;
-    gaps.start();
-    QElapsedTimer organise;
-    organise.start();
-    double shownMs = -1;
-    window->organizerFilledHandler = [&] { shownMs = organise.nsecsElapsed() / 1e6; };
-    window->pp_ListOrganizerTypesChange(QStringLiteral("author"), QString(), -1);
-    waitUntil([&] { return shownMs >= 0; }, 600000);
-    side->repaint();
+    // Organised by authors from collections (a few rows), then refilled
+    // (Refresh: 30,000 rows go first): the first rows painted, every row
+    // appended, the longest stall.
+    QList<double> firstRows;
+    QList<double> allRows;
+    qint64 stall = 0;
+    qint64 rows = 0;
+    window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), -1);
+    runEventsUntil([&] { return !window->organizerFilling(); }, 600000);
     QApplication::processEvents();
-    const qint64 stall = gaps.stop();
-    printGoal("organised by authors: rows shown (< 200 ms)", shownMs < 200,
-              QStringLiteral("%1 ms for %2 rows").arg(shownMs, 0, 'f', 1).arg(side->rowCount() - 12));
+    for (int round = 0; round < 3; ++round) {
+        LoopGapMeter gaps;
+        gaps.start();
+        QElapsedTimer organise;
+        organise.start();
+        double shownMs = -1;
+        double firstMs = -1;
+        window->organizerFilledHandler = [&] { shownMs = organise.nsecsElapsed() / 1e6; };
+        window->pp_ListOrganizerTypesChange(QStringLiteral("author"), QString(), -1);
+        // The rows shown before go first (a slice per turn): the new ones
+        // come once the section is empty.
+        bool cleared = false;
+        runEventsUntil([&] {
+            cleared = cleared || side->rowCount() <= 12;
+            if (firstMs < 0 && cleared && side->rowCount() > 12) {
+                side->viewport()->repaint();
+                firstMs = organise.nsecsElapsed() / 1e6;
+            }
+            return shownMs >= 0;
+        }, 600000);
+        side->viewport()->repaint();
+        QApplication::processEvents();
+        stall = std::max(stall, gaps.stop());
+        firstRows << firstMs;
+        allRows << shownMs;
+        rows = side->rowCount() - 12;
+        window->organizerFilledHandler = nullptr;
+    }
+    printGoal("organised by authors: first rows painted (< 200 ms), median of 3", median(firstRows) < 200,
+              QStringLiteral("%1 ms").arg(median(firstRows), 0, 'f', 1));
+    printGoal("organised by authors: every row in the list (< 200 ms), median of 3", median(allRows) < 200,
+              QStringLiteral("%1 ms for %2 rows").arg(median(allRows), 0, 'f', 1).arg(rows));
     printGoal("organised by authors: longest event-loop stall (< 50 ms)", stall <= 50,
               QStringLiteral("%1 ms").arg(stall));
-    window->organizerFilledHandler = nullptr;
+    if (argc > 3) {
+        const QString pictures = QString::fromLocal8Bit(argv[3]);
+        QDir().mkpath(pictures);
+        const auto save = [&](const char* name) {
+            QApplication::processEvents();
+            const QString file = pictures + u'/' + QString::fromLatin1(name);
+            std::printf("%s %s\n", qPrintable(file), window->grab().save(file) ? "saved" : "NOT saved");
+        };
+        side->setListIndex(14);
+        runEventsUntil([&] { return window->databaseTask()->activeTask() == 0; }, 600000);
+        save("window-authors.png");
+        window->ZNTButtonToggleSearch_Action();
+        save("window-filter-field.png");
+        window->ZNTButtonToggleSearch_Action();
+        side->setListIndex(0);
+        runEventsUntil([&] { return window->pp_floatingViewActive(LibraryViewerWind::progressView) != nullptr; },
+                       600000);
+        save("window-loading.png");
+        runEventsUntil([&] { return window->databaseTask()->activeTask() == 0; }, 600000);
+    }
 
     // Select All on the whole library, then Mark as Favorite.
     window->p_guiHandleViewChange(0);
     side->setListIndex(-1);
     const int beforeAll = window->finished;
     side->setListIndex(0);
-    waitUntil([&] { return window->finished > beforeAll && window->databaseTask()->activeTask() == 0; }, 600000);
+    runEventsUntil([&] { return window->finished > beforeAll && window->databaseTask()->activeTask() == 0; }, 600000);
     window->menuHandlers().run(QStringLiteral("EditSelectAll"));
     ZNTShelfView* shelf = window->LibraryTeque();
     const qint64 selected = shelf->selectedCount();
     const auto clicked = std::dynamic_pointer_cast<AppBook>(shelf->activeItem());
     MenuItemRef favourite;
-    if (clicked) {
-        for (const MenuItemRef& entry : window->p_menuMarkSelectionAs(clicked)->children())
+    const MenuItemRef marks = clicked ? window->p_menuMarkSelectionAs(clicked) : MenuItemRef();
+    if (marks) {
+        for (const MenuItemRef& entry : marks->children())
             if (!entry->isSeparator() && entry->tag.value<Pair>().right.toLongLong() == AppBook::Favorite)
                 favourite = entry;
     }
@@ -230,7 +249,7 @@ int main(int argc, char** argv)
     if (favourite)
         window->p_handleMenuAction(*favourite);
     const double handlerMs = markClock.nsecsElapsed() / 1e6;
-    waitUntil([&] { return !window->booksWriteRunning(); }, 600000);
+    runEventsUntil([&] { return !window->booksWriteRunning(); }, 600000);
     const double markMs = markClock.nsecsElapsed() / 1e6;
     QApplication::processEvents();
     const qint64 markStall = markGaps.stop();

@@ -1,5 +1,6 @@
 // AppDatabase: contributor queries (authors and publishers).
 #include "library/AppDatabase.h"
+#include "library/ContributorStatements.h"
 
 #include "database/generic/ZNTDBEntity.h"
 #include "database/records/DBAnnotations.h"
@@ -12,16 +13,6 @@ namespace {
 
 const QString kName = QStringLiteral("name");
 
-// The statement of the contributors linked in one role, with a name filter
-// when one is given; selected names the columns.
-QString contributorsByRole(const QString& selected, bool filtered)
-{
-    QString sql = QStringLiteral("SELECT DISTINCT %1 from contributor C,resource_contributor_link L WHERE ").arg(selected);
-    if (filtered)
-        sql += QStringLiteral("c.name LIKE ? AND ");
-    return sql + QStringLiteral("c.id=l.contributorID AND l.role=? ORDER BY c.sort ASC");
-}
-
 // The contributors of one book in one role, in the book's list order.
 QString contributorsOfBook(const QString& selected)
 {
@@ -29,14 +20,6 @@ QString contributorsOfBook(const QString& selected)
                           "c.id=l.contributorID AND l.role=? AND l.resourceID=? "
                           "ORDER BY l.contributorIndexInList ASC")
         .arg(selected);
-}
-
-// "%" and "_" typed into a filter keep their LIKE meaning; the value is bound.
-QVariantList roleValues(const QString& role, const QString& filter)
-{
-    if (filter.isEmpty())
-        return {role};
-    return {QString(QLatin1Char('%') + filter + QLatin1Char('%')), role};
 }
 
 QStringList namesOf(const ZNTDBStorableList& rows)
@@ -63,8 +46,8 @@ QStringList AppDatabase::p_contributors(const QString& role, const QString& filt
 {
     if (!isValid())
         return QStringList();
-    return namesOf(fetch(contributorsByRole(QStringLiteral("c.name,c.sort"), !filter.isEmpty()),
-                         roleValues(role, filter)));
+    return namesOf(fetch(ContributorStatements::byRole(QStringLiteral("c.name,c.sort"), !filter.isEmpty()),
+                         ContributorStatements::byRoleValues(role, filter)));
 }
 
 QStringList AppDatabase::p_contributors(const QString& role, qint64 bookID)
@@ -85,9 +68,10 @@ QList<AppBookContributorRef> AppDatabase::p_contributors(qint64 bookID, const QS
 QList<AppBookContributorRef> AppDatabase::listOfContributors(const QString& role, const QString& filter,
                                                              BookDetails details)
 {
-    return p_contributorFromStorable(
-        fetch(contributorsByRole(QStringLiteral("c.*"), !filter.isEmpty()), roleValues(role, filter)), role,
-        details);
+    return p_contributorFromStorable(fetch(ContributorStatements::eachLinkedInRole(QStringLiteral("c.*"),
+                                                                                   !filter.isEmpty()),
+                                           ContributorStatements::byRoleValues(role, filter)),
+                                     role, details);
 }
 
 QList<AppBookContributorRef> AppDatabase::listOfContributorsForBook(const AppBookRef& book, const QString& role,

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 const QColor ZNTSideBarList::kBackgroundColor(0xE5, 0xEA, 0xEE);
@@ -166,6 +167,30 @@ void ZNTSideBarList::AddRow(const QStringList& texts)
     addItem(pp_newRow(texts.isEmpty() ? QString() : texts.first(), tag));
 }
 
+void ZNTSideBarList::AddRows(const QList<std::pair<QString, QVariant>>& rows, bool removable)
+{
+    if (rows.isEmpty())
+        return;
+    const int first = count();
+    QStringList texts;
+    texts.reserve(rows.size());
+    for (const auto& row : rows)
+        texts.append(row.first);
+    insertItems(first, texts);                       // one insertion for the model and the view
+    // The rows are new and not laid out yet: the view needs no word of each tag.
+    const QSignalBlocker quiet(model());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        Dictionary tag = Dictionary::create();
+        tag.setValue(kTitle, rows.at(i).first);
+        tag.setValue(kRemovable, removable);
+        tag.setValue(kUserData, rows.at(i).second);
+        QListWidgetItem* added = item(first + int(i));
+        added->setData(Qt::UserRole, tag.toVariant());
+        if (rows.at(i).first == kSeparatorTitle)
+            added->setFlags(Qt::NoItemFlags);
+    }
+}
+
 void ZNTSideBarList::InsertRow(qint64 row, const QString& text, int indentation)
 {
     Q_UNUSED(indentation);                           // one level: folders do not open
@@ -206,10 +231,30 @@ void ZNTSideBarList::DeleteAllRows(bool removableOnly)
         clear();
         return;
     }
-    for (qint64 row = count() - 1; row >= 0; --row) {
-        if (rowRemovable(row))
-            RemoveRow(row);
+    DeleteRemovableRows(count());
+}
+
+bool ZNTSideBarList::DeleteRemovableRows(qint64 atMost)
+{
+    // Each run of removable rows goes in one removal (a long organised
+    // section would otherwise be taken out row by row).
+    qint64 left = std::max<qint64>(0, atMost);
+    qint64 end = count() - 1;
+    while (end >= 0) {
+        if (!rowRemovable(end)) {
+            --end;
+            continue;
+        }
+        if (left == 0)
+            return false;
+        qint64 start = end;
+        while (start > 0 && end - start + 1 < left && rowRemovable(start - 1))
+            --start;
+        model()->removeRows(int(start), int(end - start + 1));
+        left -= end - start + 1;
+        end = start - 1;
     }
+    return true;
 }
 
 Dictionary ZNTSideBarList::rowTag(qint64 row) const

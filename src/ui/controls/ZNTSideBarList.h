@@ -38,10 +38,16 @@ public:
 
     void AddFolder(const QString& text);
     void AddRow(const QStringList& texts);
+    // Appends rows of (title, user data), all removable or none, as one
+    // insertion: for long lists (tens of thousands of rows) in one step.
+    void AddRows(const QList<std::pair<QString, QVariant>>& rows, bool removable);
     void InsertRow(qint64 row, const QString& text, int indentation = 0);
     void AddSeparator();
     void RemoveRow(qint64 row);                      // beeps and keeps a row that is not removable
     void DeleteAllRows(bool removableOnly);
+    // Removes at most atMost removable rows, the last first; true when no
+    // removable row is left (a long list can so go a part per turn).
+    bool DeleteRemovableRows(qint64 atMost);
 
     QImage RowPicture(qint64 row) const;
     void setRowPicture(qint64 row, const QImage& picture);

@@ -8,6 +8,7 @@
 #include "core/Variant.h"
 #include "database/records/AppDatabaseSettings.h"
 #include "library/AppLibraryReaders.h"
+#include "library/AppLibraryWriter.h"
 #include "platform/gui/OptionKey.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/ZNTNSPopover.h"
@@ -210,6 +211,7 @@ LibraryViewerWind::~LibraryViewerWind()
     mListResources->setLibraryReaders(nullptr);
     mCoverLoader.reset();
     mReaders.reset();
+    mWriter.reset();                                 // its confirmed writes finish first
 }
 
 FolderItem LibraryViewerWind::databaseFile() const

@@ -62,6 +62,7 @@ struct AppBooksImportResult;
 struct Pair;
 class AppBookExportThread;
 class AppLibraryReaders;
+class AppLibraryWriter;
 class BottomHeaderView;
 class LibraryCoverLoader;
 class ListBooks;
@@ -235,6 +236,8 @@ public:
     // --- The side bar's state, for the shell, benchmarks and tests
     // Whether a refill of the organised section is still reading or appending.
     bool organizerFilling() const { return mOrganizer.filling; }
+    // How many of the side bar's writes (links, removals) have not reported yet.
+    int sideBarWritesPending() const { return mOrganizer.writesPending; }
     // Raised when a refill has appended its last row (and selected its row).
     std::function<void()> organizerFilledHandler;
     // The collections the Add To Collection submenu lists for this window, in sort order.
@@ -244,6 +247,15 @@ public:
 
     // The suggested name of a references file: "Work.apa.rtf".
     static QString referencesFileName(const QString& libraryName, const QString& style);
+
+    // What an author or publisher row holds until the row is selected or
+    // used: the record's id, its picture's id and the role (the name is the
+    // row's text). The contributor object is made from it then, in memory.
+    struct ContributorRow {
+        qint64 id = 0;
+        qint64 pictureID = 0;
+        QString role;
+    };
 
     // A "png" picture of the application's resources; null when missing.
     static QImage p_imageResource(const QString& name);
@@ -306,7 +318,10 @@ protected:
     bool ListOrganizer_KeyDown(const QKeyEvent* event);  // Backspace or Delete removes the row
     void ListOrganizer_DoubleClick();
     void pp_ListOrganizerHandleMenuAction(const QString& tag);
-    // Asks, then removes from the library; true only when the removal was done.
+    // Asks, then removes the record on the library's writer; true when the
+    // user confirmed. Its row (and a collection's menu entry and cover file)
+    // go when the removal reports success; a failure is reported and
+    // changes nothing.
     bool p_removeCollectionFromList(const AppBookCollectionRef& collection);
     bool p_removeContributorFromList(const AppBookContributorRef& contributor);
     // Makes sure the side bar has the row of the library's collection of that title.
@@ -363,7 +378,8 @@ protected:
     virtual void p_handleCollectionChanged(const QVariant& data);
     // The Add To Collection entry of collection renamed, or gone when removed.
     void pp_guiMenuCollectionsChanged(const AppBookCollectionRef& collection, bool removed);
-    // The selected books into collection, or (none) a new collection's form for them.
+    // The selected books into collection (written on the library's writer; a
+    // failure is reported), or (none) a new collection's form for them.
     void pp_handleBooksAndCollectionsLinking(const AppBookCollectionRef& collection);
     // --- The menus (LibraryViewerWindMenus.cpp)
     void pp_bindMenuCommands();
@@ -544,6 +560,8 @@ private:
     // The library's own connections for the views (covers, list rows, count).
     std::unique_ptr<AppLibraryReaders> mReaders;
     std::unique_ptr<LibraryCoverLoader> mCoverLoader; // reads through mReaders: goes first
+    // The side bar's writes, on a connection of their own (made at the first write).
+    std::unique_ptr<AppLibraryWriter> mWriter;
     bool mClosed = false;
 
     // The organised section and the list requests (LibraryViewerWindOrganizer.cpp).
@@ -552,7 +570,7 @@ private:
         bool filling = false;
         QList<QPair<QString, QVariant>> pending;     // rows read, still to append (title, user data)
         qint64 rowToSelect = -1;
-        QSet<const void*> pictureLookups;            // asked since the last refill (found or not)
+        QSet<qint64> pictureLookups;                 // record ids asked since the last refill (found or not)
         QList<AppBookCollectionRef> menuCollections;
         quint64 menuGeneration = 0;
         quint64 requestSerial = 0;                   // of the newest list request
@@ -560,11 +578,14 @@ private:
         quint64 keptSerial = 0;                      // of the request the task keeps for later
         bool reportStale = false;                    // the Finished being handled is of an older request
         quint64 drawerGeneration = 0;
+        int writesPending = 0;
     };
     OrganizerState mOrganizer;
     void pp_organizerArrived(quint64 generation, const QString& type, const QList<QPair<QString, QVariant>>& rows,
                              const QList<AppBookCollectionRef>& allCollections, bool wholeList);
     void pp_organizerAppendSlice(quint64 generation);
+    // Takes the section's rows out (a slice per turn), then fills it for type.
+    void pp_organizerClearSlice(quint64 generation, const QString& type, const QString& filter, qint64 row);
     void pp_closeProgressView();
     void pp_taskRunReported();                       // the run's last report: a kept request starts next
     void pp_handOnDroppedItems();                    // once the task is idle
@@ -574,6 +595,22 @@ private:
     void pp_rebuildCollectionsMenu();
     void pp_bindOrganizerCommands();
     AppLibraryReaders* pp_readers() const { return mReaders.get(); }
+    AppLibraryWriter* pp_writer();                   // none without a library
+    // Runs write on the writer; done gets its answer and the error code back
+    // on the event loop, unless the window closed meanwhile.
+    void pp_write(const QString& what, std::function<bool(AppDatabase& db)> write,
+                  std::function<void(bool ok)> done);
+    // A contributor row's record as held by the row, or made from its
+    // ContributorRow (and kept in the row); none for another row.
+    AppBookContributorRef pp_contributorAt(qint64 row);
+    // The contributor's whole record (description, location, picture), read
+    // on a reader; then runs on the event loop, not when the record is gone.
+    void pp_readWholeContributor(const AppBookContributorRef& contributor,
+                                 std::function<void(const AppBookContributorRef&)> then);
+    // Edit, Export Form or Import Form on a record read in full.
+    void pp_recordCommand(const QString& tag, const AppBookCollectionRef& collection,
+                          const AppBookContributorRef& contributor);
+    void pp_removedFromLibrary(qint64 collectionID, qint64 contributorID);
 
     // The menus and book actions (LibraryViewerWindMenus/Commands/Actions.cpp).
     MenuItemRef mBooksMenu;                          // the last book contextual menu
@@ -584,3 +621,5 @@ private:
     void pp_booksWriteEnded();
     void pp_redrawStatus();
 };
+
+Q_DECLARE_METATYPE(LibraryViewerWind::ContributorRow)

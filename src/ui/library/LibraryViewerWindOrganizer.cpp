@@ -7,7 +7,9 @@
 // pictures, the Add To Collection entries and the drawer's book are read on
 // the library's readers (connections of their own), their records handed to
 // the window's library before they come back, and every answer carries the
-// generation it was asked for, so a newer refill or selection wins.
+// generation it was asked for, so a newer refill or selection wins. Authors
+// and publishers are read as names and ids only (a library may hold tens of
+// thousands); a row's contributor object is made when the row is used.
 #include "ui/library/LibraryViewerWind.h"
 
 #include "app/base/ZNTBundledApp.h"
@@ -16,10 +18,17 @@
 #include "core/ErrorReport.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
+#include "database/generic/SQLiteConnection.h"
+#include "database/generic/SQLiteRecordSet.h"
 #include "library/AppLibraryReaders.h"
+#include "library/AppLibraryWriter.h"
+#include "library/ContributorStatements.h"
 #include "library/BookDetail.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
+#include "database/records/DBCollection.h"
+#include "database/records/DBContributor.h"
+#include "database/records/DBResource.h"
 #include "ui/controls/BottomHeaderView.h"
 #include "ui/controls/TopHeaderView.h"
 #include "ui/controls/ZNTButtonIconView.h"
@@ -79,7 +88,7 @@ constexpr int kSeparatorAfter = 4;                   // "Comics"
 constexpr int kListSearchHeight = 20;
 
 // How many rows one turn of the event loop appends.
-constexpr int kRowsPerSlice = 1500;
+constexpr int kRowsPerSlice = 5000;
 
 // The organise-by types and their default pictures.
 QString defaultPictureOf(const QString& type)
@@ -169,6 +178,51 @@ AppDatabaseTask::Request requestFor(const QVariant& key, const QVariant& data)
     }
 }
 
+// The record id of a collection or contributor held in a row; 0 for anything else.
+template <class T>
+qint64 recordIdOf(const QVariant& data)
+{
+    if constexpr (std::is_same_v<T, AppBookCollection>) {
+        const auto c = variantObject<AppBookCollection>(data);
+        return c && c->collection() ? c->collection()->id() : 0;
+    } else {
+        if (data.metaType() == QMetaType::fromType<LibraryViewerWind::ContributorRow>())
+            return data.value<LibraryViewerWind::ContributorRow>().id;
+        const auto c = variantObject<AppBookContributor>(data);
+        return c && c->contributor() ? c->contributor()->id() : 0;
+    }
+}
+
+template <class T>
+qint64 rowStandingFor(ZNTSideBarList* list, qint64 id)
+{
+    if (id == 0)
+        return -1;
+    for (qint64 row = 0; row < list->rowCount(); ++row)
+        if (recordIdOf<T>(list->rowUserData(row)) == id)
+            return row;
+    return -1;
+}
+
+// Either kind: the organised section holds one kind at a time.
+qint64 sideBarRecordId(const QVariant& data)
+{
+    const qint64 collection = recordIdOf<AppBookCollection>(data);
+    return collection != 0 ? collection : recordIdOf<AppBookContributor>(data);
+}
+
+qint64 sideBarRowOf(ZNTSideBarList* list, qint64 id)
+{
+    const qint64 row = rowStandingFor<AppBookCollection>(list, id);
+    return row >= 0 ? row : rowStandingFor<AppBookContributor>(list, id);
+}
+
+QString sortKeyOf(const AppBookCollectionRef& c)
+{
+    const QString sort = c->collection()->sort();
+    return sort.isEmpty() ? c->collection()->title() : sort;
+}
+
 } // namespace
 
 const QStringList& LibraryViewerWind::listKeys()
@@ -229,46 +283,44 @@ QImage LibraryViewerWind::ListOrganizer_PictureRequired(qint64 row)
 {
     const QVariant data = mListOrganizer->rowUserData(row);
     qint64 pictureID = 0;
-    const void* identity = variantObjectIdentity(data);
-    std::shared_ptr<AppBookCollection> collection = variantObject<AppBookCollection>(data);
-    std::shared_ptr<AppBookContributor> contributor = variantObject<AppBookContributor>(data);
-    if (contributor && contributor->contributor())
+    const qint64 id = sideBarRecordId(data);
+    if (data.metaType() == QMetaType::fromType<ContributorRow>())
+        pictureID = data.value<ContributorRow>().pictureID;
+    else if (auto contributor = variantObject<AppBookContributor>(data); contributor && contributor->contributor())
         pictureID = contributor->contributor()->pictureID();
-    else if (collection && collection->collection()) {
+    else if (auto collection = variantObject<AppBookCollection>(data); collection && collection->collection()) {
         if (!collection->image().isNull())
             return collection->image();
         pictureID = collection->collection()->pictureID();
     }
-    // No picture, or asked already since the last refill: the default one is drawn.
+    // No picture, or asked already since the last refill: the default one is
+    // drawn. A refill shows one kind of record, so the id names the row.
     AppLibraryReaders* readers = mReaders.get();
-    if (pictureID <= 0 || !identity || !readers || mOrganizer.pictureLookups.contains(identity))
+    if (pictureID <= 0 || id == 0 || !readers || mOrganizer.pictureLookups.contains(id))
         return QImage();
-    mOrganizer.pictureLookups.insert(identity);
+    mOrganizer.pictureLookups.insert(id);
     const quint64 generation = mOrganizer.generation;
-    readers->start([this, readers, pictureID, generation, row, data](AppDatabase* db) {
+    readers->start([this, readers, pictureID, generation, row, id](AppDatabase* db) {
         const QImage picture = db ? db->imageByID(pictureID) : QImage();
         if (picture.isNull())
             return;
         QMetaObject::invokeMethod(
             this,
-            [this, readers, picture, generation, row, data] {
+            [this, readers, picture, generation, row, id] {
                 if (mReaders.get() != readers || mClosed || generation != mOrganizer.generation)
                     return;
-                const void* identity = variantObjectIdentity(data);
-                if (auto c = variantObject<AppBookCollection>(data))
-                    c->setImage(picture);
-                else if (auto c = variantObject<AppBookContributor>(data))
-                    c->setImage(picture);
                 // The row is where it was unless rows were removed since.
-                qint64 at = row;
-                if (variantObjectIdentity(mListOrganizer->rowUserData(at)) != identity) {
-                    at = -1;
-                    for (qint64 i = 0; i < mListOrganizer->rowCount() && at < 0; ++i)
-                        if (variantObjectIdentity(mListOrganizer->rowUserData(i)) == identity)
-                            at = i;
-                }
-                if (at >= 0)
-                    mListOrganizer->setRowPicture(at, picture);
+                const qint64 at = sideBarRecordId(mListOrganizer->rowUserData(row)) == id
+                                      ? row
+                                      : sideBarRowOf(mListOrganizer, id);
+                if (at < 0)
+                    return;
+                const QVariant held = mListOrganizer->rowUserData(at);
+                if (auto c = variantObject<AppBookCollection>(held))
+                    c->setImage(picture);
+                else if (auto c = variantObject<AppBookContributor>(held))
+                    c->setImage(picture);
+                mListOrganizer->setRowPicture(at, picture);
             },
             Qt::QueuedConnection);
     });
@@ -283,7 +335,25 @@ void LibraryViewerWind::pp_ListOrganizerTypesChange(const QString& type, const Q
     mOrganizer.pending.clear();
     mOrganizer.pictureLookups.clear();
     mOrganizer.filling = false;
-    mListOrganizer->DeleteAllRows(true);
+    pp_organizerClearSlice(mOrganizer.generation, type, filter, row);
+}
+
+void LibraryViewerWind::pp_organizerClearSlice(quint64 generation, const QString& type, const QString& filter,
+                                               qint64 row)
+{
+    if (generation != mOrganizer.generation || mClosed)
+        return;
+    // A long section goes a slice per turn, its last rows first, so freeing
+    // tens of thousands of rows never holds the event loop.
+    if (!mListOrganizer->DeleteRemovableRows(kRowsPerSlice)) {
+        mOrganizer.filling = true;
+        QTimer::singleShot(0, this, [this, generation, type, filter, row] {
+            runGuarded(QStringLiteral("side bar refill"),
+                       [&] { pp_organizerClearSlice(generation, type, filter, row); });
+        });
+        return;
+    }
+    mOrganizer.filling = false;
     mListOrganizer->scrollToTop();
 
     const bool listed = sameText(type, "collection") || sameText(type, "author") || sameText(type, "publisher")
@@ -307,7 +377,6 @@ void LibraryViewerWind::pp_ListOrganizerTypesChange(const QString& type, const Q
         return;
     mOrganizer.filling = true;
     mOrganizer.rowToSelect = row;
-    const quint64 generation = mOrganizer.generation;
     const AppDatabaseRef library = mLibraryDB;
     const QString kind = type.toLower();
     readers->start([this, readers, generation, library, kind, filter](AppDatabase* db) {
@@ -322,11 +391,20 @@ void LibraryViewerWind::pp_ListOrganizerTypesChange(const QString& type, const Q
         } else if (db && (kind == QLatin1String("author") || kind == QLatin1String("publisher"))) {
             const QString role = kind == QLatin1String("author") ? QString(AppBookContributor::kRoleAuthor)
                                                                   : QString(AppBookContributor::kRolePublisher);
-            const QList<AppBookContributorRef> contributors = db->listOfContributors(role, filter, BookDetail::Basic);
-            adoptContributors(library, contributors);
-            for (const AppBookContributorRef& c : contributors)
-                if (c && c->isValid())
-                    rows.append({c->contributor()->name(), objectVariant(c)});
+            // Raw values straight from the statement: no row object per contributor.
+            const ZNTDatabaseLib::SQLiteConnectionRef connection = db->connection();
+            const auto found = connection ? connection->select(
+                                                ContributorStatements::eachLinkedInRole(
+                                                    QStringLiteral("c.id,c.name,c.pictureID"), !filter.isEmpty()),
+                                                ContributorStatements::byRoleValues(role, filter))
+                                          : nullptr;
+            for (; found && !found->atEnd(); found->moveNext()) {
+                ZNTDatabaseLib::SQLiteRecordSet::Raw values[3];
+                if (!found->rawRow(values, 3) || values[0].integer == 0 || values[1].bytes.isEmpty())
+                    continue;
+                rows.append({QString::fromUtf8(values[1].bytes),
+                             QVariant::fromValue(ContributorRow{values[0].integer, values[2].integer, role})});
+            }
         } else if (db) {
             for (const QString& genre : db->listOfGenres(filter))
                 rows.append({genre, genre});
@@ -369,15 +447,16 @@ void LibraryViewerWind::pp_organizerAppendSlice(quint64 generation)
         return;
     const qsizetype n = std::min<qsizetype>(kRowsPerSlice, mOrganizer.pending.size());
     mListOrganizer->setUpdatesEnabled(false);
+    // Authors, publishers and genres go in as one insertion per slice.
+    QList<std::pair<QString, QVariant>> plain;
     for (qsizetype i = 0; i < n; ++i) {
         const auto& [title, data] = mOrganizer.pending.at(i);
         if (auto c = variantObject<AppBookCollection>(data))
             p_addCollectionToList(c);
-        else if (auto c = variantObject<AppBookContributor>(data))
-            p_addContributorToList(c, false);
-        else
-            p_addCategoryToList(title);
+        else if (!title.isEmpty())
+            plain.append({title, data});
     }
+    mListOrganizer->AddRows(plain, true);
     mListOrganizer->setUpdatesEnabled(true);
     mOrganizer.pending.remove(0, n);
     if (!mOrganizer.pending.isEmpty()) {
@@ -418,19 +497,37 @@ void LibraryViewerWind::p_addContributorToList(const AppBookContributorRef& cont
     // The picture is read when the row is drawn (on a reader): a row shown
     // with its picture is asked for it once more even after a look-up.
     if (withPicture)
-        mOrganizer.pictureLookups.remove(variantObjectIdentity(objectVariant(contributor)));
+        mOrganizer.pictureLookups.remove(contributor->contributor()->id());
     mListOrganizer->setRowRemovable(last, true);
     mListOrganizer->setRowUserData(last, objectVariant(contributor));
 }
 
+AppBookContributorRef LibraryViewerWind::pp_contributorAt(qint64 row)
+{
+    if (row < 0 || row >= mListOrganizer->rowCount())
+        return nullptr;
+    const QVariant data = mListOrganizer->rowUserData(row);
+    if (auto contributor = variantObject<AppBookContributor>(data))
+        return contributor;
+    if (data.metaType() != QMetaType::fromType<ContributorRow>() || !mLibraryDB)
+        return nullptr;
+    // What the list read: enough to ask for the contributor's books and to
+    // name it; its forms and file read the whole record on a reader.
+    const ContributorRow entry = data.value<ContributorRow>();
+    auto record = std::make_shared<DBContributor>(mListOrganizer->rowText(row));
+    record->setId(entry.id);
+    record->setPictureID(entry.pictureID);
+    record->setOwner(mLibraryDB);
+    auto contributor = std::make_shared<AppBookContributor>(record);
+    contributor->role = entry.role;
+    mListOrganizer->setRowUserData(row, objectVariant(contributor));
+    return contributor;
+}
+
 void LibraryViewerWind::p_addCategoryToList(const QString& genre)
 {
-    if (genre.isEmpty())
-        return;
-    mListOrganizer->AddRow({genre});
-    const qint64 last = mListOrganizer->rowCount() - 1;
-    mListOrganizer->setRowRemovable(last, true);
-    mListOrganizer->setRowUserData(last, genre);
+    if (!genre.isEmpty())
+        mListOrganizer->AddRows({{genre, genre}}, true);
 }
 
 void LibraryViewerWind::p_addStatusFlagsToList()
@@ -544,6 +641,7 @@ void LibraryViewerWind::pp_ListOrganizerHandleChange()
             p_dbTaskAsync(QStringLiteral("searchKey"), text, QString());
     } else {
         mZNTSearchLibrary->setText(QString());
+        pp_contributorAt(index);
         const QVariant data = mListOrganizer->rowUserData(index);
         if (auto collection = variantObject<AppBookCollection>(data)) {
             p_dbTaskAsync(data, collection->collection() ? collection->collection()->title() : QString(), QString());
@@ -728,40 +826,6 @@ void LibraryViewerWind::p_drawerShowBook(const AppBookRef& book)
 
 // ---- Changes of collections and contributors
 
-namespace {
-
-// The record id of a collection or contributor held in a row or an entry; 0 for anything else.
-template <class T>
-qint64 recordIdOf(const QVariant& data)
-{
-    if constexpr (std::is_same_v<T, AppBookCollection>) {
-        const auto c = variantObject<AppBookCollection>(data);
-        return c && c->collection() ? c->collection()->id() : 0;
-    } else {
-        const auto c = variantObject<AppBookContributor>(data);
-        return c && c->contributor() ? c->contributor()->id() : 0;
-    }
-}
-
-template <class T>
-qint64 rowStandingFor(ZNTSideBarList* list, qint64 id)
-{
-    if (id == 0)
-        return -1;
-    for (qint64 row = 0; row < list->rowCount(); ++row)
-        if (recordIdOf<T>(list->rowUserData(row)) == id)
-            return row;
-    return -1;
-}
-
-QString sortKeyOf(const AppBookCollectionRef& c)
-{
-    const QString sort = c->collection()->sort();
-    return sort.isEmpty() ? c->collection()->title() : sort;
-}
-
-} // namespace
-
 void LibraryViewerWind::p_handleCollectionChanged(const QVariant& data)
 {
     if (data.metaType() != QMetaType::fromType<QVariantList>())
@@ -833,9 +897,76 @@ void LibraryViewerWind::pp_handleBooksAndCollectionsLinking(const AppBookCollect
         p_displayCollectionForm({std::make_shared<AppBookCollection>(localized("Untitled"))}, books);
         return;
     }
-    if (mLibraryDB && !mLibraryDB->collectionsLinkToBooks({collection}, books))
-        reportError(ErrorReport{mLibraryDB->error(), QStringLiteral("The books could not be added to the collection"),
-                                QStringLiteral("LibraryViewerWind")});
+    if (!collection->existsInDB())
+        return;
+    // The writer gets ids only; its stand-ins belong to its own connection.
+    const qint64 collectionID = collection->collection()->id();
+    QList<qint64> bookIDs;
+    for (const AppBookRef& book : books)
+        if (book->existsInDB())
+            bookIDs.append(book->resource()->id());
+    pp_write(
+        QStringLiteral("The books could not be added to the collection"),
+        [collectionID, bookIDs](AppDatabase& db) {
+            const auto owner = db.shared_from_this();
+            auto record = std::make_shared<DBCollection>();
+            record->setId(collectionID);
+            record->setOwner(owner);
+            QList<AppBookRef> standIns;
+            for (const qint64 id : bookIDs) {
+                auto resource = std::make_shared<DBResource>();
+                resource->setId(id);
+                resource->setOwner(owner);
+                standIns.append(std::make_shared<AppBook>(resource, true));
+            }
+            return db.collectionsLinkToBooks({std::make_shared<AppBookCollection>(record)}, standIns);
+        },
+        nullptr);
+}
+
+AppLibraryWriter* LibraryViewerWind::pp_writer()
+{
+    if (!mLibraryDB || mFolder.isNull())
+        return nullptr;
+    if (!mWriter || mWriter->libraryFolder() != mFolder)
+        mWriter = std::make_unique<AppLibraryWriter>(mFolder);
+    return mWriter.get();
+}
+
+void LibraryViewerWind::pp_write(const QString& what, std::function<bool(AppDatabase& db)> write,
+                                 std::function<void(bool ok)> done)
+{
+    AppLibraryWriter* writer = pp_writer();
+    if (!writer) {
+        reportError(ErrorReport{1000, what, QStringLiteral("LibraryViewerWind")});
+        return;
+    }
+    ++mOrganizer.writesPending;
+    writer->start([this, writer, what, write = std::move(write), done = std::move(done)](AppDatabase* db) {
+        const bool ok = db && write(*db);
+        const qint64 code = db ? db->error() : 1000;
+        QMetaObject::invokeMethod(
+            this,
+            [this, writer, what, done, ok, code] {
+                if (mWriter.get() != writer || mClosed)
+                    return;
+                --mOrganizer.writesPending;
+                if (!ok)
+                    reportError(ErrorReport{code != 0 ? code : -1, what, QStringLiteral("LibraryViewerWind")});
+                else if (done)
+                    runGuarded(what, [&] { done(true); });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LibraryViewerWind::pp_removedFromLibrary(qint64 collectionID, qint64 contributorID)
+{
+    const qint64 row = collectionID != 0 ? rowStandingFor<AppBookCollection>(mListOrganizer, collectionID)
+                                         : rowStandingFor<AppBookContributor>(mListOrganizer, contributorID);
+    if (row < 0)
+        return;
+    mListOrganizer->RemoveRow(row);
 }
 
 void LibraryViewerWind::p_displayCollectionForm(const QList<AppBookCollectionRef>&, const QList<AppBookRef>&)
@@ -854,4 +985,67 @@ void LibraryViewerWind::p_displayContributorForm(const AppBookContributorRef&)
     alert.message = localized("The contributor form is not available yet.");
     if (auto dialogs = DialogService::installed())
         dialogs->showAlert(alert);
+}
+
+void LibraryViewerWind::p_handleBookCollection(const QString& title)
+{
+    const auto shown = [this](const QString& title) {
+        for (qint64 row = 0; row < mListOrganizer->rowCount(); ++row) {
+            const auto c = variantObject<AppBookCollection>(mListOrganizer->rowUserData(row));
+            if (c && c->collection() && mListOrganizer->rowRemovable(row)
+                && c->collection()->title().compare(title, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    };
+    if (title.isEmpty() || shown(title))
+        return;
+    AppLibraryReaders* readers = pp_readers();
+    if (!readers || !mLibraryDB)
+        return;
+    const AppDatabaseRef library = mLibraryDB;
+    readers->start([this, readers, library, title, shown](AppDatabase* db) {
+        AppBookCollectionRef found = db ? db->collection(title, BookDetail::Cover) : nullptr;
+        if (!found || !found->collection())
+            return;
+        adoptCollections(library, {found});
+        QMetaObject::invokeMethod(
+            this,
+            [this, readers, found, shown, title] {
+                // Asked twice, or added meanwhile: one row.
+                if (pp_readers() != readers || mClosed || shown(title))
+                    return;
+                p_addCollectionToList(found);
+                pp_guiMenuCollectionsChanged(found, false);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LibraryViewerWind::pp_readWholeContributor(const AppBookContributorRef& contributor,
+                                                std::function<void(const AppBookContributorRef&)> then)
+{
+    AppLibraryReaders* readers = mReaders.get();
+    if (!contributor || !contributor->existsInDB() || !readers || !mLibraryDB) {
+        if (contributor)
+            then(contributor);
+        return;
+    }
+    const qint64 id = contributor->contributor()->id();
+    const QString role = contributor->role;
+    const AppDatabaseRef library = mLibraryDB;
+    readers->start([this, readers, library, id, role, then = std::move(then)](AppDatabase* db) {
+        const AppBookContributorRef whole = db ? db->contributorByID(id, role) : nullptr;
+        if (!whole)
+            return;                                  // removed meanwhile: nothing to show
+        adoptContributors(library, {whole});
+        QMetaObject::invokeMethod(
+            this,
+            [this, readers, whole, then] {
+                if (mReaders.get() != readers || mClosed)
+                    return;
+                runGuarded(QStringLiteral("side bar command"), [&] { then(whole); });
+            },
+            Qt::QueuedConnection);
+    });
 }

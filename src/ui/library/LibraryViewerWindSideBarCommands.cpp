@@ -130,7 +130,7 @@ void LibraryViewerWind::pp_ListOrganizerHandleMenuAction(const QString& tag)
     const qint64 index = mListOrganizer->listIndex();
     const QVariant data = index >= 0 ? mListOrganizer->rowUserData(index) : QVariant();
     const auto collection = variantObject<AppBookCollection>(data);
-    const auto contributor = variantObject<AppBookContributor>(data);
+    const auto contributor = collection ? nullptr : pp_contributorAt(index);
     if (!collection && !contributor)
         return;
     if (tag == QLatin1String("info")) {
@@ -140,8 +140,27 @@ void LibraryViewerWind::pp_ListOrganizerHandleMenuAction(const QString& tag)
         const QPoint origin = mListOrganizer->mapTo(this, QPoint(0, 0));
         const int x = origin.x() + mListOrganizer->width();
         const int y = int(std::trunc(double(origin.y()) + double(index - firstVisible) * rowHeight + rowHeight / 2.0));
-        p_displayPopInfoForItem(data, QPoint(x, y));
-    } else if (tag == QLatin1String("edit")) {
+        p_displayPopInfoForItem(mListOrganizer->rowUserData(index), QPoint(x, y));
+    } else if (tag == QLatin1String("del")) {
+        // The row goes when the library reports the removal done.
+        if (collection)
+            p_removeCollectionFromList(collection);
+        else
+            p_removeContributorFromList(contributor);
+    } else if (collection) {
+        pp_recordCommand(tag, collection, nullptr);
+    } else if (tag == QLatin1String("edit") || tag == QLatin1String("export") || tag == QLatin1String("import")) {
+        // A form and a form file hold the whole record: it is read first.
+        pp_readWholeContributor(contributor, [this, tag](const AppBookContributorRef& whole) {
+            pp_recordCommand(tag, nullptr, whole);
+        });
+    }
+}
+
+void LibraryViewerWind::pp_recordCommand(const QString& tag, const AppBookCollectionRef& collection,
+                                         const AppBookContributorRef& contributor)
+{
+    if (tag == QLatin1String("edit")) {
         if (collection)
             p_displayCollectionForm({collection}, {});
         else
@@ -152,7 +171,7 @@ void LibraryViewerWind::pp_ListOrganizerHandleMenuAction(const QString& tag)
             return;
         // The file the export writes: an earlier one is replaced only when the user says so.
         const QString name = collection ? collection->collection()->title() : contributor->contributor()->name();
-        const QString fallback = collection ? QString(DBCollection::kUntitled) : QString();
+        const QString fallback = collection ? QString(DBCollection::kUntitled) : QStringLiteral("Untitled");
         const QString extension = collection ? QString(AppBookCollection::kExtension)
                                              : QString(AppBookContributor::kExtension);
         const FolderItem target = folder.child(
@@ -177,11 +196,6 @@ void LibraryViewerWind::pp_ListOrganizerHandleMenuAction(const QString& tag)
             p_displayCollectionForm({collection}, {});
         else if (contributor && contributor->importFile(chosen.first()))
             p_displayContributorForm(contributor);
-    } else if (tag == QLatin1String("del")) {
-        const bool removed = collection ? p_removeCollectionFromList(collection)
-                                        : p_removeContributorFromList(contributor);
-        if (removed)
-            mListOrganizer->RemoveRow(index);
     }
 }
 
@@ -192,8 +206,7 @@ bool LibraryViewerWind::ListOrganizer_ConstructContextualMenu(const MenuItemRef&
     const qint64 index = mListOrganizer->listIndex();
     if (!base || index < 0 || !mListOrganizer->rowRemovable(index))
         return false;
-    const QVariant data = mListOrganizer->rowUserData(index);
-    if (!variantObject<AppBookCollection>(data) && !variantObject<AppBookContributor>(data))
+    if (!variantObject<AppBookCollection>(mListOrganizer->rowUserData(index)) && !pp_contributorAt(index))
         return false;
     for (const RowCommand& command : rowCommands()) {
         if (command.text.isNull()) {
@@ -224,24 +237,16 @@ bool LibraryViewerWind::ListOrganizer_KeyDown(const QKeyEvent* event)
     if (index < 0 || !mListOrganizer->rowRemovable(index))
         return false;
     const QVariant data = mListOrganizer->rowUserData(index);
-    bool removed = false;
     if (const auto collection = variantObject<AppBookCollection>(data))
-        removed = p_removeCollectionFromList(collection);
-    else if (const auto contributor = variantObject<AppBookContributor>(data))
-        removed = p_removeContributorFromList(contributor);
-    if (removed)
-        mListOrganizer->RemoveRow(index);
+        p_removeCollectionFromList(collection);
+    else if (const auto contributor = pp_contributorAt(index))
+        p_removeContributorFromList(contributor);
     return false;
 }
 
 void LibraryViewerWind::ListOrganizer_DoubleClick()
 {
-    const qint64 index = mListOrganizer->listIndex();
-    const QVariant data = index >= 0 ? mListOrganizer->rowUserData(index) : QVariant();
-    if (const auto collection = variantObject<AppBookCollection>(data))
-        p_displayCollectionForm({collection}, {});
-    else if (const auto contributor = variantObject<AppBookContributor>(data))
-        p_displayContributorForm(contributor);
+    pp_ListOrganizerHandleMenuAction(QStringLiteral("edit"));
 }
 
 bool LibraryViewerWind::pp_sideBarEvent(QEvent* event)
@@ -287,13 +292,22 @@ bool LibraryViewerWind::p_removeCollectionFromList(const AppBookCollectionRef& c
         {localized("My Library")});
     if (!app().localizedDialogConfirm(message, localized("Delete"), localized("Cancel"), explanation, this))
         return false;
-    if (!mLibraryDB->removeCollections(collection)) {
-        reportError(ErrorReport{mLibraryDB->error(), QStringLiteral("The collection could not be removed"),
-                                QStringLiteral("LibraryViewerWind")});
+    if (!collection->existsInDB())
         return false;
-    }
-    pp_guiMenuCollectionsChanged(collection, true);
-    QThreadPool::globalInstance()->start([collection] { AppBookFiles().bookCoverRemove(collection); });
+    // The writer removes the record as its own connection reads it (with
+    // its notes, reviews and location); the window's object is left alone.
+    const qint64 id = collection->collection()->id();
+    pp_write(
+        QStringLiteral("The collection could not be removed"),
+        [id](AppDatabase& db) {
+            const AppBookCollectionRef stored = db.collectionByID(id);
+            return stored && db.removeCollections(stored);
+        },
+        [this, collection, id](bool) {
+            pp_guiMenuCollectionsChanged(collection, true);
+            pp_removedFromLibrary(id, 0);
+            QThreadPool::globalInstance()->start([collection] { AppBookFiles().bookCoverRemove(collection); });
+        });
     return true;
 }
 
@@ -309,41 +323,16 @@ bool LibraryViewerWind::p_removeContributorFromList(const AppBookContributorRef&
     if (!app().localizedDialogConfirm(message, localized("Delete"), localized("Cancel"),
                                       localized("This action cannot be undone."), this))
         return false;
-    if (!mLibraryDB->removeContributors(contributor)) {
-        reportError(ErrorReport{mLibraryDB->error(), QStringLiteral("The contributor could not be removed"),
-                                QStringLiteral("LibraryViewerWind")});
+    if (!contributor->existsInDB())
         return false;
-    }
+    const qint64 id = contributor->contributor()->id();
+    const QString role = contributor->role;
+    pp_write(
+        QStringLiteral("The contributor could not be removed"),
+        [id, role](AppDatabase& db) {
+            const AppBookContributorRef stored = db.contributorByID(id, role);
+            return stored && db.removeContributors(stored);
+        },
+        [this, id](bool) { pp_removedFromLibrary(0, id); });
     return true;
-}
-
-void LibraryViewerWind::p_handleBookCollection(const QString& title)
-{
-    if (title.isEmpty())
-        return;
-    for (qint64 row = 0; row < mListOrganizer->rowCount(); ++row) {
-        const auto c = variantObject<AppBookCollection>(mListOrganizer->rowUserData(row));
-        if (c && c->collection() && mListOrganizer->rowRemovable(row)
-            && c->collection()->title().compare(title, Qt::CaseInsensitive) == 0)
-            return;
-    }
-    AppLibraryReaders* readers = pp_readers();
-    if (!readers || !mLibraryDB)
-        return;
-    const AppDatabaseRef library = mLibraryDB;
-    readers->start([this, readers, library, title](AppDatabase* db) {
-        AppBookCollectionRef found = db ? db->collection(title, BookDetail::Cover) : nullptr;
-        if (!found || !found->collection())
-            return;
-        found->collection()->setOwner(library);
-        QMetaObject::invokeMethod(
-            this,
-            [this, readers, found] {
-                if (pp_readers() != readers)
-                    return;
-                p_addCollectionToList(found);
-                pp_guiMenuCollectionsChanged(found, false);
-            },
-            Qt::QueuedConnection);
-    });
 }

@@ -80,6 +80,74 @@ TEST_F(SideBarList, OnlyRemovableRowsGo)
     EXPECT_EQ(list.rowCount(), 0);
 }
 
+TEST_F(SideBarList, RowsAddedAtOnceCarryTheirTagsAfterTheRowsThere)
+{
+    list.AddRow({QStringLiteral("Fixed")});
+    list.setRowRemovable(0, false);
+    int insertions = 0;
+    QObject::connect(list.model(), &QAbstractItemModel::rowsInserted, [&insertions] { ++insertions; });
+    list.AddRows({{QStringLiteral("Ann"), QVariant(qint64(7))}, {QStringLiteral("-"), QVariant()},
+                  {QStringLiteral("Bob"), QStringLiteral("key")}},
+                 true);
+    list.AddRows({{QStringLiteral("Kept"), QVariant(1)}}, false);
+    list.AddRows({}, true);
+    EXPECT_EQ(insertions, 2) << "one insertion per call";
+    ASSERT_EQ(list.rowCount(), 5);
+    struct Row {
+        QString text;
+        QVariant data;
+        bool removable;
+        bool separator;
+    };
+    const Row rows[] = {{QStringLiteral("Fixed"), QVariant(true), false, false},
+                        {QStringLiteral("Ann"), QVariant(qint64(7)), true, false},
+                        {QStringLiteral("-"), QVariant(), true, true},
+                        {QStringLiteral("Bob"), QStringLiteral("key"), true, false},
+                        {QStringLiteral("Kept"), QVariant(1), false, false}};
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(list.rowText(row), rows[row].text);
+        EXPECT_EQ(list.item(row)->text(), rows[row].text);
+        if (row > 0 && rows[row].data.isValid()) {
+            EXPECT_EQ(list.rowUserData(row), rows[row].data);
+        }
+        EXPECT_EQ(list.rowRemovable(row), rows[row].removable);
+        EXPECT_EQ(list.isSeparator(row), rows[row].separator);
+    }
+    clickRow(2);
+    EXPECT_EQ(list.listIndex(), -1) << "a separator added at once is not selected either";
+    list.DeleteAllRows(true);
+    ASSERT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(list.rowText(1), QStringLiteral("Kept"));
+}
+
+TEST_F(SideBarList, RemovableRowsGoAFewAtATimeTheLastFirst)
+{
+    // F fixed, r removable: two runs of removable rows around a fixed one.
+    list.AddRows({{QStringLiteral("F1"), QVariant()}}, false);
+    list.AddRows({{QStringLiteral("a"), QVariant()}, {QStringLiteral("b"), QVariant()}}, true);
+    list.AddRows({{QStringLiteral("F2"), QVariant()}}, false);
+    list.AddRows({{QStringLiteral("c"), QVariant()}, {QStringLiteral("d"), QVariant()}, {QStringLiteral("e"), QVariant()}},
+                 true);
+    const auto texts = [this] {
+        QStringList out;
+        for (qint64 row = 0; row < list.rowCount(); ++row)
+            out << list.rowText(row);
+        return out.join(u' ');
+    };
+    struct Step {
+        qint64 atMost;
+        bool done;
+        const char* left;
+    };
+    for (const Step& step : {Step{2, false, "F1 a b F2 c"}, Step{0, false, "F1 a b F2 c"},
+                             Step{2, false, "F1 a F2"}, Step{5, true, "F1 F2"}, Step{1, true, "F1 F2"}}) {
+        SCOPED_TRACE(step.left);
+        EXPECT_EQ(list.DeleteRemovableRows(step.atMost), step.done);
+        EXPECT_EQ(texts(), QString::fromLatin1(step.left));
+    }
+}
+
 TEST_F(SideBarList, SeparatorsAreNeverSelected)
 {
     list.AddRow({QStringLiteral("One")});

@@ -820,4 +820,45 @@ TEST_F(LibraryBookCommandsTest, ImportsOpenAtTheirSizesAndImportedBooksSelectLas
     }
 }
 
+TEST_F(LibraryBookCommandsTest, TheImportPaneIsTheApplications)
+{
+    const QString folder = standardLibrary();
+    auto* window = new LibraryViewerWind(FolderItem(folder), QString());
+    windows.append(window);
+    ASSERT_TRUE(waitFor([&] { return window->currentLibrary() != nullptr; }));
+    MenuCommands::testOnlySetFrontWindow(window);
+
+    // A shell without the pane: the command says so.
+    EXPECT_TRUE(MenuCommands::choose(*bar("FileSearchOnDisksComic")));
+    EXPECT_EQ(dialogs->alerts, QStringList{QStringLiteral("Importing books is not available yet.")});
+
+    // The application's pane: the window's library, the kind, the window.
+    struct PaneShell : WindowShell {
+        using WindowShell::WindowShell;
+        bool booksImportDisplay(const AppDatabaseRef& library, qint64 kind, const QVariant& source, QWidget* window,
+                                const QSize& size) override
+        {
+            shown << Shown{library, kind, source.isValid(), window, size};
+            return true;
+        }
+        struct Shown {
+            AppDatabaseRef library;
+            qint64 kind;
+            bool withSource;
+            QWidget* window;
+            QSize size;
+        };
+        QList<Shown> shown;
+    } panes(root.path() + QStringLiteral("/config"));
+    AppShell* before = AppShell::install(&panes);
+    EXPECT_TRUE(MenuCommands::choose(*bar("FileSearchOnDisksComic")));
+    AppShell::install(before);
+    ASSERT_EQ(panes.shown.size(), 1);
+    EXPECT_EQ(panes.shown.first().library, window->currentLibrary());
+    EXPECT_EQ(panes.shown.first().kind, 7);
+    EXPECT_FALSE(panes.shown.first().withSource);
+    EXPECT_EQ(panes.shown.first().window, window);
+    EXPECT_EQ(dialogs->alerts.size(), 1);
+}
+
 } // namespace

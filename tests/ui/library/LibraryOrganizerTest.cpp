@@ -29,6 +29,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QSet>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -55,6 +57,8 @@ public:
     using LibraryViewerWind::ListOrganizer_DoubleClick;
     using LibraryViewerWind::p_removeContributorFromList;
     using LibraryViewerWind::pp_ListOrganizerHandleMenuAction;
+    using LibraryViewerWind::pp_handleBooksAndCollectionsLinking;
+    using LibraryViewerWind::p_handleBookCollection;
 
     QStringList calls;
     int listsFinished = 0;
@@ -62,6 +66,9 @@ public:
     QStringList overlayTexts;                        // at each Begin
     QList<AppBookCollectionRef> formCollections;
     QList<AppBookRef> formBooks;
+    AppBookContributorRef formContributor;
+    QVariantList infoItems;                          // p_displayPopInfoForItem's calls
+    QList<std::optional<QPoint>> infoPoints;
 
 protected:
     void DBTaskThread_Begin(qint64 task) override
@@ -75,7 +82,11 @@ protected:
         LibraryViewerWind::p_dbTaskListFinished(outcome);
         ++listsFinished;
     }
-    void p_displayPopInfoForItem(const QVariant&, const std::optional<QPoint>&) override {}
+    void p_displayPopInfoForItem(const QVariant& item, const std::optional<QPoint>& at) override
+    {
+        infoItems << item;
+        infoPoints << at;
+    }
     void pp_ReferencesListCreate(const QVariant&) override { calls << QStringLiteral("references"); }
     bool pp_handleRequestAdvancedSearch(const QVariant& sender, const QVariant&) override
     {
@@ -95,7 +106,11 @@ protected:
         formCollections = collections;
         formBooks = books;
     }
-    void p_displayContributorForm(const AppBookContributorRef&) override { calls << QStringLiteral("contributorForm"); }
+    void p_displayContributorForm(const AppBookContributorRef& contributor) override
+    {
+        calls << QStringLiteral("contributorForm");
+        formContributor = contributor;
+    }
     bool pp_handleRequestFilterFromWebFormData(const QVariant& sender, const QVariant&) override
     {
         calls << QStringLiteral("webFilter");
@@ -125,9 +140,16 @@ public:
         asked << alert;
         return !answers.isEmpty() && answers.takeFirst();
     }
+    QStringList chooseFiles(const FileRequest& request) override
+    {
+        fileRequests << request.kind;
+        return chosen.isEmpty() ? QStringList() : QStringList{chosen.takeFirst()};
+    }
     QStringList alerts;
     QList<Alert> asked;
     QList<bool> answers;                             // none left: Cancel
+    QStringList chosen;                              // the next file dialogs' answers; none left: cancelled
+    QList<FileDialogKind> fileRequests;
 };
 
 // Records which book the drawer was given, and whether it was read in full.
@@ -669,10 +691,12 @@ TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEn
     EXPECT_TRUE(post(added));
     EXPECT_EQ(organisedTitles(window), authors);
     EXPECT_EQ(entries().count(QStringLiteral("Alpha Series")), 1);
-    // A contributor renamed in its form: its row follows.
-    AppBookContributorRef ann = variantObject<AppBookContributor>(window->ListOrganizer()->rowUserData(12));
-    ASSERT_TRUE(ann);
-    AppBookContributorRef renamed = db->contributorByID(ann->contributor()->id(), QStringLiteral("aut"));
+    // A contributor renamed in its form: its row follows (the row holds the
+    // id it was read with until it is used).
+    const QVariant annRow = window->ListOrganizer()->rowUserData(12);
+    ASSERT_EQ(annRow.metaType(), QMetaType::fromType<LibraryViewerWind::ContributorRow>());
+    AppBookContributorRef renamed =
+        db->contributorByID(annRow.value<LibraryViewerWind::ContributorRow>().id, QStringLiteral("aut"));
     ASSERT_TRUE(renamed);
     renamed->contributor()->setName(QStringLiteral("Ann Renamed"));
     EXPECT_TRUE(window->handleNotification(QStringLiteral("contributorChanged"), sender, objectVariant(renamed)));
@@ -700,7 +724,11 @@ TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEn
         ScopedErrorRecorder errors;
         dialogs->answers = {true};
         window->pp_ListOrganizerHandleMenuAction(QStringLiteral("del"));
-        EXPECT_FALSE(errors.reports().isEmpty());
+        EXPECT_EQ(window->sideBarWritesPending(), 1) << "written on the writer, not here";
+        ASSERT_TRUE(waitFor([&] { return window->sideBarWritesPending() == 0; }));
+        ASSERT_EQ(errors.reports().size(), 1);
+        EXPECT_EQ(errors.reports().first().message, QStringLiteral("The collection could not be removed"));
+        EXPECT_NE(errors.reports().first().code, 0);
         EXPECT_NE(rowTitled(window, QStringLiteral("Zeta Saga")), -1);
         EXPECT_TRUE(entries().contains(QStringLiteral("Zeta Saga")));
     }
@@ -710,6 +738,7 @@ TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEn
     dialogs->answers = {true};
     QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
     QApplication::sendEvent(list, &backspace);
+    ASSERT_TRUE(waitFor([&] { return window->sideBarWritesPending() == 0; }));
     EXPECT_EQ(rowTitled(window, QStringLiteral("Zeta Saga")), -1);
     EXPECT_FALSE(entries().contains(QStringLiteral("Zeta Saga")));
     EXPECT_FALSE(db->collection(QStringLiteral("Zeta Saga"), BookDetail::Basic));
@@ -736,6 +765,14 @@ TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEn
 TEST_F(LibraryOrganizerTest, TheOptionsAndContextualMenusActOnTheSelectedRow)
 {
     const QString folder = makeLibrary(QStringLiteral("Menus"));
+    {
+        // Every author described: the forms must get what the list did not read.
+        const auto db = direct(folder);
+        for (AppBookContributorRef c : db->listOfContributors(QStringLiteral("aut"), QString(), BookDetail::Basic)) {
+            c->description = QStringLiteral("Described");
+            ASSERT_TRUE(db->updateContributors(c));
+        }
+    }
     OrganizerWind* window = openLoaded(folder);
     ZNTSideBarList* list = window->ListOrganizer();
     QMenu* options = window->ZNTButtonOptions()->menu();
@@ -796,14 +833,23 @@ TEST_F(LibraryOrganizerTest, TheOptionsAndContextualMenusActOnTheSelectedRow)
     }
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
 
-    // Double click and Edit open the contributor's form; on "My Library" nothing.
+    // Double click and Edit open the contributor's form with its whole
+    // record, read on a reader; on "My Library" nothing.
     list->setListIndex(13);
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
     window->calls.clear();
     window->ListOrganizer_DoubleClick();
     window->pp_ListOrganizerHandleMenuAction(QStringLiteral("edit"));
+    EXPECT_TRUE(window->calls.isEmpty()) << "not read on the interface thread";
+    ASSERT_TRUE(waitFor([&] { return window->calls.size() == 2; }));
     list->setListIndex(0);
     window->ListOrganizer_DoubleClick();
+    QCoreApplication::processEvents();
     EXPECT_EQ(window->calls, (QStringList{QStringLiteral("contributorForm"), QStringLiteral("contributorForm")}));
+    ASSERT_TRUE(window->formContributor);
+    EXPECT_EQ(window->formContributor->contributor()->name(), list->rowText(13));
+    EXPECT_EQ(window->formContributor->description, QStringLiteral("Described")) << "the whole record";
+    EXPECT_EQ(window->formContributor->contributor()->owner(), window->currentLibrary());
 }
 
 // ---- The drawer
@@ -926,6 +972,291 @@ TEST_F(LibraryOrganizerTest, AFileDroppedDuringTheLoadIsHandedOnAfterItWhileTheL
     EXPECT_EQ(window->calls.count(QStringLiteral("dropped")), 1);
     EXPECT_TRUE(window->loadedWhenDropHandled);
     EXPECT_GT(ticks, 0) << "the event loop went on";
+}
+
+// ---- Forms, the summary's anchor, links and the contextual menu
+
+TEST_F(LibraryOrganizerTest, ExportAndImportFormAskBeforeReplacingAndReadTheChosenFile)
+{
+    const QString folder = makeLibrary(QStringLiteral("Forms"));
+    OrganizerWind* window = openLoaded(folder);
+    ZNTSideBarList* list = window->ListOrganizer();
+    const QString forms = root.path() + QStringLiteral("/forms");
+    ASSERT_TRUE(QDir().mkpath(forms));
+    const auto files = [&] { return QDir(forms).entryList(QDir::Files); };
+    const auto choose = [&](const QString& type, const QString& title) {
+        window->pp_ListOrganizerTypesChange(type, QString(), -1);
+        EXPECT_TRUE(waitFor([&] { return settled(window); }));
+        list->setListIndex(rowTitled(window, title));
+        EXPECT_TRUE(waitFor([&] { return settled(window); }));
+    };
+
+    struct Row {
+        const char* why;
+        QString type;
+        QString title;
+    };
+    for (const Row& r : {Row{"a collection", QStringLiteral("collection"), QStringLiteral("Fiction")},
+                         Row{"an author", QStringLiteral("author"), QStringLiteral("Ann O'Brien")}}) {
+        SCOPED_TRACE(r.why);
+        for (const QString& f : files())
+            QFile::remove(forms + u'/' + f);
+        choose(r.type, r.title);
+        // The first export asks nothing and writes one file named after the record.
+        dialogs->asked.clear();
+        dialogs->chosen = {forms};
+        window->pp_ListOrganizerHandleMenuAction(QStringLiteral("export"));
+        ASSERT_TRUE(waitFor([&] { return files().size() == 1; }));
+        EXPECT_TRUE(dialogs->asked.isEmpty());
+        const QString written = forms + u'/' + files().first();
+        EXPECT_TRUE(files().first().startsWith(r.title.left(3))) << files().first().toStdString();
+        QFile::remove(written);
+        writeFile(written, "earlier");
+
+        // A file of that name: Cancel keeps it, Replace writes over it.
+        for (const bool replace : {false, true}) {
+            SCOPED_TRACE(replace ? "replace" : "cancel");
+            dialogs->asked.clear();
+            dialogs->answers = {replace};
+            dialogs->chosen = {forms};
+            window->pp_ListOrganizerHandleMenuAction(QStringLiteral("export"));
+            ASSERT_TRUE(waitFor([&] { return !dialogs->asked.isEmpty(); }));
+            EXPECT_EQ(dialogs->asked.first().message,
+                      QStringLiteral("A file named '%1' already exists. Do you want to replace it?")
+                          .arg(QFileInfo(written).fileName()));
+            EXPECT_EQ(dialogs->asked.first().actionCaption, QStringLiteral("Replace"));
+            EXPECT_EQ(dialogs->asked.first().cancelCaption, QStringLiteral("Cancel"));
+            EXPECT_EQ(readFile(written) == "earlier", !replace);
+            EXPECT_EQ(files().size(), 1);
+        }
+        EXPECT_TRUE(readFile(written).contains(r.title.left(3).toUtf8())) << "the record written over the earlier file";
+
+        // No folder chosen: nothing is asked or written.
+        dialogs->asked.clear();
+        dialogs->fileRequests.clear();
+        window->pp_ListOrganizerHandleMenuAction(QStringLiteral("export"));
+        ASSERT_TRUE(waitFor([&] { return !dialogs->fileRequests.isEmpty(); }));
+        EXPECT_EQ(dialogs->fileRequests.first(), DialogService::FileDialogKind::ChooseFolder);
+        EXPECT_TRUE(dialogs->asked.isEmpty());
+        EXPECT_EQ(files().size(), 1);
+    }
+
+    // Importing the author's file into another author fills that one's form
+    // with the file's values; a cancelled or foreign file opens nothing.
+    const QString annFile = forms + u'/' + files().first();
+    choose(QStringLiteral("author"), QStringLiteral("Bob Marley"));
+    const QString foreign = writeFile(root.path() + QStringLiteral("/note.txt"), "text");
+    for (const QString& answer : {QString(), foreign}) {
+        window->calls.clear();
+        dialogs->fileRequests.clear();
+        if (!answer.isEmpty())
+            dialogs->chosen = {answer};
+        window->pp_ListOrganizerHandleMenuAction(QStringLiteral("import"));
+        ASSERT_TRUE(waitFor([&] { return !dialogs->fileRequests.isEmpty(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs->fileRequests, QList<DialogService::FileDialogKind>{DialogService::FileDialogKind::ChooseFiles});
+        EXPECT_TRUE(window->calls.isEmpty()) << answer.toStdString();
+    }
+    dialogs->chosen = {annFile};
+    window->pp_ListOrganizerHandleMenuAction(QStringLiteral("import"));
+    ASSERT_TRUE(waitFor([&] { return window->calls.contains(QStringLiteral("contributorForm")); }));
+    ASSERT_TRUE(window->formContributor);
+    EXPECT_EQ(window->formContributor->contributor()->name(), QStringLiteral("Ann O'Brien"));
+    EXPECT_EQ(list->rowText(list->listIndex()), QStringLiteral("Bob Marley")) << "the row waits for the form";
+}
+
+TEST_F(LibraryOrganizerTest, ShowSummaryIsAnchoredAtTheRowsMiddleOnTheSideBarsEdge)
+{
+    const QString folder = makeLibrary(QStringLiteral("Info"));
+    OrganizerWind* window = openLoaded(folder);
+    ZNTSideBarList* list = window->ListOrganizer();
+    window->pp_ListOrganizerTypesChange(QStringLiteral("author"), QString(), -1);
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+
+    // The status line closes any summary (a call without an anchor): only
+    // the calls made here are looked at.
+    list->setListIndex(0);                           // not a record: no call
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    window->infoItems.clear();
+    window->infoPoints.clear();
+    window->pp_ListOrganizerHandleMenuAction(QStringLiteral("info"));
+    EXPECT_TRUE(window->infoItems.isEmpty());
+
+    list->setListIndex(14);
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    window->infoItems.clear();
+    window->infoPoints.clear();
+    window->pp_ListOrganizerHandleMenuAction(QStringLiteral("info"));
+    ASSERT_EQ(window->infoItems.size(), 1);
+    const auto shown = variantObject<AppBookContributor>(window->infoItems.first());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->contributor()->name(), list->rowText(14));
+    const QPoint origin = list->mapTo(window, QPoint(0, 0));
+    ASSERT_TRUE(window->infoPoints.first());
+    EXPECT_EQ(*window->infoPoints.first(), QPoint(origin.x() + list->width(), origin.y() + 14 * 24 + 12));
+}
+
+TEST_F(LibraryOrganizerTest, LinkingTheSelectedBooksWritesOnTheWriterAndNumbersTheNewOnes)
+{
+    const QString folder = makeLibrary(QStringLiteral("Links"));
+    OrganizerWind* window = openLoaded(folder);
+    ZNTSideBarList* list = window->ListOrganizer();
+    const auto db = direct(folder);
+    const qint64 fiction = db->collection(QStringLiteral("Fiction"), BookDetail::Basic)->collection()->id();
+    const auto members = [&] {
+        QStringList rows;
+        const ZNTDatabaseLib::ZNTDBRowList found = db->fetchRows(
+            QStringLiteral("SELECT r.title, l.resourceIndexInCollection FROM resource_collection_link l "
+                           "JOIN resource r ON r.id = l.resourceID WHERE l.collectionID = ? "
+                           "ORDER BY l.resourceIndexInCollection, r.title"),
+            {fiction});
+        for (const ZNTDatabaseLib::ZNTDBRow& row : found)
+            rows << QStringLiteral("%1 %2").arg(row.text(0)).arg(row.integer(1));
+        return rows;
+    };
+    const QStringList before = members();
+    ASSERT_EQ(before.size(), 2);
+    const qint64 highest = before.last().section(u' ', -1).toLongLong();
+
+    // The collection as the window holds it (its row among collections).
+    window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), -1);
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    const auto collection = variantObject<AppBookCollection>(list->rowUserData(rowTitled(window, QStringLiteral("Fiction"))));
+    ASSERT_TRUE(collection);
+
+    // No selection (no comics, no books): nothing is written or shown.
+    list->setListIndex(rowTitled(window, QStringLiteral("Comics")));
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    ASSERT_EQ(window->currentBooksContainer()->selectedCount(), 0);
+    window->pp_handleBooksAndCollectionsLinking(collection);
+    EXPECT_EQ(window->sideBarWritesPending(), 0);
+
+    // Carl Sagan's two books and Alpha, already in: the new ones numbered after the highest.
+    window->pp_ListOrganizerTypesChange(QStringLiteral("author"), QString(), -1);
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    list->setListIndex(rowTitled(window, QStringLiteral("Carl Sagan")));
+    ASSERT_TRUE(waitFor([&] { return settled(window) && window->currentBooksContainer()->count() == 2; }));
+    window->currentBooksContainer()->selectAll();
+    ASSERT_EQ(window->currentBooksContainer()->selectedCount(), 2);
+    window->pp_handleBooksAndCollectionsLinking(collection);
+    EXPECT_EQ(window->sideBarWritesPending(), 1);
+    EXPECT_EQ(members(), before) << "nothing written on the interface thread";
+    ASSERT_TRUE(waitFor([&] { return window->sideBarWritesPending() == 0; }));
+    const QStringList got = members();
+    ASSERT_EQ(got.size(), 4);
+    // The two new ones take the next two numbers, in either order of selection.
+    EXPECT_EQ(got.mid(0, 2), before);
+    EXPECT_EQ(QSet<qint64>({got.at(2).section(u' ', -1).toLongLong(), got.at(3).section(u' ', -1).toLongLong()}),
+              QSet<qint64>({highest + 1, highest + 2}));
+    EXPECT_EQ(QSet<QString>({got.at(2).section(u' ', 0, 0), got.at(3).section(u' ', 0, 0)}),
+              QSet<QString>({QStringLiteral("Eta"), QStringLiteral("Gamma")}));
+
+    // Linked again: nothing changes. A database that refuses: reported, nothing changes.
+    window->pp_handleBooksAndCollectionsLinking(collection);
+    ASSERT_TRUE(waitFor([&] { return window->sideBarWritesPending() == 0; }));
+    EXPECT_EQ(members(), got);
+    ASSERT_TRUE(db->connection()->execute(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON resource_collection_link BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    list->setListIndex(0);
+    ASSERT_TRUE(waitFor([&] { return settled(window) && window->currentBooksContainer()->count() == 7; }));
+    window->currentBooksContainer()->selectAll();
+    {
+        ScopedErrorRecorder errors;
+        window->pp_handleBooksAndCollectionsLinking(collection);
+        ASSERT_TRUE(waitFor([&] { return window->sideBarWritesPending() == 0; }));
+        ASSERT_EQ(errors.reports().size(), 1);
+        EXPECT_EQ(errors.reports().first().message, QStringLiteral("The books could not be added to the collection"));
+    }
+    EXPECT_EQ(members(), got) << "all or nothing";
+
+    // Without a collection: the form of a new untitled one, with the selected books; nothing stored.
+    window->calls.clear();
+    window->pp_handleBooksAndCollectionsLinking(nullptr);
+    EXPECT_EQ(window->calls, QStringList{QStringLiteral("collectionForm")});
+    ASSERT_EQ(window->formCollections.size(), 1);
+    EXPECT_EQ(window->formCollections.first()->collection()->title(), QStringLiteral("Untitled"));
+    EXPECT_FALSE(window->formCollections.first()->existsInDB());
+    EXPECT_EQ(window->formBooks.size(), 7);
+    EXPECT_EQ(window->sideBarWritesPending(), 0);
+}
+
+TEST_F(LibraryOrganizerTest, ABookCollectionGetsItsRowOnceWhateverTheLetterCase)
+{
+    const QString folder = makeLibrary(QStringLiteral("BookCollection"));
+    OrganizerWind* window = openLoaded(folder);
+    MenuCommands::testOnlySetFrontWindow(window);
+    window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QStringLiteral("Fiction"), -1);
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    ASSERT_EQ(organisedTitles(window), QStringList{QStringLiteral("Fiction")});
+
+    // Shown already (in other letters), unknown, empty: no row; the missing
+    // one asked twice in a row: one row, read on a reader with its owner.
+    for (const QString& title : {QStringLiteral("FICTION"), QStringLiteral("Nothing Such"), QString(),
+                                 QStringLiteral("Zeta Saga"), QStringLiteral("Zeta Saga")})
+        window->p_handleBookCollection(title);
+    EXPECT_EQ(organisedTitles(window), QStringList{QStringLiteral("Fiction")}) << "nothing read here";
+    ASSERT_TRUE(waitFor([&] { return organisedTitles(window).size() == 2; }));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(organisedTitles(window), (QStringList{QStringLiteral("Fiction"), QStringLiteral("Zeta Saga")}));
+    const auto added = variantObject<AppBookCollection>(window->ListOrganizer()->rowUserData(13));
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->collection()->owner(), window->currentLibrary());
+    const MenuItemRef head = MainMenuBar::shared().find(QStringLiteral("FileAddBooksToCollection"));
+    ASSERT_TRUE(head);
+    QStringList entries;
+    for (const MenuItemRef& entry : head->children())
+        entries << entry->text;
+    EXPECT_EQ(entries.count(QStringLiteral("Zeta Saga")), 1);
+}
+
+TEST_F(LibraryOrganizerTest, ARightClickOnAnAuthorSelectsItAndOpensTheContextualMenu)
+{
+    const QString folder = makeLibrary(QStringLiteral("RightClick"));
+    OrganizerWind* window = openLoaded(folder);
+    ZNTSideBarList* list = window->ListOrganizer();
+    window->pp_ListOrganizerTypesChange(QStringLiteral("author"), QString(), -1);
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QStringList block = {QStringLiteral("Show Summary"), QStringLiteral("Edit"), QString(),
+                               QStringLiteral("Export Form"), QStringLiteral("Import Form"), QString(),
+                               QStringLiteral("Delete")};
+
+    struct Row {
+        const char* why;
+        qint64 row;
+        bool menu;
+    };
+    for (const Row& r : {Row{"My Library", 0, false}, Row{"an author", 13, true}}) {
+        SCOPED_TRACE(r.why);
+        // Through the window system, as a person's click comes: the press
+        // selects the row and brings the context-menu event.
+        const QRect box = list->visualItemRect(list->item(int(r.row)));
+        const QPoint at = list->viewport()->mapTo(window, box.center());
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+        EXPECT_EQ(list->listIndex(), r.row) << "the click selects the row";
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_EQ(menu != nullptr, r.menu);
+        if (!menu)
+            continue;
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts << (action->isSeparator() ? QString() : action->text());
+        EXPECT_EQ(texts, block);
+        menu->close();
+    }
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+}
+
+TEST_F(LibraryOrganizerTest, TheFirstLibraryOpenedBecomesTheDefaultOnlyWhenNoneIsSet)
+{
+    ASSERT_TRUE(shell->prefs.defaultLibrary().isNull());
+    const QString first = makeLibrary(QStringLiteral("First"));
+    const QString second = makeLibrary(QStringLiteral("Second"));
+    openLoaded(first);
+    EXPECT_EQ(shell->prefs.defaultLibrary().path(), first);
+    openLoaded(second);
+    EXPECT_EQ(shell->prefs.defaultLibrary().path(), first) << "a default already set stays";
 }
 
 } // namespace
