@@ -26,6 +26,8 @@ packages=(
     desktop-file-utils shared-mime-info
     # fonts for offscreen rendering in GUI tests
     fonts-dejavu-core
+    # the drag and drop tests that run on a real X server
+    xvfb xdotool
     # test certificates for the HTTPS tests
     openssl
     # PDF tools the PDF tests and benchmark check against

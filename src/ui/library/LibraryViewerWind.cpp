@@ -134,6 +134,7 @@ void LibraryViewerWind::p_setUp()
     pp_bindOrganizerCommands();
     pp_bindMenuCommands();
     pp_bindBookContainers();
+    pp_bindDragAndDrop();
     mPopoverMac->setAnimates(true);
     mPopoverMac->setAppearance(ZNTMacWindows::ZNTNSPopover::NSPopoverAppearanceHUD);
 }

@@ -43,6 +43,7 @@
 #include "library/AppDatabase.h"
 #include "library/AppDatabaseTask.h"
 #include "ui/shared/MenuCommands.h"
+#include "ui/library/LibraryPopoverPlacement.h"
 #include "ui/shared/ReportView.h"
 
 #include <QHash>
@@ -57,6 +58,7 @@
 #include <optional>
 
 class AppBookConversionThread;
+struct AppBooksImportResult;
 struct Pair;
 class AppBookExportThread;
 class AppLibraryReaders;
@@ -64,7 +66,9 @@ class AppLibraryWriter;
 class BottomHeaderView;
 class LibraryCoverLoader;
 class ListBooks;
+class QDrag;
 class QLabel;
+class QMimeData;
 class QSlider;
 class QTimer;
 class ReportView;
@@ -241,6 +245,9 @@ public:
     // The list keys of the fixed and smart rows, in row order.
     static const QStringList& listKeys();
 
+    // The suggested name of a references file: "Work.apa.rtf".
+    static QString referencesFileName(const QString& libraryName, const QString& style);
+
     // What an author or publisher row holds until the row is selected or
     // used: the record's id, its picture's id and the role (the name is the
     // row's text). The contributor object is made from it then, in memory.
@@ -342,18 +349,27 @@ protected:
     // first; a newer call wins over a read still going.
     void p_drawerShowBook(const AppBookRef& book);
     // --- Later: what notifications hand on to (forms, searches, jobs).
-    virtual void pp_ReferencesListCreate(const QVariant&) {}
+    // The references of the selected books in a style: request a Pair (style,
+    // to the clipboard) or the style alone, to a file the person chooses
+    // (LibraryViewerWindJobs.cpp).
+    virtual void pp_ReferencesListCreate(const QVariant& request);
     virtual bool pp_handleRequestAdvancedSearch(const QVariant& sender, const QVariant& data);
     virtual void p_searchWebForMetadata(const QVariantList&) {}
-    virtual void pp_handleDroppedFolderitem(const FolderItem&) {}
-    virtual void p_guiHandleReviewsEditorDisplay(const QVariant&) {}
+    // Starts the import of a dropped or opened file or folder (LibraryViewerWindDrag.cpp).
+    virtual void pp_handleDroppedFolderitem(const FolderItem& item);
+    // The reviews editor for data, or for the active book when data is none
+    // (LibraryViewerWindPanels.cpp).
+    virtual void p_guiHandleReviewsEditorDisplay(const QVariant& data);
     // The collection and contributor forms: until they come, the command says
     // they are not available (LibraryViewerWindOrganizer.cpp).
     virtual void p_displayCollectionForm(const QList<AppBookCollectionRef>& collections,
                                          const QList<AppBookRef>& books);
     virtual void p_displayContributorForm(const AppBookContributorRef& contributor);
     virtual bool pp_handleRequestFilterFromWebFormData(const QVariant& sender, const QVariant& data);
-    virtual void p_guiHandleSummaryViewDisplay(const QVariant&) {}
+    // A book record opens the book form; a collection or contributor record
+    // its summary (or its form when it has nothing to summarise); anything
+    // else closes the summary (LibraryViewerWindPanels.cpp).
+    virtual void p_guiHandleSummaryViewDisplay(const QVariant& data);
     virtual void p_handleAddedBooks(const QVariantList& books);
     virtual void pp_handleImportedBooks(const QVariantList& books);
     // A saved contributor or collections (from this library's forms): their
@@ -423,12 +439,18 @@ protected:
     virtual void pp_handleSendMail(const QString&) {}
     virtual void pp_handleBooksConversion(const QString&) {}
     virtual void pp_buybookAsync(const AppBookRef&) {}
-    virtual void pp_booksContainerDragItemHandle(const QRect&, const QImage&, const ZNTViewableItemRef&) {}
-    // --- Later: the books' popovers and jobs.
-    virtual void p_displayPopInfoForItem(const QVariant&, const std::optional<QPoint>&) {}
+    // Drags the selected books out with copies of their files (LibraryViewerWindDrag.cpp).
+    virtual void pp_booksContainerDragItemHandle(const QRect& rect, const QImage& picture,
+                                                 const ZNTViewableItemRef& item);
+    // --- The information cards (LibraryViewerWindPopovers.cpp). Closes the
+    // popover and the floating views, then shows the card of item (none
+    // shows nothing): a book at its cell under point (container
+    // coordinates), the library at its button, anything else at the side-bar
+    // row of point (content coordinates).
+    virtual void p_displayPopInfoForItem(const QVariant& item, const std::optional<QPoint>& point);
     virtual void p_displayBookForm(const QList<AppBookRef>& books);
     virtual void pp_handleDropViewDisplay() {}
-    virtual void PopoverMac_PopoverWillClose() {}
+    virtual void PopoverMac_PopoverWillClose();
     virtual void TimerMDWebSearch_Action() {}
     virtual void ConversionThread_Begin() {}
     virtual void ConversionThread_Finished() {}
@@ -440,6 +462,45 @@ protected:
     virtual void AppBookExporter_UpdateUI(const Dictionary&) {}
 
     MenuHandlers mMenuHandlers;                  // the window's command handlers, by entry name
+
+    // --- Cards and panels (LibraryViewerWindPopovers.cpp, LibraryViewerWindPanels.cpp)
+    static constexpr QSize kBookCardSize{450, 270};  // books, collections, contributors
+    static constexpr QSize kLibraryCardSize{510, 550};
+    void pp_displayPopoverForItem(const QVariant& item, const std::optional<QPoint>& point);
+    // Shows card (registered as a floating view) at place in anchor's
+    // coordinates, or at anchor's bounds without one.
+    void pp_showPopver(QWidget* card, QWidget* anchor, const std::optional<LibraryPopoverPlacement::Anchor>& place,
+                       qint64 behavior, std::optional<qint64> appearance);
+    void pp_closePopover();                          // not while it is closing already
+    virtual QWidget* pp_newLibraryCard();            // the overview of this window's library
+    // The panels; none while their classes are not built in (the request then says so).
+    virtual QWidget* pp_newSummaryPanel() { return nullptr; }
+    virtual QWidget* pp_newReviewsEditor() { return nullptr; }
+    void pp_placePanel(QWidget* panel);              // centred on the content area
+    void pp_showSummary(const QVariant& item, bool nothingToSummarise);
+    // read runs on a reader of the library, answer on the event loop unless
+    // a newer panel request came or the window closed.
+    void pp_readOnReader(quint64 generation, std::function<QVariant(AppDatabase&)> read,
+                         std::function<void(const QVariant&)> answer);
+    bool mPopoverClosing = false;
+
+    // --- Jobs (LibraryViewerWindJobs.cpp)
+    void pp_referencesReady(const QString& rtf, const QString& reason, const QString& target); // target none: the clipboard
+
+    // --- Drag and drop (LibraryViewerWindDrag.cpp)
+    void pp_bindDragAndDrop();
+    virtual void pp_startDrag(QDrag* drag);       // runs the drag (tests look at it instead)
+    // A drop on the shelf or the list; foreign: it came from another process.
+    void pp_handleDrop(const QMimeData* data, bool foreign);
+    // Books dropped as texts: read on a worker, then stored.
+    void pp_handleDroppedItem(const QStringList& texts, bool foreign);
+    virtual void pp_beep();
+    // The end of a drop of books: the beep, "importBooks", the failures, the duplicates.
+    void pp_droppedBooksTaken(const QString& refusal, bool beep, const AppBooksImportResult& result,
+                              const QList<Pair>& duplicates);
+    // The items of a drop after the first go to the import pane the first opened.
+    virtual void pp_importFurtherDroppedFiles(const QList<FolderItem>& items);
+    quint64 mPanelGeneration = 0;
 
 private:
     void p_setUp();

@@ -391,8 +391,7 @@ void LibraryViewerWind::p_guiHandleReportDisplay(bool searchShown)
 
 void LibraryViewerWind::pp_floatingViewHandle(QWidget* view, bool close)
 {
-    if (mPopoverMac->isShown())
-        mPopoverMac->Close();
+    pp_closePopover();
     if (!view)
         return;
     for (qsizetype i = 0; i < mmFloatingViews.size(); ++i) {
@@ -437,8 +436,7 @@ QWidget* LibraryViewerWind::pp_floatingViewActive(qint64 kind)
 
 void LibraryViewerWind::pp_floatingViewsCleanup()
 {
-    if (mPopoverMac->isShown())
-        mPopoverMac->Close();
+    pp_closePopover();
     // Newest first.
     while (!mmFloatingViews.isEmpty()) {
         const QPointer<QWidget> view = mmFloatingViews.takeLast();

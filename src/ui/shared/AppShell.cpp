@@ -22,6 +22,11 @@ QDialog* AppShell::windowFormCreate(const QString&, QWidget*, const QColor&, QWi
 
 void AppShell::showWebSharingSettings(QWidget*) {}
 
+bool AppShell::booksImportDrop(QWidget*, const QList<FolderItem>&)
+{
+    return false;
+}
+
 bool AppShell::booksImportDisplay(const AppDatabaseRef&, qint64, const QVariant&, QWidget*, const QSize&)
 {
     return false;

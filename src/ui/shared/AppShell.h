@@ -70,4 +70,7 @@ public:
     // pane (the window then says so).
     virtual bool booksImportDisplay(const AppDatabaseRef& library, qint64 kind, const QVariant& source,
                                     QWidget* window, const QSize& size);
+    // Further dropped items for the import pane shown over window, taken
+    // through the pane's drop entry. False when no pane is shown there.
+    virtual bool booksImportDrop(QWidget* window, const QList<FolderItem>& items);
 };

@@ -1,0 +1,300 @@
+// LibraryViewerWind: books dragged out of the shelf with copies of their
+// files, and what is dropped on the shelf or the list: books dragged from a
+// library window (of this process or another) or files and folders, which
+// start an import.
+//
+// Dropped books are read on a worker (their texts, the files they name,
+// their covers) and stored through pp_storeDroppedBooks; nothing here moves
+// or removes a dropped file.
+#include "ui/library/LibraryViewerWind.h"
+
+#include "app/base/ZNTBundledApp.h"
+#include "app/services/import/AppBooksImport.h"
+#include "core/Pair.h"
+#include "core/Variant.h"
+#include "core/gui/DialogService.h"
+#include "library/AppLibraryReaders.h"
+#include "ui/shared/DuplicateBooksManaging.h"
+#include "ui/shared/AppShell.h"
+#include "ui/controls/ZNTShelfView.h"
+#include "ui/library/LibraryBookDrag.h"
+#include "ui/library/ListBooks.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace Drag = LibraryBookDrag;
+
+namespace {
+
+// Takes drops on a books view for the window; everything else passes.
+class BooksDropFilter : public QObject {
+public:
+    BooksDropFilter(QObject* parent, std::function<void(const QMimeData*, bool)> drop)
+        : QObject(parent), mDrop(std::move(drop))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            const QMimeData* data = drag->mimeData();
+            if (data && (data->hasFormat(Drag::kBooksType) || data->hasUrls())) {
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            drop->setDropAction(Qt::CopyAction);                 // a drop only ever copies
+            drop->accept();
+            mDrop(drop->mimeData(), drop->source() == nullptr);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    std::function<void(const QMimeData*, bool)> mDrop;
+};
+
+// The covers of the first items stacked one pixel apart, the first on top.
+QPixmap pp_dragPicture(const QImage& first, const QList<AppBookRef>& books)
+{
+    constexpr int kStacked = 8;
+    QList<QImage> covers{first};
+    for (qsizetype i = 1; i < books.size() && covers.size() < kStacked; ++i)
+        covers.append(books.at(i)->image());
+    QSize size;
+    for (const QImage& cover : covers)
+        size = size.expandedTo(cover.size());
+    if (size.isEmpty())
+        return {};
+    const int offset = int(covers.size()) - 1;
+    QPixmap picture(size + QSize(offset, offset));
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    for (int i = offset; i >= 0; --i) {
+        if (!covers.at(i).isNull())
+            painter.drawImage(QPoint(i, i), covers.at(i));
+    }
+    return picture;
+}
+
+} // namespace
+
+void LibraryViewerWind::pp_bindDragAndDrop()
+{
+    const auto drop = [this](const QMimeData* data, bool foreign) { pp_handleDrop(data, foreign); };
+    for (QWidget* view : {static_cast<QWidget*>(mLibraryTeque), static_cast<QWidget*>(mListResources)}) {
+        view->setAcceptDrops(true);
+        view->installEventFilter(new BooksDropFilter(view, drop));
+    }
+    if (QWidget* rows = mListResources->viewport()) {
+        rows->setAcceptDrops(true);
+        rows->installEventFilter(new BooksDropFilter(rows, drop));
+    }
+}
+
+void LibraryViewerWind::pp_booksContainerDragItemHandle(const QRect&, const QImage& picture, const ZNTViewableItemRef&)
+{
+    p_guiHandleReportDisplay(false);
+    if (!mCurBooksContainer)
+        return;
+    QList<AppBookRef> books;
+    for (const ZNTViewableItemRef& item : mCurBooksContainer->itemsSelected()) {
+        if (const AppBookRef book = std::dynamic_pointer_cast<AppBook>(item))
+            books.append(book);
+    }
+    if (books.isEmpty())
+        return;
+    Drag::Copies copies;
+    const Drag::Payload payload = Drag::build(books, copies);
+    if (payload.urls.isEmpty())
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(Drag::mimeData(payload));
+    const QPixmap stacked = pp_dragPicture(picture.isNull() ? payload.itemBooks.first()->image() : picture,
+                                           payload.itemBooks);
+    if (!stacked.isNull())
+        drag->setPixmap(stacked);
+    pp_startDrag(drag);
+}
+
+void LibraryViewerWind::pp_startDrag(QDrag* drag)
+{
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    drag->deleteLater();
+}
+
+void LibraryViewerWind::pp_handleDrop(const QMimeData* data, bool foreign)
+{
+    if (mClosed || !mLibraryDB)
+        return;
+    if (data && data->hasFormat(Drag::kBooksType)) {
+        const std::optional<QStringList> texts = Drag::readTexts(data);
+        if (!texts) {
+            pp_beep();
+            return;
+        }
+        pp_handleDroppedItem(*texts, foreign);
+        return;
+    }
+    const QList<FolderItem> files = Drag::droppedFiles(data);
+    if (files.isEmpty()) {
+        pp_beep();
+        return;
+    }
+    pp_handleDroppedFolderitem(files.first());
+    if (files.size() > 1)
+        pp_importFurtherDroppedFiles(files.mid(1));
+}
+
+namespace {
+
+// What the worker made of a drop of books.
+struct DropOutcome {
+    QString refusal;                                 // not empty: nothing was taken
+    bool beep = false;                               // items of this library, or books it holds already
+    AppBooksImportResult result;
+    QList<Pair> duplicates;                          // (dropped book, the stored books like it)
+};
+
+// Reads and checks a drop on a reader of the library (db): the uid and
+// duplicate checks; what is new is left in fresh.
+DropOutcome pp_checkDrop(const QStringList& texts, AppDatabase* db, const FolderItem& root, bool foreign,
+                         QList<AppBookRef>& fresh)
+{
+    DropOutcome outcome;
+    const Drag::DroppedBooks dropped = Drag::readBooks(texts, root, foreign);
+    outcome.refusal = dropped.refusal;
+    outcome.beep = dropped.ownItems > 0;
+    if (!outcome.refusal.isEmpty() || dropped.books.isEmpty())
+        return outcome;
+    if (!db) {
+        outcome.refusal = QStringLiteral("the library could not be opened");
+        return outcome;
+    }
+    for (const AppBookRef& book : dropped.books) {
+        if (db->hasForeignBook(book)) {
+            outcome.beep = true;
+            continue;
+        }
+        const QList<AppBookRef> like = db->checkBookForPossibleDuplicates(book->book());
+        if (like.isEmpty()) {
+            fresh.append(book);
+            continue;
+        }
+        QVariantList stored;
+        for (const AppBookRef& other : like)
+            stored.append(objectVariant(other));
+        outcome.duplicates.append(Pair(objectVariant(book), stored));
+    }
+    return outcome;
+}
+
+} // namespace
+
+void LibraryViewerWind::pp_handleDroppedItem(const QStringList& texts, bool foreign)
+{
+    AppLibraryReaders* readers = mReaders.get();
+    if (!readers)
+        return;
+    const FolderItem root = mLibraryDB->rootFolder();
+    const QPointer<LibraryViewerWind> self(this);
+    const AppDatabaseRef library = mLibraryDB;
+    const auto report = [self, library](const DropOutcome& outcome) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, library, outcome] {
+                if (self && !self->mClosed && self->mLibraryDB == library)
+                    self->pp_droppedBooksTaken(outcome.refusal, outcome.beep, outcome.result, outcome.duplicates);
+            },
+            Qt::QueuedConnection);
+    };
+    // Checked on a reader; stored and copied by the import road on a worker of its own.
+    readers->start([texts, root, foreign, library, report](AppDatabase* db) {
+        QList<AppBookRef> fresh;
+        DropOutcome outcome = pp_checkDrop(texts, db, root, foreign, fresh);
+        if (fresh.isEmpty()) {
+            report(outcome);
+            return;
+        }
+        QThreadPool::globalInstance()->start([outcome, fresh, library, report]() mutable {
+            AppBooksImportOptions options;
+            options.copyFiles = true;                // a drop copies, never moves
+            outcome.result = AppBooksImport(library, options).importBooks(fresh, {}, nullptr);
+            report(outcome);
+        });
+    });
+}
+
+void LibraryViewerWind::pp_droppedBooksTaken(const QString& refusal, bool beep, const AppBooksImportResult& result,
+                                             const QList<Pair>& duplicates)
+{
+    if (!refusal.isEmpty()) {
+        qWarning("A drop of books was refused: %s", qUtf8Printable(refusal));
+        pp_beep();
+        return;
+    }
+    if (beep)
+        pp_beep();                                   // once per drop
+    if (!result.stored.isEmpty()) {
+        mLibraryDB->adoptBooks(result.stored);
+        QVariantList books;
+        for (const AppBookRef& book : result.stored)
+            books.append(objectVariant(book));
+        if (AppShell* shell = AppShell::instance(); shell && shell->notificationCenter())
+            shell->notificationCenter()->notify(QStringLiteral("importBooks"), objectVariant(mLibraryDB), books);
+    }
+    if (!result.failures.isEmpty()) {
+        QStringList lines;
+        for (const AppBooksImportFailure& failure : result.failures)
+            lines.append(failure.file + QStringLiteral(": ") + failure.reason);
+        DialogService::Alert alert;
+        alert.icon = DialogService::AlertIcon::Caution;
+        alert.message = ZNTApplicationLib::ZNTBundledApp::shared().localizedString(
+            QStringLiteral("Some dropped books could not be stored."));
+        alert.explanation = lines.join(u'\n');
+        if (auto dialogs = DialogService::installed())
+            dialogs->showAlert(alert);
+    }
+    if (!duplicates.isEmpty()) {
+        if (DuplicateBooksManaging* managing = DuplicateBooksManaging::instance())
+            managing->showDuplicates(duplicates, mLibraryDB, true, this);
+    }
+}
+
+void LibraryViewerWind::pp_handleDroppedFolderitem(const FolderItem& item)
+{
+    if (item.isNull() || !item.exists())
+        return;
+    const Drag::ImportStart start = Drag::importStartFor(item);
+    p_beginImport(QVariant::fromValue(start.source), qint64(start.location));
+}
+
+void LibraryViewerWind::pp_importFurtherDroppedFiles(const QList<FolderItem>& items)
+{
+    AppShell* shell = AppShell::instance();
+    if (!shell || !shell->booksImportDrop(this, items))
+        qWarning("The import pane took no further dropped items");
+}
+
+void LibraryViewerWind::pp_beep()
+{
+    QApplication::beep();
+}

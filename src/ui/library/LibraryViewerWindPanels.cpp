@@ -1,0 +1,167 @@
+// LibraryViewerWind: the detached summary of a collection or contributor and
+// the reviews editor, floating over the window, centred on it, one of each
+// kind: an open panel takes the new item in place.
+//
+// A summary request names its item by record id; the item is read on one of
+// the library's readers (never on the event loop) and the answer is dropped
+// when a newer request came meanwhile or the window closed.
+#include "ui/library/LibraryViewerWind.h"
+
+#include "app/base/ZNTBundledApp.h"
+#include "core/Variant.h"
+#include "core/gui/DialogService.h"
+#include "database/records/DBCollection.h"
+#include "database/records/DBResource.h"
+#include "library/AppLibraryReaders.h"
+#include "model/book/AppBookCollection.h"
+#include "model/book/AppBookContributor.h"
+#include "platform/gui/ZNTGUIWindowUtilities.h"
+#include "ui/controls/ZNTViewableItemCollector.h"
+#include "ui/library/LibraryPopoverPlacement.h"
+
+namespace {
+
+// A panel names its item through these properties (frozen: the panel classes declare them).
+constexpr const char* kSummaryItem = "data";
+constexpr const char* kReviewsSource = "source";
+
+QString localized(const char* key)
+{
+    return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QString::fromUtf8(key));
+}
+
+void pp_notAvailable(const QString& message)
+{
+    DialogService::Alert alert;
+    alert.icon = DialogService::AlertIcon::Note;
+    alert.message = message;
+    if (auto dialogs = DialogService::installed())
+        dialogs->showAlert(alert);
+}
+
+} // namespace
+
+void LibraryViewerWind::pp_placePanel(QWidget* panel)
+{
+    panel->setParent(mContent);
+    panel->adjustSize();
+    panel->move(LibraryPopoverPlacement::centredPanelOrigin(mContent->size(), panel->size()));
+    panel->show();
+    panel->raise();
+}
+
+void LibraryViewerWind::p_guiHandleSummaryViewDisplay(const QVariant& data)
+{
+    const quint64 generation = ++mPanelGeneration;
+    if (const auto record = variantObject<DBResource>(data)) {
+        pp_floatingViewsCleanup();
+        pp_readOnReader(generation, [id = record->id()](AppDatabase& db) { return objectVariant(db.bookByID(id)); },
+                        [this](const QVariant& item) {
+                            if (const AppBookRef book = variantObject<AppBook>(item))
+                                p_displayBookForm({book});
+                        });
+        return;
+    }
+    if (!pp_floatingViewActive(detachedSummary))
+        pp_floatingViewsCleanup();
+    std::function<QVariant(AppDatabase&)> read;
+    if (const auto collection = variantObject<DBCollection>(data)) {
+        read = [id = collection->id()](AppDatabase& db) { return objectVariant(db.collectionByID(id)); };
+    } else if (const auto contributor = variantObject<AppBookContributor>(data); contributor && contributor->contributor()) {
+        read = [id = contributor->contributor()->id(), role = contributor->role](AppDatabase& db) {
+            return objectVariant(db.contributorByID(id, role));
+        };
+    }
+    if (!read) {
+        pp_floatingViewHandle(pp_floatingViewActive(detachedSummary), true);
+        return;
+    }
+    // Whether the item has anything to summarise is asked on the reader too (a picture may be read).
+    pp_readOnReader(
+        generation,
+        [read](AppDatabase& db) {
+            QVariant item = read(db);
+            bool empty = false;
+            if (const auto collection = variantObject<AppBookCollection>(item))
+                empty = collection->description().isEmpty() && collection->image().isNull();
+            else if (const auto contributor = variantObject<AppBookContributor>(item))
+                empty = contributor->description.isEmpty() && contributor->image().isNull();
+            else
+                return QVariant();
+            return QVariant(QVariantList{item, empty});
+        },
+        [this](const QVariant& answer) { pp_showSummary(answer.toList().value(0), answer.toList().value(1).toBool()); });
+}
+
+void LibraryViewerWind::pp_showSummary(const QVariant& item, bool nothingToSummarise)
+{
+    QWidget* open = pp_floatingViewActive(detachedSummary);
+    if (variantIsNone(item)) {
+        // Gone from the library meanwhile: as for a request that names nothing.
+        pp_floatingViewHandle(open, true);
+        return;
+    }
+    if (nothingToSummarise) {
+        pp_floatingViewsCleanup();
+        if (const auto collection = variantObject<AppBookCollection>(item))
+            p_displayCollectionForm({collection}, {});
+        else if (const auto contributor = variantObject<AppBookContributor>(item))
+            p_displayContributorForm(contributor);
+        return;
+    }
+    if (open) {
+        open->setProperty(kSummaryItem, item);
+        return;
+    }
+    QWidget* panel = pp_newSummaryPanel();
+    if (!panel) {
+        pp_notAvailable(localized("The detached summary is not available yet."));
+        return;
+    }
+    panel->setProperty(kSummaryItem, item);
+    pp_floatingViewHandle(panel, false);
+    pp_placePanel(panel);
+}
+
+void LibraryViewerWind::p_guiHandleReviewsEditorDisplay(const QVariant& data)
+{
+    QWidget* editor = pp_floatingViewActive(reviewsEditor);
+    if (!editor)
+        pp_floatingViewsCleanup();
+    QVariant source = data;
+    if (variantIsNone(source) && mCurBooksContainer) {
+        const AppBookRef book = std::dynamic_pointer_cast<AppBook>(mCurBooksContainer->activeItem());
+        source = book ? objectVariant(book) : QVariant();
+    }
+    if (!editor) {
+        editor = pp_newReviewsEditor();
+        if (!editor) {
+            pp_notAvailable(localized("The reviews editor is not available yet."));
+            return;
+        }
+        pp_floatingViewHandle(editor, false);
+        pp_placePanel(editor);
+    }
+    ZNTGUIUtilities::colorForLabelsInView(editor, QColor(255, 255, 255));
+    // The editor reads the book in full itself, on its own worker.
+    editor->setProperty(kReviewsSource, source);
+}
+
+void LibraryViewerWind::pp_readOnReader(quint64 generation, std::function<QVariant(AppDatabase&)> read,
+                                        std::function<void(const QVariant&)> answer)
+{
+    AppLibraryReaders* readers = mReaders.get();
+    if (!readers || !mLibraryDB)
+        return;
+    readers->start([this, readers, generation, read = std::move(read), answer = std::move(answer)](AppDatabase* db) {
+        const QVariant value = db ? read(*db) : QVariant();
+        QMetaObject::invokeMethod(
+            this,
+            [this, readers, generation, value, answer] {
+                if (mReaders.get() != readers || mClosed || generation != mPanelGeneration)
+                    return;
+                answer(value);
+            },
+            Qt::QueuedConnection);
+    });
+}

@@ -1,0 +1,489 @@
+// The library window's cards, panels and drag and drop, on real libraries:
+// cards in the popover at their anchors, the floating panels centred and
+// reused, books dragged out with copies of their files and dropped into
+// another library, files and folders dropped to start imports.
+#include "support/TestSupport.h"
+#include "ui/library/LibraryWindowSupport.h"
+
+#include "core/Pair.h"
+#include "core/gui/DialogService.h"
+#include "database/records/AppDatabaseSettings.h"
+#include "core/Variant.h"
+#include "database/records/DBCollection.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "database/records/DBLocation.h"
+#include "database/records/DBResource.h"
+#include "library/AppDatabase.h"
+#include "model/book/AppBookCollection.h"
+#include "platform/gui/PopoverHost.h"
+#include "ui/controls/ZNTNSPopover.h"
+#include "ui/controls/ZNTShelfView.h"
+#include "ui/controls/ZNTSideBarList.h"
+#include "ui/library/LibraryBookDrag.h"
+#include "ui/library/LibraryReportView.h"
+#include "ui/library/LibraryViewerWind.h"
+#include "ui/shared/DuplicateBooksManaging.h"
+#include "ui/shared/ReportView.h"
+
+#include <QClipboard>
+#include <QDrag>
+#include <QGuiApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// Stand-ins for the panels' classes (the window knows them by class name).
+namespace WindowCardsStandIns {
+
+class BookSummaryDetachedView : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QVariant data MEMBER data)
+public:
+    explicit BookSummaryDetachedView(int width) { setFixedSize(width, 300); }
+    QVariant data;
+};
+
+class BookReviewsEditorView : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QVariant source MEMBER source)
+public:
+    BookReviewsEditorView()
+    {
+        setFixedSize(400, 300);
+        label = new QLabel(QStringLiteral("Reviews"), this);
+    }
+    QVariant source;
+    QLabel* label = nullptr;
+};
+
+} // namespace WindowCardsStandIns
+
+namespace {
+
+using WindowCardsStandIns::BookReviewsEditorView;
+using WindowCardsStandIns::BookSummaryDetachedView;
+
+namespace Drag = LibraryBookDrag;
+
+class CardsWind : public LibraryViewerWind {
+public:
+    explicit CardsWind(const AppDatabaseRef& library) : LibraryViewerWind(FrameOnly{})
+    {
+        if (library)
+            pp_initWithDB(library);
+    }
+    using LibraryViewerWind::p_displayPopInfoForItem;
+    using LibraryViewerWind::p_guiHandleReviewsEditorDisplay;
+    using LibraryViewerWind::p_guiHandleSummaryViewDisplay;
+    using LibraryViewerWind::pp_booksContainerDragItemHandle;
+    using LibraryViewerWind::pp_handleDrop;
+    using LibraryViewerWind::pp_ReferencesListCreate;
+
+    QStringList calls;
+    int summaryWidth = 400;
+    std::unique_ptr<QMimeData> dragged;
+
+protected:
+    QWidget* pp_newSummaryPanel() override { return new BookSummaryDetachedView(summaryWidth); }
+    QWidget* pp_newReviewsEditor() override { return new BookReviewsEditorView; }
+    void p_displayCollectionForm(const QList<AppBookCollectionRef>& c, const QList<AppBookRef>&) override
+    {
+        calls << QStringLiteral("collectionForm(%1)").arg(c.value(0) ? c.value(0)->collection()->title() : QString());
+    }
+    void p_displayBookForm(const QList<AppBookRef>& books) override
+    {
+        calls << QStringLiteral("bookForm(%1)").arg(books.value(0) ? books.value(0)->label() : QString());
+    }
+    void p_beginImport(const QVariant& source, qint64 kind) override
+    {
+        calls << QStringLiteral("import(%1,%2)").arg(kind).arg(QFileInfo(source.value<FolderItem>().path()).fileName());
+    }
+    void pp_importFurtherDroppedFiles(const QList<FolderItem>& items) override
+    {
+        calls << QStringLiteral("further(%1)").arg(items.size());
+    }
+    void pp_startDrag(QDrag* drag) override
+    {
+        // A copy: the drag owns its data.
+        dragged = std::make_unique<QMimeData>();
+        for (const QString& type : drag->mimeData()->formats())
+            dragged->setData(type, drag->mimeData()->data(type));
+        drag->deleteLater();
+    }
+    void pp_beep() override { calls << QStringLiteral("beep"); }
+};
+
+// Records the pairs, and what had been posted when the sheet would open.
+class RecordingDuplicates : public DuplicateBooksManaging {
+public:
+    explicit RecordingDuplicates(WindowShell* shell) : mShell(shell) {}
+    void showDuplicates(const QList<Pair>& p, const AppDatabaseRef&, bool forced, QWidget*) override
+    {
+        pairs = p;
+        forcedCopy = forced;
+        importsBefore = mShell->count("importBooks");
+    }
+    QList<Pair> pairs;
+    bool forcedCopy = false;
+    qsizetype importsBefore = -1;
+
+private:
+    WindowShell* mShell;
+};
+
+QByteArray readAll(const QString& path)
+{
+    return readFile(path);
+}
+
+class WindowCards : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
+        shell = std::make_unique<WindowShell>(root.path() + QStringLiteral("/config"));
+        previous = AppShell::install(shell.get());
+    }
+    void TearDown() override
+    {
+        for (const QPointer<LibraryViewerWind>& w : windows)
+            delete w.data();
+        deleteClosed();
+        AppShell::install(previous);
+        shell.reset();
+    }
+    // A library whose books have one file each under Books/<title>/, holding the title.
+    AppDatabaseRef library(const QString& name, const QStringList& titles)
+    {
+        auto db = std::make_shared<AppDatabase>();
+        const QString folder = root.path() + u'/' + name;
+        QDir().mkpath(folder);
+        EXPECT_TRUE(db->connect(AppDatabase::libraryConnector(FolderItem(folder))));
+        QList<AppBookRef> books;
+        for (const QString& title : titles) {
+            AppBookRef book = memoryBook(title);
+            book->book()->setCover(coverBytes(int(books.size())));
+            const QString relative = QStringLiteral("Books/%1/%1.epub").arg(title);
+            writeFile(folder + u'/' + relative, title.toUtf8());
+            auto format = std::make_shared<DBResourceFormat>();
+            format->setFormat(QStringLiteral("epub"));
+            format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(relative.toUtf8(),
+                                                                               DBLocation::libraryRelativeKind()));
+            book->addFormat(format);
+            books.append(book);
+        }
+        if (!books.isEmpty())
+            EXPECT_EQ(db->updateBooks(books).size(), titles.size());
+        return db;
+    }
+    CardsWind* open(const AppDatabaseRef& db)
+    {
+        auto* window = new CardsWind(db);
+        windows.append(window);
+        window->setBounds(QRect(QPoint(0, 0), QSize(1000, 700)));
+        window->show();
+        EXPECT_TRUE(waitFor([&] { return window->centralWidget()->size() == QSize(1000, 700); }));
+        // The first list's status line sweeps the floating views: let it come first.
+        if (db)
+            EXPECT_TRUE(waitFor([&] { return window->windowTitle().contains(QStringLiteral(" books, ")); }));
+        return window;
+    }
+    // The shelf showing those books (the window's own list request is not awaited).
+    static void fillShelf(CardsWind* window, const QList<AppBookRef>& books)
+    {
+        window->LibraryTeque()->removeAll();
+        window->LibraryTeque()->addItem(QList<ZNTViewableItemRef>(books.begin(), books.end()));
+    }
+    static QList<AppBookRef> stored(const AppDatabaseRef& db) { return db->listOfBooks(BookDetail::Basic); }
+
+    QTemporaryDir root;
+    std::unique_ptr<ScopedEnv> config;
+    std::unique_ptr<WindowShell> shell;
+    AppShell* previous = nullptr;
+    QList<QPointer<LibraryViewerWind>> windows;
+};
+
+} // namespace
+
+TEST_F(WindowCards, CardsOpenAtTheirAnchorsOneAtATime)
+{
+    const AppDatabaseRef db = library(QStringLiteral("Cards"), {QStringLiteral("One"), QStringLiteral("Two")});
+    CardsWind* window = open(db);
+    ZNTMacWindows::ZNTNSPopover* popover = window->PopoverMac();
+    fillShelf(window, stored(db));
+    ZNTShelfView* shelf = window->LibraryTeque();
+    const QRect cell = shelf->cellBoxForXY(shelf->cellRect(0, 0).center());
+    ASSERT_FALSE(cell.isNull());
+
+    window->p_displayPopInfoForItem(objectVariant(stored(db).first()), cell.center());
+    ASSERT_TRUE(popover->isShown());
+    PopoverHost* host = popover->testOnlyHost();
+    auto* first = qobject_cast<ReportView*>(host->pane());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), QSize(450, 270));
+    EXPECT_EQ(popover->behavior(), ZNTMacWindows::ZNTNSPopover::NSPopoverBehaviorApplicationDefined);
+    // The arrow points at the middle of the cell's lower or (flipped) upper edge.
+    const QRect inWindow(shelf->mapTo(window->centralWidget(), cell.topLeft()), cell.size());
+    const QPoint tip = window->centralWidget()->mapFromGlobal(host->arrowTip());
+    EXPECT_NEAR(tip.x(), inWindow.center().x(), 2);
+    EXPECT_TRUE(qAbs(tip.y() - inWindow.bottom()) <= 2 || qAbs(tip.y() - inWindow.top()) <= 2) << tip.y();
+
+    // A second request leaves one card: the first is closed and goes.
+    const QPointer<ReportView> gone(first);
+    window->p_displayPopInfoForItem(QVariant(QStringLiteral("a plain text")), QPoint(100, 105));
+    deleteClosed();
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(window->testOnlyFloatingViewEntries(), 1);
+    ASSERT_TRUE(popover->isShown());
+    EXPECT_EQ(popover->behavior(), ZNTMacWindows::ZNTNSPopover::NSPopoverBehaviorSemitransient);
+    const auto side = popover->testOnlyHost()->edge();
+    EXPECT_TRUE(side == ZNTGUIUtilities::rectEdge::left || side == ZNTGUIUtilities::rectEdge::right);
+
+    // The library's card shows this window's library.
+    window->p_displayPopInfoForItem(objectVariant(db), QPoint(0, 0));
+    auto* overview = qobject_cast<LibraryReportView*>(popover->testOnlyHost()->pane());
+    ASSERT_TRUE(overview);
+    EXPECT_EQ(overview->size(), QSize(510, 550));
+    EXPECT_EQ(overview->source(), db);
+
+    // Closing the popover sweeps the floating views (once: no second close from inside the first).
+    popover->Close();
+    deleteClosed();
+    EXPECT_FALSE(popover->isShown());
+    EXPECT_EQ(window->testOnlyFloatingViewEntries(), 0);
+
+    // No item, or a book away from every cell, shows nothing.
+    window->p_displayPopInfoForItem(QVariant(), QPoint(1, 1));
+    window->p_displayPopInfoForItem(objectVariant(stored(db).first()), QPoint(-50, -50));
+    EXPECT_FALSE(popover->isShown());
+}
+
+TEST_F(WindowCards, PanelsAreCentredAndReused)
+{
+    const AppDatabaseRef db = library(QStringLiteral("Panels"), {QStringLiteral("Only")});
+    auto essays = std::make_shared<AppBookCollection>(QStringLiteral("Essays"));
+    essays->setDescription(QStringLiteral("Short prose"));
+    auto poems = std::make_shared<AppBookCollection>(QStringLiteral("Poems"));
+    poems->setDescription(QStringLiteral("Verse"));
+    auto empty = std::make_shared<AppBookCollection>(QStringLiteral("Empty"));
+    for (const auto& c : {essays, poems, empty})
+        ASSERT_TRUE(db->updateCollections(c));
+    CardsWind* window = open(db);
+    const auto summary = [&] { return window->findChild<BookSummaryDetachedView*>(); };
+    const auto titleOf = [](const QVariant& v) {
+        const auto c = variantObject<AppBookCollection>(v);
+        return c ? c->collection()->title() : QString();
+    };
+
+    window->p_guiHandleSummaryViewDisplay(objectVariant(essays->collection()));
+    ASSERT_TRUE(waitFor([&] { return summary() != nullptr; }));
+    EXPECT_EQ(summary()->geometry(), QRect(300, 200, 400, 300));
+    EXPECT_EQ(titleOf(summary()->data), QStringLiteral("Essays"));
+
+    // A second collection reuses the summary.
+    const QPointer<BookSummaryDetachedView> panel = summary();
+    window->p_guiHandleSummaryViewDisplay(objectVariant(poems->collection()));
+    ASSERT_TRUE(waitFor([&] { return panel && titleOf(panel->data) == QStringLiteral("Poems"); }));
+    EXPECT_EQ(window->findChildren<BookSummaryDetachedView*>().size(), 1);
+
+    // The reviews editor: the active book without data, reused with its labels white.
+    const AppBookRef only = stored(db).first();
+    fillShelf(window, {only});
+    window->LibraryTeque()->firstItem();
+    window->p_guiHandleReviewsEditorDisplay(QVariant());
+    auto* editor = window->findChild<BookReviewsEditorView*>();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->pos(), QPoint(300, 200));
+    EXPECT_EQ(variantObject<AppBook>(editor->source), only);
+    EXPECT_EQ(editor->label->palette().color(QPalette::WindowText), QColor(255, 255, 255));
+    window->p_guiHandleReviewsEditorDisplay(QVariant(QStringLiteral("other")));
+    EXPECT_EQ(window->findChildren<BookReviewsEditorView*>().size(), 1);
+    EXPECT_EQ(editor->source, QVariant(QStringLiteral("other")));
+
+    // Nothing to summarise: its form instead; a book record: the book form; anything else closes the summary.
+    window->p_guiHandleSummaryViewDisplay(objectVariant(empty->collection()));
+    ASSERT_TRUE(waitFor([&] { return window->calls.contains(QStringLiteral("collectionForm(Empty)")); }));
+    window->p_guiHandleSummaryViewDisplay(objectVariant(only->resource()));
+    ASSERT_TRUE(waitFor([&] { return window->calls.contains(QStringLiteral("bookForm(Only)")); }));
+    deleteClosed();
+    EXPECT_FALSE(summary()) << "the book form's request swept the floating views";
+
+    window->summaryWidth = 401;
+    window->p_guiHandleSummaryViewDisplay(objectVariant(essays->collection()));
+    ASSERT_TRUE(waitFor([&] { return summary() != nullptr; }));
+    EXPECT_EQ(summary()->pos(), QPoint(299, 200));
+    window->p_guiHandleSummaryViewDisplay(QVariant(QStringLiteral("nothing")));
+    deleteClosed();
+    EXPECT_FALSE(summary());
+}
+
+TEST_F(WindowCards, BooksDraggedOutAndDroppedIntoAnotherLibrary)
+{
+    const AppDatabaseRef from = library(QStringLiteral("From"), {QStringLiteral("Alpha"), QStringLiteral("Beta"),
+                                                                 QStringLiteral("Known")});
+    const AppDatabaseRef into = library(QStringLiteral("Into"), {QStringLiteral("Known")});
+    CardsWind* source = open(from);
+    CardsWind* target = open(into);
+    RecordingDuplicates duplicates(shell.get());
+    DuplicateBooksManaging* before = DuplicateBooksManaging::install(&duplicates);
+
+    fillShelf(source, stored(from));
+    source->LibraryTeque()->selectAll();
+    source->pp_booksContainerDragItemHandle(QRect(), QImage(), nullptr);
+    ASSERT_TRUE(source->dragged);
+    const QList<QUrl> urls = source->dragged->urls();
+    ASSERT_EQ(urls.size(), 3);
+    for (const QUrl& url : urls)
+        EXPECT_EQ(readAll(url.toLocalFile()), QFileInfo(url.toLocalFile()).completeBaseName().toUtf8());
+
+    // Back on its own library: one beep, nothing stored.
+    source->pp_handleDrop(source->dragged.get(), false);
+    ASSERT_TRUE(waitFor([&] { return source->calls.contains(QStringLiteral("beep")); }));
+    EXPECT_EQ(stored(from).size(), 3);
+
+    // Into the other library: two new books stored with copies under its folder, the known one to the sheet.
+    target->pp_handleDrop(source->dragged.get(), false);
+    ASSERT_TRUE(waitFor([&] { return !duplicates.pairs.isEmpty(); }));
+    EXPECT_EQ(shell->count("importBooks"), 1);
+    EXPECT_EQ(duplicates.importsBefore, 1) << "importBooks comes before the duplicates sheet";
+    EXPECT_TRUE(duplicates.forcedCopy);
+    ASSERT_EQ(duplicates.pairs.size(), 1);
+    EXPECT_EQ(variantObject<AppBook>(duplicates.pairs.first().left)->label(), QStringLiteral("Known"));
+    const QList<AppBookRef> now = stored(into);
+    EXPECT_EQ(now.size(), 3);
+    for (const AppBookRef& book : now) {
+        const AppBookRef full = AppBook::bookExtendedInfo(book);
+        const FolderItem file = full->firstAvailableFile();
+        SCOPED_TRACE(full->label().toStdString());
+        ASSERT_FALSE(file.isNull());
+        EXPECT_TRUE(file.path().startsWith(into->rootFolder().path() + u'/'));
+        EXPECT_EQ(readAll(file.path()), full->label().toUtf8());
+    }
+    EXPECT_FALSE(target->calls.contains(QStringLiteral("beep")));
+
+    // Dropped a second time: the library holds those uids now; beep, nothing more stored.
+    duplicates.pairs.clear();
+    target->pp_handleDrop(source->dragged.get(), false);
+    ASSERT_TRUE(waitFor([&] { return target->calls.contains(QStringLiteral("beep")); }));
+    EXPECT_EQ(stored(into).size(), 3);
+
+    // A selection without files starts no drag.
+    const AppDatabaseRef bare = library(QStringLiteral("Bare"), {});
+    QList<AppBookRef> none{memoryBook(QStringLiteral("No file"))};
+    ASSERT_EQ(bare->updateBooks(none).size(), 1);
+    fillShelf(source, stored(bare));
+    source->LibraryTeque()->selectAll();
+    source->dragged.reset();
+    source->pp_booksContainerDragItemHandle(QRect(), QImage(), nullptr);
+    EXPECT_FALSE(source->dragged);
+    DuplicateBooksManaging::install(before);
+}
+
+TEST_F(WindowCards, FileManagerDropsStartImports)
+{
+    CardsWind* window = open(library(QStringLiteral("Files"), {}));
+    QTemporaryDir place;
+    const auto file = [&](const QString& relative) {
+        writeFile(place.path() + u'/' + relative, QByteArray("x"));
+        return QUrl::fromLocalFile(place.path() + u'/' + relative);
+    };
+    QDir().mkpath(place.path() + QStringLiteral("/My CALIBRE Library"));
+    QDir().mkpath(place.path() + QStringLiteral("/Alice/Alice.fvbook"));
+    struct Row {
+        const char* why;
+        QList<QUrl> urls;
+        QStringList calls;
+    };
+    const Row rows[] = {
+        {"a calibre folder", {QUrl::fromLocalFile(place.path() + QStringLiteral("/My CALIBRE Library"))},
+         {QStringLiteral("import(1,My CALIBRE Library)")}},
+        {"a package's folder: its parent's packages", {QUrl::fromLocalFile(place.path() + QStringLiteral("/Alice"))},
+         {QStringLiteral("import(8,%1)").arg(QFileInfo(place.path()).fileName())}},
+        {"a file", {file(QStringLiteral("calibre.epub"))}, {QStringLiteral("import(0,calibre.epub)")}},
+        {"three files in one pane",
+         {file(QStringLiteral("a.epub")), file(QStringLiteral("b.pdf")), file(QStringLiteral("c.mobi"))},
+         {QStringLiteral("import(0,a.epub)"), QStringLiteral("further(2)")}},
+        {"an http URL is refused", {QUrl(QStringLiteral("http://example.invalid/x.epub"))}, {QStringLiteral("beep")}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        window->calls.clear();
+        QMimeData data;
+        data.setUrls(r.urls);
+        window->pp_handleDrop(&data, true);
+        EXPECT_EQ(window->calls, r.calls);
+    }
+}
+
+
+namespace {
+
+// Answers the save dialog with a path and records the alerts.
+class RecordingDialogs : public DialogService {
+public:
+    void showAlert(const Alert& alert) override { alerts << alert.message; }
+    QStringList chooseFiles(const FileRequest& request) override
+    {
+        suggested << request.suggestedName;
+        return saveTo.isEmpty() ? QStringList() : QStringList{saveTo};
+    }
+    QStringList alerts;
+    QStringList suggested;
+    QString saveTo;
+};
+
+} // namespace
+
+TEST_F(WindowCards, ReferencesGoToAFileOrTheClipboardAndFailuresAreShown)
+{
+    QTemporaryDir place;
+    const QString engine = place.path() + QStringLiteral("/FolvaneCitationEngine");
+    const auto writeEngine = [&](const QByteArray& body) {
+        writeFile(engine, QByteArray("#!/bin/sh\n") + body);
+        QFile::setPermissions(engine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    ScopedEnv engineVariable("FOLVANE_CITATION_ENGINE", engine.toUtf8());
+    const QByteArray reference = QByteArray("{\\rtf1\\ansi Ref}").toBase64();
+    writeEngine("echo '<refs><cit>" + reference + "</cit></refs>'\n");
+    auto dialogs = std::make_shared<RecordingDialogs>();
+    const auto before = DialogService::install(dialogs);
+
+    const AppDatabaseRef db = library(QStringLiteral("Work"), {QStringLiteral("A"), QStringLiteral("B")});
+    db->dbSettings()->setCustomName(QStringLiteral("Work"));
+    CardsWind* window = open(db);
+    fillShelf(window, stored(db));
+    window->LibraryTeque()->selectAll();
+
+    dialogs->saveTo = place.path() + QStringLiteral("/Work.apa.rtf");
+    window->pp_ReferencesListCreate(QVariant(QStringLiteral("apa")));
+    EXPECT_EQ(dialogs->suggested, QStringList{QStringLiteral("Work.apa.rtf")});
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(dialogs->saveTo); }));
+    EXPECT_TRUE(readAll(dialogs->saveTo).contains("Ref"));
+
+    // Alt: the clipboard, as RTF and as plain text; no dialog.
+    dialogs->suggested.clear();
+    QGuiApplication::clipboard()->clear();
+    window->pp_ReferencesListCreate(QVariant::fromValue(Pair(QStringLiteral("apa"), true)));
+    ASSERT_TRUE(waitFor([&] {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data && data->hasFormat(QStringLiteral("text/rtf"));
+    }));
+    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    EXPECT_TRUE(clip->hasFormat(QStringLiteral("application/rtf")));
+    EXPECT_TRUE(clip->text().contains(QStringLiteral("Ref")));
+    EXPECT_TRUE(dialogs->suggested.isEmpty());
+
+    // An engine that fails: shown, nothing written.
+    writeEngine("exit 3\n");
+    dialogs->saveTo = place.path() + QStringLiteral("/Failed.rtf");
+    window->pp_ReferencesListCreate(QVariant(QStringLiteral("apa")));
+    ASSERT_TRUE(waitFor([&] { return !dialogs->alerts.isEmpty(); }));
+    EXPECT_FALSE(QFile::exists(dialogs->saveTo));
+    DialogService::install(before);
+}
+
+#include "LibraryWindowCardsTest.moc"
