@@ -46,15 +46,6 @@ private:
     }
 };
 
-// Runs the event loop until pred holds or five seconds pass.
-bool spinUntil(const std::function<bool()>& pred)
-{
-    QDeadlineTimer deadline(5000);
-    while (!pred() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return pred();
-}
-
 bool ended(const Worker& w)
 {
     return !w.log.isEmpty() && (w.log.last().startsWith(QLatin1String("Finished")) || w.log.last().startsWith(QLatin1String("Killed")));

@@ -5,6 +5,7 @@
 #include "core/PictureService.h"
 
 #include <QString>
+#include <functional>
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
@@ -47,6 +48,10 @@ public:
 
 // A fixture file under the test folder's data/ directory.
 QString testDataPath(const char* dataDir, const QString& name);
+
+// Runs the event loop (deferred deletions included) until done() holds or
+// milliseconds pass; answers done().
+bool spinUntil(const std::function<bool()>& done, int milliseconds = 10000);
 
 // Writes bytes to a file, creating its folders; returns the path.
 QString writeFile(const QString& path, const QByteArray& bytes);

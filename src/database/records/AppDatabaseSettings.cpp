@@ -5,7 +5,10 @@
 #include "core/ZNTXmlPlistParser.h"
 #include "database/records/RecordValues.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <cmath>
 #include <limits>
 
@@ -105,6 +108,55 @@ bool AppDatabaseSettings::write(const FolderItem& file)
     return true;
 }
 
+void AppDatabaseSettings::writeInBackground(const std::shared_ptr<AppDatabaseSettings>& settings, QObject* context,
+                                            std::function<void(bool)> done)
+{
+    // What this object changed, as it stands now (absent: the key goes).
+    QList<std::pair<QVariant, QVariant>> changes;
+    const bool valid = settings && settings->isValid() && !settings->mSourceFile.isNull();
+    if (valid) {
+        for (const QVariant& key : std::as_const(settings->mChangedKeys))
+            changes.append({key, settings->valueForKey(key)});
+    }
+    const FolderItem file = valid ? settings->mSourceFile : FolderItem();
+    QPointer<QObject> receiver(context);
+    const bool guarded = context != nullptr;
+    QThreadPool::globalInstance()->start([settings, file, changes, receiver, guarded, done = std::move(done)] {
+        bool written = false;
+        if (!file.isNull()) {
+            AppDatabaseSettings own(file);
+            for (const auto& [key, value] : changes) {
+                if (value.isValid())
+                    own.setValueForKey(key, value);
+                else if (own.isValid()) {
+                    own.data().remove(key);
+                    own.mChangedKeys.append(key);
+                }
+            }
+            written = own.write();
+        }
+        // Posted to the application object: whether the receiver still lives
+        // is only known on its own thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [settings, changes, written, receiver, guarded, done] {
+                if (settings) {
+                    if (written) {
+                        for (const auto& [key, value] : changes) {
+                            if (settings->valueForKey(key) == value)
+                                settings->mChangedKeys.removeAll(key);
+                        }
+                    } else {
+                        settings->libraryError = kStatusNoFile;
+                    }
+                }
+                if (done && (!guarded || receiver))
+                    done(written);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 double AppDatabaseSettings::version() const
 {
     return RecordValues::real(valueForKey(kKeyVersion));
@@ -165,19 +217,6 @@ void AppDatabaseSettings::setIcon(const QVariant& picture)
     const QString text = RecordValues::base64Lines(png);
     if (text != stored)
         setValueForKey(kKeyIcon, text);
-}
-
-void AppDatabaseSettings::adoptLibraryInfo(const AppDatabaseSettings& written)
-{
-    if (!isValid() || !written.isValid())
-        return;
-    for (const QString& key : {kKeyName, kKeyDescription, kKeyIcon}) {
-        const QVariant value = written.valueForKey(key);
-        if (value.isValid())
-            ZNTObjectWithProperties::setValueForKey(key, value);
-        else
-            data().remove(key);
-    }
 }
 
 int AppDatabaseSettings::preferredBooksViewScale() const

@@ -34,7 +34,10 @@
 #include "core/ZNTObjectWithProperties.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QRect>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class AppDatabaseSettings : public ZNTCoreLib::ZNTObjectWithProperties {
@@ -62,6 +65,15 @@ public:
     // changes only the keys set through this object since it last read or
     // wrote, so what another object wrote meanwhile is kept (and seen here).
     bool write(const FolderItem& file = FolderItem());
+    // The same write of the remembered file, done on a worker by an object
+    // of its own, so that the calling (event-loop) thread neither reads nor
+    // writes the file: the changes made here so far are taken along. When
+    // the file was written, those changes count as written here (a key set
+    // again meanwhile stays pending) and done gets true; otherwise the status
+    // becomes 1001, the changes stay pending for the next write and done gets
+    // false. done runs on the calling thread, and only while context lives.
+    static void writeInBackground(const std::shared_ptr<AppDatabaseSettings>& settings, QObject* context,
+                                  std::function<void(bool written)> done = {});
     void setValueForKey(const QVariant& key, const QVariant& value) override;
     double version() const;                          // "dbvers"; 0 when absent
     bool fileExists() const;                         // a file is remembered and exists
@@ -93,12 +105,6 @@ public:
     void setLastOrgnizerListType(const QString& type);
     qint64 preferredViewType() const;
     void setPreferredViewType(qint64 type);          // 1 stays 1, anything else stores 0
-
-    // The name, description and icon as another object of the same file
-    // holds them after it wrote them (a worker saved the library's info):
-    // taken as they stand, so nothing is encoded again, and not counted as
-    // changes of this object.
-    void adoptLibraryInfo(const AppDatabaseSettings& written);
 
 private:
     std::optional<QDateTime> p_date(const QString& key) const;

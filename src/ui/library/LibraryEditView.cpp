@@ -8,13 +8,11 @@
 #include "database/records/AppDatabaseSettings.h"
 #include "ui/controls/BookCoverWell.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
-#include <QThreadPool>
 
 namespace {
 
@@ -131,34 +129,17 @@ void LibraryEditView::saveLibraryInfo(const AppDatabaseRef& library, const QImag
         done(true);                                  // nothing to store
         return;
     }
-    const FolderItem file = settings->sourceFile();
-    QPointer<QObject> receiver(context);
-    QThreadPool::globalInstance()->start([file, wellPicture, name, description, settings, receiver,
-                                          done = std::move(done)] {
-        // A settings object of its own: the window's stays on the event loop.
-        auto written = std::make_shared<AppDatabaseSettings>(file);
-        const QImage icon = wellPicture.isNull() ? QImage() : ZNTCoreLib::zntPictureScaled(wellPicture, 128, 128);
-        written->setIcon(icon.isNull() ? QVariant() : QVariant::fromValue(icon));
-        written->setCustomName(name);
-        written->setDescription(description);
-        const bool saved = written->write();
-        // Posted to the application object: whether the receiver still lives
-        // is only known on its own thread.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [settings, written, saved, receiver, done] {
-                if (saved) {
-                    settings->adoptLibraryInfo(*written);
-                } else {
-                    reportError(ErrorReport{written->error(),
-                                            ZNTApplicationLib::ZNTBundledApp::shared().localizedString(
-                                                QStringLiteral("The library's settings could not be saved.")),
-                                            QStringLiteral("AppDatabaseSettings")});
-                }
-                if (receiver)
-                    done(saved);
-            },
-            Qt::QueuedConnection);
+    const QImage icon = wellPicture.isNull() ? QImage() : ZNTCoreLib::zntPictureScaled(wellPicture, 128, 128);
+    settings->setIcon(icon.isNull() ? QVariant() : QVariant::fromValue(icon));
+    settings->setCustomName(name);
+    settings->setDescription(description);
+    AppDatabaseSettings::writeInBackground(settings, context, [settings, done = std::move(done)](bool written) {
+        if (!written)
+            reportError(ErrorReport{settings->error(),
+                                    ZNTApplicationLib::ZNTBundledApp::shared().localizedString(
+                                        QStringLiteral("The library's settings could not be saved.")),
+                                    QStringLiteral("AppDatabaseSettings")});
+        done(written);
     });
 }
 

@@ -49,11 +49,10 @@ public:
     bool isSaving() const { return mSaving; }
 
     // The library's icon, name and description stored from the pane's
-    // controls. The settings file is read and written on a worker; when it
-    // was written the library's settings take the written values and done
-    // gets true. False (and reported): the file could not be written and the
-    // library's settings are as they were. done runs on the event loop, and
-    // only while context lives; a library without settings gives true at once.
+    // controls, the settings file written on a worker: done gets true once
+    // written; false (and reported) when the file could not be written, the
+    // values staying set all the same. done runs on the event loop, and only
+    // while context lives; a library without settings gives true at once.
     static void saveLibraryInfo(const AppDatabaseRef& library, const QImage& wellPicture, const QString& name,
                                 const QString& description, QObject* context, std::function<void(bool)> done);
     // "genericlibrary" fitted into size: what an empty library well shows.

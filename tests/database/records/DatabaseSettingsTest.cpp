@@ -4,6 +4,11 @@
 #include "core/ZNTXmlPlistParser.h"
 #include "database/records/AppDatabaseSettings.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QThreadPool>
+#include <optional>
+
 namespace {
 
 class SettingsFile : public ::testing::Test {
@@ -251,4 +256,62 @@ TEST_F(SettingsFile, TwoSettingsOfOneFileKeepEachOthersWrites)
     EXPECT_EQ(last.customName(), QStringLiteral("Renamed"));
     EXPECT_EQ(last.lastImportDate(), import);
     EXPECT_EQ(last.preferredViewType(), 1);
+}
+
+// Written in the background: the caller's changes reach the file, count as
+// written once it reports back, and a failure leaves them pending.
+TEST_F(SettingsFile, AWriteInTheBackgroundKeepsWhatIsSetMeanwhile)
+{
+    auto window = std::make_shared<AppDatabaseSettings>(file());
+    window->setCustomName(QStringLiteral("First"));
+    window->setDescription(QStringLiteral("Shelves"));
+    QObject context;
+    std::optional<bool> answer;
+    AppDatabaseSettings::writeInBackground(window, &context, [&](bool written) { answer = written; });
+    window->setCustomName(QStringLiteral("Second"));   // set while the worker writes
+    ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+    EXPECT_TRUE(*answer);
+    EXPECT_EQ(AppDatabaseSettings(file()).customName(), QStringLiteral("First"));
+    EXPECT_EQ(AppDatabaseSettings(file()).description(), QStringLiteral("Shelves"));
+
+    // Another writer changes the description; the window's next write takes
+    // only what is still pending (the second name), not its old description.
+    AppDatabaseSettings worker(file());
+    worker.setDescription(QStringLiteral("Boxes"));
+    ASSERT_TRUE(worker.write());
+    ASSERT_TRUE(window->write());
+    const AppDatabaseSettings stored(file());
+    EXPECT_EQ(stored.customName(), QStringLiteral("Second"));
+    EXPECT_EQ(stored.description(), QStringLiteral("Boxes"));
+}
+
+TEST_F(SettingsFile, AFailedBackgroundWriteLeavesTheChangesPending)
+{
+    auto window = std::make_shared<AppDatabaseSettings>(file());
+    window->setCustomName(QStringLiteral("Kept"));
+    ASSERT_TRUE(QDir().mkdir(file().path()));        // nothing can write the file now
+    std::optional<bool> answer;
+    QObject context;
+    AppDatabaseSettings::writeInBackground(window, &context, [&](bool written) { answer = written; });
+    ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(*answer);
+    EXPECT_EQ(window->error(), AppDatabaseSettings::kStatusNoFile);
+    ASSERT_TRUE(QDir().rmdir(file().path()));
+    ASSERT_TRUE(window->write()) << "the change is written by the next write";
+    EXPECT_EQ(AppDatabaseSettings(file()).customName(), QStringLiteral("Kept"));
+
+    // No answer for a receiver that is gone, and none without a file.
+    bool called = false;
+    {
+        QObject gone;
+        AppDatabaseSettings::writeInBackground(window, &gone, [&](bool) { called = true; });
+    }
+    std::optional<bool> noFile;
+    AppDatabaseSettings::writeInBackground(std::make_shared<AppDatabaseSettings>(), nullptr,
+                                           [&](bool written) { noFile = written; });
+    ASSERT_TRUE(spinUntil([&] { return noFile.has_value(); }));
+    EXPECT_FALSE(*noFile);
+    ASSERT_TRUE(spinUntil([&] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
 }

@@ -5,6 +5,7 @@
 // (under FOLVANE_SCREENSHOTS, as u1a-<name>.png).
 
 #include "support/ScreenshotSupport.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QColor>
@@ -79,18 +80,6 @@ inline void leave(QWidget* widget)
 inline void saveGrab(QWidget* widget, const char* name)
 {
     saveScreenshot(widget, QStringLiteral("u1a-") + QLatin1String(name));
-}
-
-// Spins the event loop, deferred deletions included, until done() or a
-// bounded number of rounds; answers done().
-template <class Done>
-bool spinUntil(Done done)
-{
-    for (int i = 0; i < 200 && !done(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return done();
 }
 
 template <class T>

@@ -2,6 +2,7 @@
 // hangs, the tiled background, maximize undone, and Quit reaching them
 // while they are modal.
 #include "support/ScreenshotSupport.h"
+#include "support/TestSupport.h"
 #include "ui/shared/HostingWindow.h"
 #include "ui/shared/MainMenuBar.h"
 #include "ui/shared/MenuCommands.h"
@@ -39,14 +40,6 @@ QWidget* coloured(const QSize& size, const QColor& colour)
     view->setPalette(p);
     view->resize(size);
     return view;
-}
-
-template <class Done>
-bool spinUntil(Done done)
-{
-    for (int i = 0; i < 200 && !done(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
 }
 
 } // namespace
