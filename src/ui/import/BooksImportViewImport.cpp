@@ -8,6 +8,7 @@
 #include "core/ZNTGUIThread.h"
 #include "database/import/AppImportDatabase.h"
 #include "database/import/AppImportStaging.h"
+#include "database/records/AppDatabaseSettings.h"
 #include "library/AppLibraryReaders.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/ZNTButtonIconView.h"
@@ -240,11 +241,15 @@ void BooksImportView::pp_recordImportDate()
     if (stored.isEmpty() || !mSourceDB)
         return;
     if (const auto settings = mSourceDB->dbSettings()) {
+        // Set here, written to the file on a worker; a failure is reported
+        // even when the pane has closed meanwhile.
         settings->setLastImportDate(mRun->result.importStarted);
-        if (!settings->write())
-            reportError(ErrorReport{settings->error(),
-                                    importText(QStringLiteral("The library's settings could not be saved.")),
-                                    QStringLiteral("AppDatabaseSettings")});
+        AppDatabaseSettings::writeInBackground(settings, nullptr, [settings](bool written) {
+            if (!written)
+                reportError(ErrorReport{settings->error(),
+                                        importText(QStringLiteral("The library's settings could not be saved.")),
+                                        QStringLiteral("AppDatabaseSettings")});
+        });
     }
     mSourceDB->adoptBooks(stored);
 }

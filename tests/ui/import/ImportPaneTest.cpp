@@ -4,6 +4,7 @@
 // in SQLite: every row or the selected ones, copyFiles on and off, the
 // duplicates manager, one "importBooks", a stop and a failing book.
 #include "ImportPaneTestSupport.h"
+#include "support/TestSupport.h"
 
 #include "support/ScreenshotSupport.h"
 
@@ -391,6 +392,8 @@ TEST_F(ImportPaneImport, ImportsEveryRowWithItsFilesAndCloses)
     EXPECT_EQ(variantObject<AppDatabase>(shell->posts.first().sender), db);
     EXPECT_EQ(announced(0).size(), 3);
     EXPECT_TRUE(db->dbSettings()->lastImportDate().has_value());
+    EXPECT_TRUE(spinUntil([&] { return reopen()->dbSettings()->lastImportDate().has_value(); }))
+        << "the settings file is written in the background";
     EXPECT_TRUE(orphans().isEmpty()) << orphans().join(u' ').toStdString();
     // Each book's folder in the library holds its file, its cover and its metadata.
     for (const QString& title : rows) {
@@ -579,7 +582,7 @@ TEST_F(ImportPaneImport, ClosingDuringTheImportStopsAndAnnouncesWhatWentIn)
     EXPECT_GE(stored, 2);
     ASSERT_EQ(shell->posts.size(), 1);
     EXPECT_EQ(announced(0).size(), stored);
-    EXPECT_TRUE(reopen()->dbSettings()->lastImportDate().has_value());
+    EXPECT_TRUE(spinUntil([&] { return reopen()->dbSettings()->lastImportDate().has_value(); }));
     EXPECT_TRUE(orphans().isEmpty()) << orphans().join(u' ').toStdString();
 }
 
