@@ -338,8 +338,5 @@ void AppBooksBrowserThread::setExcludedFolders(const QStringList& folders)
 {
     if (isRunning())
         return;
-    mExcludedFolders.clear();
-    for (const QString& folder : folders)
-        if (!folder.isEmpty())
-            mExcludedFolders.append(AppImportStaging::canonicalPath(folder));
+    mExcludedFolders = AppImportStaging::canonicalPaths(folders);
 }

@@ -226,8 +226,5 @@ void AppBooksDiscoverSpotlightThread::setExcludedFolders(const QStringList& fold
 {
     if (isRunning())
         return;
-    mExcludedFolders.clear();
-    for (const QString& folder : folders)
-        if (!folder.isEmpty())
-            mExcludedFolders.append(AppImportStaging::canonicalPath(folder));
+    mExcludedFolders = AppImportStaging::canonicalPaths(folders);
 }

@@ -12,6 +12,15 @@ AppImportStaging::AppImportStaging(AppImportDatabaseRef db, QString openLibraryF
 {
 }
 
+QStringList AppImportStaging::canonicalPaths(const QStringList& folders)
+{
+    QStringList paths;
+    for (const QString& folder : folders)
+        if (!folder.isEmpty())
+            paths.append(canonicalPath(folder));
+    return paths;
+}
+
 QString AppImportStaging::canonicalPath(const QString& path)
 {
     if (path.isEmpty())

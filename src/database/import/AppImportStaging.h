@@ -64,6 +64,8 @@ public:
 
     // The canonical path of a file (its absolute path when it does not exist).
     static QString canonicalPath(const QString& path);
+    // The canonical paths of the folders given, empty entries left out.
+    static QStringList canonicalPaths(const QStringList& folders);
     // Whether path is folder or below it, by whole components of canonical
     // paths ("/x/Library Books" is not below "/x/Library"); letter case counts.
     static bool isInsideFolder(const QString& path, const QString& folder);

@@ -1,5 +1,8 @@
 #include "ui/controls/ZNTControlDrawing.h"
 
+#include "app/base/ZNTBundledApp.h"
+
+#include <QHash>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -38,6 +41,19 @@ void drawArrowTriangle(QPainter& painter, const QRectF& box, Facing facing, cons
     }
     path.closeSubpath();
     painter.fillPath(path, colour);
+}
+
+QImage formBackground()
+{
+    static QHash<QString, QImage> decoded;           // event-loop thread only
+    const FolderItem file = ZNTApplicationLib::ZNTBundledApp::shared().resource(
+        QStringLiteral("bookFormBck"), QStringLiteral("jpg"), QString());
+    if (file.isNull())
+        return QImage();
+    auto found = decoded.find(file.path());
+    if (found == decoded.end())
+        found = decoded.insert(file.path(), QImage(file.path()));
+    return *found;
 }
 
 } // namespace ZNTControlDrawing

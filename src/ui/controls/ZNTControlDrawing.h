@@ -5,6 +5,7 @@
 // Event-loop thread only (they take a painter of a widget).
 
 #include <QColor>
+#include <QImage>
 #include <QRectF>
 
 class QPainter;
@@ -22,6 +23,10 @@ enum class Facing { right = 0, down = 3, up = 4 };
 // of the right edge), down (top edge, tip at the middle of the bottom edge)
 // or up. No outline.
 void drawArrowTriangle(QPainter& painter, const QRectF& box, Facing facing, const QColor& colour);
+
+// The forms' background tile ("bookFormBck"), decoded once per resource
+// file so that opening a form never waits on it; none without the resource.
+QImage formBackground();
 
 // The arrow of a control's menu, enabled and disabled.
 inline QColor menuArrowColor(bool enabled)

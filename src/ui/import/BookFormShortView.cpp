@@ -13,6 +13,7 @@
 #include "platform/gui/ZNTGUIUtilities.h"
 #include "ui/controls/SQLDateInputField.h"
 #include "ui/controls/ZNTComboTextField.h"
+#include "ui/controls/ZNTControlDrawing.h"
 #include "ui/controls/ZNTControlLocks.h"
 #include "ui/controls/ZNTMenuPopup.h"
 #include "ui/shared/AppMenuResources.h"
@@ -267,16 +268,7 @@ BookFormShortView::BookFormShortView(QWidget* parent)
     pp_build();
     pp_wire();
 
-    // Decoded once per resource file: painting must not wait on it.
-    static QHash<QString, QImage> backgrounds;       // event-loop thread only
-    const FolderItem background = ZNTApplicationLib::ZNTBundledApp::shared().resource(
-        QStringLiteral("bookFormBck"), QStringLiteral("jpg"), QString());
-    if (!background.isNull()) {
-        auto found = backgrounds.find(background.path());
-        if (found == backgrounds.end())
-            found = backgrounds.insert(background.path(), QImage(background.path()));
-        mBackground = *found;
-    }
+    mBackground = ZNTControlDrawing::formBackground();
     p_bookChanged();
 }
 

@@ -6,6 +6,7 @@
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
 #include "platform/gui/ZNTGUIUtilities.h"
+#include "ui/controls/ZNTControlDrawing.h"
 #include "ui/shared/AppShell.h"
 
 #include <QComboBox>
@@ -183,10 +184,7 @@ void LanguageChooseView::paintEvent(QPaintEvent* event)
     Q_UNUSED(event);
     if (!mBackgroundRead) {
         mBackgroundRead = true;
-        const FolderItem file = ZNTApplicationLib::ZNTBundledApp::shared().resource(
-            QStringLiteral("bookFormBck"), QStringLiteral("jpg"), QString());
-        if (!file.isNull())
-            mBackground = QImage(file.path());
+        mBackground = ZNTControlDrawing::formBackground();
     }
     QPainter painter(this);
     ZNTGUIUtilities::GraphicsContext g{painter, size()};

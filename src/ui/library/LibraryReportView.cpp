@@ -5,6 +5,7 @@
 #include "core/Variant.h"
 #include "platform/gui/ZNTGUIUtilities.h"
 #include "ui/controls/BookCoverWell.h"
+#include "ui/controls/ZNTControlDrawing.h"
 #include "ui/controls/ZNTNSPopover.h"
 #include "ui/controls/ZNTPopupView.h"
 #include "ui/library/LibraryEditView.h"
@@ -94,16 +95,7 @@ LibraryReportView::LibraryReportView(QWidget* parent)
         AppImageExport::bookImageExport(objectVariant(mDB), format, window());
     };
 
-    // Decoded once per resource file: opening the overview must not wait on it.
-    static QHash<QString, QImage> backgrounds;       // event-loop thread only
-    const FolderItem background = ZNTApplicationLib::ZNTBundledApp::shared().resource(
-        QStringLiteral("bookFormBck"), QStringLiteral("jpg"), QString());
-    if (!background.isNull()) {
-        auto found = backgrounds.find(background.path());
-        if (found == backgrounds.end())
-            found = backgrounds.insert(background.path(), QImage(background.path()));
-        mBackground = *found;
-    }
+    mBackground = ZNTControlDrawing::formBackground();
 }
 
 void LibraryReportView::paintEvent(QPaintEvent*)
