@@ -8,6 +8,19 @@
 
 using namespace ZNTDatabaseLib;
 
+namespace {
+
+// Whether the search index's update trigger fires only for statements that
+// set a searched column ("AFTER UPDATE OF ..."); false also without it.
+bool updateTriggerNamesColumns(SQLiteConnection& db)
+{
+    const SQLiteRecordSetRef trigger = db.select(QStringLiteral(
+        "SELECT 1 FROM sqlite_master WHERE type='trigger' AND name='resource_search_update' AND sql LIKE '%UPDATE OF%'"));
+    return trigger && !trigger->atEnd();
+}
+
+} // namespace
+
 AppDatabase::~AppDatabase() = default;
 
 std::shared_ptr<ZNTSQLiteDBConnector> AppDatabase::libraryConnector(const FolderItem& folder)
@@ -120,6 +133,14 @@ void AppDatabase::pp_checkForUpdate()
         if (!done || !frame.release())
             frame.rollback();                        // a file that cannot be written keeps its version
         p_dbSchemaUpdate();
+    }
+    // A file whose update trigger fires for every write of a row (made
+    // before it named the searched columns) gets the triggers anew; the
+    // index stays.
+    if (!db->isReadOnly() && dbUserVersion() >= 3 && !updateTriggerNamesColumns(*db)) {
+        ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*db);
+        if (!frame.isActive() || !pp_addSearchIndex(dbUserVersion()) || !frame.release())
+            frame.rollback();                        // a file that cannot be written keeps its trigger
     }
     const SQLiteRecordSetRef index = db->select(
         QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='resource_search'"));

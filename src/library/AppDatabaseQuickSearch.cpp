@@ -81,8 +81,10 @@ bool AppDatabase::pp_addSearchIndex(qint64 fromVersion)
     // except while resource_search_pending holds the row 0 (a list being
     // written, see pp_deferSearchIndex): then a new book's id waits there,
     // and a pending book is left out of the index until it is indexed at
-    // the end of the list. The update trigger runs only when a searched
-    // text (or the id) changed.
+    // the end of the list. The update trigger runs only for a statement
+    // that sets a searched text (or the id), and then only when one
+    // changed: a write of other columns (a status over a whole library)
+    // never enters it.
     static const QString triggers = QStringLiteral(
         "DROP TRIGGER IF EXISTS resource_search_insert;"
         "DROP TRIGGER IF EXISTS resource_search_delete;"
@@ -101,7 +103,7 @@ bool AppDatabase::pp_addSearchIndex(qint64 fromVersion)
         "WHERE NOT EXISTS (SELECT 1 FROM resource_search_pending WHERE id=old.id); "
         "DELETE FROM resource_search_pending WHERE id=old.id; "
         "END;"
-        "CREATE TRIGGER resource_search_update AFTER UPDATE ON resource "
+        "CREATE TRIGGER resource_search_update AFTER UPDATE OF id, title, genre, type ON resource "
         "WHEN old.id IS NOT new.id OR old.title IS NOT new.title OR old.genre IS NOT new.genre "
         "OR old.type IS NOT new.type BEGIN "
         "INSERT INTO resource_search(resource_search, rowid, title, genre, type) "

@@ -7,6 +7,8 @@
 #include "database/generic/SQLiteStatement.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 
+#include <QMap>
+
 using namespace ZNTDatabaseLib;
 
 std::shared_ptr<AppDatabase> AppDatabase::openExisting(const FolderItem& folder)
@@ -26,11 +28,28 @@ bool AppDatabase::updateBooksStatus(const QList<QPair<qint64, qint64>>& statuses
         return false;
     if (statuses.isEmpty())
         return true;
+    // Books taking the same word are written together, kChunk ids to a
+    // statement: a mark over a whole library gives few distinct words, and
+    // one statement over many rows costs far less than one per row. The
+    // last chunk of a word repeats its last id to fill the statement.
+    constexpr qsizetype kChunk = 500;
+    QMap<qint64, QList<qint64>> idsByStatus;
+    for (const QPair<qint64, qint64>& entry : statuses)
+        idsByStatus[entry.second].append(entry.first);
     return pp_inOneFrame([&] {
-        SQLiteStatement statement = db->cachedStatement(QStringLiteral("UPDATE resource SET status=? WHERE id=?"));
-        for (const QPair<qint64, qint64>& entry : statuses) {
-            if (!statement.execute({entry.second, entry.first}))
-                return false;
+        QString sql = QStringLiteral("UPDATE resource SET status=? WHERE id IN (?");
+        sql += QStringLiteral(",?").repeated(kChunk - 1) + QLatin1Char(')');
+        SQLiteStatement statement = db->cachedStatement(sql);
+        QVariantList values(kChunk + 1);
+        for (auto it = idsByStatus.cbegin(); it != idsByStatus.cend(); ++it) {
+            const QList<qint64>& ids = it.value();
+            values[0] = it.key();
+            for (qsizetype from = 0; from < ids.size(); from += kChunk) {
+                for (qsizetype k = 0; k < kChunk; ++k)
+                    values[k + 1] = ids.at(qMin(from + k, ids.size() - 1));
+                if (!statement.execute(values))
+                    return false;
+            }
         }
         return true;
     });

@@ -1,6 +1,10 @@
 #include "library/AppLibraryWriter.h"
 
+#include "database/generic/SQLiteConnection.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
+
+#include <QMetaObject>
+#include <QObject>
 
 AppLibraryWriter::AppLibraryWriter(const FolderItem& libraryFolder)
     : mFolder(libraryFolder)
@@ -21,9 +25,33 @@ void AppLibraryWriter::start(std::function<void(AppDatabase* db)> write)
         // Never create a library from here: the window's is there already.
         if (!mDatabase && mFolder.child(QString(AppDatabase::kDatabaseFileName)).exists()) {
             auto db = std::make_shared<AppDatabase>();
-            if (db->connect(AppDatabase::libraryConnector(mFolder)))
+            const auto connector = AppDatabase::libraryConnector(mFolder);
+            // Another connection's write (an import, an optimisation) is
+            // waited for here, off the interface thread, rather than failed.
+            if (connector)
+                connector->setTimeout(kBusyTimeoutSeconds);
+            if (db->connect(connector))
                 mDatabase = std::move(db);
         }
         write(mDatabase.get());
     });
+}
+
+void AppLibraryWriter::start(QObject* context, std::function<bool(AppDatabase& db)> write,
+                             std::function<void(bool ok, qint64 code)> done)
+{
+    start([context, write = std::move(write), done = std::move(done)](AppDatabase* db) {
+        const bool ok = db && write(*db);
+        const qint64 code = db ? db->error() : AppDatabase::kStatusNotOpen;
+        QMetaObject::invokeMethod(context, [done, ok, code] { done(ok, code); }, Qt::QueuedConnection);
+    });
+}
+
+bool AppLibraryWriter::inOneTransaction(AppDatabase& db, const std::function<bool()>& write)
+{
+    const ZNTDatabaseLib::SQLiteConnectionRef connection = db.connection();
+    if (!connection)
+        return false;
+    ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*connection);
+    return frame.isActive() && write() && frame.release();
 }

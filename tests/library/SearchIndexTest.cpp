@@ -487,3 +487,35 @@ TEST_F(Version3LibraryTest, AMigrationCutShortLeavesVersion3AsItWas)
     EXPECT_FALSE(linkIndexes(again).contains(kLinkIndexesOfVersion3.first()));
     expectContributorsFound(again);
 }
+
+// A library whose index update trigger fired for every write of a row gets
+// the one that names the searched columns: a status written over every row
+// never enters it, a rename still reaches the index.
+TEST_F(Version3LibraryTest, OpeningNarrowsTheIndexUpdateTrigger)
+{
+    const QString select = QStringLiteral("SELECT sql FROM sqlite_master WHERE name='resource_search_update'");
+    const QString named = QStringLiteral("AFTER UPDATE OF id, title, genre, type ON resource");
+    {
+        const auto connection = SQLiteConnection::create();
+        ASSERT_TRUE(connection->openFile(dir.filePath(AppDatabase::kDatabaseFileName)));
+        const auto trigger = connection->select(select);
+        ASSERT_TRUE(trigger && !trigger->atEnd());
+        QString wide = trigger->value(0).toString();
+        ASSERT_TRUE(wide.contains(named));
+        wide.replace(named, QStringLiteral("AFTER UPDATE ON resource"));
+        ASSERT_TRUE(connection->executeScript(QStringLiteral("DROP TRIGGER resource_search_update;") + wide
+                                              + QStringLiteral(";PRAGMA user_version = 4;")));
+    }
+    const AppDatabaseRef db = openLibrary(dir.path());
+    ASSERT_TRUE(db->isValid());
+    const auto trigger = db->connection()->select(select);
+    ASSERT_TRUE(trigger && !trigger->atEnd());
+    EXPECT_TRUE(trigger->value(0).toString().contains(named));
+    ASSERT_TRUE(db->connection()->execute(QStringLiteral("UPDATE resource SET status=16")));
+    ASSERT_TRUE(db->connection()->execute(
+        QStringLiteral("UPDATE resource SET title='Harbour Lights' WHERE title='Quiet Field'")));
+    EXPECT_EQ(searchBothWays(db, QStringLiteral("harbour")).size(), 1);
+    EXPECT_TRUE(searchBothWays(db, QStringLiteral("quiet")).isEmpty());
+    EXPECT_TRUE(db->connection()->execute(
+        QStringLiteral("INSERT INTO resource_search(resource_search) VALUES ('integrity-check')")));
+}

@@ -207,13 +207,14 @@ public:
     // The entry names the window binds, in binding order.
     static const QStringList& boundMenuEntries();
 
-    // A write over the selection (marks, removal) still running on its worker.
+    // A write over the selection (marks, removal) still running on the
+    // library's writer.
     bool booksWriteRunning() const { return mBooksWrites > 0; }
     // Raised when such a write has ended and the views follow it.
     std::function<void()> booksWriteEndedHandler;
-    // Up to this many books a mark is written at once; more go to a worker
-    // behind the busy overlay.
-    static constexpr qsizetype kBooksWrittenAtOnce = 64;
+    // Every such write runs on the library's writer; one over more books
+    // than this runs behind the busy overlay.
+    static constexpr qsizetype kBooksWrittenWithoutOverlay = 64;
 
     // --- Used by the toolbar, the menus and the shortcuts
     // 0 the shelf, 1 the list (any other value is the shelf).
@@ -600,6 +601,9 @@ private:
     // on the event loop, unless the window closed meanwhile.
     void pp_write(const QString& what, std::function<bool(AppDatabase& db)> write,
                   std::function<void(bool ok)> done);
+    // Runs write on the writer; done gets its answer and status code on the
+    // event loop, unless the window closed meanwhile. False without a writer.
+    bool pp_writeThen(std::function<bool(AppDatabase& db)> write, std::function<void(bool ok, qint64 code)> done);
     // A contributor row's record as held by the row, or made from its
     // ContributorRow (and kept in the row); none for another row.
     AppBookContributorRef pp_contributorAt(qint64 row);
@@ -614,11 +618,17 @@ private:
 
     // The menus and book actions (LibraryViewerWindMenus/Commands/Actions.cpp).
     MenuItemRef mBooksMenu;                          // the last book contextual menu
-    int mBooksWrites = 0;                            // writes over the selection on workers
-    // Writes statuses (id, status) for the books, off the interface thread
-    // when there are many; on failure the books get back their old words.
+    int mBooksWrites = 0;                            // writes over the selection on the writer
+    // Writes the books' statuses (id, status) in one transaction on the
+    // writer; on failure the books get back their old words and it is reported.
     void pp_writeStatuses(const QList<AppBookRef>& books, const QList<qint64>& oldStatuses);
-    void pp_booksWriteEnded();
+    // Runs write over count books on the writer (behind the busy overlay for
+    // many); failure is reported, then done(ok) runs and the menus follow.
+    // False, with nothing run, when there is no writer.
+    bool pp_writeBooks(qsizetype count, const QString& failure, std::function<bool(AppDatabase& db)> write,
+                       std::function<void(bool ok)> done);
+    // A command whose window comes with later work: says so.
+    static void pp_notAvailableYet(const char* message);
     void pp_redrawStatus();
 };
 

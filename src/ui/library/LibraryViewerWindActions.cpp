@@ -3,11 +3,11 @@
 // the filter requests of the advanced search and of the web forms, removing
 // books, the book form, adding a file, and the start and end of imports.
 //
-// Writes over the selection run in one transaction. A few books are written
-// at once on the window's connection; more (Select All on a large library)
-// go to a worker on a connection of its own behind the busy overlay, and
-// the views follow when it ends. The book files of removed books are
-// deleted on that worker too, only for the books whose rows went.
+// Writes over the selection (marks, removal) run in one transaction each on
+// the library's writer, never on the interface thread; many books are
+// written behind the busy overlay, and the views follow when the write
+// ends. The book files of removed books are deleted on the writer too, only
+// for the books whose rows went.
 #include "ui/library/LibraryViewerWind.h"
 
 #include "app/base/ZNTBundledApp.h"
@@ -20,6 +20,7 @@
 #include "database/records/DBCollection.h"
 #include "database/records/DBContributor.h"
 #include "library/AppLibraryReaders.h"
+#include "library/AppLibraryWriter.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
@@ -41,7 +42,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
-#include <QThreadPool>
 
 namespace {
 
@@ -67,15 +67,6 @@ QList<AppBookRef> booksOf(const QVariantList& values)
         if (auto book = variantObject<AppBook>(value))
             books.append(book);
     return books;
-}
-
-void notAvailableYet(const char* message)
-{
-    DialogService::Alert alert;
-    alert.icon = DialogService::AlertIcon::Note;
-    alert.message = localized(message);
-    if (auto dialogs = DialogService::installed())
-        dialogs->showAlert(alert);
 }
 
 // Sets or clears one status bit through the book's own rules.
@@ -480,11 +471,8 @@ void LibraryViewerWind::p_handleMarkSelection(const Pair& tag)
         oldStatuses.append(book->status());
         setStatusBit(*book, bit, on);
     }
+    // The covers' ribbons are drawn again when the write has ended.
     pp_writeStatuses(books, oldStatuses);
-    // The covers' ribbons are drawn again on the loop's next turn, apart
-    // from the work above.
-    QMetaObject::invokeMethod(this, [this] { runGuarded(QStringLiteral("marks"), [&] { pp_redrawStatus(); }); },
-                              Qt::QueuedConnection);
 }
 
 void LibraryViewerWind::pp_writeStatuses(const QList<AppBookRef>& books, const QList<qint64>& oldStatuses)
@@ -494,52 +482,48 @@ void LibraryViewerWind::pp_writeStatuses(const QList<AppBookRef>& books, const Q
     for (const AppBookRef& book : books)
         if (const qint64 id = book->storedID(); id > 0)
             statuses.append({id, book->status()});
-    if (statuses.isEmpty())
-        return;
-    const auto failed = [this, books, oldStatuses](qint64 code) {
+    const auto restore = [this, books, oldStatuses] {
         for (qsizetype i = 0; i < books.size(); ++i)
             books.at(i)->setStatus(oldStatuses.at(i));
         pp_redrawStatus();
-        reportError(ErrorReport{code, QStringLiteral("The marks could not be written to the library"),
-                                QStringLiteral("LibraryViewerWind")});
     };
-    if (statuses.size() <= kBooksWrittenAtOnce) {
-        if (!mLibraryDB || !mLibraryDB->updateBooksStatus(statuses))
-            failed(mLibraryDB ? mLibraryDB->error() : AppDatabase::kStatusNotOpen);
+    if (statuses.isEmpty()) {                       // books not stored: nothing to write
+        pp_redrawStatus();
         pp_menusFollow();
         return;
     }
-
-    ++mBooksWrites;
-    DBTaskThread_Begin(0);
-    const QPointer<LibraryViewerWind> self(this);
-    const FolderItem folder = mFolder;
-    QThreadPool::globalInstance()->start([self, folder, statuses, failed] {
-        const std::shared_ptr<AppDatabase> db = AppDatabase::openExisting(folder);
-        const bool written = db && db->updateBooksStatus(statuses);
-        const qint64 code = db ? db->error() : AppDatabase::kStatusNotOpen;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, written, code, failed] {
-                if (!self)
-                    return;
-                runGuarded(QStringLiteral("marks"), [&] {
-                    if (!written)
-                        failed(code);
-                });
-                self->pp_booksWriteEnded();
-            },
-            Qt::QueuedConnection);
-    });
+    const bool started = pp_writeBooks(
+        statuses.size(), QStringLiteral("The marks could not be written to the library"),
+        [statuses](AppDatabase& db) { return db.updateBooksStatus(statuses); },
+        [this, restore](bool ok) { ok ? pp_redrawStatus() : restore(); });
+    if (!started)
+        restore();
 }
 
-void LibraryViewerWind::pp_booksWriteEnded()
+bool LibraryViewerWind::pp_writeBooks(qsizetype count, const QString& failure,
+                                      std::function<bool(AppDatabase& db)> write, std::function<void(bool ok)> done)
 {
-    --mBooksWrites;
-    pp_closeProgressView();
-    pp_menusFollow();
-    if (booksWriteEndedHandler)
-        booksWriteEndedHandler();
+    const bool overlay = count > kBooksWrittenWithoutOverlay;
+    const bool started = pp_writeThen(std::move(write), [this, overlay, failure, done = std::move(done)](bool ok,
+                                                                                                    qint64 code) {
+        --mBooksWrites;
+        if (overlay)
+            pp_closeProgressView();
+        if (!ok)
+            reportError(ErrorReport{code != 0 ? code : -1, failure, QStringLiteral("LibraryViewerWind")});
+        runGuarded(failure, [&] { done(ok); });
+        pp_menusFollow();
+        if (booksWriteEndedHandler)
+            booksWriteEndedHandler();
+    });
+    if (!started) {
+        reportError(ErrorReport{AppDatabase::kStatusNotOpen, failure, QStringLiteral("LibraryViewerWind")});
+        return false;
+    }
+    ++mBooksWrites;
+    if (overlay)
+        DBTaskThread_Begin(0);
+    return true;
 }
 
 void LibraryViewerWind::pp_redrawStatus()
@@ -573,48 +557,41 @@ void LibraryViewerWind::p_removeBook(const QList<AppBookRef>& books)
     for (const AppBookRef& book : books)
         if (const qint64 id = book->storedID(); id > 0)
             ids.append(id);
+    if (ids.isEmpty())
+        return;
 
-    ++mBooksWrites;
-    DBTaskThread_Begin(0);
-    const QPointer<LibraryViewerWind> self(this);
-    const FolderItem folder = mFolder;
-    QThreadPool::globalInstance()->start([self, folder, ids] {
-        const std::shared_ptr<AppDatabase> db = AppDatabase::openExisting(folder);
-        qint64 count = -1;
-        qint64 code = 0;
-        if (db) {
+    pp_writeBooks(
+        ids.size(), QStringLiteral("Some books could not be removed"),
+        [ids](AppDatabase& db) {
             // The full books, so that their files are known after their rows go.
-            const QList<AppBookRef> full = db->bookByIDs(ids);
+            const QList<AppBookRef> full = db.bookByIDs(ids);
             // Their library's folder is kept now: a removed record has no library.
             for (const AppBookRef& book : full)
                 book->ownerDBRootFolder();
-            const QList<AppBookRef> removed = db->removeBooks(full);
-            if (removed.size() != full.size())
-                code = db->error();
+            QList<AppBookRef> removed;
+            if (!AppLibraryWriter::inOneTransaction(db, [&] {
+                    removed = db.removeBooks(full);
+                    return true;
+                }))
+                removed.clear();                     // the commit failed: every row stays
             const AppBookFiles files;
             for (const AppBookRef& book : removed)
                 files.bookRemoveFromLibrary(book);
-            count = db->countBooks();
-        } else {
-            code = AppDatabase::kStatusNotOpen;
-        }
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, count, code] {
-                if (!self)
-                    return;
-                runGuarded(QStringLiteral("removing books"), [&] {
-                    if (code != 0)
-                        reportError(ErrorReport{code, QStringLiteral("Some books could not be removed"),
-                                                QStringLiteral("LibraryViewerWind")});
-                    if (count >= 0)
-                        self->mTotalBooksCount = quint64(count);
-                });
-                self->pp_booksWriteEnded();
-                runGuarded(QStringLiteral("removing books"), [&] { self->pp_ListOrganizerHandleChange(); });
-            },
-            Qt::QueuedConnection);
-    });
+            return removed.size() == full.size();
+        },
+        [this](bool) {
+            pp_countBooks();
+            pp_ListOrganizerHandleChange();
+        });
+}
+
+void LibraryViewerWind::pp_notAvailableYet(const char* message)
+{
+    DialogService::Alert alert;
+    alert.icon = DialogService::AlertIcon::Note;
+    alert.message = localized(message);
+    if (auto dialogs = DialogService::installed())
+        dialogs->showAlert(alert);
 }
 
 void LibraryViewerWind::p_displayBookForm(const QList<AppBookRef>& books)
@@ -625,12 +602,12 @@ void LibraryViewerWind::p_displayBookForm(const QList<AppBookRef>& books)
 
 void LibraryViewerWind::p_bookFormDisplay(const QList<AppBookRef>&)
 {
-    notAvailableYet("The book form is not available yet.");
+    pp_notAvailableYet("The book form is not available yet.");
 }
 
 void LibraryViewerWind::p_bookRead(const AppBookRef&)
 {
-    notAvailableYet("The reader is not available yet.");
+    pp_notAvailableYet("The reader is not available yet.");
 }
 
 void LibraryViewerWind::p_bookImageExport(const AppBookRef& book, const QString& format)
@@ -682,12 +659,12 @@ void LibraryViewerWind::pp_importPaneDisplay(const AppDatabaseRef& library, qint
 {
     AppShell* shell = AppShell::instance();
     if (!shell || !shell->booksImportDisplay(library, kind, source, this, size))
-        notAvailableYet("Importing books is not available yet.");
+        pp_notAvailableYet("Importing books is not available yet.");
 }
 
 void LibraryViewerWind::pp_cloudBrowserDisplay(qint64, const QSize&)
 {
-    notAvailableYet("Importing from cloud storage is not available yet.");
+    pp_notAvailableYet("Importing from cloud storage is not available yet.");
 }
 
 void LibraryViewerWind::pp_handleImportedBooks(const QVariantList& values)

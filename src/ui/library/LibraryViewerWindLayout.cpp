@@ -88,6 +88,33 @@ void LibraryViewerWind::pp_buildMembers()
         std::function<void(QObject*)> attach;
     };
     const auto none = [](QObject*) {};
+    // A toolbar button of one segment, 37 wide: open sets it up when the
+    // window opens, a click runs action.
+    const auto button = [this](const char* name, const QRect& frame, bool enabled, SegmentedControl** member,
+                               qint64 selection, const char* segment, const char* what, std::function<void()> open,
+                               void (LibraryViewerWind::*action)(qint64)) -> Member {
+        return {name, "LibraryToolbarView", frame, LT, true, enabled,
+                [member](QWidget* p) { return *member = new SegmentedControl(p); },
+                [selection, segment](QObject* m) { makeSegments(m, {selection, {{segment, 37}}}); },
+                [this, member, what, open = std::move(open), action](QObject*) {
+                    const QString guard = QString::fromLatin1(what);
+                    (*member)->openHandler = [guard, open] { runGuarded(guard + QStringLiteral(" button"), open); };
+                    (*member)->actionHandler = [this, guard, action](qint64 i) {
+                        runGuarded(guard, [&] { (this->*action)(i); });
+                    };
+                }};
+    };
+    // One whose picture and help are set as it opens.
+    const auto pictureButton = [this, button](const char* name, const QRect& frame, bool enabled,
+                                              SegmentedControl** member, qint64 selection, const char* what,
+                                              const char* picture, const char* help,
+                                              void (LibraryViewerWind::*action)(qint64)) {
+        return button(name, frame, enabled, member, selection, "ds", what,
+                      [this, member, picture, help] {
+                          pp_buttonOpen(*member, QString::fromLatin1(picture), QString::fromLatin1(help));
+                      },
+                      action);
+    };
 
     const QList<Member> members = {
         {"LibraryToolbarView", "", {200, 0, 1006, 46}, LTR, true, true,
@@ -117,24 +144,10 @@ void LibraryViewerWind::pp_buildMembers()
              mViewAsControl->openHandler = guarded("view switch", [this] { ViewAsControl_Open(); });
              mViewAsControl->actionHandler = [this](qint64 i) { runGuarded(QStringLiteral("view switch"), [&] { ViewAsControl_Action(i); }); };
          }},
-        {"BtnBooksDetail", "LibraryToolbarView", {220, 12, 37, 22}, LT, true, true,
-         [this](QWidget* p) { return mBtnBooksDetail = new SegmentedControl(p); },
-         [](QObject* m) { makeSegments(m, {SegmentedControl::selectMultiple, {{"ds", 37}}}); },
-         [this, guarded](QObject*) {
-             mBtnBooksDetail->openHandler = guarded("drawer button", [this] {
-                 pp_buttonOpen(mBtnBooksDetail, QStringLiteral("bookinfo"), QStringLiteral("Show Book Form"));
-             });
-             mBtnBooksDetail->actionHandler = [this](qint64 i) { runGuarded(QStringLiteral("drawer"), [&] { BtnBooksDetail_Action(i); }); };
-         }},
-        {"BtnDBInfo", "LibraryToolbarView", {378, 12, 37, 22}, LT, true, true,
-         [this](QWidget* p) { return mBtnDBInfo = new SegmentedControl(p); },
-         [](QObject* m) { makeSegments(m, {SegmentedControl::selectNone, {{"ds", 37}}}); },
-         [this, guarded](QObject*) {
-             mBtnDBInfo->openHandler = guarded("overview button", [this] {
-                 pp_buttonOpen(mBtnDBInfo, QStringLiteral("info"), QStringLiteral("Library Overview"));
-             });
-             mBtnDBInfo->actionHandler = [this](qint64 i) { runGuarded(QStringLiteral("overview"), [&] { BtnDBInfo_Action(i); }); };
-         }},
+        pictureButton("BtnBooksDetail", {220, 12, 37, 22}, true, &mBtnBooksDetail, SegmentedControl::selectMultiple,
+                      "drawer", "bookinfo", "Show Book Form", &LibraryViewerWind::BtnBooksDetail_Action),
+        pictureButton("BtnDBInfo", {378, 12, 37, 22}, true, &mBtnDBInfo, SegmentedControl::selectNone, "overview",
+                      "info", "Library Overview", &LibraryViewerWind::BtnDBInfo_Action),
         {"LabelDBPerformance", "LibraryToolbarView", {566, 15, 195, 16}, LT, false, true,
          [this](QWidget* p) { return mLabelDBPerformance = new QLabel(p); },
          [](QObject* m) {
@@ -147,15 +160,9 @@ void LibraryViewerWind::pp_buildMembers()
              label->setAttribute(Qt::WA_TranslucentBackground);
          },
          none},                                      // opened below: it only hides itself
-        {"BtnBookEditMetadata", "LibraryToolbarView", {269, 12, 37, 22}, LT, true, false,
-         [this](QWidget* p) { return mBtnBookEditMetadata = new SegmentedControl(p); },
-         [](QObject* m) { makeSegments(m, {SegmentedControl::selectNone, {{"ds", 37}}}); },
-         [this, guarded](QObject*) {
-             mBtnBookEditMetadata->openHandler = guarded("edit button", [this] {
-                 pp_buttonOpen(mBtnBookEditMetadata, QStringLiteral("edit"), QStringLiteral("Edit Metadata for Selection"));
-             });
-             mBtnBookEditMetadata->actionHandler = [this](qint64 i) { runGuarded(QStringLiteral("edit metadata"), [&] { BtnBookEditMetadata_Action(i); }); };
-         }},
+        pictureButton("BtnBookEditMetadata", {269, 12, 37, 22}, false, &mBtnBookEditMetadata,
+                      SegmentedControl::selectNone, "edit metadata", "edit", "Edit Metadata for Selection",
+                      &LibraryViewerWind::BtnBookEditMetadata_Action),
         {"SliderSize", "LibraryToolbarView", {794, 15, 118, 23}, TR, true, true,
          [this](QWidget* p) { return mSliderSize = new QSlider(Qt::Horizontal, p); },
          [](QObject* m) {
@@ -173,22 +180,10 @@ void LibraryViewerWind::pp_buildMembers()
              connect(mSliderSize, &QSlider::valueChanged, this,
                      [this] { runGuarded(QStringLiteral("cover size"), [&] { SliderSize_ValueChanged(); }); });
          }},
-        {"BtnWebServer", "LibraryToolbarView", {427, 12, 37, 22}, LT, true, true,
-         [this](QWidget* p) { return mBtnWebServer = new SegmentedControl(p); },
-         [](QObject* m) { makeSegments(m, {SegmentedControl::selectNone, {{"on", 37}}}); },
-         [this, guarded](QObject*) {
-             mBtnWebServer->openHandler = guarded("web server button", [this] { BtnWebServer_Open(); });
-             mBtnWebServer->actionHandler = [this](qint64 i) { runGuarded(QStringLiteral("web server"), [&] { BtnWebServer_Action(i); }); };
-         }},
-        {"BtnAdvancedSearch", "LibraryToolbarView", {476, 12, 37, 22}, LT, true, true,
-         [this](QWidget* p) { return mBtnAdvancedSearch = new SegmentedControl(p); },
-         [](QObject* m) { makeSegments(m, {SegmentedControl::selectNone, {{"af", 37}}}); },
-         [this, guarded](QObject*) {
-             mBtnAdvancedSearch->openHandler = guarded("advanced search button", [this] {
-                 pp_buttonOpen(mBtnAdvancedSearch, QStringLiteral("findadvanced"), QStringLiteral("Advanced Search"));
-             });
-             mBtnAdvancedSearch->actionHandler = [this](qint64 i) { runGuarded(QStringLiteral("advanced search"), [&] { BtnAdvancedSearch_Action(i); }); };
-         }},
+        button("BtnWebServer", {427, 12, 37, 22}, true, &mBtnWebServer, SegmentedControl::selectNone, "on",
+               "web server", [this] { BtnWebServer_Open(); }, &LibraryViewerWind::BtnWebServer_Action),
+        pictureButton("BtnAdvancedSearch", {476, 12, 37, 22}, true, &mBtnAdvancedSearch, SegmentedControl::selectNone,
+                      "advanced search", "findadvanced", "Advanced Search", &LibraryViewerWind::BtnAdvancedSearch_Action),
         {"SmallerIcon", "LibraryToolbarView", {771, 15, 16, 16}, TR, true, true,
          [this](QWidget* p) { return mSmallerIcon = new LibraryIconCanvas(p); },
          none,

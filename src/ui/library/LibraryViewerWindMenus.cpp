@@ -28,11 +28,6 @@ QString localized(const char* key)
     return app().localizedString(QString::fromUtf8(key));
 }
 
-MenuItemRef entry(const char* name)
-{
-    return MainMenuBar::shared().find(QString::fromLatin1(name));
-}
-
 // The entries whose command is the dispatcher's, with the key the
 // application tags them with (none: the enabling pass writes the tag).
 struct DispatchedEntry {

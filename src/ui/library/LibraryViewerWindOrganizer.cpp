@@ -14,7 +14,6 @@
 
 #include "app/base/ZNTBundledApp.h"
 #include "app/services/AppBookFiles.h"
-#include "core/gui/DialogService.h"
 #include "core/ErrorReport.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
@@ -921,28 +920,30 @@ AppLibraryWriter* LibraryViewerWind::pp_writer()
 void LibraryViewerWind::pp_write(const QString& what, std::function<bool(AppDatabase& db)> write,
                                  std::function<void(bool ok)> done)
 {
-    AppLibraryWriter* writer = pp_writer();
-    if (!writer) {
-        reportError(ErrorReport{1000, what, QStringLiteral("LibraryViewerWind")});
-        return;
-    }
-    ++mOrganizer.writesPending;
-    writer->start([this, writer, what, write = std::move(write), done = std::move(done)](AppDatabase* db) {
-        const bool ok = db && write(*db);
-        const qint64 code = db ? db->error() : 1000;
-        QMetaObject::invokeMethod(
-            this,
-            [this, writer, what, done, ok, code] {
-                if (mWriter.get() != writer || mClosed)
-                    return;
-                --mOrganizer.writesPending;
-                if (!ok)
-                    reportError(ErrorReport{code != 0 ? code : -1, what, QStringLiteral("LibraryViewerWind")});
-                else if (done)
-                    runGuarded(what, [&] { done(true); });
-            },
-            Qt::QueuedConnection);
+    const bool started = pp_writeThen(std::move(write), [this, what, done = std::move(done)](bool ok, qint64 code) {
+        --mOrganizer.writesPending;
+        if (!ok)
+            reportError(ErrorReport{code != 0 ? code : -1, what, QStringLiteral("LibraryViewerWind")});
+        else if (done)
+            runGuarded(what, [&] { done(true); });
     });
+    if (started)
+        ++mOrganizer.writesPending;
+    else
+        reportError(ErrorReport{AppDatabase::kStatusNotOpen, what, QStringLiteral("LibraryViewerWind")});
+}
+
+bool LibraryViewerWind::pp_writeThen(std::function<bool(AppDatabase& db)> write,
+                                     std::function<void(bool ok, qint64 code)> done)
+{
+    AppLibraryWriter* writer = pp_writer();
+    if (!writer)
+        return false;
+    writer->start(this, std::move(write), [this, writer, done = std::move(done)](bool ok, qint64 code) {
+        if (mWriter.get() == writer && !mClosed)
+            done(ok, code);
+    });
+    return true;
 }
 
 void LibraryViewerWind::pp_removedFromLibrary(qint64 collectionID, qint64 contributorID)
@@ -956,20 +957,12 @@ void LibraryViewerWind::pp_removedFromLibrary(qint64 collectionID, qint64 contri
 
 void LibraryViewerWind::p_displayCollectionForm(const QList<AppBookCollectionRef>&, const QList<AppBookRef>&)
 {
-    DialogService::Alert alert;
-    alert.icon = DialogService::AlertIcon::Note;
-    alert.message = localized("The collection form is not available yet.");
-    if (auto dialogs = DialogService::installed())
-        dialogs->showAlert(alert);
+    pp_notAvailableYet("The collection form is not available yet.");
 }
 
 void LibraryViewerWind::p_displayContributorForm(const AppBookContributorRef&)
 {
-    DialogService::Alert alert;
-    alert.icon = DialogService::AlertIcon::Note;
-    alert.message = localized("The contributor form is not available yet.");
-    if (auto dialogs = DialogService::installed())
-        dialogs->showAlert(alert);
+    pp_notAvailableYet("The contributor form is not available yet.");
 }
 
 void LibraryViewerWind::p_handleBookCollection(const QString& title)

@@ -7,9 +7,7 @@
 // when a newer request came meanwhile or the window closed.
 #include "ui/library/LibraryViewerWind.h"
 
-#include "app/base/ZNTBundledApp.h"
 #include "core/Variant.h"
-#include "core/gui/DialogService.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBResource.h"
 #include "library/AppLibraryReaders.h"
@@ -24,20 +22,6 @@ namespace {
 // A panel names its item through these properties (frozen: the panel classes declare them).
 constexpr const char* kSummaryItem = "data";
 constexpr const char* kReviewsSource = "source";
-
-QString localized(const char* key)
-{
-    return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QString::fromUtf8(key));
-}
-
-void pp_notAvailable(const QString& message)
-{
-    DialogService::Alert alert;
-    alert.icon = DialogService::AlertIcon::Note;
-    alert.message = message;
-    if (auto dialogs = DialogService::installed())
-        dialogs->showAlert(alert);
-}
 
 } // namespace
 
@@ -115,7 +99,7 @@ void LibraryViewerWind::pp_showSummary(const QVariant& item, bool nothingToSumma
     }
     QWidget* panel = pp_newSummaryPanel();
     if (!panel) {
-        pp_notAvailable(localized("The detached summary is not available yet."));
+        pp_notAvailableYet("The detached summary is not available yet.");
         return;
     }
     panel->setProperty(kSummaryItem, item);
@@ -136,7 +120,7 @@ void LibraryViewerWind::p_guiHandleReviewsEditorDisplay(const QVariant& data)
     if (!editor) {
         editor = pp_newReviewsEditor();
         if (!editor) {
-            pp_notAvailable(localized("The reviews editor is not available yet."));
+            pp_notAvailableYet("The reviews editor is not available yet.");
             return;
         }
         pp_floatingViewHandle(editor, false);

@@ -210,6 +210,7 @@ void LibraryViewerWind::BtnAdvancedSearch_Action(qint64)
 {
     // The advanced search window comes with its own work; it will be shown
     // here, modal over this window, on mLibraryDB.
+    pp_notAvailableYet("The advanced search window is not available yet.");
 }
 
 void LibraryViewerWind::SliderSize_ValueChanged()

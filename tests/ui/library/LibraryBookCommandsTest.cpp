@@ -14,6 +14,7 @@
 #include "database/records/DBResourceFormat.h"
 #include "library/BookDetail.h"
 #include "model/book/AppBookCollection.h"
+#include "ui/controls/SegmentedControl.h"
 #include "ui/controls/ZNTSearchField.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/controls/ZNTSideBarList.h"
@@ -103,27 +104,6 @@ protected:
     }
 };
 
-// Alerts are noted; confirmations and folders answered from queues.
-class NotedDialogs final : public DialogService {
-public:
-    void showAlert(const Alert& alert) override { alerts << alert.message; }
-    bool confirm(const Alert& alert) override
-    {
-        asked << alert;
-        return !answers.isEmpty() && answers.takeFirst();
-    }
-    QStringList chooseFiles(const FileRequest& request) override
-    {
-        prompts << request.prompt;
-        return folders.isEmpty() ? QStringList() : QStringList{folders.takeFirst()};
-    }
-    QStringList alerts;
-    QList<Alert> asked;
-    QList<bool> answers;                             // none left: Cancel
-    QStringList folders;                             // none left: cancelled
-    QStringList prompts;
-};
-
 // Where a stored book's file lies.
 enum class File { inLibrary, outside, none };
 
@@ -134,42 +114,12 @@ struct Stored {
     File file;
 };
 
-class LibraryBookCommandsTest : public ::testing::Test {
+class LibraryBookCommandsTest : public LibraryWindowFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(root.isValid());
-        config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
-        shell = std::make_unique<WindowShell>(root.path() + QStringLiteral("/config"));
-        previous = AppShell::install(shell.get());
-        previousDialogs = DialogService::install(dialogs);
-        UrlOpener::testOnlySetOpener([this](const QUrl& url) {
-            opened << url;
-            return true;
-        });
-    }
-    void TearDown() override
-    {
-        for (const QPointer<LibraryViewerWind>& w : windows)
-            delete w.data();
-        deleteClosed();
-        UrlOpener::testOnlySetOpener(nullptr);
-        MenuCommands::testOnlySetFrontWindow(nullptr);
-        if (const MenuItemRef head = MainMenuBar::shared().find(QStringLiteral("FileAddBooksToCollection")))
-            head->removeAll();
-        DialogService::install(previousDialogs);
-        AppShell::install(previous);
-        shell.reset();
-    }
-
     QString makeLibrary(const QString& name, const QList<Stored>& books)
     {
-        const QString folder = root.path() + u'/' + name;
-        QDir().mkpath(folder);
         AppDatabase library;
-        EXPECT_TRUE(library.connect(AppDatabase::libraryConnector(FolderItem(folder))));
-        library.dbSettings()->setCustomName(name);
-        EXPECT_TRUE(library.dbSettings()->write());
+        const QString folder = newLibrary(name, library);
         QList<AppBookRef> stored;
         for (const Stored& s : books) {
             const QString title = QString::fromLatin1(s.title);
@@ -212,20 +162,12 @@ protected:
                                   {"Ulysses", 0, "", File::none}});
     }
 
+    // The window, made the menus' front window.
     CommandsWind* openLoaded(const QString& folder)
     {
-        auto* window = new CommandsWind(FolderItem(folder), QString());
-        windows.append(window);
-        EXPECT_TRUE(waitFor([&] { return window->currentLibrary() != nullptr; }));
-        EXPECT_TRUE(waitFor([&] { return settled(window); }));
+        CommandsWind* window = openWindow<CommandsWind>(folder);
         MenuCommands::testOnlySetFrontWindow(window);
         return window;
-    }
-
-    static bool settled(CommandsWind* window)
-    {
-        return !window->organizerFilling() && window->databaseTask()->activeTask() == 0
-               && !window->booksWriteRunning();
     }
 
     static qint64 indexOf(ZNTViewableItemCollector* view, const char* title)
@@ -254,10 +196,20 @@ protected:
             list->setSelected(indexOf(list, title), true);
     }
 
-    static AppBookRef bookNamed(CommandsWind* window, const char* title)
+    static AppBookRef bookNamed(const LibraryViewerWind* window, const char* title)
     {
         ZNTViewableItemCollector* view = window->currentBooksContainer();
         return std::dynamic_pointer_cast<AppBook>(view->items().value(indexOf(view, title)));
+    }
+
+    // Chooses the entry of bit in the Mark As menu of the book titled title.
+    static bool chooseMark(CommandsWind* window, const char* title, qint64 bit)
+    {
+        const MenuItemRef head = window->p_menuMarkSelectionAs(bookNamed(window, title));
+        for (const MenuItemRef& entry : head->children())
+            if (!entry->isSeparator() && entry->tag.value<Pair>().right.toLongLong() == bit)
+                return window->p_handleMenuAction(*entry);
+        return false;
     }
 
     static MenuItemRef bar(const char* name) { return MainMenuBar::shared().find(QString::fromLatin1(name)); }
@@ -268,13 +220,6 @@ protected:
         MenuCommands::enableBeforeShowing(*bar("FileMenu"));
     }
 
-    static std::shared_ptr<AppDatabase> direct(const QString& folder)
-    {
-        auto db = std::make_shared<AppDatabase>();
-        EXPECT_TRUE(db->connect(AppDatabase::libraryConnector(FolderItem(folder))));
-        return db;
-    }
-
     static qint64 storedStatus(const QString& folder, const char* title)
     {
         for (const AppBookRef& book : direct(folder)->listOfBooksForStatus(0))
@@ -283,14 +228,6 @@ protected:
         return -1;
     }
 
-    QTemporaryDir root;
-    std::unique_ptr<ScopedEnv> config;
-    std::unique_ptr<WindowShell> shell;
-    AppShell* previous = nullptr;
-    std::shared_ptr<NotedDialogs> dialogs = std::make_shared<NotedDialogs>();
-    std::shared_ptr<DialogService> previousDialogs;
-    QList<QPointer<LibraryViewerWind>> windows;
-    QList<QUrl> opened;
 };
 
 // ---- The enabling pass
@@ -544,7 +481,7 @@ TEST_F(LibraryBookCommandsTest, TheMenuBarEntriesGoThroughTheWindow)
     EXPECT_TRUE(window->calls.isEmpty());
     const QString books = root.path() + QStringLiteral("/incoming");
     QDir().mkpath(books);
-    dialogs->folders << books;
+    dialogs->chosen << books;
     EXPECT_TRUE(MenuCommands::choose(*bar("FileImportFromFolder")));
     EXPECT_EQ(window->calls, QStringList{QStringLiteral("import:0:incoming:1")});
     EXPECT_EQ(dialogs->prompts.last(), QStringLiteral("Please, choose the folder containing the books to import"));
@@ -552,7 +489,7 @@ TEST_F(LibraryBookCommandsTest, TheMenuBarEntriesGoThroughTheWindow)
     // Another library: the open one and a folder that is none are refused.
     window->calls.clear();
     const QString other = makeLibrary(QStringLiteral("Other"), {{"Ivanhoe", 0, "", File::none}});
-    dialogs->folders << window->libraryFolder().path() << books << other;
+    dialogs->chosen << window->libraryFolder().path() << books << other;
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(MenuCommands::choose(*bar("FileImportFromAppLibrary")));
     EXPECT_EQ(dialogs->alerts.size(), 2);
@@ -562,7 +499,7 @@ TEST_F(LibraryBookCommandsTest, TheMenuBarEntriesGoThroughTheWindow)
     window->calls.clear();
     EXPECT_TRUE(MenuCommands::choose(*bar("FileBackupDB")));
     EXPECT_TRUE(window->calls.isEmpty());
-    dialogs->folders << root.path();
+    dialogs->chosen << root.path();
     EXPECT_TRUE(MenuCommands::choose(*bar("FileBackupDB")));
     EXPECT_EQ(window->calls, QStringList{QStringLiteral("task:db_backup")});
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
@@ -634,12 +571,9 @@ TEST_F(LibraryBookCommandsTest, MarksAreWrittenToTheRowsOfTheSelection)
                                                                   "", File::none},
                                                                  {"Other", 0, "", File::none}});
     CommandsWind* window = openLoaded(folder);
+    // Chooses the mark in the clicked book's menu, then waits for its write.
     const auto mark = [&](const char* title, qint64 bit) {
-        const MenuItemRef head = window->p_menuMarkSelectionAs(bookNamed(window, title));
-        for (const MenuItemRef& entry : head->children())
-            if (!entry->isSeparator() && entry->tag.value<Pair>().right.toLongLong() == bit)
-                return window->p_handleMenuAction(*entry);
-        return false;
+        return chooseMark(window, title, bit) && spinUntil([&] { return !window->booksWriteRunning(); }, 20000);
     };
 
     // A removable book marked Favorite: favourite only.
@@ -720,13 +654,111 @@ TEST_F(LibraryBookCommandsTest, RemovalAsksThenRemovesTheRowsAndTheBookFolders)
     dialogs->answers << true;
     EXPECT_TRUE(MenuCommands::choose(*bar("EditClear")));
     EXPECT_EQ(dialogs->asked.last().message, QStringLiteral("Are you sure you want to delete these books from your library?"));
-    ASSERT_TRUE(waitFor([&] { return settled(window) && window->currentBooksContainer()->count() == 2; }));
+    ASSERT_TRUE(spinUntil([&] {
+        return settled(window) && window->currentBooksContainer()->count() == 2 && window->totalBooksCount() == 2;
+    }, 20000));
     EXPECT_EQ(direct(folder)->countBooks(), 2u);
-    EXPECT_EQ(window->totalBooksCount(), 2u);
     EXPECT_FALSE(QFileInfo::exists(duneFolder));
-    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Books/ebook/Ann Author/Emma/Emma.epub")));
+    const QString emmaFile = folder + QStringLiteral("/Books/ebook/Ann Author/Emma/Emma.epub");
+    EXPECT_TRUE(QFileInfo::exists(emmaFile));
     EXPECT_TRUE(QFileInfo::exists(root.path() + QStringLiteral("/outside/Kim.epub")));
     EXPECT_EQ(indexOf(window->currentBooksContainer(), "Dune"), -1);
+
+    // A row the database refuses to remove keeps its book folder; the other
+    // row goes, and the failure is reported.
+    ASSERT_TRUE(direct(folder)->connection()->execute(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON resource WHEN OLD.id = %1 "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+            .arg(bookNamed(window, "Emma")->storedID())));
+    ScopedErrorRecorder errors;
+    selectOnShelf(window, {"Emma", "Ulysses"});
+    dialogs->answers << true;
+    EXPECT_TRUE(MenuCommands::choose(*bar("EditClear")));
+    ASSERT_TRUE(spinUntil([&] {
+        return settled(window) && window->currentBooksContainer()->count() == 1 && window->totalBooksCount() == 1;
+    }, 20000));
+    EXPECT_EQ(indexOf(window->currentBooksContainer(), "Emma"), 0);
+    EXPECT_TRUE(QFileInfo::exists(emmaFile));
+    EXPECT_EQ(errors.reports().size(), 1);
+}
+
+// ---- Writes over many books
+
+TEST_F(LibraryBookCommandsTest, AMarkOverManyBooksNeverWaitsOnTheInterfaceThread)
+{
+    // More books than are written without the busy overlay.
+    QList<QByteArray> titles;
+    for (qsizetype i = 0; i <= LibraryViewerWind::kBooksWrittenWithoutOverlay; ++i)
+        titles << "Book " + QByteArray::number(i);
+    QList<Stored> books;
+    for (const QByteArray& title : titles)
+        books.append({title.constData(), AppBook::Removable, "", File::none});
+    const QString folder = makeLibrary(QStringLiteral("Many"), books);
+    CommandsWind* window = openLoaded(folder);
+    window->menuHandlers().run(QStringLiteral("EditSelectAll"));
+    ASSERT_EQ(window->LibraryTeque()->selectedCount(), books.size());
+    int ended = 0;
+    window->booksWriteEndedHandler = [&] { ++ended; };
+
+    // While another connection holds the write lock, the mark returns at
+    // once behind the overlay, the books showing it; its rows land when
+    // the lock goes.
+    auto other = direct(folder);
+    ASSERT_TRUE(other->connection()->execute(QStringLiteral("BEGIN IMMEDIATE")));
+    ASSERT_TRUE(chooseMark(window, "Book 0", AppBook::Favorite));
+    EXPECT_TRUE(window->booksWriteRunning());
+    EXPECT_NE(window->pp_floatingViewActive(LibraryViewerWind::progressView), nullptr);
+    EXPECT_EQ(bookNamed(window, "Book 7")->status(), AppBook::Favorite);
+    // Another mark or a removal waits for it to end: refused meanwhile.
+    EXPECT_TRUE(chooseMark(window, "Book 0", AppBook::Wished));
+    EXPECT_FALSE(bookNamed(window, "Book 0")->wished());
+    ASSERT_TRUE(other->connection()->execute(QStringLiteral("COMMIT")));
+
+    ASSERT_TRUE(spinUntil([&] { return !window->booksWriteRunning(); }, 20000));
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(window->pp_floatingViewActive(LibraryViewerWind::progressView), nullptr);
+    EXPECT_EQ(direct(folder)->countBooksForStatus(AppBook::Favorite), books.size());
+    EXPECT_EQ(direct(folder)->countBooksForStatus(AppBook::Removable), 0);
+}
+
+// ---- Windows still to come
+
+// The window as it is, without the recording doubles.
+class PlainWind : public LibraryViewerWind {
+public:
+    using LibraryViewerWind::LibraryViewerWind;
+    using LibraryViewerWind::p_handleMenuAction;
+};
+
+TEST_F(LibraryBookCommandsTest, CommandsOfWindowsStillToComeSayTheyAreNotAvailableYet)
+{
+    PlainWind* window = openWindow<PlainWind>(standardLibrary());
+    const auto choose = [window](const QVariant& tag) {
+        return [window, tag] {
+            MenuItemRef item = MenuItem::create(QStringLiteral("x"), tag);
+            window->p_handleMenuAction(*item);
+        };
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> command;
+        const char* said;
+    };
+    const QList<Row> rows = {
+        {"the book form", choose(QStringLiteral("addbook")), "The book form is not available yet."},
+        {"the reader", choose(Pair(QStringLiteral("readbook"), objectVariant(bookNamed(window, "Dune"))).toVariant()),
+         "The reader is not available yet."},
+        {"the cloud browser", choose(QStringLiteral("import_googledrive")),
+         "Importing from cloud storage is not available yet."},
+        {"the advanced search window", [window] { window->BtnAdvancedSearch()->actionHandler(0); },
+         "The advanced search window is not available yet."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        dialogs->alerts.clear();
+        row.command();
+        EXPECT_EQ(dialogs->alerts, QStringList{QString::fromLatin1(row.said)});
+    }
 }
 
 // ---- Filter requests, imports

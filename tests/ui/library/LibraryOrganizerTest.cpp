@@ -131,27 +131,6 @@ protected:
     }
 };
 
-// Alerts are noted, never shown.
-class NotedDialogs final : public DialogService {
-public:
-    void showAlert(const Alert& alert) override { alerts << alert.message; }
-    bool confirm(const Alert& alert) override
-    {
-        asked << alert;
-        return !answers.isEmpty() && answers.takeFirst();
-    }
-    QStringList chooseFiles(const FileRequest& request) override
-    {
-        fileRequests << request.kind;
-        return chosen.isEmpty() ? QStringList() : QStringList{chosen.takeFirst()};
-    }
-    QStringList alerts;
-    QList<Alert> asked;
-    QList<bool> answers;                             // none left: Cancel
-    QStringList chosen;                              // the next file dialogs' answers; none left: cancelled
-    QList<FileDialogKind> fileRequests;
-};
-
 // Records which book the drawer was given, and whether it was read in full.
 class NotingViewer : public BookCoreHTMLViewer {
 public:
@@ -174,29 +153,8 @@ struct Stored {
     const char* series;                              // its collection; "" none
 };
 
-class LibraryOrganizerTest : public ::testing::Test {
+class LibraryOrganizerTest : public LibraryWindowFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(root.isValid());
-        config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
-        shell = std::make_unique<WindowShell>(root.path() + QStringLiteral("/config"));
-        previous = AppShell::install(shell.get());
-        previousDialogs = DialogService::install(dialogs);
-    }
-    void TearDown() override
-    {
-        for (const QPointer<LibraryViewerWind>& w : windows)
-            delete w.data();
-        deleteClosed();
-        MenuCommands::testOnlySetFrontWindow(nullptr);
-        if (const MenuItemRef head = MainMenuBar::shared().find(QStringLiteral("FileAddBooksToCollection")))
-            head->removeAll();
-        DialogService::install(previousDialogs);
-        AppShell::install(previous);
-        shell.reset();
-    }
-
     // Collections, authors (one with a quote), publishers, genres (one empty) and states.
     QString makeLibrary(const QString& name)
     {
@@ -209,12 +167,8 @@ protected:
             {"Zeta", {"Bob Marley"}, "", "", AppBook::Scheduled, ""},
             {"Eta", {"Carl Sagan"}, "", "Science", AppBook::Scheduled, ""},
         };
-        const QString folder = root.path() + u'/' + name;
-        QDir().mkpath(folder);
         AppDatabase library;
-        EXPECT_TRUE(library.connect(AppDatabase::libraryConnector(FolderItem(folder))));
-        library.dbSettings()->setCustomName(name);
-        EXPECT_TRUE(library.dbSettings()->write());
+        const QString folder = newLibrary(name, library);
         QList<AppBookRef> stored;
         for (const Stored& s : books) {
             AppBookRef book = memoryBook(QString::fromLatin1(s.title));
@@ -235,28 +189,7 @@ protected:
         return folder;
     }
 
-    OrganizerWind* openLoaded(const QString& folder)
-    {
-        auto* window = new OrganizerWind(FolderItem(folder), QString());
-        windows.append(window);
-        EXPECT_TRUE(waitFor([&] { return window->currentLibrary() != nullptr; }));
-        EXPECT_TRUE(waitFor([&] { return settled(window); }));
-        return window;
-    }
-
-    // No refill reading, no task running.
-    static bool settled(OrganizerWind* window)
-    {
-        return !window->organizerFilling() && window->databaseTask()->activeTask() == 0;
-    }
-
-    // A library of its own on the same file, for the expected answers.
-    static std::shared_ptr<AppDatabase> direct(const QString& folder)
-    {
-        auto db = std::make_shared<AppDatabase>();
-        EXPECT_TRUE(db->connect(AppDatabase::libraryConnector(FolderItem(folder))));
-        return db;
-    }
+    OrganizerWind* openLoaded(const QString& folder) { return openWindow<OrganizerWind>(folder); }
 
     static QStringList organisedTitles(OrganizerWind* window)
     {
@@ -295,13 +228,6 @@ protected:
         return -1;
     }
 
-    QTemporaryDir root;
-    std::unique_ptr<ScopedEnv> config;
-    std::unique_ptr<WindowShell> shell;
-    AppShell* previous = nullptr;
-    std::shared_ptr<NotedDialogs> dialogs = std::make_shared<NotedDialogs>();
-    std::shared_ptr<DialogService> previousDialogs;
-    QList<QPointer<LibraryViewerWind>> windows;
 };
 
 // ---- Rows

@@ -139,23 +139,8 @@ QByteArray readAll(const QString& path)
     return readFile(path);
 }
 
-class WindowCards : public ::testing::Test {
+class WindowCards : public WindowShellFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(root.isValid());
-        config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
-        shell = std::make_unique<WindowShell>(root.path() + QStringLiteral("/config"));
-        previous = AppShell::install(shell.get());
-    }
-    void TearDown() override
-    {
-        for (const QPointer<LibraryViewerWind>& w : windows)
-            delete w.data();
-        deleteClosed();
-        AppShell::install(previous);
-        shell.reset();
-    }
     // A library whose books have one file each under Books/<title>/, holding the title.
     AppDatabaseRef library(const QString& name, const QStringList& titles)
     {
@@ -199,12 +184,6 @@ protected:
         window->LibraryTeque()->addItem(QList<ZNTViewableItemRef>(books.begin(), books.end()));
     }
     static QList<AppBookRef> stored(const AppDatabaseRef& db) { return db->listOfBooks(BookDetail::Basic); }
-
-    QTemporaryDir root;
-    std::unique_ptr<ScopedEnv> config;
-    std::unique_ptr<WindowShell> shell;
-    AppShell* previous = nullptr;
-    QList<QPointer<LibraryViewerWind>> windows;
 };
 
 } // namespace

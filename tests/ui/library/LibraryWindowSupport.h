@@ -1,18 +1,32 @@
 #pragma once
 // What the library window tests share: the application as windows see it
 // and small helpers for books, covers and waiting on the event loop.
+#include "support/TestSupport.h"
+
 #include "app/base/AppPreference.h"
 #include "core/Variant.h"
+#include "core/gui/DialogService.h"
 #include "core/ZNTNotificationCenter.h"
 #include "core/gui/PictureUtilities.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "database/records/AppDatabaseSettings.h"
 #include "library/AppDatabase.h"
 #include "model/book/AppBook.h"
 #include "ui/library/LibraryViewerWind.h"
 #include "ui/shared/AppShell.h"
+#include "ui/shared/MainMenuBar.h"
+#include "ui/shared/MenuCommands.h"
+#include "ui/shared/UrlOpener.h"
 #include "websharing/AppWebServerSession.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
 #include <QTest>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <utility>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -122,5 +136,128 @@ inline void deleteClosed()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// Alerts are noted, never shown; confirmations and file dialogs are
+// answered from queues.
+class NotedDialogs final : public DialogService {
+public:
+    void showAlert(const Alert& alert) override { alerts << alert.message; }
+    bool confirm(const Alert& alert) override
+    {
+        asked << alert;
+        return !answers.isEmpty() && answers.takeFirst();
+    }
+    QStringList chooseFiles(const FileRequest& request) override
+    {
+        prompts << request.prompt;
+        fileRequests << request.kind;
+        return chosen.isEmpty() ? QStringList() : QStringList{chosen.takeFirst()};
+    }
+    QStringList alerts;
+    QList<Alert> asked;
+    QList<bool> answers;                             // none left: Cancel
+    QStringList chosen;                              // the next file dialogs' answers; none left: cancelled
+    QStringList prompts;
+    QList<FileDialogKind> fileRequests;
+};
+
+// Library windows in a temporary folder with a configuration of its own and
+// the recording shell installed; the windows opened are deleted at the end.
+class WindowShellFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
+        shell = std::make_unique<WindowShell>(root.path() + QStringLiteral("/config"));
+        previous = AppShell::install(shell.get());
+    }
+    void TearDown() override
+    {
+        deleteWindows();
+        AppShell::install(previous);
+        shell.reset();
+    }
+    void deleteWindows()
+    {
+        for (const QPointer<LibraryViewerWind>& w : std::exchange(windows, {}))
+            delete w.data();
+        deleteClosed();
+    }
+
+    QTemporaryDir root;
+    std::unique_ptr<ScopedEnv> config;
+    std::unique_ptr<WindowShell> shell;
+    AppShell* previous = nullptr;
+    QList<QPointer<LibraryViewerWind>> windows;
+};
+
+// Library windows on real libraries: the dialog double and a URL opener
+// that only records are installed too, and the menu bar's shared state is
+// put back at the end.
+class LibraryWindowFixture : public WindowShellFixture {
+protected:
+    void SetUp() override
+    {
+        WindowShellFixture::SetUp();
+        previousDialogs = DialogService::install(dialogs);
+        UrlOpener::testOnlySetOpener([this](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        deleteWindows();
+        UrlOpener::testOnlySetOpener(nullptr);
+        MenuCommands::testOnlySetFrontWindow(nullptr);
+        if (const MenuItemRef head = MainMenuBar::shared().find(QStringLiteral("FileAddBooksToCollection")))
+            head->removeAll();
+        DialogService::install(previousDialogs);
+        WindowShellFixture::TearDown();
+    }
+
+    // A window of type Window on the library in folder, once it has loaded
+    // and settled.
+    template <class Window>
+    Window* openWindow(const QString& folder)
+    {
+        auto* window = new Window(FolderItem(folder), QString());
+        windows.append(window);
+        EXPECT_TRUE(waitFor([&] { return window->currentLibrary() != nullptr; }));
+        EXPECT_TRUE(waitFor([&] { return settled(window); }));
+        return window;
+    }
+
+    // No refill reading, no task running, no write over books running.
+    static bool settled(const LibraryViewerWind* window)
+    {
+        return !window->organizerFilling() && window->databaseTask()->activeTask() == 0
+               && !window->booksWriteRunning();
+    }
+
+    // A library of its own on the same file, for the expected answers.
+    static std::shared_ptr<AppDatabase> direct(const QString& folder)
+    {
+        auto db = std::make_shared<AppDatabase>();
+        EXPECT_TRUE(db->connect(AppDatabase::libraryConnector(FolderItem(folder))));
+        return db;
+    }
+
+    // An empty library named name in the root, with the settings file written.
+    QString newLibrary(const QString& name, AppDatabase& library)
+    {
+        const QString folder = root.path() + u'/' + name;
+        QDir().mkpath(folder);
+        EXPECT_TRUE(library.connect(AppDatabase::libraryConnector(FolderItem(folder))));
+        library.dbSettings()->setCustomName(name);
+        EXPECT_TRUE(library.dbSettings()->write());
+        return folder;
+    }
+
+    std::shared_ptr<NotedDialogs> dialogs = std::make_shared<NotedDialogs>();
+    std::shared_ptr<DialogService> previousDialogs;
+    QList<QUrl> opened;
+};
 
 } // namespace

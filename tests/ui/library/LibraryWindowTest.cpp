@@ -120,23 +120,12 @@ public:
     std::function<void()> conversionRun;             // on the conversion thread
 };
 
-class LibraryWindowTest : public ::testing::Test {
+class LibraryWindowTest : public WindowShellFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(root.isValid());
-        config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
-        shell = std::make_unique<WindowShell>(root.path() + QStringLiteral("/config"));
-        previous = AppShell::install(shell.get());
-    }
     void TearDown() override
     {
         ZNTPlatform::testOnlySetOptionKeyDown(std::nullopt);
-        for (const QPointer<LibraryViewerWind>& w : windows)
-            delete w.data();
-        deleteClosed();
-        AppShell::install(previous);
-        shell.reset();
+        WindowShellFixture::TearDown();
     }
 
     // A library folder holding books (with covers) under a custom name.
@@ -187,12 +176,6 @@ protected:
         window->setBounds(QRect(window->bounds().topLeft(), size));
         EXPECT_TRUE(waitFor([&] { return window->centralWidget()->size() == size; }));
     }
-
-    QTemporaryDir root;
-    std::unique_ptr<ScopedEnv> config;
-    std::unique_ptr<WindowShell> shell;
-    AppShell* previous = nullptr;
-    QList<QPointer<LibraryViewerWind>> windows;
 };
 
 // ---- Opening
