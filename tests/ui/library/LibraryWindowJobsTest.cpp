@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QSemaphore>
@@ -444,6 +445,28 @@ TEST_F(LibraryWindowJobsTest, NothingSuitableIsSaidAndNothingRuns)
     }
     EXPECT_TRUE(toolRuns().isEmpty());
     EXPECT_TRUE(window->conversionTexts.isEmpty());
+}
+
+TEST_F(LibraryWindowJobsTest, ClosingTheWindowStopsARunningConversion)
+{
+    // The fake marks that it runs, then hangs until it is stopped.
+    const QString started = root.path() + QStringLiteral("/started");
+    ScopedFakeTool office(AppMacTextUtilConverter::toolName(), root.path(),
+                          "touch '" + started.toUtf8() + "'\nexec sleep 60\n");
+    const QString folder = standardLibrary();
+    JobsWind* window = openLoaded(folder);
+    select(window, {"Alpha", "Beta"});
+    ASSERT_TRUE(convert(window, "odt"));
+    ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(started); }, 20000));
+
+    QElapsedTimer clock;
+    clock.start();
+    window->close();
+    delete window;
+    deleteClosed();
+    EXPECT_LT(clock.elapsed(), LibraryViewerWind::kCloseWaitMs);
+    EXPECT_FALSE(storedFormats(folder, "Alpha").contains(QStringLiteral("odt")));
+    EXPECT_FALSE(storedFormats(folder, "Beta").contains(QStringLiteral("odt")));
 }
 
 TEST_F(LibraryWindowJobsTest, ConvertsWithTheRealTextTool)
