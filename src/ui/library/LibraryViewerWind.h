@@ -75,6 +75,7 @@ class ReportView;
 class SegmentedControl;
 class TopHeaderView;
 class ZNTButtonIconView;
+class ZNTProgressOpView;
 class ZNTProgressWheel;
 class ZNTSearchField;
 class ZNTShelfView;
@@ -435,10 +436,7 @@ protected:
     virtual void p_bookFormDisplay(const QList<AppBookRef>& books);
     virtual void p_bookRead(const AppBookRef& book);
     virtual void p_displayIdentifiersInitView(qint64) {}
-    virtual void pp_beginExportAsync(qint64) {}
-    virtual void pp_handleMetadataExport(const QString&) {}
     virtual void pp_handleSendMail(const QString&) {}
-    virtual void pp_handleBooksConversion(const QString&) {}
     virtual void pp_buybookAsync(const AppBookRef&) {}
     // Drags the selected books out with copies of their files (LibraryViewerWindDrag.cpp).
     virtual void pp_booksContainerDragItemHandle(const QRect& rect, const QImage& picture,
@@ -453,14 +451,6 @@ protected:
     virtual void pp_handleDropViewDisplay() {}
     virtual void PopoverMac_PopoverWillClose();
     virtual void TimerMDWebSearch_Action() {}
-    virtual void ConversionThread_Begin() {}
-    virtual void ConversionThread_Finished() {}
-    virtual void ConversionThread_Killed() {}
-    virtual void ConversionThread_Run() {}           // on the conversion thread
-    virtual void ConversionThread_UpdateUI(const Dictionary&) {}
-    virtual void AppBookExporter_Finished() {}
-    virtual void AppBookExporter_Killed() {}
-    virtual void AppBookExporter_UpdateUI(const Dictionary&) {}
 
     MenuHandlers mMenuHandlers;                  // the window's command handlers, by entry name
 
@@ -487,6 +477,71 @@ protected:
 
     // --- Jobs (LibraryViewerWindJobs.cpp)
     void pp_referencesReady(const QString& rtf, const QString& reason, const QString& target); // target none: the clipboard
+
+    // --- Conversion and export jobs (LibraryViewerWindConversion.cpp)
+    // A job reads the selected books in full on a connection to the library
+    // of its own, opened on a worker, and hands the books with that
+    // connection to its thread: the connection serves one thread at a time
+    // and is never the window's. Each job shows a progress view of its own
+    // and closes that one when its thread reports the end. One book's
+    // failure does not stop the others; the failures of a run are reported
+    // once, when it ends. A request made while the same job is being
+    // prepared or runs is ignored.
+public:
+    bool conversionJobActive() const { return mConversionJob != nullptr; }
+    bool exportJobActive() const { return mExportJob != nullptr; }
+    // A progress view's width narrowed by a third, cut toward zero (300 and 301 give 200).
+    static int narrowedByAThird(int width);
+    // The type of a metadata export command ("md_export_comma" 1, "md_export_tab"
+    // 2, "md_export_bibtex" 3, "md_export_html" 4); 0 for any other key.
+    static qint64 metadataExportType(const QString& key);
+
+protected:
+    // The selected books into the format target: new formats of the books,
+    // or (Alt held, a folder chosen) files in that folder.
+    virtual void pp_handleBooksConversion(const QString& target);
+    // The selected books copied by location: 0, 4, 5 into a folder chosen
+    // (files, this application's layout, a Calibre-style layout), 1 into
+    // the library; 2 and 3 (cloud storage) go to pp_beginCloudExport.
+    virtual void pp_beginExportAsync(qint64 location);
+    virtual void pp_handleMetadataExport(const QString& key);
+    virtual void ConversionThread_Begin();
+    virtual void ConversionThread_Finished();
+    virtual void ConversionThread_Killed();
+    virtual void ConversionThread_Run();             // on the conversion thread
+    virtual void ConversionThread_UpdateUI(const Dictionary& values);
+    virtual void AppBookExporter_Finished();
+    virtual void AppBookExporter_Killed();
+    virtual void AppBookExporter_UpdateUI(const Dictionary& values);
+    // Later work: the metadata file of the books (full, in selection order)
+    // in the format of type, written where the person chooses; and copies to
+    // the cloud service of location. Until then they say they are not
+    // available yet (LibraryViewerWindActions.cpp).
+    virtual void p_booksMetadataExportAs(const QList<AppBookRef>& books, qint64 type, const AppDatabaseRef& library);
+    virtual void pp_beginCloudExport(qint64 location);
+    // The busy overlay: a wheel on a narrowed progress view, registered as a
+    // floating view and centred, showing text.
+    ZNTProgressOpView* pp_showBusyOverlay(const QString& text);
+    // The ids of the selected books of the container in front, in selection
+    // order (items that are no stored book left out).
+    QList<qint64> pp_selectedBookIDs() const;
+    // The books of ids in full, in that order (ids without a book left out).
+    static QList<AppBookRef> booksInOrder(AppDatabase& db, const QList<qint64>& ids);
+    // Reads the books of ids in full on a new connection to the library,
+    // opened on a worker; then gets that connection (none when it did not
+    // open) and the books on the event loop, unless the window closed.
+    using BooksForJob = std::function<void(const AppDatabaseRef& db, const QList<AppBookRef>& books)>;
+    void pp_readBooksForJob(const QList<qint64>& ids, BooksForJob then);
+
+private:
+    struct ConversionJob;
+    struct ExportJob;
+    std::shared_ptr<ConversionJob> mConversionJob;   // from the request to the run's end
+    std::shared_ptr<ExportJob> mExportJob;
+    void pp_conversionEnded();
+    void pp_exportEnded();
+
+protected:
 
     // --- Drag and drop (LibraryViewerWindDrag.cpp)
     void pp_bindDragAndDrop();

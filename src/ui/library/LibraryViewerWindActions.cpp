@@ -610,6 +610,16 @@ void LibraryViewerWind::p_bookRead(const AppBookRef&)
     pp_notAvailableYet("The reader is not available yet.");
 }
 
+void LibraryViewerWind::p_booksMetadataExportAs(const QList<AppBookRef>&, qint64, const AppDatabaseRef&)
+{
+    notAvailableYet("Exporting metadata is not available yet.");
+}
+
+void LibraryViewerWind::pp_beginCloudExport(qint64)
+{
+    notAvailableYet("Copying books to cloud storage is not available yet.");
+}
+
 void LibraryViewerWind::p_bookImageExport(const AppBookRef& book, const QString& format)
 {
     if (book)

@@ -87,17 +87,8 @@ void LibraryViewerWind::pp_ReferencesListCreate(const QVariant& request)
         return;
     readers->start([this, readers, ids, unstored, style, target](AppDatabase* db) {
         QList<AppBookRef> books;
-        if (db) {
-            const QList<AppBookRef> full = db->bookByIDs(ids);
-            for (qint64 id : ids) {
-                for (const AppBookRef& book : full) {
-                    if (book->resource()->id() == id) {
-                        books.append(book);
-                        break;
-                    }
-                }
-            }
-        }
+        if (db)
+            books = booksInOrder(*db, ids);
         books.append(unstored);
         QMetaObject::invokeMethod(
             this,

@@ -3,6 +3,19 @@
 #include "app/services/AppBookFiles.h"
 #include "core/ErrorReport.h"
 
+#include <exception>
+
+QString errorReportsText(const QList<ErrorReport>& reports)
+{
+    QStringList lines;
+    for (const ErrorReport& report : reports) {
+        lines.append(report.message);
+        if (!report.explanation.isEmpty())
+            lines.append(report.explanation);
+    }
+    return lines.join(u'\n');
+}
+
 void AppBookExportThread::setExportList(const QList<AppBookRef>& books)
 {
     if (isRunning())
@@ -56,10 +69,35 @@ void AppBookExportThread::onRun()
 {
     if (mmExportList.isEmpty())
         return;
-    if (const auto* folder = std::get_if<FolderItem>(&mmExportDestination))
-        pp_storeToLocal(*folder);
-    else if (const auto* library = std::get_if<AppDatabaseRef>(&mmExportDestination))
-        pp_storeInLibrary(*library);
+    QList<ErrorReport> held;
+    std::exception_ptr stop;
+    {
+        ScopedErrorCapture capture;
+        try {
+            if (const auto* folder = std::get_if<FolderItem>(&mmExportDestination))
+                pp_storeToLocal(*folder);
+            else if (const auto* library = std::get_if<AppDatabaseRef>(&mmExportDestination))
+                pp_storeInLibrary(*library);
+        } catch (...) {
+            stop = std::current_exception();         // a kill: what was held is still told
+        }
+        held = capture.reports();
+    }
+    pp_reportHeld(held);
+    if (stop)
+        std::rethrow_exception(stop);
+}
+
+void AppBookExportThread::pp_reportHeld(const QList<ErrorReport>& held)
+{
+    if (held.size() == 1) {
+        reportError(held.first());
+        return;
+    }
+    if (held.isEmpty())
+        return;
+    reportError(ErrorReport{1, QStringLiteral("%1 books could not be copied.").arg(held.size()),
+                            QStringLiteral("AppBookExportThread"), errorReportsText(held)});
 }
 
 void AppBookExportThread::pp_reportItem(const AppBookRef& book, const QString& label)

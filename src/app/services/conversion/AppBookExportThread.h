@@ -17,13 +17,16 @@
 // with "copyingitem" = Pair(book, label), the label being the library's name
 // or the folder's last path element. A library book already stored in the
 // library is skipped without a report. A book whose copy or export fails is
-// reported once with its title through the error-report service (what the
-// copy itself reported becomes that report's explanation), and the run goes on.
+// reported once with its title (what the copy itself reported becomes that
+// report's explanation), and the run goes on. The reports of a run reach the
+// error-report service when it ends (also when it is stopped): one failure
+// as it is, several in one report that lists them.
 //
 // States: Idle (the setters take effect) -> Running (every setter is
 // ignored; that refusal is the only guard of the data the worker reads).
 // Threads: setters on the owning thread; the run on the worker.
 
+#include "core/ErrorReport.h"
 #include "core/ZNTGUIThread.h"
 #include "library/AppDatabase.h"
 #include "model/book/AppBook.h"
@@ -31,6 +34,10 @@
 #include <QList>
 #include <functional>
 #include <variant>
+
+// Reports held back during a run, as text: each one's message, then its
+// explanation when it has one, one a line (the explanation of a summary).
+QString errorReportsText(const QList<ErrorReport>& reports);
 
 class AppBookExportThread : public ZNTCoreThreadLib::ZNTGUIThread {
 public:
@@ -60,6 +67,7 @@ private:
     void pp_storeInLibrary(const AppDatabaseRef& library);
     void pp_storeToLocal(const FolderItem& folder);
     void pp_reportItem(const AppBookRef& book, const QString& label);
+    static void pp_reportHeld(const QList<ErrorReport>& held);
     // Runs step (true: done) with the reports it makes held back; when it
     // fails, one report for the book: failure (%1 its title), with the held
     // reports as explanation.

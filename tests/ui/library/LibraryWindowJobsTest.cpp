@@ -1,0 +1,672 @@
+// The library window's conversion and export jobs and its metadata export,
+// on real libraries: the conversion runs the real converters (LibreOffice
+// faked through the tool runner's seam, and once for real when installed),
+// the export the real export thread; results are checked on disk and in the
+// library's rows through a connection of the test's own.
+#include "app/services/conversion/ConversionTestSupport.h"
+#include "support/ScreenshotSupport.h"
+#include "support/TestSupport.h"
+#include "ui/library/LibraryWindowSupport.h"
+
+#include "app/services/AppBookFiles.h"
+#include "app/services/conversion/AppBookExportThread.h"
+#include "app/services/conversion/AppMacTextUtilConverter.h"
+#include "core/Pair.h"
+#include "core/gui/DialogService.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "database/records/DBLocation.h"
+#include "database/records/DBResourceFormat.h"
+#include "platform/gui/OptionKey.h"
+#include "ui/controls/ZNTProgressOpView.h"
+#include "ui/controls/ZNTShelfView.h"
+#include "ui/shared/MenuCommands.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <atomic>
+
+namespace {
+
+// The window, with what its jobs show recorded.
+class JobsWind : public LibraryViewerWind {
+public:
+    using LibraryViewerWind::LibraryViewerWind;
+    using LibraryViewerWind::p_handleMenuAction;
+    using LibraryViewerWind::pp_floatingViewActive;
+    using LibraryViewerWind::pp_floatingViewHandle;
+
+    QPointer<ZNTProgressOpView> conversionView;      // the view of the conversion's first report
+    QStringList conversionTexts;                     // its text after each report
+    std::function<void()> onFirstConversionReport;
+    QStringList exportTexts;                         // the export's view after each report: text, value/maximum
+    QStringList metadataExports;                     // titles (selection order), type
+    bool metadataPassOn = false;                     // the window's own metadata export instead
+
+protected:
+    void ConversionThread_UpdateUI(const Dictionary& values) override
+    {
+        LibraryViewerWind::ConversionThread_UpdateUI(values);
+        if (!conversionView)
+            conversionView = qobject_cast<ZNTProgressOpView*>(pp_floatingViewActive(progressView));
+        if (conversionView)
+            conversionTexts << conversionView->progInfo()->text();
+        if (onFirstConversionReport)
+            std::exchange(onFirstConversionReport, nullptr)();
+    }
+    void AppBookExporter_UpdateUI(const Dictionary& values) override
+    {
+        LibraryViewerWind::AppBookExporter_UpdateUI(values);
+        if (auto* view = qobject_cast<ZNTProgressOpView*>(pp_floatingViewActive(progressView)))
+            exportTexts << QStringLiteral("%1 %2/%3")
+                               .arg(view->progInfo()->text())
+                               .arg(view->progressValue())
+                               .arg(view->progressMaximum());
+    }
+    void p_booksMetadataExportAs(const QList<AppBookRef>& books, qint64 type, const AppDatabaseRef& library) override
+    {
+        if (metadataPassOn)
+            return LibraryViewerWind::p_booksMetadataExportAs(books, type, library);
+        QStringList titles;
+        for (const AppBookRef& book : books)
+            titles << book->label() + (book->isBasic() ? QStringLiteral("(basic)") : QString());
+        metadataExports << QStringLiteral("%1:%2%3")
+                               .arg(titles.join(u','))
+                               .arg(type)
+                               .arg(library == currentLibrary() ? QString() : QStringLiteral(":other library"));
+    }
+};
+
+// Alerts and prompts are noted; folders answered from a queue.
+class JobDialogs final : public DialogService {
+public:
+    void showAlert(const Alert& alert) override { alerts << alert.message; }
+    QStringList chooseFiles(const FileRequest& request) override
+    {
+        prompts << request.prompt;
+        return folders.isEmpty() ? QStringList() : QStringList{folders.takeFirst()};
+    }
+    QStringList alerts;
+    QStringList prompts;
+    QStringList folders;                             // none left: cancelled
+};
+
+// A book of the test library: its files, in format order, inside the
+// library's folder or outside it. Each file holds a small RTF document
+// naming the book.
+struct Shelved {
+    const char* title;
+    QStringList files;
+    bool inLibrary = true;
+};
+
+QByteArray rtfNaming(const QString& title)
+{
+    return "{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Times;}} " + title.toUtf8() + " is a book.\\par}";
+}
+
+} // namespace
+
+class LibraryWindowJobsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
+        shell = std::make_unique<WindowShell>(root.path() + QStringLiteral("/config"));
+        previous = AppShell::install(shell.get());
+        previousDialogs = DialogService::install(dialogs);
+        AppMacTextUtilConverter::testOnlySetProfileFolder(root.path() + QStringLiteral("/profile"));
+        toolLog = root.path() + QStringLiteral("/soffice.log");
+    }
+    void TearDown() override
+    {
+        ZNTPlatform::testOnlySetOptionKeyDown(std::nullopt);
+        for (const QPointer<LibraryViewerWind>& w : windows)
+            delete w.data();
+        deleteClosed();
+        MenuCommands::testOnlySetFrontWindow(nullptr);
+        AppMacTextUtilConverter::testOnlySetProfileFolder(QString());
+        DialogService::install(previousDialogs);
+        AppShell::install(previous);
+        shell.reset();
+    }
+
+    // A fake soffice: logs the title its source names, fails on "Broken",
+    // else writes the source's bytes as the result.
+    std::unique_ptr<ScopedFakeTool> fakeOffice()
+    {
+        return std::make_unique<ScopedFakeTool>(
+            AppMacTextUtilConverter::toolName(), root.path(),
+            fakeOfficeArguments() + "title=$(sed -n 's/.*} \\(.*\\) is a book.*/\\1/p' \"$src\")\n"
+                + "echo \"$title\" >> '" + toolLog.toUtf8()
+                + "'\ncase \"$title\" in Broken) echo 'the source is damaged' >&2; exit 3;; esac\n"
+                  "cp \"$src\" \"$out/$base.$ext\"\n");
+    }
+    QStringList toolRuns() const { return QString::fromUtf8(readFile(toolLog)).split(u'\n', Qt::SkipEmptyParts); }
+
+    QString makeLibrary(const QString& name, const QList<Shelved>& books)
+    {
+        const QString folder = root.path() + u'/' + name;
+        QDir().mkpath(folder);
+        AppDatabase library;
+        EXPECT_TRUE(library.connect(AppDatabase::libraryConnector(FolderItem(folder))));
+        library.dbSettings()->setCustomName(name);
+        EXPECT_TRUE(library.dbSettings()->write());
+        QList<AppBookRef> stored;
+        for (const Shelved& s : books) {
+            const QString title = QString::fromLatin1(s.title);
+            AppBookRef book = memoryBook(title);
+            book->book()->setAuthors({QStringLiteral("Ann Author")});
+            for (const QString& file : s.files) {
+                const QString relative = QStringLiteral("Books/ebook/Ann Author/%1/%2").arg(title, file);
+                const QString path =
+                    s.inLibrary ? QString(folder + u'/' + relative) : QString(root.path() + QStringLiteral("/outside/") + file);
+                writeFile(path, rtfNaming(title));
+                auto format = std::make_shared<DBResourceFormat>();
+                format->setFormat(QFileInfo(file).suffix());
+                format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(
+                    (s.inLibrary ? relative : path).toUtf8(),
+                    s.inLibrary ? DBLocation::libraryRelativeKind() : QStringLiteral("pathType")));
+                book->addFormat(format);
+            }
+            stored.append(book);
+        }
+        EXPECT_EQ(library.updateBooks(stored).size(), stored.size());
+        return folder;
+    }
+
+    // Alpha, Beta, Gamma and Broken as RTF inside the library, Outside as
+    // RTF outside it, Done with RTF and ODT, Paper with PDF first.
+    QString standardLibrary()
+    {
+        return makeLibrary(QStringLiteral("Jobs"), {{"Alpha", {"Alpha.rtf"}},
+                                                    {"Beta", {"Beta.rtf"}},
+                                                    {"Gamma", {"Gamma.rtf"}},
+                                                    {"Broken", {"Broken.rtf"}},
+                                                    {"Outside", {"Outside.rtf"}, false},
+                                                    {"Done", {"Done.rtf", "Done.odt"}},
+                                                    {"Paper", {"Paper.pdf", "Paper.rtf"}}});
+    }
+
+    JobsWind* openLoaded(const QString& folder)
+    {
+        auto* window = new JobsWind(FolderItem(folder), QString());
+        windows.append(window);
+        EXPECT_TRUE(waitFor([&] { return window->currentLibrary() != nullptr; }));
+        EXPECT_TRUE(waitFor([&] {
+            return !window->organizerFilling() && window->databaseTask()->activeTask() == 0
+                   && window->currentBooksContainer()->count() > 0;
+        }));
+        MenuCommands::testOnlySetFrontWindow(window);
+        return window;
+    }
+
+    // Selects the titles on the shelf, in this order.
+    static void select(JobsWind* window, std::initializer_list<const char*> titles)
+    {
+        const QList<ZNTViewableItemRef> items = window->LibraryTeque()->items();
+        QList<qint64> indexes;
+        for (const char* title : titles) {
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                const auto book = std::dynamic_pointer_cast<AppBook>(items.at(i));
+                if (book && book->label() == QLatin1String(title))
+                    indexes << i;
+            }
+        }
+        ASSERT_EQ(indexes.size(), qsizetype(titles.size()));
+        window->LibraryTeque()->redraw(indexes);
+    }
+
+    static bool command(JobsWind* window, const QVariant& tag)
+    {
+        return window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), tag));
+    }
+    static bool convert(JobsWind* window, const char* target)
+    {
+        return command(window, Pair(QStringLiteral("convert"), QString::fromLatin1(target)).toVariant());
+    }
+    static bool copy(JobsWind* window, const char* key) { return command(window, QString::fromLatin1(key)); }
+
+    static bool jobsEnded(JobsWind* window)
+    {
+        return spinUntil([&] { return !window->conversionJobActive() && !window->exportJobActive(); }, 60000);
+    }
+
+    // The stored formats of the book (a connection of the test's own): format -> its file's path.
+    static QMap<QString, QString> storedFormats(const QString& folder, const char* title)
+    {
+        auto db = std::make_shared<AppDatabase>();
+        EXPECT_TRUE(db->connect(AppDatabase::libraryConnector(FolderItem(folder))));
+        QMap<QString, QString> formats;
+        for (const AppBookRef& basic : db->listOfBooksForStatus(0)) {
+            if (basic->label() != QLatin1String(title))
+                continue;
+            const AppBookRef book = db->bookByID(basic->resource()->id());
+            for (const DBResourceFormatRef& format : book->availableFormats())
+                formats.insert(format->format(), AppBook::fileForFormat(format, db->rootFolder()).path());
+        }
+        return formats;
+    }
+
+    // Every file below folder, relative to it, sorted.
+    static QStringList filesBelow(const QString& folder)
+    {
+        QStringList files;
+        QDirIterator walk(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (walk.hasNext())
+            files << QDir(folder).relativeFilePath(walk.next());
+        files.sort();
+        return files;
+    }
+
+    QTemporaryDir root;
+    std::unique_ptr<ScopedEnv> config;
+    std::unique_ptr<WindowShell> shell;
+    AppShell* previous = nullptr;
+    std::shared_ptr<JobDialogs> dialogs = std::make_shared<JobDialogs>();
+    std::shared_ptr<DialogService> previousDialogs;
+    QList<QPointer<LibraryViewerWind>> windows;
+    QString toolLog;
+};
+
+// ---- Conversion
+
+TEST_F(LibraryWindowJobsTest, ProgressViewsAreNarrowedByAThird)
+{
+    struct Row {
+        int width;
+        int narrowed;
+    };
+    const Row rows[] = {{300, 200}, {301, 200}, {302, 201}, {560, 373}, {0, 0}};
+    for (const Row& r : rows)
+        EXPECT_EQ(LibraryViewerWind::narrowedByAThird(r.width), r.narrowed) << r.width;
+}
+
+TEST_F(LibraryWindowJobsTest, ConvertsNewestFirstIntoNewFormatsUnderItsOwnOverlay)
+{
+    const auto office = fakeOffice();
+    const QString folder = standardLibrary();
+    JobsWind* window = openLoaded(folder);
+    select(window, {"Alpha", "Beta", "Gamma"});
+
+    // At the first report: the overlay as shown, and another job's progress
+    // view registered after it.
+    QRect overlay;
+    bool wheel = false;
+    QPointer<ZNTProgressOpView> other;
+    window->onFirstConversionReport = [&] {
+        ZNTProgressOpView* view = window->conversionView;
+        ASSERT_TRUE(view);
+        overlay = QRect(view->mapTo(window, QPoint(0, 0)), view->size());
+        wheel = view->wheelEnabled();
+        EXPECT_DOUBLE_EQ(view->alpha(), 0.75);
+        EXPECT_EQ(view->backColor(), QColor(221, 221, 238));
+        saveScreenshot(window, QStringLiteral("u5b-conversion-overlay"));
+        other = new ZNTProgressOpView(3, QStringLiteral("another job"));
+        window->pp_floatingViewHandle(other, false);
+    };
+    ASSERT_TRUE(convert(window, "odt"));
+    EXPECT_TRUE(window->conversionJobActive());
+    ASSERT_TRUE(convert(window, "docx"));            // refused: one conversion at a time
+    ASSERT_TRUE(jobsEnded(window));
+
+    // Newest first: the reverse of the selection.
+    EXPECT_EQ(toolRuns(), QStringList({"Gamma", "Beta", "Alpha"}));
+    EXPECT_EQ(window->conversionTexts,
+              QStringList({"Converting Gamma...", "Converting Beta...", "Converting Alpha..."}));
+    // The overlay: 560 wide narrowed by a third, centred in the window.
+    EXPECT_EQ(overlay.width(), LibraryViewerWind::narrowedByAThird(560));
+    EXPECT_LE(qAbs(overlay.center().x() - window->width() / 2), 1);
+    EXPECT_LE(qAbs(overlay.center().y() - window->height() / 2), 1);
+    EXPECT_TRUE(wheel);
+    // The job closed its own view, not the one registered after it.
+    EXPECT_TRUE(!window->conversionView || window->conversionView->isClosed());
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->isClosed());
+    EXPECT_EQ(window->pp_floatingViewActive(LibraryViewerWind::progressView), other.data());
+
+    // Each result is a new format whose file lies in the book's folder in the library.
+    for (const char* title : {"Alpha", "Beta", "Gamma"}) {
+        SCOPED_TRACE(title);
+        const QMap<QString, QString> formats = storedFormats(folder, title);
+        ASSERT_TRUE(formats.contains(QStringLiteral("odt")));
+        const QString odt = formats.value(QStringLiteral("odt"));
+        EXPECT_TRUE(odt.startsWith(folder + QStringLiteral("/Books/"))) << odt.toStdString();
+        EXPECT_EQ(readFile(odt), rtfNaming(QString::fromLatin1(title)));
+        EXPECT_EQ(QFileInfo(odt).path(), QFileInfo(formats.value(QStringLiteral("rtf"))).path());
+        EXPECT_FALSE(formats.contains(QStringLiteral("docx")));
+    }
+    EXPECT_TRUE(dialogs->alerts.isEmpty());
+}
+
+TEST_F(LibraryWindowJobsTest, AFailingBookIsReportedAtTheEndAndTheOthersAreConverted)
+{
+    ScopedErrorRecorder recorder;
+    const auto office = fakeOffice();
+    const QString folder = standardLibrary();
+    JobsWind* window = openLoaded(folder);
+    select(window, {"Alpha", "Broken", "Outside"});
+    ASSERT_TRUE(convert(window, "odt"));
+    ASSERT_TRUE(jobsEnded(window));
+
+    EXPECT_EQ(toolRuns(), QStringList({"Outside", "Broken", "Alpha"}));
+    ASSERT_EQ(recorder.reports().size(), 1);
+    const ErrorReport report = recorder.reports().at(0);
+    EXPECT_EQ(report.message, QStringLiteral("These books could not be converted: “Broken”."));
+    EXPECT_TRUE(report.explanation.contains(QStringLiteral("Conversion Failed (Code=3)!"))) << report.explanation.toStdString();
+    EXPECT_TRUE(report.explanation.contains(QStringLiteral("the source is damaged")));
+
+    EXPECT_FALSE(storedFormats(folder, "Broken").contains(QStringLiteral("odt")));
+    EXPECT_TRUE(storedFormats(folder, "Alpha").contains(QStringLiteral("odt")));
+    // A book whose files lie outside: its result is copied into the library
+    // (the converter's output folder goes with the run).
+    const QString outside = storedFormats(folder, "Outside").value(QStringLiteral("odt"));
+    EXPECT_TRUE(outside.startsWith(folder + QStringLiteral("/Books/"))) << outside.toStdString();
+    EXPECT_EQ(readFile(outside), rtfNaming(QStringLiteral("Outside")));
+}
+
+TEST_F(LibraryWindowJobsTest, ResultsOfBooksOutsideStayInTheLibraryWithCopyingOff)
+{
+    shell->prefs.setCopyFiles(false);
+    const auto office = fakeOffice();
+    const QString folder = standardLibrary();
+    JobsWind* window = openLoaded(folder);
+    select(window, {"Outside"});
+    ASSERT_TRUE(convert(window, "odt"));
+    ASSERT_TRUE(jobsEnded(window));
+    const QString odt = storedFormats(folder, "Outside").value(QStringLiteral("odt"));
+    EXPECT_TRUE(odt.startsWith(folder + QStringLiteral("/Books/"))) << odt.toStdString();
+    EXPECT_TRUE(QFileInfo(odt).isFile());
+    shell->prefs.setCopyFiles(true);
+}
+
+TEST_F(LibraryWindowJobsTest, AltAndAFolderPutTheResultsThere)
+{
+    const auto office = fakeOffice();
+    const QString folder = standardLibrary();
+    JobsWind* window = openLoaded(folder);
+    const QString out = root.path() + QStringLiteral("/Converted");
+    QDir().mkpath(out);
+    writeFile(out + QStringLiteral("/Beta.odt"), "kept");
+
+    ZNTPlatform::testOnlySetOptionKeyDown(true);
+    dialogs->folders << out;
+    select(window, {"Alpha", "Beta"});
+    ASSERT_TRUE(convert(window, "odt"));
+    ASSERT_TRUE(jobsEnded(window));
+    EXPECT_EQ(dialogs->prompts, QStringList({"Please, choose the folder where to export the selected books"}));
+    EXPECT_EQ(filesBelow(out), QStringList({"Alpha.odt", "Beta.odt", "Beta_1.odt"}));
+    EXPECT_EQ(readFile(out + QStringLiteral("/Beta.odt")), QByteArray("kept"));
+    EXPECT_EQ(readFile(out + QStringLiteral("/Beta_1.odt")), rtfNaming(QStringLiteral("Beta")));
+    EXPECT_FALSE(storedFormats(folder, "Alpha").contains(QStringLiteral("odt")));
+    EXPECT_FALSE(storedFormats(folder, "Beta").contains(QStringLiteral("odt")));
+
+    // Alt held and the dialog cancelled: the results become formats.
+    select(window, {"Gamma"});
+    ASSERT_TRUE(convert(window, "odt"));
+    ASSERT_TRUE(jobsEnded(window));
+    EXPECT_EQ(dialogs->prompts.size(), 2);
+    EXPECT_TRUE(storedFormats(folder, "Gamma").contains(QStringLiteral("odt")));
+    EXPECT_EQ(filesBelow(out).size(), 3);
+}
+
+TEST_F(LibraryWindowJobsTest, NothingSuitableIsSaidAndNothingRuns)
+{
+    const auto office = fakeOffice();
+    JobsWind* window = openLoaded(standardLibrary());
+    struct Row {
+        const char* why;
+        std::initializer_list<const char*> selected;
+        const char* target;
+    };
+    const Row rows[] = {
+        {"the target format is there already", {"Done"}, "odt"},
+        {"only the first format counts, and no converter takes pdf", {"Paper"}, "odt"},
+        {"no converter makes azw3 from rtf", {"Alpha", "Beta"}, "azw3"},
+        {"nothing selected", {}, "odt"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        dialogs->alerts.clear();
+        window->LibraryTeque()->redraw(QList<qint64>());
+        if (r.selected.size() > 0)
+            select(window, r.selected);
+        ASSERT_TRUE(convert(window, r.target));
+        ASSERT_TRUE(jobsEnded(window));
+        EXPECT_EQ(dialogs->alerts,
+                  QStringList({"Sorry, there is no book suitable for conversion to the specified format"}));
+        EXPECT_EQ(window->pp_floatingViewActive(LibraryViewerWind::progressView), nullptr);
+    }
+    EXPECT_TRUE(toolRuns().isEmpty());
+    EXPECT_TRUE(window->conversionTexts.isEmpty());
+}
+
+TEST_F(LibraryWindowJobsTest, ClosingTheWindowStopsARunningConversion)
+{
+    // The fake marks that it runs, then hangs until it is stopped.
+    const QString started = root.path() + QStringLiteral("/started");
+    ScopedFakeTool office(AppMacTextUtilConverter::toolName(), root.path(),
+                          "touch '" + started.toUtf8() + "'\nexec sleep 60\n");
+    const QString folder = standardLibrary();
+    JobsWind* window = openLoaded(folder);
+    select(window, {"Alpha", "Beta"});
+    ASSERT_TRUE(convert(window, "odt"));
+    ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(started); }, 20000));
+
+    QElapsedTimer clock;
+    clock.start();
+    window->close();
+    delete window;
+    deleteClosed();
+    EXPECT_LT(clock.elapsed(), LibraryViewerWind::kCloseWaitMs);
+    EXPECT_FALSE(storedFormats(folder, "Alpha").contains(QStringLiteral("odt")));
+    EXPECT_FALSE(storedFormats(folder, "Beta").contains(QStringLiteral("odt")));
+}
+
+TEST_F(LibraryWindowJobsTest, ConvertsWithTheRealTextTool)
+{
+    if (!toolInstalled(AppMacTextUtilConverter::toolName()))
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    const QString folder = standardLibrary();
+    JobsWind* window = openLoaded(folder);
+    select(window, {"Alpha"});
+    ASSERT_TRUE(convert(window, "odt"));
+    ASSERT_TRUE(spinUntil([&] { return !window->conversionJobActive(); }, 240000));
+    const QString odt = storedFormats(folder, "Alpha").value(QStringLiteral("odt"));
+    ASSERT_TRUE(odt.startsWith(folder + QStringLiteral("/Books/"))) << odt.toStdString();
+    const QByteArray bytes = readFile(odt);
+    EXPECT_TRUE(bytes.startsWith("PK"));
+    EXPECT_TRUE(bytes.contains("application/vnd.oasis.opendocument.text"));
+}
+
+// ---- Export
+
+TEST_F(LibraryWindowJobsTest, ExportsToAFolderInEachLayout)
+{
+    const QString folder = standardLibrary();
+    JobsWind* window = openLoaded(folder);
+    struct Row {
+        const char* key;
+        QStringList files;                           // below the chosen folder
+    };
+    const Row rows[] = {
+        {"copyToDiskFolder", {"Alpha.rtf", "Outside.rtf"}},
+        {"copyToAppFolder",
+         {"Alpha/Alpha.fvbook/cover.jpg", "Alpha/Alpha.fvbook/metadata.plist", "Alpha/Books/Alpha.rtf",
+          "Outside/Books/Outside.rtf", "Outside/Outside.fvbook/cover.jpg", "Outside/Outside.fvbook/metadata.plist"}},
+        {"copyToCalibreFolder",
+         {"Alpha/Alpha.rtf", "Alpha/cover.jpg", "Alpha/metadata.opf", "Outside/Outside.rtf", "Outside/cover.jpg",
+          "Outside/metadata.opf"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.key);
+        const QString out = root.path() + QStringLiteral("/out-") + QString::fromLatin1(r.key);
+        QDir().mkpath(out);
+        dialogs->folders << out;
+        window->exportTexts.clear();
+        select(window, {"Alpha", "Outside"});
+        ASSERT_TRUE(copy(window, r.key));
+        ASSERT_TRUE(jobsEnded(window));
+        EXPECT_EQ(filesBelow(out), r.files);
+        for (const QString& file : r.files) {
+            if (file.endsWith(QLatin1String(".rtf"))) {
+                EXPECT_EQ(readFile(out + u'/' + file), rtfNaming(QFileInfo(file).baseName())) << file.toStdString();
+            }
+        }
+        // The last selected first, each named with the folder, the bar counting the books.
+        const QString name = QFileInfo(out).fileName();
+        EXPECT_EQ(window->exportTexts, QStringList({QStringLiteral("Copying Outside to %1\u2026 1/2").arg(name),
+                                                   QStringLiteral("Copying Alpha to %1\u2026 2/2").arg(name)}));
+        EXPECT_EQ(window->pp_floatingViewActive(LibraryViewerWind::progressView), nullptr);
+    }
+    EXPECT_EQ(dialogs->prompts.size(), 3);
+
+    // A cancelled folder dialog starts nothing.
+    select(window, {"Alpha"});
+    ASSERT_TRUE(copy(window, "copyToDiskFolder"));
+    EXPECT_FALSE(window->exportJobActive());
+    EXPECT_EQ(window->pp_floatingViewActive(LibraryViewerWind::progressView), nullptr);
+}
+
+TEST_F(LibraryWindowJobsTest, ExportsIntoTheLibraryOnlyBooksOutsideIt)
+{
+    const QString folder = standardLibrary();
+    JobsWind* window = openLoaded(folder);
+    const QString alphaBefore = storedFormats(folder, "Alpha").value(QStringLiteral("rtf"));
+    select(window, {"Alpha", "Outside"});
+    ASSERT_TRUE(copy(window, "copyToAppLib"));
+    ASSERT_TRUE(jobsEnded(window));
+
+    EXPECT_TRUE(dialogs->prompts.isEmpty());
+    // The library is named by its database's name.
+    EXPECT_EQ(window->exportTexts,
+              QStringList({QStringLiteral("Copying Outside to %1\u2026 1/2").arg(AppDatabase::kDatabaseFileName)}));
+    const QString outside = storedFormats(folder, "Outside").value(QStringLiteral("rtf"));
+    EXPECT_TRUE(outside.startsWith(folder + QStringLiteral("/Books/"))) << outside.toStdString();
+    EXPECT_EQ(readFile(outside), rtfNaming(QStringLiteral("Outside")));
+    EXPECT_TRUE(QFileInfo::exists(root.path() + QStringLiteral("/outside/Outside.rtf"))); // copied, not moved
+    EXPECT_EQ(storedFormats(folder, "Alpha").value(QStringLiteral("rtf")), alphaBefore);
+}
+
+TEST_F(LibraryWindowJobsTest, ASecondExportWhileOneRunsIsIgnored)
+{
+    const QString folder = standardLibrary();
+    JobsWind* window = openLoaded(folder);
+    // The copy into the library waits until the test lets it go on.
+    QSemaphore started;
+    QSemaphore gate;
+    AppBookFiles::testOnlySetCopyHook([&](const FolderItem&, qint64, qint64) {
+        started.release();
+        gate.acquire();
+        return true;
+    });
+    struct Release {
+        QSemaphore& gate;
+        ~Release()
+        {
+            gate.release(100);
+            AppBookFiles::testOnlySetCopyHook(nullptr);
+        }
+    } release{gate};
+
+    select(window, {"Outside"});
+    ASSERT_TRUE(copy(window, "copyToAppLib"));
+    // While the books are being read: ignored.
+    ASSERT_TRUE(copy(window, "copyToDiskFolder"));
+    ASSERT_TRUE(spinUntil([&] { return started.available() > 0; }, 20000));
+    ASSERT_TRUE(window->AppBookExporter()->isRunning());
+    // While the thread copies: ignored too.
+    dialogs->folders << root.path();
+    ASSERT_TRUE(copy(window, "copyToDiskFolder"));
+    EXPECT_TRUE(dialogs->prompts.isEmpty());
+    EXPECT_EQ(window->testOnlyFloatingViewEntries(), 1); // the running job's progress view only
+
+    gate.release(100);
+    ASSERT_TRUE(jobsEnded(window));
+    EXPECT_EQ(window->exportTexts.size(), 1);
+    EXPECT_TRUE(storedFormats(folder, "Outside").value(QStringLiteral("rtf")).startsWith(folder));
+}
+
+TEST_F(LibraryWindowJobsTest, FailedCopiesAreReportedOnceAtTheEnd)
+{
+    ScopedErrorRecorder recorder;
+    const QString folder = standardLibrary();
+    JobsWind* window = openLoaded(folder);
+    const QString out = root.path() + QStringLiteral("/Out");
+    QDir().mkpath(out);
+    // Links where two of the files would go: the export refuses them.
+    ASSERT_TRUE(QFile::link(root.path() + QStringLiteral("/nowhere"), out + QStringLiteral("/Alpha.rtf")));
+    ASSERT_TRUE(QFile::link(root.path() + QStringLiteral("/nowhere"), out + QStringLiteral("/Gamma.rtf")));
+    dialogs->folders << out;
+    select(window, {"Alpha", "Beta", "Gamma"});
+    ASSERT_TRUE(copy(window, "copyToDiskFolder"));
+    ASSERT_TRUE(jobsEnded(window));
+
+    EXPECT_EQ(window->exportTexts.size(), 3);
+    EXPECT_EQ(readFile(out + QStringLiteral("/Beta.rtf")), rtfNaming(QStringLiteral("Beta")));
+    ASSERT_EQ(recorder.reports().size(), 1);
+    const ErrorReport report = recorder.reports().at(0);
+    EXPECT_EQ(report.message, QStringLiteral("2 books could not be copied."));
+    EXPECT_TRUE(report.explanation.contains(QStringLiteral("“Gamma” could not be exported to the folder.")));
+    EXPECT_TRUE(report.explanation.contains(QStringLiteral("“Alpha” could not be exported to the folder.")));
+}
+
+TEST_F(LibraryWindowJobsTest, CloudCopiesSayTheyAreNotAvailableYet)
+{
+    JobsWind* window = openLoaded(standardLibrary());
+    select(window, {"Alpha"});
+    for (const char* key : {"copyToDropbox", "copyToGoogledrive"}) {
+        SCOPED_TRACE(key);
+        dialogs->alerts.clear();
+        ASSERT_TRUE(copy(window, key));
+        EXPECT_EQ(dialogs->alerts, QStringList({"Copying books to cloud storage is not available yet."}));
+        EXPECT_FALSE(window->exportJobActive());
+    }
+    EXPECT_TRUE(dialogs->prompts.isEmpty());
+}
+
+// ---- Metadata export
+
+TEST_F(LibraryWindowJobsTest, MetadataExportsTakeTheSelectedBooksInFullInSelectionOrder)
+{
+    JobsWind* window = openLoaded(standardLibrary());
+    select(window, {"Gamma", "Alpha"});
+    struct Row {
+        const char* key;
+        const char* call;                            // none: no export
+    };
+    const Row rows[] = {
+        {"md_export_comma", "Gamma,Alpha:1"}, {"md_export_tab", "Gamma,Alpha:2"},
+        {"md_export_bibtex", "Gamma,Alpha:3"}, {"MD_EXPORT_HTML", "Gamma,Alpha:4"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.key);
+        window->metadataExports.clear();
+        ASSERT_TRUE(copy(window, r.key));
+        ASSERT_TRUE(spinUntil([&] { return !window->metadataExports.isEmpty(); }));
+        EXPECT_EQ(window->metadataExports, QStringList({QString::fromLatin1(r.call)}));
+    }
+    EXPECT_EQ(LibraryViewerWind::metadataExportType(QStringLiteral("md_export_opf")), 0);
+
+    // Nothing selected: nothing is exported (the next request's answer comes alone).
+    window->metadataExports.clear();
+    window->LibraryTeque()->redraw(QList<qint64>());
+    ASSERT_TRUE(copy(window, "md_export_comma"));
+    select(window, {"Beta"});
+    ASSERT_TRUE(copy(window, "md_export_tab"));
+    ASSERT_TRUE(spinUntil([&] { return !window->metadataExports.isEmpty(); }));
+    EXPECT_EQ(window->metadataExports, QStringList({"Beta:2"}));
+
+    // Until the exporters come, the command says so.
+    window->metadataPassOn = true;
+    select(window, {"Beta"});
+    ASSERT_TRUE(copy(window, "md_export_bibtex"));
+    ASSERT_TRUE(spinUntil([&] { return !dialogs->alerts.isEmpty(); }));
+    EXPECT_EQ(dialogs->alerts, QStringList({"Exporting metadata is not available yet."}));
+}
