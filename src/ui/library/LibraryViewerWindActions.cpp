@@ -69,15 +69,6 @@ QList<AppBookRef> booksOf(const QVariantList& values)
     return books;
 }
 
-void notAvailableYet(const char* message)
-{
-    DialogService::Alert alert;
-    alert.icon = DialogService::AlertIcon::Note;
-    alert.message = localized(message);
-    if (auto dialogs = DialogService::installed())
-        dialogs->showAlert(alert);
-}
-
 // Sets or clears one status bit through the book's own rules.
 void setStatusBit(AppBook& book, qint64 bit, bool on)
 {
@@ -625,12 +616,12 @@ void LibraryViewerWind::p_displayBookForm(const QList<AppBookRef>& books)
 
 void LibraryViewerWind::p_bookFormDisplay(const QList<AppBookRef>&)
 {
-    notAvailableYet("The book form is not available yet.");
+    pp_notAvailableYet("The book form is not available yet.");
 }
 
 void LibraryViewerWind::p_bookRead(const AppBookRef&)
 {
-    notAvailableYet("The reader is not available yet.");
+    pp_notAvailableYet("The reader is not available yet.");
 }
 
 void LibraryViewerWind::p_bookImageExport(const AppBookRef& book, const QString& format)
@@ -682,12 +673,12 @@ void LibraryViewerWind::pp_importPaneDisplay(const AppDatabaseRef& library, qint
 {
     AppShell* shell = AppShell::instance();
     if (!shell || !shell->booksImportDisplay(library, kind, source, this, size))
-        notAvailableYet("Importing books is not available yet.");
+        pp_notAvailableYet("Importing books is not available yet.");
 }
 
 void LibraryViewerWind::pp_cloudBrowserDisplay(qint64, const QSize&)
 {
-    notAvailableYet("Importing from cloud storage is not available yet.");
+    pp_notAvailableYet("Importing from cloud storage is not available yet.");
 }
 
 void LibraryViewerWind::pp_handleImportedBooks(const QVariantList& values)
@@ -696,6 +687,7 @@ void LibraryViewerWind::pp_handleImportedBooks(const QVariantList& values)
         return;
     if (QWidget* placard = pp_floatingViewActive(startPlacard))
         pp_floatingViewHandle(placard, true);
+    pp_countBooks();                                 // the search field and the slider follow
     qint64 row = -1;
     for (qint64 i = 0; i < mListOrganizer->rowCount(); ++i) {
         if (mListOrganizer->rowUserData(i).toString() == QLatin1String("lastimport")) {

@@ -29,7 +29,6 @@
 #include "ui/controls/BottomHeaderView.h"
 #include "ui/controls/TopHeaderView.h"
 #include "ui/controls/ZNTButtonIconView.h"
-#include "ui/controls/ZNTProgressOpView.h"
 #include "ui/controls/ZNTSearchField.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/controls/ZNTSideBarList.h"
@@ -687,16 +686,8 @@ void LibraryViewerWind::pp_taskRunReported()
 
 void LibraryViewerWind::DBTaskThread_Begin(qint64 task)
 {
-    auto* view = new ZNTProgressOpView(0, QString());
-    pp_floatingViewHandle(view, false);
-    const int width = view->width() - int(double(view->width()) / 3.0);
-    view->resize(width, view->height());
-    view->setBackColor(QColor(0xDD, 0xDD, 0xEE));
-    view->setAlpha(0.75);
-    view->setWheelEnabled(true);
-    view->updateInfo(task == AppDatabaseTask::optimizeLibrary ? localized("Optimizing Database\u2026")
-                                                               : localized("Loading\u2026"));
-    view->displayCenteredWithin(this);
+    pp_busyOverlay(task == AppDatabaseTask::optimizeLibrary ? localized("Optimizing Database\u2026")
+                                                             : localized("Loading\u2026"));
 }
 
 void LibraryViewerWind::pp_closeProgressView()
