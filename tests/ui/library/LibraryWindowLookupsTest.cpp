@@ -150,7 +150,8 @@ public:
     {
         QStringList titles;
         for (const AppBookRef& book : books)
-            titles << book->label() + (book->isBasic() ? QStringLiteral(" basic") : QString());
+            titles << book->label() + u' ' + QFileInfo(book->firstAvailableFile().path()).fileName()
+                          + (book->isBasic() ? QStringLiteral(" basic") : QString());
         made << QStringLiteral("list(%1)").arg(titles.join(u','));
         return new QWidget;
     }
@@ -461,7 +462,7 @@ TEST_F(WindowLookups, MailSheetGetsTheBooksReadInFullInSelectionOrder)
         const char* made;                            // none: no sheet
     };
     const Row rows[] = {
-        {"the selected books' metadata, in selection order", "sendmetadata_mail", "list(Gamma,Alpha)"},
+        {"the selected books' metadata, in selection order", "sendmetadata_mail", "list(Gamma Gamma.epub,Alpha Alpha.epub)"},
         {"the active book with its file", "send_mail", "one(Alpha Alpha.epub full)"},
         {"any other key", "send_nothing", nullptr},
     };
