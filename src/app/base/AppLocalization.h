@@ -78,6 +78,7 @@ enum class cloudMDSearchTargetTypes : qint64 {
     ContributorImage = 4,
     CollectionMetadata = 5,
     ContributorMetadata = 6,
+    BuyableBook = 7,       // editions of a book on sale
 };
 
 // The Spotlight queries of the three Spotlight import locations; the empty

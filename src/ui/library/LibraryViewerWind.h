@@ -45,6 +45,7 @@
 #include "ui/shared/MenuCommands.h"
 #include "ui/library/LibraryPopoverPlacement.h"
 #include "ui/shared/ReportView.h"
+#include "ui/shared/WebMetadataSearching.h"
 
 #include <QHash>
 #include <QPair>
@@ -356,7 +357,6 @@ protected:
     // (LibraryViewerWindJobs.cpp).
     virtual void pp_ReferencesListCreate(const QVariant& request);
     virtual bool pp_handleRequestAdvancedSearch(const QVariant& sender, const QVariant& data);
-    virtual void p_searchWebForMetadata(const QVariantList&) {}
     // Starts the import of a dropped or opened file or folder (LibraryViewerWindDrag.cpp).
     virtual void pp_handleDroppedFolderitem(const FolderItem& item);
     // The reviews editor for data, or for the active book when data is none
@@ -435,9 +435,6 @@ protected:
     // available yet, or (jobs) does nothing; tests override them.
     virtual void p_bookFormDisplay(const QList<AppBookRef>& books);
     virtual void p_bookRead(const AppBookRef& book);
-    virtual void p_displayIdentifiersInitView(qint64) {}
-    virtual void pp_handleSendMail(const QString&) {}
-    virtual void pp_buybookAsync(const AppBookRef&) {}
     // Drags the selected books out with copies of their files (LibraryViewerWindDrag.cpp).
     virtual void pp_booksContainerDragItemHandle(const QRect& rect, const QImage& picture,
                                                  const ZNTViewableItemRef& item);
@@ -448,9 +445,7 @@ protected:
     // row of point (content coordinates).
     virtual void p_displayPopInfoForItem(const QVariant& item, const std::optional<QPoint>& point);
     virtual void p_displayBookForm(const QList<AppBookRef>& books);
-    virtual void pp_handleDropViewDisplay() {}
     virtual void PopoverMac_PopoverWillClose();
-    virtual void TimerMDWebSearch_Action() {}
 
     MenuHandlers mMenuHandlers;                  // the window's command handlers, by entry name
 
@@ -542,6 +537,37 @@ private:
     void pp_exportEnded();
 
 protected:
+    // --- Web look-ups, buying and mail (LibraryViewerWindLookups.cpp), the
+    // start placard (LibraryViewerWindPlacard.cpp). The identifier sheet,
+    // the search timer and the mail sheet come from the areas that own them
+    // (WebMetadataSearching, MailSheets); until those exist the commands say
+    // that they are not available yet.
+    // The identifier entry sheet over the window, for an identifier kind.
+    virtual void p_displayIdentifiersInitView(qint64 kind);
+    // Books by identifiers (Pairs: type text, identifier) looked up on the web.
+    virtual void p_searchWebForMetadata(const QVariantList& identifiers);
+    // Offers to buy book looked up on the web.
+    virtual void pp_buybookAsync(const AppBookRef& book);
+    virtual void TimerMDWebSearch_Action() {}
+    // The search has ended: its own busy overlay goes, then the result.
+    virtual void TimerMDWebSearch_Completed(qint64 found);
+    // None found: an alert; offers to buy: the results window; books found:
+    // the import pane with their records.
+    virtual void pp_searchWebCompleted(qint64 found, qint64 target);
+    // "send_mail" (the active book) or "sendmetadata_mail" (the selected
+    // books, in selection order): the mail sheet over the window, the books
+    // read in full first; any other key does nothing.
+    virtual void pp_handleSendMail(const QString& key);
+    // The placard over the books view while the library holds no book; the
+    // library search field and the size slider only with books.
+    virtual void pp_handleDropViewDisplay();
+    // books read in full on a reader, in their order (a book no longer
+    // stored is left out), handed to then on the event loop unless the
+    // window closed meanwhile.
+    void pp_readBooksInFull(const QList<AppBookRef>& books, std::function<void(const QList<AppBookRef>&)> then);
+    RemoteMDSearchTimer* pp_searchTimer();            // made at the first search; none without web search
+    std::unique_ptr<RemoteMDSearchTimer> mMDSearch;
+    QPointer<QWidget> mMDSearchOverlay;               // the running search's busy overlay
 
     // --- Drag and drop (LibraryViewerWindDrag.cpp)
     void pp_bindDragAndDrop();

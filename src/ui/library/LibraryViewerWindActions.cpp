@@ -612,12 +612,12 @@ void LibraryViewerWind::p_bookRead(const AppBookRef&)
 
 void LibraryViewerWind::p_booksMetadataExportAs(const QList<AppBookRef>&, qint64, const AppDatabaseRef&)
 {
-    notAvailableYet("Exporting metadata is not available yet.");
+    pp_notAvailableYet("Exporting metadata is not available yet.");
 }
 
 void LibraryViewerWind::pp_beginCloudExport(qint64)
 {
-    notAvailableYet("Copying books to cloud storage is not available yet.");
+    pp_notAvailableYet("Copying books to cloud storage is not available yet.");
 }
 
 void LibraryViewerWind::p_bookImageExport(const AppBookRef& book, const QString& format)
@@ -683,6 +683,7 @@ void LibraryViewerWind::pp_handleImportedBooks(const QVariantList& values)
         return;
     if (QWidget* placard = pp_floatingViewActive(startPlacard))
         pp_floatingViewHandle(placard, true);
+    pp_countBooks();                                 // the search field and the slider follow
     qint64 row = -1;
     for (qint64 i = 0; i < mListOrganizer->rowCount(); ++i) {
         if (mListOrganizer->rowUserData(i).toString() == QLatin1String("lastimport")) {

@@ -11,8 +11,6 @@
 #include "core/Variant.h"
 #include "core/gui/DialogService.h"
 #include "database/records/AppDatabaseSettings.h"
-#include "database/records/DBResource.h"
-#include "library/AppLibraryReaders.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
 
 #include <QClipboard>
@@ -71,35 +69,19 @@ void LibraryViewerWind::pp_ReferencesListCreate(const QVariant& request)
             return;
         target = chosen.first();
     }
-    // The selection's ids, in selection order; the books are read in full on a reader.
-    QList<qint64> ids;
-    QList<AppBookRef> unstored;
-    for (const ZNTViewableItemRef& item : mCurBooksContainer->itemsSelected()) {
-        if (const AppBookRef book = std::dynamic_pointer_cast<AppBook>(item)) {
-            if (book->existsInDB())
-                ids.append(book->resource()->id());
-            else
-                unstored.append(book);
-        }
-    }
-    AppLibraryReaders* readers = mReaders.get();
-    if (!readers || (ids.isEmpty() && unstored.isEmpty()))
+    // Read in full on a reader, in selection order.
+    QList<AppBookRef> books;
+    for (const ZNTViewableItemRef& item : mCurBooksContainer->itemsSelected())
+        if (const AppBookRef book = std::dynamic_pointer_cast<AppBook>(item))
+            books.append(book);
+    if (books.isEmpty())
         return;
-    readers->start([this, readers, ids, unstored, style, target](AppDatabase* db) {
-        QList<AppBookRef> books;
-        if (db)
-            books = booksInOrder(*db, ids);
-        books.append(unstored);
-        QMetaObject::invokeMethod(
-            this,
-            [this, readers, books, style, target] {
-                if (mReaders.get() != readers || mClosed)
-                    return;
-                AppCitation().bookCitationAsync(books, style, this, [this, target](const AppCitation::Result& result) {
-                    pp_referencesReady(result.rtf, result.reason, target);
-                });
-            },
-            Qt::QueuedConnection);
+    pp_readBooksInFull(books, [this, style, target](const QList<AppBookRef>& full) {
+        if (full.isEmpty())
+            return;
+        AppCitation().bookCitationAsync(full, style, this, [this, target](const AppCitation::Result& result) {
+            pp_referencesReady(result.rtf, result.reason, target);
+        });
     });
 }
 

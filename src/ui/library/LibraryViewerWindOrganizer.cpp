@@ -28,7 +28,6 @@
 #include "ui/controls/BottomHeaderView.h"
 #include "ui/controls/TopHeaderView.h"
 #include "ui/controls/ZNTButtonIconView.h"
-#include "ui/controls/ZNTProgressOpView.h"
 #include "ui/controls/ZNTSearchField.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/controls/ZNTSideBarList.h"

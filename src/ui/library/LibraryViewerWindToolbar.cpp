@@ -302,6 +302,8 @@ void LibraryViewerWind::p_guiHandleViewChange(qint64 type)
     mSliderSize->setVisible(shelf);
     mSmallerIcon->setVisible(shelf);
     mBiggerIcon->setVisible(shelf);
+    if (pp_floatingViewActive(startPlacard))
+        pp_handleDropViewDisplay();                  // the placard follows to the view in front
     pp_ListOrganizerHandleChange();
 }
 
@@ -438,12 +440,17 @@ QWidget* LibraryViewerWind::pp_floatingViewActive(qint64 kind)
 void LibraryViewerWind::pp_floatingViewsCleanup()
 {
     pp_closePopover();
-    // Newest first.
+    // Newest first. The start placard is an empty library's content, not a
+    // view over it: it stays until books arrive.
+    QList<QPointer<QWidget>> kept;
     while (!mmFloatingViews.isEmpty()) {
         const QPointer<QWidget> view = mmFloatingViews.takeLast();
-        if (view) {
+        if (view && isOfClass(view, "NewLibraryStartView")) {
+            kept.prepend(view);
+        } else if (view) {
             view->close();
             view->deleteLater();
         }
     }
+    mmFloatingViews = kept;
 }

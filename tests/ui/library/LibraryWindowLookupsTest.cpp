@@ -1,0 +1,570 @@
+// The library window's web look-ups, buying and mail on real libraries, with
+// recording stand-ins for the identifier view, the search timer and the mail
+// sheet; and the start placard of an empty library.
+#include "support/ScreenshotSupport.h"
+#include "support/TestSupport.h"
+#include "ui/library/LibraryWindowSupport.h"
+
+#include "core/Pair.h"
+#include "core/gui/DialogService.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "database/records/DBLocation.h"
+#include "database/records/DBResource.h"
+#include "ui/controls/ZNTProgressOpView.h"
+#include "ui/controls/ZNTSearchField.h"
+#include "ui/controls/ZNTShelfView.h"
+#include "ui/library/ListBooks.h"
+#include "ui/library/NewLibraryStartView.h"
+#include "ui/shared/MailSheets.h"
+#include "ui/shared/MenuItem.h"
+#include "ui/shared/PanelUtilsSheetWind.h"
+#include "ui/shared/WebMetadataSearching.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LookupsWind : public LibraryViewerWind {
+public:
+    explicit LookupsWind(const AppDatabaseRef& library) : LibraryViewerWind(FrameOnly{})
+    {
+        if (library)
+            pp_initWithDB(library);
+    }
+    using LibraryViewerWind::p_guiHandleReportDisplay;
+    using LibraryViewerWind::p_guiHandleViewChange;
+    using LibraryViewerWind::p_handleMenuAction;
+    using LibraryViewerWind::pp_showBusyOverlay;
+    using LibraryViewerWind::pp_floatingViewActive;
+    using LibraryViewerWind::pp_floatingViewsCleanup;
+    using LibraryViewerWind::pp_handleDropViewDisplay;
+    using LibraryViewerWind::pp_handleImportedBooks;
+    using LibraryViewerWind::pp_handleSendMail;
+
+    bool command(const QVariant& tag)
+    {
+        MenuItem item;
+        item.tag = tag;
+        return p_handleMenuAction(item);
+    }
+
+    QStringList calls;
+    QVariant imported;
+
+protected:
+    void p_beginImport(const QVariant& source, qint64 kind) override
+    {
+        calls << QStringLiteral("import(%1)").arg(kind);
+        imported = source;
+    }
+    void pp_handleDroppedFolderitem(const FolderItem& item) override
+    {
+        calls << QStringLiteral("dropped(%1)").arg(QFileInfo(item.path()).fileName());
+    }
+};
+
+// The search timer's stand-in: records the searches; a search "runs" until
+// the test completes it.
+class RecordingTimer : public RemoteMDSearchTimer {
+public:
+    bool isRunning() const override { return running; }
+    void search(const QList<Pair>& identifiers) override
+    {
+        if (running)
+            return;
+        QStringList pairs;
+        for (const Pair& pair : identifiers)
+            pairs << pair.left.toString() + u'=' + pair.right.toString();
+        searches << QStringLiteral("ids(%1)").arg(pairs.join(u','));
+        target = 2;
+        running = starts;
+    }
+    void search(qint64 t, const AppBookRef& book, bool flag) override
+    {
+        if (running)
+            return;
+        searches << QStringLiteral("target %1(%2,%3)").arg(t).arg(book ? book->label() : QString()).arg(flag);
+        target = t;
+        running = starts;
+    }
+    qint64 lastSearchTarget() const override { return target; }
+    QList<ZNTEBookLib::ZNTEBookRef> booksFound() const override { return found; }
+    void displayModalResultsView() override { searches << QStringLiteral("results"); }
+
+    void complete(qint64 count)
+    {
+        running = false;
+        completedHandler(count);
+    }
+
+    bool starts = true;                              // false: a search that never gets going
+    bool running = false;
+    qint64 target = 0;
+    QStringList searches;
+    QList<ZNTEBookLib::ZNTEBookRef> found;
+};
+
+class RecordingSearching : public WebMetadataSearching {
+public:
+    QWidget* newIdentifiersView(qint64 kind, const AppDatabaseRef& library) override
+    {
+        views << QStringLiteral("identifiers(%1,%2)")
+                     .arg(kind)
+                     .arg(library == expectedLibrary ? QStringLiteral("this library") : QStringLiteral("another"));
+        auto* view = new QWidget;
+        view->resize(500, 320);
+        return view;
+    }
+    std::unique_ptr<RemoteMDSearchTimer> newSearchTimer() override
+    {
+        auto made = std::make_unique<RecordingTimer>();
+        timer = made.get();
+        return made;
+    }
+    AppDatabaseRef expectedLibrary;
+    QStringList views;
+    RecordingTimer* timer = nullptr;
+};
+
+// The mail sheet's stand-in: what each view was made with.
+class RecordingMail : public MailSheets {
+public:
+    QWidget* newSendMailView(const AppBookRef& book) override
+    {
+        made << (book ? QStringLiteral("one(%1 %2 %3)")
+                            .arg(book->label(), QFileInfo(book->firstAvailableFile().path()).fileName())
+                            .arg(book->isBasic() ? QStringLiteral("basic") : QStringLiteral("full"))
+                      : QStringLiteral("one()"));
+        return new QWidget;
+    }
+    QWidget* newSendMailView(const QList<AppBookRef>& books) override
+    {
+        QStringList titles;
+        for (const AppBookRef& book : books)
+            titles << book->label() + u' ' + QFileInfo(book->firstAvailableFile().path()).fileName()
+                          + (book->isBasic() ? QStringLiteral(" basic") : QString());
+        made << QStringLiteral("list(%1)").arg(titles.join(u','));
+        return new QWidget;
+    }
+    QStringList made;
+};
+
+// The shell's form windows: a dialog over the parent holding the view.
+class SheetShell : public WindowShell {
+public:
+    using WindowShell::WindowShell;
+    QDialog* windowFormCreate(const QString&, QWidget* view, const QColor& colour, QWidget* parent) override
+    {
+        forms << QStringLiteral("form(%1,%2)").arg(colour.name(), parent ? QStringLiteral("over") : QStringLiteral("alone"));
+        auto* sheet = new QDialog(parent);
+        view->setParent(sheet);
+        lastSheet = sheet;
+        return sheet;
+    }
+    QStringList forms;
+    QPointer<QDialog> lastSheet;
+};
+
+class RecordingDialogs : public DialogService {
+public:
+    void showAlert(const Alert& alert) override { alerts << alert.message + (alert.window ? " (window)" : ""); }
+    QStringList alerts;
+};
+
+class WindowLookups : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
+        shell = std::make_unique<SheetShell>(root.path() + QStringLiteral("/config"));
+        previousShell = AppShell::install(shell.get());
+        dialogs = std::make_shared<RecordingDialogs>();
+        previousDialogs = DialogService::install(dialogs);
+    }
+    void TearDown() override
+    {
+        for (const QPointer<LibraryViewerWind>& w : windows)
+            delete w.data();
+        deleteClosed();
+        WebMetadataSearching::install(nullptr);
+        MailSheets::install(nullptr);
+        DialogService::install(previousDialogs);
+        AppShell::install(previousShell);
+        shell.reset();
+    }
+    // A library whose books have one file each, Books/<title>/<title>.epub.
+    AppDatabaseRef library(const QString& name, const QStringList& titles)
+    {
+        auto db = std::make_shared<AppDatabase>();
+        const QString folder = root.path() + u'/' + name;
+        QDir().mkpath(folder);
+        EXPECT_TRUE(db->connect(AppDatabase::libraryConnector(FolderItem(folder))));
+        QList<AppBookRef> books;
+        for (const QString& title : titles) {
+            AppBookRef book = memoryBook(title);
+            const QString relative = QStringLiteral("Books/%1/%1.epub").arg(title);
+            writeFile(folder + u'/' + relative, title.toUtf8());
+            auto format = std::make_shared<DBResourceFormat>();
+            format->setFormat(QStringLiteral("epub"));
+            format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(relative.toUtf8(),
+                                                                               DBLocation::libraryRelativeKind()));
+            book->addFormat(format);
+            books.append(book);
+        }
+        if (!books.isEmpty())
+            EXPECT_EQ(db->updateBooks(books).size(), titles.size());
+        return db;
+    }
+    LookupsWind* open(const AppDatabaseRef& db)
+    {
+        auto* window = new LookupsWind(db);
+        windows.append(window);
+        window->setBounds(QRect(QPoint(0, 0), QSize(1000, 700)));
+        window->show();
+        EXPECT_TRUE(waitFor([&] { return window->centralWidget()->size() == QSize(1000, 700); }));
+        EXPECT_TRUE(waitFor([&] { return window->windowTitle().contains(QStringLiteral(" books, ")); }));
+        return window;
+    }
+    // The shelf showing the library's books, a basic form each (as a list request gives them).
+    static QList<AppBookRef> fillShelf(LookupsWind* window, const AppDatabaseRef& db)
+    {
+        const QList<AppBookRef> books = db->listOfBooks(BookDetail::Basic);
+        window->LibraryTeque()->removeAll();
+        window->LibraryTeque()->addItem(QList<ZNTViewableItemRef>(books.begin(), books.end()));
+        return books;
+    }
+    static qint64 indexOf(const QList<AppBookRef>& books, const char* title)
+    {
+        for (qsizetype i = 0; i < books.size(); ++i)
+            if (books.at(i)->label() == QLatin1String(title))
+                return i;
+        return -1;
+    }
+    static QVariant identifiers(const QStringList& isbns)
+    {
+        QVariantList pairs;
+        for (const QString& isbn : isbns)
+            pairs.append(QVariant::fromValue(Pair(QStringLiteral("ISBN"), isbn)));
+        return pairs;
+    }
+
+    QTemporaryDir root;
+    std::unique_ptr<ScopedEnv> config;
+    std::unique_ptr<SheetShell> shell;
+    AppShell* previousShell = nullptr;
+    std::shared_ptr<RecordingDialogs> dialogs;
+    std::shared_ptr<DialogService> previousDialogs;
+    QList<QPointer<LibraryViewerWind>> windows;
+};
+
+const QString kNoneFound = QStringLiteral("Sorry, no item with the specified characteristics has been found!");
+
+} // namespace
+
+TEST_F(WindowLookups, CommandsReachTheSearchAndItsEndReachesTheResult)
+{
+    RecordingSearching searching;
+    WebMetadataSearching::install(&searching);
+    const AppDatabaseRef db = library(QStringLiteral("Work"), {QStringLiteral("Dune")});
+    searching.expectedLibrary = db;
+    LookupsWind* window = open(db);
+    const AppBookRef dune = fillShelf(window, db).first();
+
+    // The identifier sheet: the view for ISBN (1) and this library, in a sheet of its size over the window.
+    EXPECT_TRUE(window->command(QStringLiteral("addbookISBN")));
+    EXPECT_EQ(searching.views, QStringList{QStringLiteral("identifiers(1,this library)")});
+    auto* sheet = window->findChild<PanelUtilsSheetWind*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->size(), QSize(500, 320));
+    sheet->close();
+    deleteClosed();
+
+    struct Row {
+        const char* why;
+        std::function<void()> request;
+        const char* search;
+        qint64 found;
+        QList<ZNTEBookLib::ZNTEBookRef> records;
+        QStringList then;                            // the window's calls afterwards
+        const char* alert;                           // none: no alert
+        bool results;                                // the results window shown
+    };
+    const auto record = [](const char* title) {
+        auto book = std::make_shared<ZNTEBookLib::ZNTEBook>();
+        book->setTitle(QString::fromLatin1(title));
+        return book;
+    };
+    const auto byIdentifiers = [&] {
+        shell->centre.notify(QStringLiteral("searcBooksByIDs"), objectVariant(db),
+                             identifiers({QStringLiteral("978 0"), QStringLiteral("12&3")}));
+    };
+    const auto buy = [&] { window->command(QVariant::fromValue(Pair(QStringLiteral("buybook"), objectVariant(dune)))); };
+    const Row rows[] = {
+        {"books found by identifier open the import", byIdentifiers, "ids(ISBN=978 0,ISBN=12&3)", 2,
+         {record("A"), record("B")}, {QStringLiteral("import(10)")}, nullptr, false},
+        {"no book found by identifier", byIdentifiers, "ids(ISBN=978 0,ISBN=12&3)", 0, {}, {}, "Sorry", false},
+        {"offers to buy found", buy, "target 7(Dune,1)", 3, {}, {}, nullptr, true},
+        {"no offer to buy", buy, "target 7(Dune,1)", 0, {}, {}, "Sorry", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        window->calls.clear();
+        dialogs->alerts.clear();
+        r.request();
+        ASSERT_NE(searching.timer, nullptr);
+        RecordingTimer& timer = *searching.timer;
+        ASSERT_FALSE(timer.searches.isEmpty());
+        EXPECT_EQ(timer.searches.takeLast(), QString::fromLatin1(r.search));
+        // Its busy overlay: 560 wide made, shown a third narrower (the shared rule).
+        auto* overlay = qobject_cast<ZNTProgressOpView*>(window->pp_floatingViewActive(LibraryViewerWind::progressView));
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->width(), LibraryViewerWind::narrowedByAThird(560));
+        EXPECT_TRUE(overlay->isVisible());
+
+        timer.found = r.records;
+        timer.complete(r.found);
+        EXPECT_EQ(window->pp_floatingViewActive(LibraryViewerWind::progressView), nullptr);
+        EXPECT_EQ(window->calls, r.then);
+        EXPECT_EQ(timer.searches.contains(QStringLiteral("results")), r.results);
+        timer.searches.removeAll(QStringLiteral("results"));
+        if (r.alert) {
+            // Application-modal: no window named.
+            EXPECT_EQ(dialogs->alerts, QStringList{kNoneFound});
+        } else {
+            EXPECT_TRUE(dialogs->alerts.isEmpty());
+        }
+    }
+    // The import got the found records themselves.
+    const QVariantList handed = window->imported.toList();
+    ASSERT_EQ(handed.size(), 2);
+    EXPECT_EQ(variantObject<ZNTEBookLib::ZNTEBook>(handed.at(1))->title(), QStringLiteral("B"));
+
+    // A notification from another library's view is not this window's.
+    const AppDatabaseRef other = library(QStringLiteral("Other"), {});
+    EXPECT_FALSE(window->handleNotification(QStringLiteral("searcBooksByIDs"), objectVariant(other),
+                                            identifiers({QStringLiteral("1")})));
+    EXPECT_TRUE(searching.timer->searches.isEmpty());
+}
+
+TEST_F(WindowLookups, OneSearchAtATimeAndItsEndClosesOnlyItsOwnOverlay)
+{
+    RecordingSearching searching;
+    WebMetadataSearching::install(&searching);
+    const AppDatabaseRef db = library(QStringLiteral("Work"), {QStringLiteral("Dune")});
+    LookupsWind* window = open(db);
+    const AppBookRef dune = fillShelf(window, db).first();
+    const auto overlays = [&] { return window->findChildren<ZNTProgressOpView*>().size(); };
+    const auto byIdentifiers = [&](const char* isbn) {
+        window->handleNotification(QStringLiteral("searcBooksByIDs"), objectVariant(db),
+                                   identifiers({QString::fromLatin1(isbn)}));
+    };
+
+    byIdentifiers("1");
+    RecordingTimer& timer = *searching.timer;
+    byIdentifiers("2");                              // dropped while the first runs
+    EXPECT_EQ(timer.searches, QStringList{QStringLiteral("ids(ISBN=1)")});
+    EXPECT_EQ(overlays(), 1);
+
+    // Buying while it runs: the floating views go first (the overlay too), then the request is dropped.
+    window->command(QVariant::fromValue(Pair(QStringLiteral("buybook"), objectVariant(dune))));
+    deleteClosed();
+    EXPECT_EQ(timer.searches.size(), 1);
+    EXPECT_EQ(overlays(), 0);
+
+    // Another job's overlay shown later stays when the search ends.
+    QWidget* other = window->pp_showBusyOverlay(QStringLiteral("Export"));
+    timer.complete(0);
+    deleteClosed();
+    EXPECT_EQ(window->pp_floatingViewActive(LibraryViewerWind::progressView), other);
+
+    // A search that does not get going shows no overlay.
+    window->pp_floatingViewsCleanup();
+    deleteClosed();
+    timer.starts = false;
+    byIdentifiers("3");
+    EXPECT_EQ(timer.searches.last(), QStringLiteral("ids(ISBN=3)"));
+    EXPECT_EQ(overlays(), 0);
+}
+
+TEST_F(WindowLookups, CommandsOfPartsNotBuiltYetSaySo)
+{
+    const AppDatabaseRef db = library(QStringLiteral("Work"), {QStringLiteral("Dune")});
+    LookupsWind* window = open(db);
+    const AppBookRef dune = fillShelf(window, db).first();
+    window->LibraryTeque()->selectAll();
+    struct Row {
+        const char* why;
+        std::function<void()> request;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"add by identifier", [&] { window->command(QStringLiteral("addbookISBN")); },
+         "Adding books by identifier is not available yet."},
+        {"search by identifiers",
+         [&] {
+             window->handleNotification(QStringLiteral("searcBooksByIDs"), objectVariant(db),
+                                        identifiers({QStringLiteral("1")}));
+         },
+         "Searching the web for books is not available yet."},
+        {"buy", [&] { window->command(QVariant::fromValue(Pair(QStringLiteral("buybook"), objectVariant(dune)))); },
+         "Searching the web for offers to buy is not available yet."},
+        {"mail one book", [&] { window->command(QStringLiteral("send_mail")); },
+         "Sending books by mail is not available yet."},
+        {"mail the metadata", [&] { window->command(QStringLiteral("sendmetadata_mail")); },
+         "Sending books by mail is not available yet."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        dialogs->alerts.clear();
+        r.request();
+        EXPECT_EQ(dialogs->alerts, QStringList{QString::fromLatin1(r.message)});
+    }
+    // A searching that has views but no search yet: the sheet opens, the search says it is missing.
+    struct ViewsOnly : RecordingSearching {
+        std::unique_ptr<RemoteMDSearchTimer> newSearchTimer() override { return nullptr; }
+    } viewsOnly;
+    WebMetadataSearching::install(&viewsOnly);
+    dialogs->alerts.clear();
+    window->command(QStringLiteral("addbookISBN"));
+    EXPECT_EQ(viewsOnly.views.size(), 1);
+    EXPECT_TRUE(dialogs->alerts.isEmpty());
+    window->handleNotification(QStringLiteral("searcBooksByIDs"), objectVariant(db), identifiers({QStringLiteral("1")}));
+    EXPECT_EQ(dialogs->alerts, QStringList{QStringLiteral("Searching the web for books is not available yet.")});
+    EXPECT_TRUE(shell->forms.isEmpty());
+}
+
+TEST_F(WindowLookups, MailSheetGetsTheBooksReadInFullInSelectionOrder)
+{
+    RecordingMail mail;
+    MailSheets::install(&mail);
+    const AppDatabaseRef db = library(QStringLiteral("Work"), {QStringLiteral("Alpha"), QStringLiteral("Beta"),
+                                                              QStringLiteral("Gamma")});
+    LookupsWind* window = open(db);
+    const QList<AppBookRef> books = fillShelf(window, db);
+    // Selected Gamma, then Alpha: the active book is Alpha.
+    window->LibraryTeque()->redraw(QList<qint64>{indexOf(books, "Gamma"), indexOf(books, "Alpha")});
+
+    struct Row {
+        const char* why;
+        const char* key;
+        const char* made;                            // none: no sheet
+    };
+    const Row rows[] = {
+        {"the selected books' metadata, in selection order", "sendmetadata_mail", "list(Gamma Gamma.epub,Alpha Alpha.epub)"},
+        {"the active book with its file", "send_mail", "one(Alpha Alpha.epub full)"},
+        {"any other key", "send_nothing", nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        mail.made.clear();
+        shell->forms.clear();
+        window->pp_handleSendMail(QString::fromLatin1(r.key));
+        if (!r.made) {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(mail.made.isEmpty());
+            continue;
+        }
+        // Read on a reader, then made on the event loop.
+        ASSERT_TRUE(waitFor([&] { return !mail.made.isEmpty(); }));
+        EXPECT_EQ(mail.made, QStringList{QString::fromLatin1(r.made)});
+        // In a form window of the shell (labels black), shown window-modal over the window.
+        EXPECT_EQ(shell->forms, QStringList{QStringLiteral("form(#000000,over)")});
+        ASSERT_TRUE(shell->lastSheet);
+        EXPECT_TRUE(shell->lastSheet->isVisible());
+        EXPECT_EQ(shell->lastSheet->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(shell->lastSheet->parentWidget(), window);
+        shell->lastSheet->close();
+        deleteClosed();
+    }
+
+    // Nothing active: the sheet without a book; nothing selected: the list sheet with none.
+    window->LibraryTeque()->redraw(QList<qint64>{});
+    mail.made.clear();
+    window->pp_handleSendMail(QStringLiteral("SEND_MAIL"));
+    window->pp_handleSendMail(QStringLiteral("sendmetadata_mail"));
+    EXPECT_EQ(mail.made, (QStringList{QStringLiteral("one()"), QStringLiteral("list()")}));
+}
+
+TEST_F(WindowLookups, PlacardCoversAnEmptyLibraryUntilBooksArrive)
+{
+    const AppDatabaseRef empty = library(QStringLiteral("Empty"), {});
+    LookupsWind* window = open(empty);
+    const auto placards = [&] { return window->findChildren<NewLibraryStartView*>(); };
+    ASSERT_TRUE(waitFor([&] { return placards().size() == 1; }));
+    NewLibraryStartView* placard = placards().first();
+    ZNTShelfView* shelf = window->LibraryTeque();
+    EXPECT_EQ(placard->parentWidget(), shelf);
+    EXPECT_EQ(placard->geometry(), QRect(QPoint(0, 0), shelf->size()));
+    EXPECT_EQ(window->pp_floatingViewActive(LibraryViewerWind::startPlacard), placard);
+    EXPECT_FALSE(window->ZNTSearchLibrary()->isEnabled());
+    EXPECT_FALSE(window->SliderSize()->isEnabled());
+
+    // On screen: the shelf's area is the placard's white, where the shelf alone is not.
+    const QImage grabbed = window->grab().toImage();
+    saveScreenshot(grabbed, QStringLiteral("u5c-placard"));
+    const QPoint corner = shelf->mapTo(window, QPoint(shelf->width() - 6, shelf->height() - 6));
+    EXPECT_EQ(grabbed.pixelColor(corner * grabbed.devicePixelRatio()), QColor(Qt::white));
+    placard->hide();
+    const QImage bare = window->grab().toImage();
+    placard->show();
+    EXPECT_NE(bare.pixelColor(corner * bare.devicePixelRatio()), QColor(Qt::white));
+
+    // Set up again, a status line, a window resize: still one placard, covering the shelf.
+    window->pp_handleDropViewDisplay();
+    window->p_guiHandleReportDisplay(false);
+    window->setBounds(QRect(QPoint(0, 0), QSize(1100, 760)));
+    ASSERT_TRUE(waitFor([&] { return window->centralWidget()->size() == QSize(1100, 760); }));
+    deleteClosed();
+    ASSERT_EQ(placards().size(), 1);
+    EXPECT_EQ(placard->size(), shelf->size());
+
+    // A drop on the placard reaches the shelf under it.
+    const QString dropped = root.path() + QStringLiteral("/Alice.epub");
+    writeFile(dropped, "book");
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(dropped)});
+    const QPointF at = placard->mapTo(window, QPoint(40, 40));
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->windowHandle(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->windowHandle(), &drop);
+    EXPECT_EQ(window->calls, QStringList{QStringLiteral("dropped(Alice.epub)")});
+    delete data;
+
+    // The list in front: the placard goes with it.
+    window->p_guiHandleViewChange(1);
+    deleteClosed();
+    ASSERT_EQ(placards().size(), 1);
+    EXPECT_EQ(placards().first()->parentWidget(), window->ListResources());
+    EXPECT_EQ(placards().first()->size(), window->ListResources()->size());
+
+    // Books arrive: the placard goes and the search field and the slider come back.
+    AppBookRef book = memoryBook(QStringLiteral("Dune"));
+    QList<AppBookRef> arriving{book};
+    ASSERT_EQ(empty->updateBooks(arriving).size(), 1);
+    window->pp_handleImportedBooks({objectVariant(book)});
+    deleteClosed();
+    EXPECT_TRUE(placards().isEmpty());
+    ASSERT_TRUE(waitFor([&] { return window->ZNTSearchLibrary()->isEnabled(); }));
+    EXPECT_TRUE(window->SliderSize()->isEnabled());
+    EXPECT_EQ(window->pp_floatingViewActive(LibraryViewerWind::startPlacard), nullptr);
+
+    // A library with books never shows one.
+    LookupsWind* full = open(library(QStringLiteral("Full"), {QStringLiteral("A")}));
+    ASSERT_TRUE(waitFor([&] { return full->ZNTSearchLibrary()->isEnabled(); }));
+    EXPECT_TRUE(full->findChildren<NewLibraryStartView*>().isEmpty());
+    EXPECT_TRUE(full->SliderSize()->isEnabled());
+}
