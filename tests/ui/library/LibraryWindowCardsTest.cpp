@@ -22,6 +22,7 @@
 #include "ui/library/LibraryBookDrag.h"
 #include "ui/library/LibraryReportView.h"
 #include "ui/library/LibraryViewerWind.h"
+#include "ui/library/ListBooks.h"
 #include "ui/shared/DuplicateBooksManaging.h"
 #include "ui/shared/ReportView.h"
 
@@ -381,6 +382,42 @@ TEST_F(WindowCards, BooksDraggedOutAndDroppedIntoAnotherLibrary)
     source->pp_booksContainerDragItemHandle(QRect(), QImage(), nullptr);
     EXPECT_FALSE(source->dragged);
     DuplicateBooksManaging::install(before);
+}
+
+// The list drags out what the shelf does: the selected rows' books, top to
+// bottom, whichever selected row the drag began on.
+TEST_F(WindowCards, TheListDragsItsSelectedBooksOutAsTheShelfDoes)
+{
+    const AppDatabaseRef db = library(QStringLiteral("Rows"), {QStringLiteral("Alpha"), QStringLiteral("Beta"),
+                                                               QStringLiteral("Gamma")});
+    CardsWind* window = open(db);
+    window->menuHandlers().run(QStringLiteral("ViewAsListItem"));
+    ListBooks* list = window->ListResources();
+    ASSERT_TRUE(waitFor([&] { return list->isVisible() && list->count() == 3; }));
+    QHash<QString, qint64> rowOf;
+    for (qint64 row = 0; row < list->count(); ++row)
+        rowOf.insert(std::dynamic_pointer_cast<AppBook>(list->items().at(row))->label(), row);
+    list->clearSelection();
+    list->setSelected(rowOf.value(QStringLiteral("Alpha")), true);
+    list->setSelected(rowOf.value(QStringLiteral("Gamma")), true);
+    const qint64 pressed = std::max(rowOf.value(QStringLiteral("Alpha")), rowOf.value(QStringLiteral("Gamma")));
+    const QPoint at = list->visualRect(list->model()->index(int(pressed), 0)).center();
+
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(list->viewport(), at + QPoint(4, 2));
+    QTest::mouseMove(list->viewport(), at + QPoint(60, 30));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at + QPoint(60, 30));
+    ASSERT_TRUE(window->dragged) << "the window's drag started";
+    QStringList names;
+    for (const QUrl& url : window->dragged->urls())
+        names.append(QFileInfo(url.toLocalFile()).fileName());
+    QStringList expected{QStringLiteral("Alpha.epub"), QStringLiteral("Gamma.epub")};
+    if (rowOf.value(QStringLiteral("Gamma")) < rowOf.value(QStringLiteral("Alpha")))
+        std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    const std::optional<QStringList> texts = Drag::readTexts(window->dragged.get());
+    ASSERT_TRUE(texts);
+    EXPECT_EQ(texts->size(), 2);
 }
 
 TEST_F(WindowCards, FileManagerDropsStartImports)
