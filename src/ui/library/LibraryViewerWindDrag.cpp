@@ -142,8 +142,9 @@ void LibraryViewerWind::pp_booksContainerDragItemHandle(const QRect&, const QIma
 
 void LibraryViewerWind::pp_startDrag(QDrag* drag)
 {
+    // Qt deletes the drag when it is over; on X11 that is after the target
+    // has read the data, which may come after exec() returned.
     drag->exec(Qt::CopyAction, Qt::CopyAction);
-    drag->deleteLater();
 }
 
 void LibraryViewerWind::pp_handleDrop(const QMimeData* data, bool foreign)

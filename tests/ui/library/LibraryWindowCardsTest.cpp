@@ -445,6 +445,11 @@ TEST_F(WindowCards, FileManagerDropsStartImports)
          {file(QStringLiteral("a.epub")), file(QStringLiteral("b.pdf")), file(QStringLiteral("c.mobi"))},
          {QStringLiteral("import(0,a.epub)"), QStringLiteral("further(2)")}},
         {"an http URL is refused", {QUrl(QStringLiteral("http://example.invalid/x.epub"))}, {QStringLiteral("beep")}},
+        {"a gone first file: the next one opens the pane",
+         {QUrl::fromLocalFile(place.path() + QStringLiteral("/gone.epub")), file(QStringLiteral("d.epub")),
+          file(QStringLiteral("e.epub"))},
+         {QStringLiteral("import(0,d.epub)"), QStringLiteral("further(1)")}},
+        {"only gone files", {QUrl::fromLocalFile(place.path() + QStringLiteral("/gone.epub"))}, {QStringLiteral("beep")}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
