@@ -110,6 +110,8 @@ public:
     void showWebSharingSettings(QWidget* parent) override;
     bool booksImportDisplay(const AppDatabaseRef& library, qint64 kind, const QVariant& source, QWidget* window,
                             const QSize& size) override;
+    // Further dropped items go to the drop entry of the import pane shown over window.
+    bool booksImportDrop(QWidget* window, const QList<FolderItem>& items) override;
 
     // The notifications the application handles first (consumed or passed on
     // as each name's rule says); every other name passes.

@@ -484,6 +484,22 @@ bool App::booksImportDisplay(const AppDatabaseRef& library, qint64 kind, const Q
     return true;
 }
 
+bool App::booksImportDrop(QWidget* window, const QList<FolderItem>& items)
+{
+    if (!window)
+        return false;
+    // The pane lives in a sheet that is a child of the window; a closed one
+    // (hidden, waiting for its deletion) takes nothing.
+    const QList<BooksImportView*> panes = window->findChildren<BooksImportView*>();
+    for (auto it = panes.crbegin(); it != panes.crend(); ++it) {
+        if ((*it)->isVisible()) {
+            (*it)->dropItems(items);
+            return true;
+        }
+    }
+    return false;
+}
+
 // ---- Updates
 
 App::Version App::parseVersion(const QString& text)

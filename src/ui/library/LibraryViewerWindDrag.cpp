@@ -1,4 +1,4 @@
-// LibraryViewerWind: books dragged out of the shelf with copies of their
+// LibraryViewerWind: books dragged out of the shelf or the list with copies of their
 // files, and what is dropped on the shelf or the list: books dragged from a
 // library window (of this process or another) or files and folders, which
 // start an import.
@@ -16,6 +16,7 @@
 #include "library/AppLibraryReaders.h"
 #include "ui/shared/DuplicateBooksManaging.h"
 #include "ui/shared/AppShell.h"
+#include "ui/shared/GuardedCall.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/library/LibraryBookDrag.h"
 #include "ui/library/ListBooks.h"
@@ -108,6 +109,10 @@ void LibraryViewerWind::pp_bindDragAndDrop()
         rows->setAcceptDrops(true);
         rows->installEventFilter(new BooksDropFilter(rows, drop));
     }
+    // The list drags its selection out as the shelf does; it starts no drag of its own.
+    mListResources->dragRowHandler = [this](const QRect& rect, const QImage& picture, const ZNTViewableItemRef& item) {
+        runGuarded(QStringLiteral("list drag"), [&] { pp_booksContainerDragItemHandle(rect, picture, item); });
+    };
 }
 
 void LibraryViewerWind::pp_booksContainerDragItemHandle(const QRect&, const QImage& picture, const ZNTViewableItemRef&)
@@ -137,8 +142,9 @@ void LibraryViewerWind::pp_booksContainerDragItemHandle(const QRect&, const QIma
 
 void LibraryViewerWind::pp_startDrag(QDrag* drag)
 {
+    // Qt deletes the drag when it is over; on X11 that is after the target
+    // has read the data, which may come after exec() returned.
     drag->exec(Qt::CopyAction, Qt::CopyAction);
-    drag->deleteLater();
 }
 
 void LibraryViewerWind::pp_handleDrop(const QMimeData* data, bool foreign)
@@ -154,7 +160,9 @@ void LibraryViewerWind::pp_handleDrop(const QMimeData* data, bool foreign)
         pp_handleDroppedItem(*texts, foreign);
         return;
     }
-    const QList<FolderItem> files = Drag::droppedFiles(data);
+    // A gone item is left out, so that the first one there opens the pane.
+    QList<FolderItem> files = Drag::droppedFiles(data);
+    files.removeIf([](const FolderItem& item) { return !item.exists(); });
     if (files.isEmpty()) {
         pp_beep();
         return;

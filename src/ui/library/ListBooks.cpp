@@ -375,6 +375,26 @@ void ListBooks::mouseDoubleClickEvent(QMouseEvent* event)
         doubleClickHandler(activeItem());
 }
 
+void ListBooks::startDrag(Qt::DropActions supported)
+{
+    if (!dragRowHandler) {
+        ZNTCoreList::startDrag(supported);
+        return;
+    }
+    // The press made the pressed row current (and selected it unless it
+    // was selected already).
+    const QModelIndex pressed = currentIndex();
+    QRect rect;
+    ZNTViewableItemRef item;
+    if (pressed.isValid()) {
+        const QRect inRows = visualRect(pressed.siblingAtColumn(0))
+                                 .united(visualRect(pressed.siblingAtColumn(columnCount - 1)));
+        rect = QRect(viewport()->mapTo(this, inRows.topLeft()), inRows.size());
+        item = mModel->mRows.value(pressed.row());
+    }
+    dragRowHandler(rect, QImage(), item);
+}
+
 // ---- Collector
 
 void ListBooks::removeAll()

@@ -88,6 +88,11 @@ public:
     std::function<bool(int column)> headerPressedHandler; // true refuses the sort
     std::function<void()> sortFinishedHandler;
     std::function<void()> fieldsArrivedHandler;      // a batch of row fields came in (tests, benchmarks)
+    // A drag of the selected rows begins: the pressed row's rectangle (list
+    // coordinates), no picture, and its book. The owner starts the drag (or
+    // none); the list then starts none of its own. Without a handler the
+    // list's own drag runs.
+    std::function<void(const QRect& rect, const QImage& picture, const ZNTViewableItemRef& item)> dragRowHandler;
 
     int testOnlyCachedFields() const { return int(mFieldCache.count()); }
     int testOnlyPendingFields() const { return int(mPendingFields.size()); }
@@ -99,6 +104,7 @@ protected:
     void onChange() override;
     bool onCellBackgroundPaint(ZNTGUIUtilities::GraphicsContext& g, qint64 row, qint64 column) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supported) override;
     ZNTViewableItemRef p_goToIndexedItem(qint64 index);
 
 private:

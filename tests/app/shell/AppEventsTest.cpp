@@ -6,6 +6,10 @@
 
 #include "app/base/ZNTAppUpdateItem.h"
 #include "app/shell/InterimWebWindows.h"
+#include "database/import/ImportFixtures.h"
+#include "model/book/AppBookReaders.h"
+#include "platform/gui/ZNTCoreList.h"
+#include "ui/import/BooksImportView.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "ui/forms/NewVersionInfoWind.h"
@@ -737,6 +741,47 @@ TEST_F(EventsFixture, ASheetTakesItsViewsSizeFollowsResizesAndColoursLabels)
     saveScreenshot(sheet, QStringLiteral("a2-sheet"));
     sheet->close();
     delete sheet;
+}
+
+// Files dropped together go to one pane: the first opens it, the others
+// join it through its drop entry; a window without a pane takes none.
+TEST_F(EventsFixture, FurtherDroppedFilesJoinThePaneOverTheirWindow)
+{
+    LibraryViewerWind* window = defaultWindow();
+    AppBookReaders::installStandardReaders();        // as the program's start-up does
+    QTemporaryDir placeDir;
+    const QString place = placeDir.path();
+    QList<FolderItem> files;
+    for (const QString& title : {QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")}) {
+        files.append(FolderItem(place + u'/' + title + QStringLiteral(".epub")));
+        QFile file(files.last().path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(importfixtures::epubBytes(title));
+    }
+    EXPECT_FALSE(app.booksImportDrop(window, files.mid(1))) << "no pane is shown over the window yet";
+    EXPECT_FALSE(app.booksImportDrop(nullptr, files.mid(1)));
+
+    ASSERT_TRUE(app.booksImportDisplay(window->currentLibrary(), 0, QVariant::fromValue(files.first()), window,
+                                       QSize(900, 500)));
+    EXPECT_TRUE(app.booksImportDrop(window, files.mid(1)));
+    const QList<BooksImportView*> panes = window->findChildren<BooksImportView*>();
+    ASSERT_EQ(panes.size(), 1);
+    const QPointer<BooksImportView> pane = panes.first();
+    QStringList problems;
+    const bool listed = QTest::qWaitFor([&] {
+        if (pane)
+            problems = pane->lastProblems();
+        return !pane || (!pane->isTaskRunning() && pane->ListImport()->count() == 3);
+    }, 20000);
+    ASSERT_TRUE(pane) << "the pane closed: " << problems.join(u'\n').toStdString();
+    ASSERT_TRUE(listed) << pane->ListImport()->count() << " rows";
+
+    // Another library's window has no pane: its drop is not taken by this one.
+    LibraryViewerWind* other = openLibrary(QStringLiteral("Other"));
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(app.booksImportDrop(other, files.mid(1)));
+    pane->dismiss();
+    EXPECT_FALSE(app.booksImportDrop(window, files.mid(1))) << "a closed pane takes nothing";
 }
 
 // The language chooser's request reaches the book services: the file is

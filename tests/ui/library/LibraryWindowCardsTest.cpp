@@ -22,6 +22,7 @@
 #include "ui/library/LibraryBookDrag.h"
 #include "ui/library/LibraryReportView.h"
 #include "ui/library/LibraryViewerWind.h"
+#include "ui/library/ListBooks.h"
 #include "ui/shared/DuplicateBooksManaging.h"
 #include "ui/shared/ReportView.h"
 
@@ -362,6 +363,42 @@ TEST_F(WindowCards, BooksDraggedOutAndDroppedIntoAnotherLibrary)
     DuplicateBooksManaging::install(before);
 }
 
+// The list drags out what the shelf does: the selected rows' books, top to
+// bottom, whichever selected row the drag began on.
+TEST_F(WindowCards, TheListDragsItsSelectedBooksOutAsTheShelfDoes)
+{
+    const AppDatabaseRef db = library(QStringLiteral("Rows"), {QStringLiteral("Alpha"), QStringLiteral("Beta"),
+                                                               QStringLiteral("Gamma")});
+    CardsWind* window = open(db);
+    window->menuHandlers().run(QStringLiteral("ViewAsListItem"));
+    ListBooks* list = window->ListResources();
+    ASSERT_TRUE(waitFor([&] { return list->isVisible() && list->count() == 3; }));
+    QHash<QString, qint64> rowOf;
+    for (qint64 row = 0; row < list->count(); ++row)
+        rowOf.insert(std::dynamic_pointer_cast<AppBook>(list->items().at(row))->label(), row);
+    list->clearSelection();
+    list->setSelected(rowOf.value(QStringLiteral("Alpha")), true);
+    list->setSelected(rowOf.value(QStringLiteral("Gamma")), true);
+    const qint64 pressed = std::max(rowOf.value(QStringLiteral("Alpha")), rowOf.value(QStringLiteral("Gamma")));
+    const QPoint at = list->visualRect(list->model()->index(int(pressed), 0)).center();
+
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(list->viewport(), at + QPoint(4, 2));
+    QTest::mouseMove(list->viewport(), at + QPoint(60, 30));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at + QPoint(60, 30));
+    ASSERT_TRUE(window->dragged) << "the window's drag started";
+    QStringList names;
+    for (const QUrl& url : window->dragged->urls())
+        names.append(QFileInfo(url.toLocalFile()).fileName());
+    QStringList expected{QStringLiteral("Alpha.epub"), QStringLiteral("Gamma.epub")};
+    if (rowOf.value(QStringLiteral("Gamma")) < rowOf.value(QStringLiteral("Alpha")))
+        std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    const std::optional<QStringList> texts = Drag::readTexts(window->dragged.get());
+    ASSERT_TRUE(texts);
+    EXPECT_EQ(texts->size(), 2);
+}
+
 TEST_F(WindowCards, FileManagerDropsStartImports)
 {
     CardsWind* window = open(library(QStringLiteral("Files"), {}));
@@ -387,6 +424,11 @@ TEST_F(WindowCards, FileManagerDropsStartImports)
          {file(QStringLiteral("a.epub")), file(QStringLiteral("b.pdf")), file(QStringLiteral("c.mobi"))},
          {QStringLiteral("import(0,a.epub)"), QStringLiteral("further(2)")}},
         {"an http URL is refused", {QUrl(QStringLiteral("http://example.invalid/x.epub"))}, {QStringLiteral("beep")}},
+        {"a gone first file: the next one opens the pane",
+         {QUrl::fromLocalFile(place.path() + QStringLiteral("/gone.epub")), file(QStringLiteral("d.epub")),
+          file(QStringLiteral("e.epub"))},
+         {QStringLiteral("import(0,d.epub)"), QStringLiteral("further(1)")}},
+        {"only gone files", {QUrl::fromLocalFile(place.path() + QStringLiteral("/gone.epub"))}, {QStringLiteral("beep")}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
