@@ -10,6 +10,9 @@
 //   --location N     the session's location (0: the folder walk)
 //   --stop-after K   Stop pressed once K books were stored
 //   --quick          the new library only, without calibredb
+// After the import into the new library, the sheet is opened again on the
+// same books (all now in the library: every one listed, none imported) and
+// closed: the event loop's longest gap while it and its rows go.
 //   SOURCE           a folder of books (default: 1,000 generated EPUBs)
 //   LIBRARY          the big library's folder, kept between runs (default:
 //                    100,000 books generated in a temporary folder)
@@ -17,18 +20,15 @@
 #include "GeneratedEpubs.h"
 #include "GeneratedLibrary.h"
 #include "library/AppLibraryReaders.h"
+#include "support/QuietShell.h"
 
-#include "app/base/AppPreference.h"
 #include "core/PictureService.h"
-#include "core/ZNTNotificationCenter.h"
 #include "core/gui/QtPictureService.h"
 #include "model/book/AppBookReaders.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/import/BooksImportView.h"
-#include "ui/shared/AppShell.h"
-#include "ui/shared/DuplicateBooksManaging.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,57 +42,6 @@
 #include <cstdio>
 
 namespace {
-
-class BenchShell : public AppShell, public ZNTCoreNotificationLib::ZNTNotificationListener {
-public:
-    BenchShell()
-    {
-        mCentre.add(this);
-        mPrevious = AppShell::install(this);
-        prefs.setCopyFiles(true);
-    }
-    ~BenchShell() override { AppShell::install(mPrevious); }
-    bool handleNotification(const QString& name, const QVariant&, const QVariant& data) override
-    {
-        if (name != QLatin1String("importBooks"))
-            return false;
-        ++posts;
-        announced += int(data.toList().size());
-        return true;
-    }
-    ZNTCoreNotificationLib::ZNTNotificationCenter* notificationCenter() override { return &mCentre; }
-    AppPreference* preferences() override { return &prefs; }
-    const AppLists* lists() const override { return nullptr; }
-    const AppLocalizedLists* localizedLists() const override { return nullptr; }
-    FolderItem documentsFolder() override { return FolderItem(); }
-    QWidget* activeLibraryWindow() override { return nullptr; }
-    bool WebServerStart(const AppDatabaseRef&) override { return false; }
-    bool WebServerStop() override { return true; }
-    bool WebServerActive() override { return false; }
-
-    AppPreference prefs;
-    int posts = 0;
-    int announced = 0;
-
-private:
-    ZNTCoreNotificationLib::ZNTNotificationCenter mCentre;
-    AppShell* mPrevious = nullptr;
-};
-
-// A person who presses Cancel in the duplicates manager.
-class CancelDuplicates : public DuplicateBooksManaging {
-public:
-    CancelDuplicates() { mPrevious = DuplicateBooksManaging::install(this); }
-    ~CancelDuplicates() override { DuplicateBooksManaging::install(mPrevious); }
-    void showDuplicates(const QList<Pair>& pairs, const AppDatabaseRef&, bool, QWidget*) override
-    {
-        setAside += int(pairs.size());
-    }
-    int setAside = 0;
-
-private:
-    DuplicateBooksManaging* mPrevious = nullptr;
-};
 
 double peakRssMB()
 {
@@ -116,8 +65,9 @@ struct PaneRun {
 PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& sources, int stopAfter)
 {
     PaneRun run;
-    BenchShell shell;
-    CancelDuplicates duplicates;
+    QuietShell shell(QStringLiteral("importBooks"));
+    shell.prefs.setCopyFiles(true);
+    CancellingDuplicates duplicates;
     QWidget parent;
     parent.resize(1200, 800);
     parent.show();
@@ -159,10 +109,52 @@ PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& s
         run.problems += pane->lastProblems();
         pane->window()->close();
     }
-    run.setAside = duplicates.setAside;
+    for (const QList<Pair>& pairs : std::as_const(duplicates.shown))
+        run.setAside += int(pairs.size());
     const AppDatabaseRef reader = AppLibraryReaders::openReader(library->rootFolder());
-    run.stored = reader ? int(reader->countBooks() - before) : shell.announced;
+    int announced = 0;
+    for (const QuietShell::Post& post : std::as_const(shell.posts))
+        announced += int(post.data.toList().size());
+    run.stored = reader ? int(reader->countBooks() - before) : announced;
     QApplication::processEvents();
+    return run;
+}
+
+// The sheet closed with every found book listed: the longest gap of the
+// event loop from the close until the pane and its rows are gone.
+struct CloseRun {
+    int rows = 0;
+    qint64 longestGapMs = -1;
+    qint64 elapsedMs = 0;
+};
+
+CloseRun closeListedPane(const AppDatabaseRef& library, qint64 location, const QString& sources)
+{
+    CloseRun run;
+    QuietShell shell(QStringLiteral("importBooks"));
+    CancellingDuplicates duplicates;
+    QWidget parent;
+    parent.resize(1200, 800);
+    parent.show();
+    QPointer<BooksImportView> pane = new BooksImportView(library);
+    pane->display(location, QVariant::fromValue(FolderItem(sources)), &parent,
+                  QSize(parent.width() * 9 / 10, parent.height() * 3 / 4), true);
+    const auto listed = [&] { return !pane || pane->isClosed() || (pane->tasksEnded() >= 1 && !pane->isTaskRunning()); };
+    if (!runEventsUntil(listed, 3'600'000) || !pane || pane->isClosed())
+        return run;
+    run.rows = int(pane->ListImport()->count());
+    LoopGapMeter gaps;
+    gaps.start();
+    pane->window()->close();
+    // The sheet deletes itself later; the deferred deletions are sent as the
+    // event loop would, the meter counting them.
+    runEventsUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !pane;
+    }, 60'000);
+    runEventsUntil([&] { return gaps.elapsed() >= 200; }, 1'000);  // what a worker hands back meanwhile
+    run.elapsedMs = gaps.elapsed();
+    run.longestGapMs = gaps.stop();
     return run;
 }
 
@@ -242,6 +234,9 @@ int main(int argc, char** argv)
     if (!calibre && !quick)
         std::printf("calibredb add -r did not run (missing? install-deps.sh --bench installs calibre)\n");
     printRun("new library", first, books, calibre);
+    const CloseRun closing = closeListedPane(library, location, sources);
+    std::printf("sheet closed with %d rows listed: longest 5 ms timer gap %lld ms\n", closing.rows,
+                qlonglong(closing.longestGapMs));
     library.reset();
 
     // Into a library of 100,000 books.
@@ -264,6 +259,9 @@ int main(int argc, char** argv)
                   QStringLiteral("%1x").arg(*calibre / (first.elapsedMs / 1000.0), 0, 'f', 1));
     printGoal("longest event-loop gap, new library (goal <= 50 ms)", first.longestGapMs <= 50,
               QStringLiteral("%1 ms").arg(first.longestGapMs));
+    printGoal("longest event-loop gap, closing the sheet with its rows (goal <= 50 ms)",
+              closing.longestGapMs >= 0 && closing.longestGapMs <= 50,
+              QStringLiteral("%1 ms, %2 rows").arg(closing.longestGapMs).arg(closing.rows));
     printGoal("peak RSS (goal < 400 MB)", peakRssMB() < 400, QStringLiteral("%1 MB").arg(peakRssMB(), 0, 'f', 0));
     if (big) {
         printGoal("100,000-book library: books/s (goal >= 100)", secondRate >= 100,
