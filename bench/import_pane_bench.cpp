@@ -10,9 +10,9 @@
 //   --location N     the session's location (0: the folder walk)
 //   --stop-after K   Stop pressed once K books were stored
 //   --quick          the new library only, without calibredb
-// After the import into the new library, the sheet is opened again on the
-// same books (all now in the library: every one listed, none imported) and
-// closed: the event loop's longest gap while it and its rows go.
+// The event loop's longest gap is also measured while the sheet closes
+// after the import, and while it closes with its 1,000 rows listed (opened
+// again on the same books, none imported), until the pane is gone.
 //   SOURCE           a folder of books (default: 1,000 generated EPUBs)
 //   LIBRARY          the big library's folder, kept between runs (default:
 //                    100,000 books generated in a temporary folder)
@@ -55,12 +55,26 @@ struct PaneRun {
     qint64 listedMs = 0;
     qint64 elapsedMs = 0;
     qint64 longestGapMs = 0;
+    qint64 closeGapMs = -1;                          // from the import's end until the pane is gone
     int listed = 0;
     int stored = 0;
     int setAside = 0;
     int left = 0;
     QStringList problems;
 };
+
+// Until the pane (closed) is deleted, the deferred deletions sent as the
+// event loop would; then a little longer, for what a worker hands back.
+void waitPaneGone(const QPointer<BooksImportView>& pane)
+{
+    runEventsUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !pane;
+    }, 60'000);
+    QElapsedTimer clock;
+    clock.start();
+    runEventsUntil([&] { return clock.elapsed() >= 200; }, 1'000);
+}
 
 PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& sources, int stopAfter)
 {
@@ -104,11 +118,15 @@ PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& s
     run.ended = runEventsUntil(imported, 3'600'000);
     run.elapsedMs = gaps.elapsed();
     run.longestGapMs = gaps.stop();
+    LoopGapMeter closing;
+    closing.start();
     if (pane && !pane->isClosed()) {
         run.left = int(pane->ListImport()->count());
         run.problems += pane->lastProblems();
         pane->window()->close();
     }
+    waitPaneGone(pane);
+    run.closeGapMs = closing.stop();
     for (const QList<Pair>& pairs : std::as_const(duplicates.shown))
         run.setAside += int(pairs.size());
     const AppDatabaseRef reader = AppLibraryReaders::openReader(library->rootFolder());
@@ -146,13 +164,7 @@ CloseRun closeListedPane(const AppDatabaseRef& library, qint64 location, const Q
     LoopGapMeter gaps;
     gaps.start();
     pane->window()->close();
-    // The sheet deletes itself later; the deferred deletions are sent as the
-    // event loop would, the meter counting them.
-    runEventsUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return !pane;
-    }, 60'000);
-    runEventsUntil([&] { return gaps.elapsed() >= 200; }, 1'000);  // what a worker hands back meanwhile
+    waitPaneGone(pane);
     run.elapsedMs = gaps.elapsed();
     run.longestGapMs = gaps.stop();
     return run;
@@ -166,6 +178,7 @@ void printRun(const char* what, const PaneRun& run, int books, std::optional<dou
                 "longest 5 ms timer gap %lld ms; peak RSS %.0f MB\n",
                 what, run.listed, run.listedMs / 1000.0, run.stored, run.setAside, run.left, seconds, rate,
                 qlonglong(run.longestGapMs), peakRssMB());
+    std::printf("  the sheet closing after the import: longest 5 ms timer gap %lld ms\n", qlonglong(run.closeGapMs));
     std::printf("  problems listed: %lld\n", qlonglong(run.problems.size()));
     for (const QString& problem : run.problems.mid(0, 10))
         std::printf("    %s\n", problem.toUtf8().constData());
@@ -259,6 +272,8 @@ int main(int argc, char** argv)
                   QStringLiteral("%1x").arg(*calibre / (first.elapsedMs / 1000.0), 0, 'f', 1));
     printGoal("longest event-loop gap, new library (goal <= 50 ms)", first.longestGapMs <= 50,
               QStringLiteral("%1 ms").arg(first.longestGapMs));
+    printGoal("longest event-loop gap, the sheet closing after the import (goal <= 50 ms)",
+              first.closeGapMs >= 0 && first.closeGapMs <= 50, QStringLiteral("%1 ms").arg(first.closeGapMs));
     printGoal("longest event-loop gap, closing the sheet with its rows (goal <= 50 ms)",
               closing.longestGapMs >= 0 && closing.longestGapMs <= 50,
               QStringLiteral("%1 ms, %2 rows").arg(closing.longestGapMs).arg(closing.rows));
