@@ -127,12 +127,12 @@ BooksImportView::~BooksImportView()
     pp_releaseSession();
 }
 
-// A thousand items with their records, and the session database in memory,
-// would hold the event loop for a fifth of a second: they are freed on a
-// worker. The rows here only drop their references first, so that the
-// worker's are the last; nothing of the pane uses them any more (its tasks
-// ended in pp_eventClose), and an item still held elsewhere (an open form)
-// keeps itself and the database alive wherever it is let go.
+// Freeing a thousand items with their records, an import's books and the
+// session database in memory is work for a worker, not for the event loop
+// closing the sheet. The rows only drop their references first, so that
+// the worker's are the last; nothing of the pane uses them any more (its
+// tasks ended in pp_eventClose), and an item still held elsewhere (an open
+// form) keeps itself and the database alive wherever it is let go.
 void BooksImportView::pp_releaseSession()
 {
     struct Leftovers {

@@ -576,6 +576,13 @@ TEST_P(ImportPaneStop, StopWhileABookIsStoredKeepsExactlyTheBooksUpToIt)
         expected.append(listed.at(row.books - 1 - i));
     EXPECT_EQ(storedTitles(), expected);
     EXPECT_EQ(rowTitles(), listed.mid(0, row.books - row.k));
+    QStringList session;                             // the session database keeps the rows left, no more
+    for (const DBResourceForImportRef& item : pane->tempDB()->resourcesForKey(QString()))
+        session.append(item->title());
+    session.sort();
+    QStringList left = listed.mid(0, row.books - row.k);
+    left.sort();
+    EXPECT_EQ(session, left);
     EXPECT_TRUE(orphans().isEmpty()) << orphans().join(u' ').toStdString();
     QStringList bookFolders;
     for (const QString& title : std::as_const(expected)) {

@@ -333,6 +333,8 @@ AppBooksImportResult AppBooksImport::pp_import(qsizetype count, const std::funct
             break;
         }
     }
+    if (result.cancelled)
+        readPool.clear();                            // the reads not begun yet are not waited for
     readPool.waitForDone();
     copyPool.waitForDone();
     AppDatabaseCovers::forget(call.writer.get());     // covers of books never stored
