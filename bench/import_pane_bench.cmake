@@ -3,5 +3,6 @@
 # of 100,000 generated books; races calibredb add -r.
 fv_benchmark(import_pane_bench import_pane_bench.cpp)
 target_link_libraries(import_pane_bench PRIVATE fv_ui_import Qt6::Widgets)
+target_include_directories(import_pane_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)  # support/QuietShell.h
 target_compile_definitions(import_pane_bench PRIVATE FV_SOURCE_RESOURCES="${CMAKE_SOURCE_DIR}/resources"
                                                      FV_BENCH_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

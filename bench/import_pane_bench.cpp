@@ -10,6 +10,9 @@
 //   --location N     the session's location (0: the folder walk)
 //   --stop-after K   Stop pressed once K books were stored
 //   --quick          the new library only, without calibredb
+// The event loop's longest gap is also measured while the sheet closes
+// after the import, and while it closes with its 1,000 rows listed (opened
+// again on the same books, none imported), until the pane is gone.
 //   SOURCE           a folder of books (default: 1,000 generated EPUBs)
 //   LIBRARY          the big library's folder, kept between runs (default:
 //                    100,000 books generated in a temporary folder)
@@ -17,18 +20,15 @@
 #include "GeneratedEpubs.h"
 #include "GeneratedLibrary.h"
 #include "library/AppLibraryReaders.h"
+#include "support/QuietShell.h"
 
-#include "app/base/AppPreference.h"
 #include "core/PictureService.h"
-#include "core/ZNTNotificationCenter.h"
 #include "core/gui/QtPictureService.h"
 #include "model/book/AppBookReaders.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/import/BooksImportView.h"
-#include "ui/shared/AppShell.h"
-#include "ui/shared/DuplicateBooksManaging.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,57 +43,6 @@
 
 namespace {
 
-class BenchShell : public AppShell, public ZNTCoreNotificationLib::ZNTNotificationListener {
-public:
-    BenchShell()
-    {
-        mCentre.add(this);
-        mPrevious = AppShell::install(this);
-        prefs.setCopyFiles(true);
-    }
-    ~BenchShell() override { AppShell::install(mPrevious); }
-    bool handleNotification(const QString& name, const QVariant&, const QVariant& data) override
-    {
-        if (name != QLatin1String("importBooks"))
-            return false;
-        ++posts;
-        announced += int(data.toList().size());
-        return true;
-    }
-    ZNTCoreNotificationLib::ZNTNotificationCenter* notificationCenter() override { return &mCentre; }
-    AppPreference* preferences() override { return &prefs; }
-    const AppLists* lists() const override { return nullptr; }
-    const AppLocalizedLists* localizedLists() const override { return nullptr; }
-    FolderItem documentsFolder() override { return FolderItem(); }
-    QWidget* activeLibraryWindow() override { return nullptr; }
-    bool WebServerStart(const AppDatabaseRef&) override { return false; }
-    bool WebServerStop() override { return true; }
-    bool WebServerActive() override { return false; }
-
-    AppPreference prefs;
-    int posts = 0;
-    int announced = 0;
-
-private:
-    ZNTCoreNotificationLib::ZNTNotificationCenter mCentre;
-    AppShell* mPrevious = nullptr;
-};
-
-// A person who presses Cancel in the duplicates manager.
-class CancelDuplicates : public DuplicateBooksManaging {
-public:
-    CancelDuplicates() { mPrevious = DuplicateBooksManaging::install(this); }
-    ~CancelDuplicates() override { DuplicateBooksManaging::install(mPrevious); }
-    void showDuplicates(const QList<Pair>& pairs, const AppDatabaseRef&, bool, QWidget*) override
-    {
-        setAside += int(pairs.size());
-    }
-    int setAside = 0;
-
-private:
-    DuplicateBooksManaging* mPrevious = nullptr;
-};
-
 double peakRssMB()
 {
     rusage usage{};
@@ -106,6 +55,7 @@ struct PaneRun {
     qint64 listedMs = 0;
     qint64 elapsedMs = 0;
     qint64 longestGapMs = 0;
+    qint64 closeGapMs = -1;                          // from the import's end until the pane is gone
     int listed = 0;
     int stored = 0;
     int setAside = 0;
@@ -113,11 +63,25 @@ struct PaneRun {
     QStringList problems;
 };
 
+// Until the pane (closed) is deleted, the deferred deletions sent as the
+// event loop would; then a little longer, for what a worker hands back.
+void waitPaneGone(const QPointer<BooksImportView>& pane)
+{
+    runEventsUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !pane;
+    }, 60'000);
+    QElapsedTimer clock;
+    clock.start();
+    runEventsUntil([&] { return clock.elapsed() >= 200; }, 1'000);
+}
+
 PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& sources, int stopAfter)
 {
     PaneRun run;
-    BenchShell shell;
-    CancelDuplicates duplicates;
+    QuietShell shell(QStringLiteral("importBooks"));
+    shell.prefs.setCopyFiles(true);
+    CancellingDuplicates duplicates;
     QWidget parent;
     parent.resize(1200, 800);
     parent.show();
@@ -154,15 +118,55 @@ PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& s
     run.ended = runEventsUntil(imported, 3'600'000);
     run.elapsedMs = gaps.elapsed();
     run.longestGapMs = gaps.stop();
+    LoopGapMeter closing;
+    closing.start();
     if (pane && !pane->isClosed()) {
         run.left = int(pane->ListImport()->count());
         run.problems += pane->lastProblems();
         pane->window()->close();
     }
-    run.setAside = duplicates.setAside;
+    waitPaneGone(pane);
+    run.closeGapMs = closing.stop();
+    for (const QList<Pair>& pairs : std::as_const(duplicates.shown))
+        run.setAside += int(pairs.size());
     const AppDatabaseRef reader = AppLibraryReaders::openReader(library->rootFolder());
-    run.stored = reader ? int(reader->countBooks() - before) : shell.announced;
+    int announced = 0;
+    for (const QuietShell::Post& post : std::as_const(shell.posts))
+        announced += int(post.data.toList().size());
+    run.stored = reader ? int(reader->countBooks() - before) : announced;
     QApplication::processEvents();
+    return run;
+}
+
+// The sheet closed with every found book listed: the longest gap of the
+// event loop from the close until the pane and its rows are gone.
+struct CloseRun {
+    int rows = 0;
+    qint64 longestGapMs = -1;
+    qint64 elapsedMs = 0;
+};
+
+CloseRun closeListedPane(const AppDatabaseRef& library, qint64 location, const QString& sources)
+{
+    CloseRun run;
+    QuietShell shell(QStringLiteral("importBooks"));
+    CancellingDuplicates duplicates;
+    QWidget parent;
+    parent.resize(1200, 800);
+    parent.show();
+    QPointer<BooksImportView> pane = new BooksImportView(library);
+    pane->display(location, QVariant::fromValue(FolderItem(sources)), &parent,
+                  QSize(parent.width() * 9 / 10, parent.height() * 3 / 4), true);
+    const auto listed = [&] { return !pane || pane->isClosed() || (pane->tasksEnded() >= 1 && !pane->isTaskRunning()); };
+    if (!runEventsUntil(listed, 3'600'000) || !pane || pane->isClosed())
+        return run;
+    run.rows = int(pane->ListImport()->count());
+    LoopGapMeter gaps;
+    gaps.start();
+    pane->window()->close();
+    waitPaneGone(pane);
+    run.elapsedMs = gaps.elapsed();
+    run.longestGapMs = gaps.stop();
     return run;
 }
 
@@ -174,6 +178,7 @@ void printRun(const char* what, const PaneRun& run, int books, std::optional<dou
                 "longest 5 ms timer gap %lld ms; peak RSS %.0f MB\n",
                 what, run.listed, run.listedMs / 1000.0, run.stored, run.setAside, run.left, seconds, rate,
                 qlonglong(run.longestGapMs), peakRssMB());
+    std::printf("  the sheet closing after the import: longest 5 ms timer gap %lld ms\n", qlonglong(run.closeGapMs));
     std::printf("  problems listed: %lld\n", qlonglong(run.problems.size()));
     for (const QString& problem : run.problems.mid(0, 10))
         std::printf("    %s\n", problem.toUtf8().constData());
@@ -242,6 +247,9 @@ int main(int argc, char** argv)
     if (!calibre && !quick)
         std::printf("calibredb add -r did not run (missing? install-deps.sh --bench installs calibre)\n");
     printRun("new library", first, books, calibre);
+    const CloseRun closing = closeListedPane(library, location, sources);
+    std::printf("sheet closed with %d rows listed: longest 5 ms timer gap %lld ms\n", closing.rows,
+                qlonglong(closing.longestGapMs));
     library.reset();
 
     // Into a library of 100,000 books.
@@ -264,6 +272,11 @@ int main(int argc, char** argv)
                   QStringLiteral("%1x").arg(*calibre / (first.elapsedMs / 1000.0), 0, 'f', 1));
     printGoal("longest event-loop gap, new library (goal <= 50 ms)", first.longestGapMs <= 50,
               QStringLiteral("%1 ms").arg(first.longestGapMs));
+    printGoal("longest event-loop gap, the sheet closing after the import (goal <= 50 ms)",
+              first.closeGapMs >= 0 && first.closeGapMs <= 50, QStringLiteral("%1 ms").arg(first.closeGapMs));
+    printGoal("longest event-loop gap, closing the sheet with its rows (goal <= 50 ms)",
+              closing.longestGapMs >= 0 && closing.longestGapMs <= 50,
+              QStringLiteral("%1 ms, %2 rows").arg(closing.longestGapMs).arg(closing.rows));
     printGoal("peak RSS (goal < 400 MB)", peakRssMB() < 400, QStringLiteral("%1 MB").arg(peakRssMB(), 0, 'f', 0));
     if (big) {
         printGoal("100,000-book library: books/s (goal >= 100)", secondRate >= 100,

@@ -56,4 +56,10 @@ QImage formBackground()
     return *found;
 }
 
+QImage resourcePicture(const QString& name, const QString& type)
+{
+    const FolderItem file = ZNTApplicationLib::ZNTBundledApp::shared().resource(name, type, QString());
+    return file.isNull() ? QImage() : QImage(file.path());
+}
+
 } // namespace ZNTControlDrawing

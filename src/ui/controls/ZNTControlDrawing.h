@@ -1,12 +1,14 @@
 #pragma once
 // What the drawn controls share when they paint: the device pixel ratio a
 // painter really draws at, the small filled triangle of menu arrows and
-// up/down arrows, and the colours of that triangle.
+// up/down arrows, the colours of that triangle, and the application's
+// pictures by name.
 // Event-loop thread only (they take a painter of a widget).
 
 #include <QColor>
 #include <QImage>
 #include <QRectF>
+#include <QString>
 
 class QPainter;
 
@@ -27,6 +29,10 @@ void drawArrowTriangle(QPainter& painter, const QRectF& box, Facing facing, cons
 // The forms' background tile ("bookFormBck"), decoded once per resource
 // file so that opening a form never waits on it; none without the resource.
 QImage formBackground();
+
+// The application's picture of that name and file type ("tb_close", "png"),
+// decoded; a null picture when the resources hold none.
+QImage resourcePicture(const QString& name, const QString& type = QStringLiteral("png"));
 
 // The arrow of a control's menu, enabled and disabled.
 inline QColor menuArrowColor(bool enabled)

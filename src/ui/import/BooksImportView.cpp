@@ -19,6 +19,7 @@
 #include "ui/controls/BottomHeaderView.h"
 #include "ui/controls/TopHeaderView.h"
 #include "ui/controls/ZNTButtonIconView.h"
+#include "ui/controls/ZNTControlDrawing.h"
 #include "ui/controls/ZNTControlLocks.h"
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/controls/ZNTProgressWheel.h"
@@ -63,12 +64,6 @@ FolderItem folderItemOf(const QVariant& data)
 QString canonicalOrAbsolute(const FolderItem& item)
 {
     return item.isNull() ? QString() : AppImportStaging::canonicalPath(item.path());
-}
-
-QImage resourcePicture(const QString& name, const QString& type)
-{
-    const FolderItem file = ZNTApplicationLib::ZNTBundledApp::shared().resource(name, type, QString());
-    return file.isNull() ? QImage() : QImage(file.path());
 }
 
 } // namespace
@@ -129,6 +124,43 @@ void BooksImportView::pp_applyLibraryLists(AppImportDatabase::LibraryLists lists
 BooksImportView::~BooksImportView()
 {
     pp_eventClose();
+    pp_releaseSession();
+}
+
+// Freeing a thousand items with their records, an import's books and the
+// session database in memory is work for a worker, not for the event loop
+// closing the sheet. The rows only drop their references first, so that
+// the worker's are the last; nothing of the pane uses them any more (its
+// tasks ended in pp_eventClose), and an item still held elsewhere (an open
+// form) keeps itself and the database alive wherever it is let go.
+void BooksImportView::pp_releaseSession()
+{
+    struct Leftovers {
+        QList<DBResourceForImportRef> items;
+        QList<DBResourceForImportRef> editing;
+        QVariantList found;
+        std::unique_ptr<ImportRun> run;
+        std::unique_ptr<ImportRun> preparing;
+        std::unique_ptr<AppImportStaging> staging;
+        std::shared_ptr<AppImportDatabase> database;
+    };
+    auto leftovers = std::make_shared<Leftovers>();
+    if (ZNTCoreListModel* rows = mListImport ? mListImport->rows() : nullptr) {
+        mListImport->changeHandler = nullptr;        // nothing of the pane runs on the rows' going
+        leftovers->items.reserve(rows->rowCount());
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            if (DBResourceForImportRef item = itemAt(row))
+                leftovers->items.append(std::move(item));
+        }
+        rows->clear();
+    }
+    leftovers->editing = std::exchange(mEditingList, {});
+    leftovers->found = std::exchange(mFoundPending, {});
+    leftovers->run = std::move(mRun);
+    leftovers->preparing = std::move(mPreparing);
+    leftovers->staging = std::move(mStaging);
+    leftovers->database = std::move(mTempDB);
+    QThreadPool::globalInstance()->start([leftovers = std::move(leftovers)]() mutable { leftovers.reset(); });
 }
 
 void BooksImportView::pp_makeControls()
@@ -179,13 +211,13 @@ void BooksImportView::pp_makeControls()
         mLocks->setLocks(control, L::top | L::right);
 
     mButtonClose->setStyle(ZNTButtonIconView::kStylePush);
-    mButtonClose->setIcons(resourcePicture(QStringLiteral("tb_close"), QStringLiteral("png")));
+    mButtonClose->setIcons(ZNTControlDrawing::resourcePicture(QStringLiteral("tb_close"), QStringLiteral("png")));
     mButtonClose->setToolTip(importText(QStringLiteral("Close")));
     mButtonClose->actionHandler = [this](QAction*) { dismiss(); };
 
     // Import: its menu's two entries.
-    mButtonImport->setIcons(resourcePicture(QStringLiteral("tb_add-N"), QStringLiteral("tiff")),
-                            resourcePicture(QStringLiteral("tb_add-P"), QStringLiteral("tiff")));
+    mButtonImport->setIcons(ZNTControlDrawing::resourcePicture(QStringLiteral("tb_add-N"), QStringLiteral("tiff")),
+                            ZNTControlDrawing::resourcePicture(QStringLiteral("tb_add-P"), QStringLiteral("tiff")));
     mButtonImport->setStyle(ZNTButtonIconView::kStyleMenuBelow);
     mImportMenu = new QMenu(this);
     mImportMenu->addAction(importText(QStringLiteral("Import")))->setData(QStringLiteral("import"));
@@ -202,7 +234,7 @@ void BooksImportView::pp_makeControls()
             p_doImport(true);
     };
 
-    mButtonOptions->setIcons(resourcePicture(QStringLiteral("tb_options"), QStringLiteral("png")));
+    mButtonOptions->setIcons(ZNTControlDrawing::resourcePicture(QStringLiteral("tb_options"), QStringLiteral("png")));
     mButtonOptions->setStyle(ZNTButtonIconView::kStyleMenuBelow);
     mOptionsMenu = new QMenu(this);
     mButtonOptions->setMenu(mOptionsMenu);
@@ -492,15 +524,12 @@ bool BooksImportView::pp_handOver(const QVariant& data)
 }
 
 // Another library: read on a worker, read-only; its books that the open
-// library lacks become rows.
+// library lacks become rows. The worker tells a folder without a library
+// and the open library itself (the interface thread touches no disk for
+// it); either closes the pane with its reason.
 bool BooksImportView::pp_scanForAppLibrary(const FolderItem& folder)
 {
-    if (folder.isNull() || !folder.isFolder() || !folder.child(AppDatabase::kDatabaseFileName).isFile())
-        return false;
-    // The same folder is the same library; paths are compared exactly (a
-    // Linux file system tells letter case apart).
-    if (mSourceDB && !mSourceDB->rootFolder().isNull()
-        && canonicalOrAbsolute(folder) == canonicalOrAbsolute(mSourceDB->rootFolder()))
+    if (folder.isNull())
         return false;
     const QString openFile = mSourceDB && !mSourceDB->rootFolder().isNull()
                                  ? mSourceDB->rootFolder().child(AppDatabase::kDatabaseFileName).path()
@@ -519,12 +548,19 @@ bool BooksImportView::pp_scanForAppLibrary(const FolderItem& folder)
             if (!self || self->mClosed)
                 return;
             self->mOtherLibraryReading = false;
-            if (read.error.isEmpty()) {
-                QVariantList items;
-                for (const DBResourceForImportRef& item : read.items)
-                    items.append(objectVariant(item));
-                self->pp_appendRows(self->mStaging->stage(items));
+            if (!read.error.isEmpty()) {
+                reportError(ErrorReport{0, read.error, QStringLiteral("BooksImportView")});
+                if (!self || self->mClosed)
+                    return;
+                self->p_UITaskDone();
+                if (self && !self->mClosed)
+                    self->dismiss();
+                return;
             }
+            QVariantList items;
+            for (const DBResourceForImportRef& item : read.items)
+                items.append(objectVariant(item));
+            self->pp_appendRows(self->mStaging->stage(items));
             for (const AppImportProblem& problem : read.problems)
                 self->mStaging->addProblem(problem);
             self->p_UITaskDone();
@@ -684,13 +720,37 @@ void BooksImportView::pp_startNextQueued()
 
 void BooksImportView::pp_removeAllRows()
 {
+    QSet<const DBResourceForImport*> all;
     for (int row = 0; row < mListImport->count(); ++row) {
-        if (const DBResourceForImportRef item = itemAt(row)) {
-            mStaging->forget(item);
-            mTempDB->remove(item);
-        }
+        if (const DBResourceForImportRef item = itemAt(row))
+            all.insert(item.get());
     }
+    pp_removeRowsOf(all);
     mListImport->removeAll();
+}
+
+// The rows of items leave the list (a run of neighbours in one removal), the
+// items the session (one frame of the session database for all).
+void BooksImportView::pp_removeRowsOf(const QSet<const DBResourceForImport*>& items)
+{
+    if (items.isEmpty())
+        return;
+    ZNTDatabaseLib::ZNTDBStorableList leaving;
+    for (int row = int(mListImport->count()) - 1; row >= 0;) {
+        int first = row;
+        for (; first >= 0; --first) {
+            const DBResourceForImportRef item = itemAt(first);
+            if (!item || !items.contains(item.get()))
+                break;
+            mStaging->forget(item);
+            leaving.append(item);
+        }
+        if (first < row)
+            mListImport->rows()->removeRows(first + 1, row - first);
+        row = first - 1;
+    }
+    if (mTempDB)
+        mTempDB->remove(leaving);
 }
 
 void BooksImportView::stopTask()

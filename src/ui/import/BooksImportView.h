@@ -235,6 +235,12 @@ private:
 
     bool pp_paintCell(QPainter& painter, const QSize& size, qint64 row);
 
+    // ---- Closing (i1c): the session's items, database and runs are freed
+    // on a worker when the pane goes; rows that leave an open pane go in
+    // one removal per run of rows and one write of the session database.
+    void pp_releaseSession();
+    void pp_removeRowsOf(const QSet<const DBResourceForImport*>& items);
+
     AppDatabaseRef mSourceDB;
     std::shared_ptr<AppImportDatabase> mTempDB;
     BookFormShortView* mBookForm = nullptr;

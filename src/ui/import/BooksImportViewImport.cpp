@@ -31,8 +31,8 @@ const QString kMetadataImport = QStringLiteral("metadataimport");
 const QString kCopyCount = QStringLiteral("copycount");
 const QString kTitle = QStringLiteral("title");
 
-// Books per transaction: a stop takes effect at the end of the batch being
-// stored, so a batch stays small.
+// Books per transaction: the progress moves at each commit, so a batch
+// stays small.
 constexpr int kImportBatch = 32;
 constexpr int kDuplicateReaders = 4;
 // Items copied per turn of the event loop before an import.
@@ -323,14 +323,7 @@ void BooksImportView::pp_importBooksPostProc()
         dismiss();
         return;
     }
-    for (int row = mListImport->count() - 1; row >= 0; --row) {
-        const DBResourceForImportRef item = itemAt(row);
-        if (!item || !went.contains(item.get()))
-            continue;
-        mStaging->forget(item);
-        mTempDB->remove(item);
-        mListImport->rows()->removeRows(row, 1);
-    }
+    pp_removeRowsOf(went);
     mSelectedCount = mListImport->selectedCount();
     mButtonImport->setEnabled(mListImport->count() > 0);
     p_updateReport();

@@ -3,7 +3,6 @@
 #include "ui/import/BooksImportView.h"
 
 #include "app/base/AppLocalizedLists.h"
-#include "app/base/ZNTBundledApp.h"
 #include "core/Variant.h"
 #include "core/gui/PictureUtilities.h"
 #include "database/import/AppImportDatabase.h"
@@ -11,6 +10,7 @@
 #include "model/book/AppModelEnvironment.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/ZNTButtonIconView.h"
+#include "ui/controls/ZNTControlDrawing.h"
 #include "ui/import/ImportTexts.h"
 #include "ui/shared/AppShell.h"
 
@@ -41,8 +41,7 @@ QImage iconPicture(const QString& name, int side)
     const auto found = icons.constFind(key);
     if (found != icons.constEnd())
         return *found;
-    const FolderItem file = ZNTApplicationLib::ZNTBundledApp::shared().resource(name, QStringLiteral("png"), QString());
-    const QImage icon = file.isNull() ? QImage() : ZNTCoreLib::zntPictureScaled(QImage(file.path()), side, side);
+    const QImage icon = ZNTCoreLib::zntPictureScaled(ZNTControlDrawing::resourcePicture(name), side, side);
     icons.insert(key, icon);
     return icon;
 }

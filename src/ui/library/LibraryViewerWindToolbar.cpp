@@ -13,6 +13,7 @@
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/TopHeaderView.h"
 #include "ui/controls/ZNTButtonIconView.h"
+#include "ui/controls/ZNTControlDrawing.h"
 #include "ui/controls/ZNTControlLocks.h"
 #include "ui/controls/ZNTNSPopover.h"
 #include "ui/controls/ZNTPopupView.h"
@@ -79,8 +80,7 @@ QList<AppBookRef> booksOf(const QList<ZNTViewableItemRef>& items)
 
 QImage LibraryViewerWind::p_imageResource(const QString& name)
 {
-    const FolderItem file = app().resource(name, QStringLiteral("png"), QString());
-    return file.isNull() ? QImage() : QImage(file.path());
+    return ZNTControlDrawing::resourcePicture(name);
 }
 
 void LibraryViewerWind::pp_clearFocus()

@@ -98,10 +98,8 @@ QString writePdf(const QString& path, const char* password = nullptr)
 
 } // namespace
 
-class Discovery : public ::testing::Test {
+class Discovery : public importfixtures::FolderTest {
 protected:
-    void SetUp() override { AppBookReaders::installStandardReaders(); }
-    QString path(const QString& relative) const { return root.path() + u'/' + relative; }
     Outcome walk(const QString& start, qint64 style, const QString& library = QString())
     {
         AppImportStaging staging(AppImportDatabase::create(), library.isEmpty() ? QString() : path(library));
@@ -126,8 +124,6 @@ protected:
         ASSERT_TRUE(book && book->isValid());
         ASSERT_FALSE(book->exportBook(FolderItem(mkdir(path(destination))), kind).isNull()) << title.toStdString();
     }
-
-    QTemporaryDir root;
 };
 
 // In every style a, b and s/c give the rows c, b, a: a folder's items from

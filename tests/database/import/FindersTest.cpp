@@ -71,10 +71,8 @@ QStringList runToEnd(ZNTCoreThreadLib::ZNTGUIThread& thread)
 
 } // namespace
 
-class BrowserThread : public ::testing::Test {
+class BrowserThread : public importfixtures::FolderTest {
 protected:
-    void SetUp() override { AppBookReaders::installStandardReaders(); }
-    QString path(const QString& relative) const { return root.path() + u'/' + relative; }
     QStringList walk(const QString& start, qint64 style, bool recursive)
     {
         AppBooksBrowserThread thread;
@@ -83,7 +81,6 @@ protected:
         thread.setLocationStyle(style);
         return runToEnd(thread);
     }
-    QTemporaryDir root;
 };
 
 // Depth first from a folder's last item: B, then S opened, then C, then A.
@@ -188,16 +185,14 @@ public:
 
 } // namespace
 
-class SpotlightThread : public ::testing::Test {
+class SpotlightThread : public importfixtures::FolderTest {
 protected:
     void SetUp() override
     {
-        AppBookReaders::installStandardReaders();
+        FolderTest::SetUp();
         ZNTSpotlightLib::ZNTMDItem::setAttributeReader(std::make_shared<FakeAttributes>());
     }
     void TearDown() override { ZNTSpotlightLib::ZNTMDItem::setAttributeReader(nullptr); }
-    QString path(const QString& relative) const { return root.path() + u'/' + relative; }
-    QTemporaryDir root;
 };
 
 TEST_F(SpotlightThread, FillsBooksFromAttributesAndKeepsOutOfForbiddenFolders)

@@ -4,10 +4,13 @@
 
 #include "app/base/AppLocalizedLists.h"
 #include "model/book/AppModelEnvironment.h"
+#include "ImportFixtures.h"
 #include "ImportTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+using importfixtures::titles;
 
 namespace {
 
@@ -17,14 +20,6 @@ DBResourceForImportRef item(const QString& title, const QString& author = {})
     if (!author.isEmpty())
         made->setAuthors({author});
     return made;
-}
-
-QStringList titles(const QList<DBResourceForImportRef>& items)
-{
-    QStringList out;
-    for (const auto& found : items)
-        out.append(found->title());
-    return out;
 }
 
 } // namespace

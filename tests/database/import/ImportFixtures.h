@@ -1,12 +1,17 @@
 #pragma once
 // Book files made by the import tests: EPUBs whole or damaged in the ways
-// that matter to discovery, written where a test wants them.
+// that matter to discovery, written where a test wants them; the fixture of
+// a test with a folder of its own; the titles of items.
+#include "database/import/DBResourceForImport.h"
 #include "ebook/extraction/EpubWriter.h"
+#include "model/book/AppBookReaders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace importfixtures {
@@ -83,5 +88,28 @@ inline QString writeEpub(const QString& path, Epub kind = Epub::Whole)
 {
     return writeBytes(path, epubBytes(QFileInfo(path).completeBaseName(), kind));
 }
+
+// The items' titles, in order.
+inline QStringList titles(const QList<DBResourceForImportRef>& items)
+{
+    QStringList out;
+    for (const auto& item : items)
+        out.append(item->title());
+    return out;
+}
+
+// A test with a folder of its own (root, files named below it by path())
+// and the standard book readers.
+class FolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppBookReaders::installStandardReaders();
+        ASSERT_TRUE(root.isValid());
+    }
+    QString path(const QString& relative) const { return root.path() + u'/' + relative; }
+
+    QTemporaryDir root;
+};
 
 } // namespace importfixtures

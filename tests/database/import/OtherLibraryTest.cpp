@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using importfixtures::titles;
 using importfixtures::writeEpub;
 
 namespace {
@@ -64,21 +65,13 @@ QMap<QString, QByteArray> snapshot(const QString& folder)
     return files;
 }
 
-QStringList titles(const QList<DBResourceForImportRef>& items)
-{
-    QStringList out;
-    for (const auto& item : items)
-        out.append(item->title());
-    return out;
-}
-
 } // namespace
 
-class OtherLibrary : public ::testing::Test {
+class OtherLibrary : public importfixtures::FolderTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(root.isValid());
+        FolderTest::SetUp();
         // Ten books, "Book 0" to "Book 9", each with its EPUB inside the
         // library (but for "Book 2", whose file is missing); "Book 5" also
         // names a PDF outside it.
@@ -108,13 +101,11 @@ protected:
             ASSERT_TRUE(open->updateBooks(copy));
         }
     }
-    QString path(const QString& relative) const { return root.path() + u'/' + relative; }
     QString otherFolder() const { return path(QStringLiteral("other")); }
     QString openFolder() const { return path(QStringLiteral("open")); }
     QString openFile() const { return openFolder() + QStringLiteral("/Folvane.fvl"); }
     static QString writeBytes(const QString& file, const QByteArray& bytes) { return importfixtures::writeBytes(file, bytes); }
 
-    QTemporaryDir root;
     AppDatabaseRef open;
 };
 

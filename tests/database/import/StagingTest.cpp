@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using importfixtures::titles;
 using importfixtures::writeEpub;
 
 namespace {
@@ -22,24 +23,15 @@ QVariant bookFor(const QString& file)
     return objectVariant(AppBook::bookForFile(FolderItem(file), true));
 }
 
-QStringList titles(const QList<DBResourceForImportRef>& items)
-{
-    QStringList out;
-    for (const auto& item : items)
-        out.append(item->title());
-    return out;
-}
-
 } // namespace
 
-class Staging : public ::testing::Test {
+class Staging : public importfixtures::FolderTest {
 protected:
     void SetUp() override
     {
-        AppBookReaders::installStandardReaders();
+        FolderTest::SetUp();
         ASSERT_TRUE(db->isValid());
     }
-    QString path(const QString& relative) const { return root.path() + u'/' + relative; }
     QStringList problems()
     {
         QStringList out;
@@ -48,7 +40,6 @@ protected:
         return out;
     }
 
-    QTemporaryDir root;
     AppImportDatabaseRef db = AppImportDatabase::create();
     AppImportStaging staging{db, root.path() + QStringLiteral("/library")};
 };

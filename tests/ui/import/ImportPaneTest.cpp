@@ -14,6 +14,7 @@
 #include "core/Variant.h"
 #include "database/import/AppBooksBrowserThread.h"
 #include "database/import/AppImportDatabase.h"
+#include "database/import/AppImportReasons.h"
 #include "database/import/AppImportStaging.h"
 #include "ebook/record/ZNTEBook.h"
 #include "platform/gui/ZNTCoreList.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -325,20 +327,30 @@ TEST_F(ImportPaneTest, AnotherLibraryListsTheBooksNotHeldYet)
     EXPECT_EQ(after, before);
 }
 
+// The worker tells these apart; the pane closes with its reason.
 TEST_F(ImportPaneTest, OwnLibraryOrAFolderWithoutOneIsRefused)
 {
+    const QString link = mSources.filePath(QStringLiteral("link to the library"));
+    ASSERT_TRUE(QFile::link(folder(), link));
     struct Row {
         const char* why;
         QString folder;
+        QString reason;
     };
     const Row rows[] = {
-        {"the open library", folder()},
-        {"a folder without a library", mSources.path()},
+        {"the open library", folder(), AppImportReasons::sameLibrary()},
+        {"the open library through a link", link, AppImportReasons::sameLibrary()},
+        {"a folder without a library", mSources.filePath(QStringLiteral("books")), AppImportReasons::notALibrary()},
+        {"a folder that does not exist", mSources.filePath(QStringLiteral("none")), AppImportReasons::notALibrary()},
     };
+    QDir(mSources.path()).mkpath(QStringLiteral("books"));
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
+        ScopedErrorRecorder recorder;
         open(qint64(Where::AppLibrary), folderData(r.folder));
         EXPECT_TRUE(waitClosed());
+        ASSERT_EQ(recorder.reports().size(), 1);
+        EXPECT_EQ(recorder.reports().first().message, r.reason);
     }
 }
 
@@ -370,6 +382,24 @@ protected:
         if (!book || book->availableFormats().isEmpty())
             return QString();
         return AppBook::fileForFormat(book->availableFormats().first(), FolderItem(folder())).path();
+    }
+    // Imports every row; when the writer reaches step with that batch (or
+    // book) number, act runs on the event loop, the writer waiting for it
+    // unless queued. Answers whether the import ended (or the pane closed).
+    bool importActingAt(AppBooksImport::Step step, int number, std::function<void(BooksImportView&)> act,
+                        Qt::ConnectionType connection = Qt::BlockingQueuedConnection)
+    {
+        QPointer<BooksImportView> target = pane;
+        AppBooksImport::testOnlySetStepHook([=](AppBooksImport::Step at, int n) {
+            if (at == step && n == number)
+                QMetaObject::invokeMethod(target, [target, act] {
+                    if (target)
+                        act(*target);
+                }, connection);
+        });
+        const auto unhook = qScopeGuard([] { AppBooksImport::testOnlySetStepHook(nullptr); });
+        choose(QStringLiteral("import"));
+        return waitForTasks(2);
     }
     QList<AppBookRef> announced(int post) const
     {
@@ -499,19 +529,10 @@ TEST_F(ImportPaneImport, StopKeepsTheStoredBooksAndTheRestOfTheList)
 {
     listBooks(8);
     pane->testOnlySetImportOptions([](AppBooksImportOptions& options) { options.batchSize = 2; });
-    QPointer<BooksImportView> target = pane;
-    AppBooksImport::testOnlySetStepHook([target](AppBooksImport::Step step, int batch) {
-        if (step == AppBooksImport::Step::Committed && batch == 0)
-            QMetaObject::invokeMethod(target, [target] {
-                if (!target)
-                    return;
-                saveScreenshot(target->window(), QStringLiteral("import_pane_overlay"));
-                target->stopTask();
-            }, Qt::BlockingQueuedConnection);
-    });
-    choose(QStringLiteral("import"));
-    ASSERT_TRUE(waitForTasks(2));
-    AppBooksImport::testOnlySetStepHook(nullptr);
+    ASSERT_TRUE(importActingAt(AppBooksImport::Step::Committed, 0, [](BooksImportView& target) {
+        saveScreenshot(target.window(), QStringLiteral("import_pane_overlay"));
+        target.stopTask();
+    }));
     ASSERT_TRUE(pane && !pane->isClosed());
     const QStringList stored = storedTitles();
     EXPECT_EQ(stored.size(), 2);
@@ -525,6 +546,71 @@ TEST_F(ImportPaneImport, StopKeepsTheStoredBooksAndTheRestOfTheList)
     saveScreenshot(pane->window(), QStringLiteral("import_pane_report"));
     EXPECT_TRUE(orphans().isEmpty()) << orphans().join(u' ').toStdString();
 }
+
+// A stop while book k is being stored ends the import after that book,
+// wherever k falls in the batches and in the writer's chunks of rows: books
+// 1..k are stored whole (rows, file, cover, metadata), no other book left a
+// row or a file, and their rows leave the list.
+struct StopRow {
+    const char* name;
+    int books;
+    int batchSize;                                   // 0: the pane's own
+    int k;
+};
+
+class ImportPaneStop : public ImportPaneImport, public ::testing::WithParamInterface<StopRow> {};
+
+TEST_P(ImportPaneStop, StopWhileABookIsStoredKeepsExactlyTheBooksUpToIt)
+{
+    const StopRow row = GetParam();
+    listBooks(row.books);
+    const QStringList listed = rowTitles();
+    if (row.batchSize > 0)
+        pane->testOnlySetImportOptions([row](AppBooksImportOptions& options) { options.batchSize = row.batchSize; });
+    ASSERT_TRUE(importActingAt(AppBooksImport::Step::StoringBook, row.k - 1,
+                               [](BooksImportView& target) { target.stopTask(); }));
+    ASSERT_TRUE(pane && !pane->isClosed());
+
+    QStringList expected;                            // stored from the last row up
+    for (int i = 0; i < row.k; ++i)
+        expected.append(listed.at(row.books - 1 - i));
+    EXPECT_EQ(storedTitles(), expected);
+    EXPECT_EQ(rowTitles(), listed.mid(0, row.books - row.k));
+    QStringList session;                             // the session database keeps the rows left, no more
+    for (const DBResourceForImportRef& item : pane->tempDB()->resourcesForKey(QString()))
+        session.append(item->title());
+    session.sort();
+    QStringList left = listed.mid(0, row.books - row.k);
+    left.sort();
+    EXPECT_EQ(session, left);
+    EXPECT_TRUE(orphans().isEmpty()) << orphans().join(u' ').toStdString();
+    QStringList bookFolders;
+    for (const QString& title : std::as_const(expected)) {
+        const QString file = fileOfBook(title);
+        ASSERT_TRUE(QFileInfo(file).isFile()) << title.toStdString();
+        const QDir bookFolder = QFileInfo(file).dir();
+        EXPECT_TRUE(bookFolder.exists(QStringLiteral("cover.jpg"))) << title.toStdString();
+        EXPECT_TRUE(bookFolder.exists(AppBook::kFolderMetadataFile)) << title.toStdString();
+        bookFolders.append(bookFolder.path() + u'/');
+    }
+    QDirIterator it(folder() + QStringLiteral("/Books"), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        EXPECT_TRUE(std::any_of(bookFolders.cbegin(), bookFolders.cend(),
+                                [&path](const QString& kept) { return path.startsWith(kept); }))
+            << "a file of no stored book: " << path.toStdString();
+    }
+}
+
+// Twelve books fall in the pane's one batch, their rows stored in chunks of
+// at least eight (the first chunk's files copied while the next is stored).
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ImportPaneStop,
+    ::testing::Values(StopRow{"FirstBook", 12, 0, 1}, StopRow{"InsideTheFirstChunk", 12, 0, 5},
+                      StopRow{"LastOfTheFirstChunk", 12, 0, 8}, StopRow{"InsideTheSecondChunk", 12, 0, 11},
+                      StopRow{"LastBookOfABatch", 7, 3, 3}, StopRow{"FirstBookOfTheNextBatch", 7, 3, 4}),
+    [](const ::testing::TestParamInfo<StopRow>& info) { return std::string(info.param.name); });
 
 TEST_F(ImportPaneImport, CloseButtonWaitsForTheImport)
 {
@@ -541,18 +627,9 @@ TEST_F(ImportPaneImport, EscapeStopsTheImportAndKeepsThePane)
 {
     listBooks(6);
     pane->testOnlySetImportOptions([](AppBooksImportOptions& options) { options.batchSize = 2; });
-    QPointer<BooksImportView> target = pane;
-    AppBooksImport::testOnlySetStepHook([target](AppBooksImport::Step step, int batch) {
-        if (step == AppBooksImport::Step::Committed && batch == 0)
-            QMetaObject::invokeMethod(target, [target] {
-                if (target)
-                    QTest::keyClick(target->window(), Qt::Key_Escape);
-            }, Qt::BlockingQueuedConnection);
-    });
-    choose(QStringLiteral("import"));
-    const bool ended = waitForTasks(2);
-    AppBooksImport::testOnlySetStepHook(nullptr);
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(importActingAt(AppBooksImport::Step::Committed, 0, [](BooksImportView& target) {
+        QTest::keyClick(target.window(), Qt::Key_Escape);
+    }));
     ASSERT_TRUE(pane && !pane->isClosed());
     EXPECT_TRUE(pane->window()->isVisible());
     EXPECT_EQ(storedTitles().size(), 2);
@@ -565,18 +642,9 @@ TEST_F(ImportPaneImport, ClosingDuringTheImportStopsAndAnnouncesWhatWentIn)
 {
     listBooks(12);
     pane->testOnlySetImportOptions([](AppBooksImportOptions& options) { options.batchSize = 2; });
-    QPointer<BooksImportView> target = pane;
-    AppBooksImport::testOnlySetStepHook([target](AppBooksImport::Step step, int batch) {
-        if (step == AppBooksImport::Step::Committed && batch == 0)
-            QMetaObject::invokeMethod(target, [target] {
-                if (target)
-                    target->window()->close();
-            }, Qt::QueuedConnection);
-    });
-    choose(QStringLiteral("import"));
-    const bool closed = waitClosed();
-    AppBooksImport::testOnlySetStepHook(nullptr);
-    ASSERT_TRUE(closed);
+    ASSERT_TRUE(importActingAt(AppBooksImport::Step::Committed, 0,
+                               [](BooksImportView& target) { target.window()->close(); }, Qt::QueuedConnection));
+    ASSERT_TRUE(waitClosed());
     EXPECT_TRUE(!pane || !pane->isImporting());
     const int stored = int(storedTitles().size());
     EXPECT_GE(stored, 2);
@@ -584,6 +652,31 @@ TEST_F(ImportPaneImport, ClosingDuringTheImportStopsAndAnnouncesWhatWentIn)
     EXPECT_EQ(announced(0).size(), stored);
     EXPECT_TRUE(spinUntil([&] { return reopen()->dbSettings()->lastImportDate().has_value(); }));
     EXPECT_TRUE(orphans().isEmpty()) << orphans().join(u' ').toStdString();
+}
+
+// The sheet closed with its rows: the pane goes, and so do its items and
+// its session database (freed on a worker), an item held elsewhere keeping
+// itself alive.
+TEST_F(ImportPaneTest, ClosingTheSheetLetsTheSessionGo)
+{
+    for (int i = 0; i < 12; ++i)
+        epub(QStringLiteral("many/book%1.epub").arg(i), QStringLiteral("Book %1").arg(i));
+    open(qint64(Where::Folder), folderData(sourcePath(QStringLiteral("many"))));
+    ASSERT_TRUE(waitForTasks(1));
+    ASSERT_EQ(pane->ListImport()->count(), 12);
+    const std::weak_ptr<AppImportDatabase> database = pane->tempDB();
+    const std::weak_ptr<DBResourceForImport> first = pane->itemAt(0);
+    DBResourceForImportRef kept = pane->itemAt(1);
+    const QString keptTitle = kept->title();
+    pane->window()->close();
+    EXPECT_TRUE(spinUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !pane && first.expired();
+    }));
+    EXPECT_EQ(kept->title(), keptTitle);
+    EXPECT_FALSE(database.expired()) << "the item held here keeps its database";
+    kept.reset();
+    EXPECT_TRUE(database.expired());
 }
 
 TEST_F(ImportPaneTest, ClosingTheSheetStopsTheWalk)

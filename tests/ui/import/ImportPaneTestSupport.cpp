@@ -150,27 +150,6 @@ QString writeEpub(const QString& path, const QString& title, const QStringList& 
     return path;
 }
 
-// ---- The application as the pane sees it
-
-ImportPaneShell::ImportPaneShell()
-{
-    mCentre.add(this);
-    mPrevious = AppShell::install(this);
-}
-
-ImportPaneShell::~ImportPaneShell()
-{
-    AppShell::install(mPrevious);
-}
-
-bool ImportPaneShell::handleNotification(const QString& name, const QVariant& sender, const QVariant& data)
-{
-    if (name != QLatin1String("importBooks"))
-        return false;
-    posts.append({name, sender, data});
-    return true;
-}
-
 // ---- Fixture
 
 void ImportPaneTest::SetUp()
@@ -179,9 +158,9 @@ void ImportPaneTest::SetUp()
     ASSERT_TRUE(mSources.isValid());
     AppBookReaders::installStandardReaders();
     gPreviousEnvironment = AppModelEnvironment::install(std::make_shared<LibraryEnvironment>(folder()));
-    shell = std::make_unique<ImportPaneShell>();
+    shell = std::make_unique<QuietShell>(QStringLiteral("importBooks"));
     shell->prefs.setCopyFiles(true);
-    duplicates = std::make_unique<RecordingDuplicates>();
+    duplicates = std::make_unique<CancellingDuplicates>();
     parent = std::make_unique<QWidget>();
     parent->resize(1000, 700);
     parent->show();

@@ -2,12 +2,11 @@
 // rows' texts, kind icons and pictures, Cancel, and the import: the label's
 // texts in order, one "importBooks", the books in SQLite with copyFiles on
 // and off, the last import date, and failures shown once.
+#include "support/QuietShell.h"
 #include "support/ScreenshotSupport.h"
 #include "support/TestSupport.h"
 
-#include "app/base/AppPreference.h"
 #include "core/Variant.h"
-#include "core/ZNTNotificationCenter.h"
 #include "database/records/DBLocation.h"
 #include "ebook/formats/ZNTEBookComic.h"
 #include "ebook/formats/ZNTEBookPDF.h"
@@ -16,7 +15,6 @@
 #include "model/book/AppModelEnvironment.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/library/DuplicateBooksManagerView.h"
-#include "ui/shared/AppShell.h"
 #include "ui/shared/PanelUtilsSheetWind.h"
 
 #include <QBuffer>
@@ -78,44 +76,6 @@ public:
 
 private:
     FolderItem mFolder;
-};
-
-// The application object as the manager sees it: a notification centre
-// that records "importBooks" and the preferences.
-class TestShell : public AppShell, public ZNTCoreNotificationLib::ZNTNotificationListener {
-public:
-    TestShell()
-    {
-        mCentre.add(this);
-        mPrevious = AppShell::install(this);
-    }
-    ~TestShell() override { AppShell::install(mPrevious); }
-    bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override
-    {
-        posts.append({name, sender, data});
-        return true;
-    }
-    ZNTCoreNotificationLib::ZNTNotificationCenter* notificationCenter() override { return &mCentre; }
-    AppPreference* preferences() override { return &prefs; }
-    const AppLists* lists() const override { return nullptr; }
-    const AppLocalizedLists* localizedLists() const override { return nullptr; }
-    FolderItem documentsFolder() override { return FolderItem(); }
-    QWidget* activeLibraryWindow() override { return nullptr; }
-    bool WebServerStart(const AppDatabaseRef&) override { return false; }
-    bool WebServerStop() override { return true; }
-    bool WebServerActive() override { return false; }
-
-    struct Post {
-        QString name;
-        QVariant sender;
-        QVariant data;
-    };
-    QList<Post> posts;
-    AppPreference prefs;
-
-private:
-    ZNTCoreNotificationLib::ZNTNotificationCenter mCentre;
-    AppShell* mPrevious = nullptr;
 };
 
 QString titleOf(const QVariant& item)
@@ -295,7 +255,7 @@ TEST_F(DuplicatesManager, CancelClosesTheSheetWhenIdleAndNotWhileCopying)
 
 TEST_F(DuplicatesManager, ImportShowsItsProgressAndAnnouncesTheStoredBooksOnce)
 {
-    TestShell shell;
+    QuietShell shell;
     DuplicateBooksManagerView view;
     view.setup(threePairs(), mLibrary, false);
     view.show();
@@ -328,7 +288,7 @@ TEST_F(DuplicatesManager, ImportShowsItsProgressAndAnnouncesTheStoredBooksOnce)
     ASSERT_EQ(shell.posts.size(), 1);
     EXPECT_EQ(given, (QStringList{"Tides Two", "Tides"})) << "row 2's book first";
 
-    const TestShell::Post& post = shell.posts.first();
+    const QuietShell::Post& post = shell.posts.first();
     EXPECT_EQ(post.name, QStringLiteral("importBooks"));
     EXPECT_EQ(variantObject<AppDatabase>(post.sender), mLibrary);
     const QVariantList books = post.data.toList();
@@ -342,7 +302,7 @@ TEST_F(DuplicatesManager, ImportShowsItsProgressAndAnnouncesTheStoredBooksOnce)
 
 TEST_F(DuplicatesManager, NothingTickedPostsNothing)
 {
-    TestShell shell;
+    QuietShell shell;
     DuplicateBooksManagerView view;
     view.setup(threePairs(), mLibrary, false);
     const auto before = mLibrary->dbSettings()->lastImportDate();
@@ -362,7 +322,7 @@ TEST_F(DuplicatesManager, TheImportRoadStoresTheBooksWithAndWithoutCopies)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        TestShell shell;
+        QuietShell shell;
         shell.prefs.setCopyFiles(r.copyFiles);
         DuplicateBooksManagerView view;
         view.setup(threePairs(), mLibrary, false);
@@ -391,7 +351,7 @@ TEST_F(DuplicatesManager, TheImportRoadStoresTheBooksWithAndWithoutCopies)
 
 TEST_F(DuplicatesManager, ABookThatCannotBeCopiedFailsAloneAndIsReportedOnce)
 {
-    TestShell shell;
+    QuietShell shell;
     shell.prefs.setCopyFiles(true);
     DuplicateBooksManagerView view;
     const QList<Pair> pairs = threePairs();

@@ -71,10 +71,25 @@ namespace {
 
 using Progress = AppBooksImport::Progress;
 
+// The writer's connection to the library. While halt is set, it is asked
+// before each book of an array store is begun; once it answers true, that
+// book and the later ones are passed over (not stored, their ids unset).
+class Writer : public AppDatabase {
+public:
+    using AppDatabase::updateBooks;
+    bool updateBooks(const AppBookRef& book) override
+    {
+        if (halt && halt())
+            return false;
+        return AppDatabase::updateBooks(book);
+    }
+    std::function<bool()> halt;
+};
+
 // One call's state: the writer's connection, the copy pool and the outcome
 // of each book by its position.
 struct Call {
-    AppDatabaseRef writer;
+    std::shared_ptr<Writer> writer;
     std::unique_ptr<AppBookFiles> files;
     QThreadPool* copyPool = nullptr;
     int copyThreads = 1;
@@ -98,8 +113,10 @@ void fail(Call& call, qsizetype position, const AppBookRef& book, const QString&
 // The copies touch only their books and the files (a book's owner library
 // is asked for its folder alone, which reads no row), so they may run beside
 // the writer's connection.
-void storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch, int batchNumber,
-                const AppBooksImportOptions& options, const Progress& progress)
+// A stop is looked at before each book's rows: the books begun by then are
+// finished and committed, no later one is begun. Answers whether it stopped.
+bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch, int batchNumber,
+                const AppBooksImportOptions& options, const Progress& progress, const std::atomic_bool* stop)
 {
     step(AppBooksImport::Step::Staged, batchNumber);
     QList<std::pair<qsizetype, AppBookRef>> books;
@@ -113,14 +130,14 @@ void storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
         }
     }
     if (books.isEmpty())
-        return;
+        return stopped(stop);
 
     const auto connection = call.writer->connection();
     if (!connection->begin()) {
         for (const auto& [position, book] : books)
             fail(call, position, book, QStringLiteral("The library could not be written: %1")
                                            .arg(connection->errorMessage()), progress);
-        return;
+        return stopped(stop);
     }
     struct Chunk {
         QList<std::pair<qsizetype, AppBookRef>> books; // stored rows
@@ -129,14 +146,24 @@ void storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
         QStringList copyMessages;                    // what the copies reported, held back for the failures
     };
     std::vector<Chunk> chunks;
+    bool halted = false;
     const qsizetype chunkSize = qMax(qsizetype(8), (books.size() + call.copyThreads - 1) / call.copyThreads);
-    for (qsizetype first = 0; first < books.size(); first += chunkSize) {
+    for (qsizetype first = 0; first < books.size() && !halted; first += chunkSize) {
         Chunk& chunk = chunks.emplace_back();
         QList<AppBookRef> toStore;
-        const auto part = books.mid(first, chunkSize);
+        auto part = books.mid(first, chunkSize);
         for (auto it = part.crbegin(); it != part.crend(); ++it)
             toStore.append(it->second);              // taken from the end: the ids follow the order given
+        qsizetype begun = 0;
+        call.writer->halt = [&] {
+            halted = halted || stopped(stop);
+            if (!halted)
+                step(AppBooksImport::Step::StoringBook, int(part.at(begun++).first));
+            return halted;
+        };
         call.writer->updateBooks(toStore);
+        call.writer->halt = nullptr;
+        part.resize(begun);                          // after a stop: the books never begun are left out
         QList<AppBookRef> stored;
         for (const auto& [position, book] : part) {
             if (book->existsInDB()) {
@@ -214,7 +241,7 @@ void storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
             book->resource()->setId(0);              // its row is gone: the book is not stored
             fail(call, position, book, QStringLiteral("The library could not be written: %1").arg(message), progress);
         }
-        return;
+        return halted;
     }
     step(AppBooksImport::Step::Committed, batchNumber);
     for (const Chunk& chunk : chunks)
@@ -225,6 +252,7 @@ void storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
         if (progress)
             progress(call.done, call.total, titleOf(book));
     }
+    return halted;
 }
 
 } // namespace
@@ -240,7 +268,7 @@ AppBooksImportResult AppBooksImport::pp_import(qsizetype count, const std::funct
     call.failed = QList<std::optional<AppBooksImportFailure>>(count);
 
     const auto connector = mLibraryFolder.isNull() ? nullptr : AppDatabase::libraryConnector(mLibraryFolder);
-    call.writer = std::make_shared<AppDatabase>();
+    call.writer = std::make_shared<Writer>();
     if (!connector || !mLibraryFolder.child(AppDatabase::kDatabaseFileName).isFile()
         || !call.writer->connect(connector)) {
         for (qsizetype i = 0; i < count; ++i)
@@ -268,7 +296,7 @@ AppBooksImportResult AppBooksImport::pp_import(qsizetype count, const std::funct
         while (submitted < count && qsizetype(window.size()) < ahead) {
             auto task = std::make_shared<std::promise<AppBookRef>>();
             window.push_back(task->get_future().share());
-            readPool.start([task, make, position = submitted, writer = call.writer] {
+            readPool.start([task, make, position = submitted, writer = AppDatabaseRef(call.writer)] {
                 AppBookRef book;
                 try {
                     book = make(position);
@@ -294,14 +322,19 @@ AppBooksImportResult AppBooksImport::pp_import(qsizetype count, const std::funct
         }
         submit();
         QList<std::pair<qsizetype, AppBookRef>> batch;
-        while (next < count && batch.size() < batchSize) {
+        while (next < count && batch.size() < batchSize && !stopped(stop)) {
             batch.append({next, window.front().get()});
             window.pop_front();
             ++next;
             submit();
         }
-        storeBatch(call, batch, batchNumber++, mOptions, progress);
+        if (storeBatch(call, batch, batchNumber++, mOptions, progress, stop)) {
+            result.cancelled = true;
+            break;
+        }
     }
+    if (result.cancelled)
+        readPool.clear();                            // the reads not begun yet are not waited for
     readPool.waitForDone();
     copyPool.waitForDone();
     AppDatabaseCovers::forget(call.writer.get());     // covers of books never stored

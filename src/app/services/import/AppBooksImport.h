@@ -24,7 +24,8 @@
 // on the disk and the database) and block until done. The library passed in
 // is only read for its folder: the writer never touches the caller's
 // connection. progress is called on that worker thread, after each book
-// stored or failed. stop is read between batches; books already stored stay.
+// stored or failed. stop is read before each book is begun: the books begun
+// are finished whole and committed, no later one is begun, and the call ends.
 // One call at a time per object.
 //
 // Failures: a book that cannot be read, copied or stored is listed in
@@ -89,9 +90,11 @@ public:
 
     // ---- Test seam: called on the writer thread at the steps a kill may fall
     // between: a batch read and staged, its files copied and formats stored
-    // but not committed, committed but the notes not yet gone.
-    enum class Step { Staged, BeforeCommit, Committed };
-    using StepHook = std::function<void(Step step, int batch)>;
+    // but not committed, committed but the notes not yet gone; and as each
+    // book is begun (StoringBook, with the book's position in the call
+    // rather than the batch's number).
+    enum class Step { Staged, StoringBook, BeforeCommit, Committed };
+    using StepHook = std::function<void(Step step, int batchOrBook)>;
     static void testOnlySetStepHook(StepHook hook);
 
 private:
