@@ -80,6 +80,7 @@ class DBResourceForImport;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QTimer;
 class TopHeaderView;
 class ZNTButtonIconView;
 class ZNTControlLocks;
@@ -177,6 +178,72 @@ public:
     QPushButton* stopButton() const { return mStopButton; }
     QMenu* importMenu() const { return mImportMenu; }
     AppBooksBrowserThread* BooksBrowserThread() const { return mBrowserThread; }
+
+    // ---- Showing, editing, merging and deleting items (BooksImportViewItems.cpp)
+    // The list's own events reach these: a change of the selection and a
+    // double click show the first selected item (p_editSelection(false)),
+    // Delete removes the selection, selected rows dragged onto a row merge
+    // into that row's item.
+    //
+    // Slides form in at the pane's right while the list narrows to the pane's
+    // width less the form's (never below 0); none slides the list back over
+    // the whole width. The slide is an animation on the event loop; rows are
+    // drawn without icons while it runs; a new slide first ends the running
+    // one at its end geometry.
+    void p_DisplayView(BookFormShortView* form);
+    // Stores the edits of the items shown so far, then hands items to the
+    // short form (made and slid in on first use; none or an empty list closes
+    // it and slides the list back), then refreshes the report. Items never
+    // read are read on a worker first; the form takes the items when they
+    // arrive (itemsShown).
+    void p_displayBookResource(const QList<std::shared_ptr<DBResourceForImport>>& items);
+    // Shows the selection: all, every selected item; else the first selected
+    // one. mSelectedCount counts every selected row. An item without a
+    // language takes the library's default language first (not an edit).
+    void p_editSelection(bool all);
+    // Merges the selected items into the item of row (-1: the first selected
+    // row): each selected item whose file's format the receiving item lacks
+    // gives it its files and fills its empty values, then leaves the list
+    // and the session. The receiving item is stored at once.
+    void p_createMergedBook(int row);
+    // Removes the selected rows and their items from the session, then closes
+    // the form (its pending edits stored first) and refreshes the report.
+    void p_deleteSelection();
+    // A drag over the list is over row (-1: none): the drop highlight follows.
+    void p_dragOverRow(int row);
+    // Rows of this list dropped on row (-1: on no row): the highlight goes,
+    // and the selection merges into the row's item.
+    void p_dropOnRow(int row);
+    BookFormShortView* bookForm() const { return mBookForm; }
+    bool isTransitioning() const { return mTransitioning; }
+    const QList<std::shared_ptr<DBResourceForImport>>& editingList() const { return mEditingList; }
+    int lastDragOverRow() const { return int(mmLastDragOverRow); }
+    // Whether items handed to the form are still being read.
+    bool isLoadingItems() const { return mItemsLoading > 0; }
+
+Q_SIGNALS:
+    // The form took the items of the last p_displayBookResource (also when
+    // it closed for none).
+    void itemsShown();
+    // A slide ended at its end geometry.
+    void slideFinished();
+
+private:
+    void pp_wireItemHandlers();                      // called once the list exists
+    void pp_slideStep();
+    void pp_finishSlide();
+    void pp_showItems(const QList<std::shared_ptr<DBResourceForImport>>& items, bool listsChanged);
+    bool pp_listViewportEvent(QEvent* event);        // drags of rows from and onto the list
+    int pp_rowAtViewport(const QPoint& position) const;
+    QTimer* mSlideTimer = nullptr;
+    int mSlideTarget = 0;                            // the list's width at the slide's end
+    bool mSlideIn = false;
+    QElapsedTimer mSlideClock;
+    quint64 mShowRequest = 0;                        // the last p_displayBookResource with items
+    int mItemsLoading = 0;                           // reads of items on the worker, not yet answered
+    QPoint mRowPressPosition;                        // a press on a selected row, maybe a drag's start
+    int mRowPressRow = -1;
+    // ---- end of showing, editing, merging and deleting
 
 protected:
     void showEvent(QShowEvent* event) override;
