@@ -204,8 +204,6 @@ void BooksImportView::pp_makeControls()
 
     mButtonOptions->setIcons(resourcePicture(QStringLiteral("tb_options"), QStringLiteral("png")));
     mButtonOptions->setStyle(ZNTButtonIconView::kStyleMenuBelow);
-    mOptionsMenu = new QMenu(this);
-    mButtonOptions->setMenu(mOptionsMenu);
     mButtonOptions->setEnabled(false);
 
     mListImport = new ZNTCoreList(this);
@@ -232,6 +230,7 @@ void BooksImportView::pp_makeControls()
         p_updateReport();
     };
     mListImport->installEventFilter(this);
+    pp_makeMenus();
 
     mBottomHeaderView1 = new BottomHeaderView(this);
     mBottomHeaderView1->setGeometry(0, h - kBottomHeight, w, kBottomHeight);

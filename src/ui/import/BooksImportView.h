@@ -60,6 +60,7 @@
 #include "database/import/AppImportDatabase.h"
 #include "library/AppDatabase.h"
 #include "platform/gui/ZNTContainerControl.h"
+#include "ui/shared/MenuItem.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -245,6 +246,39 @@ private:
     int mRowPressRow = -1;
     // ---- end of showing, editing, merging and deleting
 
+public:
+    // ---- Options and context menus (BooksImportViewMenus.cpp)
+    // The options menu is one entry tree for the pane's life, shown by the
+    // Options button; its entries are enabled by tag from the selection
+    // (BooksImportMenuRules) each time the report line is updated, and its
+    // conversion entry (tag "conversion_anchor") is rebuilt in place. The
+    // list's context menu is built for the current row when asked for. A
+    // chosen entry goes to the command its tag names:
+    //   "editmulti", "merge", "delete", ("convert", extension)   options
+    //   the item, a file, ("showurl", address), "import",
+    //   "delete", ("convert", extension)                         context
+    // Entries whose editors come later stay disabled and do nothing.
+    void ZNTButtonOptions_Open();
+    void ZNTButtonOptions_Action(const MenuItem* chosen);
+    // Fills base with the current row's menu; false (nothing added) when no
+    // row carries an item.
+    bool ListImport_ConstructContextualMenu(const MenuItemRef& base);
+    // True when the entry's command was handled.
+    bool ListImport_ContextualMenuAction(const MenuItem& chosen);
+    MenuItemRef optionsMenu() const { return mOptionsItems; }
+    // The last context menu shown (kept while it is open).
+    MenuItemRef contextMenu() const { return mContextItems; }
+
+private:
+    void pp_makeMenus();                             // called once the list exists
+    void pp_applyOptionsStates();                    // from the report update
+    void pp_showContextMenu(const QPoint& inViewport);
+    void pp_importCurrentRow();
+    void pp_moveCurrentRowOff(const DBResourceForImport* imported);
+    MenuItemRef mOptionsItems;
+    MenuItemRef mContextItems;
+    // ---- end of options and context menus
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -318,6 +352,7 @@ private:
     struct ImportRun;
     std::unique_ptr<ImportRun> mRun;
     std::unique_ptr<ImportRun> mPreparing;           // the chosen items being copied, before the thread starts
+    void pp_startImport(std::unique_ptr<ImportRun> run);
     void pp_importBooksAsync(std::unique_ptr<ImportRun> run);
     void pp_copyChosenItems();
     std::function<void(AppBooksImportOptions&)> mAdjustOptions;
@@ -350,7 +385,6 @@ private:
     ZNTButtonIconView* mButtonImport = nullptr;
     ZNTButtonIconView* mButtonClose = nullptr;
     QMenu* mImportMenu = nullptr;
-    QMenu* mOptionsMenu = nullptr;
     ZNTCoreList* mListImport = nullptr;
     BottomHeaderView* mBottomHeaderView1 = nullptr;
     QLabel* mLabelListReport = nullptr;
