@@ -72,6 +72,7 @@
 #include <functional>
 #include <memory>
 
+class AppBookConversionThread;
 class AppBooksBrowserThread;
 class AppBooksDiscoverSpotlightThread;
 class AppImportStaging;
@@ -278,6 +279,39 @@ private:
     MenuItemRef mOptionsItems;
     MenuItemRef mContextItems;
     // ---- end of options and context menus
+
+public:
+    // ---- Conversion (i2d: the "convert" entries of the options and list menus)
+    // Converts the books of the selected rows to format (a file extension:
+    // "epub", "azw3", "odt", "rtf", "rtfd", "html") into a folder the person
+    // picks; when the run ends, each converted file becomes a new row, in the
+    // order of its source row (the source items are not changed).
+    //  - refused with a message while a conversion (or any other task of the
+    //    pane) runs: the running one keeps its books and its folder;
+    //  - a cancelled folder dialog does nothing;
+    //  - when no selected book can reach format, an alert says so;
+    //  - the work runs on ConversionThread, never on the event loop; the
+    //    converters write into the run's private temporary folder, which
+    //    goes after the copies; each copy into the chosen folder is checked
+    //    and takes a free name beside an existing file (never overwrites);
+    //  - the books that were not converted, and why, are listed in one
+    //    message after the run;
+    //  - closing the pane stops the run without waiting for it: its
+    //    temporary folder goes with it and no half-written file stays.
+    void pp_handleBooksConversion(const QString& format);
+    bool isConverting() const;
+    AppBookConversionThread* ConversionThread() const { return mConversionThread; }
+
+private:
+    struct ConversionRun;                            // one run's books, converted files and failures
+    void pp_makeConversionThread();
+    void pp_conversionBegin();
+    void pp_conversionUpdateUI(const Dictionary& values);
+    void pp_conversionEnded();
+    void pp_stopConversion();                        // the pane closes
+    AppBookConversionThread* mConversionThread = nullptr;   // made at the first request
+    std::shared_ptr<ConversionRun> mConversionRun;   // the running (or last) run; shared with the worker
+    // ---- end of conversion
 
 protected:
     void showEvent(QShowEvent* event) override;
