@@ -353,6 +353,7 @@ void BooksImportView::pp_eventClose()
     }
     if (mFinder && mFinder->isRunning())
         mFinder->stop();
+    pp_stopConversion(true);
     if (mCopyThread->isRunning()) {
         mRun->stop = true;
         mCopyThread->wait();
@@ -612,7 +613,7 @@ void BooksImportView::dropEvent(QDropEvent* event)
 bool BooksImportView::isTaskRunning() const
 {
     return mBrowserThread->isRunning() || mSpotlightThread->isRunning() || (mFinder && mFinder->isRunning())
-           || mOtherLibraryReading || mCopyThread->isRunning() || mPreparing || mProgView != nullptr;
+           || mOtherLibraryReading || mCopyThread->isRunning() || mPreparing || mProgView != nullptr || isConverting();
 }
 
 bool BooksImportView::isImporting() const
@@ -705,6 +706,7 @@ void BooksImportView::stopTask()
         *mOtherLibraryStop = true;
     if (mCopyThread->isRunning())
         mRun->stop = true;                           // after the books being stored
+    pp_stopConversion(false);
     if (mPreparing) {
         mPreparing.reset();                          // nothing was stored yet
         pp_setBusy(false);

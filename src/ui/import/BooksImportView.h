@@ -305,10 +305,11 @@ public:
 private:
     struct ConversionRun;                            // one run's books, converted files and failures
     void pp_makeConversionThread();
+    void pp_conversionPrepare();                     // the books, a slice per turn of the event loop
     void pp_conversionBegin();
     void pp_conversionUpdateUI(const Dictionary& values);
-    void pp_conversionEnded();
-    void pp_stopConversion();                        // the pane closes
+    void pp_conversionEnded(bool killed);
+    void pp_stopConversion(bool closing);            // Stop keeps the files converted so far; closing lets the run go
     AppBookConversionThread* mConversionThread = nullptr;   // made at the first request
     std::shared_ptr<ConversionRun> mConversionRun;   // the running (or last) run; shared with the worker
     // ---- end of conversion
