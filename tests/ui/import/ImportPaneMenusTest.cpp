@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include "core/Variant.h"
+#include "core/gui/DialogService.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTMenuPopup.h"
@@ -78,6 +79,20 @@ public:
     }
     QStringList shownFiles;
     QStringList openedFolders;
+};
+
+// Answers every folder dialog as cancelled, counting them.
+class CancellingDialogs : public DialogService {
+public:
+    void showAlert(const Alert& alert) override { alerts.append(alert.message); }
+    QStringList chooseFiles(const FileRequest& request) override
+    {
+        if (request.kind == FileDialogKind::ChooseFolder)
+            ++folderRequests;
+        return {};
+    }
+    int folderRequests = 0;
+    QStringList alerts;
 };
 
 class ImportPaneMenus : public ImportPaneTest {
@@ -186,9 +201,10 @@ TEST_F(ImportPaneMenus, OptionsFollowTheSelection)
         bool conversion;
     };
     const Row rows[] = {
-        {"nothing selected", {}, false, false, false},
         {"one row", {0}, true, false, true},
-        {"two rows", {0, 2}, true, true, true},
+        {"a second row below the first", {0, 2}, true, true, true},
+        {"back to one row", {0}, true, false, true},
+        {"nothing selected", {}, false, false, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -301,7 +317,7 @@ TEST_F(ImportPaneMenus, RightClickShowsTheMenuAndRunsTheChoice)
     ZNTMenuPopup::testOnlySetAnswer([&](QMenu* menu, const QPoint& at) -> QAction* {
         seen = shownCaptions(menu);
         menu->popup(at);
-        QTest::qWaitForWindowExposed(menu);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
         QImage picture = pane->window()->grab().toImage();
         QPainter painter(&picture);
         painter.drawPixmap(pane->window()->mapFromGlobal(menu->pos()), menu->grab());
@@ -315,7 +331,7 @@ TEST_F(ImportPaneMenus, RightClickShowsTheMenuAndRunsTheChoice)
         return nullptr;
     });
     const QRect firstRow = pane->ListImport()->visualRect(pane->ListImport()->model()->index(0, 0));
-    emit pane->ListImport()->customContextMenuRequested(firstRow.center());
+    Q_EMIT pane->ListImport()->customContextMenuRequested(firstRow.center());
     EXPECT_EQ(seen.value(0), QStringLiteral("Edit Book Metadata..."));
     EXPECT_EQ(desktop.shownFiles, QStringList{sourcePath(QStringLiteral("dune.pdf"))});
     EXPECT_TRUE(pane->contextMenu());
@@ -413,6 +429,27 @@ TEST_F(ImportPaneMenus, ImportOfTheCurrentRow)
     EXPECT_EQ(pane->ListImport()->count(), 2);
     EXPECT_FALSE(rowTitles().contains(chosen));
     EXPECT_EQ(shell->posts.size(), 1) << "one importBooks";
+}
+
+// "Convert Selection To" of either menu starts the conversion of the
+// selection, which first asks for a folder (cancelled here).
+TEST_F(ImportPaneMenus, ConversionCommandsOfBothMenus)
+{
+    auto dialogs = std::make_shared<CancellingDialogs>();
+    const auto previous = DialogService::install(dialogs);
+    list({fileItem(QStringLiteral("Dune"), {"dune.epub"}), fileItem(QStringLiteral("Emma"), {"emma.epub"})});
+    select({0, 1});
+    const MenuItemRef options = optionsEntry(QStringLiteral("conversion_anchor"));
+    ASSERT_TRUE(options && options->count() > 1);
+    pane->ZNTButtonOptions_Action(options->child(1).get());                    // "Kindle"
+    EXPECT_EQ(dialogs->folderRequests, 1);
+    const MenuItemRef context = entryCaptioned(contextMenu(), QStringLiteral("Kindle"));
+    ASSERT_TRUE(context);
+    EXPECT_TRUE(pane->ListImport_ContextualMenuAction(*context));
+    EXPECT_EQ(dialogs->folderRequests, 2);
+    EXPECT_TRUE(dialogs->alerts.isEmpty());
+    EXPECT_EQ(pane->ListImport()->count(), 2) << "cancelled: nothing converted";
+    DialogService::install(previous);
 }
 
 // The options commands of the editors still to come do nothing.
