@@ -223,13 +223,8 @@ void BooksImportView::pp_makeControls()
     mListImport->cellBackgroundPaintHandler = [this](ZNTGUIUtilities::GraphicsContext& g, qint64 row, qint64 column) {
         return column == 0 && pp_paintCell(g.painter, g.size, row);
     };
-    // The item form and the editing operations come later: a change counts
-    // the selection for the report.
-    mListImport->changeHandler = [this] {
-        mSelectedCount = mListImport->selectedCount();
-        p_updateReport();
-    };
     mListImport->installEventFilter(this);
+    pp_wireItemHandlers();
     pp_makeMenus();
 
     mBottomHeaderView1 = new BottomHeaderView(this);
@@ -376,6 +371,8 @@ bool BooksImportView::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == mListImport && event->type() == QEvent::Resize)
         pp_placeStopButton();
+    if (watched == mListImport->viewport() && !mClosed && pp_listViewportEvent(event))
+        return true;
     return ZNTContainerControl::eventFilter(watched, event);
 }
 

@@ -217,6 +217,7 @@ public:
     // and the selection merges into the row's item.
     void p_dropOnRow(int row);
     BookFormShortView* bookForm() const { return mBookForm; }
+    QWidget* bookFormFrame() const { return mBookFormHost; }
     bool isTransitioning() const { return mTransitioning; }
     const QList<std::shared_ptr<DBResourceForImport>>& editingList() const { return mEditingList; }
     int lastDragOverRow() const { return int(mmLastDragOverRow); }
@@ -240,11 +241,16 @@ private:
     QTimer* mSlideTimer = nullptr;
     int mSlideTarget = 0;                            // the list's width at the slide's end
     bool mSlideIn = false;
-    QElapsedTimer mSlideClock;
     quint64 mShowRequest = 0;                        // the last p_displayBookResource with items
     int mItemsLoading = 0;                           // reads of items on the worker, not yet answered
     QPoint mRowPressPosition;                        // a press on a selected row, maybe a drag's start
     int mRowPressRow = -1;
+    QString mLanguageDefault;                        // the library's usual language, read on a worker
+    // The form's frame beside the list: the form scrolls in it when the list
+    // is lower than the form's design.
+    QPointer<QWidget> mBookFormHost;
+    bool mRemovingRows = false;                      // rows leave the list: no selection handling meanwhile
+    void pp_removeRows(QList<int> rows);             // any order; the highest first, adjacent rows at once
     // ---- end of showing, editing, merging and deleting
 
 public:

@@ -16,7 +16,6 @@
 #include "ui/shared/GuardedCall.h"
 #include "ui/shared/UrlOpener.h"
 
-#include <QItemSelectionModel>
 #include <QMenu>
 
 namespace {
@@ -59,16 +58,6 @@ const MenuItem* entryOfAction(const MenuItemRef& menu, const QAction* action)
 void BooksImportView::pp_makeMenus()
 {
     ZNTButtonOptions_Open();
-    // The list reports a change only when its first selected row changes;
-    // a selection that grows or shrinks below it changes the count all the
-    // same, and with it the report and the options.
-    connect(mListImport->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        const qint64 count = mListImport->selectedCount();
-        if (count == mSelectedCount || mClosed)
-            return;
-        mSelectedCount = count;
-        p_updateReport();
-    });
     mListImport->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(mListImport, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         runGuarded(QStringLiteral("import list menu"), [&] { pp_showContextMenu(position); });
