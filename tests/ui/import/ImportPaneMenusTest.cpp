@@ -133,11 +133,17 @@ protected:
         item->setLoaded(true);
         return item;
     }
+    // Selects rows; the short form shows the first once its item is read.
     void select(const QList<int>& rows)
     {
         for (int row = 0; row < pane->ListImport()->count(); ++row)
             pane->ListImport()->setSelected(row, rows.contains(row));
+        settle();
+    }
+    void settle()
+    {
         QApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->isLoadingItems() && !pane->isTransitioning(); }, 10000));
     }
     // The options entry of tag, as the button's menu shows it.
     QAction* optionsAction(const QString& tag) const
@@ -409,26 +415,90 @@ TEST_F(ImportPaneMenus, ContextCommandsReachTheirHandlers)
     shell->notificationCenter()->remove(&listener);
 }
 
-// "Import" from the row's menu stores that row's book; the row leaves and
-// the pane stays open with the others.
+// "Import" from the row's menu stores that row's book; the row leaves, the
+// pane stays open, and the form moves on to the next row (back to the one
+// before from the last row).
 TEST_F(ImportPaneMenus, ImportOfTheCurrentRow)
 {
     for (const char* title : {"Dune", "Emma", "Kim"})
         epub(QStringLiteral("books/%1.epub").arg(QLatin1String(title)), QString::fromLatin1(title));
     open(0, QVariant::fromValue(FolderItem(sourcePath(QStringLiteral("books")))));
     ASSERT_TRUE(waitForTasks(1));
-    ASSERT_EQ(pane->ListImport()->count(), 3);
-    const QString chosen = pane->itemAt(1)->title();
-    select({1});
-    const MenuItemRef import = entryCaptioned(contextMenu(), QStringLiteral("Import"));
-    ASSERT_TRUE(import);
-    EXPECT_TRUE(pane->ListImport_ContextualMenuAction(*import));
-    ASSERT_TRUE(waitForTasks(2));
-    EXPECT_FALSE(pane->isClosed());
-    EXPECT_EQ(storedTitles(), QStringList{chosen});
-    EXPECT_EQ(pane->ListImport()->count(), 2);
-    EXPECT_FALSE(rowTitles().contains(chosen));
-    EXPECT_EQ(shell->posts.size(), 1) << "one importBooks";
+    const QStringList titles = rowTitles();
+    ASSERT_EQ(titles.size(), 3);
+    struct Row {
+        const char* why;
+        int row;
+        QString formShows;
+    };
+    const Row rows[] = {
+        {"a middle row: on to the next", 1, titles.at(2)},
+        {"the last row: back to the one before", 1, titles.at(0)},
+    };
+    QStringList stored;
+    int ended = 1;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        select({r.row});
+        ASSERT_TRUE(pane->bookForm());
+        const QString chosen = pane->itemAt(r.row)->title();
+        const MenuItemRef import = entryCaptioned(contextMenu(), QStringLiteral("Import"));
+        ASSERT_TRUE(import);
+        EXPECT_TRUE(pane->ListImport_ContextualMenuAction(*import));
+        ASSERT_TRUE(waitForTasks(++ended));
+        settle();
+        EXPECT_FALSE(pane->isClosed());
+        stored.append(chosen);
+        EXPECT_EQ(storedTitles(), stored);
+        EXPECT_FALSE(rowTitles().contains(chosen));
+        ASSERT_EQ(pane->editingList().size(), 1);
+        EXPECT_EQ(pane->editingList().first()->title(), r.formShows);
+        EXPECT_EQ(pane->itemAt(int(pane->ListImport()->activeItemIndex()))->title(), r.formShows);
+    }
+    EXPECT_EQ(rowTitles(), QStringList{titles.at(0)});
+    EXPECT_EQ(shell->posts.size(), 2) << "one importBooks each";
+}
+
+// Each options command reaches what it runs.
+TEST_F(ImportPaneMenus, OptionsCommandsReachTheirHandlers)
+{
+    list({fileItem(QStringLiteral("A"), {"a.epub"}), fileItem(QStringLiteral("B"), {"b.pdf"}),
+          fileItem(QStringLiteral("C"), {"c.pdf"}), fileItem(QStringLiteral("D"), {"d.epub"})});
+    select({0, 1});
+    EXPECT_EQ(pane->editingList().size(), 1) << "selecting shows the current row";
+    pane->ZNTButtonOptions_Action(optionsEntry(QStringLiteral("editmulti")).get());
+    settle();
+    EXPECT_EQ(pane->editingList().size(), 2) << "every selected item";
+
+    pane->ZNTButtonOptions_Action(optionsEntry(QStringLiteral("merge")).get());
+    settle();
+    EXPECT_EQ(rowTitles(), QStringList({"A", "C", "D"})) << "B went into A";
+    EXPECT_EQ(pane->itemAt(0)->formatsExtensionsList(), QStringList({"epub", "pdf"}));
+
+    select({1, 2});
+    pane->ZNTButtonOptions_Action(optionsEntry(QStringLiteral("delete")).get());
+    settle();
+    EXPECT_EQ(rowTitles(), QStringList{"A"});
+}
+
+// The row's edit entry shows that item; Delete removes every selected row.
+TEST_F(ImportPaneMenus, ContextEditAndDelete)
+{
+    list({fileItem(QStringLiteral("A"), {"a.epub"}), fileItem(QStringLiteral("B"), {"b.epub"}),
+          fileItem(QStringLiteral("C"), {"c.epub"})});
+    select({0, 1});
+    pane->ZNTButtonOptions_Action(optionsEntry(QStringLiteral("editmulti")).get());
+    settle();
+    ASSERT_EQ(pane->editingList().size(), 2);
+    const MenuItemRef menu = contextMenu();
+    EXPECT_TRUE(pane->ListImport_ContextualMenuAction(*menu->child(0)));
+    settle();
+    ASSERT_EQ(pane->editingList().size(), 1);
+    EXPECT_EQ(pane->editingList().first(), pane->itemAt(0));
+
+    EXPECT_TRUE(pane->ListImport_ContextualMenuAction(*entryCaptioned(menu, QStringLiteral("Delete"))));
+    settle();
+    EXPECT_EQ(rowTitles(), QStringList{"C"}) << "both selected rows, not only the current one";
 }
 
 // "Convert Selection To" of either menu starts the conversion of the
