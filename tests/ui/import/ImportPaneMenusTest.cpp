@@ -475,9 +475,18 @@ TEST_F(ImportPaneMenus, OptionsCommandsReachTheirHandlers)
     EXPECT_EQ(rowTitles(), QStringList({"A", "C", "D"})) << "B went into A";
     EXPECT_EQ(pane->itemAt(0)->formatsExtensionsList(), QStringList({"epub", "pdf"}));
 
+    // Through the button, as a person chooses.
     select({1, 2});
-    pane->ZNTButtonOptions_Action(optionsEntry(QStringLiteral("delete")).get());
+    QAction* remove = optionsAction(QStringLiteral("delete"));
+    ASSERT_TRUE(remove);
+    QMenu* popped = nullptr;
+    ZNTMenuPopup::testOnlySetAnswer([&](QMenu* menu, const QPoint&) {
+        popped = menu;
+        return remove;
+    });
+    QTest::mouseClick(pane->ZNTButtonOptions(), Qt::LeftButton);
     settle();
+    EXPECT_EQ(popped, pane->ZNTButtonOptions()->menu());
     EXPECT_EQ(rowTitles(), QStringList{"A"});
 }
 
