@@ -8,10 +8,10 @@
 // and the event loop's longest gap (a 5 ms timer) over all of it.
 // Goals: the form shows the book under 50 ms; no gap over 50 ms.
 #include "GeneratedEpubs.h"
+#include "GeneratedLibrary.h"
 
 #include "core/PictureService.h"
 #include "core/gui/QtPictureService.h"
-#include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/import/DBResourceForImport.h"
 #include "model/book/AppBookReaders.h"
 #include "platform/gui/ZNTCoreList.h"
@@ -100,10 +100,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    const QString folder = scratch.filePath(QStringLiteral("Library"));
-    QDir().mkpath(folder + QStringLiteral("/Books"));
-    auto library = std::make_shared<AppDatabase>();
-    if (!library->connect(AppDatabase::libraryConnector(FolderItem(folder)))) {
+    const AppDatabaseRef library = openEmptyLibrary(scratch.filePath(QStringLiteral("Library")));
+    if (!library) {
         std::printf("could not make the library\n");
         return 1;
     }
