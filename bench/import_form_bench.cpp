@@ -8,10 +8,10 @@
 // and the event loop's longest gap (a 5 ms timer) over all of it.
 // Goals: the form shows the book under 50 ms; no gap over 50 ms.
 #include "GeneratedEpubs.h"
+#include "GeneratedLibrary.h"
 
 #include "core/PictureService.h"
 #include "core/gui/QtPictureService.h"
-#include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/import/DBResourceForImport.h"
 #include "model/book/AppBookReaders.h"
 #include "platform/gui/ZNTCoreList.h"
@@ -32,6 +32,7 @@ namespace {
 struct Figures {
     QList<double> shownMs;                           // change to the book in the form
     QList<double> coverMs;                           // change to the form's worker done
+    qint64 longestGapMs = 0;
     bool ok = true;
 };
 
@@ -52,6 +53,8 @@ double largest(const QList<double>& values)
 Figures walkSelection(BooksImportView& pane, const QList<int>& rows)
 {
     Figures figures;
+    LoopGapMeter gaps;
+    gaps.start();
     ZNTCoreList* list = pane.ListImport();
     for (const int row : rows) {
         const DBResourceForImportRef item = pane.itemAt(row);
@@ -66,15 +69,17 @@ Figures walkSelection(BooksImportView& pane, const QList<int>& rows)
                      && figures.ok;
         figures.coverMs.append(clock.nsecsElapsed() / 1e6);
     }
+    figures.longestGapMs = gaps.stop();
     return figures;
 }
 
 void printFigures(const char* what, const Figures& figures)
 {
     std::printf("%s: %lld changes; form shows the book: median %.1f ms, slowest %.1f ms; "
-                "cover on show: median %.1f ms, slowest %.1f ms%s\n",
+                "cover on show: median %.1f ms, slowest %.1f ms; longest gap %lld ms%s\n",
                 what, qlonglong(figures.shownMs.size()), median(figures.shownMs), largest(figures.shownMs),
-                median(figures.coverMs), largest(figures.coverMs), figures.ok ? "" : " (TIMED OUT)");
+                median(figures.coverMs), largest(figures.coverMs), qlonglong(figures.longestGapMs),
+                figures.ok ? "" : " (TIMED OUT)");
 }
 
 } // namespace
@@ -95,10 +100,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    const QString folder = scratch.filePath(QStringLiteral("Library"));
-    QDir().mkpath(folder + QStringLiteral("/Books"));
-    auto library = std::make_shared<AppDatabase>();
-    if (!library->connect(AppDatabase::libraryConnector(FolderItem(folder)))) {
+    const AppDatabaseRef library = openEmptyLibrary(scratch.filePath(QStringLiteral("Library")));
+    if (!library) {
         std::printf("could not make the library\n");
         return 1;
     }
@@ -118,8 +121,6 @@ int main(int argc, char** argv)
     const int count = int(pane->ListImport()->count());
     std::printf("import_form_bench: %d staged books listed\n", count);
 
-    LoopGapMeter gaps;
-    gaps.start();
     // The first change makes the form and slides it in.
     const Figures first = walkSelection(*pane, {0});
     printFigures("first change (the form made and slid in)", first);
@@ -141,8 +142,7 @@ int main(int argc, char** argv)
     }
     const Figures read = walkSelection(*pane, unread);
     printFigures("items read on showing", read);
-    const qint64 gap = gaps.stop();
-    std::printf("longest 5 ms timer gap over all changes: %lld ms\n", qlonglong(gap));
+    const qint64 gap = std::max({first.longestGapMs, loaded.longestGapMs, read.longestGapMs});
 
     QList<double> all = first.shownMs + loaded.shownMs + read.shownMs;
     const bool ok = first.ok && loaded.ok && read.ok;
