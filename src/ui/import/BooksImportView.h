@@ -287,7 +287,7 @@ private:
     // ---- end of options and context menus
 
 public:
-    // ---- Conversion (i2d: the "convert" entries of the options and list menus)
+    // ---- Conversion (the "convert" entries of the options and list menus)
     // Converts the books of the selected rows to format (a file extension:
     // "epub", "azw3", "odt", "rtf", "rtfd", "html") into a folder the person
     // picks; when the run ends, each converted file becomes a new row, in the
@@ -302,9 +302,13 @@ public:
     //    and takes a free name beside an existing file (never overwrites);
     //  - the books that were not converted, and why, are listed in one
     //    message after the run;
+    //  - Stop (or Escape) ends the run at once, a running tool too: the
+    //    files converted so far still become rows, and a stop is no failure;
     //  - closing the pane stops the run without waiting for it: its
     //    temporary folder goes with it and no half-written file stays.
     void pp_handleBooksConversion(const QString& format);
+    // From a request's start until its end was handled (its books being
+    // made, the run, the end).
     bool isConverting() const;
     AppBookConversionThread* ConversionThread() const { return mConversionThread; }
 
