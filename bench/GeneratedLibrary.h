@@ -13,6 +13,7 @@
 #include "library/AppDatabase.h"
 
 #include <QColor>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <algorithm>
@@ -29,6 +30,17 @@ inline QByteArray generatedCover(int n)
 // The library in folder, holding total books; an empty folder is filled
 // first (not measured). None, with a message, when the folder holds another
 // library or none can be opened.
+// A new, empty library in folder (its "Books" folder made); none when it
+// cannot be made.
+inline AppDatabaseRef openEmptyLibrary(const QString& folder)
+{
+    QDir().mkpath(folder + QStringLiteral("/Books"));
+    auto library = std::make_shared<AppDatabase>();
+    if (!library->connect(AppDatabase::libraryConnector(FolderItem(folder))))
+        return nullptr;
+    return library;
+}
+
 inline AppDatabaseRef openGeneratedLibrary(const char* bench, const QString& folder, int total,
                                            const LibraryGenerator& generator, int coveredBooks)
 {

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
     # toolchain
     build-essential cmake ninja-build ccache pkg-config python3
-    # Qt 6
+    # Qt 6 (qt6-base-dev brings Qt DBus: Show On Disk asks the file manager)
     qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins
     libgl-dev
     # libraries

@@ -242,3 +242,29 @@ bool AppImportDatabase::removeAllResources()
     }
     return frame.release();
 }
+
+// A review left behind would attach itself to the next item given the
+// removed item's id.
+qsizetype AppImportDatabase::removeResources(const QList<DBResourceForImportRef>& items)
+{
+    if (!isValid())
+        return 0;
+    ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*connection());
+    qsizetype removed = 0;
+    for (const DBResourceForImportRef& item : items) {
+        if (!item || !item->exists())
+            continue;
+        const qint64 id = item->id();
+        if (!connection()->execute(QStringLiteral("DELETE FROM reviews WHERE resource_id = ?"), {id})) {
+            frame.rollback();
+            return 0;
+        }
+        if (remove(item))
+            ++removed;
+    }
+    if (removed == 0) {
+        frame.rollback();
+        return 0;
+    }
+    return frame.release() ? removed : 0;
+}

@@ -89,6 +89,9 @@ public:
     // Empties "resource" and "reviews" (so that no old review attaches to a
     // new item whose id is reused); the lists stay. True when an item went.
     bool removeAllResources();
+    // Removes the stored items among items with their reviews, all in one
+    // transaction (none when nothing was removed); answers how many went.
+    qsizetype removeResources(const QList<DBResourceForImportRef>& items);
     qint64 lastResourceIndex() { return maxRowID(QString(DBResourceForImport::kTable)); }
 
     QVariant source() const override;                // none: the database has no file

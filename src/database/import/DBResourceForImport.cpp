@@ -683,11 +683,15 @@ void DBResourceForImport::loadBook()
     const FolderItem first = file();
     if (first.isNull())
         return;
-    const AppBookRef book = AppBook::bookForFile(first, true);
-    if (!book || !book->isValid())
+    loadBook(AppBook::bookForFile(first, true));
+}
+
+void DBResourceForImport::loadBook(const AppBookRef& read)
+{
+    if (loaded() || !read || !read->isValid())
         return;
     setLoaded(true);
-    pp_initMetadata(book);
+    pp_initMetadata(read);
 }
 
 ZNTEBookLib::ZNTEBookRef DBResourceForImport::eBook()

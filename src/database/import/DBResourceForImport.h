@@ -181,6 +181,9 @@ public:
     // Reads the first file once (its metadata and cover) and refills the item
     // from it; nothing when loaded or when the file gives no book.
     void loadBook();
+    // The same with the book read from the first file elsewhere (a worker):
+    // nothing when loaded or for none or an invalid book.
+    void loadBook(const AppBookRef& read);
     // The metadata record of the first file, read once and kept; none when it
     // gives none (asked again next time). The item is not changed.
     ZNTEBookLib::ZNTEBookRef eBook();

@@ -21,6 +21,7 @@ struct BooksImportView::ImportRun {
     std::unique_ptr<AppBooksImport> road;            // made on the event loop: it reads the library's folder
     FolderItem libraryFolder;                        // for the duplicate checks' own connections
     std::atomic_bool stop{false};
+    bool oneRow = false;                             // the list's context import: the pane stays open
 
     AppBooksImportResult result;                     // the stored books in reverse row order
     QList<Pair> duplicates;                          // (book, the library's like books), last row first

@@ -236,8 +236,6 @@ void BooksImportView::pp_makeControls()
 
     mButtonOptions->setIcons(ZNTControlDrawing::resourcePicture(QStringLiteral("tb_options"), QStringLiteral("png")));
     mButtonOptions->setStyle(ZNTButtonIconView::kStyleMenuBelow);
-    mOptionsMenu = new QMenu(this);
-    mButtonOptions->setMenu(mOptionsMenu);
     mButtonOptions->setEnabled(false);
 
     mListImport = new ZNTCoreList(this);
@@ -257,13 +255,9 @@ void BooksImportView::pp_makeControls()
     mListImport->cellBackgroundPaintHandler = [this](ZNTGUIUtilities::GraphicsContext& g, qint64 row, qint64 column) {
         return column == 0 && pp_paintCell(g.painter, g.size, row);
     };
-    // The item form and the editing operations come later: a change counts
-    // the selection for the report.
-    mListImport->changeHandler = [this] {
-        mSelectedCount = mListImport->selectedCount();
-        p_updateReport();
-    };
     mListImport->installEventFilter(this);
+    pp_wireItemHandlers();
+    pp_makeMenus();
 
     mBottomHeaderView1 = new BottomHeaderView(this);
     mBottomHeaderView1->setGeometry(0, h - kBottomHeight, w, kBottomHeight);
@@ -386,6 +380,7 @@ void BooksImportView::pp_eventClose()
     }
     if (mFinder && mFinder->isRunning())
         mFinder->stop();
+    pp_stopConversion(true);
     if (mCopyThread->isRunning()) {
         mRun->stop = true;
         mCopyThread->wait();
@@ -408,6 +403,8 @@ bool BooksImportView::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == mListImport && event->type() == QEvent::Resize)
         pp_placeStopButton();
+    if (watched == mListImport->viewport() && !mClosed && pp_listViewportEvent(event))
+        return true;
     return ZNTContainerControl::eventFilter(watched, event);
 }
 
@@ -649,7 +646,7 @@ void BooksImportView::dropEvent(QDropEvent* event)
 bool BooksImportView::isTaskRunning() const
 {
     return mBrowserThread->isRunning() || mSpotlightThread->isRunning() || (mFinder && mFinder->isRunning())
-           || mOtherLibraryReading || mCopyThread->isRunning() || mPreparing || mProgView != nullptr;
+           || mOtherLibraryReading || mCopyThread->isRunning() || mPreparing || mProgView != nullptr || isConverting();
 }
 
 bool BooksImportView::isImporting() const
@@ -730,27 +727,25 @@ void BooksImportView::pp_removeAllRows()
 }
 
 // The rows of items leave the list (a run of neighbours in one removal), the
-// items the session (one frame of the session database for all).
+// items the session (one frame of the session database for all, their
+// reviews with them: a later item may take a freed row id).
 void BooksImportView::pp_removeRowsOf(const QSet<const DBResourceForImport*>& items)
 {
     if (items.isEmpty())
         return;
-    ZNTDatabaseLib::ZNTDBStorableList leaving;
-    for (int row = int(mListImport->count()) - 1; row >= 0;) {
-        int first = row;
-        for (; first >= 0; --first) {
-            const DBResourceForImportRef item = itemAt(first);
-            if (!item || !items.contains(item.get()))
-                break;
-            mStaging->forget(item);
-            leaving.append(item);
-        }
-        if (first < row)
-            mListImport->rows()->removeRows(first + 1, row - first);
-        row = first - 1;
+    QList<int> rows;
+    QList<DBResourceForImportRef> leaving;
+    for (int row = 0; row < int(mListImport->count()); ++row) {
+        const DBResourceForImportRef item = itemAt(row);
+        if (!item || !items.contains(item.get()))
+            continue;
+        mStaging->forget(item);
+        rows.append(row);
+        leaving.append(item);
     }
-    if (mTempDB)
-        mTempDB->remove(leaving);
+    pp_removeRows(rows);
+    if (mTempDB && !leaving.isEmpty())
+        mTempDB->removeResources(leaving);
 }
 
 void BooksImportView::stopTask()
@@ -766,6 +761,7 @@ void BooksImportView::stopTask()
         *mOtherLibraryStop = true;
     if (mCopyThread->isRunning())
         mRun->stop = true;                           // after the books being stored
+    pp_stopConversion(false);
     if (mPreparing) {
         mPreparing.reset();                          // nothing was stored yet
         pp_setBusy(false);

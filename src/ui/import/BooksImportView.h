@@ -60,6 +60,7 @@
 #include "database/import/AppImportDatabase.h"
 #include "library/AppDatabase.h"
 #include "platform/gui/ZNTContainerControl.h"
+#include "ui/shared/MenuItem.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -71,6 +72,7 @@
 #include <functional>
 #include <memory>
 
+class AppBookConversionThread;
 class AppBooksBrowserThread;
 class AppBooksDiscoverSpotlightThread;
 class AppImportStaging;
@@ -80,6 +82,7 @@ class DBResourceForImport;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QTimer;
 class TopHeaderView;
 class ZNTButtonIconView;
 class ZNTControlLocks;
@@ -178,6 +181,149 @@ public:
     QMenu* importMenu() const { return mImportMenu; }
     AppBooksBrowserThread* BooksBrowserThread() const { return mBrowserThread; }
 
+    // ---- Showing, editing, merging and deleting items (BooksImportViewItems.cpp)
+    // The list's own events reach these: a change of the selection and a
+    // double click show the first selected item (p_editSelection(false)),
+    // Delete removes the selection, selected rows dragged onto a row merge
+    // into that row's item.
+    //
+    // Slides form in at the pane's right while the list narrows to the pane's
+    // width less the form's (never below 0); none slides the list back over
+    // the whole width. The slide is an animation on the event loop; rows are
+    // drawn without icons while it runs; a new slide first ends the running
+    // one at its end geometry.
+    void p_DisplayView(BookFormShortView* form);
+    // Stores the edits of the items shown so far, then hands items to the
+    // short form (made and slid in on first use; none or an empty list closes
+    // it and slides the list back), then refreshes the report. Items never
+    // read are read on a worker first; the form takes the items when they
+    // arrive (itemsShown).
+    void p_displayBookResource(const QList<std::shared_ptr<DBResourceForImport>>& items);
+    // Shows the selection: all, every selected item; else the first selected
+    // one. mSelectedCount counts every selected row. An item without a
+    // language takes the library's default language first (not an edit).
+    void p_editSelection(bool all);
+    // Merges the selected items into the item of row (-1: the first selected
+    // row): each selected item whose file's format the receiving item lacks
+    // gives it its files and fills its empty values, then leaves the list
+    // and the session. The receiving item is stored at once.
+    void p_createMergedBook(int row);
+    // Removes the selected rows and their items from the session, then closes
+    // the form (its pending edits stored first) and refreshes the report.
+    void p_deleteSelection();
+    // A drag over the list is over row (-1: none): the drop highlight follows.
+    void p_dragOverRow(int row);
+    // Rows of this list dropped on row (-1: on no row): the highlight goes,
+    // and the selection merges into the row's item.
+    void p_dropOnRow(int row);
+    BookFormShortView* bookForm() const { return mBookForm; }
+    QWidget* bookFormFrame() const { return mBookFormHost; }
+    bool isTransitioning() const { return mTransitioning; }
+    const QList<std::shared_ptr<DBResourceForImport>>& editingList() const { return mEditingList; }
+    int lastDragOverRow() const { return int(mmLastDragOverRow); }
+    // Whether items handed to the form are still being read.
+    bool isLoadingItems() const { return mItemsLoading > 0; }
+
+Q_SIGNALS:
+    // The form took the items of the last p_displayBookResource (also when
+    // it closed for none).
+    void itemsShown();
+    // A slide ended at its end geometry.
+    void slideFinished();
+
+private:
+    void pp_wireItemHandlers();                      // called once the list exists
+    void pp_slideStep();
+    void pp_finishSlide();
+    void pp_showItems(const QList<std::shared_ptr<DBResourceForImport>>& items, bool listsChanged);
+    bool pp_listViewportEvent(QEvent* event);        // drags of rows from and onto the list
+    int pp_rowAtViewport(const QPoint& position) const;
+    QTimer* mSlideTimer = nullptr;
+    int mSlideTarget = 0;                            // the list's width at the slide's end
+    bool mSlideIn = false;
+    quint64 mShowRequest = 0;                        // the last p_displayBookResource with items
+    int mItemsLoading = 0;                           // reads of items on the worker, not yet answered
+    QPoint mRowPressPosition;                        // a press on a selected row, maybe a drag's start
+    int mRowPressRow = -1;
+    QString mLanguageDefault;                        // the library's usual language, read on a worker
+    // The form's frame beside the list: the form scrolls in it when the list
+    // is lower than the form's design.
+    QPointer<QWidget> mBookFormHost;
+    bool mRemovingRows = false;                      // rows leave the list: no selection handling meanwhile
+    void pp_removeRows(QList<int> rows);             // any order; the highest first, adjacent rows at once
+    // ---- end of showing, editing, merging and deleting
+
+public:
+    // ---- Options and context menus (BooksImportViewMenus.cpp)
+    // The options menu is one entry tree for the pane's life, shown by the
+    // Options button; its entries are enabled by tag from the selection
+    // (BooksImportMenuRules) each time the report line is updated, and its
+    // conversion entry (tag "conversion_anchor") is rebuilt in place. The
+    // list's context menu is built for the current row when asked for. A
+    // chosen entry goes to the command its tag names:
+    //   "editmulti", "merge", "delete", ("convert", extension)   options
+    //   the item, a file, ("showurl", address), "import",
+    //   "delete", ("convert", extension)                         context
+    // Entries whose editors come later stay disabled and do nothing.
+    void ZNTButtonOptions_Open();
+    void ZNTButtonOptions_Action(const MenuItem* chosen);
+    // Fills base with the current row's menu; false (nothing added) when no
+    // row carries an item.
+    bool ListImport_ConstructContextualMenu(const MenuItemRef& base);
+    // True when the entry's command was handled.
+    bool ListImport_ContextualMenuAction(const MenuItem& chosen);
+    MenuItemRef optionsMenu() const { return mOptionsItems; }
+    // The last context menu shown (kept while it is open).
+    MenuItemRef contextMenu() const { return mContextItems; }
+
+private:
+    void pp_makeMenus();                             // called once the list exists
+    void pp_applyOptionsStates();                    // from the report update
+    void pp_showContextMenu(const QPoint& inViewport);
+    void pp_importCurrentRow();
+    void pp_moveCurrentRowOff(const DBResourceForImport* imported);
+    MenuItemRef mOptionsItems;
+    MenuItemRef mContextItems;
+    // ---- end of options and context menus
+
+public:
+    // ---- Conversion (the "convert" entries of the options and list menus)
+    // Converts the books of the selected rows to format (a file extension:
+    // "epub", "azw3", "odt", "rtf", "rtfd", "html") into a folder the person
+    // picks; when the run ends, each converted file becomes a new row, in the
+    // order of its source row (the source items are not changed).
+    //  - refused with a message while a conversion (or any other task of the
+    //    pane) runs: the running one keeps its books and its folder;
+    //  - a cancelled folder dialog does nothing;
+    //  - when no selected book can reach format, an alert says so;
+    //  - the work runs on ConversionThread, never on the event loop; the
+    //    converters write into the run's private temporary folder, which
+    //    goes after the copies; each copy into the chosen folder is checked
+    //    and takes a free name beside an existing file (never overwrites);
+    //  - the books that were not converted, and why, are listed in one
+    //    message after the run;
+    //  - Stop (or Escape) ends the run at once, a running tool too: the
+    //    files converted so far still become rows, and a stop is no failure;
+    //  - closing the pane stops the run without waiting for it: its
+    //    temporary folder goes with it and no half-written file stays.
+    void pp_handleBooksConversion(const QString& format);
+    // From a request's start until its end was handled (its books being
+    // made, the run, the end).
+    bool isConverting() const;
+    AppBookConversionThread* ConversionThread() const { return mConversionThread; }
+
+private:
+    struct ConversionRun;                            // one run's books, converted files and failures
+    void pp_makeConversionThread();
+    void pp_conversionPrepare();                     // the books, a slice per turn of the event loop
+    void pp_conversionBegin();
+    void pp_conversionUpdateUI(const Dictionary& values);
+    void pp_conversionEnded(bool killed);
+    void pp_stopConversion(bool closing);            // Stop keeps the files converted so far; closing lets the run go
+    AppBookConversionThread* mConversionThread = nullptr;   // made at the first request
+    std::shared_ptr<ConversionRun> mConversionRun;   // the running (or last) run; shared with the worker
+    // ---- end of conversion
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -257,6 +403,7 @@ private:
     struct ImportRun;
     std::unique_ptr<ImportRun> mRun;
     std::unique_ptr<ImportRun> mPreparing;           // the chosen items being copied, before the thread starts
+    void pp_startImport(std::unique_ptr<ImportRun> run);
     void pp_importBooksAsync(std::unique_ptr<ImportRun> run);
     void pp_copyChosenItems();
     std::function<void(AppBooksImportOptions&)> mAdjustOptions;
@@ -289,7 +436,6 @@ private:
     ZNTButtonIconView* mButtonImport = nullptr;
     ZNTButtonIconView* mButtonClose = nullptr;
     QMenu* mImportMenu = nullptr;
-    QMenu* mOptionsMenu = nullptr;
     ZNTCoreList* mListImport = nullptr;
     BottomHeaderView* mBottomHeaderView1 = nullptr;
     QLabel* mLabelListReport = nullptr;

@@ -60,6 +60,12 @@ void BooksImportView::p_doImport(bool selectedOnly)
         if (const DBResourceForImportRef item = itemAt(row))
             run->originals.append(item);
     }
+    pp_startImport(std::move(run));
+}
+
+// Copies of the chosen items are made, then the copy thread starts.
+void BooksImportView::pp_startImport(std::unique_ptr<ImportRun> run)
+{
     if (run->originals.isEmpty())
         return;
     mPreparing = std::move(run);
@@ -319,10 +325,12 @@ void BooksImportView::pp_importBooksPostProc()
     for (const int index : std::as_const(mRun->setAside))
         went.insert(mRun->originals.at(index).get());
     pp_setBusy(false);
-    if (went.size() == mRun->originals.size()) {
+    if (went.size() == mRun->originals.size() && !mRun->oneRow) {
         dismiss();
         return;
     }
+    if (mRun->oneRow && went.contains(mRun->originals.first().get()))
+        pp_moveCurrentRowOff(mRun->originals.first().get());
     pp_removeRowsOf(went);
     mSelectedCount = mListImport->selectedCount();
     mButtonImport->setEnabled(mListImport->count() > 0);

@@ -177,18 +177,5 @@ void BooksImportView::p_updateReport()
                                          {QString::number(mListImport->count()), QString::number(mSelectedCount),
                                           QString::number(edited)}));
     mButtonImport->setEnabled(mListImport->count() > 0 && !isTaskRunning());
-    mButtonOptions->setEnabled(mSelectedCount > 0);
-    if (!mButtonOptions->isEnabled())
-        return;
-    for (QAction* action : mOptionsMenu->actions()) {
-        const QString tag = action->data().toString().toLower();
-        if (tag == QLatin1String("merge"))
-            action->setEnabled(mSelectedCount > 1);
-        else if (tag == QLatin1String("webcover") || tag == QLatin1String("webmeta") || tag == QLatin1String("addreview")
-                 || tag == QLatin1String("searchweb"))
-            action->setEnabled(mSelectedCount == 1);
-        else if (tag == QLatin1String("citationdata_edit"))
-            action->setEnabled(mSelectedCount == 1 && mEditingList.size() == 1
-                               && AppBook::isBookSuitableForCitationData(mEditingList.first()->toAppBook()));
-    }
+    pp_applyOptionsStates();
 }

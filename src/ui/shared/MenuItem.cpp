@@ -181,7 +181,9 @@ void MenuItem::sync()
         return;
     if (mMenu)
         mMenu->setTitle(text);
-    target->setText(text);
+    // A separator's "-" is its kind, not a caption: styles draw a separator
+    // with text as a titled section.
+    target->setText(isSeparator() ? QString() : text);
     target->setVisible(visible);
     target->setEnabled(enabled);
     if (!isSeparator() && !submenu) {

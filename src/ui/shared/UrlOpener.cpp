@@ -2,6 +2,10 @@
 
 #include "app/base/ZNTBundledApp.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +24,34 @@ bool hand(const QUrl& url)
     if (opener())
         return opener()(url);
     return QDesktopServices::openUrl(url);
+}
+
+FileManagerCall& fileManagerCall()
+{
+    static FileManagerCall hook;
+    return hook;
+}
+
+// A file manager that is not running may be started by the bus first.
+constexpr int kFileManagerTimeoutMs = 10000;
+
+void askFileManager(const QUrl& file, std::function<void(bool)> answer)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        answer(false);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{file.toString(QUrl::FullyEncoded)} << QString();   // no start-up id
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerTimeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [answer = std::move(answer)](QDBusPendingCallWatcher* finished) {
+                         answer(!finished->isError());
+                         finished->deleteLater();
+                     });
 }
 
 } // namespace
@@ -67,9 +99,31 @@ bool revealFolder(const FolderItem& folder)
     return !folder.isNull() && folder.isFolder() && hand(QUrl::fromLocalFile(folder.path()));
 }
 
+bool revealFile(const FolderItem& file)
+{
+    if (file.isNull() || !file.exists())
+        return false;
+    const QUrl address = QUrl::fromLocalFile(QFileInfo(file.path()).absoluteFilePath());
+    const FolderItem folder = file.parent();
+    auto fallBack = [folder](bool shown) {
+        if (!shown)
+            revealFolder(folder);
+    };
+    if (fileManagerCall())
+        fileManagerCall()(address, fallBack);
+    else
+        askFileManager(address, fallBack);
+    return true;
+}
+
 void testOnlySetOpener(std::function<bool(const QUrl&)> hook)
 {
     opener() = std::move(hook);
+}
+
+void testOnlySetFileManagerCall(FileManagerCall call)
+{
+    fileManagerCall() = std::move(call);
 }
 
 } // namespace UrlOpener

@@ -28,6 +28,12 @@ bool openResource(const FolderItem& file);
 // Shows folder (a downloaded file's, say) in the system's file manager;
 // false when it is no folder.
 bool revealFolder(const FolderItem& folder);
+// Shows file selected in the desktop's file manager, brought to the front
+// (org.freedesktop.FileManager1 ShowItems on the session bus); when no
+// file manager takes the request, opens the folder that holds the file.
+// The bus call runs without waiting: the fallback, when needed, follows
+// from the event loop. False (nothing done) for a file that does not exist.
+bool revealFile(const FolderItem& file);
 
 // Whether url is a file of the application's resource folder (a viewer may
 // load those, and nothing else from the disk).
@@ -35,5 +41,10 @@ bool isOwnResource(const QUrl& url);
 
 // Replaces the system's opener (none puts it back).
 void testOnlySetOpener(std::function<bool(const QUrl&)> opener);
+// Replaces the file manager's bus call (none puts it back): it gets the
+// file's address and calls answer(true) once the file manager took it,
+// answer(false) when none did.
+using FileManagerCall = std::function<void(const QUrl& file, std::function<void(bool shown)> answer)>;
+void testOnlySetFileManagerCall(FileManagerCall call);
 
 } // namespace UrlOpener

@@ -156,3 +156,29 @@ TEST_F(ImportDatabase, EmptiedTableLeavesNoStaleReviews)
     ASSERT_EQ(found.size(), 1);
     EXPECT_TRUE(found.first()->reviews().isEmpty());
 }
+
+// Removing items takes their reviews with them (the last id comes back for
+// the next item); items never stored are passed over; nothing stored:
+// nothing changes.
+TEST_F(ImportDatabase, RemovedItemsTakeTheirReviews)
+{
+    const auto kept = item(QStringLiteral("Kept"));
+    kept->reviews().append(std::make_shared<DBReviews>(QStringLiteral("kept review")));
+    const auto gone = item(QStringLiteral("Gone"));
+    gone->reviews().append(std::make_shared<DBReviews>(QStringLiteral("gone review")));
+    ASSERT_TRUE(db->updateResource(kept));
+    ASSERT_TRUE(db->updateResource(gone));
+    const qint64 goneId = gone->id();
+
+    EXPECT_EQ(db->removeResources({item(QStringLiteral("Never stored"))}), 0);
+    EXPECT_EQ(db->removeResources({gone, item(QStringLiteral("Never stored")), nullptr}), 1);
+    EXPECT_EQ(titles(db->resourcesForKey(QString())), QStringList{QStringLiteral("Kept")});
+
+    const auto fresh = item(QStringLiteral("Fresh"));
+    ASSERT_TRUE(db->updateResource(fresh));
+    EXPECT_EQ(fresh->id(), goneId);                  // the id came back
+    for (const auto& found : db->resourcesForKey(QString())) {
+        SCOPED_TRACE(found->title().toStdString());
+        EXPECT_EQ(found->reviews().size(), found->title() == QLatin1String("Kept") ? 1 : 0);
+    }
+}
