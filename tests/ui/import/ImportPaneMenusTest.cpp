@@ -54,7 +54,7 @@ public:
         posts.append({name, sender, data});
         return true;
     }
-    QList<ImportPaneShell::Post> posts;
+    QList<QuietShell::Post> posts;
 };
 
 // Stands in for the desktop: the file manager's bus call and the system's
