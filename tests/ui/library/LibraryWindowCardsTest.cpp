@@ -145,26 +145,7 @@ protected:
     // A library whose books have one file each under Books/<title>/, holding the title.
     AppDatabaseRef library(const QString& name, const QStringList& titles)
     {
-        auto db = std::make_shared<AppDatabase>();
-        const QString folder = root.path() + u'/' + name;
-        QDir().mkpath(folder);
-        EXPECT_TRUE(db->connect(AppDatabase::libraryConnector(FolderItem(folder))));
-        QList<AppBookRef> books;
-        for (const QString& title : titles) {
-            AppBookRef book = memoryBook(title);
-            book->book()->setCover(coverBytes(int(books.size())));
-            const QString relative = QStringLiteral("Books/%1/%1.epub").arg(title);
-            writeFile(folder + u'/' + relative, title.toUtf8());
-            auto format = std::make_shared<DBResourceFormat>();
-            format->setFormat(QStringLiteral("epub"));
-            format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(relative.toUtf8(),
-                                                                               DBLocation::libraryRelativeKind()));
-            book->addFormat(format);
-            books.append(book);
-        }
-        if (!books.isEmpty())
-            EXPECT_EQ(db->updateBooks(books).size(), titles.size());
-        return db;
+        return libraryWithOneFileEach(root.path() + u'/' + name, titles, true);
     }
     CardsWind* open(const AppDatabaseRef& db)
     {

@@ -112,14 +112,11 @@ QByteArray rtfNaming(const QString& title)
 
 } // namespace
 
-class LibraryWindowJobsTest : public ::testing::Test {
+class LibraryWindowJobsTest : public WindowShellFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(root.isValid());
-        config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
-        shell = std::make_unique<WindowShell>(root.path() + QStringLiteral("/config"));
-        previous = AppShell::install(shell.get());
+        WindowShellFixture::SetUp();
         previousDialogs = DialogService::install(dialogs);
         AppMacTextUtilConverter::testOnlySetProfileFolder(root.path() + QStringLiteral("/profile"));
         toolLog = root.path() + QStringLiteral("/soffice.log");
@@ -127,14 +124,11 @@ protected:
     void TearDown() override
     {
         ZNTPlatform::testOnlySetOptionKeyDown(std::nullopt);
-        for (const QPointer<LibraryViewerWind>& w : windows)
-            delete w.data();
-        deleteClosed();
+        deleteWindows();
         MenuCommands::testOnlySetFrontWindow(nullptr);
         AppMacTextUtilConverter::testOnlySetProfileFolder(QString());
         DialogService::install(previousDialogs);
-        AppShell::install(previous);
-        shell.reset();
+        WindowShellFixture::TearDown();
     }
 
     // A fake soffice: logs the title its source names, fails on "Broken",
@@ -265,13 +259,8 @@ protected:
         return files;
     }
 
-    QTemporaryDir root;
-    std::unique_ptr<ScopedEnv> config;
-    std::unique_ptr<WindowShell> shell;
-    AppShell* previous = nullptr;
     std::shared_ptr<JobDialogs> dialogs = std::make_shared<JobDialogs>();
     std::shared_ptr<DialogService> previousDialogs;
-    QList<QPointer<LibraryViewerWind>> windows;
     QString toolLog;
 };
 

@@ -121,6 +121,33 @@ inline QByteArray coverBytes(int i)
     return ZNTCoreLib::zntPictureEncoded(picture, "PNG");
 }
 
+// A library in folder whose books have one file each,
+// Books/<title>/<title>.epub holding the title; with covers, each book gets
+// a cover of its own.
+inline AppDatabaseRef libraryWithOneFileEach(const QString& folder, const QStringList& titles, bool covers)
+{
+    auto db = std::make_shared<AppDatabase>();
+    QDir().mkpath(folder);
+    EXPECT_TRUE(db->connect(AppDatabase::libraryConnector(FolderItem(folder))));
+    QList<AppBookRef> books;
+    for (const QString& title : titles) {
+        AppBookRef book = memoryBook(title);
+        if (covers)
+            book->book()->setCover(coverBytes(int(books.size())));
+        const QString relative = QStringLiteral("Books/%1/%1.epub").arg(title);
+        writeFile(folder + u'/' + relative, title.toUtf8());
+        auto format = std::make_shared<DBResourceFormat>();
+        format->setFormat(QStringLiteral("epub"));
+        format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(relative.toUtf8(),
+                                                                           DBLocation::libraryRelativeKind()));
+        book->addFormat(format);
+        books.append(book);
+    }
+    if (!books.isEmpty())
+        EXPECT_EQ(db->updateBooks(books).size(), titles.size());
+    return db;
+}
+
 inline QRect inContent(LibraryViewerWind* window, QWidget* control)
 {
     return QRect(control->mapTo(window->centralWidget(), QPoint(0, 0)), control->size());
