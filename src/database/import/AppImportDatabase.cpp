@@ -2,6 +2,7 @@
 #include "database/import/AppImportDatabase.h"
 
 #include "app/base/AppLocalizedLists.h"
+#include "database/generic/SQLiteStatement.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "model/book/AppModelEnvironment.h"
 
@@ -249,19 +250,33 @@ qsizetype AppImportDatabase::removeResources(const QList<DBResourceForImportRef>
 {
     if (!isValid())
         return 0;
-    ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*connection());
-    qsizetype removed = 0;
+    ZNTDatabaseLib::ZNTDBStorableList stored;
+    QList<qint64> ids;
     for (const DBResourceForImportRef& item : items) {
-        if (!item || !item->exists())
-            continue;
-        const qint64 id = item->id();
-        if (!connection()->execute(QStringLiteral("DELETE FROM reviews WHERE resource_id = ?"), {id})) {
+        if (item && item->exists()) {
+            stored.append(item);
+            ids.append(item->id());
+        }
+    }
+    if (stored.isEmpty())
+        return 0;
+    ZNTDatabaseLib::SQLiteConnection::Savepoint frame(*connection());
+    // The reviews of many items go kChunk ids to a statement (the last
+    // chunk repeats its last id), the items in one frame.
+    constexpr qsizetype kChunk = 200;
+    QString sql = QStringLiteral("DELETE FROM reviews WHERE resource_id IN (?");
+    sql += QStringLiteral(",?").repeated(kChunk - 1) + QLatin1Char(')');
+    ZNTDatabaseLib::SQLiteStatement statement = connection()->cachedStatement(sql);
+    QVariantList values(kChunk);
+    for (qsizetype from = 0; from < ids.size(); from += kChunk) {
+        for (qsizetype k = 0; k < kChunk; ++k)
+            values[k] = ids.at(qMin(from + k, ids.size() - 1));
+        if (!statement.execute(values)) {
             frame.rollback();
             return 0;
         }
-        if (remove(item))
-            ++removed;
     }
+    const qsizetype removed = remove(stored).size();
     if (removed == 0) {
         frame.rollback();
         return 0;
