@@ -153,7 +153,11 @@ TEST_F(LibraryPanes, OverviewKeepsTheEditWhenTheSettingsCannotBeWritten)
     LibraryReportView view;
     view.resize(510, 550);
     view.show();
+    QSignalSpy shown(view.DBReportViewer(), &BookCoreHTMLViewer::reportShown);
     view.setSource(mLibrary);
+    // The report's reader opens a connection of its own, which writes a
+    // missing settings file: it has to be done before the file goes.
+    ASSERT_TRUE(shown.wait(10000));
     view.pp_editBegin();
     view.TextDBName()->setText(QStringLiteral("Unsaved"));
     // A folder where the settings file was: no one can write it, not even root.
