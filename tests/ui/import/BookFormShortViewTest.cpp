@@ -107,6 +107,17 @@ protected:
 
 public:
     // Lets the form's worker answer and the report settle.
+    // Items "Item 0", "Item 1", ... (count of them), each passed to prepare when given.
+    static QList<DBResourceForImportRef> numberedItems(int count, const std::function<void(DBResourceForImport&)>& prepare)
+    {
+        QList<DBResourceForImportRef> items;
+        for (int i = 0; i < count; ++i) {
+            items.append(item(QStringLiteral("Item %1").arg(i)));
+            if (prepare)
+                prepare(*items.last());
+        }
+        return items;
+    }
     void settle()
     {
         ASSERT_TRUE(QTest::qWaitFor([this] { return !form->workPending() && !form->HTMLReport()->reportPending(); }, kWait));
@@ -500,12 +511,7 @@ TEST_F(ShortForm, EditsReachTheItems)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        QList<DBResourceForImportRef> items;
-        for (int i = 0; i < r.items; ++i) {
-            items.append(item(QStringLiteral("Item %1").arg(i)));
-            if (r.prepare)
-                r.prepare(*items.last());
-        }
+        const QList<DBResourceForImportRef> items = numberedItems(r.items, r.prepare);
         form->edit(items);
         settle();
         r.act(*this, *form);
@@ -546,12 +552,7 @@ TEST_F(ShortForm, ShowingAndLeavingWritesNothing)
     form->setLanguageDefault(QStringLiteral("en"));
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        QList<DBResourceForImportRef> items;
-        for (int i = 0; i < r.items; ++i) {
-            items.append(item(QStringLiteral("Item %1").arg(i)));
-            if (r.prepare)
-                r.prepare(*items.last());
-        }
+        const QList<DBResourceForImportRef> items = numberedItems(r.items, r.prepare);
         form->edit(items);
         settle();
         form->reset();

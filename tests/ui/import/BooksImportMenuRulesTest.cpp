@@ -9,21 +9,13 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include "MenuCaptions.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace BooksImportMenuRules;
-
-QStringList captions(const MenuItemRef& menu)
-{
-    QStringList out;
-    if (menu) {
-        for (const MenuItemRef& entry : menu->children())
-            out << entry->plainText();
-    }
-    return out;
-}
 
 class ImportMenus : public ::testing::Test {
 protected:

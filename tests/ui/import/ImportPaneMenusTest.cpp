@@ -20,19 +20,11 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
+#include "MenuCaptions.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList captions(const MenuItemRef& menu)
-{
-    QStringList out;
-    if (menu) {
-        for (const MenuItemRef& entry : menu->children())
-            out << entry->plainText();
-    }
-    return out;
-}
 
 // The entries of a shown Qt menu, as a person reads them.
 QStringList shownCaptions(QMenu* menu)

@@ -147,11 +147,8 @@ protected:
     QString makeLibrary(const QString& name, const QList<Shelved>& books)
     {
         const QString folder = root.path() + u'/' + name;
-        QDir().mkpath(folder);
         AppDatabase library;
-        EXPECT_TRUE(library.connect(AppDatabase::libraryConnector(FolderItem(folder))));
-        library.dbSettings()->setCustomName(name);
-        EXPECT_TRUE(library.dbSettings()->write());
+        connectNamedLibrary(library, folder, name);
         QList<AppBookRef> stored;
         for (const Shelved& s : books) {
             const QString title = QString::fromLatin1(s.title);

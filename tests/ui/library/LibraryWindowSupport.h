@@ -121,6 +121,15 @@ inline QByteArray coverBytes(int i)
     return ZNTCoreLib::zntPictureEncoded(picture, "PNG");
 }
 
+// Connects library to a new library in folder whose settings carry name.
+inline void connectNamedLibrary(AppDatabase& library, const QString& folder, const QString& name)
+{
+    QDir().mkpath(folder);
+    EXPECT_TRUE(library.connect(AppDatabase::libraryConnector(FolderItem(folder))));
+    library.dbSettings()->setCustomName(name);
+    EXPECT_TRUE(library.dbSettings()->write());
+}
+
 // A library in folder whose books have one file each,
 // Books/<title>/<title>.epub holding the title; with covers, each book gets
 // a cover of its own.

@@ -132,11 +132,8 @@ protected:
     QString makeLibrary(const QString& name, int books)
     {
         const QString folder = root.path() + u'/' + name;
-        QDir().mkpath(folder);
         AppDatabase library;
-        EXPECT_TRUE(library.connect(AppDatabase::libraryConnector(FolderItem(folder))));
-        library.dbSettings()->setCustomName(name);
-        EXPECT_TRUE(library.dbSettings()->write());
+        connectNamedLibrary(library, folder, name);
         QList<AppBookRef> stored;
         for (int i = 0; i < books; ++i) {
             AppBookRef book = memoryBook(QStringLiteral("%1 %2").arg(name).arg(i + 1, 2, 10, QLatin1Char('0')));
