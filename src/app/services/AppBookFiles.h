@@ -144,8 +144,13 @@ public:
     // stored here; the metadata files are noted too, since their book may
     // yet not be stored; pending takes the notes and the sources until the
     // caller settles them after its commit (or its rollback).
+    // mayBegin, when given, is asked for each book (by position, in order)
+    // before anything of it is written; a book it refuses is passed over:
+    // nothing of it stays, and its answer is false.
     class PendingCopies;
-    QList<bool> booksCopyToLibrary(const QList<AppBookRef>& books, bool copy, PendingCopies& pending) const;
+    using MayBegin = std::function<bool(qsizetype book)>;
+    QList<bool> booksCopyToLibrary(const QList<AppBookRef>& books, bool copy, PendingCopies& pending,
+                                   const MayBegin& mayBegin = {}) const;
     // The book's ordinary formats into its folder (created); nothing else.
     // Without a journal the copies stay noted until the next recovery, and
     // no source is released: the caller stores the formats.
@@ -217,7 +222,8 @@ private:
     // The stores of books whose copies are made: by position, whether each
     // one's formats were stored.
     QList<bool> pp_storeFormats(const QList<AppBookRef>& books) const;
-    QList<bool> pp_booksCopyToLibrary(const QList<AppBookRef>& books, bool copy, PendingCopies* pending) const;
+    QList<bool> pp_booksCopyToLibrary(const QList<AppBookRef>& books, bool copy, PendingCopies* pending,
+                                      const MayBegin& mayBegin = {}) const;
     // What copying format into folder takes; none when there is nothing to
     // copy (done tells whether that is success: the file is its own
     // destination, its location then made relative) or it cannot be copied.

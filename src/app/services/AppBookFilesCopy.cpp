@@ -699,9 +699,10 @@ QList<bool> AppBookFiles::booksCopyToLibrary(const QList<AppBookRef>& books, boo
     return pp_booksCopyToLibrary(books, copy, nullptr);
 }
 
-QList<bool> AppBookFiles::booksCopyToLibrary(const QList<AppBookRef>& books, bool copy, PendingCopies& pending) const
+QList<bool> AppBookFiles::booksCopyToLibrary(const QList<AppBookRef>& books, bool copy, PendingCopies& pending,
+                                             const MayBegin& mayBegin) const
 {
-    return pp_booksCopyToLibrary(books, copy, &pending);
+    return pp_booksCopyToLibrary(books, copy, &pending, mayBegin);
 }
 
 void AppBookFiles::PendingCopies::commit()
@@ -725,7 +726,7 @@ void AppBookFiles::PendingCopies::undoCopiesOf(const AppBookRef& book)
 }
 
 QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, bool copy,
-                                                PendingCopies* pending) const
+                                                PendingCopies* pending, const MayBegin& mayBegin) const
 {
     // Each book's state through the call: ok until a step fails it as a
     // whole (then its copies are undone), all until one of its files fails.
@@ -794,20 +795,29 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
                 state.ok = state.ok && state.journal != journal.get();
     }
 
+    // Book by book: its metadata files, then its copies written; then all
+    // the copies flushed together and put in place.
+    auto plan = plans.begin();
     for (qsizetype i = 0; i < books.size(); ++i) {
+        const auto firstPlan = plan;
+        while (plan != plans.end() && plan->book == i)
+            ++plan;
         if (!states.at(i).ok)
             continue;
+        if (mayBegin && !mayBegin(i)) {
+            states[i].ok = false;
+            continue;
+        }
         states[i].ok = pp_writeMetadataFiles(books.at(i), states.at(i).folder);
         if (pending)
             for (const QLatin1String name : kMetadataFileNames)
                 if (QFileInfo(states.at(i).folder.child(name).path()).isFile())
                     states.at(i).journal->madeMetadata(books.at(i), states.at(i).folder.child(name));
+        if (!states.at(i).ok)
+            continue;
+        for (auto planned = firstPlan; planned != plan; ++planned)
+            planned->written = writeCopy(planned->source, planned->destination);
     }
-
-    // The copies written, flushed together, then put in place.
-    for (PlannedCopy& plan : plans)
-        if (states.at(plan.book).ok)
-            plan.written = writeCopy(plan.source, plan.destination);
     pp_flushCopies(plans);
     step(CopyStep::Flushed);
     for (PlannedCopy& plan : plans) {

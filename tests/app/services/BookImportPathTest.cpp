@@ -1,6 +1,7 @@
 // The import path on a real library: books stored with their files, in
 // order; a failing copy fails its book alone; sources go to the trash only
-// after the commit; the duplicate check; staged items; no library.
+// after the commit; a stop keeps the books in their order; the duplicate
+// check; staged items; no library.
 #include "BookFilesTestSupport.h"
 
 #include "app/services/import/AppBooksImport.h"
@@ -8,6 +9,9 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -104,6 +108,49 @@ TEST_F(BookImportPath, AFailingCopyFailsItsBookAlone)
     QDirIterator it(booksPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
         EXPECT_FALSE(it.next().contains(QLatin1String("Imported 003")));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+// Two copy threads take the books in turn (0, 2, 4 and 1, 3, 5). The
+// second waits on book 1 while the first begins 0, 2 and 4, and the stop
+// comes with 4: the second then passes over 3. Books 0 to 2 are stored;
+// book 4, begun and copied past the first book not begun, is taken out
+// again, with no failure and nothing of it left.
+TEST_F(BookImportPath, AStopKeepsTheBooksUpToTheFirstOneNotBegun)
+{
+    const QList<AppBookRef> books = newBooks(6);
+    std::atomic_bool stop{false};
+    std::atomic_bool fourBegun{false};
+    AppBooksImport::testOnlySetStepHook([&](AppBooksImport::Step step, int book) {
+        if (step != AppBooksImport::Step::CopyingBook)
+            return;
+        if (book == 1) {
+            while (!fourBegun)
+                QThread::yieldCurrentThread();
+        } else if (book == 4) {
+            stop = true;
+            fourBegun = true;
+        }
+    });
+    AppBooksImportOptions options;
+    options.workers = 2;
+    options.batchSize = 6;
+    AppBooksImport import(db, options);
+    const AppBooksImportResult result = import.importBooks(books, {}, &stop);
+
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.failures.isEmpty());
+    EXPECT_EQ(result.stored, (QList<AppBookRef>{books.at(0), books.at(1), books.at(2)}));
+    for (int i = 3; i < 6; ++i)
+        EXPECT_FALSE(books.at(i)->existsInDB()) << i;
+    EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 3u);
+    QDirIterator it(booksPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        EXPECT_TRUE(path.contains(QLatin1String("Imported 001")) || path.contains(QLatin1String("Imported 002"))
+                    || path.contains(QLatin1String("Imported 003")))
+            << path.toStdString();
+    }
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 

@@ -548,40 +548,49 @@ TEST_F(ImportPaneImport, StopKeepsTheStoredBooksAndTheRestOfTheList)
     EXPECT_TRUE(orphans().isEmpty()) << orphans().join(u' ').toStdString();
 }
 
-// A stop while book k is being stored ends the import after that book,
-// wherever k falls in the batches and in the writer's chunks of rows: books
-// 1..k are stored whole (rows, file, cover, metadata), no other book left a
-// row or a file, and their rows leave the list.
+// A stop as book k is begun (its row, or its copies) ends the import after
+// the books begun: the books stored are the first ones in the import's
+// order, whole (rows, file, cover, metadata), no other book left a row or a
+// file, and their rows leave the list. One copy thread makes it exact; with
+// four, the threads' books begun past the first one not begun are taken out
+// again, and what holds is that the books stored are such a first run.
 struct StopRow {
     const char* name;
     int books;
     int batchSize;                                   // 0: the pane's own
-    int k;
+    int workers;
+    AppBooksImport::Step step;
+    int k;                                           // the book (from 1) whose beginning stops
+    int stored;                                      // -1: any first run of the books
 };
 
 class ImportPaneStop : public ImportPaneImport, public ::testing::WithParamInterface<StopRow> {};
 
-TEST_P(ImportPaneStop, StopWhileABookIsStoredKeepsExactlyTheBooksUpToIt)
+TEST_P(ImportPaneStop, AStopKeepsTheBooksBegunInTheirOrder)
 {
     const StopRow row = GetParam();
     listBooks(row.books);
     const QStringList listed = rowTitles();
-    if (row.batchSize > 0)
-        pane->testOnlySetImportOptions([row](AppBooksImportOptions& options) { options.batchSize = row.batchSize; });
-    ASSERT_TRUE(importActingAt(AppBooksImport::Step::StoringBook, row.k - 1,
-                               [](BooksImportView& target) { target.stopTask(); }));
+    pane->testOnlySetImportOptions([row](AppBooksImportOptions& options) {
+        if (row.batchSize > 0)
+            options.batchSize = row.batchSize;
+        options.workers = row.workers;
+    });
+    ASSERT_TRUE(importActingAt(row.step, row.k - 1, [](BooksImportView& target) { target.stopTask(); }));
     ASSERT_TRUE(pane && !pane->isClosed());
 
+    const QStringList stored = storedTitles();
     QStringList expected;                            // stored from the last row up
-    for (int i = 0; i < row.k; ++i)
+    const int count = row.stored >= 0 ? row.stored : int(stored.size());
+    for (int i = 0; i < count && i < row.books; ++i)
         expected.append(listed.at(row.books - 1 - i));
-    EXPECT_EQ(storedTitles(), expected);
-    EXPECT_EQ(rowTitles(), listed.mid(0, row.books - row.k));
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(rowTitles(), listed.mid(0, row.books - count));
     QStringList session;                             // the session database keeps the rows left, no more
     for (const DBResourceForImportRef& item : pane->tempDB()->resourcesForKey(QString()))
         session.append(item->title());
     session.sort();
-    QStringList left = listed.mid(0, row.books - row.k);
+    QStringList left = listed.mid(0, row.books - count);
     left.sort();
     EXPECT_EQ(session, left);
     EXPECT_TRUE(orphans().isEmpty()) << orphans().join(u' ').toStdString();
@@ -604,13 +613,19 @@ TEST_P(ImportPaneStop, StopWhileABookIsStoredKeepsExactlyTheBooksUpToIt)
     }
 }
 
-// Twelve books fall in the pane's one batch, their rows stored in chunks of
-// at least eight (the first chunk's files copied while the next is stored).
+// A batch's rows are all stored before its copies begin: a stop among the
+// rows keeps only the batches before.
+using Step = AppBooksImport::Step;
 INSTANTIATE_TEST_SUITE_P(
     Rows, ImportPaneStop,
-    ::testing::Values(StopRow{"FirstBook", 12, 0, 1}, StopRow{"InsideTheFirstChunk", 12, 0, 5},
-                      StopRow{"LastOfTheFirstChunk", 12, 0, 8}, StopRow{"InsideTheSecondChunk", 12, 0, 11},
-                      StopRow{"LastBookOfABatch", 7, 3, 3}, StopRow{"FirstBookOfTheNextBatch", 7, 3, 4}),
+    ::testing::Values(StopRow{"CopyingTheFirstBook", 12, 0, 1, Step::CopyingBook, 1, 1},
+                      StopRow{"CopyingInsideTheBatch", 12, 0, 1, Step::CopyingBook, 5, 5},
+                      StopRow{"CopyingTheLastBookOfABatch", 7, 3, 1, Step::CopyingBook, 3, 3},
+                      StopRow{"CopyingTheFirstBookOfTheNextBatch", 7, 3, 1, Step::CopyingBook, 4, 4},
+                      StopRow{"ARowOfTheFirstBatch", 7, 3, 1, Step::StoringBook, 2, 0},
+                      StopRow{"ARowOfTheSecondBatch", 7, 3, 1, Step::StoringBook, 5, 3},
+                      StopRow{"FourCopyThreads", 12, 0, 4, Step::CopyingBook, 6, -1},
+                      StopRow{"FourCopyThreadsAndSmallBatches", 12, 5, 4, Step::CopyingBook, 8, -1}),
     [](const ::testing::TestParamInfo<StopRow>& info) { return std::string(info.param.name); });
 
 TEST_F(ImportPaneImport, CloseButtonWaitsForTheImport)

@@ -108,13 +108,17 @@ void fail(Call& call, qsizetype position, const AppBookRef& book, const QString&
 }
 
 // One batch: stored, copied, formats stored, committed; then the notes go.
-// The rows go in chunks, and each chunk's files are copied on the copy pool
-// while the writer stores the next chunk's rows (the copies need the ids).
-// The copies touch only their books and the files (a book's owner library
-// is asked for its folder alone, which reads no row), so they may run beside
-// the writer's connection.
-// A stop is looked at before each book's rows: the books begun by then are
-// finished and committed, no later one is begun. Answers whether it stopped.
+// The rows go first, in one array store (the ids follow the order given);
+// then the files are copied on the copy pool, the books dealt to the
+// threads in turn (thread t takes the books t, t + T, t + 2T, ...) so that
+// they move through the batch together. The copies touch only their books
+// and the files (a book's owner library is asked for its folder alone,
+// which reads no row), so they may run beside the writer's connection.
+// A stop is looked at before each book's row and before each book's copies:
+// the books begun by then are finished. What is kept is the batch's books
+// up to the first one not begun; a book after it that a thread had begun is
+// taken out again, so that a stop leaves the books in their order: stored
+// up to one, the rest untouched. Answers whether it stopped.
 bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch, int batchNumber,
                 const AppBooksImportOptions& options, const Progress& progress, const std::atomic_bool* stop)
 {
@@ -139,82 +143,120 @@ bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
                                            .arg(connection->errorMessage()), progress);
         return stopped(stop);
     }
-    struct Chunk {
-        QList<std::pair<qsizetype, AppBookRef>> books; // stored rows
-        std::unique_ptr<AppBookFiles::PendingCopies> pending = std::make_unique<AppBookFiles::PendingCopies>();
-        std::future<QList<bool>> copied;
-        QStringList copyMessages;                    // what the copies reported, held back for the failures
-    };
-    std::vector<Chunk> chunks;
+
+    // The rows, from the end: the ids follow the order given.
     bool halted = false;
-    const qsizetype chunkSize = qMax(qsizetype(8), (books.size() + call.copyThreads - 1) / call.copyThreads);
-    for (qsizetype first = 0; first < books.size() && !halted; first += chunkSize) {
-        Chunk& chunk = chunks.emplace_back();
-        QList<AppBookRef> toStore;
-        auto part = books.mid(first, chunkSize);
-        for (auto it = part.crbegin(); it != part.crend(); ++it)
-            toStore.append(it->second);              // taken from the end: the ids follow the order given
-        qsizetype begun = 0;
-        call.writer->halt = [&] {
-            halted = halted || stopped(stop);
-            if (!halted)
-                step(AppBooksImport::Step::StoringBook, int(part.at(begun++).first));
-            return halted;
-        };
-        call.writer->updateBooks(toStore);
-        call.writer->halt = nullptr;
-        part.resize(begun);                          // after a stop: the books never begun are left out
-        QList<AppBookRef> stored;
-        for (const auto& [position, book] : part) {
-            if (book->existsInDB()) {
-                chunk.books.append({position, book});
-                stored.append(book);
-            } else {
-                fail(call, position, book, QStringLiteral("The book could not be stored"), progress);
-            }
-        }
-        if (!options.copyFiles || stored.isEmpty())
-            continue;
-        auto task = std::make_shared<std::promise<QList<bool>>>();
-        chunk.copied = task->get_future();
-        // A failed copy is told once, in its book's failure, not by itself.
-        call.copyPool->start([&call, stored, pending = chunk.pending.get(), messages = &chunk.copyMessages, task] {
-            ScopedErrorCapture capture;
-            const QList<bool> copied = call.files->booksCopyToLibrary(stored, true, *pending);
-            for (const ErrorReport& report : capture.reports())
-                messages->append(report.message);
-            task->set_value(copied);
-        });
+    QList<AppBookRef> toStore;
+    for (auto it = books.crbegin(); it != books.crend(); ++it)
+        toStore.append(it->second);
+    qsizetype begun = 0;
+    call.writer->halt = [&] {
+        halted = halted || stopped(stop);
+        if (!halted)
+            step(AppBooksImport::Step::StoringBook, int(books.at(begun++).first));
+        return halted;
+    };
+    call.writer->updateBooks(toStore);
+    call.writer->halt = nullptr;
+    books.resize(begun);                             // after a stop: the books never begun are left out
+    QList<std::pair<qsizetype, AppBookRef>> rows;    // stored rows
+    for (const auto& [position, book] : std::as_const(books)) {
+        if (book->existsInDB())
+            rows.append({position, book});
+        else
+            fail(call, position, book, QStringLiteral("The book could not be stored"), progress);
     }
 
+    // The copies, each thread's share flushed together.
+    struct Share {
+        QList<qsizetype> rows;                       // indexes in rows
+        std::unique_ptr<AppBookFiles::PendingCopies> pending = std::make_unique<AppBookFiles::PendingCopies>();
+        QList<bool> copied;
+        QStringList copyMessages;                    // what the copies reported, held back for the failures
+    };
+    enum Start : char { NotAsked, Begun, Refused };
+    std::vector<std::atomic<char>> starts(size_t(rows.size()));
+    for (auto& start : starts)
+        start = NotAsked;
+    std::vector<Share> shares;
+    if (options.copyFiles && !rows.isEmpty() && !halted) {
+        const qsizetype threads = qMin(qsizetype(call.copyThreads), rows.size());
+        shares.resize(size_t(threads));
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            shares[size_t(i % threads)].rows.append(i);
+        std::vector<std::future<void>> done;
+        for (Share& share : shares) {
+            auto task = std::make_shared<std::promise<void>>();
+            done.push_back(task->get_future());
+            QList<AppBookRef> shared;
+            for (const qsizetype row : std::as_const(share.rows))
+                shared.append(rows.at(row).second);
+            // A failed copy is told once, in its book's failure, not by itself.
+            call.copyPool->start([&call, &share, &starts, &rows, shared, stop, task] {
+                ScopedErrorCapture capture;
+                share.copied = call.files->booksCopyToLibrary(
+                    shared, true, *share.pending, [&share, &starts, &rows, stop](qsizetype k) {
+                        const qsizetype row = share.rows.at(k);
+                        if (stopped(stop)) {
+                            starts[size_t(row)] = Refused;
+                            return false;
+                        }
+                        starts[size_t(row)] = Begun;
+                        step(AppBooksImport::Step::CopyingBook, int(rows.at(row).first));
+                        return true;
+                    });
+                for (const ErrorReport& report : capture.reports())
+                    share.copyMessages.append(report.message);
+                task->set_value();
+            });
+        }
+        for (std::future<void>& each : done)
+            each.get();
+    }
+    // The books kept: up to the first one a stop kept from beginning.
+    qsizetype cut = halted && options.copyFiles ? 0 : rows.size();
+    for (qsizetype i = 0; i < cut; ++i) {
+        if (starts[size_t(i)] == Refused)
+            cut = i;
+    }
+    halted = halted || cut < rows.size();
+
     // A book whose files could not be copied or recorded leaves the batch
-    // (its rows deleted, its copies undone); the others go on.
-    QList<std::pair<qsizetype, AppBookRef>> kept;
-    QList<AppBookRef> keptBooks;
+    // (its rows deleted, its copies undone); the others go on. A book after
+    // the cut leaves it too, as if never begun: no failure, its row kept in
+    // the pane.
+    const auto undoCopiesOf = [&](const AppBookRef& book) {
+        for (const Share& share : shares)
+            share.pending->undoCopiesOf(book);
+        call.writer->removeBooks(book);
+    };
     const auto drop = [&](const std::pair<qsizetype, AppBookRef>& entry, const QString& reason) {
-        for (const Chunk& chunk : chunks)
-            chunk.pending->undoCopiesOf(entry.second);
-        call.writer->removeBooks(entry.second);
+        undoCopiesOf(entry.second);
         fail(call, entry.first, entry.second, reason, progress);
     };
-    for (Chunk& chunk : chunks) {
-        const QList<bool> copied = chunk.copied.valid() ? chunk.copied.get() : QList<bool>();
-        for (qsizetype i = 0; i < chunk.books.size(); ++i) {
-            if (!options.copyFiles || copied.value(i)) {
-                kept.append(chunk.books.at(i));
-                keptBooks.append(chunk.books.at(i).second);
-                continue;
-            }
-            QString reason = QStringLiteral("The book's files could not be copied");
-            const QString source = nameOf(chunk.books.at(i).second);
-            for (const QString& message : std::as_const(chunk.copyMessages)) {
-                if (!source.isEmpty() && message.contains(source)) {
-                    reason += QStringLiteral(": ") + message;
-                    break;
-                }
-            }
-            drop(chunk.books.at(i), reason);
+    QList<std::pair<qsizetype, AppBookRef>> kept;
+    QList<AppBookRef> keptBooks;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i >= cut) {
+            undoCopiesOf(rows.at(i).second);
+            rows.at(i).second->resource()->setId(0);
+            continue;
         }
+        const Share* share = shares.empty() ? nullptr : &shares.at(size_t(i % qsizetype(shares.size())));
+        if (!options.copyFiles || share->copied.value(i / qsizetype(shares.size()))) {
+            kept.append(rows.at(i));
+            keptBooks.append(rows.at(i).second);
+            continue;
+        }
+        QString reason = QStringLiteral("The book's files could not be copied");
+        const QString source = nameOf(rows.at(i).second);
+        for (const QString& message : std::as_const(share->copyMessages)) {
+            if (!source.isEmpty() && message.contains(source)) {
+                reason += QStringLiteral(": ") + message;
+                break;
+            }
+        }
+        drop(rows.at(i), reason);
     }
     if (options.copyFiles && !keptBooks.isEmpty()) {
         const QList<bool> formats = call.writer->updateBooksFormats(keptBooks);
@@ -228,8 +270,8 @@ bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
         }
     }
     const auto undoAll = [&] {
-        for (const Chunk& chunk : chunks)
-            chunk.pending->undo();
+        for (const Share& share : shares)
+            share.pending->undo();
     };
 
     step(AppBooksImport::Step::BeforeCommit, batchNumber);
@@ -244,8 +286,8 @@ bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
         return halted;
     }
     step(AppBooksImport::Step::Committed, batchNumber);
-    for (const Chunk& chunk : chunks)
-        chunk.pending->commit();                     // the notes go, then the sources are released
+    for (const Share& share : shares)
+        share.pending->commit();                     // the notes go, then the sources are released
     for (const auto& [position, book] : std::as_const(kept)) {
         call.stored[position] = book;
         ++call.done;

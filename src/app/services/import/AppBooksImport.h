@@ -24,8 +24,10 @@
 // on the disk and the database) and block until done. The library passed in
 // is only read for its folder: the writer never touches the caller's
 // connection. progress is called on that worker thread, after each book
-// stored or failed. stop is read before each book is begun: the books begun
-// are finished whole and committed, no later one is begun, and the call ends.
+// stored or failed. stop is read before each book is begun (its row, then
+// its copies): the books begun are finished whole, and the call ends with
+// the books stored in their order up to the first one not begun; a later
+// one that a parallel copy had begun is taken out again.
 // One call at a time per object.
 //
 // Failures: a book that cannot be read, copied or stored is listed in
@@ -88,12 +90,13 @@ public:
     AppBooksImportResult importItems(const QList<DBResourceForImportRef>& items, const Progress& progress,
                                      const std::atomic_bool* stop);
 
-    // ---- Test seam: called on the writer thread at the steps a kill may fall
-    // between: a batch read and staged, its files copied and formats stored
-    // but not committed, committed but the notes not yet gone; and as each
-    // book is begun (StoringBook, with the book's position in the call
-    // rather than the batch's number).
-    enum class Step { Staged, StoringBook, BeforeCommit, Committed };
+    // ---- Test seam: called at the steps a kill may fall between: a batch
+    // read and staged, its files copied and formats stored but not
+    // committed, committed but the notes not yet gone (on the writer
+    // thread); and as each book is begun, with the book's position in the
+    // call rather than the batch's number: its row (StoringBook, on the
+    // writer thread), its copies (CopyingBook, on a copy thread).
+    enum class Step { Staged, StoringBook, CopyingBook, BeforeCommit, Committed };
     using StepHook = std::function<void(Step step, int batchOrBook)>;
     static void testOnlySetStepHook(StepHook hook);
 
