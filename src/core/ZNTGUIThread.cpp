@@ -23,6 +23,13 @@ void testOnlySetReportSlice(qint64 milliseconds)
 
 ZNTGUIThread::ZNTGUIThread(QObject* parent) : QObject(parent)
 {
+    // A timer rather than a posted call: the event loop runs its timers
+    // only once nothing else is waiting, so a posted call would follow the
+    // last slice and what it made (paints) at once, holding the loop still
+    // for as long as reports keep coming; the timer lets it breathe first.
+    mNextSlice.setSingleShot(true);
+    mNextSlice.setInterval(0);
+    connect(&mNextSlice, &QTimer::timeout, this, [this] { p_drain(); });
 }
 
 ZNTGUIThread::~ZNTGUIThread()
@@ -154,7 +161,7 @@ void ZNTGUIThread::p_drain()
                 // The rest waits for the next turn of the event loop, so that
                 // a fast worker never holds the interface still (still armed:
                 // new reports only join the queue).
-                QMetaObject::invokeMethod(this, [this] { p_drain(); }, Qt::QueuedConnection);
+                mNextSlice.start();
                 return;
             }
             event = mEvents.takeFirst();

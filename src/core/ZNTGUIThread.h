@@ -33,6 +33,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <initializer_list>
@@ -102,6 +103,7 @@ private:
     QMutex mLock;
     QList<ZNTGUIThreadEvent> mEvents; // guarded by mLock
     bool mDrainArmed = false;         // guarded by mLock
+    QTimer mNextSlice;                // the drain's next slice, once the loop has been idle
     quint64 mLastTerminalRun = 0;     // guarded by mLock: the last run whose Finished/Killed is queued
 };
 

@@ -55,6 +55,19 @@ void bitFunction(sqlite3_context* context, int, sqlite3_value** arguments)
     sqlite3_result_int(context, bits && n >= 0 && n / 8 < size && ((bits[n / 8] >> (n % 8)) & 1) != 0);
 }
 
+// SQLite counts every allocation under one lock of the whole process unless
+// told not to: with connections busy on several workers, the interface
+// thread's small statements waited on that lock. Nothing here reads the
+// counts. Told once, before SQLite starts (refused, harmlessly, after).
+void startSQLite()
+{
+    static const bool started = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return sqlite3_initialize() == SQLITE_OK;
+    }();
+    (void)started;
+}
+
 } // namespace
 
 std::shared_ptr<SQLiteConnection> SQLiteConnection::create()
@@ -135,6 +148,7 @@ bool SQLiteConnection::p_open(const QString& path, int flags)
 {
     close();
     p_clearError();
+    startSQLite();
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
