@@ -81,6 +81,8 @@ struct PaneRun {
     int setAside = 0;
     int left = 0;
     QStringList problems;
+    int shownAtStop = -1;                            // --stop-after: the books the progress showed at the press
+    qint64 endedAfterStopMs = -1;                    // from the press until the import ended
 };
 
 // Until the pane (closed) is deleted, the deferred deletions sent as the
@@ -127,16 +129,21 @@ PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& s
             pane->ZNTButtonImport()->actionHandler(action);
     }
     bool stopped = false;
+    qint64 stopPressed = -1;
     const auto imported = [&] {
         if (stopAfter > 0 && !stopped && pane && pane->progressView()
             && pane->progressView()->progressValue() >= stopAfter) {
             stopped = true;
+            run.shownAtStop = int(pane->progressView()->progressValue());
+            stopPressed = gaps.elapsed();
             pane->stopTask();
         }
         return !pane || pane->isClosed() || (pane->tasksEnded() >= 2 && !pane->isTaskRunning());
     };
     run.ended = runEventsUntil(imported, 3'600'000);
     run.elapsedMs = gaps.elapsed();
+    if (stopPressed >= 0)
+        run.endedAfterStopMs = run.elapsedMs - stopPressed;
     run.longestGapMs = gaps.stop();
     LoopGapMeter closing;
     closing.start();
@@ -198,6 +205,9 @@ void printRun(const char* what, const PaneRun& run, int books, std::optional<dou
                 "longest 5 ms timer gap %lld ms; peak RSS %.0f MB\n",
                 what, run.listed, run.listedMs / 1000.0, run.stored, run.setAside, run.left, seconds, rate,
                 qlonglong(run.longestGapMs), peakRssMB());
+    if (run.shownAtStop >= 0)
+        std::printf("  Stop pressed with %d books shown as stored: the import ended %lld ms later, with %d stored\n",
+                    run.shownAtStop, qlonglong(run.endedAfterStopMs), run.stored);
     std::printf("  the sheet closing after the import: longest 5 ms timer gap %lld ms\n", qlonglong(run.closeGapMs));
     std::printf("  problems listed: %lld\n", qlonglong(run.problems.size()));
     for (const QString& problem : run.problems.mid(0, 10))
