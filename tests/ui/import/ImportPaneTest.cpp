@@ -681,13 +681,17 @@ TEST_F(ImportPaneTest, ClosingTheSheetLetsTheSessionGo)
     ASSERT_TRUE(waitForTasks(1));
     ASSERT_EQ(pane->ListImport()->count(), 12);
     const std::weak_ptr<AppImportDatabase> database = pane->tempDB();
-    const std::weak_ptr<DBResourceForImport> first = pane->itemAt(0);
+    std::vector<std::weak_ptr<DBResourceForImport>> others;   // every item but the one kept
+    for (int row = 0; row < 12; ++row)
+        if (row != 1)
+            others.push_back(pane->itemAt(row));
     DBResourceForImportRef kept = pane->itemAt(1);
     const QString keptTitle = kept->title();
     pane->window()->close();
+    // The worker frees the items one by one: all of them gone, not just one.
     EXPECT_TRUE(spinUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return !pane && first.expired();
+        return !pane && std::all_of(others.cbegin(), others.cend(), [](const auto& item) { return item.expired(); });
     }));
     EXPECT_EQ(kept->title(), keptTitle);
     EXPECT_FALSE(database.expired()) << "the item held here keeps its database";
