@@ -225,20 +225,20 @@ bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
     // (its rows deleted, its copies undone); the others go on. A book after
     // the cut leaves it too, as if never begun: no failure, its row kept in
     // the pane.
-    const auto undoCopiesOf = [&](const AppBookRef& book) {
+    const auto takeOut = [&](const AppBookRef& book) {
         for (const Share& share : shares)
             share.pending->undoCopiesOf(book);
         call.writer->removeBooks(book);
     };
     const auto drop = [&](const std::pair<qsizetype, AppBookRef>& entry, const QString& reason) {
-        undoCopiesOf(entry.second);
+        takeOut(entry.second);
         fail(call, entry.first, entry.second, reason, progress);
     };
     QList<std::pair<qsizetype, AppBookRef>> kept;
     QList<AppBookRef> keptBooks;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (i >= cut) {
-            undoCopiesOf(rows.at(i).second);
+            takeOut(rows.at(i).second);
             rows.at(i).second->resource()->setId(0);
             continue;
         }
