@@ -566,6 +566,7 @@ protected:
     // window closed meanwhile.
     void pp_readBooksInFull(const QList<AppBookRef>& books, std::function<void(const QList<AppBookRef>&)> then);
     RemoteMDSearchTimer* pp_searchTimer();            // made at the first search; none without web search
+    void pp_startWebSearch(const char* unavailable, const std::function<void(RemoteMDSearchTimer&)>& start);
     std::unique_ptr<RemoteMDSearchTimer> mMDSearch;
     QPointer<QWidget> mMDSearchOverlay;               // the running search's busy overlay
 

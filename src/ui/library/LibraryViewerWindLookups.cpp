@@ -83,6 +83,22 @@ RemoteMDSearchTimer* LibraryViewerWind::pp_searchTimer()
     return mMDSearch.get();
 }
 
+// One web search at a time, with the busy overlay while it runs.
+void LibraryViewerWind::pp_startWebSearch(const char* unavailable,
+                                          const std::function<void(RemoteMDSearchTimer&)>& start)
+{
+    RemoteMDSearchTimer* timer = pp_searchTimer();
+    if (!timer) {
+        pp_notAvailableYet(unavailable);
+        return;
+    }
+    if (timer->isRunning())
+        return;
+    start(*timer);
+    if (timer->isRunning())
+        mMDSearchOverlay = pp_showBusyOverlay(app().localizedString(QStringLiteral("Loading\u2026")));
+}
+
 void LibraryViewerWind::p_searchWebForMetadata(const QVariantList& identifiers)
 {
     QList<Pair> pairs;
@@ -91,16 +107,8 @@ void LibraryViewerWind::p_searchWebForMetadata(const QVariantList& identifiers)
             pairs.append(value.value<Pair>());
     if (pairs.isEmpty())
         return;
-    RemoteMDSearchTimer* timer = pp_searchTimer();
-    if (!timer) {
-        pp_notAvailableYet("Searching the web for books is not available yet.");
-        return;
-    }
-    if (timer->isRunning())
-        return;
-    timer->search(pairs);
-    if (timer->isRunning())
-        mMDSearchOverlay = pp_showBusyOverlay(app().localizedString(QStringLiteral("Loading\u2026")));
+    pp_startWebSearch("Searching the web for books is not available yet.",
+                      [&pairs](RemoteMDSearchTimer& timer) { timer.search(pairs); });
 }
 
 void LibraryViewerWind::pp_buybookAsync(const AppBookRef& book)
@@ -108,16 +116,8 @@ void LibraryViewerWind::pp_buybookAsync(const AppBookRef& book)
     pp_floatingViewsCleanup();
     if (!book)
         return;
-    RemoteMDSearchTimer* timer = pp_searchTimer();
-    if (!timer) {
-        pp_notAvailableYet("Searching the web for offers to buy is not available yet.");
-        return;
-    }
-    if (timer->isRunning())
-        return;
-    timer->search(kBuyableBook, book, true);
-    if (timer->isRunning())
-        mMDSearchOverlay = pp_showBusyOverlay(app().localizedString(QStringLiteral("Loading\u2026")));
+    pp_startWebSearch("Searching the web for offers to buy is not available yet.",
+                      [&book](RemoteMDSearchTimer& timer) { timer.search(kBuyableBook, book, true); });
 }
 
 void LibraryViewerWind::TimerMDWebSearch_Completed(qint64 found)
