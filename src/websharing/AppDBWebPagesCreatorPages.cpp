@@ -232,11 +232,14 @@ QString AppDBWebPagesCreator::m_createBookForm(AppBook& book, const FolderItem& 
     text += BookCoreHTMLBlocks::ratingHTMLBlock(qint64(record->rating()), 0);
     text += QStringLiteral("</p>");
 
-    const QString synopsis = ZNTTextData::textToPlainText(record->synopsis());
-    if (synopsis.size() > 1)
+    // A description is markup from outside (a book's file, a web service):
+    // shown as markup, with only what can neither load nor run. It may hold
+    // paragraphs and lists, so its box is a div.
+    const ZNTTextData synopsis(record->synopsis());
+    if (synopsis.toPlainText().size() > 1)
         text += QStringLiteral("<p><strong>") + localized("Synopsis")
-              + QStringLiteral("</strong></p><p class='synopsis' id='synopsis'>") + htmlTextEscaped(synopsis)
-              + QStringLiteral("</p>");
+              + QStringLiteral("</strong></p><div class='synopsis' id='synopsis'>")
+              + htmlSanitized(synopsis.isRTF() ? synopsis.toHTML() : synopsis.text()) + QStringLiteral("</div>");
 
     QStringList links;
     for (const DBResourceFormatRef& format : formats) {

@@ -212,7 +212,63 @@ TEST_F(HomeLibraryTest, AnEntryShowsTheBookItsFilesAndItsCover)
     ASSERT_EQ(fetch("/{gnr:History}")->status, 200);
     const QString roads = QString::fromUtf8(fetch("/History/page_1.html")->body);
     EXPECT_TRUE(roads.contains(label("Published") + QStringLiteral("</strong>: <br/>"))) << qPrintable(roads);
-    EXPECT_TRUE(roads.contains(QStringLiteral("<p class='synopsis' id='synopsis'>Roads of the old world.</p>")));
+    EXPECT_TRUE(roads.contains(QStringLiteral("<div class='synopsis' id='synopsis'>Roads of the old world.</div>")));
+}
+
+TEST_F(WebSharingTest, DescriptionsShowAsSafeMarkupAndLanguagesByTheirNames)
+{
+    // One language stored in three forms, one genre page each.
+    struct Row {
+        const char* genre;
+        const char* language;
+        QString description;
+        QString shown;
+    };
+    const Row rows[] = {
+        {"Novels", "deu",
+         QStringLiteral("<p class='blurb' onclick='steal()'>A <b>bold</b> tale &amp; more.</p>"
+                        "<script>alert(1)</script><img src=x onerror=alert(2)>"
+                        "<a href='javascript:alert(3)'>click</a> <a href='https://example.org/'>site</a><ul><li>one"),
+         QStringLiteral("<p>A <b>bold</b> tale &amp; more.</p>click <a href=\"https://example.org/\">site</a>"
+                        "<ul><li>one</li></ul>")},
+        {"Essays", "ger", QStringLiteral("Plain words, 3 < 4."), QStringLiteral("Plain words, 3 &lt; 4.")},
+        {"Letters", "de-DE",
+         QStringLiteral("{\\rtf1\\ansi {\\b <script>alert(1)</script>} styled}"),
+         QStringLiteral("&lt;script&gt;alert(1)&lt;/script&gt;")},
+    };
+    for (const Row& row : rows) {
+        TestBook book;
+        book.title = QStringLiteral("A book in ") + QLatin1String(row.genre);
+        book.genre = QLatin1String(row.genre);
+        book.language = QLatin1String(row.language);
+        book.synopsis = row.description;
+        addBook(book);
+    }
+    ASSERT_TRUE(share());
+    const QString german = AppModelEnvironment::shared()->localizedLists().longLanguageName(QStringLiteral("de"));
+    ASSERT_EQ(german, QStringLiteral("German"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.genre);
+        ASSERT_EQ(fetch("/{gnr:" + QByteArray(row.genre) + "}")->status, 200);
+        const auto reply = fetch("/" + QByteArray(row.genre) + "/page_1.html");
+        ASSERT_TRUE(reply);
+        ASSERT_EQ(reply->status, 200);
+        const QString page = QString::fromUtf8(reply->body);
+        EXPECT_TRUE(page.contains(label("Language") + QStringLiteral("</strong>:  ") + german + QStringLiteral(" <br/>")))
+            << qPrintable(page);
+        const qsizetype begin = page.indexOf(QStringLiteral("<div class='synopsis' id='synopsis'>"));
+        ASSERT_GE(begin, 0) << qPrintable(page);
+        const qsizetype from = begin + QStringLiteral("<div class='synopsis' id='synopsis'>").size();
+        const QString description = page.mid(from, page.indexOf(QStringLiteral("</div>"), from) - from);
+        if (QByteArray(row.genre) == "Letters") // styled text: its words, escaped, in the converter's spans
+            EXPECT_TRUE(description.contains(row.shown)) << qPrintable(description);
+        else
+            EXPECT_EQ(description, row.shown);
+        EXPECT_FALSE(page.contains(QStringLiteral("<script"), Qt::CaseInsensitive));
+        EXPECT_FALSE(page.contains(QStringLiteral("onclick")));
+        EXPECT_FALSE(page.contains(QStringLiteral("onerror")));
+        EXPECT_FALSE(page.contains(QStringLiteral("javascript:")));
+    }
 }
 
 TEST_F(HomeLibraryTest, PublishedBookFilesDownloadWholeOrInRanges)

@@ -2,6 +2,8 @@
 
 #include "app/base/ZNTBundledApp.h"
 
+#include <QLocale>
+
 namespace {
 
 const QString kType = QStringLiteral("type");
@@ -11,6 +13,21 @@ const QString kLanguages = QStringLiteral("languages");
 bool sameText(const QVariant& stored, const QString& text)
 {
     return stored.toString().compare(text, Qt::CaseInsensitive) == 0;
+}
+
+// The two-letter code of a language stored in another form: a tag with a
+// region or script ("de-DE", "pt_BR") or a three-letter code of either kind
+// ("deu", "ger"), as book files and other programs write them. Empty when
+// the code names no language.
+QString twoLetterLanguageCode(const QString& code)
+{
+    const QString primary = code.trimmed().section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
+    if (primary.size() == 2)
+        return primary;
+    if (primary.size() != 3)
+        return QString();
+    const QLocale::Language language = QLocale::codeToLanguage(primary, QLocale::ISO639Part2);
+    return language == QLocale::AnyLanguage ? QString() : QLocale::languageToCode(language, QLocale::ISO639Part1);
 }
 
 } // namespace
@@ -108,7 +125,14 @@ QStringList AppLocalizedLists::languages() const
 
 QString AppLocalizedLists::longLanguageName(const QString& code) const
 {
-    const QVariant name = p_languages().value(code); // the dictionary ignores the letter case of keys
+    const Dictionary languages = p_languages();
+    QVariant name = languages.value(code); // the dictionary ignores the letter case of keys
+    if (!name.isValid()) {
+        // One language has one name, whichever form of its code was stored.
+        const QString shortCode = twoLetterLanguageCode(code);
+        if (!shortCode.isEmpty())
+            name = languages.value(shortCode);
+    }
     return name.isValid() ? name.toString() : code;
 }
 

@@ -49,7 +49,11 @@ public:
     QString accrualPolicyLabelForType(const QString& type) const;
 
     QStringList languages() const;                         // the names, in the resource's order
-    QString longLanguageName(const QString& code) const;   // the name, or the code
+    // The name of a stored language code: the one place that turns a code
+    // into what a window, report or web page shows. A code the table lacks
+    // in that form is looked up by its two-letter form ("deu", "ger",
+    // "de-DE" and "de" all give German's name); else the code unchanged.
+    QString longLanguageName(const QString& code) const;
     QString abbreviatedLanguageName(const QString& name) const; // the code, or the name
 
     // The entry for "datetype", "stringtype" or "numerictype"; none for any

@@ -104,6 +104,30 @@ TEST(LocalizedLists, TranslateBothWaysIgnoringLetterCase)
     EXPECT_EQ(lists.languages(), QStringList({"English", "French"}));
 }
 
+TEST(LocalizedLists, ALanguageHasOneNameWhicheverFormItsCodeIsStoredIn)
+{
+    ListResources res;
+    const AppLocalizedLists lists(QStringLiteral("en"));
+    struct Row { const char* why; const char* code; const char* name; };
+    const Row rows[] = {
+        {"two letters", "fr", "French"},
+        {"three letters, terminology code", "fra", "French"},
+        {"three letters, bibliographic code", "fre", "French"},
+        {"three letters in capitals", "ENG", "English"},
+        {"with a region", "en-GB", "English"},
+        {"with a region after an underscore", "fr_CA", "French"},
+        {"three letters with a region", "eng-US", "English"},
+        {"a language the table lacks stays a code", "deu", "deu"},
+        {"no language at all stays as written", "xyz", "xyz"},
+        {"a long text is no code", "English", "English"},
+        {"empty", "", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(lists.longLanguageName(QString::fromUtf8(r.code)).toStdString(), std::string(r.name));
+    }
+}
+
 TEST(LocalizedLists, QueryKeysForTheThreeDataTypes)
 {
     ListResources res;
