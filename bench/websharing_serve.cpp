@@ -100,6 +100,13 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "websharing_serve: " << session.errorMessage() << "\n";
         return 1;
     }
+    // Listening starts on the server's thread; a port it cannot bind is told here.
+    session.setStatusHandler([&session, &app] {
+        if (!session.isRunning()) {
+            QTextStream(stderr) << "websharing_serve: " << session.errorMessage() << "\n";
+            app.exit(1);
+        }
+    });
     AppDBWebPagesCreator* creator = session.testOnlyCreator();
 
     // Measured through HTTP on a thread of its own, while this one serves.

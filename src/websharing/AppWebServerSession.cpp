@@ -34,6 +34,7 @@ AppWebServerSession::AppWebServerSession(const std::shared_ptr<AppDatabase>& lib
                                          const WebSharingSettings& settings)
     : mDB(library)
     , mSettings(settings)
+    , mContext(std::make_unique<QObject>())
 {
     if (!mDB || !mDB->isValid())
         return;
@@ -59,6 +60,16 @@ bool AppWebServerSession::p_fail(const QString& message)
     return false;
 }
 
+QString AppWebServerSession::p_settingsProblem() const
+{
+    const QHostAddress address(mSettings.address);
+    if (address.isNull())
+        return QStringLiteral("The address \"%1\" is not an address of this computer.").arg(mSettings.address);
+    if (mSettings.sharesOnNetwork() && (mSettings.user.isEmpty() || !mSettings.hasPassword()))
+        return QStringLiteral("Sharing on the network needs a user name and a password.");
+    return QString();
+}
+
 bool AppWebServerSession::startSession()
 {
     mErrorMessage.clear();
@@ -72,85 +83,158 @@ bool AppWebServerSession::startSession()
         || (QFileInfo::exists(mWebFolder.path()) && !web.exists()))
         return p_fail(QStringLiteral("The library folder holds a \"dbweb\" that Folvane did not make; remove it to "
                                      "share this library."));
-    const QHostAddress address(mSettings.address);
-    if (address.isNull())
-        return p_fail(QStringLiteral("The address \"%1\" is not an address of this computer.").arg(mSettings.address));
-    if (mSettings.sharesOnNetwork() && (mSettings.user.isEmpty() || !mSettings.hasPassword()))
-        return p_fail(QStringLiteral("Sharing on the network needs a user name and a password."));
-    if (!p_ensureServer())
-        return false;
+    if (const QString problem = p_settingsProblem(); !problem.isEmpty())
+        return p_fail(problem);
     if (!mCreator) {
         mCreator = std::make_unique<AppDBWebPagesCreator>(mWebFolder, mLibraryFolder);
         mCreator->setBooksPerPage(mBooksPerPage);
         mCreator->start([](const AppDBWebPagesCreator::FirstPage& first) { return m_createIndexPage(first); });
     }
-    if (mSettings.sharesOnNetwork() && !QFile::exists(mSettings.certificatePath())) {
-        // The certificate is made once, off the event-loop thread; listening follows.
-        if (mCertificateThread)
-            return true;
-        const WebSharingSettings settings = mSettings;
-        auto why = std::make_shared<QString>();
-        auto made = std::make_shared<bool>(false);
-        mCertificateThread = QThread::create([settings, why, made] { *made = settings.makeCertificate(why.get()); });
-        QObject::connect(mCertificateThread, &QThread::finished, mServer.get(), [this, why, made] {
-            mCertificateThread->deleteLater();
-            mCertificateThread = nullptr;
-            if (!*made)
-                p_fail(*why);
-            else
-                p_listen();
-            if (mStatusHandler)
-                mStatusHandler();
-        });
-        mCertificateThread->start();
-        return true;
-    }
-    return p_listen();
-}
-
-bool AppWebServerSession::p_ensureServer()
-{
-    if (mServer)
-        return true;
-    mServer = std::make_unique<AppDBWebServer>(mWebFolder);
-    mServer->setNetworkInterface(QHostAddress(mSettings.address));
-    mServer->setPort(mSettings.port);
-    if (mLimits)
-        mServer->setLimits(*mLimits);
-    if (mSettings.sharesOnNetwork()) {
-        mServer->setConnectionType(HTTP::ConnectionTypes::TLSv1);
-        mServer->setCertificateFile(FolderItem(mSettings.certificatePath()));
-        const WebSharingSettings settings = mSettings;
-        mServer->setPasswordCheck(settings.user.toUtf8(),
-                                  [settings](const QByteArray& password) { return settings.passwordMatches(password); });
-    }
-    mServer->setRequestHandler([this](const std::shared_ptr<HTTP::Request>& request) {
-        return m_serverRequestReceived(request);
-    });
-    return true;
-}
-
-bool AppWebServerSession::p_listen()
-{
-    QString reason;
-    mServer->setLogHandler([&reason](const QString& line, int level) {
-        if (level >= 3)
-            reason = line.trimmed();
-    });
-    const bool listening = mServer->listen();
-    mServer->setLogHandler(nullptr);
-    if (!listening)
-        return p_fail(QStringLiteral("The web server could not listen on %1:%2: %3")
-                          .arg(mSettings.address)
-                          .arg(mSettings.port)
-                          .arg(reason.isEmpty() ? QStringLiteral("unknown reason") : reason));
+    mWanted = true;
+    mReportStop = false;
+    p_advance();
     return true;
 }
 
 void AppWebServerSession::stopSession()
 {
+    if (!mWanted && !mServer)
+        return;
+    mWanted = false;
+    mReportStop = true;
     if (mServer)
-        mServer->stopListening();
+        p_retire();
+    p_advance();
+}
+
+void AppWebServerSession::applySettings(const WebSharingSettings& settings)
+{
+    mSettings = settings;
+    if (!mWanted || mTornDown)
+        return;                                      // the next start takes them
+    mErrorMessage.clear();
+    libraryError = 0;
+    if (mServer)
+        p_retire();
+    p_advance();
+}
+
+void AppWebServerSession::p_advance()
+{
+    if (mTornDown)
+        return;
+    if (!mWanted) {
+        // A stop asked for is done once the last server has ended.
+        if (mReportStop && !mServer && mRetiring.empty() && !mCertificateThread) {
+            mReportStop = false;
+            p_report();
+        }
+        return;
+    }
+    // Wanted: one step at a time, each after the one before has reported.
+    if (mServer || !mRetiring.empty() || mCertificateThread)
+        return;
+    if (const QString problem = p_settingsProblem(); !problem.isEmpty()) {
+        p_giveUp(problem);
+        return;
+    }
+    if (mSettings.sharesOnNetwork() && !QFile::exists(mSettings.certificatePath())) {
+        // The certificate is made once, off the event-loop thread; listening follows.
+        const WebSharingSettings settings = mSettings;
+        auto why = std::make_shared<QString>();
+        auto made = std::make_shared<bool>(false);
+        mCertificateThread = QThread::create([settings, why, made] { *made = settings.makeCertificate(why.get()); });
+        QObject::connect(mCertificateThread, &QThread::finished, mContext.get(), [this, why, made] {
+            mCertificateThread->deleteLater();
+            mCertificateThread = nullptr;
+            if (!*made && mWanted)
+                p_giveUp(*why);
+            else
+                p_advance();
+        });
+        mCertificateThread->start();
+        return;
+    }
+    mServer = std::make_unique<HTTP::ServerThread>(p_makeServer());
+    HTTP::ServerThread* server = mServer.get();
+    server->listen([this, server](const HTTP::ServerThread::Outcome& outcome) { p_listened(server, outcome); });
+}
+
+std::unique_ptr<AppDBWebServer> AppWebServerSession::p_makeServer()
+{
+    auto server = std::make_unique<AppDBWebServer>(mWebFolder);
+    server->setNetworkInterface(QHostAddress(mSettings.address));
+    server->setPort(mSettings.port);
+    if (mLimits)
+        server->setLimits(*mLimits);
+    if (mSettings.sharesOnNetwork()) {
+        server->setConnectionType(HTTP::ConnectionTypes::TLSv1);
+        server->setCertificateFile(FolderItem(mSettings.certificatePath()));
+        const WebSharingSettings settings = mSettings;
+        server->setPasswordCheck(settings.user.toUtf8(),
+                                 [settings](const QByteArray& password) { return settings.passwordMatches(password); });
+    }
+    // The session outlives every server it made: tearDown() waits for them.
+    server->setRequestHandler([this](const std::shared_ptr<HTTP::Request>& request) {
+        return m_serverRequestReceived(request);
+    });
+    return server;
+}
+
+void AppWebServerSession::p_listened(HTTP::ServerThread* server, const HTTP::ServerThread::Outcome& outcome)
+{
+    if (server != mServer.get())
+        return;                                      // a server already asked to stop
+    if (!outcome.listening) {
+        p_giveUp(QStringLiteral("The web server could not listen on %1:%2: %3")
+                     .arg(mSettings.address)
+                     .arg(mSettings.port)
+                     .arg(outcome.why.isEmpty() ? QStringLiteral("unknown reason") : outcome.why));
+        return;
+    }
+    mListening = true;
+    mAddress = outcome.address;
+    mPort = outcome.port;
+    p_report();
+}
+
+void AppWebServerSession::p_retire()
+{
+    mListening = false;
+    mAddress.clear();
+    mPort = 0;
+    HTTP::ServerThread* server = mServer.get();
+    mRetiring.push_back(std::move(mServer));
+    server->stop([this, server] { p_retired(server); });
+}
+
+void AppWebServerSession::p_retired(HTTP::ServerThread* server)
+{
+    for (auto it = mRetiring.begin(); it != mRetiring.end(); ++it) {
+        if (it->get() == server) {
+            // Called from the object's own report: it goes after it.
+            it->release()->deleteLater();
+            mRetiring.erase(it);
+            break;
+        }
+    }
+    p_advance();
+}
+
+void AppWebServerSession::p_giveUp(const QString& message)
+{
+    p_fail(message);
+    mWanted = false;
+    mReportStop = false;                             // the failure is the report
+    if (mServer)
+        p_retire();
+    p_report();
+}
+
+void AppWebServerSession::p_report()
+{
+    if (mStatusHandler)
+        mStatusHandler();
 }
 
 void AppWebServerSession::tearDown()
@@ -158,18 +242,20 @@ void AppWebServerSession::tearDown()
     if (mTornDown)
         return;
     mTornDown = true;
+    mWanted = false;
+    mListening = false;
     if (mCertificateThread) {
         mCertificateThread->wait();
         delete mCertificateThread;
         mCertificateThread = nullptr;
     }
     // The worker first: a request waiting for it is answered at once, so
-    // stopping the server does not wait on that request.
+    // stopping the servers does not wait on that request.
     if (mCreator)
         mCreator->stop();
-    if (mServer)
-        mServer->stopListening();
-    mServer.reset();
+    mServer.reset();                                 // each waits for its thread to end
+    mRetiring.clear();
+    mContext.reset();                                // no report comes after this
     mCreator.reset();
     // Only a folder of ours goes, with everything in it.
     if (!mWebFolder.isNull() && QDir(mWebFolder.path()).exists() && !QFileInfo(mWebFolder.path()).isSymLink()
@@ -179,17 +265,12 @@ void AppWebServerSession::tearDown()
 
 QString AppWebServerSession::IPAddress() const
 {
-    return isRunning() ? mServer->networkInterface().toString() : QString();
-}
-
-bool AppWebServerSession::isRunning() const
-{
-    return mServer && mServer->isListening();
+    return mListening ? mAddress.toString() : QString();
 }
 
 quint16 AppWebServerSession::port() const
 {
-    return isRunning() ? mServer->serverPort() : 0;
+    return mListening ? mPort : 0;
 }
 
 QString AppWebServerSession::beginHTMLPage(const QString& title, int depth)

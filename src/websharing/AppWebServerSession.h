@@ -24,13 +24,30 @@
 // authentication. A "dbweb" that does not bear our marker is left alone and
 // sharing is refused.
 //
+// Listening. The server lives on a thread of its own (HTTP::ServerThread):
+// listening starts and stops there, and the outcome comes back through the
+// event loop, to statusHandler. States of the listening:
+//   stopped -> startSession() -> starting (a certificate to make first, if
+//   the network needs one and there is none; then the listen) -> running,
+//   or stopped with errorMessage() when it cannot listen.
+//   running or starting -> stopSession() -> stopping -> stopped.
+//   running or starting -> applySettings() -> stopping the old server ->
+//   starting with the new settings (a restart: nothing else changes).
+// A new server listens only once the old one has stopped and freed its
+// port. statusHandler is called when listening starts, when a start fails
+// (isRunning() false, errorMessage() set) and when a stop asked for is
+// done; a restart reports only its outcome.
+//
 // Threads: every public call belongs to the event-loop thread and returns
-// without waiting on the library, its files or a tool: the worker prepares
-// the folder, and a certificate to make is made on a thread of its own,
-// listening once it is there (statusHandler tells). The request hook runs on
-// the server's I/O threads and waits there (bounded) for the worker.
-// Failures: startSession() answers false with errorMessage(); a port that
-// cannot be bound is reported with its reason.
+// without waiting on the library, its files, a tool or the server's
+// threads: the worker prepares the folder, a certificate to make is made on
+// a thread of its own, the server starts and stops on its own. The request
+// hook runs on the server's I/O threads and waits there (bounded) for the
+// worker. tearDown() is the one call that waits (for the threads to end,
+// at quit). Failures: startSession() answers false at once with
+// errorMessage() for settings or a folder that cannot be shared; a port
+// that cannot be bound or a certificate that cannot be read is reported
+// later, with its reason, through statusHandler.
 
 #include "core/FolderItem.h"
 #include "core/ZNTObject.h"
@@ -38,10 +55,13 @@
 #include "websharing/WebFolderCache.h"
 #include "websharing/WebSharingSettings.h"
 #include "http/ServerLimits.h"
+#include "http/ServerThread.h"
 
-#include <QPointer>
+#include <QHostAddress>
+#include <QObject>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class AppDatabase;
 class AppDBWebServer;
@@ -61,23 +81,31 @@ public:
 
     // The library is open and its folder is known.
     bool isValid() const override;
-    // Checks the web folder and the settings, starts the worker and listens.
-    // True when listening, or when listening waits for the certificate being
-    // made (then statusHandler reports the outcome); false with
-    // errorMessage() otherwise. A second start restarts listening.
+    // Checks the web folder and the settings, starts the worker and asks for
+    // listening. True when listening is running or under way (statusHandler
+    // tells the outcome); false with errorMessage() at once otherwise.
     bool startSession();
-    // Stops listening; the web folder and its pages stay.
+    // Stops listening (statusHandler tells when it is done); the web folder
+    // and its pages stay.
     void stopSession();
-    // Stops everything and deletes the web folder when it is ours. Twice is harmless.
+    // The settings from now on: a server running or starting is restarted
+    // with them; a stopped one keeps them for its next start.
+    void applySettings(const WebSharingSettings& settings);
+    // Stops everything and deletes the web folder when it is ours. Waits for
+    // the server's threads. Twice is harmless.
     void tearDown();
 
     std::shared_ptr<AppDatabase> activeDB() const { return mDB; }
     QString IPAddress() const;                       // the address listened on; "" when not listening
-    bool isRunning() const;
+    bool isRunning() const { return mListening; }    // listening, and not asked to stop
+    // Running, or starting (a restart included): what the user asked for.
+    bool isActive() const { return mWanted; }
     quint16 port() const;                            // the port listened on; 0 when not listening
     QString errorMessage() const { return mErrorMessage; }
     FolderItem webFolder() const { return mWebFolder; }
-    // Called on the event-loop thread when listening starts or fails late.
+    const WebSharingSettings& settings() const { return mSettings; }
+    // Called on the event-loop thread when listening starts, when a start
+    // fails and when a stop is done.
     void setStatusHandler(std::function<void()> handler) { mStatusHandler = std::move(handler); }
 
     // The head of every page of the site (title escaped here; depth: folder
@@ -101,19 +129,37 @@ private:
     std::shared_ptr<HTTP::Response> p_bookFileResponse(const std::shared_ptr<HTTP::Request>& request,
                                                        const QByteArray& path);
     bool p_fail(const QString& message);
-    bool p_listen();
-    bool p_ensureServer();
+    // Why the settings cannot share; empty when they can.
+    QString p_settingsProblem() const;
+    // Moves the listening toward what is wanted: the next step, once the
+    // step before it has reported.
+    void p_advance();
+    std::unique_ptr<AppDBWebServer> p_makeServer();
+    void p_listened(HTTP::ServerThread* server, const HTTP::ServerThread::Outcome& outcome);
+    // Asks the current server to stop; it is deleted once it has.
+    void p_retire();
+    void p_retired(HTTP::ServerThread* server);
+    // A start that cannot go on: the reason, nothing wanted, the handler told.
+    void p_giveUp(const QString& message);
+    void p_report();
 
     const std::shared_ptr<AppDatabase> mDB;
-    const WebSharingSettings mSettings;
+    WebSharingSettings mSettings;
     FolderItem mWebFolder;
     FolderItem mLibraryFolder;
-    std::unique_ptr<AppDBWebServer> mServer;
+    std::unique_ptr<QObject> mContext;              // receives the reports of the threads on ours
+    std::unique_ptr<HTTP::ServerThread> mServer;    // listening, or asked to
+    std::vector<std::unique_ptr<HTTP::ServerThread>> mRetiring; // asked to stop, not yet stopped
     std::unique_ptr<AppDBWebPagesCreator> mCreator;
     WebFolderCache mWebFiles;          // the web folder's small files, read by the I/O threads
     QThread* mCertificateThread = nullptr;
     QString mErrorMessage;
     std::function<void()> mStatusHandler;
+    bool mWanted = false;              // the user asked for sharing, and no start failed since
+    bool mListening = false;           // mServer reported listening
+    QHostAddress mAddress;             // where mServer listens, while mListening
+    quint16 mPort = 0;
+    bool mReportStop = false;          // a stop was asked for: tell when it is done
     int mBooksPerPage = 10;
     std::optional<HTTP::ServerLimits> mLimits;
     bool mTornDown = false;

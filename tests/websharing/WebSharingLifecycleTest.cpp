@@ -48,8 +48,9 @@ TEST_F(WebSharingTest, StartStopAndTearDown)
 
     // Stopped: nothing listens, the pages stay.
     const quint16 was = port();
-    mHost->run([&] { session->stopSession(); });
+    mHost->stop();
     EXPECT_FALSE(session->isRunning());
+    EXPECT_FALSE(session->isActive());
     EXPECT_FALSE(RawClient(was).connected());
     EXPECT_TRUE(QFile::exists(webPath() + QStringLiteral("/History/page_1.html")));
 
@@ -176,6 +177,65 @@ TEST_F(WebSharingTest, TheNetworkNeedsAPasswordAndTls)
             EXPECT_EQ(again->status, 200);
         }
     }
+}
+
+TEST_F(WebSharingTest, NewSettingsRestartTheServerOrStopItWithTheReason)
+{
+    addBooks(QStringLiteral("History"), 2);
+    ASSERT_TRUE(share());
+    AppWebServerSession* session = mHost->session();
+    const quint16 first = port();
+    ASSERT_EQ(fetch("/")->status, 200) << "plain HTTP on the loopback first";
+
+    // The network, a user, a password and a certificate, on the same port:
+    // the new server listens once the old one has let it go.
+    WebSharingSettings network = loopbackSettings();
+    network.address = QStringLiteral("0.0.0.0");
+    network.port = first;
+    network.user = QStringLiteral("reader");
+    network.setPassword(QStringLiteral("open sesame"));
+    QString why;
+    ASSERT_TRUE(network.makeCertificate(&why)) << qPrintable(why);
+    ASSERT_TRUE(mHost->runAndWaitForReport([&] { session->applySettings(network); }));
+    ASSERT_TRUE(session->isRunning()) << qPrintable(session->errorMessage());
+    EXPECT_EQ(session->IPAddress(), QStringLiteral("0.0.0.0"));
+    EXPECT_EQ(port(), first);
+    {
+        RawClient plain(first);
+        plain.send(get("/"));
+        const auto reply = plain.read(false, 3000);
+        EXPECT_TRUE(!reply || reply->status != 200) << "plain HTTP gets no page any more";
+    }
+    const QByteArray auth = "Authorization: Basic " + QByteArray("reader:open sesame").toBase64() + "\r\n";
+    {
+        RawClient tls(first, true);
+        ASSERT_TRUE(tls.connected());
+        EXPECT_EQ(tls.exchange(get("/"))->status, 401);
+    }
+    {
+        RawClient tls(first, true);
+        ASSERT_TRUE(tls.connected());
+        EXPECT_EQ(tls.exchange(get("/", auth))->status, 200);
+    }
+
+    // Settings it cannot listen with: stopped, with the reason, nothing left listening.
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
+    WebSharingSettings blocked = network;
+    blocked.port = taken.serverPort();
+    ASSERT_TRUE(mHost->runAndWaitForReport([&] { session->applySettings(blocked); }));
+    EXPECT_FALSE(session->isRunning());
+    EXPECT_FALSE(session->isActive());
+    EXPECT_TRUE(session->errorMessage().contains(QString::number(taken.serverPort())))
+        << qPrintable(session->errorMessage());
+    EXPECT_FALSE(RawClient(first, true).connected());
+
+    // Settings given while stopped wait for the next start.
+    mHost->run([&] { session->applySettings(loopbackSettings()); });
+    EXPECT_FALSE(session->isActive());
+    ASSERT_TRUE(mHost->start(mDB, loopbackSettings()));
+    EXPECT_EQ(session->IPAddress(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(fetch("/")->status, 200);
 }
 
 TEST_F(WebSharingTest, AStopDuringALargeRunEndsAtOnceAndLeavesNothing)

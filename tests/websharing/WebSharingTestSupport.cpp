@@ -40,15 +40,38 @@ bool SessionHost::start(const std::shared_ptr<AppDatabase>& library, const WebSh
                         int booksPerPage, std::function<void()> statusChanged)
 {
     bool started = false;
-    run([&] {
+    const bool reported = runAndWaitForReport([&] {
         if (!mSession) {
             mSession = std::make_unique<AppWebServerSession>(library, settings);
             mSession->testOnlySetBooksPerPage(booksPerPage);
-            mSession->setStatusHandler(statusChanged);
+            mSession->setStatusHandler([this, statusChanged] {
+                if (statusChanged)
+                    statusChanged();
+                mReports.release();
+            });
         }
         started = mSession->startSession();
+        if (!started)
+            mReports.release();                      // a refusal is its own answer
     });
-    return started;
+    return started && reported && mSession->isRunning();
+}
+
+bool SessionHost::runAndWaitForReport(const std::function<void()>& f)
+{
+    mReports.tryAcquire(mReports.available());
+    run(f);
+    return mReports.tryAcquire(1, 60'000);
+}
+
+void SessionHost::stop()
+{
+    runAndWaitForReport([&] {
+        if (mSession && mSession->isActive())
+            mSession->stopSession();
+        else
+            mReports.release();
+    });
 }
 
 void SessionHost::tearDown()

@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 #include "websharing/AppWebServerSession.h"
 
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -48,16 +49,22 @@ public:
     ~SessionHost();                    // tears the session down
     void run(const std::function<void()>& f);
     AppWebServerSession* session() { return mSession.get(); }
-    // Makes a session for the library and starts it; its answer.
-    // statusChanged: the session's status handler (on the session's thread).
+    // Makes a session for the library (once) and starts it; whether it
+    // listens once it has said so (or at once, when it refused to start).
+    // statusChanged: called too when the session reports (on its thread).
     bool start(const std::shared_ptr<AppDatabase>& library, const WebSharingSettings& settings, int booksPerPage = 10,
                std::function<void()> statusChanged = {});
+    // Runs f on the session's thread and waits for the session's next report.
+    bool runAndWaitForReport(const std::function<void()>& f);
+    // Stops listening and waits until it is done.
+    void stop();
     void tearDown();
 
 private:
     QThread mThread;
     QObject* mContext = nullptr;
     std::unique_ptr<AppWebServerSession> mSession;
+    QSemaphore mReports;               // released at each report of the session
 };
 
 class WebSharingTest : public ::testing::Test {

@@ -182,7 +182,7 @@ private:
     void p_libraryLocationChanged(const QVariant& data);
     void p_webServerStatusChanged(const QVariant& data);
     void p_postWebServerStatus();
-    void p_webServerLateStatus();
+    void p_webServerStatusReported();
     void p_renumberLibraryWindowItems();
     void p_quit();
     void p_startupProbe();

@@ -395,7 +395,7 @@ void App::p_quit()
 
 bool App::WebServerStart(const AppDatabaseRef& library)
 {
-    if (mWebServer && mWebServer->isRunning())
+    if (mWebServer && mWebServer->isActive())
         return mWebServer->activeDB() == library;
     if (library && library->isValid()) {
         if (mWebServer && mWebServer->activeDB() != library) {
@@ -406,32 +406,25 @@ bool App::WebServerStart(const AppDatabaseRef& library)
         }
         if (!mWebServer) {
             mWebServer = std::make_shared<AppWebServerSession>(library, WebSharingSettings::load(preferencesFolder().path()));
-            mWebServer->setStatusHandler([this] { p_webServerLateStatus(); });
+            mWebServer->setStatusHandler([this] { p_webServerStatusReported(); });
         }
         if (!mWebServer->startSession())
             localizedDialogAlert(QStringLiteral("The web server cannot be started."), mWebServer->errorMessage(),
                                  QString(), nullptr);
     }
-    if (mWebServer && mWebServer->isRunning()) {
-        p_postWebServerStatus();
-        return true;
-    }
-    return false;
+    return mWebServer && mWebServer->isActive();
 }
 
 bool App::WebServerStop()
 {
-    if (mWebServer && mWebServer->isRunning()) {
-        mWebServer->stopSession();
-        if (!mWebServer->isRunning())
-            p_postWebServerStatus();
-    }
+    if (mWebServer && mWebServer->isActive())
+        mWebServer->stopSession();                   // posted once it is done
     return true;
 }
 
 bool App::WebServerActive()
 {
-    return mWebServer && mWebServer->isRunning();
+    return mWebServer && mWebServer->isActive();
 }
 
 void App::p_postWebServerStatus()
@@ -441,24 +434,28 @@ void App::p_postWebServerStatus()
                                     objectVariant(mWebServer));
 }
 
-// Listening that waited for a certificate has started or failed.
-void App::p_webServerLateStatus()
+// Listening started, a start failed, or a stop is done: the windows show
+// what is in effect now, and a failure says why.
+void App::p_webServerStatusReported()
 {
     if (!mWebServer)
         return;
-    if (mWebServer->isRunning()) {
-        p_postWebServerStatus();
-        return;
-    }
-    localizedDialogAlert(QStringLiteral("The web server cannot be started."), mWebServer->errorMessage(), QString(),
-                         nullptr);
+    if (!mWebServer->isRunning() && !mWebServer->errorMessage().isEmpty())
+        localizedDialogAlert(QStringLiteral("The web server cannot be started."), mWebServer->errorMessage(),
+                             QString(), nullptr);
+    p_postWebServerStatus();
 }
 
 void App::showWebSharingSettings(QWidget* parent)
 {
     WebSharingDialog dialog(WebSharingSettings::load(preferencesFolder().path()), parent);
     dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    dialog.exec();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // What was saved is what is shared from now on: a server running
+    // restarts with it (and reports when it listens, or why it cannot).
+    if (mWebServer)
+        mWebServer->applySettings(WebSharingSettings::load(preferencesFolder().path()));
 }
 
 // ---- Sheets

@@ -46,9 +46,12 @@ public:
     virtual QWidget* activeLibraryWindow() = 0;
 
     // The library's web sharing: at most one server, sharing one library.
-    // Start answers whether it now runs for library (a start that cannot
-    // listen is reported once and answers false); stop always answers true.
-    // Each change posts "wsstatuschanged" (data the server session).
+    // The server starts and stops on threads of its own: start answers
+    // whether it now runs or starts for library (a start that cannot listen
+    // is reported once, when it fails); stop always answers true. Active:
+    // running or starting. Each change that took effect (listening, a start
+    // that failed, a stop done, a restart with new settings) posts
+    // "wsstatuschanged" (data the server session).
     virtual bool WebServerStart(const AppDatabaseRef& library) = 0;
     virtual bool WebServerStop() = 0;
     virtual bool WebServerActive() = 0;
@@ -62,7 +65,8 @@ public:
     virtual QDialog* windowFormCreate(const QString& title, QWidget* view, const QColor& labelColour,
                                       QWidget* parent);
     // The web sharing's settings dialog, modal over parent (a shell without
-    // web sharing shows nothing).
+    // web sharing shows nothing). Settings saved there apply at once: a
+    // server running is restarted with them.
     virtual void showWebSharingSettings(QWidget* parent);
     // The import pane for library over window: kind (the import location)
     // and source as the window passes them, at size, in a window-modal sheet

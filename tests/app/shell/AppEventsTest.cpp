@@ -489,8 +489,10 @@ TEST_F(EventsFixture, TheWebServerSwitchFollowsItsStateTable)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.step);
         EXPECT_EQ(r.call(), r.answer);
-        EXPECT_EQ(posts(), r.postsAfter);
         EXPECT_EQ(app.WebServerActive(), r.active);
+        // The server starts and stops on threads of its own: posted once done.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return posts() >= r.postsAfter; }, 15000));
+        EXPECT_EQ(posts(), r.postsAfter);
         if (QByteArray(r.step) == "start A") {
             firstSession = session();
             ASSERT_TRUE(firstSession);
@@ -527,11 +529,15 @@ TEST_F(EventsFixture, TheWebServerSwitchFollowsItsStateTable)
     settings.port = taken.serverPort();
     ASSERT_TRUE(settings.save(nullptr));
     const qsizetype before = posts();
-    EXPECT_FALSE(app.WebServerStart(a));
-    EXPECT_EQ(posts(), before);
+    EXPECT_TRUE(app.WebServerStart(a)) << "under way";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answerer->alerts.isEmpty(); }, 15000));
+    QTest::qWait(50);
     ASSERT_EQ(answerer->alerts.size(), 1);
     EXPECT_EQ(answerer->alerts.first().message, QStringLiteral("The web server cannot be started."));
     EXPECT_FALSE(answerer->alerts.first().explanation.isEmpty()) << "with the server's reason";
+    EXPECT_FALSE(app.WebServerActive());
+    EXPECT_EQ(posts(), before + 1) << "once, so the windows show it off";
+    EXPECT_EQ(item->text, QStringLiteral("Turn Web Server On"));
 }
 
 TEST(UpdateVersions, NewerComparesNumbersThenStage)

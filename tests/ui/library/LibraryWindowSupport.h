@@ -51,7 +51,7 @@ public:
     QWidget* activeLibraryWindow() override { return nullptr; }
     bool WebServerStart(const AppDatabaseRef& library) override
     {
-        if (server && server->isRunning())
+        if (server && server->isActive())
             return server->activeDB() == library;
         if (!library || !library->isValid())
             return false;
@@ -64,23 +64,19 @@ public:
             settings.port = 0;                       // a free port of 127.0.0.1
             settings.preferencesFolder = mFolder;
             server = std::make_shared<AppWebServerSession>(library, settings);
+            // As the application does: every change that took effect is posted.
+            server->setStatusHandler(
+                [this] { centre.notify(QStringLiteral("wsstatuschanged"), QVariant(), objectVariant(server)); });
         }
-        server->startSession();
-        if (!server->isRunning())
-            return false;
-        centre.notify(QStringLiteral("wsstatuschanged"), QVariant(), objectVariant(server));
-        return true;
+        return server->startSession();
     }
     bool WebServerStop() override
     {
-        if (server && server->isRunning()) {
+        if (server && server->isActive())
             server->stopSession();
-            if (!server->isRunning())
-                centre.notify(QStringLiteral("wsstatuschanged"), QVariant(), objectVariant(server));
-        }
         return true;
     }
-    bool WebServerActive() override { return server && server->isRunning(); }
+    bool WebServerActive() override { return server && server->isActive(); }
     bool handleNotification(const QString& name, const QVariant& sender, const QVariant& value) override
     {
         names.append(name);

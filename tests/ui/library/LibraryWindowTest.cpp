@@ -625,9 +625,10 @@ TEST_F(LibraryWindowTest, WebSharingOfTwoLibrariesFollowsTheServer)
         EXPECT_EQ(w->BtnWebServer()->segment(0).helpTag, QStringLiteral("Turn Web Server On"));
     }
 
+    // The server starts on its own thread: the button shows it once it listens.
     QTest::mouseClick(a->BtnWebServer(), Qt::LeftButton, {}, QPoint(18, 11));
     ASSERT_TRUE(shell->WebServerActive());
-    EXPECT_EQ(a->BtnWebServer()->segment(0).icon, network);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a->BtnWebServer()->segment(0).icon == network; }, 15000));
     EXPECT_EQ(a->BtnWebServer()->segment(0).helpTag, QStringLiteral("Turn Web Server (127.0.0.1) Off"));
     EXPECT_TRUE(a->BtnWebServer()->isEnabled());
     EXPECT_FALSE(b->BtnWebServer()->isEnabled()) << "another library is shared";
@@ -645,14 +646,14 @@ TEST_F(LibraryWindowTest, WebSharingOfTwoLibrariesFollowsTheServer)
     // B's menu command stops A's sharing: one server for the application.
     b->p_toggleWebServer();
     EXPECT_FALSE(shell->WebServerActive());
-    EXPECT_EQ(a->BtnWebServer()->segment(0).icon, socket);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a->BtnWebServer()->segment(0).icon == socket; }, 15000));
     EXPECT_EQ(a->BtnWebServer()->segment(0).helpTag, QStringLiteral("Turn Web Server On"));
     for (LibraryViewerWind* w : {a, b, c})
         EXPECT_TRUE(w->BtnWebServer()->isEnabled()) << "enabled again once nothing is shared";
 
     // B shares now: A and C wait.
     QTest::mouseClick(b->BtnWebServer(), Qt::LeftButton, {}, QPoint(18, 11));
-    EXPECT_EQ(b->BtnWebServer()->segment(0).icon, network);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b->BtnWebServer()->segment(0).icon == network; }, 15000));
     EXPECT_FALSE(a->BtnWebServer()->isEnabled());
     EXPECT_FALSE(c->BtnWebServer()->isEnabled());
 }
