@@ -3,7 +3,8 @@
 // computer only, or one of its addresses (then a user, a password and a
 // certificate: the user's file, or one made here); and the port. The
 // preferences window opens it; saving writes WebSharingSettings to its file
-// in the preferences folder. The password is never shown or kept: a new one
+// in the preferences folder (the shell then applies them to a server that
+// is running). The password is never shown or kept: a new one
 // replaces the stored hash, an empty field keeps it.
 //
 // Event-loop thread only. Making a certificate runs openssl on a thread of

@@ -69,27 +69,8 @@ std::shared_ptr<ZNTAppUpdateItem> updateItem(qint64 major, qint64 minor, qint64 
     return item;
 }
 
-class EventsFixture : public AppFixture {
+class EventsFixture : public RunningAppFixture {
 protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        // Shared on a free port of 127.0.0.1.
-        WebSharingSettings settings;
-        settings.preferencesFolder = home.configFolder();
-        settings.port = 0;
-        QDir().mkpath(home.configFolder());
-        ASSERT_TRUE(settings.save(nullptr));
-        start();
-        ASSERT_TRUE(waitForLibraryWindows(1));
-        app.preferences()->setQuitOnClosure(false);
-        app.notificationCenter()->add(&recorder);
-    }
-    void TearDown() override
-    {
-        app.notificationCenter()->remove(&recorder);
-        AppFixture::TearDown();
-    }
     // A new library named name in the home folder, loaded in its own window.
     LibraryViewerWind* openLibrary(const QString& name)
     {
@@ -109,7 +90,6 @@ protected:
     {
         app.notificationCenter()->notify(name, QVariant::fromValue(sender), data);
     }
-    Recorder recorder;
 };
 
 } // namespace

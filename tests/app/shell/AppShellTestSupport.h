@@ -15,6 +15,7 @@
 #include "ui/shared/HostingWindow.h"
 #include "ui/shared/MainMenuBar.h"
 #include "ui/shared/UrlOpener.h"
+#include "websharing/WebSharingSettings.h"
 
 #include <QApplication>
 #include <QTest>
@@ -138,4 +139,30 @@ protected:
     QList<QUrl> opened;
     int quits = 0;
     App app;
+};
+
+// The application started on a fresh home with its default library open,
+// sharing set to this computer on a free port, and every notification
+// recorded.
+class RunningAppFixture : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        WebSharingSettings settings;
+        settings.preferencesFolder = home.configFolder();
+        settings.port = 0;
+        QDir().mkpath(home.configFolder());
+        ASSERT_TRUE(settings.save(nullptr));
+        start();
+        ASSERT_TRUE(waitForLibraryWindows(1));
+        app.preferences()->setQuitOnClosure(false);
+        app.notificationCenter()->add(&recorder);
+    }
+    void TearDown() override
+    {
+        app.notificationCenter()->remove(&recorder);
+        AppFixture::TearDown();
+    }
+    Recorder recorder;
 };

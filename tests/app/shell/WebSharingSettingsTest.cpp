@@ -40,27 +40,13 @@ quint16 freePort()
     return probe.serverPort();
 }
 
-class WebSharingSettingsTest : public AppFixture {
+class WebSharingSettingsTest : public RunningAppFixture {
 protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        WebSharingSettings settings;                 // this computer only, a free port
-        settings.preferencesFolder = home.configFolder();
-        settings.port = 0;
-        QDir().mkpath(home.configFolder());
-        ASSERT_TRUE(settings.save(nullptr));
-        start();
-        ASSERT_TRUE(waitForLibraryWindows(1));
-        app.preferences()->setQuitOnClosure(false);
-        app.notificationCenter()->add(&recorder);
-    }
     void TearDown() override
     {
-        app.notificationCenter()->remove(&recorder);
         if (PreferencesWind* prefs = PreferencesWind::sharedInstance())
             prefs->close();
-        AppFixture::TearDown();
+        RunningAppFixture::TearDown();
     }
 
     // The session of the last status posted.
@@ -127,8 +113,6 @@ protected:
         QTest::keyClick(field, Qt::Key_Delete);
         QTest::keyClicks(field, text);
     }
-
-    Recorder recorder;
 };
 
 } // namespace
