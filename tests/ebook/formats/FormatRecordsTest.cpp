@@ -433,7 +433,7 @@ TEST(FormatRecords, MobiPictureSlots)
     EXPECT_EQ(extractor->calls, calls);
 }
 
-// PDF "Author" and "Keywords" texts as lists.
+// PDF "Author" and "Keywords" texts as lists (keywords not checked where none are given).
 TEST(FormatRecords, PdfAuthorsAndKeywords)
 {
     struct Row { const char* why; const char* value; const char* authors; const char* keywords; };
@@ -443,11 +443,20 @@ TEST(FormatRecords, PdfAuthorsAndKeywords)
         {"',' between full names", "Jane Doe, John Smith", "Jane Doe|John Smith", "Jane Doe|John Smith"},
         {"never at blanks", "Jane Doe", "Jane Doe", "Jane|Doe"},
         {"empty", "", "", ""},
+        {"' & ' separates", "Helena Marsh & J\u00fcrgen F\u00e4ssler & Kenji Watanabe",
+         "Helena Marsh|J\u00fcrgen F\u00e4ssler|Kenji Watanabe", nullptr},
+        {"' & ' between inverted names", "Marsh, Helena & F\u00e4ssler, J\u00fcrgen", "Marsh, Helena|F\u00e4ssler, J\u00fcrgen",
+         nullptr},
+        {"' & ' after ',' between full names", "Jane Doe, John Smith & Ann Lee", "Jane Doe|John Smith|Ann Lee", nullptr},
+        {"' & ' inside ';' parts", "Smith, John; Doe, Jane & Lee, Ann", "Smith, John|Doe, Jane|Lee, Ann", nullptr},
+        {"'&' without blanks is part of a name", "AT&T Research", "AT&T Research", nullptr},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        EXPECT_EQ(ZNTEBookPDF::authorsFromInfo(QString::fromLatin1(r.value)).join(u'|'), QString::fromLatin1(r.authors));
-        EXPECT_EQ(ZNTEBookPDF::keywordsFromInfo(QString::fromLatin1(r.value)).join(u'|'), QString::fromLatin1(r.keywords));
+        EXPECT_EQ(ZNTEBookPDF::authorsFromInfo(QString::fromUtf8(r.value)).join(u'|'), QString::fromUtf8(r.authors));
+        if (r.keywords) {
+            EXPECT_EQ(ZNTEBookPDF::keywordsFromInfo(QString::fromUtf8(r.value)).join(u'|'), QString::fromUtf8(r.keywords));
+        }
     }
 }
 
