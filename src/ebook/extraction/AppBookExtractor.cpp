@@ -124,6 +124,7 @@ AppBookExtractor::Route AppBookExtractor::p_route() const
         {{"htm", "html"}, Route::Html},
         {{"chm"}, Route::Chm},
         {{"lit"}, Route::Lit},
+        {{"doc", "docx"}, Route::Document},
     };
     const QString extension = mSource.extension().toLower();
     for (const auto& [extensions, route] : table) {
@@ -163,6 +164,8 @@ QStringList AppBookExtractor::list()
     case Route::Kindle:
     case Route::Text:
         return QStringList(); // nothing to list: these unpack whole
+    case Route::Document:
+        return QStringList(); // recorded by name: nothing is read
     case Route::Rtfd:
         return FolderPackage(mSource).list(kRtfdExtensions);
     case Route::Html:
@@ -226,6 +229,7 @@ std::optional<QByteArray> AppBookExtractor::extract(const QString& entryName)
     case Route::Kindle:
     case Route::Text:
     case Route::Lit:
+    case Route::Document:
         p_fail(ExtractionStatus::kNotFound); // nothing to read entry by entry
         return std::nullopt;
     case Route::Rtfd:
@@ -301,6 +305,8 @@ FolderItem AppBookExtractor::p_unpack(Route route, const FolderItem& destination
     case Route::Pdf:
     case Route::Djvu:
         return FolderItem(); // pages are pictures made on demand, not files to unpack
+    case Route::Document:
+        return FolderItem(); // recorded by name: nothing is read
     case Route::Zip: {
         ArchiveFile zip(path, &mZipIndex);
         ok = zip.extractTo(sink, entryName);

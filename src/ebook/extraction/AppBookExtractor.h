@@ -17,6 +17,7 @@
 //   htm, html          the folder's files              (by kind)
 //   chm                the help book, in-process       the help book
 //   lit                (by kind) / nothing             (by kind)
+//   doc, docx          nothing                         nothing (recorded by name)
 //   anything else, "by kind": a folder is an HTML book folder; a file is a
 //   general archive (libarchive; what it refuses goes to lsar/unar), whose
 //   WebP pictures come out as PNG (an entry's bytes; files at the top of
@@ -75,7 +76,7 @@ protected:
     virtual bool p_isValidSource(const FolderItem& item) const { return isValidSource(item); }
 
 private:
-    enum class Route { Pdf, Zip, Djvu, Mobi, Kindle, Rtfd, Text, Html, Chm, Lit, ByKind };
+    enum class Route { Pdf, Zip, Djvu, Mobi, Kindle, Rtfd, Text, Html, Chm, Lit, Document, ByKind };
     Route p_route() const;
     void p_fail(qint64 status);
 

@@ -39,6 +39,7 @@ namespace {
 struct Outcome {
     QStringList rows;
     QStringList problems;
+    QList<DBResourceForImportRef> items;             // the rows' items
 };
 
 // Runs a finder to its end, staging what it finds in one batch and keeping
@@ -61,7 +62,8 @@ Outcome runAndStage(ZNTCoreThreadLib::ZNTGUIThread& thread, AppImportStaging& st
     loop.exec();
     thread.wait();
     Outcome outcome;
-    for (const DBResourceForImportRef& item : staging.stage(found))
+    outcome.items = staging.stage(found);
+    for (const DBResourceForImportRef& item : outcome.items)
         outcome.rows.append(item->title());
     for (const AppImportProblem& problem : staging.takeProblems())
         outcome.problems.append(QDir(base).relativeFilePath(problem.path) + QStringLiteral(": ") + problem.reason);
@@ -215,6 +217,48 @@ TEST_F(Discovery, FilesThatGiveNoBookAreListedWithTheirReasons)
     EXPECT_TRUE(again.rows.isEmpty());
     EXPECT_EQ(again.problems.count(QStringLiteral("tree/good.epub: ") + AppImportReasons::alreadyInSession()), 1);
     EXPECT_EQ(again.problems.filter(AppImportReasons::alreadyInSession()).size(), 5);
+}
+
+// Every extension of the e-book file type is a book of its kind, titled by
+// its file name where nothing reads it (Word documents, as LIT); a file of
+// no book format is passed over in a walk, but listed with its reason when
+// it was chosen by name.
+TEST_F(Discovery, WordDocumentsAreBooksAndOtherFilesChosenByNameAreListed)
+{
+    writeBytes(path(QStringLiteral("docs/Letter.doc")), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 word", 13));
+    writeBytes(path(QStringLiteral("docs/Report.docx")), "PK\x03\x04 word");
+    writeBytes(path(QStringLiteral("docs/story.fb2")), "<FictionBook/>");
+    writeBytes(path(QStringLiteral("docs/notes.xyz")), "no book");
+    writeEpub(path(QStringLiteral("docs/good.epub")));
+
+    struct Row {
+        const char* why;
+        const char* start;
+        QStringList rows;
+        QStringList problems;
+    };
+    const Row rows[] = {
+        {"a walk takes the documents and passes over the rest", "docs", {"Report", "Letter", "good"}, {}},
+        {"a doc chosen by name", "docs/Letter.doc", {"Letter"}, {}},
+        {"a docx chosen by name", "docs/Report.docx", {"Report"}, {}},
+        {"an FB2 chosen by name: no e-book extension", "docs/story.fb2", {},
+         {"docs/story.fb2: " + AppImportReasons::notABookFormat()}},
+        {"a file of no book format chosen by name", "docs/notes.xyz", {},
+         {"docs/notes.xyz: " + AppImportReasons::notABookFormat()}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const Outcome outcome = walk(QString::fromLatin1(r.start), 0);
+        EXPECT_EQ(outcome.rows, r.rows);
+        EXPECT_EQ(outcome.problems, r.problems);
+        for (const DBResourceForImportRef& item : outcome.items) {
+            if (item->title() == QLatin1String("good"))
+                continue;
+            // Of its own format, which the library can store.
+            EXPECT_EQ(item->formatsExtensionsList(), QStringList{item->file().extension()}) << item->title().toStdString();
+            EXPECT_EQ(item->type(), QStringLiteral("Electronic Book"));
+        }
+    }
 }
 
 // Files and folders that cannot be read: root reads everything, so for root

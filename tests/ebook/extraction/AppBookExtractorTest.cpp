@@ -286,13 +286,14 @@ TEST_F(AppBookExtractorTest, AnEntryTheSourceDoesNotHoldIsNotFound)
     writeFile(path(QStringLiteral("book.mobi")), "read whole, never entry by entry");
     writeFile(path(QStringLiteral("a.txt")), "text");
     writeFile(path(QStringLiteral("a.lit")), "lit");
+    writeFile(path(QStringLiteral("a.docx")), "docx");
 
     struct Row { const char* source; const char* missing; bool unpacks; };
     const Row rows[] = {
         {"book.cbz", "page2.jpg", true},  {"book.cbt", "page2.jpg", true}, {"one.pdf", "0002", false},
         {"one.pdf", "cover.jpg", false},  {"Notes.rtfd", "pic.png", true}, {"Notes.rtfd", "../book.cbz", true},
         {"site", "images/a.jpg", true},   {"book.mobi", "part00000.html", false}, {"a.txt", "a.txt", false},
-        {"a.lit", "x", false},
+        {"a.lit", "x", false},            {"a.docx", "word/document.xml", false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.source) + " / " + r.missing);
@@ -408,14 +409,15 @@ TEST_F(AppBookExtractorTest, RoutesWithNothingToReadRunNothing)
         fakeTool(QString::fromLatin1(tool), "touch '" + mark.toUtf8() + "'");
     const QString pdf = writeFile(path(QStringLiteral("a.pdf")), "%PDF-1.4 not really");
     const QString djvu = writeFile(path(QStringLiteral("a.djvu")), "AT&T");
-    for (const char* name : {"a.mobi", "a.azw3", "a.azw", "a.txt", "a.rtf", "a.lit"})
+    for (const char* name : {"a.mobi", "a.azw3", "a.azw", "a.txt", "a.rtf", "a.lit", "a.docx"})
         writeFile(path(QString::fromLatin1(name)), "text");
 
     struct Row { const char* file; bool list; bool bytes; bool folder; };
     const Row rows[] = {{"a.pdf", false, false, true},  {"a.djvu", false, false, true},
                         {"a.mobi", true, true, false},  {"a.azw3", true, true, false},
                         {"a.azw", true, true, false},   {"a.txt", true, true, false},
-                        {"a.rtf", true, true, false},   {"a.lit", false, true, false}};
+                        {"a.rtf", true, true, false},   {"a.lit", false, true, false},
+                        {"a.docx", true, true, true}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.file);
         AppBookExtractor extractor{FolderItem(path(QString::fromLatin1(r.file)))};
@@ -443,7 +445,7 @@ TEST_F(AppBookExtractorTest, SourcesAreAcceptedByExtensionOrByTheirHtml)
     writeFile(path(QStringLiteral("Story.epub/index.html")), "<p/>");
     writeFile(path(QStringLiteral("deep/sub/index.html")), "<p/>");
     struct Row { const char* item; bool accepted; };
-    const Row rows[] = {{"Book.EPUB", true}, {"book.docx", false}, {"Notes.Rtfd", true},
+    const Row rows[] = {{"Book.EPUB", true}, {"book.docx", true}, {"Notes.Rtfd", true},
                         {"Story.epub", true}, {"deep", false},      {"missing.cbz", false}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.item);
@@ -452,7 +454,7 @@ TEST_F(AppBookExtractorTest, SourcesAreAcceptedByExtensionOrByTheirHtml)
     AppBookExtractor extractor{FolderItem(path(QStringLiteral("Book.EPUB")))};
     extractor.setSource(FolderItem(path(QStringLiteral("deep"))));
     EXPECT_EQ(extractor.source(), FolderItem(path(QStringLiteral("Book.EPUB")))); // a refused source changes nothing
-    EXPECT_EQ(extractor.supportedFormats().size(), 24);
+    EXPECT_EQ(extractor.supportedFormats().size(), 26);
 }
 
 TEST_F(AppBookExtractorTest, FolderBooksReadOnlyInsideTheirFolder)
