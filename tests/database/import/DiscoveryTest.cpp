@@ -8,13 +8,17 @@
 #include "database/import/AppImportStaging.h"
 
 #include "core/Variant.h"
+#include "ebook/extraction/ArchiveFixtures.h"
+#include "ebook/extraction/ExtractionLimits.h"
 #include "library/AppDatabase.h"
 #include "model/book/AppBookReaders.h"
 #include "ImportFixtures.h"
 #include "ImportTestSupport.h"
 #include "support/TestSupport.h"
 
+#include <QDirIterator>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -96,6 +100,15 @@ QString writePdf(const QString& path, const char* password = nullptr)
     locked.write();
     QFile::remove(plain);
     return path;
+}
+
+// The small MOBI book of the extraction tests with some bytes changed.
+QByteArray mobiBook(const QString& title, const QList<std::pair<int, QByteArray>>& changes = {})
+{
+    QByteArray bytes = ArchiveFixtures::mobi(title, "<html><body><p>Words.</p></body></html>", ArchiveFixtures::jpeg());
+    for (const auto& [offset, replacement] : changes)
+        bytes.replace(offset, replacement.size(), replacement);
+    return bytes;
 }
 
 } // namespace
@@ -259,6 +272,62 @@ TEST_F(Discovery, WordDocumentsAreBooksAndOtherFilesChosenByNameAreListed)
             EXPECT_EQ(item->type(), QStringLiteral("Electronic Book"));
         }
     }
+}
+
+// Hostile files are screened before a book is made of them: a zip bomb and
+// MOBI books whose header does not read are listed with their reasons; an
+// archive entry that is a link or a name out of the archive is never a page
+// (a comic of such entries only is no book), and nothing is written outside.
+TEST_F(Discovery, HostileFilesAreListedWithTheirReasons)
+{
+    ExtractionLimits::testOnlySetBombFloor(1024 * 1024);
+    const auto resetLimits = qScopeGuard([] { ExtractionLimits::testOnlyReset(); });
+    mkdir(path(QStringLiteral("hostile")));
+    const QByteArray page = ArchiveFixtures::jpeg();
+    QByteArray bombPage = page;
+    bombPage.append(QByteArray(4 * 1024 * 1024, '\0'));
+    ASSERT_TRUE(ArchiveFixtures::writeWithLibarchive(path(QStringLiteral("hostile/bomb.cbz")), "zip",
+                                                     {{"page1.jpg", bombPage}, {"page2.jpg", page}}));
+    ASSERT_TRUE(ArchiveFixtures::writeWithLibarchive(path(QStringLiteral("hostile/slip.cbz")), "zip",
+                                                     {{"page1.jpg", page}, {"../../escaped.jpg", page}}));
+    ASSERT_TRUE(ArchiveFixtures::writeWithLibarchive(
+        path(QStringLiteral("hostile/links.cbt")), "tar",
+        {{"page1.jpg", page}, {"page2.jpg", {}, FixtureEntry::Symlink, "/etc/passwd"}}));
+    ASSERT_TRUE(ArchiveFixtures::writeWithLibarchive(
+        path(QStringLiteral("hostile/only_links.cbt")), "tar",
+        {{"page1.jpg", {}, FixtureEntry::Symlink, "/etc/hostname"}, {"/abs/page2.jpg", page}}));
+    // The fixture's record 0 starts at 112, its MOBI header at 128.
+    writeBytes(path(QStringLiteral("hostile/fine.mobi")), mobiBook(QStringLiteral("Fine Book")));
+    writeBytes(path(QStringLiteral("hostile/bad_type.mobi")), mobiBook(QStringLiteral("x"), {{60, "XXXXXXXX"}}));
+    writeBytes(path(QStringLiteral("hostile/no_header.mobi")), mobiBook(QStringLiteral("x"), {{128, "XXXX"}}));
+    writeBytes(path(QStringLiteral("hostile/text_past_end.azw3")),
+               mobiBook(QStringLiteral("x"), {{112 + 8, QByteArray("\xff\xff", 2)}}));
+
+    const Outcome outcome = walk(QStringLiteral("hostile"), 0);
+    EXPECT_EQ(outcome.rows, (QStringList{"slip", "links", "Fine Book"}));
+    for (const DBResourceForImportRef& item : outcome.items) {
+        if (item->file().extension() != QLatin1String("mobi")) {
+            EXPECT_EQ(item->pagesCount(), 1) << item->title().toStdString();
+        }
+    }
+    QStringList problems = outcome.problems;
+    problems.sort();
+    EXPECT_EQ(problems, (QStringList{
+                            "hostile/bad_type.mobi: " + AppImportReasons::damaged(),
+                            "hostile/bomb.cbz: " + AppImportReasons::pastLimits(),
+                            "hostile/no_header.mobi: " + AppImportReasons::damaged(),
+                            "hostile/only_links.cbt: " + AppImportReasons::noBook(),
+                            "hostile/text_past_end.azw3: " + AppImportReasons::damaged(),
+                        }));
+    // Reading them wrote nothing anywhere.
+    QStringList written;
+    QDirIterator it(root.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        written << QDir(root.path()).relativeFilePath(it.next());
+    written.sort();
+    EXPECT_EQ(written, (QStringList{"hostile", "hostile/bad_type.mobi", "hostile/bomb.cbz", "hostile/fine.mobi",
+                                    "hostile/links.cbt", "hostile/no_header.mobi", "hostile/only_links.cbt",
+                                    "hostile/slip.cbz", "hostile/text_past_end.azw3"}));
 }
 
 // Files and folders that cannot be read: root reads everything, so for root
