@@ -19,7 +19,7 @@ struct Descriptor {
 // (the trailing blank of the three text names included).
 enum DescriptorId {
     kComic, kKindle, kHtml, kHtmlz, kPdf, kEpub, kIbooks, kOdt, kDjvu, kLit, kChm, kMobi,
-    kTxt, kRtf, kRtfd, kFb2, kNoDescriptor
+    kTxt, kRtf, kRtfd, kFb2, kDoc, kDocx, kNoDescriptor
 };
 
 const Descriptor kDescriptors[] = {
@@ -42,6 +42,12 @@ const Descriptor kDescriptors[] = {
     {nullptr, "Rich Text Format ", "application/rtf", "public.rtf", "{\\rtf", 5, "text/rtf"},
     {nullptr, "Rich Text Directory Format ", "application/octet-stream", "com.apple.rtfd", "{\\rtf", 5, "text/rtf"},
     {nullptr, "FictionBook", "application/xhtml", nullptr, nullptr, 0, "text/xml"},
+    {nullptr, "Microsoft Word Document", "application/msword", "com.microsoft.word.doc",
+     "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8, "application/msword"},
+    {nullptr, "Microsoft Word Open XML Document",
+     "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+     "org.openxmlformats.wordprocessingml.document", "PK\x03\x04", 4,
+     "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
 };
 
 using Kind = FormatRegistry::BookKind;
@@ -60,8 +66,9 @@ struct Row {
 //    descriptors; the general archive tool reads both, so the extractor
 //    accepts them too (ranks 4 and 5).
 //  - doc and docx are e-book files the user may add to a book (the text
-//    converter turns them into other formats), but no reader or extractor
-//    opens them, and they have no descriptor.
+//    converter turns them into other formats). No reader reads them: they
+//    are recorded by name (and so imported) like LIT, and the extractor
+//    takes them only so that their records load (it reads nothing of them).
 //  - fodt and fb2 have descriptors only: no reader opens them, so they are
 //    not book files for the file types or the extractor.
 const Row kRows[] = {
@@ -86,8 +93,8 @@ const Row kRows[] = {
     {"djvu", Kind::EBook, 10, kDjvu},
     {"djv", Kind::EBook, 11, kDjvu},
     {"odt", Kind::EBook, 7, kOdt},
-    {"doc", Kind::EBook, -1, kNoDescriptor},
-    {"docx", Kind::EBook, -1, kNoDescriptor},
+    {"doc", Kind::EBook, 24, kDoc},
+    {"docx", Kind::EBook, 25, kDocx},
     {"txt", Kind::EBook, 20, kTxt},
     {"html", Kind::EBook, 21, kHtml},
     {"htm", Kind::EBook, 22, kHtml},

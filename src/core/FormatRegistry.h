@@ -34,7 +34,7 @@ public:
         QString extension;          // lower case, without the dot
         BookKind kind = BookKind::None;
         int extractorRank = -1;     // position in extractableExtensions(); -1: the extractor refuses it
-        // Descriptor; hasDescriptor() is false for extensions without one (doc, docx).
+        // Descriptor; hasDescriptor() is false for an extension without one.
         QString descriptorExtension; // set for formats that record one spelling (fodt -> odt); else empty
         QString name;
         QString mimeType;

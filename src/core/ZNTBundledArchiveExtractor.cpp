@@ -16,25 +16,33 @@ bool pathIsInside(const QString& path, const QString& folder)
 
 } // namespace
 
+bool ZNTBundledArchiveExtractor::isConfinedName(const QString& entryName)
+{
+    if (entryName.isEmpty() || entryName.startsWith(QLatin1Char('/')) || entryName.contains(QChar(0)))
+        return false;
+    bool named = false;
+    for (const QStringView part : QStringView(entryName).split(QLatin1Char('/'))) {
+        if (part == QLatin1String(".."))
+            return false;
+        named = named || !(part.isEmpty() || part == QLatin1String("."));
+    }
+    return named;
+}
+
 FolderItem ZNTBundledArchiveExtractor::entryDestination(const FolderItem& destination, const QString& entryName)
 {
-    if (!destination.isFolder() || entryName.isEmpty() || entryName.startsWith(QLatin1Char('/'))
-        || entryName.contains(QChar(0)))
+    if (!destination.isFolder() || !isConfinedName(entryName))
         return FolderItem();
     FolderItem item = destination;
-    bool named = false;
     const QStringList parts = entryName.split(QLatin1Char('/'));
     for (const QString& part : parts) {
         if (part.isEmpty() || part == QLatin1String("."))
             continue;
-        if (part == QLatin1String(".."))
-            return FolderItem();
         item = item.child(part);
         if (item.isNull() || QFileInfo(item.path()).isSymLink())
             return FolderItem();
-        named = true;
     }
-    return named ? item : FolderItem();
+    return item;
 }
 
 bool ZNTBundledArchiveExtractor::isInside(const FolderItem& item, const FolderItem& folder)

@@ -42,6 +42,10 @@ public:
     // through (or ending on) a link that is already there. "." and empty
     // parts are dropped ("a//./b" is "a/b"). Needs an existing destination.
     static FolderItem entryDestination(const FolderItem& destination, const QString& entryName);
+    // Whether a name can be placed by its text alone (the first half of
+    // entryDestination's test): not empty, not absolute, no ".." part, no
+    // NUL, and some part other than "." or empty.
+    static bool isConfinedName(const QString& entryName);
     // Whether item is folder itself or lies below it, by clean absolute paths
     // and, for what exists, by the paths with every link resolved.
     static bool isInside(const FolderItem& item, const FolderItem& folder);

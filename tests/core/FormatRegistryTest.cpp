@@ -28,6 +28,12 @@ TEST(FormatRegistry, DescriptorsOfTheBookFormats)
         {"chm", "chm", "Microsoft Compiled HTML Help", "application/vnd.ms-htmlhelp", "", "ITSF", "application/vnd.ms-htmlhelp"},
         {"txt", "txt", "Plain Text Format ", "text/plain", "public.text", QByteArray(), "text/plain"},
         {"rtf", "rtf", "Rich Text Format ", "application/rtf", "public.rtf", "{\\rtf", "text/rtf"},
+        {"doc", "doc", "Microsoft Word Document", "application/msword", "com.microsoft.word.doc",
+         QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), "application/msword"},
+        {"DOCX", "DOCX", "Microsoft Word Open XML Document",
+         "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+         "org.openxmlformats.wordprocessingml.document", QByteArray("PK\x03\x04", 4),
+         "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
         {"rtfd", "rtfd", "Rich Text Directory Format ", "application/octet-stream", "com.apple.rtfd", "{\\rtf", "text/rtf"},
         {"azw", "azw", "Amazon Kindle eBook File", "application/vnd.amazon.ebook", "", QByteArray(), "application/xhtml"},
         {"lit", "lit", "Microsoft Reader", "application/x-obak", "", QByteArray(), "application/x-obak"},
@@ -44,7 +50,7 @@ TEST(FormatRegistry, DescriptorsOfTheBookFormats)
         EXPECT_EQ(info->magicNumber(), r.magic.isEmpty() ? std::nullopt : std::optional<QByteArray>(r.magic));
         EXPECT_EQ(info->contentType(), QString::fromUtf8(r.content));
     }
-    for (const char* unknown : {"", "zip", "doc", "docx", ".epub", "html ", "htmlzz", "???"})
+    for (const char* unknown : {"", "zip", "dot", ".epub", "html ", "htmlzz", "???"})
         EXPECT_FALSE(FormatRegistry::formatInfo(QString::fromUtf8(unknown))) << unknown;
 
     // Each call makes a descriptor of its own.
@@ -64,7 +70,8 @@ TEST(FormatRegistry, GroupsAndExtractorAgreeOnWhatIsABook)
                              ".txt;.html;.htm;.htmlz"));
     EXPECT_EQ(FormatRegistry::extractableExtensions(),
               QStringList({"cbz", "cbr", "cb7", "cbt", "cba", "lzh", "epub", "odt", "ibooks", "pdf", "djvu", "djv", "lit",
-                           "chm", "mobi", "prc", "azw3", "azw", "rtf", "rtfd", "txt", "html", "htm", "htmlz"}));
+                           "chm", "mobi", "prc", "azw3", "azw", "rtf", "rtfd", "txt", "html", "htm", "htmlz", "doc",
+                           "docx"}));
 
     // Whatever the extractor opens is a book of one group, and has a descriptor.
     for (const QString& e : FormatRegistry::extractableExtensions()) {
@@ -72,11 +79,7 @@ TEST(FormatRegistry, GroupsAndExtractorAgreeOnWhatIsABook)
         EXPECT_TRUE(FormatRegistry::isBookExtension(e));
         EXPECT_TRUE(FormatRegistry::formatInfo(e));
     }
-    // Book files without a reader, and descriptors of formats no reader opens.
-    for (const char* e : {"doc", "docx"}) {
-        EXPECT_EQ(FormatRegistry::kindOf(QString::fromUtf8(e)), Kind::EBook);
-        EXPECT_FALSE(FormatRegistry::extractableExtensions().contains(QString::fromUtf8(e)));
-    }
+    // Descriptors of formats no reader opens: no book files.
     for (const char* e : {"fodt", "fb2"})
         EXPECT_EQ(FormatRegistry::kindOf(QString::fromUtf8(e)), Kind::None);
 

@@ -261,6 +261,10 @@ void AppBooksBrowserThread::onRun()
             return;
         }
         pending = folderItems(root);
+    } else if (!root.isFolder() && !hasReader(root)) {
+        // Chosen by name, so the user hears why nothing came of it.
+        reject(root, AppImportReasons::notABookFormat());
+        return;
     } else {
         pending.append(root);
     }

@@ -26,7 +26,8 @@
 // is taken: a start folder there is rejected whole, a file reached there
 // through a link is rejected, a folder there is passed over.
 //
-// A file that no reader takes is passed over silently; one that a reader
+// A file that no reader takes is passed over silently in a walk, and
+// rejected when it is the start item (chosen by name); one that a reader
 // takes but that gives no book (AppImportScreening) is rejected, as is a
 // folder that cannot be listed.
 //

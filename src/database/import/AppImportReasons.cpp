@@ -21,6 +21,8 @@ QString unreadable() { return localized("The item cannot be read."); }
 QString damaged() { return localized("The file is damaged or not of its kind."); }
 QString passwordProtected() { return localized("The file is protected by a password."); }
 QString noBook() { return localized("No book could be read from the item."); }
+QString notABookFormat() { return localized("The file is not of a book format this program imports."); }
+QString pastLimits() { return localized("The file cannot be read within the safe limits (it is too large or expands too far)."); }
 QString alreadyInSession() { return localized("The file is already in this import."); }
 QString insideOpenLibrary() { return localized("The file belongs to the open library."); }
 QString openLibraryFolder() { return localized("The open library's own folder cannot be imported."); }

@@ -12,6 +12,8 @@ QString unreadable();             // a file or folder that cannot be read
 QString damaged();                // invalid for its format (truncated, pointing outside itself)
 QString passwordProtected();      // locked by a password
 QString noBook();                 // nothing of a book could be read from it
+QString notABookFormat();         // a file chosen by name that is of no book format read here
+QString pastLimits();             // reading it would pass a safety cap (size, entries, expansion, time)
 QString alreadyInSession();       // staged earlier in this session
 QString insideOpenLibrary();      // a file of the open library itself
 QString openLibraryFolder();      // the open library's folder (or its books) as the start

@@ -2,11 +2,16 @@
 #include "database/import/AppImportScreening.h"
 
 #include "database/import/AppImportReasons.h"
+#include "ebook/extraction/AppBookExtractor.h"
 #include "ebook/extraction/ArchiveFile.h"
+#include "ebook/extraction/ExtractionLimits.h"
+#include "ebook/extraction/MobiHeader.h"
 #include "ebook/extraction/ZipDirectory.h"
 #include "ebook/extraction/ZipFile.h"
+#include "ebook/formats/ZNTEBookComic.h"
 #include "ebook/pdf/ZNTPDFDocument.h"
 #include "ebook/readers/PackageReading.h"
+#include "model/book/AppBook.h"
 
 #include <QFile>
 
@@ -41,6 +46,23 @@ bool hasEndRecord(int fd, qint64 size)
     const qint64 span = qMin(size, kRecordBytes + 0xFFFF);
     const std::optional<QByteArray> tail = ZipDirectory::readExactly(fd, span, size - span);
     return tail && tail->lastIndexOf(QByteArrayView("PK\x05\x06", 4)) >= 0;
+}
+
+// The reason for a read that stopped with that status.
+QString reasonFor(qint64 status)
+{
+    switch (status) {
+    case ExtractionStatus::kBomb:
+    case ExtractionStatus::kTooLarge:
+    case ExtractionStatus::kTooManyEntries:
+    case ExtractionStatus::kTimedOut:
+        return AppImportReasons::pastLimits();
+    case ExtractionStatus::kToolMissing:
+    case ExtractionStatus::kToolFailed:
+        return AppImportReasons::noBook();
+    default:
+        return AppImportReasons::damaged();
+    }
 }
 
 enum class ZipState { Plain, Locked, Damaged };
@@ -80,7 +102,7 @@ std::optional<QString> epubProblem(const QString& path, int fd, qint64 size)
     ArchiveFile archive(path, &cache);
     const std::optional<QByteArray> container = archive.read(QStringLiteral("META-INF/container.xml"));
     if (!container)
-        return AppImportReasons::damaged();
+        return reasonFor(archive.status());
     qint64 error = 0;
     const auto rootFiles = PackageReading::containerRootFiles(*container, &error);
     // The package document must lie inside the container ("../x" names nothing of it).
@@ -89,9 +111,31 @@ std::optional<QString> epubProblem(const QString& path, int fd, qint64 size)
     if (!package)
         return AppImportReasons::damaged();
     const std::optional<QByteArray> document = archive.read(*package);
-    if (!document || document->trimmed().isEmpty())
+    if (!document)
+        return reasonFor(archive.status());
+    if (document->trimmed().isEmpty())
         return AppImportReasons::damaged();
     return std::nullopt;
+}
+
+// A comic's first page (its cover) must read within the caps, through the
+// routes its record reads it by: a comic whose pages cannot be had is no
+// book. Links and names out of the archive are no pages (not listed).
+std::optional<QString> comicProblem(const FolderItem& file)
+{
+    AppBookExtractor extractor(file);
+    const QStringList pages = ZNTEBookLib::ZNTEBookComic::pageEntries(extractor.list());
+    if (pages.isEmpty())
+        return extractor.error() != 0 ? reasonFor(extractor.error()) : AppImportReasons::noBook();
+    if (!extractor.extract(pages.first()))
+        return reasonFor(extractor.error());
+    return std::nullopt;
+}
+
+std::optional<QString> mobiProblem(const FolderItem& file)
+{
+    const qint64 status = MobiHeader::status(file.path());
+    return status == 0 ? std::nullopt : std::optional(reasonFor(status));
 }
 
 std::optional<QString> pdfProblem(const FolderItem& file)
@@ -132,9 +176,15 @@ std::optional<QString> fileProblem(const FolderItem& file)
     else if (hasExtension(file, {"cbz", "htmlz", "odt"}))
         problem = zipProblem(fd, qint64(status.st_size));
     ::close(fd);
-    if (!problem && hasExtension(file, {"pdf"}))
-        problem = pdfProblem(file);
-    return problem;
+    if (problem)
+        return problem;
+    if (AppBook::isComicBook(file))
+        return comicProblem(file);
+    if (hasExtension(file, {"pdf"}))
+        return pdfProblem(file);
+    if (hasExtension(file, {"mobi", "prc", "azw", "azw3"}))
+        return mobiProblem(file);
+    return std::nullopt;
 }
 
 std::optional<QString> folderProblem(const FolderItem& folder)

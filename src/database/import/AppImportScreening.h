@@ -7,13 +7,17 @@
 // empty, unreadable, locked by a password, or invalid for its format: an
 // EPUB must be a zip whose container names a package document inside it that
 // can be read; other zip packages (CBZ, HTMLZ, ODT) must be whole zips
-// without password; a PDF must open. A book whose contents are protected by a
-// publisher's scheme (an EPUB with "META-INF/encryption.xml") passes when
+// without password; a comic's first page must read; a PDF must open; a
+// MOBI, PRC, AZW or AZW3 book's header must read (MobiHeader). Every read
+// keeps the extraction caps: one that passes them (a zip bomb, a page past
+// the size cap) gives its own reason. A book whose contents are protected by
+// a publisher's scheme (an EPUB with "META-INF/encryption.xml") passes when
 // its package document reads: its metadata can be staged. Other formats are
 // only checked for their bytes: their readers make what they can.
 //
 // Threads: any; it reads the file (an EPUB's index, container and package
-// document; a PDF's header through its engine).
+// document; a comic's listing and first page; a PDF's header through its
+// engine; a MOBI book's header).
 
 #include "core/FolderItem.h"
 

@@ -124,6 +124,7 @@ AppBookExtractor::Route AppBookExtractor::p_route() const
         {{"htm", "html"}, Route::Html},
         {{"chm"}, Route::Chm},
         {{"lit"}, Route::Lit},
+        {{"doc", "docx"}, Route::Document},
     };
     const QString extension = mSource.extension().toLower();
     for (const auto& [extensions, route] : table) {
@@ -163,6 +164,8 @@ QStringList AppBookExtractor::list()
     case Route::Kindle:
     case Route::Text:
         return QStringList(); // nothing to list: these unpack whole
+    case Route::Document:
+        return QStringList(); // recorded by name: nothing is read
     case Route::Rtfd:
         return FolderPackage(mSource).list(kRtfdExtensions);
     case Route::Html:
@@ -204,8 +207,12 @@ std::optional<QByteArray> AppBookExtractor::extract(const QString& entryName)
         return std::nullopt;
     const QString path = mSource.path();
     switch (p_route()) {
-    case Route::Pdf:
-        return PageImages::pdfPage(path, entryName);
+    case Route::Pdf: {
+        qint64 status = 0;
+        auto bytes = PageImages::pdfPage(path, entryName, &status);
+        p_fail(status);
+        return bytes;
+    }
     case Route::Zip: {
         ArchiveFile zip(path, &mZipIndex);
         auto bytes = zip.read(entryName);
@@ -222,9 +229,11 @@ std::optional<QByteArray> AppBookExtractor::extract(const QString& entryName)
     case Route::Kindle:
     case Route::Text:
     case Route::Lit:
-        return std::nullopt; // nothing to read entry by entry
+    case Route::Document:
+        p_fail(ExtractionStatus::kNotFound); // nothing to read entry by entry
+        return std::nullopt;
     case Route::Rtfd:
-        return FolderPackage(mSource).read(entryName);
+        return p_readFolder(entryName);
     case Route::Chm: {
         ChmFile chm(path);
         auto bytes = chm.read(entryName);
@@ -236,8 +245,16 @@ std::optional<QByteArray> AppBookExtractor::extract(const QString& entryName)
         break;
     }
     if (mSource.isFolder())
-        return FolderPackage(mSource).read(entryName);
+        return p_readFolder(entryName);
     return p_readArchive(entryName);
+}
+
+std::optional<QByteArray> AppBookExtractor::p_readFolder(const QString& entryName)
+{
+    qint64 status = 0;
+    auto bytes = FolderPackage(mSource).read(entryName, &status);
+    p_fail(status);
+    return bytes;
 }
 
 std::optional<QByteArray> AppBookExtractor::p_readArchive(const QString& entryName)
@@ -282,16 +299,19 @@ FolderItem AppBookExtractor::p_unpack(Route route, const FolderItem& destination
 {
     const QString path = mSource.path();
     UnpackSink sink(destination);
+    mSkippedEntries = 0;
     bool ok = false;
     switch (route) {
     case Route::Pdf:
     case Route::Djvu:
         return FolderItem(); // pages are pictures made on demand, not files to unpack
+    case Route::Document:
+        return FolderItem(); // recorded by name: nothing is read
     case Route::Zip: {
         ArchiveFile zip(path, &mZipIndex);
         ok = zip.extractTo(sink, entryName);
         p_fail(zip.status());
-        return ok ? destination : FolderItem();
+        return p_unpacked(ok, sink);
     }
     case Route::Mobi:
     case Route::Kindle: {
@@ -300,17 +320,15 @@ FolderItem AppBookExtractor::p_unpack(Route route, const FolderItem& destination
                                   route == Route::Mobi ? MobiUnpacker::Layout::Mobi : MobiUnpacker::Layout::Kindle,
                                   &status);
         p_fail(status);
-        return ok ? destination : FolderItem();
+        return p_unpacked(ok, sink);
     }
     case Route::Rtfd:
-        ok = FolderPackage(mSource).copyTo(sink, entryName, FolderPackage::CopyAll::TopLevelVisibleFiles);
-        p_fail(sink.status());
-        return ok ? destination : FolderItem();
+        return p_copyFolder(sink, entryName, FolderPackage::CopyAll::TopLevelVisibleFiles);
     case Route::Chm: {
         ChmFile chm(path);
         ok = chm.extractTo(sink, entryName);
         p_fail(chm.status());
-        return ok ? destination : FolderItem();
+        return p_unpacked(ok, sink);
     }
     case Route::Text:
     case Route::Html:
@@ -318,11 +336,8 @@ FolderItem AppBookExtractor::p_unpack(Route route, const FolderItem& destination
     case Route::ByKind:
         break;
     }
-    if (mSource.isFolder()) {
-        ok = FolderPackage(mSource).copyTo(sink, entryName, FolderPackage::CopyAll::WholeTree);
-        p_fail(sink.status());
-        return ok ? destination : FolderItem();
-    }
+    if (mSource.isFolder())
+        return p_copyFolder(sink, entryName, FolderPackage::CopyAll::WholeTree);
     ArchiveFile archive(path, &mZipIndex);
     ok = archive.extractTo(sink, entryName);
     if (!ok && archive.refused() && UnarArchive::isAvailable()) {
@@ -332,8 +347,30 @@ FolderItem AppBookExtractor::p_unpack(Route route, const FolderItem& destination
     } else {
         p_fail(archive.status());
     }
+    const FolderItem unpacked = p_unpacked(ok, sink);
+    if (!unpacked.isNull())
+        convertTopLevelWebP(destination);
+    return unpacked;
+}
+
+FolderItem AppBookExtractor::p_copyFolder(UnpackSink& sink, const QString& entryName, FolderPackage::CopyAll all)
+{
+    const FolderPackage package(mSource);
+    if (!entryName.isEmpty() && package.confined(entryName).isNull()) {
+        p_fail(ExtractionStatus::kNotFound);
+        return FolderItem();
+    }
+    const bool ok = package.copyTo(sink, entryName, all);
+    p_fail(sink.status());
+    return p_unpacked(ok, sink);
+}
+
+FolderItem AppBookExtractor::p_unpacked(bool ok, const UnpackSink& sink)
+{
+    mSkippedEntries = sink.skippedEntries();
     if (!ok)
         return FolderItem();
-    convertTopLevelWebP(destination);
-    return destination;
+    if (mSkippedEntries > 0)
+        p_fail(ExtractionStatus::kEntriesSkipped);
+    return sink.destination();
 }

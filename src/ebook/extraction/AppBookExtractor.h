@@ -17,6 +17,7 @@
 //   htm, html          the folder's files              (by kind)
 //   chm                the help book, in-process       the help book
 //   lit                (by kind) / nothing             (by kind)
+//   doc, docx          nothing                         nothing (recorded by name)
 //   anything else, "by kind": a folder is an HTML book folder; a file is a
 //   general archive (libarchive; what it refuses goes to lsar/unar), whose
 //   WebP pictures come out as PNG (an entry's bytes; files at the top of
@@ -26,7 +27,12 @@
 // caps); every tool through ToolRunner with a time-out. A folder request
 // answers the destination folder. Failures answer none or an empty list
 // and leave a code in error(): a tool's exit code or an ExtractionStatus
-// code; no request resets it (defaultStatus() does). Nothing is shown.
+// code (kNotFound for an entry the source does not hold, whatever the
+// route); no request resets it (defaultStatus() does). Nothing is shown.
+// An unpack that passed over entries it may not write (links, devices,
+// names out of the destination) still answers the destination, which
+// holds the rest, and leaves kEntriesSkipped; skippedEntries() counts them.
+// Callers that need the whole container check for it.
 //
 // Threads: requests block their caller (a worker's, never the interface
 // thread's) while a container is read; one thread at a time per object.
@@ -38,7 +44,10 @@
 
 #include "core/ZNTBundledArchiveExtractor.h"
 #include "core/ZNTObject.h"
+#include "ebook/extraction/FolderPackage.h"
 #include "ebook/extraction/ZipFile.h"
+
+class UnpackSink;
 
 class AppBookExtractor : public ZNTCoreLib::ZNTObject, public ZNTArchiveLib::ZNTBundledArchiveExtractor {
 public:
@@ -55,6 +64,8 @@ public:
     // Stores the item only when it is an accepted source; else nothing changes.
     void setSource(const FolderItem& source) override;
     QStringList supportedFormats() const override;
+    // The entries the last unpack (one entry or all) passed over.
+    qint64 skippedEntries() const { return mSkippedEntries; }
 
     // Whether item can be a source: an existing file of a supported
     // extension, or a folder named *.html, *.htm, *.rtfd, or holding an
@@ -65,14 +76,20 @@ protected:
     virtual bool p_isValidSource(const FolderItem& item) const { return isValidSource(item); }
 
 private:
-    enum class Route { Pdf, Zip, Djvu, Mobi, Kindle, Rtfd, Text, Html, Chm, Lit, ByKind };
+    enum class Route { Pdf, Zip, Djvu, Mobi, Kindle, Rtfd, Text, Html, Chm, Lit, Document, ByKind };
     Route p_route() const;
     void p_fail(qint64 status);
 
     QStringList p_listArchive();
     std::optional<QByteArray> p_readArchive(const QString& entryName);
+    std::optional<QByteArray> p_readFolder(const QString& entryName);
     FolderItem p_unpack(Route route, const FolderItem& destination, const QString& entryName);
+    FolderItem p_copyFolder(UnpackSink& sink, const QString& entryName, FolderPackage::CopyAll all);
+    // The destination when the route succeeded (ok); keeps the sink's count
+    // of skipped entries and sets its status when there are any.
+    FolderItem p_unpacked(bool ok, const UnpackSink& sink);
 
     FolderItem mSource;
     ZipIndexCache mZipIndex; // the current source's, when it is a zip
+    qint64 mSkippedEntries = 0;
 };

@@ -1,5 +1,6 @@
 #include "ebook/extraction/ArchiveFile.h"
 
+#include "core/ZNTBundledArchiveExtractor.h"
 #include "ebook/extraction/ExtractionLimits.h"
 #include "ebook/extraction/UnpackSink.h"
 #include "ebook/extraction/ZipFile.h"
@@ -58,6 +59,15 @@ bool isPlainFile(archive_entry* entry)
 {
     return archive_entry_filetype(entry) == AE_IFREG && archive_entry_hardlink(entry) == nullptr
            && archive_entry_symlink(entry) == nullptr;
+}
+
+// What a listing shows: names that could be unpacked (of plain files and
+// folders), less those of skipPrefix. Exact: the prefix marks system
+// entries by their spelling.
+bool isListed(const QString& name, const QString& skipPrefix)
+{
+    return ZNTArchiveLib::ZNTBundledArchiveExtractor::isConfinedName(name)
+           && (skipPrefix.isEmpty() || !name.startsWith(skipPrefix, Qt::CaseSensitive));
 }
 
 // The next header; false at the end. A damaged header sets *failed.
@@ -135,7 +145,7 @@ QStringList ArchiveFile::list(const QString& skipPrefix)
         QStringList names;
         names.reserve(zip->index()->entries().size());
         for (const ZipDirectory::Entry& entry : zip->index()->entries()) {
-            if (skipPrefix.isEmpty() || !entry.name.startsWith(skipPrefix, Qt::CaseSensitive))
+            if (isListed(entry.name, skipPrefix))
                 names.append(entry.name);
         }
         return names;
@@ -158,10 +168,9 @@ QStringList ArchiveFile::list(const QString& skipPrefix)
             return QStringList();
         }
         const QString name = entryName(entry);
-        // Exact: the prefix marks system entries by their spelling.
-        if (name.isEmpty() || (!skipPrefix.isEmpty() && name.startsWith(skipPrefix, Qt::CaseSensitive)))
-            continue;
-        names.append(name);
+        const bool folder = archive_entry_filetype(entry) == AE_IFDIR && archive_entry_hardlink(entry) == nullptr;
+        if ((folder || isPlainFile(entry)) && isListed(name, skipPrefix))
+            names.append(name);
     }
     if (failed) {
         mStatus = ExtractionStatus::kUnreadable;
@@ -300,8 +309,12 @@ bool ArchiveFile::extractTo(UnpackSink& sink, const QString& onlyName)
             found = sink.makeFolder(name) || found;
             continue;
         }
-        if (!isPlainFile(entry) || !sink.beginFile(name))
-            continue; // links, devices and refused names are never written
+        if (!isPlainFile(entry)) {
+            sink.skipEntry(); // links and devices are never written
+            continue;
+        }
+        if (!sink.beginFile(name))
+            continue; // a refused name: the sink counted it
         const auto write = [&](const char* data, qint64 size, qint64 compressed) {
             return sink.add(data, size, compressed);
         };

@@ -39,8 +39,9 @@ public:
     // null); it must outlive this object.
     explicit ArchiveFile(const QString& path, ZipIndexCache* zipIndex = nullptr) : mPath(path), mZipIndex(zipIndex) {}
 
-    // The entry names in archive order; names beginning with `skipPrefix`
-    // (when not empty) are left out.
+    // The names of the plain files and folders, in archive order; links,
+    // devices, names that could not be unpacked ("../x", "/x") and names
+    // beginning with `skipPrefix` (when not empty) are left out.
     QStringList list(const QString& skipPrefix = QString());
     // The bytes of the first plain-file entry of that exact name.
     std::optional<QByteArray> read(const QString& name);

@@ -114,12 +114,16 @@ bool ChmFile::extractTo(UnpackSink& sink, const QString& onlyName)
         if (!sink.countEntry())
             break;
         const QString relative = name.startsWith(u'/') ? name.mid(1) : name;
-        if (relative.endsWith(u'/')) {
+        if (relative.isEmpty() || relative.endsWith(u'/')) { // "/" is the book's root
             sink.makeFolder(relative);
             continue;
         }
         chmUnitInfo unit{};
-        if (!resolve(book.handle(), name, &unit) || !sink.beginFile(relative))
+        if (!resolve(book.handle(), name, &unit)) {
+            sink.skipEntry();
+            continue;
+        }
+        if (!sink.beginFile(relative))
             continue;
         found = true;
         QByteArray block(256 * 1024, Qt::Uninitialized);

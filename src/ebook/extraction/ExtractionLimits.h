@@ -27,6 +27,9 @@ constexpr qint64 kToolMissing = -4005;     // the tool a route needs is not inst
 constexpr qint64 kUnreadable = -4006;      // the container cannot be read (damaged, unknown, encrypted)
 constexpr qint64 kToolFailed = -4007;      // a tool was killed or crashed
 constexpr qint64 kNotFound = -4008;        // no entry of that name
+// The unpack ended, but entries it may not write (links, devices, names
+// out of the destination) were passed over: the folder holds the rest.
+constexpr qint64 kEntriesSkipped = -4009;
 
 // The status a tool's run leaves: 0 for success, the tool's own exit code
 // when it ended with one, else the code of what stopped it.

@@ -18,7 +18,11 @@ constexpr QDir::Filters kAllItems = QDir::AllEntries | QDir::Hidden | QDir::Syst
 bool copyFile(UnpackSink& sink, const QString& from, const QString& name)
 {
     QFile file(from);
-    if (!file.open(QIODevice::ReadOnly) || !sink.beginFile(name))
+    if (!file.open(QIODevice::ReadOnly)) {
+        sink.skipEntry();
+        return true;
+    }
+    if (!sink.beginFile(name))
         return !sink.stopped();
     QByteArray block;
     while (!(block = file.read(256 * 1024)).isEmpty()) {
@@ -75,14 +79,21 @@ QStringList FolderPackage::list(const QStringList& extensions) const
     return names;
 }
 
-std::optional<QByteArray> FolderPackage::read(const QString& name) const
+std::optional<QByteArray> FolderPackage::read(const QString& name, qint64* status) const
 {
-    const FolderItem item = confined(name);
-    if (item.isNull() || item.size() > ExtractionLimits::maxEntryBytes())
+    const auto fail = [status](qint64 code) {
+        if (status)
+            *status = code;
         return std::nullopt;
+    };
+    const FolderItem item = confined(name);
+    if (item.isNull())
+        return fail(ExtractionStatus::kNotFound);
+    if (item.size() > ExtractionLimits::maxEntryBytes())
+        return fail(ExtractionStatus::kTooLarge);
     QFile file(item.path());
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return fail(ExtractionStatus::kUnreadable);
     return file.readAll();
 }
 
@@ -104,6 +115,8 @@ bool FolderPackage::copyTo(UnpackSink& sink, const QString& name, CopyAll all) c
                 break;
             if (!info.isSymLink() || ZNTBundledArchiveExtractor::isInside(FolderItem(info.filePath()), mFolder))
                 copyFile(sink, info.filePath(), info.fileName());
+            else
+                sink.skipEntry(); // a link out of the package
         }
         return !sink.stopped();
     }
@@ -116,8 +129,10 @@ bool FolderPackage::copyTo(UnpackSink& sink, const QString& name, CopyAll all) c
                 break;
             const QString relative = info.filePath().mid(root.size() + 1);
             if (info.isSymLink()
-                && (info.isDir() || !ZNTBundledArchiveExtractor::isInside(FolderItem(info.filePath()), mFolder)))
+                && (info.isDir() || !ZNTBundledArchiveExtractor::isInside(FolderItem(info.filePath()), mFolder))) {
+                sink.skipEntry(); // a link to a folder or out of the package
                 continue;
+            }
             if (info.isDir()) {
                 sink.makeFolder(relative);
                 stack.append(info.filePath());

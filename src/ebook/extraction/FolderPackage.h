@@ -28,7 +28,9 @@ public:
     // files first (in the file system's order), then its sub-folders, the
     // one met last first.
     QStringList list(const QStringList& extensions) const;
-    std::optional<QByteArray> read(const QString& name) const;
+    // The bytes of the file an entry name stands for; none with *status
+    // (when given) kNotFound, kTooLarge or kUnreadable.
+    std::optional<QByteArray> read(const QString& name, qint64* status = nullptr) const;
 
     enum class CopyAll { TopLevelVisibleFiles, WholeTree };
     // One entry (name not empty), or everything as `all` says, through the

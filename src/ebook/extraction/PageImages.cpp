@@ -69,24 +69,32 @@ QStringList pdfPages(const QString& path)
     return names;
 }
 
-std::optional<QByteArray> pdfPage(const QString& path, const QString& entryName)
+std::optional<QByteArray> pdfPage(const QString& path, const QString& entryName, qint64* status)
 {
+    setStatus(status, 0);
+    const auto fail = [status](qint64 code) {
+        setStatus(status, code);
+        return std::nullopt;
+    };
     const quint32 position = pageOf(entryName);
     if (position == 0)
-        return std::nullopt;
+        return fail(ExtractionStatus::kNotFound);
     const ZNTPDFLib::ZNTPDFDocument document{FolderItem(path)};
-    if (!document.isValid() || position > document.pageCount())
-        return std::nullopt;
+    if (!document.isValid())
+        return fail(ExtractionStatus::kUnreadable);
+    if (position > document.pageCount())
+        return fail(ExtractionStatus::kNotFound);
     const auto page = document.page(position);
     if (!page || !page->isValid())
-        return std::nullopt;
+        return fail(ExtractionStatus::kUnreadable);
     const QRectF box = page->bounds(ZNTPDFLib::ZNTPDFPage::mediaBox);
     QSize size(int(box.width()), int(box.height()));
     if (qAbs(page->rotation()) % 180 == 90)
         size.transpose();
     if (size.isEmpty())
-        return std::nullopt;
-    return tiffBytes(document.renderPage(position, size));
+        return fail(ExtractionStatus::kUnreadable);
+    const std::optional<QByteArray> tiff = tiffBytes(document.renderPage(position, size));
+    return tiff ? tiff : fail(ExtractionStatus::kUnreadable);
 }
 
 QStringList djvuPages(const QString& path, qint64* status)
@@ -115,8 +123,10 @@ std::optional<QByteArray> djvuPage(const QString& path, const QString& entryName
 {
     setStatus(status, 0);
     const quint32 page = pageOf(entryName);
-    if (page == 0)
+    if (page == 0) {
+        setStatus(status, ExtractionStatus::kNotFound);
         return std::nullopt;
+    }
     // ddjvu answers a page past the end with the last one; that is no such page.
     if (page > quint32(djvuPages(path, status).size())) {
         if (status && *status == 0)
@@ -124,8 +134,10 @@ std::optional<QByteArray> djvuPage(const QString& path, const QString& entryName
         return std::nullopt;
     }
     QTemporaryDir scratch; // private: two books' page 1 never share a file
-    if (!scratch.isValid())
+    if (!scratch.isValid()) {
+        setStatus(status, ExtractionStatus::kUnreadable);
         return std::nullopt;
+    }
     const QString output = scratch.filePath(QStringLiteral("page.tif"));
     ToolRequest request;
     request.tool = QStringLiteral("ddjvu");
@@ -142,8 +154,10 @@ std::optional<QByteArray> djvuPage(const QString& path, const QString& entryName
         setStatus(status, ExtractionStatus::kTooLarge);
         return std::nullopt;
     }
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        setStatus(status, ExtractionStatus::kUnreadable);
         return std::nullopt;
+    }
     return file.readAll();
 }
 

@@ -27,7 +27,7 @@ QString entryName(quint32 page);
 quint32 pageOf(const QString& entryName);
 
 QStringList pdfPages(const QString& path);
-std::optional<QByteArray> pdfPage(const QString& path, const QString& entryName);
+std::optional<QByteArray> pdfPage(const QString& path, const QString& entryName, qint64* status = nullptr);
 
 QStringList djvuPages(const QString& path, qint64* status = nullptr);
 std::optional<QByteArray> djvuPage(const QString& path, const QString& entryName, qint64* status = nullptr);

@@ -1,6 +1,7 @@
 #include "ebook/extraction/UnarArchive.h"
 
 #include "core/ToolRunner.h"
+#include "core/ZNTBundledArchiveExtractor.h"
 #include "ebook/extraction/ExtractionLimits.h"
 #include "ebook/extraction/UnpackSink.h"
 
@@ -110,8 +111,11 @@ QStringList UnarArchive::list()
     if (!p_readListing(entries))
         return QStringList();
     QStringList names;
-    for (const Entry& e : entries)
-        names.append(e.name);
+    for (const Entry& e : entries) {
+        // As ArchiveFile lists: what could be unpacked, nothing else.
+        if (e.plain && ZNTArchiveLib::ZNTBundledArchiveExtractor::isConfinedName(e.name))
+            names.append(e.name);
+    }
     return names;
 }
 
@@ -167,8 +171,10 @@ bool UnarArchive::extractTo(UnpackSink& sink, const QString& onlyName)
     for (const Entry& e : entries) {
         if (!onlyName.isEmpty() && e.name.compare(onlyName, Qt::CaseSensitive) != 0)
             continue;
-        if (!e.plain)
+        if (!e.plain) {
+            sink.skipEntry(); // links and devices are never written
             continue;
+        }
         if (e.size > ExtractionLimits::maxEntryBytes()) {
             mStatus = ExtractionStatus::kTooLarge;
             return false;
@@ -193,7 +199,11 @@ bool UnarArchive::extractTo(UnpackSink& sink, const QString& onlyName)
         if (!sink.countEntry())
             break;
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || !sink.beginFile(relative))
+        if (!file.open(QIODevice::ReadOnly)) {
+            sink.skipEntry();
+            continue;
+        }
+        if (!sink.beginFile(relative))
             continue;
         QByteArray block;
         bool ok = true;

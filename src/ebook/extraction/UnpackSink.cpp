@@ -14,6 +14,20 @@
 
 using ZNTArchiveLib::ZNTBundledArchiveExtractor;
 
+namespace {
+
+// A name of no part but "." and empty ones: the destination itself.
+bool namesDestination(const QString& name)
+{
+    for (const QStringView part : QStringView(name).split(u'/')) {
+        if (!part.isEmpty() && part != u".")
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 UnpackSink::UnpackSink(const FolderItem& destination)
     : mDestination(destination), mDeadline(ExtractionLimits::unpackTimeoutMs())
 {
@@ -56,10 +70,14 @@ bool UnpackSink::makeFolder(const QString& name)
 {
     if (stopped())
         return false;
+    if (namesDestination(name))
+        return true; // "./" of a tar, "/" of a help book: there already
     const FolderItem item = ZNTBundledArchiveExtractor::entryDestination(mDestination, name);
-    if (item.isNull())
+    if (item.isNull() || !QDir().mkpath(item.path())) {
+        skipEntry();
         return false;
-    return QDir().mkpath(item.path());
+    }
+    return true;
 }
 
 bool UnpackSink::beginFile(const QString& name)
@@ -68,16 +86,18 @@ bool UnpackSink::beginFile(const QString& name)
     if (stopped())
         return false;
     const FolderItem item = ZNTBundledArchiveExtractor::entryDestination(mDestination, name);
-    if (item.isNull() || item.isFolder())
+    const FolderItem parent = item.isNull() ? FolderItem() : item.parent();
+    if (item.isNull() || item.isFolder() || (!parent.isFolder() && !QDir().mkpath(parent.path()))) {
+        skipEntry();
         return false;
-    const FolderItem parent = item.parent();
-    if (!parent.isFolder() && !QDir().mkpath(parent.path()))
-        return false;
+    }
     // The name was checked for links above; O_NOFOLLOW closes the gap to here.
     const QByteArray native = QFile::encodeName(item.path());
     mFd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (mFd < 0)
+    if (mFd < 0) {
+        skipEntry();
         return false;
+    }
     mOpenPath = item.path();
     mOpenBytes = 0;
     return true;

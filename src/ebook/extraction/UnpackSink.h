@@ -4,7 +4,9 @@
 // MOBI, folder books). It keeps these rules:
 //  1. Every name is placed by ZNTBundledArchiveExtractor::entryDestination:
 //     no absolute name, no "..", no NUL, never through or onto a link. A
-//     refused name writes nothing and is skipped (not an error).
+//     refused name writes nothing and is skipped (not an error, but
+//     counted in skippedEntries(), as are the entries a route passes over
+//     itself: links, devices).
 //  2. Only plain files and folders are made; files get 0644 (umask applied),
 //     folders 0755: nothing executable, no set-id bit, no link, no device.
 //  3. Caps (ExtractionLimits) on bytes actually written: one entry, the
@@ -36,12 +38,17 @@ public:
 
     // Counts one entry of the container against the entry cap.
     bool countEntry();
-    // A folder entry; false when refused or stopped.
+    // One entry passed over without a write (a link, a device).
+    void skipEntry() { ++mSkipped; }
+    // The entries refused or passed over so far.
+    qint64 skippedEntries() const { return mSkipped; }
+    // A folder entry; false when refused (counted as skipped) or stopped.
     bool makeFolder(const QString& name);
 
     // A file entry in pieces: begin, add (compressed: the container's bytes
     // consumed for this entry so far, or -1 when unknown), finish. begin
-    // answers false for a refused name or a stopped sink: skip the entry.
+    // answers false for a refused name (counted as skipped) or a stopped
+    // sink: skip the entry.
     bool beginFile(const QString& name);
     bool add(const char* data, qint64 size, qint64 compressed = -1);
     // The written file, or none when the entry failed (its file is removed).
@@ -62,6 +69,7 @@ private:
     FolderItem mDestination;
     qint64 mBudget = 0;          // bytes this unpack may still write
     qint64 mEntries = 0;
+    qint64 mSkipped = 0;
     qint64 mStatus = 0;
     QDeadlineTimer mDeadline;
     int mFd = -1;                // the open file, or -1

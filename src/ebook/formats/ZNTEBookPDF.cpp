@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QImageWriter>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace ZNTEBookLib {
@@ -105,15 +106,24 @@ bool ZNTEBookPDF::p_isValidSource(const FolderItem& file)
 
 QStringList ZNTEBookPDF::authorsFromInfo(const QString& value)
 {
-    if (value.contains(QLatin1Char(';')))
-        return trimmedPieces(value.split(QLatin1Char(';')));
-    const QStringList pieces = trimmedPieces(value.split(QLatin1Char(',')));
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    for (const QString& piece : pieces) {
-        if (piece.split(blanks, Qt::SkipEmptyParts).size() < 2)
-            return trimmedPieces({value});           // "Smith, John": one author
+    // " &" with its blanks: "Marsh & Fässler", never "AT&T".
+    static const QRegularExpression ampersand(QStringLiteral("\\s+&\\s+"));
+    if (value.contains(QLatin1Char(';'))) {
+        QStringList authors;
+        for (const QString& part : value.split(QLatin1Char(';')))
+            authors += trimmedPieces(part.split(ampersand));
+        return authors;
     }
-    return pieces;
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QStringList authors;
+    for (const QString& part : value.split(ampersand)) {
+        const QStringList pieces = trimmedPieces(part.split(QLatin1Char(',')));
+        const bool fullNames = std::all_of(pieces.cbegin(), pieces.cend(), [](const QString& piece) {
+            return piece.split(blanks, Qt::SkipEmptyParts).size() >= 2;
+        });
+        authors += fullNames ? pieces : trimmedPieces({part}); // "Smith, John": one author
+    }
+    return authors;
 }
 
 QStringList ZNTEBookPDF::keywordsFromInfo(const QString& value)

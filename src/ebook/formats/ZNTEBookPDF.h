@@ -5,8 +5,9 @@
 // dc:creator, dc:subject, dc:description, dc:language, dc:publisher,
 // pdf:Keywords); page 1, rendered at one pixel per point, is the cover.
 //
-// Info values: "Author" split at ";", else at "," when every piece holds two
-// or more words ("Smith, John" is one author), never at blanks; "Keywords"
+// Info values: "Author" split at ";" and at " & ", else at " & " and then
+// at "," when every piece of that part holds two or more words ("Smith,
+// John" is one author), never at blanks; "Keywords"
 // split at ";" or ",", else at blanks; "CreationDate" gives its local
 // calendar day; "Subject" the category, "Creator" the publisher.
 //

@@ -18,6 +18,7 @@ using ZNTNCXLib::ZNTNCXNavPointRef;
 namespace {
 
 constexpr qsizetype kWindowEntryMinimum = 112; // the last field read ends there
+constexpr quint16 kSystemTitleCode = 3;        // frozen: the help format's record code
 // A table of contents is a few hundred kilobytes; more is not one.
 constexpr qsizetype kMaxSitemapBytes = 16 * 1024 * 1024;
 // Lists nested deeper than this hang their items under the deepest level,
@@ -36,6 +37,29 @@ QString decodedText(const QByteArray& bytes)
 qint32 int32At(const QByteArray& data, qsizetype offset)
 {
     return qFromLittleEndian<qint32>(data.constData() + offset);
+}
+
+// The data of the first "/#SYSTEM" record of that code, up to its first
+// zero; empty when there is none. A record whose length runs past the end
+// of the table ends the reading.
+QString systemRecordText(const QByteArray& system, quint16 wanted)
+{
+    constexpr qsizetype kVersionBytes = 4;
+    constexpr qsizetype kRecordHeadBytes = 4;
+    for (qsizetype at = kVersionBytes; at + kRecordHeadBytes <= system.size();) {
+        const quint16 code = qFromLittleEndian<quint16>(system.constData() + at);
+        const qsizetype length = qFromLittleEndian<quint16>(system.constData() + at + 2);
+        at += kRecordHeadBytes;
+        if (length > system.size() - at)
+            break;
+        if (code == wanted) {
+            const QByteArray data = system.mid(at, length);
+            const qsizetype end = data.indexOf('\0');
+            return decodedText(end < 0 ? data : data.left(end)).trimmed();
+        }
+        at += length;
+    }
+    return QString();
 }
 
 // One sitemap tag: its lower-case name, whether it closes, and its
@@ -170,6 +194,12 @@ void ZNTCHMConsumer::pp_getGeneralInfo()
             home = s[4].isEmpty() ? s[3] : s[4];
             break;
         }
+    }
+    // Compilers that write no window (chmcmd without one) keep the title
+    // in the system table only.
+    if (title.isEmpty()) {
+        if (const std::optional<QByteArray> system = extract(QStringLiteral("/#SYSTEM")))
+            title = systemRecordText(*system, kSystemTitleCode);
     }
     mmTitleAndURL = std::make_pair(title, home.isEmpty() ? home : u'/' + home);
 }

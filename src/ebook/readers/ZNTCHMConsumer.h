@@ -3,8 +3,9 @@
 // lists the book once and sorts the entries by the text after their last
 // ".": "htm"/"html" pages, "jpg", "tif", "png", "bmp", "gif" pictures, and
 // the sitemap ("hhc", the last one listed). The title and the home page come
-// from the system files "/#WINDOWS" and "/#STRINGS", read at most once per
-// binding; tableOfContents() turns the sitemap into an NCX document.
+// from the system files "/#WINDOWS" and "/#STRINGS"; when they give no
+// title, from "/#SYSTEM". Each is read at most once per binding;
+// tableOfContents() turns the sitemap into an NCX document.
 //
 // "/#WINDOWS", little-endian:
 //   offset size  meaning
@@ -20,6 +21,14 @@
 // "/#STRINGS": zero-terminated strings; a string that runs to the end of
 // the table ends there. Strings are UTF-8 when they are valid UTF-8, else
 // Windows-1252.
+// "/#SYSTEM", little-endian:
+//   offset size  meaning
+//        0    4  version (not used)
+//        4       records to the end of the file, each:
+//                  2  code: 3 the title (text up to its first zero)
+//                  2  length of the data
+//                  n  the data
+// A record whose length runs past the end of the file ends the reading.
 //
 // The sitemap is HTML: nested <ul> lists of <li> items, each an <object
 // type="text/sitemap"> whose params Name (the label) and Local or URL (the

@@ -1,5 +1,6 @@
 #include "model/book/AppBookReaders.h"
 
+#include "ebook/formats/AppEBookDOC.h"
 #include "ebook/formats/AppEBookKindle.h"
 #include "ebook/formats/AppEBookMOBI.h"
 #include "ebook/formats/ZNTEBookCHM.h"
@@ -38,7 +39,7 @@ const Row kReaderTable[] = {
     {"pdf", "ZNTEBookPDF"},       {"epub,ibooks", "ZNTEBookEPUB"}, {"odt", "ZNTEBookODT"},
     {"djvu,djv", "ZNTEBookDejaVu"}, {"lit", "ZNTEBookLIT"},        {"chm", "ZNTEBookCHM"},
     {"mobi,prc", "AppEBookMOBI"}, {"azw3,azw", "AppEBookKindle"}, {"htmlz", "ZNTEBookHTMLZ"},
-    {"html,htm", "ZNTEBookHTML"}, {"rtf,txt,rtfd", "ZNTEBookRTF"},
+    {"html,htm", "ZNTEBookHTML"}, {"rtf,txt,rtfd", "ZNTEBookRTF"}, {"doc,docx", "AppEBookDOC"},
 };
 
 struct ViewerRow { const char* className; ViewerKind kind; };
@@ -90,6 +91,7 @@ void installStandardReaders()
     registerClass<ZNTEBookDejaVu>("ZNTEBookDejaVu");
     registerClass<ZNTEBookCHM>("ZNTEBookCHM");
     registerClass<ZNTEBookLIT>("ZNTEBookLIT");
+    registerClass<AppEBookDOC>("AppEBookDOC");
     setConsumerMaker([](const FolderItem& file) -> ZNTEBook::ConsumerRef {
         return AppBookConsumer::createOnFile(file);
     });

@@ -27,7 +27,7 @@ using ConsumerMaker = std::function<ZNTEBookLib::ZNTEBook::ConsumerRef(const Fol
 
 void registerMaker(const QString& className, Maker maker); // an empty maker removes it
 void setConsumerMaker(ConsumerMaker maker);                // an empty maker removes it
-// Registers the makers of the twelve record classes of ebook/formats and the
+// Registers the makers of the thirteen record classes of ebook/formats and the
 // consumer maker of the package readers (AppBookConsumer over a new
 // AppBookExtractor on the file). The application's start-up runs it before
 // other threads ask; tests that need real readers call it. Running it again
@@ -35,7 +35,7 @@ void setConsumerMaker(ConsumerMaker maker);                // an empty maker rem
 void installStandardReaders();
 
 // The class name of a format (no leading "."): comic extensions first, then
-// the e-book table; "" for "doc", "docx" and anything else.
+// the e-book table; "" for anything else.
 QString classNameForFormat(const QString& format);
 // A new record of that class through its maker; none without one.
 ZNTEBookLib::ZNTEBookRef make(const QString& className);

@@ -8,13 +8,17 @@
 #include "database/import/AppImportStaging.h"
 
 #include "core/Variant.h"
+#include "ebook/extraction/ArchiveFixtures.h"
+#include "ebook/extraction/ExtractionLimits.h"
 #include "library/AppDatabase.h"
 #include "model/book/AppBookReaders.h"
 #include "ImportFixtures.h"
 #include "ImportTestSupport.h"
 #include "support/TestSupport.h"
 
+#include <QDirIterator>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -39,6 +43,7 @@ namespace {
 struct Outcome {
     QStringList rows;
     QStringList problems;
+    QList<DBResourceForImportRef> items;             // the rows' items
 };
 
 // Runs a finder to its end, staging what it finds in one batch and keeping
@@ -61,7 +66,8 @@ Outcome runAndStage(ZNTCoreThreadLib::ZNTGUIThread& thread, AppImportStaging& st
     loop.exec();
     thread.wait();
     Outcome outcome;
-    for (const DBResourceForImportRef& item : staging.stage(found))
+    outcome.items = staging.stage(found);
+    for (const DBResourceForImportRef& item : outcome.items)
         outcome.rows.append(item->title());
     for (const AppImportProblem& problem : staging.takeProblems())
         outcome.problems.append(QDir(base).relativeFilePath(problem.path) + QStringLiteral(": ") + problem.reason);
@@ -94,6 +100,15 @@ QString writePdf(const QString& path, const char* password = nullptr)
     locked.write();
     QFile::remove(plain);
     return path;
+}
+
+// The small MOBI book of the extraction tests with some bytes changed.
+QByteArray mobiBook(const QString& title, const QList<std::pair<int, QByteArray>>& changes = {})
+{
+    QByteArray bytes = ArchiveFixtures::mobi(title, "<html><body><p>Words.</p></body></html>", ArchiveFixtures::jpeg());
+    for (const auto& [offset, replacement] : changes)
+        bytes.replace(offset, replacement.size(), replacement);
+    return bytes;
 }
 
 } // namespace
@@ -215,6 +230,104 @@ TEST_F(Discovery, FilesThatGiveNoBookAreListedWithTheirReasons)
     EXPECT_TRUE(again.rows.isEmpty());
     EXPECT_EQ(again.problems.count(QStringLiteral("tree/good.epub: ") + AppImportReasons::alreadyInSession()), 1);
     EXPECT_EQ(again.problems.filter(AppImportReasons::alreadyInSession()).size(), 5);
+}
+
+// Every extension of the e-book file type is a book of its kind, titled by
+// its file name where nothing reads it (Word documents, as LIT); a file of
+// no book format is passed over in a walk, but listed with its reason when
+// it was chosen by name.
+TEST_F(Discovery, WordDocumentsAreBooksAndOtherFilesChosenByNameAreListed)
+{
+    writeBytes(path(QStringLiteral("docs/Letter.doc")), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 word", 13));
+    writeBytes(path(QStringLiteral("docs/Report.docx")), "PK\x03\x04 word");
+    writeBytes(path(QStringLiteral("docs/story.fb2")), "<FictionBook/>");
+    writeBytes(path(QStringLiteral("docs/notes.xyz")), "no book");
+    writeEpub(path(QStringLiteral("docs/good.epub")));
+
+    struct Row {
+        const char* why;
+        const char* start;
+        QStringList rows;
+        QStringList problems;
+    };
+    const Row rows[] = {
+        {"a walk takes the documents and passes over the rest", "docs", {"Report", "Letter", "good"}, {}},
+        {"a doc chosen by name", "docs/Letter.doc", {"Letter"}, {}},
+        {"a docx chosen by name", "docs/Report.docx", {"Report"}, {}},
+        {"an FB2 chosen by name: no e-book extension", "docs/story.fb2", {},
+         {"docs/story.fb2: " + AppImportReasons::notABookFormat()}},
+        {"a file of no book format chosen by name", "docs/notes.xyz", {},
+         {"docs/notes.xyz: " + AppImportReasons::notABookFormat()}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const Outcome outcome = walk(QString::fromLatin1(r.start), 0);
+        EXPECT_EQ(outcome.rows, r.rows);
+        EXPECT_EQ(outcome.problems, r.problems);
+        for (const DBResourceForImportRef& item : outcome.items) {
+            if (item->title() == QLatin1String("good"))
+                continue;
+            // Of its own format, which the library can store.
+            EXPECT_EQ(item->formatsExtensionsList(), QStringList{item->file().extension()}) << item->title().toStdString();
+            EXPECT_EQ(item->type(), QStringLiteral("Electronic Book"));
+        }
+    }
+}
+
+// Hostile files are screened before a book is made of them: a zip bomb and
+// MOBI books whose header does not read are listed with their reasons; an
+// archive entry that is a link or a name out of the archive is never a page
+// (a comic of such entries only is no book), and nothing is written outside.
+TEST_F(Discovery, HostileFilesAreListedWithTheirReasons)
+{
+    ExtractionLimits::testOnlySetBombFloor(1024 * 1024);
+    const auto resetLimits = qScopeGuard([] { ExtractionLimits::testOnlyReset(); });
+    mkdir(path(QStringLiteral("hostile")));
+    const QByteArray page = ArchiveFixtures::jpeg();
+    QByteArray bombPage = page;
+    bombPage.append(QByteArray(4 * 1024 * 1024, '\0'));
+    ASSERT_TRUE(ArchiveFixtures::writeWithLibarchive(path(QStringLiteral("hostile/bomb.cbz")), "zip",
+                                                     {{"page1.jpg", bombPage}, {"page2.jpg", page}}));
+    ASSERT_TRUE(ArchiveFixtures::writeWithLibarchive(path(QStringLiteral("hostile/slip.cbz")), "zip",
+                                                     {{"page1.jpg", page}, {"../../escaped.jpg", page}}));
+    ASSERT_TRUE(ArchiveFixtures::writeWithLibarchive(
+        path(QStringLiteral("hostile/links.cbt")), "tar",
+        {{"page1.jpg", page}, {"page2.jpg", {}, FixtureEntry::Symlink, "/etc/passwd"}}));
+    ASSERT_TRUE(ArchiveFixtures::writeWithLibarchive(
+        path(QStringLiteral("hostile/only_links.cbt")), "tar",
+        {{"page1.jpg", {}, FixtureEntry::Symlink, "/etc/hostname"}, {"/abs/page2.jpg", page}}));
+    // The fixture's record 0 starts at 112, its MOBI header at 128.
+    writeBytes(path(QStringLiteral("hostile/fine.mobi")), mobiBook(QStringLiteral("Fine Book")));
+    writeBytes(path(QStringLiteral("hostile/bad_type.mobi")), mobiBook(QStringLiteral("x"), {{60, "XXXXXXXX"}}));
+    writeBytes(path(QStringLiteral("hostile/no_header.mobi")), mobiBook(QStringLiteral("x"), {{128, "XXXX"}}));
+    writeBytes(path(QStringLiteral("hostile/text_past_end.azw3")),
+               mobiBook(QStringLiteral("x"), {{112 + 8, QByteArray("\xff\xff", 2)}}));
+
+    const Outcome outcome = walk(QStringLiteral("hostile"), 0);
+    EXPECT_EQ(outcome.rows, (QStringList{"slip", "links", "Fine Book"}));
+    for (const DBResourceForImportRef& item : outcome.items) {
+        if (item->file().extension() != QLatin1String("mobi")) {
+            EXPECT_EQ(item->pagesCount(), 1) << item->title().toStdString();
+        }
+    }
+    QStringList problems = outcome.problems;
+    problems.sort();
+    EXPECT_EQ(problems, (QStringList{
+                            "hostile/bad_type.mobi: " + AppImportReasons::damaged(),
+                            "hostile/bomb.cbz: " + AppImportReasons::pastLimits(),
+                            "hostile/no_header.mobi: " + AppImportReasons::damaged(),
+                            "hostile/only_links.cbt: " + AppImportReasons::noBook(),
+                            "hostile/text_past_end.azw3: " + AppImportReasons::damaged(),
+                        }));
+    // Reading them wrote nothing anywhere.
+    QStringList written;
+    QDirIterator it(root.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        written << QDir(root.path()).relativeFilePath(it.next());
+    written.sort();
+    EXPECT_EQ(written, (QStringList{"hostile", "hostile/bad_type.mobi", "hostile/bomb.cbz", "hostile/fine.mobi",
+                                    "hostile/links.cbt", "hostile/no_header.mobi", "hostile/only_links.cbt",
+                                    "hostile/slip.cbz", "hostile/text_past_end.azw3"}));
 }
 
 // Files and folders that cannot be read: root reads everything, so for root

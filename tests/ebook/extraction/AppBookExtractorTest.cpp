@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -214,6 +215,102 @@ TEST_F(AppBookExtractorTest, HostileArchivesWriteNothingOutsideTheDestination)
     }
 }
 
+// An unpack that had to pass over entries still gives what it could, but
+// says so with its own status and counts them; the listing shows only what
+// could be unpacked (a link or a name out of the archive is no entry).
+TEST_F(AppBookExtractorTest, AnUnpackThatPassesOverEntriesSaysSoAndCountsThem)
+{
+    const FixtureEntry page{"page1.jpg", "picture"};
+    const FixtureEntry folder{"sub", {}, FixtureEntry::Folder};
+    struct Row {
+        const char* why;
+        const char* file;
+        const char* format;
+        QList<FixtureEntry> entries;
+        qint64 skipped;
+        QStringList listed;
+    };
+    const Row rows[] = {
+        {"tar: a climbing name and a link", "slip.cbt", "tar",
+         {page, {"../../x.jpg", "escape"}, {"page2.jpg", {}, FixtureEntry::Symlink, "/etc/passwd"}}, 2, {"page1.jpg"}},
+        {"zip: an absolute name and a link", "slip.cbz", "zip",
+         {page, {"/tmp/abs.jpg", "absolute"}, {"lnk.jpg", {}, FixtureEntry::Symlink, "page1.jpg"}}, 2, {"page1.jpg"}},
+        {"7z: a name through \"..\"", "slip.cb7", "7z", {page, {"a/../../x.jpg", "climb"}}, 1, {"page1.jpg"}},
+        {"tar: a device", "dev.cbt", "tar", {page, {"dev", {}, FixtureEntry::CharDevice}}, 1, {"page1.jpg"}},
+        {"tar: nothing passed over", "clean.cbt", "tar", {folder, page, {"sub/p2.jpg", "two"}}, 0,
+         {"sub", "page1.jpg", "sub/p2.jpg"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const QString archive = path(QString::fromLatin1(r.file));
+        ASSERT_TRUE(ArchiveFixtures::writeWithLibarchive(archive, r.format, r.entries));
+        AppBookExtractor extractor{FolderItem(archive)};
+        QStringList listed = extractor.list();
+        listed.replaceInStrings(QRegularExpression(QStringLiteral("/$")), QString());
+        EXPECT_EQ(listed, r.listed);
+        const FolderItem destination(path(QStringLiteral("out-") + QString::fromLatin1(r.file)));
+        EXPECT_EQ(extractor.extractAll(destination), destination); // what could be written is there
+        EXPECT_EQ(readFile(destination.path() + QLatin1String("/page1.jpg")), "picture");
+        EXPECT_EQ(extractor.error(), r.skipped > 0 ? ExtractionStatus::kEntriesSkipped : 0);
+        EXPECT_EQ(extractor.skippedEntries(), r.skipped);
+    }
+
+    // The "./" of a tar made from a folder is that folder, not an entry passed over.
+    const QString work = path(QStringLiteral("dotted"));
+    writeFile(work + QLatin1String("/page1.jpg"), "picture");
+    const QString dotted = path(QStringLiteral("dotted.cbt"));
+    ASSERT_TRUE(runTool("bsdtar", {"-cf", dotted, "."}, work).succeeded());
+    AppBookExtractor fromFolder{FolderItem(dotted)};
+    EXPECT_EQ(fromFolder.list(), QStringList({"./page1.jpg"}));
+    EXPECT_FALSE(fromFolder.extractAll(FolderItem(path(QStringLiteral("dotted-out")))).isNull());
+    EXPECT_EQ(fromFolder.error(), 0);
+    EXPECT_EQ(fromFolder.skippedEntries(), 0);
+}
+
+// Whatever the route, an entry the source does not hold gives none and
+// kNotFound, read into memory or unpacked into a folder.
+TEST_F(AppBookExtractorTest, AnEntryTheSourceDoesNotHoldIsNotFound)
+{
+    const QString cbz = path(QStringLiteral("book.cbz"));
+    ASSERT_TRUE(ArchiveFixtures::writeWithLibarchive(cbz, "zip", {{"page1.jpg", "picture"}}));
+    const QString cbt = path(QStringLiteral("book.cbt"));
+    ASSERT_TRUE(ArchiveFixtures::writeWithLibarchive(cbt, "tar", {{"page1.jpg", "picture"}}));
+    const QString pdf = path(QStringLiteral("one.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        QPainter painter(&writer);
+        painter.drawText(100, 100, QStringLiteral("page 1"));
+    }
+    writeFile(path(QStringLiteral("Notes.rtfd/TXT.rtf")), "{\\rtf1 hi}");
+    writeFile(path(QStringLiteral("site/index.html")), "<p>home</p>");
+    writeFile(path(QStringLiteral("book.mobi")), "read whole, never entry by entry");
+    writeFile(path(QStringLiteral("a.txt")), "text");
+    writeFile(path(QStringLiteral("a.lit")), "lit");
+    writeFile(path(QStringLiteral("a.docx")), "docx");
+
+    struct Row { const char* source; const char* missing; bool unpacks; };
+    const Row rows[] = {
+        {"book.cbz", "page2.jpg", true},  {"book.cbt", "page2.jpg", true}, {"one.pdf", "0002", false},
+        {"one.pdf", "cover.jpg", false},  {"Notes.rtfd", "pic.png", true}, {"Notes.rtfd", "../book.cbz", true},
+        {"site", "images/a.jpg", true},   {"book.mobi", "part00000.html", false}, {"a.txt", "a.txt", false},
+        {"a.lit", "x", false},            {"a.docx", "word/document.xml", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.source) + " / " + r.missing);
+        AppBookExtractor extractor{FolderItem(path(QString::fromLatin1(r.source)))};
+        ASSERT_TRUE(extractor.isValid());
+        EXPECT_EQ(extractor.extract(QString::fromLatin1(r.missing)), std::nullopt);
+        EXPECT_EQ(extractor.error(), ExtractionStatus::kNotFound);
+        if (r.unpacks) {
+            AppBookExtractor unpacking{FolderItem(path(QString::fromLatin1(r.source)))};
+            const FolderItem out(path(QStringLiteral("missing-out")));
+            EXPECT_TRUE(unpacking.extract(out, QString::fromLatin1(r.missing)).isNull());
+            EXPECT_EQ(unpacking.error(), ExtractionStatus::kNotFound);
+            EXPECT_FALSE(out.exists());
+        }
+    }
+}
+
 TEST_F(AppBookExtractorTest, CapsStopTheEntryAndLeaveNoPartialFile)
 {
     ExtractionLimits::testOnlySetBombFloor(1024 * 1024);
@@ -312,14 +409,15 @@ TEST_F(AppBookExtractorTest, RoutesWithNothingToReadRunNothing)
         fakeTool(QString::fromLatin1(tool), "touch '" + mark.toUtf8() + "'");
     const QString pdf = writeFile(path(QStringLiteral("a.pdf")), "%PDF-1.4 not really");
     const QString djvu = writeFile(path(QStringLiteral("a.djvu")), "AT&T");
-    for (const char* name : {"a.mobi", "a.azw3", "a.azw", "a.txt", "a.rtf", "a.lit"})
+    for (const char* name : {"a.mobi", "a.azw3", "a.azw", "a.txt", "a.rtf", "a.lit", "a.docx"})
         writeFile(path(QString::fromLatin1(name)), "text");
 
     struct Row { const char* file; bool list; bool bytes; bool folder; };
     const Row rows[] = {{"a.pdf", false, false, true},  {"a.djvu", false, false, true},
                         {"a.mobi", true, true, false},  {"a.azw3", true, true, false},
                         {"a.azw", true, true, false},   {"a.txt", true, true, false},
-                        {"a.rtf", true, true, false},   {"a.lit", false, true, false}};
+                        {"a.rtf", true, true, false},   {"a.lit", false, true, false},
+                        {"a.docx", true, true, true}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.file);
         AppBookExtractor extractor{FolderItem(path(QString::fromLatin1(r.file)))};
@@ -347,7 +445,7 @@ TEST_F(AppBookExtractorTest, SourcesAreAcceptedByExtensionOrByTheirHtml)
     writeFile(path(QStringLiteral("Story.epub/index.html")), "<p/>");
     writeFile(path(QStringLiteral("deep/sub/index.html")), "<p/>");
     struct Row { const char* item; bool accepted; };
-    const Row rows[] = {{"Book.EPUB", true}, {"book.docx", false}, {"Notes.Rtfd", true},
+    const Row rows[] = {{"Book.EPUB", true}, {"book.docx", true}, {"Notes.Rtfd", true},
                         {"Story.epub", true}, {"deep", false},      {"missing.cbz", false}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.item);
@@ -356,7 +454,7 @@ TEST_F(AppBookExtractorTest, SourcesAreAcceptedByExtensionOrByTheirHtml)
     AppBookExtractor extractor{FolderItem(path(QStringLiteral("Book.EPUB")))};
     extractor.setSource(FolderItem(path(QStringLiteral("deep"))));
     EXPECT_EQ(extractor.source(), FolderItem(path(QStringLiteral("Book.EPUB")))); // a refused source changes nothing
-    EXPECT_EQ(extractor.supportedFormats().size(), 24);
+    EXPECT_EQ(extractor.supportedFormats().size(), 26);
 }
 
 TEST_F(AppBookExtractorTest, FolderBooksReadOnlyInsideTheirFolder)
@@ -468,7 +566,10 @@ TEST_F(AppBookExtractorTest, ChmEntriesByTheirExactNames)
     EXPECT_EQ(extractor.extract(QStringLiteral("/sub/page.html")), std::optional<QByteArray>(page));
     EXPECT_EQ(extractor.extract(QStringLiteral("/SUB/PAGE.HTML")), std::nullopt);
     const FolderItem out(path(QStringLiteral("chm-out")));
+    extractor.defaultStatus();
     ASSERT_EQ(extractor.extractAll(out), out);
+    EXPECT_EQ(extractor.error(), 0); // the root "/" and the system entries are no skipped entries
+    EXPECT_EQ(extractor.skippedEntries(), 0);
     EXPECT_EQ(readFile(out.path() + QLatin1String("/index.html")), index);
     EXPECT_EQ(readFile(out.path() + QLatin1String("/sub/page.html")), page);
 }

@@ -1,6 +1,8 @@
 #include "ArchiveFixtures.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -375,6 +377,17 @@ void be32(QByteArray& out, quint32 v)
 }
 
 } // namespace
+
+QByteArray jpeg()
+{
+    QImage picture(16, 24, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG");
+    return bytes;
+}
 
 // PDB database of records: 0 the headers, 1 the text, 2 the picture, 3 the
 // end-of-file mark. Big-endian throughout.

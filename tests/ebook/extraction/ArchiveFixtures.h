@@ -45,6 +45,8 @@ QByteArray zip(const QList<ZipRecord>& records, bool zip64End = false, int count
 QByteArray rar4(const QList<FixtureEntry>& entries);
 QByteArray rar5(const QList<FixtureEntry>& entries);
 QByteArray lha(const QList<FixtureEntry>& entries);
+// A small JPEG picture (16 x 24, blue): a MOBI book's or a comic's page.
+QByteArray jpeg();
 // A small MOBI book: one text record of html (which shows its picture by
 // recindex), one JPEG picture that is also the cover, the author, title and
 // language in EXTH records. encryption: 0 none, 2 (a DRM scheme) marks it

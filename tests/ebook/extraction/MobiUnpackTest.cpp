@@ -2,31 +2,20 @@
 // href of the OPF names a file that is there, the cover is named, and the
 // Kindle EPUB starts with its stored "mimetype". DRM is never removed.
 #include "ebook/extraction/AppBookExtractor.h"
+#include "ebook/extraction/ExtractionLimits.h"
+#include "ebook/extraction/MobiHeader.h"
 
 #include "ArchiveFixtures.h"
 #include "support/TestSupport.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QDomDocument>
 #include <QFileInfo>
-#include <QImage>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray jpegPicture()
-{
-    QImage picture(16, 24, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPEG");
-    return jpeg;
-}
 
 const QByteArray kHtml = "<html><head><guide></guide></head><body><h1>Chapter one</h1>"
                          "<p>It was a dark night.</p><img recindex=\"00001\" /></body></html>";
@@ -58,7 +47,7 @@ protected:
     QString book(const QString& name, int encryption = 0)
     {
         return writeFile(mDir.filePath(name), ArchiveFixtures::mobi(QStringLiteral("Night Book"), kHtml,
-                                                                   jpegPicture(), encryption));
+                                                                   ArchiveFixtures::jpeg(), encryption));
     }
     QTemporaryDir mDir;
 };
@@ -136,6 +125,35 @@ TEST_F(MobiUnpackTest, AFileThatIsNoMobiBookUnpacksNothing)
     EXPECT_TRUE(extractor.extractAll(out).isNull());
     EXPECT_NE(extractor.error(), 0);
     EXPECT_FALSE(out.exists()); // the folder it made for nothing is gone
+}
+
+// The header check that comes before a book is unpacked: the fixture's
+// record 0 starts at 112 and its MOBI header at 128.
+TEST_F(MobiUnpackTest, TheHeaderCheckRefusesWhatTheUnpackCouldNotRead)
+{
+    const QByteArray whole = ArchiveFixtures::mobi(QStringLiteral("Night Book"), kHtml, ArchiveFixtures::jpeg());
+    const auto changed = [&whole](int offset, const QByteArray& bytes) {
+        QByteArray copy = whole;
+        return copy.replace(offset, bytes.size(), bytes);
+    };
+    struct Row { const char* why; QByteArray bytes; qint64 status; };
+    const Row rows[] = {
+        {"a whole book", whole, 0},
+        {"an encrypted book: its header reads", ArchiveFixtures::mobi(QStringLiteral("N"), kHtml, ArchiveFixtures::jpeg(), 2), 0},
+        {"PalmDOC text needs no MOBI header", changed(60, "TEXtREAd").replace(128, 4, "XXXX"), 0},
+        {"no MOBI header in a MOBI book", changed(128, "XXXX"), ExtractionStatus::kUnreadable},
+        {"a database of another type", changed(60, "XXXXXXXX"), ExtractionStatus::kUnreadable},
+        {"more text records than records", changed(112 + 8, QByteArray("\xff\xff", 2)), ExtractionStatus::kUnreadable},
+        {"a record past the end of the file", changed(78, QByteArray("\x7f\xff\xff\xff", 4)), ExtractionStatus::kUnreadable},
+        {"no database at all", "not a database", ExtractionStatus::kUnreadable},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(MobiHeader::status(writeFile(mDir.filePath(QStringLiteral("b.mobi")), r.bytes)), r.status);
+    }
+    ExtractionLimits::testOnlySetMaxEntryBytes(1024);
+    EXPECT_EQ(MobiHeader::status(writeFile(mDir.filePath(QStringLiteral("b.mobi")), whole)), ExtractionStatus::kTooLarge);
+    ExtractionLimits::testOnlyReset();
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // and the edge cases of their parses, over small packages made here.
 
 #include "ebook/extraction/ArchiveFixtures.h"
+#include "core/ZNTException.h"
+#include "ebook/formats/AppEBookDOC.h"
 #include "ebook/formats/AppEBookKindle.h"
 #include "ebook/formats/AppEBookMOBI.h"
 #include "ebook/formats/ZNTEBookCHM.h"
@@ -88,6 +90,8 @@ TEST(FormatRecords, NewRecordsCarryTheirFormatAndType)
         {"DjVu", [] { return ZNTEBook::create<ZNTEBookDejaVu>(nullptr); }, "djvu", "DjVu", "Electronic Book"},
         {"CHM", [] { return ZNTEBook::create<ZNTEBookCHM>(nullptr); }, "chm", "Microsoft Compiled HTML Help", "Electronic Book"},
         {"LIT", [] { return ZNTEBook::create<ZNTEBookLIT>(nullptr); }, "lit", "Microsoft Reader", "Electronic Book"},
+        {"Word documents: the docx entry", [] { return ZNTEBook::create<AppEBookDOC>(nullptr); }, "docx",
+         "Microsoft Word Open XML Document", "Electronic Book"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -433,7 +437,7 @@ TEST(FormatRecords, MobiPictureSlots)
     EXPECT_EQ(extractor->calls, calls);
 }
 
-// PDF "Author" and "Keywords" texts as lists.
+// PDF "Author" and "Keywords" texts as lists (keywords not checked where none are given).
 TEST(FormatRecords, PdfAuthorsAndKeywords)
 {
     struct Row { const char* why; const char* value; const char* authors; const char* keywords; };
@@ -443,11 +447,20 @@ TEST(FormatRecords, PdfAuthorsAndKeywords)
         {"',' between full names", "Jane Doe, John Smith", "Jane Doe|John Smith", "Jane Doe|John Smith"},
         {"never at blanks", "Jane Doe", "Jane Doe", "Jane|Doe"},
         {"empty", "", "", ""},
+        {"' & ' separates", "Helena Marsh & J\u00fcrgen F\u00e4ssler & Kenji Watanabe",
+         "Helena Marsh|J\u00fcrgen F\u00e4ssler|Kenji Watanabe", nullptr},
+        {"' & ' between inverted names", "Marsh, Helena & F\u00e4ssler, J\u00fcrgen", "Marsh, Helena|F\u00e4ssler, J\u00fcrgen",
+         nullptr},
+        {"' & ' after ',' between full names", "Jane Doe, John Smith & Ann Lee", "Jane Doe|John Smith|Ann Lee", nullptr},
+        {"' & ' inside ';' parts", "Smith, John; Doe, Jane & Lee, Ann", "Smith, John|Doe, Jane|Lee, Ann", nullptr},
+        {"'&' without blanks is part of a name", "AT&T Research", "AT&T Research", nullptr},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        EXPECT_EQ(ZNTEBookPDF::authorsFromInfo(QString::fromLatin1(r.value)).join(u'|'), QString::fromLatin1(r.authors));
-        EXPECT_EQ(ZNTEBookPDF::keywordsFromInfo(QString::fromLatin1(r.value)).join(u'|'), QString::fromLatin1(r.keywords));
+        EXPECT_EQ(ZNTEBookPDF::authorsFromInfo(QString::fromUtf8(r.value)).join(u'|'), QString::fromUtf8(r.authors));
+        if (r.keywords) {
+            EXPECT_EQ(ZNTEBookPDF::keywordsFromInfo(QString::fromUtf8(r.value)).join(u'|'), QString::fromUtf8(r.keywords));
+        }
     }
 }
 
@@ -498,15 +511,36 @@ TEST(FormatRecords, PdfRecordKeepsNoFileOpen)
     EXPECT_FALSE(broken->isProtected());
 }
 
-// LIT: type only, the file is not read.
-TEST(FormatRecords, LitTypeOnly)
+// LIT and word-processor documents: recorded by name, the file is not read.
+TEST(FormatRecords, NameOnlyRecords)
 {
+    struct Row { const char* file; std::function<ZNTEBookRef()> make; const char* extension; const char* name; };
+    const Row rows[] = {
+        {"Story.lit", [] { return ZNTEBook::create<ZNTEBookLIT>(nullptr); }, "lit", "Microsoft Reader"},
+        {"Letter.doc", [] { return ZNTEBook::create<AppEBookDOC>(nullptr); }, "doc", "Microsoft Word Document"},
+        {"Report.DOCX", [] { return ZNTEBook::create<AppEBookDOC>(nullptr); }, "DOCX", "Microsoft Word Open XML Document"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QString::fromLatin1(r.file)), "");
+        auto extractor = std::make_shared<MemoryExtractor>(dir.filePath(QString::fromLatin1(r.file)),
+                                                           Entries{{QStringLiteral("x"), "y"}});
+        const ZNTEBookRef record = r.make();
+        record->loadBook(ZNTArchiveLib::ZNTBundledArchiveConsumer::create<AppBookConsumer>(extractor));
+        EXPECT_EQ(record->title(), QString::fromLatin1(r.file).section(u'.', 0, 0));
+        EXPECT_EQ(record->type(), QStringLiteral("Electronic Book"));
+        EXPECT_EQ(record->format()->extension(), QString::fromLatin1(r.extension));
+        EXPECT_EQ(record->format()->name(), QString::fromLatin1(r.name));
+        EXPECT_EQ(record->numberOfPages(), 0);
+        EXPECT_FALSE(record->cover());
+        EXPECT_EQ(extractor->calls, 0);
+    }
+    // Each class takes its own extensions only.
     QTemporaryDir dir;
-    std::shared_ptr<MemoryExtractor> extractor;
-    const auto record = loadFromMemory<ZNTEBookLIT>(dir.path(), QStringLiteral("Story.lit"), {{QStringLiteral("x"), "y"}}, &extractor);
-    EXPECT_EQ(record->title(), QStringLiteral("Story"));
-    EXPECT_EQ(record->type(), QStringLiteral("Electronic Book"));
-    EXPECT_EQ(record->numberOfPages(), 0);
-    EXPECT_FALSE(record->cover());
-    EXPECT_EQ(extractor->calls, 0);
+    writeFile(dir.filePath(QStringLiteral("Story.lit")), "");
+    auto other = std::make_shared<MemoryExtractor>(dir.filePath(QStringLiteral("Story.lit")), Entries{});
+    EXPECT_THROW(ZNTEBook::create<AppEBookDOC>(nullptr)->loadBook(
+                     ZNTArchiveLib::ZNTBundledArchiveConsumer::create<AppBookConsumer>(other)),
+                 ZNTCoreLib::ZNTException);
 }

@@ -132,6 +132,72 @@ TEST_F(CHMConsumerTest, ChmcmdBook)
     EXPECT_EQ(reader->extract(src), std::optional<QByteArray>("<html><body>intro</body></html>"));
 }
 
+// chmcmd writes no window when the project names none: the title is then
+// only in "/#SYSTEM".
+TEST_F(CHMConsumerTest, ChmcmdBookWithoutWindowTakesItsTitleFromTheSystemTable)
+{
+    const QString project = path(QStringLiteral("plain"));
+    writeFile(project + QLatin1String("/index.html"), "<html><body>home</body></html>");
+    writeFile(project + QLatin1String("/book.hhp"),
+              "[OPTIONS]\r\nCompiled file=book.chm\r\nDefault topic=index.html\r\nTitle=Tide Tables\r\n\r\n"
+              "[FILES]\r\nindex.html\r\n");
+    const ToolResult made = runTool(QStringLiteral("chmcmd"), {QStringLiteral("book.hhp")}, project);
+    ASSERT_TRUE(made.succeeded()) << made.standardOutput.toStdString();
+
+    const auto consumer = AppBookConsumer::createOnFile(FolderItem(project + QLatin1String("/book.chm")));
+    ASSERT_FALSE(consumer->extract(QStringLiteral("/#WINDOWS"))) << "the case this test is about";
+    const auto reader = ZNTBundledArchiveConsumer::create<ZNTCHMConsumer>(consumer->activeExtractor());
+    EXPECT_EQ(reader->titleFromTables(), QStringLiteral("Tide Tables"));
+}
+
+// "/#SYSTEM": a version, then records of code, length and data; every
+// length is checked against what is left.
+TEST_F(CHMConsumerTest, SystemTable)
+{
+    const auto record = [](quint16 code, const QByteArray& data, int length = -1) {
+        QByteArray bytes(4, '\0');
+        qToLittleEndian<quint16>(code, bytes.data());
+        qToLittleEndian<quint16>(quint16(length < 0 ? data.size() : length), bytes.data() + 2);
+        return bytes.append(data);
+    };
+    const QByteArray version("\x03\x00\x00\x00", 4);
+    const QByteArray title = record(3, QByteArray("Tide Tables\0", 12));
+
+    StringTable s;
+    const qint32 main = s.add("main");
+    const qint32 fromWindow = s.add("Window Title");
+
+    struct Row { const char* why; QByteArray system; bool window; QString title; };
+    const Row rows[] = {
+        {"the title record", version + title, false, "Tide Tables"},
+        {"after records of other codes", version + record(10, "abcd") + record(2, QByteArray("index.html\0", 11)) + title,
+         false, "Tide Tables"},
+        {"the first title record", version + title + record(3, QByteArray("Second\0", 7)), false, "Tide Tables"},
+        {"a title without its zero ends with its record", version + record(3, "Tide") + record(9, "x"), false, "Tide"},
+        {"Windows-1252", version + record(3, QByteArray("Caf\xe9\0", 5)), false, "Caf\u00e9"},
+        {"a length past the end ends the table", version + record(3, "Tide Tables", 200), false, ""},
+        {"a record past the end ends it before a title", version + record(10, "abcd", 4000) + title, false, ""},
+        {"a record head cut short", version + QByteArray("\x03\x00\x05", 3), false, ""},
+        {"the version alone", version, false, ""},
+        {"shorter than its version", QByteArray("\x03\x00", 2), false, ""},
+        {"an empty title", version + record(3, QByteArray(1, '\0')), false, ""},
+        {"the main window's title wins", version + title, true, "Window Title"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        Entries entries = {{"/#SYSTEM", r.system}};
+        if (r.window) {
+            entries.append({QStringLiteral("/#WINDOWS"), windows(196, {windowEntry(196, main, fromWindow, 0, 0)})});
+            entries.append({QStringLiteral("/#STRINGS"), s.bytes});
+        }
+        std::shared_ptr<MemoryExtractor> extractor;
+        const auto reader = openInMemory(entries, &extractor);
+        EXPECT_EQ(reader->titleFromTables(), r.title);
+        EXPECT_EQ(reader->titleFromTables(), r.title);
+        EXPECT_LE(extractor->asked.count(QStringLiteral("/#SYSTEM")), 1); // read once at most
+    }
+}
+
 TEST_F(CHMConsumerTest, ListingIsSortedByExtension)
 {
     std::shared_ptr<MemoryExtractor> extractor;

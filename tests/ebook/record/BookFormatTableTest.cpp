@@ -40,6 +40,12 @@ TEST(BookFormatTable, Rows)
         {"rtf", "rtf", "Rich Text Format ", "application/rtf", "public.rtf", "7b5c727466", "text/rtf"},
         {"rtfd", "rtfd", "Rich Text Directory Format ", "application/octet-stream", "com.apple.rtfd", "7b5c727466", "text/rtf"},
         {"fb2", "fb2", "FictionBook", "application/xhtml", "", nullptr, "text/xml"},
+        {"doc", "doc", "Microsoft Word Document", "application/msword", "com.microsoft.word.doc", "d0cf11e0a1b11ae1",
+         "application/msword"},
+        {"docx", "docx", "Microsoft Word Open XML Document",
+         "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+         "org.openxmlformats.wordprocessingml.document", "504b0304",
+         "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.asked);
@@ -59,7 +65,7 @@ TEST(BookFormatTable, Rows)
 
 TEST(BookFormatTable, UnknownExtensionsAndFreshDescriptors)
 {
-    for (const char* unknown : {"", "zip", ".epub", "ep", "epubx", "doc", "docx"})
+    for (const char* unknown : {"", "zip", ".epub", "ep", "epubx", "dot", "docm"})
         EXPECT_FALSE(bookFormatInfo(QString::fromLatin1(unknown))) << unknown;
 
     const auto first = bookFormatInfo(QStringLiteral("epub"));
@@ -90,6 +96,6 @@ TEST(BookFormatTable, AgreesWithTheFormatRegistry)
         EXPECT_EQ(info->magicNumber().value_or(QByteArray()), format.magicNumber);
         EXPECT_EQ(info->extension(), format.descriptorExtension.isEmpty() ? format.extension : format.descriptorExtension);
     }
-    // The 26 extensions of the book formats.
-    EXPECT_EQ(described, 26);
+    // The 28 extensions of the book formats.
+    EXPECT_EQ(described, 28);
 }

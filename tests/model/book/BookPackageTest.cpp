@@ -20,7 +20,7 @@ public:
 
 const char* const kClasses[] = {"ZNTEBookComic", "ZNTEBookPDF", "ZNTEBookEPUB", "ZNTEBookODT",
                                 "ZNTEBookDejaVu", "ZNTEBookLIT", "ZNTEBookCHM", "AppEBookMOBI",
-                                "AppEBookKindle", "ZNTEBookHTMLZ", "ZNTEBookHTML", "ZNTEBookRTF"};
+                                "AppEBookKindle", "ZNTEBookHTMLZ", "ZNTEBookHTML", "ZNTEBookRTF", "AppEBookDOC"};
 
 class BookPackage : public BookTest {
 protected:
@@ -80,12 +80,15 @@ TEST_F(BookPackage, RecordClassFollowsTheReaderTable)
     const Row rows[] = {{"cba", "ZNTEBookComic"}, {"lzh", "ZNTEBookComic"}, {"PDF", "ZNTEBookPDF"},
                         {"Pdf", "ZNTEBookPDF"}, {"ibooks", "ZNTEBookEPUB"}, {"prc", "AppEBookMOBI"},
                         {"azw", "AppEBookKindle"}, {"txt", "ZNTEBookRTF"}, {"rtfd", "ZNTEBookRTF"},
-                        {"doc", ""}, {"docx", ""}, {"???", ""}, {"zip", ""}, {"", ""}};
+                        {"doc", "AppEBookDOC"}, {"DOCX", "AppEBookDOC"}, {"???", ""}, {"zip", ""}, {"", ""}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.format);
         EXPECT_EQ(playing(AppBook::ebookForFormat(r.format)), QString(r.className));
     }
-    EXPECT_EQ(AppBook::bookForFile(FolderItem(writeFile(outsidePath("Letter.doc"), "d")), false), nullptr);
+    // Word documents are books too (recorded by their names).
+    const auto letter = AppBook::bookForFile(FolderItem(writeFile(outsidePath("Letter.doc"), "d")), false);
+    ASSERT_TRUE(letter);
+    EXPECT_EQ(playing(letter->book()), QString("AppEBookDOC"));
     const auto cbz = AppBook::bookForFormat("cbz", "Comic");
     ASSERT_TRUE(cbz);
     EXPECT_EQ(cbz->book()->title(), QString("Comic"));

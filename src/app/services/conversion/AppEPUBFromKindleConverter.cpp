@@ -90,7 +90,8 @@ FolderItem AppEPUBFromKindleConverter::pp_convertFromMOBI(const FolderItem& sour
     if (!extractor.isValid())
         return p_failed(kConversionFailed, QStringLiteral("%1 is no MOBI book.").arg(source.name()));
     const FolderItem unpacked = extractor.extractAll(FolderItem(QDir(work->path()).filePath(QStringLiteral("unpacked"))));
-    if (unpacked.isNull())
+    // A part passed over would be missing from the EPUB: no partial books.
+    if (unpacked.isNull() || extractor.skippedEntries() > 0)
         return p_failed(extractor.error() ? extractor.error() : kConversionFailed,
                         QStringLiteral("%1 could not be unpacked.").arg(source.name()));
     const QString archive = QDir(work->path()).filePath(QStringLiteral("book.epub"));
