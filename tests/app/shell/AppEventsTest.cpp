@@ -365,6 +365,65 @@ TEST_F(EventsFixture, TheLastLibraryWindowQuitsOrLeavesAnEmptySection)
     app.preferences()->setQuitOnClosure(false);
 }
 
+// File > Quit by its keys on the real windows: every window closes as its
+// own close would (the library window saves its state, the import pane over
+// it stops its scan), web sharing stops, the recent libraries are written,
+// and the application ends once.
+TEST_F(EventsFixture, CtrlQQuitsThroughTheClosingOfEveryWindow)
+{
+    AppBookReaders::installStandardReaders();
+    QTemporaryDir booksDir;
+    for (int i = 0; i < 3; ++i)
+        importfixtures::writeEpub(booksDir.path() + QStringLiteral("/book%1.epub").arg(i));
+    struct Row {
+        const char* why;
+        bool fromPane;
+    };
+    const Row rows[] = {
+        {"the library window in front", false},
+        {"the import pane's sheet in front", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        LibraryViewerWind* window = openLibrary(QString::fromLatin1(r.why));
+        ASSERT_TRUE(window);
+        const QString settings = window->libraryFolder().path() + QStringLiteral("/info.plist");
+        ASSERT_TRUE(app.WebServerStart(window->currentLibrary()));
+        QFile::remove(app.recentLibrariesFile().path());
+        QFile::remove(settings);
+        QPointer<QWidget> front = window;
+        QPointer<BooksImportView> pane;
+        if (r.fromPane) {
+            ASSERT_TRUE(app.booksImportDisplay(window->currentLibrary(), 0,
+                                               QVariant::fromValue(FolderItem(booksDir.path())), window, QSize(900, 500)));
+            pane = window->findChild<BooksImportView*>();
+            ASSERT_TRUE(pane);
+            front = pane->window();
+        }
+        const QList<QPointer<LibraryViewerWind>> open = [] {
+            QList<QPointer<LibraryViewerWind>> all;
+            for (LibraryViewerWind* w : libraryWindows())
+                all.append(w);
+            return all;
+        }();
+        ASSERT_GE(open.size(), 1);
+        quits = 0;
+        front->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == front; }, 5000));
+        QTest::keySequence(front, QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+        EXPECT_EQ(quits, 1);
+        for (const QPointer<LibraryViewerWind>& w : open)
+            EXPECT_TRUE(!w || !w->isVisible()) << "every library window closed";
+        EXPECT_TRUE(!pane || !pane->isVisible());
+        EXPECT_TRUE(QFile::exists(settings)) << "the window saved its state as it closed";
+        EXPECT_TRUE(QFile::exists(app.recentLibrariesFile().path()));
+        EXPECT_FALSE(app.WebServerActive());
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(EventsFixture, OpeningALibraryFileBringsItsWindowOrAsksBeforeMovingAStrayFile)
 {
     const int windows = libraryWindows().size();
