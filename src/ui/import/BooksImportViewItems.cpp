@@ -61,14 +61,14 @@ void BooksImportView::pp_wireItemHandlers()
         if (!mRemovingRows)
             p_editSelection(false);
     };
-    // The list reports a change when its first selected row changes; rows
-    // added or taken further down change only the count.
-    connect(mListImport->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    // Change comes when the first selected row changes; rows added or taken
+    // further down change only the count.
+    mListImport->selectionChangeHandler = [this] {
         if (mRemovingRows || mSelectedCount == mListImport->selectedCount())
             return;
         mSelectedCount = mListImport->selectedCount();
         p_updateReport();
-    });
+    };
     mListImport->keyActionDeleteHandler = [this] { p_deleteSelection(); };
     // Drags of rows start here and end on a row of this list; files dragged
     // from elsewhere go on to the pane.
