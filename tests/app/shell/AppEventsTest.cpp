@@ -848,6 +848,25 @@ TEST_F(EventsFixture, FurtherDroppedFilesJoinThePaneOverTheirWindow)
     EXPECT_FALSE(app.booksImportDrop(window, files.mid(1))) << "a closed pane takes nothing";
 }
 
+// The pane's sheet carries the pane's title, not the sheet's "Untitled".
+TEST_F(EventsFixture, TheImportPanesSheetIsTitled)
+{
+    LibraryViewerWind* window = defaultWindow();
+    AppBookReaders::installStandardReaders();
+    QTemporaryDir booksDir;
+    const QString book = importfixtures::writeEpub(booksDir.path() + QStringLiteral("/Titled.epub"));
+    ASSERT_TRUE(app.booksImportDisplay(window->currentLibrary(), 0, QVariant::fromValue(FolderItem(book)), window,
+                                       QSize(900, 500)));
+    const QPointer<BooksImportView> pane = window->findChild<BooksImportView*>();
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->window()->windowTitle(), QStringLiteral("Import Books"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane || (!pane->isTaskRunning() && pane->ListImport()->count() == 1); },
+                                20000));
+    ASSERT_TRUE(pane);
+    saveScreenshot(pane->window(), QStringLiteral("m2-import-pane-sheet"));
+    pane->dismiss();
+}
+
 // A real duplicates situation: books imported, then copies of them, so that
 // the duplicates manager comes up over the import pane. Import with no row
 // ticked says so and leaves the choice open; with every row ticked (a
