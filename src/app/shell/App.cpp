@@ -376,6 +376,7 @@ void App::bindMenuHandlers()
         {"WindowMinimize", &App::_WindowMinimize_Action},
         {"WindowZoom", &App::_WindowZoom_Action},
         {"FileCloseWindow", &App::_FileCloseWindow_Action},
+        {"FileQuit", &App::_FileQuit_Action},
         {"AppDonate", &App::_AppDonate_Action},
         {"AppCheckUpdates", &App::_AppCheckUpdates_Action},
         {"AppVisitHomePage", &App::_AppVisitHomePage_Action},
@@ -503,6 +504,12 @@ bool App::_FileCloseWindow_Action()
 {
     if (QWidget* front = p_frontWindow())
         front->close();
+    return true;
+}
+
+bool App::_FileQuit_Action()
+{
+    quit();
     return true;
 }
 

@@ -20,6 +20,12 @@
 //  11. the update check, when the preferences ask for it (updateCheck);
 //  12. a library window on the library folder.
 //
+// Quit (File > Quit, its shortcut, a panel's Quit, the last library window
+// closing with "quitOnClosure"): every window closes as its own close would
+// close it, then Event_Close() (web sharing stops, the recent libraries are
+// written), then the event loop ends. A window that refuses to close keeps
+// the application running.
+//
 // The recent-libraries list is written (through QSaveFile) whenever it
 // changes and at quit, so a killed program loses nothing. File names compare
 // exactly ("folvane.fvl" is no library file): file systems here tell case.
@@ -112,6 +118,7 @@ public:
                             const QSize& size) override;
     // Further dropped items go to the drop entry of the import pane shown over window.
     bool booksImportDrop(QWidget* window, const QList<FolderItem>& items) override;
+    void quit() override;
 
     // The notifications the application handles first (consumed or passed on
     // as each name's rule says); every other name passes.
@@ -165,6 +172,7 @@ public:
     bool _WindowMinimize_Action();
     bool _WindowZoom_Action();
     bool _FileCloseWindow_Action();
+    bool _FileQuit_Action();
     bool _AppDonate_Action();
     bool _AppCheckUpdates_Action();
     bool _AppVisitHomePage_Action();
@@ -184,7 +192,9 @@ private:
     void p_postWebServerStatus();
     void p_webServerStatusReported();
     void p_renumberLibraryWindowItems();
-    void p_quit();
+    // closing: a window whose close is running already (the last library
+    // window, when the application quits with it).
+    void p_quit(const QWidget* closing = nullptr);
     void p_startupProbe();
     void p_reportOnce(bool& shown, const QString& message, const QString& explanation);
     bool p_openRecentLibrary(const ZNTRecentDocuments::EntryRef& entry);
@@ -213,4 +223,5 @@ private:
     AppShell* mReplacedShell = nullptr;
     QElapsedTimer mStartupClock;
     bool mProbeDone = false;
+    bool mQuitting = false;                          // while p_quit closes the windows
 };

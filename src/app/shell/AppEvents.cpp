@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QScopedValueRollback>
 #include <cmath>
 
 using ZNTAppUpdaterLib::ZNTAppUpdateItem;
@@ -309,7 +310,7 @@ void App::p_handleNotificationForMenuWindow(const QString& name, LibraryViewerWi
         return;
     --mWindowLIbraryCount;
     if (mWindowLIbraryCount == 0 && mPreferences && mPreferences->quitOnClosure()) {
-        p_quit();
+        p_quit(window);
         return;
     }
     for (qsizetype i = menu->count() - 1; i >= 0; --i) {
@@ -385,10 +386,25 @@ void App::p_renumberLibraryWindowItems()
     menu->rebuildMenu();
 }
 
-void App::p_quit()
+void App::quit()
 {
+    p_quit();
+}
+
+void App::p_quit(const QWidget* closing)
+{
+    if (mQuitting)
+        return;                                      // the last library window closing below asks again
+    const QScopedValueRollback quitting(mQuitting, true);
+    // Modal windows first, then the others, each as its own close would
+    // close it; Qt leaves out a window whose close is running already.
+    QApplication::closeAllWindows();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != closing && window->isVisible() && !window->testAttribute(Qt::WA_DontShowOnScreen))
+            return;                                  // it refused: the application goes on
+    }
     Event_Close();
-    HostingWindow::quitApplication();
+    HostingWindow::endEventLoop();
 }
 
 // ---- Web sharing

@@ -229,8 +229,8 @@ void ZNTCoreList::pp_connectModel()
 {
     if (!model() || !selectionModel())
         return;
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &ZNTCoreList::pp_selectionMayHaveChanged, Qt::UniqueConnection);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ZNTCoreList::pp_selectionChanged,
+            Qt::UniqueConnection);
     // Removing rows or resetting the model drops selected rows without a
     // selection signal.
     connect(model(), &QAbstractItemModel::rowsRemoved, this, &ZNTCoreList::pp_selectionMayHaveChanged,
@@ -498,6 +498,18 @@ bool ZNTCoreList::event(QEvent* event)
     if (event->type() == QEvent::Polish)
         pp_open();
     return handled;
+}
+
+void ZNTCoreList::onSelectionChange()
+{
+    if (selectionChangeHandler)
+        selectionChangeHandler();
+}
+
+void ZNTCoreList::pp_selectionChanged()
+{
+    pp_selectionMayHaveChanged();
+    onSelectionChange();
 }
 
 void ZNTCoreList::pp_selectionMayHaveChanged()

@@ -16,7 +16,9 @@
 // public handlers; every other event (double-click, header, context menu,
 // drag and drop, editing) is Qt's own.
 //
-// The selected-row index is the lowest selected row, -1 when none.
+// The selected-row index is the lowest selected row, -1 when none. Change
+// comes when that index changes; SelectionChange after every change of the
+// selected rows, also one below the first (a Shift- or Ctrl-click).
 // Event-loop thread only; Qt owns the list through its parent, the list owns
 // its default row model. Nothing here reports errors: out-of-range rows and
 // columns change nothing.
@@ -87,6 +89,7 @@ public:
     std::function<void()> keyActionDeleteHandler;
     std::function<void(qint64 first, qint64 last, qint64 column, bool state)> cellCheckChangedStatusInRangeHandler;
     std::function<void()> changeHandler;
+    std::function<void()> selectionChangeHandler;
 
     // The check box of a cell in the viewport's coordinates; empty when the
     // cell has none.
@@ -107,6 +110,7 @@ protected:
     virtual void onKeyActionDelete();
     virtual void onCellCheckChangedStatusInRange(qint64 first, qint64 last, qint64 column, bool state);
     virtual void onChange();
+    virtual void onSelectionChange();
 
     // Sets the check box of the rows first..last (clamped to the list) in the
     // column, then raises the global event for the whole list, else the range one.
@@ -126,6 +130,7 @@ private:
     void pp_open();
     void pp_connectModel();
     void pp_selectionMayHaveChanged();
+    void pp_selectionChanged();
     // A check-box click or the end of an edit, with the modifiers of its event.
     void pp_cellAction(qint64 row, qint64 column, Qt::KeyboardModifiers modifiers);
     QModelIndex pp_checkBoxAt(const QPoint& viewportPos) const;

@@ -50,6 +50,9 @@ QPalette darkPalette()
         p.setColor(group, QPalette::Button, QColor(0x3A, 0x3A, 0x3A));
         p.setColor(group, QPalette::ButtonText, text);
         p.setColor(group, QPalette::Mid, QColor(0x55, 0x55, 0x55));
+        // The light palette's dark blue would vanish on these greys.
+        p.setColor(group, QPalette::Link, QColor(0x78, 0xB4, 0xFF));
+        p.setColor(group, QPalette::LinkVisited, QColor(0xC0, 0x9C, 0xFF));
     }
     p.setColor(QPalette::Disabled, QPalette::Window, window);
     p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));

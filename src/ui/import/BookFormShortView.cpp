@@ -572,7 +572,7 @@ void BookFormShortView::pp_fillSingle(const DBResourceForImport& item)
     mTextSource->setText(item.source());
     setEditText(mComboGenre, item.genre());
     setEditText(mComboPublisher, item.publisher());
-    const QString language = item.language().isEmpty() ? mLanguageDefault : item.language();
+    const QString language = item.language();
     setEditText(mComboLanguage, language.isEmpty() ? QString() : localizedLists().longLanguageName(language));
     setEditText(mComboAuthors, item.authors().join(QLatin1Char(';')));
     setEditText(mComboCollection, item.ownerCollection());

@@ -23,9 +23,10 @@
 // edit mode, so that the owner later asks each item contentsChanged(), stores
 // the changed ones and ends their edit mode (exitEditMode) before the next
 // edit(). Filling the controls writes nothing: showing any item in any state
-// and leaving it gives contentsChanged() false. An item without a date shows
-// an empty date field; a styled (RTF) synopsis is edited as rich text and
-// stored as RTF, a plain one stays plain; in combo mode typing a collection
+// and leaving it gives contentsChanged() false. What shows is the item's
+// own: an item without a language shows an empty language box, one without
+// a date an empty date field; a styled (RTF) synopsis is edited as rich text
+// and stored as RTF, a plain one stays plain; in combo mode typing a collection
 // changes no item's number.
 //
 // Slow work runs on one worker thread that the forms share, one job at a
@@ -40,8 +41,8 @@
 // allocation limit.
 //
 // How the owner uses it: initDynamicLists() once the form exists and again
-// when the import session's value lists may have grown; setLanguageDefault()
-// before the first edit(); edit() with each new selection; book() and
+// when the import session's value lists may have grown; edit() with each
+// new selection; book() and
 // isComboMode() to decide what its own commands act on; reset() to show
 // nothing. The form holds references to the owner's items, never copies.
 //
@@ -120,9 +121,6 @@ public:
     // collection boxes from the session's value lists; the texts shown stay.
     // Nothing for none or a database that is not open.
     void initDynamicLists(AppImportDatabase* database);
-    // The language code shown for an item without a language.
-    QString languageDefault() const { return mLanguageDefault; }
-    void setLanguageDefault(const QString& code) { mLanguageDefault = code; }
     // The items to edit, in order: each enters edit mode, then the form shows
     // them (an empty list: no item).
     void edit(const QList<DBResourceForImportRef>& items);
@@ -234,7 +232,6 @@ private:
     QList<DBResourceForImportRef> mBookData;
     ZNTEBookLib::ZNTEBookRef mRawBook;
     qint64 mRawBookImages = 0;                       // numberOfImages of mRawBook, as the worker read it
-    QString mLanguageDefault;
     int mFilling = 0;                                // >0 while the form sets its controls: nothing is written
     bool mSynopsisStyled = false;
     quint64 mGeneration = 0;                         // the refresh a worker's answer must match

@@ -452,9 +452,10 @@ void BooksImportView::display(qint64 location, const QVariant& data, QWidget* pa
         show();
         mHostWindow = parent->window();
     } else {
+        const QString title = importText(QStringLiteral("Import Books"));
         QDialog* sheet = nullptr;
         if (AppShell* shell = AppShell::instance())
-            sheet = shell->windowFormCreate(importText(QStringLiteral("Import Books")), this, QColor(Qt::black), parent);
+            sheet = shell->windowFormCreate(title, this, QColor(Qt::black), parent);
         if (!sheet) {
             auto* own = new PanelUtilsSheetWind(parent);
             own->resize(this->size());
@@ -462,6 +463,8 @@ void BooksImportView::display(qint64 location, const QVariant& data, QWidget* pa
             ZNTGUIUtilities::colorForLabelsInView(this, QColor(Qt::black));
             sheet = own;
         }
+        // Sheets are windows with a title bar here, and the sheet maker leaves the title to us.
+        sheet->setWindowTitle(title);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->setWindowModality(Qt::WindowModal);
         mHostWindow = sheet;

@@ -200,8 +200,7 @@ public:
     // arrive (itemsShown).
     void p_displayBookResource(const QList<std::shared_ptr<DBResourceForImport>>& items);
     // Shows the selection: all, every selected item; else the first selected
-    // one. mSelectedCount counts every selected row. An item without a
-    // language takes the library's default language first (not an edit).
+    // one. mSelectedCount counts every selected row. Showing changes no item.
     void p_editSelection(bool all);
     // Merges the selected items into the item of row (-1: the first selected
     // row): each selected item whose file's format the receiving item lacks
@@ -245,7 +244,6 @@ private:
     int mItemsLoading = 0;                           // reads of items on the worker, not yet answered
     QPoint mRowPressPosition;                        // a press on a selected row, maybe a drag's start
     int mRowPressRow = -1;
-    QString mLanguageDefault;                        // the library's usual language, read on a worker
     // The form's frame beside the list: the form scrolls in it when the list
     // is lower than the form's design.
     QPointer<QWidget> mBookFormHost;

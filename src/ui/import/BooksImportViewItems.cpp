@@ -4,12 +4,10 @@
 // Delete, rows dragged onto a row).
 #include "ui/import/BooksImportView.h"
 
-#include "app/services/AppSearchTerms.h"
 #include "core/FileUtilities.h"
 #include "core/Variant.h"
 #include "database/import/AppImportDatabase.h"
 #include "database/import/AppImportStaging.h"
-#include "library/AppLibraryReaders.h"
 #include "model/book/AppBook.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
@@ -63,14 +61,14 @@ void BooksImportView::pp_wireItemHandlers()
         if (!mRemovingRows)
             p_editSelection(false);
     };
-    // The list reports a change when its first selected row changes; rows
-    // added or taken further down change only the count.
-    connect(mListImport->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    // Change comes when the first selected row changes; rows added or taken
+    // further down change only the count.
+    mListImport->selectionChangeHandler = [this] {
         if (mRemovingRows || mSelectedCount == mListImport->selectedCount())
             return;
         mSelectedCount = mListImport->selectedCount();
         p_updateReport();
-    });
+    };
     mListImport->keyActionDeleteHandler = [this] { p_deleteSelection(); };
     // Drags of rows start here and end on a row of this list; files dragged
     // from elsewhere go on to the pane.
@@ -82,27 +80,6 @@ void BooksImportView::pp_wireItemHandlers()
     mSlideTimer->setTimerType(Qt::PreciseTimer);
     mSlideTimer->setInterval(kSlideIntervalMs);
     connect(mSlideTimer, &QTimer::timeout, this, [this] { pp_slideStep(); });
-
-    // The library's usual language: the system's until the library's
-    // statistics arrive from a worker (the interface never waits on them).
-    mLanguageDefault = AppSearchTerms::bookDefaultLanguage(nullptr);
-    if (mSourceDB && !mSourceDB->rootFolder().isNull()) {
-        QPointer<BooksImportView> self(this);
-        const FolderItem folder = mSourceDB->rootFolder();
-        QThreadPool::globalInstance()->start([self, folder] {
-            const auto reader = AppLibraryReaders::openReader(folder);
-            if (!reader)
-                return;
-            const QString language = AppSearchTerms::bookDefaultLanguage(reader.get());
-            QMetaObject::invokeMethod(qApp, [self, language] {
-                if (!self || language.isEmpty())
-                    return;
-                self->mLanguageDefault = language;
-                if (self->mBookForm)
-                    self->mBookForm->setLanguageDefault(language);
-            }, Qt::QueuedConnection);
-        });
-    }
 }
 
 int BooksImportView::pp_rowAtViewport(const QPoint& position) const
@@ -344,7 +321,6 @@ void BooksImportView::pp_showItems(const QList<DBResourceForImportRef>& items, b
         auto* form = new BookFormShortView(this);
         p_DisplayView(form);
         form->initDynamicLists(mTempDB.get());
-        form->setLanguageDefault(mLanguageDefault);
         form->edit(items);
         mLocks->setLocks(mBookFormHost, ZNTControlLocks::top | ZNTControlLocks::bottom | ZNTControlLocks::right);
     } else {
@@ -378,11 +354,6 @@ void BooksImportView::p_editSelection(bool all)
             }
             mSelectedCount = items.size();
         }
-    }
-    // Before the edit mode begins: the filled-in language is not an edit.
-    for (const DBResourceForImportRef& item : std::as_const(items)) {
-        if (item->language().isEmpty())
-            item->setLanguage(mLanguageDefault);
     }
     p_displayBookResource(items);
 }

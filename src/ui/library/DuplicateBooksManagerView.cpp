@@ -5,6 +5,7 @@
 #include "core/ErrorReport.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
+#include "core/gui/DialogService.h"
 #include "core/gui/PictureUtilities.h"
 #include "database/records/DBResourceFormat.h"
 #include "ebook/formats/ZNTEBookComic.h"
@@ -387,6 +388,18 @@ void DuplicateBooksManagerView::pp_importBooksAsync()
             pp_look(mListDuplicates, row);           // taken now: the run changes the book
             mmImportedBooks.append(book);
         }
+    }
+    if (mmImportedBooks.isEmpty()) {
+        // Rows start unticked and a click on a row only selects it: an Import
+        // that would store nothing says so, and the choice stays open.
+        DialogService::Alert alert;
+        alert.icon = DialogService::AlertIcon::Caution;
+        alert.message = libraryText(QStringLiteral("No book is ticked for import."));
+        alert.explanation = libraryText(
+            QStringLiteral("Tick the books to import all the same, or choose Cancel to import none of them."));
+        if (const auto dialogs = DialogService::installed())
+            dialogs->showAlert(alert);
+        return;
     }
     // The last ticked row first, as the library stores a list.
     std::reverse(mmImportedBooks.begin(), mmImportedBooks.end());

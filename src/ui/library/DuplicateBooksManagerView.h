@@ -15,6 +15,7 @@
 // connections of their own) and kept for the rows lately in view; a row
 // whose cover is not ready yet shows its kind icon.
 //
+// Import with no row ticked says so (an alert) and leaves the choice open.
 // Import: the ticked books, last row first, go to the import run
 // (DuplicatesImportRun) on BooksCopyToLibraryThread, with the preferences
 // "copyFiles" and "moveToTrash" read when Import is pressed. The label shows

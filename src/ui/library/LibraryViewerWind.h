@@ -403,6 +403,8 @@ protected:
     void ListResources_KeyActionDelete();
     bool ListResources_HeaderPressed(int column);       // true refuses the sort
     virtual void ListResources_Change(const ZNTViewableItemRef& item);
+    // Any change of the list's selected rows: the title's count follows.
+    void ListResources_SelectionChange();
     void ListResources_DoubleClick(const ZNTViewableItemRef& item);
     bool ListResources_ConstructContextualMenu(const MenuItemRef& base, int x, int y);
     bool pp_booksContainerContextMenu(QWidget* container, const QPoint& position);

@@ -208,6 +208,15 @@ void LibraryViewerWind::ListResources_Change(const ZNTViewableItemRef&)
     p_handleActiveSelectionChanged(mListResources);
 }
 
+void LibraryViewerWind::ListResources_SelectionChange()
+{
+    // Change comes only when the first selected row moves: a row added to or
+    // taken from the selection below it changes the title's count (and what
+    // the menus offer for several books) alone.
+    if (mLibraryDB && mCurBooksContainer == mListResources)
+        p_guiHandleReportDisplay(false);
+}
+
 void LibraryViewerWind::LibraryTeque_DoubleClick(const ZNTViewableItemRef& item)
 {
     p_handleDoubleClickOnItem(item);

@@ -291,6 +291,9 @@ void LibraryViewerWind::pp_buildMembers()
              mListResources->changeItemHandler = [this](const ZNTViewableItemRef& item) {
                  runGuarded(QStringLiteral("list selection"), [&] { ListResources_Change(item); });
              };
+             mListResources->selectionChangeHandler = [this] {
+                 runGuarded(QStringLiteral("list selection"), [this] { ListResources_SelectionChange(); });
+             };
          }},
         {"ZNTSearchLists", "", {48, 772, 140, 20}, LRB, false, true,
          [this](QWidget* p) { return mZNTSearchLists = new ZNTSearchField(p); },

@@ -1,5 +1,7 @@
 #include "ui/shared/AppShell.h"
 
+#include "ui/shared/HostingWindow.h"
+
 namespace {
 AppShell* gShell = nullptr; // event-loop thread only
 } // namespace
@@ -30,4 +32,9 @@ bool AppShell::booksImportDrop(QWidget*, const QList<FolderItem>&)
 bool AppShell::booksImportDisplay(const AppDatabaseRef&, qint64, const QVariant&, QWidget*, const QSize&)
 {
     return false;
+}
+
+void AppShell::quit()
+{
+    HostingWindow::endEventLoop();
 }

@@ -77,4 +77,11 @@ public:
     // Further dropped items for the import pane shown over window, taken
     // through the pane's drop entry. False when no pane is shown there.
     virtual bool booksImportDrop(QWidget* window, const QList<FolderItem>& items);
+
+    // File > Quit: every window closes as its own close would close it
+    // (library windows save their state and stop their jobs, panes stop
+    // their tasks), then the application's own closing runs and the event
+    // loop ends. A window that refuses to close keeps the application
+    // running. (A shell without windows of its own just ends the event loop.)
+    virtual void quit();
 };

@@ -187,8 +187,21 @@ void BookCoreHTMLViewer::p_htmlDisplayReport(const QString& title, const QString
 
 void BookCoreHTMLViewer::pp_load(const QString& page)
 {
+    mShownPage = page;
     // Relative references resolve beside the style sheet file; without one
     // the page has no base.
     document()->setBaseUrl(mRelativeTo.isNull() ? QUrl() : QUrl::fromLocalFile(mRelativeTo.path()));
+    // Qt colours links from the application's palette as it reads a page; the
+    // viewer's own (a dark popover's, say) is given here. A page's own style
+    // sheet still decides over it.
+    document()->setDefaultStyleSheet(
+        QStringLiteral("a { color: %1; }").arg(palette().color(QPalette::Link).name()));
     setHtml(page);
+}
+
+void BookCoreHTMLViewer::changeEvent(QEvent* event)
+{
+    QTextBrowser::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !mShownPage.isEmpty())
+        pp_load(mShownPage);                         // the links take the new palette's colour
 }

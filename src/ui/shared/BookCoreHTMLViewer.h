@@ -25,7 +25,7 @@
 // shows its empty section at once and its summary when it is ready.
 //
 // A QTextBrowser: it runs no scripts, loads nothing from the network and
-// follows no link by itself. While it has the focus the Edit menu's copy
+// follows no link by itself. Links take the viewer's own palette's colour. While it has the focus the Edit menu's copy
 // and select-all act on it (and cut, paste and clear do nothing).
 // Event-loop thread only.
 
@@ -71,6 +71,7 @@ Q_SIGNALS:
 protected:
     // Builds the page (title and the section's body) and loads it.
     void p_htmlDisplayReport(const QString& title, const QString& body);
+    void changeEvent(QEvent* event) override;
 
 private:
     void pp_load(const QString& document);
@@ -79,6 +80,7 @@ private:
     void pp_buildOnWorker(std::function<QString()> build);
 
     FolderItem mRelativeTo;
+    QString mShownPage;                              // the page on show, loaded again when the palette changes
     MenuHandlers mHandlers;
     quint64 mGeneration = 0;                         // the display that a worker's report must match
     bool mPendingReport = false;

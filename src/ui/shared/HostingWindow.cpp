@@ -1,5 +1,6 @@
 #include "ui/shared/HostingWindow.h"
 
+#include "ui/shared/AppShell.h"
 #include "ui/shared/GuardedCall.h"
 
 #include <QAction>
@@ -61,6 +62,15 @@ QAction* installQuitCommand(QWidget* window, MenuHandlers& handlers, std::functi
 }
 
 void quitApplication()
+{
+    if (AppShell* shell = AppShell::instance()) {
+        shell->quit();
+        return;
+    }
+    endEventLoop();
+}
+
+void endEventLoop()
 {
     if (quitHook()) {
         quitHook()();

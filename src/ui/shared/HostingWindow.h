@@ -7,7 +7,7 @@
 // blocks its shortcuts: each hosting window therefore carries the entry name
 // "FileQuit" among its menu handlers (for a chosen entry) and an action of
 // its own with the standard Quit shortcut. Quitting closes the window first,
-// then ends the application (quitApplication()).
+// then quits the application as File > Quit does (quitApplication()).
 // Event-loop thread only.
 
 #include "ui/shared/MenuCommands.h"
@@ -27,11 +27,15 @@ void embedView(QWidget* window, QWidget* view);
 // "FileQuit" with the standard Quit shortcut that runs it (guarded).
 QAction* installQuitCommand(QWidget* window, MenuHandlers& handlers, std::function<bool()> quit);
 
-// Ends the application: the test hook when one is set, otherwise a quit of
+// Quits the application as File > Quit does: through the installed shell
+// (AppShell::quit: every window closes, then the application's own closing),
+// else the event loop just ends (endEventLoop()).
+void quitApplication();
+// Ends the event loop: the test hook when one is set, otherwise a quit of
 // the event loop once the current event is done (so that a window closed
 // just before has ended its own modal loop).
-void quitApplication();
-// none puts the real quit back.
+void endEventLoop();
+// Stands in for the end of the event loop; none puts the real one back.
 void testOnlySetQuitHook(std::function<void()> hook);
 
 } // namespace HostingWindow

@@ -6,10 +6,14 @@
 
 #include "app/base/ZNTAppUpdateItem.h"
 #include "app/shell/InterimWebWindows.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/import/ImportFixtures.h"
+#include "library/BookDetail.h"
 #include "model/book/AppBookReaders.h"
 #include "platform/gui/ZNTCoreList.h"
+#include "support/TestSupport.h"
 #include "ui/import/BooksImportView.h"
+#include "ui/library/DuplicateBooksManagerView.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "ui/forms/NewVersionInfoWind.h"
@@ -24,6 +28,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimeZone>
+#include <QTimer>
 
 using ZNTAppUpdaterLib::ZNTAppUpdateItem;
 
@@ -343,6 +348,65 @@ TEST_F(EventsFixture, TheLastLibraryWindowQuitsOrLeavesAnEmptySection)
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(QFile::exists(app.recentLibrariesFile().path()));
     app.preferences()->setQuitOnClosure(false);
+}
+
+// File > Quit by its keys on the real windows: every window closes as its
+// own close would (the library window saves its state, the import pane over
+// it stops its scan), web sharing stops, the recent libraries are written,
+// and the application ends once.
+TEST_F(EventsFixture, CtrlQQuitsThroughTheClosingOfEveryWindow)
+{
+    AppBookReaders::installStandardReaders();
+    QTemporaryDir booksDir;
+    for (int i = 0; i < 3; ++i)
+        importfixtures::writeEpub(booksDir.path() + QStringLiteral("/book%1.epub").arg(i));
+    struct Row {
+        const char* why;
+        bool fromPane;
+    };
+    const Row rows[] = {
+        {"the library window in front", false},
+        {"the import pane's sheet in front", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        LibraryViewerWind* window = openLibrary(QString::fromLatin1(r.why));
+        ASSERT_TRUE(window);
+        const QString settings = window->libraryFolder().path() + QStringLiteral("/info.plist");
+        ASSERT_TRUE(app.WebServerStart(window->currentLibrary()));
+        QFile::remove(app.recentLibrariesFile().path());
+        QFile::remove(settings);
+        QPointer<QWidget> front = window;
+        QPointer<BooksImportView> pane;
+        if (r.fromPane) {
+            ASSERT_TRUE(app.booksImportDisplay(window->currentLibrary(), 0,
+                                               QVariant::fromValue(FolderItem(booksDir.path())), window, QSize(900, 500)));
+            pane = window->findChild<BooksImportView*>();
+            ASSERT_TRUE(pane);
+            front = pane->window();
+        }
+        const QList<QPointer<LibraryViewerWind>> open = [] {
+            QList<QPointer<LibraryViewerWind>> all;
+            for (LibraryViewerWind* w : libraryWindows())
+                all.append(w);
+            return all;
+        }();
+        ASSERT_GE(open.size(), 1);
+        quits = 0;
+        front->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == front; }, 5000));
+        QTest::keySequence(front, QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+        EXPECT_EQ(quits, 1);
+        for (const QPointer<LibraryViewerWind>& w : open)
+            EXPECT_TRUE(!w || !w->isVisible()) << "every library window closed";
+        EXPECT_TRUE(!pane || !pane->isVisible());
+        EXPECT_TRUE(QFile::exists(settings)) << "the window saved its state as it closed";
+        EXPECT_TRUE(QFile::exists(app.recentLibrariesFile().path()));
+        EXPECT_FALSE(app.WebServerActive());
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(EventsFixture, OpeningALibraryFileBringsItsWindowOrAsksBeforeMovingAStrayFile)
@@ -768,6 +832,107 @@ TEST_F(EventsFixture, FurtherDroppedFilesJoinThePaneOverTheirWindow)
     EXPECT_FALSE(app.booksImportDrop(other, files.mid(1)));
     pane->dismiss();
     EXPECT_FALSE(app.booksImportDrop(window, files.mid(1))) << "a closed pane takes nothing";
+}
+
+// The pane's sheet carries the pane's title, not the sheet's "Untitled".
+TEST_F(EventsFixture, TheImportPanesSheetIsTitled)
+{
+    LibraryViewerWind* window = defaultWindow();
+    AppBookReaders::installStandardReaders();
+    QTemporaryDir booksDir;
+    const QString book = importfixtures::writeEpub(booksDir.path() + QStringLiteral("/Titled.epub"));
+    ASSERT_TRUE(app.booksImportDisplay(window->currentLibrary(), 0, QVariant::fromValue(FolderItem(book)), window,
+                                       QSize(900, 500)));
+    const QPointer<BooksImportView> pane = window->findChild<BooksImportView*>();
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->window()->windowTitle(), QStringLiteral("Import Books"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane || (!pane->isTaskRunning() && pane->ListImport()->count() == 1); },
+                                20000));
+    ASSERT_TRUE(pane);
+    saveScreenshot(pane->window(), QStringLiteral("m2-import-pane-sheet"));
+    pane->dismiss();
+}
+
+// A real duplicates situation: books imported, then copies of them, so that
+// the duplicates manager comes up over the import pane. Import with no row
+// ticked says so and leaves the choice open; with every row ticked (a
+// Ctrl-click on a check box) every book is stored but the one whose file
+// went meanwhile, whose reason is listed once after the run.
+TEST_F(EventsFixture, TheDuplicatesManagerStoresEveryTickedBookOrSaysWhyNot)
+{
+    LibraryViewerWind* window = defaultWindow();
+    AppBookReaders::installStandardReaders();
+    QTemporaryDir first;
+    QTemporaryDir copies;
+    const int n = 6;
+    for (int i = 0; i < n; ++i) {
+        importfixtures::writeEpub(first.path() + QStringLiteral("/Book %1.epub").arg(i));
+        importfixtures::writeEpub(copies.path() + QStringLiteral("/Book %1.epub").arg(i));
+    }
+    const auto storedBooks = [&] {
+        AppDatabase reader;
+        EXPECT_TRUE(reader.connect(AppDatabase::libraryConnector(window->libraryFolder())));
+        return reader.listOfBooks(BookDetail::Basic).size();
+    };
+    const auto importFolder = [&](const QString& folder) {
+        ASSERT_TRUE(app.booksImportDisplay(window->currentLibrary(), 0, QVariant::fromValue(FolderItem(folder)), window,
+                                           QSize(900, 500)));
+        QPointer<BooksImportView> pane;
+        for (BooksImportView* shown : window->findChildren<BooksImportView*>())
+            if (shown->isVisible())
+                pane = shown;
+        ASSERT_TRUE(pane);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pane || (!pane->isTaskRunning() && pane->ListImport()->count() == n); },
+                                    20000));
+        ASSERT_TRUE(pane);
+        pane->p_doImport(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pane || pane->isClosed(); }, 60000));
+    };
+    importFolder(first.path());
+    ASSERT_EQ(storedBooks(), n);
+
+    // The manager is modal: the person's part runs from a timer inside its loop.
+    enum class Step { waiting, nothingTicked, allTicked } step = Step::waiting;
+    int managerRows = 0;
+    bool stayedOpen = false;
+    QTimer person;
+    person.setInterval(20);
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        DuplicateBooksManagerView* manager = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (DuplicateBooksManagerView* shown : top->findChildren<DuplicateBooksManagerView*>())
+                if (shown->isVisible())
+                    manager = shown;
+        if (!manager || manager->isCopying() || step == Step::allTicked)
+            return;
+        ZNTCoreList* list = manager->ListDuplicates();
+        if (step == Step::waiting) {
+            managerRows = list->count();
+            QTest::mouseClick(manager->BtnImport(), Qt::LeftButton);
+            stayedOpen = manager->isVisible() && !manager->isCopying();
+            step = Step::nothingTicked;
+            return;
+        }
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          list->testOnlyCheckBoxRect(0, 0).center());
+        QFile::remove(copies.path() + QStringLiteral("/Book 3.epub"));
+        QTest::mouseClick(manager->BtnImport(), Qt::LeftButton);
+        step = Step::allTicked;
+    });
+    person.start();
+    ScopedErrorRecorder errors;
+    importFolder(copies.path());
+    person.stop();
+
+    EXPECT_EQ(managerRows, n) << "every copy went to the manager";
+    ASSERT_EQ(step, Step::allTicked);
+    EXPECT_TRUE(stayedOpen) << "nothing ticked: the choice stays open";
+    EXPECT_EQ(answerer->alertMessages(), QStringList{QStringLiteral("No book is ticked for import.")});
+    EXPECT_EQ(storedBooks(), n + n - 1);
+    ASSERT_EQ(errors.reports().size(), 1);
+    EXPECT_EQ(errors.reports().first().explanation.count(u'\n'), 0) << "one book, listed once";
+    EXPECT_TRUE(errors.reports().first().explanation.contains(QStringLiteral("Book 3")))
+        << errors.reports().first().explanation.toStdString();
 }
 
 // The language chooser's request reaches the book services: the file is

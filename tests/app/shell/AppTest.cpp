@@ -226,7 +226,7 @@ TEST_F(AppFixture, TheApplicationsCommandsWorkWithoutAWindowAndCountAsHandled)
     app.bindMenuHandlers();
     app.pp_localizedMenuItems();
     app.testOnlySetPreferredLanguages(QStringList{QStringLiteral("en")});
-    EXPECT_EQ(app.applicationMenuHandlers().names().size(), 11);
+    EXPECT_EQ(app.applicationMenuHandlers().names().size(), 12);
 
     // No window: Zoom keeps its text and tag.
     EXPECT_TRUE(MenuCommands::choose(*bar.find("WindowZoom")));
@@ -235,6 +235,9 @@ TEST_F(AppFixture, TheApplicationsCommandsWorkWithoutAWindowAndCountAsHandled)
     EXPECT_TRUE(MenuCommands::choose(*bar.find("FileCloseWindow")));
     app.Event_EnableMenuItems();
     EXPECT_FALSE(bar.find("FileCloseWindow")->enabled);
+    // Quit with no window to close: the application ends, once.
+    EXPECT_TRUE(MenuCommands::choose(*bar.find("FileQuit")));
+    EXPECT_EQ(quits, 1);
 
     // Cancelled dialogs change nothing.
     EXPECT_TRUE(MenuCommands::choose(*bar.find("FileOpen")));

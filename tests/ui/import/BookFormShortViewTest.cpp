@@ -339,7 +339,6 @@ TEST_F(ShortForm, ShowsNoItemOneItemOrSeveral)
 
 TEST_F(ShortForm, ShowsTypesLanguagesAndDatesForDisplay)
 {
-    form->setLanguageDefault(QStringLiteral("fr"));
     struct Row {
         const char* why;
         const char* type;
@@ -350,7 +349,7 @@ TEST_F(ShortForm, ShowsTypesLanguagesAndDatesForDisplay)
     const Row rows[] = {
         {"Electronic Book is the monograph", "electronic BOOK", "en", nullptr, monographLabel(), languageName("en"), QString()},
         {"another type as it is", "Thesis", "de", "1999", QStringLiteral("Thesis"), languageName("de"), QStringLiteral("1999")},
-        {"no language: the default's name", "", "", "1999-05", QString(), languageName("fr"), QStringLiteral("1999-05")},
+        {"no language: an empty box", "", "", "1999-05", QString(), QString(), QStringLiteral("1999-05")},
         {"an unknown code as it is", "", "xx", "2001-02-03", QString(), QStringLiteral("xx"), QStringLiteral("2001-02-03")},
     };
     for (const Row& r : rows) {
@@ -549,7 +548,6 @@ TEST_F(ShortForm, ShowingAndLeavingWritesNothing)
              it.setOwnerCollection(QStringLiteral("Saga"));
          }},
     };
-    form->setLanguageDefault(QStringLiteral("en"));
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         const QList<DBResourceForImportRef> items = numberedItems(r.items, r.prepare);

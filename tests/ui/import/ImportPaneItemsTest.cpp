@@ -18,6 +18,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
@@ -69,6 +71,19 @@ protected:
     {
         const auto rows = pane->tempDB()->fetch(sql, values);
         return rows.isEmpty() ? -1 : rows.first()->data().value(QStringLiteral("n")).toLongLong();
+    }
+    // The session's database as a file of it holds it, byte for byte.
+    QByteArray sessionBytes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("session.db"));
+        {
+            const auto copy = ZNTDatabaseLib::SQLiteConnection::create();
+            if (!copy->openFile(path, true) || !pane->tempDB()->connection()->backupTo(*copy))
+                return QByteArray();
+            copy->close();
+        }
+        return readFile(path);
     }
     QStringList rowTexts() const
     {
@@ -293,7 +308,7 @@ TEST_F(ImportPaneItems, SlideRunsOnTheEventLoopAndEndsAtItsGeometry)
 
 // An item never read is read on a worker; the form shows it when it
 // arrives, and the session stores what was read. An item without a
-// language takes the default one before its edit begins.
+// language shows none and is given none.
 TEST_F(ImportPaneItems, UnreadItemIsReadBeforeTheFormShowsIt)
 {
     bare();
@@ -321,8 +336,91 @@ TEST_F(ImportPaneItems, UnreadItemIsReadBeforeTheFormShowsIt)
     pane->p_threadItemFound(objectVariant(bare));
     select({1});
     ASSERT_TRUE(settled());
-    EXPECT_FALSE(pane->itemAt(1)->language().isEmpty());
+    EXPECT_TRUE(pane->itemAt(1)->language().isEmpty());
+    EXPECT_TRUE(pane->bookForm()->ComboLanguage()->currentText().isEmpty());
     EXPECT_FALSE(pane->itemAt(1)->contentsChanged());
+}
+
+// Showing books changes none of them: clicks and shift- and ctrl-clicks on
+// the rows of a scanned folder leave the items as read (a book without a
+// language keeps none, shown as an empty box) and the session's database
+// byte for byte.
+TEST_F(ImportPaneItems, ShowingRowsLeavesTheItemsAndTheSessionAsTheyWere)
+{
+    epub(QStringLiteral("a.epub"), QStringLiteral("Deutsch"), {QStringLiteral("Ann Lee")}, true, QStringLiteral("de"));
+    epub(QStringLiteral("b.epub"), QStringLiteral("Languageless"), {QStringLiteral("Bo Ek")}, true, QString());
+    epub(QStringLiteral("c.epub"), QStringLiteral("English"), {}, false);
+    {
+        // A PDF: a kind the scan lists without reading it whole.
+        QPdfWriter pdf(sourcePath(QStringLiteral("d.pdf")));
+        pdf.setTitle(QStringLiteral("Paper"));
+        QPainter painter(&pdf);
+        painter.drawText(100, 100, QStringLiteral("Paper"));
+    }
+    open(0, QVariant::fromValue(FolderItem(mSources.path())));
+    ASSERT_TRUE(waitForTasks(1));
+    ASSERT_TRUE(pane);
+    ASSERT_EQ(pane->ListImport()->count(), 4);
+    QHash<QString, QString> languages;
+    for (int row = 0; row < 4; ++row)
+        languages.insert(pane->itemAt(row)->title(), pane->itemAt(row)->language());
+    ASSERT_EQ(languages.value(QStringLiteral("Languageless")), QString());
+    const QByteArray before = sessionBytes();
+    ASSERT_FALSE(before.isEmpty());
+
+    ZNTCoreList* list = pane->ListImport();
+    const auto click = [&](const QString& title, Qt::KeyboardModifiers modifiers) {
+        for (int row = 0; row < list->count(); ++row) {
+            if (pane->itemAt(row)->title() != title)
+                continue;
+            const QRect rect = list->visualRect(list->model()->index(row, 0));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
+            return;
+        }
+        ADD_FAILURE() << "no row " << title.toStdString();
+    };
+    struct Step {
+        const char* title;
+        Qt::KeyboardModifiers modifiers;
+        const char* shownLanguage;                   // in the form's box; none: combo mode, empty
+    };
+    const Step steps[] = {
+        {"Languageless", Qt::NoModifier, ""},
+        {"Deutsch", Qt::NoModifier, "German"},
+        {"Languageless", Qt::NoModifier, ""},
+        {"English", Qt::ShiftModifier, nullptr},
+        {"Deutsch", Qt::ControlModifier, nullptr},
+        {"English", Qt::NoModifier, "English"},
+        {"Paper", Qt::NoModifier, ""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.title) + (s.modifiers ? " with a modifier" : ""));
+        click(QString::fromLatin1(s.title), s.modifiers);
+        ASSERT_TRUE(settled());
+        ASSERT_NE(pane->bookForm(), nullptr);
+        if (s.shownLanguage)
+            EXPECT_EQ(pane->bookForm()->ComboLanguage()->currentText(), QString::fromLatin1(s.shownLanguage));
+        EXPECT_EQ(sessionBytes(), before);
+    }
+    // Leaving the last row shown is no edit either.
+    select({});
+    ASSERT_TRUE(settled());
+    for (int row = 0; row < 4; ++row) {
+        const DBResourceForImportRef item = pane->itemAt(row);
+        EXPECT_EQ(item->language(), languages.value(item->title())) << item->title().toStdString();
+        EXPECT_FALSE(item->contentsChanged());
+    }
+    EXPECT_EQ(sessionBytes(), before);
+
+    // Imported, each book has the language it came with, none for none.
+    pane->p_doImport(false);
+    ASSERT_TRUE(waitClosed());
+    const QVariantList stored = column(QStringLiteral("SELECT language FROM resource WHERE title = ?"),
+                                       {QStringLiteral("Languageless")});
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().toString(), QString());
+    EXPECT_EQ(column(QStringLiteral("SELECT language FROM resource WHERE title = ?"), {QStringLiteral("Deutsch")}),
+              QVariantList{QStringLiteral("de")});
 }
 
 // A person's look: the pane with the form showing one book.

@@ -115,7 +115,8 @@ std::shared_ptr<const AppModelEnvironment> gPreviousEnvironment;
 
 } // namespace
 
-QString writeEpub(const QString& path, const QString& title, const QStringList& authors, bool withCover)
+QString writeEpub(const QString& path, const QString& title, const QStringList& authors, bool withCover,
+                  const QString& language)
 {
     QByteArray creators;
     for (const QString& author : authors)
@@ -125,7 +126,8 @@ QString writeEpub(const QString& path, const QString& title, const QStringList& 
         "<package version=\"2.0\" xmlns=\"http://www.idpf.org/2007/opf\" unique-identifier=\"id\">"
         "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:opf=\"http://www.idpf.org/2007/opf\">"
         "<dc:title>" + title.toHtmlEscaped().toUtf8() + "</dc:title>" + creators +
-        "<dc:language>en</dc:language><dc:identifier id=\"id\">urn:uuid:" + QByteArray::number(qHash(path), 16) +
+        (language.isEmpty() ? QByteArray() : "<dc:language>" + language.toUtf8() + "</dc:language>") +
+        "<dc:identifier id=\"id\">urn:uuid:" + QByteArray::number(qHash(path), 16) +
         "</dc:identifier>" + (withCover ? QByteArray("<meta name=\"cover\" content=\"cover\"/>") : QByteArray()) +
         "</metadata><manifest><item id=\"text\" href=\"text.xhtml\" media-type=\"application/xhtml+xml\"/>" +
         (withCover ? QByteArray("<item id=\"cover\" href=\"cover.jpg\" media-type=\"image/jpeg\"/>") : QByteArray()) +

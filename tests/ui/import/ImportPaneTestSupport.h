@@ -15,10 +15,11 @@
 #include <QWidget>
 #include <memory>
 
-// An EPUB 2 package with a title, authors, a language and, when asked, a
-// small JPEG cover; stored (uncompressed) zip. Answers the path.
+// An EPUB 2 package with a title, authors, a language (none when empty)
+// and, when asked, a small JPEG cover; stored (uncompressed) zip. Answers
+// the path.
 QString writeEpub(const QString& path, const QString& title, const QStringList& authors = {},
-                  bool withCover = true);
+                  bool withCover = true, const QString& language = QStringLiteral("en"));
 
 class ImportPaneTest : public RecordsTest {
 protected:
@@ -27,9 +28,10 @@ protected:
 
     // A file below the source folder.
     QString sourcePath(const QString& name) const { return mSources.filePath(name); }
-    QString epub(const QString& name, const QString& title, const QStringList& authors = {}, bool cover = true)
+    QString epub(const QString& name, const QString& title, const QStringList& authors = {}, bool cover = true,
+                 const QString& language = QStringLiteral("en"))
     {
-        return writeEpub(sourcePath(name), title, authors, cover);
+        return writeEpub(sourcePath(name), title, authors, cover, language);
     }
     // A pane over the parent window in a sheet, its session begun.
     BooksImportView* open(qint64 location, const QVariant& data);

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include "core/Variant.h"
+#include "core/gui/DialogService.h"
 #include "database/records/DBLocation.h"
 #include "ebook/formats/ZNTEBookComic.h"
 #include "ebook/formats/ZNTEBookPDF.h"
@@ -115,6 +116,16 @@ protected:
                 makeBook(QStringLiteral("Harbor"), {}, {source(QStringLiteral("harbor.epub"))}),
                 makeBook(QStringLiteral("Tides Two"), {QStringLiteral("Ames")}, {source(QStringLiteral("two.epub"))})};
         return {pairOf(mNew[0], {mStored[0], mStored[1]}), pairOf(mNew[1], {mStored[2]}), pairOf(mNew[2], {})};
+    }
+    // A manager of the three pairs, shown in a sheet over window that owns it.
+    DuplicateBooksManagerView* inSheet(QWidget& window)
+    {
+        auto* sheet = new PanelUtilsSheetWind(&window);
+        auto* view = new DuplicateBooksManagerView();
+        sheet->embedView(view);
+        view->setup(threePairs(), mLibrary, false);
+        sheet->show();
+        return view;
     }
     // Each book of the library's file: title -> its format locations' kinds
     // (the library holds books of equal titles).
@@ -225,11 +236,8 @@ TEST_F(DuplicatesManager, RowsPaintTheCoverAtTheLeftAndTheTextAt50)
 TEST_F(DuplicatesManager, CancelClosesTheSheetWhenIdleAndNotWhileCopying)
 {
     QWidget window;
-    auto* sheet = new PanelUtilsSheetWind(&window);
-    auto* view = new DuplicateBooksManagerView();
-    sheet->embedView(view);
-    view->setup(threePairs(), mLibrary, false);
-    sheet->show();
+    DuplicateBooksManagerView* view = inSheet(window);
+    QWidget* sheet = view->window();
     QSemaphore gate;
     view->setImportRun([&](const AppDatabaseRef&, const AppBooksImportOptions&, const QList<AppBookRef>&,
                            const AppBooksImport::Progress&, const std::atomic_bool*) {
@@ -300,17 +308,34 @@ TEST_F(DuplicatesManager, ImportShowsItsProgressAndAnnouncesTheStoredBooksOnce)
     EXPECT_FALSE(view.CopyLabel()->isVisible());
 }
 
-TEST_F(DuplicatesManager, NothingTickedPostsNothing)
+// Rows start unticked and a click on a row only selects it: Import then
+// stores nothing, says so once, and leaves the choice open.
+TEST_F(DuplicatesManager, ImportWithNothingTickedSaysSoAndStaysOpen)
 {
+    struct Alerts final : DialogService {
+        void showAlert(const Alert& alert) override { shown.append(alert); }
+        QList<Alert> shown;
+    };
+    const auto alerts = std::make_shared<Alerts>();
+    const auto previous = DialogService::install(alerts);
     QuietShell shell;
-    DuplicateBooksManagerView view;
-    view.setup(threePairs(), mLibrary, false);
+    QWidget window;
+    DuplicateBooksManagerView* view = inSheet(window);
+    QWidget* sheet = view->window();
     const auto before = mLibrary->dbSettings()->lastImportDate();
-    QTest::mouseClick(view.BtnImport(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(view.runsEnded(), 1, 10000);
+    const QRect row = view->ListDuplicates()->visualRect(view->ListDuplicates()->model()->index(1, 0));
+    QTest::mouseClick(view->ListDuplicates()->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QTest::mouseClick(view->BtnImport(), Qt::LeftButton);
     QApplication::processEvents();
+    EXPECT_FALSE(view->isCopying());
+    EXPECT_EQ(view->runsEnded(), 0);
+    EXPECT_TRUE(sheet->isVisible());
+    ASSERT_EQ(alerts->shown.size(), 1);
+    EXPECT_EQ(alerts->shown.first().message, QStringLiteral("No book is ticked for import."));
     EXPECT_TRUE(shell.posts.isEmpty());
     EXPECT_EQ(mLibrary->dbSettings()->lastImportDate(), before);
+    DialogService::install(previous);
+    delete sheet;
 }
 
 TEST_F(DuplicatesManager, TheImportRoadStoresTheBooksWithAndWithoutCopies)

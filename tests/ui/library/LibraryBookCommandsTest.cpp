@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -330,6 +331,62 @@ TEST_F(LibraryBookCommandsTest, TheEnablingPassFollowsTheSelectionOnTheShelfAndI
     window->ListResources()->removeAll();
     showMenus();
     EXPECT_FALSE(bar("EditSelectAll")->enabled);
+}
+
+// The title counts every selected book however the selection grew or
+// shrank: clicks with Shift and Ctrl on the covers of the shelf and on the
+// rows of the list.
+TEST_F(LibraryBookCommandsTest, TheTitleCountsSelectionsMadeWithShiftAndCtrl)
+{
+    CommandsWind* window = openLoaded(standardLibrary());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto selectedInTitle = [window] {
+        static const QRegularExpression count(QStringLiteral("(\\d+) selected\\)$"));
+        const QRegularExpressionMatch match = count.match(window->windowTitle());
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
+    struct Click {
+        int index;                                   // in the view's order
+        Qt::KeyboardModifiers modifiers;
+        int selected;
+    };
+    const Click clicks[] = {
+        {0, Qt::NoModifier, 1},
+        {2, Qt::ShiftModifier, 3},
+        {3, Qt::ControlModifier, 4},
+        {1, Qt::ControlModifier, 3},
+        {3, Qt::NoModifier, 1},
+    };
+
+    // The shelf: a click far from the last one, never a double-click.
+    ZNTShelfView* shelf = window->LibraryTeque();
+    ASSERT_EQ(shelf->count(), 4);
+    qint64 now = 0;
+    shelf->testOnlySetTicks([&now] { return now; });
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(testing::Message() << "shelf, cover " << c.index << " modifiers " << int(c.modifiers));
+        now += 1000;
+        const int cell = int(c.index - shelf->firstVisibleIndex());
+        const int columns = shelf->p_cellsColumns();
+        ASSERT_GT(columns, 0);
+        const QRect rect = shelf->cellRect(cell / columns, cell % columns);
+        QTest::mouseClick(shelf, Qt::LeftButton, c.modifiers, rect.center());
+        EXPECT_EQ(shelf->selectedCount(), c.selected);
+        EXPECT_EQ(selectedInTitle(), c.selected) << window->windowTitle().toStdString();
+    }
+
+    window->menuHandlers().run(QStringLiteral("ViewAsListItem"));
+    ASSERT_TRUE(waitFor([&] { return settled(window) && window->ListResources()->count() == 4; }));
+    ListBooks* list = window->ListResources();
+    list->clearSelection();
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(testing::Message() << "list, row " << c.index << " modifiers " << int(c.modifiers));
+        const QRect rect = list->visualRect(list->model()->index(c.index, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, c.modifiers, rect.center());
+        EXPECT_EQ(list->selectedCount(), c.selected);
+        EXPECT_EQ(selectedInTitle(), c.selected) << window->windowTitle().toStdString();
+    }
 }
 
 TEST_F(LibraryBookCommandsTest, AddToCollectionNeedsACollectionAndSelectAllSelectsTheView)

@@ -24,7 +24,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
+#include <QTextDocument>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -170,6 +173,69 @@ TEST_F(LibraryPanes, OverviewKeepsTheEditWhenTheSettingsCannotBeWritten)
     EXPECT_TRUE(view.isEditing()) << "the pane stays with the edits";
     EXPECT_TRUE(view.BtnEdit()->isEnabled()) << "ready for another try";
     EXPECT_EQ(view.TextDBName()->text(), QStringLiteral("Unsaved"));
+}
+
+// In the library window's dark popover the library's folder link reads
+// as well as the text around it: a pixel check on a grab.
+TEST_F(LibraryPanes, OverviewsFolderLinkIsReadableInTheDarkPopover)
+{
+    QWidget window;
+    window.resize(900, 700);
+    auto* anchor = new QWidget(&window);
+    anchor->setGeometry(380, 10, 36, 22);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* view = new LibraryReportView(&window);
+    view->resize(510, 550);
+    view->hide();
+    ZNTMacWindows::ZNTNSPopover popover;
+    view->setNsPopoverRef(&popover);
+    ZNTCocoaGUICoreLib::ZNTNSViewController controller;
+    controller.setView(ZNTCocoaGUICoreLib::ZNTNSView::of(view));
+    popover.setContentViewController(controller);
+    popover.setContentSize(ZNTMacOSCoreLib::OSSize(view->size()));
+    popover.setAppearance(ZNTMacWindows::ZNTNSPopover::NSPopoverAppearanceHUD);
+    QSignalSpy shown(view->DBReportViewer(), &BookCoreHTMLViewer::reportShown);
+    view->setSource(mLibrary);
+    popover.show(anchor, ZNTCocoaCoreLib::NSRectEdge::maxY);
+    ASSERT_TRUE(shown.wait(10000));
+    QApplication::processEvents();
+
+    // The link is the block that holds the folder's path.
+    BookCoreHTMLViewer* report = view->DBReportViewer();
+    const QTextCursor found = report->document()->find(mFolder.path());
+    ASSERT_FALSE(found.isNull());
+    ASSERT_TRUE(found.charFormat().isAnchor());
+    const QRect caret = report->cursorRect(found);
+    const QRect line(0, caret.top(), report->viewport()->width(), caret.height());
+    const QImage picture = report->viewport()->grab(line).toImage();
+    saveScreenshot(popover.testOnlyHost(), QStringLiteral("m2-overview-in-popover"));
+
+    // Background: the line's most common colour; the link: its pixel farthest from it.
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ++counts[picture.pixel(x, y)];
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(background))
+            background = it.key();
+    const auto luminance = [](QRgb rgb) {
+        const auto channel = [](int value) {
+            const double c = value / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+    };
+    double best = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double a = luminance(it.key()) + 0.05;
+        const double b = luminance(background) + 0.05;
+        best = std::max(best, std::max(a, b) / std::min(a, b));
+    }
+    EXPECT_GE(best, 4.5) << "the link's contrast with its background, background "
+                         << QColor(background).name().toStdString();
+    popover.Close();
 }
 
 TEST_F(LibraryPanes, OverviewInADrawnPopoverSetsItsHeight)
