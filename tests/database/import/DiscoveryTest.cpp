@@ -248,14 +248,16 @@ TEST_F(Discovery, UnreadableFilesAndFoldersAreListed)
         EXPECT_TRUE(check(root.path()));
         return;
     }
+    if (!canBecomeUnprivileged())
+        GTEST_SKIP() << "root cannot become user " << kUnprivilegedUser << " here, to find what it cannot read";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const QString base = root.path();
     EXPECT_EXIT(
         {
             // The child's own temporary folder (the test ran afresh in it),
-            // handed to the unprivileged user so that it can remove it.
-            if (::chown(QFile::encodeName(base).constData(), 65534, 65534) != 0 || ::setgid(65534) != 0
-                || ::setuid(65534) != 0)
+            // handed to the unprivileged user so that it can remove it, with
+            // the resources it reads (wherever the checkout lies).
+            if (!becomeUnprivileged(base))
                 std::exit(3);
             const bool same = check(base);
             QDir(base).removeRecursively();
