@@ -14,9 +14,7 @@
 #include "BookFilesTestSupport.h"
 
 #include "app/services/import/AppBooksImport.h"
-#include "core/ToolRunner.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -56,20 +54,10 @@ void runImportChild(const QString& libraryFolder, const QString& killAt, const Q
     import.importBooks(books, {}, nullptr);
 }
 
-class ImportChildMode : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (!qEnvironmentVariableIsSet(kImportChildVariable))
-            return;
-        runImportChild(qEnvironmentVariable(kImportChildVariable), qEnvironmentVariable(kImportKillVariable),
-                 qEnvironmentVariable(kImportSourcesVariable));
-        std::fflush(nullptr);
-        ::_exit(0);                                  // the kill point was never reached
-    }
-};
-
-[[maybe_unused]] const auto* const gImportChildMode = ::testing::AddGlobalTestEnvironment(new ImportChildMode);
+[[maybe_unused]] const bool gImportChildMode = registerChildMode(kImportChildVariable, [] {
+    runImportChild(qEnvironmentVariable(kImportChildVariable), qEnvironmentVariable(kImportKillVariable),
+                   qEnvironmentVariable(kImportSourcesVariable));
+});
 
 } // namespace
 
@@ -77,15 +65,9 @@ class ImportKill : public BookFilesTest {
 protected:
     ToolResult importUntil(const QString& killAt) const
     {
-        ToolRequest request;
-        request.tool = QCoreApplication::applicationFilePath();
-        // One quick test to run: the child does its work before any test starts.
-        request.arguments = {QStringLiteral("--gtest_filter=BookCopyNames.FollowTheRule")};
-        request.environment.insert(QString::fromLatin1(kImportChildVariable), libraryPath());
-        request.environment.insert(QString::fromLatin1(kImportKillVariable), killAt);
-        request.environment.insert(QString::fromLatin1(kImportSourcesVariable), rootPath() + QStringLiteral("/sources"));
-        request.timeoutMs = 120'000;
-        return ToolRunner().run(request);
+        return runAsChild({{QString::fromLatin1(kImportChildVariable), libraryPath()},
+                           {QString::fromLatin1(kImportKillVariable), killAt},
+                           {QString::fromLatin1(kImportSourcesVariable), rootPath() + QStringLiteral("/sources")}});
     }
     // The folders below the type folders of "Books" that hold nothing.
     QStringList emptyBookFolders() const

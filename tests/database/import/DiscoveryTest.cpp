@@ -14,7 +14,6 @@
 #include "ImportTestSupport.h"
 #include "support/TestSupport.h"
 
-#include <QEventLoop>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -46,20 +45,12 @@ struct Outcome {
 Outcome runAndStage(ZNTCoreThreadLib::ZNTGUIThread& thread, AppImportStaging& staging, const QString& base)
 {
     QVariantList found;
-    QEventLoop loop;
-    thread.updateUIHandler = [&](const Dictionary& values) {
-        for (const auto& [key, value] : values) {
-            if (key.toString() == AppBooksBrowserThread::kItemFound)
-                found.append(value);
-            else if (key.toString() == AppBooksBrowserThread::kItemRejected)
-                staging.addRejection(value);
-        }
-    };
-    thread.finishedHandler = [&] { loop.quit(); };
-    thread.killedHandler = [&] { loop.quit(); };
-    thread.start();
-    loop.exec();
-    thread.wait();
+    importfixtures::runToEnd(thread, [&](const QString& key, const QVariant& value) {
+        if (key == AppBooksBrowserThread::kItemFound)
+            found.append(value);
+        else if (key == AppBooksBrowserThread::kItemRejected)
+            staging.addRejection(value);
+    });
     Outcome outcome;
     for (const DBResourceForImportRef& item : staging.stage(found))
         outcome.rows.append(item->title());

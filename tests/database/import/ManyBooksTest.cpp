@@ -16,11 +16,11 @@
 #include "core/Variant.h"
 #include "model/book/AppBookReaders.h"
 #include "model/book/BookFileFixtures.h"
+#include "ImportFixtures.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -91,35 +91,27 @@ QHash<QString, QString> walk(const QString& start, const QString& base, int thre
     thread.setRootForSearch(FolderItem(start));
     thread.setReaderThreads(threads);
     int folderBooks = 0;
-    thread.updateUIHandler = [&](const Dictionary& values) {
-        for (const auto& [key, value] : values) {
-            if (key.toString() == AppBooksBrowserThread::kItemFound) {
-                const auto item = variantObject<DBResourceForImport>(value);
-                if (!item) {
-                    ADD_FAILURE() << "a found value that is no import item";
-                    continue;
-                }
-                const QString path = item->file().isNull()
-                                         ? QStringLiteral("folder book %1/%2").arg(folderBooks++).arg(item->title())
-                                         : QDir(base).relativeFilePath(item->file().path());
-                outcome.insert(path, QStringLiteral("%1 | %2 | %3 pages | %4 pictures | cover %5")
-                                         .arg(item->title(), item->type())
-                                         .arg(item->pagesCount())
-                                         .arg(item->imagesCount())
-                                         .arg(item->image() ? item->image()->size() : -1));
-            } else if (key.toString() == AppBooksBrowserThread::kItemRejected) {
-                const QVariantList rejected = value.toList();
-                outcome.insert(QDir(base).relativeFilePath(rejected.value(0).toString()),
-                               QStringLiteral("refused: ") + rejected.value(1).toString());
+    importfixtures::runToEnd(thread, [&](const QString& key, const QVariant& value) {
+        if (key == AppBooksBrowserThread::kItemFound) {
+            const auto item = variantObject<DBResourceForImport>(value);
+            if (!item) {
+                ADD_FAILURE() << "a found value that is no import item";
+                return;
             }
+            const QString path = item->file().isNull()
+                                     ? QStringLiteral("folder book %1/%2").arg(folderBooks++).arg(item->title())
+                                     : QDir(base).relativeFilePath(item->file().path());
+            outcome.insert(path, QStringLiteral("%1 | %2 | %3 pages | %4 pictures | cover %5")
+                                     .arg(item->title(), item->type())
+                                     .arg(item->pagesCount())
+                                     .arg(item->imagesCount())
+                                     .arg(item->image() ? item->image()->size() : -1));
+        } else if (key == AppBooksBrowserThread::kItemRejected) {
+            const QVariantList rejected = value.toList();
+            outcome.insert(QDir(base).relativeFilePath(rejected.value(0).toString()),
+                           QStringLiteral("refused: ") + rejected.value(1).toString());
         }
-    };
-    QEventLoop loop;
-    thread.finishedHandler = [&] { loop.quit(); };
-    thread.killedHandler = [&] { loop.quit(); };
-    thread.start();
-    loop.exec();
-    thread.wait();
+    });
     return outcome;
 }
 
