@@ -2,6 +2,7 @@
 #include "core/ZNTGUIThreadPace.h"
 
 #include "core/ErrorReport.h"
+#include "core/ThreadHandOver.h"
 #include "core/ZNTException.h"
 
 #include <QElapsedTimer>
@@ -138,6 +139,7 @@ void ZNTGUIThread::p_push(Types type, Dictionary arguments, quint64 run)
 void ZNTGUIThread::p_append(ZNTGUIThreadEvent event)
 {
     mEvents.append(std::move(event));
+    ThreadHandOver::give(&mEvents);                 // mLock is Qt's
     if (!mDrainArmed) {
         mDrainArmed = true;
         QMetaObject::invokeMethod(this, [this] { p_drain(); }, Qt::QueuedConnection);
@@ -164,6 +166,7 @@ void ZNTGUIThread::p_drain()
                 mNextSlice.start();
                 return;
             }
+            ThreadHandOver::take(&mEvents);
             event = mEvents.takeFirst();
         }
         mReportRun = event.Run;

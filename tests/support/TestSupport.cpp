@@ -3,13 +3,19 @@
 
 #include "core/ToolRunner.h"
 
+#include "core/ResourceFolder.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <ctime>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 ScopedErrorRecorder::ScopedErrorRecorder()
     : mRecorder(std::make_shared<ErrorReportRecorder>())
@@ -112,4 +118,36 @@ bool spinUntil(const std::function<bool()>& done, int milliseconds)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return done();
+}
+
+bool canBecomeUnprivileged()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::setgid(kUnprivilegedUser) == 0 && ::setuid(kUnprivilegedUser) == 0 ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool becomeUnprivileged(const QString& folder)
+{
+    const FolderItem resources = findResourceFolder(QCoreApplication::applicationDirPath());
+    const QString copy = folder + QStringLiteral("/resources");
+    if (resources.isNull() || !QDir().mkpath(copy))
+        return false;
+    QDirIterator files(resources.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString target = copy + u'/' + QDir(resources.path()).relativeFilePath(files.next());
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(files.filePath(), target))
+            return false;
+    }
+    QStringList owned{folder};
+    QDirIterator all(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (all.hasNext())
+        owned.append(all.next());
+    for (const QString& path : std::as_const(owned))
+        if (::lchown(QFile::encodeName(path).constData(), kUnprivilegedUser, kUnprivilegedUser) != 0)
+            return false;
+    qputenv(kResourcesVariable.data(), QFile::encodeName(copy));
+    return ::setgroups(0, nullptr) == 0 && ::setgid(kUnprivilegedUser) == 0 && ::setuid(kUnprivilegedUser) == 0;
 }

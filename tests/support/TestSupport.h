@@ -57,6 +57,17 @@ bool spinUntil(const std::function<bool()>& done, int milliseconds = 10000);
 QString writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 
+// Root reads every file: a test of files that cannot be read runs its check
+// in a child process that gives root up for this unprivileged user (nobody).
+inline constexpr unsigned kUnprivilegedUser = 65534;
+// Whether this process may become that user (a forked child tries).
+bool canBecomeUnprivileged();
+// In such a child, while still root: hands folder, and all below it, to that
+// user; copies the resources into it (the checkout may lie where that user
+// cannot enter) and points FOLVANE_RESOURCES at the copy; then becomes that
+// user. False when a step failed.
+bool becomeUnprivileged(const QString& folder);
+
 // Sets an environment variable for the life of the scope, then puts back
 // what was there (or unsets it).
 class ScopedEnv {

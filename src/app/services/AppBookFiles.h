@@ -168,7 +168,9 @@ public:
     static QString copyName(const QString& title, qint64 id, const QString& sourceName, bool renaming,
                             const QString& language, bool translated);
     // Deletes temporary copies below "Books" and the noted copies that no
-    // stored format names, then the notes; answers how many files went.
+    // stored format names, then the noted folders this leaves empty (and the
+    // group and series folders above them left empty), then the notes;
+    // answers how many files went.
     static qint64 recoverInterruptedCopies(const AppDatabaseRef& library);
 
     // ---- Metadata folder (AppBookFilesCopy.cpp)

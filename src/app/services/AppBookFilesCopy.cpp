@@ -287,6 +287,26 @@ qint64 removeTemporaryFiles(const FolderItem& folder, QSet<QString>& swept)
     return removed;
 }
 
+// Deletes the folders below "Books" that the notes point to when a kill left
+// them empty (made for a book that was never stored), then the group and
+// series folders above them that this leaves empty. Never "Books" or a type
+// folder, never a link, never a folder that holds anything.
+void removeEmptyNotedFolders(const FolderItem& root, const QSet<QString>& folders)
+{
+    for (const QString& relative : folders) {
+        QStringList levels = relative.split(u'/', Qt::SkipEmptyParts);
+        if (levels.value(0) != AppBookFiles::kBooksFolder)
+            continue;
+        for (; levels.size() >= 3; levels.removeLast()) {  // "Books/<type>/<group>" at the least
+            const FolderItem folder = itemBelow(root, levels.join(u'/'));
+            if (folder.isNull() || !folder.isFolder()
+                || !QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                || !QDir(folder.parent().path()).rmdir(folder.name()))
+                break;
+        }
+    }
+}
+
 // The library-relative paths that the library's stored formats name.
 QSet<QString> storedRelativePaths(AppDatabase& library)
 {
@@ -929,6 +949,7 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
             continue;
         }
         const ZNTCoreLib::ZNTXmlPlistParser reader{FolderItem(note.absoluteFilePath())};
+        QSet<QString> notedFolders;                  // library-relative
         for (const QVariant& entry : reader.data().toList()) {
             const QString relative = entry.toString();
             const FolderItem copy = relative.isEmpty() ? FolderItem() : itemBelow(root, relative);
@@ -936,9 +957,11 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
                 continue;
             if (relative.endsWith(u'/')) {               // a book folder: its temporary files only
                 removed += removeTemporaryFiles(copy, swept);
+                notedFolders.insert(relative);
                 continue;
             }
             removed += removeTemporaryFiles(copy.parent(), swept);
+            notedFolders.insert(relative.section(u'/', 0, -2));
             if (!stored) {
                 stored = storedRelativePaths(*library);
                 for (const QString& path : std::as_const(*stored))
@@ -954,9 +977,8 @@ qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
                 continue;
             if (bookfiles::removeFile(copy.path()))
                 ++removed;
-            if (isMetadataFileName(copy.name()))
-                QDir().rmdir(copy.parent().path()); // the folder of a book never stored, when empty
         }
+        removeEmptyNotedFolders(root, notedFolders); // before the note goes: a kill here leaves it to the next
         bookfiles::removeFile(note.absoluteFilePath());
     }
     return removed;

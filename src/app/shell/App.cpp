@@ -6,6 +6,7 @@
 #include "websharing/AppWebServerSession.h"
 #include "core/Variant.h"
 #include "core/ZNTDataReference.h"
+#include "ebook/readers/AppUnpackedBookConsumer.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppModelEnvironment.h"
 #include "ui/library/LibraryViewerWind.h"
@@ -20,6 +21,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
 #include <QWidget>
 #include <cstdio>
 
@@ -111,6 +113,8 @@ void App::onOpen()
 void App::pp_open()
 {
     runGuarded(QStringLiteral("menu localisation"), [this] { pp_localizedMenuItems(); });
+    // Unpacked books that a crashed or killed run left in the temporary folder.
+    QThreadPool::globalInstance()->start([] { AppUnpackedBookConsumer::removeLeftoverFolders(); });
     mNotificationCenter = std::make_unique<ZNTNotificationCenter>();
     mNotificationCenter->add(this);
     runGuarded(QStringLiteral("preferences"), [this] { mPreferences = std::make_unique<AppPreference>(); });

@@ -8,6 +8,7 @@
 #include "app/base/AppLocalization.h"
 #include "core/FileUtilities.h"
 #include "core/Pair.h"
+#include "core/ThreadHandOver.h"
 #include "core/Variant.h"
 #include "library/AppDatabase.h"
 
@@ -331,7 +332,9 @@ void AppBooksBrowserThread::onRun()
         } else {
             auto task = std::make_shared<std::promise<QVariant>>();
             window.push_back({{}, task->get_future().share()});
-            pool.start([task, item, kind, importKind] { task->set_value(pp_found(item, kind, importKind)); });
+            pool.start(ThreadHandOver::task([task, item, kind, importKind] {
+                task->set_value(pp_found(item, kind, importKind));
+            }));
         }
         report(false);
     }

@@ -2,6 +2,7 @@
 
 #include "core/ZNTBundledArchiveExtractor.h"
 #include "ebook/extraction/ExtractionLimits.h"
+#include "ebook/extraction/LibXmlLock.h"
 #include "ebook/extraction/UnpackSink.h"
 #include "ebook/extraction/ZipFile.h"
 
@@ -21,18 +22,33 @@ std::atomic<bool> gZipIndexUsed{true};
 // header, so large blocks would read the archive many times over.
 constexpr size_t kBlockBytes = 16 * 1024;
 
-// One open archive; closed and freed when it goes.
+// Whether libarchive reads the file as a xar archive, whose table of
+// contents goes through libxml2: only its xar reader is asked to bid.
+bool isXar(const QByteArray& native)
+{
+    archive* probe = archive_read_new();
+    archive_read_support_filter_all(probe);
+    archive_read_support_format_xar(probe);
+    const bool xar = archive_read_open_filename(probe, native.constData(), kBlockBytes) == ARCHIVE_OK;
+    archive_read_free(probe);
+    return xar;
+}
+
+// One open archive; closed and freed when it goes. A xar archive is read
+// under the libxml2 lock (LibXmlLock.h) from its opening to its freeing.
 class Reader {
 public:
     explicit Reader(const QString& path)
     {
+        const QByteArray native = QFile::encodeName(path);
+        if (isXar(native))
+            mLibXml.emplace(LibXmlLock::hold());
         mArchive = archive_read_new();
         archive_read_support_filter_all(mArchive);
         archive_read_support_format_all(mArchive);
-        const QByteArray native = QFile::encodeName(path);
         mOpen = archive_read_open_filename(mArchive, native.constData(), kBlockBytes) == ARCHIVE_OK;
     }
-    ~Reader() { archive_read_free(mArchive); }
+    ~Reader() { archive_read_free(mArchive); } // before the lock goes
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
@@ -42,6 +58,7 @@ public:
     qint64 consumed() { return archive_filter_bytes(mArchive, -1); }
 
 private:
+    std::optional<QMutexLocker<QMutex>> mLibXml; // held for a xar archive
     archive* mArchive = nullptr;
     bool mOpen = false;
 };

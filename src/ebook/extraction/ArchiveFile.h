@@ -19,7 +19,9 @@
 // call answers a status: 0, or an ExtractionStatus code. kUnreadable with
 // refused() true means libarchive could not read the container at all
 // (an unknown format, or a feature it lacks), so another route may try.
-// One thread at a time per object.
+// One thread at a time per object. A xar archive (whose table of contents
+// libarchive reads through libxml2) is read under the process-wide libxml2
+// lock (LibXmlLock.h); every other archive is read without it.
 
 #include "core/FolderItem.h"
 

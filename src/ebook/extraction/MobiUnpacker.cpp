@@ -2,6 +2,7 @@
 
 #include "ebook/extraction/EpubWriter.h"
 #include "ebook/extraction/ExtractionLimits.h"
+#include "ebook/extraction/LibXmlLock.h"
 #include "ebook/extraction/UnpackSink.h"
 
 #include <QFile>
@@ -61,6 +62,8 @@ public:
     MOBIRawml* rawml() const { return mRawml; }
     bool parse()
     {
+        // libmobi's parse ends with xmlCleanupParser(): see LibXmlLock.h.
+        const auto libxml = LibXmlLock::hold();
         mRawml = mobi_init_rawml(mData);
         return mRawml && mobi_parse_rawml(mRawml, mData) == MOBI_SUCCESS;
     }

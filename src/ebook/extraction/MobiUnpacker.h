@@ -19,6 +19,11 @@
 // metadata and its pictures (no pages).
 //
 // Writes go through the sink (names, caps). Blocks the caller; any thread.
+// The parse of the book's text holds the process-wide libxml2 lock
+// (LibXmlLock.h) for as long as it runs: libmobi ends it with
+// xmlCleanupParser(), which must never meet another thread's libxml2 call.
+// Loading the file, its metadata and the writing of the layout do not use
+// libxml2 and run in parallel.
 
 #include <QString>
 

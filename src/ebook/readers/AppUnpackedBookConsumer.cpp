@@ -1,9 +1,9 @@
 #include "ebook/readers/AppUnpackedBookConsumer.h"
 
+#include "core/TemporaryFolders.h"
 #include "core/ZNTBundledArchiveExtractor.h"
 #include "ebook/readers/PackageReading.h"
 
-#include <QDir>
 
 AppUnpackedBookConsumer::~AppUnpackedBookConsumer() = default; // the folder goes with mmUnpackDir
 
@@ -23,7 +23,7 @@ bool AppUnpackedBookConsumer::p_unpack()
     const FolderItem book = source();
     if (book.isNull())
         return false;
-    auto dir = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("folvane-book-XXXXXX")));
+    auto dir = std::make_unique<QTemporaryDir>(TemporaryFolders::folderTemplate(kFolderPrefix));
     if (!dir->isValid())
         return false;
     // The book's own name inside a folder of ours, so that a name shown
@@ -35,6 +35,11 @@ bool AppUnpackedBookConsumer::p_unpack()
     mmUnpackDir = std::move(dir);
     mTempFolder = unpacked;
     return true;
+}
+
+qint64 AppUnpackedBookConsumer::removeLeftoverFolders()
+{
+    return TemporaryFolders::removeLeftovers(kFolderPrefix);
 }
 
 FolderItem AppUnpackedBookConsumer::p_fileInside(const FolderItem& folder, const QString& folderPath, const QString& href)

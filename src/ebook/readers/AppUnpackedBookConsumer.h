@@ -11,6 +11,10 @@
 // unpacked book), read while the folder is there; bytes that QImageReader
 // cannot size are no picture. The cover is looked up once per binding, and
 // only once a package is loaded. One thread at a time.
+//
+// The folders are named for the process (TemporaryFolders.h, prefix
+// "folvane-book"), so that a start removes those that a crashed or killed
+// run left (removeLeftoverFolders).
 
 #include "ebook/metadata/ZNTNCXPackage.h"
 #include "ebook/metadata/ZNTOPFPackage.h"
@@ -33,6 +37,12 @@ public:
 
     // The unpacked book while the reader holds it; none otherwise.
     FolderItem unpackedFolder() const { return mTempFolder; }
+
+    static constexpr QLatin1String kFolderPrefix{"folvane-book"};
+    // Removes the folders of unpacked books that no running process owns
+    // (TemporaryFolders::removeLeftovers); answers how many went. Any
+    // thread; it deletes, so never the interface thread.
+    static qint64 removeLeftoverFolders();
 
 protected:
     AppUnpackedBookConsumer() = default;

@@ -251,7 +251,10 @@ std::optional<QByteArray> readFileBytes(const QString& path, qint64 maxBytes)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes)
         return std::nullopt;
-    QByteArray bytes = file.read(maxBytes + 1);
+    // What the file holds and a byte more (to see it grow), never a buffer of
+    // maxBytes: QIODevice::read reserves all it is asked for, and the bytes
+    // returned would keep that reserve.
+    QByteArray bytes = file.read(qMin(file.size(), maxBytes) + 1);
     if (bytes.size() > maxBytes)
         return std::nullopt;
     return bytes;

@@ -17,10 +17,8 @@
 //   committed:n right after the n-th call stored its books, before its note goes
 #include "BookFilesTestSupport.h"
 
-#include "core/ToolRunner.h"
 #include "database/records/DBLocation.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -117,20 +115,10 @@ void runChild(const QString& libraryFolder, const QString& killAt, int batch)
         thread.join();
 }
 
-class ChildMode : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (!qEnvironmentVariableIsSet(kChildVariable))
-            return;
-        runChild(qEnvironmentVariable(kChildVariable), qEnvironmentVariable(kKillVariable),
-                 qEnvironmentVariableIntValue(kBatchVariable));
-        std::fflush(nullptr);
-        ::_exit(0);                                  // the kill point was never reached
-    }
-};
-
-[[maybe_unused]] const auto* const gChildMode = ::testing::AddGlobalTestEnvironment(new ChildMode);
+[[maybe_unused]] const bool gChildMode = registerChildMode(kChildVariable, [] {
+    runChild(qEnvironmentVariable(kChildVariable), qEnvironmentVariable(kKillVariable),
+             qEnvironmentVariableIntValue(kBatchVariable));
+});
 
 QByteArray digest(const QByteArray& bytes)
 {
@@ -156,15 +144,9 @@ protected:
 
     ToolResult runChildUntil(const QString& killAt, int batch) const
     {
-        ToolRequest request;
-        request.tool = QCoreApplication::applicationFilePath();
-        // One quick test to run: the child does its work before any test starts.
-        request.arguments = {QStringLiteral("--gtest_filter=BookCopyNames.FollowTheRule")};
-        request.environment.insert(QString::fromLatin1(kChildVariable), libraryPath());
-        request.environment.insert(QString::fromLatin1(kKillVariable), killAt);
-        request.environment.insert(QString::fromLatin1(kBatchVariable), QString::number(batch));
-        request.timeoutMs = 120'000;
-        return ToolRunner().run(request);
+        return runAsChild({{QString::fromLatin1(kChildVariable), libraryPath()},
+                           {QString::fromLatin1(kKillVariable), killAt},
+                           {QString::fromLatin1(kBatchVariable), QString::number(batch)}});
     }
 
     // Every stored file is whole, every source is still there (or in the

@@ -6,13 +6,16 @@
 // whole root to show what an operation changed.
 
 #include "app/services/AppBookFiles.h"
+#include "core/ToolRunner.h"
 #include "library/AppDatabase.h"
 #include "model/book/AppModelEnvironment.h"
 #include "support/TestSupport.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <optional>
 #include <ostream>
 
@@ -57,6 +60,13 @@ struct BookSpec {
 
 // An unsaved book of spec; its formats name the source files by URL.
 AppBookRef makeBook(const BookSpec& spec);
+
+// The kill tests start this test program again as a child that works until
+// it kills itself (SIGKILL). registerChildMode has a program started with
+// variable set do work before any test, then leave; runAsChild starts this
+// program with those environment entries added, and waits for its end.
+bool registerChildMode(const char* variable, std::function<void()> work);
+ToolResult runAsChild(const QHash<QString, QString>& environment);
 
 class BookFilesTest : public ::testing::Test {
 protected:

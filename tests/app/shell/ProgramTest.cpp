@@ -1,6 +1,7 @@
 // The real program, offscreen, on a home of its own: what a first start
 // leaves behind, that a kill loses nothing, that a second start recreates
-// nothing, and that a later start hands its files to the running one.
+// nothing, that a start removes the unpacked books of runs that ended, and
+// that a later start hands its files to the running one.
 #include "app/base/AppBaseTestSupport.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +27,7 @@ protected:
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("FOLVANE_RESOURCES"), QStringLiteral(FV_SOURCE_DIR "/resources"));
         if (probe)
@@ -67,6 +72,7 @@ protected:
     }
     QTemporaryDir home;
     QTemporaryDir runtime;
+    QTemporaryDir temp;
 };
 
 } // namespace
@@ -118,4 +124,25 @@ TEST_F(Program, ALaterStartHandsItsFilesToTheRunningOne)
     EXPECT_EQ(running.state(), QProcess::Running);
     running.kill();
     running.waitForFinished(10000);
+}
+
+// Unpacked books that a crashed run left in the temporary folder go at the
+// next start; those of a run still going stay.
+TEST_F(Program, AStartRemovesTheUnpackedBooksOfRunsThatEnded)
+{
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const QString leftover = temp.filePath(QStringLiteral("folvane-book-%1-Xa9b2C").arg(ended));
+    const QString running = temp.filePath(QStringLiteral("folvane-book-%1-Yc3d4E").arg(QCoreApplication::applicationPid()));
+    writeFile(leftover + QStringLiteral("/Tale.mobi/part00000.html"), "<html/>");
+    writeFile(running + QStringLiteral("/Tale.azw3/mobi8/mimetype"), "application/epub+zip");
+
+    QProcess program;
+    start(program, {}, true);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(QFileInfo::exists(running + QStringLiteral("/Tale.azw3/mobi8/mimetype")));
 }

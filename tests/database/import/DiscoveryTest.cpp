@@ -17,8 +17,6 @@
 #include "support/TestSupport.h"
 
 #include <QDirIterator>
-#include <QEventLoop>
-#include <QScopeGuard>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -51,20 +49,12 @@ struct Outcome {
 Outcome runAndStage(ZNTCoreThreadLib::ZNTGUIThread& thread, AppImportStaging& staging, const QString& base)
 {
     QVariantList found;
-    QEventLoop loop;
-    thread.updateUIHandler = [&](const Dictionary& values) {
-        for (const auto& [key, value] : values) {
-            if (key.toString() == AppBooksBrowserThread::kItemFound)
-                found.append(value);
-            else if (key.toString() == AppBooksBrowserThread::kItemRejected)
-                staging.addRejection(value);
-        }
-    };
-    thread.finishedHandler = [&] { loop.quit(); };
-    thread.killedHandler = [&] { loop.quit(); };
-    thread.start();
-    loop.exec();
-    thread.wait();
+    importfixtures::runToEnd(thread, [&](const QString& key, const QVariant& value) {
+        if (key == AppBooksBrowserThread::kItemFound)
+            found.append(value);
+        else if (key == AppBooksBrowserThread::kItemRejected)
+            staging.addRejection(value);
+    });
     Outcome outcome;
     outcome.items = staging.stage(found);
     for (const DBResourceForImportRef& item : outcome.items)
@@ -361,14 +351,16 @@ TEST_F(Discovery, UnreadableFilesAndFoldersAreListed)
         EXPECT_TRUE(check(root.path()));
         return;
     }
+    if (!canBecomeUnprivileged())
+        GTEST_SKIP() << "root cannot become user " << kUnprivilegedUser << " here, to find what it cannot read";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const QString base = root.path();
     EXPECT_EXIT(
         {
             // The child's own temporary folder (the test ran afresh in it),
-            // handed to the unprivileged user so that it can remove it.
-            if (::chown(QFile::encodeName(base).constData(), 65534, 65534) != 0 || ::setgid(65534) != 0
-                || ::setuid(65534) != 0)
+            // handed to the unprivileged user so that it can remove it, with
+            // the resources it reads (wherever the checkout lies).
+            if (!becomeUnprivileged(base))
                 std::exit(3);
             const bool same = check(base);
             QDir(base).removeRecursively();

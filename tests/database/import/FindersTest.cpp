@@ -12,7 +12,6 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QPageSize>
 #include <QPainter>
@@ -48,24 +47,14 @@ void writeOpfFolder(const QString& folder, const QString& title)
 QStringList runToEnd(ZNTCoreThreadLib::ZNTGUIThread& thread)
 {
     QStringList reports;
-    QEventLoop loop;
-    thread.updateUIHandler = [&](const Dictionary& values) {
-        for (const auto& [key, value] : values) {
-            if (const auto item = variantObject<DBResourceForImport>(value))
-                reports.append(QStringLiteral("book:") + item->title());
-            else if (value.canConvert<FolderItem>() && key.toString() == QLatin1String("locationChanged"))
-                reports.append(QStringLiteral("folder:") + value.value<FolderItem>().name());
-            else
-                reports.append(key.toString() + u':' + value.toString());
-        }
-    };
-    thread.finishedHandler = [&] { loop.quit(); };
-    thread.killedHandler = [&] { loop.quit(); };
-    thread.start();
-    loop.exec();
-    // The last report is queued just before the run's thread ends, and the
-    // setters refuse while it runs: a caller that sets them next waits for the end.
-    thread.wait();
+    importfixtures::runToEnd(thread, [&](const QString& key, const QVariant& value) {
+        if (const auto item = variantObject<DBResourceForImport>(value))
+            reports.append(QStringLiteral("book:") + item->title());
+        else if (value.canConvert<FolderItem>() && key == QLatin1String("locationChanged"))
+            reports.append(QStringLiteral("folder:") + value.value<FolderItem>().name());
+        else
+            reports.append(key + u':' + value.toString());
+    });
     return reports;
 }
 

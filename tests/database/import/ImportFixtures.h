@@ -1,18 +1,23 @@
 #pragma once
 // Book files made by the import tests: EPUBs whole or damaged in the ways
 // that matter to discovery, written where a test wants them; the fixture of
-// a test with a folder of its own; the titles of items.
+// a test with a folder of its own; a finder run to its end; the titles of
+// items.
+#include "core/ZNTGUIThread.h"
 #include "database/import/DBResourceForImport.h"
 #include "ebook/extraction/EpubWriter.h"
 #include "model/book/AppBookReaders.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace importfixtures {
 
@@ -87,6 +92,25 @@ inline QString writeBytes(const QString& path, const QByteArray& bytes)
 inline QString writeEpub(const QString& path, Epub kind = Epub::Whole)
 {
     return writeBytes(path, epubBytes(QFileInfo(path).completeBaseName(), kind));
+}
+
+// Runs a finder (a folder walk, a file search) to its end on this thread's
+// event loop: each report's key and value goes to report, in order.
+inline void runToEnd(ZNTCoreThreadLib::ZNTGUIThread& thread,
+                     const std::function<void(const QString& key, const QVariant& value)>& report)
+{
+    QEventLoop loop;
+    thread.updateUIHandler = [&](const Dictionary& values) {
+        for (const auto& [key, value] : values)
+            report(key.toString(), value);
+    };
+    thread.finishedHandler = [&] { loop.quit(); };
+    thread.killedHandler = [&] { loop.quit(); };
+    thread.start();
+    loop.exec();
+    // The last report is queued just before the run's thread ends, and the
+    // setters refuse while it runs: a caller that sets them next waits for the end.
+    thread.wait();
 }
 
 // The items' titles, in order.

@@ -92,6 +92,8 @@ bool writeWithLibarchive(const QString& path, const char* format, const QList<Fi
         archive_write_set_format_zip(a);
     else if (f == "7z")
         archive_write_set_format_7zip(a);
+    else if (f == "xar")
+        archive_write_set_format_xar(a);
     else
         archive_write_set_format_pax_restricted(a);
     bool ok = archive_write_open_filename(a, QFile::encodeName(path).constData()) == ARCHIVE_OK;

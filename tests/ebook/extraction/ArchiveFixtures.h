@@ -36,7 +36,7 @@ struct ZipRecord {
 
 namespace ArchiveFixtures {
 
-// format: "zip", "tar" (pax), "7z".
+// format: "zip", "tar" (pax), "7z", "xar".
 bool writeWithLibarchive(const QString& path, const char* format, const QList<FixtureEntry>& entries);
 // A zip of those records, in order; zip64End adds the ZIP64 end record and
 // its locator; countShift makes the end record miscount the entries.

@@ -263,6 +263,8 @@ const QHash<QString, std::function<QString()>>& makers()
          }},
         {QStringLiteral("strip.cb7"), [] { return comic(QStringLiteral("strip.cb7"), "7z"); }},
         {QStringLiteral("strip.cbt"), [] { return comic(QStringLiteral("strip.cbt"), "tar"); }},
+        // A comic in a xar archive, whose table of contents libarchive reads through libxml2.
+        {QStringLiteral("strip-xar.cbt"), [] { return comic(QStringLiteral("strip-xar.cbt"), "xar"); }},
         {QStringLiteral("strip.lzh"), [] {
              writeFile(path(QStringLiteral("strip.lzh")), ArchiveFixtures::lha(comicPages()));
              return QString();

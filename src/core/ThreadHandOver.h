@@ -1,0 +1,59 @@
+#pragma once
+// Hand-overs between threads that ThreadSanitizer cannot see. Qt is not
+// built for it: its own locks (a QMutex waits on a futex), a QThreadPool's
+// queue and the event loop order one thread's work before another's where
+// the sanitizer cannot tell, and it reports races that are none. Where work
+// crosses threads that way, the giving thread calls give() and the taking
+// thread take() on one object (any stable address), so that a sanitizer
+// build (-DFOLVANE_SANITIZE=thread) sees the order; a task for a pool is
+// made by task(). Nothing in other builds. Any thread.
+
+#include <QRunnable>
+
+#include <functional>
+#include <utility>
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#endif
+
+namespace ThreadHandOver {
+
+// Everything this thread did so far comes before what follows take(what).
+inline void give([[maybe_unused]] const void* what)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(const_cast<void*>(what));
+#endif
+}
+
+inline void take([[maybe_unused]] const void* what)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(const_cast<void*>(what));
+#endif
+}
+
+// A task for QThreadPool::start (which deletes it once run) whose work comes
+// after everything the calling thread did before.
+inline QRunnable* task(std::function<void()> work)
+{
+    class Task final : public QRunnable {
+    public:
+        explicit Task(std::function<void()> work) : mWork(std::move(work)) {}
+        void run() override
+        {
+            take(this);
+            mWork();
+        }
+
+    private:
+        std::function<void()> mWork;
+    };
+    auto* made = new Task(std::move(work));
+    give(made);
+    return made;
+}
+
+} // namespace ThreadHandOver
