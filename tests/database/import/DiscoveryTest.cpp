@@ -17,6 +17,7 @@
 #include "support/TestSupport.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
