@@ -2,6 +2,7 @@
 // covers by id, books adopted from another connection.
 #include "library/AppDatabase.h"
 
+#include "core/TextCollation.h"
 #include "database/generic/ZNTDBEntity.h"
 #include "database/records/DBLocation.h"
 #include "database/records/DBObjectHistory.h"
@@ -15,7 +16,47 @@ namespace {
 const QString kTitle = QStringLiteral("title");
 const QString kIndexInCollection = QStringLiteral("resourceIndexInCollection");
 
+// rows in order: by the text textOf gives each row, equal texts as read.
+template <class Rows, class TextOf>
+Rows inTextOrder(const Rows& rows, Qt::SortOrder direction, TextOf textOf)
+{
+    if (rows.size() < 2)
+        return rows;
+    std::vector<QString> texts;
+    texts.reserve(size_t(rows.size()));
+    for (const auto& row : rows)
+        texts.push_back(textOf(row));
+    const std::vector<qsizetype> sorted = TextCollation::order(texts, direction);
+    Rows ordered;
+    ordered.reserve(rows.size());
+    for (const qsizetype at : sorted)
+        ordered.append(rows.at(at));
+    return ordered;
+}
+
 } // namespace
+
+Qt::SortOrder AppDatabase::directionOf(BookOrder order)
+{
+    return order == BookOrder::BySortTitleDescending ? Qt::DescendingOrder : Qt::AscendingOrder;
+}
+
+ZNTDBRowList AppDatabase::p_bySortTitle(const ZNTDBRowList& rows, BookOrder order)
+{
+    if (order == BookOrder::AsRead)
+        return rows;
+    const int column = rows.isEmpty() ? -1 : rows.first().shape()->indexOf(DBResource::kColumnSort);
+    return inTextOrder(rows, directionOf(order), [column](const ZNTDBRow& row) { return row.text(column); });
+}
+
+ZNTDBStorableList AppDatabase::p_bySortTitle(const ZNTDBStorableList& rows, BookOrder order)
+{
+    if (order == BookOrder::AsRead)
+        return rows;
+    return inTextOrder(rows, directionOf(order), [](const ZNTDBStorableRef& row) {
+        return row ? RecordValues::text(row->data().value(QString(DBResource::kColumnSort))) : QString();
+    });
+}
 
 AppBookRef AppDatabase::p_bookFromStorableBasic(const ZNTDBStorableRef& row, BookDetails details)
 {
@@ -104,25 +145,26 @@ QList<AppBookRef> AppDatabase::p_basicBooksFromRows(const ZNTDBRowList& rows, Bo
     return books;
 }
 
-QList<AppBookRef> AppDatabase::p_booksForQuery(const QString& sql, const QVariantList& values, BookDetails details)
+QList<AppBookRef> AppDatabase::p_booksForQuery(const QString& sql, const QVariantList& values, BookDetails details,
+                                               BookOrder order)
 {
     if (details.testFlag(BookDetail::Basic))
-        return p_basicBooksFromRows(fetchRows(sql, values), details);
-    return p_booksFromRawList(fetch(sql, values), details);
+        return p_basicBooksFromRows(p_bySortTitle(fetchRows(sql, values), order), details);
+    return p_booksFromRawList(p_bySortTitle(fetch(sql, values), order), details);
 }
 
 QList<AppBookRef> AppDatabase::p_booksForStatement(SQLiteStatement statement, const QVariantList& values,
-                                                   BookDetails details)
+                                                   BookDetails details, BookOrder order)
 {
     if (!details.testFlag(BookDetail::Basic))
-        return p_booksFromRawList(p_preparedRows(statement, values), details);
+        return p_booksFromRawList(p_bySortTitle(p_preparedRows(statement, values), order), details);
     libraryError = 0;
     if (statement.isNull()) {
         libraryError = isValid() ? -50 : kStatusNotOpen;
         return {};
     }
     const SQLiteRecordSetRef rows = statement.select(values);
-    return rows ? p_basicBooksFromRows(p_fetchRows(rows), details) : QList<AppBookRef>();
+    return rows ? p_basicBooksFromRows(p_bySortTitle(p_fetchRows(rows), order), details) : QList<AppBookRef>();
 }
 
 QList<DBResourceFormatRef> AppDatabase::listOfBookFormats(const AppBookRef& book)

@@ -181,6 +181,12 @@ std::span<const LibraryAuthors::Link> LibraryAuthors::of(qint64 book) const
     return {first, last};
 }
 
+QString LibraryAuthors::sortNameOf(qint64 contributor) const
+{
+    const auto found = sortNames.constFind(contributor);
+    return found != sortNames.cend() ? found.value() : names.value(contributor);
+}
+
 LibraryAuthors AppLibraryReaders::libraryAuthors(AppDatabase& db)
 {
     LibraryAuthors authors;
@@ -219,11 +225,16 @@ LibraryAuthors AppLibraryReaders::libraryAuthors(AppDatabase& db)
     if (!std::is_sorted(rows.cbegin(), rows.cend(), before))
         std::sort(rows.begin(), rows.end(), before);
 
-    const SQLiteRecordSetRef names = connection->select(QStringLiteral("SELECT id, name FROM contributor"));
+    const SQLiteRecordSetRef names = connection->select(QStringLiteral("SELECT id, name, sort FROM contributor"));
     if (!names)
         return authors;
-    for (; !names->atEnd(); names->moveNext())
-        authors.names.insert(names->raw(0).integer, QString::fromUtf8(names->raw(1).bytes));
+    for (; !names->atEnd(); names->moveNext()) {
+        const qint64 id = names->raw(0).integer;
+        authors.names.insert(id, QString::fromUtf8(names->raw(1).bytes));
+        const SQLiteRecordSet::Raw sort = names->raw(2);
+        if (!sort.bytes.isEmpty())
+            authors.sortNames.insert(id, QString::fromUtf8(sort.bytes));
+    }
     if (names->errorCode() != 0)
         return {};
     authors.links.reserve(rows.size());
