@@ -44,6 +44,70 @@ const QCollator& threadCollator()
     return *mine.collator;
 }
 
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+// The collator orders runs of digits by their values ("Item 9" before
+// "Item 10"): two texts that are the same up to a run of digits in each,
+// whose values differ, are in the order of those values whatever follows,
+// for their first difference in weight is there. Decided here without the
+// collator, which takes many times longer over numbers; none in every other
+// case (one text a prefix of the other, equal values, a difference outside
+// the digits, digits other than ASCII or with a mark joined to them).
+std::optional<int> byNumbersAfterTheSameText(QStringView a, QStringView b)
+{
+    const qsizetype shorter = std::min(a.size(), b.size());
+    qsizetype common = 0;
+    while (common < shorter && a[common] == b[common])
+        ++common;
+    if (common == shorter)
+        return std::nullopt;
+    qsizetype start = common;
+    while (start > 0 && isAsciiDigit(a[start - 1]))
+        --start;
+    const auto runEnd = [start](QStringView text) {
+        qsizetype end = start;
+        while (end < text.size() && isAsciiDigit(text[end]))
+            ++end;
+        return end;
+    };
+    const qsizetype aEnd = runEnd(a);
+    const qsizetype bEnd = runEnd(b);
+    constexpr qsizetype kLongestRun = 100;           // the collator splits very long runs
+    if (aEnd == start || bEnd == start || (common >= aEnd && common >= bEnd) || aEnd - start > kLongestRun
+        || bEnd - start > kLongestRun)
+        return std::nullopt;
+    const auto joinsAMark = [](QStringView text, qsizetype end) {
+        return end < text.size() && text[end].unicode() >= 0x300;
+    };
+    if (joinsAMark(a, aEnd) || joinsAMark(b, bEnd))
+        return std::nullopt;
+    // By value: leading zeros count for nothing, then more digits is more.
+    const auto significant = [start](QStringView text, qsizetype end) {
+        qsizetype first = start;
+        while (first < end - 1 && text[first] == u'0')
+            ++first;
+        return text.mid(first, end - first);
+    };
+    const QStringView aNumber = significant(a, aEnd);
+    const QStringView bNumber = significant(b, bEnd);
+    if (aNumber.size() != bNumber.size())
+        return aNumber.size() < bNumber.size() ? -1 : 1;
+    const int digits = aNumber.compare(bNumber);
+    if (digits == 0)
+        return std::nullopt;
+    return digits < 0 ? -1 : 1;
+}
+
+int collatorCompare(const QCollator& collator, QStringView a, QStringView b)
+{
+    if (const std::optional<int> byNumbers = byNumbersAfterTheSameText(a, b))
+        return *byNumbers;
+    return collator.compare(a, b);
+}
+
 using Utf16Buffer = QVarLengthArray<char16_t, 256>;
 
 // UTF-8 bytes as UTF-16 in buffer, without a string of their own: SQLite
@@ -113,7 +177,7 @@ void nearlySortedStableSort(std::vector<qsizetype>& items, Less less)
 
 int TextCollation::compare(QStringView a, QStringView b)
 {
-    return threadCollator().compare(a, b);
+    return collatorCompare(threadCollator(), a, b);
 }
 
 QLocale TextCollation::locale()
@@ -141,35 +205,49 @@ QString TextCollation::sqlOrder(const QString& expression, Qt::SortOrder directi
         + (direction == Qt::AscendingOrder ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
 }
 
-std::vector<qsizetype> TextCollation::order(std::span<const QString> texts, Qt::SortOrder direction)
+std::vector<qsizetype> TextCollation::order(std::span<const QStringView> texts, Qt::SortOrder direction)
 {
     std::vector<qsizetype> indexes(texts.size());
     std::iota(indexes.begin(), indexes.end(), qsizetype(0));
     const QCollator& collator = threadCollator();
     if (direction == Qt::AscendingOrder)
-        nearlySortedStableSort(indexes, [&](qsizetype a, qsizetype b) { return collator.compare(texts[a], texts[b]) < 0; });
+        nearlySortedStableSort(indexes,
+                               [&](qsizetype a, qsizetype b) { return collatorCompare(collator, texts[a], texts[b]) < 0; });
     else
-        nearlySortedStableSort(indexes, [&](qsizetype a, qsizetype b) { return collator.compare(texts[b], texts[a]) < 0; });
+        nearlySortedStableSort(indexes,
+                               [&](qsizetype a, qsizetype b) { return collatorCompare(collator, texts[b], texts[a]) < 0; });
     return indexes;
 }
 
-std::vector<quint32> TextCollation::ranks(std::span<const QString> texts)
+std::vector<qsizetype> TextCollation::order(std::span<const QString> texts, Qt::SortOrder direction)
+{
+    const std::vector<QStringView> views(texts.begin(), texts.end());
+    return order(std::span<const QStringView>(views), direction);
+}
+
+std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
 {
     std::vector<quint32> rank(texts.size());
     const std::vector<qsizetype> sorted = order(texts);
     const QCollator& collator = threadCollator();
     quint32 next = 0;
     for (size_t i = 0; i < sorted.size(); ++i) {
-        if (i > 0 && collator.compare(texts[sorted[i]], texts[sorted[i - 1]]) != 0)
+        if (i > 0 && collatorCompare(collator, texts[size_t(sorted[i])], texts[size_t(sorted[i - 1])]) != 0)
             ++next;
         rank[size_t(sorted[i])] = next;
     }
     return rank;
 }
 
+std::vector<quint32> TextCollation::ranks(std::span<const QString> texts)
+{
+    const std::vector<QStringView> views(texts.begin(), texts.end());
+    return ranks(std::span<const QStringView>(views));
+}
+
 int TextCollation::compareUtf8(void*, int aSize, const void* a, int bSize, const void* b)
 {
     Utf16Buffer aText;
     Utf16Buffer bText;
-    return threadCollator().compare(decodedUtf8(a, aSize, aText), decodedUtf8(b, bSize, bText));
+    return collatorCompare(threadCollator(), decodedUtf8(a, aSize, aText), decodedUtf8(b, bSize, bText));
 }

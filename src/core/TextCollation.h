@@ -44,6 +44,7 @@ public:
     // The index of each text in order, ascending or descending; texts that
     // compare equal keep their order in either direction. Fastest on texts
     // nearly in order already (rows read by their index of the same texts).
+    static std::vector<qsizetype> order(std::span<const QStringView> texts, Qt::SortOrder direction = Qt::AscendingOrder);
     static std::vector<qsizetype> order(std::span<const QString> texts, Qt::SortOrder direction = Qt::AscendingOrder);
     static std::vector<qsizetype> order(const QStringList& texts, Qt::SortOrder direction = Qt::AscendingOrder)
     {
@@ -51,6 +52,7 @@ public:
     }
     // The rank of each text: 0 for the first in order, equal ranks for texts
     // that compare equal, one more for each next distinct text.
+    static std::vector<quint32> ranks(std::span<const QStringView> texts);
     static std::vector<quint32> ranks(std::span<const QString> texts);
 
     // The comparison for sqlite3_create_collation (encoding SQLITE_UTF8):

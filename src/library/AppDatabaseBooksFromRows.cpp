@@ -8,6 +8,9 @@
 #include "database/records/DBObjectHistory.h"
 #include "database/records/RecordValues.h"
 
+#include <QStringDecoder>
+#include <span>
+
 using namespace ZNTDatabaseLib;
 using ZNTCoreLib::ZNTDataReference;
 
@@ -16,16 +19,10 @@ namespace {
 const QString kTitle = QStringLiteral("title");
 const QString kIndexInCollection = QStringLiteral("resourceIndexInCollection");
 
-// rows in order: by the text textOf gives each row, equal texts as read.
-template <class Rows, class TextOf>
-Rows inTextOrder(const Rows& rows, Qt::SortOrder direction, TextOf textOf)
+// rows in the order of texts (one per row), equal texts as read.
+template <class Rows>
+Rows inTextOrder(const Rows& rows, std::span<const QStringView> texts, Qt::SortOrder direction)
 {
-    if (rows.size() < 2)
-        return rows;
-    std::vector<QString> texts;
-    texts.reserve(size_t(rows.size()));
-    for (const auto& row : rows)
-        texts.push_back(textOf(row));
     const std::vector<qsizetype> sorted = TextCollation::order(texts, direction);
     Rows ordered;
     ordered.reserve(rows.size());
@@ -43,19 +40,50 @@ Qt::SortOrder AppDatabase::directionOf(BookOrder order)
 
 ZNTDBRowList AppDatabase::p_bySortTitle(const ZNTDBRowList& rows, BookOrder order)
 {
-    if (order == BookOrder::AsRead)
+    if (order == BookOrder::AsRead || rows.size() < 2)
         return rows;
-    const int column = rows.isEmpty() ? -1 : rows.first().shape()->indexOf(DBResource::kColumnSort);
-    return inTextOrder(rows, directionOf(order), [column](const ZNTDBRow& row) { return row.text(column); });
+    // Every sort title decoded into one buffer: a whole library's titles
+    // as strings of their own would scatter the books made next over the
+    // heap they leave behind.
+    const int column = rows.first().shape()->indexOf(DBResource::kColumnSort);
+    qsizetype bytes = 0;
+    for (const ZNTDBRow& row : rows)
+        bytes += row.utf8(column).value_or(QByteArrayView()).size();
+    std::vector<char16_t> buffer(static_cast<size_t>(bytes));
+    std::vector<std::pair<qsizetype, qsizetype>> spans;   // start and length in buffer
+    spans.reserve(size_t(rows.size()));
+    std::vector<QString> others;
+    qsizetype end = 0;
+    for (const ZNTDBRow& row : rows) {
+        const std::optional<QByteArrayView> utf8 = row.utf8(column);
+        if (!utf8) {
+            others.push_back(row.text(column));
+            spans.emplace_back(-qsizetype(others.size()), 0);
+            continue;
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        auto* start = reinterpret_cast<QChar*>(buffer.data() + end);
+        const qsizetype length = decoder.appendToBuffer(start, *utf8) - start;
+        spans.emplace_back(end, length);
+        end += length;
+    }
+    std::vector<QStringView> texts;
+    texts.reserve(spans.size());
+    for (const auto& [start, length] : spans)
+        texts.push_back(start < 0 ? QStringView(others[size_t(-start - 1)]) : QStringView(buffer.data() + start, length));
+    return inTextOrder(rows, texts, directionOf(order));
 }
 
 ZNTDBStorableList AppDatabase::p_bySortTitle(const ZNTDBStorableList& rows, BookOrder order)
 {
-    if (order == BookOrder::AsRead)
+    if (order == BookOrder::AsRead || rows.size() < 2)
         return rows;
-    return inTextOrder(rows, directionOf(order), [](const ZNTDBStorableRef& row) {
-        return row ? RecordValues::text(row->data().value(QString(DBResource::kColumnSort))) : QString();
-    });
+    std::vector<QString> titles;
+    titles.reserve(size_t(rows.size()));
+    for (const ZNTDBStorableRef& row : rows)
+        titles.push_back(row ? RecordValues::text(row->data().value(QString(DBResource::kColumnSort))) : QString());
+    const std::vector<QStringView> texts(titles.cbegin(), titles.cend());
+    return inTextOrder(rows, texts, directionOf(order));
 }
 
 AppBookRef AppDatabase::p_bookFromStorableBasic(const ZNTDBStorableRef& row, BookDetails details)

@@ -4,6 +4,7 @@
 #include "core/TextCollation.h"
 #include "support/SortTable.h"
 
+#include <QCollator>
 #include <QRandomGenerator>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -131,6 +132,42 @@ TEST(TextCollation, SortsAnyOrderAsAPlainStableSortWould)
                 return direction == Qt::AscendingOrder ? c < 0 : c > 0;
             });
             EXPECT_EQ(TextCollation::order(*input, direction), expected);
+        }
+    }
+}
+
+TEST(TextCollation, AgreesWithTheCollatorOnNumbersInSameTexts)
+{
+    // Texts that differ in a number after the same words are compared
+    // without the collator: every answer is the collator's.
+    QRandomGenerator random(11);
+    const QStringList heads = {QStringLiteral("Vol "), QStringLiteral("vol "), QStringLiteral("Item"), QString(),
+                               QStringLiteral("Ünïcode 1."), QStringLiteral("Band 2 – ")};
+    const QStringList tails = {QString(), QStringLiteral(" a"), QStringLiteral("b"), QStringLiteral(".5"),
+                               QStringLiteral("\u0301"), QStringLiteral("٣"), QStringLiteral("0"), QStringLiteral(" Ü")};
+    QStringList texts;
+    for (int n = 0; n < 400; ++n) {
+        QString number = QString::number(random.bounded(3) == 0 ? random.bounded(20) : random.bounded(100000));
+        if (random.bounded(5) == 0)
+            number.prepend(QStringLiteral("00"));
+        QString tail = tails.at(random.bounded(tails.size()));
+        tail.replace(QStringLiteral("\u0301"), QString(QChar(0x0301)));
+        texts.append(heads.at(random.bounded(heads.size())) + number + tail);
+    }
+    for (const QLocale& language : {QLocale(QLocale::English), QLocale(QLocale::German), QLocale(QLocale::Swedish)}) {
+        SCOPED_TRACE(language.name().toStdString());
+        ScopedCollationLocale rules(language);
+        QCollator collator(language);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        collator.setNumericMode(true);
+        for (const QString& a : texts) {
+            for (int k = 0; k < 40; ++k) {
+                const QString& b = texts.at(random.bounded(texts.size()));
+                const int expected = collator.compare(a, b);
+                const int got = TextCollation::compare(a, b);
+                ASSERT_EQ(got < 0, expected < 0) << a.toStdString() << " / " << b.toStdString();
+                ASSERT_EQ(got > 0, expected > 0) << a.toStdString() << " / " << b.toStdString();
+            }
         }
     }
 }
