@@ -114,23 +114,11 @@ using Utf16Buffer = QVarLengthArray<char16_t, 256>;
 // calls a collation for every pair its sort compares.
 QStringView decodedUtf8(const void* bytes, int size, Utf16Buffer& buffer)
 {
-    const auto* in = static_cast<const unsigned char*>(bytes);
-    if (size <= 0 || !in)
+    if (size <= 0 || !bytes)
         return {};
+    const QByteArrayView utf8(static_cast<const char*>(bytes), size);
     buffer.resize(size);
-    int ascii = 0;
-    while (ascii < size && in[ascii] < 0x80) {
-        buffer[ascii] = char16_t(in[ascii]);
-        ++ascii;
-    }
-    if (ascii == size)
-        return QStringView(buffer.constData(), size);
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QByteArrayView rest(reinterpret_cast<const char*>(in) + ascii, size - ascii);
-    buffer.resize(ascii + decoder.requiredSpace(rest.size()));
-    QChar* start = reinterpret_cast<QChar*>(buffer.data());
-    const QChar* end = decoder.appendToBuffer(start + ascii, rest);
-    return QStringView(buffer.constData(), end - start);
+    return QStringView(buffer.constData(), TextCollation::decodeUtf8(utf8, buffer.data()));
 }
 
 // A stable merge sort that gains from an input nearly in order, as rows
@@ -210,12 +198,11 @@ std::vector<qsizetype> TextCollation::order(std::span<const QStringView> texts, 
     std::vector<qsizetype> indexes(texts.size());
     std::iota(indexes.begin(), indexes.end(), qsizetype(0));
     const QCollator& collator = threadCollator();
+    const auto before = [&](qsizetype a, qsizetype b) { return collatorCompare(collator, texts[a], texts[b]) < 0; };
     if (direction == Qt::AscendingOrder)
-        nearlySortedStableSort(indexes,
-                               [&](qsizetype a, qsizetype b) { return collatorCompare(collator, texts[a], texts[b]) < 0; });
+        nearlySortedStableSort(indexes, before);
     else
-        nearlySortedStableSort(indexes,
-                               [&](qsizetype a, qsizetype b) { return collatorCompare(collator, texts[b], texts[a]) < 0; });
+        nearlySortedStableSort(indexes, [&before](qsizetype a, qsizetype b) { return before(b, a); });
     return indexes;
 }
 
@@ -243,6 +230,23 @@ std::vector<quint32> TextCollation::ranks(std::span<const QString> texts)
 {
     const std::vector<QStringView> views(texts.begin(), texts.end());
     return ranks(std::span<const QStringView>(views));
+}
+
+qsizetype TextCollation::decodeUtf8(QByteArrayView utf8, char16_t* out)
+{
+    // Most texts are ASCII: copied as they are, the decoder only for the rest.
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    qsizetype ascii = 0;
+    while (ascii < utf8.size() && in[ascii] < 0x80) {
+        out[ascii] = char16_t(in[ascii]);
+        ++ascii;
+    }
+    if (ascii == utf8.size())
+        return ascii;
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    auto* start = reinterpret_cast<QChar*>(out);
+    return decoder.appendToBuffer(start + ascii, utf8.sliced(ascii)) - start;
 }
 
 int TextCollation::compareUtf8(void*, int aSize, const void* a, int bSize, const void* b)

@@ -18,6 +18,7 @@
 // compares with a collator of its own, made at its first comparison and made
 // again after setLocale. Nothing here fails.
 
+#include <QByteArrayView>
 #include <QLocale>
 #include <QString>
 #include <QStringView>
@@ -44,7 +45,8 @@ public:
     // The index of each text in order, ascending or descending; texts that
     // compare equal keep their order in either direction. Fastest on texts
     // nearly in order already (rows read by their index of the same texts).
-    static std::vector<qsizetype> order(std::span<const QStringView> texts, Qt::SortOrder direction = Qt::AscendingOrder);
+    static std::vector<qsizetype> order(std::span<const QStringView> texts,
+                                        Qt::SortOrder direction = Qt::AscendingOrder);
     static std::vector<qsizetype> order(std::span<const QString> texts, Qt::SortOrder direction = Qt::AscendingOrder);
     static std::vector<qsizetype> order(const QStringList& texts, Qt::SortOrder direction = Qt::AscendingOrder)
     {
@@ -55,6 +57,9 @@ public:
     static std::vector<quint32> ranks(std::span<const QStringView> texts);
     static std::vector<quint32> ranks(std::span<const QString> texts);
 
+    // UTF-8 bytes as the UTF-16 the collator compares, written to out (room
+    // for utf8.size() units); answers the number of units written.
+    static qsizetype decodeUtf8(QByteArrayView utf8, char16_t* out);
     // The comparison for sqlite3_create_collation (encoding SQLITE_UTF8):
     // the same order as compare, over UTF-8 bytes.
     static int compareUtf8(void* unused, int aSize, const void* a, int bSize, const void* b);

@@ -765,8 +765,8 @@ protected:
     enum class BookOrder { AsRead, BySortTitle, BySortTitleDescending };
     static Qt::SortOrder directionOf(BookOrder order); // AsRead: ascending
     // Rows of "resource" in that order.
-    ZNTDatabaseLib::ZNTDBRowList p_bySortTitle(const ZNTDatabaseLib::ZNTDBRowList& rows, BookOrder order);
-    ZNTDatabaseLib::ZNTDBStorableList p_bySortTitle(const ZNTDatabaseLib::ZNTDBStorableList& rows, BookOrder order);
+    ZNTDatabaseLib::ZNTDBRowList p_bySortTitle(ZNTDatabaseLib::ZNTDBRowList rows, BookOrder order);
+    ZNTDatabaseLib::ZNTDBStorableList p_bySortTitle(ZNTDatabaseLib::ZNTDBStorableList rows, BookOrder order);
     // The books of a SELECT of "resource" rows in the form details names.
     // Basic books are read as plain rows (no entity per row) and make their
     // records on first use; full books go through the rows' entities.

@@ -8,7 +8,6 @@
 #include "database/records/DBObjectHistory.h"
 #include "database/records/RecordValues.h"
 
-#include <QStringDecoder>
 #include <span>
 
 using namespace ZNTDatabaseLib;
@@ -21,13 +20,13 @@ const QString kIndexInCollection = QStringLiteral("resourceIndexInCollection");
 
 // rows in the order of texts (one per row), equal texts as read.
 template <class Rows>
-Rows inTextOrder(const Rows& rows, std::span<const QStringView> texts, Qt::SortOrder direction)
+Rows inTextOrder(Rows rows, std::span<const QStringView> texts, Qt::SortOrder direction)
 {
     const std::vector<qsizetype> sorted = TextCollation::order(texts, direction);
     Rows ordered;
     ordered.reserve(rows.size());
     for (const qsizetype at : sorted)
-        ordered.append(rows.at(at));
+        ordered.append(std::move(rows[at]));
     return ordered;
 }
 
@@ -38,7 +37,7 @@ Qt::SortOrder AppDatabase::directionOf(BookOrder order)
     return order == BookOrder::BySortTitleDescending ? Qt::DescendingOrder : Qt::AscendingOrder;
 }
 
-ZNTDBRowList AppDatabase::p_bySortTitle(const ZNTDBRowList& rows, BookOrder order)
+ZNTDBRowList AppDatabase::p_bySortTitle(ZNTDBRowList rows, BookOrder order)
 {
     if (order == BookOrder::AsRead || rows.size() < 2)
         return rows;
@@ -61,20 +60,20 @@ ZNTDBRowList AppDatabase::p_bySortTitle(const ZNTDBRowList& rows, BookOrder orde
             spans.emplace_back(-qsizetype(others.size()), 0);
             continue;
         }
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        auto* start = reinterpret_cast<QChar*>(buffer.data() + end);
-        const qsizetype length = decoder.appendToBuffer(start, *utf8) - start;
+        const qsizetype length = TextCollation::decodeUtf8(*utf8, buffer.data() + end);
         spans.emplace_back(end, length);
         end += length;
     }
     std::vector<QStringView> texts;
     texts.reserve(spans.size());
-    for (const auto& [start, length] : spans)
-        texts.push_back(start < 0 ? QStringView(others[size_t(-start - 1)]) : QStringView(buffer.data() + start, length));
-    return inTextOrder(rows, texts, directionOf(order));
+    for (const auto& [start, length] : spans) {
+        texts.push_back(start < 0 ? QStringView(others[size_t(-start - 1)])
+                                  : QStringView(buffer.data() + start, length));
+    }
+    return inTextOrder(std::move(rows), texts, directionOf(order));
 }
 
-ZNTDBStorableList AppDatabase::p_bySortTitle(const ZNTDBStorableList& rows, BookOrder order)
+ZNTDBStorableList AppDatabase::p_bySortTitle(ZNTDBStorableList rows, BookOrder order)
 {
     if (order == BookOrder::AsRead || rows.size() < 2)
         return rows;
@@ -83,7 +82,7 @@ ZNTDBStorableList AppDatabase::p_bySortTitle(const ZNTDBStorableList& rows, Book
     for (const ZNTDBStorableRef& row : rows)
         titles.push_back(row ? RecordValues::text(row->data().value(QString(DBResource::kColumnSort))) : QString());
     const std::vector<QStringView> texts(titles.cbegin(), titles.cend());
-    return inTextOrder(rows, texts, directionOf(order));
+    return inTextOrder(std::move(rows), texts, directionOf(order));
 }
 
 AppBookRef AppDatabase::p_bookFromStorableBasic(const ZNTDBStorableRef& row, BookDetails details)

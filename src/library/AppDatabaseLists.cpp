@@ -26,8 +26,9 @@ QList<AppBookRef> AppDatabase::listOfBooks(BookDetails details, qint64 first, qi
     // One page needs the whole order: SQLite keeps the page's rows as it
     // reads, with the collation.
     const QString order = TextCollation::sqlOrder(QStringLiteral("sort"));
-    return p_booksForQuery(QStringLiteral("SELECT * from resource ORDER BY ") + order + QStringLiteral(" LIMIT ? OFFSET ?"),
-                           {count, first}, details);
+    return p_booksForQuery(
+        QStringLiteral("SELECT * from resource ORDER BY ") + order + QStringLiteral(" LIMIT ? OFFSET ?"), {count, first},
+        details);
 }
 
 QList<AppBookRef> AppDatabase::p_booksForView(const QString& view)

@@ -14,7 +14,8 @@ namespace ContributorStatements {
 // where the row has one, else by the name.
 inline QString orderBySortName()
 {
-    return QStringLiteral(" ORDER BY ") + TextCollation::sqlOrder(QStringLiteral("COALESCE(NULLIF(c.sort, ''), c.name)"));
+    return QStringLiteral(" ORDER BY ")
+        + TextCollation::sqlOrder(QStringLiteral("COALESCE(NULLIF(c.sort, ''), c.name)"));
 }
 
 // Distinct contributors linked in one role, by sort name; with filtered, only
