@@ -250,18 +250,29 @@ QList<ContributorListEntry> AppLibraryReaders::contributorEntries(AppDatabase& d
     const SQLiteConnectionRef connection = db.connection();
     if (!connection)
         return entries;
+    // Tens of thousands of authors: read by bytes, then put in the order
+    // shown, which costs little from there.
     const SQLiteRecordSetRef found = connection->select(
-        ContributorStatements::eachLinkedInRole(QStringLiteral("c.id,c.name,c.pictureID"), !filter.isEmpty()),
+        ContributorStatements::eachLinkedInRole(QStringLiteral("c.id,c.name,c.pictureID,")
+                                                    + ContributorStatements::sortName(),
+                                                !filter.isEmpty(), ContributorStatements::Order::NearlyShown),
         ContributorStatements::byRoleValues(role, filter));
+    std::vector<QString> sortNames;
     for (; found && !found->atEnd(); found->moveNext()) {
-        SQLiteRecordSet::Raw values[3];
-        if (!found->rawRow(values, 3) || values[0].integer == 0 || values[1].bytes.isEmpty())
+        SQLiteRecordSet::Raw values[4];
+        if (!found->rawRow(values, 4) || values[0].integer == 0 || values[1].bytes.isEmpty())
             continue;
         entries.append({values[0].integer, QString::fromUtf8(values[1].bytes), values[2].integer});
+        sortNames.push_back(values[3].bytes == values[1].bytes ? entries.last().name
+                                                               : QString::fromUtf8(values[3].bytes));
     }
     if (!found || found->errorCode() != 0)
         return {};
-    return entries;
+    QList<ContributorListEntry> shown;
+    shown.reserve(entries.size());
+    for (const qsizetype at : TextCollation::order(sortNames))
+        shown.append(std::move(entries[at]));
+    return shown;
 }
 
 QImage AppLibraryReaders::shelfImage(AppDatabase& db, qint64 bookID, qint64 pictureID, qint64 status,
