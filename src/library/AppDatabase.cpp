@@ -164,6 +164,9 @@ bool AppDatabase::pp_coverContributorLinks()
 
 QString AppDatabase::pp_statementText(Statement which)
 {
+    // The book lists come by their stored sort texts in byte order, as the
+    // index gives them; their callers then put them in display order
+    // (BookOrder), which costs little from there.
     QStringList parts;
     switch (which) {
     case Statement::PictureByID:

@@ -732,6 +732,10 @@ protected:
     QString p_getDescription(qint64 annotationID);   // "" for 0 or less or no row
 
     // (AppDatabaseCollectionQueries.cpp)
+    // The distinct values of one column of one table (the program's own
+    // names, never outside text), in the order texts are shown (a NULL
+    // first); empty when the library is closed or the column is missing.
+    QVariantList p_distinctValues(const QString& table, const QString& column);
     // The collection rows of a book, each also holding the book's
     // "resourceIndexInCollection", in the order the memberships were made.
     ZNTDatabaseLib::ZNTDBStorableList p_getCollectionsForBook(qint64 bookID);
@@ -752,14 +756,26 @@ protected:
     // One book per row, in row order, in the form details names; rows that
     // give no book are left out.
     QList<AppBookRef> p_booksFromRawList(const ZNTDatabaseLib::ZNTDBStorableList& rows, BookDetails details);
+    // The order of a list of books: as the statement gives the rows, or by
+    // the rows' sort titles as every list shows them (TextCollation). The
+    // statements give the rows by sort title in byte order (their index's
+    // order, at no cost), which is nearly the display order; the sort here
+    // then costs little, where SQLite's sorter would call the collation for
+    // every pair it compares.
+    enum class BookOrder { AsRead, BySortTitle, BySortTitleDescending };
+    static Qt::SortOrder directionOf(BookOrder order); // AsRead: ascending
+    // Rows of "resource" in that order.
+    ZNTDatabaseLib::ZNTDBRowList p_bySortTitle(ZNTDatabaseLib::ZNTDBRowList rows, BookOrder order);
+    ZNTDatabaseLib::ZNTDBStorableList p_bySortTitle(ZNTDatabaseLib::ZNTDBStorableList rows, BookOrder order);
     // The books of a SELECT of "resource" rows in the form details names.
     // Basic books are read as plain rows (no entity per row) and make their
     // records on first use; full books go through the rows' entities.
-    QList<AppBookRef> p_booksForQuery(const QString& sql, const QVariantList& values, BookDetails details);
+    QList<AppBookRef> p_booksForQuery(const QString& sql, const QVariantList& values, BookDetails details,
+                                      BookOrder order = BookOrder::AsRead);
     // The same for one of preparedStatement()'s statements; status as
     // p_preparedRows.
     QList<AppBookRef> p_booksForStatement(ZNTDatabaseLib::SQLiteStatement statement, const QVariantList& values,
-                                          BookDetails details);
+                                          BookDetails details, BookOrder order = BookOrder::AsRead);
     // Basic books of plain rows, in row order (cover as details says).
     QList<AppBookRef> p_basicBooksFromRows(const ZNTDatabaseLib::ZNTDBRowList& rows, BookDetails details);
     // (AppDatabaseRows.cpp)

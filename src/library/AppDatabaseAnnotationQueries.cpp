@@ -1,8 +1,8 @@
 // AppDatabase: annotation and keyword queries.
 #include "library/AppDatabase.h"
 
+#include "core/TextCollation.h"
 #include "database/generic/ZNTDBEntity.h"
-#include "database/generic/ZNTDBQuery.h"
 #include "database/records/DBAnnotations.h"
 #include "database/records/RecordValues.h"
 
@@ -59,15 +59,10 @@ QStringList AppDatabase::p_annotations(const QString& role)
 {
     if (!isValid() || role.isEmpty())
         return QStringList();
-    ZNTDBQuery query;
-    query.addTable(QString(DBAnnotations::kTable));
-    query.addField(kContent, false);
-    query.addCriteria(QStringLiteral("role"), QStringLiteral("="), role, true);
-    if (sortedByContent(role)) {
-        query.addFieldForSortOnly(kContent);
-        query.setSortDescending(false);
-    }
-    return contentsOf(fetch(query));
+    QString sql = QStringLiteral("SELECT content from annotations WHERE role=?");
+    if (sortedByContent(role))
+        sql += QStringLiteral(" ORDER BY ") + TextCollation::sqlOrder(kContent);
+    return contentsOf(fetch(sql, {role}));
 }
 
 QStringList AppDatabase::p_annotations(const QString& role, qint64 ownerID, const QString& linkTable)
@@ -80,7 +75,7 @@ QStringList AppDatabase::p_annotations(const QString& role, qint64 ownerID, cons
                                  "AND l.%2=?")
                       .arg(table, ownerColumn);
     if (sortedByContent(role))
-        sql += QStringLiteral(" ORDER BY c.content ASC");
+        sql += QStringLiteral(" ORDER BY ") + TextCollation::sqlOrder(QStringLiteral("c.content"));
     else
         sql += QStringLiteral(" ORDER BY l.id ASC");
     return contentsOf(fetch(sql, {role, ownerID}));

@@ -2,10 +2,13 @@
 // covers by id, books adopted from another connection.
 #include "library/AppDatabase.h"
 
+#include "core/TextCollation.h"
 #include "database/generic/ZNTDBEntity.h"
 #include "database/records/DBLocation.h"
 #include "database/records/DBObjectHistory.h"
 #include "database/records/RecordValues.h"
+
+#include <span>
 
 using namespace ZNTDatabaseLib;
 using ZNTCoreLib::ZNTDataReference;
@@ -15,7 +18,72 @@ namespace {
 const QString kTitle = QStringLiteral("title");
 const QString kIndexInCollection = QStringLiteral("resourceIndexInCollection");
 
+// rows in the order of texts (one per row), equal texts as read.
+template <class Rows>
+Rows inTextOrder(Rows rows, std::span<const QStringView> texts, Qt::SortOrder direction)
+{
+    const std::vector<qsizetype> sorted = TextCollation::order(texts, direction);
+    Rows ordered;
+    ordered.reserve(rows.size());
+    for (const qsizetype at : sorted)
+        ordered.append(std::move(rows[at]));
+    return ordered;
+}
+
 } // namespace
+
+Qt::SortOrder AppDatabase::directionOf(BookOrder order)
+{
+    return order == BookOrder::BySortTitleDescending ? Qt::DescendingOrder : Qt::AscendingOrder;
+}
+
+ZNTDBRowList AppDatabase::p_bySortTitle(ZNTDBRowList rows, BookOrder order)
+{
+    if (order == BookOrder::AsRead || rows.size() < 2)
+        return rows;
+    // Every sort title decoded into one buffer: a whole library's titles
+    // as strings of their own would scatter the books made next over the
+    // heap they leave behind.
+    const int column = rows.first().shape()->indexOf(DBResource::kColumnSort);
+    qsizetype bytes = 0;
+    for (const ZNTDBRow& row : rows)
+        bytes += row.utf8(column).value_or(QByteArrayView()).size();
+    std::vector<char16_t> buffer(static_cast<size_t>(bytes));
+    std::vector<std::pair<qsizetype, qsizetype>> spans;   // start and length in buffer
+    spans.reserve(size_t(rows.size()));
+    std::vector<QString> others;
+    qsizetype end = 0;
+    for (const ZNTDBRow& row : rows) {
+        const std::optional<QByteArrayView> utf8 = row.utf8(column);
+        if (!utf8) {
+            others.push_back(row.text(column));
+            spans.emplace_back(-qsizetype(others.size()), 0);
+            continue;
+        }
+        const qsizetype length = TextCollation::decodeUtf8(*utf8, buffer.data() + end);
+        spans.emplace_back(end, length);
+        end += length;
+    }
+    std::vector<QStringView> texts;
+    texts.reserve(spans.size());
+    for (const auto& [start, length] : spans) {
+        texts.push_back(start < 0 ? QStringView(others[size_t(-start - 1)])
+                                  : QStringView(buffer.data() + start, length));
+    }
+    return inTextOrder(std::move(rows), texts, directionOf(order));
+}
+
+ZNTDBStorableList AppDatabase::p_bySortTitle(ZNTDBStorableList rows, BookOrder order)
+{
+    if (order == BookOrder::AsRead || rows.size() < 2)
+        return rows;
+    std::vector<QString> titles;
+    titles.reserve(size_t(rows.size()));
+    for (const ZNTDBStorableRef& row : rows)
+        titles.push_back(row ? RecordValues::text(row->data().value(QString(DBResource::kColumnSort))) : QString());
+    const std::vector<QStringView> texts(titles.cbegin(), titles.cend());
+    return inTextOrder(std::move(rows), texts, directionOf(order));
+}
 
 AppBookRef AppDatabase::p_bookFromStorableBasic(const ZNTDBStorableRef& row, BookDetails details)
 {
@@ -104,25 +172,26 @@ QList<AppBookRef> AppDatabase::p_basicBooksFromRows(const ZNTDBRowList& rows, Bo
     return books;
 }
 
-QList<AppBookRef> AppDatabase::p_booksForQuery(const QString& sql, const QVariantList& values, BookDetails details)
+QList<AppBookRef> AppDatabase::p_booksForQuery(const QString& sql, const QVariantList& values, BookDetails details,
+                                               BookOrder order)
 {
     if (details.testFlag(BookDetail::Basic))
-        return p_basicBooksFromRows(fetchRows(sql, values), details);
-    return p_booksFromRawList(fetch(sql, values), details);
+        return p_basicBooksFromRows(p_bySortTitle(fetchRows(sql, values), order), details);
+    return p_booksFromRawList(p_bySortTitle(fetch(sql, values), order), details);
 }
 
 QList<AppBookRef> AppDatabase::p_booksForStatement(SQLiteStatement statement, const QVariantList& values,
-                                                   BookDetails details)
+                                                   BookDetails details, BookOrder order)
 {
     if (!details.testFlag(BookDetail::Basic))
-        return p_booksFromRawList(p_preparedRows(statement, values), details);
+        return p_booksFromRawList(p_bySortTitle(p_preparedRows(statement, values), order), details);
     libraryError = 0;
     if (statement.isNull()) {
         libraryError = isValid() ? -50 : kStatusNotOpen;
         return {};
     }
     const SQLiteRecordSetRef rows = statement.select(values);
-    return rows ? p_basicBooksFromRows(p_fetchRows(rows), details) : QList<AppBookRef>();
+    return rows ? p_basicBooksFromRows(p_bySortTitle(p_fetchRows(rows), order), details) : QList<AppBookRef>();
 }
 
 QList<DBResourceFormatRef> AppDatabase::listOfBookFormats(const AppBookRef& book)

@@ -1,6 +1,7 @@
 // AppDatabase: collection queries.
 #include "library/AppDatabase.h"
 
+#include "core/TextCollation.h"
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/generic/ZNTDBEntity.h"
 #include "database/records/DBCollection.h"
@@ -32,11 +33,14 @@ QStringList textsOf(const QVariantList& values)
 QList<AppBookCollectionRef> AppDatabase::listOfCollections(const QString& filter, BookDetails details)
 {
     ZNTDBStorableList rows;
+    // By the sort text where a collection has one, else its title.
+    const QString order = QStringLiteral(" ORDER BY ")
+        + TextCollation::sqlOrder(QStringLiteral("COALESCE(NULLIF(sort, ''), title)"));
     if (filter.isEmpty()) {
-        rows = fetchAll(QString(DBCollection::kTable), {QString(DBCollection::kColumnSort)}, true);
+        rows = fetch(QStringLiteral("SELECT * from collection") + order);
     } else {
         // "%" and "_" in the filter keep their LIKE meaning; the value is bound.
-        rows = fetch(QStringLiteral("SELECT * from collection WHERE title LIKE ? ORDER BY sort ASC"),
+        rows = fetch(QStringLiteral("SELECT * from collection WHERE title LIKE ?") + order,
                      {QString(QLatin1Char('%') + filter + QLatin1Char('%'))});
     }
     QList<AppBookCollectionRef> collections;
@@ -103,20 +107,32 @@ QList<AppBookCollectionRef> AppDatabase::listOfCollectionsForBook(const AppBookR
 
 QStringList AppDatabase::listOfCollectionNames()
 {
-    return textsOf(automaticList(QString(DBCollection::kTable), QString(DBCollection::kColumnTitle),
-                                 QStringLiteral("ASC")));
+    return textsOf(p_distinctValues(QString(DBCollection::kTable), QString(DBCollection::kColumnTitle)));
 }
 
 QStringList AppDatabase::listOfAccrualPolicies()
 {
-    return textsOf(automaticList(QString(DBCollection::kTable), QString(DBCollection::kColumnAccrualPolicy),
-                                 QStringLiteral("ASC")));
+    return textsOf(p_distinctValues(QString(DBCollection::kTable), QString(DBCollection::kColumnAccrualPolicy)));
 }
 
 QStringList AppDatabase::listOfAccrualPeriods()
 {
-    return textsOf(automaticList(QString(DBCollection::kTable), QString(DBCollection::kColumnAccrualPeriodicity),
-                                 QStringLiteral("ASC")));
+    return textsOf(p_distinctValues(QString(DBCollection::kTable), QString(DBCollection::kColumnAccrualPeriodicity)));
+}
+
+QVariantList AppDatabase::p_distinctValues(const QString& table, const QString& column)
+{
+    QVariantList values;
+    const SQLiteConnectionRef connection = isValid() ? db : nullptr;
+    if (!connection || !tableFieldInfo(table, column))
+        return values;
+    const QString name = SQLiteConnection::identifier(column);
+    const SQLiteRecordSetRef rows =
+        connection->select(QStringLiteral("SELECT DISTINCT %1 from %2 ORDER BY %3")
+                               .arg(name, SQLiteConnection::identifier(table), TextCollation::sqlOrder(name)));
+    for (; rows && !rows->atEnd(); rows->moveNext())
+        values.append(rows->value(0));
+    return values;
 }
 
 qint64 AppDatabase::p_statisticsOnCollection(qint64 collectionID, const QString& expression)

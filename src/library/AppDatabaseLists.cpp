@@ -1,6 +1,7 @@
 // AppDatabase: the book lists of the library window and of its neighbours.
 #include "library/AppDatabase.h"
 
+#include "core/TextCollation.h"
 #include "database/generic/ZNTDBQuery.h"
 #include "database/records/DBObjectHistory.h"
 #include "model/book/AppBookCollection.h"
@@ -14,18 +15,20 @@ QList<AppBookRef> AppDatabase::listOfBooks(BookDetails details)
         libraryError = kStatusNotOpen;               // the table look-up alone would not say so
         return {};
     }
-    if (!details.testFlag(BookDetail::Basic))
-        return p_booksFromRawList(fetchAll(QStringLiteral("resource"), {QStringLiteral("sort")}, true), details);
-    // The statement fetchAll builds for the table and its sort column.
-    return p_booksForQuery(QStringLiteral("SELECT * from resource ORDER BY sort ASC"), {}, details);
+    return p_booksForQuery(QStringLiteral("SELECT * from resource ORDER BY sort ASC"), {}, details,
+                           BookOrder::BySortTitle);
 }
 
 QList<AppBookRef> AppDatabase::listOfBooks(BookDetails details, qint64 first, qint64 count)
 {
     if (first < 0 || count <= 0)
         return {};
-    return p_booksForQuery(QStringLiteral("SELECT * from resource ORDER BY sort ASC LIMIT ? OFFSET ?"), {count, first},
-                           details);
+    // One page needs the whole order: SQLite keeps the page's rows as it
+    // reads, with the collation.
+    const QString order = TextCollation::sqlOrder(QStringLiteral("sort"));
+    return p_booksForQuery(
+        QStringLiteral("SELECT * from resource ORDER BY ") + order + QStringLiteral(" LIMIT ? OFFSET ?"), {count, first},
+        details);
 }
 
 QList<AppBookRef> AppDatabase::p_booksForView(const QString& view)
@@ -36,7 +39,7 @@ QList<AppBookRef> AppDatabase::p_booksForView(const QString& view)
     if (!views.contains(view))
         return {};
     return p_booksForQuery(QStringLiteral("SELECT * from ") + view + QStringLiteral(" ORDER BY sort DESC"), {},
-                           BookDetail::Basic);
+                           BookDetail::Basic, BookOrder::BySortTitleDescending);
 }
 
 QList<AppBookRef> AppDatabase::listOfEBooks()
@@ -104,13 +107,13 @@ QList<AppBookRef> AppDatabase::listOfBooksForCategories(const QString& genre, Bo
 {
     if (genre.isEmpty())
         return {};
-    return p_booksForStatement(preparedStatement(Statement::BooksForGenres), {genre}, details);
+    return p_booksForStatement(preparedStatement(Statement::BooksForGenres), {genre}, details, BookOrder::BySortTitle);
 }
 
 QList<AppBookRef> AppDatabase::listOfBooksWithoutGenre(BookDetails details)
 {
-    return p_booksForQuery(QStringLiteral("SELECT * from resource WHERE genre IS NULL OR genre='' ORDER BY sort ASC"), {},
-                           details);
+    return p_booksForQuery(QStringLiteral("SELECT * from resource WHERE genre IS NULL OR genre='' ORDER BY sort ASC"),
+                           {}, details, BookOrder::BySortTitle);
 }
 
 QList<AppBookRef> AppDatabase::listOfBooksInCollection(const QString& title)
@@ -120,7 +123,8 @@ QList<AppBookRef> AppDatabase::listOfBooksInCollection(const QString& title)
     const qint64 id = p_recordID(Pair(QStringLiteral("title"), title), QStringLiteral("collection"));
     if (id <= 0)
         return {};
-    return p_booksForStatement(preparedStatement(Statement::BooksForCollection), {id}, BookDetail::Basic);
+    return p_booksForStatement(preparedStatement(Statement::BooksForCollection), {id}, BookDetail::Basic,
+                               BookOrder::BySortTitle);
 }
 
 QList<AppBookRef> AppDatabase::listOfBooksInCollection(const AppBookCollectionRef& collection, BookDetails details)
@@ -130,7 +134,7 @@ QList<AppBookRef> AppDatabase::listOfBooksInCollection(const AppBookCollectionRe
     const qint64 id = collection->collection()->id();
     if (id <= 0)
         return {};
-    return p_booksForStatement(preparedStatement(Statement::BooksForCollection), {id}, details);
+    return p_booksForStatement(preparedStatement(Statement::BooksForCollection), {id}, details, BookOrder::BySortTitle);
 }
 
 QList<AppBookRef> AppDatabase::listOfBooksForContributor(const AppBookContributorRef& contributor)
@@ -141,19 +145,21 @@ QList<AppBookRef> AppDatabase::listOfBooksForContributor(const AppBookContributo
     if (id <= 0)
         return {};
     return p_booksForStatement(preparedStatement(Statement::BooksForContributor), {id, contributor->role},
-                               BookDetail::Basic);
+                               BookDetail::Basic, BookOrder::BySortTitle);
 }
 
 ZNTDBStorableList AppDatabase::p_getBooksForCollection(qint64 collectionID)
 {
     if (collectionID <= 0)
         return {};
-    return p_preparedRows(preparedStatement(Statement::BooksForCollection), {collectionID});
+    return p_bySortTitle(p_preparedRows(preparedStatement(Statement::BooksForCollection), {collectionID}),
+                         BookOrder::BySortTitle);
 }
 
 ZNTDBStorableList AppDatabase::p_getBooksForContributor(qint64 contributorID, const QString& role)
 {
     if (contributorID <= 0)
         return {};
-    return p_preparedRows(preparedStatement(Statement::BooksForContributor), {contributorID, role});
+    return p_bySortTitle(p_preparedRows(preparedStatement(Statement::BooksForContributor), {contributorID, role}),
+                         BookOrder::BySortTitle);
 }

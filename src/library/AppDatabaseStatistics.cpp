@@ -1,6 +1,7 @@
 // AppDatabase: counts and statistics of the whole library.
 #include "library/AppDatabase.h"
 
+#include "core/TextCollation.h"
 #include "core/ZNTDataReference.h"
 #include "database/records/DBLocation.h"
 
@@ -135,8 +136,7 @@ QStringList AppDatabase::listOfGenres(const QString& filter)
 {
     QStringList genres;
     if (filter.isEmpty()) {
-        const QVariantList values =
-            automaticList(QStringLiteral("resource"), QStringLiteral("genre"), QStringLiteral("ASC"));
+        const QVariantList values = p_distinctValues(QStringLiteral("resource"), QStringLiteral("genre"));
         for (const QVariant& value : values) {
             // NULL and "" both read as "": one empty entry.
             const QString genre = value.toString();
@@ -148,7 +148,8 @@ QStringList AppDatabase::listOfGenres(const QString& filter)
     }
     // The side bar's filter keeps "%" and "_" as wildcards; the text is bound.
     const ZNTDBStorableList rows = fetch(
-        QStringLiteral("SELECT DISTINCT genre from resource WHERE genre LIKE ? ORDER BY sort ASC"),
+        QStringLiteral("SELECT DISTINCT genre from resource WHERE genre LIKE ? ORDER BY ")
+            + TextCollation::sqlOrder(QStringLiteral("genre")),
         {QString(QLatin1Char('%') + filter + QLatin1Char('%'))});
     for (const ZNTDBStorableRef& row : rows) {
         const QString genre = row->data().value(QStringLiteral("genre")).toString();

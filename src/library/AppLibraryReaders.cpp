@@ -181,6 +181,12 @@ std::span<const LibraryAuthors::Link> LibraryAuthors::of(qint64 book) const
     return {first, last};
 }
 
+QString LibraryAuthors::sortNameOf(qint64 contributor) const
+{
+    const auto found = sortNames.constFind(contributor);
+    return found != sortNames.cend() ? found.value() : names.value(contributor);
+}
+
 LibraryAuthors AppLibraryReaders::libraryAuthors(AppDatabase& db)
 {
     LibraryAuthors authors;
@@ -219,11 +225,16 @@ LibraryAuthors AppLibraryReaders::libraryAuthors(AppDatabase& db)
     if (!std::is_sorted(rows.cbegin(), rows.cend(), before))
         std::sort(rows.begin(), rows.end(), before);
 
-    const SQLiteRecordSetRef names = connection->select(QStringLiteral("SELECT id, name FROM contributor"));
+    const SQLiteRecordSetRef names = connection->select(QStringLiteral("SELECT id, name, sort FROM contributor"));
     if (!names)
         return authors;
-    for (; !names->atEnd(); names->moveNext())
-        authors.names.insert(names->raw(0).integer, QString::fromUtf8(names->raw(1).bytes));
+    for (; !names->atEnd(); names->moveNext()) {
+        const qint64 id = names->raw(0).integer;
+        authors.names.insert(id, QString::fromUtf8(names->raw(1).bytes));
+        const SQLiteRecordSet::Raw sort = names->raw(2);
+        if (!sort.bytes.isEmpty())
+            authors.sortNames.insert(id, QString::fromUtf8(sort.bytes));
+    }
     if (names->errorCode() != 0)
         return {};
     authors.links.reserve(rows.size());
@@ -239,18 +250,29 @@ QList<ContributorListEntry> AppLibraryReaders::contributorEntries(AppDatabase& d
     const SQLiteConnectionRef connection = db.connection();
     if (!connection)
         return entries;
+    // Tens of thousands of authors: read by bytes, then put in the order
+    // shown, which costs little from there.
     const SQLiteRecordSetRef found = connection->select(
-        ContributorStatements::eachLinkedInRole(QStringLiteral("c.id,c.name,c.pictureID"), !filter.isEmpty()),
+        ContributorStatements::eachLinkedInRole(QStringLiteral("c.id,c.name,c.pictureID,")
+                                                    + ContributorStatements::sortName(),
+                                                !filter.isEmpty(), ContributorStatements::Order::NearlyShown),
         ContributorStatements::byRoleValues(role, filter));
+    std::vector<QString> sortNames;
     for (; found && !found->atEnd(); found->moveNext()) {
-        SQLiteRecordSet::Raw values[3];
-        if (!found->rawRow(values, 3) || values[0].integer == 0 || values[1].bytes.isEmpty())
+        SQLiteRecordSet::Raw values[4];
+        if (!found->rawRow(values, 4) || values[0].integer == 0 || values[1].bytes.isEmpty())
             continue;
         entries.append({values[0].integer, QString::fromUtf8(values[1].bytes), values[2].integer});
+        sortNames.push_back(values[3].bytes == values[1].bytes ? entries.last().name
+                                                               : QString::fromUtf8(values[3].bytes));
     }
     if (!found || found->errorCode() != 0)
         return {};
-    return entries;
+    QList<ContributorListEntry> shown;
+    shown.reserve(entries.size());
+    for (const qsizetype at : TextCollation::order(sortNames))
+        shown.append(std::move(entries[at]));
+    return shown;
 }
 
 QImage AppLibraryReaders::shelfImage(AppDatabase& db, qint64 bookID, qint64 pictureID, qint64 status,

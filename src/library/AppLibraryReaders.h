@@ -45,7 +45,7 @@ struct BookListFields {
 
 // The authors of every book of a library, read for sorting without making a
 // row per book: each book's contributors in their order, and each
-// contributor's name once.
+// contributor's name and stored sort form once.
 struct LibraryAuthors {
     struct Link {
         qint64 book = 0;
@@ -53,9 +53,12 @@ struct LibraryAuthors {
     };
     std::vector<Link> links;                         // by book id, then in the authors' order
     QHash<qint64, QString> names;                    // contributor id -> name
+    QHash<qint64, QString> sortNames;                // contributor id -> sort form, where the row has one
 
     // The links of one book, in the authors' order; empty without authors.
     std::span<const Link> of(qint64 book) const;
+    // What a contributor sorts by: its sort form ("Marsh, Helena"), else its name.
+    QString sortNameOf(qint64 contributor) const;
 };
 
 // One contributor as a long side-bar list shows it: no object per row.

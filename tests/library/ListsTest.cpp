@@ -5,6 +5,7 @@
 #include "database/records/DBContributor.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
+#include "support/SortTable.h"
 
 namespace {
 
@@ -133,6 +134,122 @@ TEST_F(Lists, CollectionsAndContributors)
     ann->role = QStringLiteral("pbl");
     EXPECT_EQ(idsOf(db->listOfBooksForContributor(ann)), (QList<qint64>{2}));
     EXPECT_EQ(db->error(), 0);
+}
+
+// Every list orders texts as the user reads them, not by their bytes: the
+// sort titles as stored (made from the titles), contributors by their sort
+// form where the row has one, collections by theirs, genres and keywords by
+// name. The sort titles themselves are left as they are.
+class DisplayOrder : public LibraryFolderTest {
+protected:
+    void SetUp() override
+    {
+        LibraryFolderTest::SetUp();
+        const QStringList texts = SortTable::stored();
+        for (qsizetype n = 0; n < texts.size(); ++n) {
+            const qint64 id = n + 1;
+            // Every book an e-book of one genre, in one collection, by one author.
+            exec(QStringLiteral("INSERT INTO resource (id,title,sort,genre,type) VALUES (?,?,?,'SF','ebook')"),
+                 {id, texts.at(n), texts.at(n)});
+            exec(QStringLiteral("INSERT INTO resourceFormat (resourceID,format) VALUES (?,'epub')"), {id});
+            exec(QStringLiteral("INSERT INTO resource_collection_link (resourceID,collectionID,resourceIndexInCollection) "
+                                "VALUES (?,1,?)"),
+                 {id, id});
+            exec(QStringLiteral("INSERT INTO resource_contributor_link (resourceID,contributorID,role,contributorIndexInList) "
+                                "VALUES (?,1,'aut',1)"),
+                 {id});
+            // One author, one collection and one keyword per text: the text
+            // as its name, its sort form "<text>, Ann" for every second one.
+            exec(QStringLiteral("INSERT INTO contributor (id,name,sort) VALUES (?,?,?)"),
+                 {id + 10, n % 2 ? QString(QStringLiteral("Ann ") + texts.at(n)) : texts.at(n),
+                  n % 2 ? QString(texts.at(n) + QStringLiteral(", Ann")) : QString()});
+            exec(QStringLiteral("INSERT INTO resource_contributor_link (resourceID,contributorID,role,contributorIndexInList) "
+                                "VALUES (?,?,'aut',2)"),
+                 {id, id + 10});
+            exec(QStringLiteral("INSERT INTO collection (id,title,sort) VALUES (?,?,?)"),
+                 {id + 10, QString(QStringLiteral("Saga ") + QString::number(n)), texts.at(n)});
+            // A book of that genre, after the others.
+            exec(QStringLiteral("INSERT INTO resource (id,title,sort,genre,type) VALUES (?,'zz','zz',?,'pdf')"),
+                 {id + 100, texts.at(n)});
+            exec(QStringLiteral("INSERT INTO annotations (id,role,content) VALUES (?,'kwd',?)"), {id, texts.at(n)});
+        }
+        exec(QStringLiteral("INSERT INTO contributor (id,name,sort) VALUES (1,'Ann','Ann')"));
+        exec(QStringLiteral("INSERT INTO collection (id,title,sort) VALUES (1,'All','All')"));
+    }
+
+    static QStringList titlesOf(const QList<AppBookRef>& books)
+    {
+        QStringList titles;
+        for (const AppBookRef& book : books)
+            titles.append(book->resource()->title());
+        return SortTable::compared(titles);
+    }
+    static QStringList namesOf(const QList<AppBookContributorRef>& contributors)
+    {
+        QStringList names;
+        for (const AppBookContributorRef& contributor : contributors)
+            names.append(contributor->contributor()->name());
+        return names;
+    }
+};
+
+TEST_F(DisplayOrder, EveryBookListInEnglishAndGerman)
+{
+    const QStringList shown = SortTable::compared(SortTable::shown());
+    auto author = std::make_shared<AppBookContributor>(std::make_shared<DBContributor>());
+    author->contributor()->setId(1);
+    auto all = std::make_shared<AppBookCollection>(std::make_shared<DBCollection>());
+    all->collection()->setId(1);
+    for (const QLocale& language : SortTable::languages()) {
+        SCOPED_TRACE(language.name().toStdString());
+        ScopedCollationLocale rules(language);
+        EXPECT_EQ(titlesOf(db->listOfBooks(BookDetail::Basic)), shown + QStringList(8, QStringLiteral("zz")));
+        EXPECT_EQ(titlesOf(db->listOfBooks(BookDetail::Full)), shown + QStringList(8, QStringLiteral("zz")));
+        EXPECT_EQ(titlesOf(db->listOfEBooks()), SortTable::reversed(shown));   // the kinds: descending
+        EXPECT_EQ(titlesOf(db->listOfBooksForCategories(QStringLiteral("SF"), BookDetail::Basic)), shown);
+        EXPECT_EQ(titlesOf(db->listOfBooksInCollection(QStringLiteral("All"))), shown);
+        EXPECT_EQ(titlesOf(db->listOfBooksInCollection(all, BookDetail::Full)), shown);
+        EXPECT_EQ(titlesOf(db->listOfBooksForContributor(author)), shown);
+        // A screenful is a slice of the same order.
+        EXPECT_EQ(titlesOf(db->listOfBooks(BookDetail::Basic, 2, 3)), shown.mid(2, 3));
+    }
+    // The stored sort titles stay as they were written.
+    QStringList sortTitles;
+    for (const QVariant& sort : column(QStringLiteral("SELECT sort FROM resource WHERE id < 100 ORDER BY id")))
+        sortTitles.append(sort.toString());
+    EXPECT_EQ(sortTitles, SortTable::stored());
+}
+
+TEST_F(DisplayOrder, ContributorsCollectionsGenresAndKeywords)
+{
+    // The authors' names: "Ann" and the texts, every second one with "Ann "
+    // before it, each ordered by its sort form where it has one ("Banana, Ann").
+    QStringList authors = SortTable::shown();
+    authors.prepend(QStringLiteral("Ann"));
+    const QStringList stored = SortTable::stored();
+    for (QString& name : authors) {
+        const qsizetype n = stored.indexOf(name);
+        if (n >= 0 && n % 2)
+            name.prepend(QStringLiteral("Ann "));
+    }
+    for (const QLocale& language : SortTable::languages()) {
+        SCOPED_TRACE(language.name().toStdString());
+        ScopedCollationLocale rules(language);
+        EXPECT_EQ(SortTable::compared(db->listOfAuthors(QString())), SortTable::compared(authors));
+        EXPECT_EQ(SortTable::compared(namesOf(db->listOfContributors(QStringLiteral("aut"), QString(), BookDetail::Basic))),
+                  SortTable::compared(authors));
+        QStringList collections;
+        for (const AppBookCollectionRef& c : db->listOfCollections(QString(), BookDetail::Basic))
+            collections.append(c->collection()->sort());
+        EXPECT_EQ(SortTable::compared(collections), SortTable::compared(QStringList{QStringLiteral("All")} + SortTable::shown()));
+        QStringList genres = db->listOfGenres(QString());
+        genres.removeAll(QStringLiteral("SF"));
+        EXPECT_EQ(SortTable::compared(genres), SortTable::compared(SortTable::shown()));
+        EXPECT_EQ(SortTable::compared(db->listOfGenres(QStringLiteral("a"))),
+                  SortTable::compared({QStringLiteral("apple"), QStringLiteral("Banana"), QStringLiteral("the Salt"),
+                                       QStringLiteral("The Salt"), QStringLiteral("Zebra")}));
+        EXPECT_EQ(SortTable::compared(db->listOfKeywords()), SortTable::compared(SortTable::shown()));
+    }
 }
 
 TEST(ListsUnopened, EmptyWithStatus1000)

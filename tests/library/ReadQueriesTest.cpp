@@ -207,9 +207,9 @@ TEST_F(ReadQueriesTest, CollectionsByFilter)
 {
     struct Row { const char* why; QString filter; QStringList titles; };
     const Row rows[] = {
-        {"every collection by sort", "", {"Dune Saga", "Empty", "Sailor's Tales", "sailing"}},
+        {"every collection by sort, letter case ignored", "", {"Dune Saga", "Empty", "sailing", "Sailor's Tales"}},
         {"a quote in the filter", "Sailor's", {"Sailor's Tales"}},
-        {"letter case ignored", "SAIL", {"Sailor's Tales", "sailing"}},
+        {"letter case ignored", "SAIL", {"sailing", "Sailor's Tales"}},
         {"no match", "Nope", {}},
     };
     for (const Row& r : rows) {
@@ -284,7 +284,7 @@ TEST_F(ReadQueriesTest, CollectionFiguresAndDistinctValues)
     EXPECT_TRUE(db->listOfBooksTypesInCollection(std::make_shared<AppBookCollection>(QStringLiteral("New"))).isEmpty());
     EXPECT_TRUE(db->listOfBooksTypesInCollection(nullptr).isEmpty());
 
-    EXPECT_EQ(db->listOfCollectionNames(), (QStringList{"Dune Saga", "Empty", "Sailor's Tales", "sailing"}));
+    EXPECT_EQ(db->listOfCollectionNames(), (QStringList{"Dune Saga", "Empty", "sailing", "Sailor's Tales"}));
     EXPECT_EQ(db->listOfAccrualPolicies(), (QStringList{"", "active", "closed"}));
     EXPECT_EQ(db->listOfAccrualPeriods(), (QStringList{"", "yearly"}));
 }

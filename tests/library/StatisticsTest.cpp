@@ -149,8 +149,8 @@ TEST_F(Statistics, GenresAndTypes)
     EXPECT_EQ(db->listOfGenres(QString()),
               (QStringList{QString(), QStringLiteral("History"), QStringLiteral("Sci-Fi"),
                            QStringLiteral("Science Fiction")}));
-    // Any ASCII case, no empty entry, in the order of the books' sort titles.
-    EXPECT_EQ(db->listOfGenres(QStringLiteral("SCI")), (QStringList{QStringLiteral("Science Fiction"), QStringLiteral("Sci-Fi")}));
+    // Any ASCII case, no empty entry, in the order the names are shown in.
+    EXPECT_EQ(db->listOfGenres(QStringLiteral("SCI")), (QStringList{QStringLiteral("Sci-Fi"), QStringLiteral("Science Fiction")}));
     EXPECT_EQ(db->listOfGenres(QStringLiteral("x'y")), QStringList());
     EXPECT_EQ(db->listOfBookTypes(),
               (QStringList{QString(), QStringLiteral("comic"), QStringLiteral("ebook"), QStringLiteral("pdf")}));

@@ -1,5 +1,6 @@
 #include "database/generic/SQLiteConnection.h"
 
+#include "core/TextCollation.h"
 #include "database/generic/SQLitePrivate.h"
 #include "database/generic/ZNTDBFieldInfo.h"
 
@@ -165,6 +166,9 @@ bool SQLiteConnection::p_open(const QString& path, int flags)
         sqlite3_busy_timeout(mHandle, mBusyTimeoutSeconds * 1000);
     sqlite3_create_function_v2(mHandle, "fv_bit", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                bitFunction, nullptr, nullptr, nullptr);
+    // The order texts are shown in, for the lists that sort in SQL.
+    sqlite3_create_collation_v2(mHandle, TextCollation::kSQLiteName, SQLITE_UTF8, nullptr, TextCollation::compareUtf8,
+                                nullptr);
     return true;
 }
 

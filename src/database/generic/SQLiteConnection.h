@@ -29,6 +29,9 @@
 // an n outside the blob or arguments of other kinds. A statement so tests
 // its rows against a set of numbers bound as one blob, where a temporary
 // table of them would cost more than the test (ZNTDB::fetchRowsWithIDs).
+// And one collation: "COLLATE fv_display" orders texts as the user sees them
+// ordered everywhere (core/TextCollation.h). It is no part of the schema:
+// only statements use it, so other programs still read the file.
 
 #include <QMutex>
 #include <QString>

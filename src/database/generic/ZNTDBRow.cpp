@@ -105,6 +105,14 @@ QString ZNTDBRowBlock::text(qsizetype index) const
     return variantText(value(index));
 }
 
+std::optional<QByteArrayView> ZNTDBRowBlock::utf8(qsizetype index) const
+{
+    const Cell& cell = mCells[size_t(index)];
+    if (cell.kind != Kind::Text)
+        return std::nullopt;
+    return QByteArrayView(mTexts.constData() + cell.offset, cell.size);
+}
+
 qint64 ZNTDBRowBlock::integer(qsizetype index) const
 {
     const Cell& cell = mCells[size_t(index)];
@@ -149,6 +157,11 @@ QVariant ZNTDBRow::value(int column) const
 QString ZNTDBRow::text(int column) const
 {
     return pp_has(column) ? mBlock->text(mFirst + column) : QString();
+}
+
+std::optional<QByteArrayView> ZNTDBRow::utf8(int column) const
+{
+    return pp_has(column) ? mBlock->utf8(mFirst + column) : std::nullopt;
 }
 
 qint64 ZNTDBRow::integer(int column) const

@@ -25,6 +25,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ZNTDatabaseLib {
@@ -74,6 +75,7 @@ public:
 
     QVariant value(qsizetype cell) const;
     QString text(qsizetype cell) const;              // see ZNTDBRow::text
+    std::optional<QByteArrayView> utf8(qsizetype cell) const; // see ZNTDBRow::utf8
     qint64 integer(qsizetype cell) const;
     double real(qsizetype cell) const;
 
@@ -115,6 +117,10 @@ public:
     QString text(int column) const;
     qint64 integer(int column) const;
     double real(int column) const;
+    // A text column's UTF-8 bytes as read, held by the row's block (for
+    // reading many texts without a string each); none when the column holds
+    // no text as read (then text() converts what it holds).
+    std::optional<QByteArrayView> utf8(int column) const;
     // The row as the entity path's dictionary: a new one on every call.
     Dictionary toDictionary() const;
 

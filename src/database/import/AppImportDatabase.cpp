@@ -2,6 +2,7 @@
 #include "database/import/AppImportDatabase.h"
 
 #include "app/base/AppLocalizedLists.h"
+#include "core/TextCollation.h"
 #include "database/generic/SQLiteStatement.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "model/book/AppModelEnvironment.h"
@@ -124,7 +125,9 @@ QStringList AppImportDatabase::p_list(const QString& role)
 {
     QStringList values;
     const auto rows = fetchRows(
-        QStringLiteral("SELECT DISTINCT content FROM lists WHERE role = ? ORDER BY content ASC"), {role});
+        QStringLiteral("SELECT DISTINCT content FROM lists WHERE role = ? ORDER BY ")
+            + TextCollation::sqlOrder(QStringLiteral("content")),
+        {role});
     for (const auto& row : rows)
         values.append(row.value(0).toString());
     return values;
@@ -192,7 +195,7 @@ bool AppImportDatabase::updateResource(const DBResourceForImportRef& item)
 ZNTDatabaseLib::ZNTDBStorableList AppImportDatabase::p_resourcesForKey(const QString& key)
 {
     if (key.isEmpty())
-        return fetchAll(QString(DBResourceForImport::kTable), {QStringLiteral("title")}, true);
+        return fetch(QStringLiteral("SELECT * FROM resource ORDER BY ") + TextCollation::sqlOrder(QStringLiteral("title")));
     const AppLocalizedLists* lists = localizedLists();
     const QString typeKey = lists ? lists->bookTypeForLabel(key) : key;
     // ?1 the key, ?2 the type the key names (or the key itself).

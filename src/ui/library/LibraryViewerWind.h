@@ -342,6 +342,10 @@ protected:
     // the entry's tag; false only for a tag it does not know.
     virtual bool p_handleMenuAction(MenuItem& item);
     void p_addCollectionToList(const AppBookCollectionRef& collection);
+    // A collection added after the list was read: in its place by sort text
+    // (row: where it goes, -1 at the end).
+    void pp_insertCollectionInOrder(const AppBookCollectionRef& collection);
+    void pp_putCollectionRow(const AppBookCollectionRef& collection, qint64 row);
     void p_addContributorToList(const AppBookContributorRef& contributor, bool withPicture);
     void p_addCategoryToList(const QString& genre);
     void p_addStatusFlagsToList();

@@ -16,6 +16,7 @@
 #include "app/services/AppBookFiles.h"
 #include "core/ErrorReport.h"
 #include "core/Pair.h"
+#include "core/TextCollation.h"
 #include "core/Variant.h"
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryWriter.h"
@@ -461,14 +462,40 @@ void LibraryViewerWind::pp_organizerAppendSlice(quint64 generation)
 
 void LibraryViewerWind::p_addCollectionToList(const AppBookCollectionRef& collection)
 {
+    pp_putCollectionRow(collection, -1);
+}
+
+void LibraryViewerWind::pp_insertCollectionInOrder(const AppBookCollectionRef& collection)
+{
     if (!collection || !collection->isValid())
         return;
-    mListOrganizer->AddRow({collection->collection()->title()});
-    const qint64 last = mListOrganizer->rowCount() - 1;
+    // Before the first collection row that sorts after it, as the list was read.
+    const QString key = sortKeyOf(collection);
+    for (qint64 row = 0; row < mListOrganizer->rowCount(); ++row) {
+        const auto shown = variantObject<AppBookCollection>(mListOrganizer->rowUserData(row));
+        if (shown && shown->collection() && mListOrganizer->rowRemovable(row)
+            && TextCollation::compare(sortKeyOf(shown), key) > 0) {
+            pp_putCollectionRow(collection, row);
+            return;
+        }
+    }
+    pp_putCollectionRow(collection, -1);
+}
+
+void LibraryViewerWind::pp_putCollectionRow(const AppBookCollectionRef& collection, qint64 row)
+{
+    if (!collection || !collection->isValid())
+        return;
+    if (row < 0) {
+        mListOrganizer->AddRow({collection->collection()->title()});
+        row = mListOrganizer->rowCount() - 1;
+    } else {
+        mListOrganizer->InsertRow(row, collection->collection()->title(), 0);
+    }
     if (!collection->image().isNull())
-        mListOrganizer->setRowPicture(last, collection->image());
-    mListOrganizer->setRowRemovable(last, true);
-    mListOrganizer->setRowUserData(last, objectVariant(collection));
+        mListOrganizer->setRowPicture(row, collection->image());
+    mListOrganizer->setRowRemovable(row, true);
+    mListOrganizer->setRowUserData(row, objectVariant(collection));
 }
 
 void LibraryViewerWind::p_addContributorToList(const AppBookContributorRef& contributor, bool withPicture)
@@ -821,9 +848,9 @@ void LibraryViewerWind::p_handleCollectionChanged(const QVariant& data)
                 pp_guiMenuCollectionsChanged(collection, false);
             continue;
         }
-        // A new row only among collections; the submenu takes it in its place.
+        // A new row only among collections, in its place as in the submenu.
         if (sameText(mCurFilterList, "collection"))
-            p_addCollectionToList(collection);
+            pp_insertCollectionInOrder(collection);
         pp_guiMenuCollectionsChanged(collection, false);
     }
 }
@@ -851,7 +878,7 @@ void LibraryViewerWind::pp_guiMenuCollectionsChanged(const AppBookCollectionRef&
     if (!removed && id != 0) {
         const QString key = sortKeyOf(collection);
         const auto at = std::find_if(list.begin(), list.end(), [&key](const AppBookCollectionRef& c) {
-            return c && c->collection() && QString::compare(sortKeyOf(c), key, Qt::CaseInsensitive) > 0;
+            return c && c->collection() && TextCollation::compare(sortKeyOf(c), key) > 0;
         });
         list.insert(at, collection);
     }
@@ -984,7 +1011,7 @@ void LibraryViewerWind::p_handleBookCollection(const QString& title)
                 // Asked twice, or added meanwhile: one row.
                 if (pp_readers() != readers || mClosed || shown(title))
                     return;
-                p_addCollectionToList(found);
+                pp_insertCollectionInOrder(found);
                 pp_guiMenuCollectionsChanged(found, false);
             },
             Qt::QueuedConnection);

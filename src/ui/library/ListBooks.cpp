@@ -1,6 +1,7 @@
 #include "ui/library/ListBooks.h"
 
 #include "app/base/AppFileTypes.h"
+#include "core/TextCollation.h"
 #include "core/Variant.h"
 #include "core/gui/PictureUtilities.h"
 #include "model/book/AppBook.h"
@@ -32,9 +33,10 @@ constexpr qint64 kSortSliceMs = 8;                   // the interface thread's s
 
 // The sort keys of every row in one compact table. A row sorts by a
 // sequence of texts (its authors in their order, or its one value; none
-// when empty) and then by a number. Texts are compared without regard to
-// case: they are folded, ranked once, and rows then compare as integers.
-// Equal keys keep the rows' order in either direction.
+// when empty) and then by a number. Texts are compared as every list
+// compares them (TextCollation): each distinct text is ranked once, and rows
+// then compare as integers. Equal keys keep the rows' order in either
+// direction.
 class RowSortKeys {
 public:
     explicit RowSortKeys(qint64 rows) { mRows.reserve(size_t(rows)); }
@@ -42,7 +44,7 @@ public:
     // A text a row may use (by its slot); one slot serves many rows.
     quint32 addText(const QString& text)
     {
-        mTexts.push_back(text.toCaseFolded());
+        mTexts.push_back(text);
         return quint32(mTexts.size() - 1);
     }
     // The next row's key: the slots of its texts in order, then a number.
@@ -65,16 +67,7 @@ public:
     QList<qint64> sorted(Qt::SortOrder order)
     {
         // Equal texts get equal ranks, so slots become ranks in place.
-        std::vector<quint32> bySlot(mTexts.size());
-        std::iota(bySlot.begin(), bySlot.end(), 0u);
-        std::sort(bySlot.begin(), bySlot.end(), [this](quint32 a, quint32 b) { return mTexts[a] < mTexts[b]; });
-        std::vector<quint32> rank(mTexts.size());
-        quint32 next = 0;
-        for (size_t i = 0; i < bySlot.size(); ++i) {
-            if (i > 0 && mTexts[bySlot[i]] != mTexts[bySlot[i - 1]])
-                ++next;
-            rank[bySlot[i]] = next;
-        }
+        const std::vector<quint32> rank = TextCollation::ranks(mTexts);
         mTexts.clear();
         for (quint32& slot : mSlots)
             slot = rank[slot];
@@ -102,7 +95,7 @@ private:
         quint32 count;
         qint64 number;
     };
-    std::vector<QString> mTexts;                     // folded, by slot
+    std::vector<QString> mTexts;                     // by slot
     std::vector<quint32> mSlots;
     std::vector<Row> mRows;
 };
@@ -315,6 +308,12 @@ ListBooks::ListBooks(QWidget* parent)
     mFieldTimer.setSingleShot(true);
     mFieldTimer.setInterval(0);
     connect(&mFieldTimer, &QTimer::timeout, this, [this] { pp_requestFields(); });
+    mResortTimer.setSingleShot(true);
+    mResortTimer.setInterval(0);
+    connect(&mResortTimer, &QTimer::timeout, this, [this] {
+        if (mSortedColumn >= 0 && mSortGeneration == 0)
+            sortByColumnValue(mSortedColumn, mSortedOrder);
+    });
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(false);
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { pp_headerClicked(column); });
@@ -403,6 +402,7 @@ void ListBooks::removeAll()
     mSortGeneration = 0;
     mOwnFields.clear();
     mModel->clear();
+    pp_rowsReplaced();
 }
 
 void ListBooks::addItem(const QList<ZNTViewableItemRef>& items)
@@ -415,6 +415,17 @@ void ListBooks::addItem(const QList<ZNTViewableItemRef>& items)
             rows.append(item);
     }
     mModel->append(rows);
+    pp_rowsReplaced();
+}
+
+void ListBooks::pp_rowsReplaced()
+{
+    // New rows come in their query's order: the arrow would name a column
+    // they are not sorted on. It goes until the rows are sorted again by the
+    // column the user chose (once the rows stop changing in this turn).
+    header()->setSortIndicatorShown(false);
+    if (mSortedColumn >= 0)
+        mResortTimer.start();
 }
 
 QList<ZNTViewableItemRef> ListBooks::items() const
@@ -647,6 +658,7 @@ void ListBooks::pp_headerClicked(int column)
 
 void ListBooks::sortByColumnValue(int column, Qt::SortOrder order)
 {
+    mResortTimer.stop();
     static quint64 sorts = 0;
     mSortGeneration = ++sorts;
     mSortColumn = column;
@@ -717,8 +729,8 @@ QList<qint64> ListBooks::pp_sortedRows(const QList<qint64>& ids, const QHash<qin
         return found != ownFields.cend() ? found.value() : none;
     };
     if (column == authors) {
-        // Only the authors are read: each name is folded and ranked once,
-        // however many books it has.
+        // Only the authors are read: each contributor is ranked once by its
+        // sort form, however many books it has.
         const LibraryAuthors library = db ? AppLibraryReaders::libraryAuthors(*db) : LibraryAuthors();
         QHash<qint64, quint32> slotOfContributor;
         slotOfContributor.reserve(library.names.size());
@@ -730,7 +742,7 @@ QList<qint64> ListBooks::pp_sortedRows(const QList<qint64>& ids, const QHash<qin
                     auto found = slotOfContributor.find(link.contributor);
                     if (found == slotOfContributor.end())
                         found = slotOfContributor.insert(link.contributor,
-                                                         keys.addText(library.names.value(link.contributor)));
+                                                         keys.addText(library.sortNameOf(link.contributor)));
                     slots.push_back(found.value());
                 }
             } else {

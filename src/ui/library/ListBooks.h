@@ -13,10 +13,11 @@
 // The status always comes from the row's own book, so a mark shows at once.
 //
 // A header click sorts every row by that column's value (not by painted
-// texts): titles, genres and series by name (series then by their index),
-// authors by the first author's name, then the next one's, dates as dates,
-// status by its bits; letter case is ignored and equal values keep their
-// order. For library books the values are read on a worker, only the
+// texts), texts in the order every list uses (TextCollation: letter case
+// ignored, numbers as numbers): titles, genres and series by name (series
+// then by their index), authors by the first author's sort form (a book not
+// in the library: its name), then the next one's, dates as dates, status by
+// its bits; equal values keep their order. For library books the values are read on a worker, only the
 // column's (the authors without the books' rows); the interface thread only
 // applies the new order. The owner may refuse a sort (headerPressedHandler).
 //
@@ -78,7 +79,9 @@ public:
     void refreshRow(qint64 row);
     void refreshItem(const ZNTViewableItemRef& item);
     // Sorts every row by the column (what a header click does after the
-    // owner agreed); done when the new order is in place.
+    // owner agreed); done when the new order is in place, and the arrow
+    // then shows it. Rows added or replaced later are sorted the same way
+    // in turn; until they are, no arrow shows.
     void sortByColumnValue(int column, Qt::SortOrder order);
     bool isSorting() const { return mSortGeneration != 0; }
 
@@ -117,6 +120,7 @@ private:
     void pp_requestFields();
     void pp_fieldsArrived(quint64 generation, const QHash<qint64, BookListFields>& fields);
     void pp_headerClicked(int column);
+    void pp_rowsReplaced();
     void pp_sortStep();
     void pp_applyOrder(quint64 generation, const QList<qint64>& order);
     // The old row of each new row. ids: each row's library book (0: none,
@@ -146,8 +150,9 @@ private:
     int mSortColumn = 0;
     Qt::SortOrder mSortOrder = Qt::AscendingOrder;
     qint64 mSortNext = 0;
-    int mSortedColumn = -1;                          // the order the rows are in
-    Qt::SortOrder mSortedOrder = Qt::AscendingOrder;
+    int mSortedColumn = -1;                          // the order last applied: the user's choice, kept
+    Qt::SortOrder mSortedOrder = Qt::AscendingOrder; // for new rows (the arrow shows only while it holds)
+    QTimer mResortTimer;
     QList<qint64> mSortIds;
     mutable QHash<QString, QImage> mIcons;           // format and status icons at the icon size
 };

@@ -2,6 +2,7 @@
 
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
+#include "support/SortTable.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -165,4 +166,29 @@ TEST_F(SQLiteConnectionTest, EveryConnectionTestsBitsOfABlob)
     const auto result = reader->select(QStringLiteral("SELECT fv_bit(x'02', 1)"));
     ASSERT_TRUE(result) << qPrintable(reader->errorMessage());
     EXPECT_EQ(result->value(0).toLongLong(), 1);
+}
+
+// Every connection, however it is opened, orders texts as the lists show them.
+TEST_F(SQLiteConnectionTest, EveryConnectionHasTheDisplayCollation)
+{
+    ScopedCollationLocale rules(QLocale(QLocale::German));
+    for (const QString& text : SortTable::stored())
+        ASSERT_TRUE(c->execute(QStringLiteral("INSERT INTO t (x) VALUES (?)"), {text}));
+    const QString sql = QStringLiteral("SELECT x FROM t ORDER BY ") + TextCollation::sqlOrder(QStringLiteral("x"));
+    const auto ordered = [&sql](const SQLiteConnectionRef& on) {
+        QStringList texts;
+        const auto rows = on->select(sql);
+        for (; rows && !rows->atEnd(); rows->moveNext())
+            texts.append(rows->value(0).toString());
+        return SortTable::compared(texts);
+    };
+    const SQLiteConnectionRef reader = SQLiteConnection::create();
+    ASSERT_TRUE(reader->openFileReadOnly(path, false));
+    const SQLiteConnectionRef memory = SQLiteConnection::create();
+    ASSERT_TRUE(memory->openMemory(0, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, x TEXT);")));
+    for (const QString& text : SortTable::reversed(SortTable::stored()))
+        ASSERT_TRUE(memory->execute(QStringLiteral("INSERT INTO t (x) VALUES (?)"), {text}));
+    EXPECT_EQ(ordered(c), SortTable::compared(SortTable::shown()));
+    EXPECT_EQ(ordered(reader), SortTable::compared(SortTable::shown()));
+    EXPECT_EQ(ordered(memory), SortTable::compared(SortTable::shown()));
 }

@@ -197,7 +197,7 @@ TEST_F(OtherLibrary, ReadsALibraryThatIsOpenElsewhere)
     const AppOtherLibraryRead read = readOtherLibrary(otherFolder(), openFile());
     ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
     ASSERT_FALSE(read.items.isEmpty());
-    EXPECT_EQ(read.items.first()->title(), QStringLiteral("Book 9")); // "Book 10" sorts after "Book 1"
+    EXPECT_EQ(read.items.first()->title(), QStringLiteral("Book 10")); // numbers as numbers: after "Book 9"
     EXPECT_TRUE(titles(read.items).contains(QStringLiteral("Book 10")));
     EXPECT_EQ(snapshot(otherFolder()), before);
 }

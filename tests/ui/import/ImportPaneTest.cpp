@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include "support/ScreenshotSupport.h"
+#include "support/SortTable.h"
 
 #include "app/base/AppLocalization.h"
 #include "app/services/AppBookFiles.h"
@@ -229,6 +230,22 @@ TEST_F(ImportPaneTest, FilterRefillsTheListFromTheSession)
         pane->ZNTSearchImportList()->setText(QString::fromUtf8(r.key));
         pane->p_booksForKey(QString::fromUtf8(r.key));
         EXPECT_EQ(rowTitles(), r.titles);
+    }
+}
+
+TEST_F(ImportPaneTest, AnEmptyKeyListsEveryItemAsTitlesAreRead)
+{
+    pane = new BooksImportView(db);
+    pane->show();
+    for (const QString& title : SortTable::stored())
+        pane->p_threadItemFound(objectVariant(std::make_shared<DBResourceForImport>(title)));
+    for (const QLocale& language : SortTable::languages()) {
+        SCOPED_TRACE(language.name().toStdString());
+        ScopedCollationLocale rules(language);
+        pane->p_booksForKey(QStringLiteral("salt"));
+        EXPECT_EQ(rowTitles().size(), 2);
+        pane->p_booksForKey(QString());
+        EXPECT_EQ(SortTable::compared(rowTitles()), SortTable::compared(SortTable::shown()));
     }
 }
 

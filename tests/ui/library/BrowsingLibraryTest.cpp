@@ -3,6 +3,7 @@
 // sorting by column values, and both views on a real library whose books
 // each have their own stored cover.
 #include "support/ScreenshotSupport.h"
+#include "support/SortTable.h"
 
 #include "core/gui/PictureUtilities.h"
 #include "database/generic/SQLiteConnection.h"
@@ -234,6 +235,32 @@ TEST_F(ListBooksTest, HeaderClickSortsByValue)
     clickHeader(ListBooks::status);
     QApplication::processEvents();
     EXPECT_EQ(sorted, 5);
+}
+
+TEST_F(ListBooksTest, HeaderClickSortsTheSortTableInEnglishAndGerman)
+{
+    QList<BookSpec> specs;
+    for (const QString& title : SortTable::stored())
+        specs.append({title, {title}});
+    fill(specs);
+    int sorted = 0;
+    list.sortFinishedHandler = [&sorted] { ++sorted; };
+    for (const QLocale& language : SortTable::languages()) {
+        SCOPED_TRACE(language.name().toStdString());
+        ScopedCollationLocale rules(language);
+        for (const int c : {int(ListBooks::title), int(ListBooks::authors)}) {
+            SCOPED_TRACE(c);
+            for (const bool ascending : {true, false}) {
+                const int before = sorted;
+                clickHeader(c);
+                ASSERT_TRUE(waitFor([&] { return sorted > before; }));
+                EXPECT_EQ(SortTable::compared(column(c)),
+                          SortTable::compared(ascending ? SortTable::shown() : SortTable::reversed(SortTable::shown())));
+                EXPECT_EQ(list.header()->sortIndicatorSection(), c);
+                EXPECT_EQ(list.header()->sortIndicatorOrder(), ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+            }
+        }
+    }
 }
 
 TEST_F(ListBooksTest, SortKeepsTheSelectedBooks)
@@ -501,9 +528,10 @@ TEST_F(LibraryViews, ListReadsRowsFromTheLibraryAndSortsThem)
     list.sortFinishedHandler = [&done] { done = true; };
     list.sortByColumnValue(ListBooks::authors, Qt::AscendingOrder);
     ASSERT_TRUE(waitFor([&] { return done; }));
-    // "Author 1" .. "Author 60" by text: the book of "Author 1" is Book 059.
+    // By the authors' sort forms ("1, Author" .. "60, Author"), numbers as
+    // numbers: the book of "Author 1" is Book 059, of "Author 2" Book 058.
     EXPECT_EQ(list.items().first(), books.at(indexOfTitle(QStringLiteral("Book 059"))));
-    EXPECT_EQ(list.items().at(1), books.at(indexOfTitle(QStringLiteral("Book 050"))));   // "Author 10"
+    EXPECT_EQ(list.items().at(1), books.at(indexOfTitle(QStringLiteral("Book 058"))));
 
     // A mark shows at once: the status comes from the row's own book.
     const ZNTViewableItemRef first = list.items().first();
@@ -512,7 +540,7 @@ TEST_F(LibraryViews, ListReadsRowsFromTheLibraryAndSortsThem)
     EXPECT_EQ(list.cellText(0, ListBooks::status), QString());
 }
 
-TEST(ListBooksOnALibrary, SortsByTheAuthorsNamesInTheirOrder)
+TEST(ListBooksOnALibrary, SortsByTheAuthorsSortFormsInTheirOrder)
 {
     QTemporaryDir folder;
     auto library = std::make_shared<AppDatabase>();
@@ -557,10 +585,12 @@ TEST(ListBooksOnALibrary, SortsByTheAuthorsNamesInTheirOrder)
 
     struct Row { const char* why; Qt::SortOrder order; QStringList titles; };
     const Row rows[] = {
-        // The first author decides ("smith" before "smith, john"), then the next
-        // one; no author first; letter case ignored; equal authors keep their order.
-        {"ascending", Qt::AscendingOrder, {"t2", "t4", "own", "t3", "t0", "t5", "t1"}},
-        {"descending", Qt::DescendingOrder, {"t1", "t0", "t5", "t3", "own", "t4", "t2"}},
+        // The first author's sort form decides ("Smith, John" is stored as
+        // "John, Smith,"; a book not in the library sorts by the names), then
+        // the next one's; no author first; letter case ignored; equal authors
+        // keep their order.
+        {"ascending", Qt::AscendingOrder, {"t2", "t4", "own", "t1", "t3", "t0", "t5"}},
+        {"descending", Qt::DescendingOrder, {"t0", "t5", "t3", "t1", "own", "t4", "t2"}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -575,9 +605,41 @@ TEST(ListBooksOnALibrary, SortsByTheAuthorsNamesInTheirOrder)
                        " WHERE resourceID = ? AND role = 'aut'"),
         {t3}));
     ASSERT_TRUE(sortBy(ListBooks::authors, Qt::AscendingOrder));
-    EXPECT_EQ(titles(), (QStringList{"t2", "t3", "t4", "own", "t0", "t5", "t1"}));
+    EXPECT_EQ(titles(), (QStringList{"t2", "t3", "t4", "own", "t1", "t0", "t5"}));
 
     // Other columns read the library's values too.
     ASSERT_TRUE(sortBy(ListBooks::title, Qt::DescendingOrder));
     EXPECT_EQ(titles(), (QStringList{"t5", "t4", "t3", "t2", "t1", "t0", "own"}));
+}
+
+TEST(ListBooksOnALibrary, AuthorsSortByTheStoredSortFormElseByName)
+{
+    QTemporaryDir folder;
+    auto library = std::make_shared<AppDatabase>();
+    ASSERT_TRUE(library->connect(AppDatabase::libraryConnector(FolderItem(folder.path()))));
+    QList<AppBookRef> stored;
+    const QStringList authors = {QStringLiteral("anna Ziegler"), QStringLiteral("Helena Marsh"),
+                                 QStringLiteral("Kenji Watanabe"), QStringLiteral("Jürgen Fässler")};
+    for (const QString& author : authors)
+        stored.append(makeBook({author + QStringLiteral("'s book"), {author}}));
+    ASSERT_EQ(library->updateBooks(stored).size(), authors.size());
+    // A contributor row without a sort form sorts by its name.
+    ASSERT_TRUE(library->connection()->execute(QStringLiteral("UPDATE contributor SET sort = '' WHERE name = ?"),
+                                               {QStringLiteral("Kenji Watanabe")}));
+    AppLibraryReaders readers(FolderItem(folder.path()), 1);
+    ListBooks list;
+    list.setLibraryReaders(&readers);
+    list.resize(900, 300);
+    const QList<AppBookRef> books = library->listOfBooks(BookDetail::Basic);
+    list.addItem(QList<ZNTViewableItemRef>(books.cbegin(), books.cend()));
+    bool done = false;
+    list.sortFinishedHandler = [&done] { done = true; };
+    list.sortByColumnValue(ListBooks::authors, Qt::AscendingOrder);
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    QStringList titles;
+    for (const ZNTViewableItemRef& item : list.items())
+        titles.append(std::static_pointer_cast<AppBook>(item)->label());
+    // "Fässler, Jürgen", "Kenji Watanabe", "Marsh, Helena", "Ziegler, anna".
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Jürgen Fässler's book"), QStringLiteral("Kenji Watanabe's book"),
+                                   QStringLiteral("Helena Marsh's book"), QStringLiteral("anna Ziegler's book")}));
 }

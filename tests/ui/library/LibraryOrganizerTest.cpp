@@ -602,7 +602,9 @@ TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEn
     auto added = std::make_shared<AppBookCollection>(QStringLiteral("Alpha Series"));
     ASSERT_TRUE(db->updateCollections(added));
     EXPECT_TRUE(post(added));
-    EXPECT_EQ(organisedTitles(window).last(), QStringLiteral("Alpha Series"));
+    EXPECT_EQ(organisedTitles(window), (QStringList{QStringLiteral("Alpha Series"), QStringLiteral("Zzz Fiction"),
+                                                    QStringLiteral("Zeta Saga")}))
+        << "before the first row that sorts after it";
     for (int refill = 0; refill < 2; ++refill) {
         window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), -1);
         ASSERT_TRUE(waitFor([&] { return settled(window); }));

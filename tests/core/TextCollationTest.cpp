@@ -1,0 +1,182 @@
+// The one order of texts shown to the user: the collator's rules, its
+// comparison over UTF-8 for SQLite, the sort of nearly ordered texts, and
+// the language that reaches every thread.
+#include "core/TextCollation.h"
+#include "support/SortTable.h"
+
+#include <QCollator>
+#include <QRandomGenerator>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+QStringList inOrder(const QStringList& texts, Qt::SortOrder direction = Qt::AscendingOrder)
+{
+    QStringList sorted;
+    for (const qsizetype at : TextCollation::order(texts, direction))
+        sorted.append(texts.at(at));
+    return sorted;
+}
+
+} // namespace
+
+TEST(TextCollation, TheSortTableInEnglishAndGerman)
+{
+    for (const QLocale& language : SortTable::languages()) {
+        SCOPED_TRACE(language.name().toStdString());
+        ScopedCollationLocale rules(language);
+        // "the Salt" and "The Salt" are equal to the rules: they keep the order they had.
+        EXPECT_EQ(inOrder(SortTable::stored()), SortTable::shown());
+        EXPECT_EQ(SortTable::compared(inOrder(SortTable::stored(), Qt::DescendingOrder)),
+                  SortTable::compared(SortTable::reversed(SortTable::shown())));
+        EXPECT_EQ(TextCollation::compare(u"the Salt", u"The Salt"), 0);
+    }
+}
+
+TEST(TextCollation, TheRulesPairByPair)
+{
+    struct Row { const char* why; const char16_t* before; const char16_t* after; };
+    const Row rows[] = {
+        {"letter case ignored", u"apple", u"Banana"},
+        {"numbers as numbers", u"Item 2", u"Item 10"},
+        {"an accent beside its letter", u"Unicode", u"Ünïcode"},
+        {"accented before the next letter", u"Ünïcode", u"Zebra"},
+        {"dates as dates", u"1999-05", u"1999-05-17"},
+        {"a shorter text first", u"Salt", u"Salt, The"},
+    };
+    ScopedCollationLocale rules(QLocale(QLocale::English));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_LT(TextCollation::compare(r.before, r.after), 0);
+        EXPECT_GT(TextCollation::compare(r.after, r.before), 0);
+    }
+}
+
+TEST(TextCollation, TheCLocaleSortsAsEnglish)
+{
+    // The C locale's own collator orders by code point ("Item 10" before
+    // "Item 2", "Zebra" before "Ünïcode"); the interface is English there.
+    ScopedCollationLocale rules(QLocale::c());
+    EXPECT_EQ(TextCollation::locale().language(), QLocale::English);
+    EXPECT_EQ(inOrder(SortTable::stored()), SortTable::shown());
+}
+
+TEST(TextCollation, TheLanguageReachesEveryThread)
+{
+    // Swedish puts "Ö" after "Z"; German beside "O". A thread that compared
+    // before the change compares by the new rules after it.
+    const auto compareOnThread = [] {
+        int result = 0;
+        QThread* thread = QThread::create([&result] { result = TextCollation::compare(u"Österreich", u"Zürich"); });
+        thread->start();
+        thread->wait();
+        delete thread;
+        return result;
+    };
+    ScopedCollationLocale german(QLocale(QLocale::German));
+    EXPECT_LT(TextCollation::compare(u"Österreich", u"Zürich"), 0);
+    EXPECT_LT(compareOnThread(), 0);
+    {
+        ScopedCollationLocale swedish(QLocale(QLocale::Swedish));
+        EXPECT_GT(TextCollation::compare(u"Österreich", u"Zürich"), 0);
+        EXPECT_GT(compareOnThread(), 0);
+    }
+    EXPECT_LT(TextCollation::compare(u"Österreich", u"Zürich"), 0);
+}
+
+TEST(TextCollation, TheUtf8FormAgreesWithTheTextForm)
+{
+    ScopedCollationLocale rules(QLocale(QLocale::German));
+    const QStringList texts = SortTable::stored() + QStringList{QString(), QStringLiteral("Ünïcode Ü"), QStringLiteral("日本")};
+    for (const QString& a : texts) {
+        for (const QString& b : texts) {
+            const QByteArray aBytes = a.toUtf8();
+            const QByteArray bBytes = b.toUtf8();
+            const int expected = TextCollation::compare(a, b);
+            const int got = TextCollation::compareUtf8(nullptr, int(aBytes.size()), aBytes.constData(),
+                                                       int(bBytes.size()), bBytes.constData());
+            EXPECT_EQ(got < 0, expected < 0) << a.toStdString() << " / " << b.toStdString();
+            EXPECT_EQ(got == 0, expected == 0) << a.toStdString() << " / " << b.toStdString();
+        }
+    }
+}
+
+TEST(TextCollation, SortsAnyOrderAsAPlainStableSortWould)
+{
+    // Titles as a library holds them: many share their words and differ in
+    // a number or a letter's case. Read in byte order (nearly sorted), in a
+    // random order, and backwards, each gives the stable sort's order.
+    ScopedCollationLocale rules(QLocale(QLocale::English));
+    static const char* const words[] = {"Silent", "silent", "river", "Empire", "glass", "Über", "Ober", "item"};
+    QRandomGenerator random(7);
+    QStringList titles;
+    for (int n = 0; n < 3000; ++n) {
+        titles.append(QStringLiteral("%1 %2 %3").arg(QString::fromUtf8(words[random.bounded(8)]),
+                                                     QString::fromUtf8(words[random.bounded(8)]))
+                          .arg(random.bounded(200)));
+    }
+    QStringList byBytes = titles;
+    std::sort(byBytes.begin(), byBytes.end());
+    QStringList backwards = byBytes;
+    std::reverse(backwards.begin(), backwards.end());
+    for (const QStringList* input : {&titles, &byBytes, &backwards}) {
+        for (const Qt::SortOrder direction : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            std::vector<qsizetype> expected(size_t(input->size()));
+            std::iota(expected.begin(), expected.end(), qsizetype(0));
+            std::stable_sort(expected.begin(), expected.end(), [&](qsizetype a, qsizetype b) {
+                const int c = TextCollation::compare(input->at(a), input->at(b));
+                return direction == Qt::AscendingOrder ? c < 0 : c > 0;
+            });
+            EXPECT_EQ(TextCollation::order(*input, direction), expected);
+        }
+    }
+}
+
+TEST(TextCollation, AgreesWithTheCollatorOnNumbersInSameTexts)
+{
+    // Texts that differ in a number after the same words are compared
+    // without the collator: every answer is the collator's.
+    QRandomGenerator random(11);
+    const QStringList heads = {QStringLiteral("Vol "), QStringLiteral("vol "), QStringLiteral("Item"), QString(),
+                               QStringLiteral("Ünïcode 1."), QStringLiteral("Band 2 – ")};
+    const QStringList tails = {QString(), QStringLiteral(" a"), QStringLiteral("b"), QStringLiteral(".5"),
+                               QStringLiteral("\u0301"), QStringLiteral("٣"), QStringLiteral("0"), QStringLiteral(" Ü")};
+    QStringList texts;
+    for (int n = 0; n < 400; ++n) {
+        QString number = QString::number(random.bounded(3) == 0 ? random.bounded(20) : random.bounded(100000));
+        if (random.bounded(5) == 0)
+            number.prepend(QStringLiteral("00"));
+        QString tail = tails.at(random.bounded(tails.size()));
+        tail.replace(QStringLiteral("\u0301"), QString(QChar(0x0301)));
+        texts.append(heads.at(random.bounded(heads.size())) + number + tail);
+    }
+    for (const QLocale& language : {QLocale(QLocale::English), QLocale(QLocale::German), QLocale(QLocale::Swedish)}) {
+        SCOPED_TRACE(language.name().toStdString());
+        ScopedCollationLocale rules(language);
+        QCollator collator(language);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        collator.setNumericMode(true);
+        for (const QString& a : texts) {
+            for (int k = 0; k < 40; ++k) {
+                const QString& b = texts.at(random.bounded(texts.size()));
+                const int expected = collator.compare(a, b);
+                const int got = TextCollation::compare(a, b);
+                ASSERT_EQ(got < 0, expected < 0) << a.toStdString() << " / " << b.toStdString();
+                ASSERT_EQ(got > 0, expected > 0) << a.toStdString() << " / " << b.toStdString();
+            }
+        }
+    }
+}
+
+TEST(TextCollation, RanksAreEqualForEqualTexts)
+{
+    ScopedCollationLocale rules(QLocale(QLocale::English));
+    const QStringList texts = {QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("B"),
+                               QStringLiteral("c")};
+    const std::vector<quint32> ranks = TextCollation::ranks(std::span<const QString>(texts.cbegin(), texts.cend()));
+    EXPECT_EQ(ranks, (std::vector<quint32>{1, 0, 0, 1, 2}));
+}
