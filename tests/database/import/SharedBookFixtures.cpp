@@ -1,5 +1,6 @@
-// The book files of every format that the book model's tests make (and the
-// writers they use), built into this program too (one copy of the code).
+// The book files of every format that the book model's tests make and the
+// archive and MOBI writers they use, built into this program too (one copy of
+// the code).
 #include "ebook/extraction/ArchiveFixtures.cpp"
 #include "ebook/readers/ReaderFixtures.cpp"
 #include "model/book/BookFileFixtures.cpp"
