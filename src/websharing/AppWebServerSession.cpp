@@ -393,8 +393,8 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_bookFileResponse(const st
     const auto published = mCreator->publishedFile(id, place);
     if (!published || published->name.toUtf8() != parts.at(2))
         return nullptr;
-    const FolderItem file(published->path);
-    if (!file.isFile())
-        return nullptr;
-    return HTTP::BaseServer::getFileResponse(file, *request);
+    // Opened as it stands, never through a link, and only inside the
+    // library's folder: a file replaced by a link since its page was
+    // written is not there.
+    return HTTP::BaseServer::getFileInFolderResponse(mLibraryFolder.path(), published->path, *request);
 }
