@@ -100,7 +100,7 @@ PasswordGate::Verdict PasswordGate::submit(const QHostAddress& peer, const QByte
     p_forgetStale(now);
     Address& address = mAddresses[peer];
     Attempt attempt;
-    if (address.failures + address.underWay < mPolicy.freeFailures) {
+    if (address.failures + address.checking < mPolicy.freeFailures) {
         // A free attempt: the credential kept passes at once, any other is
         // checked as soon as a thread is free.
         if (!mVerified.isEmpty() && BaseServer::credentialsMatch(p_digest(user, password), mVerified)) {
@@ -111,10 +111,10 @@ PasswordGate::Verdict PasswordGate::submit(const QHostAddress& peer, const QByte
         }
         attempt.notBefore = now;
         attempt.clean = address.failures == 0 && address.underWay == 0;
-    } else if (address.underWay > 0) {
-        return Verdict::Refused;
     } else {
-        attempt.notBefore = std::max(now, address.lastFailure + p_delay(address.failures));
+        const qint64 turn = std::max(now, address.lastFailure + p_delay(address.failures));
+        attempt.unchecked = address.checking > 0;
+        attempt.notBefore = attempt.unchecked ? std::max(turn, now + mPolicy.firstDelayMs) : turn;
     }
 
     auto made = std::make_shared<Ticket>();
@@ -126,6 +126,8 @@ PasswordGate::Verdict PasswordGate::submit(const QHostAddress& peer, const QByte
     attempt.password = password;
     attempt.order = mNextOrder++;
     ++address.underWay;
+    if (!attempt.unchecked)
+        ++address.checking;
     mQueue.append(std::move(attempt));
     if (mThreads.isEmpty()) {
         // Started with the first attempt: a server that is never asked keeps no threads.
@@ -193,6 +195,8 @@ void PasswordGate::p_settle(const Attempt& attempt, std::optional<bool> accepted
     if (it == mAddresses.end())
         return;
     --it->underWay;
+    if (!attempt.unchecked)
+        --it->checking;
     if (accepted == true) {
         it->failures = 0;
     } else if (accepted == false) {
@@ -221,20 +225,24 @@ void PasswordGate::p_work(bool cleanOnly)
             continue;
         }
         Attempt attempt = mQueue.takeAt(next);
-        ++mChecksRun;
-        lock.unlock();
-
-        // The same work whatever the name: the password is always checked,
-        // the name compared in constant time.
-        const bool passwordMatches = mCheck(attempt.password);
-        const bool userMatches = BaseServer::credentialsMatch(attempt.user, mUser) && !mUser.isEmpty();
-        const bool accepted = userMatches && passwordMatches;
-
-        lock.relock();
-        p_settle(attempt, accepted);
-        if (accepted)
-            mVerified = p_digest(attempt.user, attempt.password);
-        lock.unlock();
+        bool accepted = false;
+        if (attempt.unchecked) {
+            p_settle(attempt, std::nullopt);
+            lock.unlock();
+        } else {
+            ++mChecksRun;
+            lock.unlock();
+            // The same work whatever the name: the password is always
+            // checked, the name compared in constant time.
+            const bool passwordMatches = mCheck(attempt.password);
+            const bool userMatches = BaseServer::credentialsMatch(attempt.user, mUser) && !mUser.isEmpty();
+            accepted = userMatches && passwordMatches;
+            lock.relock();
+            p_settle(attempt, accepted);
+            if (accepted)
+                mVerified = p_digest(attempt.user, attempt.password);
+            lock.unlock();
+        }
         {
             QMutexLocker answering(&attempt.ticket->mutex);
             if (QObject* receiver = std::exchange(attempt.ticket->receiver, nullptr)) {

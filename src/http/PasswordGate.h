@@ -14,18 +14,20 @@
 //     the one before; a success, or a minute without a failure, forgets
 //     them. Up to the fifth, attempts are checked as they come; after it the
 //     address's next attempt waits 1 s, doubling with each further failure,
-//     at most 30 s, and any other attempt of that address made while one is
-//     waiting or being checked is refused unchecked.
+//     at most 30 s. Any other attempt of that address made while one waits
+//     or is checked (past its free ones) is refused unchecked, at that turn
+//     and at least 1 s later: asking more gets an address neither more
+//     checks nor sooner answers.
 //  4. The credential that passed last is kept as an HMAC-SHA256 under a key
 //     drawn at random for this gate, never as text, so a logged-in visitor's
 //     further requests pass without the slow check. That shortcut counts as
 //     an attempt of its address like any other: an address in back-off, or
 //     one whose free attempts are all under way, does not get it.
 //
-// States of one attempt: submit() -> Accepted (the kept credential) or
-// Refused (unchecked, see 3) at once, or Pending -> queued (waiting for its
-// address's turn, then for a thread) -> checked -> its answer, a queued call
-// on the receiver's thread. cancel() before the receiver goes: no answer
+// States of one attempt: submit() -> Accepted (the kept credential) at
+// once, or Pending -> queued (waiting for its address's turn, then for a
+// thread) -> checked (or not, see 3) -> its answer, a queued call on the
+// receiver's thread. cancel() before the receiver goes: no answer
 // comes after it returns, and an attempt not yet checked is dropped without
 // counting.
 //
@@ -62,8 +64,7 @@ public:
 
     enum class Verdict {
         Accepted, // the credential kept from an earlier check: passed at once
-        Refused,  // refused at once, unchecked: another attempt of the address is waiting
-        Pending,  // checked on the pool; the answer comes to the receiver
+        Pending,  // the answer comes to the receiver
     };
 
     class Ticket;
@@ -93,12 +94,14 @@ private:
         QByteArray password;
         qint64 notBefore = 0;         // the address's turn (clock())
         bool clean = false;           // its address had no failure and nothing under way
+        bool unchecked = false;       // refused at its turn without a check (see 3)
         quint64 order = 0;            // first come, first checked among equals
     };
     struct Address {
         int failures = 0;             // in the current streak
         qint64 lastFailure = 0;
         int underWay = 0;             // attempts queued or being checked
+        int checking = 0;             // of them, those that will be checked
     };
 
     static qint64 clock();

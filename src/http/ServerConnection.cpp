@@ -319,9 +319,6 @@ void ServerConnection::p_verify(const std::shared_ptr<BaseServer::Held>& held)
     case PasswordGate::Verdict::Accepted:
         p_answer(mServer->p_resume(*held, true));
         return;
-    case PasswordGate::Verdict::Refused:
-        p_answer(mServer->p_resume(*held, false));
-        return;
     case PasswordGate::Verdict::Pending:
         mTicket = std::move(ticket);
         mState = State::Verifying;

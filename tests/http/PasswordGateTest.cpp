@@ -156,15 +156,17 @@ TEST(PasswordGate, AfterFiveFailuresAnAddressWaitsDoublingWhileOthersGoOn)
     for (int i = 1; i <= 5; ++i)
         attempts.fail(i, "192.0.2.1");
 
-    // The sixth waits its turn; meanwhile any other of its address is
-    // refused unchecked, and other addresses are answered at once.
+    // The sixth waits its turn; any other of its address made meanwhile is
+    // refused unchecked, no sooner; other addresses are answered at once.
     QElapsedTimer sixth;
     sixth.start();
     ASSERT_EQ(attempts.submit(6, "192.0.2.1", kUser, "wrong"), Verdict::Pending);
-    EXPECT_EQ(attempts.submit(7, "192.0.2.1", kUser, kPassword), Verdict::Refused);
+    ASSERT_EQ(attempts.submit(7, "192.0.2.1", kUser, kPassword), Verdict::Pending);
     ASSERT_EQ(attempts.submit(8, "192.0.2.9", kUser, "wrong"), Verdict::Pending);
     ASSERT_EQ(attempts.answer(6), std::optional<bool>(false));
     EXPECT_GE(sixth.elapsed(), first - slack);
+    ASSERT_EQ(attempts.answer(7), std::optional<bool>(false)) << "the right password, unchecked";
+    EXPECT_GE(sixth.elapsed(), first);
     ASSERT_TRUE(attempts.answered(8));
     EXPECT_LT(attempts.order.indexOf(8), attempts.order.indexOf(6)) << "the other address went first";
 
@@ -174,7 +176,7 @@ TEST(PasswordGate, AfterFiveFailuresAnAddressWaitsDoublingWhileOthersGoOn)
     ASSERT_EQ(attempts.submit(9, "192.0.2.1", kUser, "wrong"), Verdict::Pending);
     ASSERT_EQ(attempts.answer(9), std::optional<bool>(false));
     EXPECT_GE(seventh.elapsed(), 2 * first - slack);
-    EXPECT_EQ(fake.calls, 8) << "the refused one was never checked";
+    EXPECT_EQ(fake.calls, 8) << "the one refused unchecked was never checked";
 }
 
 TEST(PasswordGate, AttemptsUnderWayCountAgainstTheFreeOnesTheKeptCredentialToo)
@@ -188,14 +190,13 @@ TEST(PasswordGate, AttemptsUnderWayCountAgainstTheFreeOnesTheKeptCredentialToo)
 
     // Many at once from one address: five are checked; while they are, no
     // other, not even the kept credential, gets through.
-    for (int id = 10; id < 15; ++id)
-        EXPECT_EQ(attempts.submit(id, "192.0.2.7", kUser, "slow guess"), Verdict::Pending);
-    EXPECT_EQ(attempts.submit(15, "192.0.2.7", kUser, "another"), Verdict::Refused);
-    EXPECT_EQ(attempts.submit(16, "192.0.2.7", kUser, kPassword), Verdict::Refused);
+    for (int id = 10; id < 17; ++id)
+        EXPECT_EQ(attempts.submit(id, "192.0.2.7", kUser, id < 15 ? QByteArray("slow guess") : kPassword),
+                  Verdict::Pending);
     // Another address is not held back.
     EXPECT_EQ(attempts.submit(17, "192.0.2.8", kUser, kPassword), Verdict::Accepted);
     fake.release.release(5);
-    for (int id = 10; id < 15; ++id)
+    for (int id = 10; id < 17; ++id)
         EXPECT_EQ(attempts.answer(id), std::optional<bool>(false));
     EXPECT_EQ(gate.checksRun(), 6);
 }
@@ -247,28 +248,33 @@ TEST(PasswordGate, FailuresAreForgottenAfterASuccessOrAQuietSpell)
     const qint64 streak = 300;
     PasswordGate gate(kUser, fake.check(), quickPolicy(100, streak));
     Attempts attempts(gate);
-    // In back-off, a second attempt made while one waits is refused.
+    // In back-off, a second attempt made while one waits is not checked.
     for (int i = 1; i <= 5; ++i)
         attempts.fail(i, "192.0.2.1");
     ASSERT_EQ(attempts.submit(6, "192.0.2.1", kUser, kPassword), Verdict::Pending);
-    EXPECT_EQ(attempts.submit(7, "192.0.2.1", kUser, "wrong"), Verdict::Refused);
+    ASSERT_EQ(attempts.submit(7, "192.0.2.1", kUser, "wrong"), Verdict::Pending);
     ASSERT_EQ(attempts.answer(6), std::optional<bool>(true));
+    ASSERT_EQ(attempts.answer(7), std::optional<bool>(false));
+    EXPECT_EQ(fake.calls, 6);
     // The success forgot the failures: two at once are both checked.
     EXPECT_EQ(attempts.submit(8, "192.0.2.1", kUser, "wrong"), Verdict::Pending);
     EXPECT_EQ(attempts.submit(9, "192.0.2.1", kUser, "wrong"), Verdict::Pending);
     EXPECT_EQ(attempts.answer(8), std::optional<bool>(false));
     EXPECT_EQ(attempts.answer(9), std::optional<bool>(false));
+    EXPECT_EQ(fake.calls, 8);
 
     // So does a quiet spell longer than the streak: after three failures,
-    // three more, and two at once are still free (six would mean back-off).
+    // three more, and of three at once two are still checked (with six
+    // failures none would be free).
     for (int i = 10; i <= 12; ++i)
         attempts.fail(i, "192.0.2.2");
     QThread::msleep(streak + 100);
     for (int i = 13; i <= 15; ++i)
         attempts.fail(i, "192.0.2.2");
-    EXPECT_EQ(attempts.submit(17, "192.0.2.2", kUser, "wrong"), Verdict::Pending);
-    EXPECT_EQ(attempts.submit(18, "192.0.2.2", kUser, "wrong"), Verdict::Pending);
-    EXPECT_EQ(attempts.submit(19, "192.0.2.2", kUser, "wrong"), Verdict::Refused) << "three failures, two under way";
-    EXPECT_EQ(attempts.answer(17), std::optional<bool>(false));
-    EXPECT_EQ(attempts.answer(18), std::optional<bool>(false));
+    const int before = fake.calls;
+    for (int i = 17; i <= 19; ++i)
+        EXPECT_EQ(attempts.submit(i, "192.0.2.2", kUser, "wrong"), Verdict::Pending);
+    for (int i = 17; i <= 19; ++i)
+        EXPECT_EQ(attempts.answer(i), std::optional<bool>(false));
+    EXPECT_EQ(fake.calls, before + 2) << "three failures and two under way: the third waits, unchecked";
 }
