@@ -146,7 +146,7 @@ TEST_F(SharingSecurityTest, AnAddressThatKeepsGuessingWaitsAndHoldsNoOneElseBack
     const auto served = again.exchange(get("/", basic(kUser, kPassword)));
     ASSERT_TRUE(served);
     EXPECT_EQ(served->status, 200);
-    EXPECT_EQ(sixth.socket().bytesAvailable(), 0) << "the guess was answered before the visitor";
+    EXPECT_FALSE(sixth.socket().waitForReadyRead(0)) << "the guess was answered before the visitor";
     const auto refused = sixth.read(false, 60'000);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 401);
