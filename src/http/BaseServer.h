@@ -42,11 +42,12 @@
 // credential refused ends its connection after the 401 (a request without
 // one gets the 401 and keeps it). With a password gate the check runs off
 // the I/O thread: the connection reads nothing until its answer comes, and
-// its thread serves the others meanwhile. Conditional headers are applied in the order of
-// RFC 9110, 13.2.2 (If-Match, else If-Unmodified-Since; then If-None-Match,
-// else If-Modified-Since: 412, 304), content types enforced (406), and the
-// response is completed (server headers, session cookie, Content-Length)
-// and written; a file body streams from its file as the socket drains.
+// its thread serves the others meanwhile. Conditional headers are applied
+// in the order of RFC 9110, 13.2.2 (If-Match, else If-Unmodified-Since;
+// then If-None-Match, else If-Modified-Since: 412, 304), content types
+// enforced (406), and the response is completed (server headers, session
+// cookie, Content-Length) and written; a file body streams from its file as
+// the socket drains.
 // Connections are kept alive unless the client says "close", speaks
 // HTTP/1.0 without "keep-alive", or the exchange failed.
 //

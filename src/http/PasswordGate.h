@@ -8,8 +8,9 @@
 //     answer says nothing about whether the name was right.
 //  2. Checks run on a small pool of threads of the gate's own, never on the
 //     caller's thread (a server's I/O threads stay free). One of the pool's
-//     threads takes only attempts of addresses without a failure, so that a
-//     person logging in never waits behind another address's guesses.
+//     threads takes only attempts of addresses with no failure and nothing
+//     under way, so a person logging in waits at most for the check in hand
+//     there, never behind the addresses that keep guessing.
 //  3. Per client address, failures count while each comes within a minute of
 //     the one before; a success, or a minute without a failure, forgets
 //     them. Up to the fifth, attempts are checked as they come; after it the
@@ -20,9 +21,10 @@
 //     checks nor sooner answers.
 //  4. The credential that passed last is kept as an HMAC-SHA256 under a key
 //     drawn at random for this gate, never as text, so a logged-in visitor's
-//     further requests pass without the slow check. That shortcut counts as
-//     an attempt of its address like any other: an address in back-off, or
-//     one whose free attempts are all under way, does not get it.
+//     further requests pass without the slow check. Only an attempt that
+//     would be checked at once may pass that way: an address in back-off,
+//     or one whose free attempts are all under way, gets no answer from the
+//     kept credential (else it could try it as often as it liked).
 //
 // States of one attempt: submit() -> Accepted (the kept credential) at
 // once, or Pending -> queued (waiting for its address's turn, then for a
