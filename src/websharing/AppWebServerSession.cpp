@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkInterface>
 #include <QThread>
 #include <QUrl>
@@ -395,6 +396,10 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_bookFileResponse(const st
         return nullptr;
     // Opened as it stands, never through a link, and only inside the
     // library's folder: a file replaced by a link since its page was
-    // written is not there.
-    return HTTP::BaseServer::getFileInFolderResponse(mLibraryFolder.path(), published->path, *request);
+    // written is not there. A format kept where the user left it, outside
+    // the library, is confined to its own folder the same way.
+    const QString library = QDir::cleanPath(mLibraryFolder.path()) + u'/';
+    const QString file = QDir::cleanPath(published->path);
+    const QString folder = file.startsWith(library) ? mLibraryFolder.path() : QFileInfo(file).absolutePath();
+    return HTTP::BaseServer::getFileInFolderResponse(folder, file, *request);
 }

@@ -324,6 +324,30 @@ TEST_F(SharingSecurityTest, ABookFileReplacedByALinkIsNotFollowed)
     }
 }
 
+TEST_F(SharingSecurityTest, AFormatKeptOutsideTheLibraryIsServedButNotThroughALink)
+{
+    const QString kept = rootPath() + QStringLiteral("/kept");
+    const QString file = kept + QStringLiteral("/Tides.epub");
+    writeFile(rootPath() + QStringLiteral("/elsewhere/secret.epub"), "bytes from elsewhere");
+    TestBook tides;
+    tides.title = QStringLiteral("Tides");
+    tides.genre = QStringLiteral("Sea");
+    tides.files = {{QStringLiteral("epub"), file, QByteArray("the tides themselves")}};
+    const qint64 id = addBook(tides);
+    ASSERT_TRUE(share());
+    ASSERT_EQ(fetch("/{gnr:Sea}")->status, 200);
+    const QByteArray link = "/book/" + QByteArray::number(id) + "/0/Tides.epub";
+    ASSERT_TRUE(fetch("/Sea/page_1.html")->body.contains(link));
+    EXPECT_EQ(fetch(link)->body, QByteArray("the tides themselves"));
+
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::link(rootPath() + QStringLiteral("/elsewhere/secret.epub"), file));
+    const auto reply = fetch(link);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 404);
+    EXPECT_FALSE(reply->raw.contains("bytes from"));
+}
+
 TEST(WebSharingSettingsFile, IsReadableByTheUserAloneEvenWhenAnOldOneWasNot)
 {
     QTemporaryDir folder;
