@@ -4,6 +4,7 @@
 #include "http/BaseServer.h"
 
 #include "http/Helpers.h"
+#include "http/PasswordGate.h"
 #include "http/ServerIoThread.h"
 #include "http/ServerListener.h"
 #include "http/Session.h"
@@ -128,6 +129,18 @@ void BaseServer::setAuthenticationRequired(bool value)
 {
     mAuthenticationRequired.store(value);
     log(QStringLiteral("HTTP.BaseServer.AuthenticationRequired.Set=") + yesNo(value), -2);
+}
+
+void BaseServer::setPasswordGate(std::shared_ptr<PasswordGate> gate)
+{
+    mPasswordGate = std::move(gate);
+    setAuthenticationRequired(true);
+}
+
+void BaseServer::setLoopbackHostsOnly(bool value)
+{
+    mLoopbackHostsOnly.store(value);
+    log(QStringLiteral("HTTP.BaseServer.LoopbackHostsOnly.Set=") + yesNo(value), -2);
 }
 
 FolderItem BaseServer::certificateFile() const
@@ -261,6 +274,7 @@ bool BaseServer::listen()
         stopListening();
 
     mActiveLimits = std::make_shared<const ServerLimits>(mLimits);
+    mHostsChecked.store(mLoopbackHostsOnly.load() && mNetworkInterface.isLoopback());
     QString why;
     if (!p_loadTls(&why)) {
         log(why, 3);

@@ -33,15 +33,21 @@
 // Road of one request: the connection frames it by RFC 9112 (lines may end
 // in a bare LF; one Host and no NUL; the body is exactly "Content-Length"
 // bytes, or decoded from "chunked"); the path is checked (decoded once; NUL,
-// "\" and dot-only segments refused); the session is attached; then
-// tamperRequest(), the authentication check (Basic, offered over TLS only),
-// the protocol check, the session's page cache, the redirect tables and
-// handleRequest() are asked in this order, the first answer winning, else a
-// built-in answer is made. Conditional headers are applied in the order of
-// RFC 9110, 13.2.2 (If-Match, else If-Unmodified-Since; then If-None-Match,
-// else If-Modified-Since: 412, 304), content types enforced (406), and the
-// response is completed (server headers, session cookie, Content-Length)
-// and written; a file body streams from its file as the socket drains.
+// "\" and dot-only segments refused); the session is attached; the host it
+// names is checked where the server asks for that (setLoopbackHostsOnly:
+// 421 and the connection closed); then tamperRequest(), the authentication
+// check (Basic, offered over TLS only), the protocol check, the session's
+// page cache, the redirect tables and handleRequest() are asked in this
+// order, the first answer winning, else a built-in answer is made. A
+// credential refused ends its connection after the 401 (a request without
+// one gets the 401 and keeps it). With a password gate the check runs off
+// the I/O thread: the connection reads nothing until its answer comes, and
+// its thread serves the others meanwhile. Conditional headers are applied
+// in the order of RFC 9110, 13.2.2 (If-Match, else If-Unmodified-Since;
+// then If-None-Match, else If-Modified-Since: 412, 304), content types
+// enforced (406), and the response is completed (server headers, session
+// cookie, Content-Length) and written; a file body streams from its file as
+// the socket drains.
 // Connections are kept alive unless the client says "close", speaks
 // HTTP/1.0 without "keep-alive", or the exchange failed.
 //
@@ -85,6 +91,7 @@ namespace HTTP {
 
 class CacheBudget;
 class FileBody;
+class PasswordGate;
 class ServerConnection;
 class ServerIoThread;
 class ServerListener;
@@ -151,6 +158,12 @@ public:
     // that is not the file's strong one, or another date), in which case
     // the whole file with 200.
     static std::shared_ptr<Response> getFileResponse(const FolderItem& file, const Request& request);
+    // The same for a file that must lie inside `folder`, as FileBody::
+    // openInFolder opens it: never through a link at its last component,
+    // and only when the file opened lies inside the folder once every link
+    // above it is resolved. Null (404) when it does not, or is not there.
+    static std::shared_ptr<Response> getFileInFolderResponse(const QString& folder, const QString& file,
+                                                             const Request& request);
 
     // An empty 200 answering `path`, for a resource the caller fills in.
     static std::shared_ptr<Response> virtualResponse(const QByteArray& path);
@@ -204,6 +217,19 @@ public:
     void setAuthenticationRealm(const QString& realm);
     bool authenticationRequired() const { return mAuthenticationRequired.load(); } // false
     void setAuthenticationRequired(bool value);
+    // Basic credentials checked by a password gate (off the I/O threads,
+    // with its back-off per client address) instead of authenticate();
+    // turns authentication on. Set before listen().
+    void setPasswordGate(std::shared_ptr<PasswordGate> gate);
+    // While listening on a loopback address, only requests that name the
+    // loopback as their host are served: "localhost", "127.0.0.1" or
+    // "[::1]", with or without the port listened on, in the Host header and
+    // in an absolute target. Any other gets 421 and the connection closes,
+    // so that a web page whose name is rebound to the loopback cannot read
+    // the server through its visitor's browser. No effect on any other
+    // address. Read by listen().
+    bool loopbackHostsOnly() const { return mLoopbackHostsOnly.load(); } // false
+    void setLoopbackHostsOnly(bool value);
     FolderItem certificateFile() const;                 // none: a PEM file (certificate and key) or PKCS#12
     void setCertificateFile(const FolderItem& file);
     QString certificatePassword() const;                // never logged
@@ -292,22 +318,42 @@ private:
         QByteArray rawHead;            // request line and headers, through the empty line
         QByteArray body;               // exactly the body, decoded when it came chunked
         bool secure = false;           // TLS in force on the connection
+        QHostAddress peer;             // the client's address
         QByteArray connectionSession;  // in and out: the session last used on the connection
+    };
+    // A request on its road: what the steps after its credentials need.
+    struct Held {
+        std::shared_ptr<Request> request;
+        std::shared_ptr<Session> session;
+        QByteArray rawHead;
+        bool secure = false;
+        bool keepAlive = true;
     };
     struct Answer {
         QByteArray bytes;              // the response as it goes on the wire, less any streamed body
         bool keepAlive = true;
         std::shared_ptr<FileBody> stream; // the body's rest, read from its file as the socket drains
+        // Instead of all the above: the request waits for the password gate;
+        // its connection submits the credentials, then asks p_resume().
+        std::shared_ptr<Held> held;
     };
+    enum class Credentials { Passed, InClear, Missing, Refused, ToGate };
 
     // The pipeline (BaseServerPipeline.cpp).
     Answer p_serve(Exchange& exchange);
+    // The rest of the road of a request whose credentials the gate judged.
+    Answer p_resume(Held& held, bool accepted);
+    Answer p_guarded(Held& held, const std::function<Answer()>& step);
+    Answer p_proceed(Held& held);
+    Answer p_complete(Held& held, std::shared_ptr<Response> response, bool fromCache);
     Answer p_failure(const Request* request, std::shared_ptr<Response> response,
                      const std::shared_ptr<Session>& session, bool secure, bool keepAlive);
     std::shared_ptr<Response> p_chain(const std::shared_ptr<Request>& request,
-                                      const std::shared_ptr<Session>& session, bool secure, bool* fromCache);
+                                      const std::shared_ptr<Session>& session, bool* fromCache);
     std::shared_ptr<Response> p_builtInAnswer(const Request& request, const QByteArray& rawHead);
-    std::shared_ptr<Response> checkAuth(const Request& request, bool secure);
+    bool p_hostAccepted(const Request& request) const;
+    Credentials p_credentials(const Request& request, bool secure);
+    std::shared_ptr<Response> p_challenge(const Request& request);
     std::shared_ptr<Response> checkProtocol(const Request& request);
     void checkConditions(const Request& request, std::shared_ptr<Response>& response);
     void checkType(const Request& request, std::shared_ptr<Response>& response);
@@ -356,6 +402,9 @@ private:
     QString mCertificatePassword;                          // guarded by mConfigMutex
     std::shared_ptr<const QSslConfiguration> mTls;         // guarded by mConfigMutex; null: plain
     std::atomic<bool> mAuthenticationRequired{false};
+    std::atomic<bool> mLoopbackHostsOnly{false};
+    std::atomic<bool> mHostsChecked{false};                // set by listen(): loopback hosts only, on a loopback address
+    std::shared_ptr<PasswordGate> mPasswordGate;           // set before listen(), read by every thread
     std::atomic<qint64> mConnectionType{qint64(ConnectionTypes::Insecure)};
     std::atomic<bool> mEnforceContentType{true};
     std::atomic<qint64> mSessionTimeout{600};

@@ -77,53 +77,108 @@ BaseServer::Answer BaseServer::p_serve(Exchange& exchange)
     try {
         request = std::make_shared<Request>(exchange.rawHead, useSessions());
     } catch (const UnsupportedFormatException&) {
-        return {p_refusal(400), false, nullptr};
+        return {p_refusal(400), false, nullptr, nullptr};
     }
     request->MessageBody = std::move(exchange.body);
     p_log(0, [&]() -> QString { return text(Helpers::urlDecode(withoutSecrets(request->toString()))); });
 
-    const bool keepAlive = wantsKeepAlive(*request);
-    std::shared_ptr<Session> session;
-    try {
-        const QByteArray contentType = request->getHeader("Content-Type");
+    Held held;
+    held.request = std::move(request);
+    held.rawHead = std::move(exchange.rawHead);
+    held.secure = exchange.secure;
+    held.keepAlive = wantsKeepAlive(*held.request);
+    return p_guarded(held, [&]() -> Answer {
+        const QByteArray contentType = held.request->getHeader("Content-Type");
         if (TextScan::indexOfIgnoringCase(contentType, "multipart/form-data") >= 0)
-            request->MultiPart = MultipartForm::fromData(request->MessageBody, boundaryOf(contentType),
-                                                         mActiveLimits->maxBodyBytes);
+            held.request->MultiPart = MultipartForm::fromData(held.request->MessageBody, boundaryOf(contentType),
+                                                              mActiveLimits->maxBodyBytes);
 
-        session = p_sessionFor(*request, exchange.connectionSession);
+        held.session = p_sessionFor(*held.request, exchange.connectionSession);
 
-        std::shared_ptr<Response> response;
-        bool fromCache = false;
-        if (!request->checkedPath()) {
+        if (!p_hostAccepted(*held.request)) {
+            log(QStringLiteral("Request refused: the host it names is not this computer's loopback"), 3);
+            return p_failure(held.request.get(), getErrorResponse(421, QByteArray()), held.session, held.secure,
+                             false);
+        }
+        if (!held.request->checkedPath()) {
             // NUL, "\\" or a dot-only segment: no handler ever sees such a path.
             log(QStringLiteral("Request path refused"), 3);
-            response = getErrorResponse(400, QByteArray());
-        } else {
-            std::shared_ptr<Request> tampered = request;
-            if (tamperRequest(tampered)) {
-                if (!tampered)
-                    throw ZNTCoreLib::ZNTException(-1, QStringLiteral("The request was taken away"));
-                request = tampered;
-            }
-            response = p_chain(request, session, exchange.secure, &fromCache);
-            if (!response)
-                response = p_builtInAnswer(*request, exchange.rawHead);
+            return p_complete(held, getErrorResponse(400, QByteArray()), false);
         }
-        response->Path = request->Path;
-        checkConditions(*request, response);
-        checkType(*request, response);
-        return sendResponse(request.get(), response, session, exchange.secure, keepAlive, !fromCache, true);
+        std::shared_ptr<Request> tampered = held.request;
+        if (tamperRequest(tampered)) {
+            if (!tampered)
+                throw ZNTCoreLib::ZNTException(-1, QStringLiteral("The request was taken away"));
+            held.request = tampered;
+        }
+        const QByteArray path = held.request->Path ? held.request->Path->ServerPath : QByteArray();
+        switch (p_credentials(*held.request, held.secure)) {
+        case Credentials::Passed:
+            break;
+        case Credentials::InClear:
+            return p_complete(held, getErrorResponse(403, path), false);
+        case Credentials::Missing:
+            return p_complete(held, p_challenge(*held.request), false);
+        case Credentials::Refused:
+            // A guess costs its connection: the next one starts over.
+            held.keepAlive = false;
+            return p_complete(held, p_challenge(*held.request), false);
+        case Credentials::ToGate: {
+            Answer answer;
+            answer.held = std::make_shared<Held>(std::move(held));
+            return answer;
+        }
+        }
+        return p_proceed(held);
+    });
+}
+
+BaseServer::Answer BaseServer::p_resume(Held& held, bool accepted)
+{
+    return p_guarded(held, [&]() -> Answer {
+        if (!accepted) {
+            log(QStringLiteral("Authentication failed"), 3);
+            held.keepAlive = false;
+            return p_complete(held, p_challenge(*held.request), false);
+        }
+        log(QStringLiteral("Authentication succeeded"), -1);
+        return p_proceed(held);
+    });
+}
+
+BaseServer::Answer BaseServer::p_guarded(Held& held, const std::function<Answer()>& step)
+{
+    try {
+        return step();
     } catch (const UnsupportedFormatException&) {
         log(QStringLiteral("Request is malformed"), 3);
-        return p_failure(request.get(), getErrorResponse(400, QByteArray()), session, exchange.secure, keepAlive);
+        return p_failure(held.request.get(), getErrorResponse(400, QByteArray()), held.session, held.secure,
+                         held.keepAlive);
     } catch (...) {
         // Whatever went wrong, the client gets an answer, and the
         // connection, whose state is now unknown, is closed.
         log(QStringLiteral("Runtime exception!"), 3);
         auto response = getErrorResponse(500, QByteArray());
         response->Compressible = false;
-        return p_failure(request.get(), response, session, exchange.secure, false);
+        return p_failure(held.request.get(), response, held.session, held.secure, false);
     }
+}
+
+BaseServer::Answer BaseServer::p_proceed(Held& held)
+{
+    bool fromCache = false;
+    std::shared_ptr<Response> response = p_chain(held.request, held.session, &fromCache);
+    if (!response)
+        response = p_builtInAnswer(*held.request, held.rawHead);
+    return p_complete(held, std::move(response), fromCache);
+}
+
+BaseServer::Answer BaseServer::p_complete(Held& held, std::shared_ptr<Response> response, bool fromCache)
+{
+    response->Path = held.request->Path;
+    checkConditions(*held.request, response);
+    checkType(*held.request, response);
+    return sendResponse(held.request.get(), response, held.session, held.secure, held.keepAlive, !fromCache, true);
 }
 
 BaseServer::Answer BaseServer::p_failure(const Request* request, std::shared_ptr<Response> response,
@@ -132,15 +187,13 @@ BaseServer::Answer BaseServer::p_failure(const Request* request, std::shared_ptr
     try {
         return sendResponse(request, std::move(response), session, secure, keepAlive, false, false);
     } catch (...) {
-        return {p_refusal(500), false, nullptr};
+        return {p_refusal(500), false, nullptr, nullptr};
     }
 }
 
 std::shared_ptr<Response> BaseServer::p_chain(const std::shared_ptr<Request>& request,
-                                              const std::shared_ptr<Session>& session, bool secure, bool* fromCache)
+                                              const std::shared_ptr<Session>& session, bool* fromCache)
 {
-    if (auto response = checkAuth(*request, secure))
-        return response;
     if (auto response = checkProtocol(*request))
         return response;
     if (auto response = checkCache(*request, session)) {
@@ -190,23 +243,53 @@ std::shared_ptr<Response> BaseServer::p_builtInAnswer(const Request& request, co
     return getErrorResponse(405, request.methodName());
 }
 
-std::shared_ptr<Response> BaseServer::checkAuth(const Request& request, bool secure)
+bool BaseServer::p_hostAccepted(const Request& request) const
+{
+    if (!mHostsChecked.load())
+        return true;
+    const quint16 port = mListeningPort.load();
+    // A name of the loopback, with no port or the one listened on.
+    const auto loopback = [port](QByteArray value, bool portAllowed) {
+        value = value.trimmed().toLower();
+        const qsizetype colon = value.lastIndexOf(':');
+        if (portAllowed && colon >= 0 && !value.sliced(colon).contains(']')) {
+            bool ok = false;
+            if (value.sliced(colon + 1).toUInt(&ok) != port || !ok)
+                return false;
+            value.truncate(colon);
+        }
+        return value == "localhost" || value == "127.0.0.1" || value == "[::1]" || value == "::1";
+    };
+    // An absolute target names the host the request is for (RFC 9112, 3.2.2).
+    if (request.Path && !request.Path->FQDN.isEmpty() && !loopback(request.Path->FQDN, false))
+        return false;
+    return !request.hasHeader("Host") || loopback(request.getHeader("Host"), true);
+}
+
+BaseServer::Credentials BaseServer::p_credentials(const Request& request, bool secure)
 {
     p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.CheckAuth(") + text(request.sessionID()) + u')'; });
     if (!authenticationRequired())
-        return nullptr;
-    const QByteArray path = request.Path ? request.Path->ServerPath : QByteArray();
+        return Credentials::Passed;
     if (!secure) {
         // A password is never asked for where it would travel in clear.
         log(QStringLiteral("Authentication refused: credentials are taken over TLS only"), 3);
-        return getErrorResponse(403, path);
+        return Credentials::InClear;
     }
-    if (authenticate(request)) {
+    const bool given = request.hasHeader("Authorization");
+    if (mPasswordGate && given)
+        return Credentials::ToGate;
+    if (!mPasswordGate && authenticate(request)) {
         log(QStringLiteral("Authentication succeeded"), -1);
-        return nullptr;
+        return Credentials::Passed;
     }
     log(QStringLiteral("Authentication failed"), 3);
-    auto response = getErrorResponse(401, path);
+    return given ? Credentials::Refused : Credentials::Missing;
+}
+
+std::shared_ptr<Response> BaseServer::p_challenge(const Request& request)
+{
+    auto response = getErrorResponse(401, request.Path ? request.Path->ServerPath : QByteArray());
     QByteArray realm = authenticationRealm().toUtf8();
     realm.replace('\\', "\\\\").replace('"', "\\\"");
     response->setHeader("WWW-Authenticate", "Basic realm=\"" + realm + '"');

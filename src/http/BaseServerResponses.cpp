@@ -9,6 +9,7 @@
 #include "core/ZNTException.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTime>
 #include <QTimeZone>
@@ -232,23 +233,45 @@ bool ifRangeHolds(const QByteArray& value, const FileBody::Identity& file)
     return date.toSecsSinceEpoch() == modified && QDateTime::currentSecsSinceEpoch() > modified;
 }
 
-// The answer for parts of a file, chosen by `select` once the file is open
-// (from its size then); 416 when none. Small bodies are read at once, larger
-// ones streamed. Carries the file's entity tag and date.
-std::shared_ptr<Response> fileAnswer(const FolderItem& file, const QByteArray& path,
-                                     const std::function<QList<Span>(const FileBody::Identity&)>& select)
+using SpanChoice = std::function<QList<Span>(const FileBody::Identity&)>;
+
+// The file opened for an answer; throws when it cannot be read.
+std::shared_ptr<FileBody> openedFile(const FolderItem& file)
 {
     QString error;
-    const std::shared_ptr<FileBody> body = FileBody::open(file.path(), &error);
+    std::shared_ptr<FileBody> body = FileBody::open(file.path(), &error);
     if (!body)
         throw ZNTCoreLib::ZNTException(-1, error);
+    return body;
+}
+
+// The parts of a file that a request asks for: its "Range", unless an
+// "If-Range" names another version of the file.
+SpanChoice requestedSpans(const Request& request)
+{
+    return [&request](const FileBody::Identity& id) {
+        // A range of a file that has changed since the client's copy would
+        // splice two versions: the whole file instead.
+        if (request.hasHeader("If-Range") && !ifRangeHolds(request.getHeader("If-Range"), id))
+            return ByteRange().spans(id.size);
+        return request.byteRange().spans(id.size);
+    };
+}
+
+// The answer for parts of an open file (typed by `name`), chosen by `select`
+// from its size now; 416 when none. Small bodies are read at once, larger
+// ones streamed. Carries the file's entity tag and date.
+std::shared_ptr<Response> fileAnswer(const std::shared_ptr<FileBody>& body, const QString& name,
+                                     const QByteArray& path, const SpanChoice& select)
+{
+    QString error;
     const FileBody::Identity identity = body->identity();
     const QList<Span> spans = select(identity);
     if (spans.isEmpty())
         return unsatisfiable(identity.size);
 
     auto response = BaseServer::getNewResponse();
-    const ContentType type = ContentType::getType(file.name());
+    const ContentType type = ContentType::getType(name);
     response->setMIMEType(type);
     response->Path = URI(path);
     QByteArray boundary;
@@ -347,7 +370,8 @@ std::shared_ptr<Response> BaseServer::getFileResponse(const FolderItem& file, co
 {
     if (file.isNull() || !file.isFile())
         return nullptr;
-    return fileAnswer(file, path, [&](const FileBody::Identity& id) { return checkedRange(id.size, start, end); });
+    return fileAnswer(openedFile(file), file.name(), path,
+                      [&](const FileBody::Identity& id) { return checkedRange(id.size, start, end); });
 }
 
 std::shared_ptr<Response> BaseServer::getFileResponse(const FolderItem& file, const QByteArray& path,
@@ -355,21 +379,30 @@ std::shared_ptr<Response> BaseServer::getFileResponse(const FolderItem& file, co
 {
     if (file.isNull() || !file.isFile())
         return nullptr;
-    return fileAnswer(file, path, [&](const FileBody::Identity& id) { return range.spans(id.size); });
+    return fileAnswer(openedFile(file), file.name(), path,
+                      [&](const FileBody::Identity& id) { return range.spans(id.size); });
 }
 
 std::shared_ptr<Response> BaseServer::getFileResponse(const FolderItem& file, const Request& request)
 {
     if (file.isNull() || !file.isFile())
         return nullptr;
-    const QByteArray path = request.Path ? request.Path->ServerPath : QByteArray();
-    return fileAnswer(file, path, [&](const FileBody::Identity& id) {
-        // A range of a file that has changed since the client's copy would
-        // splice two versions: the whole file instead.
-        if (request.hasHeader("If-Range") && !ifRangeHolds(request.getHeader("If-Range"), id))
-            return ByteRange().spans(id.size);
-        return request.byteRange().spans(id.size);
-    });
+    return fileAnswer(openedFile(file), file.name(), request.Path ? request.Path->ServerPath : QByteArray(),
+                      requestedSpans(request));
+}
+
+std::shared_ptr<Response> BaseServer::getFileInFolderResponse(const QString& folder, const QString& file,
+                                                              const Request& request)
+{
+    QString error;
+    const std::shared_ptr<FileBody> body = FileBody::openInFolder(folder, file, &error);
+    if (!body) {
+        if (error.isEmpty())
+            return nullptr;
+        throw ZNTCoreLib::ZNTException(-1, error);
+    }
+    return fileAnswer(body, QFileInfo(file).fileName(), request.Path ? request.Path->ServerPath : QByteArray(),
+                      requestedSpans(request));
 }
 
 std::shared_ptr<Response> BaseServer::virtualResponse(const QByteArray& path)

@@ -1,8 +1,14 @@
 #include "http/FileBody.h"
 
+#include <QFileInfo>
 #include <QTimeZone>
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace HTTP {
 
@@ -14,6 +20,43 @@ std::shared_ptr<FileBody> FileBody::open(const QString& path, QString* error)
         *error = body->mFile.errorString();
         if (error->trimmed().isEmpty())
             *error = QStringLiteral("The file could not be opened for reading.");
+        return nullptr;
+    }
+    return body;
+}
+
+std::shared_ptr<FileBody> FileBody::openInFolder(const QString& folder, const QString& path, QString* error)
+{
+    error->clear();
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty())
+        return nullptr;
+    // Not blocking: a FIFO put in a file's place must not hold the thread.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int code = errno;
+        if (code != ENOENT && code != ELOOP && code != ENOTDIR)
+            *error = QString::fromLocal8Bit(std::strerror(code));
+        return nullptr;
+    }
+    // Where the file opened really is: what /proc says of the descriptor
+    // (without /proc, the name's real path).
+    QString opened;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        char real[PATH_MAX];
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+        const ssize_t length = ::readlink(link.constData(), real, sizeof real);
+        opened = length > 0 ? QFile::decodeName(QByteArray(real, length)) : QFileInfo(path).canonicalFilePath();
+    }
+    const QString inside = root.endsWith(u'/') ? root : root + u'/';
+    if (!opened.startsWith(inside)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::shared_ptr<FileBody> body(new FileBody);
+    if (!body->mFile.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        *error = QStringLiteral("The file could not be opened for reading.");
         return nullptr;
     }
     return body;

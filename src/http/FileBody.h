@@ -34,6 +34,15 @@ public:
     // Opens the file for reading; null, with the system's reason in *error
     // (never empty), when it cannot be opened.
     static std::shared_ptr<FileBody> open(const QString& path, QString* error);
+    // Opens a regular file that must lie inside `folder`: never through a
+    // link at its last component (O_NOFOLLOW), and kept only when the file
+    // opened (its real path, every link above it resolved) lies inside the
+    // folder's real path: what is checked is what is read, whatever is
+    // renamed meanwhile. Null when not; *error then holds the system's
+    // reason for a file that is there but cannot be read, and is empty for
+    // one that, as far as a client may know, is not there (missing, a link,
+    // not a regular file, outside the folder).
+    static std::shared_ptr<FileBody> openInFolder(const QString& folder, const QString& path, QString* error);
 
     void appendBytes(const QByteArray& bytes);
     void appendSpan(const Span& span);

@@ -30,6 +30,7 @@ constexpr Phrase kPhrases[] = {
     {412, "Precondition Failed"}, {413, "Request Entity Too Large"}, {414, "Request-URI Too Long"},
     {415, "Unsupported Media Type"}, {416, "Requested Range Not Satisfiable"},
     {417, "Expectation Failed"}, {418, "I'm a teapot"}, {420, "Enhance Your Calm"},
+    {421, "Misdirected Request"},
     {422, "Unprocessable Entity"}, {423, "Locked"}, {424, "Failed Dependency"},
     {425, "Unordered Collection"}, {426, "Upgrade Required"}, {428, "Precondition Required"},
     {429, "Too Many Requests"}, {431, "Request Header Fields Too Large"}, {444, "No Response"},

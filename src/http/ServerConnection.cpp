@@ -91,6 +91,7 @@ ServerConnection::~ServerConnection()
 {
     // The socket goes with this object: let it report nothing more here.
     QObject::disconnect(mSocket, nullptr, this, nullptr);
+    PasswordGate::cancel(mTicket);
     mSocket->abort();
     mServer->p_release(mPeer);
 }
@@ -123,6 +124,7 @@ void ServerConnection::p_onReadyRead()
     case State::Closed:
     case State::Handshake:
     case State::Streaming:
+    case State::Verifying:
         return; // left in the socket, whose buffer is bounded
     case State::Closing:
         mSocket->readAll(); // after the last answer: read and drop until the client closes
@@ -296,10 +298,52 @@ void ServerConnection::p_dispatch(QByteArray body)
     exchange.rawHead = std::move(mHead);
     exchange.body = std::move(body);
     exchange.secure = mTls;
+    exchange.peer = mPeer;
     exchange.connectionSession = mSession;
     const BaseServer::Answer answer = mServer->p_serve(exchange);
     mSession = exchange.connectionSession;
     mFresh = false;
+    if (answer.held)
+        p_verify(answer.held);
+    else
+        p_answer(answer);
+}
+
+void ServerConnection::p_verify(const std::shared_ptr<BaseServer::Held>& held)
+{
+    std::shared_ptr<PasswordGate::Ticket> ticket;
+    const PasswordGate::Verdict verdict = mServer->mPasswordGate->submit(
+        mPeer, held->request->AuthUsername, held->request->AuthPassword, this,
+        [this, held](bool accepted) { p_verified(*held, accepted); }, &ticket);
+    switch (verdict) {
+    case PasswordGate::Verdict::Accepted:
+        p_answer(mServer->p_resume(*held, true));
+        return;
+    case PasswordGate::Verdict::Pending:
+        mTicket = std::move(ticket);
+        mState = State::Verifying;
+        mDeadline = 0;
+        return;
+    }
+}
+
+void ServerConnection::p_verified(BaseServer::Held& held, bool accepted)
+{
+    mTicket.reset();
+    if (mState != State::Verifying)
+        return;
+    p_answer(mServer->p_resume(held, accepted));
+    // From the gate's answer, not from a socket's signal: the answer goes
+    // out now, and a request that waited behind this one is taken up.
+    if (mState == State::Closed)
+        return;
+    mSocket->flush();
+    if (mState == State::Idle)
+        p_onReadyRead();
+}
+
+void ServerConnection::p_answer(const BaseServer::Answer& answer)
+{
     p_send(answer.bytes);
     if (answer.stream && !answer.stream->atEnd()) {
         mStream = answer.stream;
@@ -393,6 +437,7 @@ void ServerConnection::p_drop()
     if (mState == State::Closed)
         return;
     mState = State::Closed;
+    PasswordGate::cancel(std::exchange(mTicket, nullptr));
     mServer->p_log(-2, []() -> QString { return QStringLiteral("Socket destroyed"); });
     if (mSocket->state() != QAbstractSocket::UnconnectedState)
         mSocket->abort();
@@ -426,6 +471,7 @@ void ServerConnection::checkDeadline(qint64 now)
         p_drop();
         break;
     case State::Streaming:
+    case State::Verifying:
     case State::Closed:
         break;
     }

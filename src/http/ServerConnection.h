@@ -16,13 +16,16 @@
 //   Body       the next byte of the body     408, then closed
 //   Streaming  room in the socket for the    (the write deadline: no
 //              next piece of a file body     progress, dropped)
+//   Verifying  the password gate's answer    none: the gate's wait is
+//              to the request's credentials  bounded (its back-off)
 //   Closing    the client's end, after the   dropped
 //              last answer went out
 //
 // A file body is sent as the socket drains: a piece of it is read only when
 // less than one piece waits to be sent, so a connection never holds more
 // than about two pieces of it, however large the file and slow the client.
-// No request is read or answered while a body streams.
+// No request is read or answered while a body streams, or while the
+// credentials of one are being verified.
 //
 // Any framing error is answered with its status (400, 413, 414, 431, 501)
 // and the connection closed: after it the next request cannot be found
@@ -30,8 +33,10 @@
 // (a client that does not read cannot make the server hold more); an answer
 // that makes no progress for the body time-out drops the connection.
 
+#include "http/BaseServer.h"
 #include "http/ChunkedDecoder.h"
 #include "http/FileBody.h"
+#include "http/PasswordGate.h"
 #include "http/ServerLimits.h"
 
 #include <QByteArray>
@@ -44,7 +49,6 @@ class QTcpSocket;
 
 namespace HTTP {
 
-class BaseServer;
 class ServerIoThread;
 
 class ServerConnection : public QObject {
@@ -65,13 +69,16 @@ public:
     static qint64 clock();
 
 private:
-    enum class State { Handshake, Idle, Head, Body, Chunked, Streaming, Closing, Closed };
+    enum class State { Handshake, Idle, Head, Body, Chunked, Streaming, Verifying, Closing, Closed };
 
     void p_onReadyRead();
     void p_onWritten();
     void p_process();
     bool p_readHead();
     void p_dispatch(QByteArray body);
+    void p_answer(const BaseServer::Answer& answer);
+    void p_verify(const std::shared_ptr<BaseServer::Held>& held);
+    void p_verified(BaseServer::Held& held, bool accepted);
     void p_send(const QByteArray& bytes);
     void p_pump();
     void p_refuse(qint64 status);
@@ -102,6 +109,7 @@ private:
     QByteArray mSession;                     // the session last used on this connection
     std::shared_ptr<FileBody> mStream;       // the file body being sent (Streaming)
     bool mStreamKeepAlive = true;            // what follows it: the next request, or the close
+    std::shared_ptr<PasswordGate::Ticket> mTicket; // the gate's answer awaited (Verifying)
 };
 
 } // namespace HTTP

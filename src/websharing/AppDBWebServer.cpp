@@ -2,6 +2,7 @@
 
 #include "app/base/ZNTAppUpdaterSession.h"
 #include "http/HTTP.h"
+#include "http/PasswordGate.h"
 #include "model/book/AppModelEnvironment.h"
 
 #include <QFile>
@@ -27,6 +28,9 @@ AppDBWebServer::AppDBWebServer(const FolderItem& documentRoot, QObject* parent)
     // cache would give back an index page or a genre page of an earlier
     // state of the library.
     setUseSessions(false);
+    // Shared on the loopback, the library has no password: a page of any
+    // site whose name is rebound to 127.0.0.1 must not read it.
+    setLoopbackHostsOnly(true);
     p_setupFixedPaths();
 }
 
@@ -75,27 +79,7 @@ void AppDBWebServer::p_setupFixedPaths()
 
 void AppDBWebServer::setPasswordCheck(const QByteArray& user, PasswordCheck check)
 {
-    mUser = user;
-    mPasswordCheck = std::move(check);
-    setAuthenticationRequired(true);
-}
-
-bool AppDBWebServer::authenticate(const HTTP::Request& request)
-{
-    if (!mPasswordCheck || mUser.isEmpty())
-        return false;
-    if (!credentialsMatch(request.AuthUsername, mUser))
-        return false;
-    {
-        QMutexLocker lock(&mVerifiedMutex);
-        if (!mVerifiedPassword.isEmpty() && credentialsMatch(request.AuthPassword, mVerifiedPassword))
-            return true;
-    }
-    if (!mPasswordCheck(request.AuthPassword))
-        return false;
-    QMutexLocker lock(&mVerifiedMutex);
-    mVerifiedPassword = request.AuthPassword;
-    return true;
+    setPasswordGate(std::make_shared<HTTP::PasswordGate>(user, std::move(check)));
 }
 
 std::shared_ptr<HTTP::Response> AppDBWebServer::handleRequest(const std::shared_ptr<HTTP::Request>& request)

@@ -11,12 +11,15 @@
 // Listening, threads and failures are those of HTTP::BaseServer: the hooks
 // run on the I/O threads, set them before listen(). With a password set
 // (setPasswordCheck), every request needs Basic credentials, which the
-// engine takes over TLS only; a verified credential is kept in memory so
-// the requests of a kept-alive connection are not hashed again.
+// engine takes over TLS only and checks through an HTTP::PasswordGate: off
+// the I/O threads, at the same cost whatever the user name, with a
+// back-off per client address, the credential that passed kept only as a
+// keyed digest. On a loopback address only requests that name the loopback
+// as their host are served (a page whose name is rebound to 127.0.0.1 gets
+// 421).
 
 #include "http/FolderServer.h"
 
-#include <QMutex>
 #include <functional>
 
 class AppDBWebServer : public HTTP::FolderServer {
@@ -36,8 +39,9 @@ public:
     // Every request that passes the engine's checks and the fixed paths;
     // none: the folder's files. Set before listen().
     void setRequestHandler(RequestDelegate handler) { mRequestHandler = std::move(handler); }
-    // The one user accepted and the check of a password; turns Basic
-    // authentication on. Set before listen().
+    // The one user accepted and the check of a password (slow: a hash; run
+    // on the gate's threads); turns Basic authentication on. Set before
+    // listen().
     void setPasswordCheck(const QByteArray& user, PasswordCheck check);
 
     // The absolute address of a path on this server ("http://" or
@@ -46,14 +50,9 @@ public:
 
 protected:
     std::shared_ptr<HTTP::Response> handleRequest(const std::shared_ptr<HTTP::Request>& request) override;
-    bool authenticate(const HTTP::Request& request) override;
 
 private:
     void p_setupFixedPaths();
 
     RequestDelegate mRequestHandler;
-    QByteArray mUser;
-    PasswordCheck mPasswordCheck;
-    mutable QMutex mVerifiedMutex;
-    QByteArray mVerifiedPassword; // guarded by mVerifiedMutex; the last password that passed the check
 };

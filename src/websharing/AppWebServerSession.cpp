@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkInterface>
 #include <QThread>
 #include <QUrl>
@@ -393,8 +394,12 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_bookFileResponse(const st
     const auto published = mCreator->publishedFile(id, place);
     if (!published || published->name.toUtf8() != parts.at(2))
         return nullptr;
-    const FolderItem file(published->path);
-    if (!file.isFile())
-        return nullptr;
-    return HTTP::BaseServer::getFileResponse(file, *request);
+    // Opened as it stands, never through a link, and only inside the
+    // library's folder: a file replaced by a link since its page was
+    // written is not there. A format kept where the user left it, outside
+    // the library, is confined to its own folder the same way.
+    const QString library = QDir::cleanPath(mLibraryFolder.path()) + u'/';
+    const QString file = QDir::cleanPath(published->path);
+    const QString folder = file.startsWith(library) ? mLibraryFolder.path() : QFileInfo(file).absolutePath();
+    return HTTP::BaseServer::getFileInFolderResponse(folder, file, *request);
 }

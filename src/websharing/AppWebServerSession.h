@@ -12,7 +12,8 @@
 //    its frame on the selected genre's first page. An unknown genre is 404
 //    and writes nothing. The file "index.html" is written at start only.
 //  - "/book/<resource id>/<place>/<file name>": a book's file, only as the
-//    pages publish it (streamed, byte ranges honoured).
+//    pages publish it (streamed, byte ranges honoured), and only a regular
+//    file inside the library's folder, never opened through a link.
 //  - everything else from the web folder (never a folder, never our marker),
 //    confined to it with links resolved; "/robots.txt", "/favicon.ico" and
 //    "/home.html" by the server. The small files (pages, covers, pictures)
@@ -21,7 +22,8 @@
 //
 // Sharing is on 127.0.0.1 unless the settings name one of the computer's
 // addresses, and then only with a user and a password, over TLS with Basic
-// authentication. A "dbweb" that does not bear our marker is left alone and
+// authentication (checked as AppDBWebServer says). On the loopback, only
+// requests that name the loopback as their host are served. A "dbweb" that does not bear our marker is left alone and
 // sharing is refused.
 //
 // Listening. The server lives on a thread of its own (HTTP::ServerThread):

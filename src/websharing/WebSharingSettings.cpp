@@ -139,7 +139,11 @@ bool WebSharingSettings::save(QString* why) const
     QDir().mkpath(preferencesFolder);
     QSaveFile out(settingsFile());
     const QByteArray bytes = QJsonDocument(json).toJson();
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    // The password's salt and hash are the user's alone: the new file is
+    // private before a byte is written, whatever the old one was.
+    if (!out.open(QIODevice::WriteOnly)
+        || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || out.write(bytes) != bytes.size()
+        || !out.commit()) {
         if (why)
             *why = out.errorString();
         return false;

@@ -27,6 +27,7 @@ TEST(HttpStatus, ReasonPhrasesAndStatusLines)
         {404, "Not Found", "HTTP/1.1 404 Not Found"},
         {416, "Requested Range Not Satisfiable", "HTTP/1.1 416 Requested Range Not Satisfiable"},
         {418, "I'm a teapot", "HTTP/1.1 418 I'm a teapot"},
+        {421, "Misdirected Request", "HTTP/1.1 421 Misdirected Request"},
         {511, "Network Authentication Required", "HTTP/1.1 511 Network Authentication Required"},
         {402, "Unknown Status Code", "HTTP/1.1 402 Unknown Status Code"},
         {0, "Unknown Status Code", "HTTP/1.1 0 Unknown Status Code"},

@@ -80,16 +80,20 @@ bool Reply::hasHeader(const QByteArray& name) const
     return false;
 }
 
-RawClient::RawClient(quint16 port, bool tls)
+RawClient::RawClient(quint16 port, bool tls, const QHostAddress& from)
 {
     if (tls) {
         auto* socket = new QSslSocket;
         mSocket.reset(socket);
         socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+        if (!from.isNull())
+            socket->bind(from, 0);
         socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
         socket->waitForEncrypted(5000);
     } else {
         mSocket = std::make_unique<QTcpSocket>();
+        if (!from.isNull())
+            mSocket->bind(from, 0);
         mSocket->connectToHost(QHostAddress::LocalHost, port);
         mSocket->waitForConnected(5000);
     }

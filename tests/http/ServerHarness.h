@@ -7,6 +7,7 @@
 #include "http/BaseServer.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QMutex>
 #include <QStringList>
 #include <QThread>
@@ -59,10 +60,12 @@ struct Reply {
     bool hasHeader(const QByteArray& name) const;
 };
 
-// A client on 127.0.0.1 that blocks with deadlines, for exact bytes.
+// A client of 127.0.0.1 that blocks with deadlines, for exact bytes; from
+// another address of the loopback where given (127.0.0.2 and on need no
+// set-up on Linux), so the server sees another client.
 class RawClient {
 public:
-    explicit RawClient(quint16 port, bool tls = false);
+    explicit RawClient(quint16 port, bool tls = false, const QHostAddress& from = QHostAddress());
     ~RawClient();
 
     bool connected() const;

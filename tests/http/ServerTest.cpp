@@ -404,6 +404,7 @@ TEST(ServerSettings, DefaultsAndSetterLines)
     EXPECT_TRUE(server.useCompression());
     EXPECT_TRUE(server.useSessions());
     EXPECT_EQ(server.networkInterface(), QHostAddress(QHostAddress::LocalHost));
+    EXPECT_FALSE(server.loopbackHostsOnly());
 
     server.setLogHandler(log.handler());
     server.setConnectionType(ConnectionTypes::TLSv1);

@@ -4,6 +4,7 @@
 #include "ServerHarness.h"
 
 #include "http/FolderServer.h"
+#include "http/PasswordGate.h"
 
 #include "support/TestSupport.h"
 
@@ -11,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QSemaphore>
 #include <QSslSocket>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
 
 using namespace HTTP;
 
@@ -79,31 +84,40 @@ TEST_F(TlsServerTest, BasicAuthenticationOverTls)
     EXPECT_TRUE(challenge->body.contains("Permission to access '/a.txt' is denied."));
     EXPECT_TRUE(challenge->header("Set-Cookie").endsWith("; HttpOnly; SameSite=Lax; Secure"));
 
-    struct Row {
-        const char* why;
-        QByteArray authorization;
-        int status;
-    };
-    const Row rows[] = {
-        {"wrong password", basic("reader", "s3creT"), 401},
-        {"password as a prefix", basic("reader", "s3cre"), 401},
-        {"wrong user", basic("writer", "s3cret"), 401},
-        {"not Basic", "Authorization: Bearer abc\r\n", 401},
-        {"right", basic("reader", "s3cret"), 200},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.why);
-        const auto reply = client.exchange(get("/a.txt", row.authorization));
-        ASSERT_TRUE(reply);
-        EXPECT_EQ(reply->status, row.status);
-        if (row.status == 200) {
-            EXPECT_EQ(reply->body, QByteArray("over tls"));
-        }
-    }
+    // The challenge keeps the connection: the credentials follow on it.
+    const auto right = client.exchange(get("/a.txt", basic("reader", "s3cret")));
+    ASSERT_TRUE(right);
+    EXPECT_EQ(right->status, 200);
+    EXPECT_EQ(right->body, QByteArray("over tls"));
     // A page's security marker shows the padlock over TLS.
     const auto page = client.exchange(get("/lock.html", basic("reader", "s3cret")));
     ASSERT_TRUE(page);
     EXPECT_EQ(page->body, QByteArray("<p>&#x1f512;</p>"));
+
+    // A refused credential costs its connection: 401, and closed.
+    struct Row {
+        const char* why;
+        QByteArray authorization;
+    };
+    const Row rows[] = {
+        {"wrong password", basic("reader", "s3creT")},
+        {"password as a prefix", basic("reader", "s3cre")},
+        {"wrong user", basic("writer", "s3cret")},
+        {"not Basic", "Authorization: Bearer abc\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        RawClient guess(host->port(), true);
+        ASSERT_TRUE(guess.connected());
+        const auto reply = guess.exchange(get("/a.txt", row.authorization));
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 401);
+        EXPECT_EQ(reply->header("Connection"), QByteArray("close"));
+        EXPECT_FALSE(reply->body.contains("over tls"));
+        const auto rest = guess.readToClose();
+        ASSERT_TRUE(rest) << "the connection stayed open";
+        EXPECT_TRUE(rest->isEmpty());
+    }
 
     // Neither password ever reaches the log.
     for (const QString& line : mLog.lines()) {
@@ -111,6 +125,75 @@ TEST_F(TlsServerTest, BasicAuthenticationOverTls)
         EXPECT_FALSE(line.contains(QStringLiteral("s3cret"))) << qPrintable(line);
         EXPECT_FALSE(line.contains(QString::fromLatin1(QByteArray("reader:s3cret").toBase64()))) << qPrintable(line);
     }
+}
+
+TEST_F(TlsServerTest, ASlowPasswordCheckHoldsNoOtherClient)
+{
+    // A check that holds its thread for passwords starting with "slow".
+    QSemaphore release;
+    std::atomic<int> checks{0};
+    ServerLimits limits;
+    limits.ioThreads = 1; // held, the one I/O thread would hold everyone
+    auto host = std::make_unique<ServerHost>([this] { return new FolderServer(mWww); }, [&](BaseServer& server) {
+        server.setLogHandler(mLog.handler());
+        server.setLimits(limits);
+        server.setConnectionType(ConnectionTypes::TLSv1);
+        server.setCertificateFile(FolderItem(mCertificate));
+        server.setCertificatePassword(kCertificatePassword);
+        server.setPasswordGate(std::make_shared<PasswordGate>("reader", [&](const QByteArray& password) {
+            ++checks;
+            if (password.startsWith("slow"))
+                release.acquire();
+            return password == "s3cret";
+        }));
+    });
+    struct Releaser {
+        QSemaphore& semaphore;
+        ~Releaser() { semaphore.release(100); } // a failed check must not leave the pool held
+    } releaser{release};
+    ASSERT_TRUE(host->listening());
+
+    // No credentials: the challenge, and the connection stays for them.
+    RawClient reader(host->port(), true);
+    ASSERT_TRUE(reader.connected());
+    EXPECT_EQ(reader.exchange(get("/a.txt"))->status, 401);
+    const auto in = reader.exchange(get("/a.txt", basic("reader", "s3cret")));
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->body, QByteArray("over tls"));
+
+    // Two guessers from other addresses, each holding a thread of the pool.
+    RawClient first(host->port(), true, QHostAddress(QStringLiteral("127.0.0.2")));
+    RawClient second(host->port(), true, QHostAddress(QStringLiteral("127.0.0.3")));
+    ASSERT_TRUE(first.connected() && second.connected());
+    first.send(get("/a.txt", basic("reader", "slow 1")));
+    second.send(get("/a.txt", basic("reader", "slow 2")));
+    QDeadlineTimer deadline(15000);
+    while (checks < 3 && !deadline.hasExpired())
+        QThread::msleep(2);
+    ASSERT_EQ(checks, 3);
+
+    // Meanwhile the I/O thread serves the visitor, and one more from
+    // elsewhere with the credential that passed, unchecked.
+    const auto again = reader.exchange(get("/a.txt", basic("reader", "s3cret")));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 200);
+    RawClient another(host->port(), true, QHostAddress(QStringLiteral("127.0.0.4")));
+    const auto elsewhere = another.exchange(get("/a.txt", basic("reader", "s3cret")));
+    ASSERT_TRUE(elsewhere);
+    EXPECT_EQ(elsewhere->status, 200);
+    EXPECT_EQ(checks, 3);
+
+    // Released, the guesses are refused and their connections closed.
+    release.release(2);
+    for (RawClient* guess : {&first, &second}) {
+        const auto reply = guess->read(false, 15000);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 401);
+        EXPECT_EQ(reply->header("WWW-Authenticate"), QByteArray("Basic realm=\"Restricted Area\""));
+        EXPECT_TRUE(guess->readToClose().has_value());
+    }
+    for (const QString& line : mLog.lines())
+        EXPECT_FALSE(line.contains(QStringLiteral("slow")) || line.contains(QStringLiteral("s3cret"))) << qPrintable(line);
 }
 
 TEST_F(TlsServerTest, LargeFilesStreamOverTlsAndTheConnectionGoesOn)

@@ -115,7 +115,9 @@ qint64 WebSharingTest::addBook(const TestBook& spec)
         record->setCover(spec.cover);
     auto book = std::make_shared<AppBook>(record);
     for (const TestBook::File& file : spec.files) {
-        const QString path = libraryPath() + QLatin1Char('/') + file.relativePath;
+        // An absolute path is a file kept where it was, outside the library.
+        const bool outside = QDir::isAbsolutePath(file.relativePath);
+        const QString path = outside ? file.relativePath : libraryPath() + QLatin1Char('/') + file.relativePath;
         if (!file.missing) {
             QDir().mkpath(QFileInfo(path).absolutePath());
             QFile out(path);
@@ -126,8 +128,9 @@ qint64 WebSharingTest::addBook(const TestBook& spec)
         row->setFormat(file.extension);
         row->setLength(1);
         row->setLengthUnit(QString(DBResourceFormat::kUnitKilobytes));
-        row->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(file.relativePath.toUtf8(),
-                                                                        DBLocation::libraryRelativeKind()));
+        row->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(
+            file.relativePath.toUtf8(),
+            outside ? QString(ZNTCoreLib::ZNTDataReference::kPathType) : DBLocation::libraryRelativeKind()));
         if (!file.localizedLanguage.isEmpty())
             row->setDescription(QString(DBResourceFormat::kLocalizedMarker) + file.localizedLanguage);
         book->addFormat(row);

@@ -34,7 +34,7 @@ struct TestBook {
     QByteArray cover;                  // encoded picture
     struct File {
         QString extension;
-        QString relativePath;          // inside the library folder
+        QString relativePath;          // inside the library folder; an absolute path names a file kept outside it
         QByteArray bytes;              // written there unless missing
         bool missing = false;
         QString localizedLanguage;     // a localised copy in that language

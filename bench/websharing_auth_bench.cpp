@@ -1,0 +1,289 @@
+// The shared library's password under guessing, through TLS on 127.0.0.1,
+// the clients on other loopback addresses (127.0.0.2 and on need no set-up
+// on Linux) so that the server sees each as a client of its own:
+//
+//  1. While 16 connections from 16 other addresses guess passwords as fast
+//     as they are answered (from 3 s after they start): the first right
+//     login (its password checked), then 20 right logins, each on a new
+//     connection (handshake included), their median and worst times.
+//  2. One address guessing on 4 connections at once for 30 s: how many of
+//     its guesses the server checks per second after its first 5 failures.
+//
+// The server is the library's (AppDBWebServer) with the stored password
+// hash of the settings; every check of a password is counted where it runs.
+//
+// Usage: websharing_auth_bench [guessers] [logins] [seconds of phase 2]
+// Goal: right login median < 50 ms, worst < 200 ms; < 1 checked guess a
+// second from one address after its first 5 failures.
+#include "http/BaseServer.h"
+#include "websharing/AppDBWebServer.h"
+#include "websharing/WebSharingSettings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QByteArray kUser = "reader";
+const QByteArray kPassword = "open sesame";
+
+qint64 nowNs()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A TLS client from one loopback address that blocks, for this bench's
+// threads (each owns its own).
+class Client {
+public:
+    Client(quint16 port, const QHostAddress& from) : mPort(port), mFrom(from) {}
+
+    bool connect()
+    {
+        mSocket = std::make_unique<QSslSocket>();
+        mSocket->setPeerVerifyMode(QSslSocket::VerifyNone);
+        mSocket->bind(mFrom, 0);
+        mSocket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), mPort);
+        mBuffer.clear();
+        return mSocket->waitForEncrypted(10'000);
+    }
+    bool connected() const { return mSocket && mSocket->state() == QAbstractSocket::ConnectedState; }
+    void close() { mSocket.reset(); }
+
+    // One GET with Basic credentials; its status (0: no answer), and whether
+    // the server keeps the connection.
+    int ask(const QByteArray& password, bool* kept)
+    {
+        mSocket->write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic "
+                       + QByteArray(kUser + ':' + password).toBase64() + "\r\n\r\n");
+        mSocket->flush();
+        qsizetype end = -1;
+        while ((end = mBuffer.indexOf("\r\n\r\n")) < 0) {
+            if (!p_fill())
+                return 0;
+        }
+        const QByteArray head = mBuffer.left(end + 4).toLower();
+        const int status = mBuffer.mid(9, 3).toInt();
+        const qsizetype at = head.indexOf("content-length:");
+        const qint64 length = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+        while (mBuffer.size() < end + 4 + length) {
+            if (!p_fill())
+                return 0;
+        }
+        mBuffer.remove(0, end + 4 + length);
+        *kept = !head.contains("connection: close");
+        return status;
+    }
+
+private:
+    bool p_fill()
+    {
+        if (mSocket->bytesAvailable() == 0 && !mSocket->waitForReadyRead(120'000))
+            return false;
+        mBuffer += mSocket->readAll();
+        return true;
+    }
+
+    const quint16 mPort;
+    const QHostAddress mFrom;
+    std::unique_ptr<QSslSocket> mSocket;
+    QByteArray mBuffer;
+};
+
+// Guessers: each on its own thread, from its address, asking as fast as
+// it is answered, on a new connection whenever the server closes one.
+class Guessers {
+public:
+    Guessers(quint16 port, const QList<QHostAddress>& addresses)
+    {
+        for (const QHostAddress& address : addresses) {
+            mThreads.emplace_back([this, port, address] {
+                Client client(port, address);
+                int n = 0;
+                while (!mStop) {
+                    if (!client.connected() && !client.connect())
+                        continue;
+                    bool kept = false;
+                    client.ask("guess " + QByteArray::number(++n), &kept);
+                    ++mAnswers;
+                    if (!kept)
+                        client.close();
+                }
+            });
+        }
+    }
+    ~Guessers() { stop(); }
+    qint64 stop()
+    {
+        mStop = true;
+        for (std::thread& thread : mThreads)
+            thread.join();
+        mThreads.clear();
+        return mAnswers;
+    }
+
+private:
+    std::atomic<bool> mStop{false};
+    std::atomic<qint64> mAnswers{0};
+    std::vector<std::thread> mThreads;
+};
+
+QHostAddress loopback(int last)
+{
+    return QHostAddress(QStringLiteral("127.0.0.%1").arg(last));
+}
+
+// A right login on a new connection from 127.0.0.1: its time in ms, or -1.
+double rightLogin(quint16 port)
+{
+    const qint64 start = nowNs();
+    Client client(port, loopback(1));
+    bool kept = false;
+    if (!client.connect() || client.ask(kPassword, &kept) != 200)
+        return -1;
+    return (nowNs() - start) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("FOLVANE_RESOURCES"))
+        qputenv("FOLVANE_RESOURCES", FV_SOURCE_RESOURCES);
+    QCoreApplication app(argc, argv);
+    const int guessers = argc > 1 ? std::atoi(argv[1]) : 16;
+    const int logins = argc > 2 ? std::atoi(argv[2]) : 20;
+    const int seconds = argc > 3 ? std::atoi(argv[3]) : 30;
+    if (!QSslSocket::supportsSsl()) {
+        std::fprintf(stderr, "websharing_auth_bench: no TLS backend\n");
+        return 1;
+    }
+
+    // The settings as the user saves them: a salted hash and a certificate.
+    QTemporaryDir prefs;
+    WebSharingSettings settings;
+    settings.preferencesFolder = prefs.path();
+    settings.address = QStringLiteral("127.0.0.1");
+    settings.user = QString::fromLatin1(kUser);
+    settings.setPassword(QString::fromLatin1(kPassword));
+    QString why;
+    if (!settings.makeCertificate(&why)) {
+        std::fprintf(stderr, "websharing_auth_bench: %s\n", qPrintable(why));
+        return 1;
+    }
+
+    // Every check of a password, timed where it runs.
+    QMutex checksMutex;
+    std::vector<qint64> checks;
+    const auto checksSince = [&](qint64 since) {
+        QMutexLocker lock(&checksMutex);
+        std::vector<qint64> after;
+        std::copy_if(checks.begin(), checks.end(), std::back_inserter(after), [since](qint64 t) { return t >= since; });
+        return after;
+    };
+
+    // The library's server on its own thread with an event loop.
+    QThread thread;
+    thread.start();
+    QObject context;
+    context.moveToThread(&thread);
+    AppDBWebServer* server = nullptr;
+    quint16 port = 0;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            server = new AppDBWebServer(FolderItem(prefs.path()));
+            server->setNetworkInterface(QHostAddress(QHostAddress::LocalHost));
+            server->setPort(0);
+            server->setConnectionType(HTTP::ConnectionTypes::TLSv1);
+            server->setCertificateFile(FolderItem(settings.certificatePath()));
+            server->setPasswordCheck(kUser, [&settings, &checksMutex, &checks](const QByteArray& password) {
+                const bool matches = settings.passwordMatches(password);
+                QMutexLocker lock(&checksMutex);
+                checks.push_back(nowNs());
+                return matches;
+            });
+            server->setRequestHandler([](const std::shared_ptr<HTTP::Request>&) {
+                return HTTP::BaseServer::getDataResponse("<html><body>The library</body></html>", "text/html", 0, -1);
+            });
+            if (server->listen())
+                port = server->serverPort();
+        },
+        Qt::BlockingQueuedConnection);
+    if (port == 0) {
+        std::fprintf(stderr, "websharing_auth_bench: the server does not listen\n");
+        return 1;
+    }
+    std::printf("password check (PBKDF2-SHA256, %d iterations), idle: ", settings.hashIterations);
+    {
+        QElapsedTimer hash;
+        hash.start();
+        settings.passwordMatches(kPassword);
+        std::printf("%.0f ms\n", hash.nsecsElapsed() / 1e6);
+    }
+
+    // 1. A right login while others guess.
+    QList<QHostAddress> many;
+    for (int i = 0; i < guessers; ++i)
+        many.append(loopback(2 + i));
+    const qint64 phase1 = nowNs();
+    auto guessing = std::make_unique<Guessers>(port, many);
+    // Past the first burst, when every address's first guess is as new to
+    // the server as a first login: the guessing as it goes on.
+    QThread::msleep(3000);
+    const double first = rightLogin(port);
+    std::vector<double> times;
+    QElapsedTimer budget;
+    budget.start();
+    for (int i = 0; i < logins && budget.elapsed() < 180'000; ++i)
+        times.push_back(rightLogin(port));
+    const qint64 answers = guessing->stop();
+    const double phase1Seconds = (nowNs() - phase1) / 1e9;
+    const qint64 phase1Checks = qint64(checksSince(phase1).size());
+    const bool failedLogin = first < 0 || std::count(times.begin(), times.end(), -1.0) > 0;
+    std::sort(times.begin(), times.end());
+    const double median = times.empty() ? -1 : times[times.size() / 2];
+    const double worst = times.empty() ? -1 : times.back();
+    std::printf("%d guessing connections from %d other addresses: %lld guesses answered, %lld checked in %.1f s\n",
+                guessers, guessers, static_cast<long long>(answers), static_cast<long long>(phase1Checks),
+                phase1Seconds);
+    std::printf("first right login (its password checked): %.1f ms%s\n", first, first < 0 ? " (FAILED)" : "");
+    std::printf("right logins (%zu, new connection each): median %.1f ms, worst %.1f ms%s\n", times.size(), median,
+                worst, failedLogin ? " (SOME FAILED)" : "");
+    QThread::msleep(500);
+
+    // 2. One address guessing on several connections.
+    const qint64 phase2 = nowNs();
+    guessing = std::make_unique<Guessers>(port, QList<QHostAddress>(4, loopback(200)));
+    QThread::msleep(qint64(seconds) * 1000);
+    const qint64 phase2Answers = guessing->stop();
+    const qint64 phase2End = nowNs();
+    const std::vector<qint64> single = checksSince(phase2);
+    double rate = -1;
+    if (single.size() > 5)
+        rate = (single.size() - 5) / ((phase2End - single[4]) / 1e9);
+    std::printf("one address, 4 connections, %d s: %lld guesses answered, %zu checked; after its first 5 "
+                "failures %.2f checked guesses/s\n",
+                seconds, static_cast<long long>(phase2Answers), single.size(), rate);
+
+    QMetaObject::invokeMethod(&context, [&] { delete server; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+
+    std::printf("goal right login: %s (median %.1f ms, goal under 50 ms; worst %.1f ms, goal under 200 ms)\n",
+                !failedLogin && median < 50 && worst < 200 ? "met" : "NOT MET", median, worst);
+    std::printf("goal guesses from one address: %s (%.2f/s after 5 failures, goal under 1/s)\n",
+                rate >= 0 && rate < 1 ? "met" : "NOT MET", rate);
+    return 0;
+}

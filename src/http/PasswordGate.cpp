@@ -1,0 +1,258 @@
+#include "http/PasswordGate.h"
+
+#include "http/BaseServer.h"
+
+#include <QDeadlineTimer>
+#include <QMessageAuthenticationCode>
+#include <QMetaObject>
+#include <QObject>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <chrono>
+
+namespace HTTP {
+
+// What an answer goes to. Cancelling and answering both hold its lock, so an
+// answer is posted only to a receiver that still exists; one the receiver
+// has not yet taken when it goes is dropped with it.
+class PasswordGate::Ticket {
+public:
+    bool cancelled()
+    {
+        QMutexLocker lock(&mutex);
+        return receiver == nullptr;
+    }
+
+    QMutex mutex;
+    QObject* receiver = nullptr;                     // guarded by mutex; null once cancelled or answered
+    std::function<void(bool)> done;                  // guarded by mutex
+};
+
+namespace {
+
+QByteArray randomKey()
+{
+    quint32 words[8];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char*>(words), sizeof words);
+}
+
+} // namespace
+
+PasswordGate::PasswordGate(const QByteArray& user, Check check, const Policy& policy)
+    : mUser(user)
+    , mCheck(std::move(check))
+    , mPolicy(policy)
+    , mKey(randomKey())
+{
+}
+
+PasswordGate::~PasswordGate()
+{
+    {
+        QMutexLocker lock(&mMutex);
+        mStopping = true;
+        mQueue.clear();
+        mWake.wakeAll();
+    }
+    for (QThread* thread : std::as_const(mThreads)) {
+        thread->wait();
+        delete thread;
+    }
+}
+
+qint64 PasswordGate::clock()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+QByteArray PasswordGate::p_digest(const QByteArray& user, const QByteArray& password) const
+{
+    // The name's length first: no other pair of name and password gives the same text.
+    return QMessageAuthenticationCode::hash(QByteArray::number(user.size()) + ':' + user + password, mKey,
+                                            QCryptographicHash::Sha256);
+}
+
+qint64 PasswordGate::p_delay(int failures) const
+{
+    const int doublings = std::clamp(failures - mPolicy.freeFailures, 0, 30);
+    return std::min(mPolicy.maxDelayMs, mPolicy.firstDelayMs << doublings);
+}
+
+void PasswordGate::p_forgetStale(qint64 now)
+{
+    for (auto it = mAddresses.begin(); it != mAddresses.end();) {
+        if (it->underWay == 0 && now - it->lastFailure > mPolicy.streakMs)
+            it = mAddresses.erase(it);
+        else
+            ++it;
+    }
+}
+
+PasswordGate::Verdict PasswordGate::submit(const QHostAddress& peer, const QByteArray& user,
+                                           const QByteArray& password, QObject* receiver,
+                                           std::function<void(bool)> done, std::shared_ptr<Ticket>* ticket)
+{
+    const qint64 now = clock();
+    QMutexLocker lock(&mMutex);
+    p_forgetStale(now);
+    Address& address = mAddresses[peer];
+    Attempt attempt;
+    if (address.failures + address.checking < mPolicy.freeFailures) {
+        // A free attempt: the credential kept passes at once, any other is
+        // checked as soon as a thread is free.
+        if (!mVerified.isEmpty() && BaseServer::credentialsMatch(p_digest(user, password), mVerified)) {
+            address.failures = 0;
+            if (address.underWay == 0)
+                mAddresses.remove(peer);
+            return Verdict::Accepted;
+        }
+        attempt.notBefore = now;
+        attempt.clean = address.failures == 0 && address.underWay == 0;
+    } else {
+        const qint64 turn = std::max(now, address.lastFailure + p_delay(address.failures));
+        attempt.unchecked = address.checking > 0;
+        attempt.notBefore = attempt.unchecked ? std::max(turn, now + mPolicy.firstDelayMs) : turn;
+    }
+
+    auto made = std::make_shared<Ticket>();
+    made->receiver = receiver;
+    made->done = std::move(done);
+    attempt.ticket = made;
+    attempt.peer = peer;
+    attempt.user = user;
+    attempt.password = password;
+    attempt.order = mNextOrder++;
+    ++address.underWay;
+    if (!attempt.unchecked)
+        ++address.checking;
+    mQueue.append(std::move(attempt));
+    if (mThreads.isEmpty()) {
+        // Started with the first attempt: a server that is never asked keeps no threads.
+        const int count = std::max(1, mPolicy.threads);
+        for (int i = 0; i < count; ++i) {
+            const bool cleanOnly = count > 1 && i == 0;
+            QThread* thread = QThread::create([this, cleanOnly] { p_work(cleanOnly); });
+            thread->setObjectName(QStringLiteral("password check"));
+            thread->start();
+            mThreads.append(thread);
+        }
+    }
+    mWake.wakeAll();
+    *ticket = std::move(made);
+    return Verdict::Pending;
+}
+
+void PasswordGate::cancel(const std::shared_ptr<Ticket>& ticket)
+{
+    if (!ticket)
+        return;
+    std::function<void(bool)> done;
+    {
+        QMutexLocker lock(&ticket->mutex);
+        ticket->receiver = nullptr;
+        done = std::move(ticket->done);
+    }
+    // `done` goes here, outside the lock: it may own what its receiver shares.
+}
+
+qint64 PasswordGate::checksRun() const
+{
+    QMutexLocker lock(&mMutex);
+    return mChecksRun;
+}
+
+qsizetype PasswordGate::p_next(bool cleanOnly, qint64 now, qint64* wakeAt)
+{
+    *wakeAt = 0;
+    qsizetype best = -1;
+    for (qsizetype i = 0; i < mQueue.size();) {
+        const Attempt& attempt = mQueue[i];
+        if (attempt.ticket->cancelled()) {
+            // Its client has gone: dropped unchecked, and not counted.
+            p_settle(attempt, std::nullopt);
+            mQueue.removeAt(i);
+            continue;
+        }
+        if (!cleanOnly || attempt.clean) {
+            if (attempt.notBefore > now) {
+                *wakeAt = *wakeAt == 0 ? attempt.notBefore : std::min(*wakeAt, attempt.notBefore);
+            } else if (best < 0 || (attempt.clean && !mQueue[best].clean)
+                       || (attempt.clean == mQueue[best].clean && attempt.order < mQueue[best].order)) {
+                best = i;
+            }
+        }
+        ++i;
+    }
+    return best;
+}
+
+void PasswordGate::p_settle(const Attempt& attempt, std::optional<bool> accepted)
+{
+    const auto it = mAddresses.find(attempt.peer);
+    if (it == mAddresses.end())
+        return;
+    --it->underWay;
+    if (!attempt.unchecked)
+        --it->checking;
+    if (accepted == true) {
+        it->failures = 0;
+    } else if (accepted == false) {
+        const qint64 now = clock();
+        if (now - it->lastFailure > mPolicy.streakMs)
+            it->failures = 0;                        // the streak had ended
+        ++it->failures;
+        it->lastFailure = now;
+    }
+    if (it->failures == 0 && it->underWay == 0)
+        mAddresses.erase(it);
+}
+
+void PasswordGate::p_work(bool cleanOnly)
+{
+    QMutexLocker lock(&mMutex);
+    while (!mStopping) {
+        const qint64 now = clock();
+        qint64 wakeAt = 0;
+        const qsizetype next = p_next(cleanOnly, now, &wakeAt);
+        if (next < 0) {
+            if (wakeAt == 0)
+                mWake.wait(&mMutex);
+            else
+                mWake.wait(&mMutex, QDeadlineTimer(wakeAt - now));
+            continue;
+        }
+        Attempt attempt = mQueue.takeAt(next);
+        bool accepted = false;
+        if (attempt.unchecked) {
+            p_settle(attempt, std::nullopt);
+            lock.unlock();
+        } else {
+            ++mChecksRun;
+            lock.unlock();
+            // The same work whatever the name: the password is always
+            // checked, the name compared in constant time.
+            const bool passwordMatches = mCheck(attempt.password);
+            const bool userMatches = BaseServer::credentialsMatch(attempt.user, mUser) && !mUser.isEmpty();
+            accepted = userMatches && passwordMatches;
+            lock.relock();
+            p_settle(attempt, accepted);
+            if (accepted)
+                mVerified = p_digest(attempt.user, attempt.password);
+            lock.unlock();
+        }
+        {
+            QMutexLocker answering(&attempt.ticket->mutex);
+            if (QObject* receiver = std::exchange(attempt.ticket->receiver, nullptr)) {
+                QMetaObject::invokeMethod(
+                    receiver, [done = std::move(attempt.ticket->done), accepted] { done(accepted); },
+                    Qt::QueuedConnection);
+            }
+        }
+        lock.relock();
+    }
+}
+
+} // namespace HTTP

@@ -1,0 +1,374 @@
+// What a shared library holds against those who should not read it: the
+// user name does not leak through the time of a refusal, guessing the
+// password costs the guesser and holds no one else back, a page whose name
+// is rebound to the loopback cannot read the library, a book file replaced
+// by a link is not followed, and the settings file is the user's alone.
+// Raw sockets throughout, over TLS where a password is asked; other
+// clients come from other loopback addresses (127.0.x.y).
+#include "WebSharingTestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSemaphore>
+#include <QSslSocket>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QByteArray kUser = "reader";
+const QByteArray kPassword = "open sesame";
+
+QByteArray basic(const QByteArray& user, const QByteArray& password)
+{
+    return "Authorization: Basic " + QByteArray(user + ':' + password).toBase64() + "\r\n";
+}
+
+// An address of the loopback other than 127.0.0.1: another client.
+QHostAddress from(int a, int b)
+{
+    return QHostAddress(QStringLiteral("127.0.%1.%2").arg(a).arg(b));
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+qint64 nowNs()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The permission bits of a file.
+int modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+class SharingSecurityTest : public WebSharingTest {
+protected:
+    // Sharing on every address of the machine, with the user and password
+    // above over TLS; the clients come through the loopback.
+    WebSharingSettings networkSettings()
+    {
+        WebSharingSettings settings = loopbackSettings();
+        settings.address = QStringLiteral("0.0.0.0");
+        settings.user = QString::fromLatin1(kUser);
+        settings.setPassword(QString::fromLatin1(kPassword));
+        QString why;
+        EXPECT_TRUE(QFile::exists(settings.certificatePath()) || settings.makeCertificate(&why)) << qPrintable(why);
+        return settings;
+    }
+    bool shareOnNetwork()
+    {
+        if (!QSslSocket::supportsSsl())
+            return false;
+        return mHost->start(mDB, networkSettings()) && mHost->session()->testOnlyCreator()->waitUntilPrepared(30'000);
+    }
+    // One attempt on a new TLS connection from `address`; the answer.
+    std::optional<Reply> attempt(const QHostAddress& address, const QByteArray& credentials)
+    {
+        RawClient client(port(), true, address);
+        if (!client.connected())
+            return std::nullopt;
+        return client.exchange(get("/", credentials));
+    }
+};
+
+} // namespace
+
+TEST_F(SharingSecurityTest, AWrongUserIsRefusedInTheTimeOfAWrongPassword)
+{
+    ASSERT_TRUE(shareOnNetwork()) << qPrintable(mHost->session()->errorMessage());
+    // Twenty of each, interleaved so that the machine's load falls on both
+    // alike, each on a connection of its own (handshake done before the
+    // clock starts) from an address of its own (no back-off).
+    std::vector<double> wrongUser;
+    std::vector<double> wrongPassword;
+    for (int i = 0; i < 20; ++i) {
+        for (const bool userWrong : {i % 2 == 0, i % 2 != 0}) {
+            RawClient client(port(), true, from(1, 2 * i + (userWrong ? 1 : 2)));
+            ASSERT_TRUE(client.connected());
+            const QByteArray credentials = userWrong ? basic("writer", kPassword) : basic(kUser, "open sesamE");
+            QElapsedTimer timer;
+            timer.start();
+            const auto reply = client.exchange(get("/", credentials));
+            const double ms = timer.nsecsElapsed() / 1e6;
+            ASSERT_TRUE(reply);
+            ASSERT_EQ(reply->status, 401);
+            (userWrong ? wrongUser : wrongPassword).push_back(ms);
+        }
+    }
+    const double user = median(wrongUser);
+    const double password = median(wrongPassword);
+    EXPECT_LE(std::max(user, password), 1.5 * std::min(user, password))
+        << "median of a wrong user " << user << " ms, of a wrong password " << password << " ms";
+}
+
+TEST_F(SharingSecurityTest, AnAddressThatKeepsGuessingWaitsAndHoldsNoOneElseBack)
+{
+    ASSERT_TRUE(shareOnNetwork()) << qPrintable(mHost->session()->errorMessage());
+    const QHostAddress guesser = from(2, 1);
+    const QHostAddress visitor = from(2, 2);
+    const auto in = attempt(visitor, basic(kUser, kPassword));
+    ASSERT_TRUE(in);
+    ASSERT_EQ(in->status, 200);
+
+    // Five free guesses, each refused and its connection closed.
+    for (int i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        RawClient client(port(), true, guesser);
+        ASSERT_TRUE(client.connected());
+        const auto reply = client.exchange(get("/", basic(kUser, "guess " + QByteArray::number(i))));
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 401);
+        EXPECT_EQ(reply->header("Connection"), QByteArray("close"));
+        EXPECT_TRUE(client.readToClose().has_value()) << "a refused guess keeps its connection";
+    }
+
+    // The sixth waits a second; the visitor is served meanwhile.
+    RawClient sixth(port(), true, guesser);
+    RawClient again(port(), true, visitor);
+    ASSERT_TRUE(sixth.connected() && again.connected());
+    QElapsedTimer waited;
+    waited.start();
+    sixth.send(get("/", basic(kUser, "guess 6")));
+    const auto served = again.exchange(get("/", basic(kUser, kPassword)));
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status, 200);
+    EXPECT_FALSE(sixth.socket().waitForReadyRead(0)) << "the guess was answered before the visitor";
+    const auto refused = sixth.read(false, 60'000);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 401);
+    // From the fifth failure, a moment before its answer reached us.
+    EXPECT_GE(waited.elapsed(), 900);
+}
+
+TEST_F(SharingSecurityTest, SixteenGuessersDoNotHoldBackAVisitorWhoLoggedIn)
+{
+    ASSERT_TRUE(shareOnNetwork()) << qPrintable(mHost->session()->errorMessage());
+    const quint16 shared = port();
+    const auto in = attempt(from(3, 1), basic(kUser, kPassword));
+    ASSERT_TRUE(in);
+    ASSERT_EQ(in->status, 200);
+
+    // Sixteen addresses each send a guess at once, then the visitor asks.
+    constexpr int kGuessers = 16;
+    QSemaphore connected;
+    QSemaphore go;
+    std::atomic<int> sent{0};
+    std::vector<qint64> answeredAt(kGuessers, 0);
+    std::vector<int> statuses(kGuessers, 0);
+    std::vector<std::thread> guessers;
+    for (int i = 0; i < kGuessers; ++i) {
+        guessers.emplace_back([&, i] {
+            RawClient client(shared, true, from(3, 10 + i));
+            connected.release();
+            go.acquire();
+            client.send(get("/", basic(kUser, "guess " + QByteArray::number(i))));
+            ++sent;
+            const auto reply = client.read(false, 120'000);
+            answeredAt[i] = nowNs();
+            statuses[i] = reply ? reply->status : 0;
+        });
+    }
+    RawClient visitor(shared, true, from(3, 1));
+    const bool ready = connected.tryAcquire(kGuessers, 60'000) && visitor.connected();
+    go.release(kGuessers);
+    while (ready && sent < kGuessers)
+        QThread::msleep(1);
+    visitor.send(get("/", basic(kUser, kPassword)));
+    const auto reply = visitor.read(false, 120'000);
+    const qint64 visitorAt = nowNs();
+    for (std::thread& thread : guessers)
+        thread.join();
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    int before = 0;
+    for (int i = 0; i < kGuessers; ++i) {
+        EXPECT_EQ(statuses[i], 401) << "guesser " << i;
+        before += answeredAt[i] < visitorAt;
+    }
+    EXPECT_LT(before, 4) << "the visitor waited for " << before << " guesses to be checked";
+}
+
+TEST_F(SharingSecurityTest, OnTheLoopbackOnlyTheLoopbackIsTheHost)
+{
+    addBooks(QStringLiteral("History"), 1);
+    ASSERT_TRUE(share());
+    const QByteArray p = QByteArray::number(port());
+    const auto head = [](const QByteArray& target, const QByteArray& host) -> QByteArray {
+        return "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+    };
+    struct Row {
+        const char* why;
+        QByteArray request;
+        int status;
+    };
+    const Row rows[] = {
+        {"a rebound name", head("/", "rebind.example"), 421},
+        {"a rebound name with the port", head("/", "rebind.example:" + p), 421},
+        {"a name under localhost", head("/", "rebind.localhost:" + p), 421},
+        {"the loopback on another port", head("/", "localhost:1"), 421},
+        {"no name", head("/", ""), 421},
+        {"an absolute target elsewhere", head("http://rebind.example:" + p + "/", "localhost:" + p), 421},
+        {"localhost with the port", head("/", "localhost:" + p), 200},
+        {"127.0.0.1 with the port", head("/", "127.0.0.1:" + p), 200},
+        {"[::1] with the port", head("/", "[::1]:" + p), 200},
+        {"localhost", head("/", "localhost"), 200},
+        {"127.0.0.1", head("/", "127.0.0.1"), 200},
+        {"[::1]", head("/", "[::1]"), 200},
+        {"in capitals", head("/", "LocalHost:" + p), 200},
+        {"an absolute target on the loopback", head("http://127.0.0.1:" + p + "/", "127.0.0.1:" + p), 200},
+        {"HTTP/1.0 without a host", "GET / HTTP/1.0\r\n\r\n", 200},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        RawClient client(port());
+        ASSERT_TRUE(client.connected());
+        const auto reply = client.exchange(row.request);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, row.status);
+        if (row.status == 421) {
+            EXPECT_TRUE(reply->head.startsWith("HTTP/1.1 421 Misdirected Request\r\n"));
+            EXPECT_EQ(reply->header("Connection"), QByteArray("close"));
+            EXPECT_EQ(reply->header("Server"), QByteArray("Quillserve/1.0 (Mac OS X)"));
+            EXPECT_FALSE(reply->body.contains("History"));
+            EXPECT_TRUE(client.readToClose().has_value()) << "the connection stayed open";
+        } else {
+            EXPECT_TRUE(reply->body.contains("History"));
+        }
+    }
+
+    // On a network address the name is the visitor's business, as before.
+    if (!QSslSocket::supportsSsl())
+        return;
+    AppWebServerSession* session = mHost->session();
+    const WebSharingSettings network = networkSettings();
+    ASSERT_TRUE(mHost->runAndWaitForReport([&] { session->applySettings(network); }));
+    ASSERT_TRUE(session->isRunning()) << qPrintable(session->errorMessage());
+    RawClient client(port(), true);
+    ASSERT_TRUE(client.connected());
+    const auto reply = client.exchange("GET / HTTP/1.1\r\nHost: library.example\r\n" + basic(kUser, kPassword) + "\r\n");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+}
+
+TEST_F(SharingSecurityTest, ABookFileReplacedByALinkIsNotFollowed)
+{
+    TestBook maps;
+    maps.title = QStringLiteral("Maps");
+    maps.genre = QStringLiteral("Atlas");
+    maps.files = {{QStringLiteral("epub"), QStringLiteral("Books/Maps/Maps.epub"), QByteArray("the maps themselves")}};
+    const qint64 id = addBook(maps);
+    TestBook other;
+    other.title = QStringLiteral("Other");
+    other.genre = QStringLiteral("Atlas");
+    other.files = {{QStringLiteral("epub"), QStringLiteral("Books/Other/Other.epub"), QByteArray("another book")}};
+    addBook(other);
+    const QString outside = rootPath() + QStringLiteral("/outside");
+    writeFile(outside + QStringLiteral("/secret.epub"), "bytes from outside the library");
+    writeFile(outside + QStringLiteral("/Maps.epub"), "bytes from outside the library");
+    ASSERT_TRUE(share());
+    ASSERT_EQ(fetch("/{gnr:Atlas}")->status, 200);
+    const QByteArray link = "/book/" + QByteArray::number(id) + "/0/Maps.epub";
+    ASSERT_TRUE(fetch("/Atlas/page_1.html")->body.contains(link));
+    ASSERT_EQ(fetch(link)->body, QByteArray("the maps themselves"));
+
+    const QString folder = libraryPath() + QStringLiteral("/Books/Maps");
+    const QString file = folder + QStringLiteral("/Maps.epub");
+    const auto restore = [&] {
+        if (QFileInfo(folder).isSymLink())
+            QFile::remove(folder);
+        QFile::remove(file);
+        writeFile(file, "the maps themselves");
+    };
+    struct Row {
+        const char* why;
+        std::function<bool()> replace;
+        QByteArray notServed;
+    };
+    const Row rows[] = {
+        {"the file, a link out of the library",
+         [&] { return QFile::remove(file) && QFile::link(outside + QStringLiteral("/secret.epub"), file); },
+         "bytes from outside"},
+        {"the file, a link to another file of the library",
+         [&] { return QFile::remove(file) && QFile::link(libraryPath() + QStringLiteral("/Books/Other/Other.epub"), file); },
+         "another book"},
+        {"its folder, a link out of the library",
+         [&] { return QDir(folder).removeRecursively() && QFile::link(outside, folder); },
+         "bytes from outside"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        ASSERT_TRUE(row.replace());
+        for (const QByteArray& extra : {QByteArray(), QByteArray("Range: bytes=0-9\r\n")}) {
+            const auto reply = fetch(link, extra);
+            ASSERT_TRUE(reply);
+            EXPECT_EQ(reply->status, 404);
+            EXPECT_FALSE(reply->raw.contains(row.notServed.left(10)));
+        }
+        restore();
+        ASSERT_EQ(fetch(link)->body, QByteArray("the maps themselves")) << "the file, put back, is served again";
+    }
+}
+
+TEST_F(SharingSecurityTest, AFormatKeptOutsideTheLibraryIsServedButNotThroughALink)
+{
+    const QString kept = rootPath() + QStringLiteral("/kept");
+    const QString file = kept + QStringLiteral("/Tides.epub");
+    writeFile(rootPath() + QStringLiteral("/elsewhere/secret.epub"), "bytes from elsewhere");
+    TestBook tides;
+    tides.title = QStringLiteral("Tides");
+    tides.genre = QStringLiteral("Sea");
+    tides.files = {{QStringLiteral("epub"), file, QByteArray("the tides themselves")}};
+    const qint64 id = addBook(tides);
+    ASSERT_TRUE(share());
+    ASSERT_EQ(fetch("/{gnr:Sea}")->status, 200);
+    const QByteArray link = "/book/" + QByteArray::number(id) + "/0/Tides.epub";
+    ASSERT_TRUE(fetch("/Sea/page_1.html")->body.contains(link));
+    EXPECT_EQ(fetch(link)->body, QByteArray("the tides themselves"));
+
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::link(rootPath() + QStringLiteral("/elsewhere/secret.epub"), file));
+    const auto reply = fetch(link);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 404);
+    EXPECT_FALSE(reply->raw.contains("bytes from"));
+}
+
+TEST(WebSharingSettingsFile, IsReadableByTheUserAloneEvenWhenAnOldOneWasNot)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    WebSharingSettings settings;
+    settings.preferencesFolder = folder.path();
+    settings.address = QStringLiteral("0.0.0.0");
+    settings.user = QString::fromLatin1(kUser);
+    settings.setPassword(QString::fromLatin1(kPassword));
+    QString why;
+    ASSERT_TRUE(settings.save(&why)) << qPrintable(why);
+    EXPECT_EQ(modeOf(settings.settingsFile()), 0600);
+
+    // A file written before, open to all: still read, made private when rewritten.
+    ASSERT_EQ(::chmod(QFile::encodeName(settings.settingsFile()).constData(), 0644), 0);
+    WebSharingSettings loaded = WebSharingSettings::load(folder.path());
+    EXPECT_TRUE(loaded.passwordMatches(kPassword));
+    loaded.port = 8090;
+    ASSERT_TRUE(loaded.save(&why)) << qPrintable(why);
+    EXPECT_EQ(modeOf(settings.settingsFile()), 0600);
+    const WebSharingSettings again = WebSharingSettings::load(folder.path());
+    EXPECT_EQ(again.port, 8090);
+    EXPECT_TRUE(again.passwordMatches(kPassword));
+}
