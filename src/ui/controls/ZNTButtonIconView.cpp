@@ -3,9 +3,12 @@
 #include "core/gui/PictureUtilities.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
 #include "ui/controls/ZNTButtonPictures.h"
+#include "ui/controls/ZNTControlDrawing.h"
+#include "ui/controls/ZNTControlKeys.h"
 #include "ui/controls/ZNTMenuPopup.h"
 #include "ui/controls/ZNTPopupArrow.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -17,7 +20,7 @@ constexpr int kDisabledGrey = 100;   // that black veil over a new white picture
 
 ZNTButtonIconView::ZNTButtonIconView(QWidget* parent) : ZNTContainerControl(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);                    // the keyboard reaches it; a click leaves the focus where it is
     resize(80, 84);
     mArrow = new ZNTPopupArrow(this);
     mArrow->setObjectName(QStringLiteral("PopupMenuArrow"));
@@ -107,6 +110,8 @@ void ZNTButtonIconView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     p_drawIcon(painter);
     onPaint(painter, event->region());
+    if (hasFocus())
+        ZNTControlDrawing::drawFocusRing(painter, rect());
 }
 
 void ZNTButtonIconView::p_drawIcon(QPainter& painter)
@@ -183,6 +188,42 @@ void ZNTButtonIconView::mouseReleaseEvent(QMouseEvent* event)
     const QPoint p = event->position().toPoint();
     if (!pp_isMouseOut(p.x(), p.y()))
         onAction(nullptr);
+}
+
+void ZNTButtonIconView::keyPressEvent(QKeyEvent* event)
+{
+    if (!ZNTControlKeys::isPressKey(event)) {
+        ZNTContainerControl::keyPressEvent(event);
+        return;
+    }
+    switch (mButtonStyle) {
+    case kStylePush:
+        onAction(nullptr);
+        return;
+    case kStyleToggle:
+        setValue(!value());
+        return;
+    case kStyleMenuRight:
+    case kStyleMenuBelow:
+        pp_setStatus(kStatusPressed);
+        repaint();
+        p_displayMenu();
+        return;
+    default:
+        return;
+    }
+}
+
+void ZNTButtonIconView::focusInEvent(QFocusEvent* event)
+{
+    ZNTContainerControl::focusInEvent(event);
+    update();
+}
+
+void ZNTButtonIconView::focusOutEvent(QFocusEvent* event)
+{
+    ZNTContainerControl::focusOutEvent(event);
+    update();
 }
 
 void ZNTButtonIconView::enterEvent(QEnterEvent*)

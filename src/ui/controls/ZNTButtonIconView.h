@@ -8,6 +8,9 @@
 //   3 menu below the button, arrow facing down
 // Any other style is stored; presses then do nothing and the arrow hides.
 // Every use is reported through Action: the chosen menu action, or nullptr.
+// The keyboard: the button takes the focus by Tab (not by a click), shows it
+// with a ring, and Space or Return presses it as a click does (a menu style
+// opens its menu).
 //
 // Pictures: setIcons() takes the normal picture and optional pressed,
 // disabled and roll-over ones of the same size; the missing pressed and
@@ -98,6 +101,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
