@@ -287,18 +287,6 @@ void ZNTButtonIcon::keyPressEvent(QKeyEvent* event)
     onAction();
 }
 
-void ZNTButtonIcon::focusInEvent(QFocusEvent* event)
-{
-    QWidget::focusInEvent(event);
-    update();
-}
-
-void ZNTButtonIcon::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
-    update();
-}
-
 void ZNTButtonIcon::mouseMoveEvent(QMouseEvent* event)
 {
     if (!mCaptured || mMenu)

@@ -150,22 +150,28 @@ void ZNTButtonIconView::mousePressEvent(QMouseEvent* event)
     mCaptured = false;
     if (event->button() != Qt::LeftButton)
         return;
-    switch (mButtonStyle) {
-    case kStylePush:
+    if (mButtonStyle == kStylePush) {
         pp_setStatus(kStatusPressed);
-        mCaptured = true;
+        mCaptured = true;                            // the release decides
         return;
+    }
+    pp_pressToggleOrMenu();
+}
+
+bool ZNTButtonIconView::pp_pressToggleOrMenu()
+{
+    switch (mButtonStyle) {
     case kStyleToggle:
         setValue(!value());
-        return;
+        return true;
     case kStyleMenuRight:
     case kStyleMenuBelow:
         pp_setStatus(kStatusPressed);
         repaint(); // the pressed look shows while the menu is open
         p_displayMenu();
-        return;
+        return true;
     default:
-        return;
+        return false;
     }
 }
 
@@ -196,34 +202,10 @@ void ZNTButtonIconView::keyPressEvent(QKeyEvent* event)
         ZNTContainerControl::keyPressEvent(event);
         return;
     }
-    switch (mButtonStyle) {
-    case kStylePush:
-        onAction(nullptr);
-        return;
-    case kStyleToggle:
-        setValue(!value());
-        return;
-    case kStyleMenuRight:
-    case kStyleMenuBelow:
-        pp_setStatus(kStatusPressed);
-        repaint();
-        p_displayMenu();
-        return;
-    default:
-        return;
-    }
-}
-
-void ZNTButtonIconView::focusInEvent(QFocusEvent* event)
-{
-    ZNTContainerControl::focusInEvent(event);
-    update();
-}
-
-void ZNTButtonIconView::focusOutEvent(QFocusEvent* event)
-{
-    ZNTContainerControl::focusOutEvent(event);
-    update();
+    if (mButtonStyle == kStylePush)
+        onAction(nullptr);                           // a key has no release to wait for
+    else
+        pp_pressToggleOrMenu();
 }
 
 void ZNTButtonIconView::enterEvent(QEnterEvent*)

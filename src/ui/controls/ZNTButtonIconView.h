@@ -102,14 +102,15 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void pp_setStatus(qint64 status);
+    // A press of the toggle or a menu style, by the mouse or a key: the
+    // toggle flips, a menu opens. False for any other style.
+    bool pp_pressToggleOrMenu();
 
     qint64 mButtonStyle = kStylePush;
     qint64 mButtonStatus = kStatusNormal;
