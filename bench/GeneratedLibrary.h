@@ -1,7 +1,9 @@
 #pragma once
 // The generated library that the window benchmarks browse: opened from a
 // folder a previous run filled, or filled now with LibraryGenerator's books,
-// the first of them with plain coloured covers. Header-only; needs the
+// the first of them with small JPEG covers of their own. The covers are
+// stored only where the picture service is installed (installPictureService):
+// the count printed is read back from the library. Header-only; needs the
 // library (fv_library) and the picture helpers.
 //
 //   const AppDatabaseRef library = openGeneratedLibrary("browse_bench", folder, 100000, generator, 100000);
@@ -9,6 +11,8 @@
 #include "LibraryGenerator.h"
 
 #include "core/gui/PictureUtilities.h"
+#include "database/generic/SQLiteConnection.h"
+#include "database/generic/SQLiteRecordSet.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabase.h"
 
@@ -16,15 +20,36 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <algorithm>
 #include <cstdio>
 
-// Book n's cover: a JPEG of one colour of its own.
+// Book n's cover: a small JPEG of its own, between 120 x 180 and 200 x 300,
+// a gradient between two colours of its own with a light band at a height
+// of its own, so that no two books share their bytes.
 inline QByteArray generatedCover(int n)
 {
-    QImage picture(180, 270, QImage::Format_RGB32);
-    picture.fill(QColor::fromHsv((n * 37) % 360, 120 + n % 100, 140 + n % 100));
+    const int width = 120 + (n * 7) % 81;
+    QImage picture(width, width * 3 / 2, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 0, picture.height());
+    gradient.setColorAt(0, QColor::fromHsv((n * 37) % 360, 120 + n % 100, 140 + n % 100));
+    gradient.setColorAt(1, QColor::fromHsv((n * 37 + 150) % 360, 200, 60 + n % 120));
+    painter.fillRect(picture.rect(), gradient);
+    painter.fillRect(QRect(0, (n * 13) % (picture.height() - 24), width, 24), QColor(255, 255, 255, 150));
+    painter.end();
     return ZNTCoreLib::zntPictureEncoded(picture, "jpeg", 70);
+}
+
+// How many books of library have a cover stored (a picture that is not
+// NULL): a cover set without the picture service installed stores none.
+inline qint64 storedCovers(AppDatabase& library)
+{
+    const auto rows = library.connection()->select(QStringLiteral(
+        "SELECT count(*) FROM resource JOIN pictures ON pictures.id = resource.pictureID "
+        "WHERE pictures.picture IS NOT NULL"));
+    return rows && !rows->atEnd() ? rows->value(0).toLongLong() : 0;
 }
 
 // The library in folder, holding total books; an empty folder is filled
@@ -63,7 +88,7 @@ inline AppDatabaseRef openGeneratedLibrary(const char* bench, const QString& fol
             batch[i]->book()->setCover(generatedCover(first + i));
         library->updateBooks(batch);
     }
-    std::printf("library of %u books, %d with covers, made in %.1f s (not measured)\n", library->countBooks(),
-                std::min(total, coveredBooks), made.elapsed() / 1000.0);
+    std::printf("library of %u books, %lld with a stored cover, made in %.1f s (not measured)\n",
+                library->countBooks(), static_cast<long long>(storedCovers(*library)), made.elapsed() / 1000.0);
     return library;
 }

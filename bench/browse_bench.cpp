@@ -1,9 +1,12 @@
 // browse_bench [books] [library folder]: the cover shelf (1006 x 697 at 0.8)
-// and the book list beside it, offscreen, over a library of generated books
-// (LibraryGenerator, 30,000 authors), each book with a cover of its own
-// stored in the library. A library made once in the folder is reused.
+// and the book list beside it, offscreen, over libraries of generated books
+// (LibraryGenerator, 30,000 authors), twice: once where every book has a
+// small JPEG cover of its own stored in the library (the picture service
+// installed, as the program does), once where no book has one and every
+// cover is the drawn default cover. Libraries made once in the folder (its
+// subfolders "stored" and "default") are reused.
 //
-// Printed, with their goals:
+// Printed for each kind of cover, with their goals:
 //   fill         addItem of every basic book and the first frame painted
 //   frames       scrolling by rows, by pages, by wheel and by dragging the
 //                thumb: event plus paint of each frame, p50, p99 and max
@@ -14,11 +17,14 @@
 //   covers       all covers of a screenful drawn after scrolling stops
 //   memory       resident growth after scrolling the whole shelf and list,
 //                against the list loaded; the cover cache against its budget
+// Once, at the end:
 //   sort         sorting every row by author, and the longest timer gap
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
 
+#include "core/PictureService.h"
 #include "core/gui/PictureUtilities.h"
+#include "core/gui/QtPictureService.h"
 #include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
@@ -179,23 +185,12 @@ void sendMouse(QWidget* target, QEvent::Type type, const QPoint& at)
     QApplication::sendEvent(target, &event);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The shelf and the list over library (kept in folder): every figure but the
+// sort's; with sortToo the sort as well.
+void browse(const char* kind, const AppDatabaseRef& library, const QString& folder, bool sortToo)
 {
-    useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
-    QApplication app(argc, argv);
-    const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
-    QTemporaryDir temporary;
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
-    QDir().mkpath(folder);
-
-    LibraryGenerator::Options options;
-    options.authors = 30000;
-    const AppDatabaseRef library = openGeneratedLibrary("browse_bench", folder, total, LibraryGenerator(options), total);
-    if (!library)
-        return 1;
-
+    std::printf("\n== %s: %lld of %u books with a stored cover\n", kind,
+                static_cast<long long>(storedCovers(*library)), library->countBooks());
     QElapsedTimer clock;
     clock.start();
     const QList<AppBookRef> books = library->listOfBooks(BookDetail::Basic);
@@ -315,6 +310,9 @@ int main(int argc, char** argv)
     goal("cover cache within its budget", loader.cachedBytes() <= loader.cacheBudget(),
          QString::asprintf("%.1f of %.0f MB", loader.cachedBytes() / 1048576.0, loader.cacheBudget() / 1048576.0));
 
+    if (!sortToo)
+        return;
+
     // Sorting by author: the interface keeps turning meanwhile.
     bool sorted = false;
     list->sortFinishedHandler = [&sorted] { sorted = true; };
@@ -326,5 +324,40 @@ int main(int argc, char** argv)
     const double sortWait = meter.stop();
     goal("sort 100,000 rows by author < 1 s", sorted && sortMs < 1000, QString::asprintf("%.0f ms", sortMs));
     goal("no event-loop stall > 50 ms while sorting", sortWait < 50, QString::asprintf("%.1f ms", sortWait));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
+    QApplication app(argc, argv);
+    // As the program does at start-up: without it no cover is stored.
+    installPictureService(std::make_shared<QtPictureService>());
+    const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
+    QTemporaryDir temporary;
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
+
+    LibraryGenerator::Options options;
+    options.authors = 30000;
+    struct Kind { const char* name; const char* subfolder; int covered; };
+    const Kind kinds[] = {
+        {"stored JPEG covers", "stored", total},
+        {"drawn default covers", "default", 0},
+    };
+    for (const Kind& k : kinds) {
+        const QString libraryFolder = folder + u'/' + QLatin1String(k.subfolder);
+        QDir().mkpath(libraryFolder);
+        const AppDatabaseRef library =
+            openGeneratedLibrary("browse_bench", libraryFolder, total, LibraryGenerator(options), k.covered);
+        if (!library)
+            return 1;
+        if (k.covered > 0 && storedCovers(*library) != total) {
+            std::fprintf(stderr, "browse_bench: %s holds %lld stored covers, not %d\n", qPrintable(libraryFolder),
+                         static_cast<long long>(storedCovers(*library)), total);
+            return 1;
+        }
+        browse(k.name, library, libraryFolder, &k == &kinds[std::size(kinds) - 1]);
+    }
     return 0;
 }

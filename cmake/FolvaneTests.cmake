@@ -34,6 +34,9 @@ function(fv_needs_gui lib out)
     set(${out} OFF PARENT_SCOPE)
 endfunction()
 
+# The test programs that also run on a screen scaled by 2.
+set(FV_TESTS_AT_RATIO_2 tests_ui_controls tests_ui_shared)
+
 function(fv_define_tests testroot)
     file(GLOB_RECURSE all RELATIVE ${testroot} CONFIGURE_DEPENDS ${testroot}/*.cpp)
     set(folders "")
@@ -76,6 +79,18 @@ function(fv_define_tests testroot)
             DISCOVERY_MODE PRE_TEST
             PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
             DISCOVERY_TIMEOUT 60)
+        # The drawn controls and what the windows share must draw right on a
+        # screen of a device pixel ratio of 2 too: their tests run once more
+        # with the screen scaled ("<test>@2x"; the test program sets the
+        # offscreen platform, one environment entry being all a discovered
+        # test takes).
+        if(name IN_LIST FV_TESTS_AT_RATIO_2)
+            gtest_discover_tests(${name}
+                DISCOVERY_MODE PRE_TEST
+                TEST_SUFFIX "@2x"
+                PROPERTIES ENVIRONMENT "QT_SCALE_FACTOR=2"
+                DISCOVERY_TIMEOUT 60)
+        endif()
     endforeach()
 
     # Process tests start the built programs: they need them first.

@@ -22,8 +22,9 @@ packages=(
     libarchive-dev libmobi-dev libchm-dev unar djvulibre-bin
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    # desktop registration: the desktop file checker and the MIME database
-    desktop-file-utils shared-mime-info
+    # desktop registration: the desktop file checker and the MIME database,
+    # and gio, whose look-up of a type's applications the tests ask
+    desktop-file-utils shared-mime-info libglib2.0-bin
     # fonts for offscreen rendering in GUI tests
     fonts-dejavu-core
     # the drag and drop tests that run on a real X server

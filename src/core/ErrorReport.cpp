@@ -21,6 +21,8 @@ void StandardErrorSink::report(const ErrorReport& report)
         line += QLatin1String(" [") + report.sender + QLatin1Char(']');
     if (!report.explanation.isEmpty())
         line += QLatin1Char('\n') + report.explanation;
+    if (!report.details.isEmpty())
+        line += QLatin1Char('\n') + report.details;
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 

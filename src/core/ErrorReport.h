@@ -16,7 +16,8 @@ struct ErrorReport {
     qint64 code = 0;      // the status code, shown in decimal as the explanation
     QString message;      // may be empty
     QString sender;       // class name of the reporting object; may be empty
-    QString explanation;  // shown in place of the code when not empty (a tool's own words)
+    QString explanation;  // shown in place of the code when not empty (a tool's own words, the cause)
+    QString details;      // shown on request under the alert (the status code a cause was worded from); may be empty
 };
 
 class ErrorReportSink {

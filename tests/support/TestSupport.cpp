@@ -13,7 +13,10 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <ctime>
+#include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,4 +153,37 @@ bool becomeUnprivileged(const QString& folder)
             return false;
     qputenv(kResourcesVariable.data(), QFile::encodeName(copy));
     return ::setgroups(0, nullptr) == 0 && ::setgid(kUnprivilegedUser) == 0 && ::setuid(kUnprivilegedUser) == 0;
+}
+
+ScopedUnwritable::ScopedUnwritable(const QString& path) : mPath(path)
+{
+    if (::geteuid() == 0) {
+        mImmutable = setImmutable(true);
+        mWorks = mImmutable;
+    } else {
+        const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+        mWorks = QFile::setPermissions(path, QFileInfo(path).isDir() ? readable : QFileDevice::ReadOwner);
+    }
+}
+
+ScopedUnwritable::~ScopedUnwritable()
+{
+    if (mImmutable)
+        setImmutable(false);
+    else
+        QFile::setPermissions(mPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                         | (QFileInfo(mPath).isDir() ? QFileDevice::ExeOwner : QFileDevice::Permissions()));
+}
+
+bool ScopedUnwritable::setImmutable(bool on) const
+{
+    const int fd = ::open(QFile::encodeName(mPath).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
 }

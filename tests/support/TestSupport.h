@@ -81,3 +81,23 @@ private:
     const char* mName;
     std::optional<QByteArray> mOld;
 };
+
+// Makes a file or folder impossible to change while the scope lives (a
+// folder: its entries cannot be added, renamed or deleted): immutable for
+// root, who ignores permissions, read-only for anyone else. works() is false
+// where neither can be done (a file system without the flag).
+class ScopedUnwritable {
+public:
+    explicit ScopedUnwritable(const QString& path);
+    ~ScopedUnwritable();
+    ScopedUnwritable(const ScopedUnwritable&) = delete;
+    ScopedUnwritable& operator=(const ScopedUnwritable&) = delete;
+    bool works() const { return mWorks; }
+
+private:
+    bool setImmutable(bool on) const;
+
+    QString mPath;
+    bool mImmutable = false;
+    bool mWorks = false;
+};

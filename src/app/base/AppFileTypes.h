@@ -9,6 +9,9 @@
 
 #include "app/base/FileType.h"
 
+#include <QStringList>
+#include <optional>
+
 namespace AppFileTypes {
 
 // Builds the eleven types in order and registers each (FileType::toString());
@@ -23,6 +26,13 @@ const FileType* ImageXBmp();           // "image/x-bmp"
 const FileType* ImageTiff();           // "image/tiff"
 const FileType* ApplicationDatabase(); // "application/database": ".fvl"
 const FileType* ApplicationForm();     // "application/form": ".fvcnt;.fvser"
+
+// The MIME types that the system's database and common e-book software
+// register for a book extension (".azw3"), the system's own name first;
+// empty when none does; none when the extension has no row (a folder, or
+// an extension added to the groups without one: the tests catch that).
+// Fixed data: any thread, before initialize() too.
+std::optional<QStringList> knownMimeTypes(const QString& dottedExtension);
 
 void testOnlyReset();                  // back to "not built", registry emptied
 

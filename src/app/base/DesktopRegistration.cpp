@@ -79,10 +79,16 @@ QList<OwnType> ownTypes()
 QStringList desktopMimeTypes()
 {
     QStringList types;
-    for (const QString& extension : bookExtensions()) {
-        const QString type = mimeTypeForExtension(extension);
+    const auto add = [&types](const QString& type) {
         if (!types.contains(type))
             types.append(type);
+    };
+    for (const QString& extension : bookExtensions()) {
+        add(mimeTypeForExtension(extension));
+        // The names other machines give the extension: the entry may be
+        // made where the database knows only one of them.
+        for (const QString& known : AppFileTypes::knownMimeTypes(extension).value_or(QStringList()))
+            add(known);
     }
     types.append(QString::fromLatin1(kLibraryType));
     return types;

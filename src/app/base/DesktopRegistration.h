@@ -7,6 +7,12 @@
 // lacks. Both are made from the file-type table (AppFileTypes), so a format
 // added to the registry is registered too.
 //
+// The entry lists, for every book extension, the type used here and the
+// types the system's database and common e-book software register for it
+// (AppFileTypes::knownMimeTypes), so a file manager that types a ".azw3"
+// as application/x-mobi8-ebook or as application/vnd.amazon.mobi8-ebook
+// offers Folvane either way, whatever the machine that made the entry knew.
+//
 // Which types are ours: an extension that no system type names by a glob
 // gets "application/x-folvane-<extension>"; the library file is
 // "application/x-folvane-library" (a sub-class of application/vnd.sqlite3),
@@ -46,7 +52,9 @@ QStringList folderExtensions();
 // The MIME type that stands for ".ext": the system's, else ours.
 QString mimeTypeForExtension(const QString& dottedExtension);
 QList<OwnType> ownTypes();
-QStringList desktopMimeTypes();  // both groups and the library, each once, in table order
+// Per extension of both groups, in table order: mimeTypeForExtension(),
+// then the known types; then the library. Each once.
+QStringList desktopMimeTypes();
 QString mimePackage();           // the shared-mime-info XML
 QString desktopEntry();          // the desktop file
 

@@ -31,6 +31,7 @@ public:
         QString cancelCaption;                   // empty: the platform's default caption
         QString alternateCaption;                // ask() only: a third button when not empty
         QPointer<QObject> window;                // a QWidget to be modal within; none: the application
+        QString details;                         // shown on request (technical: a status code); may be empty
     };
     enum class Answer { Action, Cancel, Alternate };
     enum class FileDialogKind { Save, ChooseFiles, ChooseFolder };

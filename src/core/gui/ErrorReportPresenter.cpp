@@ -49,6 +49,7 @@ DialogService::Alert ErrorReportPresenter::alertFor(const ErrorReport& report)
     alert.icon = DialogService::AlertIcon::Stop;
     alert.message = report.message;
     alert.explanation = report.explanation.isEmpty() ? QString::number(report.code) : report.explanation;
+    alert.details = report.details;
     return alert;
 }
 

@@ -2,7 +2,8 @@
 // ErrorReportPresenter: the error-report sink of the program. Each report
 // becomes a modal alert: the stop icon, the report's message as its text and
 // the status code in decimal as its explanation (or the report's own
-// explanation when it carries one).
+// explanation when it carries one: the cause in words), and the report's
+// details (the code a cause was worded from) behind the alert's details.
 //
 // Threads. A report made on the event-loop thread is shown at once, and the
 // reporting call returns when the person has dismissed it. A report made on

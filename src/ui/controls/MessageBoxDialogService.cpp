@@ -31,6 +31,8 @@ QMessageBox* MessageBoxDialogService::alertBox(const Alert& alert)
     auto* box = new QMessageBox(iconFor(alert.icon), QCoreApplication::applicationName(), alert.message,
                                 QMessageBox::Ok, parent);
     box->setInformativeText(alert.explanation);
+    if (!alert.details.isEmpty())
+        box->setDetailedText(alert.details);
     if (!alert.actionCaption.isEmpty())
         box->button(QMessageBox::Ok)->setText(alert.actionCaption);
     if (alert.withCancel) {

@@ -1,6 +1,10 @@
 #include "ui/controls/SegmentedControl.h"
 
+#include "ui/controls/ZNTControlDrawing.h"
+#include "ui/controls/ZNTControlKeys.h"
+
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,7 +31,7 @@ SegmentedControl::Segment& noSegment()
 
 SegmentedControl::SegmentedControl(QWidget* parent) : QWidget(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);                    // the keyboard reaches it; a click leaves the focus where it is
     setMouseTracking(false);
     resize(0, 22);
 }
@@ -176,6 +180,8 @@ void SegmentedControl::paintEvent(QPaintEvent*)
         const qreal x = segmentRect(i).left() + 0.5;
         painter.drawLine(QPointF(x, 1), QPointF(x, height() - 1));
     }
+    if (hasFocus() && mFocusSegment >= 0 && mFocusSegment < mSegments.size())
+        ZNTControlDrawing::drawFocusRing(painter, segmentRect(mFocusSegment), kRadius);
 }
 
 void SegmentedControl::pp_drawSegment(QPainter& painter, qint64 index, const QRect& box)
@@ -239,13 +245,35 @@ void SegmentedControl::mouseReleaseEvent(QMouseEvent* event)
                         && segmentAt(event->position().toPoint().x()) == index;
     mPressed = -1;
     mPressedInside = false;
-    if (inside) {
-        if (mSelectionType == selectSingle)
-            setSegmentSelected(index, true);
-        else if (mSelectionType == selectMultiple)
-            setSegmentSelected(index, !mSegments.at(index).selected);
-    }
     update();
-    if (inside && actionHandler)
+    if (inside)
+        pp_click(index);
+}
+
+void SegmentedControl::pp_click(qint64 index)
+{
+    if (mSelectionType == selectSingle)
+        setSegmentSelected(index, true);
+    else if (mSelectionType == selectMultiple)
+        setSegmentSelected(index, !mSegments.at(index).selected);
+    update();
+    if (actionHandler)
         actionHandler(index);
 }
+
+void SegmentedControl::keyPressEvent(QKeyEvent* event)
+{
+    const qint64 count = mSegments.size();
+    if (count > 0 && ZNTControlKeys::isPressKey(event)) {
+        pp_click(qBound<qint64>(0, mFocusSegment, count - 1));
+        return;
+    }
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (count > 0 && step != 0 && event->modifiers() == Qt::NoModifier) {
+        mFocusSegment = qBound<qint64>(0, mFocusSegment + step, count - 1);
+        update();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+

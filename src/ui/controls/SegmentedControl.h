@@ -11,6 +11,10 @@
 // pressed on, after the selection changed; a release elsewhere changes
 // nothing. Setting a selection or adding segments in code raises nothing.
 //
+// The keyboard: the control takes the focus by Tab (not by a click) and
+// shows it with a ring around its focused segment; Left and Right move that
+// segment, Space or Return presses it as a click on it does.
+//
 // The control "opens" once, when it is first polished (before it is first
 // shown or grabbed), and raises Open then.
 // Event-loop thread only; Qt owns it through its parent. Nothing here fails:
@@ -56,6 +60,7 @@ public:
     // The segment at x in the control's coordinates, -1 for none.
     qint64 segmentAt(int x) const;
     QRect segmentRect(qint64 index) const;
+    qint64 focusedSegment() const { return mFocusSegment; } // the one the keys press
 
     std::function<void()> openHandler;
     std::function<void(qint64 index)> actionHandler;
@@ -66,14 +71,18 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void pp_drawSegment(QPainter& painter, qint64 index, const QRect& box);
+    // What a click on the segment does: its selection by type, then Action.
+    void pp_click(qint64 index);
 
     QList<Segment> mSegments;
     qint64 mSelectionType = selectSingle;
     qint64 mControlStyle = 0;
     qint64 mPressed = -1;                            // the segment the mouse went down on
     bool mPressedInside = false;                     // the mouse is over that segment now
+    qint64 mFocusSegment = 0;                        // the segment the keys press
     bool mOpened = false;
 };

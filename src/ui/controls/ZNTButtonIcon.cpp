@@ -3,8 +3,10 @@
 #include "core/gui/PictureUtilities.h"
 #include "ui/controls/ZNTButtonPictures.h"
 #include "ui/controls/ZNTControlDrawing.h"
+#include "ui/controls/ZNTControlKeys.h"
 #include "ui/controls/ZNTMenuPopup.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,7 +20,7 @@ constexpr int kDisabledGrey = 135;   // that black veil over a new white picture
 
 ZNTButtonIcon::ZNTButtonIcon(QWidget* parent) : QWidget(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);                    // the keyboard reaches it; a click leaves the focus where it is
 }
 
 // ---- pictures ----
@@ -211,6 +213,8 @@ void ZNTButtonIcon::paintEvent(QPaintEvent*)
         painter.drawImage(QPoint(0, 0), picture);
     if (mMenu && mAutoMenuArrow)
         pp_drawMenuArrow(painter);
+    if (hasFocus())
+        ZNTControlDrawing::drawFocusRing(painter, rect());
 }
 
 void ZNTButtonIcon::pp_drawMenuArrow(QPainter& painter)
@@ -249,12 +253,38 @@ void ZNTButtonIcon::mousePressEvent(QMouseEvent* event)
     }
     // The menu opens from the press, once: it takes the release itself, so
     // the press also ends here.
+    pp_openMenu();
+}
+
+void ZNTButtonIcon::pp_openMenu()
+{
+    mStatus = 1;
     repaint();
     mMenuValue = ZNTMenuPopup::popUp(mMenu, QPoint(int(width() + mGlobalLeft - 8), int(height() + mGlobalTop - 8)));
     mStatus = 0;
     update();
     if (mMenuValue)
         onAction();
+}
+
+void ZNTButtonIcon::keyPressEvent(QKeyEvent* event)
+{
+    if (!ZNTControlKeys::isPressKey(event)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (mButtonStyle == kStyleToggle) {
+        setValue(!value());
+        return;
+    }
+    if (mMenu) {
+        const QPoint corner = mapToGlobal(QPoint(0, 0));
+        mGlobalLeft = corner.x();
+        mGlobalTop = corner.y();
+        pp_openMenu();
+        return;
+    }
+    onAction();
 }
 
 void ZNTButtonIcon::mouseMoveEvent(QMouseEvent* event)

@@ -4,7 +4,9 @@
 // works as a push button (buttonStyle 0) or an on/off toggle (1), and may
 // carry a menu that opens from a press, with a small arrow in its
 // bottom-right corner. Action reports a click, a toggle, or a menu choice
-// (menuValue() then holds the chosen action).
+// (menuValue() then holds the chosen action). The keyboard: the button takes
+// the focus by Tab (not by a click), shows it with a ring, and Space or
+// Return presses it as a click does (opening its menu when it has one).
 //
 // Pictures are made once, when they are set, at the button's size then and
 // at the device pixel ratio it paints at; they are remade from the pictures
@@ -95,6 +97,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -110,6 +113,9 @@ private:
     void pp_build(qreal ratio);
     QImage pp_fitted(const QImage& picture) const;
     void pp_drawMenuArrow(QPainter& painter);
+    // A push-style press with a menu: the menu opens at once and its choice
+    // raises Action.
+    void pp_openMenu();
 
     QString mCaption;
     QImage mIconNormal;

@@ -3,9 +3,12 @@
 #include "core/gui/PictureUtilities.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
 #include "ui/controls/ZNTButtonPictures.h"
+#include "ui/controls/ZNTControlDrawing.h"
+#include "ui/controls/ZNTControlKeys.h"
 #include "ui/controls/ZNTMenuPopup.h"
 #include "ui/controls/ZNTPopupArrow.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -17,7 +20,7 @@ constexpr int kDisabledGrey = 100;   // that black veil over a new white picture
 
 ZNTButtonIconView::ZNTButtonIconView(QWidget* parent) : ZNTContainerControl(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);                    // the keyboard reaches it; a click leaves the focus where it is
     resize(80, 84);
     mArrow = new ZNTPopupArrow(this);
     mArrow->setObjectName(QStringLiteral("PopupMenuArrow"));
@@ -107,6 +110,8 @@ void ZNTButtonIconView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     p_drawIcon(painter);
     onPaint(painter, event->region());
+    if (hasFocus())
+        ZNTControlDrawing::drawFocusRing(painter, rect());
 }
 
 void ZNTButtonIconView::p_drawIcon(QPainter& painter)
@@ -145,22 +150,28 @@ void ZNTButtonIconView::mousePressEvent(QMouseEvent* event)
     mCaptured = false;
     if (event->button() != Qt::LeftButton)
         return;
-    switch (mButtonStyle) {
-    case kStylePush:
+    if (mButtonStyle == kStylePush) {
         pp_setStatus(kStatusPressed);
-        mCaptured = true;
+        mCaptured = true;                            // the release decides
         return;
+    }
+    pp_pressToggleOrMenu();
+}
+
+bool ZNTButtonIconView::pp_pressToggleOrMenu()
+{
+    switch (mButtonStyle) {
     case kStyleToggle:
         setValue(!value());
-        return;
+        return true;
     case kStyleMenuRight:
     case kStyleMenuBelow:
         pp_setStatus(kStatusPressed);
         repaint(); // the pressed look shows while the menu is open
         p_displayMenu();
-        return;
+        return true;
     default:
-        return;
+        return false;
     }
 }
 
@@ -183,6 +194,18 @@ void ZNTButtonIconView::mouseReleaseEvent(QMouseEvent* event)
     const QPoint p = event->position().toPoint();
     if (!pp_isMouseOut(p.x(), p.y()))
         onAction(nullptr);
+}
+
+void ZNTButtonIconView::keyPressEvent(QKeyEvent* event)
+{
+    if (!ZNTControlKeys::isPressKey(event)) {
+        ZNTContainerControl::keyPressEvent(event);
+        return;
+    }
+    if (mButtonStyle == kStylePush)
+        onAction(nullptr);                           // a key has no release to wait for
+    else
+        pp_pressToggleOrMenu();
 }
 
 void ZNTButtonIconView::enterEvent(QEnterEvent*)

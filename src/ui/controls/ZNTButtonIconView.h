@@ -8,6 +8,9 @@
 //   3 menu below the button, arrow facing down
 // Any other style is stored; presses then do nothing and the arrow hides.
 // Every use is reported through Action: the chosen menu action, or nullptr.
+// The keyboard: the button takes the focus by Tab (not by a click), shows it
+// with a ring, and Space or Return presses it as a click does (a menu style
+// opens its menu).
 //
 // Pictures: setIcons() takes the normal picture and optional pressed,
 // disabled and roll-over ones of the same size; the missing pressed and
@@ -98,12 +101,16 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void pp_setStatus(qint64 status);
+    // A press of the toggle or a menu style, by the mouse or a key: the
+    // toggle flips, a menu opens. False for any other style.
+    bool pp_pressToggleOrMenu();
 
     qint64 mButtonStyle = kStylePush;
     qint64 mButtonStatus = kStatusNormal;

@@ -43,6 +43,18 @@ void drawArrowTriangle(QPainter& painter, const QRectF& box, Facing facing, cons
     painter.fillPath(path, colour);
 }
 
+void drawFocusRing(QPainter& painter, const QRectF& box, qreal radius)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(1);
+    const qreal half = kFocusRingWidth / 2;
+    painter.setPen(QPen(focusRingColor(), kFocusRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(half, half, -half, -half), radius, radius);
+    painter.restore();
+}
+
 QImage formBackground()
 {
     static QHash<QString, QImage> decoded;           // event-loop thread only

@@ -1,8 +1,8 @@
 #pragma once
 // What the drawn controls share when they paint: the device pixel ratio a
 // painter really draws at, the small filled triangle of menu arrows and
-// up/down arrows, the colours of that triangle, and the application's
-// pictures by name.
+// up/down arrows, the colours of that triangle, the ring that shows the
+// keyboard focus, and the application's pictures by name.
 // Event-loop thread only (they take a painter of a widget).
 
 #include <QColor>
@@ -25,6 +25,12 @@ enum class Facing { right = 0, down = 3, up = 4 };
 // of the right edge), down (top edge, tip at the middle of the bottom edge)
 // or up. No outline.
 void drawArrowTriangle(QPainter& painter, const QRectF& box, Facing facing, const QColor& colour);
+
+// The keyboard focus ring of a drawn button: kFocusRingWidth points of
+// focusRingColor() just inside box, its corners rounded by radius.
+constexpr qreal kFocusRingWidth = 2;
+inline QColor focusRingColor() { return QColor(0x3B, 0x99, 0xFC); }
+void drawFocusRing(QPainter& painter, const QRectF& box, qreal radius = 3);
 
 // The forms' background tile ("bookFormBck"), decoded once per resource
 // file so that opening a form never waits on it; none without the resource.

@@ -18,4 +18,14 @@ QString keyName(const QKeyEvent* event)
     return event->text();
 }
 
+bool isPressKey(const QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    const Qt::KeyboardModifiers held =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    return held == Qt::NoModifier && !event->isAutoRepeat();
+}
+
 } // namespace ZNTControlKeys

@@ -1,7 +1,5 @@
 #include "ui/controls/ZNTImageWell.h"
 
-#include "app/base/AppFileTypes.h"
-#include "app/base/FileType.h"
 #include "core/gui/PictureUtilities.h"
 #include "ui/controls/ZNTControlDrawing.h"
 #include "ui/controls/ZNTControlKeys.h"
@@ -177,7 +175,6 @@ void ZNTImageWell::showEvent(QShowEvent* event)
         return;
     mOpened = true;
     setFocusPolicy(Qt::StrongFocus);
-    AppFileTypes::initialize(); // the file types the drops are registered under
     setAcceptDrops(true);
     onOpen();
 }
@@ -275,21 +272,9 @@ void ZNTImageWell::p_drag()
 
 bool ZNTImageWell::pp_accepts(const QMimeData* data) const
 {
-    if (readOnly || !data)
-        return false;
-    if (data->hasImage())
-        return true;
-    const QList<FolderItem> files = droppedFiles(data);
-    for (const QString& name : supportedImageTypes()) {
-        const FileType* type = FileType::registeredType(name);
-        if (!type)
-            continue; // no entry in the file-type table: nothing registers under it
-        for (const FolderItem& file : files) {
-            if (type->matches(file))
-                return true;
-        }
-    }
-    return false;
+    // Every drop reaches dropEvent: what is no picture goes on to the owner
+    // (an exported form dropped on a form's cover, a text file).
+    return !readOnly && data;
 }
 
 void ZNTImageWell::dragEnterEvent(QDragEnterEvent* event)

@@ -9,7 +9,9 @@
 // Every change of the picture raises PictureChanged; a picture equal to the
 // one held changes nothing.
 //   readOnly: drops, paste, cut and clear are refused; copy still works.
-//   A dropped file that is no picture keeps the picture and raises DropObject.
+//   Otherwise every drag is taken: a dropped file that is no picture (a
+//   text file) keeps the picture and raises DropObject, and so does a drag
+//   that offers neither a picture nor a file.
 //   A drag starts when the pointer moves more than 10 points from the press
 //   on a filled, drag-enabled well; it carries "wellimage.png", written in a
 //   private temporary folder of the well. ItemDraggedTo is raised once per
@@ -48,8 +50,9 @@ public:
     bool hasBackColor = false;
     QColor backColor = Qt::white;
 
-    // The drop registrations, by file-type name; the first four are the
-    // picture types of the application's file-type table.
+    // The picture types, by file-type name, that the cover well's file
+    // dialog offers; the first four are the picture types of the
+    // application's file-type table.
     static QStringList supportedImageTypes();
 
     void copy();

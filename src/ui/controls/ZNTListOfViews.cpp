@@ -27,21 +27,29 @@ ZNTListOfViews::ZNTListOfViews(QWidget* parent)
 
 ZNTListOfViews::~ZNTListOfViews()
 {
-    for (ZNTContainerControl* row : std::as_const(mCells)) {
+    // The rows are children: they go with the list, without a word back.
+    for (ZNTContainerControl* row : std::as_const(mCells))
         disconnect(row, nullptr, this, nullptr);
-        if (!row->parent())
-            delete row; // never embedded: nobody else has it
-    }
     mCells.clear();
 }
 
 // ---- rows ----
 
+void ZNTListOfViews::pp_adopt(ZNTContainerControl* view)
+{
+    // A child from the start, hidden until a pass shows it: the rows a pass
+    // never reached are the list's as much as the shown ones.
+    if (view->parentWidget() != this)
+        view->setParent(this);
+    view->hide();
+    connect(view, &QObject::destroyed, this, &ZNTListOfViews::pp_forget);
+}
+
 void ZNTListOfViews::addRow(ZNTContainerControl* view)
 {
     if (view && !mCells.contains(view)) {
         mCells.append(view);
-        connect(view, &QObject::destroyed, this, &ZNTListOfViews::pp_forget);
+        pp_adopt(view);
     }
     p_invalidate();
 }
@@ -55,7 +63,7 @@ void ZNTListOfViews::insertRow(qint64 index, ZNTContainerControl* view)
     if (index < 0 || index > count() || mCells.contains(view))
         return;
     mCells.insert(index, view);
-    connect(view, &QObject::destroyed, this, &ZNTListOfViews::pp_forget);
+    pp_adopt(view);
     p_invalidate();
 }
 
@@ -168,8 +176,6 @@ void ZNTListOfViews::p_handleDraw()
     for (qint64 i = from; i <= to; ++i) {
         ZNTContainerControl* row = mCells.at(i);
         if (i >= first && i <= last) {
-            if (row->parentWidget() != this)
-                row->setParent(this);
             row->setGeometry(0, int((i - first) * rowHeight), rowWidth, rowHeight);
             if (row->isHidden())
                 row->show();

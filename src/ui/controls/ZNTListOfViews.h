@@ -4,10 +4,10 @@
 // (ScrollVertical, against the right edge over the whole height).
 //
 // Rules:
-//  1. The list owns its rows: a row is embedded the first time a layout
-//     pass finds it visible and stays embedded, shown or hidden, until
-//     removeRow or removeAll closes and deletes it. Rows never embedded go
-//     with the list.
+//  1. The list owns its rows: a row becomes a child of the list, hidden,
+//     when it is added, is shown when a layout pass finds it in the visible
+//     window and stays a child, shown or hidden, until removeRow or
+//     removeAll closes and deletes it. Every row goes with the list.
 //  2. The visible window: n = trunc(columnCount x height / rowHeight) whole
 //     rows fit; the scroll bar's value v shows rows v x n to v x n + n,
 //     both included (the last one cut at the bottom), laid out from top 0,
@@ -85,6 +85,7 @@ private:
     void p_refresh();
     void p_handleDraw();
     std::pair<qint64, qint64> p_visibleExtremes() const;
+    void pp_adopt(ZNTContainerControl* view);       // becomes a hidden child, forgotten when deleted
     void pp_forget(QObject* row);
     int pp_rowWidth() const;
 

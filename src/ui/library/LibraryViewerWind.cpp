@@ -7,6 +7,7 @@
 #include "core/ErrorReport.h"
 #include "core/Variant.h"
 #include "database/records/AppDatabaseSettings.h"
+#include "library/AppLibraryStatus.h"
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryWriter.h"
 #include "platform/gui/OptionKey.h"
@@ -158,8 +159,8 @@ LibraryViewerWind::LibraryViewerWind(const std::shared_ptr<ZNTSQLiteDBConnector>
     show();
     raise();
     if (!connector) {
-        reportError(ErrorReport{AppDatabase::kStatusNotOpen, QStringLiteral("No library to open"),
-                                QStringLiteral("LibraryViewerWind")});
+        reportError(AppLibraryStatus::report(AppDatabase::kStatusNotOpen, QStringLiteral("No library to open"),
+                                             QStringLiteral("LibraryViewerWind")));
         return;
     }
     // Opened (or created from its script) on the task's worker, never here.
@@ -187,10 +188,10 @@ LibraryViewerWind::LibraryViewerWind(const FolderItem& folder, const QString& cu
             setWindowTitle(settings->customName());
     }
     if (!connector) {
-        reportError(ErrorReport{AppDatabase::kStatusNotOpen,
-                                QStringLiteral("The library in \"%1\" cannot be opened: its creation script is missing")
-                                    .arg(folder.path()),
-                                QStringLiteral("LibraryViewerWind")});
+        reportError(AppLibraryStatus::report(
+            AppDatabase::kStatusNotOpen,
+            QStringLiteral("The library in \"%1\" cannot be opened: its creation script is missing").arg(folder.path()),
+            QStringLiteral("LibraryViewerWind")));
         show();
         return;
     }
@@ -296,7 +297,7 @@ void LibraryViewerWind::p_loadFinished(const AppDatabaseTask::Outcome& outcome)
 {
     if (!outcome.success) {
         // The user learns why, then the window without a library goes.
-        reportError(ErrorReport{outcome.status, outcome.message, QStringLiteral("LibraryViewerWind")});
+        reportError(AppLibraryStatus::report(outcome.status, outcome.message, QStringLiteral("LibraryViewerWind")));
         close();
         return;
     }

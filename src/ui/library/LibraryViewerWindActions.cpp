@@ -19,6 +19,7 @@
 #include "core/Variant.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBContributor.h"
+#include "library/AppLibraryStatus.h"
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryWriter.h"
 #include "model/book/AppBook.h"
@@ -519,14 +520,14 @@ bool LibraryViewerWind::pp_writeBooks(qsizetype count, const QString& failure,
         if (overlay)
             pp_closeProgressView();
         if (!ok)
-            reportError(ErrorReport{code != 0 ? code : -1, failure, QStringLiteral("LibraryViewerWind")});
+            reportError(AppLibraryStatus::report(code, failure, QStringLiteral("LibraryViewerWind")));
         runGuarded(failure, [&] { done(ok); });
         pp_menusFollow();
         if (booksWriteEndedHandler)
             booksWriteEndedHandler();
     });
     if (!started) {
-        reportError(ErrorReport{AppDatabase::kStatusNotOpen, failure, QStringLiteral("LibraryViewerWind")});
+        reportError(AppLibraryStatus::report(AppDatabase::kStatusNotOpen, failure, QStringLiteral("LibraryViewerWind")));
         return false;
     }
     ++mBooksWrites;

@@ -253,7 +253,6 @@ void LibraryViewerWind::pp_buildMembers()
          [this](QWidget* p) { return mZNTButtonToggleSearch = new ZNTButtonIconView(p); },
          [](QObject* m) {
              auto* button = static_cast<ZNTButtonIconView*>(m);
-             button->setFocusPolicy(Qt::NoFocus);
              button->setStyle(ZNTButtonIconView::kStylePush);
              button->dontDisplayMenuArrow = false;
          },
@@ -267,7 +266,6 @@ void LibraryViewerWind::pp_buildMembers()
          [this](QWidget* p) { return mZNTButtonOptions = new ZNTButtonIconView(p); },
          [](QObject* m) {
              auto* button = static_cast<ZNTButtonIconView*>(m);
-             button->setFocusPolicy(Qt::NoFocus);
              button->setStyle(ZNTButtonIconView::kStylePush);
              button->dontDisplayMenuArrow = false;
          },

@@ -18,6 +18,7 @@
 #include "core/Pair.h"
 #include "core/TextCollation.h"
 #include "core/Variant.h"
+#include "library/AppLibraryStatus.h"
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryWriter.h"
 #include "library/BookDetail.h"
@@ -730,7 +731,7 @@ void LibraryViewerWind::p_dbTaskListFinished(const AppDatabaseTask::Outcome& out
 {
     if (outcome.task == AppDatabaseTask::backupLibrary || outcome.task == AppDatabaseTask::optimizeLibrary) {
         if (!outcome.success)
-            app().localizedDialogErrorCode(outcome.status, QString());
+            reportError(AppLibraryStatus::report(outcome.status, outcome.message, QStringLiteral("LibraryViewerWind")));
         return;
     }
     if (!outcome.success || mOrganizer.reportStale || !mCurBooksContainer)
@@ -941,14 +942,14 @@ void LibraryViewerWind::pp_write(const QString& what, std::function<bool(AppData
     const bool started = pp_writeThen(std::move(write), [this, what, done = std::move(done)](bool ok, qint64 code) {
         --mOrganizer.writesPending;
         if (!ok)
-            reportError(ErrorReport{code != 0 ? code : -1, what, QStringLiteral("LibraryViewerWind")});
+            reportError(AppLibraryStatus::report(code, what, QStringLiteral("LibraryViewerWind")));
         else if (done)
             runGuarded(what, [&] { done(true); });
     });
     if (started)
         ++mOrganizer.writesPending;
     else
-        reportError(ErrorReport{AppDatabase::kStatusNotOpen, what, QStringLiteral("LibraryViewerWind")});
+        reportError(AppLibraryStatus::report(AppDatabase::kStatusNotOpen, what, QStringLiteral("LibraryViewerWind")));
 }
 
 bool LibraryViewerWind::pp_writeThen(std::function<bool(AppDatabase& db)> write,

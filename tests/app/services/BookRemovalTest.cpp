@@ -4,56 +4,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-namespace {
-
-// Makes the entries of a folder impossible to delete while it lives: the
-// folder is made immutable (for root, who ignores permissions) or read-only.
-class ScopedUndeletable {
-public:
-    explicit ScopedUndeletable(const QString& folder) : mFolder(folder)
-    {
-        if (::geteuid() == 0) {
-            mImmutable = setFlag(true);
-            mWorks = mImmutable;
-        } else {
-            mWorks = QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        }
-    }
-    ~ScopedUndeletable()
-    {
-        if (mImmutable)
-            setFlag(false);
-        else
-            QFile::setPermissions(mFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    bool works() const { return mWorks; }
-
-private:
-    bool setFlag(bool on) const
-    {
-        const int fd = ::open(QFile::encodeName(mFolder).constData(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return done;
-    }
-
-    QString mFolder;
-    bool mImmutable = false;
-    bool mWorks = false;
-};
-
-} // namespace
-
 TEST_F(BookFilesTest, ABookFolderWithOnlyTheBooksFilesGoesWhole)
 {
     BookSpec spec{"Dune", {"Ann"}, "", "", -1, {source(QStringLiteral("d.epub")), source(QStringLiteral("d.pdf"))}};
@@ -174,7 +124,7 @@ TEST_F(BookFilesTest, CleanupGoesOnPastAFolderItCannotDelete)
     QDir().mkpath(booksPath() + QStringLiteral("/Book/Locked/Title"));
     QDir().mkpath(booksPath() + QStringLiteral("/Book/Open/Title"));
     {
-        ScopedUndeletable locked(booksPath() + QStringLiteral("/Book/Locked"));
+        ScopedUnwritable locked(booksPath() + QStringLiteral("/Book/Locked"));
         if (!locked.works())
             GTEST_SKIP() << "no way to make a folder undeletable here";
         EXPECT_EQ(AppBookFiles::booksFolderCleanup(db), 1);
@@ -200,7 +150,7 @@ TEST_F(BookFilesTest, AFileThatCannotBeDeletedIsReportedAndKeepsItsFolder)
     const QString own = inLibrary(relativeOf(book->resourceFormat()));
     ScopedErrorRecorder errors;
     {
-        ScopedUndeletable locked(booksPath() + QStringLiteral("/Book/Ann/Stuck"));
+        ScopedUnwritable locked(booksPath() + QStringLiteral("/Book/Ann/Stuck"));
         if (!locked.works())
             GTEST_SKIP() << "no way to make a folder undeletable here";
         files.bookRemoveFromLibrary(book);

@@ -76,6 +76,16 @@ TEST_F(PresenterTest, AReportOnTheEventLoopIsAStopAlertWithItsCode)
     reportError(ErrorReport{2, QStringLiteral("Conversion Failed (Code=2)!"), QString(), QStringLiteral("Error: no spine")});
     ASSERT_EQ(dialogs->shown.size(), 3);
     EXPECT_EQ(dialogs->shown.at(2).alert.explanation, QStringLiteral("Error: no spine"));
+    EXPECT_TRUE(dialogs->shown.at(2).alert.details.isEmpty());
+
+    // A cause in words keeps its code in the details.
+    ErrorReport worded{8, QStringLiteral("The collection could not be removed"), QString(),
+                       QStringLiteral("The library cannot be written: it is read-only.")};
+    worded.details = QStringLiteral("Status code: 8");
+    reportError(worded);
+    ASSERT_EQ(dialogs->shown.size(), 4);
+    EXPECT_EQ(dialogs->shown.at(3).alert.explanation, QStringLiteral("The library cannot be written: it is read-only."));
+    EXPECT_EQ(dialogs->shown.at(3).alert.details, QStringLiteral("Status code: 8"));
 }
 
 TEST_F(PresenterTest, AWorkerNeverOpensADialog)

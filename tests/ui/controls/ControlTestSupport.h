@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <cmath>
 #include <QColor>
 #include <QEnterEvent>
 #include <QImage>
@@ -28,21 +29,36 @@ inline QImage renderAt(QWidget* widget, qreal ratio)
     return straight;
 }
 
-// The device pixel at the top-left of logical point (x, y).
+// The device pixels wholly inside logical pixel n along one axis at ratio r
+// (at 1.5 a logical pixel covers one whole device pixel and halves of others).
+inline int firstDevicePixel(int n, qreal r) { return int(std::ceil(n * r - 1e-9)); }
+inline int lastDevicePixel(int n, qreal r) { return qMax(firstDevicePixel(n, r), int(std::floor((n + 1) * r + 1e-9)) - 1); }
+
+// The device pixel at the top-left of logical point (x, y): the first one
+// wholly inside that logical pixel, at any ratio.
 inline QColor pixelAt(const QImage& image, int x, int y)
 {
     const qreal r = image.devicePixelRatio();
-    return image.pixelColor(int(x * r), int(y * r));
+    return image.pixelColor(firstDevicePixel(x, r), firstDevicePixel(y, r));
 }
 
-// Every device pixel of the logical pixel (x, y) equals the colour within tolerance.
+// The colour at logical pixel (x, y) of a grab or render at any ratio: the
+// device pixel at its centre, which lies wholly inside it at 1, 1.5 and 2.
+inline QColor logicalColour(const QImage& image, int x, int y)
+{
+    const qreal r = image.devicePixelRatio();
+    return image.pixelColor(int(std::floor((x + 0.5) * r)), int(std::floor((y + 0.5) * r)));
+}
+inline QColor logicalColour(const QImage& image, const QPoint& at) { return logicalColour(image, at.x(), at.y()); }
+
+// Every device pixel wholly inside the logical pixel (x, y) equals the colour within tolerance.
 inline ::testing::AssertionResult logicalPixelIs(const QImage& image, int x, int y, const QColor& expected,
                                                   int tolerance = 1)
 {
-    const int r = int(image.devicePixelRatio());
-    for (int dy = 0; dy < r; ++dy) {
-        for (int dx = 0; dx < r; ++dx) {
-            const QColor c = image.pixelColor(x * r + dx, y * r + dy);
+    const qreal r = image.devicePixelRatio();
+    for (int py = firstDevicePixel(y, r); py <= lastDevicePixel(y, r); ++py) {
+        for (int px = firstDevicePixel(x, r); px <= lastDevicePixel(x, r); ++px) {
+            const QColor c = image.pixelColor(px, py);
             if (qAbs(c.red() - expected.red()) > tolerance || qAbs(c.green() - expected.green()) > tolerance
                 || qAbs(c.blue() - expected.blue()) > tolerance || qAbs(c.alpha() - expected.alpha()) > tolerance)
                 return ::testing::AssertionFailure()

@@ -106,38 +106,47 @@ TEST_F(WellFixture, DropsOfPicturesAndFiles)
     EXPECT_EQ(well->image().pixelColor(0, 0), QColor(Qt::green));
     EXPECT_EQ(dropObjects, 0);
 
-    // A file that is no picture keeps the cover and goes to the owner.
+    // A file that is no picture keeps the cover and goes to the owner,
+    // whatever its type; so does a drag with neither picture nor file.
     const QString bogus = writeFile(folder.filePath(QStringLiteral("notes.png")), "not a picture");
     dropFile(bogus);
     EXPECT_EQ(well->image().pixelColor(0, 0), QColor(Qt::green));
     EXPECT_EQ(dropObjects, 1);
+    dropFile(writeFile(folder.filePath(QStringLiteral("notes.txt")), "a text file"));
+    EXPECT_EQ(dropObjects, 2) << "a text file reaches the owner";
+    QMimeData text;
+    text.setText(QStringLiteral("words"));
+    dropData(&text);
+    EXPECT_EQ(dropObjects, 3);
+    EXPECT_EQ(well->image().pixelColor(0, 0), QColor(Qt::green));
     EXPECT_EQ(changes.size(), 2);
 
     well->readOnly = true;
     dropData(&picture);
     dropFile(bogus);
+    dropData(&text);
     EXPECT_EQ(well->image().pixelColor(0, 0), QColor(Qt::green));
-    EXPECT_EQ(dropObjects, 1);
+    EXPECT_EQ(dropObjects, 3);
 }
 
-TEST_F(WellFixture, OnlyPicturesAndFilesOfThePictureTypesAreAccepted)
+TEST_F(WellFixture, EveryDragIsTakenUnlessTheWellIsReadOnly)
 {
     const auto accepted = [this](QMimeData* data) {
         QDragEnterEvent event(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(well, &event);
         return event.isAccepted();
     };
-    QMimeData png, text, gif, picture;
+    QMimeData png, textFile, gif, picture, text;
     png.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/x.PNG"))});
-    text.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/x.txt"))});
+    textFile.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/x.txt"))});
     gif.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/x.gif"))}); // no entry in the file-type table
     picture.setImageData(filled(2, 2, Qt::red));
-    EXPECT_TRUE(accepted(&png));
-    EXPECT_TRUE(accepted(&picture));
-    EXPECT_FALSE(accepted(&text));
-    EXPECT_FALSE(accepted(&gif));
+    text.setText(QStringLiteral("words"));
+    for (QMimeData* data : {&png, &textFile, &gif, &picture, &text})
+        EXPECT_TRUE(accepted(data)) << data->formats().join(u' ').toStdString();
     well->readOnly = true;
-    EXPECT_FALSE(accepted(&picture));
+    for (QMimeData* data : {&png, &textFile, &gif, &picture, &text})
+        EXPECT_FALSE(accepted(data)) << data->formats().join(u' ').toStdString();
     EXPECT_EQ(ZNTImageWell::supportedImageTypes().size(), 7);
     EXPECT_EQ(ZNTImageWell::supportedImageTypes().first(), QStringLiteral("image/jpeg"));
     EXPECT_EQ(ZNTImageWell::supportedImageTypes().last(), QStringLiteral("image/jpeg2000"));

@@ -148,10 +148,35 @@ TEST_F(ListOfViewsTest, ARowScrolledAwayIsHiddenAndComesBackWithItsState)
     EXPECT_FALSE(rows[3]->isVisibleTo(list));
     EXPECT_EQ(rows[3]->parentWidget(), list) << "hidden, not removed";
     EXPECT_FALSE(rows[19]->isVisibleTo(list));
-    EXPECT_EQ(rows[19]->parentWidget(), nullptr) << "never shown: not embedded yet";
+    EXPECT_EQ(rows[19]->parentWidget(), list) << "never shown, still a child of the list";
     list->ScrollVertical()->setValue(0);
     EXPECT_TRUE(rows[3]->isVisibleTo(list));
     EXPECT_EQ(rows[3]->findChild<QLineEdit*>("field")->text(), QStringLiteral("kept"));
+}
+
+TEST_F(ListOfViewsTest, ARowIsAChildOfTheListFromTheMomentItIsAdded)
+{
+    auto* other = new ZNTListOfViews(&window);
+    other->setGeometry(0, 0, 558, 64);
+    other->show();
+    QList<QPointer<ZNTContainerControl>> added;
+    for (int i = 0; i < 5; ++i) {
+        auto* row = new ZNTContainerControl(&window); // handed over from another parent
+        added << row;
+        if (i == 0)
+            other->insertRow(0, row);
+        else
+            other->addRow(row);
+        EXPECT_EQ(row->parentWidget(), other) << i << ": before any pass";
+        EXPECT_FALSE(row->isVisibleTo(other)) << i << ": hidden until a pass shows it";
+    }
+    other->layoutNow();
+    EXPECT_TRUE(added[0]->isVisibleTo(other));
+    EXPECT_FALSE(added[4]->isVisibleTo(other)) << "outside the window: never shown";
+    EXPECT_EQ(window.findChildren<ZNTContainerControl*>(QString(), Qt::FindDirectChildrenOnly).count(added[4].data()), 0);
+    delete other;
+    for (const QPointer<ZNTContainerControl>& row : added)
+        EXPECT_TRUE(row.isNull()) << "every row goes with the list, shown or not";
 }
 
 TEST_F(ListOfViewsTest, RowUnderAPoint)

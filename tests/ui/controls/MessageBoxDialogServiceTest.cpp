@@ -26,7 +26,13 @@ TEST(MessageBoxDialogService, AnAlertIsAMessageBoxWithItsIconTextAndExplanation)
         EXPECT_EQ(box->informativeText(), QStringLiteral("-108"));
         EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
         EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+        EXPECT_TRUE(box->detailedText().isEmpty());
     }
+    DialogService::Alert withDetails{DialogService::AlertIcon::Stop, QStringLiteral("The collection could not be removed"),
+                                     QStringLiteral("The library cannot be written: it is read-only.")};
+    withDetails.details = QStringLiteral("Status code: 8");
+    const std::unique_ptr<QMessageBox> box(MessageBoxDialogService::alertBox(withDetails));
+    EXPECT_EQ(box->detailedText(), QStringLiteral("Status code: 8")) << "the code behind Show Details";
 }
 
 TEST(MessageBoxDialogService, ShowAlertReturnsWhenTheBoxIsDismissed)

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 
 using ZNTCocoaCoreLib::NSRectEdge;
@@ -76,6 +77,14 @@ protected:
 
 TEST_F(NSPopoverTest, ShownBesideTheControlOnEachEdgeWithItsArrowAtIt)
 {
+    // The window on the whole screen with the control in its middle and a
+    // pane that fits beside it on every side: the offscreen screen is 800 x
+    // 600 pixels, so 400 x 300 points at a ratio of 2.
+    const QRect screen = window.screen()->availableGeometry();
+    window.setGeometry(screen);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    control->setGeometry(window.width() / 2 - 30, window.height() / 2 - 15, 60, 30);
+    pane.resize(qMin(200, screen.width() / 3), qMin(100, screen.height() / 3));
     const QRect anchor(control->mapToGlobal(QPoint(0, 0)), control->size());
     struct Row {
         const char* why;

@@ -441,7 +441,7 @@ public:
 
 QColor colourAt(const QImage& image, const QPoint& at)
 {
-    return image.pixelColor(at);
+    return logicalColour(image, at);
 }
 
 bool near(const QColor& a, const QColor& b, int tolerance = 3)
@@ -494,10 +494,10 @@ TEST_F(ShelfView, EmptyCellsShowThePlaceholderOnlyWhenAsked)
     white.fill(Qt::white);
     shelf.setBackground(white);
     QImage plain = shelf.grab().toImage();
-    EXPECT_EQ(plain.pixelColor(shelf.cellRect(1, 3).center()), QColor(Qt::white));
+    EXPECT_EQ(logicalColour(plain, shelf.cellRect(1, 3).center()), QColor(Qt::white));
     shelf.drawEmptyPlaceHolder = true;
     QImage marked = shelf.grab().toImage();
-    const QColor placeholder = marked.pixelColor(shelf.cellRect(1, 3).center());
+    const QColor placeholder = logicalColour(marked, shelf.cellRect(1, 3).center());
     EXPECT_GT(placeholder.red(), 250);
     EXPECT_LT(placeholder.green(), 235);                 // translucent red over white
     EXPECT_GT(placeholder.green(), 200);
@@ -510,13 +510,13 @@ TEST_F(ShelfView, CellsWaitForTheirPicturesWithASubstitute)
     open(50);
     const QRect cell = shelf.cellRect(0, 0);
     QImage before = shelf.grab().toImage();
-    EXPECT_FALSE(near(before.pixelColor(cell.center() + QPoint(0, 40)), colourOf(0))) << "no cover yet";
+    EXPECT_FALSE(near(logicalColour(before, cell.center() + QPoint(0, 40)), colourOf(0))) << "no cover yet";
     EXPECT_EQ(source.inView.size(), 15);
     EXPECT_EQ(source.inView.first(), shelf.items().at(0));
 
     source.deliver(shelf.items().at(0));
     QImage after = shelf.grab().toImage();
-    EXPECT_TRUE(near(after.pixelColor(cell.center() + QPoint(0, 40)), colourOf(0)));
+    EXPECT_TRUE(near(logicalColour(after, cell.center() + QPoint(0, 40)), colourOf(0)));
     EXPECT_EQ(shelf.testOnlyCachedCells(), 1);
 
     // A scroll empties the per-cell cache and tells the source what is in view.
@@ -535,12 +535,12 @@ TEST_F(ShelfView, DraggingTheBarDrawsSubstitutesOnly)
     const QImage during = shelf.grab().toImage();
     saveScreenshot(during, QStringLiteral("u2a-shelf-scrolling"));
     const QRect cell = shelf.cellRect(0, 0);
-    const QColor tile = during.pixelColor(cell.center() + QPoint(0, 60));
+    const QColor tile = logicalColour(during, cell.center() + QPoint(0, 60));
     EXPECT_LT(tile.red(), 120) << "the dark tile, not the cover";
-    EXPECT_EQ(during.pixelColor(cell.topLeft() + QPoint(1, 1)), QColor(Qt::white)) << "outside the tile";
+    EXPECT_EQ(logicalColour(during, cell.topLeft() + QPoint(1, 1)), QColor(Qt::white)) << "outside the tile";
     sendMouse(shelf.scrollView(), QEvent::MouseButtonRelease, QPoint(7, 0));
     const QImage afterwards = shelf.grab().toImage();
-    EXPECT_TRUE(near(afterwards.pixelColor(cell.center()), colourOf(0)));
+    EXPECT_TRUE(near(logicalColour(afterwards, cell.center()), colourOf(0)));
 }
 
 TEST_F(ShelfView, ACoverThatArrivesRedrawsItsOwnCellOnly)
@@ -556,7 +556,7 @@ TEST_F(ShelfView, ACoverThatArrivesRedrawsItsOwnCellOnly)
     QApplication::processEvents();                   // the cell's own update
     EXPECT_EQ(source.asked, asked + 1) << "no other cell drawn again";
     EXPECT_EQ(shelf.testOnlyCachedCells(), 1);
-    EXPECT_TRUE(near(shelf.grab().toImage().pixelColor(shelf.cellRect(1, 2).center() + QPoint(0, 40)), colourOf(7)));
+    EXPECT_TRUE(near(logicalColour(shelf.grab().toImage(), shelf.cellRect(1, 2).center() + QPoint(0, 40)), colourOf(7)));
 }
 
 // The tiles' labels are laid out once and drawn from that layout: they must
@@ -601,14 +601,17 @@ TEST(ShelfViewLabels, SubstituteLabelsDrawAsTheWrappingRoutineDraws)
             label.fillOpacity = 0.85;
             label.horizontalAlignment = ZNTGUIUtilities::StringShape::HAlign::center;
             label.verticalAlignment = ZNTGUIUtilities::StringShape::VAlign::center;
-            ZNTGUIUtilities::GraphicsContext g{painter, expected.size()};
+            ZNTGUIUtilities::GraphicsContext g{painter, expected.deviceIndependentSize().toSize()};
             ZNTGUIUtilities::drawMultiLineStringShape(
                 g, label, QRect(int(centre.x() - tile.width() / 2.0), int(centre.y()) - 10, tile.width(), tile.height()));
         }
+        // Device pixel for device pixel over the cell, at whatever ratio both were drawn.
+        const QRect pixels = QRectF(QPointF(cell.topLeft()) * labelled.devicePixelRatio(),
+                                    QSizeF(cell.size()) * labelled.devicePixelRatio()).toAlignedRect();
         int textPixels = 0;
         int differing = 0;
-        for (int y = cell.top(); y <= cell.bottom(); ++y) {
-            for (int x = cell.left(); x <= cell.right(); ++x) {
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
                 const QColor want = expected.pixelColor(x, y);
                 textPixels += want.lightness() > 150 && !near(want, Qt::white, 0) ? 1 : 0;
                 differing += near(labelled.pixelColor(x, y), want, 40) ? 0 : 1;
@@ -652,8 +655,8 @@ TEST_F(ShelfView, PlankStandsUnderEveryRow)
     EXPECT_EQ(shelf.rowHeight(), 217 + 17 + 15);
     QImage flat = shelf.grab().toImage();
     const QRect cell = shelf.cellRect(1, 0);
-    EXPECT_EQ(flat.pixelColor(5, cell.bottom() + 1), QColor(0x40, 0x20, 0x10)) << "under the cell's bottom";
-    EXPECT_NE(flat.pixelColor(5, cell.bottom() - 1), QColor(0x40, 0x20, 0x10));
+    EXPECT_EQ(logicalColour(flat, 5, cell.bottom() + 1), QColor(0x40, 0x20, 0x10)) << "under the cell's bottom";
+    EXPECT_NE(logicalColour(flat, 5, cell.bottom() - 1), QColor(0x40, 0x20, 0x10));
 
     // The same picture again with the other flag changes nothing.
     shelf.setPlank(true, plank);
@@ -665,8 +668,8 @@ TEST_F(ShelfView, PlankStandsUnderEveryRow)
     QImage raised = shelf.grab().toImage();
     const QRect cellNow = shelf.cellRect(1, 0);
     const int top = int(cellNow.bottom() + 1 - 17 / 2.0);
-    EXPECT_EQ(raised.pixelColor(5, top), QColor(0x40, 0x20, 0x10));
-    EXPECT_NE(raised.pixelColor(5, top - 1), QColor(0x40, 0x20, 0x10));
+    EXPECT_EQ(logicalColour(raised, 5, top), QColor(0x40, 0x20, 0x10));
+    EXPECT_NE(logicalColour(raised, 5, top - 1), QColor(0x40, 0x20, 0x10));
 
     shelf.setPlank(false, QImage());
     EXPECT_TRUE(shelf.plank().isNull());

@@ -186,7 +186,7 @@ TEST_F(SideBarList, PicturesAreAskedForUntilOneIsGiven)
     };
     QImage grab = list.grab().toImage();
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(grab.pixelColor(rowRect(0).topLeft() + QPoint(5, 5)), QColor(Qt::green)) << "the default picture";
+    EXPECT_EQ(logicalColour(grab, rowRect(0).topLeft() + QPoint(5, 5)), QColor(Qt::green)) << "the default picture";
     EXPECT_TRUE(list.RowPicture(0).isNull()) << "nothing stored";
     list.grab();
     EXPECT_EQ(asked, 2);
@@ -194,7 +194,7 @@ TEST_F(SideBarList, PicturesAreAskedForUntilOneIsGiven)
     grab = list.grab().toImage();
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(list.RowPicture(0).size(), QSize(20, 20));
-    EXPECT_EQ(grab.pixelColor(rowRect(0).topLeft() + QPoint(5, 5)), QColor(Qt::red));
+    EXPECT_EQ(logicalColour(grab, rowRect(0).topLeft() + QPoint(5, 5)), QColor(Qt::red));
     list.grab();
     EXPECT_EQ(asked, 3) << "a stored picture is not asked for again";
 }
@@ -253,24 +253,24 @@ TEST_F(SideBarList, PaintsRowsSeparatorsSelectionAndSplitter)
     const QColor background(0xE5, 0xEA, 0xEE);
     const QColor grey(0xA5, 0xA5, 0xA5);
     const QRect first = rowRect(0);
-    EXPECT_EQ(grab.pixelColor(first.left() + 150, first.top() + 3), background);
-    EXPECT_EQ(grab.pixelColor(100, 280), background) << "below the last row";
+    EXPECT_EQ(logicalColour(grab, first.left() + 150, first.top() + 3), background);
+    EXPECT_EQ(logicalColour(grab, 100, 280), background) << "below the last row";
     // The separator: a band of five grey rows in the middle of its 24.
     const QRect separator = rowRect(1);
     EXPECT_EQ(separator.height(), 24);
     for (int y = 10; y <= 14; ++y)
-        EXPECT_EQ(grab.pixelColor(60, separator.top() + y), grey) << y;
-    EXPECT_EQ(grab.pixelColor(60, separator.top() + 9), background);
-    EXPECT_EQ(grab.pixelColor(60, separator.top() + 15), background);
+        EXPECT_EQ(logicalColour(grab, 60, separator.top() + y), grey) << y;
+    EXPECT_EQ(logicalColour(grab, 60, separator.top() + 9), background);
+    EXPECT_EQ(logicalColour(grab, 60, separator.top() + 15), background);
     // The selected row's gradient runs from 58A0DD down towards 2B71C8.
     const QRect selected = rowRect(2);
     EXPECT_TRUE(logicalPixelIs(grab.convertToFormat(QImage::Format_ARGB32), 150, selected.top() + 2,
                                QColor(0x58, 0xA0, 0xDD), 2));
-    const QColor bottom = grab.pixelColor(150, selected.top() + selected.height() - 2);
+    const QColor bottom = logicalColour(grab, 150, selected.top() + selected.height() - 2);
     EXPECT_NEAR(bottom.red(), 0x2B, 4);
     EXPECT_NEAR(bottom.green(), 0x71, 6);
     EXPECT_NEAR(bottom.blue(), 0xC8, 6);
     // The splitter runs down the last column, rows and empty space alike.
     for (const int y : {first.top() + 3, separator.top() + 3, selected.top() + 5, 280})
-        EXPECT_EQ(grab.pixelColor(list.width() - 1, y), grey) << y;
+        EXPECT_EQ(logicalColour(grab, list.width() - 1, y), grey) << y;
 }

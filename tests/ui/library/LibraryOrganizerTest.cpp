@@ -7,6 +7,7 @@
 
 #include "core/Pair.h"
 #include "core/gui/DialogService.h"
+#include "core/gui/ErrorReportPresenter.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/generic/SQLiteConnection.h"
 #include "database/records/DBContributor.h"
@@ -485,10 +486,12 @@ TEST_F(LibraryOrganizerTest, ARequestDuringAnOptimisationRunsAfterItAndAFailedBa
     EXPECT_FALSE(window->pp_floatingViewActive(LibraryViewerWind::progressView));
     EXPECT_TRUE(dialogs->alerts.isEmpty());
 
-    // A backup into no folder fails: the error is shown and the window stays.
+    // A backup into no folder fails: the error is reported in words and the window stays.
+    ScopedErrorRecorder errors;
     window->p_dbTaskAsync(QStringLiteral("db_backup"), QVariant::fromValue(FolderItem()), QString());
-    ASSERT_TRUE(waitFor([&] { return !dialogs->alerts.isEmpty() && settled(window); }));
-    EXPECT_TRUE(dialogs->alerts.first().contains(QStringLiteral("error")));
+    ASSERT_TRUE(waitFor([&] { return !errors.reports().isEmpty() && settled(window); }));
+    EXPECT_EQ(errors.reports().first().explanation, QStringLiteral("The library's folder cannot be found."));
+    EXPECT_EQ(errors.reports().first().details, QStringLiteral("Status code: 1001"));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->overlayTexts.last(), QStringLiteral("Loading\u2026")) << "a backup reads Loading";
     EXPECT_FALSE(window->pp_floatingViewActive(LibraryViewerWind::progressView));
@@ -688,6 +691,33 @@ TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEn
         EXPECT_EQ(dialogs->asked.first().message, r.question);
         EXPECT_EQ(dialogs->asked.first().explanation, QStringLiteral("This action cannot be undone."));
     }
+}
+
+// A library whose file cannot be written: the user reads why, not a number.
+TEST_F(LibraryOrganizerTest, RemovingACollectionFromAReadOnlyLibrarySaysWhyInWords)
+{
+    const QString folder = makeLibrary(QStringLiteral("ReadOnly"));
+    OrganizerWind* window = openLoaded(folder);
+    window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), -1);
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    window->ListOrganizer()->setListIndex(rowTitled(window, QStringLiteral("Zeta Saga")));
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+
+    ScopedUnwritable unwritable(folder + u'/' + QString(AppDatabase::kDatabaseFileName));
+    if (!unwritable.works())
+        GTEST_SKIP() << "the library's file cannot be made unwritable here";
+    ScopedErrorRecorder errors;
+    dialogs->answers = {true};
+    window->pp_ListOrganizerHandleMenuAction(QStringLiteral("del"));
+    ASSERT_TRUE(waitFor([&] { return window->sideBarWritesPending() == 0; }));
+    ASSERT_EQ(errors.reports().size(), 1);
+    const ErrorReport report = errors.reports().first();
+    EXPECT_EQ(report.message, QStringLiteral("The collection could not be removed"));
+    EXPECT_EQ(report.code, 8);
+    const DialogService::Alert alert = ErrorReportPresenter::alertFor(report);
+    EXPECT_EQ(alert.explanation, QStringLiteral("The library cannot be written: it is read-only."));
+    EXPECT_EQ(alert.details, QStringLiteral("Status code: 8"));
+    EXPECT_NE(rowTitled(window, QStringLiteral("Zeta Saga")), -1);
 }
 
 TEST_F(LibraryOrganizerTest, TheOptionsAndContextualMenusActOnTheSelectedRow)

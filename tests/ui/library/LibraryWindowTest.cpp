@@ -23,6 +23,7 @@
 #include "ui/controls/BottomHeaderView.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/ZNTButtonIconView.h"
+#include "ui/controls/ZNTMenuPopup.h"
 #include "ui/controls/ZNTPopupView.h"
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/controls/ZNTSearchField.h"
@@ -40,6 +41,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSet>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -610,6 +612,69 @@ TEST_F(LibraryWindowTest, TheToolbarsSearchResetEndIconsAndButtons)
 }
 
 // ---- Web sharing
+
+// The keyboard reaches the drawn buttons: Tab goes through every icon button
+// of the toolbar and of the side bar, and Space presses the one it is on.
+TEST_F(LibraryWindowTest, TabReachesEveryIconButtonOfTheToolbarAndSideBarAndSpacePressesIt)
+{
+    RecordingWind* window = openLoaded(makeLibrary(QStringLiteral("Keys"), 2));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    // The buttons, each counting its presses instead of doing its work.
+    QHash<QWidget*, int> presses;
+    QList<QWidget*> buttons;
+    const auto usable = [](QWidget* w) { return w->isVisible() && w->isEnabled(); };
+    for (const char* bar : {"LibraryToolbarView", "BottomList"}) {
+        auto* container = qobject_cast<QWidget*>(window->member(QString::fromLatin1(bar)));
+        ASSERT_TRUE(container) << bar;
+        for (SegmentedControl* control : container->findChildren<SegmentedControl*>()) {
+            if (!usable(control))
+                continue;
+            control->actionHandler = [&presses, control](qint64) { ++presses[control]; };
+            buttons << control;
+        }
+        for (ZNTButtonIconView* view : container->findChildren<ZNTButtonIconView*>()) {
+            if (!usable(view))
+                continue;
+            view->actionHandler = [&presses, view](QAction*) { ++presses[view]; };
+            buttons << view;
+        }
+    }
+    QStringList names;
+    for (QWidget* button : buttons)
+        names << button->objectName();
+    for (const char* expected : {"ViewAsControl", "BtnBooksDetail", "BtnDBInfo", "BtnWebServer", "BtnAdvancedSearch",
+                                 "ZNTButtonToggleSearch", "ZNTButtonOptions"})
+        EXPECT_TRUE(names.contains(QLatin1String(expected))) << expected << " is among the icon buttons";
+
+    // A button that opens a menu is pressed when its menu opens: the first
+    // item is chosen.
+    ZNTMenuPopup::testOnlySetAnswer([](QMenu* menu, const QPoint&) {
+        return menu && !menu->actions().isEmpty() ? menu->actions().first() : nullptr;
+    });
+    // Round the window's focus chain once, from the library's search field.
+    window->ZNTSearchLibrary()->textPart()->setFocus();
+    QWidget* const start = QApplication::focusWidget();
+    ASSERT_TRUE(start);
+    QSet<QWidget*> reached;
+    for (int step = 0; step < 200; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (!now || now == start)
+            break;
+        if (buttons.contains(now)) {
+            reached.insert(now);
+            const int before = presses.value(now);
+            QTest::keyClick(now, Qt::Key_Space);
+            EXPECT_EQ(presses.value(now), before + 1) << "Space presses " << now->objectName().toStdString();
+            ASSERT_EQ(QApplication::focusWidget(), now) << "the press keeps the focus";
+        }
+    }
+    ZNTMenuPopup::testOnlySetAnswer({});
+    for (QWidget* button : buttons)
+        EXPECT_TRUE(reached.contains(button)) << "Tab reaches " << button->objectName().toStdString();
+}
 
 TEST_F(LibraryWindowTest, WebSharingOfTwoLibrariesFollowsTheServer)
 {
