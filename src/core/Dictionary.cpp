@@ -288,6 +288,11 @@ Dictionary Dictionary::clone() const
     return Dictionary(std::move(copy));
 }
 
+QVariant Dictionary::cloneValue(const QVariant& value)
+{
+    return holdsNested(value) ? deepCopy(value) : value;
+}
+
 static const QList<Dictionary::Entry> kNoEntries;
 
 QList<Dictionary::Entry>::const_iterator Dictionary::begin() const

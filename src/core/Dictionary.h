@@ -50,6 +50,9 @@ public:
 
     // A deep copy: nested dictionaries (also inside lists) are copied too.
     Dictionary clone() const;
+    // The same deep copy of any value: a dictionary or a list is copied with
+    // everything nested in it; any other value is returned as it is.
+    static QVariant cloneValue(const QVariant& value);
 
     // Range-for over the entries, in insertion order.
     QList<Entry>::const_iterator begin() const;
