@@ -46,6 +46,14 @@ bool isHttpScheme(const QUrl& url)
            || scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
+// A "." or ".." segment, written or escaped (%2E): the client would remove
+// it and ask for another path than the one written.
+bool hasDotSegment(const QUrl& url)
+{
+    const QStringList segments = url.path(QUrl::FullyDecoded).split(QLatin1Char('/'));
+    return segments.contains(QLatin1String(".")) || segments.contains(QLatin1String(".."));
+}
+
 bool isHttps(const QUrl& url)
 {
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
@@ -256,6 +264,11 @@ private:
         const FetchRequest& request = mJob->d().request;
         if (!url.isValid() || !isHttpScheme(url) || url.host().isEmpty()) {
             p_finish(Fetcher::kStatusRefusedAddress, QStringLiteral("Only http and https addresses with a host are fetched."));
+            return;
+        }
+        if (hasDotSegment(url)) {
+            p_finish(Fetcher::kStatusRefusedAddress,
+                     QStringLiteral("An address for %1 has a \".\" or \"..\" path segment.").arg(fetchHostText(url)));
             return;
         }
         if (request.allowUrl && !request.allowUrl(url)) {

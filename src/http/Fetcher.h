@@ -15,7 +15,9 @@
 //
 // The policy, for every request:
 //  1. Only http and https addresses with a host are fetched; anything else
-//     ("ftp:", "file:", an empty address) opens no connection (-1).
+//     ("ftp:", "file:", an empty address) opens no connection (-1), and so
+//     does a path with a "." or ".." segment, even escaped as %2E: it would
+//     reach another path than the one written.
 //  2. 301, 302, 303, 307 and 308 with a Location are followed at most
 //     kMaxRedirects times (-4 after), relative locations resolved against
 //     the address that answered; never from https to http (-1). 303, and

@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
-#include <QMutex>
 #include <QSslCertificate>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -45,45 +43,6 @@ quint16 closedPort()
     probe.close();
     return port;
 }
-
-// Keeps the log lines of every category while it lives.
-class ScopedLogCapture {
-public:
-    explicit ScopedLogCapture(const QString& rules)
-    {
-        QLoggingCategory::setFilterRules(rules);
-        current() = this;
-        mPrevious = qInstallMessageHandler(&ScopedLogCapture::handle);
-    }
-    ~ScopedLogCapture()
-    {
-        qInstallMessageHandler(mPrevious);
-        current() = nullptr;
-        QLoggingCategory::setFilterRules(QString());
-    }
-    QStringList lines() const
-    {
-        QMutexLocker lock(&mMutex);
-        return mLines;
-    }
-
-private:
-    static ScopedLogCapture*& current()
-    {
-        static ScopedLogCapture* instance = nullptr;
-        return instance;
-    }
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        if (ScopedLogCapture* self = current()) {
-            QMutexLocker lock(&self->mMutex);
-            self->mLines.append(message);
-        }
-    }
-    QtMessageHandler mPrevious = nullptr;
-    mutable QMutex mMutex;
-    QStringList mLines;
-};
 
 } // namespace
 

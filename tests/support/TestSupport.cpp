@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <gtest/gtest.h>
 #include <ctime>
 
@@ -112,4 +113,36 @@ bool spinUntil(const std::function<bool()>& done, int milliseconds)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return done();
+}
+
+namespace {
+ScopedLogCapture* gLogCapture = nullptr;
+}
+
+ScopedLogCapture::ScopedLogCapture(const QString& rules)
+{
+    QLoggingCategory::setFilterRules(rules);
+    gLogCapture = this;
+    mPrevious = qInstallMessageHandler(&ScopedLogCapture::p_handle);
+}
+
+ScopedLogCapture::~ScopedLogCapture()
+{
+    qInstallMessageHandler(mPrevious);
+    gLogCapture = nullptr;
+    QLoggingCategory::setFilterRules(QString());
+}
+
+QStringList ScopedLogCapture::lines() const
+{
+    QMutexLocker lock(&mMutex);
+    return mLines;
+}
+
+void ScopedLogCapture::p_handle(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (ScopedLogCapture* self = gLogCapture) {
+        QMutexLocker lock(&self->mMutex);
+        self->mLines.append(message);
+    }
 }
