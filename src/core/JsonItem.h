@@ -12,7 +12,7 @@
 //
 // Reading (parse) takes UTF-8 bytes and:
 //  - validates the encoding: invalid bytes or an unpaired surrogate escape
-//    fail the parse;
+//    fail the parse (12 and 9, the parser's numbers for them);
 //  - reads without recursion, whatever the input, and refuses nesting
 //    deeper than kMaxDepth levels;
 //  - takes the whole input as one value: anything but white space after
@@ -20,8 +20,13 @@
 // A failure gives no item (isNone()) and a ParseError with the JSON
 // parser's error number, its message and the byte offset where it stopped.
 //
-// An item holds its containers by handle: copies of an item share one
-// object (as Dictionary does); clone() copies deeply. Writing (toJson) gives
+// An item holds its containers by handle: copies of an item share its
+// dictionaries (as Dictionary does; a top-level array is a value);
+// clone() copies deeply. An item knows whether
+// its tree may be reached from elsewhere (a copy of the item, a handle read
+// from it, a value it was made from); one that is still the only way to its
+// tree (as parse() and clone() make it) can hand the tree over instead of a
+// copy (takeTree()). Writing (toJson) gives
 // UTF-8, numbers in their shortest exact form, non-finite doubles as null,
 // nested values at most kMaxDepth deep (deeper ones are written as null).
 // Pure values: one thread at a time per item; parse and toJson may run on
@@ -48,6 +53,10 @@ public:
     static constexpr int kMaxDepth = 512;
 
     JsonItem() = default;                          // none: no value at all
+    JsonItem(const JsonItem& other);
+    JsonItem& operator=(const JsonItem& other);
+    JsonItem(JsonItem&& other) noexcept;           // other is left none
+    JsonItem& operator=(JsonItem&& other) noexcept;
     static JsonItem null();
     static JsonItem object();                      // an empty object
     static JsonItem array();                       // an empty array
@@ -80,9 +89,15 @@ public:
     void append(const QVariant& value);
 
     JsonItem clone() const;                        // a deep copy
+    // Whether nothing else reaches this item's tree.
+    bool isSoleOwner() const { return !mShared; }
+    // The value, handed over: the item is left none. The caller owns the
+    // tree alone when isSoleOwner() was true.
+    QVariant takeTree() &&;
     QByteArray toJson(Format format = Format::Compact) const; // empty for no item
 
 private:
     Kind mKind = Kind::None;
     QVariant mValue;
+    mutable bool mShared = false;  // a handle into the tree has left this item
 };
