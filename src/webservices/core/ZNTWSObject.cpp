@@ -109,6 +109,21 @@ ZNTWSObject::ZNTWSObject(const JsonItem& item)
     ZNTWebServiceUtilities::addJSONToDictionary(item, mStorage);
 }
 
+ZNTWSObject::ZNTWSObject(JsonItem&& item)
+{
+    if (!item.isSoleOwner()) {
+        ZNTWebServiceUtilities::addJSONToDictionary(item, mStorage);
+        return;
+    }
+    const bool object = item.isObject();
+    const bool array = item.isArray();
+    QVariant tree = std::move(item).takeTree();
+    if (object)
+        setData(Dictionary::fromVariant(tree)); // no one else reaches it: as good as a copy
+    else if (array)
+        mStorage.setValue(QStringLiteral("dataarray"), std::move(tree));
+}
+
 ZNTWSObject::ZNTWSObject(const XmlNodeRef& node)
 {
     if (node)

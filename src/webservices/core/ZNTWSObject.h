@@ -45,6 +45,9 @@ public:
     ZNTWSObject();                                                  // an empty store
     explicit ZNTWSObject(const Dictionary& data);                   // shared
     explicit ZNTWSObject(const JsonItem& item);                     // copied
+    // The same; an item that is the sole owner of its tree (a parse just
+    // made) hands the tree over, which is then the store, uncopied.
+    explicit ZNTWSObject(JsonItem&& item);
     explicit ZNTWSObject(const ZNTMetadataLib::XmlNodeRef& node);   // walked with this class's handlers
 
     // T constructed from args, then its own walk from node (none: no walk).

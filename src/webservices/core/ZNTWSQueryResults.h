@@ -39,6 +39,7 @@ protected:
     ZNTWSQueryResults() = default;
     explicit ZNTWSQueryResults(const Dictionary& data) : ZNTWSObject(data) {}
     explicit ZNTWSQueryResults(const JsonItem& item) : ZNTWSObject(item) {}
+    explicit ZNTWSQueryResults(JsonItem&& item) : ZNTWSObject(std::move(item)) {}
     explicit ZNTWSQueryResults(const ZNTMetadataLib::XmlNodeRef& node) : ZNTWSObject(node) {}
 
     // The address of that page, from "usedQuery" or what the answer

@@ -101,8 +101,9 @@ TEST_F(ClockFixture, ReadingTheStoredFormTestsTheStamp)
         EXPECT_EQ(!record.currentTokenType().isEmpty(), r.kept);
         EXPECT_EQ(record.currentTokenTTL(), r.ttlAfter);
         EXPECT_EQ(record.usedCode(), QStringLiteral("made-up-code"));
-        if (r.kept && r.age.isValid() && r.age.toDouble() > 0)
+        if (r.kept && r.age.isValid() && r.age.toDouble() > 0) {
             EXPECT_DOUBLE_EQ(record.tokenStoredAt(), kNow - r.age.toDouble()) << "the token keeps when it was stored";
+        }
     }
 }
 

@@ -169,8 +169,9 @@ TEST(WebServiceUtilities, PicturesFollowTheFetchPolicy)
         SCOPED_TRACE(r.why);
         const QImage picture = imageOnWorker(r.url);
         EXPECT_EQ(!picture.isNull(), r.picture);
-        if (r.picture)
+        if (r.picture) {
             EXPECT_EQ(picture.size(), QSize(4, 3));
+        }
     }
     EXPECT_EQ(server.requests().size(), 10) << "the http rows with their redirects, and nothing for ftp";
 }

@@ -95,6 +95,21 @@ TEST(WSObject, FromAJsonItemCopies)
     Dictionary::fromVariant(item.value(QStringLiteral("b"))).setValue(QStringLiteral("c"), QStringLiteral("changed"));
     EXPECT_EQ(record.valueForKeyDictionary(QStringLiteral("b"), QStringLiteral("c")).toString(), QStringLiteral("x"));
 
+    // A parse handed over whole is the store; a shared one is still copied.
+    const ZNTWSObject adopted(JsonItem::parse(R"({"b":{"c":"x"},"d":[1]})"));
+    EXPECT_EQ(adopted.valueForKeyDictionary(QStringLiteral("b"), QStringLiteral("c")).toString(), QStringLiteral("x"));
+    JsonItem original = JsonItem::parse(R"({"b":{"c":"x"}})");
+    const JsonItem other = original;
+    const ZNTWSObject fromShared(std::move(original));
+    Dictionary::fromVariant(other.value(QStringLiteral("b"))).setValue(QStringLiteral("c"), QStringLiteral("changed"));
+    EXPECT_EQ(fromShared.valueForKeyDictionary(QStringLiteral("b"), QStringLiteral("c")).toString(), QStringLiteral("x"));
+    JsonItem read = JsonItem::parse(R"({"b":{"c":"x"}})");
+    const Dictionary handle = Dictionary::fromVariant(read.value(QStringLiteral("b")));
+    const ZNTWSObject fromRead(std::move(read));
+    Dictionary(handle).setValue(QStringLiteral("c"), QStringLiteral("changed"));
+    EXPECT_EQ(fromRead.valueForKeyDictionary(QStringLiteral("b"), QStringLiteral("c")).toString(), QStringLiteral("x"))
+        << "a handle read from the item keeps it from being handed over";
+
     const ZNTWSObject array(json("[1,2]"));
     EXPECT_EQ(array.data().keys(), QVariantList{QStringLiteral("dataarray")});
     EXPECT_EQ(array.valueForKey(QStringLiteral("dataarray")).toList(), (QVariantList{qint64(1), qint64(2)}));
