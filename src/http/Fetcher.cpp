@@ -162,8 +162,7 @@ class FetchTask;
 
 struct FetchJob::Private {
     FetchRequest request;
-    QPointer<QObject> context;
-    std::function<void(const FetchResult&)> done;
+    std::unique_ptr<FetchNotifier> notifier;   // asynchronous callers only
     QPointer<QObject> engine;
 
     mutable std::mutex mutex;
@@ -173,6 +172,19 @@ struct FetchJob::Private {
     std::atomic<bool> cancelRequested{false};
 
     FetchTask* task = nullptr;           // network thread only
+
+    // The outcome, once: waiters wake, an asynchronous caller is told.
+    void end(const FetchResult& outcome)
+    {
+        {
+            std::lock_guard lock(mutex);
+            result = outcome;
+            finished = true;
+        }
+        ended.notify_all();
+        if (notifier)
+            Q_EMIT notifier->finished(outcome);
+    }
 };
 
 FetchJob::FetchJob(std::unique_ptr<Private> d)
@@ -425,19 +437,8 @@ private:
         qCDebug(lcFetch).noquote() << methodText(mMethod) << fetchHostText(mUrl) << "->" << status << mResult.body.size()
                                    << "bytes," << mRedirects << "redirects," << mClock.elapsed() << "ms";
 
-        FetchJob::Private& job = mJob->d();
-        job.task = nullptr;
-        {
-            std::lock_guard lock(job.mutex);
-            job.result = mResult;
-            job.finished = true;
-        }
-        job.ended.notify_all();
-        if (job.context && job.done) {
-            auto done = job.done;
-            const FetchResult result = mResult;
-            QMetaObject::invokeMethod(job.context.data(), [done, result] { done(result); }, Qt::QueuedConnection);
-        }
+        mJob->d().task = nullptr;
+        mJob->d().end(mResult);
         const auto ended = mEnded;
         ended(this);
     }
@@ -506,21 +507,11 @@ struct Fetcher::Engine : public QObject {
 
     static void p_endUnstarted(const FetchJobRef& job, const QString& why)
     {
-        FetchJob::Private& d = job->d();
         FetchResult result;
         result.status = Fetcher::kStatusCancelled;
-        result.url = d.request.url;
+        result.url = job->d().request.url;
         result.errorText = why;
-        {
-            std::lock_guard lock(d.mutex);
-            d.result = result;
-            d.finished = true;
-        }
-        d.ended.notify_all();
-        if (d.context && d.done) {
-            auto done = d.done;
-            QMetaObject::invokeMethod(d.context.data(), [done, result] { done(result); }, Qt::QueuedConnection);
-        }
+        job->d().end(result);
     }
 };
 
@@ -607,8 +598,11 @@ FetchJobRef Fetcher::start(const FetchRequest& request, QObject* context, std::f
 {
     auto d = std::make_unique<FetchJob::Private>();
     d->request = request;
-    d->context = context;
-    d->done = std::move(done);
+    if (context && done) {
+        d->notifier = std::make_unique<FetchNotifier>();
+        QObject::connect(d->notifier.get(), &FetchNotifier::finished, context,
+                         [done = std::move(done)](const FetchResult& result) { done(result); }, Qt::QueuedConnection);
+    }
     Engine* engine = p_engine();
     d->engine = engine;
     auto job = std::make_shared<FetchJob>(std::move(d));

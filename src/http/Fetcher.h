@@ -37,13 +37,13 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QPair>
 #include <QString>
 #include <QUrl>
 #include <functional>
 #include <memory>
 
-class QObject;
 class QSslCertificate;
 
 namespace HTTP {
@@ -149,6 +149,15 @@ private:
     std::unique_ptr<Private> m;
 };
 
+// Carries a job's outcome to its asynchronous caller: a queued signal to
+// the caller's context, which Qt drops safely when the context is gone
+// (whatever thread deletes it, and when).
+class FetchNotifier : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void finished(const HTTP::FetchResult& result);
+};
+
 // The host (and port) that an error text or a log line may name.
 QString fetchHostText(const QUrl& url);
 
@@ -158,3 +167,5 @@ QString fetchHostText(const QUrl& url);
 QByteArray formValueEncoded(const QString& text);
 
 } // namespace HTTP
+
+Q_DECLARE_METATYPE(HTTP::FetchResult)

@@ -14,8 +14,6 @@ namespace ZNTAppUpdaterLib {
 namespace {
 
 constexpr int kMaxQuietDepth = 64; // a feed is a few levels deep
-static_assert(ZNTAppUpdaterSession::kMaxRedirects == HTTP::Fetcher::kMaxRedirects);
-static_assert(ZNTAppUpdaterSession::kStatusTooLarge == HTTP::Fetcher::kStatusTooLarge);
 
 } // namespace
 
@@ -102,7 +100,6 @@ bool ZNTAppUpdaterSession::p_executeRestfulRequest(const QUrl& url)
                           + QCoreApplication::applicationVersion();
     request.headers.append({QByteArrayLiteral("User-Agent"), agent.toUtf8()});
     const HTTP::FetchResult result = HTTP::Fetcher::shared().fetch(request);
-    // The fetcher's codes are the session's own, -1 to -5 (and -6 when stopped).
     if (result.status != 200) {
         p_fail(result.status, result.errorText);
         return false;

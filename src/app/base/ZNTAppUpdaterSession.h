@@ -28,6 +28,7 @@
 
 #include "app/base/ZNTAppUpdateItem.h"
 #include "core/ZNTObject.h"
+#include "http/Fetcher.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -40,14 +41,15 @@ namespace ZNTAppUpdaterLib {
 class ZNTAppUpdaterSession : public ZNTCoreLib::ZNTObject {
 public:
     static constexpr int kTimeoutSeconds = 5;
-    static constexpr int kMaxRedirects = 5;
+    static constexpr int kMaxRedirects = HTTP::Fetcher::kMaxRedirects;
     static constexpr qint64 kMaxFeedSize = 1024 * 1024;
-    static constexpr qint64 kStatusRefusedAddress = -1;
-    static constexpr qint64 kStatusConnectionFailed = -2;
-    static constexpr qint64 kStatusTimedOut = -3;
-    static constexpr qint64 kStatusTooManyRedirects = -4;
-    static constexpr qint64 kStatusTooLarge = -5;
-    static constexpr qint64 kStatusStopped = -6;
+    // The fetcher's codes.
+    static constexpr qint64 kStatusRefusedAddress = HTTP::Fetcher::kStatusRefusedAddress;
+    static constexpr qint64 kStatusConnectionFailed = HTTP::Fetcher::kStatusConnectionFailed;
+    static constexpr qint64 kStatusTimedOut = HTTP::Fetcher::kStatusTimedOut;
+    static constexpr qint64 kStatusTooManyRedirects = HTTP::Fetcher::kStatusTooManyRedirects;
+    static constexpr qint64 kStatusTooLarge = HTTP::Fetcher::kStatusTooLarge;
+    static constexpr qint64 kStatusStopped = HTTP::Fetcher::kStatusCancelled;
     static constexpr qint64 kStatusMalformedFeed = 1000;
 
     // The address with or without a scheme ("https://host/path" or "host/path").
