@@ -97,8 +97,9 @@ TEST(ServiceSettings, EveryKeyedServiceShipsItsKeysAndAnHttpsBase)
         ASSERT_FALSE(entries.isNull());
         for (const Dictionary::Entry& entry : entries) {
             const QString value = entry.second.toString();
-            if (value.contains(QStringLiteral("://")))
+            if (value.contains(QStringLiteral("://"))) {
                 EXPECT_TRUE(value.startsWith(QStringLiteral("https://"))) << entry.first.toString().toStdString();
+            }
         }
     }
     EXPECT_TRUE(settings.text(QStringLiteral("openlibrary"), QStringLiteral("covers")).startsWith(QStringLiteral("https://")));
