@@ -1,9 +1,11 @@
 # One GoogleTest program per folder under tests/ that holds sources, linked
 # to the library that owns the same folder under src/.
 
-add_library(fv_test_support STATIC ${CMAKE_SOURCE_DIR}/tests/support/TestSupport.cpp)
+# The stand-in web server runs on a thread of its own over Qt Network.
+add_library(fv_test_support STATIC ${CMAKE_SOURCE_DIR}/tests/support/TestSupport.cpp
+                                   ${CMAKE_SOURCE_DIR}/tests/support/StandInServer.cpp)
 target_include_directories(fv_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(fv_test_support PUBLIC fv_core GTest::gtest)
+target_link_libraries(fv_test_support PUBLIC fv_core Qt6::Network GTest::gtest)
 target_compile_options(fv_test_support PRIVATE -O0)
 fv_use_pch(fv_test_support)
 

@@ -106,9 +106,18 @@ size_t Dictionary::keyHash(const QVariant& key)
 {
     if (key.metaType().id() != QMetaType::QString)
         return qHash(keyToken(key));
-    // FNV-1a over the folded code points: no text is made for it.
+    // FNV-1a over the folded code points: no text is made for it. ASCII,
+    // most keys, folds inline.
     size_t h = 1469598103934665603ULL;
-    forEachCodePoint(QStringView(*static_cast<const QString*>(key.constData())), [&](char32_t c) {
+    const QStringView text(*static_cast<const QString*>(key.constData()));
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit >= 0x80)
+            break;
+        h = (h ^ char32_t(unit >= u'A' && unit <= u'Z' ? unit + 32 : unit)) * 1099511628211ULL;
+    }
+    forEachCodePoint(text.mid(i), [&](char32_t c) {
         h = (h ^ QChar::toCaseFolded(c)) * 1099511628211ULL;
     });
     return h;
@@ -177,14 +186,19 @@ QVariant Dictionary::value(const QVariant& key, const QVariant& fallback) const
 
 void Dictionary::setValue(const QVariant& key, const QVariant& value)
 {
-    Data& data = mutableData();
-    const size_t hash = keyHash(key);
-    const qsizetype position = positionOf(key, hash);
+    mutableData();
+    p_set(Entry(key, value), keyHash(key));
+}
+
+void Dictionary::p_set(Entry&& entry, size_t hash)
+{
+    Data& data = *d;
+    const qsizetype position = positionOf(entry.first, hash);
     if (position >= 0) {
-        data.entries[position].second = value;        // the first spelling of the key stays
+        data.entries[position].second = std::move(entry.second); // the first spelling of the key stays
         return;
     }
-    data.entries.append(Entry(key, value));
+    data.entries.append(std::move(entry));
     data.hashes.append(hash);
     if (data.entries.size() > kIndexThreshold) {
         if (data.index.isEmpty())
@@ -192,6 +206,17 @@ void Dictionary::setValue(const QVariant& key, const QVariant& value)
         else if (!data.index.contains(hash))
             data.index.insert(hash, data.entries.size() - 1);
     }
+}
+
+Dictionary Dictionary::fromEntries(std::span<Entry> entries, std::span<const size_t> hashes)
+{
+    Dictionary out = create();
+    out.d->entries.reserve(qsizetype(entries.size()));
+    out.d->hashes.reserve(qsizetype(entries.size()));
+    const bool hashed = hashes.size() == entries.size();
+    for (size_t i = 0; i < entries.size(); ++i)
+        out.p_set(std::move(entries[i]), hashed ? hashes[i] : keyHash(entries[i].first));
+    return out;
 }
 
 bool Dictionary::remove(const QVariant& key)
@@ -286,6 +311,11 @@ Dictionary Dictionary::clone() const
             e.second = deepCopy(e.second);
     }
     return Dictionary(std::move(copy));
+}
+
+QVariant Dictionary::cloneValue(const QVariant& value)
+{
+    return holdsNested(value) ? deepCopy(value) : value;
 }
 
 static const QList<Dictionary::Entry> kNoEntries;

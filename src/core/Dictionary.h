@@ -16,6 +16,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <span>
 #include <utility>
 
 class Dictionary {
@@ -24,6 +25,14 @@ public:
 
     Dictionary() = default;                 // null
     static Dictionary create();             // empty
+    // What setValue() of each entry in turn makes (a key repeated in another
+    // letter case keeps its first spelling and its last value), in one go,
+    // the entries moved out of the range: for readers that collect an
+    // object's members first. hashes, when not empty, holds keyHashOf() of
+    // each key (a reader that meets the same names again computes it once).
+    static Dictionary fromEntries(std::span<Entry> entries, std::span<const size_t> hashes = {});
+    // The hash under which a key is matched (equal for keys that are one).
+    static size_t keyHashOf(const QVariant& key) { return keyHash(key); }
     static Dictionary fromVariant(const QVariant& v); // null unless v holds a Dictionary
     QVariant toVariant() const;             // an invalid variant for a null handle
 
@@ -50,6 +59,9 @@ public:
 
     // A deep copy: nested dictionaries (also inside lists) are copied too.
     Dictionary clone() const;
+    // The same deep copy of any value: a dictionary or a list is copied with
+    // everything nested in it; any other value is returned as it is.
+    static QVariant cloneValue(const QVariant& value);
 
     // Range-for over the entries, in insertion order.
     QList<Entry>::const_iterator begin() const;
@@ -74,6 +86,7 @@ private:
     qsizetype positionOf(const QVariant& key, size_t hash) const;
     explicit Dictionary(std::shared_ptr<Data> data) : d(std::move(data)) {}
     Data& mutableData();
+    void p_set(Entry&& entry, size_t hash); // requires a handle
     void rebuildIndex();
 
     std::shared_ptr<Data> d;

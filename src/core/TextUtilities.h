@@ -4,6 +4,7 @@
 // Free functions without state: callable from any thread. None of them fails.
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <limits>
 
@@ -21,6 +22,26 @@ QString testOnlyFormatUID(const QDateTime& when, quint32 first, quint32 second);
 // decimals, "." as the separator, no grouping. Counts below 1024 (zero and
 // negative counts too) stay in bytes; from 1024^5 on the number grows in Tb.
 QString zntBytesLengthToString(double bytes);
+
+// The number written by a pattern, the one number formatter of the services
+// (prices, sizes, ratings):
+//   "0"  a digit always shown: the "0"s before the decimal point are the
+//        least number of integer digits, those after it the least number of
+//        decimals;
+//   "#"  a digit shown when the number has it: the "#"s and "0"s after the
+//        point are the most decimals (the number is rounded to them, half
+//        away from zero, as its shortest decimal form reads); the integer
+//        part is shown whole however few "#"s there are;
+//   "."  the decimal separator of locale, written only when a decimal
+//        follows it;
+//   "\"  the next character is written as it is;
+//   ","  asks for grouping, which this formatter never does: dropped.
+// Any other character is written as it is. Characters before the first
+// "#", "0" or "." come before the number, all others after it.
+// "####.00" 0.99 gives ".99"; "#.#0" 3.5 gives "3.5". A negative number
+// gets a leading "-" unless it rounds to zero; NaN and infinities give
+// QString::number's text.
+QString zntFormatNumber(double value, const QString& pattern, const QLocale& locale);
 
 // 9223372036854775807.
 constexpr qint64 zntMaxInteger()

@@ -93,6 +93,45 @@ TEST(BytesLengthToString, IgnoresTheUserLocale)
     EXPECT_EQ(text, QStringLiteral("1.50 Kb"));
 }
 
+TEST(FormatNumber, FollowsThePattern)
+{
+    struct Row { const char* why; const char* pattern; double value; const char* expected; };
+    const Row rows[] = {
+        {"no integer zero: no integer digit", "####.00", 0.99, ".99"},
+        {"escaped literals after the number", "####.00 \\U\\S\\D", 3.99, "3.99 USD"},
+        {"# decimals only when there", "#.#0", 3.5, "3.5"},
+        {"a leading 0 keeps one integer digit", "0#######.##", 0.99, "0.99"},
+        {"minimum decimals", "#.00", 3, "3.00"},
+        {"no decimal shown: no separator", "#.##", 3, "3"},
+        {"the integer part is whole", "#.##", 123456.789, "123456.79"},
+        {"minimum integer digits", "000.0", 7.25, "007.3"},
+        {"half away from zero", "#.#", 0.25, ".3"},
+        {"half away from zero, negative", "0.#", -0.25, "-0.3"},
+        {"rounded as written, not as stored", "#.##", 2.675, "2.68"},
+        {"a carry into the integer", "#.#", 9.96, "10"},
+        {"a carry into a new digit", "0.00", 99.999, "100.00"},
+        {"a negative number", "#.00", -1.5, "-1.50"},
+        {"rounds to zero: no sign", "#.#", -0.01, "0"},
+        {"zero with nothing to show", "#.##", 0, "0"},
+        {"no grouping", "#,###.##", 1234567, "1234567"},
+        {"literals before the number", "$#.00", 5, "$5.00"},
+        {"an escaped pattern character", "#.0 \\#", 2, "2.0 #"},
+        {"no decimals at all", "#", 2.5, "3"},
+        {"large numbers", "#", 1e20, "100000000000000000000"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(zntFormatNumber(r.value, QString::fromUtf8(r.pattern), QLocale::c()), QString::fromUtf8(r.expected));
+    }
+}
+
+TEST(FormatNumber, WritesTheLocalesDecimalSeparator)
+{
+    EXPECT_EQ(zntFormatNumber(1234.5, QStringLiteral("#.00"), QLocale(QLocale::German, QLocale::Germany)),
+              QStringLiteral("1234,50"));
+    EXPECT_EQ(zntFormatNumber(1234.5, QStringLiteral("#.00"), QLocale::c()), QStringLiteral("1234.50"));
+}
+
 TEST(MaxInteger, IsTheLargestSigned64BitValue)
 {
     static_assert(zntMaxInteger() == 9223372036854775807LL);

@@ -1,9 +1,7 @@
 #include "ServerHarness.h"
 
-#include "core/ToolRunner.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QSslSocket>
 #include <QTcpSocket>
 
@@ -202,46 +200,6 @@ QByteArray errorResponseBytes(const QByteArray& statusLine, const QByteArray& se
         + "\r\nAccept-Ranges: bytes\r\nServer: Quillserve/1.0 (Mac OS X)\r\n"
           "Content-Type: text/html\r\n\r\n"
         + page;
-}
-
-QString makeTestCertificate(const QString& folder, const QString& password)
-{
-    const QString key = folder + QStringLiteral("/key.pem");
-    const QString certificate = folder + QStringLiteral("/certificate.pem");
-    ToolRequest request;
-    request.tool = QStringLiteral("openssl");
-    request.arguments =
-        QStringList{QStringLiteral("req"),
-                    QStringLiteral("-x509"),
-                    QStringLiteral("-newkey"),
-                    QStringLiteral("ec"),
-                    QStringLiteral("-pkeyopt"),
-                    QStringLiteral("ec_paramgen_curve:prime256v1"),
-                    QStringLiteral("-keyout"),
-                    key,
-                    QStringLiteral("-out"),
-                    certificate,
-                    QStringLiteral("-days"),
-                    QStringLiteral("2"),
-                    QStringLiteral("-subj"),
-                    QStringLiteral("/CN=127.0.0.1"),
-                    QStringLiteral("-addext"),
-                    QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                    QStringLiteral("-passout"),
-                    QStringLiteral("pass:") + password};
-    request.timeoutMs = 30000;
-    ToolRunner runner;
-    const ToolResult openssl = runner.run(request);
-    if (!openssl.succeeded())
-        return QString();
-    QFile keyFile(key);
-    QFile certificateFile(certificate);
-    QFile combined(folder + QStringLiteral("/server.pem"));
-    if (!keyFile.open(QIODevice::ReadOnly) || !certificateFile.open(QIODevice::ReadOnly)
-        || !combined.open(QIODevice::WriteOnly))
-        return QString();
-    combined.write(certificateFile.readAll() + keyFile.readAll());
-    return combined.fileName();
 }
 
 QByteArray get(const QByteArray& path, const QByteArray& extraHeaders)

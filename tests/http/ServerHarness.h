@@ -2,9 +2,11 @@
 // What the server tests share: a server on a thread of its own with an
 // event loop (so the test thread may block on its sockets), a raw client
 // that sends exact bytes and reads whole responses, a thread-safe log
-// recorder, the expected error page, and a throw-away TLS certificate.
+// recorder and the expected error page (the throw-away TLS certificate
+// comes from support/StandInServer.h).
 
 #include "http/BaseServer.h"
+#include "support/StandInServer.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -94,11 +96,6 @@ QByteArray errorPageText(const QByteArray& statusLine, const QByteArray& sentenc
 // an "Allow" line where given, then the server-wide ones.
 QByteArray errorResponseBytes(const QByteArray& statusLine, const QByteArray& sentence,
                               const QByteArray& connection, const QByteArray& allow = QByteArray());
-
-// A PEM file with a self-signed certificate for 127.0.0.1 and its private
-// key encrypted with `password`, made by the openssl tool into `folder`.
-// Empty when the tool is missing or fails.
-QString makeTestCertificate(const QString& folder, const QString& password);
 
 // A GET request for a path with a Host header.
 QByteArray get(const QByteArray& path, const QByteArray& extraHeaders = QByteArray());

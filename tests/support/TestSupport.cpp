@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <gtest/gtest.h>
 #include <ctime>
 #include <fcntl.h>
@@ -186,4 +187,36 @@ bool ScopedUnwritable::setImmutable(bool on) const
     done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
     ::close(fd);
     return done;
+}
+
+namespace {
+ScopedLogCapture* gLogCapture = nullptr;
+}
+
+ScopedLogCapture::ScopedLogCapture(const QString& rules)
+{
+    QLoggingCategory::setFilterRules(rules);
+    gLogCapture = this;
+    mPrevious = qInstallMessageHandler(&ScopedLogCapture::p_handle);
+}
+
+ScopedLogCapture::~ScopedLogCapture()
+{
+    qInstallMessageHandler(mPrevious);
+    gLogCapture = nullptr;
+    QLoggingCategory::setFilterRules(QString());
+}
+
+QStringList ScopedLogCapture::lines() const
+{
+    QMutexLocker lock(&mMutex);
+    return mLines;
+}
+
+void ScopedLogCapture::p_handle(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (ScopedLogCapture* self = gLogCapture) {
+        QMutexLocker lock(&self->mMutex);
+        self->mLines.append(message);
+    }
 }

@@ -4,7 +4,9 @@
 #include "core/ErrorReport.h"
 #include "core/PictureService.h"
 
+#include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <QTemporaryDir>
 #include <memory>
@@ -100,4 +102,22 @@ private:
     QString mPath;
     bool mImmutable = false;
     bool mWorks = false;
+};
+
+// Keeps every log line written while it lives (of every thread), with the
+// logging rules given turned on ("folvane.*.debug=true"); puts the default
+// rules and handler back after.
+class ScopedLogCapture {
+public:
+    explicit ScopedLogCapture(const QString& rules);
+    ~ScopedLogCapture();
+    ScopedLogCapture(const ScopedLogCapture&) = delete;
+    ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
+    QStringList lines() const;
+
+private:
+    static void p_handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
+    QtMessageHandler mPrevious = nullptr;
+    mutable QMutex mMutex;
+    QStringList mLines;
 };

@@ -1,15 +1,12 @@
 #include "app/base/ZNTAppUpdaterSession.h"
 
+#include "app/base/ServiceSettings.h"
 #include "app/base/ZNTBundledApp.h"
 #include "core/ZNTXmlPlistParser.h"
+#include "http/Fetcher.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 #include <QXmlStreamReader>
 
 namespace ZNTAppUpdaterLib {
@@ -34,14 +31,7 @@ ZNTAppUpdaterSession::ZNTAppUpdaterSession(const QString& address)
 
 QString ZNTAppUpdaterSession::configuredFeedAddress()
 {
-    const auto& app = ZNTApplicationLib::ZNTBundledApp::shared();
-    FolderItem settings = app.preferencesFolder().child(QStringLiteral("updatefeed.plist"));
-    if (settings.isNull() || !settings.isFile())
-        settings = app.resource(QStringLiteral("updatefeed"), QStringLiteral("plist"), QString());
-    if (settings.isNull())
-        return QString();
-    const ZNTCoreLib::ZNTXmlPlistParser reader(settings);
-    const Dictionary values = Dictionary::fromVariant(reader.data());
+    const Dictionary values = ZNTApplicationLib::ServiceSettings(QStringLiteral("updatefeed.plist")).values();
     const QString host = values.value(QStringLiteral("host")).toString().trimmed();
     if (host.isEmpty())
         return QString();
@@ -97,77 +87,25 @@ bool ZNTAppUpdaterSession::p_executeRestfulRequest(const QUrl& url)
 {
     mLastRequestContent.clear();
     libraryError = 200;
-    QNetworkAccessManager manager;
-    QUrl current = url;
-    for (int redirects = 0;; ++redirects) {
-        if (!p_isAllowed(current)) {
-            p_fail(kStatusRefusedAddress, QStringLiteral("%1 is not an HTTPS address.").arg(current.toDisplayString()));
-            return false;
-        }
-        QNetworkRequest request(current);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        const QString agent = ZNTApplicationLib::ZNTBundledApp::shared().bundleName() + QLatin1Char('/')
-                              + QCoreApplication::applicationVersion();
-        request.setHeader(QNetworkRequest::UserAgentHeader, agent);
-        QNetworkReply* reply = manager.get(request);
-        bool timedOut = false;
-        bool tooLarge = false;
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-            timedOut = true;
-            reply->abort();
-        });
-        QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
-            if (received > kMaxFeedSize && !tooLarge) {
-                tooLarge = true;
-                reply->abort();
-            }
-        });
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        timer.start(mTimeoutMs);
-        if (!reply->isFinished())
-            loop.exec();
-        timer.stop();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray location = reply->rawHeader("Location");
-        const QString errorText = reply->errorString();
-        const bool failed = reply->error() != QNetworkReply::NoError;
-        const QByteArray body = status == 200 && !failed ? reply->readAll() : QByteArray();
-        delete reply;
-
-        if (timedOut) {
-            p_fail(kStatusTimedOut, QStringLiteral("No answer from %1 within %2 ms.").arg(current.host()).arg(mTimeoutMs));
-            return false;
-        }
-        if (tooLarge) {
-            p_fail(kStatusTooLarge, QStringLiteral("The update feed is larger than %1 bytes.").arg(kMaxFeedSize));
-            return false;
-        }
-        if (status == 0) {
-            p_fail(kStatusConnectionFailed, errorText);
-            return false;
-        }
-        if (status >= 300 && status < 400 && !location.isEmpty()) {
-            if (redirects >= kMaxRedirects) {
-                p_fail(kStatusTooManyRedirects, QStringLiteral("More than %1 redirects.").arg(kMaxRedirects));
-                return false;
-            }
-            current = current.resolved(QUrl::fromEncoded(location));
-            continue;
-        }
-        if (status != 200 || failed) {
-            p_fail(status, errorText);
-            return false;
-        }
-        if (body.size() > kMaxFeedSize) {
-            p_fail(kStatusTooLarge, QStringLiteral("The update feed is larger than %1 bytes.").arg(kMaxFeedSize));
-            return false;
-        }
-        mLastRequestContent = body;
-        return true;
+    if (!p_isAllowed(url)) {
+        p_fail(kStatusRefusedAddress, QStringLiteral("%1 is not an HTTPS address.").arg(HTTP::fetchHostText(url)));
+        return false;
     }
+    HTTP::FetchRequest request = HTTP::FetchRequest::get(url);
+    request.timeoutMs = mTimeoutMs;
+    request.maxBytes = kMaxFeedSize;
+    request.allowUrl = [this](const QUrl& next) { return p_isAllowed(next); };
+    request.stopCheck = mStopCheck;
+    const QString agent = ZNTApplicationLib::ZNTBundledApp::shared().bundleName() + QLatin1Char('/')
+                          + QCoreApplication::applicationVersion();
+    request.headers.append({QByteArrayLiteral("User-Agent"), agent.toUtf8()});
+    const HTTP::FetchResult result = HTTP::Fetcher::shared().fetch(request);
+    if (result.status != 200) {
+        p_fail(result.status, result.errorText);
+        return false;
+    }
+    mLastRequestContent = result.body;
+    return true;
 }
 
 std::shared_ptr<ZNTAppUpdateItem> ZNTAppUpdaterSession::p_parseRequestContent()

@@ -9,10 +9,12 @@
 // when testOnlyAllowLoopbackHttp() allows it (tests serve the feed from
 // 127.0.0.1).
 //
-// getUpdateInfo() blocks its thread: each request gets kTimeoutSeconds. It
-// runs on the update checker's worker thread (any thread with an event
-// dispatcher); the session belongs to that thread. It never shows anything:
-// a failure is its status (error()) and lastErrorText():
+// getUpdateInfo() blocks its thread for up to kTimeoutSeconds, redirects
+// included, through the program's fetcher (http/Fetcher.h); setStopCheck()
+// lets the worker stop it. It runs on the update checker's worker thread,
+// never on the event-loop thread; the session belongs to that thread. It
+// never shows anything: a failure is its status (error()) and
+// lastErrorText(), which names the host only:
 //      200  the feed was fetched (and parsed, unless 1000 follows)
 //   other  the HTTP status of a failed request
 //     -1  the address, or a redirect, is not an allowed HTTPS address
@@ -20,15 +22,18 @@
 //     -3  a request took longer than the time-out
 //     -4  too many redirects
 //     -5  the feed is larger than kMaxFeedSize
+//     -6  the stop check stopped the request
 //   1000  the body is empty, no well-formed property list, or its root is
 //         no dictionary (nothing is reported through the error service)
 
 #include "app/base/ZNTAppUpdateItem.h"
 #include "core/ZNTObject.h"
+#include "http/Fetcher.h"
 
 #include <QByteArray>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 namespace ZNTAppUpdaterLib {
@@ -36,13 +41,15 @@ namespace ZNTAppUpdaterLib {
 class ZNTAppUpdaterSession : public ZNTCoreLib::ZNTObject {
 public:
     static constexpr int kTimeoutSeconds = 5;
-    static constexpr int kMaxRedirects = 5;
+    static constexpr int kMaxRedirects = HTTP::Fetcher::kMaxRedirects;
     static constexpr qint64 kMaxFeedSize = 1024 * 1024;
-    static constexpr qint64 kStatusRefusedAddress = -1;
-    static constexpr qint64 kStatusConnectionFailed = -2;
-    static constexpr qint64 kStatusTimedOut = -3;
-    static constexpr qint64 kStatusTooManyRedirects = -4;
-    static constexpr qint64 kStatusTooLarge = -5;
+    // The fetcher's codes.
+    static constexpr qint64 kStatusRefusedAddress = HTTP::Fetcher::kStatusRefusedAddress;
+    static constexpr qint64 kStatusConnectionFailed = HTTP::Fetcher::kStatusConnectionFailed;
+    static constexpr qint64 kStatusTimedOut = HTTP::Fetcher::kStatusTimedOut;
+    static constexpr qint64 kStatusTooManyRedirects = HTTP::Fetcher::kStatusTooManyRedirects;
+    static constexpr qint64 kStatusTooLarge = HTTP::Fetcher::kStatusTooLarge;
+    static constexpr qint64 kStatusStopped = HTTP::Fetcher::kStatusCancelled;
     static constexpr qint64 kStatusMalformedFeed = 1000;
 
     // The address with or without a scheme ("https://host/path" or "host/path").
@@ -63,6 +70,8 @@ public:
 
     // Fetches and parses the feed; none on any failure (see the status codes).
     std::shared_ptr<ZNTAppUpdateItem> getUpdateInfo();
+    // Asked while a request waits: true stops it (a worker passes its stop flag).
+    void setStopCheck(std::function<bool()> stopCheck) { mStopCheck = std::move(stopCheck); }
 
     void testOnlyAllowLoopbackHttp(bool allow) { mAllowLoopbackHttp = allow; }
     void testOnlySetTimeout(int milliseconds) { mTimeoutMs = milliseconds; }
@@ -85,6 +94,7 @@ private:
     QString mLastErrorText;
     bool mAllowLoopbackHttp = false;
     int mTimeoutMs = kTimeoutSeconds * 1000;
+    std::function<bool()> mStopCheck;
 };
 
 } // namespace ZNTAppUpdaterLib

@@ -130,7 +130,7 @@ public:
                     break;
                 }
                 if (open.size() > 1)
-                    p_appendText(*open.last(), x.text().toString());
+                    p_appendText(*open.last(), x.text().toString(), x.isCDATA());
                 break;
             case QXmlStreamReader::Comment: {
                 XmlNodeRef comment(new XmlNode(XmlNode::Kind::Comment));
@@ -207,14 +207,16 @@ private:
         return wellKnownNamespace(prefix);
     }
 
-    static void p_appendText(XmlNode& parent, const QString& text)
+    static void p_appendText(XmlNode& parent, const QString& text, bool cdata)
     {
         if (!parent.mChildren.isEmpty() && parent.mChildren.last()->isText()) {
             parent.mChildren.last()->mText += text;
+            parent.mChildren.last()->mCData = false; // no longer one section alone
             return;
         }
         XmlNodeRef node(new XmlNode(XmlNode::Kind::Text));
         node->mText = text;
+        node->mCData = cdata;
         parent.appendChild(node);
     }
 
@@ -227,7 +229,7 @@ private:
         if (!hasElement)
             return;
         element.mChildren.removeIf([](const XmlNodeRef& child) {
-            return child->isText() && isWhitespaceOnly(child->mText);
+            return child->isText() && !child->mCData && isWhitespaceOnly(child->mText);
         });
     }
 

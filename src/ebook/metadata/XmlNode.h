@@ -14,7 +14,8 @@
 //    among the element's attributes, in document order; a prefix used without
 //    a declaration gets its well-known namespace, else none;
 //  - adjacent character data (text, CDATA sections, expanded entities) is one
-//    text node; white space between child elements is dropped, white space
+//    text node (isCData() when it was one CDATA section alone); white space
+//    between child elements is dropped (never a CDATA section), white space
 //    that is an element's whole content is kept;
 //  - no external entity is ever loaded: references to external or undeclared
 //    entities expand to nothing; internal entities are expanded within
@@ -76,6 +77,9 @@ public:
     bool isDocument() const { return mKind == Kind::Document; }
     bool isElement() const { return mKind == Kind::Element; }
     bool isText() const { return mKind == Kind::Text; }
+    // A text node read from exactly one CDATA section, with no other
+    // character data beside it (services put markup in such sections).
+    bool isCData() const { return mCData; }
 
     // Element: the name as written; others: "#document", "#text", "#comment",
     // or a processing instruction's target.
@@ -115,6 +119,7 @@ private:
     QString mName;                  // elements and processing instructions
     QString mNamespaceUri;
     QString mText;
+    bool mCData = false;            // a text node that was one CDATA section
     QList<Attribute> mAttributes;
     QList<XmlNodeRef> mChildren;
     std::weak_ptr<XmlNode> mParent;

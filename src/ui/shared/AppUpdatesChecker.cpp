@@ -18,6 +18,7 @@ void AppUpdatesChecker::onRun()
     mFound.reset();
     ZNTAppUpdaterSession session(mAddress);
     session.testOnlyAllowLoopbackHttp(mAllowLoopbackHttp);
+    session.setStopCheck([this] { return stopRequested(); }); // a kill ends the request at once
     if (session.isValid())
         mFound = session.getUpdateInfo();
 }

@@ -3,66 +3,20 @@
 #include "app/base/ZNTAppUpdaterSession.h"
 #include "core/ZNTGUIThread.h"
 
+#include "support/StandInServer.h"
+
 #include <QDomDocument>
 #include <QEventLoop>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
+#include <future>
 
 using ZNTAppUpdaterLib::ZNTAppUpdateItem;
 using ZNTAppUpdaterLib::ZNTAppUpdaterSession;
 
 namespace {
 
-// A stand-in web server on 127.0.0.1: answers each request with the canned
-// response of its path (404 when none), and remembers the paths asked for.
-class FeedServer {
-public:
-    FeedServer()
-    {
-        EXPECT_TRUE(mServer.listen(QHostAddress::LocalHost));
-        QObject::connect(&mServer, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = mServer.nextPendingConnection()) {
-                ++mConnections;
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { p_answer(socket); });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(mServer.serverPort()).arg(path); }
-    void serve(const QString& path, const QByteArray& response) { mResponses.insert(path, response); }
-    void serveFeed(const QString& path, const QByteArray& body)
-    {
-        serve(path, "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: " + QByteArray::number(body.size())
-                        + "\r\nConnection: close\r\n\r\n" + body);
-    }
-    void hangOn(const QString& path) { mSilent.append(path); }
-    QStringList requested() const { return mRequested; }
-    int connections() const { return mConnections; }
-
-private:
-    void p_answer(QTcpSocket* socket)
-    {
-        QByteArray& buffer = mBuffers[socket];
-        buffer += socket->readAll();
-        if (!buffer.contains("\r\n\r\n"))
-            return;
-        const QString path = QString::fromLatin1(buffer.split(' ').value(1));
-        mBuffers.remove(socket); // a later socket may get the same address
-        mRequested.append(path);
-        if (mSilent.contains(path))
-            return;
-        socket->write(mResponses.value(path, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer mServer;
-    QHash<QString, QByteArray> mResponses;
-    QHash<QTcpSocket*, QByteArray> mBuffers;
-    QStringList mSilent;
-    QStringList mRequested;
-    int mConnections = 0;
-};
+using Answer = StandInServer::Answer;
 
 const QByteArray kFeed = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
@@ -92,15 +46,26 @@ ZNTAppUpdaterSession loopbackSession(const QString& url)
     return session;
 }
 
+// The session blocks its thread: it runs on a worker, as in the program.
+std::shared_ptr<ZNTAppUpdateItem> fetchFeed(ZNTAppUpdaterSession& session)
+{
+    return std::async(std::launch::async, [&session] { return session.getUpdateInfo(); }).get();
+}
+
+Answer feedAnswer(const QByteArray& body)
+{
+    return Answer::ok(body, "application/xml");
+}
+
 } // namespace
 
 TEST(UpdateFeed, IsReadFromTheServer)
 {
-    FeedServer server;
-    server.serveFeed(QStringLiteral("/Apps/Folvane/updateinfo.xml"), kFeed);
+    StandInServer server;
+    server.route("GET", "/Apps/Folvane/updateinfo.xml", feedAnswer(kFeed));
     ZNTAppUpdaterSession session = loopbackSession(server.url(QStringLiteral("/Apps/Folvane/updateinfo.xml")));
     ScopedErrorRecorder errors;
-    const auto item = session.getUpdateInfo();
+    const auto item = fetchFeed(session);
     ASSERT_TRUE(item) << session.error() << qPrintable(session.lastErrorText());
     EXPECT_EQ(session.error(), 200);
     EXPECT_EQ(item->version_major(), 2);
@@ -133,20 +98,20 @@ TEST(UpdateFeed, MalformedFeedsGiveAStatusAndNoReport)
         {"an external entity", "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
                                "<plist><dict><key>a</key><string>&e;</string></dict></plist>"},
     };
-    FeedServer server;
+    StandInServer server;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        server.serveFeed(QStringLiteral("/feed"), r.body);
+        server.route("GET", "/feed", feedAnswer(r.body));
         ZNTAppUpdaterSession session = loopbackSession(server.url(QStringLiteral("/feed")));
         ScopedErrorRecorder errors;
-        EXPECT_FALSE(session.getUpdateInfo());
+        EXPECT_FALSE(fetchFeed(session));
         EXPECT_EQ(session.error(), ZNTAppUpdaterSession::kStatusMalformedFeed);
         EXPECT_FALSE(session.lastErrorText().isEmpty());
         EXPECT_TRUE(errors.reports().isEmpty());
     }
-    server.serveFeed(QStringLiteral("/feed"), plist("<dict/>"));
+    server.route("GET", "/feed", feedAnswer(plist("<dict/>")));
     ZNTAppUpdaterSession session = loopbackSession(server.url(QStringLiteral("/feed")));
-    const auto empty = session.getUpdateInfo();
+    const auto empty = fetchFeed(session);
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->version_major() + empty->version_minor() + empty->version_bug() + empty->version_stageCode(), 0);
     EXPECT_FALSE(empty->released().isValid());
@@ -154,21 +119,18 @@ TEST(UpdateFeed, MalformedFeedsGiveAStatusAndNoReport)
 
 TEST(UpdateFeed, FailedRequestsGiveTheirStatus)
 {
-    FeedServer server;
-    server.serveFeed(QStringLiteral("/moved/updateinfo.xml"), kFeed);
-    server.serve(QStringLiteral("/old"), "HTTP/1.1 302 Found\r\nLocation: /moved/updateinfo.xml\r\nContent-Length: 0\r\n"
-                                         "Connection: close\r\n\r\n");
-    server.serve(QStringLiteral("/loop"), "HTTP/1.1 301 Moved\r\nLocation: /loop\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    server.serve(QStringLiteral("/away"), "HTTP/1.1 302 Found\r\nLocation: http://example.org/feed\r\nContent-Length: 0\r\n"
-                                          "Connection: close\r\n\r\n");
-    server.serve(QStringLiteral("/big"), "HTTP/1.1 200 OK\r\nContent-Length: 2000000\r\nConnection: close\r\n\r\n"
-                                         + QByteArray(1100000, 'x'));
-    server.hangOn(QStringLiteral("/slow"));
+    StandInServer server;
+    server.route("GET", "/moved/updateinfo.xml", feedAnswer(kFeed));
+    server.route("GET", "/old", Answer::redirect(302, "/moved/updateinfo.xml"));
+    server.route("GET", "/loop", Answer::redirect(301, "/loop"));
+    server.route("GET", "/away", Answer::redirect(302, "http://example.org/feed"));
+    server.route("GET", "/big", Answer::ok(QByteArray(1100000, 'x')));
+    server.route("GET", "/slow", Answer::silence());
 
     {
         ZNTAppUpdaterSession session = loopbackSession(server.url(QStringLiteral("/old")));
-        EXPECT_TRUE(session.getUpdateInfo());
-        EXPECT_EQ(server.requested().mid(0, 2), QStringList({"/old", "/moved/updateinfo.xml"}));
+        EXPECT_TRUE(fetchFeed(session));
+        EXPECT_EQ(server.targets().mid(0, 2), QList<QByteArray>({"/old", "/moved/updateinfo.xml"}));
     }
     struct Row { const char* why; const char* path; qint64 status; };
     const Row rows[] = {
@@ -182,10 +144,10 @@ TEST(UpdateFeed, FailedRequestsGiveTheirStatus)
         SCOPED_TRACE(r.why);
         ZNTAppUpdaterSession session = loopbackSession(server.url(QString::fromUtf8(r.path)));
         session.testOnlySetTimeout(500);
-        EXPECT_FALSE(session.getUpdateInfo());
+        EXPECT_FALSE(fetchFeed(session));
         EXPECT_EQ(session.error(), r.status);
     }
-    EXPECT_EQ(server.requested().count(QStringLiteral("/loop")), ZNTAppUpdaterSession::kMaxRedirects + 1);
+    EXPECT_EQ(server.targets().count("/loop"), ZNTAppUpdaterSession::kMaxRedirects + 1);
 
     // Nothing listens: the connection fails.
     QTcpServer closed;
@@ -193,14 +155,14 @@ TEST(UpdateFeed, FailedRequestsGiveTheirStatus)
     const quint16 port = closed.serverPort();
     closed.close();
     ZNTAppUpdaterSession refused = loopbackSession(QStringLiteral("http://127.0.0.1:%1/feed").arg(port));
-    EXPECT_FALSE(refused.getUpdateInfo());
+    EXPECT_FALSE(fetchFeed(refused));
     EXPECT_EQ(refused.error(), ZNTAppUpdaterSession::kStatusConnectionFailed);
 }
 
 TEST(UpdateFeed, OnlyHttpsUnlessATestAllowsLoopback)
 {
-    FeedServer server;
-    server.serveFeed(QStringLiteral("/feed"), kFeed);
+    StandInServer server;
+    server.route("GET", "/feed", feedAnswer(kFeed));
     struct Row { const char* why; QString address; bool secure; const char* infoUrl; };
     const Row rows[] = {
         {"https in any letter case", QStringLiteral("HTTPS://host/x"), true, "host/x"},
@@ -217,20 +179,20 @@ TEST(UpdateFeed, OnlyHttpsUnlessATestAllowsLoopback)
     }
 
     ZNTAppUpdaterSession plain(server.url(QStringLiteral("/feed")));
-    EXPECT_FALSE(plain.getUpdateInfo());
+    EXPECT_FALSE(fetchFeed(plain));
     EXPECT_EQ(plain.error(), ZNTAppUpdaterSession::kStatusRefusedAddress);
     EXPECT_EQ(server.connections(), 0);
 
     ZNTAppUpdaterSession empty{QString()};
     EXPECT_FALSE(empty.isValid());
-    EXPECT_FALSE(empty.getUpdateInfo());
+    EXPECT_FALSE(fetchFeed(empty));
     EXPECT_EQ(empty.error(), 0); // no request was made
 }
 
 TEST(UpdateFeed, RunsOnTheCheckersWorkerThread)
 {
-    FeedServer server;
-    server.serveFeed(QStringLiteral("/feed"), kFeed);
+    StandInServer server;
+    server.route("GET", "/feed", feedAnswer(kFeed));
     const QString url = server.url(QStringLiteral("/feed"));
     ZNTCoreThreadLib::ZNTGUIThread checker;
     std::shared_ptr<ZNTAppUpdateItem> found;
@@ -246,6 +208,20 @@ TEST(UpdateFeed, RunsOnTheCheckersWorkerThread)
     loop.exec();
     ASSERT_TRUE(found);
     EXPECT_EQ(found->version_major(), 2);
+}
+
+TEST(UpdateFeed, TheWorkersStopCheckEndsTheRequest)
+{
+    StandInServer server;
+    server.route("GET", "/slow", Answer::silence());
+    ZNTAppUpdaterSession session = loopbackSession(server.url(QStringLiteral("/slow")));
+    std::atomic<bool> stop{false};
+    session.setStopCheck([&stop] { return stop.load(); });
+    auto running = std::async(std::launch::async, [&session] { return session.getUpdateInfo(); });
+    ASSERT_TRUE(server.waitForRequests(1));
+    stop = true;
+    EXPECT_FALSE(running.get());
+    EXPECT_EQ(session.error(), ZNTAppUpdaterSession::kStatusStopped);
 }
 
 TEST(UpdateFeed, FeedAddressIsASetting)

@@ -16,6 +16,7 @@
 #include "ui/library/DuplicateBooksManagerView.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
+#include "support/StandInServer.h"
 #include "ui/forms/NewVersionInfoWind.h"
 #include "ui/shared/BrowserWindow.h"
 #include "websharing/AppWebServerSession.h"
@@ -670,40 +671,6 @@ TEST_F(EventsFixture, TheUpdateNoticeOffersItsButtonsAndDownloads)
     EXPECT_FALSE(app.startupCheck());
 }
 
-namespace {
-
-// Serves one fixed body to every GET on 127.0.0.1.
-class StandInFeed : public QTcpServer {
-public:
-    explicit StandInFeed(QByteArray body)
-        : mBody(std::move(body))
-    {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    if (!socket->readAll().contains("\r\n\r\n"))
-                        return;
-                    ++requests;
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: "
-                                  + QByteArray::number(mBody.size()) + "\r\n\r\n" + mBody);
-                    socket->disconnectFromHost();
-                });
-            }
-        });
-        listen(QHostAddress::LocalHost, 0);
-    }
-    QString address(const char* path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(QLatin1String(path));
-    }
-    int requests = 0;
-
-private:
-    QByteArray mBody;
-};
-
-} // namespace
-
 TEST_F(EventsFixture, CheckForUpdatesFromTheMenuAsksTheFeedAndAnnounces)
 {
     app.testOnlySetRunningVersion(App::Version{2, 4, 1, 3});
@@ -713,13 +680,14 @@ TEST_F(EventsFixture, CheckForUpdatesFromTheMenuAsksTheFeedAndAnnounces)
         "<key>released</key><date>2026-03-07T10:00:00Z</date><key>sizeinfo</key><string>12 MB</string>"
         "<key>downloads</key><array><dict><key>platform</key><string>unix</string>"
         "<key>url</key><string>https://dl.example/Folvane-2.5.0b.tar.gz</string></dict></array></dict>");
-    StandInFeed server(feed);
+    StandInServer server;
     ASSERT_TRUE(server.isListening());
-    app.interimWebWindows()->testOnlyUseFeed(server.address("/Apps/Folvane/updateinfo.xml"));
+    server.route("GET", "/Apps/Folvane/updateinfo.xml", StandInServer::Answer::ok(feed, "text/xml"));
+    app.interimWebWindows()->testOnlyUseFeed(server.url(QStringLiteral("/Apps/Folvane/updateinfo.xml")));
 
     EXPECT_TRUE(MenuCommands::choose(*MainMenuBar::shared().find(QStringLiteral("AppCheckUpdates"))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !answerer->questions.isEmpty(); }, 15000));
-    EXPECT_EQ(server.requests, 1);
+    EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(answerer->questions.first().message,
               QStringLiteral("A new version (2.5.0b) of the application is available for download."));
     EXPECT_EQ(recorder.count(QStringLiteral("appUpdateFound")), 0) << "consumed by the application";

@@ -69,6 +69,31 @@ TEST(XmlNode, KeepsContentWhitespaceAndDropsLayoutWhitespace)
     EXPECT_EQ(root->children().at(2)->firstChild()->kind(), XmlNode::Kind::Comment);
 }
 
+TEST(XmlNode, TellsOneCDataSectionFromText)
+{
+    const XmlNodeRef document = parseOk(QStringLiteral(
+        "<r><a><![CDATA[<b>bold</b>]]></a><b>x<![CDATA[y]]></b><c>plain</c>"
+        "<d><e/><![CDATA[ ]]><f/></d></r>"));
+    const XmlNodeRef root = document->documentElement();
+    struct Row { const char* why; int child; bool cdata; const char* text; };
+    const Row rows[] = {
+        {"one section alone", 0, true, "<b>bold</b>"},
+        {"text and a section are text", 1, false, "xy"},
+        {"plain text", 2, false, "plain"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const XmlNodeRef text = root->children().at(r.child)->firstChild();
+        ASSERT_TRUE(text && text->isText());
+        EXPECT_EQ(text->isCData(), r.cdata);
+        EXPECT_EQ(text->text(), QString::fromUtf8(r.text));
+    }
+    const XmlNodeRef d = root->children().at(3);
+    ASSERT_EQ(d->children().size(), 3) << "a blank section between elements is content, not layout";
+    EXPECT_TRUE(d->children().at(1)->isCData());
+    EXPECT_FALSE(XmlNode::createText(QStringLiteral("t"))->isCData());
+}
+
 TEST(XmlNode, NeverLoadsAnExternalEntity)
 {
     QTemporaryDir dir;

@@ -1,0 +1,2 @@
+fv_benchmark(webservices_core_bench webservices_core_bench.cpp)
+target_link_libraries(webservices_core_bench PRIVATE fv_webservices)

@@ -1,0 +1,649 @@
+#include "http/Fetcher.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSet>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+// Debug lines only when asked for (QT_LOGGING_RULES="folvane.http.fetch.debug=true").
+Q_LOGGING_CATEGORY(lcFetch, "folvane.http.fetch", QtInfoMsg)
+
+namespace HTTP {
+
+namespace {
+
+constexpr int kStopCheckIntervalMs = 50;
+// A worker gives the network thread this long past the request's time-out
+// before it stops waiting on its own.
+constexpr int kWaitGraceMs = 5'000;
+
+QMutex gTrustMutex;
+QList<QSslCertificate> gTrusted; // guarded by gTrustMutex
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool isHttpScheme(const QUrl& url)
+{
+    const QString scheme = url.scheme();
+    return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
+           || scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+// A "." or ".." segment, written or escaped (%2E): the client would remove
+// it and ask for another path than the one written.
+bool hasDotSegment(const QUrl& url)
+{
+    const QStringList segments = url.path(QUrl::FullyDecoded).split(QLatin1Char('/'));
+    return segments.contains(QLatin1String(".")) || segments.contains(QLatin1String(".."));
+}
+
+bool isHttps(const QUrl& url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+QByteArray methodText(FetchMethod method)
+{
+    switch (method) {
+    case FetchMethod::Get: return QByteArrayLiteral("GET");
+    case FetchMethod::Post: return QByteArrayLiteral("POST");
+    case FetchMethod::Put: return QByteArrayLiteral("PUT");
+    case FetchMethod::Delete: return QByteArrayLiteral("DELETE");
+    }
+    return QByteArrayLiteral("GET");
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+           && a.port(isHttps(a) ? 443 : 80) == b.port(isHttps(b) ? 443 : 80);
+}
+
+// Connection-level failures: the answer did not come whole, whatever
+// status line may have arrived before the break.
+bool isConnectionError(QNetworkReply::NetworkError error)
+{
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+           || error == QNetworkReply::ProtocolFailure;
+}
+
+QString describe(QNetworkReply::NetworkError error, const QUrl& url, const QString& tlsText)
+{
+    const QString host = fetchHostText(url);
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("%1 refused the connection.").arg(host);
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("%1 closed the connection before the whole answer came.").arg(host);
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("The host %1 was not found.").arg(host);
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("The secure connection to %1 failed: %2")
+            .arg(host, tlsText.isEmpty() ? QStringLiteral("the handshake broke off.") : tlsText);
+    case QNetworkReply::ProtocolFailure:
+        return QStringLiteral("%1 sent an answer that is not HTTP.").arg(host);
+    default:
+        return QStringLiteral("The connection to %1 failed (network error %2).").arg(host).arg(int(error));
+    }
+}
+
+} // namespace
+
+QString fetchHostText(const QUrl& url)
+{
+    QString text = url.scheme().toLower() + QStringLiteral("://") + url.host();
+    if (url.port() >= 0)
+        text += QLatin1Char(':') + QString::number(url.port());
+    return text;
+}
+
+// ---- requests and results ------------------------------------------------
+
+FetchRequest FetchRequest::get(const QUrl& url)
+{
+    FetchRequest request;
+    request.url = url;
+    return request;
+}
+
+FetchRequest FetchRequest::postForm(const QUrl& url, const QList<QPair<QString, QString>>& fields)
+{
+    FetchRequest request;
+    request.method = FetchMethod::Post;
+    request.url = url;
+    QByteArray body;
+    for (const auto& field : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += formValueEncoded(field.first) + '=' + formValueEncoded(field.second);
+    }
+    request.body = body;
+    request.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/x-www-form-urlencoded")});
+    return request;
+}
+
+QByteArray formValueEncoded(const QString& text)
+{
+    QByteArray encoded = QUrl::toPercentEncoding(text, QByteArrayLiteral(" "));
+    encoded.replace(' ', '+');
+    return encoded;
+}
+
+QByteArray FetchResult::header(const QByteArray& name) const
+{
+    for (const auto& h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    }
+    return QByteArray();
+}
+
+// ---- jobs ----------------------------------------------------------------
+
+class FetchTask;
+
+struct FetchJob::Private {
+    FetchRequest request;
+    std::unique_ptr<FetchNotifier> notifier;   // asynchronous callers only
+    QPointer<QObject> engine;
+
+    mutable std::mutex mutex;
+    std::condition_variable ended;
+    bool finished = false;               // guarded by mutex
+    FetchResult result;                  // guarded by mutex
+    std::atomic<bool> cancelRequested{false};
+
+    FetchTask* task = nullptr;           // network thread only
+
+    // The outcome, once: waiters wake, an asynchronous caller is told.
+    void end(const FetchResult& outcome)
+    {
+        {
+            std::lock_guard lock(mutex);
+            result = outcome;
+            finished = true;
+        }
+        ended.notify_all();
+        if (notifier)
+            Q_EMIT notifier->finished(outcome);
+    }
+};
+
+FetchJob::FetchJob(std::unique_ptr<Private> d)
+    : m(std::move(d))
+{
+}
+
+FetchJob::~FetchJob() = default;
+
+bool FetchJob::isFinished() const
+{
+    std::lock_guard lock(m->mutex);
+    return m->finished;
+}
+
+FetchResult FetchJob::result() const
+{
+    std::lock_guard lock(m->mutex);
+    return m->result;
+}
+
+bool FetchJob::wait(int milliseconds)
+{
+    std::unique_lock lock(m->mutex);
+    if (milliseconds < 0) {
+        m->ended.wait(lock, [this] { return m->finished; });
+        return true;
+    }
+    return m->ended.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m->finished; });
+}
+
+// ---- the network thread --------------------------------------------------
+
+// One request on the network thread, through its redirects.
+class FetchTask : public QObject {
+public:
+    FetchTask(FetchJobRef job, QNetworkAccessManager* manager, std::function<void(FetchTask*)> ended)
+        : mJob(std::move(job)), mManager(manager), mEnded(std::move(ended))
+    {
+        const FetchRequest& request = mJob->d().request;
+        mMethod = request.method;
+        mBody = request.body;
+        mHeaders = request.headers;
+        mDeadline.setSingleShot(true);
+        mIdle.setSingleShot(true);
+        connect(&mDeadline, &QTimer::timeout, this, [this] {
+            abortWith(Fetcher::kStatusTimedOut,
+                      QStringLiteral("No whole answer from %1 within %2 ms.").arg(fetchHostText(mUrl)).arg(mJob->d().request.timeoutMs));
+        });
+        connect(&mIdle, &QTimer::timeout, this, [this] {
+            abortWith(Fetcher::kStatusTimedOut,
+                      QStringLiteral("%1 sent nothing for %2 ms.").arg(fetchHostText(mUrl)).arg(mJob->d().request.idleTimeoutMs));
+        });
+    }
+
+    void begin()
+    {
+        mClock.start();
+        mDeadline.start(std::max(1, mJob->d().request.timeoutMs));
+        p_send(mJob->d().request.url);
+    }
+
+    void abortWith(qint64 status, const QString& why)
+    {
+        if (mDone)
+            return;
+        if (!mReply) {
+            p_finish(status, why);
+            return;
+        }
+        mAbortStatus = status;
+        mAbortText = why;
+        mReply->abort(); // finished follows, now or from the loop
+    }
+
+    void finishNow(qint64 status, const QString& why)
+    {
+        if (mReply) {
+            mReply->disconnect(this);
+            mReply = nullptr;
+        }
+        p_finish(status, why);
+    }
+
+private:
+    void p_send(const QUrl& url)
+    {
+        mUrl = url;
+        const FetchRequest& request = mJob->d().request;
+        if (!url.isValid() || !isHttpScheme(url) || url.host().isEmpty()) {
+            p_finish(Fetcher::kStatusRefusedAddress, QStringLiteral("Only http and https addresses with a host are fetched."));
+            return;
+        }
+        if (hasDotSegment(url)) {
+            p_finish(Fetcher::kStatusRefusedAddress,
+                     QStringLiteral("An address for %1 has a \".\" or \"..\" path segment.").arg(fetchHostText(url)));
+            return;
+        }
+        if (request.allowUrl && !request.allowUrl(url)) {
+            p_finish(Fetcher::kStatusRefusedAddress, QStringLiteral("%1 is not an allowed address.").arg(fetchHostText(url)));
+            return;
+        }
+        QNetworkRequest out(url);
+        out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        bool hasAgent = false;
+        for (const auto& h : std::as_const(mHeaders)) {
+            out.setRawHeader(h.first, h.second);
+            hasAgent = hasAgent || h.first.compare("User-Agent", Qt::CaseInsensitive) == 0;
+        }
+        if (!hasAgent) {
+            const QString name = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Folvane")
+                                                                                : QCoreApplication::applicationName();
+            QString agent = name;
+            if (!QCoreApplication::applicationVersion().isEmpty())
+                agent += QLatin1Char('/') + QCoreApplication::applicationVersion();
+            out.setHeader(QNetworkRequest::UserAgentHeader, agent);
+        }
+        if (isHttps(url)) {
+            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+            {
+                QMutexLocker lock(&gTrustMutex);
+                if (!gTrusted.isEmpty())
+                    tls.addCaCertificates(gTrusted);
+            }
+            out.setSslConfiguration(tls);
+        }
+
+        switch (mMethod) {
+        case FetchMethod::Get:
+            mReply = mManager->get(out);
+            break;
+        case FetchMethod::Post:
+            mReply = mManager->post(out, mBody);
+            break;
+        case FetchMethod::Put:
+            mReply = mManager->put(out, mBody);
+            break;
+        case FetchMethod::Delete:
+            mReply = mBody.isEmpty() ? mManager->deleteResource(out) : mManager->sendCustomRequest(out, "DELETE", mBody);
+            break;
+        }
+        mReceived.clear();
+        mTlsText.clear();
+        const qint64 cap = request.maxBytes;
+        const int idleMs = std::max(1, request.idleTimeoutMs);
+        mIdle.start(idleMs);
+        QNetworkReply* reply = mReply;
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, cap] {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (length.isValid() && length.toLongLong() > cap && !isRedirect(status))
+                abortWith(Fetcher::kStatusTooLarge, p_tooLargeText(cap));
+        });
+        connect(reply, &QNetworkReply::readyRead, this, [this, reply, cap, idleMs] {
+            mIdle.start(idleMs);
+            mReceived += reply->readAll();
+            if (mReceived.size() > cap)
+                abortWith(Fetcher::kStatusTooLarge, p_tooLargeText(cap));
+        });
+        connect(reply, &QNetworkReply::uploadProgress, this, [this, idleMs] { mIdle.start(idleMs); });
+        connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) {
+            if (!errors.isEmpty())
+                mTlsText = errors.first().errorString();
+        });
+        connect(reply, &QNetworkReply::finished, this, [this, reply] { p_answered(reply); });
+    }
+
+    void p_answered(QNetworkReply* reply)
+    {
+        if (reply != mReply)
+            return;
+        mReply = nullptr;
+        reply->disconnect(this);
+        reply->deleteLater();
+        mIdle.stop();
+        if (mAbortStatus != 0) {
+            p_finish(mAbortStatus, mAbortText);
+            return;
+        }
+        mReceived += reply->readAll();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QNetworkReply::NetworkError error = reply->error();
+        if (status == 0 || isConnectionError(error)) {
+            p_finish(Fetcher::kStatusConnectionFailed, describe(error, mUrl, mTlsText));
+            return;
+        }
+        const QByteArray location = reply->rawHeader("Location");
+        if (isRedirect(status) && !location.isEmpty()) {
+            p_redirect(status, location);
+            return;
+        }
+        mResult.status = status;
+        mResult.body = mReceived;
+        mResult.headers = reply->rawHeaderPairs();
+        mResult.url = mUrl;
+        p_finish(status, QString());
+    }
+
+    void p_redirect(int status, const QByteArray& location)
+    {
+        const QUrl next = mUrl.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
+        if (mRedirects >= Fetcher::kMaxRedirects) {
+            p_finish(Fetcher::kStatusTooManyRedirects,
+                     QStringLiteral("More than %1 redirects from %2.").arg(Fetcher::kMaxRedirects).arg(fetchHostText(mUrl)));
+            return;
+        }
+        ++mRedirects;
+        if (isHttps(mUrl) && !isHttps(next)) {
+            p_finish(Fetcher::kStatusRefusedAddress,
+                     QStringLiteral("%1 redirected from https to an insecure address.").arg(fetchHostText(mUrl)));
+            return;
+        }
+        if (status == 303 || ((status == 301 || status == 302) && mMethod == FetchMethod::Post)) {
+            mMethod = FetchMethod::Get;
+            mBody.clear();
+            mHeaders.removeIf([](const auto& h) { return h.first.compare("Content-Type", Qt::CaseInsensitive) == 0; });
+        }
+        if (!sameOrigin(mUrl, next)) {
+            // Credentials are for the host they were written for.
+            mHeaders.removeIf([](const auto& h) {
+                return h.first.compare("Authorization", Qt::CaseInsensitive) == 0
+                       || h.first.compare("Cookie", Qt::CaseInsensitive) == 0;
+            });
+        }
+        p_send(next);
+    }
+
+    QString p_tooLargeText(qint64 cap) const
+    {
+        return QStringLiteral("The answer from %1 is larger than %2 bytes.").arg(fetchHostText(mUrl)).arg(cap);
+    }
+
+    void p_finish(qint64 status, const QString& why)
+    {
+        if (mDone)
+            return;
+        mDone = true;
+        mDeadline.stop();
+        mIdle.stop();
+        mResult.status = status;
+        mResult.redirects = mRedirects;
+        mResult.errorText = why;
+        if (mResult.url.isEmpty())
+            mResult.url = mUrl;
+        if (status < 0) {
+            mResult.body.clear();
+            mResult.headers.clear();
+        }
+        qCDebug(lcFetch).noquote() << methodText(mMethod) << fetchHostText(mUrl) << "->" << status << mResult.body.size()
+                                   << "bytes," << mRedirects << "redirects," << mClock.elapsed() << "ms";
+
+        mJob->d().task = nullptr;
+        mJob->d().end(mResult);
+        const auto ended = mEnded;
+        ended(this);
+    }
+
+    FetchJobRef mJob;
+    QNetworkAccessManager* mManager;
+    std::function<void(FetchTask*)> mEnded;
+    QPointer<QNetworkReply> mReply;
+    FetchMethod mMethod = FetchMethod::Get;
+    QByteArray mBody;
+    RawHeaders mHeaders;
+    QUrl mUrl;
+    QTimer mDeadline;
+    QTimer mIdle;
+    QElapsedTimer mClock;
+    QByteArray mReceived;
+    QString mTlsText;
+    int mRedirects = 0;
+    qint64 mAbortStatus = 0;
+    QString mAbortText;
+    bool mDone = false;
+    FetchResult mResult;
+};
+
+// Lives on the network thread; owns the access manager and the tasks.
+struct Fetcher::Engine : public QObject {
+    QNetworkAccessManager* manager = nullptr;
+    QSet<FetchTask*> tasks;
+    bool stopped = false;
+
+    void begin(const FetchJobRef& job)
+    {
+        if (stopped || job->d().cancelRequested.load()) {
+            p_endUnstarted(job, stopped ? QStringLiteral("The program is closing.") : QStringLiteral("Cancelled."));
+            return;
+        }
+        if (!manager)
+            manager = new QNetworkAccessManager(this);
+        auto* task = new FetchTask(job, manager, [this](FetchTask* ended) {
+            tasks.remove(ended);
+            ended->deleteLater();
+        });
+        tasks.insert(task);
+        job->d().task = task;
+        task->begin();
+    }
+
+    void cancel(const FetchJobRef& job)
+    {
+        if (FetchTask* task = job->d().task)
+            task->abortWith(Fetcher::kStatusCancelled, QStringLiteral("Cancelled."));
+    }
+
+    void stop()
+    {
+        stopped = true;
+        const QString why = QStringLiteral("The program is closing.");
+        for (FetchTask* task : tasks.values())
+            task->abortWith(Fetcher::kStatusCancelled, why);
+        // An abort whose end would come through the loop ends here instead.
+        for (FetchTask* task : tasks.values())
+            task->finishNow(Fetcher::kStatusCancelled, why);
+        delete manager;
+        manager = nullptr;
+    }
+
+    static void p_endUnstarted(const FetchJobRef& job, const QString& why)
+    {
+        FetchResult result;
+        result.status = Fetcher::kStatusCancelled;
+        result.url = job->d().request.url;
+        result.errorText = why;
+        job->d().end(result);
+    }
+};
+
+void FetchJob::cancel()
+{
+    m->cancelRequested.store(true);
+    if (isFinished())
+        return;
+    QObject* engine = m->engine.data();
+    if (!engine)
+        return;
+    // A job not yet begun sees the flag when it begins; a running one is
+    // aborted on the network thread, which alone touches its task.
+    std::weak_ptr<FetchJob> weak = weak_from_this();
+    QMetaObject::invokeMethod(
+        engine,
+        [engine, weak] {
+            if (const FetchJobRef job = weak.lock())
+                static_cast<Fetcher::Engine*>(engine)->cancel(job);
+        },
+        Qt::QueuedConnection);
+}
+
+// ---- the fetcher -----------------------------------------------------------
+
+struct Fetcher::Private {
+    QMutex mutex;
+    QThread* thread = nullptr;            // guarded by mutex; leaked at exit on purpose
+    Engine* engine = nullptr;             // guarded by mutex
+    bool postRoutine = false;             // guarded by mutex
+};
+
+Fetcher::Fetcher()
+    : m(std::make_unique<Private>())
+{
+}
+
+Fetcher::~Fetcher() = default;
+
+Fetcher& Fetcher::shared()
+{
+    // Never destroyed: the network thread may outlive every static.
+    static Fetcher* instance = new Fetcher();
+    return *instance;
+}
+
+Fetcher::Engine* Fetcher::p_engine()
+{
+    QMutexLocker lock(&m->mutex);
+    if (m->engine)
+        return m->engine;
+    if (!m->thread) {
+        m->thread = new QThread();
+        m->thread->setObjectName(QStringLiteral("Fetcher"));
+    }
+    m->engine = new Engine();
+    m->engine->moveToThread(m->thread);
+    m->thread->start();
+    if (QCoreApplication::instance() && !m->postRoutine) {
+        m->postRoutine = true;
+        qAddPostRoutine([] { Fetcher::shared().p_stop(); });
+    }
+    return m->engine;
+}
+
+void Fetcher::p_stop()
+{
+    Engine* engine = nullptr;
+    QThread* thread = nullptr;
+    {
+        QMutexLocker lock(&m->mutex);
+        engine = std::exchange(m->engine, nullptr);
+        thread = m->thread;
+        m->postRoutine = false;
+    }
+    if (!engine)
+        return;
+    QMetaObject::invokeMethod(engine, [engine] { engine->stop(); engine->deleteLater(); }, Qt::BlockingQueuedConnection);
+    thread->quit();
+    thread->wait();
+}
+
+FetchJobRef Fetcher::start(const FetchRequest& request, QObject* context, std::function<void(const FetchResult&)> done)
+{
+    auto d = std::make_unique<FetchJob::Private>();
+    d->request = request;
+    if (context && done) {
+        d->notifier = std::make_unique<FetchNotifier>();
+        QObject::connect(d->notifier.get(), &FetchNotifier::finished, context,
+                         [done = std::move(done)](const FetchResult& result) { done(result); }, Qt::QueuedConnection);
+    }
+    Engine* engine = p_engine();
+    d->engine = engine;
+    auto job = std::make_shared<FetchJob>(std::move(d));
+    QMetaObject::invokeMethod(engine, [engine, job] { engine->begin(job); }, Qt::QueuedConnection);
+    return job;
+}
+
+FetchResult Fetcher::fetch(const FetchRequest& request)
+{
+    Q_ASSERT_X(!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread(),
+               "HTTP::Fetcher::fetch", "a synchronous fetch on the event-loop thread would freeze the interface");
+    const FetchJobRef job = start(request);
+    QElapsedTimer waited;
+    waited.start();
+    const qint64 limit = qint64(std::max(1, request.timeoutMs)) + kWaitGraceMs;
+    while (!job->wait(kStopCheckIntervalMs)) {
+        if (request.stopCheck && request.stopCheck())
+            job->cancel();
+        else if (waited.elapsed() > limit)
+            job->cancel(); // the network thread is stuck: do not wait forever
+    }
+    return job->result();
+}
+
+void Fetcher::testOnlyTrustCertificates(const QList<QSslCertificate>& certificates)
+{
+    {
+        QMutexLocker lock(&gTrustMutex);
+        gTrusted = certificates;
+    }
+    // Connections already open keep the trust they were made with.
+    Engine* engine = nullptr;
+    {
+        QMutexLocker lock(&shared().m->mutex);
+        engine = shared().m->engine;
+    }
+    if (engine) {
+        QMetaObject::invokeMethod(
+            engine, [engine] { if (engine->manager) engine->manager->clearConnectionCache(); },
+            Qt::BlockingQueuedConnection);
+    }
+}
+
+} // namespace HTTP

@@ -1,0 +1,171 @@
+#pragma once
+// Fetcher: the one HTTP client of the program. Every request to a web
+// service, a picture host or the update feed goes through it.
+//
+// One network thread with its own event loop owns the QNetworkAccessManager
+// (connections are kept alive and reused per host); callers never touch it.
+//  - Workers call fetch(): it blocks the calling thread until the answer,
+//    a failure, the request's time-out or its stopCheck. Never on the
+//    event-loop thread (a debug assertion says so): the interface would
+//    freeze.
+//  - Asynchronous callers call start() with a context object: done runs
+//    exactly once, on the context's thread, unless the context is gone.
+//  - FetchJob::cancel() may be called from any thread; the job then ends
+//    with kStatusCancelled.
+//
+// The policy, for every request:
+//  1. Only http and https addresses with a host are fetched; anything else
+//     ("ftp:", "file:", an empty address) opens no connection (-1), and so
+//     does a path with a "." or ".." segment, even escaped as %2E: it would
+//     reach another path than the one written.
+//  2. 301, 302, 303, 307 and 308 with a Location are followed at most
+//     kMaxRedirects times (-4 after), relative locations resolved against
+//     the address that answered; never from https to http (-1). 303, and
+//     301/302 after a POST, continue as GET without a body. A redirect
+//     without a Location is the answer.
+//  3. Certificates are checked (tests trust their own CA through
+//     testOnlyTrustCertificates()); a TLS failure is -2.
+//  4. The body is capped while it streams (maxBytes; -5 past it).
+//  5. timeoutMs covers the whole request, redirects included (-3); idle
+//     milliseconds without a byte end it too (-3).
+//  6. A connection that breaks before the whole answer has come (a refused
+//     connection, a body cut short) is -2, never a short success.
+// The status is the HTTP status of the last answer, else one of the codes
+// below. The error text names the host only: addresses may carry keys, so
+// no path or query is ever logged or put in a message. Debug lines go to
+// the category "folvane.http.fetch".
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class QSslCertificate;
+
+namespace HTTP {
+
+enum class FetchMethod { Get, Post, Put, Delete };
+
+using RawHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// What to fetch and how; a plain value.
+struct FetchRequest {
+    static constexpr qint64 kMaxAnswerBytes = 8LL * 1024 * 1024;
+    static constexpr qint64 kMaxPictureBytes = 20LL * 1024 * 1024;
+    static constexpr int kIdleTimeoutMs = 60'000;
+
+    FetchMethod method = FetchMethod::Get;
+    QUrl url;
+    RawHeaders headers;                  // sent as given; a User-Agent here replaces ours
+    QByteArray body;                     // POST and PUT (DELETE with a body too)
+    int timeoutMs = 30'000;              // the whole request
+    int idleTimeoutMs = kIdleTimeoutMs;  // without a byte
+    qint64 maxBytes = kMaxAnswerBytes;   // of the answer's body
+    // Asked on the network thread for the first address and every
+    // redirect; false refuses it (-1). The updater allows https only.
+    std::function<bool(const QUrl&)> allowUrl;
+    // fetch() asks it at short intervals while it waits: true cancels.
+    std::function<bool()> stopCheck;
+
+    static FetchRequest get(const QUrl& url);
+    // A POST of fields as "application/x-www-form-urlencoded"; names and
+    // values are percent-encoded here, blanks as "+".
+    static FetchRequest postForm(const QUrl& url, const QList<QPair<QString, QString>>& fields);
+};
+
+struct FetchResult {
+    qint64 status = 0;
+    QByteArray body;                     // of the last answer, whatever its status
+    RawHeaders headers;                  // of the last answer
+    QUrl url;                            // the address that gave the last answer
+    int redirects = 0;
+    QString errorText;                   // names the host, never the path or query
+
+    bool succeeded() const { return status >= 200 && status < 300; }
+    QByteArray header(const QByteArray& name) const; // the first of that name, any letter case; empty when none
+};
+
+class Fetcher;
+
+// One request under way. Shared: the caller and the network thread hold it.
+class FetchJob : public std::enable_shared_from_this<FetchJob> {
+public:
+    ~FetchJob();
+    void cancel();                       // any thread; ends the job with kStatusCancelled
+    bool isFinished() const;
+    // Blocks until the job ends or milliseconds pass (negative: no limit);
+    // true when it ended. For workers only, as fetch().
+    bool wait(int milliseconds = -1);
+    FetchResult result() const;          // the outcome once finished; status 0 before
+
+    struct Private;
+    explicit FetchJob(std::unique_ptr<Private> d);
+    Private& d() const { return *m; }
+
+private:
+    std::unique_ptr<Private> m;
+};
+
+using FetchJobRef = std::shared_ptr<FetchJob>;
+
+class Fetcher {
+public:
+    static constexpr int kMaxRedirects = 5;
+    static constexpr qint64 kStatusRefusedAddress = -1;
+    static constexpr qint64 kStatusConnectionFailed = -2;
+    static constexpr qint64 kStatusTimedOut = -3;
+    static constexpr qint64 kStatusTooManyRedirects = -4;
+    static constexpr qint64 kStatusTooLarge = -5;
+    static constexpr qint64 kStatusCancelled = -6;
+
+    // The program's fetcher; its thread starts with the first request and
+    // stops when the QCoreApplication ends (requests then still running end
+    // as cancelled).
+    static Fetcher& shared();
+
+    // Blocks until the outcome. Worker threads only.
+    FetchResult fetch(const FetchRequest& request);
+    // Starts the request; done (when set) runs once on context's thread
+    // with the outcome. Any thread.
+    FetchJobRef start(const FetchRequest& request, QObject* context = nullptr,
+                      std::function<void(const FetchResult&)> done = {});
+
+    // Certificates trusted besides the system's, for every later request.
+    static void testOnlyTrustCertificates(const QList<QSslCertificate>& certificates);
+
+    struct Engine;
+
+private:
+    Fetcher();
+    ~Fetcher();
+    void p_stop();
+    Engine* p_engine();
+
+    struct Private;
+    std::unique_ptr<Private> m;
+};
+
+// Carries a job's outcome to its asynchronous caller: a queued signal to
+// the caller's context, which Qt drops safely when the context is gone
+// (whatever thread deletes it, and when).
+class FetchNotifier : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void finished(const HTTP::FetchResult& result);
+};
+
+// The host (and port) that an error text or a log line may name.
+QString fetchHostText(const QUrl& url);
+
+// A form field's name or value as "application/x-www-form-urlencoded"
+// writes it: UTF-8, every byte but A-Z a-z 0-9 - . _ ~ percent-encoded, a
+// blank as "+".
+QByteArray formValueEncoded(const QString& text);
+
+} // namespace HTTP
+
+Q_DECLARE_METATYPE(HTTP::FetchResult)

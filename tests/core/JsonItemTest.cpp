@@ -1,0 +1,174 @@
+#include "core/JsonItem.h"
+#include "core/Variant.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The parser's error numbers that these tests meet.
+constexpr qint64 kDocumentEmpty = 1;
+constexpr qint64 kRootNotSingular = 2;
+constexpr qint64 kSurrogateInvalid = 9;
+constexpr qint64 kInvalidEncoding = 12;
+constexpr qint64 kTerminated = 16;
+
+JsonItem parseOk(const QByteArray& text)
+{
+    JsonItem::ParseError error;
+    const JsonItem item = JsonItem::parse(text, &error);
+    EXPECT_FALSE(item.isNone()) << error.message.toStdString();
+    EXPECT_FALSE(error.isError());
+    return item;
+}
+
+} // namespace
+
+TEST(JsonItem, ObjectsKeepMemberOrderAndIgnoreLetterCase)
+{
+    const JsonItem item = parseOk(R"({"zeta":1,"Alpha":"a","mid":null,"ALPHA":"b","list":[3,{"X":true}]})");
+    ASSERT_TRUE(item.isObject());
+    const Dictionary members = item.toDictionary();
+    ASSERT_EQ(members.count(), 4) << "names that differ only in case are one member";
+    EXPECT_EQ(members.at(0).first.toString(), QStringLiteral("zeta"));
+    EXPECT_EQ(members.at(1).first.toString(), QStringLiteral("Alpha")) << "the first spelling stays";
+    EXPECT_EQ(members.at(2).first.toString(), QStringLiteral("mid"));
+    EXPECT_EQ(members.at(3).first.toString(), QStringLiteral("list"));
+    EXPECT_EQ(item.value(QStringLiteral("alpha")).toString(), QStringLiteral("b")) << "the latest value wins";
+    EXPECT_TRUE(item.hasMember(QStringLiteral("MID")));
+    EXPECT_FALSE(item.value(QStringLiteral("mid")).isValid()) << "null is a present key holding none";
+    EXPECT_FALSE(item.hasMember(QStringLiteral("absent")));
+
+    const QVariantList list = item.value(QStringLiteral("list")).toList();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list.at(0).toLongLong(), 3);
+    EXPECT_TRUE(Dictionary::fromVariant(list.at(1)).value(QStringLiteral("x")).toBool());
+}
+
+TEST(JsonItem, ScalarsAndNumbersAtTheEdgesOf64Bits)
+{
+    struct Row { const char* why; const char* json; QVariant expected; int type; };
+    const qint64 max = std::numeric_limits<qint64>::max();
+    const qint64 min = std::numeric_limits<qint64>::min();
+    const Row rows[] = {
+        {"small integer", "42", qint64(42), QMetaType::LongLong},
+        {"largest signed", "9223372036854775807", max, QMetaType::LongLong},
+        {"smallest signed", "-9223372036854775808", min, QMetaType::LongLong},
+        {"one past signed: unsigned, exact", "9223372036854775808", quint64(9223372036854775808ULL), QMetaType::ULongLong},
+        {"largest unsigned", "18446744073709551615", std::numeric_limits<quint64>::max(), QMetaType::ULongLong},
+        {"past 64 bits: a double", "18446744073709551616", 18446744073709551616.0, QMetaType::Double},
+        {"below signed: a double", "-9223372036854775809", -9223372036854775809.0, QMetaType::Double},
+        {"a fraction", "0.1", 0.1, QMetaType::Double},
+        {"an exponent", "1e2", 100.0, QMetaType::Double},
+        {"true", "true", true, QMetaType::Bool},
+        {"text with escapes", R"("a\"b\\c\n\u00e9")", QString::fromUtf8("a\"b\\c\n\xC3\xA9"), QMetaType::QString},
+        {"a surrogate pair", R"("\ud83d\ude00")", QString::fromUtf8("\xF0\x9F\x98\x80"), QMetaType::QString},
+        {"a NUL inside text", R"("a\u0000b")", QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")), QMetaType::QString},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const JsonItem item = parseOk(r.json);
+        EXPECT_EQ(item.toVariant().metaType().id(), r.type);
+        EXPECT_TRUE(variantEquals(item.toVariant(), r.expected)) << item.toVariant().toString().toStdString();
+    }
+    const JsonItem null = parseOk("null");
+    EXPECT_TRUE(null.isNull());
+    EXPECT_FALSE(null.toVariant().isValid());
+}
+
+TEST(JsonItem, RefusesWhatIsNotJsonWithTheParsersNumberAndMessage)
+{
+    struct Row { const char* why; QByteArray json; qint64 code; };
+    const Row rows[] = {
+        {"empty", "", kDocumentEmpty},
+        {"white space only", "  \n", kDocumentEmpty},
+        {"a second value", "{} []", kRootNotSingular},
+        {"a lone high surrogate", R"(["\ud83d"])", kSurrogateInvalid},
+        {"a lone low surrogate", R"(["\ude00"])", kSurrogateInvalid},
+        {"a lone low surrogate in a name", R"({"\ude00":1})", kSurrogateInvalid},
+        {"an invalid byte", "[\"a\xFF\"]", kInvalidEncoding},
+        {"an overlong form", "[\"\xC0\xAF\"]", kInvalidEncoding},
+        {"a cut-off sequence", "[\"\xE2\x82\"]", kInvalidEncoding},
+        {"an encoded surrogate", "[\"\xED\xA0\x80\"]", kInvalidEncoding},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        JsonItem::ParseError error;
+        const JsonItem item = JsonItem::parse(r.json, &error);
+        EXPECT_TRUE(item.isNone());
+        EXPECT_EQ(error.code, r.code) << error.message.toStdString();
+        EXPECT_FALSE(error.message.isEmpty());
+    }
+
+    // Truncation anywhere gives an error at the end of what there was.
+    const QByteArray whole = R"({"a":[1,2,{"b":"text"}],"c":-1.5e3})";
+    for (qsizetype cut = 1; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        JsonItem::ParseError error;
+        EXPECT_TRUE(JsonItem::parse(whole.left(cut), &error).isNone());
+        EXPECT_TRUE(error.isError());
+        EXPECT_LE(error.offset, cut);
+    }
+}
+
+TEST(JsonItem, NestingIsBoundedAndReadWithoutRecursion)
+{
+    // Far deeper than any call stack would take, read or refused.
+    JsonItem::ParseError error;
+    EXPECT_TRUE(JsonItem::parse(QByteArray(100000, '['), &error).isNone());
+    EXPECT_EQ(error.code, kTerminated);
+    EXPECT_TRUE(error.message.contains(QStringLiteral("512"))) << error.message.toStdString();
+    EXPECT_TRUE(JsonItem::parse(QByteArray(100000, '[') + QByteArray(100000, ']'), &error).isNone());
+
+    const int limit = JsonItem::kMaxDepth;
+    EXPECT_FALSE(JsonItem::parse(QByteArray(limit, '[') + QByteArray(limit, ']')).isNone());
+    EXPECT_TRUE(JsonItem::parse(QByteArray(limit + 1, '[') + QByteArray(limit + 1, ']')).isNone());
+    QByteArray objects;
+    for (int i = 0; i <= limit; ++i)
+        objects += "{\"a\":";
+    objects += "1" + QByteArray(limit + 1, '}');
+    EXPECT_TRUE(JsonItem::parse(objects).isNone());
+}
+
+TEST(JsonItem, WritesWhatItReads)
+{
+    const QByteArray text = R"({"z":[1,2.5,"\u00e9\n\"",null,true],"a":{"b":{}},"big":18446744073709551615})";
+    const JsonItem item = parseOk(text);
+    EXPECT_EQ(item.toJson(), QByteArray(R"({"z":[1,2.5,")" "\xC3\xA9" R"(\n\"",null,true],"a":{"b":{}},"big":18446744073709551615})"));
+    EXPECT_EQ(parseOk(item.toJson(JsonItem::Format::Indented)).toJson(), item.toJson());
+
+    JsonItem built = JsonItem::object();
+    built.setValue(QStringLiteral("third"), 0.1 + 0.2);
+    built.setValue(QStringLiteral("nan"), std::nan(""));
+    built.setValue(QStringLiteral("none"), QVariant());
+    JsonItem list = JsonItem::array();
+    list.append(qint64(-1));
+    list.append(QStringLiteral("x"));
+    built.setValue(QStringLiteral("list"), list.toVariant());
+    EXPECT_EQ(built.toJson(), QByteArray(R"({"third":0.30000000000000004,"nan":null,"none":null,"list":[-1,"x"]})"));
+    EXPECT_EQ(JsonItem().toJson(), QByteArray());
+}
+
+TEST(JsonItem, CopiesShareAndClonesDoNot)
+{
+    JsonItem item = parseOk(R"({"inner":{"v":1}})");
+    JsonItem shared = item;
+    JsonItem copy = item.clone();
+    Dictionary::fromVariant(item.value(QStringLiteral("inner"))).setValue(QStringLiteral("v"), 2);
+    EXPECT_EQ(Dictionary::fromVariant(shared.value(QStringLiteral("inner"))).value(QStringLiteral("v")).toInt(), 2);
+    EXPECT_EQ(Dictionary::fromVariant(copy.value(QStringLiteral("inner"))).value(QStringLiteral("v")).toInt(), 1);
+}
+
+TEST(JsonItem, WritingStopsAtTheDepthLimit)
+{
+    // A value built in code may nest deeper than a parsed one can.
+    QVariant value = qint64(7);
+    for (int i = 0; i < JsonItem::kMaxDepth + 10; ++i)
+        value = QVariantList{value};
+    const QByteArray json = JsonItem::fromVariant(value).toJson();
+    EXPECT_EQ(json.count('['), JsonItem::kMaxDepth);
+    EXPECT_TRUE(json.contains("[null]"));
+    EXPECT_FALSE(JsonItem::parse(json).isNone());
+}

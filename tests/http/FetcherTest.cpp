@@ -1,0 +1,410 @@
+// The program's HTTP client against stand-in servers on 127.0.0.1: what
+// reaches the wire, redirects, limits, failures, cancelling and threads.
+#include "http/Fetcher.h"
+
+#include "support/StandInServer.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSslCertificate>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <future>
+#include <thread>
+
+using namespace HTTP;
+using Answer = StandInServer::Answer;
+
+namespace {
+
+// Synchronous fetches belong on workers: the test's own thread runs the
+// event loop.
+FetchResult fetchOnWorker(const FetchRequest& request)
+{
+    return std::async(std::launch::async, [request] { return Fetcher::shared().fetch(request); }).get();
+}
+
+FetchResult fetchUrl(const QString& url, int timeoutMs = 10000)
+{
+    FetchRequest request = FetchRequest::get(QUrl::fromEncoded(url.toUtf8(), QUrl::TolerantMode));
+    request.timeoutMs = timeoutMs;
+    return fetchOnWorker(request);
+}
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+} // namespace
+
+TEST(Fetcher, SendsTheAddressAsWrittenAndReadsTheAnswer)
+{
+    StandInServer server;
+    server.route("GET", "/a%20b/c?q=x%3Ay+z&s=a%20b&e=%C3%A9", Answer::ok("found", "text/x-test"));
+    const FetchResult result = fetchUrl(server.url(QStringLiteral("/a%20b/c?q=x%3Ay+z&s=a b&e=%C3%A9")));
+    EXPECT_EQ(result.status, 200) << result.errorText.toStdString();
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(result.body, QByteArray("found"));
+    EXPECT_EQ(result.header("content-type"), QByteArray("text/x-test"));
+    EXPECT_EQ(result.redirects, 0);
+    ASSERT_EQ(server.requests().size(), 1);
+    const StandInServer::Request request = server.requests().first();
+    EXPECT_TRUE(request.raw.startsWith("GET /a%20b/c?q=x%3Ay+z&s=a%20b&e=%C3%A9 HTTP/1.1\r\n"))
+        << "escapes and + unchanged, a blank as %20";
+    EXPECT_FALSE(request.header("User-Agent").isEmpty());
+
+    // An error status is the answer, with its body.
+    server.route("GET", "/gone", Answer::withStatus(410, "gone for good"));
+    const FetchResult gone = fetchUrl(server.url(QStringLiteral("/gone")));
+    EXPECT_EQ(gone.status, 410);
+    EXPECT_EQ(gone.body, QByteArray("gone for good"));
+    EXPECT_FALSE(gone.succeeded());
+}
+
+TEST(Fetcher, SendsEachMethodWithItsBodyAndHeaders)
+{
+    StandInServer server;
+    server.fallback(Answer::ok("done"));
+    const QUrl url(server.url(QStringLiteral("/r")));
+    struct Row { const char* why; FetchRequest request; QByteArray method; QByteArray body; };
+    FetchRequest put = FetchRequest::get(url);
+    put.method = FetchMethod::Put;
+    put.body = "<put/>";
+    put.headers.append(RawHeaders::value_type("Content-Type", "application/xml"));
+    FetchRequest remove = FetchRequest::get(url);
+    remove.method = FetchMethod::Delete;
+    FetchRequest headed = FetchRequest::get(url);
+    headed.headers.append(RawHeaders::value_type("X-Folvane-Test", "one two"));
+    headed.headers.append(RawHeaders::value_type("User-Agent", "Stand-in client"));
+    const Row rows[] = {
+        {"POST form", FetchRequest::postForm(url, {{"q", "Dune & Co #1"}, {"name", QString::fromUtf8("\xC3\xA9 +")}}), "POST",
+         "q=Dune+%26+Co+%231&name=%C3%A9+%2B"},
+        {"PUT", put, "PUT", "<put/>"},
+        {"DELETE", remove, "DELETE", ""},
+        {"GET with headers", headed, "GET", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const qsizetype before = server.requests().size();
+        const FetchResult result = fetchOnWorker(r.request);
+        EXPECT_EQ(result.status, 200) << result.errorText.toStdString();
+        ASSERT_EQ(server.requests().size(), before + 1);
+        const StandInServer::Request sent = server.requests().last();
+        EXPECT_EQ(sent.method, r.method);
+        EXPECT_EQ(sent.body, r.body);
+    }
+    const QList<StandInServer::Request> sent = server.requests();
+    EXPECT_EQ(sent.at(0).header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+    EXPECT_EQ(sent.at(1).header("Content-Type"), QByteArray("application/xml"));
+    EXPECT_EQ(sent.at(3).header("X-Folvane-Test"), QByteArray("one two"));
+    EXPECT_EQ(sent.at(3).header("User-Agent"), QByteArray("Stand-in client"));
+    EXPECT_LT(server.connections(), sent.size()) << "connections are kept alive";
+}
+
+TEST(Fetcher, FollowsRedirectsWithinTheirBounds)
+{
+    StandInServer server;
+    server.route("GET", "/end", Answer::ok("end"));
+    server.route("POST", "/end", Answer::ok("posted"));
+    for (int code : {301, 302, 303, 307, 308})
+        server.any("/" + QByteArray::number(code), Answer::redirect(code, "/end"));
+    server.route("GET", "/deep/rel", Answer::redirect(302, "../end"));
+    server.route("GET", "/nowhere", Answer::redirect(302, QByteArray()));
+    server.route("GET", "/loop", Answer::redirect(301, "/loop"));
+    for (int hop = 0; hop < 6; ++hop)
+        server.route("GET", "/hop" + QByteArray::number(hop), Answer::redirect(302, "/hop" + QByteArray::number(hop + 1)));
+    server.route("GET", "/hop6", Answer::ok("six hops"));
+    for (int hop = 1; hop <= 5; ++hop)
+        server.route("GET", "/five" + QByteArray::number(hop), Answer::redirect(307, "/five" + QByteArray::number(hop + 1)));
+    server.route("GET", "/five6", Answer::ok("five hops"));
+
+    struct Row { const char* why; const char* path; qint64 status; QByteArray body; int redirects; };
+    const Row rows[] = {
+        {"301", "/301", 200, "end", 1},
+        {"302", "/302", 200, "end", 1},
+        {"303", "/303", 200, "end", 1},
+        {"307", "/307", 200, "end", 1},
+        {"308", "/308", 200, "end", 1},
+        {"a relative location", "/deep/rel", 200, "end", 1},
+        {"a redirect without a location is the answer", "/nowhere", 302, "", 0},
+        {"five hops are allowed", "/five1", 200, "five hops", 5},
+        {"six hops are too many", "/hop0", Fetcher::kStatusTooManyRedirects, "", 5},
+        {"a loop", "/loop", Fetcher::kStatusTooManyRedirects, "", 5},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const FetchResult result = fetchUrl(server.url(QString::fromUtf8(r.path)));
+        EXPECT_EQ(result.status, r.status) << result.errorText.toStdString();
+        EXPECT_EQ(result.body, r.body);
+        EXPECT_EQ(result.redirects, r.redirects);
+    }
+    EXPECT_EQ(server.targets().count("/loop"), Fetcher::kMaxRedirects + 1);
+    EXPECT_FALSE(server.targets().contains("/hop6"));
+
+    // A POST goes on as a GET after 303 (and 301/302), as itself after 307/308.
+    struct Post { int code; QByteArray method; QByteArray body; };
+    for (const Post& p : {Post{303, "GET", ""}, Post{302, "GET", ""}, Post{307, "POST", "a=1"}, Post{308, "POST", "a=1"}}) {
+        SCOPED_TRACE(p.code);
+        const FetchResult result =
+            fetchOnWorker(FetchRequest::postForm(QUrl(server.url("/" + QString::number(p.code))), {{"a", "1"}}));
+        EXPECT_EQ(result.status, 200);
+        const StandInServer::Request followed = server.requests().last();
+        EXPECT_EQ(followed.target, QByteArray("/end"));
+        EXPECT_EQ(followed.method, p.method);
+        EXPECT_EQ(followed.body, p.body);
+    }
+}
+
+TEST(Fetcher, CredentialsStayWithTheirHost)
+{
+    StandInServer first;
+    StandInServer second;
+    second.fallback(Answer::ok("other"));
+    first.route("GET", "/away", Answer::redirect(302, second.url(QStringLiteral("/landed")).toUtf8()));
+    FetchRequest request = FetchRequest::get(QUrl(first.url(QStringLiteral("/away"))));
+    request.headers.append(RawHeaders::value_type("Authorization", "Bearer made-up-token"));
+    EXPECT_EQ(fetchOnWorker(request).status, 200);
+    ASSERT_EQ(second.requests().size(), 1);
+    EXPECT_TRUE(second.requests().first().header("Authorization").isEmpty());
+    EXPECT_EQ(first.requests().first().header("Authorization"), QByteArray("Bearer made-up-token"));
+}
+
+TEST(Fetcher, RefusesAddressesItDoesNotFetch)
+{
+    StandInServer server;
+    struct Row { const char* why; QUrl url; };
+    const Row rows[] = {
+        {"empty", QUrl()},
+        {"ftp", QUrl(QStringLiteral("ftp://127.0.0.1:%1/x").arg(server.port()))},
+        {"file", QUrl(QStringLiteral("file:///etc/passwd"))},
+        {"no host", QUrl(QStringLiteral("http:///x"))},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const FetchResult result = fetchOnWorker(FetchRequest::get(r.url));
+        EXPECT_EQ(result.status, Fetcher::kStatusRefusedAddress);
+        EXPECT_TRUE(result.body.isEmpty());
+    }
+    FetchRequest filtered = FetchRequest::get(QUrl(server.url(QStringLiteral("/x"))));
+    filtered.allowUrl = [](const QUrl&) { return false; };
+    EXPECT_EQ(fetchOnWorker(filtered).status, Fetcher::kStatusRefusedAddress);
+    EXPECT_EQ(server.connections(), 0);
+}
+
+TEST(Fetcher, FailuresHaveTheirOwnCodes)
+{
+    StandInServer server;
+    server.route("GET", "/silent", Answer::silence());
+    Answer late = Answer::ok("late");
+    late.delayMs = 5000;
+    server.route("GET", "/late", late);
+    Answer cut = Answer::ok(QByteArray(4000, 'c'));
+    cut.closeAfterBytes = 1000;
+    server.route("GET", "/cut", cut);
+    server.route("GET", "/big", Answer::ok(QByteArray(6000, 'b')));
+    Answer streamed = Answer::ok(QByteArray(6000, 's'));
+    streamed.noLength = true;
+    server.route("GET", "/streamed", streamed);
+    Answer wholeStream = Answer::ok(QByteArray(900, 'w'));
+    wholeStream.noLength = true;
+    server.route("GET", "/small-stream", wholeStream);
+
+    struct Row { const char* why; QString url; int timeoutMs; int idleMs; qint64 status; };
+    const Row rows[] = {
+        {"no answer within the time-out", server.url(QStringLiteral("/silent")), 400, 60000, Fetcher::kStatusTimedOut},
+        {"an answer too late", server.url(QStringLiteral("/late")), 400, 60000, Fetcher::kStatusTimedOut},
+        {"silence past the idle limit", server.url(QStringLiteral("/silent")), 30000, 300, Fetcher::kStatusTimedOut},
+        {"a refused connection", QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort()), 10000, 60000,
+         Fetcher::kStatusConnectionFailed},
+        {"closed in the middle of the body", server.url(QStringLiteral("/cut")), 10000, 60000,
+         Fetcher::kStatusConnectionFailed},
+        {"larger than the cap, by its length", server.url(QStringLiteral("/big")), 10000, 60000, Fetcher::kStatusTooLarge},
+        {"larger than the cap, while streaming", server.url(QStringLiteral("/streamed")), 10000, 60000,
+         Fetcher::kStatusTooLarge},
+        {"a body that ends with the connection", server.url(QStringLiteral("/small-stream")), 10000, 60000, 200},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        FetchRequest request = FetchRequest::get(QUrl(r.url));
+        request.timeoutMs = r.timeoutMs;
+        request.idleTimeoutMs = r.idleMs;
+        request.maxBytes = 5000;
+        const FetchResult result = fetchOnWorker(request);
+        EXPECT_EQ(result.status, r.status) << result.errorText.toStdString();
+        if (r.status < 0) {
+            EXPECT_TRUE(result.body.isEmpty()) << "a failure never hands out part of a body";
+            EXPECT_TRUE(result.errorText.contains(QStringLiteral("127.0.0.1"))) << result.errorText.toStdString();
+        }
+    }
+}
+
+TEST(Fetcher, TheTimeOutCoversTheRedirectsToo)
+{
+    StandInServer server;
+    for (int hop = 0; hop < 4; ++hop) {
+        Answer slow = Answer::redirect(302, "/r" + QByteArray::number(hop + 1));
+        slow.delayMs = 400;
+        server.route("GET", "/r" + QByteArray::number(hop), slow);
+    }
+    server.route("GET", "/r4", Answer::ok("there"));
+    // Each hop alone is well within the time-out; together they are not.
+    const FetchResult result = fetchUrl(server.url(QStringLiteral("/r0")), 1000);
+    EXPECT_EQ(result.status, Fetcher::kStatusTimedOut);
+    EXPECT_LT(server.targets().size(), 5);
+}
+
+TEST(Fetcher, CancelsFromAnotherThread)
+{
+    StandInServer server;
+    server.route("GET", "/silent", Answer::silence());
+    FetchRequest request = FetchRequest::get(QUrl(server.url(QStringLiteral("/silent"))));
+    request.timeoutMs = 60000;
+    const FetchJobRef job = Fetcher::shared().start(request);
+    std::thread canceller([&] {
+        server.waitForRequests(1);
+        job->cancel();
+    });
+    auto waiter = std::async(std::launch::async, [job] { return job->wait(30000); });
+    EXPECT_TRUE(waiter.get());
+    canceller.join();
+    EXPECT_EQ(job->result().status, Fetcher::kStatusCancelled);
+    job->cancel(); // again, after the end: nothing happens
+
+    // A worker's stop check cancels its own synchronous fetch.
+    std::atomic<bool> stop{false};
+    request.stopCheck = [&stop] { return stop.load(); };
+    auto worker = std::async(std::launch::async, [request] { return Fetcher::shared().fetch(request); });
+    server.waitForRequests(2);
+    stop = true;
+    EXPECT_EQ(worker.get().status, Fetcher::kStatusCancelled);
+}
+
+TEST(Fetcher, AsynchronousCallersGetOneCompletionOnTheirThread)
+{
+    StandInServer server;
+    server.route("GET", "/a", Answer::ok("async"));
+    QObject context;
+    int calls = 0;
+    FetchResult seen;
+    QThread* thread = nullptr;
+    Fetcher::shared().start(FetchRequest::get(QUrl(server.url(QStringLiteral("/a")))), &context, [&](const FetchResult& r) {
+        ++calls;
+        seen = r;
+        thread = QThread::currentThread();
+    });
+    ASSERT_TRUE(spinUntil([&] { return calls > 0; }));
+    spinUntil([] { return false; }, 100); // nothing more comes
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seen.body, QByteArray("async"));
+    EXPECT_EQ(thread, QThread::currentThread());
+
+    // Cancelled: still exactly one completion, with the code.
+    server.route("GET", "/silent", Answer::silence());
+    calls = 0;
+    const FetchJobRef job = Fetcher::shared().start(FetchRequest::get(QUrl(server.url(QStringLiteral("/silent")))),
+                                                    &context, [&](const FetchResult& r) {
+                                                        ++calls;
+                                                        seen = r;
+                                                    });
+    server.waitForRequests(2);
+    job->cancel();
+    ASSERT_TRUE(spinUntil([&] { return calls > 0; }));
+    spinUntil([] { return false; }, 100);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seen.status, Fetcher::kStatusCancelled);
+
+    // A context that is gone hears nothing.
+    auto gone = std::make_unique<QObject>();
+    bool heard = false;
+    const FetchJobRef late = Fetcher::shared().start(FetchRequest::get(QUrl(server.url(QStringLiteral("/a")))), gone.get(),
+                                                     [&](const FetchResult&) { heard = true; });
+    gone.reset();
+    ASSERT_TRUE(late->wait(10000));
+    spinUntil([] { return false; }, 100);
+    EXPECT_FALSE(heard);
+}
+
+TEST(Fetcher, ManyAtOnceRunSideBySide)
+{
+    // Eight slow stand-ins asked at once take about as long as one.
+    std::vector<std::unique_ptr<StandInServer>> servers;
+    QList<FetchJobRef> jobs;
+    for (int i = 0; i < 8; ++i) {
+        servers.push_back(std::make_unique<StandInServer>());
+        Answer slow = Answer::ok("slow " + QByteArray::number(i));
+        slow.delayMs = 300;
+        servers.back()->route("GET", "/s", slow);
+    }
+    for (const auto& server : servers)
+        jobs.append(Fetcher::shared().start(FetchRequest::get(QUrl(server->url(QStringLiteral("/s"))))));
+    for (const auto& server : servers)
+        EXPECT_TRUE(server->waitForRequests(1)) << "every request is under way before any answer";
+    for (int i = 0; i < jobs.size(); ++i) {
+        ASSERT_TRUE(jobs.at(i)->wait(10000));
+        EXPECT_EQ(jobs.at(i)->result().body, "slow " + QByteArray::number(i));
+    }
+}
+
+TEST(Fetcher, ChecksCertificatesAndNeverLeavesHttpsForHttp)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    QTemporaryDir folder;
+    const QString pem = makeTestCertificate(folder.path(), QStringLiteral("stand-in"));
+    ASSERT_FALSE(pem.isEmpty()) << "the openssl tool could not make a certificate";
+    StandInServer secure(pem, QStringLiteral("stand-in"));
+    StandInServer plain;
+    ASSERT_TRUE(secure.isListening());
+    secure.route("GET", "/ok", Answer::ok("secret"));
+    secure.route("GET", "/down", Answer::redirect(302, plain.url(QStringLiteral("/x")).toUtf8()));
+    plain.fallback(Answer::ok("insecure"));
+    plain.route("GET", "/up", Answer::redirect(302, secure.url(QStringLiteral("/ok")).toUtf8()));
+
+    Fetcher::testOnlyTrustCertificates({});
+    EXPECT_EQ(fetchUrl(secure.url(QStringLiteral("/ok"))).status, Fetcher::kStatusConnectionFailed) << "an unknown CA";
+
+    Fetcher::testOnlyTrustCertificates(QSslCertificate::fromPath(pem));
+    const FetchResult ok = fetchUrl(secure.url(QStringLiteral("/ok")));
+    EXPECT_EQ(ok.status, 200) << ok.errorText.toStdString();
+    EXPECT_EQ(ok.body, QByteArray("secret"));
+    EXPECT_EQ(fetchUrl(secure.url(QStringLiteral("/down"))).status, Fetcher::kStatusRefusedAddress);
+    EXPECT_EQ(plain.requests().size(), 0) << "the insecure address is never asked";
+    EXPECT_EQ(fetchUrl(plain.url(QStringLiteral("/up"))).status, 200) << "http to https is fine";
+    Fetcher::testOnlyTrustCertificates({});
+}
+
+TEST(Fetcher, LogsNeitherPathsNorQueries)
+{
+    StandInServer server;
+    server.fallback(Answer::ok("x"));
+    ScopedLogCapture log(QStringLiteral("folvane.*.debug=true"));
+    const FetchResult ok = fetchUrl(server.url(QStringLiteral("/v1/made-up-path-key/items?key=made-up-query-key")));
+    const FetchResult refused = fetchUrl(QStringLiteral("http://127.0.0.1:%1/v1/made-up-path-key?key=made-up-query-key").arg(closedPort()));
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(refused.status, Fetcher::kStatusConnectionFailed);
+    const QStringList lines = log.lines();
+    EXPECT_GE(lines.size(), 2) << "the run was logged";
+    for (const QString& line : lines + QStringList{refused.errorText, ok.errorText}) {
+        EXPECT_FALSE(line.contains(QStringLiteral("made-up"))) << line.toStdString();
+    }
+}
+
+TEST(Fetcher, ASynchronousFetchOnTheEventLoopThreadIsAFault)
+{
+#ifdef QT_NO_DEBUG
+    GTEST_SKIP() << "a debug assertion: checked in debug builds";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(Fetcher::shared().fetch(FetchRequest::get(QUrl(QStringLiteral("http://127.0.0.1:1/")))),
+                 "freeze the interface");
+#endif
+}
