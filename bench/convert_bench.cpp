@@ -8,8 +8,8 @@
 //   20 conversions in the thread never stall the event loop more than 50 ms.
 
 #include "BenchSupport.h"
-#include "app/services/conversion/AppBookConversionThread.h"
-#include "app/services/conversion/AppBookConverter.h"
+#include "services/conversion/AppBookConversionThread.h"
+#include "services/conversion/AppBookConverter.h"
 
 #include <QDir>
 #include <QElapsedTimer>

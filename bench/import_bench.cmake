@@ -2,7 +2,7 @@
 # staging on the event loop and the import path; races calibredb add -r.
 # Its kill test (--kill-test) runs under CTest at a small size.
 fv_benchmark(import_bench import_bench.cpp)
-target_link_libraries(import_bench PRIVATE fv_app_services Qt6::Gui)
+target_link_libraries(import_bench PRIVATE fv_services Qt6::Gui)
 target_compile_definitions(import_bench PRIVATE FV_SOURCE_RESOURCES="${CMAKE_SOURCE_DIR}/resources"
                                                 FV_BENCH_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 add_test(NAME ImportKillTest COMMAND import_bench --kill-test 48)

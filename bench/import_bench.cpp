@@ -20,15 +20,15 @@
 // The child: FV_IMPORT_CHILD (the library), FV_IMPORT_SOURCES, FV_IMPORT_KILL
 // ("staging:n", "copy:n", "commit:n", "committed:n"), FV_IMPORT_BATCH.
 #include "GeneratedEpubs.h"
-#include "app/services/AppBookFiles.h"
-#include "app/services/import/AppBooksImport.h"
+#include "services/AppBookFiles.h"
+#include "services/import/AppBooksImport.h"
 #include "core/PictureService.h"
 #include "core/Variant.h"
 #include "core/gui/QtPictureService.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
-#include "database/import/AppBooksBrowserThread.h"
-#include "database/import/AppImportDatabase.h"
-#include "database/import/AppImportStaging.h"
+#include "staging/AppBooksBrowserThread.h"
+#include "staging/AppImportDatabase.h"
+#include "staging/AppImportStaging.h"
 #include "model/book/AppBookReaders.h"
 
 #include <QBuffer>

@@ -12,7 +12,7 @@
 
 #include "core/PictureService.h"
 #include "core/gui/QtPictureService.h"
-#include "database/import/DBResourceForImport.h"
+#include "staging/DBResourceForImport.h"
 #include "model/book/AppBookReaders.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/import/BookFormShortView.h"

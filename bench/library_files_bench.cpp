@@ -8,7 +8,7 @@
 // book with bookCopyToLibrary) and a new folder in the system's temporary
 // folder by default. The books' records are stored first and not counted.
 #include "BenchCovers.h"
-#include "app/services/AppBookFiles.h"
+#include "services/AppBookFiles.h"
 #include "BenchSupport.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabase.h"

@@ -9,7 +9,7 @@
 #include "BenchSupport.h"
 
 #include "core/gui/PictureUtilities.h"
-#include "database/import/DBResourceForImport.h"
+#include "staging/DBResourceForImport.h"
 #include "ui/import/BookFormShortView.h"
 #include "ui/shared/BookCoreHTMLViewer.h"
 

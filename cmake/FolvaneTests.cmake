@@ -100,8 +100,8 @@ function(fv_define_tests testroot)
         add_dependencies(tests_citation FolvaneCitationEngine)
     endif()
     # The book services' citations run the engine built beside them.
-    if(TARGET tests_app_services)
-        add_dependencies(tests_app_services FolvaneCitationEngine)
+    if(TARGET tests_services)
+        add_dependencies(tests_services FolvaneCitationEngine)
     endif()
 
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -118,7 +118,8 @@ function(fv_define_tests testroot)
     set(planted
         "ControlIncludesTheLibrary|ui/controls/RatingControl.h \\(fv_ui_controls\\) includes library/AppDatabase.h"
         "WindowIncludesAnotherArea|ui/library/LibraryWindow.h \\(fv_ui_library\\) includes ui/forms/BookForm.h"
-        "WindowIncludesTheSQLiteLayer|ui/forms/BookForm.cpp \\(fv_ui_forms\\) includes database/generic/ZNTDB.h \\(fv_database_generic\\), which it never includes")
+        "WindowIncludesTheSQLiteLayer|ui/forms/BookForm.cpp \\(fv_ui_forms\\) includes database/generic/ZNTDB.h \\(fv_database_generic\\), which it never includes"
+        "BaseIncludesServices|base/AppPreference.h \\(fv_base\\) includes services/AppBookFiles.h")
     foreach(row IN LISTS planted)
         string(REPLACE "|" ";" row "${row}")
         list(GET row 0 name)

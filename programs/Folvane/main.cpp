@@ -1,7 +1,7 @@
 // Folvane, the desktop application.
-#include "app/shell/App.h"
-#include "app/shell/ApplicationServices.h"
-#include "app/shell/SingleInstance.h"
+#include "shell/App.h"
+#include "shell/ApplicationServices.h"
+#include "shell/SingleInstance.h"
 #include "ui/shared/GuardedCall.h"
 #include "ui/shared/MainMenuBar.h"
 

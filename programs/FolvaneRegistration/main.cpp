@@ -1,8 +1,8 @@
 // Writes the desktop entry and the MIME package of Folvane from its file-type
 // table: FolvaneRegistration <output folder>. The build runs it; the files go
 // to <output folder>/applications and <output folder>/mime/packages.
-#include "app/base/AppFileTypes.h"
-#include "app/base/DesktopRegistration.h"
+#include "base/AppFileTypes.h"
+#include "base/DesktopRegistration.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // AppDatabase: opening, the settings, the prepared statements.
 #include "library/AppDatabase.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // AppDatabase: the quick search of the library window's search field.
 #include "library/AppDatabase.h"
 
-#include "app/base/AppLocalizedLists.h"
+#include "base/AppLocalizedLists.h"
 #include "model/book/AppModelEnvironment.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "library/AppLibraryStatus.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 #include "library/AppDatabase.h"
 #include "model/book/AppModelEnvironment.h"
 

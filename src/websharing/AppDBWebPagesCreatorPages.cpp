@@ -9,8 +9,8 @@
 #include "library/AppDatabase.h"
 #include "model/book/AppFileNames.h"
 #include "model/book/AppModelEnvironment.h"
-#include "app/base/AppLocalizedLists.h"
-#include "reader/reports/BookCoreHTMLBlocks.h"
+#include "base/AppLocalizedLists.h"
+#include "reports/BookCoreHTMLBlocks.h"
 #include "websharing/AppWebServerSession.h"
 
 #include <QBuffer>

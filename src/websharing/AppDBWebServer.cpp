@@ -1,6 +1,6 @@
 #include "websharing/AppDBWebServer.h"
 
-#include "app/base/ZNTAppUpdaterSession.h"
+#include "base/ZNTAppUpdaterSession.h"
 #include "http/HTTP.h"
 #include "http/PasswordGate.h"
 #include "model/book/AppModelEnvironment.h"

@@ -1,6 +1,6 @@
 #include "websharing/WebSharingSettings.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 #include "core/ToolRunner.h"
 #include "http/BaseServer.h"
 

@@ -2,7 +2,7 @@
 // conditions (never from SQL text).
 #include "LibraryTestSupport.h"
 
-#include "app/base/AppLocalizedLists.h"
+#include "base/AppLocalizedLists.h"
 #include "library/AppAdvancedQueryKeyInfo.h"
 
 #include <algorithm>

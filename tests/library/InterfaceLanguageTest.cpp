@@ -5,7 +5,7 @@
 #include "BookFixtures.h"
 #include "LibraryTestSupport.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 #include "core/ZNTXmlPlistParser.h"
 #include "database/generic/SQLiteRecordSet.h"
 

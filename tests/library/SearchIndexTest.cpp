@@ -4,7 +4,7 @@
 #include "BookFixtures.h"
 #include "LibraryTestSupport.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
 #include "ebook/record/ZNTEBook.h"

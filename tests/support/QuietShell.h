@@ -7,7 +7,7 @@
 // person pressing Cancel, and records the pairs it was shown.
 // Header only, so that a benchmark can use it without the test library.
 
-#include "app/base/AppPreference.h"
+#include "base/AppPreference.h"
 #include "core/Pair.h"
 #include "core/ZNTNotificationCenter.h"
 #include "ui/shared/AppShell.h"

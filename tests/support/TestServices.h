@@ -1,6 +1,6 @@
 #pragma once
 // The services every test program installs before its tests run: what the
-// program's own start-up (installApplicationServices() in app/shell)
+// program's own start-up (installApplicationServices() in shell/)
 // installs, as far as the library under test has it. A program whose library
 // reaches core/gui gets the Qt picture service. Error reports stay with the
 // standard-error sink and each test's ScopedErrorRecorder (an alert would

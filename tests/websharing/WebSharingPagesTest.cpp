@@ -2,10 +2,10 @@
 // list pages of a genre and the entry of a book, over raw sockets.
 #include "WebSharingTestSupport.h"
 
-#include "app/base/AppLocalizedLists.h"
+#include "base/AppLocalizedLists.h"
 #include "model/book/AppModelEnvironment.h"
 #include "core/HtmlEscape.h"
-#include "reader/reports/BookCoreHTMLBlocks.h"
+#include "reports/BookCoreHTMLBlocks.h"
 
 #include <QBuffer>
 #include <QDir>

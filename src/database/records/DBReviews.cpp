@@ -1,6 +1,6 @@
 #include "database/records/DBReviews.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 #include "database/records/RecordValues.h"
 
 namespace {

@@ -33,7 +33,7 @@
 // false or the empty text. None of it takes a lock: a book is used by one
 // thread at a time.
 
-#include "app/base/AppLocalization.h"
+#include "base/AppLocalization.h"
 #include "core/Pair.h"
 #include "core/ZNTObject.h"
 #include "core/gui/ZNTViewableItem.h"

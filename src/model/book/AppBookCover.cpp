@@ -1,6 +1,6 @@
 #include "model/book/AppBookCover.h"
 
-#include "app/base/AppLocalization.h"
+#include "base/AppLocalization.h"
 #include "core/gui/PictureUtilities.h"
 #include "model/book/AppListItemGenericCover.h"
 #include "model/book/AppModelEnvironment.h"

@@ -1,8 +1,8 @@
 // AppBook: the cover, the generated default cover, the shelf image and the icons.
 #include "model/book/AppBook.h"
 
-#include "app/base/AppFileTypes.h"
-#include "app/base/FileType.h"
+#include "base/AppFileTypes.h"
+#include "base/FileType.h"
 #include "core/gui/PictureUtilities.h"
 #include "database/generic/ZNTDBController.h"
 #include "model/book/AppBookOwnerLibrary.h"

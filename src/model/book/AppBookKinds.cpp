@@ -2,8 +2,8 @@
 // the built-in reader can show.
 #include "model/book/AppBook.h"
 
-#include "app/base/AppFileTypes.h"
-#include "app/base/FileType.h"
+#include "base/AppFileTypes.h"
+#include "base/FileType.h"
 #include "core/FileUtilities.h"
 #include "core/ZNTException.h"
 #include "model/book/AppBookReaders.h"

@@ -1,6 +1,6 @@
 #include "model/book/AppModelEnvironment.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 
 #include <QMutex>
 #include <map>

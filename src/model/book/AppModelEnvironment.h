@@ -18,8 +18,8 @@
 // look-ups may be called from any thread. Nothing here fails: absence is
 // answered with none or the key.
 
-#include "app/base/AppLists.h"
-#include "app/base/AppLocalizedLists.h"
+#include "base/AppLists.h"
+#include "base/AppLocalizedLists.h"
 #include "core/FolderItem.h"
 
 #include <QString>

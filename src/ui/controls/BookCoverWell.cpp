@@ -1,6 +1,6 @@
 #include "ui/controls/BookCoverWell.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
 #include "ui/controls/ZNTMenuPopup.h"
 

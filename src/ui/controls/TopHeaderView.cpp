@@ -1,6 +1,6 @@
 #include "ui/controls/TopHeaderView.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 #include "platform/gui/ZNTGUIUtilities.h"
 
 #include <QPaintEvent>

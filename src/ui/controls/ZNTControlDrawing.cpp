@@ -1,6 +1,6 @@
 #include "ui/controls/ZNTControlDrawing.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 
 #include <QHash>
 #include <QPaintDevice>

@@ -1,6 +1,6 @@
 #include "ui/forms/AppAboutWind.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 #include "core/gui/PictureUtilities.h"
 #include "ui/forms/NoticeViewer.h"
 

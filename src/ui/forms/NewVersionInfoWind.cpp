@@ -1,6 +1,6 @@
 #include "ui/forms/NewVersionInfoWind.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 #include "core/ZNTNotificationCenter.h"
 #include "ui/forms/NoticeViewer.h"
 #include "ui/shared/AppShell.h"

@@ -10,7 +10,7 @@
 // Made on an update item and shown by the caller; without one it closes at
 // once. It deletes itself when closed. Event-loop thread only.
 
-#include "app/base/ZNTAppUpdateItem.h"
+#include "base/ZNTAppUpdateItem.h"
 
 #include <QDialog>
 #include <memory>

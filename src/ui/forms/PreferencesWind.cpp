@@ -1,7 +1,7 @@
 #include "ui/forms/PreferencesWind.h"
 
-#include "app/base/AppPreference.h"
-#include "app/base/ZNTBundledApp.h"
+#include "base/AppPreference.h"
+#include "base/ZNTBundledApp.h"
 #include "core/ZNTNotificationCenter.h"
 #include "ui/shared/AppShell.h"
 

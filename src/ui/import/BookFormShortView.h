@@ -48,7 +48,7 @@
 //
 // Event-loop thread only; Qt owns the form and its controls.
 
-#include "database/import/DBResourceForImport.h"
+#include "staging/DBResourceForImport.h"
 #include "platform/gui/ZNTContainerControl.h"
 #include "ui/controls/ZNTControlLocks.h"
 #include "ui/controls/ZNTImageWell.h"

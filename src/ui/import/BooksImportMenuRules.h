@@ -30,7 +30,7 @@
 // The descriptions read items (their files' existence, their formats): on
 // the event-loop thread, when a selection or a menu is made.
 
-#include "database/import/DBResourceForImport.h"
+#include "staging/DBResourceForImport.h"
 #include "ui/shared/MenuItem.h"
 
 #include <QMap>

@@ -4,9 +4,9 @@
 // read on the event loop after the thread's end. Nothing here is touched
 // by both sides at once, except stop.
 
-#include "app/services/import/AppBooksImport.h"
+#include "services/import/AppBooksImport.h"
 #include "core/Pair.h"
-#include "database/import/DBResourceForImport.h"
+#include "staging/DBResourceForImport.h"
 #include "ui/import/BooksImportView.h"
 
 #include <QHash>

@@ -57,7 +57,7 @@
 #include "core/FolderItem.h"
 #include "core/Pair.h"
 #include "core/ZNTNotificationCenter.h"
-#include "database/import/AppImportDatabase.h"
+#include "staging/AppImportDatabase.h"
 #include "library/AppDatabase.h"
 #include "platform/gui/ZNTContainerControl.h"
 #include "ui/shared/MenuItem.h"

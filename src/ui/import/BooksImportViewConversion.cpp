@@ -13,12 +13,12 @@
 
 #include "ui/import/BooksImportView.h"
 
-#include "app/base/ZNTBundledApp.h"
-#include "app/services/conversion/AppBookConversionThread.h"
+#include "base/ZNTBundledApp.h"
+#include "services/conversion/AppBookConversionThread.h"
 #include "core/ErrorReport.h"
 #include "core/Variant.h"
-#include "database/import/AppImportStaging.h"
-#include "database/import/DBResourceForImport.h"
+#include "staging/AppImportStaging.h"
+#include "staging/DBResourceForImport.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/import/ImportTexts.h"

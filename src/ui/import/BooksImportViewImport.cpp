@@ -2,12 +2,12 @@
 // thread's body and reports, and what follows its end.
 #include "ui/import/BooksImportView.h"
 
-#include "app/base/AppPreference.h"
+#include "base/AppPreference.h"
 #include "core/ErrorReport.h"
 #include "core/Variant.h"
 #include "core/ZNTGUIThread.h"
-#include "database/import/AppImportDatabase.h"
-#include "database/import/AppImportStaging.h"
+#include "staging/AppImportDatabase.h"
+#include "staging/AppImportStaging.h"
 #include "database/records/AppDatabaseSettings.h"
 #include "library/AppLibraryReaders.h"
 #include "platform/gui/ZNTCoreList.h"

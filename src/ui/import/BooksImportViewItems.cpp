@@ -6,8 +6,8 @@
 
 #include "core/FileUtilities.h"
 #include "core/Variant.h"
-#include "database/import/AppImportDatabase.h"
-#include "database/import/AppImportStaging.h"
+#include "staging/AppImportDatabase.h"
+#include "staging/AppImportStaging.h"
 #include "model/book/AppBook.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"

@@ -2,11 +2,11 @@
 // and the enabling of the buttons.
 #include "ui/import/BooksImportView.h"
 
-#include "app/base/AppLocalizedLists.h"
+#include "base/AppLocalizedLists.h"
 #include "core/Variant.h"
 #include "core/gui/PictureUtilities.h"
-#include "database/import/AppImportDatabase.h"
-#include "database/import/AppImportStaging.h"
+#include "staging/AppImportDatabase.h"
+#include "staging/AppImportStaging.h"
 #include "model/book/AppModelEnvironment.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/ZNTButtonIconView.h"

@@ -3,7 +3,7 @@
 // table (the key itself without a translation), its "^0", "^1"... replaced
 // by values in one pass. Any thread.
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 
 #include <QString>
 #include <QStringList>

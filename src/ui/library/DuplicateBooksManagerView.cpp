@@ -1,7 +1,7 @@
 #include "ui/library/DuplicateBooksManagerView.h"
 
-#include "app/base/AppPreference.h"
-#include "app/base/ZNTBundledApp.h"
+#include "base/AppPreference.h"
+#include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"

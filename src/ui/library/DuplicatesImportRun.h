@@ -10,7 +10,7 @@
 // A function object, so that a test can stand in for the road. Runs on the
 // manager's worker; progress is called there.
 
-#include "app/services/import/AppBooksImport.h"
+#include "services/import/AppBooksImport.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 #include "ui/library/LanguageChooseView.h"
 
-#include "app/base/AppLocalizedLists.h"
-#include "app/base/ZNTBundledApp.h"
-#include "app/services/AppBookServices.h"
+#include "base/AppLocalizedLists.h"
+#include "base/ZNTBundledApp.h"
+#include "services/AppBookServices.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
 #include "platform/gui/ZNTGUIUtilities.h"

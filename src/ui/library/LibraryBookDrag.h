@@ -20,7 +20,7 @@
 // Event-loop thread for the copies (they belong to the application object);
 // the readers are pure and run on any thread.
 
-#include "app/base/AppLocalization.h"
+#include "base/AppLocalization.h"
 #include "core/FolderItem.h"
 #include "model/book/AppBook.h"
 

@@ -1,7 +1,7 @@
 #include "ui/library/LibraryEditView.h"
 
-#include "app/base/ZNTBundledApp.h"
-#include "app/services/AppImageExport.h"
+#include "base/ZNTBundledApp.h"
+#include "services/AppImageExport.h"
 #include "core/ErrorReport.h"
 #include "core/Variant.h"
 #include "core/gui/PictureUtilities.h"

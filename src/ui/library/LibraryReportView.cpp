@@ -1,7 +1,7 @@
 #include "ui/library/LibraryReportView.h"
 
-#include "app/base/ZNTBundledApp.h"
-#include "app/services/AppImageExport.h"
+#include "base/ZNTBundledApp.h"
+#include "services/AppImageExport.h"
 #include "core/Variant.h"
 #include "platform/gui/ZNTGUIUtilities.h"
 #include "ui/controls/BookCoverWell.h"

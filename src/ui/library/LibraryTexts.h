@@ -4,7 +4,7 @@
 // replaced by value; a translation's later "^0" stays as written.
 // Any thread.
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 
 #include <QString>
 

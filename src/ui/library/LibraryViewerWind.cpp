@@ -1,9 +1,9 @@
 // The library window's opening, activation, closing and shortcuts.
 #include "ui/library/LibraryViewerWind.h"
 
-#include "app/base/AppPreference.h"
-#include "app/services/conversion/AppBookConversionThread.h"
-#include "app/services/conversion/AppBookExportThread.h"
+#include "base/AppPreference.h"
+#include "services/conversion/AppBookConversionThread.h"
+#include "services/conversion/AppBookExportThread.h"
 #include "core/ErrorReport.h"
 #include "core/Variant.h"
 #include "database/records/AppDatabaseSettings.h"

@@ -10,10 +10,10 @@
 // for the books whose rows went.
 #include "ui/library/LibraryViewerWind.h"
 
-#include "app/base/ZNTBundledApp.h"
-#include "app/services/AppBookFiles.h"
-#include "app/services/AppBookServices.h"
-#include "app/services/AppImageExport.h"
+#include "base/ZNTBundledApp.h"
+#include "services/AppBookFiles.h"
+#include "services/AppBookServices.h"
+#include "services/AppImageExport.h"
 #include "core/ErrorReport.h"
 #include "core/Pair.h"
 #include "core/Variant.h"

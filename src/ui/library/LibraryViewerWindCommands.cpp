@@ -9,7 +9,7 @@
 // file's folder is shown instead of the file.
 #include "ui/library/LibraryViewerWind.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "model/book/AppBook.h"

@@ -20,12 +20,12 @@
 // that names the books left without a result.
 #include "ui/library/LibraryViewerWind.h"
 
-#include "app/base/AppLocalization.h"
-#include "app/base/ZNTBundledApp.h"
-#include "app/services/AppBookFiles.h"
-#include "app/services/AppBookServices.h"
-#include "app/services/conversion/AppBookConversionThread.h"
-#include "app/services/conversion/AppBookExportThread.h"
+#include "base/AppLocalization.h"
+#include "base/ZNTBundledApp.h"
+#include "services/AppBookFiles.h"
+#include "services/AppBookServices.h"
+#include "services/conversion/AppBookConversionThread.h"
+#include "services/conversion/AppBookExportThread.h"
 #include "core/ErrorReport.h"
 #include "core/Pair.h"
 #include "core/Variant.h"

@@ -8,8 +8,8 @@
 // or removes a dropped file.
 #include "ui/library/LibraryViewerWind.h"
 
-#include "app/base/ZNTBundledApp.h"
-#include "app/services/import/AppBooksImport.h"
+#include "base/ZNTBundledApp.h"
+#include "services/import/AppBooksImport.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "core/gui/DialogService.h"

@@ -4,8 +4,8 @@
 // waits for either; a failure of the engine is shown.
 #include "ui/library/LibraryViewerWind.h"
 
-#include "app/base/ZNTBundledApp.h"
-#include "app/services/AppCitation.h"
+#include "base/ZNTBundledApp.h"
+#include "services/AppCitation.h"
 #include "core/Pair.h"
 #include "core/RtfReader.h"
 #include "core/Variant.h"

@@ -4,9 +4,9 @@
 // handler sees an initial value being applied.
 #include "ui/library/LibraryViewerWind.h"
 
-#include "app/services/AppBookFiles.h"
-#include "app/services/conversion/AppBookConversionThread.h"
-#include "app/services/conversion/AppBookExportThread.h"
+#include "services/AppBookFiles.h"
+#include "services/conversion/AppBookConversionThread.h"
+#include "services/conversion/AppBookExportThread.h"
 #include "platform/gui/ZNTGUIUtilities.h"
 #include "ui/controls/BottomHeaderView.h"
 #include "ui/controls/SegmentedControl.h"

@@ -10,8 +10,8 @@
 // never on the event-loop thread.
 #include "ui/library/LibraryViewerWind.h"
 
-#include "app/base/AppLocalization.h"
-#include "app/base/ZNTBundledApp.h"
+#include "base/AppLocalization.h"
+#include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "core/gui/DialogService.h"

@@ -7,7 +7,7 @@
 // that a shortcut could act on (a shortcut fires with no menu shown).
 #include "ui/library/LibraryViewerWind.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "model/book/AppBook.h"

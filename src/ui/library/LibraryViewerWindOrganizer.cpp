@@ -12,8 +12,8 @@
 // thousands); a row's contributor object is made when the row is used.
 #include "ui/library/LibraryViewerWind.h"
 
-#include "app/base/ZNTBundledApp.h"
-#include "app/services/AppBookFiles.h"
+#include "base/ZNTBundledApp.h"
+#include "services/AppBookFiles.h"
 #include "core/ErrorReport.h"
 #include "core/Pair.h"
 #include "core/TextCollation.h"

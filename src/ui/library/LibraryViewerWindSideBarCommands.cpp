@@ -2,9 +2,9 @@
 // click, and the removals and form files of collections and contributors.
 #include "ui/library/LibraryViewerWind.h"
 
-#include "app/base/AppFileTypes.h"
-#include "app/base/ZNTBundledApp.h"
-#include "app/services/AppBookFiles.h"
+#include "base/AppFileTypes.h"
+#include "base/ZNTBundledApp.h"
+#include "services/AppBookFiles.h"
 #include "core/ErrorReport.h"
 #include "core/Variant.h"
 #include "library/AppLibraryReaders.h"

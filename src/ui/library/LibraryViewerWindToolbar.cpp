@@ -2,7 +2,7 @@
 // organise-by type, status line and floating views.
 #include "ui/library/LibraryViewerWind.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "core/gui/PictureUtilities.h"

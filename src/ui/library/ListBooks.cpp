@@ -1,6 +1,6 @@
 #include "ui/library/ListBooks.h"
 
-#include "app/base/AppFileTypes.h"
+#include "base/AppFileTypes.h"
 #include "core/TextCollation.h"
 #include "core/Variant.h"
 #include "core/gui/PictureUtilities.h"

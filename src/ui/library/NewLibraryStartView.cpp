@@ -1,6 +1,6 @@
 #include "ui/library/NewLibraryStartView.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 #include "core/gui/PictureUtilities.h"
 #include "ui/library/LibraryTexts.h"
 

@@ -1,6 +1,6 @@
 #include "ui/shared/AppMenuResources.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"

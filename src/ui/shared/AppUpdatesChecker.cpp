@@ -1,6 +1,6 @@
 #include "ui/shared/AppUpdatesChecker.h"
 
-#include "app/base/ZNTAppUpdaterSession.h"
+#include "base/ZNTAppUpdaterSession.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
 #include "ui/shared/AppShell.h"

@@ -8,7 +8,7 @@
 // One check at a time: starting again while one runs restarts it.
 // Owning thread (the event-loop thread) for every call.
 
-#include "app/base/ZNTAppUpdateItem.h"
+#include "base/ZNTAppUpdateItem.h"
 #include "core/ZNTGUIThread.h"
 
 #include <QPointer>

@@ -1,10 +1,10 @@
 #include "ui/shared/BookCoreHTMLViewer.h"
 
-#include "app/services/AppBookFiles.h"
+#include "services/AppBookFiles.h"
 #include "core/HtmlEscape.h"
 #include "library/AppLibraryReaders.h"
 #include "ebook/record/ZNTEBook.h"
-#include "reader/reports/BookCoreHTMLReports.h"
+#include "reports/BookCoreHTMLReports.h"
 
 #include <QCoreApplication>
 #include <QPointer>

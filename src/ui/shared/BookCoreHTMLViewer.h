@@ -30,7 +30,7 @@
 // Event-loop thread only.
 
 #include "core/FolderItem.h"
-#include "database/import/DBResourceForImport.h"
+#include "staging/DBResourceForImport.h"
 #include "library/AppDatabase.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppBookCollection.h"

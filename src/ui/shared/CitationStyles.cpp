@@ -1,6 +1,6 @@
 #include "ui/shared/CitationStyles.h"
 
-#include "app/services/AppCitation.h"
+#include "services/AppCitation.h"
 #include "core/ToolRunner.h"
 
 #include <QCoreApplication>

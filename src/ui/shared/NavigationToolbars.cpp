@@ -1,6 +1,6 @@
 #include "ui/shared/NavigationToolbars.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 #include "core/ZNTException.h"
 #include "core/gui/PictureUtilities.h"
 #include "ebook/record/ZNTEBook.h"

@@ -1,6 +1,6 @@
 #include "ui/shared/ReportView.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 #include "core/Variant.h"
 #include "ebook/record/ZNTEBook.h"
 #include "ui/shared/BookCoreHTMLViewer.h"

@@ -1,6 +1,6 @@
 #include "ui/shared/UrlOpener.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

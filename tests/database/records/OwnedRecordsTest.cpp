@@ -1,7 +1,7 @@
 // Collection, contributor, review and annotation records.
 #include "RecordsTestSupport.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 #include "database/records/DBAnnotations.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBContributor.h"

@@ -1,7 +1,7 @@
 // The cover of a book, its generated default cover, the shelf ribbon and the icons.
 #include "BookTestSupport.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 #include "core/gui/PictureUtilities.h"
 #include "model/book/AppListItemGenericCover.h"
 

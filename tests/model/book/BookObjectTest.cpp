@@ -1,7 +1,7 @@
 // Construction, the mapping between metadata and record, sort titles and equality.
 #include "BookTestSupport.h"
 
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 #include "core/SystemBridges.h"
 
 using ZNTEBookLib::PublicationDate;

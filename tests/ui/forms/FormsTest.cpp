@@ -1,9 +1,9 @@
 // The preferences, new-version and about windows: their frames, what they
 // show, what they store and post, and where their links may go.
 #include "support/ScreenshotSupport.h"
-#include "app/base/AppBaseTestSupport.h"
+#include "base/AppBaseTestSupport.h"
 
-#include "app/base/AppPreference.h"
+#include "base/AppPreference.h"
 #include "core/gui/DialogService.h"
 #include "core/ZNTNotificationCenter.h"
 #include "ui/forms/AppAboutWind.h"

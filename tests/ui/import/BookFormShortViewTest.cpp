@@ -3,13 +3,13 @@
 // the cover well.
 #include "ui/import/BookFormShortView.h"
 
-#include "app/base/AppLocalizedLists.h"
+#include "base/AppLocalizedLists.h"
 #include "core/Pair.h"
 #include "core/gui/DialogService.h"
 #include "core/gui/PictureUtilities.h"
 #include "core/gui/StyledTextDocument.h"
 #include "core/gui/ZNTTextData.h"
-#include "database/import/AppImportDatabase.h"
+#include "staging/AppImportDatabase.h"
 #include "model/book/AppBookReaders.h"
 #include "model/book/AppModelEnvironment.h"
 #include "support/ScreenshotSupport.h"

@@ -6,13 +6,13 @@
 // is kept, and neither the temporary folder nor the chosen folder keeps a
 // half-written file, also when the pane closes in the middle of a run.
 #include "ImportPaneTestSupport.h"
-#include "app/services/conversion/ConversionTestSupport.h"
+#include "services/conversion/ConversionTestSupport.h"
 #include "support/TestSupport.h"
 
-#include "app/services/conversion/AppBookConversionThread.h"
-#include "app/services/conversion/AppKindleFromEPUBConverter.h"
+#include "services/conversion/AppBookConversionThread.h"
+#include "services/conversion/AppKindleFromEPUBConverter.h"
 #include "core/gui/DialogService.h"
-#include "database/import/DBResourceForImport.h"
+#include "staging/DBResourceForImport.h"
 #include "platform/gui/ZNTCoreList.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "support/ScreenshotSupport.h"
 
 #include "core/Variant.h"
-#include "database/import/AppImportDatabase.h"
+#include "staging/AppImportDatabase.h"
 #include "database/records/DBReviews.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/import/BookFormShortView.h"

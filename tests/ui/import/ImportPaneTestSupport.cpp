@@ -1,7 +1,7 @@
 #include "ImportPaneTestSupport.h"
 
 #include "core/Variant.h"
-#include "database/import/DBResourceForImport.h"
+#include "staging/DBResourceForImport.h"
 #include "model/book/AppBookReaders.h"
 #include "model/book/AppModelEnvironment.h"
 #include "platform/gui/ZNTCoreList.h"

@@ -3,7 +3,7 @@
 #include "support/ScreenshotSupport.h"
 #include "support/TestSupport.h"
 
-#include "app/base/AppLocalizedLists.h"
+#include "base/AppLocalizedLists.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"

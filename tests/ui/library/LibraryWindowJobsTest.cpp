@@ -3,14 +3,14 @@
 // faked through the tool runner's seam, and once for real when installed),
 // the export the real export thread; results are checked on disk and in the
 // library's rows through a connection of the test's own.
-#include "app/services/conversion/ConversionTestSupport.h"
+#include "services/conversion/ConversionTestSupport.h"
 #include "support/ScreenshotSupport.h"
 #include "support/TestSupport.h"
 #include "ui/library/LibraryWindowSupport.h"
 
-#include "app/services/AppBookFiles.h"
-#include "app/services/conversion/AppBookExportThread.h"
-#include "app/services/conversion/AppMacTextUtilConverter.h"
+#include "services/AppBookFiles.h"
+#include "services/conversion/AppBookExportThread.h"
+#include "services/conversion/AppMacTextUtilConverter.h"
 #include "core/Pair.h"
 #include "core/gui/DialogService.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"

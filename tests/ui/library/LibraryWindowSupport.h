@@ -3,7 +3,7 @@
 // and small helpers for books, covers and waiting on the event loop.
 #include "support/TestSupport.h"
 
-#include "app/base/AppPreference.h"
+#include "base/AppPreference.h"
 #include "core/Variant.h"
 #include "core/gui/DialogService.h"
 #include "core/ZNTNotificationCenter.h"

@@ -7,8 +7,8 @@
 #include "support/TestSupport.h"
 #include "ui/library/LibraryWindowSupport.h"
 
-#include "app/base/AppPreference.h"
-#include "app/services/conversion/AppBookConversionThread.h"
+#include "base/AppPreference.h"
+#include "services/conversion/AppBookConversionThread.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"

@@ -1,6 +1,6 @@
 // The shared builders of menu entries: single items, the copy, picture
 // export, collection and convert submenus, Read and Buy.
-#include "app/base/ZNTBundledApp.h"
+#include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"

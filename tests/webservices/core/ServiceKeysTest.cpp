@@ -1,8 +1,8 @@
 // A service key from the user's settings reaches the wire and nothing else:
 // not the kept address, not a description, not a debug log line.
-#include "app/base/AppBaseTestSupport.h"
+#include "base/AppBaseTestSupport.h"
 
-#include "app/base/ServiceSettings.h"
+#include "base/ServiceSettings.h"
 #include "http/Fetcher.h"
 #include "support/StandInServer.h"
 #include "webservices/core/ZNTWSKeyAuth.h"

@@ -1,0 +1,212 @@
+#include "reports/BookCoreHTMLReports.h"
+
+#include "core/FolderItem.h"
+#include "core/HtmlEscape.h"
+#include "core/TextUtilities.h"
+#include "database/records/DBLocation.h"
+#include "library/AppDatabase.h"
+#include "model/book/AppBook.h"
+#include "model/book/AppModelEnvironment.h"
+#include "reports/BookCoreHTMLBlocks.h"
+
+#include <QFile>
+#include <QLocale>
+
+namespace {
+
+QString localized(const QString& key)
+{
+    return AppModelEnvironment::shared()->localizedString(key);
+}
+
+QString localized(const char* key)
+{
+    return localized(QString::fromUtf8(key));
+}
+
+// The report style sheet's text; empty when the resource is missing.
+QString styleSheetText()
+{
+    const FolderItem file = AppModelEnvironment::shared()->resource(QStringLiteral("bookForm"),
+                                                                    QStringLiteral("css"), QString());
+    if (file.isNull())
+        return QString();
+    QFile in(file.path());
+    if (!in.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(in.readAll());
+}
+
+QString size(quint64 bytes)
+{
+    return ZNTCoreLib::zntBytesLengthToString(double(bytes));
+}
+
+} // namespace
+
+QStringList BookCoreHTMLReports::htmlCreateSkeleton(const QString& title, const QString& sectionName, int& insertAt)
+{
+    QStringList lines = {QStringLiteral("<!DOCTYPE html>"), QStringLiteral("<html>"), QStringLiteral("<head>"),
+                         QStringLiteral("<meta charset=\"utf-8\" />")};
+    if (!title.isEmpty())
+        lines.append(QStringLiteral("<title>") + htmlEscaped(title) + QStringLiteral("</title>"));
+    const QString style = styleSheetText();
+    if (!style.isEmpty())
+        lines.append(QStringLiteral("<style>") + style + QStringLiteral("</style>"));
+    lines << QStringLiteral("</head>") << QStringLiteral("<body>")
+          << QStringLiteral("<div class='") + htmlEscaped(sectionName) + QStringLiteral("' id='")
+                 + htmlEscaped(sectionName) + QStringLiteral("'>");
+    insertAt = int(lines.size());
+    lines << QStringLiteral("</div>") << QStringLiteral("</body>") << QStringLiteral("</html>");
+    return lines;
+}
+
+QString BookCoreHTMLReports::htmlDocument(const QString& title, const QString& body)
+{
+    int insertAt = 0;
+    QStringList lines = htmlCreateSkeleton(title, QString(kReportSection), insertAt);
+    if (!body.isEmpty())
+        lines.insert(insertAt, body);
+    return lines.join(QLatin1Char(' '));
+}
+
+QString BookCoreHTMLReports::reportForImportCandidates(const QList<ImportCandidate>& candidates)
+{
+    const auto heading = [](const QString& text) {
+        return QString(QStringLiteral("<strong>") + text + QStringLiteral("</strong>"));
+    };
+    const QString sizeKey = localized("Size (^0)");
+    const auto sizeHeading = [&](const char* unit) {
+        QString text = sizeKey;
+        const qsizetype at = text.indexOf(QLatin1String("^0"));
+        if (at >= 0)
+            text.replace(at, 2, QLatin1String(unit));
+        return heading(text);
+    };
+    QStringList blocks = {heading(localized("Format")), QStringLiteral("n/a"), sizeHeading("KB"), QStringLiteral("n/a")};
+
+    double totalKB = 0;
+    qint64 totalPages = 0;
+    QStringList entries;
+    for (const ImportCandidate& candidate : candidates) {
+        for (const DBResourceFormatRef& format : candidate.formats) {
+            if (!format)
+                continue;
+            totalKB += format->length();
+            const QString name = format->format();
+            // A link never equals a format's name, so each viewable record
+            // adds its own link; a plain name is listed once.
+            if (entries.contains(name, Qt::CaseInsensitive))
+                continue;
+            entries.append(AppBook::isBookFormatViewable(name) ? AppBook::htmlLinkForFormat(format, FolderItem())
+                                                               : name.toUpper());
+        }
+        totalPages += candidate.pages;
+    }
+    const bool inMB = totalKB / 1024.0 >= 1.0;
+    const double total = inMB ? totalKB / 1024.0 : totalKB;
+    if (!entries.isEmpty())
+        blocks[1] = entries.join(QStringLiteral(", "));
+    if (totalKB > 0) {
+        QLocale locale;
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        blocks[2] = sizeHeading(inMB ? "MB" : "KB");
+        blocks[3] = locale.toString(total, 'f', 2);
+    }
+    if (totalPages >= 1)
+        blocks << heading(localized("Pages")) << QString::number(totalPages);
+    return QStringLiteral("<p align='center'> ") + blocks.join(QStringLiteral("<br/><br/>")) + QStringLiteral(" </p>");
+}
+
+QString BookCoreHTMLReports::p_dateText(const std::optional<QDateTime>& date)
+{
+    if (!date || !date->isValid())
+        return QStringLiteral("N/A");
+    const QLocale locale;
+    return locale.toString(date->date(), QLocale::LongFormat) + QStringLiteral(" , ")
+        + locale.toString(date->time(), QLocale::LongFormat);
+}
+
+QString BookCoreHTMLReports::dbRelevantDatesHTMLBlock(const std::shared_ptr<AppDatabaseSettings>& settings,
+                                                      bool boldLabels)
+{
+    const auto label = [boldLabels](const char* key) {
+        if (boldLabels)
+            return QString(QStringLiteral("<strong>") + localized(key) + QStringLiteral("</strong>: "));
+        return QString(localized(key) + QStringLiteral(": "));
+    };
+    QString out = QStringLiteral("<p>") + label("Last Import");
+    if (!settings)
+        return out + QStringLiteral("</p>");
+    out += p_dateText(settings->lastImportDate());
+    out += QStringLiteral("<br/>") + label("Last Backup") + p_dateText(settings->lastBackupDate());
+    return out + QStringLiteral("</p>");
+}
+
+QString BookCoreHTMLReports::reportForDatabase(AppDatabase* database,
+                                               const std::shared_ptr<AppDatabaseSettings>& givenSettings,
+                                               bool brief, quint64 coverBytes)
+{
+    if (!database)
+        return QString();
+    const std::shared_ptr<AppDatabaseSettings> settings = givenSettings ? givenSettings : database->dbSettings();
+    QStringList pieces;
+    pieces << QStringLiteral("<h3>") << htmlEscaped(settings ? settings->customName() : QString());
+    const FolderItem file = database->source().value<FolderItem>();
+    if (!file.isNull() && file.isFile()) {
+        pieces << QStringLiteral(" (") + size(quint64(std::max<qint64>(0, file.size()))) + QStringLiteral(") </h3>");
+        pieces << QStringLiteral("<strong>") + localized("Version") + QStringLiteral("</strong>: ")
+                + QString::number(database->dbUserVersion()) + QStringLiteral("<br/>");
+        pieces << BookCoreHTMLBlocks::htmlLinkFromFolderitem(file.parent());
+    } else {
+        pieces << QStringLiteral("</h3>");
+    }
+    const QString description = settings ? settings->description() : QString();
+    pieces << QStringLiteral("<p>") << QStringLiteral("<strong>") + localized("Description") + QStringLiteral("</strong><br/>")
+           << (description.isEmpty() ? QStringLiteral("N/A") : htmlEscaped(description)) << QStringLiteral("</p>");
+    pieces << dbRelevantDatesHTMLBlock(settings, true);
+    if (brief)
+        return pieces.join(QLatin1Char(' '));
+
+    const quint64 inside = database->bytesSizeOfDataType(DBLocation::libraryRelativeKind()) + coverBytes;
+    const quint64 outside = database->bytesSizeOutsideLibrary();
+    pieces << QStringLiteral("<h3>") + localized("Space Usage") + QStringLiteral("</h3>") << QStringLiteral("<p>")
+           << QStringLiteral("<strong>") + localized("Inside Library Folder") + QStringLiteral(": ") + size(inside)
+                  + QStringLiteral("</strong><br/>")
+           << QStringLiteral("<strong>") + localized("Outside Library Folder") + QStringLiteral(": ") + size(outside)
+                  + QStringLiteral("</strong><br/>")
+           << QStringLiteral("</p>");
+
+    const QStringList counts = {QString::number(database->countEBooks()), localized("E-Books") + QLatin1Char(','),
+                                QString::number(database->countPDFs()), localized("PDFs") + QLatin1Char(','),
+                                QString::number(database->countComics()), localized("Comics")};
+    pieces << QStringLiteral("<h3>") + localized("Contents") + QStringLiteral("</h3>") << QStringLiteral("<p>")
+           << QStringLiteral("<strong>") + localized("Format") + QStringLiteral("</strong>:")
+           << counts.join(QLatin1Char(' ')) << QStringLiteral("</p>");
+
+    const QString tableClass = BookCoreHTMLBlocks::htmlStyleClassAndID(QStringLiteral("dbreport"));
+    pieces << QStringLiteral("<table width='100%' ") + tableClass + QStringLiteral(">") << QStringLiteral("<tr>")
+           << QStringLiteral("<th align='left'>") + localized("Statistics") + QStringLiteral("</th>")
+           << QStringLiteral("<th align='left'>") + localized("Status") + QStringLiteral("</th>") << QStringLiteral("</tr>")
+           << QStringLiteral("<tr>") << QStringLiteral("<td width='50%'>")
+           << QStringLiteral("<table ") + tableClass + QStringLiteral(">");
+    const auto row = [&pieces](const char* key, qint64 count) {
+        pieces << QStringLiteral("<tr>") << QStringLiteral("<td>") + localized(key) + QStringLiteral(":</td>")
+               << QStringLiteral("<td align='right'>") + QString::number(count) + QStringLiteral("</td>")
+               << QStringLiteral("</tr>");
+    };
+    row("Books", database->countBooks());
+    row("Collections", database->countCollections());
+    row("Authors", database->countAuthors());
+    row("Publishers", database->countPublishers());
+    row("Genres", database->countCategories());
+    pieces << QStringLiteral("</table>") << QStringLiteral("</td>") << QStringLiteral("<td width='50%'>")
+           << QStringLiteral("<table ") + tableClass + QStringLiteral(">");
+    row("Read", database->countBooksForStatus(AppBook::Finished));
+    row("In Reading", database->countBooksForStatus(AppBook::InUse));
+    row("Scheduled", database->countBooksForStatus(AppBook::Scheduled));
+    row("Favorite", database->countBooksForStatus(AppBook::Favorite));
+    row("Removable", database->countBooksForStatus(AppBook::Removable));
+    pieces << QStringLiteral("</table>") << QStringLiteral("</td>") << QStringLiteral("</tr>") << QStringLiteral("</table>");
+    return pieces.join(QLatin1Char(' '));
+}

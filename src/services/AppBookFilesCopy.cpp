@@ -1,0 +1,985 @@
+// AppBookFiles: copies into the library, the metadata folder, the notes of
+// copies in flight and their recovery.
+#include "services/AppBookFiles.h"
+
+#include "services/AppBookFilesPrivate.h"
+#include "core/ZNTXmlPlistParser.h"
+#include "database/generic/SQLiteConnection.h"
+#include "database/generic/SQLiteRecordSet.h"
+#include "database/records/DBLocation.h"
+#include "model/book/AppFileNames.h"
+#include "model/book/AppModelEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kCopyPiece = 64 * 1024;
+
+QMutex gHookLock;
+AppBookFiles::CopyHook gCopyHook; // guarded by gHookLock
+AppBookFiles::StepHook gStepHook; // guarded by gHookLock
+
+// The default store writes through the owning library's one connection:
+// one call at a time.
+QMutex gStoreLock;
+
+AppBookFiles::CopyHook copyHook()
+{
+    QMutexLocker lock(&gHookLock);
+    return gCopyHook;
+}
+
+void step(AppBookFiles::CopyStep step, const FolderItem& item = {})
+{
+    AppBookFiles::StepHook hook;
+    {
+        QMutexLocker lock(&gHookLock);
+        hook = gStepHook;
+    }
+    if (hook)
+        hook(step, item);
+}
+
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool writeAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// A file written under a temporary name beside the file it is to become,
+// still open. Closing it, putting it in place or dropping it ends it.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const FolderItem& destination) : mDestination(destination) {}
+    ~TemporaryFile() { drop(); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // Makes the temporary file; the system's error number on failure.
+    int create(mode_t mode)
+    {
+        mPath = nativePath(mDestination.parent().path() + u'/' + AppBookFiles::kTemporaryPrefix
+                           + QStringLiteral("XXXXXX") + AppBookFiles::kTemporarySuffix);
+        mFd = ::mkstemps(mPath.data(), int(AppBookFiles::kTemporarySuffix.size()));
+        if (mFd < 0) {
+            mPath.clear();
+            return errno;
+        }
+        ::fchmod(mFd, mode);
+        return 0;
+    }
+    int fd() const { return mFd; }
+    // Starts writing the bytes to the disk without waiting for them, so that
+    // a later flush finds most of them written.
+    void startFlush() const { ::sync_file_range(mFd, 0, 0, SYNC_FILE_RANGE_WRITE); }
+    int flush() const { return ::fdatasync(mFd) == 0 ? 0 : errno; }
+    // Closes the file and renames it over the destination.
+    int putInPlace()
+    {
+        const int fd = std::exchange(mFd, -1);
+        if (::close(fd) != 0 || ::rename(mPath.constData(), nativePath(mDestination.path()).constData()) != 0)
+            return errno;
+        mPath.clear();
+        return 0;
+    }
+    void drop()
+    {
+        if (mFd >= 0)
+            ::close(std::exchange(mFd, -1));
+        if (!mPath.isEmpty())
+            ::unlink(mPath.constData());
+        mPath.clear();
+    }
+
+private:
+    FolderItem mDestination;
+    QByteArray mPath;
+    int mFd = -1;
+};
+
+void reportCopyFailure(const FolderItem& source, const FolderItem& destination, const QString& what, int error)
+{
+    bookfiles::reportFailure(QStringLiteral("Could not copy %1 to %2: %3 (%4)")
+                                 .arg(source.path(), destination.path(), what, bookfiles::systemMessage(error)),
+                             error);
+}
+
+// Writes source into a new temporary file beside destination (not yet
+// flushed); none after a failure (reported, the temporary file gone).
+std::unique_ptr<TemporaryFile> writeCopy(const FolderItem& source, const FolderItem& destination)
+{
+    const auto fail = [&](const QString& what, int error) -> std::unique_ptr<TemporaryFile> {
+        reportCopyFailure(source, destination, what, error);
+        return nullptr;
+    };
+    const int in = ::open(nativePath(source.path()).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return fail(QStringLiteral("opening the source"), errno);
+    const auto closeIn = qScopeGuard([in] { ::close(in); });
+    struct stat info {};
+    if (::fstat(in, &info) != 0)
+        return fail(QStringLiteral("reading the source"), errno);
+    auto out = std::make_unique<TemporaryFile>(destination);
+    if (const int error = out->create((info.st_mode & 0777) | S_IRUSR | S_IWUSR))
+        return fail(QStringLiteral("creating the copy"), error);
+
+    const AppBookFiles::CopyHook hook = copyHook();
+    // In the kernel where the file systems can (no pass through this
+    // process's memory), else through a buffer.
+    bool inKernel = true;
+    QByteArray buffer;
+    qint64 written = 0;
+    for (;;) {
+        ssize_t n = 0;
+        if (inKernel) {
+            n = ::copy_file_range(in, nullptr, out->fd(), nullptr, size_t(kCopyPiece), 0);
+            if (n < 0 && written == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                inKernel = false;
+                buffer.resize(kCopyPiece);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return fail(QStringLiteral("writing the copy"), errno);
+        } else {
+            n = ::read(in, buffer.data(), size_t(buffer.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return fail(QStringLiteral("reading the source"), errno);
+            if (n > 0 && !writeAll(out->fd(), buffer.constData(), n))
+                return fail(QStringLiteral("writing the copy"), errno);
+        }
+        if (n == 0)
+            break;
+        written += n;
+        if (hook && !hook(destination, written, qint64(info.st_size)))
+            return fail(QStringLiteral("interrupted"), EIO);
+    }
+    out->startFlush();
+    return out;
+}
+
+// Flushes a written copy and renames it over its destination; false after
+// a failure (reported, the temporary file gone, the destination as it was).
+bool putCopyInPlace(TemporaryFile& copy, const FolderItem& source, const FolderItem& destination, bool flush)
+{
+    if (flush) {
+        if (const int error = copy.flush()) {
+            copy.drop();
+            reportCopyFailure(source, destination, QStringLiteral("flushing the copy"), error);
+            return false;
+        }
+    }
+    if (const int error = copy.putInPlace()) {
+        copy.drop();
+        reportCopyFailure(source, destination, QStringLiteral("putting the copy in place"), error);
+        return false;
+    }
+    step(AppBookFiles::CopyStep::InPlace, destination);
+    return true;
+}
+
+// Replaces file whole with bytes through a temporary file and a rename,
+// flushed first with flush; false after a failure (reported, the file as it
+// was). written is the step announced between the write and the rename.
+bool replaceWhole(const FolderItem& file, const QByteArray& bytes, bool flush,
+                  std::optional<AppBookFiles::CopyStep> written = std::nullopt)
+{
+    TemporaryFile out(file);
+    int error = out.create(0644);
+    if (error == 0 && !writeAll(out.fd(), bytes.constData(), bytes.size()))
+        error = errno;
+    if (error == 0 && flush)
+        error = out.flush();
+    if (error == 0 && written)
+        step(*written, file);
+    if (error == 0)
+        error = out.putInPlace();
+    if (error == 0)
+        return true;
+    out.drop();
+    bookfiles::reportFailure(
+        QStringLiteral("Could not write %1: %2").arg(file.path(), bookfiles::systemMessage(error)), error);
+    return false;
+}
+
+// The files a book folder holds beside the book's own (AppBook's names).
+constexpr QLatin1String kMetadataFileNames[] = {AppBook::kFolderCoverFile, AppBook::kFolderMetadataFile,
+                                                AppBook::kFolderReviewsFile};
+
+bool isMetadataFileName(const QString& name)
+{
+    for (const QLatin1String known : kMetadataFileNames)
+        if (name == known)
+            return true;
+    return false;
+}
+
+bool isTemporaryName(const QString& name)
+{
+    return name.startsWith(AppBookFiles::kTemporaryPrefix) && name.endsWith(AppBookFiles::kTemporarySuffix);
+}
+
+// The item a library-relative path names inside root, each step confined;
+// none for a path that would leave it.
+FolderItem itemBelow(const FolderItem& root, const QString& relative)
+{
+    FolderItem item = root;
+    for (const QString& part : relative.split(u'/', Qt::SkipEmptyParts)) {
+        item = AppFileNames::confinedChild(item, part);
+        if (item.isNull())
+            return {};
+    }
+    return item == root ? FolderItem() : item;
+}
+
+// Deletes the temporary copies left in folder (links are never touched),
+// once per folder; answers how many went.
+qint64 removeTemporaryFiles(const FolderItem& folder, QSet<QString>& swept)
+{
+    if (folder.isNull() || swept.contains(folder.path()))
+        return 0;
+    swept.insert(folder.path());
+    qint64 removed = 0;
+    const QFileInfoList files =
+        QDir(folder.path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& info : files)
+        if (isTemporaryName(info.fileName()) && !info.isSymLink() && bookfiles::removeFile(info.filePath()))
+            ++removed;
+    return removed;
+}
+
+// Deletes the folders below "Books" that the notes point to when a kill left
+// them empty (made for a book that was never stored), then the group and
+// series folders above them that this leaves empty. Never "Books" or a type
+// folder, never a link, never a folder that holds anything.
+void removeEmptyNotedFolders(const FolderItem& root, const QSet<QString>& folders)
+{
+    for (const QString& relative : folders) {
+        QStringList levels = relative.split(u'/', Qt::SkipEmptyParts);
+        if (levels.value(0) != AppBookFiles::kBooksFolder)
+            continue;
+        for (; levels.size() >= 3; levels.removeLast()) {  // "Books/<type>/<group>" at the least
+            const FolderItem folder = itemBelow(root, levels.join(u'/'));
+            if (folder.isNull() || !folder.isFolder()
+                || !QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                || !QDir(folder.parent().path()).rmdir(folder.name()))
+                break;
+        }
+    }
+}
+
+// The library-relative paths that the library's stored formats name.
+QSet<QString> storedRelativePaths(AppDatabase& library)
+{
+    QSet<QString> paths;
+    const auto connection = library.connection();
+    if (!connection)
+        return paths;
+    const auto rows = connection->select(QStringLiteral("SELECT data FROM location WHERE type LIKE ?"),
+                                         {QString(u'%' + DBLocation::kLibraryPathTag + u'%')});
+    for (bool more = rows && !rows->atEnd(); more; more = rows->moveNext())
+        paths.insert(QString::fromUtf8(rows->value(0).toByteArray()));
+    return paths;
+}
+
+// Moves a source to the user's trash. Qt moves the file into "files" of the
+// working folder when it cannot make the trash folder: it is made first, and
+// a file that still lands anywhere but a trash is put back.
+bool moveToTrash(const QString& path)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QDir().mkpath(data + QStringLiteral("/Trash/files"))
+        || !QDir().mkpath(data + QStringLiteral("/Trash/info")))
+        return false;
+    QString inTrash;
+    if (!QFile::moveToTrash(path, &inTrash))
+        return false;
+    const QFileInfo moved(inTrash);
+    const QString trash = moved.absoluteDir().absolutePath();
+    if (moved.isAbsolute() && QFileInfo(trash).fileName() == QLatin1String("files")
+        && (trash.contains(QLatin1String("/Trash/")) || trash.contains(QLatin1String("/.Trash"))))
+        return true;
+    QFile::rename(inTrash, path);
+    return false;
+}
+
+} // namespace
+
+namespace bookfiles {
+
+QString systemMessage(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool removeFile(const QString& path)
+{
+    QFile file(path);
+    if (file.remove())
+        return true;
+    reportFailure(QStringLiteral("Could not delete %1: %2").arg(path, file.errorString()));
+    return false;
+}
+
+} // namespace bookfiles
+
+void AppBookFiles::testOnlySetCopyHook(CopyHook hook)
+{
+    QMutexLocker lock(&gHookLock);
+    gCopyHook = std::move(hook);
+}
+
+void AppBookFiles::testOnlySetStepHook(StepHook hook)
+{
+    QMutexLocker lock(&gHookLock);
+    gStepHook = std::move(hook);
+}
+
+// ---- The journal of one call's copies
+
+AppBookFiles::CopyJournal::CopyJournal(const FolderItem& libraryFolder) : mLibraryFolder(libraryFolder) {}
+
+AppBookFiles::CopyJournal::~CopyJournal()
+{
+    if (!mDone)
+        undo();
+}
+
+bool AppBookFiles::CopyJournal::pp_write(const QStringList& entries, bool flush)
+{
+    if (mNote.isNull()) {
+        const FolderItem folder = mLibraryFolder.child(kPendingFolder);
+        if (!QDir().mkpath(folder.path())) {
+            bookfiles::reportFailure(QStringLiteral("Could not create the folder %1").arg(folder.path()));
+            return false;
+        }
+        mNote = folder.child(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".plist"));
+    }
+    QVariantList list;
+    for (const QString& entry : entries)
+        list.append(entry);
+    ZNTCoreLib::ZNTXmlPlistParser writer;
+    writer.setData(list);
+    if (!replaceWhole(mNote, writer.toBytes(), flush))
+        return false;                                // reported
+    mNoted = entries;
+    step(CopyStep::Noted, mNote);
+    return true;
+}
+
+bool AppBookFiles::CopyJournal::note(const FolderItem& destination)
+{
+    return note({destination}, {}, true);
+}
+
+bool AppBookFiles::CopyJournal::note(const QList<FolderItem>& destinations, const QList<FolderItem>& folders,
+                                     bool flush)
+{
+    QStringList entries = mNoted;
+    const auto add = [&](const FolderItem& item, const QString& ending) {
+        const QString relative = bookfiles::relativePath(item.path(), mLibraryFolder);
+        if (relative.isEmpty()) {
+            bookfiles::reportFailure(QStringLiteral("%1 does not lie inside the library %2")
+                                         .arg(item.path(), mLibraryFolder.path()));
+            return false;
+        }
+        entries.append(relative + ending);
+        return true;
+    };
+    for (const FolderItem& folder : folders)
+        if (!add(folder, QStringLiteral("/")))
+            return false;
+    for (const FolderItem& destination : destinations)
+        if (!add(destination, QString()))
+            return false;
+    return pp_write(entries, flush);
+}
+
+void AppBookFiles::CopyJournal::made(const FolderItem& destination, bool wasNew, const DBResourceFormatRef& format,
+                                     const AppBook::DataReferenceRef& previous, const FolderItem& source,
+                                     Release release)
+{
+    mMade.append(Made{destination, wasNew, format, previous, source, release});
+}
+
+void AppBookFiles::CopyJournal::leaveNoted()
+{
+    mDone = true;
+}
+
+void AppBookFiles::CopyJournal::commit()
+{
+    mDone = true;
+    if (!mNote.isNull())
+        bookfiles::removeFile(mNote.path());
+    for (const Made& copy : std::as_const(mMade)) {
+        if (copy.release == Release::Keep || !copy.source.exists())
+            continue;
+        if (copy.release == Release::Delete)
+            bookfiles::removeFile(copy.source.path());
+        else if (!moveToTrash(copy.source.path()))
+            bookfiles::reportFailure(QStringLiteral("Could not move %1 to the trash").arg(copy.source.path()));
+    }
+}
+
+void AppBookFiles::CopyJournal::pp_undo(const Made& copy)
+{
+    copy.format->setLocation(copy.previous);
+    if (copy.wasNew)
+        bookfiles::removeFile(copy.destination.path());
+}
+
+void AppBookFiles::CopyJournal::pp_undoMetadata(const FolderItem& file)
+{
+    if (QFileInfo(file.path()).isFile())
+        bookfiles::removeFile(file.path());
+    QDir().rmdir(file.parent().path());              // only when nothing else is in it
+}
+
+void AppBookFiles::CopyJournal::undoCopiesOf(const AppBookRef& book)
+{
+    AppBook::FormatList formats = book->availableFormats();
+    formats.append(book->availableLocalizations());
+    for (qsizetype i = mMade.size() - 1; i >= 0; --i) {
+        if (formats.contains(mMade.at(i).format)) {
+            pp_undo(mMade.at(i));
+            mMade.removeAt(i);
+        }
+    }
+    // Then the metadata files, so that the folder is empty for its removal.
+    for (qsizetype i = mMetadataMade.size() - 1; i >= 0; --i) {
+        if (mMetadataMade.at(i).first == book) {
+            pp_undoMetadata(mMetadataMade.at(i).second);
+            mMetadataMade.removeAt(i);
+        }
+    }
+}
+
+void AppBookFiles::CopyJournal::undo()
+{
+    mDone = true;
+    for (qsizetype i = mMade.size() - 1; i >= 0; --i)
+        pp_undo(mMade.at(i));
+    mMade.clear();
+    for (const auto& [book, file] : std::as_const(mMetadataMade))
+        pp_undoMetadata(file);
+    mMetadataMade.clear();
+    if (!mNote.isNull())
+        bookfiles::removeFile(mNote.path());
+}
+
+// ---- Names and copies
+
+QString AppBookFiles::copyName(const QString& title, qint64 id, const QString& sourceName, bool renaming,
+                               const QString& language, bool translated)
+{
+    if (translated && !AppFileNames::isLanguageCode(language))
+        return {};
+    const QString idText = u'_' + QString::number(id);
+    const QString languageText = translated ? QString(u'_' + language) : QString();
+    QStringList pieces = sourceName.split(u'.');
+    const bool hasExtension = pieces.size() > 1 && !pieces.last().isEmpty();
+    if (renaming || !hasExtension) {
+        const QString ending = hasExtension ? QString(u'.' + pieces.last()) : QString();
+        const qsizetype reserved = (idText + languageText + ending).toUtf8().size();
+        QString base = renaming ? AppFileNames::safeName(title, QStringLiteral("Untitled"), reserved) : sourceName;
+        while (base.endsWith(u'.'))
+            base.chop(1);
+        return base + idText + languageText + ending;
+    }
+    pieces.first() += idText;
+    if (!translated || pieces.contains(languageText))
+        return pieces.join(u'.');
+    // "a.b.epub" -> "a_12" "b" "_fr" ".epub": the inner dots go.
+    const QString last = pieces.takeLast();
+    pieces << languageText << (u'.' + last);
+    return pieces.join(QString());
+}
+
+// One format's copy, from its plan to its place.
+struct AppBookFiles::PlannedCopy {
+    qsizetype book = 0;                              // its book's position in the call
+    DBResourceFormatRef format;
+    FolderItem source;
+    FolderItem destination;
+    FolderItem library;
+    QString relative;                                // of the destination, in the library
+    bool wasNew = false;
+    CopyJournal::Release release = CopyJournal::Release::Keep;
+    std::unique_ptr<TemporaryFile> written;          // the copy, until it is in place
+
+    // The copy is in place: the format names it, the journal holds it.
+    void made(CopyJournal& journal) const
+    {
+        journal.made(destination, wasNew, format, format->location(), source, release);
+        format->setLocation(
+            std::make_shared<ZNTCoreLib::ZNTDataReference>(relative.toUtf8(), DBLocation::libraryRelativeKind()));
+    }
+};
+
+// One syncfs for each file system the copies lie on: one journal commit
+// and one flush of the disk's cache there for all of them, where a flush of
+// each file costs one each (even after a syncfs) and flushing them from
+// several threads at once was no faster. syncfs answers the errors of
+// writing back since the copy was opened; where it fails, each file is
+// flushed on its own, to tell which one failed.
+void AppBookFiles::pp_flushCopies(std::vector<PlannedCopy>& plans)
+{
+    QHash<dev_t, int> systems;                       // a file system, its syncfs answer
+    for (PlannedCopy& plan : plans) {
+        if (!plan.written)
+            continue;
+        struct stat info {};
+        const int fd = plan.written->fd();
+        const dev_t device = ::fstat(fd, &info) == 0 ? info.st_dev : dev_t(0);
+        auto system = systems.constFind(device);
+        if (system == systems.constEnd())
+            system = systems.insert(device, ::syncfs(fd) == 0 ? 0 : errno);
+        if (system.value() == 0)
+            continue;
+        if (const int error = plan.written->flush()) {
+            plan.written.reset();
+            reportCopyFailure(plan.source, plan.destination, QStringLiteral("flushing the copy"), error);
+        }
+    }
+}
+
+std::optional<AppBookFiles::PlannedCopy>
+AppBookFiles::pp_planCopy(const FolderItem& folder, const DBResourceFormatRef& format, const AppBookRef& book,
+                          bool copy, const FolderItem& libraryFolder, CopyJournal* journal, bool& done) const
+{
+    done = false;
+    if (folder.isNull() || !format || !format->location() || !book || !book->book())
+        return std::nullopt;
+    ZNTCoreLib::ZNTDataReference reference(*format->location()); // file() keeps a status: the format's stays
+    const FolderItem source = reference.file();
+    if (source.isNull() || !source.isFile())
+        return std::nullopt;                         // a library-relative location, or no file
+    const bool renaming = mPreferences ? mPreferences->changeFileNameAfterCopy() : true;
+    const QString name = copyName(book->book()->title(), book->resource()->id(), source.name(), renaming,
+                                  format->localizedLanguage(), format->isLocalized());
+    const FolderItem destination = name.isEmpty() ? FolderItem() : AppFileNames::confinedChild(folder, name);
+    if (destination.isNull()) {
+        bookfiles::reportFailure(QStringLiteral("No file name in the library for %1 (language \"%2\")")
+                                     .arg(source.path(), format->localizedLanguage()));
+        return std::nullopt;
+    }
+    const FolderItem library = !libraryFolder.isNull() && libraryFolder.isFolder() ? libraryFolder
+                                                                                  : pp_libraryFolderOf(book);
+    if (bookfiles::canonicalPath(source.path()) == bookfiles::canonicalPath(destination.path())) {
+        // Already in place under its name: nothing to copy or release.
+        const auto location = p_createDataReferenceForRelativePath(destination.path(), library);
+        if (!location)
+            return std::nullopt;
+        if (journal)
+            journal->made(destination, false, format, format->location(), source, CopyJournal::Release::Keep);
+        format->setLocation(location);
+        done = true;
+        return std::nullopt;
+    }
+    // Worked out before the copy: the name resolves the same afterwards.
+    const QString relative = bookfiles::relativePath(destination.path(), library);
+    if (relative.isEmpty()) {
+        bookfiles::reportFailure(QStringLiteral("%1 does not lie inside the library %2")
+                                     .arg(destination.path(), library.path()));
+        return std::nullopt;
+    }
+    struct stat existing {};
+    const bool wasNew = ::lstat(nativePath(destination.path()).constData(), &existing) != 0;
+    CopyJournal::Release release = CopyJournal::Release::Keep;
+    if (!isFolderitemOwnedByAnAppLibrary(source)) {
+        if (!copy)
+            release = CopyJournal::Release::Delete;
+        else if (mPreferences && mPreferences->moveToTrashAfterCopy())
+            release = CopyJournal::Release::Trash;
+    }
+    PlannedCopy plan;
+    plan.format = format;
+    plan.source = source;
+    plan.destination = destination;
+    plan.library = library;
+    plan.relative = relative;
+    plan.wasNew = wasNew;
+    plan.release = release;
+    return plan;
+}
+
+bool AppBookFiles::pp_bookCopyFormatToLibrary(const FolderItem& folder, const DBResourceFormatRef& format,
+                                              const AppBookRef& book, bool copy, const FolderItem& libraryFolder,
+                                              CopyJournal* journal) const
+{
+    bool done = false;
+    std::optional<PlannedCopy> plan = pp_planCopy(folder, format, book, copy, libraryFolder, journal, done);
+    if (!plan)
+        return done;
+    std::optional<CopyJournal> own;
+    if (!journal)
+        journal = &own.emplace(plan->library);
+    if (!journal->note(plan->destination))
+        return false;
+    plan->written = writeCopy(plan->source, plan->destination);
+    if (!plan->written || !putCopyInPlace(*plan->written, plan->source, plan->destination, true))
+        return false;
+    plan->made(*journal);
+    if (own)
+        own->leaveNoted();                           // the caller stores; recovery settles the note
+    return true;
+}
+
+bool AppBookFiles::pp_bookAddFilesToLibrary(const AppBookRef& book, bool copy, CopyJournal* journal) const
+{
+    const FolderItem folder = bookRootInLibrary(book, true);
+    if (folder.isNull())
+        return false;
+    const FolderItem library = book->ownerDBRootFolder();
+    bool all = true;
+    for (const DBResourceFormatRef& format : book->availableFormats())
+        all = pp_bookCopyFormatToLibrary(folder, format, book, copy, library, journal) && all;
+    return all;
+}
+
+QList<bool> AppBookFiles::pp_storeFormats(const QList<AppBookRef>& books) const
+{
+    QList<bool> stored(books.size(), false);
+    if (mFormatStore) {
+        for (qsizetype i = 0; i < books.size(); ++i)
+            stored[i] = mFormatStore(books.at(i));
+        return stored;
+    }
+    // One transaction for the books of each library.
+    QList<std::pair<AppDatabaseRef, QList<qsizetype>>> libraries;
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        const auto library = std::dynamic_pointer_cast<AppDatabase>(books.at(i)->resource()->owner());
+        if (!library)
+            continue;                                // a book of none is not stored
+        auto found = std::find_if(libraries.begin(), libraries.end(),
+                                  [&](const auto& entry) { return entry.first == library; });
+        if (found == libraries.end())
+            found = libraries.insert(libraries.end(), {library, {}});
+        found->second.append(i);
+    }
+    QMutexLocker lock(&gStoreLock);
+    for (const auto& [library, positions] : std::as_const(libraries)) {
+        QList<AppBookRef> group;
+        for (const qsizetype i : positions)
+            group.append(books.at(i));
+        const QList<bool> answers = library->updateBooksFormats(group);
+        for (qsizetype k = 0; k < positions.size(); ++k)
+            stored[positions.at(k)] = answers.value(k);
+    }
+    return stored;
+}
+
+bool AppBookFiles::bookCopyToLibrary(const AppBookRef& book, bool copy) const
+{
+    return booksCopyToLibrary({book}, copy).first();
+}
+
+QList<bool> AppBookFiles::booksCopyToLibrary(const QList<AppBookRef>& books, bool copy) const
+{
+    return pp_booksCopyToLibrary(books, copy, nullptr);
+}
+
+QList<bool> AppBookFiles::booksCopyToLibrary(const QList<AppBookRef>& books, bool copy, PendingCopies& pending,
+                                             const MayBegin& mayBegin) const
+{
+    return pp_booksCopyToLibrary(books, copy, &pending, mayBegin);
+}
+
+void AppBookFiles::PendingCopies::commit()
+{
+    for (const auto& journal : mJournals)
+        journal->commit();
+    mJournals.clear();
+}
+
+void AppBookFiles::PendingCopies::undo()
+{
+    for (const auto& journal : mJournals)
+        journal->undo();
+    mJournals.clear();
+}
+
+void AppBookFiles::PendingCopies::undoCopiesOf(const AppBookRef& book)
+{
+    for (const auto& journal : mJournals)
+        journal->undoCopiesOf(book);
+}
+
+QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, bool copy,
+                                                PendingCopies* pending, const MayBegin& mayBegin) const
+{
+    // Each book's state through the call: ok until a step fails it as a
+    // whole (then its copies are undone), all until one of its files fails.
+    struct BookState {
+        FolderItem folder;
+        CopyJournal* journal = nullptr;              // none: the book was refused at once
+        bool ok = false;
+        bool all = true;
+        bool made = false;                           // a format's location changed
+    };
+    QList<BookState> states(books.size());
+    std::vector<PlannedCopy> plans;
+    std::map<QString, std::unique_ptr<CopyJournal>> journals; // one per library folder
+
+    // Where every book and every copy goes.
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        const AppBookRef& book = books.at(i);
+        if (!book || !book->isValid())
+            continue;
+        BookState& state = states[i];
+        state.folder = bookRootInLibrary(book, true);
+        if (state.folder.isNull())
+            continue;
+        const FolderItem libraryFolder = pp_libraryFolderOf(book);
+        std::unique_ptr<CopyJournal>& journal = journals[libraryFolder.path()];
+        if (!journal)
+            journal = std::make_unique<CopyJournal>(libraryFolder);
+        state.journal = journal.get();
+        state.ok = true;
+        const FolderItem library = book->ownerDBRootFolder();
+        AppBook::FormatList formats = book->availableFormats();
+        formats.append(book->availableLocalizations());
+        for (const DBResourceFormatRef& format : std::as_const(formats)) {
+            if (format->location() && DBLocation::isLibraryRelativeKind(format->location()->dataType()))
+                continue;                            // already in the library
+            bool done = false;
+            std::optional<PlannedCopy> plan =
+                pp_planCopy(state.folder, format, book, copy, library, state.journal, done);
+            state.made = state.made || done;
+            state.all = state.all && (plan.has_value() || done);
+            if (plan) {
+                plan->book = i;
+                plans.push_back(std::move(*plan));
+            }
+        }
+    }
+
+    // The notes, before any temporary file: every book folder and copy.
+    for (const auto& [path, journal] : journals) {
+        QList<FolderItem> folders;
+        QList<FolderItem> destinations;
+        for (const BookState& state : std::as_const(states))
+            if (state.journal == journal.get())
+                folders.append(state.folder);
+        for (const PlannedCopy& plan : plans)
+            if (states.at(plan.book).journal == journal.get())
+                destinations.append(plan.destination);
+        // Pending books are not stored yet: their metadata files are copies
+        // that a recovery must take back unless the book's formats were stored.
+        if (pending)
+            for (const FolderItem& folder : std::as_const(folders))
+                for (const QLatin1String name : kMetadataFileNames)
+                    destinations.append(folder.child(name));
+        if (!journal->note(destinations, folders, !destinations.isEmpty()))
+            for (BookState& state : states)
+                state.ok = state.ok && state.journal != journal.get();
+    }
+
+    // Book by book: its metadata files, then its copies written; then all
+    // the copies flushed together and put in place.
+    auto plan = plans.begin();
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        const auto firstPlan = plan;
+        while (plan != plans.end() && plan->book == i)
+            ++plan;
+        if (!states.at(i).ok)
+            continue;
+        if (mayBegin && !mayBegin(i)) {
+            states[i].ok = false;
+            continue;
+        }
+        states[i].ok = pp_writeMetadataFiles(books.at(i), states.at(i).folder);
+        if (pending)
+            for (const QLatin1String name : kMetadataFileNames)
+                if (QFileInfo(states.at(i).folder.child(name).path()).isFile())
+                    states.at(i).journal->madeMetadata(books.at(i), states.at(i).folder.child(name));
+        if (!states.at(i).ok)
+            continue;
+        for (auto planned = firstPlan; planned != plan; ++planned)
+            planned->written = writeCopy(planned->source, planned->destination);
+    }
+    pp_flushCopies(plans);
+    step(CopyStep::Flushed);
+    for (PlannedCopy& plan : plans) {
+        if (!states.at(plan.book).ok)
+            continue;
+        if (!plan.written || !putCopyInPlace(*plan.written, plan.source, plan.destination, false)) {
+            states[plan.book].all = false;
+            continue;
+        }
+        plan.made(*states.at(plan.book).journal);
+        states[plan.book].made = true;
+    }
+
+    // The stores, then the notes go and the sources are released.
+    QList<AppBookRef> toStore;
+    QList<qsizetype> storing;
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        if (states.at(i).ok && states.at(i).made) {
+            toStore.append(books.at(i));
+            storing.append(i);
+        }
+    }
+    // A pending call stores nothing: the caller does, in its transaction.
+    const QList<bool> stored = toStore.isEmpty() ? QList<bool>()
+                               : pending          ? QList<bool>(toStore.size(), true)
+                                                  : pp_storeFormats(toStore);
+    if (!toStore.isEmpty() && !pending)
+        step(CopyStep::Stored);
+    for (qsizetype k = 0; k < storing.size(); ++k) {
+        if (stored.value(k))
+            continue;
+        bookfiles::reportFailure(QStringLiteral("The files of \"%1\" could not be recorded in the library")
+                                     .arg(toStore.at(k)->book()->title()));
+        states[storing.at(k)].ok = false;
+    }
+    QList<bool> answers(books.size(), false);
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        const BookState& state = states.at(i);
+        if (state.journal && !state.ok)
+            state.journal->undoCopiesOf(books.at(i));
+        answers[i] = state.ok && state.all;
+    }
+    for (auto& [path, journal] : journals) {
+        if (pending)
+            pending->mJournals.push_back(std::move(journal));
+        else
+            journal->commit();
+    }
+    return answers;
+}
+
+bool AppBookFiles::pp_writeMetadataFiles(const AppBookRef& book, const FolderItem& folder) const
+{
+    if (const std::optional<QByteArray> cover = book->coverFileBytes()) {
+        if (!replaceWhole(folder.child(AppBook::kFolderCoverFile), *cover, false, CopyStep::MetadataWritten))
+            return false;
+    }
+    const auto files = book->folderMetadataFiles(*book->book());
+    if (!files) {
+        bookfiles::reportFailure(QStringLiteral("Could not write the metadata of %1").arg(folder.path()));
+        return false;
+    }
+    for (const AppBook::FolderFile& made : *files) {
+        // Confined: a link planted at one of these names is refused, never written through.
+        const FolderItem file = AppFileNames::confinedChild(folder, made.name);
+        if (file.isNull()) {
+            bookfiles::reportFailure(QStringLiteral("Could not write the metadata of %1").arg(folder.path()));
+            return false;
+        }
+        if (!replaceWhole(file, made.bytes, false, CopyStep::MetadataWritten))
+            return false;
+    }
+    return true;
+}
+
+FolderItem AppBookFiles::bookStoreMetadataToLibrary(const AppBookRef& book, bool create) const
+{
+    const FolderItem folder = bookRootInLibrary(book, create);
+    if (folder.isNull())
+        return {};
+    // Noted (not flushed) so that a recovery sweeps the temporary files of a
+    // kill midway.
+    CopyJournal journal(pp_libraryFolderOf(book));
+    if (!journal.note({}, {folder}, false) || !pp_writeMetadataFiles(book, folder))
+        return {};
+    journal.commit();
+    return folder;
+}
+
+qint64 AppBookFiles::recoverInterruptedCopies(const AppDatabaseRef& library)
+{
+    const FolderItem root = library ? library->rootFolder() : FolderItem();
+    if (root.isNull() || !root.isFolder())
+        return 0;
+    // Every copy is noted before its temporary file is made beside its
+    // destination, so the notes say where to look: opening a library never
+    // walks all of "Books".
+    const FolderItem pending = root.child(kPendingFolder);
+    if (!pending.isFolder())
+        return 0;
+    qint64 removed = 0;
+    std::optional<QSet<QString>> stored;
+    QSet<QString> storedFolders;                     // their folders, library-relative
+    QSet<QString> swept;
+    const QFileInfoList notes = QDir(pending.path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& note : notes) {
+        if (isTemporaryName(note.fileName())) {      // a note never put in place: nothing after it was made
+            bookfiles::removeFile(note.absoluteFilePath());
+            continue;
+        }
+        const ZNTCoreLib::ZNTXmlPlistParser reader{FolderItem(note.absoluteFilePath())};
+        QSet<QString> notedFolders;                  // library-relative
+        for (const QVariant& entry : reader.data().toList()) {
+            const QString relative = entry.toString();
+            const FolderItem copy = relative.isEmpty() ? FolderItem() : itemBelow(root, relative);
+            if (copy.isNull())
+                continue;
+            if (relative.endsWith(u'/')) {               // a book folder: its temporary files only
+                removed += removeTemporaryFiles(copy, swept);
+                notedFolders.insert(relative);
+                continue;
+            }
+            removed += removeTemporaryFiles(copy.parent(), swept);
+            notedFolders.insert(relative.section(u'/', 0, -2));
+            if (!stored) {
+                stored = storedRelativePaths(*library);
+                for (const QString& path : std::as_const(*stored))
+                    storedFolders.insert(path.section(u'/', 0, -2));
+            }
+            if (stored->contains(relative))
+                continue;
+            // A noted metadata file belongs to a book that was to be stored
+            // with it: it stays when that book's formats are stored there.
+            if (isMetadataFileName(copy.name()) && storedFolders.contains(relative.section(u'/', 0, -2)))
+                continue;
+            if (!QFileInfo(copy.path()).isFile() || QFileInfo(copy.path()).isSymLink())
+                continue;
+            if (bookfiles::removeFile(copy.path()))
+                ++removed;
+        }
+        removeEmptyNotedFolders(root, notedFolders); // before the note goes: a kill here leaves it to the next
+        bookfiles::removeFile(note.absoluteFilePath());
+    }
+    return removed;
+}

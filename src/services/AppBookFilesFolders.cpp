@@ -1,0 +1,278 @@
+// AppBookFiles: book folders below "Books" and library-relative locations.
+#include "services/AppBookFiles.h"
+
+#include "services/AppBookFilesPrivate.h"
+#include "database/records/DBLocation.h"
+#include "model/book/AppFileNames.h"
+#include "model/book/AppModelEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <optional>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr QLatin1String kComicType{"comic"};
+constexpr QLatin1String kDefaultTypeFolder{"Book"};
+constexpr QLatin1String kNoAuthorFolder{"NoAuthor"};
+constexpr QLatin1String kUntitled{"Untitled"};
+
+// Book folders made in this process and the book each was made for, so that
+// two books imported at once never take the same empty folder.
+QMutex gClaimsLock;
+QHash<QString, qint64> gClaims; // guarded by gClaimsLock: canonical path -> book id
+
+bool isEmptyText(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
+
+// The folder names of a book's levels below "Books", the last one its own.
+QStringList levelNames(const ZNTEBookLib::ZNTEBook& record)
+{
+    const AppLocalizedLists& lists = AppModelEnvironment::shared()->localizedLists();
+    const QString type = record.type();
+    const QString label = type.isEmpty() ? QString() : lists.bookLabelForType(type);
+    const bool comic = type.compare(kComicType, Qt::CaseInsensitive) == 0
+                    || lists.bookTypeForLabel(type).compare(kComicType, Qt::CaseInsensitive) == 0;
+    const QString series = record.ownerCollection();
+    const QStringList authors = record.authors();
+    const QString author = authors.isEmpty() || isEmptyText(authors.first()) ? QString(kNoAuthorFolder)
+                                                                             : authors.first();
+
+    QStringList names;
+    names << AppFileNames::safeName(label, kDefaultTypeFolder);
+    names << (comic && !isEmptyText(series) ? AppFileNames::safeName(series, kNoAuthorFolder)
+                                            : AppFileNames::safeName(author, kNoAuthorFolder));
+    if (!comic && !isEmptyText(series))
+        names << AppFileNames::safeName(series);
+    const qint64 index = record.indexInOwnerCollection();
+    const QString prefix = !isEmptyText(series) && index >= 0
+                               ? QStringLiteral("%1-").arg(index, 4, 10, QLatin1Char('0'))
+                               : QString();
+    // Room for the series number before the title and for the "_<id>" a
+    // taken folder name gets, within the file system's limit.
+    names << prefix + AppFileNames::safeName(record.title(), kUntitled,
+                                             prefix.toUtf8().size() + AppFileNames::kRenameBytes);
+    return names;
+}
+
+// Whether name (a file name without folder) is one of the book's own copies:
+// "<anything>_<id>" followed by the end, "." or "_".
+bool namedForBook(const QString& name, qint64 id)
+{
+    if (id <= 0)
+        return false;
+    const QString mark = u'_' + QString::number(id);
+    for (qsizetype at = name.indexOf(mark); at >= 0; at = name.indexOf(mark, at + 1)) {
+        const qsizetype end = at + mark.size();
+        if (end == name.size() || name.at(end) == u'.' || name.at(end) == u'_')
+            return true;
+    }
+    return false;
+}
+
+// Whether folder holds a visible book file that is not one of book's.
+bool holdsOtherBooksFiles(const FolderItem& folder, AppBook& book, qint64 id)
+{
+    const QFileInfoList entries = QDir(folder.path()).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+    std::optional<QStringList> ownFiles;
+    for (const QFileInfo& info : entries) {
+        const FolderItem item(info.absoluteFilePath());
+        if (!AppBook::isEBook(item) && !AppBook::isPDFBook(item) && !AppBook::isComicBook(item))
+            continue;
+        if (namedForBook(info.fileName(), id))
+            continue;
+        if (!ownFiles) {
+            ownFiles.emplace();
+            const FolderItem root = book.ownerDBRootFolder();
+            for (const DBResourceFormatRef& format : book.availableFormats()) {
+                const FolderItem file = AppBook::fileForFormat(format, root);
+                if (!file.isNull())
+                    ownFiles->append(bookfiles::canonicalPath(file.path()));
+            }
+        }
+        if (!ownFiles->contains(bookfiles::canonicalPath(item.path())))
+            return true;
+    }
+    return false;
+}
+
+// The child named name (one safe name) of folder as a folder: an existing
+// one, or one made with create; none when it cannot be (reported), when it
+// is missing without create, or when it is a link: the levels of a book
+// folder never lead anywhere else.
+FolderItem levelFolder(const FolderItem& folder, const QString& name, bool create)
+{
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/'))
+        return {};
+    const FolderItem child = folder.child(name);
+    const QByteArray path = QFile::encodeName(child.path());
+    struct stat info {};
+    if (::lstat(path.constData(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return child;
+        if (S_ISLNK(info.st_mode) || !create)
+            return {};
+    } else if (!create) {
+        return {};
+    }
+    if (::mkdir(path.constData(), 0777) != 0 && !(errno == EEXIST && ::lstat(path.constData(), &info) == 0
+                                                  && S_ISDIR(info.st_mode))) {
+        const int error = errno;
+        bookfiles::reportFailure(QStringLiteral("Could not create the folder %1: %2")
+                                     .arg(child.path(), bookfiles::systemMessage(error)),
+                                 error);
+        return {};
+    }
+    return child;
+}
+
+} // namespace
+
+namespace bookfiles {
+
+QString canonicalPath(const QString& path)
+{
+    // The canonical form of a path that may not exist yet: its folder
+    // resolved, its name appended.
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(info.fileName());
+}
+
+QString relativePath(const QString& path, const FolderItem& base)
+{
+    if (base.isNull())
+        return {};
+    const QString root = QFileInfo(base.path()).canonicalFilePath();
+    const QString file = canonicalPath(path);
+    if (root.isEmpty() || file.isEmpty())
+        return {};
+    const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+    // Exact: the file system tells letter cases apart.
+    if (!file.startsWith(prefix) || file.size() == prefix.size())
+        return {};
+    return file.mid(prefix.size());
+}
+
+void releaseFolderClaim(const QString& canonicalFolder)
+{
+    QMutexLocker claims(&gClaimsLock);
+    gClaims.remove(canonicalFolder);
+}
+
+void reportFailure(const QString& message, qint64 code)
+{
+    reportError(ErrorReport{code, message, QStringLiteral("AppBookFiles")});
+}
+
+} // namespace bookfiles
+
+AppBookFiles::AppBookFiles(std::shared_ptr<const AppPreference> preferences)
+    : mPreferences(std::move(preferences))
+{
+}
+
+FolderItem AppBookFiles::booksFolder() const
+{
+    const FolderItem library = AppModelEnvironment::shared()->documentsFolder();
+    return library.isNull() ? FolderItem() : library.child(kBooksFolder);
+}
+
+FolderItem AppBookFiles::pp_libraryFolderOf(const AppBookRef& book) const
+{
+    const FolderItem own = book ? book->ownerDBRootFolder() : FolderItem();
+    return !own.isNull() && own.isFolder() ? own : AppModelEnvironment::shared()->documentsFolder();
+}
+
+FolderItem AppBookFiles::bookRootInLibrary(const AppBookRef& book, bool create) const
+{
+    if (!book || !book->isValid() || !book->book())
+        return {};
+    const FolderItem library = book->ownerDBRootFolder();
+    if (book->isStoredInLibrary()) {
+        // Wherever the stored file lies, whatever the metadata says today.
+        const FolderItem file = AppBook::fileForFormat(book->resourceFormat(), library);
+        if (!file.isNull())
+            return file.parent();
+    }
+    FolderItem books = !library.isNull() && library.isFolder() ? library.child(kBooksFolder) : booksFolder();
+    if (books.isNull())
+        return {};
+    if (!books.isFolder() && !(create && QDir().mkpath(books.path()))) // a library made elsewhere may lack it
+        return {};
+    // Resolved once: every level below is a plain folder (never a link), so
+    // the whole chain is canonical and stays below "Books".
+    books = FolderItem(QFileInfo(books.path()).canonicalFilePath());
+
+    const QStringList names = levelNames(*book->book());
+    FolderItem folder = books;
+    for (qsizetype i = 0; i + 1 < names.size(); ++i) {
+        folder = levelFolder(folder, names.at(i), create);
+        if (folder.isNull())
+            return {};
+    }
+
+    // The book's own level: never a folder that holds another book's files.
+    const qint64 id = book->existsInDB() ? book->resource()->id() : 0;
+    const QString plainName = names.last();
+    const QString ownName = plainName + u'_' + QString::number(id);
+    if (id > 0) {
+        const FolderItem own = levelFolder(folder, ownName, false);
+        if (!own.isNull())
+            return own;
+    }
+    QMutexLocker claims(&gClaimsLock);
+    const FolderItem plain = levelFolder(folder, plainName, false);
+    QString chosen = plainName;
+    if (!plain.isNull()) {
+        const qint64 claimedBy = gClaims.value(plain.path(), id);
+        if (claimedBy == id && !holdsOtherBooksFiles(plain, *book, id))
+            return plain;
+        if (id <= 0)
+            return {};
+        chosen = ownName;
+    }
+    if (!create)
+        return {};
+    const FolderItem made = levelFolder(folder, chosen, true);
+    if (!made.isNull())
+        gClaims.insert(made.path(), id);
+    return made;
+}
+
+std::shared_ptr<ZNTCoreLib::ZNTDataReference> AppBookFiles::p_createDataReferenceForRelativePath(
+    const QString& path, const FolderItem& base) const
+{
+    const FolderItem folder = !base.isNull() && base.isFolder() ? base : AppModelEnvironment::shared()->documentsFolder();
+    if (folder.isNull() || !folder.isFolder() || path.isEmpty())
+        return nullptr;
+    const QString relative = bookfiles::relativePath(path, folder);
+    if (relative.isEmpty())
+        return nullptr;
+    return std::make_shared<ZNTCoreLib::ZNTDataReference>(relative.toUtf8(), DBLocation::libraryRelativeKind());
+}
+
+bool AppBookFiles::isFolderitemOwnedByAnAppLibrary(const FolderItem& item)
+{
+    if (item.isNull() || !item.exists())
+        return false;
+    const QString file = QFileInfo(item.path()).canonicalFilePath();
+    if (file.isEmpty())
+        return false;
+    QDir folder = QFileInfo(file).dir();
+    do {
+        if (QFileInfo::exists(folder.filePath(AppDatabase::kDatabaseFileName)))
+            return true;
+    } while (folder.cdUp());
+    return false;
+}

@@ -1,0 +1,137 @@
+#pragma once
+// AppBookServices: the book services that add files to a book of the
+// library, for the application object (which forwards to them) and the
+// library window's commands:
+//  - further formats of a book, chosen by the person (bookDialogAddFile) or
+//    made by a conversion (bookAddFileFormats);
+//  - a translated version of a book's file (bookDialogAddLocalizationFile),
+//    asked for by the language chooser's "localizedFileRequired".
+// The files go through AppBookFiles (copies into the book's folder) and the
+// formats are written with AppDatabase::updateBookFormats.
+//
+// Rules it keeps:
+//  1. Only a book stored in a library database, in its full form, is
+//     served; anything else ends quietly (false), without a dialog. A book
+//     with its basic information only knows none of its formats: writing
+//     its formats would drop the stored ones, so the caller passes the full
+//     form (AppBook::bookExtendedInfo).
+//  2. New files are copied into the book's folder when the preference
+//     "copyFiles" is on or the book's main file already lies in the library;
+//     with copying on but no folder of the book, they stay where they lie. A
+//     book holding only the placeholder format takes the new files as its
+//     formats (the first one given as its main format) and, without a folder,
+//     is copied into the library whole.
+//  3. A format name the book has already (letter case ignored) is skipped;
+//     of several new files with one extension only the first treated joins.
+//  4. A copy that fails is reported once (by the copy itself, through the
+//     error-report service); the format then joins with its location at the
+//     chosen file, so nothing the person chose is lost.
+//  5. Files that yield no format (no extension, missing, a folder that is
+//     neither an RTFD package nor an HTML book) are dropped; when nothing is
+//     left, the database is not written.
+//  6. The database is written once per call, after the formats are added;
+//     copies made for a write that fails are undone (their locations put
+//     back), so no row names a file that is not there.
+//
+// Threads: the dialog forms belong to the event-loop thread. They show their
+// dialog there (modal, through the installed DialogService), then copy on a
+// worker thread and write the formats on the event-loop thread through the
+// window's connection to the library (the worker waits for that write; the
+// event loop never waits on the worker). Their outcome comes to done on the
+// event loop; the book belongs to the service until then (the window passes
+// the book's full form, an object of its own). bookAddFileFormats runs on
+// its caller's thread and writes through the caller's own connection: a
+// conversion worker passes the library it opened on the same file, never the
+// window's.
+
+#include "base/AppLocalizedLists.h"
+#include "base/AppPreference.h"
+#include "services/AppBookFiles.h"
+#include "core/Pair.h"
+#include "library/AppDatabase.h"
+#include "model/book/AppBook.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class AppBookServices {
+public:
+    using FormatList = AppBook::FormatList;
+    // The outcome of a dialog form: whether the formats were written.
+    using Done = std::function<void(bool written)>;
+    // Writes the book's formats and translated formats; false when they were
+    // not written.
+    using Writer = std::function<bool(const AppBookRef& book)>;
+
+    // The preferences read here ("copyFiles" and those AppBookFiles reads)
+    // and the localised lists (the comic test, language names); none reads
+    // the defaults (copying on) and knows no labels or names.
+    AppBookServices(std::shared_ptr<const AppPreference> preferences,
+                    std::shared_ptr<const AppLocalizedLists> lists);
+
+    // ---- Further formats
+
+    // Asks for one or more files (the comic or e-book filter) and adds them
+    // as the book's formats (rules 1-6). done gets the outcome on the event
+    // loop, once, unless context is gone first; a dialog that is cancelled
+    // or yields no format answers false at once. Event-loop thread.
+    void bookDialogAddFile(const AppBookRef& book, QObject* context = nullptr, Done done = {}) const;
+    // Adds formats to the book (rules 1-6), on the caller's thread. The list
+    // is taken from its end and is empty afterwards, except for a book with
+    // only the placeholder, which takes the list in its own order. library:
+    // the calling thread's connection to the book's library; none: the
+    // library that owns the book's record, which must then belong to the
+    // calling thread. A connection to another library is refused. True when
+    // the formats were written.
+    bool bookAddFileFormats(const AppBookRef& book, FormatList& formats,
+                            const AppDatabaseRef& library = nullptr) const;
+
+    // ---- Translated files
+
+    // Asks for the file of the book's translation in the language of code
+    // (single selection, the comic or e-book filter) and attaches it as a
+    // translated format: copied into the book's folder when the book's own
+    // file lies in the library (a book without a folder there, or a failed
+    // copy, ends without a change), put in place of the location of the
+    // first translation in that language when that one has the same format,
+    // else added. False when it ends before any work (not a library book, a
+    // cancelled dialog, a file that yields no format); done then gets false
+    // at once. Event-loop thread.
+    bool bookDialogAddLocalizationFile(const AppBookRef& book, const QString& code, QObject* context = nullptr,
+                                       Done done = {}) const;
+
+    // ---- Small rules, public for the chooser and the tests
+
+    // A comic: its type is "comic", or the label of that code in the
+    // localised lists (letter case ignored).
+    bool isComic(const AppBookRef& book) const;
+    // The dialog filter for the book: comic archives or e-book documents.
+    QString fileFilter(const AppBookRef& book) const;
+    // The library that owns the book's stored record; none otherwise.
+    static AppDatabaseRef ownerLibrary(const AppBookRef& book);
+    // The (language, share in percent) pairs of the library in folder
+    // (AppDatabase::languagesStatistics), read through a connection of the
+    // calling thread's own; empty when it cannot be opened. Blocks: a worker
+    // reads it for the language chooser.
+    static QList<Pair> languagesStatistics(const FolderItem& libraryFolder);
+
+private:
+    // The addition itself (rules 2-6) for usable formats, written by write.
+    bool pp_addFormats(const AppBookRef& book, FormatList& formats, const FolderItem& libraryFolder,
+                       const Writer& write) const;
+    // The translated format's copy and attachment, written by write.
+    bool pp_addLocalization(const AppBookRef& book, const DBResourceFormatRef& format, const QString& code,
+                            const FolderItem& libraryFolder, const Writer& write) const;
+    // Runs job on a worker thread; its writes go to library on the event
+    // loop; done gets job's answer on the event loop.
+    void pp_runOnWorker(const AppDatabaseRef& library, std::function<bool(const Writer&)> job, QObject* context,
+                        Done done) const;
+    // The formats of the chosen files, the last chosen first; those without
+    // a format left out.
+    static FormatList pp_formatsOfFiles(const QList<FolderItem>& files, const QString& language);
+
+    std::shared_ptr<const AppPreference> mPreferences;
+    std::shared_ptr<const AppLocalizedLists> mLists;
+};

@@ -1,0 +1,45 @@
+#include "services/AppSearchTerms.h"
+
+#include "core/Pair.h"
+#include "core/SystemBridges.h"
+#include "library/AppDatabase.h"
+
+namespace AppSearchTerms {
+
+namespace {
+
+constexpr double kDominantShare = 55.0; // percent of all books, strictly above
+
+} // namespace
+
+QString bookDefaultLanguage(AppDatabase* library)
+{
+    if (!library)
+        return ZNTCoreLib::OSSystemLanguage();
+    for (const Pair& entry : library->languagesStatistics()) {
+        if (entry.right.toDouble() <= kDominantShare)
+            continue;
+        const QString language = entry.left.toString();
+        return language.isEmpty() ? ZNTCoreLib::OSSystemLanguage() : language;
+    }
+    return ZNTCoreLib::OSSystemLanguage();
+}
+
+QStringList multiValuesStringToArray(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    QChar separator = QLatin1Char(';');
+    for (const char candidate : {'&', ',', '|'}) {
+        if (text.contains(QLatin1Char(candidate))) {
+            separator = QLatin1Char(candidate);
+            break;
+        }
+    }
+    QStringList values = text.split(separator);
+    for (QString& value : values)
+        value = value.trimmed();
+    return values;
+}
+
+} // namespace AppSearchTerms

@@ -1,0 +1,412 @@
+// AppBooksImport: books into a library, batch by batch (see the header).
+#include "services/import/AppBooksImport.h"
+
+#include "base/AppPreference.h"
+#include "services/AppBookFiles.h"
+#include "core/ErrorReport.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "staging/DBResourceForImport.h"
+#include "library/AppDatabaseCovers.h"
+
+#include <QMutex>
+#include <QScopeGuard>
+#include <QThread>
+#include <QThreadPool>
+
+#include <deque>
+#include <future>
+
+namespace {
+
+QMutex gHookLock;
+AppBooksImport::StepHook gStepHook;                  // guarded by gHookLock
+
+void step(AppBooksImport::Step step, int batch)
+{
+    AppBooksImport::StepHook hook;
+    {
+        QMutexLocker lock(&gHookLock);
+        hook = gStepHook;
+    }
+    if (hook)
+        hook(step, batch);
+}
+
+QString titleOf(const AppBookRef& book)
+{
+    return book && book->book() ? book->book()->title() : QString();
+}
+
+QString nameOf(const AppBookRef& book)
+{
+    if (!book)
+        return {};
+    for (const DBResourceFormatRef& format : book->availableFormats()) {
+        const FolderItem file = AppBook::fileForFormat(format, FolderItem());
+        if (!file.isNull())
+            return file.path();
+    }
+    return titleOf(book);
+}
+
+bool stopped(const std::atomic_bool* stop)
+{
+    return stop && stop->load();
+}
+
+} // namespace
+
+AppBooksImport::AppBooksImport(const AppDatabaseRef& library, AppBooksImportOptions options)
+    : mLibraryFolder(library ? library->rootFolder() : FolderItem()), mOptions(options)
+{
+}
+
+void AppBooksImport::testOnlySetStepHook(StepHook hook)
+{
+    QMutexLocker lock(&gHookLock);
+    gStepHook = std::move(hook);
+}
+
+namespace {
+
+using Progress = AppBooksImport::Progress;
+
+// The writer's connection to the library. While halt is set, it is asked
+// before each book of an array store is begun; once it answers true, that
+// book and the later ones are passed over (not stored, their ids unset).
+class Writer : public AppDatabase {
+public:
+    using AppDatabase::updateBooks;
+    bool updateBooks(const AppBookRef& book) override
+    {
+        if (halt && halt())
+            return false;
+        return AppDatabase::updateBooks(book);
+    }
+    std::function<bool()> halt;
+};
+
+// One call's state: the writer's connection, the copy pool and the outcome
+// of each book by its position.
+struct Call {
+    std::shared_ptr<Writer> writer;
+    std::unique_ptr<AppBookFiles> files;
+    QThreadPool* copyPool = nullptr;
+    int copyThreads = 1;
+    QList<AppBookRef> stored;                        // by position; none for a failure
+    QList<std::optional<AppBooksImportFailure>> failed;
+    int done = 0;
+    int total = 0;
+};
+
+void fail(Call& call, qsizetype position, const AppBookRef& book, const QString& reason, const Progress& progress)
+{
+    call.failed[position] = AppBooksImportFailure{nameOf(book), reason};
+    ++call.done;
+    if (progress)
+        progress(call.done, call.total, titleOf(book));
+}
+
+// One batch: stored, copied, formats stored, committed; then the notes go.
+// The rows go first, in one array store (the ids follow the order given);
+// then the files are copied on the copy pool, the books dealt to the
+// threads in turn (thread t takes the books t, t + T, t + 2T, ...) so that
+// they move through the batch together. The copies touch only their books
+// and the files (a book's owner library is asked for its folder alone,
+// which reads no row), so they may run beside the writer's connection.
+// A stop is looked at before each book's row and before each book's copies:
+// the books begun by then are finished. What is kept is the batch's books
+// up to the first one not begun; a book after it that a thread had begun is
+// taken out again, so that a stop leaves the books in their order: stored
+// up to one, the rest untouched. Answers whether it stopped.
+bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch, int batchNumber,
+                const AppBooksImportOptions& options, const Progress& progress, const std::atomic_bool* stop)
+{
+    step(AppBooksImport::Step::Staged, batchNumber);
+    QList<std::pair<qsizetype, AppBookRef>> books;
+    for (const auto& [position, book] : batch) {
+        if (!book || !book->isValid() || book->existsInDB()) {
+            fail(call, position, book, QStringLiteral("Not a book that can be imported"), progress);
+        } else if (options.skipDuplicates && !call.writer->checkBookForPossibleDuplicates(book->book()).isEmpty()) {
+            fail(call, position, book, QStringLiteral("duplicate"), progress);
+        } else {
+            books.append({position, book});
+        }
+    }
+    if (books.isEmpty())
+        return stopped(stop);
+
+    const auto connection = call.writer->connection();
+    if (!connection->begin()) {
+        for (const auto& [position, book] : books)
+            fail(call, position, book, QStringLiteral("The library could not be written: %1")
+                                           .arg(connection->errorMessage()), progress);
+        return stopped(stop);
+    }
+
+    // The rows, from the end: the ids follow the order given.
+    bool halted = false;
+    QList<AppBookRef> toStore;
+    for (auto it = books.crbegin(); it != books.crend(); ++it)
+        toStore.append(it->second);
+    qsizetype begun = 0;
+    call.writer->halt = [&] {
+        halted = halted || stopped(stop);
+        if (!halted)
+            step(AppBooksImport::Step::StoringBook, int(books.at(begun++).first));
+        return halted;
+    };
+    call.writer->updateBooks(toStore);
+    call.writer->halt = nullptr;
+    books.resize(begun);                             // after a stop: the books never begun are left out
+    QList<std::pair<qsizetype, AppBookRef>> rows;    // stored rows
+    for (const auto& [position, book] : std::as_const(books)) {
+        if (book->existsInDB())
+            rows.append({position, book});
+        else
+            fail(call, position, book, QStringLiteral("The book could not be stored"), progress);
+    }
+
+    // The copies, each thread's share flushed together.
+    struct Share {
+        QList<qsizetype> rows;                       // indexes in rows
+        std::unique_ptr<AppBookFiles::PendingCopies> pending = std::make_unique<AppBookFiles::PendingCopies>();
+        QList<bool> copied;
+        QStringList copyMessages;                    // what the copies reported, held back for the failures
+    };
+    enum Start : char { NotAsked, Begun, Refused };
+    std::vector<std::atomic<char>> starts(size_t(rows.size()));
+    for (auto& start : starts)
+        start = NotAsked;
+    std::vector<Share> shares;
+    if (options.copyFiles && !rows.isEmpty() && !halted) {
+        const qsizetype threads = qMin(qsizetype(call.copyThreads), rows.size());
+        shares.resize(size_t(threads));
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            shares[size_t(i % threads)].rows.append(i);
+        std::vector<std::future<void>> done;
+        for (Share& share : shares) {
+            auto task = std::make_shared<std::promise<void>>();
+            done.push_back(task->get_future());
+            QList<AppBookRef> shared;
+            for (const qsizetype row : std::as_const(share.rows))
+                shared.append(rows.at(row).second);
+            // A failed copy is told once, in its book's failure, not by itself.
+            call.copyPool->start([&call, &share, &starts, &rows, shared, stop, task] {
+                ScopedErrorCapture capture;
+                share.copied = call.files->booksCopyToLibrary(
+                    shared, true, *share.pending, [&share, &starts, &rows, stop](qsizetype k) {
+                        const qsizetype row = share.rows.at(k);
+                        if (stopped(stop)) {
+                            starts[size_t(row)] = Refused;
+                            return false;
+                        }
+                        starts[size_t(row)] = Begun;
+                        step(AppBooksImport::Step::CopyingBook, int(rows.at(row).first));
+                        return true;
+                    });
+                for (const ErrorReport& report : capture.reports())
+                    share.copyMessages.append(report.message);
+                task->set_value();
+            });
+        }
+        for (std::future<void>& each : done)
+            each.get();
+    }
+    // The books kept: up to the first one a stop kept from beginning.
+    qsizetype cut = halted && options.copyFiles ? 0 : rows.size();
+    for (qsizetype i = 0; i < cut; ++i) {
+        if (starts[size_t(i)] == Refused)
+            cut = i;
+    }
+    halted = halted || cut < rows.size();
+
+    // A book whose files could not be copied or recorded leaves the batch
+    // (its rows deleted, its copies undone); the others go on. A book after
+    // the cut leaves it too, as if never begun: no failure, its row kept in
+    // the pane.
+    const auto takeOut = [&](const AppBookRef& book) {
+        for (const Share& share : shares)
+            share.pending->undoCopiesOf(book);
+        call.writer->removeBooks(book);
+    };
+    const auto drop = [&](const std::pair<qsizetype, AppBookRef>& entry, const QString& reason) {
+        takeOut(entry.second);
+        fail(call, entry.first, entry.second, reason, progress);
+    };
+    QList<std::pair<qsizetype, AppBookRef>> kept;
+    QList<AppBookRef> keptBooks;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i >= cut) {
+            takeOut(rows.at(i).second);
+            rows.at(i).second->resource()->setId(0);
+            continue;
+        }
+        const Share* share = shares.empty() ? nullptr : &shares.at(size_t(i % qsizetype(shares.size())));
+        if (!options.copyFiles || share->copied.value(i / qsizetype(shares.size()))) {
+            kept.append(rows.at(i));
+            keptBooks.append(rows.at(i).second);
+            continue;
+        }
+        QString reason = QStringLiteral("The book's files could not be copied");
+        const QString source = nameOf(rows.at(i).second);
+        for (const QString& message : std::as_const(share->copyMessages)) {
+            if (!source.isEmpty() && message.contains(source)) {
+                reason += QStringLiteral(": ") + message;
+                break;
+            }
+        }
+        drop(rows.at(i), reason);
+    }
+    if (options.copyFiles && !keptBooks.isEmpty()) {
+        const QList<bool> formats = call.writer->updateBooksFormats(keptBooks);
+        const auto all = kept;
+        kept.clear();
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (formats.value(i))
+                kept.append(all.at(i));
+            else
+                drop(all.at(i), QStringLiteral("The book's files could not be recorded in the library"));
+        }
+    }
+    const auto undoAll = [&] {
+        for (const Share& share : shares)
+            share.pending->undo();
+    };
+
+    step(AppBooksImport::Step::BeforeCommit, batchNumber);
+    if (!connection->commit()) {
+        const QString message = connection->errorMessage();
+        connection->rollback();
+        undoAll();
+        for (const auto& [position, book] : std::as_const(kept)) {
+            book->resource()->setId(0);              // its row is gone: the book is not stored
+            fail(call, position, book, QStringLiteral("The library could not be written: %1").arg(message), progress);
+        }
+        return halted;
+    }
+    step(AppBooksImport::Step::Committed, batchNumber);
+    for (const Share& share : shares)
+        share.pending->commit();                     // the notes go, then the sources are released
+    for (const auto& [position, book] : std::as_const(kept)) {
+        call.stored[position] = book;
+        ++call.done;
+        if (progress)
+            progress(call.done, call.total, titleOf(book));
+    }
+    return halted;
+}
+
+} // namespace
+
+AppBooksImportResult AppBooksImport::pp_import(qsizetype count, const std::function<AppBookRef(qsizetype)>& make,
+                                               const Progress& progress, const std::atomic_bool* stop)
+{
+    AppBooksImportResult result;
+    result.importStarted = QDateTime::currentDateTime();
+    Call call;
+    call.total = int(count);
+    call.stored = QList<AppBookRef>(count);
+    call.failed = QList<std::optional<AppBooksImportFailure>>(count);
+
+    const auto connector = mLibraryFolder.isNull() ? nullptr : AppDatabase::libraryConnector(mLibraryFolder);
+    call.writer = std::make_shared<Writer>();
+    if (!connector || !mLibraryFolder.child(AppDatabase::kDatabaseFileName).isFile()
+        || !call.writer->connect(connector)) {
+        for (qsizetype i = 0; i < count; ++i)
+            result.failures.append({QString(), QStringLiteral("The library could not be opened")});
+        return result;
+    }
+    auto preferences = std::make_shared<AppPreference>();
+    preferences->setMoveToTrashAfterCopy(mOptions.trashSources);
+    call.files = std::make_unique<AppBookFiles>(preferences);
+
+    const int workers = mOptions.workers > 0 ? mOptions.workers : QThread::idealThreadCount();
+    QThreadPool readPool;
+    readPool.setMaxThreadCount(qMax(1, workers));
+    QThreadPool copyPool;
+    copyPool.setMaxThreadCount(qMax(1, qMin(workers, 4)));
+    call.copyPool = &copyPool;
+    call.copyThreads = copyPool.maxThreadCount();
+
+    // Books are made on the read pool, a window ahead of the writer.
+    const int batchSize = qMax(1, mOptions.batchSize);
+    const qsizetype ahead = qsizetype(batchSize) * 2 + workers;
+    std::deque<std::shared_future<AppBookRef>> window;
+    qsizetype submitted = 0;
+    const auto submit = [&] {
+        while (submitted < count && qsizetype(window.size()) < ahead) {
+            auto task = std::make_shared<std::promise<AppBookRef>>();
+            window.push_back(task->get_future().share());
+            readPool.start([task, make, position = submitted, writer = AppDatabaseRef(call.writer)] {
+                AppBookRef book;
+                try {
+                    book = make(position);
+                    // The stored cover made here, in parallel, rather than by the writer.
+                    if (const auto cover = book && book->book() ? book->book()->cover() : std::nullopt)
+                        AppDatabaseCovers::prepare(writer.get(), *cover, AppDatabaseCovers::storedCoverFor(*cover));
+                } catch (const std::exception&) {
+                    book = nullptr;                  // a book that cannot be read fails alone
+                }
+                task->set_value(book);
+            });
+            ++submitted;
+        }
+    };
+    const auto finishReads = qScopeGuard([&] { readPool.waitForDone(); });
+
+    qsizetype next = 0;
+    int batchNumber = 0;
+    while (next < count) {
+        if (stopped(stop)) {
+            result.cancelled = true;
+            break;
+        }
+        submit();
+        QList<std::pair<qsizetype, AppBookRef>> batch;
+        while (next < count && batch.size() < batchSize && !stopped(stop)) {
+            batch.append({next, window.front().get()});
+            window.pop_front();
+            ++next;
+            submit();
+        }
+        if (storeBatch(call, batch, batchNumber++, mOptions, progress, stop)) {
+            result.cancelled = true;
+            break;
+        }
+    }
+    if (result.cancelled)
+        readPool.clear();                            // the reads not begun yet are not waited for
+    readPool.waitForDone();
+    copyPool.waitForDone();
+    AppDatabaseCovers::forget(call.writer.get());     // covers of books never stored
+
+    for (qsizetype i = 0; i < count; ++i) {
+        if (call.stored.at(i))
+            result.stored.append(call.stored.at(i));
+        else if (call.failed.at(i))
+            result.failures.append(*call.failed.at(i));
+    }
+    return result;
+}
+
+AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books, const Progress& progress,
+                                                 const std::atomic_bool* stop)
+{
+    return pp_import(books.size(), [&books](qsizetype i) { return books.at(i); }, progress, stop);
+}
+
+AppBooksImportResult AppBooksImport::importItems(const QList<DBResourceForImportRef>& items,
+                                                 const Progress& progress, const std::atomic_bool* stop)
+{
+    return pp_import(
+        items.size(),
+        [&items](qsizetype i) -> AppBookRef {
+            const DBResourceForImportRef& item = items.at(i);
+            if (!item)
+                return nullptr;
+            item->loadBook();                        // an item staged without its file's metadata
+            return item->toAppBook();
+        },
+        progress, stop);
+}

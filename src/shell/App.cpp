@@ -1,0 +1,671 @@
+#include "shell/App.h"
+
+#include "base/AppFileTypes.h"
+#include "shell/InterimWebWindows.h"
+#include "ui/library/DuplicateBooksManagerSheet.h"
+#include "websharing/AppWebServerSession.h"
+#include "core/Variant.h"
+#include "core/ZNTDataReference.h"
+#include "ebook/readers/AppUnpackedBookConsumer.h"
+#include "model/book/AppBook.h"
+#include "model/book/AppModelEnvironment.h"
+#include "ui/library/LibraryViewerWind.h"
+#include "ui/shared/AppMenuResources.h"
+#include "ui/shared/CitationStyles.h"
+#include "ui/shared/GuardedCall.h"
+#include "ui/shared/MainMenuBar.h"
+#include "ui/shared/UrlOpener.h"
+#include "ui/forms/PreferencesWind.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QThreadPool>
+#include <QWidget>
+#include <cstdio>
+
+using ZNTCoreNotificationLib::ZNTNotificationCenter;
+
+namespace {
+
+// The model's view of the application: this object's current library folder
+// and lists rather than the defaults.
+class AppEnvironment final : public AppModelEnvironment {
+public:
+    explicit AppEnvironment(App& app)
+        : AppModelEnvironment(app)
+        , mApp(app)
+    {
+    }
+    const AppLists& lists() const override { return mApp.lists() ? *mApp.lists() : AppModelEnvironment::lists(); }
+    const AppLocalizedLists& localizedLists() const override
+    {
+        return mApp.localizedLists() ? *mApp.localizedLists() : AppModelEnvironment::localizedLists();
+    }
+    FolderItem documentsFolder() const override { return mApp.documentsFolder(); }
+
+private:
+    App& mApp;
+};
+
+bool sameName(const QString& a, QLatin1String b)
+{
+    return a.compare(b, Qt::CaseSensitive) == 0; // exact: file systems here tell case
+}
+
+QString replaceFirst(QString text, const QString& placeholder, const QString& value)
+{
+    const qsizetype at = text.indexOf(placeholder);
+    if (at >= 0)
+        text.replace(at, placeholder.size(), value);
+    return text;
+}
+
+// The duplicates manager that imports reach through ui/shared.
+DuplicateBooksManagerSheet gDuplicatesSheet;
+DuplicateBooksManaging* gReplacedDuplicates = nullptr;
+
+bool makeEmptyFile(const FolderItem& file)
+{
+    if (file.exists())
+        return true;
+    QFile marker(file.path());
+    return marker.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+}
+
+} // namespace
+
+App::App()
+    : mInterimWeb(std::make_unique<InterimWebWindows>())
+{
+    mReplacedShell = AppShell::install(this);
+    gReplacedDuplicates = DuplicateBooksManaging::install(&gDuplicatesSheet);
+}
+
+App::~App()
+{
+    if (mEnvironmentInstalled)
+        AppModelEnvironment::install(mReplacedEnvironment);
+    MenuCommands::setApplicationHandlers(nullptr, nullptr);
+    if (mWebServer)
+        mWebServer->tearDown();
+    mWebServer.reset();
+    AppShell::install(mReplacedShell);
+    DuplicateBooksManaging::install(gReplacedDuplicates);
+}
+
+AppBookServices App::bookServices() const
+{
+    // Non-owning: the application outlives every window and worker that
+    // uses the services it hands out.
+    return AppBookServices(std::shared_ptr<const AppPreference>(std::shared_ptr<void>(), mPreferences.get()),
+                           std::shared_ptr<const AppLocalizedLists>(std::shared_ptr<void>(), mLocalizedLists.get()));
+}
+
+void App::onOpen()
+{
+    pp_open();
+}
+
+// ---- Start-up
+
+void App::pp_open()
+{
+    runGuarded(QStringLiteral("menu localisation"), [this] { pp_localizedMenuItems(); });
+    // Unpacked books that a crashed or killed run left in the temporary folder.
+    QThreadPool::globalInstance()->start([] { AppUnpackedBookConsumer::removeLeftoverFolders(); });
+    mNotificationCenter = std::make_unique<ZNTNotificationCenter>();
+    mNotificationCenter->add(this);
+    runGuarded(QStringLiteral("preferences"), [this] { mPreferences = std::make_unique<AppPreference>(); });
+    runGuarded(QStringLiteral("localised lists"), [this] { mLocalizedLists = std::make_unique<AppLocalizedLists>(); });
+    runGuarded(QStringLiteral("lists"), [this] {
+        mLists = std::make_unique<AppLists>();
+        mReplacedEnvironment = AppModelEnvironment::install(std::make_shared<const AppEnvironment>(*this));
+        mEnvironmentInstalled = true;
+    });
+    runGuarded(QStringLiteral("recent libraries"), [this] {
+        mRecentLibrariesManager = std::make_unique<ZNTRecentDocuments>();
+        mRecentLibrariesManager->deserialize(recentLibrariesFile()); // a missing file leaves it empty
+        mRecentLibrariesManager->itemSelectionHandler = [this](const ZNTRecentDocuments::EntryRef& entry) {
+            return p_openRecentLibrary(entry);
+        };
+    });
+    // Step 8: the Open Recent submenu is rebuilt by the enabling that runs
+    // before any menu shows (Event_EnableMenuItems).
+
+    FolderItem library;
+    runGuarded(QStringLiteral("library folder"), [&] {
+        if (mPreferences) {
+            library = mPreferences->defaultLibrary();
+            if (!library.isNull() && library.isFolder())
+                return; // a folder is taken as it is: nothing inside it is made here
+        }
+        library = p_createLibraryFolder(userDocuments(), QString());
+        if (!library.isNull() && mPreferences)
+            mPreferences->setDefaultLibrary(library); // written at once
+    });
+    runGuarded(QStringLiteral("citation engine"), [this] {
+        const QString engine = CitationStyles::enginePath();
+        mmCitationExec = engine.isEmpty() ? FolderItem() : FolderItem(engine);
+    });
+    runGuarded(QStringLiteral("update check"), [this] {
+        if (mPreferences && mPreferences->checkUpdatesAtLaunch()) {
+            mmStartupCheck = true;
+            webWindows()->doCheckForUpdates();
+        }
+    });
+    runGuarded(QStringLiteral("library window"), [&] { pp_libraryLoad(library, QString()); });
+}
+
+FolderItem App::userDocuments() const
+{
+    const FolderItem documents = userDocumentsFolder();
+    if (!documents.isNull() && (documents.isFolder() || QDir().mkpath(documents.path())))
+        return documents;
+    return FolderItem(QDir::homePath());
+}
+
+FolderItem App::recentLibrariesFile() const
+{
+    const FolderItem folder = preferencesFolder();
+    const QString name = QStringLiteral("quernfield.") + bundleName().toLower() + QLatin1Char('.') + kRecentFileSuffix;
+    return folder.child(name);
+}
+
+FolderItem App::documentsFolder()
+{
+    if (!mLibraryFolder.isNull())
+        return mLibraryFolder;
+    if (mPreferences) {
+        const FolderItem preferred = mPreferences->defaultLibrary();
+        if (!preferred.isNull() && preferred.isFolder())
+            return preferred;
+    }
+    return userDocumentsFolder().child(bundleName() + kLibrarySuffix);
+}
+
+FolderItem App::p_createLibraryFolder(const FolderItem& parent, const QString& name)
+{
+    if (parent.isNull() || !parent.isFolder())
+        return FolderItem();
+    const QString base = name.isEmpty() ? bundleName() : name;
+    const FolderItem library = parent.child(base + kLibrarySuffix);
+    if (library.isNull())
+        return FolderItem();
+    // A folder that cannot be made, or a part of it, is no error here: the
+    // library folder is answered as far as it was obtained.
+    if (!library.exists())
+        QDir().mkdir(library.path());
+    for (const QLatin1String sub : {kCoversFolder, kBooksFolder})
+        if (!library.child(sub).exists())
+            QDir().mkdir(library.child(sub).path());
+    makeEmptyFile(library.child(QString(AppDatabase::kNoIndexMarkerName)));
+    return library;
+}
+
+void App::pp_libraryLoad(const FolderItem& folder, const QString& customName)
+{
+    // Each window deletes itself when closed. Without a folder the connector
+    // is prepared in the current library folder (its marker made, the
+    // creation script set when the database is new); either way the database
+    // is opened on the window's task thread, never here.
+    if (!folder.isNull()) {
+        new LibraryViewerWind(folder, customName);
+        return;
+    }
+    const FolderItem current = documentsFolder();
+    if (current.isFolder())
+        new LibraryViewerWind(AppDatabase::libraryConnector(current), customName);
+}
+
+void App::pp_libraryOpen(const FolderItem& databaseFile)
+{
+    if (databaseFile.isNull() || !sameName(databaseFile.name(), AppDatabase::kDatabaseFileName))
+        return;
+    if (!databaseFile.exists()) {
+        // A library moved or deleted since it was listed: nothing is made in its place.
+        localizedDialogAlert(QStringLiteral("The library cannot be found."),
+                             replaceFirst(localizedString(QStringLiteral("There is no library file at ^0.")),
+                                          QStringLiteral("^0"), databaseFile.path()),
+                             QString(), nullptr);
+        return;
+    }
+    for (LibraryViewerWind* window : p_libraryWindows())
+        if (window->handleNotification(QStringLiteral("appWantsOpenLibrary"), QVariant::fromValue<QObject*>(this),
+                                       QVariant::fromValue(databaseFile)))
+            return;
+    FolderItem folder = databaseFile.parent();
+    const QString marker = bundleName() + kLibrarySuffix;
+    if (!folder.child(QString(AppDatabase::kSettingsFileName)).exists() && !folder.name().contains(marker)) {
+        // A loose database file gets a library folder of its own, but only
+        // when the user agrees to its move.
+        const QString target = folder.child(marker).path();
+        const bool agreed = localizedDialogConfirm(
+            QStringLiteral("This library file lies outside a library folder."),
+            QStringLiteral("Move"), QString(),
+            replaceFirst(localizedString(QStringLiteral("To open it, it is moved into ^0.")), QStringLiteral("^0"), target),
+            nullptr);
+        if (!agreed)
+            return;
+        const FolderItem library = p_createLibraryFolder(folder, QString());
+        const FolderItem moved = library.isNull() ? FolderItem() : library.child(databaseFile.name());
+        if (moved.isNull() || moved.exists() || !QFile::rename(databaseFile.path(), moved.path())) {
+            localizedDialogAlert(QStringLiteral("The library file could not be moved."),
+                                 replaceFirst(localizedString(QStringLiteral("It could not be moved into ^0.")),
+                                              QStringLiteral("^0"), target),
+                                 QString(), nullptr);
+            return;
+        }
+        folder = library;
+    }
+    pp_libraryLoad(folder, QString());
+}
+
+void App::Event_OpenDocument(const FolderItem& item)
+{
+    if (item.isNull() || !item.exists())
+        return;
+    if (item.isFolder()) {
+        const FolderItem database = item.child(QString(AppDatabase::kDatabaseFileName));
+        if (database.exists()) {
+            pp_libraryOpen(database);
+            return;
+        }
+        if (mNotificationCenter)
+            mNotificationCenter->notify(QStringLiteral("bookFileDropped"), QVariant::fromValue<QObject*>(this),
+                                        QVariant::fromValue(item));
+        return;
+    }
+    if (AppBook::isEBook(item) || AppBook::isComicBook(item)) {
+        if (mNotificationCenter)
+            mNotificationCenter->notify(QStringLiteral("bookFileDropped"), QVariant::fromValue<QObject*>(this),
+                                        QVariant::fromValue(item));
+        return;
+    }
+    pp_libraryOpen(item);
+}
+
+void App::Event_Close()
+{
+    // Sharing ends with the application: the server and its web folder go.
+    WebServerStop();
+    if (mWebServer)
+        mWebServer->tearDown();
+    mWebServer.reset();
+    p_writeRecentLibraries();
+}
+
+void App::p_writeRecentLibraries()
+{
+    if (!mRecentLibrariesManager)
+        return;
+    const FolderItem file = recentLibrariesFile();
+    if (file.isNull())
+        return;
+    QDir().mkpath(file.parent().path());
+    mRecentLibrariesManager->serialize(file);
+}
+
+bool App::p_openRecentLibrary(const ZNTRecentDocuments::EntryRef& entry)
+{
+    if (entry) {
+        const FolderItem file = entry->file();
+        if (!file.isNull())
+            pp_libraryOpen(file);
+    }
+    return true;
+}
+
+void App::pp_eventLibraryLoaded(const AppDatabaseRef& library)
+{
+    if (!library || !mRecentLibrariesManager)
+        return;
+    const FolderItem file = library->source().value<FolderItem>();
+    if (file.isNull())
+        return;
+    auto reference = std::make_shared<ZNTCoreLib::ZNTDataReference>(file, QString(ZNTCoreLib::ZNTDataReference::kUrlType));
+    if (const auto settings = library->dbSettings())
+        reference->setLabel(settings->customName());
+    if (mRecentLibrariesManager->add(reference))
+        p_writeRecentLibraries();
+    const FolderItem root = library->rootFolder();
+    if (!root.isNull() && root != documentsFolder())
+        mLibraryFolder = root;
+}
+
+void App::p_startupProbe()
+{
+    if (mProbeDone || !qEnvironmentVariableIsSet("FOLVANE_STARTUP_PROBE"))
+        return;
+    mProbeDone = true;
+    // The probe's value may be the exec time (ns since the epoch): then
+    // the time counts from exec, else from the program's main.
+    bool stamped = false;
+    const qint64 execNs = qEnvironmentVariable("FOLVANE_STARTUP_PROBE").toLongLong(&stamped);
+    const double ms = stamped && execNs > 0
+                          ? (QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1e6 - double(execNs)) / 1e6
+                          : double(mStartupClock.isValid() ? mStartupClock.elapsed() : -1);
+    std::printf("windfront %.1f ms\n", ms);
+    std::fflush(stdout);
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+QList<LibraryViewerWind*> App::p_libraryWindows() const
+{
+    QList<LibraryViewerWind*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* library = qobject_cast<LibraryViewerWind*>(widget))
+            windows.append(library);
+    return windows;
+}
+
+QWidget* App::activeLibraryWindow()
+{
+    return mmActiveDBWindowRef.data();
+}
+
+// ---- Menus
+
+void App::bindMenuHandlers()
+{
+    const struct {
+        const char* name;
+        bool (App::*handler)();
+    } bindings[] = {
+        {"AppAbout", &App::_AppAbout_Action},
+        {"PreferencesItem", &App::_PreferencesItem_Action},
+        {"FileOpen", &App::_FileOpen_Action},
+        {"FileNew", &App::_FileNew_Action},
+        {"WindowMinimize", &App::_WindowMinimize_Action},
+        {"WindowZoom", &App::_WindowZoom_Action},
+        {"FileCloseWindow", &App::_FileCloseWindow_Action},
+        {"FileQuit", &App::_FileQuit_Action},
+        {"AppDonate", &App::_AppDonate_Action},
+        {"AppCheckUpdates", &App::_AppCheckUpdates_Action},
+        {"AppVisitHomePage", &App::_AppVisitHomePage_Action},
+        {"HelpAppHelp", &App::_HelpAppHelp_Action},
+    };
+    for (const auto& binding : bindings) {
+        const auto handler = binding.handler;
+        mMenuHandlers.bind(QString::fromLatin1(binding.name), [this, handler] { return (this->*handler)(); });
+    }
+    MenuCommands::setApplicationHandlers(&mMenuHandlers, [this] { Event_EnableMenuItems(); });
+}
+
+QWidget* App::p_frontWindow() const
+{
+    if (QWidget* front = MenuCommands::frontWindow())
+        return front;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowType() == Qt::Window)
+            return widget;
+    return nullptr;
+}
+
+void App::Event_EnableMenuItems()
+{
+    if (const MenuItemRef close = MainMenuBar::shared().find(QStringLiteral("FileCloseWindow")))
+        close->enabled = p_frontWindow() != nullptr;
+    pp_updateRecentMenu();
+}
+
+void App::pp_updateRecentMenu()
+{
+    const MenuItemRef recent = MainMenuBar::shared().find(QStringLiteral("FileOpenRecent"));
+    if (!recent)
+        return;
+    recent->removeAll();
+    if (mRecentLibrariesManager) {
+        for (const ZNTRecentDocuments::MenuItem& entry : mRecentLibrariesManager->menuItems()) {
+            MenuItemRef item = MenuItem::create(entry.text, entry.tag);
+            item->enabled = entry.enabled;
+            item->actionHandler = [this](MenuItem& chosen) {
+                if (mRecentLibrariesManager)
+                    mRecentLibrariesManager->p_MenuItemAction(chosen.tag);
+                return true;
+            };
+            recent->append(item);
+        }
+    }
+    recent->submenu = true;
+    recent->enabled = recent->count() > 0;
+    recent->rebuildMenu();
+}
+
+bool App::_AppAbout_Action()
+{
+    applicationInfo();
+    return true;
+}
+
+bool App::_PreferencesItem_Action()
+{
+    PreferencesWind::showShared();
+    return true;
+}
+
+bool App::_FileOpen_Action()
+{
+    QString filter;
+    if (const FileType* type = AppFileTypes::ApplicationDatabase()) {
+        QStringList patterns;
+        for (const QString& extension : type->Extensions.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            patterns.append(QLatin1Char('*') + extension);
+        filter = localizedString(QStringLiteral("Library")) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    const QList<FolderItem> chosen = localizedDialogChooseFile(QStringLiteral("Please, Choose the Library File To Open"),
+                                                               QString(), filter, false, p_frontWindow());
+    if (!chosen.isEmpty() && !chosen.first().isNull())
+        pp_libraryOpen(chosen.first());
+    return true;
+}
+
+bool App::_FileNew_Action()
+{
+    const QString suggested = QString(AppDatabase::kDatabaseFileName).section(QLatin1Char('.'), 0, 0);
+    const FolderItem chosen = localizedDialogSave(QStringLiteral("Save New Library As"), suggested, p_frontWindow());
+    if (chosen.isNull())
+        return true;
+    const FolderItem place = chosen.parent();
+    const FolderItem current = documentsFolder();
+    // Declined: a library named like the current library folder, inside it.
+    const bool inside = !current.isNull()
+                        && (place == current || place.path().startsWith(current.path() + QLatin1Char('/')));
+    if (inside && chosen.name() == current.name())
+        return true;
+    const FolderItem library = p_createLibraryFolder(place, chosen.name());
+    if (!library.isNull())
+        pp_libraryLoad(library, chosen.name());
+    return true;
+}
+
+bool App::_WindowMinimize_Action()
+{
+    if (QWidget* front = p_frontWindow())
+        front->showMinimized();
+    return true;
+}
+
+bool App::_WindowZoom_Action()
+{
+    QWidget* front = p_frontWindow();
+    const MenuItemRef zoom = MainMenuBar::shared().find(QStringLiteral("WindowZoom"));
+    if (!front || !zoom)
+        return true;
+    const bool zoomed = !zoom->tag.toBool();
+    if (zoomed)
+        front->showMaximized();
+    else
+        front->showNormal();
+    zoom->tag = zoomed;
+    zoom->text = localizedString(zoomed ? QStringLiteral("Restore") : QStringLiteral("Zoom"));
+    zoom->sync();
+    return true;
+}
+
+bool App::_FileCloseWindow_Action()
+{
+    if (QWidget* front = p_frontWindow())
+        front->close();
+    return true;
+}
+
+bool App::_FileQuit_Action()
+{
+    quit();
+    return true;
+}
+
+bool App::_AppDonate_Action()
+{
+    applicationShowDonatePage();
+    return true;
+}
+
+bool App::_AppCheckUpdates_Action()
+{
+    webWindows()->doCheckForUpdates();
+    return true;
+}
+
+bool App::_AppVisitHomePage_Action()
+{
+    applicationShowAppPage();
+    return true;
+}
+
+bool App::_HelpAppHelp_Action()
+{
+    pp_launchHelp();
+    return true;
+}
+
+void App::pp_launchHelp()
+{
+    const FolderItem help = resource(bundleName(), QStringLiteral("help"), QString());
+    if (!help.isNull())
+        UrlOpener::openResource(help.child(QStringLiteral("index.html")));
+}
+
+// ---- The localisation pass over the menu bar
+
+void App::pp_localizedMenuItems()
+{
+    enum Rule { Keep, Plain, Dots, About, Bundle, Read, Buy };
+    enum Icon { None, Dropbox, GoogleDrive, EBooks, PDFBooks, ComicBooks, Mail, Socket };
+    struct Row {
+        const char* name;
+        Rule rule;
+        const char* key;                         // the title's key; empty: the rule needs none
+        const char* tag;                         // empty: no tag
+        Icon icon;
+    };
+    static const Row rows[] = {
+        {"AppAbout", About, "About", "", None},
+        {"AppVisitHomePage", Plain, "Visit The Application's Home Page", "", None},
+        {"AppDonate", Bundle, "Donate to Support ^0", "", None},
+        {"AppCheckUpdates", Plain, "Check For Updates...", "", None},
+        {"FileNew", Dots, "New Library", "", None},
+        {"FileOpen", Dots, "Open Library", "", None},
+        {"FileCloseWindow", Plain, "Close Window", "", None},
+        {"FileAddEmptyBook", Dots, "Add Empty Book", "addbook", None},
+        {"FileAddBookByISBN", Dots, "Add Book(s) by Identifier", "addbookISBN", None},
+        {"FileAddFormatToBook", Dots, "Associate File with Selected Book", "addbookFormatFile", None},
+        {"FileAddFormatLocalizedToBook", Dots, "Associate Localized File with Selected Book", "addbookFormatFileLocalized", None},
+        {"FileReadBook", Read, "", "", None},
+        {"FileBuyBook", Buy, "", "", None},
+        {"FileNewCollectionFromSelection", Plain, "New Collection From Selection", "newcollectionForBooks", None},
+        {"FileAddBooksToCollection", Plain, "Add To Collection", "", None},
+        {"FileExportMetadataAs", Plain, "Export Metadata As", "", None},
+        {"ExportMDAsBibText", Keep, "", "md_export_bibtex", None},
+        {"ExportMDAsHtml", Keep, "", "md_export_html", None},
+        {"ExportMDAsTab", Plain, "Tab-Separated Values", "md_export_tab", None},
+        {"ExportMDAsComma", Plain, "Comma-Separated Values", "md_export_comma", None},
+        {"FileImport", Plain, "Import", "", None},
+        {"FileImportFromAppLibrary", Plain, "Application Library", "import_folvanist", None},
+        {"FileImportFromFolder", Plain, "Books in Folder", "import_folder", None},
+        {"FileImportFromCloud", Plain, "Cloud", "", None},
+        {"FileImportFromDropbox", Keep, "", "import_dropbox", Dropbox},
+        {"FileImportFromGoogleDrive", Keep, "", "import_googledrive", GoogleDrive},
+        {"FileExport", Plain, "Copy Selection To", "", None},
+        {"FileCopyToLibrary", Plain, "Application Library", "copyToAppLib", None},
+        {"FileCopyToFolder", Plain, "Folder On Disk As", "copyToDiskFolder", None},
+        {"FileCopyFilesOnly", Plain, "Plain Book Files", "copyToDiskFolder", None},
+        {"FileCopyToCalibreFolder", Plain, "Calibre Styled Folder", "copyToCalibreFolder", None},
+        {"FileCopyToAppFolder", Bundle, "^0 Styled Folder", "copyToAppFolder", None},
+        {"FileCopyToCloud", Plain, "Cloud", "", None},
+        {"FileCopyToDropbox", Keep, "", "copyToDropbox", Dropbox},
+        {"FileCopyToGoogleDrive", Keep, "", "copyToGoogledrive", GoogleDrive},
+        {"FileSearchOnDisks", Plain, "Search Disks For", "", None},
+        {"FileSearchOnDisksBooks", Plain, "Books", "search_ebook", EBooks},
+        {"FileSearchOnDisksPDF", Plain, "PDFs", "search_pdf", PDFBooks},
+        {"FileSearchOnDisksComic", Plain, "Comics", "search_comics", ComicBooks},
+        {"FileDBMaintenance", Plain, "Library Maintenance", "", None},
+        {"FileBackupDB", Plain, "Backup Database", "", None},
+        {"FileDBOptimize", Plain, "Optimize Database", "", None},
+        {"EditClear", Plain, "Delete", "delete", None},
+        {"EditSelectAll", Plain, "Select All", "", None},
+        {"EditMetadata", Plain, "Edit Book Metadata", "", None},
+        {"SharingMenu", Plain, "Sharing", "", None},
+        {"SharingWebServerON", Plain, "Turn Web Server On", "", Socket},
+        {"SharingSendMail", Plain, "Send by Mail", "", Mail},
+        {"SharingSendMailBook", Plain, "Selected Book", "send_mail", None},
+        {"SharingSendMailMeta", Plain, "Metadata Of Selection", "sendmetadata_mail", None},
+        {"ViewMenu", Plain, "View", "", None},
+        {"ViewAsIconsItem", Plain, "View as Icons", "", None},
+        {"ViewAsListItem", Plain, "View as List", "", None},
+        {"ViewOrganizeBy", Plain, "Organize By", "", None},
+        {"OrganizeByCollections", Plain, "Collections", "collection", None},
+        {"OrganizeByGenres", Plain, "Genres", "genre", None},
+        {"OrganizeByAuthors", Plain, "Authors", "author", None},
+        {"OrganizeByPublishers", Plain, "Publishers", "publisher", None},
+        {"OrganizeByStatus", Plain, "Status", "status", None},
+        {"ShowHideBookFormItem", Plain, "Show Book Form", "", None},
+        {"WindowMenu", Plain, "Window", "", None},
+        {"WindowMinimize", Plain, "Minimize", "", None},
+        {"WindowZoom", Plain, "Zoom", "", None},
+        {"HelpAppHelp", Plain, "Folvane Help", "", None},
+    };
+
+    MainMenuBar& bar = MainMenuBar::shared();
+    for (const Row& row : rows) {
+        const MenuItemRef item = bar.find(QString::fromLatin1(row.name));
+        if (!item)
+            throw std::runtime_error(std::string("the menu bar has no entry ") + row.name);
+        const QString key = QString::fromUtf8(row.key);
+        switch (row.rule) {
+        case Keep: break;
+        case Plain: item->text = localizedString(key); break;
+        case Dots: item->text = localizedString(key) + QStringLiteral("..."); break;
+        case About: item->text = localizedString(key) + QLatin1Char(' ') + bundleName(); break;
+        case Bundle: item->text = replaceFirst(localizedString(key), QStringLiteral("^0"), bundleName()); break;
+        case Read: item->text = AppMenuResources::menuReadBook(QVariant())->text; break;
+        case Buy: item->text = AppMenuResources::menuBuyBook(QVariant())->text; break;
+        }
+        if (*row.tag)
+            item->tag = QString::fromLatin1(row.tag);
+        switch (row.icon) {
+        case None: break;
+        case Dropbox: item->icon = AppMenuResources::iconDropbox(); break;
+        case GoogleDrive: item->icon = AppMenuResources::iconGoogleDrive(); break;
+        case EBooks: item->icon = AppMenuResources::iconEBooks(); break;
+        case PDFBooks: item->icon = AppMenuResources::iconPDFBooks(); break;
+        case ComicBooks: item->icon = AppMenuResources::iconComicBooks(); break;
+        case Mail: item->icon = AppMenuResources::iconMail(); break;
+        case Socket: {
+            const FolderItem socket = resource(QStringLiteral("socket"), QStringLiteral("png"), QString());
+            item->icon = socket.isNull() ? QImage() : AppMenuResources::imageToMenuIcon(QImage(socket.path()));
+            break;
+        }
+        }
+        item->sync();
+    }
+    AppMenuResources::menuCitations(bar.find(QStringLiteral("FileListOfReferences")));
+    if (const MenuItemRef view = bar.find(QStringLiteral("ViewMenu"))) {
+        view->append(MenuItem::separator());
+        view->rebuildMenu();
+    }
+    if (const MenuItemRef zoom = bar.find(QStringLiteral("WindowZoom")))
+        zoom->tag = false;
+}

@@ -1,0 +1,227 @@
+#pragma once
+// App: the one application object. It is the application base
+// (ZNTBundledApp: identity, resources, localised texts and dialogs), the
+// notification centre's first listener, the shell that windows see
+// (AppShell), and the owner of the application's menu commands.
+//
+// Start-up (pp_open, run by Event_Open()) in this order; each step runs
+// guarded: a failed step is reported once and the steps that do not need it
+// still run, so the library window opens whenever a library folder exists:
+//   1. localise the menu bar (pp_localizedMenuItems);
+//   2. the notification centre, with the application as its first listener;
+//   3. the preferences;  4. the localised lists;  5. the static lists (and
+//      the model environment over this object);
+//   6. the recent libraries, read from "quernfield.folvane.recentdocs.plist"
+//      in the preferences folder;  7. their selection handler;
+//   8. the Open Recent submenu, rebuilt before it shows;
+//   9. the library folder: the preferred one when it is a folder, else
+//      "Folvane Library" made in Documents (and stored as preferred);
+//  10. the citation engine's file;
+//  11. the update check, when the preferences ask for it (updateCheck);
+//  12. a library window on the library folder.
+//
+// Quit (File > Quit, its shortcut, a panel's Quit, the last library window
+// closing with "quitOnClosure"): every window closes as its own close would
+// close it, then Event_Close() (web sharing stops, the recent libraries are
+// written), then the event loop ends. A window that refuses to close keeps
+// the application running.
+//
+// The recent-libraries list is written (through QSaveFile) whenever it
+// changes and at quit, so a killed program loses nothing. File names compare
+// exactly ("folvane.fvl" is no library file): file systems here tell case.
+//
+// Event-loop thread only. Nothing here waits on the database, files of
+// books, or tools: libraries load on their window's task thread and the
+// citation engine runs on a worker.
+
+#include "base/AppLists.h"
+#include "base/ZNTAppUpdateItem.h"
+#include "base/AppLocalizedLists.h"
+#include "base/AppPreference.h"
+#include "services/AppBookServices.h"
+#include "base/ZNTBundledApp.h"
+#include "base/ZNTRecentDocuments.h"
+#include "core/ZNTNotificationCenter.h"
+#include "ui/shared/AppShell.h"
+#include "ui/shared/MenuCommands.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppModelEnvironment;
+class AppWebServerSession;
+class InterimWebWindows;
+class LibraryViewerWind;
+class MenuItem;
+class WebWindows;
+
+class App : public QObject,
+            public ZNTApplicationLib::ZNTBundledApp,
+            public ZNTCoreNotificationLib::ZNTNotificationListener,
+            public AppShell {
+    Q_OBJECT
+public:
+    static constexpr QLatin1String kLibrarySuffix{" Library"};
+    static constexpr QLatin1String kCoversFolder{"Covers"};
+    static constexpr QLatin1String kBooksFolder{"Books"};
+    static constexpr QLatin1String kRecentFileSuffix{"recentdocs.plist"};
+
+    App();
+    ~App() override;
+
+    // The eleven menu commands bound by entry name (right after the menu
+    // bar exists, before Event_Open()).
+    void bindMenuHandlers();
+
+    // --- Start-up and libraries
+    void pp_open();
+    FolderItem p_createLibraryFolder(const FolderItem& parent, const QString& name);
+    void pp_libraryLoad(const FolderItem& folder, const QString& customName);
+    void pp_libraryOpen(const FolderItem& databaseFile);
+    void Event_OpenDocument(const FolderItem& item);
+    void Event_Close();
+    // The user's Documents folder, made when missing; the home folder when
+    // it cannot be had.
+    FolderItem userDocuments() const;
+    FolderItem recentLibrariesFile() const;
+    ZNTRecentDocuments* recentLibraries() const { return mRecentLibrariesManager.get(); }
+    FolderItem citationEngine() const { return mmCitationExec; }
+    bool startupCheck() const { return mmStartupCheck; }
+    void testOnlySetStartupCheck(bool on) { mmStartupCheck = on; }
+
+    // --- The menu bar's texts, tags and icons, once
+    void pp_localizedMenuItems();
+    void Event_EnableMenuItems();
+    void pp_updateRecentMenu();
+    const MenuHandlers& applicationMenuHandlers() const { return mMenuHandlers; }
+
+    // --- AppShell
+    ZNTCoreNotificationLib::ZNTNotificationCenter* notificationCenter() override { return mNotificationCenter.get(); }
+    AppPreference* preferences() override { return mPreferences.get(); }
+    const AppLists* lists() const override { return mLists.get(); }
+    const AppLocalizedLists* localizedLists() const override { return mLocalizedLists.get(); }
+    // The book services over this application's preferences and lists.
+    AppBookServices bookServices() const;
+    FolderItem documentsFolder() override;
+    QWidget* activeLibraryWindow() override;
+    bool WebServerStart(const AppDatabaseRef& library) override;
+    bool WebServerStop() override;
+    bool WebServerActive() override;
+    QDialog* windowFormCreate(const QString& title, QWidget* view, const QColor& labelColour,
+                              QWidget* parent) override;
+    void showWebSharingSettings(QWidget* parent) override;
+    bool booksImportDisplay(const AppDatabaseRef& library, qint64 kind, const QVariant& source, QWidget* window,
+                            const QSize& size) override;
+    // Further dropped items go to the drop entry of the import pane shown over window.
+    bool booksImportDrop(QWidget* window, const QList<FolderItem>& items) override;
+    void quit() override;
+
+    // The notifications the application handles first (consumed or passed on
+    // as each name's rule says); every other name passes.
+    bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override;
+
+    // --- The Window menu: a section of library windows (one separator, the
+    // first nine numbered 1 to 9 in menu order) and one of browser windows.
+    void p_handleNotificationForMenuWindow(const QString& name, LibraryViewerWind* window);
+    void p_handleNotificationForMenuWindowWeb(const QString& name, QWidget* window);
+    bool p_handleMenuWindow(MenuItem& item);
+    qint64 windowLibraryCount() const { return mWindowLIbraryCount; }
+    void pp_eventShowUrlRequired(const QVariant& data);
+
+    // --- Updates, help and the maker's pages
+    struct Version {
+        qint64 major = 0;
+        qint64 minor = 0;
+        qint64 bug = 0;
+        qint64 stageCode = 3;                    // 0 development, 1 alpha, 2 beta, 3 final
+    };
+    // "2.4.1", "2.5.0b", "1.0a"; missing numbers are 0, no letter is final.
+    static Version parseVersion(const QString& text);
+    Version runningVersion() const;
+    void testOnlySetRunningVersion(const std::optional<Version>& version) { mTestVersion = version; }
+    // Whether item names a version above running, number by number, then the stage.
+    static bool isNewer(const ZNTAppUpdaterLib::ZNTAppUpdateItem& item, const Version& running);
+    // "2.4.1", or "2.5.0b" for a stage other than final.
+    static QString versionText(const ZNTAppUpdaterLib::ZNTAppUpdateItem& item);
+    void pp_appUpdateChecked(const std::shared_ptr<ZNTAppUpdaterLib::ZNTAppUpdateItem>& item);
+    std::shared_ptr<ZNTAppUpdaterLib::ZNTAppUpdateItem> updateInfo() const { return mmUpdateInfo; }
+    void applicationShowDonatePage();
+    void applicationShowAppPage();
+    // https://<the update feed's host>/Apps/Folvane/<page>; empty without a host.
+    static QString makerPage(const QString& page);
+    void applicationInfo();
+    // The web windows the application uses: the installed ones, else its own
+    // interim ones.
+    WebWindows* webWindows() const;
+    InterimWebWindows* interimWebWindows() const { return mInterimWeb.get(); }
+
+    // With FOLVANE_STARTUP_PROBE set, the first "windfront" prints the time
+    // since clock started (or since the probe's value, an exec time in ns
+    // since the epoch) and quits the application (the start-up benchmark).
+    void setStartupClock(const QElapsedTimer& clock) { mStartupClock = clock; }
+
+    // The menu commands (public so that tests reach them like the menu does).
+    bool _AppAbout_Action();
+    bool _PreferencesItem_Action();
+    bool _FileOpen_Action();
+    bool _FileNew_Action();
+    bool _WindowMinimize_Action();
+    bool _WindowZoom_Action();
+    bool _FileCloseWindow_Action();
+    bool _FileQuit_Action();
+    bool _AppDonate_Action();
+    bool _AppCheckUpdates_Action();
+    bool _AppVisitHomePage_Action();
+    bool _HelpAppHelp_Action();
+    void pp_launchHelp();
+
+protected:
+    void onOpen() override;
+
+private:
+    void pp_eventLibraryLoaded(const AppDatabaseRef& library);
+    void pp_eventWindowActivated(QObject* window, const QVariant& data);
+    void p_windowClosed(QObject* window);
+    bool p_downloadCompleted(const QVariant& data);
+    void p_libraryLocationChanged(const QVariant& data);
+    void p_webServerStatusChanged(const QVariant& data);
+    void p_postWebServerStatus();
+    void p_webServerStatusReported();
+    void p_renumberLibraryWindowItems();
+    // closing: a window whose close is running already (the last library
+    // window, when the application quits with it).
+    void p_quit(const QWidget* closing = nullptr);
+    void p_startupProbe();
+    void p_reportOnce(bool& shown, const QString& message, const QString& explanation);
+    bool p_openRecentLibrary(const ZNTRecentDocuments::EntryRef& entry);
+    void p_writeRecentLibraries();
+    QList<LibraryViewerWind*> p_libraryWindows() const;
+    QWidget* p_frontWindow() const;
+
+    std::unique_ptr<ZNTCoreNotificationLib::ZNTNotificationCenter> mNotificationCenter;
+    std::unique_ptr<AppPreference> mPreferences;
+    std::unique_ptr<AppLocalizedLists> mLocalizedLists;
+    std::unique_ptr<AppLists> mLists;
+    std::unique_ptr<ZNTRecentDocuments> mRecentLibrariesManager;
+    FolderItem mLibraryFolder;
+    QPointer<QWidget> mmActiveDBWindowRef;
+    FolderItem mmCitationExec;
+    bool mmStartupCheck = false;
+    std::shared_ptr<ZNTAppUpdaterLib::ZNTAppUpdateItem> mmUpdateInfo;
+    std::optional<Version> mTestVersion;
+    qint64 mWindowLIbraryCount = 0;
+    std::shared_ptr<AppWebServerSession> mWebServer;
+    std::unique_ptr<InterimWebWindows> mInterimWeb;
+    bool mReadBookReported = false;
+    MenuHandlers mMenuHandlers;
+    std::shared_ptr<const AppModelEnvironment> mReplacedEnvironment;
+    bool mEnvironmentInstalled = false;
+    AppShell* mReplacedShell = nullptr;
+    QElapsedTimer mStartupClock;
+    bool mProbeDone = false;
+    bool mQuitting = false;                          // while p_quit closes the windows
+};

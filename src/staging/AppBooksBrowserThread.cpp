@@ -1,0 +1,349 @@
+// AppBooksBrowserThread: the folder walk (see the header).
+#include "staging/AppBooksBrowserThread.h"
+
+#include "staging/AppImportReasons.h"
+#include "staging/AppImportScreening.h"
+#include "staging/AppImportStaging.h"
+
+#include "base/AppLocalization.h"
+#include "core/FileUtilities.h"
+#include "core/Pair.h"
+#include "core/ThreadHandOver.h"
+#include "core/Variant.h"
+#include "library/AppDatabase.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QThreadPool>
+
+#include <deque>
+#include <future>
+
+namespace {
+
+using Location = AppLocalization::wellKnownImportLocations;
+
+bool isRtfd(const FolderItem& item)
+{
+    return item.extension().compare(QLatin1String("rtfd"), Qt::CaseInsensitive) == 0;
+}
+
+bool holdsLibrary(const FolderItem& folder)
+{
+    return folder.child(AppDatabase::kDatabaseFileName).exists();
+}
+
+// A folder the walk may enter: a real folder, not a link to one.
+bool isWalkable(const FolderItem& item)
+{
+    const QFileInfo info(item.path());
+    return info.isDir() && !info.isSymLink();
+}
+
+bool hasReader(const FolderItem& item)
+{
+    return AppBook::ebookForFormat(ZNTCoreLib::fileExtension(item).toLower()) != nullptr;
+}
+
+QVariant rejection(const FolderItem& item, const QString& reason)
+{
+    return QVariantList{item.path(), reason};
+}
+
+bool isRejection(const QVariant& value)
+{
+    return value.metaType().id() == QMetaType::QVariantList;
+}
+
+} // namespace
+
+AppBooksBrowserThread::AppBooksBrowserThread(QObject* parent) : ZNTGUIThread(parent) {}
+
+AppBooksBrowserThread::~AppBooksBrowserThread()
+{
+    // The run reads the properties: it ends before they go.
+    kill();
+    wait();
+}
+
+void AppBooksBrowserThread::setRecursive(bool recursive)
+{
+    if (!isRunning())
+        mrecursive = recursive;
+}
+
+void AppBooksBrowserThread::setRootForSearch(const FolderItem& item)
+{
+    if (isRunning() || item.isNull() || !item.exists())
+        return;
+    mRootForSearch = item;
+    if (!item.isFolder() || isRtfd(item))
+        setLocationStyle(0);
+}
+
+void AppBooksBrowserThread::setLocationStyle(qint64 style)
+{
+    if (isRunning())
+        return;
+    if (!mRootForSearch.isNull() && !mRootForSearch.isFolder())
+        style = 0;
+    if (style == qint64(Location::CalibreFolder))
+        style = qint64(Location::OPFFolder);
+    if (style == 0 || style == qint64(Location::BookPackages) || style == qint64(Location::OPFFolder))
+        mImportLocation = style;
+}
+
+QList<FolderItem> AppBooksBrowserThread::folderItems(const FolderItem& folder)
+{
+    QList<FolderItem> items;
+    // System: broken links (a link loop) are listed too, to be rejected
+    // with their reason; pipes and devices are rejected without a read.
+    const QFileInfoList entries = QDir(folder.path()).entryInfoList(
+        QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    items.reserve(entries.size());
+    for (const QFileInfo& entry : entries)
+        items.append(FolderItem(entry.filePath()));
+    return items;
+}
+
+bool AppBooksBrowserThread::pp_isExcluded(const FolderItem& item) const
+{
+    if (mExcludedFolders.isEmpty())
+        return false;
+    const QString path = AppImportStaging::canonicalPath(item.path());
+    for (const QString& folder : mExcludedFolders)
+        if (AppImportStaging::isBelow(path, folder))
+            return true;
+    return false;
+}
+
+AppBooksBrowserThread::Kind AppBooksBrowserThread::pp_openFolder(const FolderItem& item, QList<FolderItem>& pending,
+                                                                 QString& reason) const
+{
+    if (!mrecursive || !isWalkable(item) || holdsLibrary(item) || pp_isExcluded(item))
+        return Kind::Nothing;
+    if (const auto problem = AppImportScreening::folderProblem(item)) {
+        reason = *problem;
+        return Kind::Rejected;
+    }
+    pending.append(folderItems(item));
+    return Kind::Folder;
+}
+
+AppBooksBrowserThread::Kind AppBooksBrowserThread::pp_classify(const FolderItem& item, QList<FolderItem>& pending,
+                                                               qint64& importKind, QString& reason) const
+{
+    importKind = 0;
+    if (item.isNull())
+        return Kind::Nothing;
+    if (!item.exists()) {
+        // A link that leads nowhere (or to itself) is a book file that cannot
+        // be read, when a reader takes its name (and files are books here).
+        if (mImportLocation != 0 || !QFileInfo(item.path()).isSymLink() || !hasReader(item))
+            return Kind::Nothing;
+        reason = AppImportReasons::unreadable();
+        return Kind::Rejected;
+    }
+    if (pp_isExcluded(item)) {
+        // The open library's own files (reached through a link): never taken.
+        if (item.isFolder())
+            return Kind::Nothing;
+        reason = AppImportReasons::insideOpenLibrary();
+        return Kind::Rejected;
+    }
+    const auto openFolder = [&] { return pp_openFolder(item, pending, reason); };
+    if (mImportLocation == qint64(Location::BookPackages) || mImportLocation == qint64(Location::OPFFolder)) {
+        if (!item.isFolder())
+            return Kind::Nothing;
+        importKind = mImportLocation;
+        return Kind::BookFolder;                     // read here; walked when it is no book
+    }
+    if (mImportLocation != 0)
+        return Kind::Nothing;
+    const Location kind = AppBook::bookDirectoryType(item);
+    switch (kind) {
+    case Location::RTFDPackage:
+    case Location::HTMLFolder:
+        return Kind::BookFile;
+    case Location::BookPackages:
+    case Location::OPFFolder:
+        importKind = qint64(kind);
+        return Kind::BookFolder;
+    case Location::Folder:
+        return item.isFolder() ? openFolder() : Kind::BookFile;
+    default:
+        return Kind::Nothing;                        // a library: neither read nor walked
+    }
+}
+
+QVariant AppBooksBrowserThread::pp_read(const FolderItem& item, Kind kind, qint64 importKind)
+{
+    try {
+        if (kind == Kind::BookFile) {
+            // Files no reader takes are no books, and not worth a reason.
+            if (!item.isFolder() && !hasReader(item))
+                return {};
+            if (const auto problem = item.isFolder() ? AppImportScreening::folderProblem(item)
+                                                     : AppImportScreening::fileProblem(item))
+                return rejection(item, *problem);
+            return objectVariant(AppBook::bookForFile(item, true));
+        }
+        if (const auto problem = AppImportScreening::folderProblem(item))
+            return rejection(item, *problem);
+        return objectVariant(std::make_shared<AppBook>(item, importKind));
+    } catch (const std::exception&) {
+        return rejection(item, AppImportReasons::noBook());
+    }
+}
+
+QVariant AppBooksBrowserThread::pp_found(const FolderItem& item, Kind kind, qint64 importKind)
+{
+    const QVariant read = pp_read(item, kind, importKind);
+    if (isRejection(read) || !read.isValid())
+        return read;
+    const QVariant found = AppImportStaging::itemForFound(read);
+    return found.isValid() ? found : rejection(item, AppImportReasons::noBook());
+}
+
+QVariant AppBooksBrowserThread::itemCheck(const FolderItem& item, QList<FolderItem>& pending) const
+{
+    qint64 importKind = 0;
+    QString reason;
+    const Kind kind = pp_classify(item, pending, importKind, reason);
+    if (kind == Kind::Nothing)
+        return {};
+    if (kind == Kind::Rejected)
+        return rejection(item, reason);
+    if (kind == Kind::Folder)
+        return QVariant::fromValue(item);
+    const QVariant read = pp_read(item, kind, importKind);
+    if (mImportLocation != 0) {
+        if (const AppBookRef book = variantObject<AppBook>(read); book && book->isValid())
+            return read;
+        if (isRejection(read))
+            return read;
+        // A folder that makes no book is walked.
+        switch (pp_openFolder(item, pending, reason)) {
+        case Kind::Folder:
+            return QVariant::fromValue(item);
+        case Kind::Rejected:
+            return rejection(item, reason);
+        default:
+            return {};
+        }
+    }
+    return read;
+}
+
+void AppBooksBrowserThread::onRun()
+{
+    if (runHandler) {                                // an owner that walks by itself
+        runHandler();
+        return;
+    }
+    if (!isValid())
+        return;
+    const FolderItem root = mRootForSearch;
+    const auto reject = [this](const FolderItem& item, const QString& reason) {
+        updateUI({Pair(QString(kItemRejected), rejection(item, reason))});
+    };
+    QList<FolderItem> pending;
+    if (root.isFolder() && !isRtfd(root)) {
+        // The open library (or a folder inside it, its books) as the start: nothing is taken.
+        if (pp_isExcluded(root)) {
+            reject(root, AppImportReasons::openLibraryFolder());
+            return;
+        }
+        if (holdsLibrary(root))
+            return;
+        if (const auto problem = AppImportScreening::folderProblem(root)) {
+            reject(root, *problem);
+            return;
+        }
+        pending = folderItems(root);
+    } else if (!root.isFolder() && !hasReader(root)) {
+        // Chosen by name, so the user hears why nothing came of it.
+        reject(root, AppImportReasons::notABookFormat());
+        return;
+    } else {
+        pending.append(root);
+    }
+
+    const int threads = mReaderThreads > 0 ? mReaderThreads : QThread::idealThreadCount();
+    // Results in walk order: a folder opened, or a book being read.
+    struct Slot {
+        QVariant found;                              // a folder opened, or a rejection
+        std::shared_future<QVariant> book;           // a book being read (or its rejection)
+    };
+    std::deque<Slot> window;
+    QThreadPool pool;
+    pool.setMaxThreadCount(qMax(1, threads));
+    const size_t ahead = size_t(qMax(1, threads) * 4);
+    const auto report = [&](bool all) {
+        while (!window.empty()) {
+            Slot& front = window.front();
+            const bool ready = !front.book.valid()
+                || front.book.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            if (!all && !ready && window.size() < ahead)
+                return;
+            if (front.book.valid()) {
+                const QVariant read = front.book.get();
+                if (isRejection(read))
+                    updateUI({Pair(QString(kItemRejected), read)});
+                else if (read.isValid())
+                    updateUI({Pair(QString(kItemFound), read)});
+            } else if (isRejection(front.found)) {
+                updateUI({Pair(QString(kItemRejected), front.found)});
+            } else {
+                updateUI({Pair(QString(kLocationChanged), front.found)});
+            }
+            window.pop_front();
+        }
+    };
+    const auto finishReads = qScopeGuard([&] { pool.waitForDone(); }); // a kill unwinds past the reads
+
+    while (!pending.isEmpty()) {
+        checkStop();
+        const FolderItem item = pending.takeLast();
+        qint64 importKind = 0;
+        QString reason;
+        const Kind kind = pp_classify(item, pending, importKind, reason);
+        if (kind == Kind::Nothing)
+            continue;
+        if (kind == Kind::Folder) {
+            window.push_back({QVariant::fromValue(item), {}});
+        } else if (kind == Kind::Rejected) {
+            window.push_back({rejection(item, reason), {}});
+        } else if (mImportLocation != 0) {
+            // In these styles the read decides whether the folder is walked.
+            report(true);
+            const QVariant found = itemCheck(item, pending);
+            if (const AppBookRef book = variantObject<AppBook>(found))
+                updateUI({Pair(QString(kItemFound), AppImportStaging::itemForFound(found))});
+            else if (isRejection(found))
+                updateUI({Pair(QString(kItemRejected), found)});
+            else if (found.isValid())
+                updateUI({Pair(QString(kLocationChanged), found)});
+        } else if (threads <= 1) {
+            std::promise<QVariant> done;
+            done.set_value(pp_found(item, kind, importKind));
+            window.push_back({{}, done.get_future().share()});
+        } else {
+            auto task = std::make_shared<std::promise<QVariant>>();
+            window.push_back({{}, task->get_future().share()});
+            pool.start(ThreadHandOver::task([task, item, kind, importKind] {
+                task->set_value(pp_found(item, kind, importKind));
+            }));
+        }
+        report(false);
+    }
+    report(true);
+}
+
+void AppBooksBrowserThread::setExcludedFolders(const QStringList& folders)
+{
+    if (isRunning())
+        return;
+    mExcludedFolders = AppImportStaging::canonicalPaths(folders);
+}

@@ -1,0 +1,110 @@
+#pragma once
+// AppImportDatabase: the scratch database of one import session, in memory
+// (no file: nothing is left behind), built from the resource "importDB.sql"
+// each time one is made. It holds the staged items (table "resource", one
+// DBResourceForImport a row), their reviews (table "reviews", by
+// "resource_id") and five value lists for the short form's choices (table
+// "lists": role and content).
+//
+// Every value reaches SQL bound, role codes included. The search takes its
+// key literally: "O'Brien" finds O'Brien, and "%" or "_" match only
+// themselves. Values of the lists compare without regard to the case of
+// ASCII letters (the table's collation).
+//
+// Threads: the thread that made it, only (normally the event loop; every
+// call is a short write or read of memory). The library's values are read
+// apart (readLibraryLists, on a worker with its own connection) and applied
+// here (initLists), so that the interface thread never waits on the library.
+//
+// Failures: a database that could not be built (a missing resource, a script
+// error) is not connected: the lists and searches answer empty, the writes
+// false, lastResourceIndex 0; the connect failure went to the error-report
+// service.
+
+#include "database/generic/ZNTDB.h"
+#include "staging/DBResourceForImport.h"
+#include "library/AppDatabase.h"
+
+#include <QStringList>
+
+class AppImportDatabase;
+using AppImportDatabaseRef = std::shared_ptr<AppImportDatabase>;
+
+class AppImportDatabase : public ZNTDatabaseLib::ZNTDB {
+public:
+    // Role codes of the lists (frozen).
+    static constexpr QLatin1String kRoleAuthor{"aut"};
+    static constexpr QLatin1String kRolePublisher{"pbl"};
+    static constexpr QLatin1String kRoleBookType{"booktype"};
+    static constexpr QLatin1String kRoleGenre{"genre"};
+    static constexpr QLatin1String kRoleCollection{"collection"};
+
+    // Made with make_shared, then open(): the database in memory, seeded with
+    // the labels of every book type.
+    static AppImportDatabaseRef create();
+    bool open();
+
+    // What the session takes from the library: its authors, publishers,
+    // genres, collection names and book types.
+    struct LibraryLists {
+        QStringList authors, publishers, genres, collections, bookTypes;
+    };
+    static LibraryLists readLibraryLists(AppDatabase& library); // the library's thread
+    // Adds the library's values; a book type is added only when its label
+    // is not listed yet (it is added as the library has it).
+    void initLists(const LibraryLists& lists);
+    // Both at once, for a caller that may wait on the library; nothing for a
+    // library that is none or not open.
+    void initListsWithLibraryDB(const AppDatabaseRef& library);
+
+    // The distinct values of a role, ascending.
+    QStringList listOfAuthors() { return p_list(kRoleAuthor); }
+    QStringList listOfPublishers() { return p_list(kRolePublisher); }
+    QStringList listOfBookTypes() { return p_list(kRoleBookType); }
+    QStringList listOfCategories() { return p_list(kRoleGenre); }
+    QStringList listOfCollection() { return p_list(kRoleCollection); }
+    bool hasAuthor(const QString& value) { return p_listItemID(kRoleAuthor, value) > 0; }
+    bool hasPublisher(const QString& value) { return p_listItemID(kRolePublisher, value) > 0; }
+    bool hasBookType(const QString& value) { return p_listItemID(kRoleBookType, value) > 0; }
+    bool hasCategory(const QString& value) { return p_listItemID(kRoleGenre, value) > 0; }
+    bool hasCollection(const QString& value) { return p_listItemID(kRoleCollection, value) > 0; }
+    // True only when a new row was inserted (not for "" nor a value listed).
+    bool addAuthor(const QString& value) { return p_addListItem(kRoleAuthor, value); }
+    bool addPublisher(const QString& value) { return p_addListItem(kRolePublisher, value); }
+    bool addBookType(const QString& value) { return p_addListItem(kRoleBookType, value); }
+    bool addCategory(const QString& value) { return p_addListItem(kRoleGenre, value); }
+    bool addCollection(const QString& value) { return p_addListItem(kRoleCollection, value); }
+
+    // Inserts a new item (its id then comes from the insert) or updates a
+    // stored one; then its type, genre, publisher, collection and authors go
+    // into the lists and its reviews without "resource_id" are stored under
+    // its id. The answer is whether the item's row was written.
+    bool updateResource(const DBResourceForImportRef& item);
+    // New items of the rows whose title, genre, publisher, authors, language,
+    // keywords, notes, identifiers, type (the key, or the type its label
+    // names) or description contains key (ASCII letters in either case), in
+    // the order stored; every item, by title, for the empty key. Each comes
+    // with its stored reviews.
+    QList<DBResourceForImportRef> resourcesForKey(const QString& key);
+    // Empties "resource" and "reviews" (so that no old review attaches to a
+    // new item whose id is reused); the lists stay. True when an item went.
+    bool removeAllResources();
+    // Removes the stored items among items with their reviews, all in one
+    // transaction (none when nothing was removed); answers how many went.
+    qsizetype removeResources(const QList<DBResourceForImportRef>& items);
+    qint64 lastResourceIndex() { return maxRowID(QString(DBResourceForImport::kTable)); }
+
+    QVariant source() const override;                // none: the database has no file
+    void showLocation() const {}                     // nothing to show for a database in memory
+
+protected:
+    QStringList p_list(const QString& role);
+    qint64 p_listItemID(const QString& role, const QString& value);
+    DBObjectCoreRef p_newListItem(const QString& role, const QString& value) const;
+    bool p_addListItem(const QString& role, const QString& value);
+    ZNTDatabaseLib::ZNTDBStorableList p_resourcesForKey(const QString& key);
+
+private:
+    bool pp_insertListItems(ZNTDatabaseLib::ZNTDBStorableList& items);
+    DBResourceForImport::ReviewList pp_reviewsOf(qint64 resourceID);
+};

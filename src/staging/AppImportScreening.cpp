@@ -1,0 +1,205 @@
+// AppImportScreening: files that give no book (see the header).
+#include "staging/AppImportScreening.h"
+
+#include "staging/AppImportReasons.h"
+#include "ebook/extraction/AppBookExtractor.h"
+#include "ebook/extraction/ArchiveFile.h"
+#include "ebook/extraction/ExtractionLimits.h"
+#include "ebook/extraction/MobiHeader.h"
+#include "ebook/extraction/ZipDirectory.h"
+#include "ebook/extraction/ZipFile.h"
+#include "ebook/formats/ZNTEBookComic.h"
+#include "ebook/pdf/ZNTPDFDocument.h"
+#include "ebook/readers/PackageReading.h"
+#include "model/book/AppBook.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool hasExtension(const FolderItem& file, std::initializer_list<const char*> extensions)
+{
+    const QString extension = file.extension();
+    for (const char* candidate : extensions)
+        if (extension.compare(QLatin1String(candidate), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Every zip ends with its end-of-central-directory record, at most a
+// comment (64 KiB) before the end: a zip cut short has none, even when its
+// first entries still read.
+bool hasEndRecord(int fd, qint64 size)
+{
+    constexpr qint64 kRecordBytes = 22;
+    const qint64 span = qMin(size, kRecordBytes + 0xFFFF);
+    const std::optional<QByteArray> tail = ZipDirectory::readExactly(fd, span, size - span);
+    return tail && tail->lastIndexOf(QByteArrayView("PK\x05\x06", 4)) >= 0;
+}
+
+// The reason for a read that stopped with that status.
+QString reasonFor(qint64 status)
+{
+    switch (status) {
+    case ExtractionStatus::kBomb:
+    case ExtractionStatus::kTooLarge:
+    case ExtractionStatus::kTooManyEntries:
+    case ExtractionStatus::kTimedOut:
+        return AppImportReasons::pastLimits();
+    case ExtractionStatus::kToolMissing:
+    case ExtractionStatus::kToolFailed:
+        return AppImportReasons::noBook();
+    default:
+        return AppImportReasons::damaged();
+    }
+}
+
+enum class ZipState { Plain, Locked, Damaged };
+
+// A zip whose entries are encrypted with a password (the zip's own scheme,
+// not a publisher's: those leave the entries plain to the zip), or one that
+// is cut short.
+ZipState zipState(int fd, qint64 size)
+{
+    const auto index = ZipDirectory::read(fd, size);
+    if (!index)
+        return hasEndRecord(fd, size) ? ZipState::Plain : ZipState::Damaged; // an index this reader does not serve
+    for (const ZipDirectory::Entry& entry : index->entries())
+        if (entry.flags & (ZipDirectory::kFlagEncrypted | ZipDirectory::kFlagStrongEncryption))
+            return ZipState::Locked;
+    return ZipState::Plain;
+}
+
+std::optional<QString> zipProblem(int fd, qint64 size)
+{
+    switch (zipState(fd, size)) {
+    case ZipState::Locked:
+        return AppImportReasons::passwordProtected();
+    case ZipState::Damaged:
+        return AppImportReasons::damaged();
+    case ZipState::Plain:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> epubProblem(const QString& path, int fd, qint64 size)
+{
+    if (auto problem = zipProblem(fd, size))
+        return problem;
+    ZipIndexCache cache;                             // one index for both reads
+    ArchiveFile archive(path, &cache);
+    const std::optional<QByteArray> container = archive.read(QStringLiteral("META-INF/container.xml"));
+    if (!container)
+        return reasonFor(archive.status());
+    qint64 error = 0;
+    const auto rootFiles = PackageReading::containerRootFiles(*container, &error);
+    // The package document must lie inside the container ("../x" names nothing of it).
+    const std::optional<QString> package =
+        PackageReading::resolvedPath(QString(), PackageReading::defaultRenditionPath(rootFiles));
+    if (!package)
+        return AppImportReasons::damaged();
+    const std::optional<QByteArray> document = archive.read(*package);
+    if (!document)
+        return reasonFor(archive.status());
+    if (document->trimmed().isEmpty())
+        return AppImportReasons::damaged();
+    return std::nullopt;
+}
+
+// A comic's first page (its cover) must read within the caps, through the
+// routes its record reads it by: a comic whose pages cannot be had is no
+// book. Links and names out of the archive are no pages (not listed).
+std::optional<QString> comicProblem(const FolderItem& file)
+{
+    AppBookExtractor extractor(file);
+    const QStringList pages = ZNTEBookLib::ZNTEBookComic::pageEntries(extractor.list());
+    if (pages.isEmpty())
+        return extractor.error() != 0 ? reasonFor(extractor.error()) : AppImportReasons::noBook();
+    if (!extractor.extract(pages.first()))
+        return reasonFor(extractor.error());
+    return std::nullopt;
+}
+
+std::optional<QString> mobiProblem(const FolderItem& file)
+{
+    const qint64 status = MobiHeader::status(file.path());
+    return status == 0 ? std::nullopt : std::optional(reasonFor(status));
+}
+
+std::optional<QString> pdfProblem(const FolderItem& file)
+{
+    const ZNTPDFLib::ZNTPDFDocument document(file);
+    if (document.isValid())
+        return document.locked() ? std::optional(AppImportReasons::passwordProtected()) : std::nullopt;
+    return document.encrypted() ? AppImportReasons::passwordProtected() : AppImportReasons::damaged();
+}
+
+} // namespace
+
+namespace AppImportScreening {
+
+std::optional<QString> fileProblem(const FolderItem& file)
+{
+    if (file.isNull())
+        return AppImportReasons::unreadable();
+    const QString path = file.path();
+    struct stat status {};
+    if (::stat(nativePath(path).constData(), &status) != 0)
+        return AppImportReasons::unreadable();       // missing, a broken link, a link loop
+    if (S_ISDIR(status.st_mode))
+        return folderProblem(file);
+    if (!S_ISREG(status.st_mode))
+        return AppImportReasons::unreadable();       // a device, a pipe: nothing to read
+    if (status.st_size == 0)
+        return AppImportReasons::emptyFile();
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return AppImportReasons::unreadable();
+    std::optional<QString> problem;
+    char first = 0;
+    if (::pread(fd, &first, 1, 0) != 1)
+        problem = AppImportReasons::unreadable();
+    else if (hasExtension(file, {"epub", "ibooks"}))
+        problem = epubProblem(path, fd, qint64(status.st_size));
+    else if (hasExtension(file, {"cbz", "htmlz", "odt"}))
+        problem = zipProblem(fd, qint64(status.st_size));
+    ::close(fd);
+    if (problem)
+        return problem;
+    if (AppBook::isComicBook(file))
+        return comicProblem(file);
+    if (hasExtension(file, {"pdf"}))
+        return pdfProblem(file);
+    if (hasExtension(file, {"mobi", "prc", "azw", "azw3"}))
+        return mobiProblem(file);
+    return std::nullopt;
+}
+
+std::optional<QString> folderProblem(const FolderItem& folder)
+{
+    if (folder.isNull())
+        return AppImportReasons::unreadable();
+    DIR* listing = ::opendir(nativePath(folder.path()).constData());
+    if (!listing)
+        return AppImportReasons::unreadable();
+    // Listing alone needs only read permission; entering needs search too.
+    const bool enterable = ::faccessat(dirfd(listing), ".", X_OK, AT_EACCESS) == 0 || errno == ENOSYS;
+    ::closedir(listing);
+    if (!enterable)
+        return AppImportReasons::unreadable();
+    return std::nullopt;
+}
+
+} // namespace AppImportScreening

@@ -1,0 +1,141 @@
+// AppImportStaging: found values into staged items (see the header).
+#include "staging/AppImportStaging.h"
+
+#include "core/Variant.h"
+#include "staging/AppImportReasons.h"
+
+#include <QFileInfo>
+
+AppImportStaging::AppImportStaging(AppImportDatabaseRef db, QString openLibraryFolder)
+    : mDatabase(std::move(db)),
+      mLibraryFolder(openLibraryFolder.isEmpty() ? QString() : canonicalPath(openLibraryFolder))
+{
+}
+
+QStringList AppImportStaging::canonicalPaths(const QStringList& folders)
+{
+    QStringList paths;
+    for (const QString& folder : folders)
+        if (!folder.isEmpty())
+            paths.append(canonicalPath(folder));
+    return paths;
+}
+
+QString AppImportStaging::canonicalPath(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QFileInfo(info.absoluteFilePath()).absoluteFilePath() : canonical;
+}
+
+bool AppImportStaging::isInsideFolder(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    return isBelow(canonicalPath(path), canonicalPath(folder));
+}
+
+bool AppImportStaging::isBelow(const QString& canonicalPath, const QString& canonicalFolder)
+{
+    if (canonicalPath.isEmpty() || canonicalFolder.isEmpty())
+        return false;
+    if (canonicalPath == canonicalFolder)
+        return true;
+    // Whole components: the folder's name must end where a "/" follows.
+    return canonicalPath.startsWith(canonicalFolder)
+        && (canonicalFolder.endsWith(u'/') || canonicalPath.at(canonicalFolder.size()) == u'/');
+}
+
+QString AppImportStaging::pp_stagedKey(const DBResourceForImportRef& item) const
+{
+    const FolderItem file = item->file();
+    return file.isNull() ? QString() : canonicalPath(file.path());
+}
+
+QVariant AppImportStaging::itemForFound(const QVariant& found)
+{
+    if (variantObject<DBResourceForImport>(found))
+        return found;
+    return objectVariant(DBResourceForImport::createWithAppBook(variantObject<AppBook>(found)));
+}
+
+QList<DBResourceForImportRef> AppImportStaging::stage(const QVariantList& found)
+{
+    QList<DBResourceForImportRef> staged;
+    QList<QString> keys;                             // by position in staged
+    QSet<QString> batchKeys;
+    for (const QVariant& value : found) {
+        const DBResourceForImportRef item = variantObject<DBResourceForImport>(itemForFound(value));
+        if (!item)
+            continue;
+        const QString key = pp_stagedKey(item);
+        if (!key.isEmpty()) {
+            const QString shown = item->file().path();
+            if (isBelow(key, mLibraryFolder)) {
+                mProblems.append({shown, AppImportReasons::insideOpenLibrary()});
+                continue;
+            }
+            if (mStagedFiles.contains(key) || batchKeys.contains(key)) {
+                mProblems.append({shown, AppImportReasons::alreadyInSession()});
+                continue;
+            }
+            batchKeys.insert(key);
+        }
+        staged.append(item);
+        keys.append(key);
+    }
+    if (staged.isEmpty() || !mDatabase || !mDatabase->isValid())
+        return {};
+
+    // One transaction for the batch: a hundred rows cost one commit.
+    const auto connection = mDatabase->connection();
+    const bool own = connection && !connection->inTransaction() && connection->begin();
+    QList<DBResourceForImportRef> stored;
+    for (qsizetype i = 0; i < staged.size(); ++i) {
+        if (!mDatabase->updateResource(staged[i]))
+            continue;
+        stored.append(staged[i]);
+        if (!keys[i].isEmpty()) {
+            mStagedFiles.insert(keys[i]);
+            mKeyOfItem.insert(staged[i]->id(), keys[i]);
+        }
+    }
+    if (own && !connection->commit()) {
+        connection->rollback();
+        for (const DBResourceForImportRef& item : stored)
+            mStagedFiles.remove(mKeyOfItem.take(item->id()));
+        return {};
+    }
+    return stored;
+}
+
+void AppImportStaging::addProblem(AppImportProblem problem)
+{
+    mProblems.append(std::move(problem));
+}
+
+void AppImportStaging::addRejection(const QVariant& rejected)
+{
+    const QVariantList pair = rejected.toList();
+    if (pair.size() != 2 || !variantIsText(pair[0]) || !variantIsText(pair[1]))
+        return;
+    mProblems.append({pair[0].toString(), pair[1].toString()});
+}
+
+QList<AppImportProblem> AppImportStaging::takeProblems()
+{
+    return std::exchange(mProblems, {});
+}
+
+void AppImportStaging::forget(const DBResourceForImportRef& item)
+{
+    if (!item)
+        return;
+    const auto found = mKeyOfItem.constFind(item->id());
+    if (found == mKeyOfItem.constEnd())
+        return;
+    mStagedFiles.remove(found.value());
+    mKeyOfItem.erase(found);
+}

@@ -1,0 +1,83 @@
+#pragma once
+// AppImportStaging: the staging side of one import session. It turns what the
+// finders found (AppBook objectVariants, or DBResourceForImportRef items as
+// hand-overs give them) into import items and stores each batch in the
+// session database in one transaction, and it keeps the session's problems:
+// the files that gave no book, each with a short reason for the user.
+//
+// A file is staged once per session: its canonical path is remembered until
+// the item leaves the session (forget). A file inside the open library's
+// folder is never staged.
+//
+// Threads: the owner's (the pane's event loop), like the session database.
+// Staging reads no book file: it stats paths only, so a batch of a hundred
+// found values is a few milliseconds.
+
+#include "staging/AppImportDatabase.h"
+#include "staging/DBResourceForImport.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QVariantList>
+
+struct AppImportProblem {
+    QString path;                                    // the file or folder, as found
+    QString reason;                                  // a short text for the user
+    bool operator==(const AppImportProblem& other) const = default;
+};
+
+class AppImportStaging {
+public:
+    // openLibraryFolder: the folder of the open library (empty: none open).
+    AppImportStaging(AppImportDatabaseRef db, QString openLibraryFolder);
+
+    // Stores the found values as new items, in one transaction; answers the
+    // items stored, in the given order. A value is an AppBook or a
+    // DBResourceForImport, each as objectVariant() holds it (the finders'
+    // "itemFound" values as they come; hand-overs and another library's
+    // items wrapped so). Values that are neither a valid book nor an item
+    // are passed over; an item whose first file is already in the session
+    // (by canonical path) or inside the open library's folder goes to
+    // problems() instead. Items without a local file (web results) are
+    // staged as they are. A batch whose commit fails stores nothing. Each
+    // item costs some 40 microseconds: long lists (another library's) go in
+    // batches of about a hundred, one per event-loop turn.
+    QList<DBResourceForImportRef> stage(const QVariantList& found);
+
+    void addProblem(AppImportProblem problem);
+    // The finders' "itemRejected" value ({path, reason}); a malformed one is dropped.
+    void addRejection(const QVariant& rejected);
+    const QList<AppImportProblem>& problems() const { return mProblems; }
+    QList<AppImportProblem> takeProblems();
+
+    // An item that left the session (imported, deleted): its files may be staged again.
+    void forget(const DBResourceForImportRef& item);
+
+    // A found value as stage() takes it best: an AppBook made into its import
+    // item (none for a book that is not valid), an item as it is, anything
+    // else none; each as objectVariant() holds it. Thread-safe for values no
+    // other thread uses: the finders run it on their workers, so that the
+    // event loop only stores.
+    static QVariant itemForFound(const QVariant& found);
+
+    // The canonical path of a file (its absolute path when it does not exist).
+    static QString canonicalPath(const QString& path);
+    // The canonical paths of the folders given, empty entries left out.
+    static QStringList canonicalPaths(const QStringList& folders);
+    // Whether path is folder or below it, by whole components of canonical
+    // paths ("/x/Library Books" is not below "/x/Library"); letter case counts.
+    static bool isInsideFolder(const QString& path, const QString& folder);
+    // The same for paths that are canonical already (no file system call).
+    static bool isBelow(const QString& canonicalPath, const QString& canonicalFolder);
+
+private:
+    QString pp_stagedKey(const DBResourceForImportRef& item) const;
+
+    AppImportDatabaseRef mDatabase;
+    QString mLibraryFolder;                          // canonical; empty: none open
+    QSet<QString> mStagedFiles;                      // canonical paths of the items' first files
+    QHash<qint64, QString> mKeyOfItem;                // by the stored item's id
+    QList<AppImportProblem> mProblems;
+};

@@ -1,0 +1,768 @@
+// DBResourceForImport: the row, its packed lists, files, formats, merging,
+// edit mode and conversions (see the header for the rules).
+#include "staging/DBResourceForImport.h"
+
+#include "base/AppLists.h"
+#include "base/AppLocalizedLists.h"
+#include "core/TextUtilities.h"
+#include "database/records/RecordValues.h"
+#include "ebook/record/BookFormatTable.h"
+#include "model/book/AppModelEnvironment.h"
+
+#include <QFile>
+#include <QUrl>
+
+namespace {
+
+using ZNTEBookLib::PublicationDate;
+
+// Row keys (frozen).
+constexpr QLatin1String kTitle{"title"};
+constexpr QLatin1String kUid{"uid"};
+constexpr QLatin1String kSort{"sort"};
+constexpr QLatin1String kType{"type"};
+constexpr QLatin1String kGenre{"genre"};
+constexpr QLatin1String kLanguage{"language"};
+constexpr QLatin1String kPublisher{"publisher"};
+constexpr QLatin1String kDescription{"description"};
+constexpr QLatin1String kAudience{"audience"};
+constexpr QLatin1String kCollection{"collection"};
+constexpr QLatin1String kIndexInCollection{"indexInCollection"};
+constexpr QLatin1String kStatus{"status"};
+constexpr QLatin1String kRating{"rating"};
+constexpr QLatin1String kDate{"pubblicationDate"};
+constexpr QLatin1String kPageCount{"pageCount"};
+constexpr QLatin1String kImageCount{"imageCount"};
+constexpr QLatin1String kSource{"source"};
+constexpr QLatin1String kMetaSource{"metasource"};
+constexpr QLatin1String kCitation{"citrawdata"};
+constexpr QLatin1String kLoaded{"loaded"};
+constexpr QLatin1String kPicture{"picture"};
+constexpr QLatin1String kPictureURL{"pictureURL"};
+constexpr QLatin1String kAuthors{"authors"};
+constexpr QLatin1String kKeywords{"keywords"};
+constexpr QLatin1String kNotes{"notes"};
+constexpr QLatin1String kIdentifiers{"identifiers"};
+constexpr QLatin1String kRightsHolder{"rightsHolder"};
+constexpr QLatin1String kUrlPath{"urlpath"};
+constexpr QLatin1String kUrlLocPath{"urllocpath"};
+
+constexpr QChar kEscape{u'\\'};
+constexpr QChar kAuthorSeparator{u';'};
+constexpr QChar kListSeparator{u'|'};
+constexpr QChar kIdentifierSeparator{u'^'};
+
+bool startsWithText(const QString& text, QLatin1String prefix)
+{
+    return text.startsWith(prefix, Qt::CaseInsensitive);
+}
+
+// Each separator and escape character of element gets the escape before it.
+QString escaped(const QString& element, const QString& specials)
+{
+    bool plain = true;
+    for (const QChar c : element)
+        plain = plain && c != kEscape && !specials.contains(c);
+    if (plain)
+        return element;
+    QString out;
+    out.reserve(element.size() + 4);
+    for (const QChar c : element) {
+        if (c == kEscape || specials.contains(c))
+            out += kEscape;
+        out += c;
+    }
+    return out;
+}
+
+// Splits text at separators that no escape precedes; the escapes stay in
+// the pieces (unescape them with unescaped).
+QStringList splitUnescaped(const QString& text, QChar separator)
+{
+    QStringList pieces;
+    QString piece;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == kEscape && i + 1 < text.size()) {
+            piece += c;
+            piece += text.at(++i);
+        } else if (c == separator) {
+            pieces.append(piece);
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    pieces.append(piece);
+    return pieces;
+}
+
+QString unescaped(const QString& piece)
+{
+    if (!piece.contains(kEscape))
+        return piece;
+    QString out;
+    out.reserve(piece.size());
+    for (qsizetype i = 0; i < piece.size(); ++i) {
+        if (piece.at(i) == kEscape && i + 1 < piece.size())
+            ++i;
+        out += piece.at(i);
+    }
+    return out;
+}
+
+QString urlOfFile(const FolderItem& file)
+{
+    return QUrl::fromLocalFile(file.path()).toString(QUrl::FullyEncoded);
+}
+
+FolderItem fileOfUrl(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || !url.isLocalFile())
+        return {};
+    return FolderItem(url.toLocalFile());
+}
+
+bool isBookFile(const FolderItem& file)
+{
+    return !file.isNull() && (AppBook::isEBook(file) || AppBook::isComicBook(file));
+}
+
+// Whether list holds text, letter case ignored.
+bool holds(const QStringList& list, const QString& text)
+{
+    return list.contains(text, Qt::CaseInsensitive);
+}
+
+// list followed by the entries of more that it does not hold yet.
+QStringList united(QStringList list, const QStringList& more)
+{
+    for (const QString& entry : more)
+        if (!holds(list, entry))
+            list.append(entry);
+    return list;
+}
+
+std::optional<QByteArray> fileBytes(const FolderItem& file)
+{
+    if (file.isNull() || !file.isFile())
+        return std::nullopt;
+    QFile in(file.path());
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = in.readAll();
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+DBResourceForImport::DBResourceForImport(const QString& title)
+{
+    setTitle(title.isEmpty() ? QString(kUntitled) : title);
+    setUid(ZNTCoreLib::zntCreateUID());
+    setRating(0.0);
+}
+
+QString DBResourceForImport::nameOfAssociatedDBTable() const
+{
+    return kTable;
+}
+
+bool DBResourceForImport::isStorable() const
+{
+    return isValid() && !title().isEmpty();
+}
+
+bool DBResourceForImport::p_isKeyPicture(const QString&) const
+{
+    return false;
+}
+
+ZNTObjectRef DBResourceForImport::p_clone() const
+{
+    auto copy = std::make_shared<DBResourceForImport>(QString());
+    for (const auto& [key, value] : data())
+        copy->setValueForKey(key, value);            // bytes are values: the copy's own
+    return copy;
+}
+
+QString DBResourceForImport::pp_text(QLatin1String key) const
+{
+    return RecordValues::text(ZNTObjectWithProperties::valueForKey(QString(key)));
+}
+
+qint64 DBResourceForImport::pp_integer(QLatin1String key) const
+{
+    return RecordValues::integer(ZNTObjectWithProperties::valueForKey(QString(key)));
+}
+
+// ---- Typed fields
+
+QString DBResourceForImport::title() const { return pp_text(kTitle); }
+void DBResourceForImport::setTitle(const QString& title) { p_set(kTitle, title); }
+QString DBResourceForImport::uid() const { return pp_text(kUid); }
+void DBResourceForImport::setUid(const QString& uid) { p_set(kUid, uid); }
+QString DBResourceForImport::sort() const { return pp_text(kSort); }
+void DBResourceForImport::setSort(const QString& sort) { p_set(kSort, sort); }
+QString DBResourceForImport::type() const { return pp_text(kType); }
+void DBResourceForImport::setType(const QString& type) { p_set(kType, type); }
+QString DBResourceForImport::genre() const { return pp_text(kGenre); }
+void DBResourceForImport::setGenre(const QString& genre) { p_set(kGenre, genre); }
+QString DBResourceForImport::language() const { return pp_text(kLanguage); }
+void DBResourceForImport::setLanguage(const QString& language) { p_set(kLanguage, language); }
+QString DBResourceForImport::publisher() const { return pp_text(kPublisher); }
+void DBResourceForImport::setPublisher(const QString& publisher) { p_set(kPublisher, publisher); }
+QString DBResourceForImport::synopsis() const { return pp_text(kDescription); }
+void DBResourceForImport::setSynopsis(const QString& synopsis) { p_set(kDescription, synopsis); }
+QString DBResourceForImport::audience() const { return pp_text(kAudience); }
+void DBResourceForImport::setAudience(const QString& audience) { p_set(kAudience, audience); }
+QString DBResourceForImport::ownerCollection() const { return pp_text(kCollection); }
+void DBResourceForImport::setOwnerCollection(const QString& collection) { p_set(kCollection, collection); }
+QString DBResourceForImport::source() const { return pp_text(kSource); }
+void DBResourceForImport::setSource(const QString& source) { p_set(kSource, source); }
+QString DBResourceForImport::metadataSourceType() const { return pp_text(kMetaSource); }
+void DBResourceForImport::setMetadataSourceType(const QString& type) { p_set(kMetaSource, type); }
+QString DBResourceForImport::citationData() const { return pp_text(kCitation); }
+void DBResourceForImport::setCitationData(const QString& data) { p_set(kCitation, data); }
+double DBResourceForImport::rating() const { return RecordValues::real(ZNTObjectWithProperties::valueForKey(QString(kRating))); }
+void DBResourceForImport::setRating(double rating) { p_set(kRating, rating); }
+qint64 DBResourceForImport::status() const { return pp_integer(kStatus); }
+void DBResourceForImport::setStatus(qint64 status) { p_set(kStatus, status); }
+qint64 DBResourceForImport::indexInCollection() const { return pp_integer(kIndexInCollection); }
+void DBResourceForImport::setIndexInCollection(qint64 index) { p_set(kIndexInCollection, index); }
+qint64 DBResourceForImport::pagesCount() const { return pp_integer(kPageCount); }
+void DBResourceForImport::setPagesCount(qint64 count) { p_set(kPageCount, count); }
+qint64 DBResourceForImport::imagesCount() const { return pp_integer(kImageCount); }
+void DBResourceForImport::setImagesCount(qint64 count) { p_set(kImageCount, count); }
+bool DBResourceForImport::loaded() const { return pp_integer(kLoaded) == 1; }
+void DBResourceForImport::setLoaded(bool loaded) { p_set(kLoaded, qint64(loaded ? 1 : 0)); }
+
+std::optional<PublicationDate> DBResourceForImport::pubblicationDate() const
+{
+    return PublicationDate::parse(pp_text(kDate));
+}
+
+void DBResourceForImport::setPubblicationDate(const std::optional<PublicationDate>& date)
+{
+    if (date)
+        p_set(kDate, date->text());
+}
+
+std::optional<QByteArray> DBResourceForImport::image() const
+{
+    const QVariant stored = ZNTObjectWithProperties::valueForKey(QString(kPicture));
+    if (stored.metaType().id() == QMetaType::QByteArray && !stored.toByteArray().isEmpty())
+        return stored.toByteArray();
+    return fileBytes(imageFile());
+}
+
+void DBResourceForImport::setImage(const std::optional<QByteArray>& picture)
+{
+    p_set(kPicture, picture && !picture->isEmpty() ? QVariant(*picture) : QVariant());
+    if (picture && !picture->isEmpty())
+        p_set(kPictureURL, QString());
+}
+
+FolderItem DBResourceForImport::imageFile() const
+{
+    const QString text = pp_text(kPictureURL);
+    return text.isEmpty() ? FolderItem() : fileOfUrl(text);
+}
+
+void DBResourceForImport::setImageFile(const FolderItem& file)
+{
+    const bool usable = !file.isNull() && file.isFile();
+    p_set(kPictureURL, usable ? urlOfFile(file) : QString());
+    if (usable)
+        p_set(kPicture, QVariant());
+}
+
+FolderItem DBResourceForImport::file() const
+{
+    const QList<FolderItem> files = filesList();
+    return files.isEmpty() ? FolderItem() : files.first();
+}
+
+void DBResourceForImport::setFile(const FolderItem& file)
+{
+    QList<FolderItem> files = filesList();
+    if (files.isEmpty())
+        return;
+    files[0] = file;
+    setFilesList(files);
+}
+
+// ---- Packed lists
+
+QString DBResourceForImport::packList(const QStringList& elements, QChar separator)
+{
+    QStringList pieces;
+    pieces.reserve(elements.size());
+    for (const QString& element : elements)
+        pieces.append(escaped(element, QString(separator)));
+    return pieces.join(separator);
+}
+
+QStringList DBResourceForImport::unpackList(const QString& text, QChar separator)
+{
+    if (text.isEmpty())
+        return {};
+    QStringList elements = splitUnescaped(text, separator);
+    for (QString& element : elements)
+        element = unescaped(element);
+    return elements;
+}
+
+QStringList DBResourceForImport::authors() const { return unpackList(pp_text(kAuthors), kAuthorSeparator); }
+void DBResourceForImport::setAuthors(const QStringList& authors) { p_set(kAuthors, packList(authors, kAuthorSeparator)); }
+QStringList DBResourceForImport::keywords() const { return unpackList(pp_text(kKeywords), kListSeparator); }
+void DBResourceForImport::setKeywords(const QStringList& keywords) { p_set(kKeywords, packList(keywords, kListSeparator)); }
+QStringList DBResourceForImport::notes() const { return unpackList(pp_text(kNotes), kListSeparator); }
+void DBResourceForImport::setNotes(const QStringList& notes) { p_set(kNotes, packList(notes, kListSeparator)); }
+QStringList DBResourceForImport::rightsHolder() const { return unpackList(pp_text(kRightsHolder), kListSeparator); }
+void DBResourceForImport::setRightsHolder(const QStringList& holders) { p_set(kRightsHolder, packList(holders, kListSeparator)); }
+
+QList<Pair> DBResourceForImport::identifiers() const
+{
+    const QString text = pp_text(kIdentifiers);
+    QList<Pair> pairs;
+    if (text.isEmpty())
+        return pairs;
+    for (const QString& entry : splitUnescaped(text, kIdentifierSeparator)) {
+        // An entry without "|" (written by hand) is a type without value.
+        const QStringList parts = splitUnescaped(entry, kListSeparator);
+        pairs.append(Pair(unescaped(parts.value(0)), unescaped(parts.value(1))));
+    }
+    return pairs;
+}
+
+void DBResourceForImport::setIdentifiers(const QList<Pair>& identifiers)
+{
+    const QString specials{QStringLiteral("|^")};
+    QStringList entries;
+    for (const Pair& pair : identifiers)
+        entries.append(escaped(pair.left.toString(), specials) + kListSeparator
+                       + escaped(pair.right.toString(), specials));
+    p_set(kIdentifiers, entries.join(kIdentifierSeparator));
+}
+
+// ---- Files and translated copies
+
+bool DBResourceForImport::pp_isCloudItem() const
+{
+    const QString marker = metadataSourceType();
+    return marker.compare(kGoogleDrive, Qt::CaseInsensitive) == 0
+        || marker.compare(kDropbox, Qt::CaseInsensitive) == 0;
+}
+
+QList<FolderItem> DBResourceForImport::pp_filesList(QLatin1String key) const
+{
+    QList<FolderItem> files;
+    const QString text = pp_text(key);
+    if (text.isEmpty())
+        return files;
+    for (const QString& entry : text.split(kEntrySeparator)) {
+        if (!startsWithText(entry, QLatin1String("file:")))
+            continue;
+        const QString url = key == kUrlLocPath ? entry.section(kLanguageSeparator, 0, 0) : entry;
+        const FolderItem file = fileOfUrl(url);
+        if (!file.isNull())
+            files.append(file);
+    }
+    return files;
+}
+
+void DBResourceForImport::pp_setFilesList(QLatin1String key, const QList<FolderItem>& files)
+{
+    QStringList entries;
+    for (const FolderItem& file : files) {
+        if (!isBookFile(file))
+            continue;
+        QString entry = urlOfFile(file);
+        if (key == kUrlLocPath)
+            entry += kLanguageSeparator + file.parent().name();
+        entries.append(entry);
+    }
+    p_set(key, entries.join(kEntrySeparator));
+}
+
+QList<FolderItem> DBResourceForImport::filesList() const { return pp_filesList(kUrlPath); }
+void DBResourceForImport::setFilesList(const QList<FolderItem>& files) { pp_setFilesList(kUrlPath, files); }
+QList<FolderItem> DBResourceForImport::filesLocalizedList() const { return pp_filesList(kUrlLocPath); }
+void DBResourceForImport::setFilesLocalizedList(const QList<FolderItem>& files) { pp_setFilesList(kUrlLocPath, files); }
+QString DBResourceForImport::rawUrlPath() const { return pp_text(kUrlPath); }
+QString DBResourceForImport::rawUrlLocalizedPath() const { return pp_text(kUrlLocPath); }
+
+QStringList DBResourceForImport::urls() const
+{
+    const QString text = rawUrlPath();
+    return text.isEmpty() ? QStringList() : text.split(kEntrySeparator);
+}
+
+void DBResourceForImport::setUrls(const QStringList& urls)
+{
+    const bool cloud = pp_isCloudItem();
+    QStringList kept;
+    for (const QString& url : urls) {
+        if (startsWithText(url, QLatin1String("file:"))) {
+            const qsizetype dot = url.lastIndexOf(u'.');
+            if (dot >= 0) {
+                const QString extension = url.mid(dot);
+                if (AppBook::isEBookExtension(extension.toLower()) || AppBook::isComicBookExtension(extension.toLower()))
+                    kept.append(url);
+            }
+        } else if (startsWithText(url, QLatin1String("http")) || cloud) {
+            kept.append(url);
+        }
+    }
+    p_set(kUrlPath, kept.join(kEntrySeparator));
+}
+
+DBResourceForImport::FormatList DBResourceForImport::formatsLocalizedList() const
+{
+    FormatList formats;
+    const QString text = rawUrlLocalizedPath();
+    if (text.isEmpty())
+        return formats;
+    for (const QString& entry : text.split(kEntrySeparator)) {
+        if (!startsWithText(entry, QLatin1String("file:")) || !entry.contains(kLanguageSeparator))
+            continue;
+        const FolderItem file = fileOfUrl(entry.section(kLanguageSeparator, 0, 0));
+        if (file.isNull())
+            continue;
+        formats.append(std::make_shared<DBResourceFormat>(file, entry.section(kLanguageSeparator, 1)));
+    }
+    return formats;
+}
+
+// ---- Formats and merging
+
+bool DBResourceForImport::hasMultipleFormats() const
+{
+    return rawUrlPath().contains(kEntrySeparator);
+}
+
+DBResourceForImport::FormatList DBResourceForImport::formatsList(bool withLocalized) const
+{
+    FormatList formats;
+    const QList<FolderItem> files = filesList();
+    if (!files.isEmpty()) {
+        for (const FolderItem& file : files) {
+            auto format = std::make_shared<DBResourceFormat>(file, QString());
+            const auto info = ZNTEBookLib::bookFormatInfo(format->format());
+            if (!info)
+                continue;
+            format->setDescription(info->name());
+            formats.append(format);
+        }
+    } else if (!rawUrlPath().isEmpty()) {
+        const bool cloud = pp_isCloudItem();
+        for (const QString& url : urls()) {
+            const QString examined = cloud ? url.section(u'#', 0, 0) : url;
+            const QStringList parts = examined.split(u'.');
+            if (parts.size() < 2)
+                continue;
+            const auto info = ZNTEBookLib::bookFormatInfo(parts.last());
+            if (!info)
+                continue;
+            auto format = std::make_shared<DBResourceFormat>();
+            format->setFormat(info->extension());
+            format->setDescription(info->name());
+            formats.append(format);
+        }
+    }
+    if (withLocalized)
+        formats.append(formatsLocalizedList());
+    return formats;
+}
+
+QStringList DBResourceForImport::formatsExtensionsList() const
+{
+    QStringList extensions;
+    const FormatList formats = formatsList(false);
+    if (!formats.isEmpty()) {
+        for (const DBResourceFormatRef& format : formats)
+            extensions.append(format->format());
+        return extensions;
+    }
+    for (const QString& piece : type().split(u',')) {
+        const QString trimmed = piece.trimmed();
+        const QString dotted = u'.' + trimmed.toLower();
+        if (!trimmed.isEmpty() && (AppBook::isComicBookExtension(dotted) || AppBook::isEBookExtension(dotted)))
+            extensions.append(trimmed);
+    }
+    return extensions;
+}
+
+QString DBResourceForImport::formatExtension() const
+{
+    return formatsExtensionsList().value(0);
+}
+
+void DBResourceForImport::merge(const DBResourceForImport& other)
+{
+    if (&other == this)
+        return;
+    // 1. The other item's local files this one lacks.
+    QStringList entries = rawUrlPath().isEmpty() ? QStringList() : rawUrlPath().split(kEntrySeparator);
+    for (const FolderItem& file : other.filesList()) {
+        const QString url = urlOfFile(file);
+        if (!holds(entries, url))
+            entries.append(url);
+    }
+    p_set(kUrlPath, entries.join(kEntrySeparator));
+    // 2-8. What is empty here, from the other item.
+    const auto fill = [this, &other](QLatin1String key) {
+        if (pp_text(key).isEmpty() && !other.pp_text(key).isEmpty())
+            p_set(key, other.pp_text(key));
+    };
+    fill(kTitle);
+    if (!image() && other.image())
+        setImage(other.image());
+    fill(kSort);
+    fill(kType);
+    fill(kGenre);
+    fill(kLanguage);
+    setAuthors(united(authors(), other.authors()));
+    fill(kPublisher);
+    fill(kDate);
+    fill(kDescription);
+    if (rating() == 0.0)
+        setRating(other.rating());
+    QStringList identifiersHere = splitUnescaped(pp_text(kIdentifiers), kIdentifierSeparator);
+    identifiersHere.removeAll(QString());
+    QStringList identifiersThere = splitUnescaped(other.pp_text(kIdentifiers), kIdentifierSeparator);
+    identifiersThere.removeAll(QString());
+    p_set(kIdentifiers, united(identifiersHere, identifiersThere).join(kIdentifierSeparator));
+    fill(kCollection);
+    if (indexInCollection() == 0)
+        setIndexInCollection(other.indexInCollection());
+    setKeywords(united(keywords(), other.keywords()));
+    setNotes(united(notes(), other.notes()));
+    if (pagesCount() == 0)
+        setPagesCount(other.pagesCount());
+}
+
+// ---- Edit mode
+
+void DBResourceForImport::enterEditMode()
+{
+    mCachedVersion = std::dynamic_pointer_cast<DBResourceForImport>(clone());
+}
+
+bool DBResourceForImport::contentsChanged() const
+{
+    return mCachedVersion && !mCachedVersion->equal(this);
+}
+
+// ---- Building and converting
+
+void DBResourceForImport::updateMetadataWithBook(const ZNTEBookLib::ZNTEBookRef& record)
+{
+    if (!record || !record->isValid())
+        return;
+    setTitle(record->title());
+    const FolderItem coverFile = record->coverFile();
+    if (!coverFile.isNull() && coverFile.isFile())
+        setImageFile(coverFile);
+    else if (const std::optional<QByteArray> cover = record->cover())
+        setImage(cover);
+    setType(record->type());
+    setGenre(record->category());
+    setLanguage(record->language());
+    setSort(AppBook::adjustTitleForSort(record->title(), language()));
+    setAuthors(record->authors());
+    setPublisher(record->publisher());
+    // Copied as the record gives it: none clears the item's date.
+    const std::optional<PublicationDate> date = record->pubblicationDate();
+    p_set(kDate, date ? date->text() : QString());
+    setSynopsis(record->synopsis());
+    setRating(record->rating());
+    setIdentifiers(record->identifiers());
+    setOwnerCollection(record->ownerCollection());
+    setMetadataSourceType(record->metadataSourceType());
+    setIndexInCollection(record->indexInOwnerCollection());
+    setKeywords(record->keywords());
+    setNotes(record->annotations());
+    setSource(record->source());
+    setAudience(record->audience());
+    setRightsHolder(record->rightsHolder());
+    setImagesCount(record->numberOfImages());
+    setPagesCount(record->numberOfPages());
+    setCitationData(record->citationData());
+}
+
+void DBResourceForImport::updateMetadataWithBook(const AppBookRef& book)
+{
+    if (!book || !book->isValid())
+        return;
+    mReviews.clear();
+    updateMetadataWithBook(book->book());
+    const DBResourceRef record = book->resource();
+    setUid(record->uid());
+    setSort(record->sort());
+    mReviews.append(book->availableReviews());
+}
+
+bool DBResourceForImport::isResourceAccademicWork(const DBResourceForImportRef& item)
+{
+    if (!item)
+        return false;
+    if (!item->citationData().isEmpty())
+        return true;
+    const auto environment = AppModelEnvironment::shared();
+    if (!environment)
+        return false;
+    const QString code = environment->localizedLists().bookTypeForLabel(item->type());
+    return !code.isEmpty() && holds(environment->lists().academicTypes(), code);
+}
+
+void DBResourceForImport::pp_initMetadata(const ZNTEBookLib::ZNTEBookRef& record)
+{
+    mReviews.clear();
+    if (!record || !record->isValid())
+        return;
+    updateMetadataWithBook(record);
+    setLoaded(record->archiveConsumer() != nullptr);
+}
+
+void DBResourceForImport::pp_initMetadata(const AppBookRef& book)
+{
+    if (!book || !book->isValid())
+        return;
+    pp_initMetadata(book->book());
+    const DBResourceRef record = book->resource();
+    setUid(record->uid());
+    setSort(record->sort());
+    mReviews.append(book->availableReviews());
+}
+
+DBResourceForImportRef DBResourceForImport::createWithAppBook(const AppBookRef& book)
+{
+    if (!book || !book->isValid())
+        return nullptr;
+    auto item = std::make_shared<DBResourceForImport>(QString());
+    item->pp_initMetadata(book);
+    QList<FolderItem> files;
+    for (const DBResourceFormatRef& format : book->availableFormats())
+        files.append(AppBook::fileForFormat(format, FolderItem()));
+    item->setFilesList(files);
+    QList<FolderItem> copies;
+    for (const DBResourceFormatRef& format : book->availableLocalizations())
+        copies.append(AppBook::fileForFormat(format, FolderItem()));
+    item->setFilesLocalizedList(copies);
+    return item;
+}
+
+DBResourceForImportRef DBResourceForImport::createWithBook(const ZNTEBookLib::ZNTEBookRef& record)
+{
+    if (!record || !record->isValid())
+        return nullptr;
+    auto item = std::make_shared<DBResourceForImport>(QString());
+    item->pp_initMetadata(record);
+    const QString location = record->location();
+    if (!location.isEmpty()) {
+        if (startsWithText(location, QLatin1String("file:"))) {
+            const FolderItem file = fileOfUrl(location);
+            if (!file.isNull())
+                item->setFilesList({file});
+        } else {
+            item->setUrls({location});
+        }
+    }
+    return item;
+}
+
+void DBResourceForImport::loadBook()
+{
+    if (loaded())
+        return;
+    const FolderItem first = file();
+    if (first.isNull())
+        return;
+    loadBook(AppBook::bookForFile(first, true));
+}
+
+void DBResourceForImport::loadBook(const AppBookRef& read)
+{
+    if (loaded() || !read || !read->isValid())
+        return;
+    setLoaded(true);
+    pp_initMetadata(read);
+}
+
+ZNTEBookLib::ZNTEBookRef DBResourceForImport::eBook()
+{
+    if (mCachedBook)
+        return mCachedBook;
+    const FolderItem first = file();
+    if (first.isNull())
+        return nullptr;
+    if (const AppBookRef book = AppBook::bookForFile(first, true))
+        mCachedBook = book->book();
+    return mCachedBook;
+}
+
+DBResourceRef DBResourceForImport::toResource() const
+{
+    auto record = std::make_shared<DBResource>(QString());
+    if (!isValid())
+        return record;
+    record->setTitle(title());
+    record->setSort(sort());
+    if (!uid().isEmpty())
+        record->setValueForKey(QString(kUid), uid());
+    record->setAudience(audience());
+    record->setStatus(status());
+    record->setLanguage(language());
+    record->setGenre(genre());
+    record->setRating(rating());
+    const auto environment = AppModelEnvironment::shared();
+    record->setType(environment ? environment->localizedLists().bookTypeForLabel(type()) : type());
+    if (const auto date = pubblicationDate())
+        record->setPubblicationDateText(date->text());
+    record->setRightsHolder(pp_text(kRightsHolder));
+    return record;
+}
+
+AppBookRef DBResourceForImport::toAppBook() const
+{
+    auto book = std::make_shared<AppBook>();
+    if (!isValid())
+        return book;
+    const DBResourceRef record = book->resource();
+    if (!uid().isEmpty())
+        record->setValueForKey(QString(kUid), uid());
+    record->setSort(sort());
+    const ZNTEBookLib::ZNTEBookRef ebook = book->book();
+    ebook->setTitle(title());
+    ebook->setType(type());
+    ebook->setCategory(genre());
+    if (const auto cover = image())
+        ebook->setCover(cover);
+    ebook->setLanguage(language());
+    ebook->setAuthors(authors());
+    ebook->setPublisher(publisher());
+    ebook->setPubblicationDate(pubblicationDate());
+    ebook->setSynopsis(synopsis());
+    ebook->setRating(rating());
+    ebook->setIdentifiers(identifiers());
+    ebook->setOwnerCollection(ownerCollection());
+    ebook->setIndexInOwnerCollection(indexInCollection());
+    book->setStatus(status());
+    ebook->setKeywords(keywords());
+    ebook->setAnnotations(notes());
+    ebook->setAudience(audience());
+    ebook->setRightsHolder(rightsHolder());
+    ebook->setSource(source());
+    ebook->setCitationData(citationData());
+    ebook->setNumberOfPages(pagesCount());
+    for (const DBResourceFormatRef& format : formatsList(true))
+        book->addFormat(AppBook::FormatList{format});
+    for (const DBReviewsRef& review : mReviews)
+        book->addReview(AppBook::ReviewList{review});
+    return book;
+}

@@ -1,0 +1,145 @@
+// The report frame, the dates paragraph and the library report over a real
+// library whose counts the statistics queries answer.
+#include "reports/BookCoreHTMLReports.h"
+
+#include "database/records/DBLocation.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "library/AppDatabase.h"
+#include "model/book/AppBook.h"
+#include "model/book/AppModelEnvironment.h"
+#include "support/TestSupport.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString label(const char* key)
+{
+    return AppModelEnvironment::shared()->localizedString(QLatin1String(key));
+}
+
+AppBookRef makeBook(const QString& title, const QStringList& authors, qint64 status, const QString& genre)
+{
+    auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
+    record->setTitle(title);
+    record->setAuthors(authors);
+    record->setPublisher(QStringLiteral("Ace"));
+    record->setCategory(genre);
+    auto book = std::make_shared<AppBook>(record);
+    book->setStatus(status);
+    return book;
+}
+
+// The number in the statistics or status row labelled key.
+qint64 rowCount(const QString& report, const char* key)
+{
+    const QRegularExpression row(QStringLiteral("<td>") + QRegularExpression::escape(label(key))
+                                 + QStringLiteral(":</td> <td align='right'>(\\d+)</td>"));
+    const auto match = row.match(report);
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+} // namespace
+
+TEST(LibraryReport, DatesParagraphReadsNotAvailableWithoutDatesAndHoldsOnlyTheFirstLabelWithoutSettings)
+{
+    const auto fresh = std::make_shared<AppDatabaseSettings>();
+    EXPECT_EQ(BookCoreHTMLReports::dbRelevantDatesHTMLBlock(fresh, true),
+              QStringLiteral("<p><strong>Last Import</strong>: N/A<br/><strong>Last Backup</strong>: N/A</p>"));
+    EXPECT_EQ(BookCoreHTMLReports::dbRelevantDatesHTMLBlock(fresh, false),
+              QStringLiteral("<p>Last Import: N/A<br/>Last Backup: N/A</p>"));
+    EXPECT_EQ(BookCoreHTMLReports::dbRelevantDatesHTMLBlock(nullptr, true),
+              QStringLiteral("<p><strong>Last Import</strong>: </p>"));
+
+    fresh->setLastImportDate(QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30)));
+    const QString dated = BookCoreHTMLReports::dbRelevantDatesHTMLBlock(fresh, true);
+    EXPECT_TRUE(dated.contains(QLocale().toString(QDate(2024, 3, 5), QLocale::LongFormat) + QStringLiteral(" , ")))
+        << dated.toStdString();
+    EXPECT_TRUE(dated.endsWith(QStringLiteral("<strong>Last Backup</strong>: N/A</p>")));
+}
+
+TEST(LibraryReport, FrameHasATitleLineOnlyForATitleAndEscapesIt)
+{
+    const QString empty = BookCoreHTMLReports::htmlDocument(QString(), QString());
+    EXPECT_FALSE(empty.contains(QStringLiteral("<title>")));
+    EXPECT_TRUE(empty.contains(QStringLiteral("<div class='reportsection' id='reportsection'> </div>")))
+        << empty.toStdString();
+    const QString titled = BookCoreHTMLReports::htmlDocument(QStringLiteral("A <b> & C"), QStringLiteral("<p>x</p>"));
+    EXPECT_TRUE(titled.contains(QStringLiteral("<title>A &lt;b&gt; &amp; C</title>")));
+    EXPECT_TRUE(titled.contains(QStringLiteral("id='reportsection'> <p>x</p> </div> </body> </html>")));
+}
+
+class LibraryReportOnLibrary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mFolder.isValid());
+        mLibrary = std::make_shared<AppDatabase>();
+        ASSERT_TRUE(mLibrary->connect(AppDatabase::libraryConnector(FolderItem(mFolder.path()))));
+        QList<AppBookRef> books = {
+            makeBook(QStringLiteral("Dune"), {QStringLiteral("Frank Herbert")}, AppBook::Finished | AppBook::Favorite,
+                     QStringLiteral("Fiction")),
+            makeBook(QStringLiteral("Emma"), {QStringLiteral("Jane Austen")}, AppBook::InUse, QStringLiteral("Fiction")),
+            makeBook(QStringLiteral("Ubik"), {QStringLiteral("Philip K. Dick"), QStringLiteral("Frank Herbert")},
+                     AppBook::Wished, QStringLiteral("Science")),
+        };
+        ASSERT_EQ(mLibrary->updateBooks(books).size(), 3);
+        mLibrary->dbSettings()->setCustomName(QStringLiteral("Mine <&> Yours"));
+        mLibrary->dbSettings()->setDescription(QStringLiteral("Shelves <script>"));
+    }
+
+    QTemporaryDir mFolder;
+    AppDatabaseRef mLibrary;
+};
+
+TEST_F(LibraryReportOnLibrary, CountsAreTheStatisticsQueriesAndTextsAreEscaped)
+{
+    const QString report = BookCoreHTMLReports::reportForDatabase(mLibrary.get(), nullptr, false, 2048);
+    struct Row { const char* key; qint64 expected; };
+    const Row rows[] = {
+        {"Books", mLibrary->countBooks()},
+        {"Collections", mLibrary->countCollections()},
+        {"Authors", mLibrary->countAuthors()},
+        {"Publishers", mLibrary->countPublishers()},
+        {"Genres", mLibrary->countCategories()},
+        {"Read", mLibrary->countBooksForStatus(AppBook::Finished)},
+        {"In Reading", mLibrary->countBooksForStatus(AppBook::InUse)},
+        {"Scheduled", mLibrary->countBooksForStatus(AppBook::Scheduled)},
+        {"Favorite", mLibrary->countBooksForStatus(AppBook::Favorite)},
+        {"Removable", mLibrary->countBooksForStatus(AppBook::Removable)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.key);
+        EXPECT_EQ(rowCount(report, r.key), r.expected);
+    }
+    EXPECT_EQ(rowCount(report, "Books"), 3);
+    EXPECT_EQ(rowCount(report, "Authors"), 3);
+    EXPECT_EQ(rowCount(report, "Read"), 1);
+    EXPECT_EQ(rowCount(report, "Favorite"), 1) << "the wished book counts in no row";
+
+    EXPECT_TRUE(report.startsWith(QStringLiteral("<h3> Mine &lt;&amp;&gt; Yours  (")));
+    EXPECT_TRUE(report.contains(QStringLiteral("Shelves &lt;script&gt;")));
+    EXPECT_FALSE(report.contains(QStringLiteral("<script>")));
+    EXPECT_TRUE(report.contains(label("Inside Library Folder") + QStringLiteral(": 2.00 Kb</strong>")))
+        << "the covers' bytes count inside";
+    EXPECT_TRUE(report.contains(QStringLiteral("<strong>") + label("Version") + QStringLiteral("</strong>: ")
+                                + QString::number(mLibrary->dbUserVersion())));
+}
+
+TEST_F(LibraryReportOnLibrary, BriefStopsAfterTheDatesAndShowsNotAvailableForAnEmptyDescription)
+{
+    auto settings = std::make_shared<AppDatabaseSettings>();
+    settings->setCustomName(QStringLiteral("Mine"));
+    const QString brief = BookCoreHTMLReports::reportForDatabase(mLibrary.get(), settings, true, 0);
+    EXPECT_TRUE(brief.endsWith(BookCoreHTMLReports::dbRelevantDatesHTMLBlock(settings, true)));
+    EXPECT_TRUE(brief.contains(QStringLiteral("</strong><br/> N/A </p>")));
+    EXPECT_FALSE(brief.contains(label("Space Usage")));
+    EXPECT_TRUE(BookCoreHTMLReports::reportForDatabase(nullptr, settings, false, 0).isEmpty());
+
+    AppDatabase closed;                              // no file: the heading holds only the name
+    const QString unopened = BookCoreHTMLReports::reportForDatabase(&closed, settings, false, 0);
+    EXPECT_TRUE(unopened.startsWith(QStringLiteral("<h3> Mine </h3> <p>")));
+    EXPECT_EQ(rowCount(unopened, "Books"), 0);
+}

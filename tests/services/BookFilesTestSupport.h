@@ -1,0 +1,103 @@
+#pragma once
+// Helpers of the book-file tests: a real library folder in a temporary
+// root (with "Books" and "Covers"), the model environment naming it as the
+// current library, the user's trash and preferences inside the root, books
+// stored in the library with source files beside it, and a listing of the
+// whole root to show what an operation changed.
+
+#include "services/AppBookFiles.h"
+#include "core/ToolRunner.h"
+#include "library/AppDatabase.h"
+#include "model/book/AppModelEnvironment.h"
+#include "support/TestSupport.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <functional>
+#include <optional>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+// The resources' lists, and a current library of the test's own.
+class TestEnvironment : public AppModelEnvironment {
+public:
+    explicit TestEnvironment(const QString& documents) : mDocuments(documents) {}
+    FolderItem documentsFolder() const override { return mDocuments; }
+
+private:
+    FolderItem mDocuments;
+};
+
+// A library opened on a folder (created with "Books" and "Covers").
+AppDatabaseRef openLibraryIn(const QString& folder);
+
+// What a book is made of.
+struct BookSpec {
+    BookSpec(const QString& title, const QStringList& authors = {}, const QString& type = {},
+             const QString& series = {}, qint64 index = -1, const QStringList& files = {},
+             const QStringList& languages = {}, const QStringList& translated = {})
+        : title(title), authors(authors), type(type), series(series), index(index), files(files),
+          languages(languages), translated(translated)
+    {
+    }
+    QString title;
+    QStringList authors;
+    QString type;
+    QString series;
+    qint64 index = -1;
+    QStringList files;                               // sources, in order (the first is the main format)
+    QStringList languages;                           // the languages of the translated sources, by position
+    QStringList translated;
+    QByteArray cover;                                // encoded picture
+    QStringList reviews;                             // "content|source"
+};
+
+// An unsaved book of spec; its formats name the source files by URL.
+AppBookRef makeBook(const BookSpec& spec);
+
+// The kill tests start this test program again as a child that works until
+// it kills itself (SIGKILL). registerChildMode has a program started with
+// variable set do work before any test, then leave; runAsChild starts this
+// program with those environment entries added, and waits for its end.
+bool registerChildMode(const char* variable, std::function<void()> work);
+ToolResult runAsChild(const QHash<QString, QString>& environment);
+
+class BookFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString rootPath() const { return mRoot.path(); }
+    QString libraryPath() const { return mRoot.path() + QStringLiteral("/Library"); }
+    QString booksPath() const { return libraryPath() + QStringLiteral("/Books"); }
+    QString trashFiles() const { return mRoot.path() + QStringLiteral("/xdg/Trash/files"); }
+    // A source file outside the library (in "sources/"), with its bytes.
+    QString source(const QString& name, const QByteArray& bytes = QByteArray("book bytes"));
+    // The book stored in the library (its formats with it).
+    AppBookRef store(const BookSpec& spec);
+    // Every entry below the root, relative to it (folders end in "/"; links
+    // end in "@" and are not followed).
+    QStringList tree() const;
+    // Entries of after that before did not hold and that lie outside "Books".
+    static QStringList newOutsideBooks(const QStringList& before, const QStringList& after);
+    // The file a library-relative path names.
+    QString inLibrary(const QString& relative) const { return libraryPath() + u'/' + relative; }
+    // The relative text of a format's location ("" for another kind).
+    static QString relativeOf(const DBResourceFormatRef& format);
+    // Preferences inside the root; renaming and trash set as asked.
+    std::shared_ptr<AppPreference> preferences(bool renaming, bool trash) const;
+
+    QTemporaryDir mRoot;
+    std::optional<ScopedEnv> mConfig;
+    std::optional<ScopedEnv> mData;
+    std::optional<ScopedEnv> mHome;
+    std::shared_ptr<const AppModelEnvironment> mPreviousEnvironment;
+    AppDatabaseRef db;
+    AppBookFiles files;
+};

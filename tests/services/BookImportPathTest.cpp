@@ -1,0 +1,214 @@
+// The import path on a real library: books stored with their files, in
+// order; a failing copy fails its book alone; sources go to the trash only
+// after the commit; a stop keeps the books in their order; the duplicate
+// check; staged items; no library.
+#include "BookFilesTestSupport.h"
+
+#include "services/import/AppBooksImport.h"
+#include "staging/DBResourceForImport.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+
+QByteArray bytesOf(int n)
+{
+    return QByteArray("book file ") + QByteArray::number(n) + QByteArray(3000, char('a' + n % 26));
+}
+
+} // namespace
+
+class BookImportPath : public BookFilesTest {
+protected:
+    // n new books, each with one source file of its own.
+    QList<AppBookRef> newBooks(int n)
+    {
+        QList<AppBookRef> books;
+        for (int i = 1; i <= n; ++i) {
+            const QString file = source(QStringLiteral("import-%1.epub").arg(i), bytesOf(i));
+            books.append(makeBook({QStringLiteral("Imported %1").arg(i, 3, 10, QLatin1Char('0')),
+                                   {QStringLiteral("Author %1").arg(i)}, "", "", -1, {file}}));
+        }
+        return books;
+    }
+    AppBooksImportResult run(const QList<AppBookRef>& books, AppBooksImportOptions options = {})
+    {
+        options.workers = 2;
+        options.batchSize = 2;                       // several batches
+        AppBooksImport import(db, options);
+        return import.importBooks(books, {}, nullptr);
+    }
+    // Files below "Books" whose names look like copies in flight, and notes.
+    QStringList leftovers() const
+    {
+        QStringList found;
+        QDirIterator it(libraryPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.contains(AppBookFiles::kTemporaryPrefix) || path.contains(AppBookFiles::kPendingFolder))
+                found.append(path);
+        }
+        return found;
+    }
+    void TearDown() override
+    {
+        AppBooksImport::testOnlySetStepHook(nullptr);
+        BookFilesTest::TearDown();
+    }
+};
+
+TEST_F(BookImportPath, StoresBooksWithTheirFilesInOrder)
+{
+    const QList<AppBookRef> books = newBooks(5);
+    std::atomic<int> reports{0};
+    AppBooksImportOptions options;
+    options.workers = 2;
+    options.batchSize = 2;
+    AppBooksImport import(db, options);
+    const AppBooksImportResult result = import.importBooks(books, [&](int done, int total, const QString&) {
+        EXPECT_EQ(total, 5);
+        EXPECT_EQ(done, ++reports);
+    }, nullptr);
+    EXPECT_EQ(reports, 5);
+    EXPECT_TRUE(result.failures.isEmpty());
+    ASSERT_EQ(result.stored, books);
+    const AppDatabaseRef reopened = openLibraryIn(libraryPath());
+    EXPECT_EQ(reopened->countBooks(), 5u);
+    for (int i = 0; i < books.size(); ++i) {
+        const AppBookRef stored = reopened->bookByID(books.at(i)->resource()->id());
+        ASSERT_TRUE(stored);
+        const FolderItem file = AppBook::fileForFormat(stored->resourceFormat(), FolderItem(libraryPath()));
+        ASSERT_FALSE(file.isNull());
+        EXPECT_TRUE(file.path().startsWith(booksPath()));
+        EXPECT_EQ(readFile(file.path()), bytesOf(i + 1));
+        EXPECT_TRUE(file.parent().child(AppBook::kFolderMetadataFile).isFile());
+        EXPECT_EQ(readFile(rootPath() + QStringLiteral("/sources/import-%1.epub").arg(i + 1)), bytesOf(i + 1)); // kept
+    }
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+// Each step failing in turn fails its book alone: no row, no file of it.
+TEST_F(BookImportPath, AFailingCopyFailsItsBookAlone)
+{
+    const QList<AppBookRef> books = newBooks(4);
+    AppBookFiles::testOnlySetCopyHook([](const FolderItem& destination, qint64, qint64) {
+        return !destination.name().startsWith(QLatin1String("Imported 003"));
+    });
+    const AppBooksImportResult result = run(books);
+    AppBookFiles::testOnlySetCopyHook(nullptr);
+    ASSERT_EQ(result.failures.size(), 1);
+    EXPECT_TRUE(result.failures.first().file.endsWith(QLatin1String("import-3.epub")));
+    EXPECT_EQ(result.stored, (QList<AppBookRef>{books.at(0), books.at(1), books.at(3)}));
+    EXPECT_FALSE(books.at(2)->existsInDB());
+    EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 3u);
+    QDirIterator it(booksPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        EXPECT_FALSE(it.next().contains(QLatin1String("Imported 003")));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+// Two copy threads take the books in turn (0, 2, 4 and 1, 3, 5). The
+// second waits on book 1 while the first begins 0, 2 and 4, and the stop
+// comes with 4: the second then passes over 3. Books 0 to 2 are stored;
+// book 4, begun and copied past the first book not begun, is taken out
+// again, with no failure and nothing of it left.
+TEST_F(BookImportPath, AStopKeepsTheBooksUpToTheFirstOneNotBegun)
+{
+    const QList<AppBookRef> books = newBooks(6);
+    std::atomic_bool stop{false};
+    std::atomic_bool fourBegun{false};
+    AppBooksImport::testOnlySetStepHook([&](AppBooksImport::Step step, int book) {
+        if (step != AppBooksImport::Step::CopyingBook)
+            return;
+        if (book == 1) {
+            while (!fourBegun)
+                QThread::yieldCurrentThread();
+        } else if (book == 4) {
+            stop = true;
+            fourBegun = true;
+        }
+    });
+    AppBooksImportOptions options;
+    options.workers = 2;
+    options.batchSize = 6;
+    AppBooksImport import(db, options);
+    const AppBooksImportResult result = import.importBooks(books, {}, &stop);
+
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.failures.isEmpty());
+    EXPECT_EQ(result.stored, (QList<AppBookRef>{books.at(0), books.at(1), books.at(2)}));
+    for (int i = 3; i < 6; ++i)
+        EXPECT_FALSE(books.at(i)->existsInDB()) << i;
+    EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 3u);
+    QDirIterator it(booksPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        EXPECT_TRUE(path.contains(QLatin1String("Imported 001")) || path.contains(QLatin1String("Imported 002"))
+                    || path.contains(QLatin1String("Imported 003")))
+            << path.toStdString();
+    }
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+TEST_F(BookImportPath, TrashesSourcesOnlyAfterTheCommit)
+{
+    const QList<AppBookRef> books = newBooks(2);
+    const QString first = rootPath() + QStringLiteral("/sources/import-1.epub");
+    bool presentBeforeCommit = false;
+    AppBooksImport::testOnlySetStepHook([&](AppBooksImport::Step step, int) {
+        if (step == AppBooksImport::Step::BeforeCommit)
+            presentBeforeCommit = QFile::exists(first);
+    });
+    AppBooksImportOptions options;
+    options.trashSources = true;
+    const AppBooksImportResult result = run(books, options);
+    EXPECT_EQ(result.stored.size(), 2);
+    EXPECT_TRUE(presentBeforeCommit);
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_EQ(QDir(trashFiles()).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(BookImportPath, TheDuplicateCheckLeavesStoredBooksAlone)
+{
+    ASSERT_EQ(run(newBooks(3)).stored.size(), 3);
+    AppBooksImportOptions options;
+    options.skipDuplicates = true;
+    const AppBooksImportResult again = run(newBooks(3), options);
+    EXPECT_TRUE(again.stored.isEmpty());
+    ASSERT_EQ(again.failures.size(), 3);
+    EXPECT_EQ(again.failures.first().reason, QStringLiteral("duplicate"));
+    EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 3u);
+}
+
+TEST_F(BookImportPath, StagedItemsBecomeBooks)
+{
+    const QString file = source(QStringLiteral("staged.epub"), bytesOf(9));
+    auto item = std::make_shared<DBResourceForImport>(QStringLiteral("Edited Title"));
+    item->setFilesList({FolderItem(file)});
+    item->setAuthors({QStringLiteral("Smith; J.")});
+    item->setLoaded(true);                           // staged with its metadata: not read again
+    AppBooksImport import(db, {});
+    const AppBooksImportResult result = import.importItems({item, nullptr}, {}, nullptr);
+    ASSERT_EQ(result.stored.size(), 1);
+    EXPECT_EQ(result.failures.size(), 1);
+    const AppBookRef stored = openLibraryIn(libraryPath())->bookByID(result.stored.first()->resource()->id());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->book()->title(), QStringLiteral("Edited Title"));
+    EXPECT_EQ(stored->book()->authors(), QStringList{QStringLiteral("Smith; J.")});
+    EXPECT_EQ(stored->resource()->uid(), item->uid());
+}
+
+TEST_F(BookImportPath, NoLibraryFailsEveryBook)
+{
+    AppBooksImport import(nullptr, {});
+    const AppBooksImportResult result = import.importBooks(newBooks(2), {}, nullptr);
+    EXPECT_TRUE(result.stored.isEmpty());
+    EXPECT_EQ(result.failures.size(), 2);
+    std::atomic_bool stop{true};
+    AppBooksImport stopped(db, {});
+    EXPECT_TRUE(stopped.importBooks(newBooks(1), {}, &stop).cancelled);
+}

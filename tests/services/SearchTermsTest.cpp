@@ -1,0 +1,74 @@
+#include "services/AppSearchTerms.h"
+
+#include "core/Pair.h"
+#include "core/SystemBridges.h"
+#include "library/AppDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A library whose language statistics are given: the shares as the library
+// computes them, (books with the language / all books) x 100.
+class SharesLibrary : public AppDatabase {
+public:
+    explicit SharesLibrary(QList<Pair> shares) : mShares(std::move(shares)) {}
+    QList<Pair> languagesStatistics() override { return mShares; }
+
+private:
+    QList<Pair> mShares;
+};
+
+Pair share(const char* language, int books, int all)
+{
+    return Pair(QString::fromLatin1(language), double(books) / double(all) * 100.0);
+}
+
+} // namespace
+
+TEST(SearchTerms, DefaultLanguageIsTheOneMostBooksHave)
+{
+    const QString system = ZNTCoreLib::OSSystemLanguage();
+    struct Row {
+        const char* why;
+        QList<Pair> shares;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"eleven of twenty in French pass 55 percent", {share("de", 9, 20), share("fr", 11, 20)}, QStringLiteral("fr")},
+        {"ten and ten: no language passes", {share("de", 10, 20), share("fr", 10, 20)}, system},
+        {"a share of exactly 55.0 does not pass", {Pair(QStringLiteral("en"), 55.0), share("it", 9, 20)}, system},
+        {"the empty language passing gives the system's", {share("", 15, 20), share("fr", 5, 20)}, system},
+        {"an empty library", {}, system},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        SharesLibrary library(r.shares);
+        EXPECT_EQ(AppSearchTerms::bookDefaultLanguage(&library), r.expected);
+    }
+    EXPECT_EQ(AppSearchTerms::bookDefaultLanguage(nullptr), system) << "no library";
+}
+
+TEST(SearchTerms, MultipleValuesSplitAtTheFirstSeparatorKindFound)
+{
+    struct Row {
+        const char* why;
+        const char* text;
+        QStringList values;
+    };
+    const Row rows[] = {
+        {"comma, parts trimmed", "a, b ,c", {"a", "b", "c"}},
+        {"the ampersand wins over the comma", "x & y, z", {"x", "y, z"}},
+        {"one value", "one", {"one"}},
+        {"semicolon keeps empty parts", "a;;b", {"a", "", "b"}},
+        {"bar before semicolon", "p|q;r", {"p", "q;r"}},
+        {"two authors", "Ann Lee & Bo Chen", {"Ann Lee", "Bo Chen"}},
+        {"a name last name first", "Lee, Ann", {"Lee", "Ann"}},
+        {"blanks only stay one empty value", "   ", {""}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(AppSearchTerms::multiValuesStringToArray(QString::fromLatin1(r.text)), r.values);
+    }
+    EXPECT_TRUE(AppSearchTerms::multiValuesStringToArray(QString()).isEmpty());
+}

@@ -1,0 +1,251 @@
+// The conversion and export threads, with fake tools: the order books are
+// handled in, where results go, stopping, and what is reported.
+#include "../BookFilesTestSupport.h"
+#include "ConversionTestSupport.h"
+
+#include "services/conversion/AppBookConversionThread.h"
+#include "services/conversion/AppBookExportThread.h"
+#include "services/conversion/AppMacTextUtilConverter.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+namespace {
+
+// What a thread reported, in order.
+struct Reports {
+    QStringList titles;      // "title" values, or the books of "copyingitem"
+    QStringList labels;      // the labels of "copyingitem"
+    int finished = 0;
+    int killed = 0;
+    bool ended() const { return finished + killed > 0; }
+};
+
+void listen(ZNTCoreThreadLib::ZNTGUIThread& thread, Reports& reports)
+{
+    thread.updateUIHandler = [&reports](const Dictionary& values) {
+        if (values.hasKey(QStringLiteral("title")))
+            reports.titles.append(values.value(QStringLiteral("title")).toString());
+        if (values.hasKey(QStringLiteral("copyingitem"))) {
+            const Pair item = values.value(QStringLiteral("copyingitem")).value<Pair>();
+            const AppBookRef book = variantObject<AppBook>(item.left);
+            reports.titles.append(book ? book->label() : QStringLiteral("?"));
+            reports.labels.append(item.right.toString());
+        }
+    };
+    thread.finishedHandler = [&reports] { ++reports.finished; };
+    thread.killedHandler = [&reports] { ++reports.killed; };
+}
+
+QStringList titlesOf(const QList<AppBookConversionThread::Conversion>& list)
+{
+    QStringList titles;
+    for (const auto& [book, converter] : list)
+        titles.append(book->label());
+    return titles;
+}
+
+} // namespace
+
+class ConversionThreadTest : public BookFilesTest {
+protected:
+    void SetUp() override
+    {
+        BookFilesTest::SetUp();
+        mLog = rootPath() + QStringLiteral("/tool.log");
+        AppMacTextUtilConverter::testOnlySetProfileFolder(rootPath() + QStringLiteral("/profile"));
+        listen(thread, reports);
+        thread.runHandler = [this] { thread.runConversions(); };
+    }
+    void TearDown() override
+    {
+        AppMacTextUtilConverter::testOnlySetProfileFolder(QString());
+        BookFilesTest::TearDown();
+    }
+    // A book whose only file is <title>.rtf holding its title.
+    AppBookRef rtfBook(const QString& title)
+    {
+        return makeBook(BookSpec(title, {}, {}, {}, -1, {source(title + QStringLiteral(".rtf"), title.toUtf8())}));
+    }
+    bool waitForEnd(int ms = 20000) { return QTest::qWaitFor([this] { return reports.ended(); }, ms); }
+    QStringList toolRuns() const { return QString::fromUtf8(readFile(mLog)).split(u'\n', Qt::SkipEmptyParts); }
+
+    QString mLog;
+    AppBookConversionThread thread;
+    Reports reports;
+};
+
+TEST_F(ConversionThreadTest, ConvertsLastBookFirstIntoFreeNames)
+{
+    // The fake copies the source (its book's title) as the result and logs it.
+    ScopedFakeTool office(AppMacTextUtilConverter::toolName(), rootPath(),
+                          fakeOfficeArguments() + "cat \"$src\" >> '" + mLog.toUtf8() + "'; echo >> '" + mLog.toUtf8()
+                              + "'\ncp \"$src\" \"$out/$base.$ext\"\n");
+    const QString destination = rootPath() + QStringLiteral("/converted");
+    writeFile(destination + QStringLiteral("/B.odt"), "kept");
+    thread.setDestination(FolderItem(destination));
+    thread.setConversionList(QStringLiteral("odt"), {rtfBook("A"), rtfBook("B"), rtfBook("C")});
+    ASSERT_EQ(titlesOf(thread.conversionList()), QStringList({"A", "B", "C"}));
+    QList<QString> handed;
+    thread.resultHandler = [&handed](const AppBookRef&, const FolderItem& file) { handed.append(file.name()); };
+
+    thread.start();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(reports.finished, 1);
+    EXPECT_EQ(reports.titles, QStringList({"C", "B", "A"}));
+    EXPECT_EQ(toolRuns(), QStringList({"C", "B", "A"}));
+    EXPECT_TRUE(thread.conversionList().isEmpty());
+    // A file already in the destination stays; the new one takes a free name.
+    EXPECT_EQ(readFile(destination + QStringLiteral("/B.odt")), QByteArray("kept"));
+    EXPECT_EQ(readFile(destination + QStringLiteral("/B_1.odt")), QByteArray("B"));
+    EXPECT_EQ(readFile(destination + QStringLiteral("/A.odt")), QByteArray("A"));
+    EXPECT_EQ(handed, QStringList({"C.odt", "B_1.odt", "A.odt"}));
+}
+
+TEST_F(ConversionThreadTest, ListLeavesOutBooksWithNothingToDo)
+{
+    const AppBookRef plain = rtfBook("Plain");
+    const AppBookRef hasTarget = makeBook(BookSpec("HasTarget", {}, {}, {}, -1, {source("H.rtf"), source("H.odt")}));
+    const AppBookRef secondOnly = makeBook(BookSpec("SecondOnly", {}, {}, {}, -1, {source("S.pdf"), source("S.rtf")}));
+    const AppBookRef empty = makeBook(BookSpec("Empty"));
+
+    thread.setConversionList(QStringLiteral("odt"), {hasTarget, plain, secondOnly, empty});
+    EXPECT_EQ(titlesOf(thread.conversionList()), QStringList({"Plain"}));
+
+    thread.setConversionList(QStringLiteral(""), {plain, rtfBook("Other")});
+    EXPECT_EQ(titlesOf(thread.conversionList()), QStringList({"Plain"}));
+    EXPECT_EQ(thread.outputFormat(), QStringLiteral("odt"));
+
+    thread.setConversionList(QStringLiteral("docx"), {empty});
+    EXPECT_TRUE(thread.conversionList().isEmpty());
+    EXPECT_EQ(thread.outputFormat(), QStringLiteral("docx"));
+
+    thread.setConversionList(QStringLiteral("rtf"), {});
+    EXPECT_TRUE(thread.conversionList().isEmpty());
+    EXPECT_EQ(thread.outputFormat(), QStringLiteral("rtf"));
+
+    const QString folder = rootPath() + QStringLiteral("/dest");
+    QDir().mkpath(folder);
+    thread.setDestination(FolderItem(folder));
+    thread.setDestination(FolderItem(source("plain.txt")));
+    EXPECT_EQ(thread.destination().path(), folder);
+    thread.setDestination(FolderItem());
+    EXPECT_TRUE(thread.destination().isNull());
+}
+
+TEST_F(ConversionThreadTest, KillEndsTheRunningToolAtOnce)
+{
+    // The fake marks that it runs, then hangs until it is killed.
+    const QString started = rootPath() + QStringLiteral("/started");
+    ScopedFakeTool office(AppMacTextUtilConverter::toolName(), rootPath(),
+                          "touch '" + started.toUtf8() + "'\nexec sleep 60\n");
+    thread.setConversionList(QStringLiteral("odt"), {rtfBook("A"), rtfBook("B")});
+    thread.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(started); }, 20000));
+    // While it runs the list cannot be replaced.
+    thread.setConversionList(QStringLiteral("docx"), {rtfBook("Z")});
+    EXPECT_EQ(thread.outputFormat(), QStringLiteral("odt"));
+
+    QElapsedTimer clock;
+    clock.start();
+    thread.kill();
+    ASSERT_TRUE(waitForEnd(5000));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(reports.killed, 1);
+    EXPECT_EQ(reports.finished, 0);
+    EXPECT_EQ(reports.titles, QStringList({"B"}));
+    EXPECT_EQ(titlesOf(thread.conversionList()), QStringList({"A"}));
+    EXPECT_TRUE(thread.wait(5000));
+    QCoreApplication::processEvents(); // whatever the run still posted
+    EXPECT_EQ(reports.killed, 1);
+}
+
+TEST_F(ConversionThreadTest, MissingToolEndsTheRunWithOneReport)
+{
+    ScopedErrorRecorder recorder;
+    ToolRunner::testOnlySetToolPath(AppMacTextUtilConverter::toolName(), rootPath() + QStringLiteral("/nowhere"));
+    thread.setConversionList(QStringLiteral("odt"), {rtfBook("A"), rtfBook("B"), rtfBook("C")});
+    thread.start();
+    ASSERT_TRUE(waitForEnd());
+    ToolRunner::testOnlySetToolPath(AppMacTextUtilConverter::toolName(), QString());
+    EXPECT_EQ(reports.finished, 1);
+    ASSERT_EQ(recorder.reports().size(), 1);
+    EXPECT_TRUE(recorder.reports().at(0).message.contains(QStringLiteral("libreoffice-writer-nogui")));
+    EXPECT_EQ(titlesOf(thread.conversionList()), QStringList({"A", "B"}));
+}
+
+class ExportThreadTest : public BookFilesTest {
+protected:
+    void SetUp() override
+    {
+        BookFilesTest::SetUp();
+        listen(thread, reports);
+    }
+    bool waitForEnd() { return QTest::qWaitFor([this] { return reports.ended(); }, 20000); }
+
+    AppBookExportThread thread;
+    Reports reports;
+};
+
+TEST_F(ExportThreadTest, ExportsToAFolderLastBookFirst)
+{
+    ScopedErrorRecorder recorder;
+    const QString out = rootPath() + QStringLiteral("/Out");
+    QDir().mkpath(out);
+    // A link in the folder where Broken's file would go: the export refuses it.
+    ASSERT_TRUE(QFile::link(rootPath() + QStringLiteral("/nowhere"), out + QStringLiteral("/broken.epub")));
+    const AppBookRef a = makeBook(BookSpec("A", {}, {}, {}, -1, {source("a.epub", "A")}));
+    const AppBookRef broken = makeBook(BookSpec("Broken", {}, {}, {}, -1, {source("broken.epub", "B")}));
+    const AppBookRef c = makeBook(BookSpec("C", {}, {}, {}, -1, {source("c.pdf", "C")}));
+    thread.setExportList({a, broken, c});
+    thread.setExportLocation(0);
+    thread.setExportDestination(FolderItem(source("file.txt"))); // a plain file stores none
+    EXPECT_FALSE(thread.hasExportDestination());
+    thread.setExportDestination(FolderItem(out));
+
+    thread.start();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(reports.finished, 1);
+    EXPECT_EQ(reports.titles, QStringList({"C", "Broken", "A"}));
+    EXPECT_EQ(reports.labels, QStringList({"Out", "Out", "Out"}));
+    EXPECT_EQ(readFile(out + QStringLiteral("/a.epub")), QByteArray("A"));
+    EXPECT_EQ(readFile(out + QStringLiteral("/c.pdf")), QByteArray("C"));
+    ASSERT_EQ(recorder.reports().size(), 1);
+    EXPECT_TRUE(recorder.reports().at(0).message.contains(QStringLiteral("Broken")));
+    EXPECT_TRUE(thread.exportList().isEmpty());
+}
+
+TEST_F(ExportThreadTest, CopiesOnlyBooksOutsideIntoTheLibrary)
+{
+    ScopedErrorRecorder recorder;
+    const AppBookRef inside = store(BookSpec("Inside", {"Ann Writer"}, {}, {}, -1, {source("inside.epub", "in")}));
+    ASSERT_TRUE(files.bookCopyToLibrary(inside, true));
+    const QString insideLocation = relativeOf(inside->availableFormats().at(0));
+    const AppBookRef outside = store(BookSpec("Outside", {"Ann Writer"}, {}, {}, -1, {source("outside.epub", "out")}));
+    const AppBookRef failing = store(BookSpec("Failing", {"Ann Writer"}, {}, {}, -1, {source("failing.epub", "f")}));
+    AppBookFiles::testOnlySetCopyHook([](const FolderItem& destination, qint64, qint64) {
+        return !destination.name().contains(QStringLiteral("Failing"));
+    });
+    thread.setExportList({inside, failing, outside});
+    thread.setExportDestination(db);
+    ASSERT_EQ(thread.exportDestinationLibrary(), db);
+
+    thread.start();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(reports.finished, 1);
+    EXPECT_EQ(reports.titles, QStringList({"Outside", "Failing"}));
+    EXPECT_EQ(reports.labels, QStringList({db->dbName(), db->dbName()}));
+    ASSERT_EQ(recorder.reports().size(), 1);
+    EXPECT_EQ(recorder.reports().at(0).message, QStringLiteral("“Failing” could not be copied into the library."));
+    EXPECT_TRUE(recorder.reports().at(0).explanation.contains(QStringLiteral("failing.epub")));
+
+    // The library's records: the outside book now points into the library.
+    const AppBookRef stored = openLibraryIn(libraryPath())->bookByID(outside->resource()->id());
+    ASSERT_TRUE(stored);
+    const QString moved = relativeOf(stored->availableFormats().at(0));
+    EXPECT_TRUE(moved.startsWith(QStringLiteral("Books/"))) << moved.toStdString();
+    EXPECT_EQ(readFile(inLibrary(moved)), QByteArray("out"));
+    EXPECT_TRUE(QFileInfo::exists(rootPath() + QStringLiteral("/sources/outside.epub"))); // copied, not moved
+    EXPECT_EQ(relativeOf(inside->availableFormats().at(0)), insideLocation);
+    EXPECT_TRUE(relativeOf(failing->availableFormats().at(0)).isEmpty());
+}

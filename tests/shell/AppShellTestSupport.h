@@ -1,0 +1,168 @@
+#pragma once
+// What the application-object tests share: a listener that records what
+// reaches it, the dialog answerer, the open library windows, and a fixture
+// with a fresh home, the answerer, the system's opener and the quit
+// recorded, and a Window menu as the menu bar builds it.
+
+#include "support/ScreenshotSupport.h"
+#include "base/AppBaseTestSupport.h"
+
+#include "base/AppFileTypes.h"
+#include "shell/App.h"
+#include "core/gui/DialogService.h"
+#include "platform/gui/OptionKey.h"
+#include "ui/library/LibraryViewerWind.h"
+#include "ui/shared/HostingWindow.h"
+#include "ui/shared/MainMenuBar.h"
+#include "ui/shared/UrlOpener.h"
+#include "websharing/WebSharingSettings.h"
+
+#include <QApplication>
+#include <QTest>
+
+class Recorder : public ZNTCoreNotificationLib::ZNTNotificationListener {
+public:
+    bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override
+    {
+        names.append(name);
+        senders.append(sender);
+        this->data.append(data);
+        return false;
+    }
+    qsizetype count(const QString& name) const { return names.count(name); }
+    QStringList names;
+    QVariantList senders;
+    QVariantList data;
+};
+
+// Answers every dialog without a person and keeps what was asked.
+class Answerer final : public DialogService {
+public:
+    void showAlert(const Alert& alert) override { alerts.append(alert); }
+    bool confirm(const Alert& alert) override
+    {
+        confirmations.append(alert);
+        return confirmAnswer;
+    }
+    Answer ask(const Alert& alert) override
+    {
+        questions.append(alert);
+        return askAnswer;
+    }
+    QStringList chooseFiles(const FileRequest& request) override
+    {
+        requests.append(request);
+        return files;
+    }
+    QStringList alertMessages() const
+    {
+        QStringList messages;
+        for (const Alert& a : alerts)
+            messages.append(a.message);
+        return messages;
+    }
+    QList<Alert> alerts;
+    QList<Alert> confirmations;
+    QList<Alert> questions;
+    QList<FileRequest> requests;
+    QStringList files;
+    bool confirmAnswer = false;
+    Answer askAnswer = Answer::Cancel;
+};
+
+inline QList<LibraryViewerWind*> libraryWindows()
+{
+    QList<LibraryViewerWind*> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* l = qobject_cast<LibraryViewerWind*>(w); l && !l->testAttribute(Qt::WA_WState_Hidden) && l->isVisible())
+            windows.append(l);
+    return windows;
+}
+
+class AppFixture : public ::testing::Test {
+protected:
+    // What the program's start-up has done before the application opens.
+    void SetUp() override
+    {
+        AppFileTypes::initialize();
+        scrubWindowMenu();
+        previousDialogs = DialogService::install(answerer);
+        UrlOpener::testOnlySetOpener([this](const QUrl& url) {
+            opened.append(url);
+            return true;
+        });
+        HostingWindow::testOnlySetQuitHook([this] { ++quits; });
+        ZNTPlatform::testOnlySetOptionKeyDown(false);
+    }
+    void TearDown() override
+    {
+        if (app.preferences())
+            app.preferences()->setQuitOnClosure(false);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<LibraryViewerWind*>(w) || w->isWindow())
+                w->close();
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        scrubWindowMenu();
+        ZNTPlatform::testOnlySetOptionKeyDown(std::nullopt);
+        HostingWindow::testOnlySetQuitHook(nullptr);
+        UrlOpener::testOnlySetOpener(nullptr);
+        DialogService::install(previousDialogs);
+    }
+    // The Window menu as built: its two fixed items only (the menu bar is
+    // one for the whole program, and outlives each test's application).
+    static void scrubWindowMenu()
+    {
+        const MenuItemRef menu = MainMenuBar::shared().find(QStringLiteral("WindowMenu"));
+        while (menu && menu->count() > 2)
+            menu->removeAt(menu->count() - 1);
+    }
+    QString documents() const { return home.path() + QStringLiteral("/Documents"); }
+    QString library() const { return documents() + QStringLiteral("/Folvane Library"); }
+    void start()
+    {
+        app.bindMenuHandlers();
+        app.Event_Open();
+    }
+    static bool waitForLibraryWindows(int count)
+    {
+        return QTest::qWaitFor([count] {
+            int loaded = 0;
+            for (LibraryViewerWind* w : libraryWindows())
+                loaded += w->currentLibrary() ? 1 : 0;
+            return loaded >= count;
+        }, 15000);
+    }
+    FreshHome home;
+    std::shared_ptr<Answerer> answerer = std::make_shared<Answerer>();
+    std::shared_ptr<DialogService> previousDialogs;
+    QList<QUrl> opened;
+    int quits = 0;
+    App app;
+};
+
+// The application started on a fresh home with its default library open,
+// sharing set to this computer on a free port, and every notification
+// recorded.
+class RunningAppFixture : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        WebSharingSettings settings;
+        settings.preferencesFolder = home.configFolder();
+        settings.port = 0;
+        QDir().mkpath(home.configFolder());
+        ASSERT_TRUE(settings.save(nullptr));
+        start();
+        ASSERT_TRUE(waitForLibraryWindows(1));
+        app.preferences()->setQuitOnClosure(false);
+        app.notificationCenter()->add(&recorder);
+    }
+    void TearDown() override
+    {
+        app.notificationCenter()->remove(&recorder);
+        AppFixture::TearDown();
+    }
+    Recorder recorder;
+};

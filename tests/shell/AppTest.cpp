@@ -1,0 +1,296 @@
+// The application object: start-up on a fresh home and with each kind of
+// preferred library, library folders, documents handed over, the menu bar's
+// localisation pass and the application's own menu commands.
+#include "shell/AppShellTestSupport.h"
+#include "ui/controls/ZNTShelfView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+
+TEST_F(AppFixture, AFreshHomeGetsItsLibraryAndAWindowOnIt)
+{
+    ASSERT_FALSE(QFileInfo::exists(documents()));
+    start();
+    ASSERT_TRUE(waitForLibraryWindows(1));
+    const QDir folder(library());
+    EXPECT_TRUE(folder.exists(QStringLiteral("Covers")));
+    EXPECT_TRUE(folder.exists(QStringLiteral("Books")));
+    EXPECT_EQ(QFileInfo(folder.filePath(QStringLiteral(".metadata_never_index"))).size(), 0);
+    EXPECT_TRUE(folder.exists(QStringLiteral("Folvane.fvl")));
+    EXPECT_TRUE(folder.exists(QStringLiteral("info.plist")));
+    ASSERT_TRUE(app.preferences());
+    EXPECT_EQ(app.preferences()->defaultLibrary().path(), library());
+    EXPECT_TRUE(readFile(home.configFolder() + QStringLiteral("/quernfield.folvane.prefs.plist"))
+                    .contains(QUrl::fromLocalFile(library()).toString().toUtf8()))
+        << "libraryPath is the folder's file URL";
+    // Written when the library loaded, not only at quit.
+    EXPECT_TRUE(QFile::exists(app.recentLibrariesFile().path()));
+    ASSERT_EQ(app.recentLibraries()->items().size(), 1);
+    EXPECT_EQ(app.recentLibraries()->items().first()->file().path(), library() + QStringLiteral("/Folvane.fvl"));
+
+    LibraryViewerWind* window = libraryWindows().first();
+    EXPECT_EQ(app.activeLibraryWindow(), window);
+    EXPECT_EQ(app.documentsFolder().path(), library());
+    const QImage grab = window->grab().toImage();
+    saveScreenshot(grab, QStringLiteral("a1-library-window"));
+    EXPECT_EQ(window->centralWidget()->size(), QSize(LibraryViewerWind::kDefaultWidth, LibraryViewerWind::kDefaultHeight));
+    ASSERT_TRUE(window->menuBar());
+    EXPECT_EQ(window->menuBar()->actions().size(), 6);
+    const int y = window->menuBar()->height() / 2;
+    const QColor background = grab.pixelColor(grab.width() - 2, y);
+    int ink = 0;
+    for (int x = 0; x < 250; ++x)
+        ink += grab.pixelColor(x, y) != background ? 1 : 0;
+    EXPECT_GT(ink, 5) << "the menu bar is drawn";
+    EXPECT_TRUE(window->LibraryTeque()->isVisible()) << "the library's shelf is laid out";
+}
+
+TEST_F(AppFixture, APreferredLibraryThatIsNoFolderIsReplacedAnEmptyFolderIsKept)
+{
+    struct Row {
+        const char* why;
+        std::function<QString(const QString&)> make; // makes the preferred item in the home
+        bool replaced;
+    };
+    const Row rows[] = {
+        {"missing", [](const QString& h) -> QString { return h + QStringLiteral("/gone"); }, true},
+        {"a file", [](const QString& h) -> QString { return writeFile(h + QStringLiteral("/afile"), "x"); }, true},
+        {"an empty folder", [](const QString& h) -> QString { QDir().mkpath(h + QStringLiteral("/Empty")); return h + QStringLiteral("/Empty"); }, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        FreshHome fresh;
+        const QString preferred = r.make(fresh.path());
+        {
+            AppPreference preferences;
+            preferences.setDefaultLibrary(FolderItem(preferred));
+        }
+        App local;
+        local.Event_Open();
+        const QString made = fresh.path() + QStringLiteral("/Documents/Folvane Library");
+        EXPECT_EQ(local.preferences()->defaultLibrary().path(), r.replaced ? made : preferred);
+        EXPECT_EQ(QFileInfo::exists(made), r.replaced);
+        if (!r.replaced) {
+            EXPECT_FALSE(QFileInfo::exists(preferred + QStringLiteral("/Covers"))) << "nothing made inside it";
+            EXPECT_FALSE(QFileInfo::exists(preferred + QStringLiteral("/Books")));
+        }
+        EXPECT_TRUE(waitForLibraryWindows(1)) << "a window whenever a library folder exists";
+        TearDown();
+    }
+}
+
+TEST_F(AppFixture, LibraryFoldersAreMadeInsideAFolderParentOnly)
+{
+    const QString parent = home.path();
+    EXPECT_EQ(app.p_createLibraryFolder(FolderItem(parent), QStringLiteral("Mine")).path(), parent + QStringLiteral("/Mine Library"));
+    EXPECT_TRUE(QFileInfo(parent + QStringLiteral("/Mine Library/Covers")).isDir());
+    EXPECT_EQ(app.p_createLibraryFolder(FolderItem(parent), QString()).path(), parent + QStringLiteral("/Folvane Library"));
+    EXPECT_TRUE(app.p_createLibraryFolder(FolderItem(writeFile(parent + QStringLiteral("/f"), "x")), QString()).isNull());
+    EXPECT_TRUE(app.p_createLibraryFolder(FolderItem(), QString()).isNull());
+    // An existing library keeps its marker file's content.
+    writeFile(parent + QStringLiteral("/Mine Library/.metadata_never_index"), "kept");
+    app.p_createLibraryFolder(FolderItem(parent), QStringLiteral("Mine"));
+    EXPECT_EQ(readFile(parent + QStringLiteral("/Mine Library/.metadata_never_index")), QByteArray("kept"));
+
+    // documentsFolder: the default location, not made, before anything is chosen.
+    EXPECT_EQ(app.documentsFolder().path(), documents() + QStringLiteral("/Folvane Library"));
+}
+
+TEST_F(AppFixture, DocumentsHandedOverArePostedOrOpened)
+{
+    start();
+    ASSERT_TRUE(waitForLibraryWindows(1));
+    // The library window takes dropped files: here the recorder hears them instead.
+    for (LibraryViewerWind* window : libraryWindows())
+        app.notificationCenter()->remove(window);
+    Recorder recorder;
+    app.notificationCenter()->add(&recorder);
+    const QString book = writeFile(home.path() + QStringLiteral("/b.epub"), "PK");
+    const QString comic = writeFile(home.path() + QStringLiteral("/c.CBZ"), "PK");
+    const QString other = writeFile(home.path() + QStringLiteral("/notes.xyz"), "x");
+    const QString wrongCase = writeFile(home.path() + QStringLiteral("/loose/folvane.fvl"), "x");
+    QDir().mkpath(home.path() + QStringLiteral("/plain"));
+
+    app.Event_OpenDocument(FolderItem(book));
+    app.Event_OpenDocument(FolderItem(comic));
+    app.Event_OpenDocument(FolderItem(home.path() + QStringLiteral("/plain")));
+    app.Event_OpenDocument(FolderItem(other));
+    app.Event_OpenDocument(FolderItem(wrongCase));
+    EXPECT_EQ(recorder.names, (QStringList{"bookFileDropped", "bookFileDropped", "bookFileDropped"}));
+    EXPECT_EQ(recorder.data.at(0).value<FolderItem>().path(), book);
+    EXPECT_EQ(recorder.data.at(2).value<FolderItem>().path(), home.path() + QStringLiteral("/plain"));
+    EXPECT_EQ(recorder.senders.at(0).value<QObject*>(), &app);
+    EXPECT_TRUE(QFile::exists(wrongCase)) << "\"folvane.fvl\" is no library file: left alone";
+    app.notificationCenter()->remove(&recorder);
+    for (LibraryViewerWind* window : libraryWindows())
+        app.notificationCenter()->add(window);
+    app.notificationCenter()->add(&recorder);
+
+    // A folder holding a library opens it; the same library again comes to the front.
+    const QString second = app.p_createLibraryFolder(FolderItem(home.path()), QStringLiteral("Second")).path();
+    for (const char* name : {"Folvane.fvl", "info.plist"})
+        QFile::copy(library() + u'/' + QLatin1String(name), second + u'/' + QLatin1String(name));
+    app.Event_OpenDocument(FolderItem(second));
+    ASSERT_TRUE(waitForLibraryWindows(2));
+    app.Event_OpenDocument(FolderItem(second));
+    QTest::qWait(50);
+    EXPECT_EQ(libraryWindows().size(), 2) << "no second window on one library";
+    EXPECT_EQ(app.recentLibraries()->items().size(), 2);
+    app.notificationCenter()->remove(&recorder);
+}
+
+TEST_F(AppFixture, OpeningALibraryUndoesCopiesAKillInterrupted)
+{
+    start();
+    ASSERT_TRUE(waitForLibraryWindows(1));
+    // A library left by a killed copy: its note names a copy no format names,
+    // and the temporary file beside it is still there.
+    const QString second = app.p_createLibraryFolder(FolderItem(home.path()), QStringLiteral("Second")).path();
+    for (const char* name : {"Folvane.fvl", "info.plist"})
+        ASSERT_TRUE(QFile::copy(library() + u'/' + QLatin1String(name), second + u'/' + QLatin1String(name)));
+    const QString copy = writeFile(second + QStringLiteral("/Books/A/x_7.epub"), "PK");
+    const QString temporary = writeFile(second + QStringLiteral("/Books/A/.fvcopy-Ab12Cd.part"), "PK");
+    const QString kept = writeFile(second + QStringLiteral("/Books/A/y_8.epub"), "PK");
+    const QString note = writeFile(second + QStringLiteral("/.fvpending/n.plist"),
+                                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+                                   "<array><string>Books/A/x_7.epub</string></array></plist>\n");
+
+    app.Event_OpenDocument(FolderItem(second));
+    ASSERT_TRUE(waitForLibraryWindows(2));
+    EXPECT_FALSE(QFile::exists(copy)) << "the noted copy no format names";
+    EXPECT_FALSE(QFile::exists(temporary));
+    EXPECT_FALSE(QFile::exists(note));
+    EXPECT_TRUE(QFile::exists(kept)) << "a file no note names is never touched";
+}
+
+TEST_F(AppFixture, TheLocalisationPassSetsTitlesTagsAndIcons)
+{
+    TestResources resources;
+    QFile::copy(QStringLiteral(FV_SOURCE_DIR "/resources/socket.png"), resources.path() + QStringLiteral("/socket.png"));
+    QFile::copy(QStringLiteral(FV_SOURCE_DIR "/resources/dropbox.png"), resources.path() + QStringLiteral("/dropbox.png"));
+    resources.add(QStringLiteral("fr.lproj/localizable.strings"),
+                  "\"Donate to Support ^0\" = \"Soutenir ^0 et ^0\";\n\"New Library\" = \"Nouvelle\";\n"
+                  "\"Read ^0\" = \"Lire^0\";\n\"About\" = \"A propos de\";\n\"Zoom\" = \"Agrandir\";\n");
+    MainMenuBar& bar = MainMenuBar::shared();
+    const auto title = [&](const char* name) { return bar.find(QString::fromLatin1(name))->text; };
+
+    app.testOnlySetPreferredLanguages(QStringList{QStringLiteral("en")});
+    app.pp_localizedMenuItems();
+    struct Row { const char* entry; const char* untranslated; const char* french; };
+    const Row rows[] = {
+        {"FileNew", "New Library...", "Nouvelle..."},
+        {"AppCheckUpdates", "Check For Updates...", "Check For Updates..."},
+        {"AppAbout", "About Folvane", "A propos de Folvane"},
+        {"AppDonate", "Donate to Support Folvane", "Soutenir Folvane et ^0"},
+        {"FileCopyToAppFolder", "Folvane Styled Folder", "Folvane Styled Folder"},
+        {"FileReadBook", "Read", "Lire^0"},
+        {"FileBuyBook", "Buy", "Buy"},
+        {"ExportMDAsBibText", "BibTex", "BibTex"},
+        {"FileImportFromDropbox", "Dropbox", "Dropbox"},
+        {"FileListOfReferences", "List Of References From Selection With Style", "List Of References From Selection With Style"},
+        {"EditClear", "Delete", "Delete"},
+        {"EditCopy", "&Copy", "&Copy"},
+        {"HelpAppHelp", "Folvane Help", "Folvane Help"},
+        {"WindowZoom", "Zoom", "Agrandir"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(title(r.entry), QString::fromUtf8(r.untranslated)) << r.entry;
+
+    app.testOnlySetPreferredLanguages(QStringList{QStringLiteral("fr")});
+    app.pp_localizedMenuItems();
+    for (const Row& r : rows)
+        EXPECT_EQ(title(r.entry), QString::fromUtf8(r.french)) << r.entry;
+
+    struct Tag { const char* entry; const char* tag; };
+    const Tag tags[] = {{"FileCopyToLibrary", "copyToAppLib"}, {"FileCopyToFolder", "copyToDiskFolder"},
+                        {"FileCopyFilesOnly", "copyToDiskFolder"}, {"FileCopyToGoogleDrive", "copyToGoogledrive"},
+                        {"FileImportFromGoogleDrive", "import_googledrive"}, {"EditClear", "delete"},
+                        {"OrganizeByStatus", "status"}, {"ExportMDAsBibText", "md_export_bibtex"}};
+    for (const Tag& t : tags)
+        EXPECT_EQ(bar.find(QString::fromLatin1(t.entry))->tag.toString(), QString::fromLatin1(t.tag)) << t.entry;
+    EXPECT_EQ(bar.find("WindowZoom")->tag.metaType(), QMetaType::fromType<bool>());
+    EXPECT_FALSE(bar.find("WindowZoom")->tag.toBool());
+    EXPECT_TRUE(bar.find("ViewMenu")->children().last()->isSeparator());
+    EXPECT_EQ(bar.find("SharingWebServerON")->icon.size(), QSize(20, 20));
+    EXPECT_EQ(bar.find("FileCopyToDropbox")->icon.size(), QSize(20, 20));
+    EXPECT_TRUE(bar.find("SharingSendMail")->icon.isNull()) << "no such resource here: no icon";
+    EXPECT_FALSE(bar.find("FileMenu")->tag.isValid());
+}
+
+TEST_F(AppFixture, TheApplicationsCommandsWorkWithoutAWindowAndCountAsHandled)
+{
+    const auto answerer = std::make_shared<Answerer>();
+    const auto before = DialogService::install(answerer);
+    MainMenuBar& bar = MainMenuBar::shared();
+    app.bindMenuHandlers();
+    app.pp_localizedMenuItems();
+    app.testOnlySetPreferredLanguages(QStringList{QStringLiteral("en")});
+    EXPECT_EQ(app.applicationMenuHandlers().names().size(), 12);
+
+    // No window: Zoom keeps its text and tag.
+    EXPECT_TRUE(MenuCommands::choose(*bar.find("WindowZoom")));
+    EXPECT_FALSE(bar.find("WindowZoom")->tag.toBool());
+    EXPECT_TRUE(MenuCommands::choose(*bar.find("WindowMinimize")));
+    EXPECT_TRUE(MenuCommands::choose(*bar.find("FileCloseWindow")));
+    app.Event_EnableMenuItems();
+    EXPECT_FALSE(bar.find("FileCloseWindow")->enabled);
+    // Quit with no window to close: the application ends, once.
+    EXPECT_TRUE(MenuCommands::choose(*bar.find("FileQuit")));
+    EXPECT_EQ(quits, 1);
+
+    // Cancelled dialogs change nothing.
+    EXPECT_TRUE(MenuCommands::choose(*bar.find("FileOpen")));
+    EXPECT_TRUE(MenuCommands::choose(*bar.find("FileNew")));
+    ASSERT_EQ(answerer->requests.size(), 2);
+    EXPECT_EQ(answerer->requests.at(0).filter, QStringLiteral("Library (*.fvl)"));
+    EXPECT_EQ(answerer->requests.at(1).suggestedName, QStringLiteral("Folvane"));
+    EXPECT_TRUE(libraryWindows().isEmpty());
+
+    // New Library: made where chosen, loaded under its name.
+    app.Event_Open();
+    ASSERT_TRUE(waitForLibraryWindows(1));
+    answerer->files = {home.path() + QStringLiteral("/Papers")};
+    EXPECT_TRUE(MenuCommands::choose(*bar.find("FileNew")));
+    ASSERT_TRUE(waitForLibraryWindows(2));
+    EXPECT_TRUE(QFileInfo::exists(home.path() + QStringLiteral("/Papers Library/Folvane.fvl")));
+
+    // Zoom on a window flips its tag and title, twice.
+    QWidget* front = libraryWindows().first();
+    MenuCommands::testOnlySetFrontWindow(front);
+    app.Event_EnableMenuItems();
+    EXPECT_TRUE(bar.find("FileCloseWindow")->enabled);
+    MenuCommands::choose(*bar.find("WindowZoom"));
+    EXPECT_TRUE(bar.find("WindowZoom")->tag.toBool());
+    EXPECT_EQ(bar.find("WindowZoom")->text, QStringLiteral("Restore"));
+    MenuCommands::choose(*bar.find("WindowZoom"));
+    EXPECT_FALSE(bar.find("WindowZoom")->tag.toBool());
+    EXPECT_EQ(bar.find("WindowZoom")->text, QStringLiteral("Zoom"));
+    MenuCommands::choose(*bar.find("FileCloseWindow"));
+    MenuCommands::testOnlySetFrontWindow(nullptr);
+    QTest::qWait(0);
+    EXPECT_EQ(libraryWindows().size(), 1);
+
+    // Open Recent lists what was loaded.
+    app.pp_updateRecentMenu();
+    EXPECT_EQ(bar.find("FileOpenRecent")->count(), 2);
+    EXPECT_TRUE(bar.find("FileOpenRecent")->enabled);
+    DialogService::install(before);
+}
+
+TEST_F(AppFixture, WithoutAFolderTheCurrentLibraryFolderIsOpenedThroughAConnector)
+{
+    app.pp_libraryLoad(FolderItem(), QString());
+    QTest::qWait(0);
+    EXPECT_TRUE(libraryWindows().isEmpty()) << "no library folder yet: no window";
+
+    app.p_createLibraryFolder(FolderItem(app.userDocuments()), QString());
+    app.pp_libraryLoad(FolderItem(), QStringLiteral("Named"));
+    ASSERT_EQ(libraryWindows().size(), 1) << "shown at once, before its library has loaded";
+    EXPECT_FALSE(libraryWindows().first()->currentLibrary());
+    ASSERT_TRUE(waitForLibraryWindows(1));
+    LibraryViewerWind* window = libraryWindows().first();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Named")) << "the custom name becomes the library's";
+    EXPECT_EQ(window->libraryFolder().path(), library());
+    EXPECT_TRUE(QFileInfo::exists(library() + QStringLiteral("/Folvane.fvl")));
+}

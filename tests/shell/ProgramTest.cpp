@@ -1,0 +1,148 @@
+// The real program, offscreen, on a home of its own: what a first start
+// leaves behind, that a kill loses nothing, that a second start recreates
+// nothing, that a start removes the unpacked books of runs that ended, and
+// that a later start hands its files to the running one.
+#include "base/AppBaseTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class Program : public ::testing::Test {
+protected:
+    QString binary() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/Folvane"); }
+    QString library() const { return home.path() + QStringLiteral("/Documents/Folvane Library"); }
+    QString recentFile() const { return home.path() + QStringLiteral("/.config/Folvane/quernfield.folvane.recentdocs.plist"); }
+    QProcessEnvironment environment(bool probe) const
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("FOLVANE_RESOURCES"), QStringLiteral(FV_SOURCE_DIR "/resources"));
+        if (probe)
+            env.insert(QStringLiteral("FOLVANE_STARTUP_PROBE"), QStringLiteral("1"));
+        return env;
+    }
+    void start(QProcess& process, const QStringList& arguments, bool probe)
+    {
+        process.setProcessEnvironment(environment(probe));
+        process.start(binary(), arguments);
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
+    bool recentLists(const QString& folderName) const
+    {
+        return QTest::qWaitFor([&] {
+            // The stored entries hold file URLs, in Base64.
+            const QByteArray text = readFile(recentFile());
+            return text.contains(QUrl::fromLocalFile(folderName).toEncoded().toBase64().left(40));
+        }, 20000);
+    }
+    // Every path under the home with its size and modification time.
+    QStringList snapshot() const
+    {
+        QStringList all;
+        QDirIterator it(home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            if (info.fileName().endsWith(QStringLiteral("-wal")) || info.fileName().endsWith(QStringLiteral("-shm")))
+                continue; // the database's journal comes and goes
+            if (info.isDir() || info.fileName() == QStringLiteral("Folvane.fvl")
+                || info.fileName().endsWith(QStringLiteral("recentdocs.plist"))
+                || info.fileName() == QStringLiteral("info.plist"))
+                // The database, the list and the library's settings (its window's state,
+                // saved when the window closes) may be rewritten; they must not be made anew.
+                all.append(info.filePath());
+            else
+                all.append(info.filePath() + QLatin1Char(' ') + QString::number(info.size()) + QLatin1Char(' ')
+                           + QString::number(info.lastModified().toMSecsSinceEpoch()));
+        }
+        all.sort();
+        return all;
+    }
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    QTemporaryDir temp;
+};
+
+} // namespace
+
+TEST_F(Program, AFirstStartMakesTheLibraryAndAKillLosesNothing)
+{
+    ASSERT_TRUE(QFileInfo::exists(binary()));
+    QProcess first;
+    start(first, {}, false);
+    ASSERT_TRUE(recentLists(library() + QStringLiteral("/Folvane.fvl"))) << first.readAllStandardError().toStdString();
+    first.kill();
+    first.waitForFinished(10000);
+    EXPECT_TRUE(QFileInfo(library() + QStringLiteral("/Covers")).isDir());
+    EXPECT_TRUE(QFileInfo(library() + QStringLiteral("/Books")).isDir());
+    EXPECT_EQ(QFileInfo(library() + QStringLiteral("/.metadata_never_index")).size(), 0);
+    EXPECT_GT(QFileInfo(library() + QStringLiteral("/Folvane.fvl")).size(), 0);
+    EXPECT_TRUE(QFileInfo::exists(library() + QStringLiteral("/info.plist")));
+    EXPECT_TRUE(readFile(home.path() + QStringLiteral("/.config/Folvane/quernfield.folvane.prefs.plist"))
+                    .contains("<key>libraryPath</key>"));
+
+    // A second start (which quits once its window is in front) recreates nothing.
+    const QStringList before = snapshot();
+    QProcess second;
+    start(second, {}, true);
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardOutput().startsWith("windfront ")) << "its library window came to the front";
+    EXPECT_EQ(snapshot().join(QLatin1Char('\n')).toStdString(), before.join(QLatin1Char('\n')).toStdString());
+}
+
+TEST_F(Program, ALaterStartHandsItsFilesToTheRunningOne)
+{
+    QProcess running;
+    start(running, {}, false);
+    ASSERT_TRUE(recentLists(library() + QStringLiteral("/Folvane.fvl")));
+
+    // A second library, handed over as a folder holding its database.
+    const QString other = home.path() + QStringLiteral("/Other Library");
+    QDir().mkpath(other);
+    ASSERT_TRUE(QFile::copy(library() + QStringLiteral("/Folvane.fvl"), other + QStringLiteral("/Folvane.fvl")));
+    const QString book = writeFile(home.path() + QStringLiteral("/b.epub"), "PK");
+
+    QProcess later;
+    start(later, {book, other}, false);
+    ASSERT_TRUE(later.waitForFinished(10000));
+    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later.exitCode(), 0);
+    EXPECT_TRUE(recentLists(other + QStringLiteral("/Folvane.fvl"))) << "the running one opened it";
+    EXPECT_EQ(running.state(), QProcess::Running);
+    running.kill();
+    running.waitForFinished(10000);
+}
+
+// Unpacked books that a crashed run left in the temporary folder go at the
+// next start; those of a run still going stay.
+TEST_F(Program, AStartRemovesTheUnpackedBooksOfRunsThatEnded)
+{
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const QString leftover = temp.filePath(QStringLiteral("folvane-book-%1-Xa9b2C").arg(ended));
+    const QString running = temp.filePath(QStringLiteral("folvane-book-%1-Yc3d4E").arg(QCoreApplication::applicationPid()));
+    writeFile(leftover + QStringLiteral("/Tale.mobi/part00000.html"), "<html/>");
+    writeFile(running + QStringLiteral("/Tale.azw3/mobi8/mimetype"), "application/epub+zip");
+
+    QProcess program;
+    start(program, {}, true);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(QFileInfo::exists(running + QStringLiteral("/Tale.azw3/mobi8/mimetype")));
+}

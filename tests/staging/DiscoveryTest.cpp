@@ -1,0 +1,432 @@
+// Discovery through staging, as a session runs it: the walk in each
+// location style gives its rows in walk order; files that give no book are
+// listed with their reasons while the walk goes on; nothing of the open
+// library is taken; the file search keeps out of what it must not search.
+#include "staging/AppBooksBrowserThread.h"
+#include "staging/AppBooksDiscoverSpotlightThread.h"
+#include "staging/AppImportReasons.h"
+#include "staging/AppImportStaging.h"
+
+#include "core/Variant.h"
+#include "ebook/extraction/ArchiveFixtures.h"
+#include "ebook/extraction/ExtractionLimits.h"
+#include "library/AppDatabase.h"
+#include "model/book/AppBookReaders.h"
+#include "ImportFixtures.h"
+#include "ImportTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <QDirIterator>
+#include <QScopeGuard>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// Only the std::shared_ptr forms of qpdf are used (as by the PDF engine).
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using importfixtures::Epub;
+using importfixtures::writeBytes;
+using importfixtures::writeEpub;
+
+namespace {
+
+// What a session shows after a run: its rows (titles, in order) and its
+// problems ("path below base: reason").
+struct Outcome {
+    QStringList rows;
+    QStringList problems;
+    QList<DBResourceForImportRef> items;             // the rows' items
+};
+
+// Runs a finder to its end, staging what it finds in one batch and keeping
+// its rejections, as the pane does.
+Outcome runAndStage(ZNTCoreThreadLib::ZNTGUIThread& thread, AppImportStaging& staging, const QString& base)
+{
+    QVariantList found;
+    importfixtures::runToEnd(thread, [&](const QString& key, const QVariant& value) {
+        if (key == AppBooksBrowserThread::kItemFound)
+            found.append(value);
+        else if (key == AppBooksBrowserThread::kItemRejected)
+            staging.addRejection(value);
+    });
+    Outcome outcome;
+    outcome.items = staging.stage(found);
+    for (const DBResourceForImportRef& item : outcome.items)
+        outcome.rows.append(item->title());
+    for (const AppImportProblem& problem : staging.takeProblems())
+        outcome.problems.append(QDir(base).relativeFilePath(problem.path) + QStringLiteral(": ") + problem.reason);
+    return outcome;
+}
+
+QString mkdir(const QString& path)
+{
+    QDir().mkpath(path);
+    return path;
+}
+
+// A one-page PDF with text; with a password, it opens only with that password.
+QString writePdf(const QString& path, const char* password = nullptr)
+{
+    const QString plain = password ? path + QStringLiteral(".plain") : path;
+    {
+        QPdfWriter writer(plain);
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(QSizeF(200, 300), QPageSize::Point));
+        QPainter painter(&writer);
+        painter.drawText(QPointF(20, 40), QStringLiteral("Words on the page"));
+    }
+    if (!password)
+        return path;
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(plain).constData());
+    QPDFWriter locked(pdf, QFile::encodeName(path).constData());
+    locked.setR6EncryptionParameters(password, "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
+    locked.write();
+    QFile::remove(plain);
+    return path;
+}
+
+// The small MOBI book of the extraction tests with some bytes changed.
+QByteArray mobiBook(const QString& title, const QList<std::pair<int, QByteArray>>& changes = {})
+{
+    QByteArray bytes = ArchiveFixtures::mobi(title, "<html><body><p>Words.</p></body></html>", ArchiveFixtures::jpeg());
+    for (const auto& [offset, replacement] : changes)
+        bytes.replace(offset, replacement.size(), replacement);
+    return bytes;
+}
+
+} // namespace
+
+class Discovery : public importfixtures::FolderTest {
+protected:
+    Outcome walk(const QString& start, qint64 style, const QString& library = QString())
+    {
+        AppImportStaging staging(AppImportDatabase::create(), library.isEmpty() ? QString() : path(library));
+        return walkInto(staging, start, style, library);
+    }
+    Outcome walkInto(AppImportStaging& staging, const QString& start, qint64 style, const QString& library = QString())
+    {
+        AppBooksBrowserThread thread;
+        thread.setRecursive(true);
+        thread.setRootForSearch(FolderItem(path(start)));
+        thread.setLocationStyle(style);
+        if (!library.isEmpty())
+            thread.setExcludedFolders({path(library)});
+        return runAndStage(thread, staging, root.path());
+    }
+    // A book made from an EPUB and written out by the book model in an
+    // export layout (4: a book package, 5: a metadata folder).
+    void exportBook(const QString& title, const QString& destination, qint64 kind)
+    {
+        const QString file = writeEpub(path(QStringLiteral("sources/%1.epub").arg(title)));
+        const AppBookRef book = AppBook::bookForFile(FolderItem(file), true);
+        ASSERT_TRUE(book && book->isValid());
+        ASSERT_FALSE(book->exportBook(FolderItem(mkdir(path(destination))), kind).isNull()) << title.toStdString();
+    }
+};
+
+// In every style a, b and s/c give the rows c, b, a: a folder's items from
+// the last, a sub-folder's before the rest of its parent. A library folder
+// ("Folvane.fvl") in the tree is never entered.
+TEST_F(Discovery, EachLocationStyleGivesItsRowsInWalkOrder)
+{
+    writeEpub(path(QStringLiteral("files/a.epub")));
+    writeEpub(path(QStringLiteral("files/b.epub")));
+    writeEpub(path(QStringLiteral("files/s/c.epub")));
+    writeEpub(path(QStringLiteral("files/lib/x.epub")));
+    writeBytes(path(QStringLiteral("files/lib/Folvane.fvl")), "library");
+
+    for (const char* title : {"a", "b"}) {
+        exportBook(QString::fromLatin1(title), QStringLiteral("packages"), 4);
+        exportBook(QString::fromLatin1(title), QStringLiteral("opf"), 5);
+    }
+    exportBook(QStringLiteral("c"), QStringLiteral("packages/s"), 4);
+    exportBook(QStringLiteral("c"), QStringLiteral("opf/s"), 5);
+    exportBook(QStringLiteral("x"), QStringLiteral("packages/lib"), 4);
+    exportBook(QStringLiteral("x"), QStringLiteral("opf/lib"), 5);
+    writeBytes(path(QStringLiteral("packages/lib/Folvane.fvl")), "library");
+    writeBytes(path(QStringLiteral("opf/lib/Folvane.fvl")), "library");
+
+    writeEpub(path(QStringLiteral("single/one.epub")));
+    writeEpub(path(QStringLiteral("single/two.epub")));
+    writeBytes(path(QStringLiteral("notes.rtfd/TXT.rtf")), "{\\rtf1\\ansi Words.}");
+
+    struct Row {
+        const char* why;
+        const char* start;
+        qint64 style;
+        QStringList rows;
+    };
+    const Row rows[] = {
+        {"files", "files", 0, {"c", "b", "a"}},
+        {"book packages", "packages", 8, {"c", "b", "a"}},
+        {"metadata folders", "opf", 9, {"c", "b", "a"}},
+        {"metadata folders, given as 1", "opf", 1, {"c", "b", "a"}},
+        {"a file as the start: that file alone", "single/two.epub", 9, {"two"}},
+        {"an rtfd package as the start: one book", "notes.rtfd", 0, {"notes"}},
+        {"a library as the start: nothing", "files/lib", 0, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const Outcome outcome = walk(QString::fromLatin1(r.start), r.style);
+        EXPECT_EQ(outcome.rows, r.rows);
+        EXPECT_EQ(outcome.problems, QStringList());
+    }
+}
+
+// Bad files are listed with their reasons and the walk goes on: every good
+// book is staged, a book under a publisher's protection included.
+TEST_F(Discovery, FilesThatGiveNoBookAreListedWithTheirReasons)
+{
+    writeEpub(path(QStringLiteral("tree/good.epub")));
+    writeEpub(path(QStringLiteral("tree/protected.epub")), Epub::PublisherProtected);
+    writeBytes(path(QStringLiteral("tree/empty.epub")), QByteArray());
+    writeEpub(path(QStringLiteral("tree/truncated.epub")), Epub::Truncated);
+    writeEpub(path(QStringLiteral("tree/escaping.epub")), Epub::EscapingContainer);
+    writeEpub(path(QStringLiteral("tree/locked.epub")), Epub::PasswordLocked);
+    writeBytes(path(QStringLiteral("tree/broken.pdf")), "%PDF-1.4 then nothing");
+    writePdf(path(QStringLiteral("tree/fine.pdf")));
+    writePdf(path(QStringLiteral("tree/locked.pdf")), "secret");
+    writeBytes(path(QStringLiteral("tree/notes.xyz")), "no reader: passed over");
+    writeEpub(path(QStringLiteral("tree/deep/later.epub")));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("tree/self.epub")), path(QStringLiteral("tree/self.epub")))); // a link loop
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("tree")), path(QStringLiteral("tree/deep/up"))));            // a folder loop
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("tree/good.epub")), path(QStringLiteral("tree/0 alias.epub")))); // reached twice
+
+    AppImportStaging staging(AppImportDatabase::create(), QString());
+    const Outcome outcome = walkInto(staging, QStringLiteral("tree"), 0);
+    EXPECT_EQ(outcome.rows, (QStringList{"protected", "good", "fine", "later"}));
+    QStringList problems = outcome.problems;
+    problems.sort();
+    EXPECT_EQ(problems, (QStringList{
+                            "tree/0 alias.epub: " + AppImportReasons::alreadyInSession(),
+                            "tree/broken.pdf: " + AppImportReasons::damaged(),
+                            "tree/empty.epub: " + AppImportReasons::emptyFile(),
+                            "tree/escaping.epub: " + AppImportReasons::damaged(),
+                            "tree/locked.epub: " + AppImportReasons::passwordProtected(),
+                            "tree/locked.pdf: " + AppImportReasons::passwordProtected(),
+                            "tree/self.epub: " + AppImportReasons::unreadable(),
+                            "tree/truncated.epub: " + AppImportReasons::damaged(),
+                        }));
+
+    // The same folder walked again in the session (a second drop): every book is there already.
+    const Outcome again = walkInto(staging, QStringLiteral("tree"), 0);
+    EXPECT_TRUE(again.rows.isEmpty());
+    EXPECT_EQ(again.problems.count(QStringLiteral("tree/good.epub: ") + AppImportReasons::alreadyInSession()), 1);
+    EXPECT_EQ(again.problems.filter(AppImportReasons::alreadyInSession()).size(), 5);
+}
+
+// Every extension of the e-book file type is a book of its kind, titled by
+// its file name where nothing reads it (Word documents, as LIT); a file of
+// no book format is passed over in a walk, but listed with its reason when
+// it was chosen by name.
+TEST_F(Discovery, WordDocumentsAreBooksAndOtherFilesChosenByNameAreListed)
+{
+    writeBytes(path(QStringLiteral("docs/Letter.doc")), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 word", 13));
+    writeBytes(path(QStringLiteral("docs/Report.docx")), "PK\x03\x04 word");
+    writeBytes(path(QStringLiteral("docs/story.fb2")), "<FictionBook/>");
+    writeBytes(path(QStringLiteral("docs/notes.xyz")), "no book");
+    writeEpub(path(QStringLiteral("docs/good.epub")));
+
+    struct Row {
+        const char* why;
+        const char* start;
+        QStringList rows;
+        QStringList problems;
+    };
+    const Row rows[] = {
+        {"a walk takes the documents and passes over the rest", "docs", {"Report", "Letter", "good"}, {}},
+        {"a doc chosen by name", "docs/Letter.doc", {"Letter"}, {}},
+        {"a docx chosen by name", "docs/Report.docx", {"Report"}, {}},
+        {"an FB2 chosen by name: no e-book extension", "docs/story.fb2", {},
+         {"docs/story.fb2: " + AppImportReasons::notABookFormat()}},
+        {"a file of no book format chosen by name", "docs/notes.xyz", {},
+         {"docs/notes.xyz: " + AppImportReasons::notABookFormat()}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const Outcome outcome = walk(QString::fromLatin1(r.start), 0);
+        EXPECT_EQ(outcome.rows, r.rows);
+        EXPECT_EQ(outcome.problems, r.problems);
+        for (const DBResourceForImportRef& item : outcome.items) {
+            if (item->title() == QLatin1String("good"))
+                continue;
+            // Of its own format, which the library can store.
+            EXPECT_EQ(item->formatsExtensionsList(), QStringList{item->file().extension()}) << item->title().toStdString();
+            EXPECT_EQ(item->type(), QStringLiteral("Electronic Book"));
+        }
+    }
+}
+
+// Hostile files are screened before a book is made of them: a zip bomb and
+// MOBI books whose header does not read are listed with their reasons; an
+// archive entry that is a link or a name out of the archive is never a page
+// (a comic of such entries only is no book), and nothing is written outside.
+TEST_F(Discovery, HostileFilesAreListedWithTheirReasons)
+{
+    ExtractionLimits::testOnlySetBombFloor(1024 * 1024);
+    const auto resetLimits = qScopeGuard([] { ExtractionLimits::testOnlyReset(); });
+    mkdir(path(QStringLiteral("hostile")));
+    const QByteArray page = ArchiveFixtures::jpeg();
+    QByteArray bombPage = page;
+    bombPage.append(QByteArray(4 * 1024 * 1024, '\0'));
+    ASSERT_TRUE(ArchiveFixtures::writeWithLibarchive(path(QStringLiteral("hostile/bomb.cbz")), "zip",
+                                                     {{"page1.jpg", bombPage}, {"page2.jpg", page}}));
+    ASSERT_TRUE(ArchiveFixtures::writeWithLibarchive(path(QStringLiteral("hostile/slip.cbz")), "zip",
+                                                     {{"page1.jpg", page}, {"../../escaped.jpg", page}}));
+    ASSERT_TRUE(ArchiveFixtures::writeWithLibarchive(
+        path(QStringLiteral("hostile/links.cbt")), "tar",
+        {{"page1.jpg", page}, {"page2.jpg", {}, FixtureEntry::Symlink, "/etc/passwd"}}));
+    ASSERT_TRUE(ArchiveFixtures::writeWithLibarchive(
+        path(QStringLiteral("hostile/only_links.cbt")), "tar",
+        {{"page1.jpg", {}, FixtureEntry::Symlink, "/etc/hostname"}, {"/abs/page2.jpg", page}}));
+    // The fixture's record 0 starts at 112, its MOBI header at 128.
+    writeBytes(path(QStringLiteral("hostile/fine.mobi")), mobiBook(QStringLiteral("Fine Book")));
+    writeBytes(path(QStringLiteral("hostile/bad_type.mobi")), mobiBook(QStringLiteral("x"), {{60, "XXXXXXXX"}}));
+    writeBytes(path(QStringLiteral("hostile/no_header.mobi")), mobiBook(QStringLiteral("x"), {{128, "XXXX"}}));
+    writeBytes(path(QStringLiteral("hostile/text_past_end.azw3")),
+               mobiBook(QStringLiteral("x"), {{112 + 8, QByteArray("\xff\xff", 2)}}));
+
+    const Outcome outcome = walk(QStringLiteral("hostile"), 0);
+    EXPECT_EQ(outcome.rows, (QStringList{"slip", "links", "Fine Book"}));
+    for (const DBResourceForImportRef& item : outcome.items) {
+        if (item->file().extension() != QLatin1String("mobi")) {
+            EXPECT_EQ(item->pagesCount(), 1) << item->title().toStdString();
+        }
+    }
+    QStringList problems = outcome.problems;
+    problems.sort();
+    EXPECT_EQ(problems, (QStringList{
+                            "hostile/bad_type.mobi: " + AppImportReasons::damaged(),
+                            "hostile/bomb.cbz: " + AppImportReasons::pastLimits(),
+                            "hostile/no_header.mobi: " + AppImportReasons::damaged(),
+                            "hostile/only_links.cbt: " + AppImportReasons::noBook(),
+                            "hostile/text_past_end.azw3: " + AppImportReasons::damaged(),
+                        }));
+    // Reading them wrote nothing anywhere.
+    QStringList written;
+    QDirIterator it(root.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        written << QDir(root.path()).relativeFilePath(it.next());
+    written.sort();
+    EXPECT_EQ(written, (QStringList{"hostile", "hostile/bad_type.mobi", "hostile/bomb.cbz", "hostile/fine.mobi",
+                                    "hostile/links.cbt", "hostile/no_header.mobi", "hostile/only_links.cbt",
+                                    "hostile/slip.cbz", "hostile/text_past_end.azw3"}));
+}
+
+// Files and folders that cannot be read: root reads everything, so for root
+// the walk runs in a child that gives root up first.
+TEST_F(Discovery, UnreadableFilesAndFoldersAreListed)
+{
+    const auto check = [](const QString& base) {
+        writeEpub(base + QStringLiteral("/tree/a.epub"));
+        writeEpub(base + QStringLiteral("/tree/closed/inside.epub"));
+        writeEpub(base + QStringLiteral("/tree/secret.epub"));
+        writeEpub(base + QStringLiteral("/tree/z.epub"));
+        ::chmod(QFile::encodeName(base + QStringLiteral("/tree/secret.epub")).constData(), 0);
+        ::chmod(QFile::encodeName(base + QStringLiteral("/tree/closed")).constData(), 0);
+        AppImportStaging staging(AppImportDatabase::create(), QString());
+        AppBooksBrowserThread thread;
+        thread.setRecursive(true);
+        thread.setRootForSearch(FolderItem(base + QStringLiteral("/tree")));
+        Outcome outcome = runAndStage(thread, staging, base);
+        outcome.problems.sort();
+        const Outcome expected{{"z", "a"},
+                               {"tree/closed: " + AppImportReasons::unreadable(),
+                                "tree/secret.epub: " + AppImportReasons::unreadable()}};
+        ::chmod(QFile::encodeName(base + QStringLiteral("/tree/closed")).constData(), 0755);
+        const bool same = outcome.rows == expected.rows && outcome.problems == expected.problems;
+        if (!same)
+            fprintf(stderr, "rows: %s\nproblems: %s\n", qPrintable(outcome.rows.join(u',')),
+                    qPrintable(outcome.problems.join(u',')));
+        return same;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(check(root.path()));
+        return;
+    }
+    if (!canBecomeUnprivileged())
+        GTEST_SKIP() << "root cannot become user " << kUnprivilegedUser << " here, to find what it cannot read";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString base = root.path();
+    EXPECT_EXIT(
+        {
+            // The child's own temporary folder (the test ran afresh in it),
+            // handed to the unprivileged user so that it can remove it, with
+            // the resources it reads (wherever the checkout lies).
+            if (!becomeUnprivileged(base))
+                std::exit(3);
+            const bool same = check(base);
+            QDir(base).removeRecursively();
+            std::exit(same ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Nothing of the open library is taken, whatever the start.
+TEST_F(Discovery, TheOpenLibraryIsNeverTaken)
+{
+    writeEpub(path(QStringLiteral("home/library/Books/x/x.epub")));
+    writeBytes(path(QStringLiteral("home/library/Folvane.fvl")), "library");
+    writeEpub(path(QStringLiteral("home/library books/y.epub")));          // a name that begins alike
+    writeEpub(path(QStringLiteral("home/mine.epub")));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("home/library/Books/x/x.epub")), path(QStringLiteral("home/link.epub"))));
+    const QString library = QStringLiteral("home/library");
+    const QString own = AppImportReasons::openLibraryFolder();
+
+    struct Row {
+        const char* why;
+        const char* start;
+        QStringList rows;
+        QStringList problems;
+    };
+    const Row rows[] = {
+        {"its folder", "home/library", {}, {"home/library: " + own}},
+        {"its books", "home/library/Books", {}, {"home/library/Books: " + own}},
+        {"a folder of its books", "home/library/Books/x", {}, {"home/library/Books/x: " + own}},
+        {"a folder holding it", "home", {"mine", "y"}, {"home/link.epub: " + AppImportReasons::insideOpenLibrary()}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const Outcome outcome = walk(QString::fromLatin1(r.start), 0, library);
+        EXPECT_EQ(outcome.rows, r.rows);
+        EXPECT_EQ(outcome.problems, r.problems);
+    }
+}
+
+// The file search under a home of the test's own: the open library, every
+// library (marked), hidden folders, the cache and the trash are kept out.
+TEST_F(Discovery, TheFileSearchKeepsOutOfWhatItMustNotSearch)
+{
+    const QString home = mkdir(path(QStringLiteral("home")));
+    const ScopedEnv homeEnv("HOME", QFile::encodeName(home));
+    const ScopedEnv cacheEnv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/cache")));
+    const ScopedEnv dataEnv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/data")));
+
+    writeEpub(home + QStringLiteral("/Reading/a.epub"));
+    writeEpub(home + QStringLiteral("/Open Books/b.epub"));                     // beside the open library
+    writeBytes(home + QStringLiteral("/Reading/empty.epub"), QByteArray());
+    writeEpub(home + QStringLiteral("/Open/Books/o.epub"));                     // the open library (unmarked)
+    writeBytes(home + QStringLiteral("/Open/Folvane.fvl"), "library");
+    writeEpub(home + QStringLiteral("/Other/Books/m.epub"));                    // another library, marked
+    writeBytes(home + QStringLiteral("/Other/") + QString(AppDatabase::kNoIndexMarkerName), QByteArray());
+    writeEpub(home + QStringLiteral("/.hidden/h.epub"));
+    writeEpub(home + QStringLiteral("/cache/thumbs/c.epub"));
+    writeEpub(home + QStringLiteral("/data/Trash/files/t.epub"));
+
+    AppBooksDiscoverSpotlightThread thread;
+    thread.setQuery(QStringLiteral("kMDItemFSName == '*.epub'"));
+    thread.setExcludedFolders({home + QStringLiteral("/Open")});
+    AppImportStaging staging(AppImportDatabase::create(), home + QStringLiteral("/Open"));
+    Outcome outcome = runAndStage(thread, staging, home);
+    outcome.rows.sort();
+    EXPECT_EQ(outcome.rows, (QStringList{"a.epub", "b.epub"}));
+    EXPECT_EQ(outcome.problems, QStringList{"Reading/empty.epub: " + AppImportReasons::emptyFile()});
+}

@@ -1,0 +1,184 @@
+// The import session database on a real database in memory: value lists,
+// items and their reviews, the literal search, emptying.
+#include "staging/AppImportDatabase.h"
+
+#include "base/AppLocalizedLists.h"
+#include "model/book/AppModelEnvironment.h"
+#include "ImportFixtures.h"
+#include "ImportTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using importfixtures::titles;
+
+namespace {
+
+DBResourceForImportRef item(const QString& title, const QString& author = {})
+{
+    auto made = std::make_shared<DBResourceForImport>(title);
+    if (!author.isEmpty())
+        made->setAuthors({author});
+    return made;
+}
+
+} // namespace
+
+class ImportDatabase : public ::testing::Test {
+protected:
+    AppImportDatabaseRef db = AppImportDatabase::create();
+};
+
+TEST_F(ImportDatabase, StartsWithTheBookTypesOnly)
+{
+    ASSERT_TRUE(db->isValid());
+    QStringList labels = AppModelEnvironment::shared()->localizedLists().bookTypes();
+    labels.removeDuplicates();
+    std::sort(labels.begin(), labels.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    EXPECT_FALSE(labels.isEmpty());
+    EXPECT_EQ(db->listOfBookTypes(), labels);
+    EXPECT_TRUE(db->listOfAuthors().isEmpty());
+    EXPECT_TRUE(db->listOfPublishers().isEmpty());
+    EXPECT_TRUE(db->resourcesForKey(QString()).isEmpty());
+    EXPECT_FALSE(db->source().isValid());
+    EXPECT_EQ(db->lastResourceIndex(), 0);
+}
+
+TEST_F(ImportDatabase, ListsAddValuesOnce)
+{
+    EXPECT_FALSE(db->addAuthor(QString()));
+    EXPECT_TRUE(db->addAuthor(QStringLiteral("O'Brien")));
+    EXPECT_TRUE(db->hasAuthor(QStringLiteral("O'Brien")));
+    EXPECT_TRUE(db->hasAuthor(QStringLiteral("o'brien")));
+    EXPECT_FALSE(db->addAuthor(QStringLiteral("O'Brien")));
+    EXPECT_FALSE(db->hasPublisher(QStringLiteral("O'Brien"))); // roles are apart
+
+    AppImportDatabase::LibraryLists lists;
+    lists.authors = {QStringLiteral("Ann"), QStringLiteral("Bob")};
+    lists.bookTypes = {QStringLiteral("monogrph"), QStringLiteral("free text type")};
+    const qsizetype types = db->listOfBookTypes().size();
+    db->initLists(lists);
+    db->initLists(lists);                            // rows doubled, each shown once
+    EXPECT_EQ(db->listOfAuthors(), (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("O'Brien")}));
+    EXPECT_EQ(db->listOfBookTypes().size(), types + 1); // a known type's label is listed already
+    EXPECT_TRUE(db->hasBookType(QStringLiteral("free text type")));
+    db->initListsWithLibraryDB(nullptr);             // nothing
+}
+
+TEST_F(ImportDatabase, StoresItemsFeedsListsAndKeepsReviews)
+{
+    const auto book = item(QStringLiteral("Dune"), QStringLiteral("Herbert"));
+    book->setAuthors({QStringLiteral("Herbert"), QStringLiteral("Smith; J.")});
+    book->setType(QStringLiteral("a type"));
+    book->setGenre(QStringLiteral("SF"));
+    book->setPublisher(QStringLiteral("Chilton"));
+    book->setOwnerCollection(QStringLiteral("Dune saga"));
+    book->setImage(QByteArray("\xff\xd8 not decoded", 14));
+    book->reviews().append(std::make_shared<DBReviews>(QStringLiteral("great")));
+    ASSERT_TRUE(db->updateResource(book));
+    EXPECT_EQ(book->id(), 1);
+    EXPECT_TRUE(db->hasAuthor(QStringLiteral("Smith; J.")));
+    EXPECT_TRUE(db->hasCategory(QStringLiteral("SF")));
+    EXPECT_TRUE(db->hasPublisher(QStringLiteral("Chilton")));
+    EXPECT_TRUE(db->hasCollection(QStringLiteral("Dune saga")));
+    EXPECT_TRUE(db->hasBookType(QStringLiteral("a type")));
+
+    // A review added later is stored under the item's id; one already stored is not written again.
+    book->reviews().append(std::make_shared<DBReviews>(QStringLiteral("second")));
+    book->reviews().first()->setContent(QStringLiteral("changed"));
+    book->setTitle(QStringLiteral("Dune (again)"));
+    ASSERT_TRUE(db->updateResource(book));
+    EXPECT_EQ(db->lastResourceIndex(), 1);           // updated, not inserted again
+
+    const auto found = db->resourcesForKey(QString());
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.first()->title(), QStringLiteral("Dune (again)"));
+    EXPECT_EQ(found.first()->authors(), book->authors());
+    EXPECT_EQ(found.first()->image(), book->image()); // bytes, as stored
+    QStringList reviews;
+    for (const auto& review : found.first()->reviews())
+        reviews.append(review->content());
+    EXPECT_EQ(reviews, (QStringList{QStringLiteral("great"), QStringLiteral("second")}));
+}
+
+// The key is taken literally, apostrophes and LIKE's wildcards included.
+TEST_F(ImportDatabase, SearchTakesTheKeyLiterally)
+{
+    for (const auto& made : {item(QStringLiteral("Tales"), QStringLiteral("O'Brien")), item(QStringLiteral("100% Sure")),
+                             item(QStringLiteral("1000 Years")), item(QStringLiteral("a_b")), item(QStringLiteral("axb"))})
+        ASSERT_TRUE(db->updateResource(made));
+    struct Row {
+        const char* why;
+        const char* key;
+        QStringList found;
+    };
+    const Row rows[] = {
+        {"an apostrophe", "O'Brien", {"Tales"}},
+        {"letters in either case", "o'brIEN", {"Tales"}},
+        {"a percent sign is itself", "100%", {"100% Sure"}},
+        {"an underscore is itself", "a_b", {"a_b"}},
+        {"a backslash finds nothing", "\\", {}},
+        {"every item by title for no key", "", {"100% Sure", "1000 Years", "a_b", "axb", "Tales"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        QStringList found = titles(db->resourcesForKey(QString::fromUtf8(r.key)));
+        if (*r.key)
+            found.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(found, r.found);
+    }
+    // A book-type label finds the items whose type is its key.
+    const QStringList labels = AppModelEnvironment::shared()->localizedLists().bookTypes();
+    ASSERT_FALSE(labels.isEmpty());
+    const auto typed = item(QStringLiteral("Typed"));
+    typed->setType(AppModelEnvironment::shared()->localizedLists().bookTypeForLabel(labels.first()));
+    ASSERT_TRUE(db->updateResource(typed));
+    EXPECT_TRUE(titles(db->resourcesForKey(labels.first())).contains(QStringLiteral("Typed")));
+}
+
+// Ids restart in an emptied table: no review of an old item reaches a new one.
+TEST_F(ImportDatabase, EmptiedTableLeavesNoStaleReviews)
+{
+    EXPECT_FALSE(db->removeAllResources());
+    const auto old = item(QStringLiteral("Old"), QStringLiteral("Ann"));
+    old->reviews().append(std::make_shared<DBReviews>(QStringLiteral("old review")));
+    ASSERT_TRUE(db->updateResource(old));
+    ASSERT_TRUE(db->removeAllResources());
+    EXPECT_TRUE(db->resourcesForKey(QString()).isEmpty());
+    EXPECT_TRUE(db->hasAuthor(QStringLiteral("Ann")));  // the lists stay
+
+    const auto fresh = item(QStringLiteral("New"));
+    ASSERT_TRUE(db->updateResource(fresh));
+    EXPECT_EQ(fresh->id(), old->id());               // the id came back
+    const auto found = db->resourcesForKey(QString());
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found.first()->reviews().isEmpty());
+}
+
+// Removing items takes their reviews with them (the last id comes back for
+// the next item); items never stored are passed over; nothing stored:
+// nothing changes.
+TEST_F(ImportDatabase, RemovedItemsTakeTheirReviews)
+{
+    const auto kept = item(QStringLiteral("Kept"));
+    kept->reviews().append(std::make_shared<DBReviews>(QStringLiteral("kept review")));
+    const auto gone = item(QStringLiteral("Gone"));
+    gone->reviews().append(std::make_shared<DBReviews>(QStringLiteral("gone review")));
+    ASSERT_TRUE(db->updateResource(kept));
+    ASSERT_TRUE(db->updateResource(gone));
+    const qint64 goneId = gone->id();
+
+    EXPECT_EQ(db->removeResources({item(QStringLiteral("Never stored"))}), 0);
+    EXPECT_EQ(db->removeResources({gone, item(QStringLiteral("Never stored")), nullptr}), 1);
+    EXPECT_EQ(titles(db->resourcesForKey(QString())), QStringList{QStringLiteral("Kept")});
+
+    const auto fresh = item(QStringLiteral("Fresh"));
+    ASSERT_TRUE(db->updateResource(fresh));
+    EXPECT_EQ(fresh->id(), goneId);                  // the id came back
+    for (const auto& found : db->resourcesForKey(QString())) {
+        SCOPED_TRACE(found->title().toStdString());
+        EXPECT_EQ(found->reviews().size(), found->title() == QLatin1String("Kept") ? 1 : 0);
+    }
+}

@@ -1,0 +1,122 @@
+// Staging found books: one transaction a batch, the given order kept, a file
+// staged once per session (by canonical path), never the open library's.
+#include "staging/AppImportStaging.h"
+
+#include "core/Variant.h"
+#include "staging/AppImportReasons.h"
+#include "model/book/AppBookReaders.h"
+#include "ImportFixtures.h"
+#include "ImportTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using importfixtures::titles;
+using importfixtures::writeEpub;
+
+namespace {
+
+QVariant bookFor(const QString& file)
+{
+    return objectVariant(AppBook::bookForFile(FolderItem(file), true));
+}
+
+} // namespace
+
+class Staging : public importfixtures::FolderTest {
+protected:
+    void SetUp() override
+    {
+        FolderTest::SetUp();
+        ASSERT_TRUE(db->isValid());
+    }
+    QStringList problems()
+    {
+        QStringList out;
+        for (const AppImportProblem& problem : staging.takeProblems())
+            out.append(QDir(root.path()).relativeFilePath(problem.path) + QStringLiteral(": ") + problem.reason);
+        return out;
+    }
+
+    AppImportDatabaseRef db = AppImportDatabase::create();
+    AppImportStaging staging{db, root.path() + QStringLiteral("/library")};
+};
+
+TEST_F(Staging, StoresABatchInOrderAndOnlyWhatIsABook)
+{
+    const QString a = writeEpub(path(QStringLiteral("in/a.epub")));
+    const QString b = writeEpub(path(QStringLiteral("in/b.epub")));
+    auto handed = std::make_shared<DBResourceForImport>(QStringLiteral("Handed Over")); // no file: a web result
+    const QList<DBResourceForImportRef> stored =
+        staging.stage({bookFor(b), QVariant(), QVariant(QStringLiteral("no book")), objectVariant(handed), bookFor(a)});
+    EXPECT_EQ(titles(stored), (QStringList{"b", "Handed Over", "a"}));
+    for (const auto& item : stored)
+        EXPECT_GT(item->id(), 0);
+    EXPECT_EQ(titles(db->resourcesForKey(QString())), (QStringList{"a", "b", "Handed Over"}));
+    EXPECT_FALSE(db->connection()->inTransaction());
+    EXPECT_TRUE(staging.problems().isEmpty());
+    EXPECT_TRUE(staging.stage({}).isEmpty());
+}
+
+TEST_F(Staging, AFileIsStagedOncePerSession)
+{
+    const QString a = writeEpub(path(QStringLiteral("in/a.epub")));
+    const QString b = writeEpub(path(QStringLiteral("in/b.epub")));
+    ASSERT_TRUE(QFile::link(a, path(QStringLiteral("in/alias.epub"))));
+    QDir().mkpath(path(QStringLiteral("in/sub")));
+
+    // Twice in one batch, then again in later batches, under other names.
+    const QList<DBResourceForImportRef> first = staging.stage({bookFor(a), bookFor(a), bookFor(b)});
+    EXPECT_EQ(titles(first), (QStringList{"a", "b"}));
+    EXPECT_TRUE(staging.stage({bookFor(path(QStringLiteral("in/alias.epub"))),
+                               bookFor(path(QStringLiteral("in/sub/../a.epub")))})
+                    .isEmpty());
+    const QString again = AppImportReasons::alreadyInSession();
+    EXPECT_EQ(problems(), (QStringList{"in/a.epub: " + again, "in/alias.epub: " + again, "in/a.epub: " + again}));
+
+    // An item that left the session frees its file.
+    staging.forget(first.first());
+    EXPECT_EQ(titles(staging.stage({bookFor(a), bookFor(b)})), QStringList{"a"});
+    EXPECT_EQ(problems(), QStringList{"in/b.epub: " + again});
+}
+
+TEST_F(Staging, NeverStagesTheOpenLibrarysFiles)
+{
+    const QString inside = writeEpub(path(QStringLiteral("library/Books/x/x.epub")));
+    const QString beside = writeEpub(path(QStringLiteral("library books/y.epub"))); // a name that begins alike
+    ASSERT_TRUE(QFile::link(inside, path(QStringLiteral("link.epub"))));
+    EXPECT_EQ(titles(staging.stage({bookFor(inside), bookFor(beside), bookFor(path(QStringLiteral("link.epub")))})),
+              QStringList{"y"});
+    const QString reason = AppImportReasons::insideOpenLibrary();
+    EXPECT_EQ(problems(), (QStringList{"library/Books/x/x.epub: " + reason, "link.epub: " + reason}));
+}
+
+TEST_F(Staging, KeepsTheFindersRejections)
+{
+    staging.addRejection(QVariantList{path(QStringLiteral("bad.epub")), QStringLiteral("Broken.")});
+    staging.addRejection(QVariantList{path(QStringLiteral("odd.epub"))});              // no reason: dropped
+    staging.addRejection(QVariant(QStringLiteral("not a pair")));
+    staging.addProblem({path(QStringLiteral("other.pdf")), QStringLiteral("Locked.")});
+    EXPECT_EQ(staging.problems().size(), 2);
+    EXPECT_EQ(problems(), (QStringList{"bad.epub: Broken.", "other.pdf: Locked."}));
+    EXPECT_TRUE(staging.problems().isEmpty());
+}
+
+// A hundred found books, as the finders hand them over (items made on their
+// workers), are a few milliseconds of the event loop: the goal is 10 ms; the
+// bound here is loose for loaded machines.
+TEST_F(Staging, AHundredBooksStageQuickly)
+{
+    QVariantList found;
+    for (int n = 0; n < 100; ++n)
+        found.append(AppImportStaging::itemForFound(bookFor(writeEpub(path(QStringLiteral("many/b%1.epub").arg(n))))));
+    QElapsedTimer timer;
+    timer.start();
+    const QList<DBResourceForImportRef> stored = staging.stage(found);
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_EQ(stored.size(), 100);
+    RecordProperty("stage_100_ms", int(elapsed));
+    EXPECT_LT(elapsed, 100) << "staging 100 books took " << elapsed << " ms";
+}
