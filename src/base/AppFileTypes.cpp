@@ -3,7 +3,6 @@
 #include "core/FormatRegistry.h"
 
 #include <array>
-#include <initializer_list>
 #include <memory>
 
 namespace AppFileTypes {
@@ -65,58 +64,14 @@ QString extensionsOf(Entry e)
     }
 }
 
-// The MIME types other software registers for the book extensions: the
-// system's database (shared-mime-info), with its aliases, and the e-book
-// software that adds its own names (application/x-mobi8-ebook for ".azw3",
-// application/x-mobipocket-ebook for ".azw"). A file manager types a file
-// by whichever of these its machine knows, so the desktop entry names them
-// all. Every extension of the two book groups has a row, empty when nobody
-// else names it (ours then stands alone); folders have none.
-struct KnownTypes {
-    const char* extension;
-    std::initializer_list<const char*> types;
-};
-const KnownTypes kKnownTypes[] = {
-    {".cbz", {"application/vnd.comicbook+zip", "application/x-cbz"}},
-    {".cbr", {"application/vnd.comicbook-rar", "application/x-cbr"}},
-    {".cb7", {"application/x-cb7"}},
-    {".cba", {}},
-    {".cbt", {"application/x-cbt"}},
-    {".lzh", {"application/x-lha", "application/x-lzh-compressed"}},
-    {".epub", {"application/epub+zip"}},
-    {".ibooks", {}},
-    {".pdf", {"application/pdf", "application/x-pdf"}},
-    {".rtf", {"application/rtf", "text/rtf"}},
-    {".chm", {"application/vnd.ms-htmlhelp", "application/x-chm"}},
-    {".prc", {"application/x-mobipocket-ebook", "application/vnd.palm", "application/x-palm-database"}},
-    {".mobi", {"application/x-mobipocket-ebook"}},
-    {".lit", {}},
-    {".azw3", {"application/vnd.amazon.mobi8-ebook", "application/x-mobi8-ebook"}},
-    {".azw", {"application/vnd.amazon.ebook", "application/x-mobipocket-ebook"}},
-    {".djvu", {"image/vnd.djvu", "image/vnd.djvu+multipage", "image/x-djvu"}},
-    {".djv", {"image/vnd.djvu", "image/vnd.djvu+multipage", "image/x-djvu"}},
-    {".odt", {"application/vnd.oasis.opendocument.text"}},
-    {".doc", {"application/msword", "application/vnd.ms-word", "application/x-msword"}},
-    {".docx", {"application/vnd.openxmlformats-officedocument.wordprocessingml.document"}},
-    {".txt", {"text/plain"}},
-    {".html", {"text/html", "application/xhtml+xml"}},
-    {".htm", {"text/html", "application/xhtml+xml"}},
-    {".htmlz", {}},
-};
-
 } // namespace
 
 std::optional<QStringList> knownMimeTypes(const QString& dottedExtension)
 {
-    for (const KnownTypes& row : kKnownTypes) {
-        if (dottedExtension.compare(QLatin1String(row.extension), Qt::CaseInsensitive) != 0)
-            continue;
-        QStringList types;
-        for (const char* type : row.types)
-            types.append(QString::fromLatin1(type));
-        return types;
-    }
-    return std::nullopt;
+    if (!dottedExtension.startsWith(u'.'))
+        return std::nullopt;
+    const FormatRegistry::Format* format = FormatRegistry::find(dottedExtension.mid(1));
+    return format ? format->knownMimeTypes : std::nullopt;
 }
 
 void initialize()

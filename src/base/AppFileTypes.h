@@ -29,9 +29,9 @@ const FileType* ApplicationForm();     // "application/form": ".fvcnt;.fvser"
 
 // The MIME types that the system's database and common e-book software
 // register for a book extension (".azw3"), the system's own name first;
-// empty when none does; none when the extension has no row (a folder, or
-// an extension added to the groups without one: the tests catch that).
-// Fixed data: any thread, before initialize() too.
+// empty when none does; none when the desktop cannot name the extension (a
+// folder, a format that is no book file, anything unknown). The format
+// registry's data: any thread, before initialize() too.
 std::optional<QStringList> knownMimeTypes(const QString& dottedExtension);
 
 void testOnlyReset();                  // back to "not built", registry emptied

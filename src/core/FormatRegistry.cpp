@@ -51,12 +51,51 @@ const Descriptor kDescriptors[] = {
 };
 
 using Kind = FormatRegistry::BookKind;
+using Viewer = FormatRegistry::ViewerKind;
+
+// The e-book record classes and the pane of each; the e-book layer defines
+// a class under each name. LIT and word-processor records have no pane:
+// nothing here reads those files.
+enum RecordClassId {
+    kNoClass, kClassPDF, kClassEPUB, kClassODT, kClassDjVu, kClassLIT, kClassCHM, kClassMOBI, kClassKindle,
+    kClassHTMLZ, kClassHTML, kClassRTF, kClassDOC, kClassComic
+};
+
+struct RecordClass {
+    const char* name;
+    Viewer viewer;
+};
+
+const RecordClass kRecordClasses[] = {
+    {nullptr, Viewer::None},
+    {"ZNTEBookPDF", Viewer::PDF},
+    {"ZNTEBookEPUB", Viewer::HTMLBased},
+    {"ZNTEBookODT", Viewer::HTMLBased},
+    {"ZNTEBookDejaVu", Viewer::ImageBased},
+    {"ZNTEBookLIT", Viewer::None},
+    {"ZNTEBookCHM", Viewer::HTMLBased},
+    {"AppEBookMOBI", Viewer::HTMLBased},
+    {"AppEBookKindle", Viewer::HTMLBased},
+    {"ZNTEBookHTMLZ", Viewer::HTMLBased},
+    {"ZNTEBookHTML", Viewer::HTMLBased},
+    {"ZNTEBookRTF", Viewer::TextBased},
+    {"AppEBookDOC", Viewer::None},
+    {"ZNTEBookComic", Viewer::ImageBased},
+};
+
+// Whether the built-in reader offers a book in this format (the model's
+// viewable formats). Not the same as a pane: iBooks and PRC files are read
+// by the EPUB and MOBI classes, which have one, yet are not offered.
+enum Offer { kNotOffered, kOffered };
 
 struct Row {
     const char* extension;
     Kind kind;
     int extractorRank;
     DescriptorId descriptor;
+    RecordClassId recordClass;
+    Offer offer;
+    const char* knownMimeTypes; // ";"-separated; "": nobody else names it; nullptr: the desktop cannot name it
 };
 
 // The groups keep the order of the application's file types (their extension
@@ -71,37 +110,47 @@ struct Row {
 //    takes them only so that their records load (it reads nothing of them).
 //  - fodt and fb2 have descriptors only: no reader opens them, so they are
 //    not book files for the file types or the extractor.
+//  - rtfd names a folder, which no desktop MIME glob can match.
+// The known MIME types are the system's database (shared-mime-info) with its
+// aliases and the names e-book software adds (application/x-mobi8-ebook for
+// azw3, application/x-mobipocket-ebook for azw): a file manager types a file
+// by whichever its machine knows, so the desktop entry names them all.
 const Row kRows[] = {
-    {"cbz", Kind::Comic, 0, kComic},
-    {"cbr", Kind::Comic, 1, kComic},
-    {"cb7", Kind::Comic, 2, kComic},
-    {"cba", Kind::Comic, 4, kComic},
-    {"cbt", Kind::Comic, 3, kComic},
-    {"lzh", Kind::Comic, 5, kComic},
+    {"cbz", Kind::Comic, 0, kComic, kClassComic, kOffered, "application/vnd.comicbook+zip;application/x-cbz"},
+    {"cbr", Kind::Comic, 1, kComic, kClassComic, kOffered, "application/vnd.comicbook-rar;application/x-cbr"},
+    {"cb7", Kind::Comic, 2, kComic, kClassComic, kOffered, "application/x-cb7"},
+    {"cba", Kind::Comic, 4, kComic, kClassComic, kOffered, ""},
+    {"cbt", Kind::Comic, 3, kComic, kClassComic, kOffered, "application/x-cbt"},
+    {"lzh", Kind::Comic, 5, kComic, kClassComic, kOffered, "application/x-lha;application/x-lzh-compressed"},
 
-    {"epub", Kind::EBook, 6, kEpub},
-    {"ibooks", Kind::EBook, 8, kIbooks},
-    {"pdf", Kind::EBook, 9, kPdf},
-    {"rtf", Kind::EBook, 18, kRtf},
-    {"rtfd", Kind::EBook, 19, kRtfd},
-    {"chm", Kind::EBook, 13, kChm},
-    {"prc", Kind::EBook, 15, kMobi},
-    {"mobi", Kind::EBook, 14, kMobi},
-    {"lit", Kind::EBook, 12, kLit},
-    {"azw3", Kind::EBook, 16, kKindle},
-    {"azw", Kind::EBook, 17, kKindle},
-    {"djvu", Kind::EBook, 10, kDjvu},
-    {"djv", Kind::EBook, 11, kDjvu},
-    {"odt", Kind::EBook, 7, kOdt},
-    {"doc", Kind::EBook, 24, kDoc},
-    {"docx", Kind::EBook, 25, kDocx},
-    {"txt", Kind::EBook, 20, kTxt},
-    {"html", Kind::EBook, 21, kHtml},
-    {"htm", Kind::EBook, 22, kHtml},
-    {"htmlz", Kind::EBook, 23, kHtmlz},
+    {"epub", Kind::EBook, 6, kEpub, kClassEPUB, kOffered, "application/epub+zip"},
+    {"ibooks", Kind::EBook, 8, kIbooks, kClassEPUB, kNotOffered, ""},
+    {"pdf", Kind::EBook, 9, kPdf, kClassPDF, kOffered, "application/pdf;application/x-pdf"},
+    {"rtf", Kind::EBook, 18, kRtf, kClassRTF, kOffered, "application/rtf;text/rtf"},
+    {"rtfd", Kind::EBook, 19, kRtfd, kClassRTF, kOffered, nullptr},
+    {"chm", Kind::EBook, 13, kChm, kClassCHM, kOffered, "application/vnd.ms-htmlhelp;application/x-chm"},
+    {"prc", Kind::EBook, 15, kMobi, kClassMOBI, kNotOffered,
+     "application/x-mobipocket-ebook;application/vnd.palm;application/x-palm-database"},
+    {"mobi", Kind::EBook, 14, kMobi, kClassMOBI, kOffered, "application/x-mobipocket-ebook"},
+    {"lit", Kind::EBook, 12, kLit, kClassLIT, kNotOffered, ""},
+    {"azw3", Kind::EBook, 16, kKindle, kClassKindle, kOffered,
+     "application/vnd.amazon.mobi8-ebook;application/x-mobi8-ebook"},
+    {"azw", Kind::EBook, 17, kKindle, kClassKindle, kOffered,
+     "application/vnd.amazon.ebook;application/x-mobipocket-ebook"},
+    {"djvu", Kind::EBook, 10, kDjvu, kClassDjVu, kOffered, "image/vnd.djvu;image/vnd.djvu+multipage;image/x-djvu"},
+    {"djv", Kind::EBook, 11, kDjvu, kClassDjVu, kOffered, "image/vnd.djvu;image/vnd.djvu+multipage;image/x-djvu"},
+    {"odt", Kind::EBook, 7, kOdt, kClassODT, kOffered, "application/vnd.oasis.opendocument.text"},
+    {"doc", Kind::EBook, 24, kDoc, kClassDOC, kNotOffered,
+     "application/msword;application/vnd.ms-word;application/x-msword"},
+    {"docx", Kind::EBook, 25, kDocx, kClassDOC, kNotOffered,
+     "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+    {"txt", Kind::EBook, 20, kTxt, kClassRTF, kOffered, "text/plain"},
+    {"html", Kind::EBook, 21, kHtml, kClassHTML, kOffered, "text/html;application/xhtml+xml"},
+    {"htm", Kind::EBook, 22, kHtml, kClassHTML, kOffered, "text/html;application/xhtml+xml"},
+    {"htmlz", Kind::EBook, 23, kHtmlz, kClassHTMLZ, kOffered, ""},
 
-    {"fodt", Kind::None, -1, kOdt},
-    {"fb2", Kind::None, -1, kFb2},
+    {"fodt", Kind::None, -1, kOdt, kNoClass, kNotOffered, nullptr},
+    {"fb2", Kind::None, -1, kFb2, kNoClass, kNotOffered, nullptr},
 };
 
 QString text(const char* s)
@@ -126,6 +175,15 @@ QList<FormatRegistry::Format> buildFormats()
             if (d.magic)
                 f.magicNumber = QByteArray(d.magic, d.magicSize);
             f.contentType = text(d.contentType);
+        }
+        const RecordClass& reader = kRecordClasses[row.recordClass];
+        f.recordClass = text(reader.name);
+        f.viewer = reader.viewer;
+        f.viewable = row.offer == kOffered;
+        if (row.knownMimeTypes) {
+            f.knownMimeTypes = QStringList();
+            if (*row.knownMimeTypes)
+                f.knownMimeTypes = QString::fromLatin1(row.knownMimeTypes).split(QLatin1Char(';'));
         }
         formats.append(f);
     }
@@ -188,6 +246,22 @@ QStringList FormatRegistry::extractableExtensions()
     for (const Format* f : extractable)
         list.append(f->extension);
     return list;
+}
+
+bool FormatRegistry::recordClassReads(const QString& className, const QString& extension)
+{
+    const Format* f = find(extension);
+    return f && !className.isEmpty() && f->recordClass == className;
+}
+
+FormatRegistry::ViewerKind FormatRegistry::viewerKindOfClass(const QString& className)
+{
+    for (const RecordClass& reader : kRecordClasses) {
+        // Exact: class names are identifiers, not texts of the user.
+        if (reader.name && className == QLatin1String(reader.name))
+            return reader.viewer;
+    }
+    return ViewerKind::None;
 }
 
 std::shared_ptr<ZNTCoreFormatInfo> FormatRegistry::formatInfo(const QString& extension)

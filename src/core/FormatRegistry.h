@@ -1,10 +1,16 @@
 #pragma once
 // FormatRegistry: the one table of the book file formats the program knows.
-// Everything that decides by extension whether a file is a book reads it:
-// the application's file-type groups (e-books, comics), the book extractor's
-// list of containers and the book format descriptors (display name, MIME
-// type, type identifier, magic bytes, content type). Keeping them in one
-// table keeps them agreeing on which extensions are books.
+// Everything that decides by extension reads it: the application's file-type
+// groups (e-books, comics) and the MIME names the desktop entry lists for
+// them, the book extractor's list of containers, the book format descriptors
+// (display name, MIME type, type identifier, magic bytes, content type, the
+// extension recorded), which e-book record class reads a format and which
+// reader pane shows it, whether the reader offers a book of the format, and
+// the record classes' own source checks. Keeping them in one table keeps
+// them agreeing on every format.
+//
+// Record classes are named here by their class names ("ZNTEBookEPUB"); the
+// e-book layer defines the classes and registers a maker under each name.
 //
 // The table is fixed and built into the program; every function here is a
 // pure look-up, callable from any thread. Extensions are passed without their
@@ -18,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class FormatRegistry {
 public:
@@ -28,8 +35,12 @@ public:
         Comic,  // comic-book archives
     };
 
+    // The reader panes of the reader window, one per record class.
+    enum class ViewerKind { None, ImageBased, PDF, TextBased, HTMLBased };
+
     // One extension. The descriptor fields are shared by every extension of
-    // one format (htm and html, the six comic archives, ...).
+    // one format (htm and html, the six comic archives, ...), the record
+    // class and its pane by every extension that class reads.
     struct Format {
         QString extension;          // lower case, without the dot
         BookKind kind = BookKind::None;
@@ -41,6 +52,14 @@ public:
         QString utiType;
         QByteArray magicNumber;     // empty: none
         QString contentType;
+        QString recordClass;        // the e-book record class that reads it; empty: none
+        ViewerKind viewer = ViewerKind::None; // the pane that shows a record of that class
+        bool viewable = false;      // the built-in reader offers a book in this format
+        // The MIME types the system's database and common e-book software
+        // register for it, the system's own name first (possibly none); none
+        // at all for an extension the desktop entry cannot name (a folder,
+        // a format that is no book file).
+        std::optional<QStringList> knownMimeTypes;
 
         bool hasDescriptor() const { return !name.isEmpty(); }
     };
@@ -61,6 +80,12 @@ public:
     static QString dottedExtensionList(BookKind kind);
     // The containers the book extractor accepts, in its order of preference.
     static QStringList extractableExtensions();
+
+    // Whether the record class named className reads files of the extension
+    // (exact class name; the extension's letter case ignored).
+    static bool recordClassReads(const QString& className, const QString& extension);
+    // The pane of a record class (exact name); None for a class in no row.
+    static ViewerKind viewerKindOfClass(const QString& className);
 
     // A new descriptor for the extension, or nullptr when the extension has
     // none. Its extension is the one the format records (odt for fodt, djvu

@@ -99,3 +99,33 @@ TEST(FormatRegistry, GroupsAndExtractorAgreeOnWhatIsABook)
         }
     }
 }
+
+// The record class and pane columns hold together: every book file has a
+// class, a format offered to the reader has a pane, and the desktop names
+// only book files.
+TEST(FormatRegistry, RecordClassesAndPanesHoldTogether)
+{
+    using Viewer = FormatRegistry::ViewerKind;
+    for (const FormatRegistry::Format& f : FormatRegistry::formats()) {
+        SCOPED_TRACE(qPrintable(f.extension));
+        const bool book = f.kind != Kind::None;
+        EXPECT_EQ(!f.recordClass.isEmpty(), book);
+        EXPECT_EQ(f.knownMimeTypes.has_value(), book && f.extension != QLatin1String("rtfd"));
+        if (f.kind == Kind::Comic) {
+            EXPECT_EQ(f.recordClass, QStringLiteral("ZNTEBookComic"));
+            EXPECT_TRUE(f.viewable);
+        }
+        if (f.viewable) {
+            EXPECT_NE(f.viewer, Viewer::None);
+        }
+        EXPECT_EQ(FormatRegistry::viewerKindOfClass(f.recordClass), f.viewer);
+        EXPECT_EQ(FormatRegistry::recordClassReads(f.recordClass, f.extension.toUpper()), book);
+    }
+    EXPECT_TRUE(FormatRegistry::recordClassReads(QStringLiteral("AppEBookMOBI"), QStringLiteral("PRC")));
+    EXPECT_FALSE(FormatRegistry::recordClassReads(QStringLiteral("appebookmobi"), QStringLiteral("prc")));
+    EXPECT_FALSE(FormatRegistry::recordClassReads(QStringLiteral("ZNTEBookODT"), QStringLiteral("fodt")));
+    EXPECT_FALSE(FormatRegistry::recordClassReads(QString(), QStringLiteral("fb2")));
+    EXPECT_EQ(FormatRegistry::viewerKindOfClass(QStringLiteral("ZNTEBookLIT")), Viewer::None);
+    EXPECT_EQ(FormatRegistry::viewerKindOfClass(QStringLiteral("zntebookpdf")), Viewer::None);
+    EXPECT_EQ(FormatRegistry::viewerKindOfClass(QString()), Viewer::None);
+}

@@ -10,8 +10,9 @@ namespace ZNTEBookLib {
 
 class AppEBookDOC : public NameOnlyRecord {
 public:
+    static constexpr QLatin1String kRecordClass{"AppEBookDOC"}; // its name in the format table
     // Its format entry ("docx") and type label.
-    AppEBookDOC() : NameOnlyRecord(QStringLiteral("docx"), {QStringLiteral("doc"), QStringLiteral("docx")}) {}
+    AppEBookDOC() : NameOnlyRecord(QStringLiteral("docx"), kRecordClass) {}
 
 protected:
     ZNTObjectRef p_clone() const override { return std::make_shared<AppEBookDOC>(*this); }

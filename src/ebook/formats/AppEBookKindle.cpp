@@ -12,7 +12,7 @@ AppEBookKindle::AppEBookKindle()
 
 bool AppEBookKindle::p_isValidSource(const FolderItem& file)
 {
-    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, {"azw3", "azw"});
+    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, kRecordClass);
     return extension && p_storeFormat(*extension);
 }
 

@@ -10,6 +10,7 @@ namespace ZNTEBookLib {
 
 class AppEBookKindle : public ZNTEBook {
 public:
+    static constexpr QLatin1String kRecordClass{"AppEBookKindle"}; // its name in the format table
     AppEBookKindle();                 // empty: its format entry and type label
 
 protected:

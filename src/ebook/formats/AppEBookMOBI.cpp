@@ -12,7 +12,7 @@ AppEBookMOBI::AppEBookMOBI()
 
 bool AppEBookMOBI::p_isValidSource(const FolderItem& file)
 {
-    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, {"mobi", "prc"});
+    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, kRecordClass);
     return extension && p_storeFormat(*extension);
 }
 

@@ -11,6 +11,7 @@ namespace ZNTEBookLib {
 
 class AppEBookMOBI : public ZNTEBook {
 public:
+    static constexpr QLatin1String kRecordClass{"AppEBookMOBI"}; // its name in the format table
     AppEBookMOBI();                 // empty: its format entry and type label
 
 protected:

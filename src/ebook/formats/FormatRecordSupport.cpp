@@ -1,6 +1,7 @@
 #include "ebook/formats/FormatRecordSupport.h"
 
 #include "core/FileUtilities.h"
+#include "core/FormatRegistry.h"
 #include "core/Variant.h"
 #include "ebook/record/BookFormatTable.h"
 #include "ebook/record/EBookKeys.h"
@@ -24,16 +25,14 @@ void beginRecord(ZNTEBook& book, const QString& keyExtension, const QString& typ
     book.setType(type);
 }
 
-std::optional<QString> acceptedExtension(const FolderItem& file, std::initializer_list<const char*> accepted)
+std::optional<QString> acceptedExtension(const FolderItem& file, QLatin1String recordClass)
 {
     if (file.isNull())
         return std::nullopt;
     const QString extension = ZNTCoreLib::fileExtension(file);
-    for (const char* candidate : accepted) {
-        if (extension.compare(QLatin1String(candidate), Qt::CaseInsensitive) == 0)
-            return extension;
-    }
-    return std::nullopt;
+    if (!FormatRegistry::recordClassReads(recordClass, extension))
+        return std::nullopt;
+    return extension;
 }
 
 std::optional<qint64> seriesIndexFrom(const QString& content)

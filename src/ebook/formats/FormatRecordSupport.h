@@ -11,7 +11,6 @@
 
 #include <QLatin1String>
 #include <QString>
-#include <initializer_list>
 #include <optional>
 
 namespace ZNTEBookLib::FormatRecords {
@@ -26,9 +25,10 @@ inline constexpr QLatin1String kKeyMimeType{"mimetype"};
 // A new record's values: the format table's entry for keyExtension under
 // "containerFormat" and the type label.
 void beginRecord(ZNTEBook& book, const QString& keyExtension, const QString& type);
-// The extension of file as written when it is one of accepted (letter case
-// ignored); none otherwise, and for no file. Only the name is looked at.
-std::optional<QString> acceptedExtension(const FolderItem& file, std::initializer_list<const char*> accepted);
+// The extension of file as written when the format table gives it to the
+// record class named recordClass (letter case ignored); none otherwise, and
+// for no file. Only the name is looked at.
+std::optional<QString> acceptedExtension(const FolderItem& file, QLatin1String recordClass);
 
 // A series index read as a number: "2" and "2.0" give 2, "2.7" gives 2;
 // none for empty text or text that is no number.

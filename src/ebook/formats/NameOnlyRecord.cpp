@@ -1,22 +1,18 @@
 #include "ebook/formats/NameOnlyRecord.h"
 
-#include "core/FileUtilities.h"
 #include "ebook/formats/FormatRecordSupport.h"
 
 namespace ZNTEBookLib {
 
-NameOnlyRecord::NameOnlyRecord(const QString& keyExtension, const QStringList& extensions) : mExtensions(extensions)
+NameOnlyRecord::NameOnlyRecord(const QString& keyExtension, QLatin1String recordClass) : mRecordClass(recordClass)
 {
     FormatRecords::beginRecord(*this, keyExtension, FormatRecords::kTypeElectronicBook);
 }
 
 bool NameOnlyRecord::p_isValidSource(const FolderItem& file)
 {
-    if (file.isNull())
-        return false;
-    // The extension as written: the format entry records it so.
-    const QString extension = ZNTCoreLib::fileExtension(file);
-    return mExtensions.contains(extension, Qt::CaseInsensitive) && p_storeFormat(extension);
+    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, mRecordClass);
+    return extension && p_storeFormat(*extension);
 }
 
 void NameOnlyRecord::p_parseMetaInfo()

@@ -6,22 +6,21 @@
 
 #include "ebook/record/ZNTEBook.h"
 
-#include <QStringList>
+#include <QLatin1String>
 
 namespace ZNTEBookLib {
 
 class NameOnlyRecord : public ZNTEBook {
 protected:
-    // keyExtension: the format entry of an empty record; extensions: the
-    // lower-case extensions whose files the record takes (letter case of
-    // the file's name ignored).
-    NameOnlyRecord(const QString& keyExtension, const QStringList& extensions);
+    // keyExtension: the format entry of an empty record; recordClass: the
+    // class's name in the format table, whose rows say which files it takes.
+    NameOnlyRecord(const QString& keyExtension, QLatin1String recordClass);
 
     bool p_isValidSource(const FolderItem& file) override;
     void p_parseMetaInfo() override;
 
 private:
-    QStringList mExtensions;
+    QLatin1String mRecordClass;
 };
 
 } // namespace ZNTEBookLib

@@ -12,7 +12,7 @@ ZNTEBookCHM::ZNTEBookCHM()
 
 bool ZNTEBookCHM::p_isValidSource(const FolderItem& file)
 {
-    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, {"chm"});
+    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, kRecordClass);
     return extension && p_storeFormat(*extension);
 }
 

@@ -11,6 +11,7 @@ namespace ZNTEBookLib {
 
 class ZNTEBookCHM : public ZNTEBook {
 public:
+    static constexpr QLatin1String kRecordClass{"ZNTEBookCHM"}; // its name in the format table
     ZNTEBookCHM();                 // empty: its format entry and type label
 
 protected:

@@ -2,7 +2,6 @@
 
 #include "core/FileUtilities.h"
 #include "ebook/formats/FormatRecordSupport.h"
-#include "ebook/record/BookFormatTable.h"
 #include "ebook/record/EBookKeys.h"
 
 #include <algorithm>
@@ -102,10 +101,7 @@ QStringList ZNTEBookComic::pageEntries(const QStringList& entries)
 bool ZNTEBookComic::p_isValidSource(const FolderItem& file)
 {
     // The name decides; the record keeps its own comic entry.
-    if (file.isNull())
-        return false;
-    const auto info = bookFormatInfo(ZNTCoreLib::fileExtension(file));
-    return info && info->mimeType() == kComicMimeType;
+    return FormatRecords::acceptedExtension(file, kRecordClass).has_value();
 }
 
 void ZNTEBookComic::p_parseMetaInfo()

@@ -17,6 +17,7 @@ namespace ZNTEBookLib {
 
 class ZNTEBookComic : public ZNTEBook {
 public:
+    static constexpr QLatin1String kRecordClass{"ZNTEBookComic"}; // its name in the format table
     ZNTEBookComic();                 // empty: the comic entry and "Comic Book"
 
     virtual std::optional<QByteArray> page(qint64 number) { return image(number); }

@@ -11,7 +11,7 @@ ZNTEBookDejaVu::ZNTEBookDejaVu()
 
 bool ZNTEBookDejaVu::p_isValidSource(const FolderItem& file)
 {
-    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, {"djvu", "djv"});
+    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, kRecordClass);
     return extension && p_storeFormat(*extension);
 }
 

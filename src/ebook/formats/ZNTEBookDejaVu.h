@@ -10,6 +10,7 @@ namespace ZNTEBookLib {
 
 class ZNTEBookDejaVu : public ZNTEBook {
 public:
+    static constexpr QLatin1String kRecordClass{"ZNTEBookDejaVu"}; // its name in the format table
     ZNTEBookDejaVu();                 // empty: its format entry and type label
 
     virtual std::optional<QByteArray> page(qint64 number) { return image(number); }

@@ -12,7 +12,7 @@ ZNTEBookEPUB::ZNTEBookEPUB()
 
 bool ZNTEBookEPUB::p_isValidSource(const FolderItem& file)
 {
-    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, {"epub", "ibooks"});
+    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, kRecordClass);
     return extension && p_storeFormat(*extension);
 }
 

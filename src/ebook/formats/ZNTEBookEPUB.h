@@ -10,6 +10,7 @@ namespace ZNTEBookLib {
 
 class ZNTEBookEPUB : public ZNTEBook {
 public:
+    static constexpr QLatin1String kRecordClass{"ZNTEBookEPUB"}; // its name in the format table
     ZNTEBookEPUB();                 // empty: its format entry and type label
 
 protected:

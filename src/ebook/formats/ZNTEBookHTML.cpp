@@ -1,6 +1,7 @@
 #include "ebook/formats/ZNTEBookHTML.h"
 
 #include "core/FileUtilities.h"
+#include "core/FormatRegistry.h"
 #include "ebook/formats/FormatRecordSupport.h"
 #include "ebook/readers/ZNTHTMLBookConsumer.h"
 #include "ebook/record/BookDublinCore.h"
@@ -9,14 +10,6 @@
 #include <QFileInfo>
 
 namespace ZNTEBookLib {
-
-namespace {
-bool isHtmlExtension(const QString& extension)
-{
-    return extension.compare(QLatin1String("html"), Qt::CaseInsensitive) == 0
-        || extension.compare(QLatin1String("htm"), Qt::CaseInsensitive) == 0;
-}
-} // namespace
 
 ZNTEBookHTML::ZNTEBookHTML()
 {
@@ -27,13 +20,13 @@ bool ZNTEBookHTML::isEBookHTML(const FolderItem& item)
 {
     if (item.isNull())
         return false;
-    if (isHtmlExtension(ZNTCoreLib::fileExtension(item)))
+    if (FormatRegistry::recordClassReads(kRecordClass, ZNTCoreLib::fileExtension(item)))
         return true;
     if (!item.isFolder())
         return false;
     const QStringList names = QDir(item.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
-        if (isHtmlExtension(QFileInfo(name).suffix()))
+        if (FormatRegistry::recordClassReads(kRecordClass, QFileInfo(name).suffix()))
             return true;
     }
     return false;

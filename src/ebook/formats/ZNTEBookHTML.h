@@ -12,10 +12,11 @@ namespace ZNTEBookLib {
 
 class ZNTEBookHTML : public ZNTEBook {
 public:
+    static constexpr QLatin1String kRecordClass{"ZNTEBookHTML"}; // its name in the format table
     ZNTEBookHTML();                 // empty: its format entry and type label
 
-    // An HTML book: the item's own extension is "html" or "htm" (letter case
-    // ignored), file or folder; or it is a folder one of whose direct items
+    // An HTML book: the item's own extension is one the format table gives
+    // this class ("html", "htm", letter case ignored), file or folder; or it is a folder one of whose direct items
     // (hidden ones too, files or folders, by name alone) has such an
     // extension. "xhtml" does not count; subfolders are not entered. False
     // for none.

@@ -12,7 +12,7 @@ ZNTEBookHTMLZ::ZNTEBookHTMLZ()
 
 bool ZNTEBookHTMLZ::p_isValidSource(const FolderItem& file)
 {
-    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, {"htmlz"});
+    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, kRecordClass);
     return extension && p_storeFormat(*extension);
 }
 

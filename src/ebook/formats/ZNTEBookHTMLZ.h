@@ -8,6 +8,7 @@ namespace ZNTEBookLib {
 
 class ZNTEBookHTMLZ : public ZNTEBook {
 public:
+    static constexpr QLatin1String kRecordClass{"ZNTEBookHTMLZ"}; // its name in the format table
     ZNTEBookHTMLZ();                 // empty: its format entry and type label
 
 protected:

@@ -8,7 +8,8 @@ namespace ZNTEBookLib {
 
 class ZNTEBookLIT : public NameOnlyRecord {
 public:
-    ZNTEBookLIT() : NameOnlyRecord(QStringLiteral("lit"), {QStringLiteral("lit")}) {} // its format entry and type label
+    static constexpr QLatin1String kRecordClass{"ZNTEBookLIT"}; // its name in the format table
+    ZNTEBookLIT() : NameOnlyRecord(QStringLiteral("lit"), kRecordClass) {} // its format entry and type label
 
 protected:
     ZNTObjectRef p_clone() const override { return std::make_shared<ZNTEBookLIT>(*this); }

@@ -27,7 +27,7 @@ void ZNTEBookODT::setImagesCount(qint64 count) { setStatistic(*this, kKeyImagesC
 
 bool ZNTEBookODT::p_isValidSource(const FolderItem& file)
 {
-    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, {"odt"});
+    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, kRecordClass);
     return extension && p_storeFormat(*extension);
 }
 

@@ -13,6 +13,7 @@ namespace ZNTEBookLib {
 
 class ZNTEBookODT : public ZNTEBook {
 public:
+    static constexpr QLatin1String kRecordClass{"ZNTEBookODT"}; // its name in the format table
     ZNTEBookODT();                 // empty: its format entry and type label
 
     qint64 wordsCount() const;

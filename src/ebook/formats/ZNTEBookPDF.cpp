@@ -100,7 +100,7 @@ ZNTEBookPDF::ZNTEBookPDF()
 
 bool ZNTEBookPDF::p_isValidSource(const FolderItem& file)
 {
-    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, {"pdf"});
+    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, kRecordClass);
     return extension && p_storeFormat(*extension);
 }
 

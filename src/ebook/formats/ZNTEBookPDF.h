@@ -29,6 +29,7 @@ namespace ZNTEBookLib {
 
 class ZNTEBookPDF : public ZNTEBook {
 public:
+    static constexpr QLatin1String kRecordClass{"ZNTEBookPDF"}; // its name in the format table
     ZNTEBookPDF();                 // empty: its format entry and type label
 
     // Page number (from 1) as an encoded picture: image(number).

@@ -125,7 +125,7 @@ void ZNTEBookRTF::setUserDefinedProperties(const Dictionary& properties)
 
 bool ZNTEBookRTF::p_isValidSource(const FolderItem& file)
 {
-    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, {"rtf", "rtfd", "txt"});
+    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, kRecordClass);
     return extension && p_storeFormat(*extension);
 }
 

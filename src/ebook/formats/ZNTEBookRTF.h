@@ -30,6 +30,7 @@ namespace ZNTEBookLib {
 
 class ZNTEBookRTF : public ZNTEBook {
 public:
+    static constexpr QLatin1String kRecordClass{"ZNTEBookRTF"}; // its name in the format table
     ZNTEBookRTF();                 // empty: its format entry and type label
 
     virtual QString rtfData();

@@ -23,17 +23,6 @@ const QStringList& pp_extensions(const FileType* (*type)())
     return type == &AppFileTypes::ApplicationComics ? comics : ebooks;
 }
 
-const QStringList kViewable = {
-    QStringLiteral("pdf"), QStringLiteral("djvu"), QStringLiteral("djv"), QStringLiteral("rtf"),
-    QStringLiteral("rtfd"), QStringLiteral("txt"), QStringLiteral("epub"), QStringLiteral("odt"),
-    QStringLiteral("mobi"), QStringLiteral("azw3"), QStringLiteral("azw"), QStringLiteral("htm"),
-    QStringLiteral("html"), QStringLiteral("htmlz"), QStringLiteral("chm")};
-
-QString pp_dotted(const QString& extension)
-{
-    return extension.startsWith(u'.') ? extension : u'.' + extension;
-}
-
 QString pp_extensionOf(const FolderItem& item)
 {
     return ZNTCoreLib::fileExtension(item);
@@ -74,14 +63,8 @@ bool AppBook::isPDFBook(const FolderItem& item)
 
 bool AppBook::isBookFormatViewable(const QString& format)
 {
-    if (format.isEmpty())
-        return false;
-    const QString dotted = pp_dotted(format);
-    if (isComicBookExtension(dotted))
-        return true;
-    if (!isEBookExtension(dotted))
-        return false;
-    return kViewable.contains(format, Qt::CaseInsensitive);
+    const FormatRegistry::Format* row = AppBookReaders::bookFormat(format);
+    return row && row->viewable;
 }
 
 bool AppBook::canBeRendered()

@@ -14,7 +14,6 @@
 #include "ebook/formats/ZNTEBookPDF.h"
 #include "ebook/formats/ZNTEBookRTF.h"
 #include "ebook/readers/AppBookConsumer.h"
-#include "model/book/AppBook.h"
 
 #include <QHash>
 #include <QMutex>
@@ -33,31 +32,11 @@ Registry& registry()
     return r;
 }
 
-struct Row { const char* names; const char* className; };
-// Order matters: the first row that names the extension wins.
-const Row kReaderTable[] = {
-    {"pdf", "ZNTEBookPDF"},       {"epub,ibooks", "ZNTEBookEPUB"}, {"odt", "ZNTEBookODT"},
-    {"djvu,djv", "ZNTEBookDejaVu"}, {"lit", "ZNTEBookLIT"},        {"chm", "ZNTEBookCHM"},
-    {"mobi,prc", "AppEBookMOBI"}, {"azw3,azw", "AppEBookKindle"}, {"htmlz", "ZNTEBookHTMLZ"},
-    {"html,htm", "ZNTEBookHTML"}, {"rtf,txt,rtfd", "ZNTEBookRTF"}, {"doc,docx", "AppEBookDOC"},
-};
-
-struct ViewerRow { const char* className; ViewerKind kind; };
-// HTML books get the HTML pane too: their extensions count as viewable, and
-// a book that is offered to the reader must have a pane to show in.
-const ViewerRow kViewerTable[] = {
-    {"ZNTEBookComic", ViewerKind::ImageBased}, {"ZNTEBookDejaVu", ViewerKind::ImageBased},
-    {"ZNTEBookPDF", ViewerKind::PDF},          {"ZNTEBookRTF", ViewerKind::TextBased},
-    {"ZNTEBookEPUB", ViewerKind::HTMLBased},   {"ZNTEBookODT", ViewerKind::HTMLBased},
-    {"AppEBookMOBI", ViewerKind::HTMLBased},   {"AppEBookKindle", ViewerKind::HTMLBased},
-    {"ZNTEBookHTMLZ", ViewerKind::HTMLBased},  {"ZNTEBookCHM", ViewerKind::HTMLBased},
-    {"ZNTEBookHTML", ViewerKind::HTMLBased},
-};
-
+// Under the name the format table gives the class.
 template <class T>
-void registerClass(const char* className)
+void registerClass()
 {
-    registerMaker(QString::fromLatin1(className), [] { return ZNTEBookLib::ZNTEBook::create<T>(nullptr); });
+    registerMaker(QString(T::kRecordClass), [] { return ZNTEBookLib::ZNTEBook::create<T>(nullptr); });
 }
 } // namespace
 
@@ -79,38 +58,41 @@ void setConsumerMaker(ConsumerMaker maker)
 void installStandardReaders()
 {
     using namespace ZNTEBookLib;
-    registerClass<ZNTEBookEPUB>("ZNTEBookEPUB");
-    registerClass<ZNTEBookHTMLZ>("ZNTEBookHTMLZ");
-    registerClass<AppEBookMOBI>("AppEBookMOBI");
-    registerClass<AppEBookKindle>("AppEBookKindle");
-    registerClass<ZNTEBookHTML>("ZNTEBookHTML");
-    registerClass<ZNTEBookPDF>("ZNTEBookPDF");
-    registerClass<ZNTEBookODT>("ZNTEBookODT");
-    registerClass<ZNTEBookRTF>("ZNTEBookRTF");
-    registerClass<ZNTEBookComic>("ZNTEBookComic");
-    registerClass<ZNTEBookDejaVu>("ZNTEBookDejaVu");
-    registerClass<ZNTEBookCHM>("ZNTEBookCHM");
-    registerClass<ZNTEBookLIT>("ZNTEBookLIT");
-    registerClass<AppEBookDOC>("AppEBookDOC");
+    registerClass<ZNTEBookEPUB>();
+    registerClass<ZNTEBookHTMLZ>();
+    registerClass<AppEBookMOBI>();
+    registerClass<AppEBookKindle>();
+    registerClass<ZNTEBookHTML>();
+    registerClass<ZNTEBookPDF>();
+    registerClass<ZNTEBookODT>();
+    registerClass<ZNTEBookRTF>();
+    registerClass<ZNTEBookComic>();
+    registerClass<ZNTEBookDejaVu>();
+    registerClass<ZNTEBookCHM>();
+    registerClass<ZNTEBookLIT>();
+    registerClass<AppEBookDOC>();
     setConsumerMaker([](const FolderItem& file) -> ZNTEBook::ConsumerRef {
         return AppBookConsumer::createOnFile(file);
     });
 }
 
+const FormatRegistry::Format* bookFormat(const QString& format)
+{
+    const bool dotted = format.startsWith(u'.');
+    const FormatRegistry::Format* row = FormatRegistry::find(dotted ? format.mid(1) : format);
+    if (!row || row->kind == FormatRegistry::BookKind::None)
+        return nullptr;
+    // Callers have always had a comic answer with or without its dot, an
+    // e-book only without it.
+    if (dotted && row->kind != FormatRegistry::BookKind::Comic)
+        return nullptr;
+    return row;
+}
+
 QString classNameForFormat(const QString& format)
 {
-    if (format.isEmpty())
-        return {};
-    const QString dotted = format.startsWith(u'.') ? format : u'.' + format;
-    if (AppBook::isComicBookExtension(dotted))
-        return QStringLiteral("ZNTEBookComic");
-    if (!AppBook::isEBookExtension(dotted))
-        return {};
-    for (const Row& row : kReaderTable) {
-        if (QString::fromLatin1(row.names).split(u',').contains(format, Qt::CaseInsensitive))
-            return QString::fromLatin1(row.className);
-    }
-    return {};
+    const FormatRegistry::Format* row = bookFormat(format);
+    return row ? row->recordClass : QString();
 }
 
 ZNTEBookLib::ZNTEBookRef make(const QString& className)
@@ -143,12 +125,7 @@ bool isEBookHTML(const FolderItem& item)
 
 ViewerKind viewerKindForClass(const QString& className)
 {
-    for (const ViewerRow& row : kViewerTable) {
-        // Exact: class names are identifiers, not texts of the user.
-        if (className == QLatin1String(row.className))
-            return row.kind;
-    }
-    return ViewerKind::None;
+    return FormatRegistry::viewerKindOfClass(className);
 }
 
 ViewerKind viewerKindForRecord(const ZNTEBookLib::ZNTEBookRef& record)

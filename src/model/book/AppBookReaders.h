@@ -1,17 +1,20 @@
 #pragma once
 // AppBookReaders: which e-book record class serves a format, where the
 // record classes and the book-file readers come from, and which reader pane
-// shows a record. The per-format classes and the package readers live in
-// the e-book libraries; each registers a maker for its class name here
-// ("ZNTEBookEPUB", "ZNTEBookPDF", ...), and the package readers register
-// the maker of the archive consumer that a record reads its file through.
-// A class without a maker makes no record, exactly like a format without a
-// reader; without a consumer maker no file is read.
+// shows a record. Which class reads which extensions, and which pane shows
+// a class, is the format table's (core/FormatRegistry). The per-format
+// classes and the package readers live in the e-book libraries; each class
+// gets a maker here under its class name ("ZNTEBookEPUB", "ZNTEBookPDF",
+// ...), and the package readers register the maker of the archive consumer
+// that a record reads its file through. A class without a maker makes no
+// record, exactly like a format without a reader; without a consumer maker
+// no file is read.
 //
-// The reader and viewer tables are fixed here; the makers are installed at
-// start-up (or by a test) and then only read: register before other threads
-// ask. Nothing here fails: absence is answered with none or "".
+// The makers are installed at start-up (or by a test) and then only read:
+// register before other threads ask. Nothing here fails: absence is
+// answered with none or "".
 #include "core/FolderItem.h"
+#include "core/FormatRegistry.h"
 #include "ebook/record/ZNTEBook.h"
 
 #include <functional>
@@ -34,8 +37,11 @@ void setConsumerMaker(ConsumerMaker maker);                // an empty maker rem
 // changes nothing.
 void installStandardReaders();
 
-// The class name of a format (no leading "."): comic extensions first, then
-// the e-book table; "" for anything else.
+// The format table's row for a format text as the model's callers give it:
+// the extension without its "." (letter case ignored), or a comic extension
+// with it; nullptr for anything else, and for a format that is no book file.
+const FormatRegistry::Format* bookFormat(const QString& format);
+// The class name of a format (bookFormat's row); "" for anything else.
 QString classNameForFormat(const QString& format);
 // A new record of that class through its maker; none without one.
 ZNTEBookLib::ZNTEBookRef make(const QString& className);
@@ -48,7 +54,7 @@ bool isEBookHTML(const FolderItem& item);
 
 // The reader panes of the reader window. The window makes the pane; the
 // model only says which one shows a record.
-enum class ViewerKind { None, ImageBased, PDF, TextBased, HTMLBased };
+using ViewerKind = FormatRegistry::ViewerKind;
 // By the record's class: comic and DjVu pictures, PDF, RTF (also RTFD and
 // plain text) as text, EPUB, ODT, MOBI, Kindle, HTMLZ, CHM and HTML books
 // as HTML; a LIT record, a plain ZNTEBook, any other class and none: None.
