@@ -3,7 +3,7 @@
 // class and its reader pane, the viewable list, the records' own source
 // checks and the desktop's MIME names. The rows pin the answers each caller
 // gave before the format facts were gathered into one table.
-#include "app/base/AppFileTypes.h"
+#include "base/AppFileTypes.h"
 #include "core/FormatRegistry.h"
 #include "ebook/formats/AppEBookDOC.h"
 #include "ebook/formats/AppEBookKindle.h"
