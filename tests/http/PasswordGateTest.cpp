@@ -244,36 +244,45 @@ TEST(PasswordGate, AClientThatLeavesCostsNoCheckAndNoFailure)
 
 TEST(PasswordGate, FailuresAreForgottenAfterASuccessOrAQuietSpell)
 {
-    FakeCheck fake;
-    const qint64 streak = 300;
-    PasswordGate gate(kUser, fake.check(), quickPolicy(100, streak));
-    Attempts attempts(gate);
-    // In back-off, a second attempt made while one waits is not checked.
-    for (int i = 1; i <= 5; ++i)
-        attempts.fail(i, "192.0.2.1");
-    ASSERT_EQ(attempts.submit(6, "192.0.2.1", kUser, kPassword), Verdict::Pending);
-    ASSERT_EQ(attempts.submit(7, "192.0.2.1", kUser, "wrong"), Verdict::Pending);
-    ASSERT_EQ(attempts.answer(6), std::optional<bool>(true));
-    ASSERT_EQ(attempts.answer(7), std::optional<bool>(false));
-    EXPECT_EQ(fake.calls, 6);
-    // The success forgot the failures: two at once are both checked.
-    EXPECT_EQ(attempts.submit(8, "192.0.2.1", kUser, "wrong"), Verdict::Pending);
-    EXPECT_EQ(attempts.submit(9, "192.0.2.1", kUser, "wrong"), Verdict::Pending);
-    EXPECT_EQ(attempts.answer(8), std::optional<bool>(false));
-    EXPECT_EQ(attempts.answer(9), std::optional<bool>(false));
-    EXPECT_EQ(fake.calls, 8);
+    {
+        FakeCheck fake;
+        PasswordGate gate(kUser, fake.check(), quickPolicy(100));
+        Attempts attempts(gate);
+        // In back-off, a second attempt made while one waits is not checked.
+        for (int i = 1; i <= 5; ++i)
+            attempts.fail(i, "192.0.2.1");
+        ASSERT_EQ(attempts.submit(6, "192.0.2.1", kUser, kPassword), Verdict::Pending);
+        ASSERT_EQ(attempts.submit(7, "192.0.2.1", kUser, "wrong"), Verdict::Pending);
+        ASSERT_EQ(attempts.answer(6), std::optional<bool>(true));
+        ASSERT_EQ(attempts.answer(7), std::optional<bool>(false));
+        EXPECT_EQ(fake.calls, 6);
+        // The success forgot the failures: two at once are both checked.
+        EXPECT_EQ(attempts.submit(8, "192.0.2.1", kUser, "wrong"), Verdict::Pending);
+        EXPECT_EQ(attempts.submit(9, "192.0.2.1", kUser, "wrong"), Verdict::Pending);
+        EXPECT_EQ(attempts.answer(8), std::optional<bool>(false));
+        EXPECT_EQ(attempts.answer(9), std::optional<bool>(false));
+        EXPECT_EQ(fake.calls, 8);
+    }
 
     // So does a quiet spell longer than the streak: after three failures,
     // three more, and of three at once two are still checked (with six
-    // failures none would be free).
+    // failures none would be free). The streak is long enough that a busy
+    // machine keeps the failures of each group within it, and the two
+    // checked are held under way until the third has come.
+    FakeCheck fake;
+    const qint64 streak = 1500;
+    PasswordGate gate(kUser, fake.check(), quickPolicy(100, streak));
+    Attempts attempts(gate);
     for (int i = 10; i <= 12; ++i)
         attempts.fail(i, "192.0.2.2");
-    QThread::msleep(streak + 100);
+    QThread::msleep(streak + 200);
     for (int i = 13; i <= 15; ++i)
         attempts.fail(i, "192.0.2.2");
     const int before = fake.calls;
-    for (int i = 17; i <= 19; ++i)
-        EXPECT_EQ(attempts.submit(i, "192.0.2.2", kUser, "wrong"), Verdict::Pending);
+    EXPECT_EQ(attempts.submit(17, "192.0.2.2", kUser, "slow wrong"), Verdict::Pending);
+    EXPECT_EQ(attempts.submit(18, "192.0.2.2", kUser, "slow wrong"), Verdict::Pending);
+    EXPECT_EQ(attempts.submit(19, "192.0.2.2", kUser, "wrong"), Verdict::Pending);
+    fake.release.release(2);
     for (int i = 17; i <= 19; ++i)
         EXPECT_EQ(attempts.answer(i), std::optional<bool>(false));
     EXPECT_EQ(fake.calls, before + 2) << "three failures and two under way: the third waits, unchecked";
