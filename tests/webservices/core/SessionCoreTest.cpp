@@ -129,8 +129,9 @@ TEST(SessionCore, CommandsOnTheWire)
         EXPECT_EQ(request.method, QByteArray(r.wireMethod));
         EXPECT_EQ(request.target, QByteArray(r.target));
         EXPECT_EQ(request.body, QByteArray(r.body));
-        if (*r.body)
+        if (*r.body) {
             EXPECT_EQ(request.header("Content-Type"), "application/x-www-form-urlencoded");
+        }
         const bool authorised = r.kind != Kind::Command;
         EXPECT_EQ(request.header("Authorization"), authorised ? "Bearer " + kToken.toUtf8() : QByteArray());
         EXPECT_EQ(request.raw.count(kToken.toUtf8()), authorised ? 1 : 0) << "the token elsewhere than its header";
