@@ -14,9 +14,11 @@
 #include <QSslError>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 
 // Debug lines only when asked for (QT_LOGGING_RULES="folvane.http.fetch.debug=true").
@@ -176,6 +178,8 @@ struct FetchJob::Private {
     // The outcome, once: waiters wake, an asynchronous caller is told.
     void end(const FetchResult& outcome)
     {
+        if (request.ended)
+            request.ended(outcome);
         {
             std::lock_guard lock(mutex);
             result = outcome;
@@ -612,13 +616,24 @@ FetchJobRef Fetcher::start(const FetchRequest& request, QObject* context, std::f
 
 FetchResult Fetcher::fetch(const FetchRequest& request)
 {
+    return waitFor(start(request), request);
+}
+
+FetchResult Fetcher::waitFor(const FetchJobRef& job, const FetchRequest& request)
+{
     Q_ASSERT_X(!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread(),
                "HTTP::Fetcher::fetch", "a synchronous fetch on the event-loop thread would freeze the interface");
-    const FetchJobRef job = start(request);
     QElapsedTimer waited;
     waited.start();
     const qint64 limit = qint64(std::max(1, request.timeoutMs)) + kWaitGraceMs;
-    while (!job->wait(kStopCheckIntervalMs)) {
+    // Without a stop check nothing needs asking meanwhile: one wait, as
+    // every timed wake-up costs the waiting thread CPU.
+    const auto slice = [&] {
+        if (request.stopCheck)
+            return kStopCheckIntervalMs;
+        return int(std::clamp<qint64>(limit - waited.elapsed(), 1, std::numeric_limits<int>::max()));
+    };
+    while (!job->wait(slice())) {
         if (request.stopCheck && request.stopCheck())
             job->cancel();
         else if (waited.elapsed() > limit)

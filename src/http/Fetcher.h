@@ -52,6 +52,8 @@ enum class FetchMethod { Get, Post, Put, Delete };
 
 using RawHeaders = QList<QPair<QByteArray, QByteArray>>;
 
+struct FetchResult;
+
 // What to fetch and how; a plain value.
 struct FetchRequest {
     static constexpr qint64 kMaxAnswerBytes = 8LL * 1024 * 1024;
@@ -70,6 +72,10 @@ struct FetchRequest {
     std::function<bool(const QUrl&)> allowUrl;
     // fetch() asks it at short intervals while it waits: true cancels.
     std::function<bool()> stopCheck;
+    // Runs once on the network thread as the request ends, before wait()
+    // and fetch() return and before done: for a caller whose state a worker
+    // polls. Brief; it must not wait for another request.
+    std::function<void(const FetchResult&)> ended;
 
     static FetchRequest get(const QUrl& url);
     // A POST of fields as "application/x-www-form-urlencoded"; names and
@@ -129,6 +135,11 @@ public:
 
     // Blocks until the outcome. Worker threads only.
     FetchResult fetch(const FetchRequest& request);
+    // Blocks until job, started from request, ends, asking request's
+    // stopCheck as fetch() does; fetch() is start() and this. A caller that
+    // keeps the job may cancel it from another thread meanwhile. Worker
+    // threads only.
+    FetchResult waitFor(const FetchJobRef& job, const FetchRequest& request);
     // Starts the request; done (when set) runs once on context's thread
     // with the outcome. Any thread.
     FetchJobRef start(const FetchRequest& request, QObject* context = nullptr,

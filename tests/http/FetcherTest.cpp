@@ -333,6 +333,44 @@ TEST(Fetcher, AsynchronousCallersGetOneCompletionOnTheirThread)
     EXPECT_FALSE(heard);
 }
 
+TEST(Fetcher, TheEndedHookRunsOnceOnTheNetworkThreadBeforeAnyWaiterWakes)
+{
+    StandInServer server;
+    server.route("GET", "/a", Answer::ok("hooked"));
+    server.route("GET", "/silent", Answer::silence());
+    struct Seen {
+        std::atomic<int> calls{0};
+        qint64 status = 0;
+        QThread* thread = nullptr;
+    };
+    const auto hooked = [](const QString& url, Seen& seen) {
+        FetchRequest request = FetchRequest::get(QUrl(url));
+        request.ended = [&seen](const FetchResult& r) {
+            seen.status = r.status;
+            seen.thread = QThread::currentThread();
+            ++seen.calls;
+        };
+        return request;
+    };
+
+    Seen answered;
+    const FetchRequest request = hooked(server.url(QStringLiteral("/a")), answered);
+    const FetchJobRef job = Fetcher::shared().start(request);
+    ASSERT_TRUE(std::async(std::launch::async, [&] { return Fetcher::shared().waitFor(job, request); }).get().status == 200);
+    EXPECT_EQ(answered.calls.load(), 1) << "a waiter woke before the hook ran";
+    EXPECT_EQ(answered.status, 200);
+    EXPECT_NE(answered.thread, QThread::currentThread());
+
+    // Cancelled from another thread: once, with the code.
+    Seen cancelled;
+    const FetchJobRef silent = Fetcher::shared().start(hooked(server.url(QStringLiteral("/silent")), cancelled));
+    ASSERT_TRUE(server.waitForRequests(2));
+    std::thread([&] { silent->cancel(); }).join();
+    ASSERT_TRUE(silent->wait(10000));
+    EXPECT_EQ(cancelled.calls.load(), 1);
+    EXPECT_EQ(cancelled.status, Fetcher::kStatusCancelled);
+}
+
 TEST(Fetcher, ManyAtOnceRunSideBySide)
 {
     // Eight slow stand-ins asked at once take about as long as one.

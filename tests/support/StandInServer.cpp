@@ -77,6 +77,7 @@ struct StandInServer::Private {
     std::function<std::optional<Answer>(const Request&)> answerFor;
     QList<Request> requests;
     int connections = 0;
+    int closedConnections = 0;
 
     QThread* thread = nullptr;
     Listener* listener = nullptr;                        // lives on thread
@@ -114,6 +115,11 @@ struct StandInServer::Private {
             QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
                 buffers.remove(socket);
                 socket->deleteLater();
+                {
+                    QMutexLocker lock(&mutex);
+                    ++closedConnections;
+                }
+                arrived.wakeAll();
             });
         }
     }
@@ -356,12 +362,28 @@ int StandInServer::connections() const
     return m->connections;
 }
 
+int StandInServer::closedConnections() const
+{
+    QMutexLocker lock(&m->mutex);
+    return m->closedConnections;
+}
+
 bool StandInServer::waitForRequests(int count, int milliseconds) const
+{
+    return p_waitUntil([this, count] { return m->requests.size() >= count; }, milliseconds);
+}
+
+bool StandInServer::waitForClosedConnections(int count, int milliseconds) const
+{
+    return p_waitUntil([this, count] { return m->closedConnections >= count; }, milliseconds);
+}
+
+bool StandInServer::p_waitUntil(const std::function<bool()>& reached, int milliseconds) const
 {
     QElapsedTimer clock;
     clock.start();
     QMutexLocker lock(&m->mutex);
-    while (m->requests.size() < count) {
+    while (!reached()) {
         const qint64 left = milliseconds - clock.elapsed();
         if (left <= 0)
             return false;

@@ -74,13 +74,17 @@ public:
     QList<Request> requests() const;
     QList<QByteArray> targets() const;     // of every request, in order
     int connections() const;               // accepted so far
+    int closedConnections() const;         // of those, gone since (either side closed)
     // Waits (without an event loop of the caller's) until count requests
     // have come; false when they do not within milliseconds.
     bool waitForRequests(int count, int milliseconds = 10000) const;
+    // The same until count connections have closed.
+    bool waitForClosedConnections(int count, int milliseconds = 10000) const;
 
     struct Private;
 
 private:
+    bool p_waitUntil(const std::function<bool()>& reached, int milliseconds) const; // reached() under the lock
     void p_start(const QString& certificatePem, const QString& password);
 
     std::unique_ptr<Private> m;

@@ -1,28 +1,12 @@
 #include "webservices/core/ZNTWSQueryResults.h"
 
+#include "StandInPage.h"
+
 #include <gtest/gtest.h>
 
 using namespace ZNTWebServicesCoreLib;
 
 namespace {
-
-// A service's page in miniature: its numbers and page addresses come from
-// the answer and the request it repeats.
-class StandInPage : public ZNTWSQueryResults {
-public:
-    explicit StandInPage(const JsonItem& item) : ZNTWSQueryResults(item) {}
-    StandInPage() = default;
-    qint64 currentPage() const override { return integerForKey(QStringLiteral("page")); }
-    qint64 pageCount() const override { return integerForKey(QStringLiteral("pages")); }
-
-protected:
-    QString p_getPageUrl(qint64 page) const override
-    {
-        if (page < 1 || page > pageCount())
-            return QString();
-        return usedQuery() + QStringLiteral("&page=") + QString::number(page);
-    }
-};
 
 class BasePage : public ZNTWSQueryResults {
 public:
