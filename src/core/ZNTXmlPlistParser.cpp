@@ -598,16 +598,21 @@ private:
             return;
         key(k, level);
         indent(level);
-        if (d.isEmpty()) {
-            out += QLatin1String("<dict/>\n");
-            return;
-        }
+        const qsizetype mark = out.size();
         out += QLatin1String("<dict>\n");
+        const qsizetype afterOpen = out.size();
         for (const auto& [entryKey, value] : d) {
             const QString text = entryKey.toString();
             // An empty key has no form of its own in a property list.
             if (!text.isEmpty())
                 p_flushValue(value, text, level + 1);
+        }
+        // Entries of no written form leave an empty dictionary, written as
+        // one (so that it reads and writes back the same).
+        if (out.size() == afterOpen) {
+            out.truncate(mark);
+            out += QLatin1String("<dict/>\n");
+            return;
         }
         indent(level);
         out += QLatin1String("</dict>\n");

@@ -118,6 +118,23 @@ TEST(PlistWriter, ArraysOfEveryElementKind)
         << "an array of unwritable kinds stays, empty";
 }
 
+TEST(PlistWriter, ADictionaryOfUnwritableValuesWritesAsTheEmptyDictionaryItReadsBackAs)
+{
+    // An unreadable date reads as none: the dictionary holds one entry that
+    // has no written form, and must write as what it reads back as.
+    const QByteArray stored = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
+                              "<dict>\n\t<key>gap</key>\n\t<date>20212:70:00Z</date>\n</dict>\n</plist>\n";
+    const QByteArray once = ZNTXmlPlistParser::fromBytes(stored).toBytes();
+    EXPECT_EQ(once, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict/>\n</plist>\n");
+    EXPECT_EQ(ZNTXmlPlistParser::fromBytes(once).toBytes(), once);
+
+    Dictionary inner = Dictionary::create();
+    inner.setValue(QStringLiteral("point"), QPointF(1, 2));
+    Dictionary root = Dictionary::create();
+    root.setValue(QStringLiteral("inner"), inner.toVariant());
+    EXPECT_TRUE(written(root.toVariant()).contains(QLatin1String("\t<key>inner</key>\n\t<dict/>\n")));
+}
+
 TEST(PlistWriter, EveryKindRoundTripsThroughAFileAndText)
 {
     QTemporaryDir dir;

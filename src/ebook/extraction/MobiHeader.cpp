@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <cstring>
 #include <memory>
@@ -11,13 +12,52 @@
 
 namespace MobiHeader {
 
-qint64 status(const QString& path)
+namespace {
+
+constexpr qint64 kPalmHeaderBytes = 78;   // the record count is its last field, at 76
+constexpr qint64 kRecordEntryBytes = 8;   // offset, attributes, id
+
+// Every record starts inside the file, no earlier than the one before it,
+// so that no record's size (the next one's offset less its own) can wrap.
+bool recordListFits(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    const QByteArray header = file.read(kPalmHeaderBytes);
+    if (header.size() < kPalmHeaderBytes)
+        return false;
+    const qint64 count = qFromBigEndian<quint16>(header.constData() + 76);
+    const QByteArray list = file.read(count * kRecordEntryBytes);
+    if (list.size() != count * kRecordEntryBytes)
+        return false;
+    qint64 previous = 0;
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 offset = qFromBigEndian<quint32>(list.constData() + i * kRecordEntryBytes);
+        if (offset < previous || offset >= size)
+            return false;
+        previous = offset;
+    }
+    return true;
+}
+
+} // namespace
+
+qint64 load(MOBIData* mobi, const QString& path)
 {
     if (QFileInfo(path).size() > ExtractionLimits::maxEntryBytes())
         return ExtractionStatus::kTooLarge;
-    const std::unique_ptr<MOBIData, void (*)(MOBIData*)> mobi(mobi_init(), mobi_free);
-    if (!mobi || mobi_load_filename(mobi.get(), QFile::encodeName(path).constData()) != MOBI_SUCCESS)
+    if (!mobi || !recordListFits(path) || mobi_load_filename(mobi, QFile::encodeName(path).constData()) != MOBI_SUCCESS)
         return ExtractionStatus::kUnreadable;
+    return 0;
+}
+
+qint64 status(const QString& path)
+{
+    const std::unique_ptr<MOBIData, void (*)(MOBIData*)> mobi(mobi_init(), mobi_free);
+    if (const qint64 loaded = load(mobi.get(), path); loaded != 0)
+        return loaded;
     const MOBIData* m = mobi.get();
     if (!m->ph || !m->rh || m->rh->text_record_count >= m->ph->rec_count)
         return ExtractionStatus::kUnreadable;

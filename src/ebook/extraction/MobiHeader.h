@@ -8,10 +8,19 @@
 
 #include <QString>
 
+struct MOBIData;
+
 namespace MobiHeader {
 
 // 0 when the header reads; else an ExtractionStatus code: kTooLarge for a
 // book past the entry cap (the unpacker refuses it too), kUnreadable.
 qint64 status(const QString& path);
+
+// libmobi's loading of the book at path into mobi, the one way every reader
+// of these books loads them: 0, kTooLarge past the entry cap, or
+// kUnreadable, also for a record list that does not describe the file
+// (records out of order, or starting past its end), which libmobi would
+// size by wrapping 32-bit differences into allocations of up to 4 GB.
+qint64 load(MOBIData* mobi, const QString& path);
 
 } // namespace MobiHeader

@@ -3,6 +3,7 @@
 #include "ebook/extraction/EpubWriter.h"
 #include "ebook/extraction/ExtractionLimits.h"
 #include "ebook/extraction/LibXmlLock.h"
+#include "ebook/extraction/MobiHeader.h"
 #include "ebook/extraction/UnpackSink.h"
 
 #include <QFile>
@@ -394,8 +395,7 @@ bool unpack(const QString& path, UnpackSink& sink, Layout layout, qint64* status
     }
     // The MOBI layout is the older part's; the Kindle layout prefers KF8.
     mobi.data()->use_kf8 = layout == Layout::Kindle;
-    if (QFileInfo(path).size() > ExtractionLimits::maxEntryBytes()
-        || mobi_load_filename(mobi.data(), QFile::encodeName(path).constData()) != MOBI_SUCCESS) {
+    if (MobiHeader::load(mobi.data(), path) != 0) {
         *status = ExtractionStatus::kUnreadable;
         return false;
     }

@@ -114,6 +114,8 @@ public:
                     x.raiseError(QStringLiteral("Elements nested deeper than %1 levels").arg(XmlNode::kMaxDepth));
                     break;
                 }
+                if (!p_namesAreXml())
+                    break;
                 scopes.append(scopes.last());
                 open.last()->appendChild(p_element(scopes.last()));
                 open.append(open.last()->mChildren.last());
@@ -153,7 +155,7 @@ public:
         }
         if (x.hasError()) {
             if (error)
-                *error = qint64(x.error());
+                *error = mRefusedName ? XmlNode::kRefusedNameError : qint64(x.error());
             if (message)
                 *message = QStringLiteral("%1 (line %2, column %3)").arg(x.errorString()).arg(x.lineNumber()).arg(x.columnNumber());
             return nullptr;
@@ -169,6 +171,25 @@ public:
     }
 
 private:
+    // QXmlStreamReader lets through attribute names that XML cannot hold
+    // ("a b" with a wide space inside): such a document is not XML, and a
+    // tree read from it could not be written back.
+    bool p_namesAreXml()
+    {
+        QString refused;
+        if (!XmlNode::isXmlName(x.qualifiedName().toString()))
+            refused = x.qualifiedName().toString();
+        for (const QXmlStreamAttribute& a : x.attributes()) {
+            if (refused.isEmpty() && !XmlNode::isXmlName(a.qualifiedName().toString()))
+                refused = a.qualifiedName().toString();
+        }
+        if (refused.isEmpty())
+            return true;
+        mRefusedName = true; // not well formed, as QXmlStreamReader says of element names
+        x.raiseError(QStringLiteral("Invalid XML name \"%1\"").arg(refused));
+        return false;
+    }
+
     XmlNodeRef p_element(QHash<QString, QString>& scope)
     {
         XmlNodeRef element(new XmlNode(XmlNode::Kind::Element));
@@ -235,6 +256,7 @@ private:
 
     QXmlStreamReader x;
     qint64 mTextLength = 0;
+    bool mRefusedName = false;
 };
 
 QString XmlNode::Attribute::localName() const
@@ -439,9 +461,16 @@ void writeNode(QXmlStreamWriter& w, const XmlNode& node)
             writeNode(w, *child);
         w.writeEndElement();
         break;
-    case XmlNode::Kind::Text:
-        w.writeCharacters(node.text());
+    case XmlNode::Kind::Text: {
+        // A carriage return written as itself reads back as a line feed.
+        const QStringList parts = node.text().split(QLatin1Char('\r'));
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i > 0)
+                w.writeEntityReference(QStringLiteral("#13"));
+            w.writeCharacters(parts.at(i));
+        }
         break;
+    }
     case XmlNode::Kind::Comment:
     {
         // "--" cannot stand inside a comment, nor "-" at its end.

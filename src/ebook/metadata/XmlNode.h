@@ -21,7 +21,9 @@
 //    entities expand to nothing; internal entities are expanded within
 //    QXmlStreamReader's expansion limit; nesting deeper than kMaxDepth,
 //    texts over kMaxBytes and documents whose character data comes to more
-//    than kMaxTextLength (entities referenced over and over) are refused.
+//    than kMaxTextLength (entities referenced over and over) are refused;
+//  - an element or attribute name that XML cannot hold (isXmlName) is
+//    refused, so every tree read can be written back.
 // A failure gives no tree and the QXmlStreamReader::Error number of the
 // failure (NotWellFormedError 3, PrematureEndOfDocumentError 4, CustomError 2
 // for a limit), with a message that names the line and column.

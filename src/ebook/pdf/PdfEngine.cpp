@@ -1,13 +1,6 @@
 #include "ebook/pdf/PdfEngineReaders.h"
 
 #include <QFile>
-#include <QPainter>
-#include <QTimeZone>
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 namespace ZNTPDFLib {
 
@@ -18,40 +11,6 @@ namespace {
 const char* const kInfoKeys[] = {"Title", "Author", "Subject", "Keywords", "Creator", "Producer",
                                  "CreationDate", "ModDate"};
 constexpr int kFirstDateKey = 6;
-
-const char* const kBoxKeys[] = {"/MediaBox", "/CropBox", "/BleedBox", "/TrimBox", "/ArtBox"};
-
-std::vector<QPDFPageObjectHelper> pagesOf(QPDF& q)
-{
-    return QPDFPageDocumentHelper(q).getAllPages();
-}
-
-QRectF rectangleOf(QPDFObjectHandle box)
-{
-    if (!box.isRectangle())
-        return {};
-    const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
-    return QRectF(QPointF(r.llx, r.lly), QPointF(r.urx, r.ury)).normalized();
-}
-
-QPDFObjectHandle::Rectangle rectangleFor(const QRectF& r)
-{
-    return {r.left(), r.top(), r.right(), r.bottom()};
-}
-
-// "D:YYYYMMDDHHmmSS+HH'mm'", as the format spells dates.
-std::string pdfDate(const QDateTime& when)
-{
-    const int offset = when.offsetFromUtc() / 60;
-    QString text = QStringLiteral("D:") + when.toString(QStringLiteral("yyyyMMddHHmmss"));
-    if (offset == 0) {
-        text += QLatin1Char('Z');
-    } else {
-        const int minutes = qAbs(offset);
-        text += QString::asprintf("%c%02d'%02d'", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
-    }
-    return text.toStdString();
-}
 
 } // namespace
 
@@ -137,20 +96,9 @@ bool PdfEngine::p_editable()
 {
     if (mReaders->qpdf)
         return true;
-    auto q = std::make_unique<QPDF>();
-    q->setSuppressWarnings(true);
-    try {
-        if (!mPath.isEmpty())
-            q->processFile(QFile::encodeName(mPath).constData());
-        else
-            q->processMemoryFile("document", mSourceBytes.constData(), size_t(mSourceBytes.size()));
-        // Pages given to other documents are copied at once, so this one may go first.
-        q->setImmediateCopyFrom(true);
-        if (int(pagesOf(*q).size()) != mPageIds.size())
-            return false;
-    } catch (const std::exception&) {
+    std::unique_ptr<QpdfDocument> q = QpdfDocument::open(mPath, mSourceBytes);
+    if (!q || q->pageCount() != mPageIds.size())
         return false;
-    }
     mReaders->qpdf = std::move(q);
     return true;
 }
@@ -163,20 +111,9 @@ void PdfEngine::p_edited()
 
 QByteArray PdfEngine::p_write(bool keepEncryption)
 {
-    if (!mReaders->qpdf)
+    if (!mReaders->qpdf || (mOutlineChanged && !p_writeOutline()))
         return {};
-    try {
-        if (mOutlineChanged)
-            p_writeOutline();
-        QPDFWriter writer(*mReaders->qpdf);
-        writer.setOutputMemory();
-        writer.setPreserveEncryption(keepEncryption);
-        writer.write();
-        const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
-    } catch (const std::exception&) {
-        return {};
-    }
+    return mReaders->qpdf->write(keepEncryption);
 }
 
 quint64 PdfEngine::pageIdAt(int position) const
@@ -206,19 +143,9 @@ bool PdfEngine::unlock(const QString& password)
 {
     if (!mEncrypted)
         return false;
-    auto q = std::make_unique<QPDF>();
-    q->setSuppressWarnings(true);
-    const QByteArray secret = password.toUtf8();
-    try {
-        if (!mPath.isEmpty())
-            q->processFile(QFile::encodeName(mPath).constData(), secret.constData());
-        else
-            q->processMemoryFile("document", mSourceBytes.constData(), size_t(mSourceBytes.size()),
-                                 secret.constData());
-        q->setImmediateCopyFrom(true);
-    } catch (const std::exception&) {
+    std::unique_ptr<QpdfDocument> q = QpdfDocument::open(mPath, mSourceBytes, password.toUtf8());
+    if (!q)
         return false;
-    }
     const bool wasLocked = mReaders->poppler->isLocked();
     if (wasLocked) {
         const QByteArray latin = password.toLatin1();
@@ -274,29 +201,21 @@ bool PdfEngine::setInfo(const Dictionary& values)
 {
     if (values.isNull() || !p_editable())
         return false;
-    try {
-        QPDF& q = *mReaders->qpdf;
-        QPDFObjectHandle trailer = q.getTrailer();
-        QPDFObjectHandle info = trailer.getKey("/Info");
-        if (!info.isDictionary()) {
-            info = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
-            trailer.replaceKey("/Info", info);
+    QList<QpdfDocument::InfoValue> entries;
+    for (int i = 0; i < int(std::size(kInfoKeys)); ++i) {
+        QpdfDocument::InfoValue entry{kInfoKeys[i], std::nullopt, std::nullopt};
+        const QVariant value = values.value(QString::fromLatin1(kInfoKeys[i]));
+        if (!value.isValid() || value.isNull()) {
+            // none: the entry goes
+        } else if (i >= kFirstDateKey && value.canConvert<QDateTime>() && value.toDateTime().isValid()) {
+            entry.date = value.toDateTime();
+        } else {
+            entry.text = value.toString();
         }
-        for (int i = 0; i < int(std::size(kInfoKeys)); ++i) {
-            const QString key = QString::fromLatin1(kInfoKeys[i]);
-            const std::string pdfKey = std::string("/") + kInfoKeys[i];
-            const QVariant value = values.value(key);
-            if (!value.isValid() || value.isNull()) {
-                info.removeKey(pdfKey);
-            } else if (i >= kFirstDateKey && value.canConvert<QDateTime>() && value.toDateTime().isValid()) {
-                info.replaceKey(pdfKey, QPDFObjectHandle::newString(pdfDate(value.toDateTime())));
-            } else {
-                info.replaceKey(pdfKey, QPDFObjectHandle::newUnicodeString(value.toString().toStdString()));
-            }
-        }
-    } catch (const std::exception&) {
-        return false;
+        entries.append(entry);
     }
+    if (!mReaders->qpdf->setInfo(entries))
+        return false;
     p_edited();
     return true;
 }
@@ -324,16 +243,8 @@ bool PdfEngine::insertPage(int position, PdfEngine& from, quint64 pageId)
     const int source = from.positionOfPage(pageId);
     if (source < 0 || position < 0 || position > pageCount() || !p_editable() || !from.p_editable())
         return false;
-    try {
-        QPDFPageDocumentHelper pages(*mReaders->qpdf);
-        QPDFPageObjectHelper page = pagesOf(*from.mReaders->qpdf).at(size_t(source));
-        if (position == pageCount())
-            pages.addPage(page, false);
-        else
-            pages.addPageAt(page, true, pagesOf(*mReaders->qpdf).at(size_t(position)));
-    } catch (const std::exception&) {
+    if (!mReaders->qpdf->insertPage(*from.mReaders->qpdf, source, position == pageCount() ? -1 : position))
         return false;
-    }
     mPageIds.insert(position, mNextPageId++);
     p_edited();
     return true;
@@ -343,11 +254,8 @@ bool PdfEngine::removePage(int position)
 {
     if (position < 0 || position >= pageCount() || !p_editable())
         return false;
-    try {
-        QPDFPageDocumentHelper(*mReaders->qpdf).removePage(pagesOf(*mReaders->qpdf).at(size_t(position)));
-    } catch (const std::exception&) {
+    if (!mReaders->qpdf->removePage(position))
         return false;
-    }
     mHiddenAnnotations.remove(mPageIds.at(position));
     mPageIds.removeAt(position);
     p_edited();
@@ -361,22 +269,8 @@ bool PdfEngine::exchangePages(int first, int second)
     if (first == second)
         return true;
     const int low = std::min(first, second), high = std::max(first, second);
-    try {
-        QPDFPageDocumentHelper helper(*mReaders->qpdf);
-        std::vector<QPDFPageObjectHelper> pages = pagesOf(*mReaders->qpdf);
-        QPDFPageObjectHelper lowPage = pages.at(size_t(low)), highPage = pages.at(size_t(high));
-        // Take the later page out first, so the earlier one's place stands.
-        helper.removePage(highPage);
-        helper.addPageAt(highPage, true, lowPage);
-        helper.removePage(lowPage);
-        pages = pagesOf(*mReaders->qpdf);
-        if (high < int(pages.size()))
-            helper.addPageAt(lowPage, true, pages.at(size_t(high)));
-        else
-            helper.addPage(lowPage, false);
-    } catch (const std::exception&) {
+    if (!mReaders->qpdf->exchangePages(low, high))
         return false;
-    }
     mPageIds.swapItemsAt(low, high);
     p_edited();
     return true;
@@ -387,18 +281,7 @@ QRectF PdfEngine::pageBox(quint64 id, Box box)
     const int position = positionOfPage(id);
     if (position < 0 || box < MediaBox || box > ArtBox || !p_editable())
         return {};
-    try {
-        QPDFPageObjectHelper page = pagesOf(*mReaders->qpdf).at(size_t(position));
-        switch (box) {
-        case MediaBox: return rectangleOf(page.getMediaBox());
-        case CropBox: return rectangleOf(page.getCropBox(false, false));
-        case BleedBox: return rectangleOf(page.getBleedBox(false, false));
-        case TrimBox: return rectangleOf(page.getTrimBox(false, false));
-        case ArtBox: return rectangleOf(page.getArtBox(false, false));
-        }
-    } catch (const std::exception&) {
-    }
-    return {};
+    return mReaders->qpdf->pageBox(position, box);
 }
 
 bool PdfEngine::setPageBox(quint64 id, Box box, const QRectF& rect)
@@ -406,13 +289,8 @@ bool PdfEngine::setPageBox(quint64 id, Box box, const QRectF& rect)
     const int position = positionOfPage(id);
     if (position < 0 || box < MediaBox || box > ArtBox || !rect.normalized().isValid() || !p_editable())
         return false;
-    try {
-        QPDFPageObjectHelper page = pagesOf(*mReaders->qpdf).at(size_t(position));
-        page.getObjectHandle().replaceKey(kBoxKeys[box],
-                                          QPDFObjectHandle::newFromRectangle(rectangleFor(rect.normalized())));
-    } catch (const std::exception&) {
+    if (!mReaders->qpdf->setPageBox(position, box, rect.normalized()))
         return false;
-    }
     p_edited();
     return true;
 }
@@ -422,12 +300,7 @@ int PdfEngine::pageRotation(quint64 id)
     const int position = positionOfPage(id);
     if (position < 0 || !p_editable())
         return 0;
-    try {
-        QPDFObjectHandle rotate = pagesOf(*mReaders->qpdf).at(size_t(position)).getAttribute("/Rotate", false);
-        return rotate.isInteger() ? rotate.getIntValueAsInt() : 0;
-    } catch (const std::exception&) {
-        return 0;
-    }
+    return mReaders->qpdf->pageRotation(position);
 }
 
 bool PdfEngine::setPageRotation(quint64 id, int degrees)
@@ -435,12 +308,8 @@ bool PdfEngine::setPageRotation(quint64 id, int degrees)
     const int position = positionOfPage(id);
     if (position < 0 || !p_editable())
         return false;
-    try {
-        pagesOf(*mReaders->qpdf).at(size_t(position)).getObjectHandle().replaceKey(
-            "/Rotate", QPDFObjectHandle::newInteger(degrees));
-    } catch (const std::exception&) {
+    if (!mReaders->qpdf->setPageRotation(position, degrees))
         return false;
-    }
     p_edited();
     return true;
 }
@@ -450,19 +319,7 @@ std::optional<QByteArray> PdfEngine::onePageDocument(quint64 id)
     const int position = positionOfPage(id);
     if (position < 0 || !p_editable())
         return std::nullopt;
-    try {
-        QPDF single;
-        single.emptyPDF();
-        // The page is copied with everything it refers to: resources and annotations.
-        QPDFPageDocumentHelper(single).addPage(pagesOf(*mReaders->qpdf).at(size_t(position)), false);
-        QPDFWriter writer(single);
-        writer.setOutputMemory();
-        writer.write();
-        const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return mReaders->qpdf->onePageDocument(position);
 }
 
 QSizeF PdfEngine::displaySize(quint64 id)

@@ -123,7 +123,7 @@ private:
     bool p_editable();                                  // the qpdf copy, made on first need
     void p_edited();
     QByteArray p_write(bool keepEncryption);
-    void p_writeOutline();
+    bool p_writeOutline();                              // into the qpdf copy; false when it fails
     void p_snapshotPermissions();
     void* p_glibPage(quint64 id);                       // PopplerPage*, owned by the caller
 

@@ -4,8 +4,6 @@
 #include "ebook/pdf/PdfEngineReaders.h"
 
 #include <poppler-link.h>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
 
 namespace ZNTPDFLib {
 
@@ -48,57 +46,24 @@ struct OutlineReader {
     }
 };
 
-// Entries a reader shows when every open entry is open.
-int visibleBelow(const PdfOutlineNode& node)
+// The tree as the qpdf copy writes it: destinations on pages of this
+// document only, by their positions now.
+QList<QpdfDocument::OutlineEntry> outlineEntries(const PdfOutlineNode& parent, const PdfEngine& engine)
 {
-    int count = 0;
-    for (const auto& child : node.children)
-        count += 1 + (child->open ? visibleBelow(*child) : 0);
-    return count;
-}
-
-struct OutlineWriter {
-    QPDF& q;
-    std::vector<QPDFPageObjectHelper> pages;
-    const PdfEngine& engine;
-
-    void writeChildren(QPDFObjectHandle parentObject, const PdfOutlineNode& parent)
-    {
-        QPDFObjectHandle previous;
-        for (size_t i = 0; i < parent.children.size(); ++i) {
-            const PdfOutlineNode& node = *parent.children[i];
-            QPDFObjectHandle item = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
-            item.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(node.label.toStdString()));
-            item.replaceKey("/Parent", parentObject);
-            if (node.destination && node.destination->engine.lock().get() == &engine) {
-                const int position = engine.positionOfPage(node.destination->pageId);
-                if (position >= 0 && size_t(position) < pages.size()) {
-                    QPDFObjectHandle dest = QPDFObjectHandle::newArray();
-                    dest.appendItem(pages[size_t(position)].getObjectHandle());
-                    dest.appendItem(QPDFObjectHandle::newName("/XYZ"));
-                    dest.appendItem(QPDFObjectHandle::newReal(node.destination->point.x(), 2));
-                    dest.appendItem(QPDFObjectHandle::newReal(node.destination->point.y(), 2));
-                    dest.appendItem(QPDFObjectHandle::newNull());
-                    item.replaceKey("/Dest", dest);
-                }
-            }
-            if (i == 0)
-                parentObject.replaceKey("/First", item);
-            else {
-                item.replaceKey("/Prev", previous);
-                previous.replaceKey("/Next", item);
-            }
-            if (!node.children.empty()) {
-                writeChildren(item, node);
-                const int below = visibleBelow(node);
-                item.replaceKey("/Count", QPDFObjectHandle::newInteger(node.open ? below : -below));
-            }
-            previous = item;
+    QList<QpdfDocument::OutlineEntry> entries;
+    for (const auto& child : parent.children) {
+        QpdfDocument::OutlineEntry entry;
+        entry.title = child->label;
+        entry.open = child->open;
+        if (child->destination && child->destination->engine.lock().get() == &engine) {
+            entry.page = engine.positionOfPage(child->destination->pageId);
+            entry.point = child->destination->point;
         }
-        if (previous.isInitialized())
-            parentObject.replaceKey("/Last", previous);
+        entry.children = outlineEntries(*child, engine);
+        entries.append(entry);
     }
-};
+    return entries;
+}
 
 } // namespace
 
@@ -117,19 +82,10 @@ std::shared_ptr<PdfOutlineNode> PdfEngine::outlineRoot()
     return mOutlineRoot;
 }
 
-void PdfEngine::p_writeOutline()
+bool PdfEngine::p_writeOutline()
 {
-    QPDF& q = *mReaders->qpdf;
-    QPDFObjectHandle root = q.getRoot();
-    if (!mOutlineRoot || mOutlineRoot->children.empty()) {
-        root.removeKey("/Outlines");
-        return;
-    }
-    QPDFObjectHandle outlines = q.makeIndirectObject(QPDFObjectHandle::newDictionary());
-    outlines.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
-    OutlineWriter{q, QPDFPageDocumentHelper(q).getAllPages(), *this}.writeChildren(outlines, *mOutlineRoot);
-    outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(visibleBelow(*mOutlineRoot)));
-    root.replaceKey("/Outlines", outlines);
+    return mReaders->qpdf->setOutline(mOutlineRoot ? outlineEntries(*mOutlineRoot, *this)
+                                                   : QList<QpdfDocument::OutlineEntry>());
 }
 
 } // namespace ZNTPDFLib

@@ -1,19 +1,18 @@
 #pragma once
-// The engine objects behind PdfEngine, shared by its two source files only
-// (poppler and qpdf headers stay out of every other file).
+// The engine objects behind PdfEngine, shared by its own source files only
+// (poppler's headers stay out of every other file; qpdf's stay inside
+// QpdfDocument.cpp).
 
 #include "ebook/pdf/PdfEngine.h"
+#include "ebook/pdf/QpdfDocument.h"
 
-// Only the std::shared_ptr forms of qpdf are used.
-#define POINTERHOLDER_TRANSITION 4
 #include <poppler-qt6.h>
-#include <qpdf/QPDF.hh>
 
 namespace ZNTPDFLib {
 
 struct PdfEngine::Readers {
     std::unique_ptr<Poppler::Document> poppler;
-    std::unique_ptr<QPDF> qpdf;
+    std::unique_ptr<QpdfDocument> qpdf;
     void* glib = nullptr;       // PopplerDocument* of poppler-glib, for text; made on first need
 };
 

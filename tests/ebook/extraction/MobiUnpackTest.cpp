@@ -14,6 +14,11 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +35,31 @@ struct Package {
         return nodes.isEmpty() ? QString() : nodes.at(0).toElement().text();
     }
 };
+
+// The most memory the C library ever had mapped for allocations at once, as
+// its statistics print it; -1 where they are not glibc's (a sanitizer's).
+qint64 largestMappedBytes()
+{
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int out = ::memfd_create("stats", MFD_CLOEXEC);
+    ::dup2(out, 2);
+    malloc_stats();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    QFile stats;
+    QByteArray text;
+    if (::lseek(out, 0, SEEK_SET) == 0 && stats.open(out, QIODevice::ReadOnly))
+        text = stats.readAll();
+    stats.close();
+    ::close(out);
+    const qsizetype at = text.indexOf("max mmap bytes");
+    if (at < 0)
+        return -1;
+    const QByteArray line = text.mid(at).split('\n').first();
+    return line.mid(line.indexOf('=') + 1).trimmed().toLongLong();
+}
 
 Package readPackage(const QString& file)
 {
@@ -145,6 +175,7 @@ TEST_F(MobiUnpackTest, TheHeaderCheckRefusesWhatTheUnpackCouldNotRead)
         {"a database of another type", changed(60, "XXXXXXXX"), ExtractionStatus::kUnreadable},
         {"more text records than records", changed(112 + 8, QByteArray("\xff\xff", 2)), ExtractionStatus::kUnreadable},
         {"a record past the end of the file", changed(78, QByteArray("\x7f\xff\xff\xff", 4)), ExtractionStatus::kUnreadable},
+        {"a record before the one ahead of it", changed(86, QByteArray("\0\0\0\x60", 4)), ExtractionStatus::kUnreadable},
         {"no database at all", "not a database", ExtractionStatus::kUnreadable},
     };
     for (const Row& r : rows) {
@@ -154,6 +185,30 @@ TEST_F(MobiUnpackTest, TheHeaderCheckRefusesWhatTheUnpackCouldNotRead)
     ExtractionLimits::testOnlySetMaxEntryBytes(1024);
     EXPECT_EQ(MobiHeader::status(writeFile(mDir.filePath(QStringLiteral("b.mobi")), whole)), ExtractionStatus::kTooLarge);
     ExtractionLimits::testOnlyReset();
+}
+
+// libmobi sizes record 0 as record 1's offset less its own, in 32 bits: a
+// record 1 that starts before record 0 had it reserve close to 4 GB for a
+// book of a few hundred bytes. The list is refused before libmobi sees it.
+// Measured in a process of its own: the C library keeps its largest
+// reservation for the life of the process.
+TEST_F(MobiUnpackTest, ARecordListOutOfOrderReservesNoMemoryForItsRecords)
+{
+    QByteArray backwards = ArchiveFixtures::mobi(QStringLiteral("Night Book"), kHtml, ArchiveFixtures::jpeg());
+    backwards.replace(86, 4, QByteArray("\0\0\0\x60", 4)); // record 0 starts at 112
+    const QString file = writeFile(mDir.filePath(QStringLiteral("backwards.mobi")), backwards);
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const qint64 before = largestMappedBytes();
+            const bool refused = MobiHeader::status(file) == ExtractionStatus::kUnreadable
+                && AppBookExtractor(FolderItem(file)).extractAll(FolderItem(mDir.filePath(QStringLiteral("out")))).isNull();
+            const qint64 reserved = before < 0 ? 0 : largestMappedBytes() - before;
+            std::fprintf(stderr, "reserved %lld bytes\n", static_cast<long long>(reserved));
+            std::exit(refused && reserved < 256LL * 1024 * 1024 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -143,6 +143,10 @@ TEST(XmlNode, RefusesWhatItCannotRead)
         {"nested too deep", deep, QXmlStreamReader::CustomError},
         {"entity expansion bomb", laughs, QXmlStreamReader::NotWellFormedError},
         {"an entity referenced over and over", quadratic, QXmlStreamReader::CustomError},
+        // QXmlStreamReader lets these attribute names through; a tree holding
+        // them could not be written back.
+        {"an attribute name with a wide space inside", "<ncx la\xE2\x80\x80ng='en'/>", QXmlStreamReader::NotWellFormedError},
+        {"an attribute name of replacement characters", "<ncx \xEF\xBF\xBDlang='en'/>", QXmlStreamReader::NotWellFormedError},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -152,6 +156,34 @@ TEST(XmlNode, RefusesWhatItCannotRead)
         EXPECT_EQ(error, r.error) << message.toStdString();
         EXPECT_FALSE(message.isEmpty());
     }
+}
+
+TEST(XmlNode, WritesBackEveryNameItReads)
+{
+    const QString text = QStringLiteral("<r\u00E9sum\u00E9 xmlns:dc='http://purl.org/dc/elements/1.1/' "
+                                        "dc:t\u00EEtre='x' xml:lang='fr' _a-b.c='y'><dc:x\u00B7y/></r\u00E9sum\u00E9>");
+    const XmlNodeRef document = parseOk(text);
+    ASSERT_TRUE(document);
+    const QString written = document->toString();
+    const XmlNodeRef back = parseOk(written);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->toString(), written);
+    EXPECT_EQ(attributeNames(back->documentElement()),
+              QStringList({"xmlns:dc", QStringLiteral("dc:t\u00EEtre"), "xml:lang", "_a-b.c"}));
+}
+
+TEST(XmlNode, ACarriageReturnInTextReadsBackAsItself)
+{
+    const XmlNodeRef document = parseOk(QStringLiteral("<r><t>Ben&#13;Sample&#13;&#10;x</t><u>&#13;</u></r>"));
+    ASSERT_TRUE(document);
+    const QString written = document->toString();
+    const XmlNodeRef back = parseOk(written);
+    ASSERT_TRUE(back);
+    const XmlNodeRef r = back->documentElement();
+    ASSERT_EQ(r->children().size(), 2);
+    EXPECT_EQ(r->children().at(0)->firstChild()->text(), QStringLiteral("Ben\rSample\r\nx"));
+    EXPECT_EQ(r->children().at(1)->firstChild()->text(), QStringLiteral("\r"));
+    EXPECT_EQ(back->toString(), written);
 }
 
 TEST(XmlNode, DecodesBytesFromTheirDeclaredEncoding)

@@ -1,0 +1,89 @@
+#pragma once
+// QpdfDocument: the PDF engine's editable copy of a document, in qpdf. The
+// only file that includes qpdf's headers is QpdfDocument.cpp; this header
+// names qpdf by a forward declaration alone, so the engine's other sources
+// (and everything above them) never see qpdf.
+//
+// QpdfDocument.cpp is compiled as C++17: qpdf 11.3's JSON.hh keeps a
+// std::vector<JSON> inside JSON itself, and clang compiling C++20 needs the
+// vector's constexpr destructor while JSON is still incomplete. So this
+// header holds only what C++17 reads (Qt's value types and std).
+//
+// Pages are known by position, counted from 0; the engine checks positions
+// before it asks. Nothing throws out of here: qpdf's failures give false,
+// none or an empty value. One thread at a time.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QPDF;
+
+namespace ZNTPDFLib {
+
+class QpdfDocument {
+public:
+    // The document in a file (path) or in bytes (used when path is empty),
+    // opened with password when one is given; none when qpdf cannot read it.
+    static std::unique_ptr<QpdfDocument> open(const QString& path, const QByteArray& bytes,
+                                              const std::optional<QByteArray>& password = std::nullopt);
+    ~QpdfDocument();
+    QpdfDocument(const QpdfDocument&) = delete;
+    QpdfDocument& operator=(const QpdfDocument&) = delete;
+
+    int pageCount();                                    // -1 when the page tree cannot be read
+
+    // The document as it is now; empty when it cannot be written. Without
+    // keepEncryption the copy is written in the clear.
+    QByteArray write(bool keepEncryption);
+    // A new document of that page alone, with everything it refers to.
+    std::optional<QByteArray> onePageDocument(int position);
+
+    // One entry of the document information dictionary ("Title", "ModDate"):
+    // no text and no date removes it; a valid date is written in the PDF
+    // date form, else the text.
+    struct InfoValue {
+        QByteArray key;
+        std::optional<QString> text;
+        std::optional<QDateTime> date;
+    };
+    bool setInfo(const QList<InfoValue>& values);
+
+    // Page `source` of from (which may be this document) goes before page
+    // `before`, or after the last page when before is -1.
+    bool insertPage(QpdfDocument& from, int source, int before);
+    bool removePage(int position);
+    // first < second.
+    bool exchangePages(int first, int second);
+
+    // Boxes by index: 0 MediaBox, 1 CropBox, 2 BleedBox, 3 TrimBox, 4 ArtBox;
+    // the effective box (inherited, or the box a missing one falls back to).
+    // Empty when unknown.
+    QRectF pageBox(int position, int box);
+    bool setPageBox(int position, int box, const QRectF& rect);
+    int pageRotation(int position);                     // as the file says; 0 when none
+    bool setPageRotation(int position, int degrees);
+
+    // The outline, written in place of the document's own (none removes it).
+    struct OutlineEntry {
+        QString title;
+        bool open = false;
+        int page = -1;                                  // the destination page, -1 when none
+        QPointF point;                                  // user space
+        QList<OutlineEntry> children;
+    };
+    bool setOutline(const QList<OutlineEntry>& entries);
+
+private:
+    QpdfDocument();
+
+    std::unique_ptr<QPDF> mQpdf;
+    QByteArray mBytes;                                  // qpdf reads a document from bytes in place
+};
+
+} // namespace ZNTPDFLib
