@@ -326,7 +326,9 @@ TEST_F(LibraryWindowTest, AWindowWithoutLibraryWritesNothingAndStillPostsWindclo
     const QString broken = root.path() + QStringLiteral("/Broken");
     writeFile(broken + QStringLiteral("/Folvane.fvl"), QByteArray(4096, 'x'));
     QPointer<RecordingWind> window = open(FolderItem(broken), QString());
-    ASSERT_TRUE(waitFor([&] { return !errors.reports().isEmpty() && (!window || !window->isVisible()); }));
+    // The window may never have been shown: wait for its closing, not for it
+    // to be hidden.
+    ASSERT_TRUE(waitFor([&] { return !errors.reports().isEmpty() && (!window || shell->names.contains(QStringLiteral("windclosed"))); }));
     deleteClosed();
     EXPECT_FALSE(window) << "the failed load reported, then closed the window";
     EXPECT_EQ(shell->names, QStringList{QStringLiteral("windclosed")});
