@@ -1,6 +1,7 @@
 #include "core/JsonItem.h"
 
 #include "core/JsonTexts.h"
+#include "core/TextBlocks.h"
 #include "core/Variant.h"
 #include "core/ZNTObject.h"
 
@@ -30,7 +31,6 @@ namespace {
 
 using JsonTexts::Name;
 using JsonTexts::NameCache;
-using JsonTexts::TextBlocks;
 using JsonTexts::isAscii;
 using JsonTexts::sameAscii;
 
