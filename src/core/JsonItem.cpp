@@ -34,6 +34,17 @@ using JsonTexts::NameCache;
 using JsonTexts::isAscii;
 using JsonTexts::sameAscii;
 
+// A variant holding the value, moved in: QVariant's own constructors copy
+// it, which costs a shared text or container a reference count taken and
+// given back.
+template <class T>
+QVariant movedIntoVariant(T&& value)
+{
+    QVariant out{QMetaType::fromType<std::decay_t<T>>()};
+    *static_cast<std::decay_t<T>*>(out.data()) = std::move(value);
+    return out;
+}
+
 // Builds the item from the parser's events with a stack of open containers,
 // so that nesting costs heap, never call stack. An object's members are
 // collected and made one dictionary when it closes.
@@ -66,7 +77,7 @@ public:
         }
         Name* name = std::exchange(mValueName, nullptr);
         if (!name || !name->remembers || name->valueMisses > Name::kMaxMisses || length > kMaxRememberedValue)
-            return p_add(QVariant(mTexts.text(text, qsizetype(length))));
+            return p_add(movedIntoVariant(mTexts.text(text, qsizetype(length))));
         if (sameAscii(text, qsizetype(length), name->lastValue)) {
             name->valueMisses = std::max(0, name->valueMisses - 1);
             return p_add(QVariant(name->lastValue));
@@ -75,7 +86,7 @@ public:
         ++name->valueMisses;
         if (isAscii(text, qsizetype(length)))
             name->lastValue = QString(value.constData(), value.size()); // its own: keeps no block alive
-        return p_add(QVariant(std::move(value)));
+        return p_add(movedIntoVariant(std::move(value)));
     }
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
@@ -120,7 +131,7 @@ private:
     struct Frame {
         bool object = false;
         QList<Dictionary::Entry> members; // an object's, in order
-        QList<size_t> hashes;             // of the members' names
+        std::vector<size_t> hashes;       // of the members' names
         QVariantList elements;            // an array's
         qsizetype lastCount = 0;          // of the last container closed at this depth
         Name* owner = nullptr;            // the kept name whose value the container is
@@ -161,12 +172,11 @@ private:
             frame.owner->members = frame.lastCount;
         QVariant value;
         if (frame.object) {
-            value = Dictionary::fromEntries(std::exchange(frame.members, {}),
-                                            std::span(frame.hashes.constData(), size_t(frame.hashes.size())))
-                        .toVariant();
+            value = movedIntoVariant(Dictionary::fromEntries(
+                std::exchange(frame.members, {}), std::span<const size_t>(frame.hashes)));
             frame.hashes.clear();
         } else {
-            value = QVariant(std::exchange(frame.elements, {}));
+            value = movedIntoVariant(std::exchange(frame.elements, {}));
         }
         return p_add(std::move(value));
     }
@@ -182,7 +192,7 @@ private:
         Frame& top = mOpen[mDepth - 1];
         if (top.object) {
             top.members.emplaceBack(top.key->text, std::move(value));
-            top.hashes.append(top.key->hash);
+            top.hashes.push_back(top.key->hash);
         } else {
             top.elements.append(std::move(value));
         }
