@@ -9,6 +9,8 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -392,9 +394,19 @@ private:
         const int idleMs = std::max(1, request.idleTimeoutMs);
         const bool sendsBody = mMethod == FetchMethod::Post || mMethod == FetchMethod::Put
                                || (mMethod == FetchMethod::Delete && !mBody.isEmpty());
+        RawHeaders headers = p_headersToSend();
+        // The access manager's cookies for the address, as it sends them
+        // over https: in place of any the request has.
+        QByteArray cookie;
+        for (const QNetworkCookie& c : mManager->cookieJar()->cookiesForUrl(url))
+            cookie += (cookie.isEmpty() ? "" : "; ") + c.toRawForm(QNetworkCookie::NameAndValueOnly);
+        if (!cookie.isEmpty() && !TextScan::hasLineBreakOrNul(cookie)) {
+            headers.removeIf([](const auto& h) { return h.first.compare("Cookie", Qt::CaseInsensitive) == 0; });
+            headers.append({QByteArrayLiteral("Cookie"), cookie});
+        }
         mIdle.start(idleMs);
         mExchange = new PlainHttpExchange(
-            *mPlain, url, methodText(mMethod), p_headersToSend(), sendsBody ? mBody : QByteArray(), request.maxBytes,
+            *mPlain, url, methodText(mMethod), headers, sendsBody ? mBody : QByteArray(), request.maxBytes,
             [this, idleMs] { mIdle.start(idleMs); },
             [this](const PlainHttpExchange::Outcome& outcome) { p_plainAnswered(outcome); });
         mExchange->start();
@@ -422,13 +434,13 @@ private:
             p_finish(Fetcher::kStatusConnectionFailed, describe(outcome.error, mUrl, QString()));
             return;
         }
-        QByteArray location;
-        for (const auto& h : outcome.headers) {
-            if (h.first.compare("Location", Qt::CaseInsensitive) == 0) {
-                location = h.second;
-                break;
-            }
-        }
+        FetchResult answer;
+        answer.headers = outcome.headers;
+        // Cookies it sets are kept with the access manager's, for later requests.
+        const QByteArray setCookie = answer.header("Set-Cookie");
+        if (!setCookie.isEmpty())
+            mManager->cookieJar()->setCookiesFromUrl(QNetworkCookie::parseCookies(setCookie), mUrl);
+        const QByteArray location = answer.header("Location");
         if (isRedirect(int(outcome.status)) && !location.isEmpty()) {
             p_redirect(int(outcome.status), location);
             return;

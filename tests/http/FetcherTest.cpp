@@ -177,6 +177,27 @@ TEST(Fetcher, AConnectionTheServerClosedIsNotAskedAgain)
     EXPECT_EQ(server.connections(), 4);
 }
 
+TEST(Fetcher, KeepsTheCookiesAServerSets)
+{
+    StandInServer server;
+    Answer login = Answer::redirect(302, "/home");
+    login.headers.append({QByteArrayLiteral("Set-Cookie"), QByteArrayLiteral("session=made-up-1; Path=/")});
+    login.headers.append({QByteArrayLiteral("Set-Cookie"), QByteArrayLiteral("theme=dark; Path=/")});
+    server.route("GET", "/login", login);
+    server.route("GET", "/home", Answer::ok("home"));
+    server.route("GET", "/later", Answer::ok("later"));
+    EXPECT_EQ(fetchUrl(server.url(QStringLiteral("/login"))).body, QByteArray("home"));
+    EXPECT_EQ(fetchUrl(server.url(QStringLiteral("/later"))).status, 200);
+    const QList<StandInServer::Request> sent = server.requests();
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_TRUE(sent.at(0).header("Cookie").isEmpty());
+    for (int i : {1, 2}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(sent.at(i).header("Cookie").contains("session=made-up-1"));
+        EXPECT_TRUE(sent.at(i).header("Cookie").contains("theme=dark"));
+    }
+}
+
 TEST(Fetcher, AHeaderValueCannotAddHeadersOfItsOwn)
 {
     StandInServer server;
