@@ -98,8 +98,7 @@ bool isWhitespaceOnly(const QString& text)
 //    space before the first child element is dropped when that element
 //    opens.
 //  - Element and attribute names repeat: each spelling is made once per
-//    document and shared, and an element starts with room for as many
-//    children as the last one of its name had.
+//    document and shared.
 //  - A scope of namespace declarations is copied only for an element that
 //    declares some.
 class XmlTreeBuilder {
@@ -142,12 +141,11 @@ public:
                     parent.hasElement = true;
                 }
                 XmlNode* element = p_element(parent.scope);
-                mOpen.append(Open{element, mScopeOfElement, false, mNameOfElement});
+                mOpen.append(Open{element, mScopeOfElement, false});
                 break;
             }
             case QXmlStreamReader::EndElement:
                 p_endText();
-                mChildrenOfName[mOpen.last().name] = mOpen.last().node->mChildren.size();
                 if (mOpen.last().scope != mOpen.at(mOpen.size() - 2).scope)
                     mScopes.removeLast();
                 mOpen.removeLast();
@@ -196,7 +194,6 @@ private:
         XmlNode* node;            // owned by the tree
         qsizetype scope;          // its namespace declarations, in mScopes
         bool hasElement;          // a child element has opened
-        qsizetype name = -1;      // in mNames
     };
 
     static void p_append(XmlNode& parent, XmlNodeRef&& child)
@@ -205,27 +202,21 @@ private:
         parent.mChildren.append(std::move(child));
     }
 
-    // The shared spelling of a name; *at is set to its place in mNames.
-    QString p_name(QStringView name, qsizetype* at = nullptr)
+    // The shared spelling of a name.
+    QString p_name(QStringView name)
     {
-        qsizetype i = 0;
-        while (i < mNames.size() && mNames.at(i) != name)
-            ++i;
-        if (i == mNames.size()) {
-            mNames.append(name.toString());
-            mChildrenOfName.append(0);
+        for (const QString& known : std::as_const(mNames)) {
+            if (known == name)
+                return known;
         }
-        if (at)
-            *at = i;
-        return mNames.at(i);
+        mNames.append(name.toString());
+        return mNames.last();
     }
 
     XmlNode* p_element(qsizetype parentScope)
     {
         XmlNodeRef element = XmlNode::p_make(XmlNode::Kind::Element);
-        element->mName = p_name(x.qualifiedName(), &mNameOfElement);
-        // Room for as many children as the last element of that name had.
-        element->mChildren.reserve(mChildrenOfName.at(mNameOfElement));
+        element->mName = p_name(x.qualifiedName());
         const QXmlStreamAttributes attributes = x.attributes();
         mScopeOfElement = parentScope;
         for (const QXmlStreamAttribute& a : attributes) {
@@ -306,8 +297,6 @@ private:
     QList<QHash<QString, QString>> mScopes;  // the document's, then those of elements that declare
     qsizetype mScopeOfElement = 0;           // set by p_element()
     QStringList mNames;
-    QList<qsizetype> mChildrenOfName;        // children of the last element of each name
-    qsizetype mNameOfElement = 0;            // set by p_element()
     QString mText;                           // character data gathered since the last node
     int mTextPieces = 0;
     bool mTextIsCData = false;               // one CDATA section alone so far
