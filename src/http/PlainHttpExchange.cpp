@@ -266,6 +266,7 @@ bool PlainHttpExchange::p_parseHead()
         if (status == 204 || status == 304 || status < 200) {
             mStage = Stage::Length;
             mRemaining = 0;
+            mKeepAlive = mKeepAlive && status >= 200; // after 101 the connection speaks another protocol
         } else if (!transfer.isEmpty()) {
             if (TextScan::equalsIgnoringCase(transfer.split(',').last().trimmed(), "chunked")) {
                 mStage = Stage::Chunked;
