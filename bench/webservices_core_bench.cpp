@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -116,17 +117,28 @@ void BM_XmlAnswerToRecords(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_JsonAnswerToRecords)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_XmlAnswerToRecords)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+// Each side reports its best of five rounds (Python's best() below), so
+// that a busy machine slows neither more than the other.
+double fastest(const std::vector<double>& rounds)
+{
+    return *std::min_element(rounds.begin(), rounds.end());
+}
+
+BENCHMARK(BM_JsonAnswerToRecords)->Unit(benchmark::kMicrosecond)->MinTime(0.4)->Repetitions(5)
+    ->ComputeStatistics("best", fastest)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_XmlAnswerToRecords)->Unit(benchmark::kMicrosecond)->MinTime(0.4)->Repetitions(5)
+    ->ComputeStatistics("best", fastest)->DisplayAggregatesOnly(true);
 
 class Collector : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> seconds; // per iteration
+    std::map<std::string, double> seconds; // per iteration, the best round
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            seconds[r.run_name.function_name] = r.GetAdjustedRealTime() / 1e6; // microseconds
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "best")
+                seconds[r.run_name.function_name] = r.GetAdjustedRealTime() / 1e6; // microseconds
+        }
     }
 };
 

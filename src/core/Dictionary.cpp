@@ -4,7 +4,9 @@
 #include "core/ZNTException.h"
 
 #include <QLocale>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 Dictionary Dictionary::create()
 {
@@ -68,20 +70,68 @@ Dictionary::Data& Dictionary::mutableData()
 
 namespace {
 
-// Code points of a text, surrogate pairs joined.
-template <class Visit>
-void forEachCodePoint(QStringView text, Visit visit)
+// Text keys are matched on their case-folded UTF-16 units. While a text is
+// ASCII they are taken four at a time, as one 64-bit word whose capitals
+// are lowered together; from the first word holding anything else on, one
+// code point at a time through QChar::toCaseFolded (a non-ASCII letter may
+// fold to an ASCII one, as the Kelvin sign does to "k").
+constexpr quint64 kNonAsciiBits = 0xFF80FF80FF80FF80ULL;
+
+quint64 fourUnits(const char16_t* at)
 {
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t unit = text[i].unicode();
-        if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            visit(QChar::surrogateToUcs4(unit, text[i + 1].unicode()));
-            ++i;
-        } else {
-            visit(char32_t(unit));
+    quint64 word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// Four ASCII units with A-Z lowered. Each 16-bit lane is below 0x80, so the
+// additions never carry into the next lane.
+quint64 foldedAscii(quint64 word)
+{
+    constexpr quint64 kLanes = 0x0001000100010001ULL;
+    const quint64 atLeastA = word + kLanes * (0x80 - 'A');
+    const quint64 aboveZ = word + kLanes * (0x80 - 'Z' - 1);
+    const quint64 upper = atLeastA & ~aboveZ & (kLanes * 0x80);
+    return word | (upper >> 2);
+}
+
+// The code point at i of a text, surrogate pairs joined; i moves past it.
+char32_t nextCodePoint(QStringView text, qsizetype& i)
+{
+    const char16_t unit = text[i++].unicode();
+    if (QChar::isHighSurrogate(unit) && i < text.size() && QChar::isLowSurrogate(text[i].unicode()))
+        return QChar::surrogateToUcs4(unit, text[i++].unicode());
+    return unit;
+}
+
+char32_t foldedCodePoint(QStringView text, qsizetype& i)
+{
+    const char32_t c = nextCodePoint(text, i);
+    if (c < 0x80)
+        return c >= U'A' && c <= U'Z' ? c + 32 : c;
+    return QChar::toCaseFolded(c);
+}
+
+// The number of leading units, a multiple of four, that are ASCII in both
+// texts and equal once folded; *differ is set when a word of ASCII units
+// in both differs, which settles that the texts are two keys.
+qsizetype sameAsciiPrefix(QStringView a, QStringView b, bool* differ)
+{
+    const qsizetype n = std::min(a.size(), b.size()) & ~qsizetype(3);
+    const auto* pa = reinterpret_cast<const char16_t*>(a.data());
+    const auto* pb = reinterpret_cast<const char16_t*>(b.data());
+    qsizetype i = 0;
+    for (; i < n; i += 4) {
+        const quint64 wa = fourUnits(pa + i);
+        const quint64 wb = fourUnits(pb + i);
+        if ((wa | wb) & kNonAsciiBits)
+            break;
+        if (wa != wb && foldedAscii(wa) != foldedAscii(wb)) {
+            *differ = true;
+            break;
         }
     }
+    return i;
 }
 
 // Texts that are one key: equal code point by code point once folded.
@@ -89,15 +139,88 @@ bool foldedEqual(QStringView a, QStringView b)
 {
     if (a == b)
         return true;
-    QList<char32_t> left;
-    forEachCodePoint(a, [&](char32_t c) { left.append(QChar::toCaseFolded(c)); });
+    bool differ = false;
+    qsizetype i = sameAsciiPrefix(a, b, &differ);
+    if (differ)
+        return false;
+    qsizetype j = i;
+    while (i < a.size() && j < b.size()) {
+        if (foldedCodePoint(a, i) != foldedCodePoint(b, j))
+            return false;
+    }
+    return i == a.size() && j == b.size();
+}
+
+// Hashes the folded units of a text in words of four, however they were
+// read, so that texts that are one key hash alike.
+class FoldedHash {
+public:
+    void word(quint64 w)
+    {
+        p_mix(w);
+        mUnits += 4;
+    }
+    void unit(char16_t u)
+    {
+        // Where fourUnits() would have put it.
+        const int lane = std::endian::native == std::endian::little ? int(mUnits & 3) : 3 - int(mUnits & 3);
+        mPending |= quint64(u) << (16 * lane);
+        if ((++mUnits & 3) == 0) {
+            p_mix(mPending);
+            mPending = 0;
+        }
+    }
+    void codePoint(char32_t c)
+    {
+        if (c > 0xFFFF) {
+            unit(QChar::highSurrogate(c));
+            unit(QChar::lowSurrogate(c));
+        } else {
+            unit(char16_t(c));
+        }
+    }
+    // The units' count goes in last: a NUL unit is no padding.
+    size_t finish() { return finish(mPending, 0); }
+    // The same after a last word holding that many units more.
+    size_t finish(quint64 lastWord, qsizetype units)
+    {
+        mUnits += quint64(units);
+        p_mix(lastWord);
+        p_mix(quint64(mUnits));
+        return size_t(mHash ^ (mHash >> 32));
+    }
+
+private:
+    void p_mix(quint64 w) { mHash = (std::rotl(mHash ^ w, 29) + w) * 0x9E3779B97F4A7C15ULL; }
+
+    quint64 mHash = 0x243F6A8885A308D3ULL;
+    quint64 mPending = 0;    // units of the word being filled
+    quint64 mUnits = 0;      // folded units so far
+};
+
+size_t foldedHash(QStringView text)
+{
+    FoldedHash hash;
+    const auto* units = reinterpret_cast<const char16_t*>(text.data());
+    const qsizetype whole = text.size() & ~qsizetype(3);
     qsizetype i = 0;
-    bool same = true;
-    forEachCodePoint(b, [&](char32_t c) {
-        same = same && i < left.size() && left.at(i) == QChar::toCaseFolded(c);
-        ++i;
-    });
-    return same && i == left.size();
+    for (; i < whole; i += 4) {
+        const quint64 w = fourUnits(units + i);
+        if (w & kNonAsciiBits)
+            break;
+        hash.word(foldedAscii(w));
+    }
+    if (i == whole && i < text.size()) {
+        // An ASCII tail of one to three units fills the last word as the
+        // units one at a time would.
+        quint64 w = 0;
+        std::memcpy(&w, units + i, size_t(text.size() - i) * sizeof(char16_t));
+        if (!(w & kNonAsciiBits))
+            return hash.finish(foldedAscii(w), text.size() - i);
+    }
+    while (i < text.size())
+        hash.codePoint(foldedCodePoint(text, i));
+    return hash.finish();
 }
 
 } // namespace
@@ -106,21 +229,7 @@ size_t Dictionary::keyHash(const QVariant& key)
 {
     if (key.metaType().id() != QMetaType::QString)
         return qHash(keyToken(key));
-    // FNV-1a over the folded code points: no text is made for it. ASCII,
-    // most keys, folds inline.
-    size_t h = 1469598103934665603ULL;
-    const QStringView text(*static_cast<const QString*>(key.constData()));
-    qsizetype i = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
-        if (unit >= 0x80)
-            break;
-        h = (h ^ char32_t(unit >= u'A' && unit <= u'Z' ? unit + 32 : unit)) * 1099511628211ULL;
-    }
-    forEachCodePoint(text.mid(i), [&](char32_t c) {
-        h = (h ^ QChar::toCaseFolded(c)) * 1099511628211ULL;
-    });
-    return h;
+    return foldedHash(*static_cast<const QString*>(key.constData()));
 }
 
 bool Dictionary::sameKey(const QVariant& a, const QVariant& b)
@@ -147,7 +256,7 @@ qsizetype Dictionary::positionOf(const QVariant& key, size_t hash) const
             return *it;
         from = *it + 1;                              // another key with the same hash
     }
-    const size_t* hashes = d->hashes.constData();
+    const size_t* hashes = d->hashes.data();
     const qsizetype n = d->hashes.size();
     for (qsizetype i = from; i < n; ++i) {
         if (hashes[i] == hash && sameKey(d->entries.at(i).first, key))
@@ -211,11 +320,57 @@ void Dictionary::p_set(Entry&& entry, size_t hash)
 Dictionary Dictionary::fromEntries(std::span<Entry> entries, std::span<const size_t> hashes)
 {
     Dictionary out = create();
-    out.d->entries.reserve(qsizetype(entries.size()));
-    out.d->hashes.reserve(qsizetype(entries.size()));
+    Data& data = *out.d;
+    data.entries.reserve(qsizetype(entries.size()));
+    data.hashes.reserve(qsizetype(entries.size()));
     const bool hashed = hashes.size() == entries.size();
-    for (size_t i = 0; i < entries.size(); ++i)
-        out.p_set(std::move(entries[i]), hashed ? hashes[i] : keyHash(entries[i].first));
+    // One bit per hash seen: a key whose bit is clear cannot be there yet,
+    // so most members are appended without a search.
+    quint64 seen = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const size_t hash = hashed ? hashes[i] : keyHash(entries[i].first);
+        const quint64 bit = quint64(1) << (hash & 63);
+        if ((seen & bit) == 0 && data.entries.size() < kIndexThreshold) {
+            data.entries.append(std::move(entries[i]));
+            data.hashes.append(hash);
+        } else {
+            out.p_set(std::move(entries[i]), hash);
+        }
+        seen |= bit;
+    }
+    return out;
+}
+
+bool Dictionary::p_allDifferent(const QList<Entry>& entries, std::span<const size_t> hashes)
+{
+    quint64 seen = 0;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const quint64 bit = quint64(1) << (hashes[size_t(i)] & 63);
+        if (seen & bit) {
+            for (qsizetype j = 0; j < i; ++j) {
+                if (hashes[size_t(j)] == hashes[size_t(i)] && sameKey(entries.at(j).first, entries.at(i).first))
+                    return false;
+            }
+        }
+        seen |= bit;
+    }
+    return true;
+}
+
+Dictionary Dictionary::fromEntries(QList<Entry>&& entries, std::span<const size_t> hashes)
+{
+    QVarLengthArray<size_t, kInlineHashes> computed;
+    if (hashes.size() != size_t(entries.size())) {
+        computed.reserve(entries.size());
+        for (const Entry& e : std::as_const(entries))
+            computed.append(keyHash(e.first));
+        hashes = std::span<const size_t>(computed.data(), size_t(computed.size()));
+    }
+    if (entries.size() > kIndexThreshold || !p_allDifferent(entries, hashes))
+        return fromEntries(std::span<Entry>(entries.data(), size_t(entries.size())), hashes);
+    Dictionary out = create();
+    out.d->entries = std::move(entries);
+    out.d->hashes.append(hashes.data(), qsizetype(hashes.size()));
     return out;
 }
 
@@ -227,7 +382,7 @@ bool Dictionary::remove(const QVariant& key)
     if (position < 0)
         return false;
     d->entries.removeAt(position);
-    d->hashes.removeAt(position);
+    d->hashes.remove(position);
     if (!d->index.isEmpty())
         rebuildIndex();
     return true;

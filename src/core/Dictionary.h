@@ -5,7 +5,8 @@
 //    empty one. Calling a mutator on a null handle throws ZNTException (-108).
 //  - Keys are variants. Text keys are compared without regard to letter case
 //    (case-folded code point by code point): keys that differ only in case are one
-//    key, which keeps its first spelling and takes the latest value.
+//    key, which keeps its first spelling and takes the latest value. Matching a
+//    text allocates nothing.
 //  - Numbers are keys by value (1 and 1.0 are one key); 1 and "1" are two keys.
 //  - Enumeration follows insertion order, so files come out in a stable order.
 // Not thread-safe: a dictionary is used by one thread at a time.
@@ -14,6 +15,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <memory>
 #include <span>
@@ -31,6 +33,9 @@ public:
     // object's members first. hashes, when not empty, holds keyHashOf() of
     // each key (a reader that meets the same names again computes it once).
     static Dictionary fromEntries(std::span<Entry> entries, std::span<const size_t> hashes = {});
+    // The same, taking over the list itself when its keys are all different
+    // (then without moving an entry); hashes as above.
+    static Dictionary fromEntries(QList<Entry>&& entries, std::span<const size_t> hashes = {});
     // The hash under which a key is matched (equal for keys that are one).
     static size_t keyHashOf(const QVariant& key) { return keyHash(key); }
     static Dictionary fromVariant(const QVariant& v); // null unless v holds a Dictionary
@@ -74,13 +79,15 @@ private:
     // Each entry's key hash sits beside it, so a look-up compares integers
     // and allocates nothing; small dictionaries (a record's columns) are
     // scanned, larger ones also keep an index from hash to the first
-    // position holding it.
+    // position holding it. The hashes of a small dictionary live in its
+    // own block: one allocation fewer per dictionary.
+    static constexpr qsizetype kIndexThreshold = 24;
+    static constexpr qsizetype kInlineHashes = 6;
     struct Data {
         QList<Entry> entries;
-        QList<size_t> hashes;                // keyHash of each entry's key
+        QVarLengthArray<size_t, kInlineHashes> hashes; // keyHash of each entry's key
         QHash<size_t, qsizetype> index;      // only above kIndexThreshold entries
     };
-    static constexpr qsizetype kIndexThreshold = 24;
     static size_t keyHash(const QVariant& key);
     static bool sameKey(const QVariant& a, const QVariant& b);
     qsizetype positionOf(const QVariant& key, size_t hash) const;
@@ -88,8 +95,12 @@ private:
     Data& mutableData();
     void p_set(Entry&& entry, size_t hash); // requires a handle
     void rebuildIndex();
+    static bool p_allDifferent(const QList<Entry>& entries, std::span<const size_t> hashes);
 
     std::shared_ptr<Data> d;
 };
 
+// A handle moves as its bytes (a shared_ptr does), so a QVariant holds it
+// in place instead of in a block of its own.
+Q_DECLARE_TYPEINFO(Dictionary, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(Dictionary)

@@ -1,5 +1,7 @@
 #include "core/JsonItem.h"
 
+#include "core/JsonTexts.h"
+#include "core/TextBlocks.h"
 #include "core/Variant.h"
 #include "core/ZNTObject.h"
 
@@ -7,10 +9,12 @@
 #include <QHash>
 #include <QList>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 // The JSON parser stays inside this source: its headers are large. Its
 // string scanning uses SSE2, which every x86-64 processor has.
@@ -25,6 +29,22 @@
 
 namespace {
 
+using JsonTexts::Name;
+using JsonTexts::NameCache;
+using JsonTexts::isAscii;
+using JsonTexts::sameAscii;
+
+// A variant holding the value, moved in: QVariant's own constructors copy
+// it, which costs a shared text or container a reference count taken and
+// given back.
+template <class T>
+QVariant movedIntoVariant(T&& value)
+{
+    QVariant out{QMetaType::fromType<std::decay_t<T>>()};
+    *static_cast<std::decay_t<T>*>(out.data()) = std::move(value);
+    return out;
+}
+
 // Builds the item from the parser's events with a stack of open containers,
 // so that nesting costs heap, never call stack. An object's members are
 // collected and made one dictionary when it closes.
@@ -32,10 +52,9 @@ class TreeBuilder {
 public:
     enum class Refusal { None, TooDeep, LoneSurrogate };
 
-    // keysStay: the parser's key texts stay where they are until the end
-    // (an in-place parse), so repeated member names share one text and one
-    // hash.
-    explicit TreeBuilder(bool keysStay) : mKeysStay(keysStay) {}
+    // mayHoldSurrogate: the input has a "\uD" escape, which may stand for
+    // half a surrogate pair; without one no text needs that check.
+    TreeBuilder(NameCache& names, bool mayHoldSurrogate) : mNames(names), mCheckSurrogates(mayHoldSurrogate) {}
 
     bool Null() { return p_add(QVariant()); }
     bool Bool(bool b) { return p_add(QVariant(b)); }
@@ -52,22 +71,46 @@ public:
     bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; } // not asked for
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
-        if (p_holdsSurrogate(text, length)) {
+        if (mCheckSurrogates && p_holdsSurrogate(text, length)) {
             mRefusal = Refusal::LoneSurrogate;
             return false;
         }
-        return p_add(QVariant(QString::fromUtf8(text, qsizetype(length))));
+        Name* name = std::exchange(mValueName, nullptr);
+        if (!name || !name->remembers || name->valueMisses > Name::kMaxMisses || length > kMaxRememberedValue)
+            return p_add(movedIntoVariant(mTexts.text(text, qsizetype(length))));
+        if (sameAscii(text, qsizetype(length), name->lastValue)) {
+            name->valueMisses = std::max(0, name->valueMisses - 1);
+            return p_add(QVariant(name->lastValue));
+        }
+        QString value = mTexts.text(text, qsizetype(length));
+        ++name->valueMisses;
+        if (isAscii(text, qsizetype(length)))
+            name->lastValue = QString(value.constData(), value.size()); // its own: keeps no block alive
+        return p_add(movedIntoVariant(std::move(value)));
     }
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
-        if (p_holdsSurrogate(text, length)) {
+        if (mCheckSurrogates && p_holdsSurrogate(text, length)) {
             mRefusal = Refusal::LoneSurrogate;
             return false;
         }
-        const Name& name = p_name(text, length);
         Frame& top = mOpen[mDepth - 1];
-        top.key = name.text;
-        top.keyHash = name.hash;
+        Name* expected = top.key ? top.key->next : top.firstKey;
+        Name* name = expected;
+        if (!expected || !sameAscii(text, qsizetype(length), expected->string())) {
+            const QByteArrayView bytes(text, qsizetype(length));
+            name = mNames.find(bytes);
+            if (!name) {
+                mOtherNames.push_back(NameCache::nameOf(bytes));
+                name = &mOtherNames.back();
+            } else if (!top.key) {
+                top.firstKey = name;
+            } else if (top.key->remembers) {
+                top.key->next = name;
+            }
+        }
+        top.key = name;
+        mValueName = name; // for the value, when it is a text
         return true;
     }
     bool StartObject() { return p_open(true); }
@@ -82,98 +125,19 @@ public:
     bool rootIsArray() const { return mRootIsArray; }
 
 private:
-    // One open container. Frames are kept when they close, so that the
-    // next container at that depth collects into lists that have room.
+    // One open container. Its members or elements are collected in a list
+    // that becomes the container's own when it closes; the next container
+    // at that depth starts with room for as many.
     struct Frame {
         bool object = false;
         QList<Dictionary::Entry> members; // an object's, in order
-        QList<size_t> hashes;             // of the members' names
+        std::vector<size_t> hashes;       // of the members' names
         QVariantList elements;            // an array's
-        QVariant key;                     // an object's member name, read before its value
-        size_t keyHash = 0;
+        qsizetype lastCount = 0;          // of the last container closed at this depth
+        Name* owner = nullptr;            // the kept name whose value the container is
+        Name* key = nullptr;              // the member name read last, whose value comes or came
+        Name* firstKey = nullptr;         // the first member name of the last object at this depth
     };
-    struct Name {
-        QVariant text;
-        size_t hash = 0;              // Dictionary's, of text
-    };
-
-    // The member names met so far, by their bytes: open addressing over
-    // FNV-1a, as small and quick as the few dozen names of an answer need.
-    class NameTable {
-    public:
-        const Name* find(QByteArrayView bytes, size_t hash) const
-        {
-            if (mSlots.isEmpty())
-                return nullptr;
-            const size_t mask = size_t(mSlots.size() - 1);
-            for (size_t i = hash & mask;; i = (i + 1) & mask) {
-                const Slot& slot = mSlots[qsizetype(i)];
-                if (!slot.used)
-                    return nullptr;
-                if (slot.hash == hash && slot.bytes.size() == bytes.size()
-                    && std::memcmp(slot.bytes.data(), bytes.data(), size_t(bytes.size())) == 0)
-                    return &slot.name;
-            }
-        }
-        const Name& insert(QByteArrayView bytes, size_t hash, Name&& name)
-        {
-            if ((mUsed + 1) * 2 > mSlots.size())
-                p_grow();
-            const size_t mask = size_t(mSlots.size() - 1);
-            size_t i = hash & mask;
-            while (mSlots[qsizetype(i)].used)
-                i = (i + 1) & mask;
-            Slot& slot = mSlots[qsizetype(i)];
-            slot = Slot{hash, bytes, std::move(name), true};
-            ++mUsed;
-            return slot.name;
-        }
-        static size_t hashOf(QByteArrayView bytes)
-        {
-            size_t h = 1469598103934665603ULL;
-            for (char c : bytes)
-                h = (h ^ uchar(c)) * 1099511628211ULL;
-            return h;
-        }
-
-    private:
-        struct Slot {
-            size_t hash = 0;
-            QByteArrayView bytes;
-            Name name;
-            bool used = false;
-        };
-        void p_grow()
-        {
-            QList<Slot> old = std::move(mSlots);
-            mSlots = QList<Slot>(std::max<qsizetype>(64, old.size() * 2));
-            mUsed = 0;
-            for (Slot& slot : old) {
-                if (slot.used)
-                    insert(slot.bytes, slot.hash, std::move(slot.name));
-            }
-        }
-        QList<Slot> mSlots;
-        qsizetype mUsed = 0;
-    };
-
-    const Name& p_name(const char* text, rapidjson::SizeType length)
-    {
-        const QByteArrayView bytes(text, qsizetype(length));
-        const size_t byteHash = mKeysStay ? NameTable::hashOf(bytes) : 0;
-        if (mKeysStay) {
-            if (const Name* known = mNames.find(bytes, byteHash))
-                return *known;
-        }
-        Name name;
-        name.text = QString::fromUtf8(bytes);
-        name.hash = Dictionary::keyHashOf(name.text);
-        if (!mKeysStay) {
-            mLastName = std::move(name);
-            return mLastName;
-        }
-        return mNames.insert(bytes, byteHash, std::move(name));
-    }
 
     bool p_open(bool object)
     {
@@ -185,6 +149,14 @@ private:
             mOpen.emplaceBack();
         Frame& frame = mOpen[mDepth++];
         frame.object = object;
+        frame.key = nullptr;
+        frame.owner = mValueName && mValueName->remembers ? mValueName : nullptr;
+        const qsizetype room = frame.owner ? frame.owner->members : frame.lastCount;
+        if (object)
+            frame.members.reserve(room);
+        else
+            frame.elements.reserve(room);
+        mValueName = nullptr;
         return true;
     }
 
@@ -195,26 +167,23 @@ private:
             mRootIsObject = frame.object;
             mRootIsArray = !frame.object;
         }
+        frame.lastCount = frame.object ? frame.members.size() : frame.elements.size();
+        if (frame.owner)
+            frame.owner->members = frame.lastCount;
         QVariant value;
         if (frame.object) {
-            value = Dictionary::fromEntries(std::span(frame.members.data(), size_t(frame.members.size())),
-                                            std::span(frame.hashes.constData(), size_t(frame.hashes.size())))
-                        .toVariant();
-            frame.members.clear();
+            value = movedIntoVariant(Dictionary::fromEntries(
+                std::exchange(frame.members, {}), std::span<const size_t>(frame.hashes)));
             frame.hashes.clear();
         } else {
-            QVariantList elements;
-            elements.reserve(frame.elements.size());
-            for (QVariant& element : frame.elements)
-                elements.append(std::move(element));
-            frame.elements.clear();
-            value = QVariant(std::move(elements));
+            value = movedIntoVariant(std::exchange(frame.elements, {}));
         }
         return p_add(std::move(value));
     }
 
     bool p_add(QVariant&& value)
     {
+        mValueName = nullptr;
         if (mDepth == 0) {
             mRoot = std::move(value);
             mHasRoot = true;
@@ -222,8 +191,8 @@ private:
         }
         Frame& top = mOpen[mDepth - 1];
         if (top.object) {
-            top.members.emplaceBack(top.key, std::move(value));
-            top.hashes.append(top.keyHash);
+            top.members.emplaceBack(top.key->text, std::move(value));
+            top.hashes.push_back(top.key->hash);
         } else {
             top.elements.append(std::move(value));
         }
@@ -243,9 +212,13 @@ private:
         return false;
     }
 
-    const bool mKeysStay;
-    NameTable mNames;                   // member names met so far, when they stay
-    Name mLastName;
+    static constexpr rapidjson::SizeType kMaxRememberedValue = 32; // bytes
+
+    NameCache& mNames;
+    TextBlocks mTexts;
+    std::deque<Name> mOtherNames;       // of this parse, that the cache does not keep
+    const bool mCheckSurrogates;
+    Name* mValueName = nullptr;         // the name just read, until its value comes
     QList<Frame> mOpen;
     qsizetype mDepth = 0;
     QVariant mRoot;
@@ -305,6 +278,22 @@ qsizetype firstInvalidUtf8(const QByteArray& bytes)
     }
     return -1;
 }
+
+// Whether the input has a "\\uD" escape (any letter case): only such an
+// escape can stand for half a surrogate pair.
+bool mayEscapeSurrogate(const QByteArray& bytes)
+{
+    const char* at = bytes.constData();
+    const char* end = at + bytes.size();
+    while ((at = static_cast<const char*>(std::memchr(at, '\\', size_t(end - at))))) {
+        if (end - at >= 3 && at[1] == 'u' && (at[2] == 'D' || at[2] == 'd'))
+            return true;
+        at = std::min(at + 2, end); // past the escaped character, which may be a backslash
+    }
+    return false;
+}
+
+constexpr size_t kKeptScratchBytes = 1024 * 1024;
 
 JsonItem::Kind kindOfScalar(const QVariant& value)
 {
@@ -505,20 +494,25 @@ JsonItem JsonItem::parse(const QByteArray& utf8, ParseError* error)
     rapidjson::Reader reader;
     rapidjson::ParseResult result;
     // Well-formed UTF-8 is checked once, up front; then the parse runs in
-    // place on a copy, so that texts are decoded where they stand and
-    // member names can be shared. A NUL byte would end such a parse early:
-    // input holding one is read from the bytes as they are, with the
-    // parser's own checks.
+    // place on a copy, so that texts are decoded where they stand. A NUL
+    // byte would end such a parse early: input holding one is read from
+    // the bytes as they are, with the parser's own checks.
     const qsizetype invalid = firstInvalidUtf8(utf8);
     const bool inPlace = invalid < 0 && !utf8.contains('\0');
-    TreeBuilder builder(inPlace);
-    QByteArray copy;
+    NameCache& names = NameCache::forThisThread();
+    names.startParse();
+    TreeBuilder builder(names, mayEscapeSurrogate(utf8));
     if (invalid >= 0) {
         result.Set(rapidjson::kParseErrorStringInvalidEncoding, size_t(invalid));
     } else if (inPlace) {
-        copy = QByteArray(utf8.constData(), utf8.size());
-        rapidjson::InsituStringStream stream(copy.data());
+        // The copy goes into a buffer that the thread keeps for its next
+        // parse, unless it grew past kKeptScratchBytes.
+        static thread_local std::vector<char> scratch;
+        scratch.assign(utf8.constData(), utf8.constData() + utf8.size() + 1); // with the terminating NUL
+        rapidjson::InsituStringStream stream(scratch.data());
         result = reader.Parse<kFlags | rapidjson::kParseInsituFlag>(stream, builder);
+        if (scratch.capacity() > kKeptScratchBytes)
+            std::vector<char>().swap(scratch);
     } else {
         rapidjson::MemoryStream stream(utf8.constData(), size_t(utf8.size()));
         result = reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(stream, builder);

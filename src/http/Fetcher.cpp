@@ -1,11 +1,16 @@
 #include "http/Fetcher.h"
 
+#include "http/PlainHttpExchange.h"
+#include "http/TextScan.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -225,8 +230,9 @@ bool FetchJob::wait(int milliseconds)
 // One request on the network thread, through its redirects.
 class FetchTask : public QObject {
 public:
-    FetchTask(FetchJobRef job, QNetworkAccessManager* manager, std::function<void(FetchTask*)> ended)
-        : mJob(std::move(job)), mManager(manager), mEnded(std::move(ended))
+    FetchTask(FetchJobRef job, QNetworkAccessManager* manager, PlainHttpConnections* plain,
+              std::function<void(FetchTask*)> ended)
+        : mJob(std::move(job)), mManager(manager), mPlain(plain), mEnded(std::move(ended))
     {
         const FetchRequest& request = mJob->d().request;
         mMethod = request.method;
@@ -255,6 +261,11 @@ public:
     {
         if (mDone)
             return;
+        if (mExchange) {
+            p_dropExchange();
+            p_finish(status, why);
+            return;
+        }
         if (!mReply) {
             p_finish(status, why);
             return;
@@ -266,6 +277,7 @@ public:
 
     void finishNow(qint64 status, const QString& why)
     {
+        p_dropExchange();
         if (mReply) {
             mReply->disconnect(this);
             mReply = nullptr;
@@ -291,31 +303,24 @@ private:
             p_finish(Fetcher::kStatusRefusedAddress, QStringLiteral("%1 is not an allowed address.").arg(fetchHostText(url)));
             return;
         }
+        mReceived.clear();
+        mTlsText.clear();
+        if (!isHttps(url)) {
+            p_sendPlain(url);
+            return;
+        }
         QNetworkRequest out(url);
         out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        bool hasAgent = false;
-        for (const auto& h : std::as_const(mHeaders)) {
+        for (const auto& h : p_headersToSend())
             out.setRawHeader(h.first, h.second);
-            hasAgent = hasAgent || h.first.compare("User-Agent", Qt::CaseInsensitive) == 0;
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        {
+            QMutexLocker lock(&gTrustMutex);
+            if (!gTrusted.isEmpty())
+                tls.addCaCertificates(gTrusted);
         }
-        if (!hasAgent) {
-            const QString name = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Folvane")
-                                                                                : QCoreApplication::applicationName();
-            QString agent = name;
-            if (!QCoreApplication::applicationVersion().isEmpty())
-                agent += QLatin1Char('/') + QCoreApplication::applicationVersion();
-            out.setHeader(QNetworkRequest::UserAgentHeader, agent);
-        }
-        if (isHttps(url)) {
-            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-            {
-                QMutexLocker lock(&gTrustMutex);
-                if (!gTrusted.isEmpty())
-                    tls.addCaCertificates(gTrusted);
-            }
-            out.setSslConfiguration(tls);
-        }
+        out.setSslConfiguration(tls);
 
         switch (mMethod) {
         case FetchMethod::Get:
@@ -331,8 +336,6 @@ private:
             mReply = mBody.isEmpty() ? mManager->deleteResource(out) : mManager->sendCustomRequest(out, "DELETE", mBody);
             break;
         }
-        mReceived.clear();
-        mTlsText.clear();
         const qint64 cap = request.maxBytes;
         const int idleMs = std::max(1, request.idleTimeoutMs);
         mIdle.start(idleMs);
@@ -355,6 +358,102 @@ private:
                 mTlsText = errors.first().errorString();
         });
         connect(reply, &QNetworkReply::finished, this, [this, reply] { p_answered(reply); });
+    }
+
+    // The request's headers as they go out: a later one of a name replaces
+    // an earlier one in its place, our User-Agent unless one is given; a
+    // header whose name or value holds a line break or a NUL is left out,
+    // so that no value can add headers of its own.
+    RawHeaders p_headersToSend() const
+    {
+        RawHeaders out;
+        bool hasAgent = false;
+        for (const auto& h : mHeaders) {
+            if (h.first.isEmpty() || TextScan::hasLineBreakOrNul(h.first) || TextScan::hasLineBreakOrNul(h.second))
+                continue;
+            hasAgent = hasAgent || h.first.compare("User-Agent", Qt::CaseInsensitive) == 0;
+            const auto same = std::find_if(out.begin(), out.end(), [&h](const auto& o) {
+                return o.first.compare(h.first, Qt::CaseInsensitive) == 0;
+            });
+            if (same != out.end())
+                same->second = h.second;
+            else
+                out.append(h);
+        }
+        if (!hasAgent) {
+            const QString name = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Folvane")
+                                                                                : QCoreApplication::applicationName();
+            QString agent = name;
+            if (!QCoreApplication::applicationVersion().isEmpty())
+                agent += QLatin1Char('/') + QCoreApplication::applicationVersion();
+            out.append({QByteArrayLiteral("User-Agent"), agent.toUtf8()});
+        }
+        return out;
+    }
+
+    // Plain http: our own exchange on a kept-alive connection.
+    void p_sendPlain(const QUrl& url)
+    {
+        const FetchRequest& request = mJob->d().request;
+        const int idleMs = std::max(1, request.idleTimeoutMs);
+        const bool sendsBody = mMethod == FetchMethod::Post || mMethod == FetchMethod::Put
+                               || (mMethod == FetchMethod::Delete && !mBody.isEmpty());
+        RawHeaders headers = p_headersToSend();
+        // The access manager's cookies for the address, as it sends them
+        // over https: in place of any the request has.
+        QByteArray cookie;
+        for (const QNetworkCookie& c : mManager->cookieJar()->cookiesForUrl(url))
+            cookie += (cookie.isEmpty() ? "" : "; ") + c.toRawForm(QNetworkCookie::NameAndValueOnly);
+        if (!cookie.isEmpty() && !TextScan::hasLineBreakOrNul(cookie)) {
+            headers.removeIf([](const auto& h) { return h.first.compare("Cookie", Qt::CaseInsensitive) == 0; });
+            headers.append({QByteArrayLiteral("Cookie"), cookie});
+        }
+        mIdle.start(idleMs);
+        mExchange = new PlainHttpExchange(
+            *mPlain, url, methodText(mMethod), headers, sendsBody ? mBody : QByteArray(), request.maxBytes,
+            [this, idleMs] { mIdle.start(idleMs); },
+            [this](const PlainHttpExchange::Outcome& outcome) { p_plainAnswered(outcome); });
+        mExchange->start();
+    }
+
+    void p_dropExchange()
+    {
+        if (PlainHttpExchange* exchange = std::exchange(mExchange, nullptr)) {
+            exchange->abort();
+            exchange->deleteLater();
+        }
+    }
+
+    void p_plainAnswered(const PlainHttpExchange::Outcome& outcome)
+    {
+        if (PlainHttpExchange* exchange = std::exchange(mExchange, nullptr))
+            exchange->deleteLater();
+        mIdle.stop();
+        const qint64 cap = mJob->d().request.maxBytes;
+        if (outcome.tooLarge) {
+            p_finish(Fetcher::kStatusTooLarge, p_tooLargeText(cap));
+            return;
+        }
+        if (outcome.status == 0) {
+            p_finish(Fetcher::kStatusConnectionFailed, describe(outcome.error, mUrl, QString()));
+            return;
+        }
+        FetchResult answer;
+        answer.headers = outcome.headers;
+        // Cookies it sets are kept with the access manager's, for later requests.
+        const QByteArray setCookie = answer.header("Set-Cookie");
+        if (!setCookie.isEmpty())
+            mManager->cookieJar()->setCookiesFromUrl(QNetworkCookie::parseCookies(setCookie), mUrl);
+        const QByteArray location = answer.header("Location");
+        if (isRedirect(int(outcome.status)) && !location.isEmpty()) {
+            p_redirect(int(outcome.status), location);
+            return;
+        }
+        mResult.status = outcome.status;
+        mResult.body = outcome.body;
+        mResult.headers = outcome.headers;
+        mResult.url = mUrl;
+        p_finish(outcome.status, QString());
     }
 
     void p_answered(QNetworkReply* reply)
@@ -449,6 +548,8 @@ private:
 
     FetchJobRef mJob;
     QNetworkAccessManager* mManager;
+    PlainHttpConnections* mPlain;
+    PlainHttpExchange* mExchange = nullptr; // a plain-http request under way
     std::function<void(FetchTask*)> mEnded;
     QPointer<QNetworkReply> mReply;
     FetchMethod mMethod = FetchMethod::Get;
@@ -469,7 +570,8 @@ private:
 
 // Lives on the network thread; owns the access manager and the tasks.
 struct Fetcher::Engine : public QObject {
-    QNetworkAccessManager* manager = nullptr;
+    QNetworkAccessManager* manager = nullptr;    // https
+    PlainHttpConnections* plain = nullptr;       // plain http's kept-alive connections
     QSet<FetchTask*> tasks;
     bool stopped = false;
 
@@ -479,9 +581,11 @@ struct Fetcher::Engine : public QObject {
             p_endUnstarted(job, stopped ? QStringLiteral("The program is closing.") : QStringLiteral("Cancelled."));
             return;
         }
-        if (!manager)
+        if (!manager) {
             manager = new QNetworkAccessManager(this);
-        auto* task = new FetchTask(job, manager, [this](FetchTask* ended) {
+            plain = new PlainHttpConnections(this);
+        }
+        auto* task = new FetchTask(job, manager, plain, [this](FetchTask* ended) {
             tasks.remove(ended);
             ended->deleteLater();
         });
@@ -507,6 +611,8 @@ struct Fetcher::Engine : public QObject {
             task->finishNow(Fetcher::kStatusCancelled, why);
         delete manager;
         manager = nullptr;
+        delete plain;
+        plain = nullptr;
     }
 
     static void p_endUnstarted(const FetchJobRef& job, const QString& why)

@@ -2,8 +2,10 @@
 // Fetcher: the one HTTP client of the program. Every request to a web
 // service, a picture host or the update feed goes through it.
 //
-// One network thread with its own event loop owns the QNetworkAccessManager
-// (connections are kept alive and reused per host); callers never touch it.
+// One network thread with its own event loop owns the connections, kept
+// alive and reused per host: https through a QNetworkAccessManager, plain
+// http through our own exchange (PlainHttpExchange), which reads answers
+// through a buffer on the network thread itself. Callers never touch them.
 //  - Workers call fetch(): it blocks the calling thread until the answer,
 //    a failure, the request's time-out or its stopCheck. Never on the
 //    event-loop thread (a debug assertion says so): the interface would
@@ -30,6 +32,9 @@
 //     milliseconds without a byte end it too (-3).
 //  6. A connection that breaks before the whole answer has come (a refused
 //     connection, a body cut short) is -2, never a short success.
+//  7. Headers go out as given, a later one of a name replacing an earlier
+//     one; a header with a line break or a NUL in its name or value is left
+//     out.
 // The status is the HTTP status of the last answer, else one of the codes
 // below. The error text names the host only: addresses may carry keys, so
 // no path or query is ever logged or put in a message. Debug lines go to

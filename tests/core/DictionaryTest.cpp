@@ -19,6 +19,50 @@ TEST(Dictionary, KeysDifferingInCaseAreOneKeyKeepingTheFirstSpelling)
     EXPECT_EQ(d.value(QStringLiteral("Émile")).toInt(), 4);
 }
 
+TEST(Dictionary, LetterCaseIsFoldedWhateverTheTextsLengthAndScript)
+{
+    // Keys are matched four characters at a time while they are ASCII and
+    // one code point at a time after: pairs cut across those places.
+    struct Row { const char* why; QString a; QString b; bool oneKey; };
+    const QString kelvin = QString(QChar(0x212A));                     // folds to "k"
+    const QString longS = QString(QChar(0x017F));                      // folds to "s"
+    const QString deseretCapital = QString::fromUcs4(U"\U00010400");  // folds to U+10428
+    const QString deseretSmall = QString::fromUcs4(U"\U00010428");
+    const Row rows[] = {
+        {"one letter", "A", "a", true},
+        {"three letters", "aBc", "AbC", true},
+        {"four letters", "AbCd", "aBcD", true},
+        {"five letters", "abcdE", "ABCDe", true},
+        {"nine letters", "industryI", "INDUSTRYi", true},
+        {"the last letter differs", "industryIdentifierA", "industryIdentifierB", false},
+        {"one more letter", "title", "titles", false},
+        {"a letter and its shifted sign", "a@b", "a`b", false},
+        {"brackets are not letters", "a[b", "a{b", false},
+        {"Z and z", "Zeta", "zeta", true},
+        {"accented after four", "abcdÉ", "ABCDé", true},
+        {"accented before four", "éabcd", "Éabcd", true},
+        {"the Kelvin sign is k", "ma" + kelvin + "e", "MAKE", true},
+        {"the long s is s", "ca" + longS + "e", "case", true},
+        {"past U+FFFF", "x" + deseretCapital + "yz", "X" + deseretSmall + "YZ", true},
+        {"past U+FFFF, another letter", "x" + deseretCapital, "x" + deseretSmall + "a", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(Dictionary::keyToken(r.a) == Dictionary::keyToken(r.b), r.oneKey) << "the rule itself";
+        for (int filler : {0, 30}) { // scanned, and indexed
+            Dictionary d = Dictionary::create();
+            for (int i = 0; i < filler; ++i)
+                d.setValue(QStringLiteral("filler %1").arg(i), i);
+            d.setValue(r.a, 1);
+            EXPECT_EQ(d.hasKey(r.b), r.oneKey);
+            d.setValue(r.b, 2);
+            EXPECT_EQ(d.count(), filler + (r.oneKey ? 1 : 2));
+            EXPECT_EQ(d.value(r.a).toInt(), r.oneKey ? 2 : 1);
+            EXPECT_EQ(d.at(filler).first.toString(), r.a) << "the first spelling stays";
+        }
+    }
+}
+
 TEST(Dictionary, NumbersAreKeysByValueAndApartFromTexts)
 {
     Dictionary d = Dictionary::create();

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -130,6 +132,93 @@ TEST(JsonItem, NestingIsBoundedAndReadWithoutRecursion)
         objects += "{\"a\":";
     objects += "1" + QByteArray(limit + 1, '}');
     EXPECT_TRUE(JsonItem::parse(objects).isNone());
+}
+
+TEST(JsonItem, EachRecordOfAnAnswerReadsAsItDoesAlone)
+{
+    // Records that repeat names and short values in the same order, then
+    // depart from it: names and values that differ only inside, or only in
+    // letter case, values that change kind, names past any length kept.
+    const QByteArray longName(70, 'n');
+    const QList<QByteArray> records = {
+        R"({"kind":"volume","abcdefghMIDDLE1stuvwxyz":1,"code":"ABCDEFGH-first-STUVWXYZ","s":"ab","t":"abc"})",
+        R"({"kind":"volume","abcdefghMIDDLE1stuvwxyz":2,"code":"ABCDEFGH-first-STUVWXYZ","s":"ab","t":"abc"})",
+        R"({"kind":"volume","abcdefghMIDDLE2stuvwxyz":3,"code":"ABCDEFGH-other-STUVWXYZ","s":"ba","t":"aXc"})",
+        R"({"code":7,"kind":null,"s":{"kind":"inner"},"t":["abc","abc"],"Kind":"again"})",
+        R"({"Title":"first","TITLE":"latest","a\u0000b":1,"a\u0000c":2,"émile":"é","ÉMILE":"è"})",
+        "{\"" + longName + "\":\"x\",\"" + longName + "m\":\"y\",\"" + longName + "\":\"z\"}",
+        R"({"kind":"volume","abcdefghMIDDLE1stuvwxyz":1,"code":"ABCDEFGH-first-STUVWXYZ","s":"ab","t":"abc"})",
+    };
+    const QByteArray answer = "{\"items\":[" + records.join(',') + "],\"kind\":\"list\"}";
+    const auto check = [&](const JsonItem& item) {
+        const QVariantList items = item.value(QStringLiteral("items")).toList();
+        if (items.size() != records.size())
+            return false;
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            if (JsonItem::fromVariant(items.at(i)).toJson() != JsonItem::parse(records.at(i)).toJson())
+                return false;
+        }
+        return item.value(QStringLiteral("KIND")).toString() == QStringLiteral("list");
+    };
+    const JsonItem item = parseOk(answer);
+    EXPECT_TRUE(check(item)) << item.toJson().toStdString();
+    const Dictionary cased = Dictionary::fromVariant(item.value(QStringLiteral("items")).toList().at(4));
+    EXPECT_EQ(cased.count(), 4);
+    EXPECT_EQ(cased.at(0).first.toString(), QStringLiteral("Title"));
+    EXPECT_EQ(cased.value(QStringLiteral("title")).toString(), QStringLiteral("latest"));
+    EXPECT_EQ(cased.value(QStringLiteral("Émile")).toString(), QStringLiteral("è"));
+
+    // Member names are shared between answers read at the same time.
+    std::vector<std::future<bool>> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.push_back(std::async(std::launch::async, [&] {
+            bool same = true;
+            for (int i = 0; i < 20; ++i)
+                same = same && check(JsonItem::parse(answer));
+            return same;
+        }));
+    }
+    for (auto& reader : readers)
+        EXPECT_TRUE(reader.get());
+}
+
+TEST(JsonItem, TextsReadAreValuesOfTheirOwn)
+{
+    // Short texts of an answer are read into shared blocks: each must still
+    // behave as a text of its own, changed or kept past everything else.
+    QByteArray answer = "[";
+    for (int i = 0; i < 600; ++i)
+        answer += (i ? ",\"" : "\"") + QByteArray::number(i) + "-" + QByteArray(i % 40, 'x') + "\"";
+    answer += ",\"" + QByteArray(300, 'L') + "\",\"\\u00e9t\\u00e9\",\"\"]";
+    const auto expected = [](int i) -> QString { return QString::number(i) + QLatin1Char('-') + QString(i % 40, QLatin1Char('x')); };
+
+    QVariantList texts = parseOk(answer).toList();
+    ASSERT_EQ(texts.size(), 603);
+    EXPECT_EQ(texts.at(600).toString(), QString(300, QLatin1Char('L')));
+    EXPECT_EQ(texts.at(601).toString(), QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
+    EXPECT_TRUE(texts.at(602).toString().isEmpty());
+
+    // Changing a text leaves its neighbours as they were, and the other way round.
+    QString changed = texts.at(10).toString();
+    changed.append(QStringLiteral("-and-more-text-than-the-gap-after-it"));
+    changed[0] = QLatin1Char('#');
+    QString truncated = texts.at(11).toString();
+    truncated.truncate(1);
+    EXPECT_EQ(texts.at(10).toString(), expected(10));
+    EXPECT_EQ(texts.at(11).toString(), expected(11));
+    EXPECT_EQ(texts.at(12).toString(), expected(12));
+    EXPECT_EQ(changed, QLatin1Char('#') + expected(10).mid(1) + QStringLiteral("-and-more-text-than-the-gap-after-it"));
+
+    // Texts kept after the answer and the rest of its texts are gone.
+    QStringList kept;
+    for (int i : {0, 1, 299, 599})
+        kept.append(texts.at(i).toString());
+    texts.clear();
+    for (QString& text : kept)
+        text.append(QStringLiteral("+grown"));
+    EXPECT_EQ(kept, QStringList({expected(0) + "+grown", expected(1) + "+grown", expected(299) + "+grown", expected(599) + "+grown"}));
+    for (const QString& text : kept)
+        EXPECT_EQ(text.utf16()[text.size()], 0) << "a text ends with a NUL, as every QString's does";
 }
 
 TEST(JsonItem, WritesWhatItReads)

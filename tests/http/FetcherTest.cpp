@@ -70,6 +70,151 @@ TEST(Fetcher, SendsTheAddressAsWrittenAndReadsTheAnswer)
     EXPECT_FALSE(gone.succeeded());
 }
 
+TEST(Fetcher, ReadsAnswersWholeOneAfterAnotherOnOneConnection)
+{
+    // Plain-http answers are read through a buffer: each must end where
+    // its length says, leaving the next answer on the same connection
+    // intact, whatever the sizes of heads and bodies.
+    StandInServer server;
+    struct Row { const char* target; QByteArray body; int extraHeaders; };
+    const Row rows[] = {
+        {"/empty", QByteArray(), 0},
+        {"/one", "x", 0},
+        {"/page", QByteArray(4096, 'p'), 0},
+        {"/many-headers", "headers", 60},
+        {"/big", QByteArray(70000, 'b'), 3},
+        {"/after-big", "still whole", 0},
+    };
+    for (const Row& r : rows) {
+        Answer answer = Answer::ok(r.body);
+        for (int i = 0; i < r.extraHeaders; ++i)
+            answer.headers.append({"X-Filler-" + QByteArray::number(i), QByteArray(40, 'h')});
+        server.route("GET", r.target, answer);
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.target);
+            const FetchResult result = fetchUrl(server.url(QString::fromLatin1(r.target)));
+            EXPECT_EQ(result.status, 200) << result.errorText.toStdString();
+            EXPECT_EQ(result.body, r.body);
+        }
+    }
+    EXPECT_EQ(server.connections(), 1) << "one connection, kept alive, carried every request";
+    for (const StandInServer::Request& request : server.requests())
+        EXPECT_TRUE(request.raw.startsWith("GET /")) << "asked directly, not as of a proxy: " << request.raw.left(40).toStdString();
+}
+
+TEST(Fetcher, ReadsEachWayAnAnswerMayBeFramed)
+{
+    StandInServer server;
+    const auto raw = [](const QByteArray& bytes, bool close = false) {
+        Answer answer;
+        answer.raw = bytes;
+        answer.close = close;
+        return answer;
+    };
+    struct Row { const char* why; const char* target; Answer answer; qint64 status; QByteArray body; QByteArray header; };
+    const Row rows[] = {
+        {"chunks, with an extension and a trailer", "/chunked",
+         raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nX-Seen: yes\r\n\r\n"
+             "5;note=1\r\nhello\r\n7\r\n, world\r\n0\r\nX-Trailer: t\r\n\r\n"),
+         200, "hello, world", "yes"},
+        {"an interim answer first", "/continue",
+         raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\nX-Seen: after\r\n\r\nok"), 200, "ok",
+         "after"},
+        {"HTTP/1.0, to the end of the connection", "/old",
+         raw("HTTP/1.0 200 OK\r\nX-Seen: old\r\n\r\nold body", true), 200, "old body", "old"},
+        {"lines ended by LF alone", "/lf", raw("HTTP/1.1 200 OK\nContent-Length: 3\nX-Seen: lf\n\nabc"), 200, "abc", "lf"},
+        {"two lines of one header are one", "/twice",
+         raw("HTTP/1.1 200 OK\r\nX-Seen: a\r\nContent-Length: 0\r\nx-seen: b\r\n\r\n"), 200, "", "a, b"},
+        {"no content for 204", "/none", raw("HTTP/1.1 204 No Content\r\nX-Seen: none\r\n\r\n"), 204, "", "none"},
+        {"not HTTP", "/garbage", raw("SSH-2.0-OpenSSH\r\n\r\n", true), Fetcher::kStatusConnectionFailed, "", ""},
+        {"broken chunks", "/bad-chunks",
+         raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nxx\r\n", true), Fetcher::kStatusConnectionFailed,
+         "", ""},
+        {"a length that is no number", "/bad-length", raw("HTTP/1.1 200 OK\r\nContent-Length: 1x\r\n\r\nx", true),
+         Fetcher::kStatusConnectionFailed, "", ""},
+    };
+    for (const Row& r : rows)
+        server.route("GET", r.target, r.answer);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const FetchResult result = fetchUrl(server.url(QString::fromLatin1(r.target)));
+        EXPECT_EQ(result.status, r.status) << result.errorText.toStdString();
+        EXPECT_EQ(result.body, r.body);
+        EXPECT_EQ(result.header("X-Seen"), r.header);
+    }
+
+    // Chunks past the cap.
+    QByteArray chunks = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 10; ++i)
+        chunks += "3e8\r\n" + QByteArray(1000, 'c') + "\r\n";
+    chunks += "0\r\n\r\n";
+    server.route("GET", "/many-chunks", raw(chunks));
+    FetchRequest capped = FetchRequest::get(QUrl(server.url(QStringLiteral("/many-chunks"))));
+    capped.maxBytes = 5000;
+    EXPECT_EQ(fetchOnWorker(capped).status, Fetcher::kStatusTooLarge);
+    capped.maxBytes = 10000;
+    EXPECT_EQ(fetchOnWorker(capped).body, QByteArray(10000, 'c'));
+}
+
+TEST(Fetcher, AConnectionTheServerClosedIsNotAskedAgain)
+{
+    // The server closes each connection after its answer without saying
+    // so: the next request, whenever the close is seen, goes on a new one.
+    StandInServer server;
+    Answer quiet;
+    quiet.raw = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nquiet";
+    quiet.close = true;
+    server.route("GET", "/quiet", quiet);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const FetchResult result = fetchUrl(server.url(QStringLiteral("/quiet")));
+        EXPECT_EQ(result.status, 200) << result.errorText.toStdString();
+        EXPECT_EQ(result.body, QByteArray("quiet"));
+    }
+    EXPECT_EQ(server.requests().size(), 4);
+    EXPECT_EQ(server.connections(), 4);
+}
+
+TEST(Fetcher, KeepsTheCookiesAServerSets)
+{
+    StandInServer server;
+    Answer login = Answer::redirect(302, "/home");
+    login.headers.append({QByteArrayLiteral("Set-Cookie"), QByteArrayLiteral("session=made-up-1; Path=/")});
+    login.headers.append({QByteArrayLiteral("Set-Cookie"), QByteArrayLiteral("theme=dark; Path=/")});
+    server.route("GET", "/login", login);
+    server.route("GET", "/home", Answer::ok("home"));
+    server.route("GET", "/later", Answer::ok("later"));
+    EXPECT_EQ(fetchUrl(server.url(QStringLiteral("/login"))).body, QByteArray("home"));
+    EXPECT_EQ(fetchUrl(server.url(QStringLiteral("/later"))).status, 200);
+    const QList<StandInServer::Request> sent = server.requests();
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_TRUE(sent.at(0).header("Cookie").isEmpty());
+    for (int i : {1, 2}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(sent.at(i).header("Cookie").contains("session=made-up-1"));
+        EXPECT_TRUE(sent.at(i).header("Cookie").contains("theme=dark"));
+    }
+}
+
+TEST(Fetcher, AHeaderValueCannotAddHeadersOfItsOwn)
+{
+    StandInServer server;
+    server.fallback(Answer::ok("x"));
+    FetchRequest request = FetchRequest::get(QUrl(server.url(QStringLiteral("/h"))));
+    request.headers.append(RawHeaders::value_type("X-Folvane-Test", "one\r\nX-Injected: yes"));
+    request.headers.append(RawHeaders::value_type("X-Kept", "first"));
+    request.headers.append(RawHeaders::value_type("x-kept", "second"));
+    EXPECT_EQ(fetchOnWorker(request).status, 200);
+    ASSERT_EQ(server.requests().size(), 1);
+    const StandInServer::Request sent = server.requests().first();
+    EXPECT_TRUE(sent.header("X-Injected").isEmpty());
+    EXPECT_TRUE(sent.header("X-Folvane-Test").isEmpty()) << "the header is left out";
+    EXPECT_EQ(sent.header("X-Kept"), QByteArray("second")) << "a later header of a name replaces an earlier one";
+    EXPECT_EQ(sent.raw.count("X-Kept") + sent.raw.count("x-kept"), 1);
+}
+
 TEST(Fetcher, SendsEachMethodWithItsBodyAndHeaders)
 {
     StandInServer server;

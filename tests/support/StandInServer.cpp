@@ -174,6 +174,14 @@ struct StandInServer::Private {
 
     void send(QTcpSocket* socket, const Answer& answer)
     {
+        if (!answer.raw.isEmpty()) {
+            socket->write(answer.raw);
+            if (answer.close) {
+                socket->flush();
+                socket->disconnectFromHost();
+            }
+            return;
+        }
         QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonFor(answer.status) + "\r\n";
         for (const auto& h : answer.headers)
             out += h.first + ": " + h.second + "\r\n";

@@ -8,7 +8,9 @@
 // one for every method; anything else gets the fallback (404 unless set).
 // A scripted answer gives status, headers and body, and may wait first
 // (delayMs), never answer (silent), close the connection after part of
-// the body (closeAfterBytes), or send no length and close at the end. Every request is recorded raw, head and body.
+// the body (closeAfterBytes), send no length and close at the end, or send
+// bytes of the test's own making (raw). Every request is recorded raw,
+// head and body.
 // Connections are kept alive unless the answer or the request closes them.
 // With a certificate (makeTestCertificate()) it speaks TLS.
 //
@@ -36,6 +38,7 @@ public:
         qint64 closeAfterBytes = -1; // send the head and this many body bytes, then close
         bool close = false;        // close the connection after the answer
         bool noLength = false;     // no Content-Length: the body ends when the connection closes
+        QByteArray raw;            // when set: sent as it is, instead of status, headers and body
 
         static Answer ok(const QByteArray& body, const QByteArray& contentType = QByteArrayLiteral("text/plain"));
         static Answer redirect(int status, const QByteArray& location); // no Location when empty

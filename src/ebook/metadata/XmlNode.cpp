@@ -92,6 +92,15 @@ bool isWhitespaceOnly(const QString& text)
 } // namespace
 
 // Streams one document into a tree, resolving namespaces on the way.
+//  - Character data is gathered while it comes and becomes a node when
+//    something else does; white space alone after a child element (never
+//    one CDATA section alone) is layout and makes no node at all, and white
+//    space before the first child element is dropped when that element
+//    opens.
+//  - Element and attribute names repeat: each spelling is made once per
+//    document and shared.
+//  - A scope of namespace declarations is copied only for an element that
+//    declares some.
 class XmlTreeBuilder {
 public:
     explicit XmlTreeBuilder(const QByteArray& bytes) : x(bytes)
@@ -105,51 +114,63 @@ public:
     XmlNodeRef build(qint64* error, QString* message)
     {
         XmlNodeRef document = XmlNode::createDocument();
-        QList<XmlNodeRef> open{document};
-        QList<QHash<QString, QString>> scopes{QHash<QString, QString>()};
+        mOpen.append(Open{document.get(), 0, false});
+        mScopes.append(QHash<QString, QString>());
         while (!x.atEnd()) {
-            switch (x.readNext()) {
-            case QXmlStreamReader::StartElement:
-                if (open.size() > XmlNode::kMaxDepth) {
-                    x.raiseError(QStringLiteral("Elements nested deeper than %1 levels").arg(XmlNode::kMaxDepth));
-                    break;
-                }
-                if (!p_namesAreXml())
-                    break;
-                scopes.append(scopes.last());
-                open.last()->appendChild(p_element(scopes.last()));
-                open.append(open.last()->mChildren.last());
-                break;
-            case QXmlStreamReader::EndElement:
-                p_dropSpacingBetweenElements(*open.last());
-                open.removeLast();
-                scopes.removeLast();
-                break;
-            case QXmlStreamReader::Characters:
+            const QXmlStreamReader::TokenType token = x.readNext();
+            if (token == QXmlStreamReader::Characters) {
                 mTextLength += x.text().size();
                 if (mTextLength > XmlNode::kMaxTextLength) {
                     x.raiseError(QStringLiteral("The text of the document comes to more than %1 characters").arg(XmlNode::kMaxTextLength));
                     break;
                 }
-                if (open.size() > 1)
-                    p_appendText(*open.last(), x.text().toString(), x.isCDATA());
+                if (mOpen.size() > 1)
+                    p_gatherText(x.text(), x.isCDATA());
+                continue;
+            }
+            switch (token) {
+            case QXmlStreamReader::StartElement: {
+                p_endText();
+                if (mOpen.size() > XmlNode::kMaxDepth) {
+                    x.raiseError(QStringLiteral("Elements nested deeper than %1 levels").arg(XmlNode::kMaxDepth));
+                    break;
+                }
+                if (!p_namesAreXml())
+                    break;
+                Open& parent = mOpen.last();
+                if (!parent.hasElement) {
+                    p_dropSpacing(*parent.node);
+                    parent.hasElement = true;
+                }
+                XmlNode* element = p_element(parent.scope);
+                mOpen.append(Open{element, mScopeOfElement, false});
+                break;
+            }
+            case QXmlStreamReader::EndElement:
+                p_endText();
+                if (mOpen.last().scope != mOpen.at(mOpen.size() - 2).scope)
+                    mScopes.removeLast();
+                mOpen.removeLast();
                 break;
             case QXmlStreamReader::Comment: {
-                XmlNodeRef comment(new XmlNode(XmlNode::Kind::Comment));
+                p_endText();
+                XmlNodeRef comment = XmlNode::p_make(XmlNode::Kind::Comment);
                 comment->mText = x.text().toString();
-                open.last()->appendChild(comment);
+                p_append(*mOpen.last().node, std::move(comment));
                 break;
             }
             case QXmlStreamReader::ProcessingInstruction: {
-                XmlNodeRef pi(new XmlNode(XmlNode::Kind::ProcessingInstruction));
+                p_endText();
+                XmlNodeRef pi = XmlNode::p_make(XmlNode::Kind::ProcessingInstruction);
                 pi->mName = x.processingInstructionTarget().toString();
                 pi->mText = x.processingInstructionData().toString();
-                open.last()->appendChild(pi);
+                p_append(*mOpen.last().node, std::move(pi));
                 break;
             }
             default:
                 // DTDs are not kept; references to entities that are not
-                // declared inside the document expand to nothing.
+                // declared inside the document expand to nothing, and the
+                // character data on either side stays one.
                 break;
             }
         }
@@ -190,23 +211,52 @@ private:
         return false;
     }
 
-    XmlNodeRef p_element(QHash<QString, QString>& scope)
+    struct Open {
+        XmlNode* node;            // owned by the tree
+        qsizetype scope;          // its namespace declarations, in mScopes
+        bool hasElement;          // a child element has opened
+    };
+
+    static void p_append(XmlNode& parent, XmlNodeRef&& child)
     {
-        XmlNodeRef element(new XmlNode(XmlNode::Kind::Element));
-        element->mName = x.qualifiedName().toString();
-        const QXmlStreamAttributes attributes = x.attributes();
-        for (const QXmlStreamAttribute& a : attributes) {
-            const QString name = a.qualifiedName().toString();
-            if (name == kXmlns)
-                scope.insert(QString(), a.value().toString());
-            else if (name.startsWith(QLatin1String("xmlns:")))
-                scope.insert(name.mid(6), a.value().toString());
+        child->mParent = parent.weak_from_this();
+        parent.mChildren.append(std::move(child));
+    }
+
+    // The shared spelling of a name.
+    QString p_name(QStringView name)
+    {
+        for (const QString& known : std::as_const(mNames)) {
+            if (known == name)
+                return known;
         }
+        mNames.append(name.toString());
+        return mNames.last();
+    }
+
+    XmlNode* p_element(qsizetype parentScope)
+    {
+        XmlNodeRef element = XmlNode::p_make(XmlNode::Kind::Element);
+        element->mName = p_name(x.qualifiedName());
+        const QXmlStreamAttributes attributes = x.attributes();
+        mScopeOfElement = parentScope;
+        for (const QXmlStreamAttribute& a : attributes) {
+            const QStringView name = a.qualifiedName();
+            const bool declaresDefault = name == kXmlns;
+            if (!declaresDefault && !name.startsWith(QLatin1String("xmlns:")))
+                continue;
+            if (mScopeOfElement == parentScope) {
+                mScopes.append(mScopes.at(parentScope));
+                mScopeOfElement = mScopes.size() - 1;
+            }
+            mScopes[mScopeOfElement].insert(declaresDefault ? QString() : name.mid(6).toString(), a.value().toString());
+        }
+        const QHash<QString, QString>& scope = mScopes.at(mScopeOfElement);
         element->mNamespaceUri = p_resolve(scope, prefixOf(element->mName), true);
         element->mAttributes.reserve(attributes.size());
         for (const QXmlStreamAttribute& a : attributes) {
             XmlNode::Attribute attribute;
-            attribute.name = a.qualifiedName().toString();
+            attribute.name = p_name(a.qualifiedName());
             attribute.value = a.value().toString();
             const QString prefix = prefixOf(attribute.name);
             if (attribute.name == kXmlns || prefix == kXmlns)
@@ -215,7 +265,9 @@ private:
                 attribute.namespaceUri = p_resolve(scope, prefix, false);
             element->mAttributes.append(attribute);
         }
-        return element;
+        XmlNode* made = element.get();
+        p_append(*mOpen.last().node, std::move(element));
+        return made;
     }
 
     static QString p_resolve(const QHash<QString, QString>& scope, const QString& prefix, bool forElement)
@@ -228,27 +280,33 @@ private:
         return wellKnownNamespace(prefix);
     }
 
-    static void p_appendText(XmlNode& parent, const QString& text, bool cdata)
+    void p_gatherText(QStringView text, bool cdata)
     {
-        if (!parent.mChildren.isEmpty() && parent.mChildren.last()->isText()) {
-            parent.mChildren.last()->mText += text;
-            parent.mChildren.last()->mCData = false; // no longer one section alone
-            return;
-        }
-        XmlNodeRef node(new XmlNode(XmlNode::Kind::Text));
-        node->mText = text;
-        node->mCData = cdata;
-        parent.appendChild(node);
+        mTextPieces += 1;
+        mTextIsCData = mTextPieces == 1 && cdata;
+        mText.append(text);
     }
 
-    // White space between child elements is layout, not content.
-    static void p_dropSpacingBetweenElements(XmlNode& element)
+    // The character data gathered since the last node, as a node of its own.
+    void p_endText()
     {
-        bool hasElement = false;
-        for (const XmlNodeRef& child : element.mChildren)
-            hasElement = hasElement || child->isElement();
-        if (!hasElement)
+        if (mTextPieces == 0)
             return;
+        if (!mOpen.last().hasElement || mTextIsCData || !isWhitespaceOnly(mText)) {
+            XmlNodeRef node = XmlNode::p_make(XmlNode::Kind::Text);
+            node->mText = mText;
+            node->mCData = mTextIsCData;
+            p_append(*mOpen.last().node, std::move(node));
+        }
+        mText.clear();
+        mTextPieces = 0;
+        mTextIsCData = false;
+    }
+
+    // White space between child elements is layout, not content: what came
+    // before the first one goes when it opens.
+    static void p_dropSpacing(XmlNode& element)
+    {
         element.mChildren.removeIf([](const XmlNodeRef& child) {
             return child->isText() && !child->mCData && isWhitespaceOnly(child->mText);
         });
@@ -257,6 +315,13 @@ private:
     QXmlStreamReader x;
     qint64 mTextLength = 0;
     bool mRefusedName = false;
+    QList<Open> mOpen;
+    QList<QHash<QString, QString>> mScopes;  // the document's, then those of elements that declare
+    qsizetype mScopeOfElement = 0;           // set by p_element()
+    QStringList mNames;
+    QString mText;                           // character data gathered since the last node
+    int mTextPieces = 0;
+    bool mTextIsCData = false;               // one CDATA section alone so far
 };
 
 QString XmlNode::Attribute::localName() const
@@ -297,23 +362,32 @@ XmlNodeRef XmlNode::parse(const QString& text, qint64* error, QString* message)
     return parse(bytes, error, message);
 }
 
+XmlNodeRef XmlNode::p_make(Kind kind)
+{
+    // One allocation for the node and its count; the constructor stays private.
+    struct Made : XmlNode {
+        explicit Made(Kind kind) : XmlNode(kind) {}
+    };
+    return std::make_shared<Made>(kind);
+}
+
 XmlNodeRef XmlNode::createDocument()
 {
-    return XmlNodeRef(new XmlNode(Kind::Document));
+    return p_make(Kind::Document);
 }
 
 XmlNodeRef XmlNode::createElement(const QString& name)
 {
     if (!isXmlName(name))
         return nullptr;
-    XmlNodeRef element(new XmlNode(Kind::Element));
+    XmlNodeRef element = p_make(Kind::Element);
     element->mName = name;
     return element;
 }
 
 XmlNodeRef XmlNode::createText(const QString& text)
 {
-    XmlNodeRef node(new XmlNode(Kind::Text));
+    XmlNodeRef node = p_make(Kind::Text);
     node->mText = xmlSafe(text);
     return node;
 }

@@ -116,6 +116,7 @@ public:
 
 private:
     explicit XmlNode(Kind kind) : mKind(kind) {}
+    static XmlNodeRef p_make(Kind kind);
 
     Kind mKind;
     QString mName;                  // elements and processing instructions

@@ -207,7 +207,7 @@ void ZNTWSObject::p_parseXml(const XmlNodeRef& node)
     qsizetype at = siblings.indexOf(node);
     for (; at >= 0 && at < siblings.size(); ++at) {
         const XmlNodeRef& current = siblings.at(at);
-        const XmlNodeRef first = current->isElement() ? current->firstChild() : nullptr;
+        const XmlNode* first = current->isElement() && !current->children().isEmpty() ? current->children().first().get() : nullptr;
         if (first && first->isCData())
             p_parseXmlCDataNode(current);
         else if (first && first->isText()) {

@@ -69,6 +69,45 @@ TEST(XmlNode, KeepsContentWhitespaceAndDropsLayoutWhitespace)
     EXPECT_EQ(root->children().at(2)->firstChild()->kind(), XmlNode::Kind::Comment);
 }
 
+TEST(XmlNode, WhiteSpaceAfterAnElementIsLayoutUnlessTextFollowsAtOnce)
+{
+    // Each child as kind letter and text: e element, t text (c when one
+    // CDATA section alone), m comment.
+    const auto shape = [](const XmlNodeRef& element) {
+        QStringList out;
+        for (const XmlNodeRef& child : element->children()) {
+            if (child->isElement())
+                out.append(QStringLiteral("e:") + child->name());
+            else if (child->isText())
+                out.append((child->isCData() ? QStringLiteral("c:") : QStringLiteral("t:")) + child->text());
+            else
+                out.append(QStringLiteral("m:") + child->text());
+        }
+        return out.join(QLatin1Char('|'));
+    };
+    struct Row { const char* xml; const char* children; };
+    const Row rows[] = {
+        {"<r><a/>  </r>", "e:a"},
+        {"<r>  <a/></r>", "e:a"},
+        {"<r><a/>  <![CDATA[x]]></r>", "e:a|t:  x"},
+        {"<r><a/><![CDATA[ ]]></r>", "e:a|c: "},
+        {"<r><a/>\n<![CDATA[  ]]>\n</r>", "e:a"},
+        {"<r><a/> <!--n--> t </r>", "e:a|m:n|t: t "},
+        {"<r><a/> &amp; <b/> </r>", "e:a|t: & |e:b"},
+        {"<!DOCTYPE r [<!ENTITY e 'v'>]><r><a/> &e; <b/></r>", "e:a|t: v |e:b"},
+        {"<r><a/> <?pi x?> <b/></r>", "e:a|m:x|e:b"},
+        {"<!DOCTYPE r [<!ENTITY ext SYSTEM 'ext.xml'>]><r><a/> &ext; x<b/></r>", "e:a|t:  x|e:b"},
+        {"<!DOCTYPE r [<!ENTITY ext SYSTEM 'ext.xml'>]><r><a/> &ext; <b/></r>", "e:a|e:b"},
+        {"<r>text <a/> more</r>", "t:text |e:a|t: more"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.xml);
+        const XmlNodeRef document = parseOk(QString::fromUtf8(r.xml));
+        ASSERT_TRUE(document);
+        EXPECT_EQ(shape(document->documentElement()), QString::fromUtf8(r.children));
+    }
+}
+
 TEST(XmlNode, TellsOneCDataSectionFromText)
 {
     const XmlNodeRef document = parseOk(QStringLiteral(

@@ -1,0 +1,421 @@
+#include "http/PlainHttpExchange.h"
+
+#include "http/ChunkedDecoder.h"
+#include "http/RequestFraming.h"
+#include "http/TextScan.h"
+
+#include <QDeadlineTimer>
+
+namespace HTTP {
+
+namespace {
+
+constexpr qsizetype kMaxAnswerHeadBytes = 64 * 1024;
+constexpr qint64 kMaxAnswerChunkLine = 4096;
+constexpr qint64 kMaxAnswerTrailerBytes = 64 * 1024;
+
+qint64 monotonicMs()
+{
+    return QDeadlineTimer::current().deadline();
+}
+
+bool isRedirectAnswer(qint64 status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The header's value, any letter case of its name; empty when none.
+QByteArray answerHeader(const QList<QPair<QByteArray, QByteArray>>& headers, QByteArrayView name)
+{
+    for (const auto& h : headers) {
+        if (TextScan::equalsIgnoringCase(h.first, name))
+            return h.second;
+    }
+    return QByteArray();
+}
+
+// Whether a comma-separated header value lists the token.
+bool listsConnectionToken(const QByteArray& value, QByteArrayView token)
+{
+    for (const QByteArray& part : value.split(',')) {
+        if (TextScan::equalsIgnoringCase(part.trimmed(), token))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- the pool ------------------------------------------------------------
+
+PlainHttpConnections::~PlainHttpConnections()
+{
+    clear();
+}
+
+QString PlainHttpConnections::p_key(const QString& host, quint16 port)
+{
+    return host.toLower() + QLatin1Char(':') + QString::number(port);
+}
+
+QTcpSocket* PlainHttpConnections::take(const QString& host, quint16 port)
+{
+    const auto found = mIdle.find(p_key(host, port));
+    if (found == mIdle.end())
+        return nullptr;
+    QList<Idle>& idle = found.value();
+    const qint64 now = monotonicMs();
+    while (!idle.isEmpty()) {
+        const Idle last = idle.takeLast();
+        QTcpSocket* socket = last.socket.data();
+        if (!socket)
+            continue;
+        socket->disconnect(this);
+        // Closed, too old, or with bytes no request asked for: not to be trusted.
+        if (socket->state() != QAbstractSocket::ConnectedState || now - last.since > kIdleMs || socket->bytesAvailable() > 0) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setParent(nullptr);
+        return socket;
+    }
+    return nullptr;
+}
+
+void PlainHttpConnections::giveBack(QTcpSocket* socket, const QString& host, quint16 port)
+{
+    QList<Idle>& idle = mIdle[p_key(host, port)];
+    if (idle.size() >= kMaxIdlePerHost) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    socket->setParent(this);
+    // A server that closes an idle connection, or sends on it unasked, ends it.
+    const auto drop = [socket] {
+        socket->abort();
+        socket->deleteLater();
+    };
+    connect(socket, &QTcpSocket::disconnected, this, drop);
+    connect(socket, &QTcpSocket::readyRead, this, drop);
+    idle.append(Idle{socket, monotonicMs()});
+}
+
+void PlainHttpConnections::clear()
+{
+    for (QList<Idle>& idle : mIdle) {
+        for (const Idle& entry : idle) {
+            if (QTcpSocket* socket = entry.socket.data()) {
+                socket->disconnect(this);
+                socket->abort();
+                delete socket;
+            }
+        }
+    }
+    mIdle.clear();
+}
+
+// ---- one exchange ----------------------------------------------------------
+
+PlainHttpExchange::PlainHttpExchange(PlainHttpConnections& pool, const QUrl& url, const QByteArray& method,
+                                     const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& body,
+                                     qint64 maxBytes, std::function<void()> activity,
+                                     std::function<void(const Outcome&)> done)
+    : mPool(pool), mHost(url.host()), mPort(quint16(url.port(80))), mMaxBytes(maxBytes),
+      mActivity(std::move(activity)), mDone(std::move(done))
+{
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (mPort != 80)
+        host += ':' + QByteArray::number(mPort);
+    mRequest.reserve(256 + body.size());
+    mRequest += method + ' ' + targetOf(url) + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    for (const auto& h : headers)
+        mRequest += h.first + ": " + h.second + "\r\n";
+    if (!body.isEmpty() || method == "POST" || method == "PUT")
+        mRequest += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    mRequest += "\r\n";
+    mRequest += body;
+}
+
+PlainHttpExchange::~PlainHttpExchange()
+{
+    if (mSocket) {
+        mSocket->disconnect(this);
+        mSocket->abort();
+        mSocket->deleteLater();
+    }
+}
+
+QByteArray PlainHttpExchange::targetOf(const QUrl& url)
+{
+    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty())
+        target = "/";
+    if (url.hasQuery())
+        target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    return target;
+}
+
+void PlainHttpExchange::start()
+{
+    p_connect(mPool.take(mHost, mPort));
+}
+
+void PlainHttpExchange::abort()
+{
+    mDone = {};
+    mStage = Stage::Done;
+    p_release(false);
+}
+
+void PlainHttpExchange::p_connect(QTcpSocket* reused)
+{
+    mReused = reused != nullptr;
+    mSocket = reused ? reused : new QTcpSocket();
+    connect(mSocket, &QTcpSocket::readyRead, this, [this] { p_read(); });
+    connect(mSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) { p_broken(error); });
+    connect(mSocket, &QTcpSocket::bytesWritten, this, [this] {
+        if (mActivity)
+            mActivity();
+    });
+    if (!reused) {
+        connect(mSocket, &QTcpSocket::connected, this, [this] {
+            // The request goes in one write: nothing is held back for more.
+            mSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        });
+        mSocket->connectToHost(mHost, mPort);
+    }
+    mSocket->write(mRequest); // kept until connected
+}
+
+void PlainHttpExchange::p_read()
+{
+    if (!mSocket || mStage == Stage::Done)
+        return;
+    const QByteArray bytes = mSocket->readAll();
+    if (bytes.isEmpty())
+        return;
+    mAnyAnswer = true;
+    if (mActivity)
+        mActivity();
+    mBuffer += bytes;
+    if (mStage == Stage::Head && !p_parseHead())
+        return;
+    p_readBody();
+}
+
+bool PlainHttpExchange::p_parseHead()
+{
+    for (;;) {
+        qsizetype resume = 0;
+        const qsizetype length = RequestFraming::headLength(mBuffer, 0, &resume);
+        if (length < 0) {
+            if (mBuffer.size() > kMaxAnswerHeadBytes)
+                p_finish(QNetworkReply::ProtocolFailure);
+            return false;
+        }
+        const QByteArray head = RequestFraming::withCrLf(mBuffer.left(length));
+        mBuffer.remove(0, length);
+        QList<QByteArray> lines = head.split('\n');
+        const QByteArray statusLine = lines.takeFirst().trimmed();
+        // "HTTP/1.x NNN reason"
+        if (!statusLine.startsWith("HTTP/1.") || statusLine.size() < 12 || statusLine.at(8) != ' '
+            || !TextScan::isDigits(QByteArrayView(statusLine).sliced(9, 3))
+            || (statusLine.size() > 12 && statusLine.at(12) != ' ')) {
+            p_finish(QNetworkReply::ProtocolFailure);
+            return false;
+        }
+        const bool http10 = statusLine.at(7) == '0';
+        const qint64 status = statusLine.mid(9, 3).toLongLong();
+        QList<QPair<QByteArray, QByteArray>> headers;
+        for (const QByteArray& line : std::as_const(lines)) {
+            const QByteArray trimmed = line.trimmed();
+            if (trimmed.isEmpty())
+                continue;
+            const qsizetype colon = trimmed.indexOf(':');
+            if (colon <= 0) {
+                p_finish(QNetworkReply::ProtocolFailure);
+                return false;
+            }
+            const QByteArray name = trimmed.left(colon).trimmed();
+            const QByteArray value = trimmed.mid(colon + 1).trimmed();
+            // Lines of one name are one header, as the access manager gives them.
+            bool merged = false;
+            for (auto& h : headers) {
+                if (TextScan::equalsIgnoringCase(h.first, name)) {
+                    h.second += (TextScan::equalsIgnoringCase(name, "Set-Cookie") ? "\n" : ", ") + value;
+                    merged = true;
+                    break;
+                }
+            }
+            if (!merged)
+                headers.append({name, value});
+        }
+        if (status >= 100 && status < 200 && status != 101)
+            continue; // an interim answer: the real one follows
+        mOutcome.status = status;
+        mOutcome.headers = headers;
+
+        const QByteArray connection = answerHeader(headers, "Connection");
+        mKeepAlive = http10 ? listsConnectionToken(connection, "keep-alive") : !listsConnectionToken(connection, "close");
+        const QByteArray transfer = answerHeader(headers, "Transfer-Encoding");
+        const QByteArray contentLength = answerHeader(headers, "Content-Length");
+        if (status == 204 || status == 304 || status < 200) {
+            mStage = Stage::Length;
+            mRemaining = 0;
+            mKeepAlive = mKeepAlive && status >= 200; // after 101 the connection speaks another protocol
+        } else if (!transfer.isEmpty()) {
+            if (TextScan::equalsIgnoringCase(transfer.split(',').last().trimmed(), "chunked")) {
+                mStage = Stage::Chunked;
+                mChunks = std::make_unique<ChunkedDecoder>(mMaxBytes, kMaxAnswerChunkLine, kMaxAnswerTrailerBytes);
+            } else {
+                mStage = Stage::ToClose;
+                mKeepAlive = false;
+            }
+        } else if (!contentLength.isEmpty()) {
+            if (!TextScan::isDigits(contentLength)) {
+                p_finish(QNetworkReply::ProtocolFailure);
+                return false;
+            }
+            mRemaining = TextScan::leadingInteger(contentLength);
+            if (mRemaining > mMaxBytes && !isRedirectAnswer(status)) {
+                mOutcome.tooLarge = true;
+                p_finish(QNetworkReply::NoError);
+                return false;
+            }
+            mStage = Stage::Length;
+        } else {
+            mStage = Stage::ToClose;
+            mKeepAlive = false;
+        }
+        return true;
+    }
+}
+
+void PlainHttpExchange::p_readBody()
+{
+    switch (mStage) {
+    case Stage::Length: {
+        const qint64 n = std::min<qint64>(mRemaining, mBuffer.size());
+        if (n > 0) {
+            mOutcome.body.append(mBuffer.constData(), n);
+            mBuffer.remove(0, n);
+            mRemaining -= n;
+        }
+        if (mOutcome.body.size() > mMaxBytes) {
+            mOutcome.tooLarge = true;
+            p_finish(QNetworkReply::NoError);
+        } else if (mRemaining == 0) {
+            p_finish(QNetworkReply::NoError);
+        }
+        return;
+    }
+    case Stage::Chunked:
+        switch (mChunks->feed(mBuffer)) {
+        case ChunkedDecoder::Status::NeedMore:
+            return;
+        case ChunkedDecoder::Status::Done:
+            mOutcome.body = mChunks->takeBody();
+            p_finish(QNetworkReply::NoError);
+            return;
+        case ChunkedDecoder::Status::Malformed:
+            p_finish(QNetworkReply::ProtocolFailure);
+            return;
+        case ChunkedDecoder::Status::TooLarge:
+            mOutcome.tooLarge = true;
+            p_finish(QNetworkReply::NoError);
+            return;
+        }
+        return;
+    case Stage::ToClose:
+        mOutcome.body += mBuffer;
+        mBuffer.clear();
+        if (mOutcome.body.size() > mMaxBytes) {
+            mOutcome.tooLarge = true;
+            p_finish(QNetworkReply::NoError);
+        }
+        return; // whole when the connection closes
+    case Stage::Head:
+    case Stage::Done:
+        return;
+    }
+}
+
+void PlainHttpExchange::p_broken(QAbstractSocket::SocketError error)
+{
+    if (mStage == Stage::Done || !mSocket)
+        return;
+    // What came with the close is read first.
+    if (mSocket->bytesAvailable() > 0) {
+        p_read();
+        if (mStage == Stage::Done)
+            return;
+    }
+    const bool closed = error == QAbstractSocket::RemoteHostClosedError;
+    if (closed && mStage == Stage::ToClose) {
+        p_finish(QNetworkReply::NoError); // the body ends with the connection
+        return;
+    }
+    if (mReused && !mRetried && !mAnyAnswer
+        && (closed || error == QAbstractSocket::NetworkError || error == QAbstractSocket::UnknownSocketError)) {
+        // The server dropped the kept connection while it was idle: once more on a new one.
+        mRetried = true;
+        p_release(false);
+        mBuffer.clear();
+        p_connect(nullptr);
+        return;
+    }
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        p_finish(QNetworkReply::ConnectionRefusedError);
+        return;
+    case QAbstractSocket::HostNotFoundError:
+        p_finish(QNetworkReply::HostNotFoundError);
+        return;
+    case QAbstractSocket::RemoteHostClosedError:
+        p_finish(QNetworkReply::RemoteHostClosedError);
+        return;
+    case QAbstractSocket::SocketTimeoutError:
+        p_finish(QNetworkReply::TimeoutError);
+        return;
+    default:
+        p_finish(QNetworkReply::UnknownNetworkError);
+        return;
+    }
+}
+
+void PlainHttpExchange::p_finish(QNetworkReply::NetworkError error)
+{
+    if (mStage == Stage::Done)
+        return;
+    const bool whole = error == QNetworkReply::NoError && !mOutcome.tooLarge;
+    mStage = Stage::Done;
+    if (error != QNetworkReply::NoError) {
+        mOutcome.status = 0;
+        mOutcome.error = error;
+        mOutcome.body.clear();
+        mOutcome.headers.clear();
+    }
+    p_release(whole && mKeepAlive && mBuffer.isEmpty());
+    if (const auto done = std::exchange(mDone, {}))
+        done(mOutcome);
+}
+
+void PlainHttpExchange::p_release(bool keep)
+{
+    QTcpSocket* socket = std::exchange(mSocket, nullptr);
+    if (!socket)
+        return;
+    socket->disconnect(this);
+    if (keep && socket->state() == QAbstractSocket::ConnectedState) {
+        mPool.giveBack(socket, mHost, mPort);
+        return;
+    }
+    socket->abort();
+    socket->deleteLater();
+}
+
+} // namespace HTTP

@@ -1,0 +1,118 @@
+#pragma once
+// PlainHttpExchange: one request over plain http and its answer, for the
+// Fetcher's network thread, on a connection kept alive between requests
+// (PlainHttpConnections). Https goes through QNetworkAccessManager; plain
+// http comes here because that manager hands every request to a thread of
+// its own and back, and reads an answer's head from the socket a byte at a
+// time, which costs more than a small answer itself.
+//
+// The exchange writes the request in one piece (no delay for small
+// packets), then reads the answer through a buffer: the head up to its
+// empty line, then the body by its Content-Length, its chunks, or up to the
+// end of the connection. Interim 1xx answers are skipped. The body is
+// capped while it comes (TooLarge). A connection that was kept alive and
+// breaks before the first byte of the answer (the server closed it while
+// idle) is replaced by a new one and the request written again, once.
+// When the answer is whole and the connection may carry another, it goes
+// back to the pool.
+//
+// Lives on the network thread; done runs there, once, unless abort() came
+// first. Nothing here throws.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+namespace HTTP {
+
+class ChunkedDecoder;
+
+// Idle connections by host and port, for the network thread. A connection
+// closed by its server while idle leaves the pool; an idle one is kept at
+// most kIdleMs, and at most kMaxIdlePerHost per host.
+class PlainHttpConnections : public QObject {
+public:
+    static constexpr int kMaxIdlePerHost = 6;
+    static constexpr int kIdleMs = 30'000;
+
+    explicit PlainHttpConnections(QObject* parent = nullptr) : QObject(parent) {}
+    ~PlainHttpConnections() override;
+
+    // An idle connection to host:port, taken out of the pool; nullptr when none.
+    QTcpSocket* take(const QString& host, quint16 port);
+    // A connection whose last answer was read whole, for the next request.
+    void giveBack(QTcpSocket* socket, const QString& host, quint16 port);
+    void clear();
+
+private:
+    struct Idle {
+        QPointer<QTcpSocket> socket;
+        qint64 since = 0;   // ms on the monotonic clock
+    };
+    static QString p_key(const QString& host, quint16 port);
+    QHash<QString, QList<Idle>> mIdle;
+};
+
+class PlainHttpExchange : public QObject {
+public:
+    struct Outcome {
+        qint64 status = 0;                    // the HTTP status; 0 when there is no answer
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        QNetworkReply::NetworkError error = QNetworkReply::NoError; // when status is 0
+        bool tooLarge = false;                // the body passed the cap
+    };
+
+    // method, target ("/path?query" as sent) and headers as written on the
+    // request; Host and Content-Length are added here.
+    PlainHttpExchange(PlainHttpConnections& pool, const QUrl& url, const QByteArray& method,
+                      const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& body, qint64 maxBytes,
+                      std::function<void()> activity, std::function<void(const Outcome&)> done);
+    ~PlainHttpExchange() override;
+
+    void start();
+    void abort(); // closes the connection; done does not run
+
+    // The request target of a URL: its path and query as written, "/" for none.
+    static QByteArray targetOf(const QUrl& url);
+
+private:
+    enum class Stage { Head, Length, Chunked, ToClose, Done };
+
+    void p_connect(QTcpSocket* reused);
+    void p_read();
+    void p_broken(QAbstractSocket::SocketError error);
+    bool p_parseHead();              // false: the head is not whole yet (or the exchange ended)
+    void p_readBody();
+    void p_finish(QNetworkReply::NetworkError error);
+    void p_release(bool keep);
+
+    PlainHttpConnections& mPool;
+    const QString mHost;
+    const quint16 mPort;
+    QByteArray mRequest;             // head and body, as written
+    const qint64 mMaxBytes;
+    std::function<void()> mActivity;
+    std::function<void(const Outcome&)> mDone;
+
+    QTcpSocket* mSocket = nullptr;
+    bool mReused = false;            // the connection carried an earlier request
+    bool mRetried = false;
+    bool mAnyAnswer = false;         // a byte of the answer has come
+    bool mKeepAlive = false;
+    Stage mStage = Stage::Head;
+    QByteArray mBuffer;              // read from the socket, not yet used
+    qint64 mRemaining = 0;           // of a body by length
+    std::unique_ptr<ChunkedDecoder> mChunks;
+    Outcome mOutcome;
+};
+
+} // namespace HTTP
