@@ -91,7 +91,7 @@ protected:
             opened.append(url);
             return true;
         });
-        HostingWindow::testOnlySetQuitHook([this] { ++quits; });
+        HostingWindow::testOnlySetQuitHook([this](int) { ++quits; });
         ZNTPlatform::testOnlySetOptionKeyDown(false);
     }
     void TearDown() override

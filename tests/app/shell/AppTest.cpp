@@ -2,11 +2,15 @@
 // preferred library, library folders, documents handed over, the menu bar's
 // localisation pass and the application's own menu commands.
 #include "app/shell/AppShellTestSupport.h"
+#include "database/generic/SQLiteConnection.h"
+#include "library/AppDatabase.h"
 #include "ui/controls/ZNTShelfView.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 
 TEST_F(AppFixture, AFreshHomeGetsItsLibraryAndAWindowOnIt)
 {
@@ -293,4 +297,40 @@ TEST_F(AppFixture, WithoutAFolderTheCurrentLibraryFolderIsOpenedThroughAConnecto
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Named")) << "the custom name becomes the library's";
     EXPECT_EQ(window->libraryFolder().path(), library());
     EXPECT_TRUE(QFileInfo::exists(library() + QStringLiteral("/Folvane.fvl")));
+}
+
+// Library Maintenance > Optimize Database chosen by the pointer in the
+// window's own menu bar, the first time after start, while the system has
+// made no window active (as on a display without a window manager): the
+// command reaches that window and its library loses its free pages.
+TEST_F(RunningAppFixture, OptimizeChosenOnceAfterStartRunsOnTheWindowsLibrary)
+{
+    LibraryViewerWind* window = libraryWindows().first();
+    auto own = std::make_shared<AppDatabase>();
+    ASSERT_TRUE(own->connect(AppDatabase::libraryConnector(FolderItem(library()))));
+    const auto freePages = [&] {
+        const auto rows = own->connection()->select(QStringLiteral("PRAGMA freelist_count"));
+        return rows && !rows->atEnd() ? rows->value(0).toLongLong() : -1;
+    };
+    ASSERT_TRUE(own->connection()->executeScript(QStringLiteral(
+        "CREATE TABLE spare(x); "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+        "INSERT INTO spare SELECT randomblob(3000) FROM n; "
+        "DROP TABLE spare;")));
+    ASSERT_GE(freePages(), 300);
+
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    QMenuBar* bar = window->menuBar();
+    QAction* file = bar->actions().first();
+    QMenu* fileMenu = file->menu();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileMenu->isVisible(); }, 5000));
+    QMenu* maintenance = MainMenuBar::shared().find(QStringLiteral("FileDBMaintenance"))->menu();
+    QTest::mouseMove(fileMenu, fileMenu->actionGeometry(maintenance->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return maintenance->isVisible(); }, 5000));
+    QAction* optimize = MainMenuBar::shared().find(QStringLiteral("FileDBOptimize"))->action();
+    ASSERT_TRUE(maintenance->actions().contains(optimize));
+    QTest::mouseClick(maintenance, Qt::LeftButton, {}, maintenance->actionGeometry(optimize).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return freePages() == 0; }, 15000)) << "free pages: " << freePages();
 }
