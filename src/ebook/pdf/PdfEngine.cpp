@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QStringDecoder>
 #include <QTimeZone>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFExc.hh>
@@ -267,6 +268,22 @@ QString PdfEngine::xmpPacket()
 {
     if (!p_fresh() || mReaders->poppler->isLocked())
         return {};
+    // Poppler hands the packet over as PDFDocEncoding text, which garbles the
+    // UTF-8 an XMP packet is written in: its stream's own bytes are decoded
+    // here (UTF-16 when a byte-order mark says so).
+    if (p_editable()) {
+        try {
+            QPDFObjectHandle metadata = mReaders->qpdf->getRoot().getKey("/Metadata");
+            if (metadata.isStream()) {
+                const std::shared_ptr<Buffer> data = metadata.getStreamData(qpdf_dl_generalized);
+                const QByteArray bytes(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize()));
+                QStringDecoder decode(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
+                return decode(bytes);
+            }
+        } catch (const std::exception&) {
+            // An unreadable stream: what Poppler makes of it.
+        }
+    }
     return mReaders->poppler->metadata();
 }
 
