@@ -4,7 +4,14 @@
 #include "support/ScreenshotSupport.h"
 #include "support/TestSupport.h"
 
+#include "core/TextUtilities.h"
+#include "core/ToolRunner.h"
+#include "core/ZNTDataReference.h"
 #include "core/gui/PictureUtilities.h"
+#include "database/records/DBLocation.h"
+#include "database/records/DBResourceFormat.h"
+#include "ebook/record/ZNTEBook.h"
+#include "model/book/AppBook.h"
 #include "database/records/AppDatabaseSettings.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabase.h"
@@ -149,6 +156,47 @@ TEST_F(LibraryPanes, OverviewLaysOutAndEditsInPlace)
     QTRY_VERIFY_WITH_TIMEOUT(!view.isEditing(), 10000);
     EXPECT_TRUE(storedIcon(mLibrary).isNull());
     EXPECT_FALSE(readBack().icon().isValid());
+}
+
+// "Inside Library Folder" is the folder's own bytes, as `du -sb` counts them,
+// counted on the report's worker: a book whose stored format names a file of
+// 2.5 Gb that is not there counts nothing, the files that are there count.
+TEST_F(LibraryPanes, OverviewCountsTheBytesTheLibraryFolderHolds)
+{
+    auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
+    record->setTitle(QStringLiteral("Gone"));
+    auto book = std::make_shared<AppBook>(record);
+    auto format = std::make_shared<DBResourceFormat>();
+    format->setFormat(QStringLiteral("epub"));
+    format->setLength(2.5 * 1024 * 1024);
+    format->setLengthUnit(QStringLiteral("Kb"));
+    format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(QByteArray("Books/Gone/Gone.epub"),
+                                                                       DBLocation::libraryRelativeKind()));
+    book->addFormat(format);
+    QList<AppBookRef> books{book};
+    ASSERT_EQ(mLibrary->updateBooks(books).size(), 1);
+    writeFile(mFolder.filePath(QStringLiteral("Covers/c1.jpg")), QByteArray(70000, 'c'));
+    writeFile(mFolder.filePath(QStringLiteral("Books/Kept/Kept.pdf")), QByteArray(1300000, 'p'));
+
+    LibraryReportView view;
+    view.resize(510, 550);
+    view.show();
+    QSignalSpy shown(view.DBReportViewer(), &BookCoreHTMLViewer::reportShown);
+    view.setSource(mLibrary);
+    ASSERT_TRUE(shown.wait(10000));
+    saveScreenshot(&view, QStringLiteral("overview_inside_size"));
+
+    ToolRequest request;
+    request.tool = QStringLiteral("du");
+    request.arguments = {QStringLiteral("-sb"), mFolder.path()};
+    const ToolResult du = ToolRunner().run(request);
+    ASSERT_TRUE(du.succeeded()) << du.errorText.toStdString();
+    const quint64 bytes = QString::fromUtf8(du.standardOutput).section(QLatin1Char('\t'), 0, 0).toULongLong();
+    const QString text = view.DBReportViewer()->toPlainText();
+    const QString expected = QStringLiteral("Inside Library Folder: ") + ZNTCoreLib::zntBytesLengthToString(double(bytes));
+    EXPECT_TRUE(text.contains(expected)) << "du -sb: " << bytes << "\n" << text.toStdString();
+    EXPECT_GT(bytes, 1370000u);
+    EXPECT_LT(bytes, 3u * 1024 * 1024) << "no 2.5 Gb of a file that is not there";
 }
 
 TEST_F(LibraryPanes, OverviewKeepsTheEditWhenTheSettingsCannotBeWritten)
