@@ -2,8 +2,7 @@
 // preferred library, library folders, documents handed over, the menu bar's
 // localisation pass and the application's own menu commands.
 #include "app/shell/AppShellTestSupport.h"
-#include "database/generic/SQLiteConnection.h"
-#include "library/AppDatabase.h"
+#include "library/FreePages.h"
 #include "ui/controls/ZNTShelfView.h"
 
 #include <QDir>
@@ -355,18 +354,8 @@ TEST_F(AppFixture, AStartWithoutAUsableLibraryReportsAndEnds)
 TEST_F(RunningAppFixture, OptimizeChosenOnceAfterStartRunsOnTheWindowsLibrary)
 {
     LibraryViewerWind* window = libraryWindows().first();
-    auto own = std::make_shared<AppDatabase>();
-    ASSERT_TRUE(own->connect(AppDatabase::libraryConnector(FolderItem(library()))));
-    const auto freePages = [&] {
-        const auto rows = own->connection()->select(QStringLiteral("PRAGMA freelist_count"));
-        return rows && !rows->atEnd() ? rows->value(0).toLongLong() : -1;
-    };
-    ASSERT_TRUE(own->connection()->executeScript(QStringLiteral(
-        "CREATE TABLE spare(x); "
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
-        "INSERT INTO spare SELECT randomblob(3000) FROM n; "
-        "DROP TABLE spare;")));
-    ASSERT_GE(freePages(), 300);
+    ASSERT_TRUE(FreePages::add(library()));
+    ASSERT_GE(FreePages::count(library()), 300);
 
     QApplication::setActiveWindow(nullptr);
     ASSERT_EQ(QApplication::activeWindow(), nullptr);
@@ -381,5 +370,6 @@ TEST_F(RunningAppFixture, OptimizeChosenOnceAfterStartRunsOnTheWindowsLibrary)
     QAction* optimize = MainMenuBar::shared().find(QStringLiteral("FileDBOptimize"))->action();
     ASSERT_TRUE(maintenance->actions().contains(optimize));
     QTest::mouseClick(maintenance, Qt::LeftButton, {}, maintenance->actionGeometry(optimize).center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return freePages() == 0; }, 15000)) << "free pages: " << freePages();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FreePages::count(library()) == 0; }, 15000))
+        << "free pages: " << FreePages::count(library());
 }

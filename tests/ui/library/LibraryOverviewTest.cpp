@@ -78,6 +78,15 @@ protected:
         ASSERT_TRUE(mLibrary->dbSettings()->write());
     }
     QString settingsPath() const { return QDir(mFolder.path()).filePath(QStringLiteral("info.plist")); }
+    // Shows view over the library, at its design size, once its report is in.
+    bool shownWithItsReport(LibraryReportView& view) const
+    {
+        view.resize(510, 550);
+        view.show();
+        QSignalSpy shown(view.DBReportViewer(), &BookCoreHTMLViewer::reportShown);
+        view.setSource(mLibrary);
+        return shown.wait(10000);
+    }
     AppDatabaseSettings readBack() const { return AppDatabaseSettings(FolderItem(settingsPath())); }
 
     QTemporaryDir mFolder;
@@ -179,11 +188,7 @@ TEST_F(LibraryPanes, OverviewCountsTheBytesTheLibraryFolderHolds)
     writeFile(mFolder.filePath(QStringLiteral("Books/Kept/Kept.pdf")), QByteArray(1300000, 'p'));
 
     LibraryReportView view;
-    view.resize(510, 550);
-    view.show();
-    QSignalSpy shown(view.DBReportViewer(), &BookCoreHTMLViewer::reportShown);
-    view.setSource(mLibrary);
-    ASSERT_TRUE(shown.wait(10000));
+    ASSERT_TRUE(shownWithItsReport(view));
     saveScreenshot(&view, QStringLiteral("overview_inside_size"));
 
     ToolRequest request;
@@ -202,13 +207,9 @@ TEST_F(LibraryPanes, OverviewCountsTheBytesTheLibraryFolderHolds)
 TEST_F(LibraryPanes, OverviewKeepsTheEditWhenTheSettingsCannotBeWritten)
 {
     LibraryReportView view;
-    view.resize(510, 550);
-    view.show();
-    QSignalSpy shown(view.DBReportViewer(), &BookCoreHTMLViewer::reportShown);
-    view.setSource(mLibrary);
     // The report's reader opens a connection of its own, which writes a
     // missing settings file: it has to be done before the file goes.
-    ASSERT_TRUE(shown.wait(10000));
+    ASSERT_TRUE(shownWithItsReport(view));
     view.pp_editBegin();
     view.TextDBName()->setText(QStringLiteral("Unsaved"));
     // A folder where the settings file was: no one can write it, not even root.

@@ -13,11 +13,11 @@
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
 #include "core/gui/PictureUtilities.h"
-#include "database/generic/SQLiteConnection.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/records/AppDatabaseSettings.h"
 #include "database/records/DBLocation.h"
 #include "library/AppDatabase.h"
+#include "library/FreePages.h"
 #include "model/book/AppBook.h"
 #include "platform/gui/OptionKey.h"
 #include "platform/gui/ZNTContainerControl.h"
@@ -377,18 +377,8 @@ TEST_F(LibraryWindowTest, WorkRunningAtClosingHoldsTheEndOfTheProgramUntilDone)
         SCOPED_TRACE(optimise ? "optimisation" : "backup");
         quits.clear();
         const QString folder = makeLibrary(optimise ? QStringLiteral("Optimised") : QStringLiteral("Backed"), 2);
-        const auto own = std::make_shared<AppDatabase>();
-        ASSERT_TRUE(own->connect(AppDatabase::libraryConnector(FolderItem(folder))));
-        const auto freePages = [&] {
-            const auto rows = own->connection()->select(QStringLiteral("PRAGMA freelist_count"));
-            return rows && !rows->atEnd() ? rows->value(0).toLongLong() : -1;
-        };
-        ASSERT_TRUE(own->connection()->executeScript(QStringLiteral(
-            "CREATE TABLE spare(x); "
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
-            "INSERT INTO spare SELECT randomblob(3000) FROM n; "
-            "DROP TABLE spare;")));
-        ASSERT_GE(freePages(), 300);
+        ASSERT_TRUE(FreePages::add(folder));
+        ASSERT_GE(FreePages::count(folder), 300);
         const QString target = root.path() + QStringLiteral("/backup");
         QDir().mkpath(target);
 
@@ -414,7 +404,7 @@ TEST_F(LibraryWindowTest, WorkRunningAtClosingHoldsTheEndOfTheProgramUntilDone)
         EXPECT_EQ(quits, QList<int>{0}) << "then the program ends, once";
         EXPECT_EQ(HostingWindow::heldWorkCount(), 0);
         if (optimise)
-            EXPECT_EQ(freePages(), 0) << "the optimisation was done";
+            EXPECT_EQ(FreePages::count(folder), 0) << "the optimisation was done";
         else
             EXPECT_EQ(QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1) << "the backup was written";
     }
