@@ -356,6 +356,8 @@ bool App::p_openRecentLibrary(const ZNTRecentDocuments::EntryRef& entry)
 
 void App::pp_eventLibraryLoaded(const AppDatabaseRef& library)
 {
+    if (library)
+        mLibraryLoaded = true;
     if (!library || !mRecentLibrariesManager)
         return;
     const FolderItem file = library->source().value<FolderItem>();

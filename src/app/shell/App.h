@@ -21,9 +21,9 @@
 //      no window could be used;
 //  10. the citation engine's file;
 //  11. the update check, when the preferences ask for it (updateCheck);
-//  12. a library window on the library folder. A library window that closes
-//      without a library (its load failed and was reported) while no other
-//      window is shown ends the program the same way.
+//  12. a library window on the library folder. When it closes without a
+//      library (its load failed and was reported) before any library has
+//      loaded, and no other window is shown, the program ends the same way.
 // Reports go through the error-report service: an alert and a line on
 // standard error each.
 //
@@ -239,4 +239,5 @@ private:
     QElapsedTimer mStartupClock;
     bool mProbeDone = false;
     bool mQuitting = false;                          // while p_quit closes the windows
+    bool mLibraryLoaded = false;                     // a library window has loaded its library
 };

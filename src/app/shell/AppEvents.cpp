@@ -164,8 +164,9 @@ void App::p_windowClosed(QObject* window)
             mPreferences->write();
         }
         p_handleNotificationForMenuWindow(QStringLiteral("windclosed"), library);
-        if (!library->currentLibrary() && !p_anyWindowShownBut(library)) {
-            // Its load failed (reported): nothing is left that could be used.
+        if (!mLibraryLoaded && !library->currentLibrary() && !p_anyWindowShownBut(library)) {
+            // The start's library failed to load (reported): nothing is left
+            // that could be used.
             p_quit(library, kStartupFailureStatus);
         }
         return;

@@ -38,8 +38,13 @@ void endNow(int status)
         quitHook()(status);
         return;
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [status] { QCoreApplication::exit(status); },
-                              Qt::QueuedConnection);
+    // quit() lets the windows close first (and refuse); a failure status has
+    // no window left to ask, and is the program's exit status.
+    if (status == 0)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    else
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [status] { QCoreApplication::exit(status); },
+                                  Qt::QueuedConnection);
 }
 
 } // namespace
@@ -120,9 +125,10 @@ void holdEventLoopWhile(QObject* work)
         const std::optional<int> pending = held().count == 0 ? held().pendingStatus : std::nullopt;
         if (held().count == 0)
             held().pendingStatus.reset();
-        delete locker;
+        // The end asked for first: the locker's going may end the loop too.
         if (pending)
             endNow(*pending);
+        delete locker;
     });
 }
 
