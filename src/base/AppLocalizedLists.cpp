@@ -15,11 +15,9 @@ bool sameText(const QVariant& stored, const QString& text)
     return stored.toString().compare(text, Qt::CaseInsensitive) == 0;
 }
 
-// The two-letter code of a language stored in another form: a tag with a
-// region or script ("de-DE", "pt_BR") or a three-letter code of either kind
-// ("deu", "ger"), as book files and other programs write them. Empty when
-// the code names no language.
-QString twoLetterLanguageCode(const QString& code)
+} // namespace
+
+QString AppLocalizedLists::twoLetterLanguageCode(const QString& code)
 {
     const QString primary = code.trimmed().section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
     if (primary.size() == 2)
@@ -29,8 +27,6 @@ QString twoLetterLanguageCode(const QString& code)
     const QLocale::Language language = QLocale::codeToLanguage(primary, QLocale::ISO639Part2);
     return language == QLocale::AnyLanguage ? QString() : QLocale::languageToCode(language, QLocale::ISO639Part1);
 }
-
-} // namespace
 
 AppLocalizedLists::AppLocalizedLists()
     : AppLocalizedLists(ZNTApplicationLib::ZNTBundledApp::shared().preferredLanguages().value(0))

@@ -55,6 +55,11 @@ public:
     // "de-DE" and "de" all give German's name); else the code unchanged.
     QString longLanguageName(const QString& code) const;
     QString abbreviatedLanguageName(const QString& name) const; // the code, or the name
+    // The two-letter code of a language stored in another form: a tag with a
+    // region or script ("de-DE", "pt_BR") or a three-letter code of either
+    // kind ("deu", "ger"), as book files and other programs write them.
+    // Empty when the code names no language.
+    static QString twoLetterLanguageCode(const QString& code);
 
     // The entry for "datetype", "stringtype" or "numerictype"; none for any
     // other data type or when the list has no such entry.

@@ -14,7 +14,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace ZNTCoreLib {
@@ -79,6 +83,34 @@ bool removeEntryAt(int dirFd, const char* name)
     if (::unlinkat(dirFd, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
         ok = false;
     return ok;
+}
+
+// Adds the apparent size of the entry name of the open folder dirFd, and of
+// everything below it when it is a folder, to total; an inode with several
+// names (a hard link) counts once. Links are counted, never followed.
+void addEntryBytesAt(int dirFd, const char* name, quint64& total, std::set<std::pair<dev_t, ino_t>>& seen)
+{
+    struct stat st;
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (!S_ISDIR(st.st_mode) && st.st_nlink > 1 && !seen.insert({st.st_dev, st.st_ino}).second)
+        return;
+    total += quint64(std::max<off_t>(0, st.st_size));
+    if (!S_ISDIR(st.st_mode))
+        return;
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            addEntryBytesAt(::dirfd(dir), entry->d_name, total, seen);
+    }
+    ::closedir(dir); // closes fd
 }
 
 } // namespace
@@ -233,6 +265,16 @@ std::optional<QStringList> zntConfinedPathNames(const QStringList& parts)
     if (names.isEmpty())
         return std::nullopt;
     return names;
+}
+
+quint64 zntFolderBytes(const FolderItem& folder)
+{
+    if (folder.isNull())
+        return 0;
+    quint64 total = 0;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    addEntryBytesAt(AT_FDCWD, QFile::encodeName(folder.path()).constData(), total, seen);
+    return total;
 }
 
 } // namespace ZNTCoreLib

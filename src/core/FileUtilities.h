@@ -22,6 +22,13 @@ namespace ZNTCoreLib {
 // dot gives what follows it (".profile" gives "profile").
 QString fileExtension(const FolderItem& item);
 
+// The bytes of an item and, for a folder, of everything below it, as
+// `du -sb` counts them: the apparent size of every entry (folders included,
+// links as links, never followed), a file with several names once. What
+// cannot be read counts nothing; no item: 0. Walks the disk: call it on a
+// worker.
+quint64 zntFolderBytes(const FolderItem& folder);
+
 // Deletes the item: a file, a link (never what it points to) or a whole
 // folder tree. Returns
 //     0  deleted

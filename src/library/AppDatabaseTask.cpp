@@ -1,5 +1,6 @@
 #include "library/AppDatabaseTask.h"
 
+#include "core/ErrorReport.h"
 #include "core/Variant.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "model/book/AppBookCollection.h"
@@ -291,10 +292,20 @@ void AppDatabaseTask::p_load(Run& run, const LoadLibrary& request)
         return;
     }
     auto library = std::make_shared<AppDatabase>();
-    if (!library->connect(request.connector)) {
+    QList<ErrorReport> held;
+    bool connected = false;
+    {
+        // A failed open is this run's outcome, reported once by its owner.
+        ScopedErrorCapture capture;
+        connected = library->connect(request.connector);
+        held = capture.reports();
+    }
+    if (!connected) {
         pp_failWith(run.outcome, *library, QStringLiteral("The library could not be opened"));
         return;
     }
+    for (const ErrorReport& report : std::as_const(held))
+        reportError(report);
     if (!request.customName.isEmpty() && library->dbSettings()) {
         library->dbSettings()->setCustomName(request.customName);
         library->dbSettings()->write();

@@ -3,7 +3,6 @@
 #include "core/FolderItem.h"
 #include "core/HtmlEscape.h"
 #include "core/TextUtilities.h"
-#include "database/records/DBLocation.h"
 #include "library/AppDatabase.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppModelEnvironment.h"
@@ -145,7 +144,7 @@ QString BookCoreHTMLReports::dbRelevantDatesHTMLBlock(const std::shared_ptr<AppD
 
 QString BookCoreHTMLReports::reportForDatabase(AppDatabase* database,
                                                const std::shared_ptr<AppDatabaseSettings>& givenSettings,
-                                               bool brief, quint64 coverBytes)
+                                               bool brief, quint64 folderBytes)
 {
     if (!database)
         return QString();
@@ -168,7 +167,9 @@ QString BookCoreHTMLReports::reportForDatabase(AppDatabase* database,
     if (brief)
         return pieces.join(QLatin1Char(' '));
 
-    const quint64 inside = database->bytesSizeOfDataType(DBLocation::libraryRelativeKind()) + coverBytes;
+    // Inside: the folder's own bytes (the stored sizes of formats name files
+    // that may be gone, and leave out the database, covers and metadata).
+    const quint64 inside = folderBytes;
     const quint64 outside = database->bytesSizeOutsideLibrary();
     pieces << QStringLiteral("<h3>") + localized("Space Usage") + QStringLiteral("</h3>") << QStringLiteral("<p>")
            << QStringLiteral("<strong>") + localized("Inside Library Folder") + QStringLiteral(": ") + size(inside)

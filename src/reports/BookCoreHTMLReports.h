@@ -41,8 +41,10 @@ public:
     // The library report's body. brief ends it after the dates. Empty
     // without a database. settings: the library's settings to show (the
     // caller's own object, or a copy of it); none reads the database's own.
+    // folderBytes: what the library folder holds (zntFolderBytes, counted by
+    // the caller on a worker), shown as the space used inside it.
     static QString reportForDatabase(AppDatabase* database, const std::shared_ptr<AppDatabaseSettings>& settings,
-                                     bool brief, quint64 coverBytes);
+                                     bool brief, quint64 folderBytes);
     // What the import candidates report reads of one staged book: its format
     // records (translated copies left out) and its number of pages.
     struct ImportCandidate {

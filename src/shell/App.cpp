@@ -1,6 +1,8 @@
 #include "shell/App.h"
 
 #include "base/AppFileTypes.h"
+#include "core/ErrorReport.h"
+#include "library/AppLibraryStatus.h"
 #include "shell/InterimWebWindows.h"
 #include "ui/library/DuplicateBooksManagerSheet.h"
 #include "websharing/AppWebServerSession.h"
@@ -24,6 +26,7 @@
 #include <QThreadPool>
 #include <QWidget>
 #include <cstdio>
+#include <filesystem>
 
 using ZNTCoreNotificationLib::ZNTNotificationCenter;
 
@@ -141,10 +144,22 @@ void App::pp_open()
             if (!library.isNull() && library.isFolder())
                 return; // a folder is taken as it is: nothing inside it is made here
         }
-        library = p_createLibraryFolder(userDocuments(), QString());
-        if (!library.isNull() && mPreferences)
+        QString why;
+        const FolderItem documents = userDocuments();
+        library = p_createLibraryFolder(documents, QString(), &why);
+        if (library.isNull()) {
+            p_reportLibraryFolderFailure(documents.child(bundleName() + kLibrarySuffix), why);
+            return;
+        }
+        if (mPreferences)
             mPreferences->setDefaultLibrary(library); // written at once
     });
+    if (library.isNull()) {
+        // Without a library folder no window can be used: the program ends
+        // after the report, and says so by its status.
+        p_quit(nullptr, kStartupFailureStatus);
+        return;
+    }
     runGuarded(QStringLiteral("citation engine"), [this] {
         const QString engine = CitationStyles::enginePath();
         mmCitationExec = engine.isEmpty() ? FolderItem() : FolderItem(engine);
@@ -185,23 +200,45 @@ FolderItem App::documentsFolder()
     return userDocumentsFolder().child(bundleName() + kLibrarySuffix);
 }
 
-FolderItem App::p_createLibraryFolder(const FolderItem& parent, const QString& name)
+FolderItem App::p_createLibraryFolder(const FolderItem& parent, const QString& name, QString* why)
 {
-    if (parent.isNull() || !parent.isFolder())
+    if (parent.isNull() || !parent.isFolder()) {
+        if (why)
+            *why = localizedString(QStringLiteral("It has no folder to be made in."));
         return FolderItem();
+    }
     const QString base = name.isEmpty() ? bundleName() : name;
     const FolderItem library = parent.child(base + kLibrarySuffix);
     if (library.isNull())
         return FolderItem();
-    // A folder that cannot be made, or a part of it, is no error here: the
-    // library folder is answered as far as it was obtained.
-    if (!library.exists())
-        QDir().mkdir(library.path());
+    if (!library.isFolder()) {
+        std::error_code failure;
+        std::filesystem::create_directory(QFile::encodeName(library.path()).toStdString(), failure);
+        if (!library.isFolder()) {
+            if (why)
+                *why = failure ? QString::fromLocal8Bit(failure.message().c_str())
+                               : localizedString(QStringLiteral("Another item has its name."));
+            return FolderItem();
+        }
+    }
+    // Its parts are made as far as they can be: the library's own load
+    // reports what it then cannot do.
     for (const QLatin1String sub : {kCoversFolder, kBooksFolder})
         if (!library.child(sub).exists())
             QDir().mkdir(library.child(sub).path());
     makeEmptyFile(library.child(QString(AppDatabase::kNoIndexMarkerName)));
     return library;
+}
+
+void App::p_reportLibraryFolderFailure(const FolderItem& folder, const QString& why)
+{
+    ErrorReport report;
+    report.code = AppDatabase::kStatusNoFolder;
+    report.message = localizedString(QStringLiteral("The library folder cannot be made."));
+    report.explanation = folder.path() + QStringLiteral(": ") + why;
+    report.sender = QStringLiteral("App");
+    report.details = AppLibraryStatus::details(report.code);
+    reportError(report);
 }
 
 void App::pp_libraryLoad(const FolderItem& folder, const QString& customName)
@@ -319,6 +356,8 @@ bool App::p_openRecentLibrary(const ZNTRecentDocuments::EntryRef& entry)
 
 void App::pp_eventLibraryLoaded(const AppDatabaseRef& library)
 {
+    if (library)
+        mLibraryLoaded = true;
     if (!library || !mRecentLibrariesManager)
         return;
     const FolderItem file = library->source().value<FolderItem>();
@@ -474,8 +513,11 @@ bool App::_FileNew_Action()
                         && (place == current || place.path().startsWith(current.path() + QLatin1Char('/')));
     if (inside && chosen.name() == current.name())
         return true;
-    const FolderItem library = p_createLibraryFolder(place, chosen.name());
-    if (!library.isNull())
+    QString why;
+    const FolderItem library = p_createLibraryFolder(place, chosen.name(), &why);
+    if (library.isNull())
+        p_reportLibraryFolderFailure(place.child(chosen.name() + kLibrarySuffix), why);
+    else
         pp_libraryLoad(library, chosen.name());
     return true;
 }

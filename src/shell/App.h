@@ -15,10 +15,17 @@
 //      in the preferences folder;  7. their selection handler;
 //   8. the Open Recent submenu, rebuilt before it shows;
 //   9. the library folder: the preferred one when it is a folder, else
-//      "Folvane Library" made in Documents (and stored as preferred);
+//      "Folvane Library" made in Documents (and stored as preferred). When
+//      it cannot be made (a Documents folder that cannot be written) the
+//      failure is reported and the program ends with kStartupFailureStatus:
+//      no window could be used;
 //  10. the citation engine's file;
 //  11. the update check, when the preferences ask for it (updateCheck);
-//  12. a library window on the library folder.
+//  12. a library window on the library folder. When it closes without a
+//      library (its load failed and was reported) before any library has
+//      loaded, and no other window is shown, the program ends the same way.
+// Reports go through the error-report service: an alert and a line on
+// standard error each.
 //
 // Quit (File > Quit, its shortcut, a panel's Quit, the last library window
 // closing with "quitOnClosure"): every window closes as its own close would
@@ -69,6 +76,8 @@ public:
     static constexpr QLatin1String kCoversFolder{"Covers"};
     static constexpr QLatin1String kBooksFolder{"Books"};
     static constexpr QLatin1String kRecentFileSuffix{"recentdocs.plist"};
+    // The program's exit status when its start left it nothing to show.
+    static constexpr int kStartupFailureStatus = 1;
 
     App();
     ~App() override;
@@ -79,7 +88,10 @@ public:
 
     // --- Start-up and libraries
     void pp_open();
-    FolderItem p_createLibraryFolder(const FolderItem& parent, const QString& name);
+    // "<name> Library" (the bundle name when name is empty) in parent, with
+    // its parts; none when the folder itself cannot be had (why, when given,
+    // says why in words).
+    FolderItem p_createLibraryFolder(const FolderItem& parent, const QString& name, QString* why = nullptr);
     void pp_libraryLoad(const FolderItem& folder, const QString& customName);
     void pp_libraryOpen(const FolderItem& databaseFile);
     void Event_OpenDocument(const FolderItem& item);
@@ -194,7 +206,10 @@ private:
     void p_renumberLibraryWindowItems();
     // closing: a window whose close is running already (the last library
     // window, when the application quits with it).
-    void p_quit(const QWidget* closing = nullptr);
+    // status: the program's exit status.
+    void p_quit(const QWidget* closing = nullptr, int status = 0);
+    void p_reportLibraryFolderFailure(const FolderItem& folder, const QString& why);
+    bool p_anyWindowShownBut(const QWidget* closing) const;
     void p_startupProbe();
     void p_reportOnce(bool& shown, const QString& message, const QString& explanation);
     bool p_openRecentLibrary(const ZNTRecentDocuments::EntryRef& entry);
@@ -224,4 +239,5 @@ private:
     QElapsedTimer mStartupClock;
     bool mProbeDone = false;
     bool mQuitting = false;                          // while p_quit closes the windows
+    bool mLibraryLoaded = false;                     // a library window has loaded its library
 };

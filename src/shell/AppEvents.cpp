@@ -164,6 +164,11 @@ void App::p_windowClosed(QObject* window)
             mPreferences->write();
         }
         p_handleNotificationForMenuWindow(QStringLiteral("windclosed"), library);
+        if (!mLibraryLoaded && !library->currentLibrary() && !p_anyWindowShownBut(library)) {
+            // The start's library failed to load (reported): nothing is left
+            // that could be used.
+            p_quit(library, kStartupFailureStatus);
+        }
         return;
     }
     if (BrowserWindow::is(window)) {
@@ -386,12 +391,21 @@ void App::p_renumberLibraryWindowItems()
     menu->rebuildMenu();
 }
 
+bool App::p_anyWindowShownBut(const QWidget* closing) const
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != closing && window->isVisible() && !window->testAttribute(Qt::WA_DontShowOnScreen))
+            return true;
+    }
+    return false;
+}
+
 void App::quit()
 {
     p_quit();
 }
 
-void App::p_quit(const QWidget* closing)
+void App::p_quit(const QWidget* closing, int status)
 {
     if (mQuitting)
         return;                                      // the last library window closing below asks again
@@ -399,12 +413,10 @@ void App::p_quit(const QWidget* closing)
     // Modal windows first, then the others, each as its own close would
     // close it; Qt leaves out a window whose close is running already.
     QApplication::closeAllWindows();
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window != closing && window->isVisible() && !window->testAttribute(Qt::WA_DontShowOnScreen))
-            return;                                  // it refused: the application goes on
-    }
+    if (p_anyWindowShownBut(closing))
+        return;                                      // it refused: the application goes on
     Event_Close();
-    HostingWindow::endEventLoop();
+    HostingWindow::endEventLoop(status);
 }
 
 // ---- Web sharing

@@ -10,13 +10,50 @@
 #include "model/book/AppModelEnvironment.h"
 #include "ui/controls/MessageBoxDialogService.h"
 
+#include <QtGlobal>
+#include <cstdio>
+
 namespace {
+
+// FOLVANE_DIALOG_PROBE's dialogs: each request is a line on standard output
+// ("alert: <message> | <explanation>"), answered at once as a cancel, so a
+// test that runs the real program without a person sees what it was asked.
+class DialogProbe final : public DialogService {
+public:
+    void showAlert(const Alert& alert) override { p_print("alert", alert.message, alert.explanation); }
+    bool confirm(const Alert& alert) override
+    {
+        p_print("confirm", alert.message, alert.explanation);
+        return false;
+    }
+    Answer ask(const Alert& alert) override
+    {
+        p_print("ask", alert.message, alert.explanation);
+        return Answer::Cancel;
+    }
+    QStringList chooseFiles(const FileRequest& request) override
+    {
+        p_print("choose", request.prompt, QString());
+        return {};
+    }
+
+private:
+    static void p_print(const char* kind, const QString& message, const QString& explanation)
+    {
+        QString line = message + QStringLiteral(" | ") + explanation;
+        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        std::fprintf(stdout, "%s: %s\n", kind, line.toLocal8Bit().constData());
+        std::fflush(stdout);
+    }
+};
 
 // What the steps replaced, put back in reverse order.
 class InstalledServices final : public ApplicationServices {
 public:
     InstalledServices(const ZNTApplicationLib::ZNTBundledApp& application, std::shared_ptr<DialogService> dialogs)
     {
+        if (!dialogs && qEnvironmentVariableIsSet("FOLVANE_DIALOG_PROBE"))
+            dialogs = std::make_shared<DialogProbe>();
         if (!dialogs)
             dialogs = std::make_shared<MessageBoxDialogService>();
         mPictures = installPictureService(std::make_shared<QtPictureService>());

@@ -11,6 +11,8 @@
 //     localised dialogs, and the error-report presenter (core/ErrorReport.h)
 //     over the same service: each report becomes a modal alert, queued to the event loop
 //     when it comes from a worker. From here on a failure reaches the user.
+//     With FOLVANE_DIALOG_PROBE set (tests of the real program) the dialogs
+//     are lines on standard output, answered at once as cancelled.
 //  3. the file types (base/AppFileTypes.h): built and registered on the
 //     event-loop thread, which owns their registry, before any worker of
 //     the model would build them on its first use. Then the book readers
@@ -55,7 +57,7 @@ public:
 };
 
 // application must outlive the answer. dialogs: the dialog service of the
-// alerts; none gives message boxes.
+// alerts; none gives message boxes (or the probe, see step 2).
 [[nodiscard]] std::unique_ptr<ApplicationServices> installApplicationServices(
     const ZNTApplicationLib::ZNTBundledApp& application, std::shared_ptr<DialogService> dialogs = nullptr);
 // Over the shared application object (ZNTBundledApp::shared()), with message boxes.

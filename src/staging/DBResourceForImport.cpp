@@ -4,6 +4,7 @@
 
 #include "base/AppLists.h"
 #include "base/AppLocalizedLists.h"
+#include "core/FileUtilities.h"
 #include "core/TextUtilities.h"
 #include "database/records/RecordValues.h"
 #include "ebook/record/BookFormatTable.h"
@@ -544,6 +545,35 @@ void DBResourceForImport::merge(const DBResourceForImport& other)
     setNotes(united(notes(), other.notes()));
     if (pagesCount() == 0)
         setPagesCount(other.pagesCount());
+}
+
+QString DBResourceForImport::languageCode() const
+{
+    return AppLocalizedLists::twoLetterLanguageCode(language());
+}
+
+bool DBResourceForImport::mergeAsTranslation(const DBResourceForImport& other)
+{
+    const QString code = other.languageCode();
+    if (&other == this || code.isEmpty())
+        return false;
+    QStringList entries = rawUrlLocalizedPath().isEmpty() ? QStringList() : rawUrlLocalizedPath().split(kEntrySeparator);
+    // The language and extension of each copy held: one copy of a kind.
+    QStringList kinds;
+    for (const DBResourceFormatRef& copy : formatsLocalizedList())
+        kinds.append(copy->localizedLanguage() + u'.' + copy->format());
+    bool joined = false;
+    for (const FolderItem& file : other.filesList()) {
+        const QString kind = code + u'.' + ZNTCoreLib::fileExtension(file);
+        if (holds(kinds, kind))
+            continue;
+        kinds.append(kind);
+        entries.append(urlOfFile(file) + kLanguageSeparator + code);
+        joined = true;
+    }
+    if (joined)
+        p_set(kUrlLocPath, entries.join(kEntrySeparator));
+    return joined;
 }
 
 // ---- Edit mode

@@ -164,6 +164,14 @@ public:
     // Fills what is empty here from other and adds its missing files, authors,
     // identifiers, keywords and notes; this item's values always win.
     void merge(const DBResourceForImport& other);
+    // The two-letter code of the item's language; empty when it names none.
+    QString languageCode() const;
+    // other, this book in another language, joins as translated copies: its
+    // local files, each in other's language, unless a copy in that language
+    // with the file's extension is here already. Nothing else of other is
+    // taken (its title and metadata are the translation's). False when
+    // nothing joined, or other's language has no two-letter code.
+    bool mergeAsTranslation(const DBResourceForImport& other);
 
     // ---- Reviews (not columns: the session database stores them apart)
     ReviewList& reviews() { return mReviews; }       // the item's own list

@@ -2,6 +2,7 @@
 #include "core/ZNTException.h"
 #include "support/TestSupport.h"
 #include "core/FolderItemPrinter.h"
+#include "core/ToolRunner.h"
 
 #include <QDir>
 #include <QFile>
@@ -271,4 +272,37 @@ TEST_F(FileUtilities, RecursiveDeleteLeavesALockedItem)
     EXPECT_TRUE(QFileInfo::exists(path("locked/a.txt")));
     EXPECT_FALSE(QFileInfo::exists(path("locked/b.txt")));
     setImmutable(path("locked/a.txt"), false);
+}
+
+// What a folder holds, byte for byte as `du -sb` counts it: the folders
+// themselves, hidden files, links as links (never what they point to), a
+// file with two names once, names that are not UTF-8.
+TEST_F(FileUtilities, FolderBytesAreWhatDuCounts)
+{
+    addFile("outside/big.bin", QByteArray(300000, 'o'));
+    addFile("tree/a.txt", QByteArray(1234, 'a'));
+    addFile("tree/.hidden", QByteArray(77, 'h'));
+    addFile("tree/sub/deeper/b.txt", QByteArray(40000, 'b'));
+    addFolder("tree/empty");
+    addLink("tree/sub/out", path("outside"));
+    addLink("tree/big", path("outside/big.bin"));
+    ASSERT_EQ(::link(QFile::encodeName(path("tree/a.txt")).constData(),
+                     QFile::encodeName(path("tree/sub/a-again.txt")).constData()), 0);
+    const QByteArray raw = QFile::encodeName(path("tree/sub")) + "/bad\xFF\xFEname";
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "12345", 5), 5);
+    ::close(fd);
+
+    ToolRequest request;
+    request.tool = QStringLiteral("du");
+    request.arguments = {QStringLiteral("-sb"), path("tree")};
+    const ToolResult du = ToolRunner().run(request);
+    ASSERT_TRUE(du.succeeded()) << du.errorText.toStdString();
+    const quint64 counted = QString::fromUtf8(du.standardOutput).section(QLatin1Char('\t'), 0, 0).toULongLong();
+    ASSERT_GT(counted, 41316u);
+    EXPECT_EQ(zntFolderBytes(item("tree")), counted);
+    EXPECT_EQ(zntFolderBytes(item("tree/a.txt")), 1234u);
+    EXPECT_EQ(zntFolderBytes(item("missing")), 0u);
+    EXPECT_EQ(zntFolderBytes(FolderItem()), 0u);
 }

@@ -123,7 +123,7 @@ TEST_F(LibraryReportOnLibrary, CountsAreTheStatisticsQueriesAndTextsAreEscaped)
     EXPECT_TRUE(report.contains(QStringLiteral("Shelves &lt;script&gt;")));
     EXPECT_FALSE(report.contains(QStringLiteral("<script>")));
     EXPECT_TRUE(report.contains(label("Inside Library Folder") + QStringLiteral(": 2.00 Kb</strong>")))
-        << "the covers' bytes count inside";
+        << "the folder's bytes, as counted by the caller";
     EXPECT_TRUE(report.contains(QStringLiteral("<strong>") + label("Version") + QStringLiteral("</strong>: ")
                                 + QString::number(mLibrary->dbUserVersion())));
 }

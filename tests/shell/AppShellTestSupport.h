@@ -91,7 +91,10 @@ protected:
             opened.append(url);
             return true;
         });
-        HostingWindow::testOnlySetQuitHook([this] { ++quits; });
+        HostingWindow::testOnlySetQuitHook([this](int status) {
+            ++quits;
+            exitStatus = status;
+        });
         ZNTPlatform::testOnlySetOptionKeyDown(false);
     }
     void TearDown() override
@@ -138,6 +141,7 @@ protected:
     std::shared_ptr<DialogService> previousDialogs;
     QList<QUrl> opened;
     int quits = 0;
+    int exitStatus = 0;                              // of the last quit
     App app;
 };
 

@@ -1,12 +1,15 @@
 // The application object: start-up on a fresh home and with each kind of
 // preferred library, library folders, documents handed over, the menu bar's
 // localisation pass and the application's own menu commands.
+#include "library/FreePages.h"
 #include "shell/AppShellTestSupport.h"
 #include "ui/controls/ZNTShelfView.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 
 TEST_F(AppFixture, AFreshHomeGetsItsLibraryAndAWindowOnIt)
 {
@@ -293,4 +296,80 @@ TEST_F(AppFixture, WithoutAFolderTheCurrentLibraryFolderIsOpenedThroughAConnecto
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Named")) << "the custom name becomes the library's";
     EXPECT_EQ(window->libraryFolder().path(), library());
     EXPECT_TRUE(QFileInfo::exists(library() + QStringLiteral("/Folvane.fvl")));
+}
+
+// A start whose library cannot be had reports why (the error service: an
+// alert and a line on standard error) and ends with a non-zero status, with
+// no window idling behind; Documents that cannot be written, and a library
+// folder in which no database can be made.
+TEST_F(AppFixture, AStartWithoutAUsableLibraryReportsAndEnds)
+{
+    struct Row {
+        const char* why;
+        bool lockDocuments;                          // else: the preferred library folder
+        const char* message;
+    };
+    const Row rows[] = {
+        {"Documents cannot be written", true, "The library folder cannot be made."},
+        {"the library folder cannot be written", false, "The library could not be opened"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        FreshHome fresh;
+        const QString documents = fresh.path() + QStringLiteral("/Documents");
+        const QString locked = r.lockDocuments ? documents : fresh.path() + QStringLiteral("/Locked Library");
+        ASSERT_TRUE(QDir().mkpath(locked));
+        if (!r.lockDocuments) {
+            AppPreference preferences;
+            preferences.setDefaultLibrary(FolderItem(locked));
+        }
+        ScopedUnwritable unwritable(locked);
+        if (!unwritable.works())
+            GTEST_SKIP() << "no folder can be made unwritable here";
+        ScopedErrorRecorder recorder;
+        quits = 0;
+        exitStatus = 0;
+        App local;
+        local.bindMenuHandlers();
+        local.Event_Open();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return quits > 0; }, 15000)) << "the program ends";
+        EXPECT_EQ(exitStatus, App::kStartupFailureStatus);
+        QStringList messages;
+        for (const ErrorReport& report : recorder.reports())
+            messages.append(report.message);
+        EXPECT_TRUE(std::any_of(messages.cbegin(), messages.cend(),
+                                [&](const QString& m) { return m.startsWith(QLatin1String(r.message)); }))
+            << messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(libraryWindows().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(documents + QStringLiteral("/Folvane Library/Folvane.fvl")));
+        TearDown();
+        SetUp();
+    }
+}
+
+// Library Maintenance > Optimize Database chosen by the pointer in the
+// window's own menu bar, the first time after start, while the system has
+// made no window active (as on a display without a window manager): the
+// command reaches that window and its library loses its free pages.
+TEST_F(RunningAppFixture, OptimizeChosenOnceAfterStartRunsOnTheWindowsLibrary)
+{
+    LibraryViewerWind* window = libraryWindows().first();
+    ASSERT_TRUE(FreePages::add(library()));
+    ASSERT_GE(FreePages::count(library()), 300);
+
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    QMenuBar* bar = window->menuBar();
+    QAction* file = bar->actions().first();
+    QMenu* fileMenu = file->menu();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileMenu->isVisible(); }, 5000));
+    QMenu* maintenance = MainMenuBar::shared().find(QStringLiteral("FileDBMaintenance"))->menu();
+    QTest::mouseMove(fileMenu, fileMenu->actionGeometry(maintenance->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return maintenance->isVisible(); }, 5000));
+    QAction* optimize = MainMenuBar::shared().find(QStringLiteral("FileDBOptimize"))->action();
+    ASSERT_TRUE(maintenance->actions().contains(optimize));
+    QTest::mouseClick(maintenance, Qt::LeftButton, {}, maintenance->actionGeometry(optimize).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FreePages::count(library()) == 0; }, 15000))
+        << "free pages: " << FreePages::count(library());
 }

@@ -1,7 +1,8 @@
 // The real program, offscreen, on a home of its own: what a first start
 // leaves behind, that a kill loses nothing, that a second start recreates
 // nothing, that a start removes the unpacked books of runs that ended, and
-// that a later start hands its files to the running one.
+// that a later start hands its files to the running one, and that a start
+// that cannot make its library says so and ends.
 #include "base/AppBaseTestSupport.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,12 @@
 #include <QProcess>
 #include <QTest>
 
+#include <QElapsedTimer>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,4 +152,78 @@ TEST_F(Program, AStartRemovesTheUnpackedBooksOfRunsThatEnded)
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     EXPECT_FALSE(QFileInfo::exists(leftover));
     EXPECT_TRUE(QFileInfo::exists(running + QStringLiteral("/Tale.azw3/mobi8/mimetype")));
+}
+
+// A home whose Documents folder cannot be written, the program run as a
+// user who cannot write it (root writes anywhere): the library folder
+// cannot be made. The dialog service is asked (the probe's line), the
+// failure is a line on standard error too, and the program ends with a
+// non-zero status rather than idling without a window.
+TEST_F(Program, AStartThatCannotMakeItsLibraryReportsItAndEnds)
+{
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot && !canBecomeUnprivileged())
+        GTEST_SKIP() << "this process cannot become another user";
+    QTemporaryDir box;                               // the other user's: home, run folder, outputs
+    const QString userHome = box.filePath(QStringLiteral("home"));
+    const QString documents = userHome + QStringLiteral("/Documents");
+    const QString run = box.filePath(QStringLiteral("run"));
+    ASSERT_TRUE(QDir().mkpath(documents) && QDir().mkpath(run) && QDir().mkpath(box.filePath(QStringLiteral("tmp"))));
+    const QByteArray out = QFile::encodeName(box.filePath(QStringLiteral("out.txt")));
+    const QByteArray err = QFile::encodeName(box.filePath(QStringLiteral("err.txt")));
+    // Everything the child needs, made before it is forked.
+    const QByteArray program = QFile::encodeName(binary());
+    const QByteArray documentsPath = QFile::encodeName(documents);
+    const QByteArray boxPath = QFile::encodeName(box.path());
+    const QList<QByteArray> settings = {
+        QByteArray("PATH=/usr/bin:/bin"), QByteArray("HOME=" + QFile::encodeName(userHome)),
+        QByteArray("XDG_CONFIG_HOME=" + QFile::encodeName(userHome + QStringLiteral("/.config"))),
+        QByteArray("XDG_RUNTIME_DIR=" + QFile::encodeName(run)),
+        QByteArray("TMPDIR=" + QFile::encodeName(box.filePath(QStringLiteral("tmp")))),
+        QByteArray("QT_QPA_PLATFORM=offscreen"), QByteArray("FOLVANE_DIALOG_PROBE=1")};
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int outFd = ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int errFd = ::open(err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (outFd < 0 || errFd < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0)
+            ::_exit(90);
+        if (asRoot && !becomeUnprivileged(QString::fromLocal8Bit(boxPath)))
+            ::_exit(91);
+        const QByteArray resources = asRoot ? qgetenv("FOLVANE_RESOURCES") : QByteArray(FV_SOURCE_DIR "/resources");
+        if (::chmod(documentsPath.constData(), 0555) != 0 || ::chmod(run.toLocal8Bit().constData(), 0700) != 0)
+            ::_exit(92);
+        QList<QByteArray> environment = settings;
+        environment.append(QByteArray("FOLVANE_RESOURCES=" + resources));
+        std::vector<char*> envp;
+        for (QByteArray& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        char* argv[] = {const_cast<char*>(program.constData()), nullptr};
+        ::execve(program.constData(), argv, envp.data());
+        ::_exit(93);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    pid_t ended = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && clock.elapsed() < 5000)
+        ::usleep(20000);
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    const QByteArray said = readFile(QFile::decodeName(out));
+    const QByteArray logged = readFile(QFile::decodeName(err));
+    ::chmod(documentsPath.constData(), 0755);        // the temporary folder goes whole
+    ASSERT_EQ(ended, child) << "still running after 5 s; stdout: " << said.toStdString()
+                            << "\nstderr: " << logged.toStdString();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_LT(WEXITSTATUS(status), 90) << "the child could not start the program";
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(said.contains(QByteArray("alert: The library folder cannot be made. | " + documentsPath + "/Folvane Library: ")))
+        << said.toStdString();
+    EXPECT_TRUE(logged.contains("The library folder cannot be made.")) << logged.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(documents + QStringLiteral("/Folvane Library")));
 }

@@ -295,6 +295,46 @@ TEST(ImportItem, MergeFillsWhatIsEmpty)
     EXPECT_TRUE(before->equal(&target));
 }
 
+// The same book in another language joins as translated copies in its own
+// language (its two-letter code, whatever form it was stored in), one per
+// language and format; nothing else of it is taken.
+TEST(ImportItem, ATranslationJoinsAsItsTranslatedCopies)
+{
+    QTemporaryDir root;
+    const QString epub = putFile(root.filePath(QStringLiteral("guide.epub")));
+    const QString french = putFile(root.filePath(QStringLiteral("guide-fr.pdf")));
+    const QString frenchAgain = putFile(root.filePath(QStringLiteral("guide-fr-2.pdf")));
+    const QString frenchEpub = putFile(root.filePath(QStringLiteral("guide-fr.epub")));
+    DBResourceForImport book{QStringLiteral("Guide")};
+    book.setFilesList({FolderItem(epub)});
+    book.setLanguage(QStringLiteral("en"));
+    const auto translation = [](const QString& file, const QString& language) {
+        auto item = std::make_shared<DBResourceForImport>(QStringLiteral("Guide de d\u00e9marrage"));
+        item->setFilesList({FolderItem(file)});
+        item->setLanguage(language);
+        item->setPublisher(QStringLiteral("Maison"));
+        return item;
+    };
+    EXPECT_EQ(translation(french, QStringLiteral("fr-FR"))->languageCode(), QStringLiteral("fr"));
+    EXPECT_EQ(translation(french, QStringLiteral("fra"))->languageCode(), QStringLiteral("fr"));
+
+    EXPECT_TRUE(book.mergeAsTranslation(*translation(french, QStringLiteral("fr-FR"))));
+    EXPECT_FALSE(book.mergeAsTranslation(*translation(frenchAgain, QStringLiteral("fre"))))
+        << "a French PDF is there already";
+    EXPECT_TRUE(book.mergeAsTranslation(*translation(frenchEpub, QStringLiteral("fr"))));
+    EXPECT_FALSE(book.mergeAsTranslation(*translation(frenchAgain, QStringLiteral("Klingon"))))
+        << "no two-letter code: nothing joins";
+    EXPECT_EQ(book.rawUrlLocalizedPath(),
+              urlOf(french) + QStringLiteral("||fr^?^") + urlOf(frenchEpub) + QStringLiteral("||fr"));
+    const auto copies = book.formatsLocalizedList();
+    ASSERT_EQ(copies.size(), 2);
+    EXPECT_EQ(copies.first()->localizedLanguage(), QStringLiteral("fr"));
+    EXPECT_EQ(book.filesList(), QList<FolderItem>{FolderItem(epub)}) << "no format of the book itself";
+    EXPECT_EQ(book.title(), QStringLiteral("Guide"));
+    EXPECT_TRUE(book.publisher().isEmpty()) << "the translation's metadata stay its own";
+    EXPECT_EQ(book.formatsExtensionsList(), QStringList{QStringLiteral("epub")});
+}
+
 TEST(ImportItem, EditModeAndCopies)
 {
     DBResourceForImport item{QStringLiteral("t")};

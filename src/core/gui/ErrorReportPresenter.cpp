@@ -55,11 +55,11 @@ DialogService::Alert ErrorReportPresenter::alertFor(const ErrorReport& report)
 
 void ErrorReportPresenter::report(const ErrorReport& report)
 {
+    // Every report is also the program's log line, shown or not.
+    StandardErrorSink().report(report);
     QCoreApplication* const app = QCoreApplication::instance();
-    if (!app || !mQueue->dialogs) {
-        StandardErrorSink().report(report);
+    if (!app || !mQueue->dialogs)
         return;
-    }
     {
         QMutexLocker lock(&mQueue->mutex);
         mQueue->pending.append(report);

@@ -1,6 +1,7 @@
 #include "ebook/pdf/PdfEngineReaders.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 namespace ZNTPDFLib {
 
@@ -194,6 +195,16 @@ QString PdfEngine::xmpPacket()
 {
     if (!p_fresh() || mReaders->poppler->isLocked())
         return {};
+    // Poppler hands the packet over as PDFDocEncoding text, which garbles the
+    // UTF-8 an XMP packet is written in: its stream's own bytes are decoded
+    // here (UTF-16 when a byte-order mark says so).
+    if (p_editable()) {
+        if (const std::optional<QByteArray> bytes = mReaders->qpdf->metadataStream()) {
+            QStringDecoder decode(QStringConverter::encodingForData(*bytes).value_or(QStringConverter::Utf8));
+            return decode(*bytes);
+        }
+        // No stream, or an unreadable one: what Poppler makes of it.
+    }
     return mReaders->poppler->metadata();
 }
 

@@ -147,6 +147,19 @@ int QpdfDocument::pageCount()
     }
 }
 
+std::optional<QByteArray> QpdfDocument::metadataStream()
+{
+    try {
+        QPDFObjectHandle metadata = mQpdf->getRoot().getKey("/Metadata");
+        if (!metadata.isStream())
+            return std::nullopt;
+        const std::shared_ptr<Buffer> data = metadata.getStreamData(qpdf_dl_generalized);
+        return QByteArray(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize()));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 QByteArray QpdfDocument::write(bool keepEncryption)
 {
     try {

@@ -37,6 +37,9 @@ public:
     QpdfDocument& operator=(const QpdfDocument&) = delete;
 
     int pageCount();                                    // -1 when the page tree cannot be read
+    // The bytes of the catalogue's /Metadata stream (the XMP packet), decoded
+    // from its filters; none when there is no such stream or it cannot be read.
+    std::optional<QByteArray> metadataStream();
 
     // The document as it is now; empty when it cannot be written. Without
     // keepEncryption the copy is written in the clear.

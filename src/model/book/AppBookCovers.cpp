@@ -11,6 +11,7 @@
 #include "platform/gui/ZNTGUIUtilities.h"
 
 #include <QBuffer>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QPainter>
 
@@ -172,8 +173,21 @@ QImage AppBook::bookCoverDefault(AppBook* book)
 
     const QString publisher = book->pp_book()->publisher();
     if (!publisher.isEmpty()) {
-        drawMultiLineStringShape(g, pp_shape(publisher, 16, true, coverTemplate.publisherColor(), 0.9),
-                                 QRect(active.left(), y2 + 60, active.width(), active.height() - (y2 + 60)));
+        // 60 below the authors, but never past the active rectangle's bottom
+        // (below it lies the frame): moved up as far as the authors' end,
+        // one elided line when its lines do not fit, left out when none does.
+        ZNTGUIUtilities::StringShape shape = pp_shape(publisher, 16, true, coverTemplate.publisherColor(), 0.9);
+        const QFontMetrics metrics(shape.font());
+        const int room = active.bottom() + 1 - y2;
+        int height = int(ZNTGUIUtilities::multiLineStringShapeLines(shape, active, out.width()).size()) * metrics.height();
+        if (height > room) {
+            shape.text = metrics.elidedText(publisher, Qt::ElideRight, active.width() - 1);
+            height = metrics.height();
+        }
+        if (height <= room) {
+            const int top = qMax(y2, qMin(y2 + 60, active.bottom() + 1 - height));
+            drawMultiLineStringShape(g, shape, QRect(active.left(), top, active.width(), active.bottom() + 1 - top));
+        }
     }
     painter.end();
     return out;

@@ -506,8 +506,21 @@ void ZNTCoreList::onSelectionChange()
         selectionChangeHandler();
 }
 
+qint64 ZNTCoreList::anchorIndex() const
+{
+    if (mAnchor.isValid() && isSelected(mAnchor.row()))
+        return mAnchor.row();
+    // A click makes its row current before it selects it.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && isSelected(current.row()))
+        return current.row();
+    return activeItemIndex();
+}
+
 void ZNTCoreList::pp_selectionChanged()
 {
+    const qint64 anchor = anchorIndex();
+    mAnchor = anchor >= 0 ? QPersistentModelIndex(model()->index(int(anchor), 0)) : QPersistentModelIndex();
     pp_selectionMayHaveChanged();
     onSelectionChange();
 }

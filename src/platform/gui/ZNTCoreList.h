@@ -64,6 +64,11 @@ public:
 
     qint64 count() const;
     qint64 activeItemIndex() const;   // the selected-row index
+    // The row the selection grew from: the row a plain click (or a move of
+    // the keyboard) selected, which Ctrl- and Shift-clicks then added to; the
+    // current row or else the lowest selected row once it is no longer
+    // selected; -1 when no row is selected.
+    qint64 anchorIndex() const;
     qint64 selectedCount() const;
     bool isSelected(qint64 row) const;
     void setSelected(qint64 row, bool selected);
@@ -145,6 +150,7 @@ private:
     bool mCheckEnabled = false;
     bool mOpened = false;
     qint64 mmLastSelIndex = -1;              // the index Change last reported
+    QPersistentModelIndex mAnchor;           // see anchorIndex(); kept by pp_selectionChanged
     QPersistentModelIndex mPressedCheckBox;  // a check box pressed, not yet released
     ZNTCoreListModel* mDefaultModel = nullptr;
 };

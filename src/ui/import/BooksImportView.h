@@ -202,10 +202,13 @@ public:
     // Shows the selection: all, every selected item; else the first selected
     // one. mSelectedCount counts every selected row. Showing changes no item.
     void p_editSelection(bool all);
-    // Merges the selected items into the item of row (-1: the first selected
-    // row): each selected item whose file's format the receiving item lacks
-    // gives it its files and fills its empty values, then leaves the list
-    // and the session. The receiving item is stored at once.
+    // Merges the selected items into the item of row (-1: the selection's
+    // anchor, the row clicked first): each selected item whose file's format
+    // the receiving item lacks gives it its files and fills its empty values;
+    // an item in another language (both languages known) joins as translated
+    // copies in its own language instead, one of each language and format.
+    // Merged items leave the list and the session; the receiving item is
+    // stored at once.
     void p_createMergedBook(int row);
     // Removes the selected rows and their items from the session, then closes
     // the form (its pending edits stored first) and refreshes the report.

@@ -362,31 +362,36 @@ void BooksImportView::p_editSelection(bool all)
 
 void BooksImportView::p_createMergedBook(int row)
 {
-    DBResourceForImportRef receiving = row != -1 ? itemAt(row) : nullptr;
-    if (row != -1 && !receiving)
+    // The command merges into the row the selection grew from (the one
+    // clicked first), not into whichever selected row the list shows on top.
+    if (row == -1)
+        row = int(mListImport->anchorIndex());
+    const DBResourceForImportRef receiving = row >= 0 ? itemAt(row) : nullptr;
+    if (!receiving)
         return;
     QList<int> rows;
     QList<DBResourceForImportRef> merged;
     for (int i = 0; i < mListImport->count(); ++i) {
-        if (!mListImport->isSelected(i))
-            continue;
-        if (row == -1) {
-            receiving = itemAt(i);
-            if (receiving)
-                row = i;
-            continue;
-        }
-        if (i == row)
+        if (i == row || !mListImport->isSelected(i))
             continue;                                // never into itself
         const DBResourceForImportRef other = itemAt(i);
         if (!other)
             continue;
-        // The receiving item's formats grow with each merge.
-        const QStringList extensions = receiving->formatsExtensionsList();
-        const QString extension = ZNTCoreLib::fileExtension(other->file());
-        if (!extensions.isEmpty() && extensions.contains(extension, Qt::CaseInsensitive))
-            continue;
-        receiving->merge(*other);
+        // The same book in another language joins as its translated copy,
+        // keeping its language.
+        const QString language = receiving->languageCode();
+        const QString otherLanguage = other->languageCode();
+        if (!language.isEmpty() && !otherLanguage.isEmpty() && language != otherLanguage) {
+            if (!receiving->mergeAsTranslation(*other))
+                continue;                            // a copy of that kind is there already
+        } else {
+            // The receiving item's formats grow with each merge.
+            const QStringList extensions = receiving->formatsExtensionsList();
+            const QString extension = ZNTCoreLib::fileExtension(other->file());
+            if (!extensions.isEmpty() && extensions.contains(extension, Qt::CaseInsensitive))
+                continue;
+            receiving->merge(*other);
+        }
         rows.append(i);
         merged.append(other);
     }

@@ -20,6 +20,7 @@
 #include "ui/library/ListBooks.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/GuardedCall.h"
+#include "ui/shared/HostingWindow.h"
 #include "ui/shared/MainMenuBar.h"
 
 #include <QCloseEvent>
@@ -452,10 +453,19 @@ void LibraryViewerWind::pp_releaseWorkers()
         mTask->taskKilledHandler = nullptr;
         const qint64 running = mTask->activeTask();
         if (running == AppDatabaseTask::backupLibrary || running == AppDatabaseTask::optimizeLibrary) {
+            // It finishes under the application, which does not end before
+            // it (its end would interrupt the run and drop the work); a
+            // failure still reaches the user.
             AppDatabaseTask* task = mTask;
-            task->taskFinishedHandler = [task](const AppDatabaseTask::Outcome&) { task->deleteLater(); };
+            task->taskFinishedHandler = [task](const AppDatabaseTask::Outcome& outcome) {
+                if (!outcome.success)
+                    reportError(AppLibraryStatus::report(outcome.status, outcome.message,
+                                                         QStringLiteral("LibraryViewerWind")));
+                task->deleteLater();
+            };
             task->taskKilledHandler = [task](qint64) { task->deleteLater(); };
             task->setParent(QCoreApplication::instance());
+            HostingWindow::holdEventLoopWhile(task);
             mTask = nullptr;
         } else if (mTask->isRunning()) {
             mTask->kill();                       // a list query stops; nothing waits for it

@@ -349,7 +349,15 @@ void ListBooks::onOpen()
     setAcceptDrops(true);                            // e-book and comic files; the drop is the owner's
     mDefaultIconSize = QSize(defaultRowHeight() - 2, defaultRowHeight() - 2);
     setIconSize(mDefaultIconSize);
-    header()->setStretchLastSection(true);
+    // Title takes the width the others leave; they keep theirs (a person may
+    // still drag their edges, which gives Title what they give up).
+    static constexpr int kWidths[columnCount] = {0, 180, 110, 90, 150, 90, 70};
+    header()->setStretchLastSection(false);
+    for (int column = authors; column < columnCount; ++column) {
+        header()->setSectionResizeMode(column, QHeaderView::Interactive);
+        header()->resizeSection(column, kWidths[column]);
+    }
+    header()->setSectionResizeMode(title, QHeaderView::Stretch);
     ZNTCoreList::onOpen();
 }
 

@@ -2,7 +2,8 @@
 // ListBooks: the book list. One row per book, seven columns (Title with the
 // format icon, Author(s), Genre, Published, Collection, Added Date, Status
 // with up to two status icons), over a model of the books (no widget item
-// per row). Rows are painted in F9F9F9 and white.
+// per row). Rows are painted in F9F9F9 and white. Title takes the width the
+// other columns, each of its own width, leave.
 //
 // What a row shows is read when it is painted and only for rows in view:
 // the books a library's list queries deliver hold their basic row, so their

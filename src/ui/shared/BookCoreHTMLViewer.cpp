@@ -1,5 +1,6 @@
 #include "ui/shared/BookCoreHTMLViewer.h"
 
+#include "core/FileUtilities.h"
 #include "services/AppBookFiles.h"
 #include "core/HtmlEscape.h"
 #include "library/AppLibraryReaders.h"
@@ -110,8 +111,9 @@ void BookCoreHTMLViewer::displayReport(const AppDatabaseRef& database, bool brie
     pp_buildOnWorker([title, folder, settings, brief] {
         QString body;
         if (const std::shared_ptr<AppDatabase> reader = AppLibraryReaders::openReader(folder)) {
-            const quint64 covers = AppBookFiles::totalSizeOfLibraryPictures(reader);
-            body = BookCoreHTMLReports::reportForDatabase(reader.get(), settings, brief, covers);
+            // The folder is walked here, on the worker, once per report.
+            const quint64 inside = brief ? 0 : ZNTCoreLib::zntFolderBytes(folder);
+            body = BookCoreHTMLReports::reportForDatabase(reader.get(), settings, brief, inside);
         } else {
             // No file to read: the report of what the settings say.
             AppDatabase closed;

@@ -13,8 +13,9 @@
 // empty section.
 //
 // The library report reads counts and sizes that take seconds on a large
-// library, so it is built on a worker with a read-only connection of its
-// own to the library's file: the default report shows at once, the report
+// library (the space inside it is its folder walked, file by file), so it is
+// built on a worker with a read-only connection of its own to the library's
+// file: the default report shows at once, the report
 // replaces it when it is ready (reportShown is then emitted). The settings
 // shown are a copy taken when the display was asked for. A later display
 // replaces a report still being built (its result is dropped).

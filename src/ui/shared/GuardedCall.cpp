@@ -3,15 +3,14 @@
 #include "core/ErrorReport.h"
 #include "core/ZNTException.h"
 
-#include <cstdio>
 #include <exception>
 
 namespace {
 
 void reportFailure(const QString& what, qint64 code, const QString& message)
 {
+    // The installed sink shows it and writes the log line.
     const QString text = what.isEmpty() ? message : what + QStringLiteral(": ") + message;
-    std::fprintf(stderr, "Folvane: %s (%lld)\n", qPrintable(text), static_cast<long long>(code));
     reportError(ErrorReport{code, text, QString()});
 }
 

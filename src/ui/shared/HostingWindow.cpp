@@ -5,17 +5,46 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QEventLoopLocker>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <optional>
 
 namespace HostingWindow {
 
 namespace {
 
-std::function<void()>& quitHook()
+std::function<void(int)>& quitHook()
 {
-    static std::function<void()> hook;
+    static std::function<void(int)> hook;
     return hook;
+}
+
+// The work holding the event loop, and an end asked for meanwhile.
+struct Held {
+    int count = 0;
+    std::optional<int> pendingStatus;
+};
+
+Held& held()
+{
+    static Held state;
+    return state;
+}
+
+void endNow(int status)
+{
+    if (quitHook()) {
+        quitHook()(status);
+        return;
+    }
+    // quit() lets the windows close first (and refuse); a failure status has
+    // no window left to ask, and is the program's exit status.
+    if (status == 0)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    else
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [status] { QCoreApplication::exit(status); },
+                                  Qt::QueuedConnection);
 }
 
 } // namespace
@@ -70,18 +99,42 @@ void quitApplication()
     endEventLoop();
 }
 
-void endEventLoop()
+void endEventLoop(int status)
 {
-    if (quitHook()) {
-        quitHook()();
+    if (held().count > 0) {
+        held().pendingStatus = status;               // once the held work is over
         return;
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    endNow(status);
 }
 
-void testOnlySetQuitHook(std::function<void()> hook)
+void testOnlySetQuitHook(std::function<void(int status)> hook)
 {
     quitHook() = std::move(hook);
+}
+
+void holdEventLoopWhile(QObject* work)
+{
+    if (!work)
+        return;
+    ++held().count;
+    // Qt's quit when the last window closes waits while a locker lives.
+    auto* locker = new QEventLoopLocker();
+    QObject::connect(work, &QObject::destroyed, [locker] {
+        --held().count;
+        const std::optional<int> pending = held().count == 0 ? held().pendingStatus : std::nullopt;
+        if (held().count == 0)
+            held().pendingStatus.reset();
+        // The end asked for first: the locker's going may end the loop too.
+        if (pending)
+            endNow(*pending);
+        delete locker;
+    });
+}
+
+int heldWorkCount()
+{
+    return held().count;
 }
 
 } // namespace HostingWindow

@@ -15,6 +15,7 @@
 #include <functional>
 
 class QAction;
+class QObject;
 class QWidget;
 
 namespace HostingWindow {
@@ -31,11 +32,20 @@ QAction* installQuitCommand(QWidget* window, MenuHandlers& handlers, std::functi
 // (AppShell::quit: every window closes, then the application's own closing),
 // else the event loop just ends (endEventLoop()).
 void quitApplication();
-// Ends the event loop: the test hook when one is set, otherwise a quit of
-// the event loop once the current event is done (so that a window closed
-// just before has ended its own modal loop).
-void endEventLoop();
+// Ends the event loop with status (the program's exit status): the test
+// hook when one is set, otherwise a quit of the event loop once the current
+// event is done (so that a window closed just before has ended its own
+// modal loop). While work is held (below), the end waits for the last of it.
+void endEventLoop(int status = 0);
 // Stands in for the end of the event loop; none puts the real one back.
-void testOnlySetQuitHook(std::function<void()> hook);
+void testOnlySetQuitHook(std::function<void(int status)> hook);
+
+// Work that a closed window handed to the application (a backup or an
+// optimisation of its library, which must not be cut off) holds the event
+// loop until work is destroyed: endEventLoop() and Qt's own quit when the
+// last window closes wait for it, and then take effect. Nothing blocks: the
+// loop goes on running meanwhile.
+void holdEventLoopWhile(QObject* work);
+int heldWorkCount();
 
 } // namespace HostingWindow

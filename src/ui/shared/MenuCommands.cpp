@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTimer>
 
 void MenuHandlers::bind(const QString& name, Handler handler)
 {
@@ -40,6 +41,22 @@ const MenuHandlers* gApplicationHandlers = nullptr;
 std::function<void()> gApplicationEnabler;
 QPointer<QWidget> gTestFrontWindow;
 bool gTestFrontWindowSet = false;
+QPointer<QWidget> gMenuOwner;                        // the window whose menu bar opened the open menu
+quint64 gMenuOpenings = 0;                           // top menus opened so far
+
+// The window whose menu bar is opening entry's menu: the bar's active
+// action is the menu's own while it pops the menu up. None for a submenu.
+QWidget* barOwnerOf(MenuItem& entry)
+{
+    QAction* head = entry.menu()->menuAction();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* main = qobject_cast<QMainWindow*>(window);
+        auto* bar = main ? qobject_cast<QMenuBar*>(main->menuWidget()) : nullptr;
+        if (bar && main->isVisible() && bar->activeAction() == head)
+            return main;
+    }
+    return nullptr;
+}
 
 MenuWindow* frontMenuWindow()
 {
@@ -80,6 +97,8 @@ QWidget* frontWindow()
 {
     if (gTestFrontWindowSet)
         return gTestFrontWindow.data();
+    if (gMenuOwner)
+        return gMenuOwner.data();
     return QApplication::activeWindow();
 }
 
@@ -117,6 +136,10 @@ bool choose(MenuItem& entry)
 
 void enableBeforeShowing(MenuItem& entry)
 {
+    if (QWidget* owner = barOwnerOf(entry)) {
+        gMenuOwner = owner;
+        ++gMenuOpenings;
+    }
     runGuarded(QStringLiteral("menu enabling"), [] {
         if (gApplicationEnabler)
             gApplicationEnabler();
@@ -135,8 +158,17 @@ QMenuBar* installMenuBar(QMainWindow* window, const MenuItemRef& barRoot)
     auto* bar = new QMenuBar(window);
     // No platform menu bar: the bar belongs to the window on every desktop.
     bar->setNativeMenuBar(false);
-    for (const MenuItemRef& menu : barRoot->children())
+    for (const MenuItemRef& menu : barRoot->children()) {
         bar->addMenu(menu->menu());
+        // The choice that closes the menu is made while that event is handled;
+        // the owner is forgotten after it, unless another menu opened since.
+        QObject::connect(menu->menu(), &QMenu::aboutToHide, bar, [] {
+            QTimer::singleShot(0, [opened = gMenuOpenings] {
+                if (gMenuOpenings == opened)
+                    gMenuOwner = nullptr;
+            });
+        });
+    }
     window->setMenuBar(bar);
     // Shortcuts must work before a menu was ever shown: the actions enable
     // themselves from the model when the window comes to the front.

@@ -9,7 +9,10 @@
 //     control holding it within its window, when that control is a
 //     MenuWindow that binds the name (the nearest one serves);
 //  3. the front window's handler for its name, when the front window is a
-//     MenuWindow that binds the name;
+//     MenuWindow that binds the name. The front window of a choice made in
+//     a menu is the window whose menu bar opened that menu, whether or not
+//     the system has made it the active window (it may not have yet, and
+//     without a window manager it never does); else the active window;
 //  4. the application's handler for its name.
 // A shortcut is the same as choosing the entry. Before a menu shows, the
 // application's enabling runs, then the front window's.
@@ -58,8 +61,9 @@ namespace MenuCommands {
 
 // The application's handlers and enabling (the shell sets them once).
 void setApplicationHandlers(const MenuHandlers* handlers, std::function<void()> enabler);
-// The window in front whose commands are served first; the active window
-// unless a test names one.
+// The window in front whose commands are served first: the one a test
+// names, else the window whose menu bar shows the open menu (until the event
+// that closed it is done), else the active window.
 QWidget* frontWindow();
 void testOnlySetFrontWindow(QWidget* window);
 

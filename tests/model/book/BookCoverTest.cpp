@@ -4,6 +4,7 @@
 #include "base/ZNTBundledApp.h"
 #include "core/gui/PictureUtilities.h"
 #include "model/book/AppListItemGenericCover.h"
+#include "support/ScreenshotSupport.h"
 
 
 namespace {
@@ -145,6 +146,47 @@ TEST_F(BookCoverTest, TextBlocksFollowEachOther)
     const int publisherInB = firstChangedRowFrom(b, 60);
     EXPECT_GE(publisherInB, 60);
     EXPECT_LT(publisherInB, titleTop + 5) << "the publisher block starts at 60, not below the title";
+}
+
+// Title and authors push the publisher down: its line stays inside the
+// template's active rectangle, off the frame, on every template, moved up
+// when it would run past it and left out when no line of it fits (the
+// publisher's pixels are where the covers with and without it differ).
+TEST_F(BookCoverTest, ThePublisherLineStaysInsideTheFrame)
+{
+    const QStringList authors = {QStringLiteral("Ann Writer"), QStringLiteral("Bob Marley"), QStringLiteral("Carl Sagan")};
+    struct Title { const char* text; bool written; };
+    const Title titles[] = {{"A Long Voyage North", true},
+                            {"A Long Voyage Through the Quiet Harbours of the North", false}};
+    struct Kind { const char* format; qint64 kind; };
+    for (const Title& t : titles) {
+        for (const Kind& k : {Kind{"epub", 0}, Kind{"cbz", 1}, Kind{"pdf", 2}}) {
+            SCOPED_TRACE(std::string(t.text) + " on " + k.format);
+            const auto cover = [&](const QString& publisher) {
+                auto book = bookWith(QString::fromLatin1(t.text), QString(), authors);
+                book->addFormat(formatAt(k.format, outsidePath(QStringLiteral("book.") + k.format)));
+                book->book()->setPublisher(publisher);
+                return AppBook::bookCoverDefault(book.get()).convertToFormat(QImage::Format_ARGB32);
+            };
+            const QImage with = cover(QStringLiteral("Harbour and Lighthouse Press"));
+            const QImage without = cover(QString());
+            const std::optional<QRect> active =
+                AppListItemGenericCover(AppModelEnvironment::shared()->lists().coverInfoForType(k.kind)).activeRect();
+            ASSERT_TRUE(active);
+            QRect drawn;
+            for (int y = 0; y < with.height(); ++y)
+                for (int x = 0; x < with.width(); ++x)
+                    if (with.pixel(x, y) != without.pixel(x, y))
+                        drawn |= QRect(x, y, 1, 1);
+            if (t.written) {
+                saveScreenshot(with, QStringLiteral("default_cover_publisher_") + QLatin1String(k.format));
+                EXPECT_FALSE(drawn.isEmpty()) << "the publisher is written";
+            }
+            EXPECT_TRUE(drawn.isEmpty() || active->contains(drawn))
+                << "drawn " << drawn.top() << ".." << drawn.bottom() << ", active " << active->top() << ".."
+                << active->bottom();
+        }
+    }
 }
 
 TEST(BookIcons, StatusAndFormatIcons)

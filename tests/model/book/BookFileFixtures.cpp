@@ -100,14 +100,9 @@ void drawnPdf(const QString& file, const QByteArray& xmp = {})
     painter.drawText(QPointF(20, 40), QStringLiteral("Second page"));
 }
 
-// The drawn PDF with exactly these Info values (none: no Info keys at all).
 QString pdfWithInfo(const QString& name, const Dictionary& info, const QByteArray& xmp = {})
 {
-    const QString drawn = path(name + QLatin1String(".drawn.pdf"));
-    drawnPdf(drawn, xmp);
-    ZNTPDFLib::ZNTPDFDocument document{FolderItem(drawn)};
-    document.setMetaInfo(info);
-    return document.writeToFile(FolderItem(path(name))) ? QString() : QStringLiteral("PDF not written");
+    return writePdf(path(name), info, xmp);
 }
 
 const char* kXmp =
@@ -118,7 +113,7 @@ const char* kXmp =
     "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Tide Tables</rdf:li></rdf:Alt></dc:title>\n"
     "<dc:creator><rdf:Seq><rdf:li>Smith, John</rdf:li><rdf:li>Jane Doe</rdf:li></rdf:Seq></dc:creator>\n"
     "<dc:subject><rdf:Bag><rdf:li>Oceans</rdf:li></rdf:Bag></dc:subject>\n"
-    "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">When the sea comes.</rdf:li></rdf:Alt></dc:description>\n"
+    "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">When the sea comes \xe2\x80\x93 caf\xc3\xa9 tides.</rdf:li></rdf:Alt></dc:description>\n"
     "<dc:language><rdf:Bag><rdf:li>en</rdf:li><rdf:li>fr</rdf:li></rdf:Bag></dc:language>\n"
     "<dc:publisher><rdf:Bag><rdf:li>Port Press</rdf:li><rdf:li>Quay Books</rdf:li></rdf:Bag></dc:publisher>\n"
     "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
@@ -280,6 +275,16 @@ const QHash<QString, std::function<QString()>>& makers()
 }
 
 } // namespace
+
+QString writePdf(const QString& file, const Dictionary& info, const QByteArray& xmp)
+{
+    QTemporaryDir scratch;
+    const QString drawn = scratch.filePath(QStringLiteral("drawn.pdf"));
+    drawnPdf(drawn, xmp);
+    ZNTPDFLib::ZNTPDFDocument document{FolderItem(drawn)};
+    document.setMetaInfo(info);
+    return document.writeToFile(FolderItem(file)) ? QString() : QStringLiteral("PDF not written");
+}
 
 QString fixture(const QString& name)
 {

@@ -5,6 +5,9 @@
 // test program. Each fixture is made on first use; a tool that fails leaves
 // the fixture's path empty and its message in why().
 
+#include "core/Dictionary.h"
+
+#include <QByteArray>
 #include <QString>
 
 namespace BookFileFixtures {
@@ -15,5 +18,10 @@ namespace BookFileFixtures {
 QString fixture(const QString& name);
 // What went wrong making it.
 QString why(const QString& name);
+// A PDF of two pages drawn by Qt, written to file, whose Info dictionary
+// holds exactly info (empty: no Info keys, so readers take the XMP packet)
+// and whose XMP packet is xmp (none: Qt's own). Empty when written, else
+// what went wrong.
+QString writePdf(const QString& file, const Dictionary& info, const QByteArray& xmp = {});
 
 } // namespace BookFileFixtures

@@ -144,7 +144,7 @@ TEST_F(BookRecordsTest, FormatSpecificValues)
     ASSERT_TRUE(xmp);
     EXPECT_EQ(xmp->keywords(), QStringList({"tides", "harbours"}));
     EXPECT_EQ(xmp->category(), QStringLiteral("Oceans"));
-    EXPECT_EQ(xmp->synopsis(), QStringLiteral("When the sea comes."));
+    EXPECT_EQ(xmp->synopsis(), QStringLiteral("When the sea comes \u2013 caf\u00e9 tides.")) << "the packet's UTF-8 read whole";
     EXPECT_EQ(xmp->language(), QStringLiteral("en"));
     EXPECT_EQ(xmp->publisher(), QStringLiteral("Port Press;Quay Books"));
     EXPECT_EQ(xmp->type(), QStringLiteral("PDF Document"));

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -455,6 +456,94 @@ TEST_F(ImportPaneImport, ImportsEveryRowWithItsFilesAndCloses)
         EXPECT_TRUE(bookFolder.exists(QStringLiteral("cover.jpg")));
         EXPECT_TRUE(bookFolder.exists(QStringLiteral("metadata.opf")));
     }
+}
+
+// Three real files of one guide: the English EPUB clicked first, the English
+// and the French PDF added with Ctrl-clicks, the French row listed on top.
+// Merge goes into the row clicked first; the French PDF joins it as its
+// translated copy in French, the English PDF as a format; the session and,
+// after the import, the library hold one book so made.
+TEST_F(ImportPaneImport, MergeGoesIntoTheRowClickedFirstAndATranslationKeepsItsLanguage)
+{
+    const QString french = writePdf(sourcePath(QStringLiteral("fr/Guide de démarrage rapide.pdf")),
+                                    QStringLiteral("Guide de démarrage rapide"), QStringLiteral("fr"));
+    const QString english = epub(QStringLiteral("en/Quick Start Guide.epub"), QStringLiteral("Quick Start Guide"),
+                                 {QStringLiteral("Ann Writer")}, true, QStringLiteral("en"));
+    const QString englishPdf = writePdf(sourcePath(QStringLiteral("en/Quick Start Guide.pdf")),
+                                        QStringLiteral("Quick Start Guide"), QStringLiteral("en"));
+    ASSERT_FALSE(french.isEmpty() || english.isEmpty() || englishPdf.isEmpty());
+    open(qint64(Where::Folder), folderData(sourcePath(QStringLiteral("fr"))));
+    ASSERT_TRUE(waitForTasks(1));
+    pane->dropItems({FolderItem(english)});
+    ASSERT_TRUE(waitForTasks(2));
+    pane->dropItems({FolderItem(englishPdf)});
+    ASSERT_TRUE(waitForTasks(3));
+    ZNTCoreList* list = pane->ListImport();
+    const auto rowTexts = [&] {
+        QStringList texts;
+        for (int row = 0; row < list->count(); ++row)
+            texts.append(pane->rowLook(row).text);
+        return texts;
+    };
+    ASSERT_EQ(rowTexts(), (QStringList{QStringLiteral("Guide de démarrage rapide (PDF)"),
+                                       QStringLiteral("Quick Start Guide (EPUB)"), QStringLiteral("Quick Start Guide (PDF)")}));
+
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+        const QRect box = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, box.center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->isLoadingItems() && !pane->isTransitioning(); }, 10000));
+    };
+    click(1, Qt::NoModifier);
+    click(0, Qt::ControlModifier);
+    click(2, Qt::ControlModifier);
+    ASSERT_EQ(list->selectedCount(), 3);
+    MenuItemRef merge;
+    for (const MenuItemRef& entry : pane->optionsMenu()->children())
+        if (variantIsText(entry->tag) && entry->tag.toString() == QLatin1String("merge"))
+            merge = entry;
+    ASSERT_TRUE(merge);
+    pane->ZNTButtonOptions_Action(merge.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->isLoadingItems() && !pane->isTransitioning(); }, 10000));
+    saveScreenshot(pane->window(), QStringLiteral("import_pane_merged_guide"));
+    EXPECT_EQ(rowTexts(), QStringList{QStringLiteral("Quick Start Guide (EPUB,PDF,French)")});
+
+    // The session's database: one item, the English book with its two
+    // formats and the French copy marked with its language.
+    const auto stored = pane->tempDB()->fetch(QStringLiteral("SELECT title, language, urlpath, urllocpath FROM resource"));
+    ASSERT_EQ(stored.size(), 1);
+    const Dictionary item = stored.first()->data();
+    EXPECT_EQ(item.value(QStringLiteral("title")).toString(), QStringLiteral("Quick Start Guide"));
+    EXPECT_EQ(item.value(QStringLiteral("language")).toString(), QStringLiteral("en"));
+    EXPECT_EQ(item.value(QStringLiteral("urlpath")).toString(),
+              QUrl::fromLocalFile(english).toString(QUrl::FullyEncoded) + QStringLiteral("^?^")
+                  + QUrl::fromLocalFile(englishPdf).toString(QUrl::FullyEncoded));
+    EXPECT_EQ(item.value(QStringLiteral("urllocpath")).toString(),
+              QUrl::fromLocalFile(french).toString(QUrl::FullyEncoded) + QStringLiteral("||fr"));
+
+    // Imported: one book in the library's SQLite, its French copy a
+    // translated format in its own file.
+    choose(QStringLiteral("import"));
+    ASSERT_TRUE(waitClosed());
+    EXPECT_EQ(storedTitles(), QStringList{QStringLiteral("Quick Start Guide")});
+    const QVariantList ids = column(QStringLiteral("SELECT id FROM resource"));
+    ASSERT_EQ(ids.size(), 1);
+    const auto formats = [&](const char* where) {
+        QStringList found;
+        for (const QVariant& value : column(QStringLiteral("SELECT format || ' ' || ifnull(description, '') FROM resourceFormat "
+                                                           "WHERE resourceID = ? AND ") + QLatin1String(where)
+                                                + QStringLiteral(" ORDER BY format"),
+                                            {ids.first()}))
+            found.append(value.toString());
+        return found;
+    };
+    EXPECT_EQ(formats("ifnull(description, '') NOT LIKE 'localizedversion=%'").size(), 2);
+    EXPECT_EQ(formats("description LIKE 'localizedversion=%'"), QStringList{QStringLiteral("pdf localizedversion=fr")});
+    const AppBookRef book = reopen()->bookByID(ids.first().toLongLong());
+    ASSERT_TRUE(book);
+    ASSERT_EQ(book->availableLocalizations().size(), 1);
+    const QString copy = AppBook::fileForFormat(book->availableLocalizations().first(), FolderItem(folder())).path();
+    EXPECT_TRUE(copy.startsWith(folder()) && copy.endsWith(QLatin1String("_fr.pdf"))) << copy.toStdString();
+    EXPECT_EQ(readFile(copy), readFile(french));
 }
 
 // Every chosen row went in: the pane closes. The files stay where they

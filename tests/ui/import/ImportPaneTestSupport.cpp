@@ -1,5 +1,7 @@
 #include "ImportPaneTestSupport.h"
 
+#include "model/book/BookFileFixtures.h"
+
 #include "core/Variant.h"
 #include "staging/DBResourceForImport.h"
 #include "model/book/AppBookReaders.h"
@@ -150,6 +152,20 @@ QString writeEpub(const QString& path, const QString& title, const QStringList& 
         return QString();
     file.write(zipOf(entries));
     return path;
+}
+
+QString writePdf(const QString& path, const QString& title, const QString& language)
+{
+    // Metadata in XMP alone: readers take it when the Info dictionary is empty.
+    const QByteArray xmp =
+        "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+        "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + title.toHtmlEscaped().toUtf8() + "</rdf:li></rdf:Alt></dc:title>"
+        "<dc:language><rdf:Bag><rdf:li>" + language.toUtf8() + "</rdf:li></rdf:Bag></dc:language>"
+        "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+    QDir().mkpath(QFileInfo(path).path());
+    return BookFileFixtures::writePdf(path, Dictionary::create(), xmp).isEmpty() ? path : QString();
 }
 
 // ---- Fixture

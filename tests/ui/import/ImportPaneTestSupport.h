@@ -21,6 +21,10 @@
 QString writeEpub(const QString& path, const QString& title, const QStringList& authors = {},
                   bool withCover = true, const QString& language = QStringLiteral("en"));
 
+// A PDF whose metadata (XMP alone) gives a title and a language; made with
+// the book model tests' PDF writer. Answers the path, empty when not made.
+QString writePdf(const QString& path, const QString& title, const QString& language);
+
 class ImportPaneTest : public RecordsTest {
 protected:
     void SetUp() override;

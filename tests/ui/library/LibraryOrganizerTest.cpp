@@ -3,7 +3,9 @@
 // and the task's overlay, the width and the filter field, the drawer's
 // reads, and the notifications a window answers.
 #include "support/TestSupport.h"
+#include "support/ScreenshotSupport.h"
 #include "ui/library/LibraryWindowSupport.h"
+#include "ui/library/ListBooks.h"
 
 #include "core/Pair.h"
 #include "core/gui/DialogService.h"
@@ -37,6 +39,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QHeaderView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -495,6 +498,54 @@ TEST_F(LibraryOrganizerTest, ARequestDuringAnOptimisationRunsAfterItAndAFailedBa
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->overlayTexts.last(), QStringLiteral("Loading\u2026")) << "a backup reads Loading";
     EXPECT_FALSE(window->pp_floatingViewActive(LibraryViewerWind::progressView));
+}
+
+// The book list of a window 1,590 wide: Title takes what the other columns
+// leave, each of which keeps its own width; a long title is drawn whole.
+TEST_F(LibraryOrganizerTest, TheBookListsTitleTakesTheWidthTheOtherColumnsLeave)
+{
+    const QString folder = [&] {
+        AppDatabase library;
+        const QString made = newLibrary(QStringLiteral("Titles"), library);
+        AppBookRef book = memoryBook(QStringLiteral("The Quiet Harbours of the Northern Coast, Volume One"));
+        book->book()->setAuthors({QStringLiteral("Ann Writer")});
+        QList<AppBookRef> books{book};
+        EXPECT_EQ(library.updateBooks(books).size(), 1);
+        return made;
+    }();
+    OrganizerWind* window = openLoaded(folder);
+    window->setBounds(QRect(0, 0, 1590, 742));
+    ASSERT_TRUE(waitFor([&] { return window->bounds().width() == 1590; }));
+    window->p_guiHandleViewChange(1);
+    window->ListOrganizer()->setListIndex(0);                  // all books
+    ListBooks* list = window->ListResources();
+    ASSERT_TRUE(waitFor([&] {
+        list->grab();
+        return settled(window) && list->isVisible() && list->count() == 1
+               && !list->cellText(0, ListBooks::title).isEmpty();
+    }));
+    const QImage grab = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    saveScreenshot(grab, QStringLiteral("library_list_1590"));
+
+    QHeaderView* header = list->header();
+    const int widths[] = {0, 180, 110, 90, 150, 90, 70};
+    int others = 0;
+    for (int column = ListBooks::authors; column < ListBooks::columnCount; ++column) {
+        EXPECT_EQ(header->sectionSize(column), widths[column]) << column;
+        others += widths[column];
+    }
+    EXPECT_EQ(header->sectionSize(ListBooks::title), list->viewport()->width() - others);
+    EXPECT_GT(header->sectionSize(ListBooks::title), 600);
+    // Ink of the title's text runs past where an ellipsis would have cut it.
+    const QRect cell = list->visualRect(list->model()->index(0, ListBooks::title))
+                           .translated(list->viewport()->mapTo(window, QPoint(0, 0)));
+    const QColor background = grab.pixelColor(cell.right() - 2, cell.center().y());
+    int lastInk = -1;
+    for (int x = cell.left(); x < cell.right(); ++x)
+        for (int y = cell.top() + 2; y < cell.bottom() - 2; ++y)
+            if (grab.pixelColor(x, y) != background)
+                lastInk = x;
+    EXPECT_GT(lastInk - cell.left(), 300) << "\"" << list->cellText(0, ListBooks::title).toStdString() << "\" drawn whole";
 }
 
 // ---- Width and filter field

@@ -4,7 +4,14 @@
 #include "support/ScreenshotSupport.h"
 #include "support/TestSupport.h"
 
+#include "core/TextUtilities.h"
+#include "core/ToolRunner.h"
+#include "core/ZNTDataReference.h"
 #include "core/gui/PictureUtilities.h"
+#include "database/records/DBLocation.h"
+#include "database/records/DBResourceFormat.h"
+#include "ebook/record/ZNTEBook.h"
+#include "model/book/AppBook.h"
 #include "database/records/AppDatabaseSettings.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabase.h"
@@ -71,6 +78,15 @@ protected:
         ASSERT_TRUE(mLibrary->dbSettings()->write());
     }
     QString settingsPath() const { return QDir(mFolder.path()).filePath(QStringLiteral("info.plist")); }
+    // Shows view over the library, at its design size, once its report is in.
+    bool shownWithItsReport(LibraryReportView& view) const
+    {
+        view.resize(510, 550);
+        view.show();
+        QSignalSpy shown(view.DBReportViewer(), &BookCoreHTMLViewer::reportShown);
+        view.setSource(mLibrary);
+        return shown.wait(10000);
+    }
     AppDatabaseSettings readBack() const { return AppDatabaseSettings(FolderItem(settingsPath())); }
 
     QTemporaryDir mFolder;
@@ -151,16 +167,49 @@ TEST_F(LibraryPanes, OverviewLaysOutAndEditsInPlace)
     EXPECT_FALSE(readBack().icon().isValid());
 }
 
+// "Inside Library Folder" is the folder's own bytes, as `du -sb` counts them,
+// counted on the report's worker: a book whose stored format names a file of
+// 2.5 Gb that is not there counts nothing, the files that are there count.
+TEST_F(LibraryPanes, OverviewCountsTheBytesTheLibraryFolderHolds)
+{
+    auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
+    record->setTitle(QStringLiteral("Gone"));
+    auto book = std::make_shared<AppBook>(record);
+    auto format = std::make_shared<DBResourceFormat>();
+    format->setFormat(QStringLiteral("epub"));
+    format->setLength(2.5 * 1024 * 1024);
+    format->setLengthUnit(QStringLiteral("Kb"));
+    format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(QByteArray("Books/Gone/Gone.epub"),
+                                                                       DBLocation::libraryRelativeKind()));
+    book->addFormat(format);
+    QList<AppBookRef> books{book};
+    ASSERT_EQ(mLibrary->updateBooks(books).size(), 1);
+    writeFile(mFolder.filePath(QStringLiteral("Covers/c1.jpg")), QByteArray(70000, 'c'));
+    writeFile(mFolder.filePath(QStringLiteral("Books/Kept/Kept.pdf")), QByteArray(1300000, 'p'));
+
+    LibraryReportView view;
+    ASSERT_TRUE(shownWithItsReport(view));
+    saveScreenshot(&view, QStringLiteral("overview_inside_size"));
+
+    ToolRequest request;
+    request.tool = QStringLiteral("du");
+    request.arguments = {QStringLiteral("-sb"), mFolder.path()};
+    const ToolResult du = ToolRunner().run(request);
+    ASSERT_TRUE(du.succeeded()) << du.errorText.toStdString();
+    const quint64 bytes = QString::fromUtf8(du.standardOutput).section(QLatin1Char('\t'), 0, 0).toULongLong();
+    const QString text = view.DBReportViewer()->toPlainText();
+    const QString expected = QStringLiteral("Inside Library Folder: ") + ZNTCoreLib::zntBytesLengthToString(double(bytes));
+    EXPECT_TRUE(text.contains(expected)) << "du -sb: " << bytes << "\n" << text.toStdString();
+    EXPECT_GT(bytes, 1370000u);
+    EXPECT_LT(bytes, 3u * 1024 * 1024) << "no 2.5 Gb of a file that is not there";
+}
+
 TEST_F(LibraryPanes, OverviewKeepsTheEditWhenTheSettingsCannotBeWritten)
 {
     LibraryReportView view;
-    view.resize(510, 550);
-    view.show();
-    QSignalSpy shown(view.DBReportViewer(), &BookCoreHTMLViewer::reportShown);
-    view.setSource(mLibrary);
     // The report's reader opens a connection of its own, which writes a
     // missing settings file: it has to be done before the file goes.
-    ASSERT_TRUE(shown.wait(10000));
+    ASSERT_TRUE(shownWithItsReport(view));
     view.pp_editBegin();
     view.TextDBName()->setText(QStringLiteral("Unsaved"));
     // A folder where the settings file was: no one can write it, not even root.

@@ -17,6 +17,7 @@
 #include "database/records/AppDatabaseSettings.h"
 #include "database/records/DBLocation.h"
 #include "library/AppDatabase.h"
+#include "library/FreePages.h"
 #include "model/book/AppBook.h"
 #include "platform/gui/OptionKey.h"
 #include "platform/gui/ZNTContainerControl.h"
@@ -32,6 +33,7 @@
 #include "ui/library/LibraryViewerWind.h"
 #include "ui/library/ListBooks.h"
 #include "ui/shared/AppShell.h"
+#include "ui/shared/HostingWindow.h"
 #include "ui/shared/MainMenuBar.h"
 #include "ui/shared/ReportView.h"
 #include "websharing/AppWebServerSession.h"
@@ -41,6 +43,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -363,24 +366,50 @@ TEST_F(LibraryWindowTest, ClosingStopsTheJobsAndNothingReportsToTheClosedWindow)
     EXPECT_FALSE(task);
 }
 
-TEST_F(LibraryWindowTest, ABackupRunningAtClosingFinishesUnderTheApplication)
+// A backup or an optimisation running when its window closes holds the end
+// of the program (a quit asked for meanwhile, or Qt's own when the last
+// window has closed) until it has finished: the program ending at once would
+// cut it off. The optimised library has lost its free pages.
+TEST_F(LibraryWindowTest, WorkRunningAtClosingHoldsTheEndOfTheProgramUntilDone)
 {
-    RecordingWind* window = openLoaded(makeLibrary(QStringLiteral("Backed"), 2));
-    const QString target = root.path() + QStringLiteral("/backup");
-    QDir().mkpath(target);
-    QPointer<AppDatabaseTask> task = window->databaseTask();
-    task->performTask(AppDatabaseTask::BackupLibrary{FolderItem(target)});
-    // Running until its report is delivered, which needs the event loop.
-    ASSERT_EQ(task->activeTask(), AppDatabaseTask::backupLibrary);
-    window->close();
-    deleteClosed();
-    ASSERT_TRUE(task) << "the backup's task outlives the window";
-    EXPECT_EQ(task->parent(), QCoreApplication::instance());
-    EXPECT_TRUE(waitFor([&] {
+    QList<int> quits;
+    HostingWindow::testOnlySetQuitHook([&](int status) { quits.append(status); });
+    const auto unhook = qScopeGuard([] { HostingWindow::testOnlySetQuitHook(nullptr); });
+    for (const bool optimise : {true, false}) {
+        SCOPED_TRACE(optimise ? "optimisation" : "backup");
+        quits.clear();
+        const QString folder = makeLibrary(optimise ? QStringLiteral("Optimised") : QStringLiteral("Backed"), 2);
+        ASSERT_TRUE(FreePages::add(folder));
+        ASSERT_GE(FreePages::count(folder), 300);
+        const QString target = root.path() + QStringLiteral("/backup");
+        QDir().mkpath(target);
+
+        RecordingWind* window = openLoaded(folder);
+        QPointer<AppDatabaseTask> task = window->databaseTask();
+        if (optimise)
+            task->performTask(AppDatabaseTask::OptimizeLibrary{});
+        else
+            task->performTask(AppDatabaseTask::BackupLibrary{FolderItem(target)});
+        // Running until its report is delivered, which needs the event loop.
+        ASSERT_NE(task->activeTask(), AppDatabaseTask::none);
+        window->close();
         deleteClosed();
-        return task.isNull();
-    })) << "and goes once it has reported";
-    EXPECT_EQ(QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1) << "the backup was written";
+        ASSERT_TRUE(task) << "the task outlives the window";
+        EXPECT_EQ(task->parent(), QCoreApplication::instance());
+        EXPECT_EQ(HostingWindow::heldWorkCount(), 1);
+        HostingWindow::endEventLoop(0);
+        EXPECT_TRUE(quits.isEmpty()) << "the end waits for the work";
+        EXPECT_TRUE(waitFor([&] {
+            deleteClosed();
+            return task.isNull();
+        })) << "and goes once it has reported";
+        EXPECT_EQ(quits, QList<int>{0}) << "then the program ends, once";
+        EXPECT_EQ(HostingWindow::heldWorkCount(), 0);
+        if (optimise)
+            EXPECT_EQ(FreePages::count(folder), 0) << "the optimisation was done";
+        else
+            EXPECT_EQ(QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1) << "the backup was written";
+    }
 }
 
 // ---- Layout

@@ -25,7 +25,7 @@ class QuitRecorder {
 public:
     explicit QuitRecorder(QWidget* window)
     {
-        HostingWindow::testOnlySetQuitHook([this, window] { openAtQuit.append(window->isVisible()); });
+        HostingWindow::testOnlySetQuitHook([this, window](int) { openAtQuit.append(window->isVisible()); });
     }
     ~QuitRecorder() { HostingWindow::testOnlySetQuitHook(nullptr); }
     QList<bool> openAtQuit;
