@@ -20,7 +20,7 @@ public:
         const QByteArray address = server.url(QString()).toUtf8();
         writeFile(mHome.configFolder() + QStringLiteral("/webservices.plist"),
                   plist("<dict><key>googlebooks</key><dict><key>base</key><string>" + address
-                        + "</string><key>key</key><string>" + googleKey
+                        + "</string><key>key</key><string>" + QString::fromUtf8(googleKey).toHtmlEscaped().toUtf8()
                         + "</string></dict><key>openlibrary</key><dict><key>base</key><string>" + address
                         + "</string><key>covers</key><string>" + address + "/covers</string></dict></dict>"));
     }
