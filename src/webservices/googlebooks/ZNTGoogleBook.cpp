@@ -44,12 +44,10 @@ ZNTGoogleBook::ZNTGoogleBook(JsonItem&& item)
 
 void ZNTGoogleBook::p_init()
 {
-    mVolumeInfo = std::make_shared<ZNTWSObject>(Dictionary::create());
-    if (!isValid())
-        return;
-    const Dictionary info = Dictionary::fromVariant(valueForKey(QStringLiteral("volumeInfo")));
-    if (!info.isNull())
-        mVolumeInfo->setData(info);
+    Dictionary info;
+    if (isValid())
+        info = Dictionary::fromVariant(valueForKey(QStringLiteral("volumeInfo")));
+    mVolumeInfo = std::make_shared<ZNTWSObject>(info.isNull() ? Dictionary::create() : info);
 }
 
 bool ZNTGoogleBook::isValid() const
