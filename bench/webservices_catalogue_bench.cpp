@@ -12,7 +12,7 @@
 //    median under 2 ms).
 // The two reads are timed in CPU time on both sides: on a shared machine
 // wall time measures the neighbours as much as the code.
-#include "BenchSupport.h"
+#include "BenchPeers.h"
 
 #include "support/StandInServer.h"
 #include "webservices/googlebooks/ZNTGoogleBooksSession.h"
@@ -149,17 +149,6 @@ void BM_OpenLibrarySearchToRecords(benchmark::State& state)
 BENCHMARK(BM_GoogleVolumesToRecords)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_OpenLibrarySearchToRecords)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds; // per iteration, CPU time
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            seconds[r.run_name.function_name] = r.GetAdjustedCPUTime() / 1e6; // microseconds of CPU
-    }
-};
-
 const char* kPython = R"PY(
 import json, sys, time
 vtext = open(sys.argv[1], "rb").read()
@@ -285,23 +274,16 @@ int main(int argc, char** argv)
                 gVolumes.size() / 1e3, gSearch.size() / 1e3);
 
     benchmark::Initialize(&argc, argv);
-    Collector collector;
+    IterationTimes collector(IterationTimes::Clock::cpu);
     benchmark::RunSpecifiedBenchmarks(&collector);
     const double ourVolumes = collector.seconds["BM_GoogleVolumesToRecords"];
     const double ourSearch = collector.seconds["BM_OpenLibrarySearchToRecords"];
 
-    ToolRequest request;
-    request.tool = QStringLiteral("python3");
-    request.arguments = {QStringLiteral("-c"), QString::fromUtf8(kPython), volumesFile, searchFile};
-    request.timeoutMs = 600000;
-    const ToolResult peer = ToolRunner().run(request);
-    if (!peer.succeeded()) {
-        std::fprintf(stderr, "python3 failed: %s\n", peer.standardError.constData());
+    const auto figures = pythonFigures(kPython, {volumesFile, searchFile});
+    if (!figures)
         return 1;
-    }
-    const QStringList figures = QString::fromUtf8(peer.standardOutput).trimmed().split(QLatin1Char(' '));
-    const double pyVolumes = figures.value(0).toDouble();
-    const double pySearch = figures.value(1).toDouble();
+    const double pyVolumes = figures->value(0);
+    const double pySearch = figures->value(1);
 
     // The look-ups, against the stand-in named by the user's settings.
     StandInServer server;

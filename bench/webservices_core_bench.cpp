@@ -4,7 +4,7 @@
 // json.loads with the same walk; a 200-element XML answer walked into
 // records versus xml.etree.ElementTree. Goals: JSON at least 1.0x Python,
 // XML at least 0.5x.
-#include "BenchSupport.h"
+#include "BenchPeers.h"
 
 #include "core/JsonItem.h"
 #include "ebook/metadata/XmlNode.h"
@@ -119,17 +119,6 @@ void BM_XmlAnswerToRecords(benchmark::State& state)
 BENCHMARK(BM_JsonAnswerToRecords)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_XmlAnswerToRecords)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds; // per iteration
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            seconds[r.run_name.function_name] = r.GetAdjustedRealTime() / 1e6; // microseconds
-    }
-};
-
 const char* kPython = R"PY(
 import json, sys, time
 import xml.etree.ElementTree as ET
@@ -201,23 +190,16 @@ int main(int argc, char** argv)
     std::printf("JSON answer: 40 volumes, %.1f KB; XML answer: 200 elements, %.1f KB\n", gJson.size() / 1e3, gXml.size() / 1e3);
 
     benchmark::Initialize(&argc, argv);
-    Collector collector;
+    IterationTimes collector(IterationTimes::Clock::wall);
     benchmark::RunSpecifiedBenchmarks(&collector);
     const double ourJson = collector.seconds["BM_JsonAnswerToRecords"];
     const double ourXml = collector.seconds["BM_XmlAnswerToRecords"];
 
-    ToolRequest request;
-    request.tool = QStringLiteral("python3");
-    request.arguments = {QStringLiteral("-c"), QString::fromUtf8(kPython), jsonFile, xmlFile};
-    request.timeoutMs = 600000;
-    const ToolResult peer = ToolRunner().run(request);
-    if (!peer.succeeded()) {
-        std::fprintf(stderr, "python3 failed: %s\n", peer.standardError.constData());
+    const auto figures = pythonFigures(kPython, {jsonFile, xmlFile});
+    if (!figures)
         return 1;
-    }
-    const QStringList figures = QString::fromUtf8(peer.standardOutput).trimmed().split(QLatin1Char(' '));
-    const double pyJson = figures.value(0).toDouble();
-    const double pyXml = figures.value(1).toDouble();
+    const double pyJson = figures->value(0);
+    const double pyXml = figures->value(1);
     std::printf("\n%-34s %12s %12s %8s\n", "", "Folvane us", "Python us", "ratio");
     std::printf("%-34s %12.1f %12.1f %8.2f\n", "JSON answer into records", ourJson * 1e6, pyJson * 1e6, pyJson / ourJson);
     std::printf("%-34s %12.1f %12.1f %8.2f\n", "XML answer into records", ourXml * 1e6, pyXml * 1e6, pyXml / ourXml);

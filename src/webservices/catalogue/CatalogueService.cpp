@@ -1,6 +1,7 @@
 #include "webservices/catalogue/CatalogueService.h"
 
 #include "base/ServiceSettings.h"
+#include "webservices/core/ZNTWSObject.h"
 
 #include <QStringList>
 
@@ -82,6 +83,17 @@ qint64 pagesFor(qint64 count, qint64 perPage)
     if (count <= 0 || perPage < 1)
         return 0;
     return count / perPage + (count % perPage != 0 ? 1 : 0);
+}
+
+qint64 currentPageOf(const QString& address, const QString& name, PageParameter kind, qint64 perPage, qint64 count)
+{
+    if (const auto value = queryParameter(address, name)) {
+        const qint64 number = ZNTWebServicesCoreLib::ZNTWSObject::integerOf(*value);
+        const qint64 page = kind == PageParameter::startIndex && perPage > 0 ? number / perPage + 1 : number;
+        if (page != 0)
+            return page;
+    }
+    return count >= 1 ? 1 : 0;
 }
 
 } // namespace WebCatalogue

@@ -11,7 +11,12 @@
 // escapes and "+" are kept as they are; only the value of the parameter
 // set changes. Free functions without state: any thread; none fails.
 
+#include "core/Dictionary.h"
+
+#include <QList>
 #include <QString>
+#include <QVariant>
+#include <memory>
 #include <optional>
 
 namespace WebCatalogue {
@@ -34,5 +39,32 @@ QString withQueryParameter(const QString& address, const QString& name, const QS
 // The pages of perPage results that count fills, a last partial page
 // counting as one; 0 for no results (or a page size below 1).
 qint64 pagesFor(qint64 count, qint64 perPage);
+
+// What a page's request names its page by.
+enum class PageParameter {
+    startIndex,   // the index of its first result, from 0
+    pageNumber,   // its number, from 1
+};
+// The number of the page whose request is address, from the leading
+// integer of the parameter called name; without it (or when it gives 0)
+// 1 when there are results (count), else 0.
+qint64 currentPageOf(const QString& address, const QString& name, PageParameter kind, qint64 perPage, qint64 count);
+
+// A new record of T for every dictionary in list (a QVariantList), in
+// order; anything else in it is skipped, and a value that is no list gives
+// none.
+template <class Record, class Base>
+QList<std::shared_ptr<Base>> recordsOf(const QVariant& list)
+{
+    QList<std::shared_ptr<Base>> out;
+    const QVariantList elements = list.toList();
+    out.reserve(elements.size());
+    for (const QVariant& element : elements) {
+        const Dictionary dictionary = Dictionary::fromVariant(element);
+        if (!dictionary.isNull())
+            out.append(std::make_shared<Record>(dictionary));
+    }
+    return out;
+}
 
 } // namespace WebCatalogue

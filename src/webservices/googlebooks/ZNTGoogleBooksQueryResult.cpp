@@ -40,25 +40,12 @@ qint64 ZNTGoogleBooksQueryResult::pageCount() const
 
 qint64 ZNTGoogleBooksQueryResult::currentPage() const
 {
-    if (const auto index = WebCatalogue::queryParameter(mQueryUsed, kStartIndex)) {
-        const qint64 page = integerOf(*index) / kPageSize + 1;
-        if (page != 0)
-            return page;
-    }
-    return count() >= 1 ? 1 : 0;
+    return WebCatalogue::currentPageOf(mQueryUsed, kStartIndex, WebCatalogue::PageParameter::startIndex, kPageSize, count());
 }
 
 QList<ZNTWebServicesCoreLib::ZNTWSObjectRef> ZNTGoogleBooksQueryResult::items() const
 {
-    QList<ZNTWebServicesCoreLib::ZNTWSObjectRef> out;
-    const QVariantList elements = valueForKey(QStringLiteral("items")).toList();
-    out.reserve(elements.size());
-    for (const QVariant& element : elements) {
-        const Dictionary volume = Dictionary::fromVariant(element);
-        if (!volume.isNull())
-            out.append(std::make_shared<ZNTGoogleBook>(volume));
-    }
-    return out;
+    return WebCatalogue::recordsOf<ZNTGoogleBook, ZNTWebServicesCoreLib::ZNTWSObject>(valueForKey(QStringLiteral("items")));
 }
 
 QString ZNTGoogleBooksQueryResult::p_getPageUrl(qint64 page) const

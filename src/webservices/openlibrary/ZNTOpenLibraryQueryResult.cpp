@@ -41,25 +41,12 @@ qint64 ZNTOpenLibraryQueryResult::pageCount() const
 
 qint64 ZNTOpenLibraryQueryResult::currentPage() const
 {
-    if (const auto page = WebCatalogue::queryParameter(usedQuery(), kPageParameter)) {
-        const qint64 number = integerOf(*page);
-        if (number != 0)
-            return number;
-    }
-    return count() >= 1 ? 1 : 0;
+    return WebCatalogue::currentPageOf(usedQuery(), kPageParameter, WebCatalogue::PageParameter::pageNumber, kPageSize, count());
 }
 
 QList<ZNTWebServicesCoreLib::ZNTWSObjectRef> ZNTOpenLibraryQueryResult::items() const
 {
-    QList<ZNTWebServicesCoreLib::ZNTWSObjectRef> out;
-    const QVariantList documents = valueForKey(QStringLiteral("docs")).toList();
-    out.reserve(documents.size());
-    for (const QVariant& element : documents) {
-        const Dictionary document = Dictionary::fromVariant(element);
-        if (!document.isNull())
-            out.append(std::make_shared<ZNTOpenLibraryQueryResultItem>(document));
-    }
-    return out;
+    return WebCatalogue::recordsOf<ZNTOpenLibraryQueryResultItem, ZNTWebServicesCoreLib::ZNTWSObject>(valueForKey(QStringLiteral("docs")));
 }
 
 QString ZNTOpenLibraryQueryResult::p_getPageUrl(qint64 page) const
