@@ -129,7 +129,10 @@ ZNTWSQueryIteratorRef ZNTGoogleBooksSession::search(const QStringList& terms, bo
     if (!mLanguageForSearch.isEmpty())
         parameters.append(Pair(QStringLiteral("langRestrict"), ZNTWebServiceUtilities::queryValue(mLanguageForSearch)));
     parameters.append(Pair(QStringLiteral("orderBy"), mOrderByNovelty ? QStringLiteral("newest") : QStringLiteral("relevance")));
-    const QString url = mServiceAddress + QStringLiteral("/books/v1/volumes?q=") + terms.join(QStringLiteral("+%2B+"));
+    // The terms come encoded from the builders; the query's own guard still
+    // encodes what a raw term could end or split the query with.
+    const QString url = ZNTWebServiceUtilities::prepareGetCommand(mServiceAddress + QStringLiteral("/books/v1/volumes"),
+                                                                 {Pair(QStringLiteral("q"), terms.join(QStringLiteral("+%2B+")))});
     JsonItem answer = p_sendCommand(url, timeout, parameters);
     if (answer.isNone())
         return nullptr;

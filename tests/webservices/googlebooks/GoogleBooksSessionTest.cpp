@@ -100,6 +100,8 @@ TEST(GoogleBooksSession, RequestsOnTheWire)
         {"hostile title", "K", {}, searches({title(QStringLiteral("C++ & Co #1")), title(QStringLiteral("50%"))}),
          {"/books/v1/volumes?q=intitle%3A%22C%2B%2B+%26+Co+%231%22+%2B+intitle%3A%2250%25%22"
           "&projection=full&maxResults=40&startIndex=0&orderBy=relevance&key=K"}},
+        {"a raw term cannot split the query either", "K", {}, searches({QStringLiteral("Dune & Co #1")}),
+         {"/books/v1/volumes?q=Dune%20%26%20Co%20%231&projection=full&maxResults=40&startIndex=0&orderBy=relevance&key=K"}},
         {"a typed key marker never becomes the key", "K", {}, searches({title(QStringLiteral("$api_key"))}),
          {"/books/v1/volumes?q=intitle%3A%22%24api_key%22&projection=full&maxResults=40&startIndex=0&orderBy=relevance&key=K"}},
         {"a key that needs encoding", "k&y=1", {}, searches({title(QStringLiteral("Dune"))}),
@@ -134,6 +136,8 @@ TEST(GoogleBooksSession, RequestsOnTheWire)
             r.setUp(*session);
         const bool answered = onWorker([&] { return r.ask(*session); });
         EXPECT_EQ(server.targets(), r.seen);
+        for (const StandInServer::Request& request : server.requests())
+            EXPECT_EQ(request.method, "GET");
         EXPECT_EQ(answered, !r.seen.isEmpty());
         if (!r.seen.isEmpty()) {
             EXPECT_TRUE(session->lastQueryUsed().endsWith(QLatin1String("&key=$api_key")))

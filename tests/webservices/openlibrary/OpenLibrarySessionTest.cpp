@@ -75,8 +75,10 @@ TEST(OpenLibrarySession, SearchAnswers)
         }
         EXPECT_EQ(page != nullptr, r.page);
         EXPECT_EQ(session.error(), r.status);
-        const bool hasLine = !logged.filter(QStringLiteral("ZNTOpenLibrarySession parsed JSON results error: ")).isEmpty();
-        EXPECT_EQ(hasLine, r.logged) << logged.join(QLatin1Char('|')).toStdString();
+        JsonItem::ParseError failure;
+        JsonItem::parse(r.answer.body, &failure);
+        const QString line = QStringLiteral("ZNTOpenLibrarySession parsed JSON results error: ") + failure.message;
+        EXPECT_EQ(logged.contains(line), r.logged) << logged.join(QLatin1Char('|')).toStdString();
     }
 }
 
