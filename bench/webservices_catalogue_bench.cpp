@@ -13,6 +13,7 @@
 // The two reads are timed in CPU time on both sides: on a shared machine
 // wall time measures the neighbours as much as the code.
 #include "BenchPeers.h"
+#include "VolumesAnswer.h"
 
 #include "support/StandInServer.h"
 #include "webservices/googlebooks/ZNTGoogleBooksSession.h"
@@ -39,39 +40,6 @@ namespace {
 
 QByteArray gVolumes;
 QByteArray gSearch;
-
-QByteArray makeVolumesAnswer(int volumes)
-{
-    QByteArray out = R"({"kind":"books#volumes","totalItems":1873,"items":[)";
-    for (int i = 0; i < volumes; ++i) {
-        if (i > 0)
-            out += ',';
-        const QByteArray n = QByteArray::number(i);
-        out += R"({"kind":"books#volume","id":"vol)" + n + R"(AAAAJ","etag":"e)" + n + R"(x9",)"
-               R"("selfLink":"https://books.example/books/v1/volumes/vol)" + n + R"(AAAAJ",)"
-               R"("volumeInfo":{"title":"The Book of Things, volume )" + n + R"(","subtitle":"A Novel",)"
-               R"("authors":["First Author )" + n + R"(","Second \u00c9crivain"],"publisher":"Quernfield Press",)"
-               R"("publishedDate":"20)" + QByteArray::number(10 + i % 14) + R"(-0)" + QByteArray::number(1 + i % 9) + R"(",)"
-               R"("description":"<p>)" + QByteArray("A long description of the book that goes on for a while, ").repeated(10)
-               + R"(</p>","industryIdentifiers":[{"type":"ISBN_13","identifier":"97803064061)" + n.rightJustified(2, '0')
-               + R"("},{"type":"ISBN_10","identifier":"03064061)" + n.rightJustified(2, '0')
-               + R"("},{"type":"OTHER","identifier":"OCLC:)" + QByteArray::number(100000 + i) + R"("}],)"
-               R"("readingModes":{"text":true,"image":false},"pageCount":)" + QByteArray::number(100 + i * 7)
-               + R"(,"printType":"BOOK","categories":["Fiction","Sea stories"],"mainCategory":"Fiction","averageRating":)"
-               + QByteArray::number(3 + (i % 5) * 0.5) + R"(,"ratingsCount":)" + QByteArray::number(i * 13)
-               + R"(,"maturityRating":"NOT_MATURE","allowAnonLogging":false,"contentVersion":"1.2.3.0.preview.2",)"
-               R"("imageLinks":{"smallThumbnail":"http://books.example/c?id=vol)" + n + R"(&zoom=5","thumbnail":"http://books.example/c?id=vol)" + n + R"(&zoom=1"},)"
-               R"("language":"en","previewLink":"http://books.example/p?id=vol)" + n + R"(","infoLink":"http://books.example/i?id=vol)" + n + R"("},)"
-               R"("saleInfo":{"country":"IT","saleability":"FOR_SALE","isEbook":true,"listPrice":{"amount":)"
-               + QByteArray::number(12.99 + i) + R"(,"currencyCode":"EUR"},"retailPrice":{"amount":)"
-               + QByteArray::number(9.99 + i) + R"(,"currencyCode":"EUR"}},)"
-               R"("accessInfo":{"country":"IT","viewability":"PARTIAL","embeddable":true,"publicDomain":false,)"
-               R"("epub":{"isAvailable":true},"pdf":{"isAvailable":false}},)"
-               R"("searchInfo":{"textSnippet":"A snippet of the text &amp; more"}})";
-    }
-    out += "]}";
-    return out;
-}
 
 QByteArray makeSearchAnswer(int documents)
 {
@@ -254,7 +222,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
     QCoreApplication app(argc, argv);
     QLocale::setDefault(QLocale::c());
-    gVolumes = makeVolumesAnswer(40);
+    gVolumes = volumesAnswer(40, VolumeDetail::catalogue);
     gSearch = makeSearchAnswer(100);
     if (walkVolumes() == 0 || walkSearch() == 0) {
         std::fprintf(stderr, "the generated answers do not read\n");

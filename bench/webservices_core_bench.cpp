@@ -5,6 +5,7 @@
 // records versus xml.etree.ElementTree. Goals: JSON at least 1.0x Python,
 // XML at least 0.5x.
 #include "BenchPeers.h"
+#include "VolumesAnswer.h"
 
 #include "core/JsonItem.h"
 #include "ebook/metadata/XmlNode.h"
@@ -23,36 +24,6 @@ namespace {
 
 QByteArray gJson;
 QByteArray gXml;
-
-QByteArray makeJsonAnswer(int volumes)
-{
-    QByteArray out = R"({"kind":"books#volumes","totalItems":1873,"items":[)";
-    for (int i = 0; i < volumes; ++i) {
-        if (i > 0)
-            out += ',';
-        const QByteArray n = QByteArray::number(i);
-        out += R"({"kind":"books#volume","id":"vol)" + n + R"(AAAAJ","etag":"e)" + n + R"(x9",)"
-               R"("selfLink":"https://books.example/books/v1/volumes/vol)" + n + R"(AAAAJ",)"
-               R"("volumeInfo":{"title":"The Book of Things, volume )" + n + R"(","subtitle":"A Novel",)"
-               R"("authors":["First Author )" + n + R"(","Second \u00c9crivain"],"publisher":"Quernfield Press",)"
-               R"("publishedDate":"20)" + QByteArray::number(10 + i % 14) + R"(-0)" + QByteArray::number(1 + i % 9) + R"(",)"
-               R"("description":")" + QByteArray("A long description of the book that goes on for a while, ").repeated(10)
-               + R"(","industryIdentifiers":[{"type":"ISBN_13","identifier":"97803064061)" + n.rightJustified(2, '0')
-               + R"("},{"type":"ISBN_10","identifier":"03064061)" + n.rightJustified(2, '0') + R"("}],)"
-               R"("readingModes":{"text":true,"image":false},"pageCount":)" + QByteArray::number(100 + i * 7)
-               + R"(,"printType":"BOOK","categories":["Fiction","Sea stories"],"averageRating":)"
-               + QByteArray::number(3 + (i % 5) * 0.5) + R"(,"ratingsCount":)" + QByteArray::number(i * 13)
-               + R"(,"maturityRating":"NOT_MATURE","allowAnonLogging":false,"contentVersion":"1.2.3.0.preview.2",)"
-               R"("imageLinks":{"smallThumbnail":"http://books.example/c?id=vol)" + n + R"(&zoom=5","thumbnail":"http://books.example/c?id=vol)" + n + R"(&zoom=1"},)"
-               R"("language":"en","previewLink":"http://books.example/p?id=vol)" + n + R"(","infoLink":"http://books.example/i?id=vol)" + n + R"("},)"
-               R"("saleInfo":{"country":"IT","saleability":"FOR_SALE","isEbook":true,"listPrice":{"amount":)"
-               + QByteArray::number(9.99 + i) + R"(,"currencyCode":"EUR"}},)"
-               R"("accessInfo":{"country":"IT","viewability":"PARTIAL","embeddable":true,"publicDomain":false},)"
-               R"("searchInfo":{"textSnippet":"A snippet of the text &amp; more"}})";
-    }
-    out += "]}";
-    return out;
-}
 
 QByteArray makeXmlAnswer(int records)
 {
@@ -170,7 +141,7 @@ print(best(json_walk, 200), best(xml_walk, 100))
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    gJson = makeJsonAnswer(40);
+    gJson = volumesAnswer(40, VolumeDetail::basic);
     gXml = makeXmlAnswer(200);
     if (JsonItem::parse(gJson).isNone() || !ZNTMetadataLib::XmlNode::parse(gXml)) {
         std::fprintf(stderr, "the generated answers do not read\n");

@@ -5,10 +5,10 @@
 // pictures made at test time.
 
 #include "base/AppBaseTestSupport.h"
+#include "core/PictureService.h"
 #include "support/StandInServer.h"
 #include "webservices/core/SessionTestSupport.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QLocale>
 
@@ -44,11 +44,7 @@ inline QByteArray jpegOf(int width, int height)
 {
     QImage picture(width, height, QImage::Format_RGB32);
     picture.fill(Qt::darkRed);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPEG");
-    return bytes;
+    return encodedPicture(picture, "JPEG");
 }
 
 inline StandInServer::Answer jsonAnswer(const QByteArray& body)
