@@ -4,7 +4,8 @@
 // json.loads with the same walk; a 200-element XML answer walked into
 // records versus xml.etree.ElementTree. Goals: JSON at least 1.0x Python,
 // XML at least 0.5x.
-#include "BenchSupport.h"
+#include "BenchPeers.h"
+#include "VolumesAnswer.h"
 
 #include "core/JsonItem.h"
 #include "ebook/metadata/XmlNode.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -24,36 +24,6 @@ namespace {
 
 QByteArray gJson;
 QByteArray gXml;
-
-QByteArray makeJsonAnswer(int volumes)
-{
-    QByteArray out = R"({"kind":"books#volumes","totalItems":1873,"items":[)";
-    for (int i = 0; i < volumes; ++i) {
-        if (i > 0)
-            out += ',';
-        const QByteArray n = QByteArray::number(i);
-        out += R"({"kind":"books#volume","id":"vol)" + n + R"(AAAAJ","etag":"e)" + n + R"(x9",)"
-               R"("selfLink":"https://books.example/books/v1/volumes/vol)" + n + R"(AAAAJ",)"
-               R"("volumeInfo":{"title":"The Book of Things, volume )" + n + R"(","subtitle":"A Novel",)"
-               R"("authors":["First Author )" + n + R"(","Second \u00c9crivain"],"publisher":"Quernfield Press",)"
-               R"("publishedDate":"20)" + QByteArray::number(10 + i % 14) + R"(-0)" + QByteArray::number(1 + i % 9) + R"(",)"
-               R"("description":")" + QByteArray("A long description of the book that goes on for a while, ").repeated(10)
-               + R"(","industryIdentifiers":[{"type":"ISBN_13","identifier":"97803064061)" + n.rightJustified(2, '0')
-               + R"("},{"type":"ISBN_10","identifier":"03064061)" + n.rightJustified(2, '0') + R"("}],)"
-               R"("readingModes":{"text":true,"image":false},"pageCount":)" + QByteArray::number(100 + i * 7)
-               + R"(,"printType":"BOOK","categories":["Fiction","Sea stories"],"averageRating":)"
-               + QByteArray::number(3 + (i % 5) * 0.5) + R"(,"ratingsCount":)" + QByteArray::number(i * 13)
-               + R"(,"maturityRating":"NOT_MATURE","allowAnonLogging":false,"contentVersion":"1.2.3.0.preview.2",)"
-               R"("imageLinks":{"smallThumbnail":"http://books.example/c?id=vol)" + n + R"(&zoom=5","thumbnail":"http://books.example/c?id=vol)" + n + R"(&zoom=1"},)"
-               R"("language":"en","previewLink":"http://books.example/p?id=vol)" + n + R"(","infoLink":"http://books.example/i?id=vol)" + n + R"("},)"
-               R"("saleInfo":{"country":"IT","saleability":"FOR_SALE","isEbook":true,"listPrice":{"amount":)"
-               + QByteArray::number(9.99 + i) + R"(,"currencyCode":"EUR"}},)"
-               R"("accessInfo":{"country":"IT","viewability":"PARTIAL","embeddable":true,"publicDomain":false},)"
-               R"("searchInfo":{"textSnippet":"A snippet of the text &amp; more"}})";
-    }
-    out += "]}";
-    return out;
-}
 
 QByteArray makeXmlAnswer(int records)
 {
@@ -119,28 +89,10 @@ void BM_XmlAnswerToRecords(benchmark::State& state)
 
 // Each side reports its best of five rounds (Python's best() below), so
 // that a busy machine slows neither more than the other.
-double fastest(const std::vector<double>& rounds)
-{
-    return *std::min_element(rounds.begin(), rounds.end());
-}
-
 BENCHMARK(BM_JsonAnswerToRecords)->Unit(benchmark::kMicrosecond)->MinTime(0.4)->Repetitions(5)
-    ->ComputeStatistics("best", fastest)->DisplayAggregatesOnly(true);
+    ->ComputeStatistics("best", fastestRound)->DisplayAggregatesOnly(true);
 BENCHMARK(BM_XmlAnswerToRecords)->Unit(benchmark::kMicrosecond)->MinTime(0.4)->Repetitions(5)
-    ->ComputeStatistics("best", fastest)->DisplayAggregatesOnly(true);
-
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds; // per iteration, the best round
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "best")
-                seconds[r.run_name.function_name] = r.GetAdjustedRealTime() / 1e6; // microseconds
-        }
-    }
-};
+    ->ComputeStatistics("best", fastestRound)->DisplayAggregatesOnly(true);
 
 const char* kPython = R"PY(
 import json, sys, time
@@ -193,7 +145,7 @@ print(best(json_walk, 200), best(xml_walk, 100))
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    gJson = makeJsonAnswer(40);
+    gJson = volumesAnswer(40, VolumeDetail::basic);
     gXml = makeXmlAnswer(200);
     if (JsonItem::parse(gJson).isNone() || !ZNTMetadataLib::XmlNode::parse(gXml)) {
         std::fprintf(stderr, "the generated answers do not read\n");
@@ -213,23 +165,16 @@ int main(int argc, char** argv)
     std::printf("JSON answer: 40 volumes, %.1f KB; XML answer: 200 elements, %.1f KB\n", gJson.size() / 1e3, gXml.size() / 1e3);
 
     benchmark::Initialize(&argc, argv);
-    Collector collector;
+    IterationTimes collector(IterationTimes::Clock::wall);
     benchmark::RunSpecifiedBenchmarks(&collector);
     const double ourJson = collector.seconds["BM_JsonAnswerToRecords"];
     const double ourXml = collector.seconds["BM_XmlAnswerToRecords"];
 
-    ToolRequest request;
-    request.tool = QStringLiteral("python3");
-    request.arguments = {QStringLiteral("-c"), QString::fromUtf8(kPython), jsonFile, xmlFile};
-    request.timeoutMs = 600000;
-    const ToolResult peer = ToolRunner().run(request);
-    if (!peer.succeeded()) {
-        std::fprintf(stderr, "python3 failed: %s\n", peer.standardError.constData());
+    const auto figures = pythonFigures(kPython, {jsonFile, xmlFile});
+    if (!figures)
         return 1;
-    }
-    const QStringList figures = QString::fromUtf8(peer.standardOutput).trimmed().split(QLatin1Char(' '));
-    const double pyJson = figures.value(0).toDouble();
-    const double pyXml = figures.value(1).toDouble();
+    const double pyJson = figures->value(0);
+    const double pyXml = figures->value(1);
     std::printf("\n%-34s %12s %12s %8s\n", "", "Folvane us", "Python us", "ratio");
     std::printf("%-34s %12.1f %12.1f %8.2f\n", "JSON answer into records", ourJson * 1e6, pyJson * 1e6, pyJson / ourJson);
     std::printf("%-34s %12.1f %12.1f %8.2f\n", "XML answer into records", ourXml * 1e6, pyXml * 1e6, pyXml / ourXml);

@@ -1,0 +1,63 @@
+#pragma once
+// What the Google Benchmarks that race a Python script share: the time per
+// iteration of each run as it is printed, and the figures the script
+// prints.
+#include "BenchSupport.h"
+
+#include <QList>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Prints the runs as the console does and keeps each one's seconds per
+// iteration, by function name: wall time, or the CPU time of the process
+// (on a shared machine wall time measures the neighbours too).
+class IterationTimes : public benchmark::ConsoleReporter {
+public:
+    enum class Clock { wall, cpu };
+    explicit IterationTimes(Clock clock) : mClock(clock) {}
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            // Of a repeated run only its best round counts (see fastestRound).
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "best")
+                continue;
+            seconds[r.run_name.function_name] = (mClock == Clock::cpu ? r.GetAdjustedCPUTime() : r.GetAdjustedRealTime()) / 1e6;
+        }
+    }
+
+private:
+    Clock mClock;
+};
+
+// The statistic a repeated benchmark reports as "best": its fastest round,
+// as the Python peers report min() of theirs.
+inline double fastestRound(const std::vector<double>& rounds)
+{
+    return rounds.empty() ? 0.0 : *std::min_element(rounds.begin(), rounds.end());
+}
+
+// The numbers python3 prints (one line, separated by blanks) running
+// script with arguments; none, with its error printed, when it fails.
+inline std::optional<QList<double>> pythonFigures(const char* script, const QStringList& arguments)
+{
+    ToolRequest request;
+    request.tool = QStringLiteral("python3");
+    request.arguments = QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + arguments;
+    request.timeoutMs = 600000;
+    const ToolResult peer = ToolRunner().run(request);
+    if (!peer.succeeded()) {
+        std::fprintf(stderr, "python3 failed: %s\n", peer.standardError.constData());
+        return std::nullopt;
+    }
+    QList<double> figures;
+    for (const QString& figure : QString::fromUtf8(peer.standardOutput).trimmed().split(QLatin1Char(' ')))
+        figures.append(figure.toDouble());
+    return figures;
+}

@@ -1,0 +1,3 @@
+fv_benchmark(webservices_catalogue_bench webservices_catalogue_bench.cpp)
+target_link_libraries(webservices_catalogue_bench PRIVATE fv_webservices fv_test_support)
+target_compile_definitions(webservices_catalogue_bench PRIVATE FV_SOURCE_RESOURCES="${CMAKE_SOURCE_DIR}/resources")

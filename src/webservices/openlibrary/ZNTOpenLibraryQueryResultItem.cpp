@@ -1,0 +1,172 @@
+#include "webservices/openlibrary/ZNTOpenLibraryQueryResultItem.h"
+
+#include "webservices/core/ZNTWebServiceUtilities.h"
+#include "webservices/openlibrary/ZNTOpenLibraryLib.h"
+
+#include <algorithm>
+
+namespace ZNTOpenLibraryLib {
+
+namespace {
+
+// A list element that reads as text: a scalar, not a container or none.
+bool isScalarElement(const QVariant& value)
+{
+    if (!value.isValid())
+        return false;
+    const QMetaType type = value.metaType();
+    return type != QMetaType::fromType<Dictionary>() && type.id() != QMetaType::QVariantList;
+}
+
+QString flagText(bool value)
+{
+    return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+}
+
+QImage documentPicture(const QString& url, const std::function<bool()>& stopCheck)
+{
+    return ZNTWebServiceUtilities::imageFromUrl(url, ZNTOpenLibraryQueryResultItem::kPictureTimeoutSeconds, stopCheck);
+}
+
+} // namespace
+
+ZNTOpenLibraryQueryResultItem::ZNTOpenLibraryQueryResultItem(const Dictionary& data)
+    : ZNTWSObject(data)
+{
+}
+
+ZNTOpenLibraryQueryResultItem::ZNTOpenLibraryQueryResultItem(const JsonItem& item)
+    : ZNTWSObject(item)
+{
+}
+
+QVariantList ZNTOpenLibraryQueryResultItem::pp_scalarsForKey(const QString& key) const
+{
+    QVariantList out;
+    const QVariant value = valueForKey(key);
+    if (value.metaType().id() != QMetaType::QVariantList)
+        return out;
+    const QVariantList elements = value.toList();
+    for (const QVariant& element : elements) {
+        if (!isScalarElement(element))
+            break;
+        out.append(element);
+    }
+    return out;
+}
+
+QStringList ZNTOpenLibraryQueryResultItem::pp_stringsForKey(const QString& key) const
+{
+    QStringList out;
+    for (const QVariant& element : pp_scalarsForKey(key))
+        out.append(textOf(element));
+    return out;
+}
+
+QString ZNTOpenLibraryQueryResultItem::key() const { return textForKey(QStringLiteral("key")); }
+QString ZNTOpenLibraryQueryResultItem::title() const { return textForKey(QStringLiteral("title")); }
+QString ZNTOpenLibraryQueryResultItem::subTitle() const { return textForKey(QStringLiteral("subtitle")); }
+bool ZNTOpenLibraryQueryResultItem::hasFullText() const { return booleanForKey(QStringLiteral("has_fulltext")); }
+QString ZNTOpenLibraryQueryResultItem::coverID() const { return textForKey(QStringLiteral("cover_i")); }
+QStringList ZNTOpenLibraryQueryResultItem::authors() const { return pp_stringsForKey(QStringLiteral("author_name")); }
+QStringList ZNTOpenLibraryQueryResultItem::authorsOLID() const { return pp_stringsForKey(QStringLiteral("author_key")); }
+bool ZNTOpenLibraryQueryResultItem::publicScan() const { return booleanForKey(QStringLiteral("public_scan_b")); }
+qint64 ZNTOpenLibraryQueryResultItem::numberOfEditions() const { return integerForKey(QStringLiteral("edition_count")); }
+qint64 ZNTOpenLibraryQueryResultItem::firstYearOfPubblication() const { return integerForKey(QStringLiteral("first_publish_year")); }
+QStringList ZNTOpenLibraryQueryResultItem::subjects() const { return pp_stringsForKey(QStringLiteral("subject")); }
+QStringList ZNTOpenLibraryQueryResultItem::languages() const { return pp_stringsForKey(QStringLiteral("language")); }
+QStringList ZNTOpenLibraryQueryResultItem::publishers() const { return pp_stringsForKey(QStringLiteral("publisher")); }
+QString ZNTOpenLibraryQueryResultItem::type() const { return textForKey(QStringLiteral("type")); }
+QStringList ZNTOpenLibraryQueryResultItem::contributors() const { return pp_stringsForKey(QStringLiteral("contributor")); }
+qint64 ZNTOpenLibraryQueryResultItem::numberOfEBooks() const { return integerForKey(QStringLiteral("ebook_count_i")); }
+QStringList ZNTOpenLibraryQueryResultItem::publishersPlaces() const { return pp_stringsForKey(QStringLiteral("publish_place")); }
+QStringList ZNTOpenLibraryQueryResultItem::persons() const { return pp_stringsForKey(QStringLiteral("person")); }
+QString ZNTOpenLibraryQueryResultItem::coverEditionID() const { return textForKey(QStringLiteral("cover_edition_key")); }
+QStringList ZNTOpenLibraryQueryResultItem::places() const { return pp_stringsForKey(QStringLiteral("place")); }
+QStringList ZNTOpenLibraryQueryResultItem::times() const { return pp_stringsForKey(QStringLiteral("time")); }
+QStringList ZNTOpenLibraryQueryResultItem::editionsOLID() const { return pp_stringsForKey(QStringLiteral("edition_key")); }
+QStringList ZNTOpenLibraryQueryResultItem::isbnIDs() const { return pp_stringsForKey(QStringLiteral("isbn")); }
+QStringList ZNTOpenLibraryQueryResultItem::oclcIDs() const { return pp_stringsForKey(QStringLiteral("oclc")); }
+QStringList ZNTOpenLibraryQueryResultItem::lccnIDs() const { return pp_stringsForKey(QStringLiteral("lccn")); }
+QStringList ZNTOpenLibraryQueryResultItem::goodReadsIDs() const { return pp_stringsForKey(QStringLiteral("id_goodreads")); }
+QStringList ZNTOpenLibraryQueryResultItem::libraryThingsIDs() const { return pp_stringsForKey(QStringLiteral("id_librarything")); }
+
+QList<qint64> ZNTOpenLibraryQueryResultItem::yearsOfPubblication() const
+{
+    QList<qint64> years;
+    for (const QVariant& element : pp_scalarsForKey(QStringLiteral("publish_year")))
+        years.append(integerOf(element));
+    std::sort(years.begin(), years.end());
+    return years;
+}
+
+QList<Pair> ZNTOpenLibraryQueryResultItem::identifiers() const
+{
+    QList<Pair> out;
+    for (const char* kind : {"oclc", "isbn", "lccn", "id_goodreads", "id_librarything"}) {
+        const QString name = QString::fromLatin1(kind);
+        for (const QString& value : pp_stringsForKey(name))
+            out.append(Pair(name, value));
+    }
+    return out;
+}
+
+QImage ZNTOpenLibraryQueryResultItem::cover(qint64 size, const std::function<bool()>& stopCheck) const
+{
+    const QString id = coverID();
+    if (id.isEmpty())
+        return QImage();
+    return documentPicture(pp_imageCoverURL(olibIdentifierTypes::pictureId, id, size), stopCheck);
+}
+
+QImage ZNTOpenLibraryQueryResultItem::coverEdition(qint64 size, const std::function<bool()>& stopCheck) const
+{
+    const QString id = coverEditionID();
+    if (id.isEmpty())
+        return QImage();
+    return documentPicture(pp_imageCoverURL(olibIdentifierTypes::olid, id, size), stopCheck);
+}
+
+QImage ZNTOpenLibraryQueryResultItem::authorImage(const QString& authorKey, qint64 size, const std::function<bool()>& stopCheck) const
+{
+    if (authorKey.isEmpty())
+        return QImage();
+    return documentPicture(pp_authorCoverURL(olibIdentifierTypes::olid, authorKey, size), stopCheck);
+}
+
+bool ZNTOpenLibraryQueryResultItem::p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const
+{
+    const auto* document = dynamic_cast<const ZNTOpenLibraryQueryResultItem*>(&other);
+    return document && document->key().compare(key(), Qt::CaseInsensitive) == 0;
+}
+
+QString ZNTOpenLibraryQueryResultItem::objectDescription() const
+{
+    const QChar comma = QLatin1Char(',');
+    QStringList lines = {
+        QStringLiteral("Title:") + title(),
+        QStringLiteral("SubTitle:") + subTitle(),
+        QStringLiteral("Item Key:") + key(),
+        QStringLiteral("Cover ID:") + coverID(),
+        QStringLiteral("Authors:") + authors().join(comma),
+        QStringLiteral("Authors Picture ID:") + authorsOLID().join(comma),
+        QStringLiteral("Contributors:") + contributors().join(comma),
+        QStringLiteral("Full Text:") + flagText(hasFullText()),
+        QStringLiteral("Public Scan:") + flagText(publicScan()),
+        QStringLiteral("Editions Count:") + QString::number(numberOfEditions()),
+        QStringLiteral("Editions OLID:") + editionsOLID().join(comma),
+        QStringLiteral("Other IDs:"),
+    };
+    for (const Pair& identifier : identifiers())
+        lines << QLatin1Char('\t') + identifier.left.toString() + QLatin1Char(':') + identifier.right.toString();
+    lines << QStringLiteral("EBooks Count:") + QString::number(numberOfEBooks())
+          << QStringLiteral("Publishers:") + publishers().join(comma)
+          << QStringLiteral("First Year Of Pubblication:") + QString::number(firstYearOfPubblication())
+          << QStringLiteral("Places of Pubblication:") + publishersPlaces().join(comma)
+          << QStringLiteral("Languages:") + languages().join(comma) << QStringLiteral("Type:") + type()
+          << QStringLiteral("Places:") + places().join(comma) << QStringLiteral("Persons:") + persons().join(comma)
+          << QStringLiteral("Times:") + times().join(comma);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace ZNTOpenLibraryLib
