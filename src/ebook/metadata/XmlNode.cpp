@@ -94,6 +94,15 @@ bool isWhitespaceOnly(const QString& text)
 // Streams one document into a tree, resolving namespaces on the way.
 class XmlTreeBuilder {
 public:
+    // A node and its count in one allocation: a parse makes thousands.
+    static XmlNodeRef p_newNode(XmlNode::Kind kind)
+    {
+        struct Made : XmlNode {
+            explicit Made(Kind k) : XmlNode(k) {}
+        };
+        return std::make_shared<Made>(kind);
+    }
+
     explicit XmlTreeBuilder(const QByteArray& bytes) : x(bytes)
     {
         // Declarations are resolved here, so that they stay attributes in
@@ -109,18 +118,23 @@ public:
         QList<QHash<QString, QString>> scopes{QHash<QString, QString>()};
         while (!x.atEnd()) {
             switch (x.readNext()) {
-            case QXmlStreamReader::StartElement:
+            case QXmlStreamReader::StartElement: {
                 if (open.size() > XmlNode::kMaxDepth) {
                     x.raiseError(QStringLiteral("Elements nested deeper than %1 levels").arg(XmlNode::kMaxDepth));
                     break;
                 }
-                if (!p_namesAreXml())
+                const QXmlStreamAttributes attributes = x.attributes();
+                const QString name = x.qualifiedName().toString();
+                if (!p_namesAreXml(name, attributes))
                     break;
+                p_endTextRun(*open.last(), true);
                 scopes.append(scopes.last());
-                open.last()->appendChild(p_element(scopes.last()));
+                open.last()->appendChild(p_element(name, attributes, scopes.last()));
                 open.append(open.last()->mChildren.last());
                 break;
+            }
             case QXmlStreamReader::EndElement:
+                p_endTextRun(*open.last(), false);
                 p_dropSpacingBetweenElements(*open.last());
                 open.removeLast();
                 scopes.removeLast();
@@ -132,16 +146,18 @@ public:
                     break;
                 }
                 if (open.size() > 1)
-                    p_appendText(*open.last(), x.text().toString(), x.isCDATA());
+                    p_addToTextRun(x.text(), x.isCDATA());
                 break;
             case QXmlStreamReader::Comment: {
-                XmlNodeRef comment(new XmlNode(XmlNode::Kind::Comment));
+                p_endTextRun(*open.last(), false);
+                XmlNodeRef comment = p_newNode(XmlNode::Kind::Comment);
                 comment->mText = x.text().toString();
                 open.last()->appendChild(comment);
                 break;
             }
             case QXmlStreamReader::ProcessingInstruction: {
-                XmlNodeRef pi(new XmlNode(XmlNode::Kind::ProcessingInstruction));
+                p_endTextRun(*open.last(), false);
+                XmlNodeRef pi = p_newNode(XmlNode::Kind::ProcessingInstruction);
                 pi->mName = x.processingInstructionTarget().toString();
                 pi->mText = x.processingInstructionData().toString();
                 open.last()->appendChild(pi);
@@ -174,12 +190,12 @@ private:
     // QXmlStreamReader lets through attribute names that XML cannot hold
     // ("a b" with a wide space inside): such a document is not XML, and a
     // tree read from it could not be written back.
-    bool p_namesAreXml()
+    bool p_namesAreXml(const QString& name, const QXmlStreamAttributes& attributes)
     {
         QString refused;
-        if (!XmlNode::isXmlName(x.qualifiedName().toString()))
-            refused = x.qualifiedName().toString();
-        for (const QXmlStreamAttribute& a : x.attributes()) {
+        if (!XmlNode::isXmlName(name))
+            refused = name;
+        for (const QXmlStreamAttribute& a : attributes) {
             if (refused.isEmpty() && !XmlNode::isXmlName(a.qualifiedName().toString()))
                 refused = a.qualifiedName().toString();
         }
@@ -190,11 +206,10 @@ private:
         return false;
     }
 
-    XmlNodeRef p_element(QHash<QString, QString>& scope)
+    XmlNodeRef p_element(const QString& name, const QXmlStreamAttributes& attributes, QHash<QString, QString>& scope)
     {
-        XmlNodeRef element(new XmlNode(XmlNode::Kind::Element));
-        element->mName = x.qualifiedName().toString();
-        const QXmlStreamAttributes attributes = x.attributes();
+        XmlNodeRef element = p_newNode(XmlNode::Kind::Element);
+        element->mName = name;
         for (const QXmlStreamAttribute& a : attributes) {
             const QString name = a.qualifiedName().toString();
             if (name == kXmlns)
@@ -228,26 +243,51 @@ private:
         return wellKnownNamespace(prefix);
     }
 
-    static void p_appendText(XmlNode& parent, const QString& text, bool cdata)
+    // The character data between two siblings (or an element's edges) is
+    // one text node. It is gathered here and becomes a node when the run
+    // ends, unless it is spacing that the element would drop anyway (white
+    // space, not one CDATA section, before a child element or in an
+    // element that has one): such runs, the most common in indented
+    // answers, then cost no node.
+    void p_addToTextRun(QStringView text, bool cdata)
     {
-        if (!parent.mChildren.isEmpty() && parent.mChildren.last()->isText()) {
-            parent.mChildren.last()->mText += text;
-            parent.mChildren.last()->mCData = false; // no longer one section alone
+        if (!mRunOpen) {
+            mRun = text.toString();
+            mRunCData = cdata;
+            mRunOpen = true;
             return;
         }
-        XmlNodeRef node(new XmlNode(XmlNode::Kind::Text));
-        node->mText = text;
-        node->mCData = cdata;
+        mRun += text;
+        mRunCData = false; // no longer one section alone
+    }
+
+    void p_endTextRun(XmlNode& parent, bool elementFollows)
+    {
+        if (!mRunOpen)
+            return;
+        mRunOpen = false;
+        if (!mRunCData && (elementFollows || p_hasElementChild(parent)) && isWhitespaceOnly(mRun))
+            return;
+        XmlNodeRef node = p_newNode(XmlNode::Kind::Text);
+        node->mText = std::move(mRun);
+        node->mCData = mRunCData;
         parent.appendChild(node);
+        mRun = QString();
+    }
+
+    static bool p_hasElementChild(const XmlNode& element)
+    {
+        for (const XmlNodeRef& child : element.mChildren) {
+            if (child->isElement())
+                return true;
+        }
+        return false;
     }
 
     // White space between child elements is layout, not content.
     static void p_dropSpacingBetweenElements(XmlNode& element)
     {
-        bool hasElement = false;
-        for (const XmlNodeRef& child : element.mChildren)
-            hasElement = hasElement || child->isElement();
-        if (!hasElement)
+        if (!p_hasElementChild(element))
             return;
         element.mChildren.removeIf([](const XmlNodeRef& child) {
             return child->isText() && !child->mCData && isWhitespaceOnly(child->mText);
@@ -257,6 +297,9 @@ private:
     QXmlStreamReader x;
     qint64 mTextLength = 0;
     bool mRefusedName = false;
+    QString mRun;          // the text run under way, of the innermost open element
+    bool mRunOpen = false;
+    bool mRunCData = false;
 };
 
 QString XmlNode::Attribute::localName() const
@@ -299,7 +342,7 @@ XmlNodeRef XmlNode::parse(const QString& text, qint64* error, QString* message)
 
 XmlNodeRef XmlNode::createDocument()
 {
-    return XmlNodeRef(new XmlNode(Kind::Document));
+    return XmlTreeBuilder::p_newNode(Kind::Document);
 }
 
 XmlNodeRef XmlNode::createElement(const QString& name)
