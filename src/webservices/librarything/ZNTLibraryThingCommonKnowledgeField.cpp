@@ -22,6 +22,8 @@ ZNTLibraryThingCommonKnowledgeField::ZNTLibraryThingCommonKnowledgeField(const X
         return;
     for (const ZNTMetadataLib::XmlNode::Attribute& attribute : element->attributes())
         setValueForKey(attribute.name, attribute.value);
+    mName = ZNTWSObject::textOf(valueForKey(QStringLiteral("name")));
+    mDisplayName = ZNTWSObject::textOf(valueForKey(QStringLiteral("displayName")));
     pp_init(element->firstChild());
 }
 
@@ -38,6 +40,7 @@ void ZNTLibraryThingCommonKnowledgeField::pp_init(const XmlNodeRef& node)
             versionAttributes.setValue(attribute.name, attribute.value);
         attributes.append(versionAttributes.toVariant());
         mVersions.append(child);
+        mVersionLanguages.append(ZNTWSObject::textOf(versionAttributes.value(QStringLiteral("lang"))));
     }
     setValueForKey(kVersCount, qint64(mVersions.size()));
     setValueForKey(kVersionsAttribs, attributes);
@@ -50,27 +53,23 @@ qint64 ZNTLibraryThingCommonKnowledgeField::type() const
 
 QString ZNTLibraryThingCommonKnowledgeField::name() const
 {
-    return ZNTWSObject::textOf(valueForKey(QStringLiteral("name")));
+    return mName;
 }
 
 QString ZNTLibraryThingCommonKnowledgeField::displayName() const
 {
-    return ZNTWSObject::textOf(valueForKey(QStringLiteral("displayName")));
+    return mDisplayName;
 }
 
 qint64 ZNTLibraryThingCommonKnowledgeField::versionsCount() const
 {
-    return ZNTWSObject::integerOf(valueForKey(kVersCount));
+    return mVersions.size();
 }
 
 QStringList ZNTLibraryThingCommonKnowledgeField::versionsLanguages() const
 {
     QStringList languages;
-    if (versionsCount() <= 0)
-        return languages;
-    const QVariantList attributes = valueForKey(kVersionsAttribs).toList();
-    for (const QVariant& version : attributes) {
-        const QString language = ZNTWSObject::textOf(Dictionary::fromVariant(version).value(QStringLiteral("lang")));
+    for (const QString& language : mVersionLanguages) {
         if (!language.isEmpty())
             languages.append(language);
     }
@@ -79,21 +78,19 @@ QStringList ZNTLibraryThingCommonKnowledgeField::versionsLanguages() const
 
 QStringList ZNTLibraryThingCommonKnowledgeField::valuesOfIndexedVersion(qint64 index) const
 {
-    if (index < 0 || index >= versionsCount() || index >= mVersions.size())
+    if (index < 0 || index >= mVersions.size())
         throw ZNTCoreLib::ZNTException(kOutOfBounds,
-                                       QStringLiteral("Version %1 is outside the field's %2 versions.").arg(index).arg(versionsCount()),
+                                       QStringLiteral("Version %1 is outside the field's %2 versions.").arg(index).arg(mVersions.size()),
                                        this);
     return pp_extractValues(mVersions.at(index));
 }
 
 QStringList ZNTLibraryThingCommonKnowledgeField::valuesOfLocalizedVersion(const QString& language) const
 {
-    if (language.isEmpty() || !versionsLanguages().contains(language, Qt::CaseInsensitive))
+    if (language.isEmpty())
         return QStringList();
-    const QVariantList attributes = valueForKey(kVersionsAttribs).toList();
-    for (qsizetype i = 0; i < attributes.size() && i < mVersions.size(); ++i) {
-        const QString lang = ZNTWSObject::textOf(Dictionary::fromVariant(attributes.at(i)).value(QStringLiteral("lang")));
-        if (lang.compare(language, Qt::CaseInsensitive) == 0)
+    for (qsizetype i = 0; i < mVersionLanguages.size(); ++i) {
+        if (mVersionLanguages.at(i).compare(language, Qt::CaseInsensitive) == 0)
             return pp_extractValues(mVersions.at(i));
     }
     return QStringList();

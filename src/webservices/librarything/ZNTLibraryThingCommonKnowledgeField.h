@@ -18,7 +18,9 @@
 // Properties: the attributes, then "versCount" and "versionsAttribs" (one
 // dictionary per version). The version elements themselves stay with the
 // field, so the tree they belong to lives as long as the field; facts are
-// read from them at each call (nothing is cached).
+// read from them at each call. The name, display name and languages are
+// kept beside the properties as they were read (the search asks them of
+// every field, for every value it wants).
 //
 // Built once, then read. Names and languages match whole texts without
 // regard to letter case. valuesOfIndexedVersion() of an index outside the
@@ -62,6 +64,9 @@ private:
     static QStringList pp_extractValues(const ZNTMetadataLib::XmlNodeRef& version);
 
     QList<ZNTMetadataLib::XmlNodeRef> mVersions; // parallel to "versionsAttribs"
+    QStringList mVersionLanguages;                // each version's "lang", "" for none; parallel too
+    QString mName;
+    QString mDisplayName;
 };
 
 using ZNTLibraryThingCommonKnowledgeFieldRef = std::shared_ptr<ZNTLibraryThingCommonKnowledgeField>;
