@@ -11,7 +11,6 @@
 #include "webservices/core/ZNTWSObject.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -188,16 +187,10 @@ int main(int argc, char** argv)
         return 1;
     }
     QTemporaryDir dir;
-    const QString jsonFile = dir.filePath(QStringLiteral("volumes.json"));
-    const QString xmlFile = dir.filePath(QStringLiteral("works.xml"));
-    {
-        QFile j(jsonFile);
-        QFile x(xmlFile);
-        if (!j.open(QIODevice::WriteOnly) || !x.open(QIODevice::WriteOnly))
-            return 1;
-        j.write(gJson);
-        x.write(gXml);
-    }
+    const QString jsonFile = writeBenchFile(dir.path(), QStringLiteral("volumes.json"), gJson);
+    const QString xmlFile = writeBenchFile(dir.path(), QStringLiteral("works.xml"), gXml);
+    if (jsonFile.isEmpty() || xmlFile.isEmpty())
+        return 1;
     std::printf("JSON answer: 40 volumes, %.1f KB; XML answer: 200 elements, %.1f KB\n", gJson.size() / 1e3, gXml.size() / 1e3);
 
     benchmark::Initialize(&argc, argv);
@@ -206,18 +199,11 @@ int main(int argc, char** argv)
     const double ourJson = collector.seconds["BM_JsonAnswerToRecords"];
     const double ourXml = collector.seconds["BM_XmlAnswerToRecords"];
 
-    ToolRequest request;
-    request.tool = QStringLiteral("python3");
-    request.arguments = {QStringLiteral("-c"), QString::fromUtf8(kPython), jsonFile, xmlFile};
-    request.timeoutMs = 600000;
-    const ToolResult peer = ToolRunner().run(request);
-    if (!peer.succeeded()) {
-        std::fprintf(stderr, "python3 failed: %s\n", peer.standardError.constData());
+    const QList<double> figures = pythonFigures(kPython, {jsonFile, xmlFile});
+    if (figures.size() < 2)
         return 1;
-    }
-    const QStringList figures = QString::fromUtf8(peer.standardOutput).trimmed().split(QLatin1Char(' '));
-    const double pyJson = figures.value(0).toDouble();
-    const double pyXml = figures.value(1).toDouble();
+    const double pyJson = figures.at(0);
+    const double pyXml = figures.at(1);
     std::printf("\n%-34s %12s %12s %8s\n", "", "Folvane us", "Python us", "ratio");
     std::printf("%-34s %12.1f %12.1f %8.2f\n", "JSON answer into records", ourJson * 1e6, pyJson * 1e6, pyJson / ourJson);
     std::printf("%-34s %12.1f %12.1f %8.2f\n", "XML answer into records", ourXml * 1e6, pyXml * 1e6, pyXml / ourXml);

@@ -5,8 +5,10 @@
 // and a ten-record SRU page read into Dublin Core records and asked for
 // their numbers, titles, creators and subjects. Python's xml.etree
 // .ElementTree makes the same walk. Goal: at least 0.5x Python for each.
-// Both sides are timed in CPU time of their own process: the machines that
-// run this are shared, and waiting for a core is no part of either walk.
+// The machines that run this are shared: each side is timed in the CPU time
+// of its own process (waiting for a core is no part of either walk), the
+// two take turns over several rounds, and the goal is judged on the median
+// of the rounds' ratios, so that a busy spell weighs on both sides alike.
 #include "BenchSupport.h"
 
 #include "ebook/metadata/XmlNode.h"
@@ -15,11 +17,11 @@
 #include "webservices/worldcat/ZNTWorldcatQueryResults.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
+#include <algorithm>
+#include <ctime>
 
 using ZNTMetadataLib::XmlNode;
 
@@ -140,27 +142,36 @@ void BM_SruPageToRecords(benchmark::State& state)
         benchmark::DoNotOptimize(walkSruPage());
 }
 
-// The best of several runs on each side: what a shared machine takes away
-// from one run is no property of the code.
-BENCHMARK(BM_WorkAnswerToRecords)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(7);
-BENCHMARK(BM_SruPageToRecords)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(7);
+BENCHMARK(BM_WorkAnswerToRecords)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_SruPageToRecords)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds; // the least CPU time per iteration of the repetitions
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration)
-                continue;
-            const double perIteration = r.GetAdjustedCPUTime() / 1e6; // microseconds
-            auto known = seconds.find(r.run_name.function_name);
-            if (known == seconds.end() || perIteration < known->second)
-                seconds[r.run_name.function_name] = perIteration;
-        }
+double processSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The least CPU time of one walk over three runs of loops walks.
+double ourBest(qint64 (*walk)(), int loops)
+{
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        const double start = processSeconds();
+        qint64 sum = 0;
+        for (int i = 0; i < loops; ++i)
+            sum += walk();
+        benchmark::DoNotOptimize(sum);
+        best = std::min(best, (processSeconds() - start) / loops);
     }
-};
+    return best;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
 
 const char* kPython = R"PY(
 import sys, time
@@ -257,7 +268,7 @@ def sru_walk():
         for k in ("title", "creator", "subject", "identifier"):
             s += sum(len(v) for v in dc.get(k, []))
     return s
-def best(f, loops, n=7):
+def best(f, loops, n=3):
     times = []
     for _ in range(n):
         t = time.process_time()
@@ -265,7 +276,8 @@ def best(f, loops, n=7):
             f()
         times.append((time.process_time() - t) / loops)
     return min(times)
-print(best(work_walk, 200), best(sru_walk, 200))
+loops = int(sys.argv[4])
+print(best(work_walk, loops), best(sru_walk, loops))
 )PY";
 
 } // namespace
@@ -280,43 +292,40 @@ int main(int argc, char** argv)
         return 1;
     }
     QTemporaryDir dir;
-    const QString workFile = dir.filePath(QStringLiteral("work.xml"));
-    const QString sruFile = dir.filePath(QStringLiteral("sru.xml"));
-    {
-        QFile w(workFile);
-        QFile s(sruFile);
-        if (!w.open(QIODevice::WriteOnly) || !s.open(QIODevice::WriteOnly))
-            return 1;
-        w.write(gWork);
-        s.write(gSru);
-    }
+    const QString workFile = writeBenchFile(dir.path(), QStringLiteral("work.xml"), gWork);
+    const QString sruFile = writeBenchFile(dir.path(), QStringLiteral("sru.xml"), gSru);
+    if (workFile.isEmpty() || sruFile.isEmpty())
+        return 1;
     std::printf("Work answer: 30 fields in two versions, %.1f KB; SRU page: 10 records, %.1f KB\n", gWork.size() / 1e3,
                 gSru.size() / 1e3);
 
     benchmark::Initialize(&argc, argv);
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    const double ourWork = collector.seconds["BM_WorkAnswerToRecords"];
-    const double ourSru = collector.seconds["BM_SruPageToRecords"];
+    benchmark::RunSpecifiedBenchmarks();
 
-    ToolRequest request;
-    request.tool = QStringLiteral("python3");
-    request.arguments = {QStringLiteral("-c"), QString::fromUtf8(kPython), workFile, sruFile, gFieldNames.join(QLatin1Char(','))};
-    request.timeoutMs = 600000;
-    const ToolResult peer = ToolRunner().run(request);
-    if (!peer.succeeded()) {
-        std::fprintf(stderr, "python3 failed: %s\n", peer.standardError.constData());
-        return 1;
+    constexpr int kRounds = 5;
+    constexpr int kLoops = 100;
+    QList<double> ourWork, ourSru, pyWork, pySru, workRatios, sruRatios;
+    for (int round = 0; round < kRounds; ++round) {
+        const QList<double> peer =
+            pythonFigures(kPython, {workFile, sruFile, gFieldNames.join(QLatin1Char(',')), QString::number(kLoops)});
+        if (peer.size() < 2)
+            return 1;
+        ourWork.append(ourBest(walkWorkAnswer, kLoops));
+        ourSru.append(ourBest(walkSruPage, kLoops));
+        pyWork.append(peer.at(0));
+        pySru.append(peer.at(1));
+        workRatios.append(pyWork.last() / ourWork.last());
+        sruRatios.append(pySru.last() / ourSru.last());
     }
-    const QStringList figures = QString::fromUtf8(peer.standardOutput).trimmed().split(QLatin1Char(' '));
-    const double pyWork = figures.value(0).toDouble();
-    const double pySru = figures.value(1).toDouble();
-    std::printf("\n%-34s %12s %12s %8s\n", "", "Folvane us", "Python us", "ratio");
-    std::printf("%-34s %12.1f %12.1f %8.2f\n", "Work answer into records", ourWork * 1e6, pyWork * 1e6, pyWork / ourWork);
-    std::printf("%-34s %12.1f %12.1f %8.2f\n", "SRU page into records", ourSru * 1e6, pySru * 1e6, pySru / ourSru);
-    printGoal("Common Knowledge work answer: at least half xml.etree's speed", pyWork / ourWork >= 0.5,
-              QStringLiteral("%1x").arg(pyWork / ourWork, 0, 'f', 2));
-    printGoal("SRU page of ten records: at least half xml.etree's speed", pySru / ourSru >= 0.5,
-              QStringLiteral("%1x").arg(pySru / ourSru, 0, 'f', 2));
+    const double workRatio = median(workRatios);
+    const double sruRatio = median(sruRatios);
+    std::printf("\nCPU time per answer, medians of %d rounds taken in turns\n", kRounds);
+    std::printf("%-34s %12s %12s %8s\n", "", "Folvane us", "Python us", "ratio");
+    std::printf("%-34s %12.1f %12.1f %8.2f\n", "Work answer into records", median(ourWork) * 1e6, median(pyWork) * 1e6, workRatio);
+    std::printf("%-34s %12.1f %12.1f %8.2f\n", "SRU page into records", median(ourSru) * 1e6, median(pySru) * 1e6, sruRatio);
+    printGoal("Common Knowledge work answer: at least half xml.etree's speed", workRatio >= 0.5,
+              QStringLiteral("%1x").arg(workRatio, 0, 'f', 2));
+    printGoal("SRU page of ten records: at least half xml.etree's speed", sruRatio >= 0.5,
+              QStringLiteral("%1x").arg(sruRatio, 0, 'f', 2));
     return 0;
 }

@@ -10,7 +10,6 @@
 #include "webservices/core/SessionTestSupport.h"
 #include "webservices/librarything/ZNTLibraryThingSession.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <functional>
 #include <thread>
@@ -25,15 +24,10 @@ const QByteArray kWorks = "/services/rest/1.1/?method=librarything.ck.getwork&";
 const QByteArray kAuthor = "/services/rest/1.1/?method=librarything.ck.getauthor&";
 const QByteArray kCovers = "/covers/devkey/K/";
 
-QByteArray pngBytes()
+// The covers of these tests: 12 x 16.
+QByteArray coverBytes()
 {
-    QImage picture(12, 16, QImage::Format_RGB32);
-    picture.fill(Qt::darkRed);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
+    return pngBytes(QSize(12, 16), Qt::darkRed);
 }
 
 Answer xmlAnswer(const QByteArray& body)
@@ -216,7 +210,7 @@ TEST_F(LibraryThingSessionTest, AnAsynchronousWorksRequestDeliversNothing)
 
 TEST_F(LibraryThingSessionTest, CoversBySize)
 {
-    const QByteArray png = pngBytes();
+    const QByteArray png = coverBytes();
     struct Row {
         const char* why;
         QList<QPair<QByteArray, Answer>> routes;
@@ -276,7 +270,7 @@ TEST_F(LibraryThingSessionTest, ACoverOfNoSizeGivesEachTryItsOwnFiveSeconds)
     // The caller would wait a minute; a silent "large" must not hold the
     // other sizes back that long.
     mServer.route("GET", kCovers + "large/isbn/1", Answer::silence());
-    mServer.route("GET", kCovers + "medium/isbn/1", Answer::ok(pngBytes(), "image/png"));
+    mServer.route("GET", kCovers + "medium/isbn/1", Answer::ok(coverBytes(), "image/png"));
     const auto s = session();
     const QImage cover = onWorker([&] { return s->coverImage(QStringLiteral("1"), imageSizes(0), 60); });
     EXPECT_FALSE(cover.isNull());
@@ -297,7 +291,7 @@ TEST_F(LibraryThingSessionTest, ACancelledCoverTriesNoFurtherSize)
 
 TEST_F(LibraryThingSessionTest, AnAsynchronousCoverComesThroughRequestResults)
 {
-    mServer.route("GET", kCovers + "medium/isbn/1", Answer::ok(pngBytes(), "image/png"));
+    mServer.route("GET", kCovers + "medium/isbn/1", Answer::ok(coverBytes(), "image/png"));
     mServer.route("GET", kCovers + "large/isbn/2", Answer::withStatus(404, "none"));
     const auto s = session();
     EXPECT_TRUE(s->coverImage(QStringLiteral("1"), imageSizes::medium, -1).isNull());

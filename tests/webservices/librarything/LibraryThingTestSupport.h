@@ -1,45 +1,12 @@
 #pragma once
-// What the LibraryThing tests share: XML made into trees that stay alive
-// for the test (fields keep elements of their answer), the recorded-shape
-// answers under data/, and answers written from a list of fields.
+// What the LibraryThing tests share besides the service tests' helpers:
+// answers written from a list of Common Knowledge fields.
 
-#include "ebook/metadata/XmlNode.h"
-#include "support/TestSupport.h"
+#include "webservices/WebServiceTestSupport.h"
 
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <QStringList>
-#include <gtest/gtest.h>
-#include <ostream>
-
-// Readable failures.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& texts, std::ostream* out)
-{
-    *out << '[' << texts.join(QStringLiteral("\", \"")).prepend(QLatin1Char('"')).append(QLatin1Char('"')).toStdString() << ']';
-}
-
-// The root element of xml; the tree lives until the test program ends.
-inline ZNTMetadataLib::XmlNodeRef rootOf(const QByteArray& xml)
-{
-    static QList<ZNTMetadataLib::XmlNodeRef> kept;
-    QString message;
-    const ZNTMetadataLib::XmlNodeRef document = ZNTMetadataLib::XmlNode::parse(xml, nullptr, &message);
-    EXPECT_TRUE(document) << message.toStdString();
-    if (!document)
-        return nullptr;
-    kept.append(document);
-    return document->documentElement();
-}
-
-inline QByteArray answerFile(const QString& name)
-{
-    return readFile(testDataPath(FV_TEST_DATA_DIR, name));
-}
 
 // A Common Knowledge field in one "eng" version.
 struct CkField {

@@ -1,5 +1,5 @@
 // WorldCat's answers read into pages, Dublin Core records and citations.
-#include "WorldcatTestSupport.h"
+#include "webservices/WebServiceTestSupport.h"
 
 #include "webservices/worldcat/ZNTWorldcatCitation.h"
 #include "webservices/worldcat/ZNTWorldcatQueryResults.h"

@@ -1,7 +1,7 @@
 // The WorldCat session against a stand-in service on 127.0.0.1: searches,
 // pages and look-ups on the wire, their answers and statuses, and the CQL
 // clauses callers build their searches from.
-#include "WorldcatTestSupport.h"
+#include "webservices/WebServiceTestSupport.h"
 
 #include "base/AppBaseTestSupport.h"
 #include "base/ServiceSettings.h"

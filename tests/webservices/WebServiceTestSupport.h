@@ -1,10 +1,16 @@
 #pragma once
-// What the WorldCat tests share: the recorded-shape answers under data/,
-// trees that stay alive for the test, and readable failures.
+// What the tests of the service clients share: their recorded-shape answers
+// under the test folder's data/, XML trees that stay alive for the test
+// (records keep elements of their answer), pictures made at test time, and
+// readable failures for texts.
 
 #include "ebook/metadata/XmlNode.h"
 #include "support/TestSupport.h"
 
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -19,10 +25,12 @@ inline void PrintTo(const QStringList& texts, std::ostream* out)
     *out << '[' << texts.join(QStringLiteral("\", \"")).prepend(QLatin1Char('"')).append(QLatin1Char('"')).toStdString() << ']';
 }
 
+#ifdef FV_TEST_DATA_DIR
 inline QByteArray answerFile(const QString& name)
 {
     return readFile(testDataPath(FV_TEST_DATA_DIR, name));
 }
+#endif
 
 // The root element of xml; the tree lives until the test program ends.
 inline ZNTMetadataLib::XmlNodeRef rootOf(const QByteArray& xml)
@@ -35,4 +43,16 @@ inline ZNTMetadataLib::XmlNodeRef rootOf(const QByteArray& xml)
         return nullptr;
     kept.append(document);
     return document->documentElement();
+}
+
+// A PNG picture of that size in one colour, as a picture host sends it.
+inline QByteArray pngBytes(QSize size, const QColor& colour)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
 }
