@@ -214,7 +214,9 @@ QImage ZNTLibraryThingSession::coverImage(const QString& isbn, imageSizes size, 
     case imageSizes::medium:
         return pp_doImageSearch(pp_coverUrl(isbn, QStringLiteral("medium")), timeout);
     default:
-        if (qint64(size) != 0)
+        // Trying the sizes in turn means waiting for each: an asynchronous
+        // request, which must not wait, asks the large one alone.
+        if (qint64(size) != 0 || timeout == kAsynchronous)
             return pp_doImageSearch(pp_coverUrl(isbn, QStringLiteral("large")), timeout);
         break;
     }

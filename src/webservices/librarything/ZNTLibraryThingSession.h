@@ -77,8 +77,9 @@ public:
     ZNTLibraryThingAuthorRef authorByID(const QString& identifier, bool isAuthorCode, qint64 timeout);
     // The cover of isbn: size small, medium, large (any other size but 0
     // large); 0 tries large, medium and small, kCoverTryTimeout seconds
-    // each, and gives the first picture. None for an empty ISBN or one
-    // holding "^", without a key, or when no picture comes.
+    // each, and gives the first picture (asynchronously, large alone).
+    // None for an empty ISBN or one holding "^", without a key, or when no
+    // picture comes.
     QImage coverImage(const QString& isbn, ZNTWebServiceUtilities::imageSizes size, qint64 timeout);
 
     // The picture of a completed asynchronous cover request; none for

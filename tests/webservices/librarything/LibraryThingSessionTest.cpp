@@ -303,4 +303,13 @@ TEST_F(LibraryThingSessionTest, AnAsynchronousCoverComesThroughRequestResults)
     ASSERT_TRUE(s->waitForCompletion(10000));
     EXPECT_EQ(s->error(), 404);
     EXPECT_FALSE(s->requestResults().isValid()) << "a failed answer is no picture";
+
+    // No particular size: trying the sizes in turn would wait, so the
+    // event-loop thread's request asks the large one alone.
+    mServer.route("GET", kCovers + "large/isbn/3", Answer::ok(coverBytes(), "image/png"));
+    EXPECT_TRUE(s->coverImage(QStringLiteral("3"), imageSizes(0), -1).isNull());
+    ASSERT_TRUE(s->waitForCompletion(10000));
+    EXPECT_EQ(s->requestResults().value<QImage>().size(), QSize(12, 16));
+    EXPECT_EQ(mServer.targets().last(), kCovers + "large/isbn/3");
+    EXPECT_EQ(mServer.targets().size(), 3);
 }
