@@ -1,15 +1,13 @@
 #pragma once
 // What the Google Benchmarks that race a Python script share: the time per
-// iteration of each run as it is printed, and the figures the script
-// prints.
+// iteration of each run as it is printed (pythonFigures, in BenchSupport.h,
+// gives the script's).
 #include "BenchSupport.h"
 
-#include <QList>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,23 +39,4 @@ private:
 inline double fastestRound(const std::vector<double>& rounds)
 {
     return rounds.empty() ? 0.0 : *std::min_element(rounds.begin(), rounds.end());
-}
-
-// The numbers python3 prints (one line, separated by blanks) running
-// script with arguments; none, with its error printed, when it fails.
-inline std::optional<QList<double>> pythonFigures(const char* script, const QStringList& arguments)
-{
-    ToolRequest request;
-    request.tool = QStringLiteral("python3");
-    request.arguments = QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + arguments;
-    request.timeoutMs = 600000;
-    const ToolResult peer = ToolRunner().run(request);
-    if (!peer.succeeded()) {
-        std::fprintf(stderr, "python3 failed: %s\n", peer.standardError.constData());
-        return std::nullopt;
-    }
-    QList<double> figures;
-    for (const QString& figure : QString::fromUtf8(peer.standardOutput).trimmed().split(QLatin1Char(' ')))
-        figures.append(figure.toDouble());
-    return figures;
 }

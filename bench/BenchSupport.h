@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QList>
 #include <QObject>
 #include <QTimer>
 #include <QtGlobal>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 // A benchmark that reads the library's resources and draws: the resources
 // of the source tree and the offscreen platform, unless the environment
@@ -36,6 +39,38 @@ inline bool runPeerTool(const QString& tool, const QStringList& arguments, int t
     if (outputCap >= 0)
         request.outputCap = outputCap;
     return ToolRunner().run(request).succeeded();
+}
+
+// Runs a Python script that prints its figures on one line, separated by
+// blanks (its times, its rates); none when python3 failed (its error
+// output then goes to standard error).
+inline std::optional<QList<double>> pythonFigures(const char* script, const QStringList& arguments,
+                                                  int timeoutMs = 600'000)
+{
+    ToolRequest request;
+    request.tool = QStringLiteral("python3");
+    request.arguments = QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + arguments;
+    request.timeoutMs = timeoutMs;
+    const ToolResult peer = ToolRunner().run(request);
+    if (!peer.succeeded()) {
+        std::fprintf(stderr, "python3 failed: %s\n", peer.standardError.constData());
+        return std::nullopt;
+    }
+    QList<double> figures;
+    for (const QString& word : QString::fromUtf8(peer.standardOutput).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        figures.append(word.trimmed().toDouble());
+    return figures;
+}
+
+// Writes bytes to name in folder, for a peer to read; the path, or empty
+// when it cannot be written.
+inline QString writeBenchFile(const QString& folder, const QString& name, const QByteArray& bytes)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
 }
 
 // Keeps the shortest time (in seconds) of the repetitions so far.

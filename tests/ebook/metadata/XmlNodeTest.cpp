@@ -108,6 +108,23 @@ TEST(XmlNode, WhiteSpaceAfterAnElementIsLayoutUnlessTextFollowsAtOnce)
     }
 }
 
+TEST(XmlNode, ATextRunEndsOnlyAtANode)
+{
+    // Spacing is dropped only when the whole run between two nodes is
+    // spacing: blanks before a reference stay with the text they begin.
+    const XmlNodeRef document = parseOk(QStringLiteral(
+        "<r><a/>  &amp; b<c/> <!--x--> <d/></r>"));
+    const XmlNodeRef root = document->documentElement();
+    ASSERT_EQ(root->children().size(), 5);
+    EXPECT_EQ(root->children().at(1)->text(), QStringLiteral("  & b"));
+    EXPECT_EQ(root->children().at(3)->kind(), XmlNode::Kind::Comment) << "spacing around a comment between elements goes";
+
+    const XmlNodeRef spaced = parseOk(QStringLiteral("<s> <!--y--> </s>"))->documentElement();
+    ASSERT_EQ(spaced->children().size(), 3) << "an element without element children keeps its spacing";
+    EXPECT_EQ(spaced->children().at(0)->text(), QStringLiteral(" "));
+    EXPECT_EQ(spaced->children().at(2)->text(), QStringLiteral(" "));
+}
+
 TEST(XmlNode, TellsOneCDataSectionFromText)
 {
     const XmlNodeRef document = parseOk(QStringLiteral(

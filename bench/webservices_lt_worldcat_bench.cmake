@@ -1,0 +1,2 @@
+fv_benchmark(webservices_lt_worldcat_bench webservices_lt_worldcat_bench.cpp)
+target_link_libraries(webservices_lt_worldcat_bench PRIVATE fv_webservices)
