@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <memory>
 
 namespace ZNTMetadataLib {
 
@@ -25,15 +26,26 @@ QString localOf(const QString& name)
     return colon < 0 ? name : name.mid(colon + 1);
 }
 
+bool isAsciiLetter(char16_t u)
+{
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+}
+
+// ASCII first: nearly every name is, and the character tables cost.
 bool isNameStart(QChar c)
 {
-    return c.isLetter() || c == QLatin1Char('_');
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return isAsciiLetter(u) || u == '_';
+    return c.isLetter();
 }
 
 bool isNameChar(QChar c)
 {
-    return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_') || c == QLatin1Char('-')
-        || c == QLatin1Char('.') || c == QChar(0xB7);
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return isAsciiLetter(u) || (u >= '0' && u <= '9') || u == '_' || u == '-' || u == '.';
+    return c.isLetterOrNumber() || c.isMark() || u == 0xB7;
 }
 
 bool isNcName(QStringView name)
@@ -80,6 +92,14 @@ QString xmlSafe(const QString& text)
     return changed ? out : text;
 }
 
+bool isXmlNameView(QStringView name)
+{
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return isNcName(name);
+    return isNcName(name.left(colon)) && isNcName(name.mid(colon + 1));
+}
+
 bool isWhitespaceOnly(const QString& text)
 {
     for (QChar c : text) {
@@ -102,6 +122,23 @@ public:
         x.setEntityExpansionLimit(4096);
     }
 
+    // A node and its share count in one allocation: a document is mostly
+    // small nodes, made and freed by the hundred.
+    template <class T>
+    struct NodeAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = NodeAllocator<U>;
+        };
+        NodeAllocator() = default;
+        template <class U>
+        NodeAllocator(const NodeAllocator<U>&) {}
+        void construct(XmlNode* at, XmlNode::Kind kind) { ::new (static_cast<void*>(at)) XmlNode(kind); }
+        void destroy(XmlNode* at) { at->~XmlNode(); }
+    };
+
+    static XmlNodeRef p_node(XmlNode::Kind kind) { return std::allocate_shared<XmlNode>(NodeAllocator<XmlNode>(), kind); }
+
     XmlNodeRef build(qint64* error, QString* message)
     {
         XmlNodeRef document = XmlNode::createDocument();
@@ -116,11 +153,13 @@ public:
                 }
                 if (!p_namesAreXml())
                     break;
+                mPendingSpace.truncate(0); // before a child element: layout (the buffer is kept)
                 scopes.append(scopes.last());
                 open.last()->appendChild(p_element(scopes.last()));
                 open.append(open.last()->mChildren.last());
                 break;
             case QXmlStreamReader::EndElement:
+                p_flushPendingSpace(*open.last());
                 p_dropSpacingBetweenElements(*open.last());
                 open.removeLast();
                 scopes.removeLast();
@@ -132,16 +171,18 @@ public:
                     break;
                 }
                 if (open.size() > 1)
-                    p_appendText(*open.last(), x.text().toString(), x.isCDATA());
+                    p_characters(*open.last());
                 break;
             case QXmlStreamReader::Comment: {
-                XmlNodeRef comment(new XmlNode(XmlNode::Kind::Comment));
+                p_flushPendingSpace(*open.last());
+                XmlNodeRef comment = p_node(XmlNode::Kind::Comment);
                 comment->mText = x.text().toString();
                 open.last()->appendChild(comment);
                 break;
             }
             case QXmlStreamReader::ProcessingInstruction: {
-                XmlNodeRef pi(new XmlNode(XmlNode::Kind::ProcessingInstruction));
+                p_flushPendingSpace(*open.last());
+                XmlNodeRef pi = p_node(XmlNode::Kind::ProcessingInstruction);
                 pi->mName = x.processingInstructionTarget().toString();
                 pi->mText = x.processingInstructionData().toString();
                 open.last()->appendChild(pi);
@@ -177,10 +218,10 @@ private:
     bool p_namesAreXml()
     {
         QString refused;
-        if (!XmlNode::isXmlName(x.qualifiedName().toString()))
+        if (!isXmlNameView(x.qualifiedName()))
             refused = x.qualifiedName().toString();
         for (const QXmlStreamAttribute& a : x.attributes()) {
-            if (refused.isEmpty() && !XmlNode::isXmlName(a.qualifiedName().toString()))
+            if (refused.isEmpty() && !isXmlNameView(a.qualifiedName()))
                 refused = a.qualifiedName().toString();
         }
         if (refused.isEmpty())
@@ -192,7 +233,7 @@ private:
 
     XmlNodeRef p_element(QHash<QString, QString>& scope)
     {
-        XmlNodeRef element(new XmlNode(XmlNode::Kind::Element));
+        XmlNodeRef element = p_node(XmlNode::Kind::Element);
         element->mName = x.qualifiedName().toString();
         const QXmlStreamAttributes attributes = x.attributes();
         for (const QXmlStreamAttribute& a : attributes) {
@@ -228,6 +269,33 @@ private:
         return wellKnownNamespace(prefix);
     }
 
+    // Character data of the open element. White space that follows an
+    // element or opens the content waits: before a child element it is
+    // layout and never becomes a node (most of an indented document);
+    // otherwise it joins what comes next, as it always did.
+    void p_characters(XmlNode& parent)
+    {
+        const bool afterText = !parent.mChildren.isEmpty() && parent.mChildren.last()->isText();
+        if (!afterText && !x.isCDATA() && x.isWhitespace()) {
+            mPendingSpace += x.text();
+            return;
+        }
+        if (!mPendingSpace.isEmpty()) {
+            p_appendText(parent, mPendingSpace, false);
+            mPendingSpace.truncate(0);
+        }
+        p_appendText(parent, x.text().toString(), x.isCDATA());
+    }
+
+    void p_flushPendingSpace(XmlNode& parent)
+    {
+        if (mPendingSpace.isEmpty())
+            return;
+        if (!parent.isDocument())
+            p_appendText(parent, mPendingSpace, false);
+        mPendingSpace.truncate(0);
+    }
+
     static void p_appendText(XmlNode& parent, const QString& text, bool cdata)
     {
         if (!parent.mChildren.isEmpty() && parent.mChildren.last()->isText()) {
@@ -235,7 +303,7 @@ private:
             parent.mChildren.last()->mCData = false; // no longer one section alone
             return;
         }
-        XmlNodeRef node(new XmlNode(XmlNode::Kind::Text));
+        XmlNodeRef node = p_node(XmlNode::Kind::Text);
         node->mText = text;
         node->mCData = cdata;
         parent.appendChild(node);
@@ -255,6 +323,7 @@ private:
     }
 
     QXmlStreamReader x;
+    QString mPendingSpace;          // white space not yet known to be content or layout
     qint64 mTextLength = 0;
     bool mRefusedName = false;
 };
@@ -320,10 +389,7 @@ XmlNodeRef XmlNode::createText(const QString& text)
 
 bool XmlNode::isXmlName(const QString& name)
 {
-    const qsizetype colon = name.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return isNcName(name);
-    return isNcName(QStringView(name).left(colon)) && isNcName(QStringView(name).mid(colon + 1));
+    return isXmlNameView(name);
 }
 
 QString XmlNode::name() const
