@@ -206,18 +206,11 @@ int main(int argc, char** argv)
     const double ourJson = collector.seconds["BM_JsonAnswerToRecords"];
     const double ourXml = collector.seconds["BM_XmlAnswerToRecords"];
 
-    ToolRequest request;
-    request.tool = QStringLiteral("python3");
-    request.arguments = {QStringLiteral("-c"), QString::fromUtf8(kPython), jsonFile, xmlFile};
-    request.timeoutMs = 600000;
-    const ToolResult peer = ToolRunner().run(request);
-    if (!peer.succeeded()) {
-        std::fprintf(stderr, "python3 failed: %s\n", peer.standardError.constData());
+    const std::optional<QList<double>> figures = pythonFigures(kPython, {jsonFile, xmlFile});
+    if (!figures)
         return 1;
-    }
-    const QStringList figures = QString::fromUtf8(peer.standardOutput).trimmed().split(QLatin1Char(' '));
-    const double pyJson = figures.value(0).toDouble();
-    const double pyXml = figures.value(1).toDouble();
+    const double pyJson = figures->value(0);
+    const double pyXml = figures->value(1);
     std::printf("\n%-34s %12s %12s %8s\n", "", "Folvane us", "Python us", "ratio");
     std::printf("%-34s %12.1f %12.1f %8.2f\n", "JSON answer into records", ourJson * 1e6, pyJson * 1e6, pyJson / ourJson);
     std::printf("%-34s %12.1f %12.1f %8.2f\n", "XML answer into records", ourXml * 1e6, pyXml * 1e6, pyXml / ourXml);

@@ -305,18 +305,11 @@ int main(int argc, char** argv)
     const double ourBook = collector.seconds["BM_BookAnswerToRecords"];
     const double ourSearch = collector.seconds["BM_SearchPageToRecords"];
 
-    ToolRequest request;
-    request.tool = QStringLiteral("python3");
-    request.arguments = {QStringLiteral("-c"), QString::fromUtf8(kPython), kBookFile, kSearchFile};
-    request.timeoutMs = 600000;
-    const ToolResult peer = ToolRunner().run(request);
-    if (!peer.succeeded()) {
-        std::fprintf(stderr, "python3 failed: %s\n", peer.standardError.constData());
+    const std::optional<QList<double>> figures = pythonFigures(kPython, {kBookFile, kSearchFile});
+    if (!figures)
         return 1;
-    }
-    const QStringList figures = QString::fromUtf8(peer.standardOutput).trimmed().split(QLatin1Char(' '));
-    const double pyBook = figures.value(0).toDouble();
-    const double pySearch = figures.value(1).toDouble();
+    const double pyBook = figures->value(0);
+    const double pySearch = figures->value(1);
 
     const std::vector<double> times = lookUpTimes(200);
     if (times.empty()) {

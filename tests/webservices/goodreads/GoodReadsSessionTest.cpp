@@ -162,6 +162,11 @@ TEST_F(GoodReadsSession, RequestsOnTheWire)
                     + uidsOf(session.bookInfo(std::shared_ptr<ZNTGoodReadsSearchParams>(), 10));
          },
          "", {}, 0},
+        {"a search without parameters: -50, nothing sent", {},
+         [](ZNTGoodReadsSession& session) -> QString {
+             return session.search(nullptr, 10) ? QStringLiteral("page") : QStringLiteral("none");
+         },
+         "none", {}, -50},
         {"a search", serves("/search.xml?key=K&q=Dune%26Frank+Herbert", fixtureAnswer("search_works.xml")),
          [](ZNTGoodReadsSession& session) -> QString {
              const auto page = session.search(paramsOf(QStringLiteral("Dune"), {QStringLiteral("Frank Herbert")}), 10);
