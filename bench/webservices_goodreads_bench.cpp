@@ -107,11 +107,13 @@ void BM_SearchPageToRecords(benchmark::State& state)
     }
 }
 
-// The best of fifteen runs in processor time, as the Python side measures:
-// on a busy machine the least disturbed run is the one that says what the
-// code costs, and time spent waiting for a processor is no one's.
-BENCHMARK(BM_BookAnswerToRecords)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(15);
-BENCHMARK(BM_SearchPageToRecords)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(15);
+// Both sides take the best of their runs in processor time, in rounds that
+// take turns (ours, Python's, ours...): on a shared machine the least
+// disturbed run says what the code costs, and each side gets the same
+// stretches of quiet and of load.
+constexpr int kRounds = 3;
+BENCHMARK(BM_BookAnswerToRecords)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(5);
+BENCHMARK(BM_SearchPageToRecords)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(5);
 
 class Collector : public benchmark::ConsoleReporter {
 public:
@@ -244,7 +246,7 @@ def search_walk():
                     s += len(best.get("id", "")) + len(best.get("title", ""))
                     s += len(best.get("large_image_url") or best.get("image_url") or best.get("small_image_url") or "")
     return s
-def best(f, loops, n=15):
+def best(f, loops, n=5):
     times = []
     for _ in range(n):
         t = time.process_time()
@@ -301,15 +303,18 @@ int main(int argc, char** argv)
 
     benchmark::Initialize(&argc, argv);
     Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
+    double pyBook = 1e9;
+    double pySearch = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        benchmark::RunSpecifiedBenchmarks(&collector);
+        const std::optional<QList<double>> figures = pythonFigures(kPython, {kBookFile, kSearchFile});
+        if (!figures)
+            return 1;
+        pyBook = std::min(pyBook, figures->value(0));
+        pySearch = std::min(pySearch, figures->value(1));
+    }
     const double ourBook = collector.seconds["BM_BookAnswerToRecords"];
     const double ourSearch = collector.seconds["BM_SearchPageToRecords"];
-
-    const std::optional<QList<double>> figures = pythonFigures(kPython, {kBookFile, kSearchFile});
-    if (!figures)
-        return 1;
-    const double pyBook = figures->value(0);
-    const double pySearch = figures->value(1);
 
     const std::vector<double> times = lookUpTimes(200);
     if (times.empty()) {

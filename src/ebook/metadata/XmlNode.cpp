@@ -234,20 +234,24 @@ private:
     XmlNodeRef p_element(QHash<QString, QString>& scope)
     {
         XmlNodeRef element = p_node(XmlNode::Kind::Element);
-        element->mName = x.qualifiedName().toString();
+        element->mName = p_name(x.qualifiedName());
         const QXmlStreamAttributes attributes = x.attributes();
+        if (attributes.isEmpty()) { // most elements: nothing to declare or keep
+            element->mNamespaceUri = p_resolve(scope, prefixOf(element->mName), true);
+            return element;
+        }
         for (const QXmlStreamAttribute& a : attributes) {
-            const QString name = a.qualifiedName().toString();
+            const QStringView name = a.qualifiedName();
             if (name == kXmlns)
                 scope.insert(QString(), a.value().toString());
             else if (name.startsWith(QLatin1String("xmlns:")))
-                scope.insert(name.mid(6), a.value().toString());
+                scope.insert(name.mid(6).toString(), a.value().toString());
         }
         element->mNamespaceUri = p_resolve(scope, prefixOf(element->mName), true);
         element->mAttributes.reserve(attributes.size());
         for (const QXmlStreamAttribute& a : attributes) {
             XmlNode::Attribute attribute;
-            attribute.name = a.qualifiedName().toString();
+            attribute.name = p_name(a.qualifiedName());
             attribute.value = a.value().toString();
             const QString prefix = prefixOf(attribute.name);
             if (attribute.name == kXmlns || prefix == kXmlns)
@@ -259,10 +263,23 @@ private:
         return element;
     }
 
+    // The same few names come back all through a document: each is one
+    // shared text (a hash collision just makes a new one).
+    QString p_name(QStringView name)
+    {
+        const size_t hash = qHash(name);
+        const auto known = mNames.constFind(hash);
+        if (known != mNames.constEnd() && known.value() == name)
+            return known.value();
+        QString text = name.toString();
+        mNames.insert(hash, text);
+        return text;
+    }
+
     static QString p_resolve(const QHash<QString, QString>& scope, const QString& prefix, bool forElement)
     {
         if (prefix.isEmpty())
-            return forElement ? scope.value(QString()) : QString();
+            return forElement && !scope.isEmpty() ? scope.value(QString()) : QString();
         const auto bound = scope.constFind(prefix);
         if (bound != scope.constEnd())
             return bound.value();
@@ -324,6 +341,7 @@ private:
 
     QXmlStreamReader x;
     QString mPendingSpace;          // white space not yet known to be content or layout
+    QHash<size_t, QString> mNames;  // by the hash of the name
     qint64 mTextLength = 0;
     bool mRefusedName = false;
 };
