@@ -1,11 +1,11 @@
 #include "webservices/core/ZNTWebServiceUtilities.h"
 
 #include "http/Fetcher.h"
+#include "support/PictureBytes.h"
 #include "support/StandInServer.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 #include <future>
 
@@ -13,17 +13,6 @@ using namespace ZNTWebServiceUtilities;
 using Answer = StandInServer::Answer;
 
 namespace {
-
-QByteArray pngBytes()
-{
-    QImage picture(4, 3, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
-}
 
 QImage imageOnWorker(const QString& url)
 {
@@ -144,7 +133,7 @@ TEST(WebServiceUtilities, CopiesJsonIntoPlainContainersAndBack)
 TEST(WebServiceUtilities, PicturesFollowTheFetchPolicy)
 {
     StandInServer server;
-    server.route("GET", "/cover.png", Answer::ok(pngBytes(), "image/png"));
+    server.route("GET", "/cover.png", Answer::ok(pngOf(4, 3, Qt::darkGreen), "image/png"));
     Answer moved = Answer::redirect(302, "/cover.png");
     moved.body = "<a href=/cover.png>moved</a>";
     server.route("GET", "/moved", moved);

@@ -3,13 +3,12 @@
 // and documents from inline XML, and pages read from either.
 
 #include "ebook/metadata/XmlNode.h"
+#include "support/PictureBytes.h"
 #include "webservices/goodreads/ZNTGoodReadsQueryResult.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QString>
 
 inline QByteArray goodReadsFixture(const QString& name)
@@ -52,16 +51,4 @@ std::shared_ptr<T> firstRecordOf(const ZNTGoodReadsLib::ZNTGoodReadsQueryResultR
 {
     const auto items = page->items();
     return items.isEmpty() ? nullptr : std::dynamic_pointer_cast<T>(items.first());
-}
-
-// A PNG picture of that size.
-inline QByteArray pngOf(int width, int height)
-{
-    QImage picture(width, height, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
 }
