@@ -1,15 +1,13 @@
 #pragma once
 // What the tests of the service clients share: their recorded-shape answers
 // under the test folder's data/, XML trees that stay alive for the test
-// (records keep elements of their answer), pictures made at test time, and
+// (records keep elements of their answer), pictures made at test time (pngOf), and
 // readable failures for texts.
 
 #include "ebook/metadata/XmlNode.h"
+#include "support/PictureBytes.h"
 #include "support/TestSupport.h"
 
-#include <QBuffer>
-#include <QColor>
-#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -43,16 +41,4 @@ inline ZNTMetadataLib::XmlNodeRef rootOf(const QByteArray& xml)
         return nullptr;
     kept.append(document);
     return document->documentElement();
-}
-
-// A PNG picture of that size in one colour, as a picture host sends it.
-inline QByteArray pngBytes(QSize size, const QColor& colour)
-{
-    QImage picture(size, QImage::Format_RGB32);
-    picture.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
 }

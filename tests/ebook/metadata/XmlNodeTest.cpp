@@ -302,3 +302,37 @@ TEST(XmlNode, DeclaresThePrefixesItsNamesUse)
     EXPECT_FALSE(isNamespaceWellFormed(written)) << "a prefix of unknown namespace stays unbound";
     EXPECT_TRUE(written.contains(QLatin1String("xmlns:media=\"urn:media\"")));
 }
+
+TEST(XmlNode, SpacingIsLayoutOnlyBetweenElements)
+{
+    // Each node of the root's content: E:<name>, T:<text>, C:<comment>.
+    const auto contentOf = [](const XmlNodeRef& root) {
+        QStringList out;
+        for (const XmlNodeRef& child : root->children()) {
+            if (child->isElement())
+                out.append(QStringLiteral("E:") + child->name());
+            else if (child->isText())
+                out.append(QStringLiteral("T:") + child->text());
+            else
+                out.append(QStringLiteral("C:") + child->text());
+        }
+        return out.join(QLatin1Char('|'));
+    };
+    struct Row { const char* why; const char* xml; const char* content; };
+    const Row rows[] = {
+        {"words between elements stay, with their spaces", "<p><b>x</b> and <i>y</i> </p>", "E:b|T: and |E:i"},
+        {"spaces then a reference after an element", "<p><b>x</b> &amp; y</p>", "E:b|T: & y"},
+        {"spaces around a comment in text-only content", "<p> <!--c--> </p>", "T: |C:c|T: "},
+        {"spaces around a comment between elements", "<p><a/> <!--c--> <b/></p>", "E:a|C:c|E:b"},
+        {"spaces before a section", "<p><a/> <![CDATA[x]]></p>", "E:a|T: x"},
+        {"leading spaces before text", "<p>\n  text\n</p>", "T:\n  text\n"},
+        {"only spaces", "<p>\n  \n</p>", "T:\n  \n"},
+        {"spaces after text then an element", "<p>x <b/>  </p>", "T:x |E:b"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const XmlNodeRef document = parseOk(QString::fromUtf8(r.xml));
+        ASSERT_TRUE(document);
+        EXPECT_EQ(contentOf(document->documentElement()), QString::fromUtf8(r.content));
+    }
+}

@@ -1,6 +1,7 @@
 #include "webservices/core/ZNTWebServiceUtilities.h"
 
 #include "http/Fetcher.h"
+#include "support/PictureBytes.h"
 #include "support/StandInServer.h"
 #include "webservices/WebServiceTestSupport.h"
 
@@ -133,7 +134,7 @@ TEST(WebServiceUtilities, CopiesJsonIntoPlainContainersAndBack)
 TEST(WebServiceUtilities, PicturesFollowTheFetchPolicy)
 {
     StandInServer server;
-    server.route("GET", "/cover.png", Answer::ok(pngBytes(QSize(4, 3), Qt::darkGreen), "image/png"));
+    server.route("GET", "/cover.png", Answer::ok(pngOf(4, 3, Qt::darkGreen), "image/png"));
     Answer moved = Answer::redirect(302, "/cover.png");
     moved.body = "<a href=/cover.png>moved</a>";
     server.route("GET", "/moved", moved);

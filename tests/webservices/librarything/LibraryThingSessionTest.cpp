@@ -27,7 +27,7 @@ const QByteArray kCovers = "/covers/devkey/K/";
 // The covers of these tests: 12 x 16.
 QByteArray coverBytes()
 {
-    return pngBytes(QSize(12, 16), Qt::darkRed);
+    return pngOf(12, 16, Qt::darkRed);
 }
 
 Answer xmlAnswer(const QByteArray& body)
