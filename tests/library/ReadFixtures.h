@@ -15,20 +15,8 @@
 #include "LibraryTestSupport.h"
 
 #include "database/records/DBResource.h"
+#include "support/PictureBytes.h"
 
-#include <QBuffer>
-#include <QImage>
-
-inline QByteArray pngOf(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // A book that names a stored row (only its id is read).
 inline AppBookRef storedBook(qint64 id)
