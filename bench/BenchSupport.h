@@ -79,26 +79,6 @@ inline void keepBest(double& best, const QElapsedTimer& timer)
     best = std::min(best, timer.nsecsElapsed() / 1e9);
 }
 
-// Runs a Python peer ("python3 -c script arguments...") to the end and
-// reads the numbers it prints, separated by blanks. None, with the peer's
-// complaint on standard error, when it fails or is missing.
-inline std::optional<QList<double>> pythonFigures(const char* script, const QStringList& arguments)
-{
-    ToolRequest request;
-    request.tool = QStringLiteral("python3");
-    request.arguments = QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + arguments;
-    request.timeoutMs = 600000;
-    const ToolResult peer = ToolRunner().run(request);
-    if (!peer.succeeded()) {
-        std::fprintf(stderr, "python3 failed: %s\n", peer.standardError.constData());
-        return std::nullopt;
-    }
-    QList<double> figures;
-    for (const QString& figure : QString::fromUtf8(peer.standardOutput).trimmed().split(QLatin1Char(' ')))
-        figures.append(figure.toDouble());
-    return figures;
-}
-
 // One line per goal: what, met or not, and the figures it was judged on.
 inline void printGoal(const char* what, bool met, const QString& numbers)
 {
