@@ -64,7 +64,7 @@ void ZNTGUIThread::kill()
         return;
     }
     // Nothing runs: the kill is still reported, once.
-    p_append(ZNTGUIThreadEvent{Types::Killed, Dictionary(), mRun});
+    p_append(ZNTGUIThreadEvent{Types::Killed, Dictionary(), {}, mRun});
 }
 
 bool ZNTGUIThread::isRunning() const
@@ -83,7 +83,7 @@ bool ZNTGUIThread::wait(unsigned long milliseconds)
 
 void ZNTGUIThread::updateUI(const Dictionary& values)
 {
-    p_push(Types::UpdateUI, values.isNull() ? Dictionary::create() : values, mRun);
+    p_push(ZNTGUIThreadEvent{Types::UpdateUI, values.isNull() ? Dictionary::create() : values, {}, mRun});
 }
 
 void ZNTGUIThread::updateUI(std::initializer_list<Pair> pairs)
@@ -94,6 +94,11 @@ void ZNTGUIThread::updateUI(std::initializer_list<Pair> pairs)
     updateUI(values);
 }
 
+void ZNTGUIThread::p_postReport(std::any report)
+{
+    p_push(ZNTGUIThreadEvent{Types::UpdateUI, Dictionary(), std::move(report), mRun});
+}
+
 void ZNTGUIThread::checkStop() const
 {
     if (mStopRequested.load())
@@ -102,7 +107,7 @@ void ZNTGUIThread::checkStop() const
 
 void ZNTGUIThread::p_body(quint64 run)
 {
-    p_push(Types::Begin, Dictionary(), run);
+    p_push(ZNTGUIThreadEvent{Types::Begin, Dictionary(), {}, run});
     bool failed = false;
     try {
         onRun();
@@ -122,18 +127,18 @@ void ZNTGUIThread::p_pushTerminal(quint64 run, bool failed)
 {
     QMutexLocker lock(&mLock);
     const bool killed = failed || mStopRequested.load();
-    p_append(ZNTGUIThreadEvent{killed ? Types::Killed : Types::Finished, Dictionary(), run});
+    p_append(ZNTGUIThreadEvent{killed ? Types::Killed : Types::Finished, Dictionary(), {}, run});
     mLastTerminalRun = run;
 }
 
-void ZNTGUIThread::p_push(Types type, Dictionary arguments, quint64 run)
+void ZNTGUIThread::p_push(ZNTGUIThreadEvent event)
 {
     QMutexLocker lock(&mLock);
-    // What a killed run posts after its kill is dropped (its Begin and its
-    // Killed still arrive).
-    if (type == Types::UpdateUI && run != 0 && run == mKilledRun.load())
+    // What a killed run posts after its kill is dropped, in either form (its
+    // Begin and its Killed still arrive).
+    if (event.Type == Types::UpdateUI && event.Run != 0 && event.Run == mKilledRun.load())
         return;
-    p_append(ZNTGUIThreadEvent{type, std::move(arguments), run});
+    p_append(std::move(event));
 }
 
 void ZNTGUIThread::p_append(ZNTGUIThreadEvent event)
@@ -174,7 +179,12 @@ void ZNTGUIThread::p_drain()
             switch (event.Type) {
             case Types::Begin: onBegin(); break;
             case Types::Finished: onFinished(); break;
-            case Types::UpdateUI: onUpdateUI(event.Arguments); break;
+            case Types::UpdateUI:
+                if (event.Report.has_value())
+                    p_deliverReport(event.Report);
+                else
+                    onUpdateUI(event.Arguments);
+                break;
             case Types::Killed: onKilled(); break;
             }
         } catch (const std::exception& e) {
@@ -206,6 +216,19 @@ void ZNTGUIThread::onUpdateUI(const Dictionary& values)
 {
     if (updateUIHandler)
         updateUIHandler(values);
+}
+
+void ZNTGUIThread::p_deliverReport(const std::any&)
+{
+    // A plain worker posts no typed report; one that nobody takes is dropped.
+}
+
+void ZNTGUIThread::clearReportHandlers()
+{
+    beginHandler = nullptr;
+    updateUIHandler = nullptr;
+    finishedHandler = nullptr;
+    killedHandler = nullptr;
 }
 
 void ZNTGUIThread::onFinished()

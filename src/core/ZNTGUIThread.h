@@ -26,6 +26,12 @@
 // while a hook runs. start(), kill(), isRunning() and the destructor belong
 // to the owning thread; updateUI(), checkStop() and stopRequested() to the
 // worker (updateUI() may also be called from the owning thread).
+//
+// Two forms of UpdateUI travel in the one queue, under the same rules: the
+// dictionary form here (for what a stored format or a caller needs as a
+// dictionary), and the typed form of ZNTTypedGUIThread (ZNTTypedGUIThread.h),
+// which every new worker uses: its reports are structs, one std::variant per
+// worker family.
 
 #include "core/Dictionary.h"
 #include "core/Pair.h"
@@ -34,6 +40,7 @@
 #include <QObject>
 #include <QThread>
 #include <QTimer>
+#include <any>
 #include <atomic>
 #include <functional>
 #include <initializer_list>
@@ -44,7 +51,8 @@ namespace ZNTCoreThreadLib {
 struct ZNTGUIThreadEvent {
     enum class Types : qint64 { Begin = 0, Finished = 1, UpdateUI = 2, Killed = 3 };
     Types Type = Types::Begin;
-    Dictionary Arguments; // only UpdateUI carries one
+    Dictionary Arguments; // the dictionary form's UpdateUI carries one
+    std::any Report;      // the typed form's UpdateUI carries its report instead
     quint64 Run = 0;      // the run that posted it
 };
 
@@ -77,6 +85,9 @@ public:
     std::function<void(const Dictionary&)> updateUIHandler;
     std::function<void()> finishedHandler;
     std::function<void()> killedHandler;
+    // Drops every handler of a report (the typed form's too), so that an owner
+    // that goes hears nothing more; runHandler stays, as a run may be using it.
+    virtual void clearReportHandlers();
 
 protected:
     virtual void onRun();                            // worker thread
@@ -85,11 +96,16 @@ protected:
     virtual void onFinished();
     virtual void onKilled();
 
+    // The typed form (ZNTTypedGUIThread): posts a report as an UpdateUI of the
+    // current run, and delivers it on the owning thread.
+    void p_postReport(std::any report);
+    virtual void p_deliverReport(const std::any& report);
+
 private:
     struct StopSignal {}; // unwinds a run from a safe point; caught by the body
 
     void p_body(quint64 run);
-    void p_push(ZNTGUIThreadEvent::Types type, Dictionary arguments, quint64 run);
+    void p_push(ZNTGUIThreadEvent event);
     void p_pushTerminal(quint64 run, bool failed);
     void p_append(ZNTGUIThreadEvent event); // requires mLock
     void p_drain();

@@ -1,5 +1,6 @@
 #include "library/AppDatabaseTask.h"
 
+#include "core/Overloaded.h"
 #include "core/Variant.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "model/book/AppBookCollection.h"
@@ -15,14 +16,6 @@ qint64 nowMicros()
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
-
-// std::visit over one lambda per kind of request.
-template <class... Calls>
-struct Overloaded : Calls... {
-    using Calls::operator()...;
-};
-template <class... Calls>
-Overloaded(Calls...) -> Overloaded<Calls...>;
 
 QString libraryFile(const AppDatabaseRef& library)
 {
