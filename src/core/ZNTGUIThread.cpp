@@ -1,37 +1,15 @@
 #include "core/ZNTGUIThread.h"
-#include "core/ZNTGUIThreadPace.h"
 
 #include "core/ErrorReport.h"
-#include "core/ThreadHandOver.h"
 #include "core/ZNTException.h"
 
-#include <QElapsedTimer>
-#include <QMetaObject>
 #include <QMutexLocker>
 
 namespace ZNTCoreThreadLib {
 
 using Types = ZNTGUIThreadEvent::Types;
 
-namespace {
-std::atomic<qint64> gReportSliceMs{kReportSliceMs};
-} // namespace
-
-void testOnlySetReportSlice(qint64 milliseconds)
-{
-    gReportSliceMs = milliseconds;
-}
-
-ZNTGUIThread::ZNTGUIThread(QObject* parent) : QObject(parent)
-{
-    // A timer rather than a posted call: the event loop runs its timers
-    // only once nothing else is waiting, so a posted call would follow the
-    // last slice and what it made (paints) at once, holding the loop still
-    // for as long as reports keep coming; the timer lets it breathe first.
-    mNextSlice.setSingleShot(true);
-    mNextSlice.setInterval(0);
-    connect(&mNextSlice, &QTimer::timeout, this, [this] { p_drain(); });
-}
+ZNTGUIThread::ZNTGUIThread(QObject* parent) : ZNTGUIReportQueue(parent) {}
 
 ZNTGUIThread::~ZNTGUIThread()
 {
@@ -64,7 +42,7 @@ void ZNTGUIThread::kill()
         return;
     }
     // Nothing runs: the kill is still reported, once.
-    p_append(ZNTGUIThreadEvent{Types::Killed, Dictionary(), {}, mRun});
+    p_appendLocked(ZNTGUIThreadEvent{Types::Killed, Dictionary(), {}, mRun});
 }
 
 bool ZNTGUIThread::isRunning() const
@@ -127,7 +105,7 @@ void ZNTGUIThread::p_pushTerminal(quint64 run, bool failed)
 {
     QMutexLocker lock(&mLock);
     const bool killed = failed || mStopRequested.load();
-    p_append(ZNTGUIThreadEvent{killed ? Types::Killed : Types::Finished, Dictionary(), {}, run});
+    p_appendLocked(ZNTGUIThreadEvent{killed ? Types::Killed : Types::Finished, Dictionary(), {}, run});
     mLastTerminalRun = run;
 }
 
@@ -138,65 +116,21 @@ void ZNTGUIThread::p_push(ZNTGUIThreadEvent event)
     // Begin and its Killed still arrive).
     if (event.Type == Types::UpdateUI && event.Run != 0 && event.Run == mKilledRun.load())
         return;
-    p_append(std::move(event));
+    p_appendLocked(std::move(event));
 }
 
-void ZNTGUIThread::p_append(ZNTGUIThreadEvent event)
+void ZNTGUIThread::p_deliver(const ZNTGUIThreadEvent& event)
 {
-    mEvents.append(std::move(event));
-    ThreadHandOver::give(&mEvents);                 // mLock is Qt's
-    if (!mDrainArmed) {
-        mDrainArmed = true;
-        QMetaObject::invokeMethod(this, [this] { p_drain(); }, Qt::QueuedConnection);
-    }
-}
-
-void ZNTGUIThread::p_drain()
-{
-    QElapsedTimer slice;
-    slice.start();
-    const qint64 sliceMs = gReportSliceMs.load();
-    for (bool first = true;; first = false) {
-        ZNTGUIThreadEvent event;
-        {
-            QMutexLocker lock(&mLock);
-            if (mEvents.isEmpty()) {
-                mDrainArmed = false;
-                return;
-            }
-            if (!first && slice.elapsed() >= sliceMs) {
-                // The rest waits for the next turn of the event loop, so that
-                // a fast worker never holds the interface still (still armed:
-                // new reports only join the queue).
-                mNextSlice.start();
-                return;
-            }
-            ThreadHandOver::take(&mEvents);
-            event = mEvents.takeFirst();
-        }
-        mReportRun = event.Run;
-        try {
-            switch (event.Type) {
-            case Types::Begin: onBegin(); break;
-            case Types::Finished: onFinished(); break;
-            case Types::UpdateUI:
-                if (event.Report.has_value())
-                    p_deliverReport(event.Report);
-                else
-                    onUpdateUI(event.Arguments);
-                break;
-            case Types::Killed: onKilled(); break;
-            }
-        } catch (const std::exception& e) {
-            // A failing hook leaves the drain; what is still queued waits
-            // for the next report to arm the drain again.
-            {
-                QMutexLocker lock(&mLock);
-                mDrainArmed = false;
-            }
-            reportError(ErrorReport{0, QString::fromLocal8Bit(e.what()), QStringLiteral("ZNTGUIThread")});
-            return;
-        }
+    switch (event.Type) {
+    case Types::Begin: onBegin(); break;
+    case Types::Finished: onFinished(); break;
+    case Types::UpdateUI:
+        if (event.Report.has_value())
+            p_deliverReport(event.Report);
+        else
+            onUpdateUI(event.Arguments);
+        break;
+    case Types::Killed: onKilled(); break;
     }
 }
 

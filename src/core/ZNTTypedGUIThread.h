@@ -33,48 +33,27 @@
 #include "core/Overloaded.h"
 #include "core/ZNTGUIThread.h"
 
-#include <any>
-#include <functional>
-#include <type_traits>
 #include <utility>
 
 namespace ZNTCoreThreadLib {
 
 template <class Report>
-class ZNTTypedGUIThread : public ZNTGUIThread {
-    static_assert(std::is_copy_constructible_v<Report>, "a report travels in a std::any: it must be copyable");
-
+class ZNTTypedGUIThread : public ZNTGUIThread, public ZNTTypedReports<Report> {
 public:
-    using ReportType = Report;
-
     explicit ZNTTypedGUIThread(QObject* parent = nullptr) : ZNTGUIThread(parent) {}
 
     // Posts a report of the current run to the owning thread.
-    void updateUI(Report report) { p_postReport(std::any(std::move(report))); }
+    void updateUI(Report report) { p_postReport(this->p_wrap(std::move(report))); }
     using ZNTGUIThread::updateUI;                    // the dictionary forms stay
-
-    // For owners that do not subclass; the default onReport calls it.
-    std::function<void(const Report&)> reportHandler;
 
     void clearReportHandlers() override
     {
         ZNTGUIThread::clearReportHandlers();
-        reportHandler = nullptr;
-    }
-
-protected:
-    virtual void onReport(const Report& report)      // owning thread
-    {
-        if (reportHandler)
-            reportHandler(report);
+        this->reportHandler = nullptr;
     }
 
 private:
-    void p_deliverReport(const std::any& report) final
-    {
-        // Only updateUI(Report) above fills the queue's typed reports.
-        onReport(*std::any_cast<Report>(&report));
-    }
+    void p_deliverReport(const std::any& report) final { this->p_unwrap(report); }
 };
 
 } // namespace ZNTCoreThreadLib

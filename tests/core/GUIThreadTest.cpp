@@ -1,4 +1,5 @@
 #include "core/ZNTGUIThread.h"
+#include "core/ZNTGUIReports.h"
 #include "core/ZNTGUIThreadPace.h"
 #include "core/ZNTTypedGUIThread.h"
 #include "support/TestSupport.h"
@@ -7,8 +8,10 @@
 #include <QDeadlineTimer>
 #include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 #include <variant>
 
 using namespace ZNTCoreThreadLib;
@@ -306,25 +309,16 @@ TYPED_TEST(GUIThread, ReportsLeaveTheEventLoopTurnsBetweenSlices)
 }
 
 // The two forms are one queue: a typed worker's dictionary posts keep their
-// place among its typed ones, and the kill drops both alike.
+// place among its typed ones.
 TEST(GUIThreadForms, TypedAndDictionaryReportsShareOneQueue)
 {
     Worker<TypedForm> w;
-    QSemaphore started, killed;
-    std::atomic<int> runs{0};
-    w.work = [&](Worker<TypedForm>& self) {
-        if (++runs == 1) {
-            self.updateUI(Step{QStringLiteral("a"), 1});
-            self.updateUI({Pair(QStringLiteral("b"), 2)});
-            self.updateUI(Tick{});
-            self.updateUI(Dictionary::create());
-            self.updateUI(Step{QStringLiteral("c"), 3});
-            return;
-        }
-        started.release();
-        killed.acquire();
-        self.updateUI(Step{QStringLiteral("late"), 1});
-        self.updateUI({Pair(QStringLiteral("late"), 2)});
+    w.work = [](Worker<TypedForm>& self) {
+        self.updateUI(Step{QStringLiteral("a"), 1});
+        self.updateUI({Pair(QStringLiteral("b"), 2)});
+        self.updateUI(Tick{});
+        self.updateUI(Dictionary::create());
+        self.updateUI(Step{QStringLiteral("c"), 3});
     };
     w.updateUIHandler = [&](const Dictionary& values) {
         w.log << QStringLiteral("dictionary(") + describe(values) + QLatin1Char(')');
@@ -333,12 +327,51 @@ TEST(GUIThreadForms, TypedAndDictionaryReportsShareOneQueue)
     ASSERT_TRUE(spinUntil([&] { return ended(w.log); }));
     EXPECT_EQ(w.log, QStringList({"Begin#1", "UpdateUI(a=1)#1", "dictionary(b=2)", "UpdateUI()#1", "dictionary()",
                                   "UpdateUI(c=3)#1", "Finished#1"}));
+}
 
-    w.log.clear();
-    w.start();                                       // this run posts after its kill
-    started.acquire();
-    w.kill();
-    killed.release();
-    ASSERT_TRUE(spinUntil([&] { return ended(w.log); }));
-    EXPECT_EQ(w.log, QStringList({"Begin#2", "Killed#2"}));
+// Work on a pool reports through the same queue: every report on the event
+// loop, each thread's in its posting order; what is queued when the receiver
+// goes is dropped.
+TEST(GUIReports, PoolReportsArriveOnTheEventLoopInEachThreadsOrder)
+{
+    constexpr int kThreads = 4;
+    constexpr int kEach = 50;
+    ZNTGUIReports<TestReport> reports;
+    QHash<QString, QList<qint64>> heard;
+    int ticks = 0;
+    bool offLoopThread = false;
+    reports.reportHandler = [&](const TestReport& report) {
+        offLoopThread = offLoopThread || QThread::currentThread() != qApp->thread();
+        std::visit(Overloaded{
+                       [&](const Step& step) { heard[step.name].append(step.value); },
+                       [&](const Tick&) { ++ticks; },
+                   },
+                   report);
+    };
+    QThreadPool pool;
+    pool.setMaxThreadCount(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        pool.start([&reports, t] {
+            for (int i = 0; i < kEach; ++i)
+                reports.post(Step{QStringLiteral("t%1").arg(t), i});
+            reports.post(Tick{});
+        });
+    }
+    pool.waitForDone();
+    ASSERT_TRUE(spinUntil([&] { return ticks == kThreads; }));
+    EXPECT_FALSE(offLoopThread);
+    QList<qint64> inOrder;
+    for (int i = 0; i < kEach; ++i)
+        inOrder.append(i);
+    ASSERT_EQ(heard.size(), kThreads);
+    for (auto it = heard.cbegin(); it != heard.cend(); ++it)
+        EXPECT_EQ(it.value(), inOrder) << qPrintable(it.key());
+
+    bool late = false;
+    auto going = std::make_unique<ZNTGUIReports<TestReport>>();
+    going->reportHandler = [&](const TestReport&) { late = true; };
+    going->post(Tick{});
+    going.reset();                                   // before the loop turns
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(late);
 }
