@@ -119,10 +119,10 @@ RunFigures runImport(const AppDatabaseRef& library, const QString& sources, bool
     walker.setRecursive(true);
     walker.setRootForSearch(FolderItem(sources));
     walker.setLocationStyle(0);
-    walker.updateUIHandler = [&](const Dictionary& values) {
+    walker.reportHandler = [&](const AppBooksFinder::Report& report) {
         // The walker hands over import items made on its workers.
-        const DBResourceForImportRef item = variantObject<DBResourceForImport>(
-            AppImportStaging::itemForFound(values.value(QString(AppBooksBrowserThread::kItemFound))));
+        const auto* found = std::get_if<AppBooksFinder::ItemFound>(&report);
+        const DBResourceForImportRef item = found ? found->item : nullptr;
         if (!item || !session->updateResource(item))
             return;
         items.append(item);

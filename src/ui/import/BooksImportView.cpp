@@ -3,6 +3,7 @@
 #include "base/AppLocalization.h"
 #include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
+#include "core/Overloaded.h"
 #include "core/Variant.h"
 #include "core/ZNTException.h"
 #include "core/ZNTGUIThread.h"
@@ -299,7 +300,7 @@ void BooksImportView::pp_makeControls()
         if (mProgView)
             pp_showProgressInfo(mBrowserThread->rootForSearch().name());
     };
-    mBrowserThread->updateUIHandler = [this](const Dictionary& values) { pp_browserUpdateUI(values); };
+    mBrowserThread->reportHandler = [this](const AppBooksFinder::Report& report) { pp_browserUpdateUI(report); };
     mBrowserThread->finishedHandler = [this] { p_UITaskDone(); };
     mBrowserThread->killedHandler = [this] { p_UITaskDone(); };
 
@@ -308,7 +309,7 @@ void BooksImportView::pp_makeControls()
         if (!mClosed)
             p_handleProgressGUI(true, 0);
     };
-    mSpotlightThread->updateUIHandler = [this](const Dictionary& values) { pp_spotlightUpdateUI(values); };
+    mSpotlightThread->reportHandler = [this](const AppBooksFinder::Report& report) { pp_spotlightUpdateUI(report); };
     mSpotlightThread->finishedHandler = [this] { p_UITaskDone(); };
     mSpotlightThread->killedHandler = [this] { p_UITaskDone(); };
 
@@ -774,53 +775,54 @@ void BooksImportView::stopTask()
 
 // ---- Found books
 
-void BooksImportView::pp_browserUpdateUI(const Dictionary& values)
+void BooksImportView::pp_browserUpdateUI(const AppBooksFinder::Report& report)
 {
     if (mClosed)
         return;
-    const QVariant found = values.value(QString(AppBooksBrowserThread::kItemFound));
-    if (found.isValid()) {
-        pp_found(found);
-        if (!mProgView)
-            return;
-        if (const auto item = variantObject<DBResourceForImport>(found))
-            pp_showProgressInfo(item->title());
-        else if (const auto book = variantObject<AppBook>(found); book && book->book())
-            pp_showProgressInfo(book->book()->title());
-        return;
-    }
-    const QVariant rejected = values.value(QString(AppBooksBrowserThread::kItemRejected));
-    if (rejected.isValid()) {
-        mStaging->addRejection(rejected);
-        return;
-    }
-    const QVariant location = values.value(QString(AppBooksBrowserThread::kLocationChanged));
-    if (location.isValid() && mProgView)
-        pp_showProgressInfo(folderItemOf(location).name());
+    // The walk shows what it is at; its progress has no end to count to.
+    std::visit(Overloaded{
+                   [&](const AppBooksFinder::ItemFound& found) {
+                       pp_found(objectVariant(found.item));
+                       if (mProgView)
+                           pp_showProgressInfo(found.item->title());
+                   },
+                   [&](const AppBooksFinder::ItemRejected& rejected) { mStaging->addProblem(rejected.problem); },
+                   [&](const AppBooksFinder::LocationChanged& location) {
+                       if (mProgView)
+                           pp_showProgressInfo(location.folder.name());
+                   },
+                   [](const AppBooksFinder::ItemFoundCount&) {},
+               },
+               report);
 }
 
-void BooksImportView::pp_spotlightUpdateUI(const Dictionary& values)
+void BooksImportView::pp_spotlightUpdateUI(const AppBooksFinder::Report& report)
 {
     if (mClosed)
         return;
-    const QVariant count = values.value(QString(AppBooksDiscoverSpotlightThread::kItemFoundCount));
-    if (count.isValid() && mProgView) {
-        mProgView->updateMaximum(count.toLongLong());
-        mProgView->updateProgress(0);
-        pp_showProgressInfo(importText(QStringLiteral("Adding ^0 items\u2026"), {QString::number(count.toLongLong())}));
-    }
-    const QVariant rejected = values.value(QString(AppBooksDiscoverSpotlightThread::kItemRejected));
-    if (rejected.isValid()) {
-        mStaging->addRejection(rejected);
-        if (mProgView)
-            pp_progressStep();
-    }
-    const QVariant found = values.value(QString(AppBooksDiscoverSpotlightThread::kItemFound));
-    if (found.isValid()) {
-        pp_found(found);
-        if (mProgView)
-            pp_progressStep();
-    }
+    // The search counts its results first, then steps through them.
+    std::visit(Overloaded{
+                   [&](const AppBooksFinder::ItemFoundCount& found) {
+                       if (!mProgView)
+                           return;
+                       mProgView->updateMaximum(found.count);
+                       mProgView->updateProgress(0);
+                       pp_showProgressInfo(
+                           importText(QStringLiteral("Adding ^0 items\u2026"), {QString::number(found.count)}));
+                   },
+                   [&](const AppBooksFinder::ItemRejected& rejected) {
+                       mStaging->addProblem(rejected.problem);
+                       if (mProgView)
+                           pp_progressStep();
+                   },
+                   [&](const AppBooksFinder::ItemFound& found) {
+                       pp_found(objectVariant(found.item));
+                       if (mProgView)
+                           pp_progressStep();
+                   },
+                   [](const AppBooksFinder::LocationChanged&) {},
+               },
+               report);
 }
 
 void BooksImportView::pp_finderBooksFound(const QList<FolderItem>& files)

@@ -57,6 +57,8 @@
 #include "core/FolderItem.h"
 #include "core/Pair.h"
 #include "core/ZNTNotificationCenter.h"
+#include "services/conversion/AppBookConversionThread.h"
+#include "staging/AppBooksFinderReport.h"
 #include "staging/AppImportDatabase.h"
 #include "library/AppDatabase.h"
 #include "platform/gui/ZNTContainerControl.h"
@@ -72,7 +74,6 @@
 #include <functional>
 #include <memory>
 
-class AppBookConversionThread;
 class AppBooksBrowserThread;
 class AppBooksDiscoverSpotlightThread;
 class AppImportStaging;
@@ -318,7 +319,7 @@ private:
     void pp_makeConversionThread();
     void pp_conversionPrepare();                     // the books, a slice per turn of the event loop
     void pp_conversionBegin();
-    void pp_conversionUpdateUI(const Dictionary& values);
+    void pp_conversionUpdateUI(const AppBookConversionThread::Report& report);
     void pp_conversionEnded(bool killed);
     void pp_stopConversion(bool closing);            // Stop keeps the files converted so far; closing lets the run go
     AppBookConversionThread* mConversionThread = nullptr;   // made at the first request
@@ -368,8 +369,8 @@ private:
     void pp_setBusy(bool busy);
     void pp_showProblems(const QString& message);
 
-    void pp_browserUpdateUI(const Dictionary& values);
-    void pp_spotlightUpdateUI(const Dictionary& values);
+    void pp_browserUpdateUI(const AppBooksFinder::Report& report);
+    void pp_spotlightUpdateUI(const AppBooksFinder::Report& report);
     void pp_finderBooksFound(const QList<FolderItem>& files);
 
     // Import

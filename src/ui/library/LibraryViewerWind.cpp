@@ -435,12 +435,6 @@ void LibraryViewerWind::pp_releaseWorkers()
 {
     // A worker that outlives the window belongs to the application until it
     // ends; nothing it reports reaches the window.
-    const auto silence = [](ZNTCoreThreadLib::ZNTGUIThread* thread) {
-        thread->beginHandler = nullptr;
-        thread->updateUIHandler = nullptr;
-        thread->finishedHandler = nullptr;
-        thread->killedHandler = nullptr;
-    };
     const auto handOver = [](ZNTCoreThreadLib::ZNTGUIThread* thread) {
         thread->finishedHandler = [thread] { thread->deleteLater(); };
         thread->killedHandler = [thread] { thread->deleteLater(); };
@@ -477,7 +471,7 @@ void LibraryViewerWind::pp_releaseWorkers()
         if (!thread)
             continue;
         // Only the reports are silenced: the run may still be using its own handler.
-        silence(thread);
+        thread->clearReportHandlers();
         if (!thread->isRunning())
             continue;
         thread->kill();

@@ -42,6 +42,8 @@
 #include "core/ZNTNotificationCenter.h"
 #include "library/AppDatabase.h"
 #include "library/AppDatabaseTask.h"
+#include "services/conversion/AppBookConversionThread.h"
+#include "services/conversion/AppBookExportThread.h"
 #include "ui/shared/MenuCommands.h"
 #include "ui/library/LibraryPopoverPlacement.h"
 #include "ui/shared/ReportView.h"
@@ -58,10 +60,8 @@
 #include <memory>
 #include <optional>
 
-class AppBookConversionThread;
 struct AppBooksImportResult;
 struct Pair;
-class AppBookExportThread;
 class AppLibraryReaders;
 class AppLibraryWriter;
 class BottomHeaderView;
@@ -510,10 +510,10 @@ protected:
     virtual void ConversionThread_Finished();
     virtual void ConversionThread_Killed();
     virtual void ConversionThread_Run();             // on the conversion thread
-    virtual void ConversionThread_UpdateUI(const Dictionary& values);
+    virtual void ConversionThread_UpdateUI(const AppBookConversionThread::Report& report);
     virtual void AppBookExporter_Finished();
     virtual void AppBookExporter_Killed();
-    virtual void AppBookExporter_UpdateUI(const Dictionary& values);
+    virtual void AppBookExporter_UpdateUI(const AppBookExportThread::Report& report);
     // Later work: the metadata file of the books (full, in selection order)
     // in the format of type, written where the person chooses; and copies to
     // the cloud service of location. Until then they say they are not
