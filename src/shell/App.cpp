@@ -4,6 +4,7 @@
 #include "shell/InterimWebWindows.h"
 #include "ui/library/DuplicateBooksManagerSheet.h"
 #include "websharing/AppWebServerSession.h"
+#include "core/SettingsWriter.h"
 #include "core/Variant.h"
 #include "core/ZNTDataReference.h"
 #include "ebook/readers/AppUnpackedBookConsumer.h"
@@ -294,6 +295,8 @@ void App::Event_Close()
         mWebServer->tearDown();
     mWebServer.reset();
     p_writeRecentLibraries();
+    // The settings files are written on a worker: nothing asked is lost.
+    SettingsWriter::waitForPending();
 }
 
 void App::p_writeRecentLibraries()
@@ -303,8 +306,7 @@ void App::p_writeRecentLibraries()
     const FolderItem file = recentLibrariesFile();
     if (file.isNull())
         return;
-    QDir().mkpath(file.parent().path());
-    mRecentLibrariesManager->serialize(file);
+    SettingsWriter::writeWhole(file, mRecentLibrariesManager->serialize().toVariant(), SettingsWriter::Folder::Create);
 }
 
 bool App::p_openRecentLibrary(const ZNTRecentDocuments::EntryRef& entry)
