@@ -146,6 +146,10 @@ void App::pp_open()
         if (!library.isNull() && mPreferences)
             mPreferences->setDefaultLibrary(library); // written at once
     });
+    // Known to be a folder now: later questions for the current library
+    // folder (from windows, on the event loop) need not ask the disk.
+    if (!library.isNull() && library.isFolder())
+        mLibraryFolder = library;
     runGuarded(QStringLiteral("citation engine"), [this] {
         const QString engine = CitationStyles::enginePath();
         mmCitationExec = engine.isEmpty() ? FolderItem() : FolderItem(engine);
