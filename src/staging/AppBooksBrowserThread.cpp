@@ -237,6 +237,7 @@ QVariant AppBooksBrowserThread::itemCheck(const FolderItem& item, QList<FolderIt
 
 void AppBooksBrowserThread::onRun()
 {
+    mExcludedFolders = AppImportStaging::canonicalPaths(mExcludedFolders);
     if (runHandler) {                                // an owner that walks by itself
         runHandler();
         return;
@@ -333,5 +334,5 @@ void AppBooksBrowserThread::setExcludedFolders(const QStringList& folders)
 {
     if (isRunning())
         return;
-    mExcludedFolders = AppImportStaging::canonicalPaths(folders);
+    mExcludedFolders = folders;                      // made canonical by the run, on the worker
 }

@@ -64,6 +64,7 @@ public:
     bool isValid() const { return !mRootForSearch.isNull(); }
     // Folders never entered nor taken, whatever the start item (the open
     // library's folder); matched by whole components of canonical paths.
+    // Kept as given; the run makes them canonical (on its worker).
     void setExcludedFolders(const QStringList& folders);
     QStringList excludedFolders() const { return mExcludedFolders; }
 

@@ -200,6 +200,7 @@ QVariant AppBooksDiscoverSpotlightThread::pp_itemCheck(const ZNTSpotlightLib::ZN
 
 void AppBooksDiscoverSpotlightThread::onRun()
 {
+    mExcludedFolders = AppImportStaging::canonicalPaths(mExcludedFolders);
     if (runHandler) {                                // an owner that runs the query by itself
         runHandler();
         return;
@@ -222,5 +223,5 @@ void AppBooksDiscoverSpotlightThread::setExcludedFolders(const QStringList& fold
 {
     if (isRunning())
         return;
-    mExcludedFolders = AppImportStaging::canonicalPaths(folders);
+    mExcludedFolders = folders;                      // made canonical by the run, on the worker
 }

@@ -45,6 +45,7 @@ public:
     void setForbiddenPaths(const QList<FolderItem>& items);
     QList<FolderItem> forbiddenPaths() const;
     // Folders whose results are refused, as the forbidden paths (both apply).
+    // Kept as given; the run makes them canonical (on its worker).
     void setExcludedFolders(const QStringList& folders);
     QStringList excludedFolders() const { return mExcludedFolders; }
     ZNTSpotlightLib::ZNTMDQuery& currentSession() const { return *mmMDQuery; }

@@ -10,8 +10,9 @@
 // folder is never staged.
 //
 // Threads: the owner's (the pane's event loop), like the session database.
-// Staging reads no book file: it stats paths only, so a batch of a hundred
-// found values is a few milliseconds.
+// Staging asks the disk nothing for an item whose file facts came with it
+// (itemForFound and readFileFacts, on the workers that make the items): a
+// batch of a hundred found values is a few milliseconds of the database.
 
 #include "staging/AppImportDatabase.h"
 #include "staging/DBResourceForImport.h"
@@ -30,7 +31,9 @@ struct AppImportProblem {
 
 class AppImportStaging {
 public:
-    // openLibraryFolder: the folder of the open library (empty: none open).
+    // openLibraryFolder: the canonical folder of the open library, as the
+    // library read it when it opened (AppDatabase::canonicalRootPath();
+    // empty: none open). Nothing is asked of the disk here.
     AppImportStaging(AppImportDatabaseRef db, QString openLibraryFolder);
 
     // Stores the found values as new items, in one transaction; answers the
@@ -57,10 +60,13 @@ public:
 
     // A found value as stage() takes it best: an AppBook made into its import
     // item (none for a book that is not valid), an item as it is, anything
-    // else none; each as objectVariant() holds it. Thread-safe for values no
-    // other thread uses: the finders run it on their workers, so that the
-    // event loop only stores.
+    // else none; each as objectVariant() holds it, its file facts read
+    // (readFileFacts). Thread-safe for values no other thread uses: the
+    // finders run it on their workers, so that the event loop only stores.
     static QVariant itemForFound(const QVariant& found);
+    // Reads what staging asks of the disk about item (the canonical path of
+    // its first file) into the item. For a worker that makes items.
+    static void readFileFacts(const DBResourceForImportRef& item);
 
     // The canonical path of a file (its absolute path when it does not exist).
     static QString canonicalPath(const QString& path);

@@ -152,8 +152,10 @@ TEST_F(EventsFixture, AClosingLibraryWindowStoresItsFrameAndScaleOnlyWithAltHeld
     LibraryViewerWind* plain = openLibrary(QStringLiteral("Plain"));
     ASSERT_TRUE(plain);
     plain->setShelfScale(1.5);
+    home.settle();                                   // the settings files are written on a worker
     const QByteArray before = readFile(prefsFile);
     plain->close();
+    home.settle();
     EXPECT_EQ(readFile(prefsFile), before) << "not written without Alt";
     EXPECT_FALSE(app.preferences()->libraryWindowCoord());
     EXPECT_EQ(recorder.count(QStringLiteral("windclosed")), 1) << "passed on to the windows";

@@ -62,11 +62,6 @@ FolderItem folderItemOf(const QVariant& data)
     return FolderItem();
 }
 
-QString canonicalOrAbsolute(const FolderItem& item)
-{
-    return item.isNull() ? QString() : AppImportStaging::canonicalPath(item.path());
-}
-
 } // namespace
 
 BooksImportView::BooksImportView(const AppDatabaseRef& library, QWidget* parent)
@@ -74,8 +69,7 @@ BooksImportView::BooksImportView(const AppDatabaseRef& library, QWidget* parent)
 {
     resize(800, 520);
     mTempDB = AppImportDatabase::create();
-    mStaging = std::make_unique<AppImportStaging>(
-        mTempDB, library && !library->rootFolder().isNull() ? library->rootFolder().path() : QString());
+    mStaging = std::make_unique<AppImportStaging>(mTempDB, library ? library->canonicalRootPath() : QString());
     mRun = std::make_unique<ImportRun>();
     pp_makeControls();
     setAcceptDrops(true);
@@ -668,8 +662,7 @@ bool BooksImportView::pp_startScan(const Scan& scan)
         mQueuedScans.append(scan);
         return true;
     }
-    const QString libraryFolder =
-        mSourceDB && !mSourceDB->rootFolder().isNull() ? canonicalOrAbsolute(mSourceDB->rootFolder()) : QString();
+    const QString libraryFolder = mSourceDB ? mSourceDB->canonicalRootPath() : QString();
     switch (scan.kind) {
     case Scan::Kind::Folder:
     case Scan::Kind::Calibre:

@@ -452,10 +452,12 @@ void DuplicateBooksManagerView::pp_importBooksPostProc()
         // Through the library's own settings, so every holder sees the date.
         if (const auto settings = mSourceDB->dbSettings()) {
             settings->setLastImportDate(result.importStarted);
-            if (!settings->write())
-                reportError(ErrorReport{settings->error(),
-                                        libraryText(QStringLiteral("The library's settings could not be saved.")),
-                                        QStringLiteral("AppDatabaseSettings")});
+            AppDatabaseSettings::writeInBackground(settings, nullptr, [settings](bool written) {
+                if (!written)
+                    reportError(ErrorReport{settings->error(),
+                                            libraryText(QStringLiteral("The library's settings could not be saved.")),
+                                            QStringLiteral("AppDatabaseSettings")});
+            });
         }
         mSourceDB->adoptBooks(mmImportedBooks);
         QVariantList books;

@@ -304,10 +304,8 @@ void LibraryViewerWind::p_loadFinished(const AppDatabaseTask::Outcome& outcome)
     }
     const AppDatabaseRef database = mTask->activeDB();
     p_post(QStringLiteral("libraryLoaded"), objectVariant(database));
-    if (AppPreference* prefs = preferences(); prefs && database && prefs->defaultLibrary().isNull()) {
-        prefs->setDefaultLibrary(database->rootFolder());
-        prefs->write();
-    }
+    if (AppPreference* prefs = preferences(); prefs && database && prefs->defaultLibrary().isNull())
+        prefs->setDefaultLibraryOpened(database->rootFolder()); // written by the settings writer
     pp_initWithDB(database);
     if (mLibraryDB)
         p_post(QStringLiteral("windfront"), QVariant::fromValue(mFolder));
@@ -502,7 +500,7 @@ void LibraryViewerWind::pp_saveState()
     settings->setLastOrgnizerListType(mCurFilterList);
     settings->setLastOrganizerListIndex(mListOrganizer->listIndex());
     settings->setPreferredViewType(pp_isBooksList() ? 1 : 0);
-    settings->write();
+    AppDatabaseSettings::writeInBackground(settings, nullptr);
 }
 
 // ---- Shortcuts

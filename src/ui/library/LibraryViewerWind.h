@@ -44,6 +44,7 @@
 #include "library/AppDatabaseTask.h"
 #include "services/conversion/AppBookConversionThread.h"
 #include "services/conversion/AppBookExportThread.h"
+#include "model/book/AppExchangeFile.h"
 #include "ui/shared/MenuCommands.h"
 #include "ui/library/LibraryPopoverPlacement.h"
 #include "ui/shared/ReportView.h"
@@ -702,6 +703,9 @@ private:
     // Edit, Export Form or Import Form on a record read in full.
     void pp_recordCommand(const QString& tag, const AppBookCollectionRef& collection,
                           const AppBookContributorRef& contributor);
+    // Export Form: the form's file written on a worker into the chosen
+    // folder; a file of its name is replaced only when the user agrees.
+    void pp_exportForm(const AppExchangeFile::Form& form, const FolderItem& chosen, bool replace);
     void pp_removedFromLibrary(qint64 collectionID, qint64 contributorID);
 
     // The menus and book actions (LibraryViewerWindMenus/Commands/Actions.cpp).

@@ -127,6 +127,7 @@ void LibraryViewerWind::pp_booksContainerDragItemHandle(const QRect&, const QIma
     }
     if (books.isEmpty())
         return;
+    // The copies are made on this thread, before the drag: see Drag::build.
     Drag::Copies copies;
     const Drag::Payload payload = Drag::build(books, copies);
     if (payload.urls.isEmpty())
