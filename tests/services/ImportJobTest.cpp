@@ -176,16 +176,19 @@ TEST_F(ImportJob, TheEndRecordsAnnouncesThenHandsOverThenReportsFailures)
     ASSERT_EQ(recorder.reports().size(), 1);
     EXPECT_EQ(recorder.reports().first().message, QStringLiteral("Some books could not be imported."));
     EXPECT_TRUE(recorder.reports().first().explanation.contains(QStringLiteral("import-2.epub")));
-    EXPECT_EQ(db->dbSettings()->lastImportDate(), outcome->importStarted);
+    // Stored to the second.
+    const qint64 started = outcome->importStarted.toSecsSinceEpoch();
+    const auto secondsOf = [](const std::optional<QDateTime>& date) { return date ? date->toSecsSinceEpoch() : -1; };
+    EXPECT_EQ(secondsOf(db->dbSettings()->lastImportDate()), started);
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return AppDatabaseSettings(FolderItem(libraryPath()).child(QStringLiteral("info.plist"))).lastImportDate()
-               == outcome->importStarted;
+        return secondsOf(AppDatabaseSettings(FolderItem(libraryPath()).child(QStringLiteral("info.plist"))).lastImportDate())
+               == started;
     }, 20000)) << "written to the file in the background";
     // Nothing stored: no date, no notice.
     const AppImportJob::Outcome none = run(requestFor({}));
     EXPECT_TRUE(none.stored.isEmpty());
     EXPECT_EQ(notices.posts.size(), 1);
-    EXPECT_EQ(db->dbSettings()->lastImportDate(), outcome->importStarted);
+    EXPECT_EQ(secondsOf(db->dbSettings()->lastImportDate()), started);
 }
 
 // The manager going while its job runs, the library window handing its
