@@ -221,6 +221,9 @@ void AppImportJob::p_run(Run& run)
     };
     AppBooksImportResult result = run.store(request.library, request.options, toStore, progress, &run.stop);
     outcome.stored = result.stored;
+    // The library takes its books here, not on the event loop: a thousand
+    // books are a thousand walks over their records.
+    request.library->adoptBooks(outcome.stored);
     for (const AppBookRef& book : std::as_const(outcome.stored))
         outcome.storedAt.append(positionOf.value(book.get(), -1));
     outcome.failures += result.failures;
@@ -266,7 +269,6 @@ void AppImportJob::p_record(const Run& run)
                                         QStringLiteral("AppDatabaseSettings")});
         });
     }
-    library->adoptBooks(outcome.stored);
     if (!run.request.notices)
         return;
     QVariantList books;

@@ -24,9 +24,9 @@
 // Then, on the owning thread, in this order:
 //  a. when a book was stored: the library's import date becomes the time
 //     before the first store (set on the library's own settings, so every
-//     holder sees it; the file "info.plist" written on a worker), the
-//     library adopts the stored books, and "importBooks" is posted once
-//     (sender the library, data exactly the stored books, in their order);
+//     holder sees it; the file "info.plist" written on a worker), and
+//     "importBooks" is posted once (sender the library, data exactly the
+//     stored books, in their order, which the library adopted on the worker);
 //  b. endedHandler gets the outcome: the starter's own presentation (its
 //     progress, the duplicates manager for setAside, its rows);
 //  c. the failures, when there are any, are reported once (failureMessage,
