@@ -315,15 +315,9 @@ void BooksImportView::pp_makeControls()
     mFinder->onBooksFound = [this](const QList<FolderItem>& files) { pp_finderBooksFound(files); };
     mFinder->onFinished = [this] { p_UITaskDone(); };
 
-    mCopyThread = new ZNTCoreThreadLib::ZNTGUIThread(this);
-    mCopyThread->runHandler = [this] { pp_copyRun(); };
-    mCopyThread->beginHandler = [this] {
-        if (!mClosed)
-            p_handleProgressGUI(true, 0);
-    };
-    mCopyThread->updateUIHandler = [this](const Dictionary& values) { pp_copyUpdateUI(values); };
-    mCopyThread->finishedHandler = [this] { pp_importBooksPostProc(); };
-    mCopyThread->killedHandler = [this] { pp_importBooksPostProc(); };
+    mImportJob = new AppImportJob(this);
+    mImportJob->reportHandler = [this](const AppImportJob::Report& report) { pp_importReport(report); };
+    mImportJob->endedHandler = [this](const AppImportJob::Outcome& outcome) { pp_importBooksPostProc(outcome); };
 }
 
 // ---- Opening and closing
@@ -376,11 +370,8 @@ void BooksImportView::pp_eventClose()
     if (mFinder && mFinder->isRunning())
         mFinder->stop();
     pp_stopConversion(true);
-    if (mCopyThread->isRunning()) {
-        mRun->stop = true;
-        mCopyThread->wait();
-        pp_recordImport();
-    }
+    if (mImportJob->isRunning())
+        mImportJob->finishNow();                     // what went in is recorded and announced
     if (AppShell* shell = AppShell::instance(); shell && shell->notificationCenter())
         shell->notificationCenter()->remove(this);
 }
@@ -415,7 +406,7 @@ void BooksImportView::keyPressEvent(QKeyEvent* event)
 
 void BooksImportView::dismiss()
 {
-    if (mCopyThread->isRunning())
+    if (mImportJob->isRunning())
         return;
     if (mBrowserThread->isRunning())
         mBrowserThread->kill();
@@ -644,12 +635,12 @@ void BooksImportView::dropEvent(QDropEvent* event)
 bool BooksImportView::isTaskRunning() const
 {
     return mBrowserThread->isRunning() || mSpotlightThread->isRunning() || (mFinder && mFinder->isRunning())
-           || mOtherLibraryReading || mCopyThread->isRunning() || mPreparing || mProgView != nullptr || isConverting();
+           || mOtherLibraryReading || mImportJob->isRunning() || mPreparing || mProgView != nullptr || isConverting();
 }
 
 bool BooksImportView::isImporting() const
 {
-    return mCopyThread->isRunning() || mPreparing;
+    return mImportJob->isRunning() || mPreparing;
 }
 
 // A request made while a task runs waits for it (a second drop during a
@@ -756,8 +747,7 @@ void BooksImportView::stopTask()
         mFinder->stop();
     if (mOtherLibraryStop)
         *mOtherLibraryStop = true;
-    if (mCopyThread->isRunning())
-        mRun->stop = true;                           // after the books being stored
+    mImportJob->stop();                              // after the book being stored
     pp_stopConversion(false);
     if (mPreparing) {
         mPreparing.reset();                          // nothing was stored yet

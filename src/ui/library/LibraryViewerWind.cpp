@@ -4,6 +4,7 @@
 #include "base/AppPreference.h"
 #include "services/conversion/AppBookConversionThread.h"
 #include "services/conversion/AppBookExportThread.h"
+#include "services/import/AppImportJob.h"
 #include "core/ErrorReport.h"
 #include "core/Variant.h"
 #include "database/records/AppDatabaseSettings.h"
@@ -475,6 +476,12 @@ void LibraryViewerWind::pp_releaseWorkers()
         thread->kill();
         if (!thread->wait(kCloseWaitMs))
             handOver(thread);
+    }
+    // A drop's import goes on to its end: what it stores is recorded and
+    // announced without the window.
+    for (const QPointer<AppImportJob>& job : std::exchange(mDropImports, {})) {
+        if (job)
+            job->release();
     }
     if (mConversionThread && mConversionThread->parent() != this)
         mConversionThread = nullptr;

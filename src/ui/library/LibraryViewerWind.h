@@ -62,6 +62,7 @@
 #include <optional>
 
 struct AppBooksImportResult;
+class AppImportJob;
 struct Pair;
 class AppLibraryReaders;
 class AppLibraryWriter;
@@ -582,12 +583,13 @@ protected:
     virtual void pp_startDrag(QDrag* drag);       // runs the drag (tests look at it instead)
     // A drop on the shelf or the list; foreign: it came from another process.
     void pp_handleDrop(const QMimeData* data, bool foreign);
-    // Books dropped as texts: read on a worker, then stored.
+    // Books dropped as texts: an import job of their own reads them (and
+    // leaves out those of this library), sets aside the likely duplicates,
+    // stores and copies the rest, records and announces them.
     void pp_handleDroppedItem(const QStringList& texts, bool foreign);
     virtual void pp_beep();
-    // The end of a drop of books: the beep, "importBooks", the failures, the duplicates.
-    void pp_droppedBooksTaken(const QString& refusal, bool beep, const AppBooksImportResult& result,
-                              const QList<Pair>& duplicates);
+    // The imports of drops still running (tests stop them).
+    QList<AppImportJob*> dropImports() const;
     // The items of a drop after the first go to the import pane the first opened.
     virtual void pp_importFurtherDroppedFiles(const QList<FolderItem>& items);
     quint64 mPanelGeneration = 0;
@@ -653,6 +655,7 @@ private:
     // The side bar's writes, on a connection of their own (made at the first write).
     std::unique_ptr<AppLibraryWriter> mWriter;
     bool mClosed = false;
+    QList<QPointer<AppImportJob>> mDropImports;      // one job per drop of books, until its end
 
     // The organised section and the list requests (LibraryViewerWindOrganizer.cpp).
     struct OrganizerState {
@@ -678,6 +681,10 @@ private:
     void pp_organizerClearSlice(quint64 generation, const QString& type, const QString& filter, qint64 row);
     void pp_closeProgressView();
     void pp_taskRunReported();                       // the run's last report: a kept request starts next
+    // The books of an import, handed over with "importBooks": the Last
+    // Import list while its row is being selected for them.
+    QList<AppBookRef> mHandedImport;
+    void pp_showHandedImport(const QList<AppBookRef>& books);
     void pp_handOnDroppedItems();                    // once the task is idle
     bool pp_sideBarEvent(QEvent* event);             // true: consumed
     MenuItemRef mSideBarMenu;                        // the last contextual menu
