@@ -129,14 +129,6 @@ void AppImportStaging::addProblem(AppImportProblem problem)
     mProblems.append(std::move(problem));
 }
 
-void AppImportStaging::addRejection(const QVariant& rejected)
-{
-    const QVariantList pair = rejected.toList();
-    if (pair.size() != 2 || !variantIsText(pair[0]) || !variantIsText(pair[1]))
-        return;
-    mProblems.append({pair[0].toString(), pair[1].toString()});
-}
-
 QList<AppImportProblem> AppImportStaging::takeProblems()
 {
     return std::exchange(mProblems, {});

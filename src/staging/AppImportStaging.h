@@ -39,8 +39,8 @@ public:
     // Stores the found values as new items, in one transaction; answers the
     // items stored, in the given order. A value is an AppBook or a
     // DBResourceForImport, each as objectVariant() holds it (the finders'
-    // "itemFound" values as they come; hand-overs and another library's
-    // items wrapped so). Values that are neither a valid book nor an item
+    // found items as they come; hand-overs and another library's items
+    // wrapped so). Values that are neither a valid book nor an item
     // are passed over; an item whose first file is already in the session
     // (by canonical path) or inside the open library's folder goes to
     // problems() instead. Items without a local file (web results) are
@@ -50,8 +50,6 @@ public:
     QList<DBResourceForImportRef> stage(const QVariantList& found);
 
     void addProblem(AppImportProblem problem);
-    // The finders' "itemRejected" value ({path, reason}); a malformed one is dropped.
-    void addRejection(const QVariant& rejected);
     const QList<AppImportProblem>& problems() const { return mProblems; }
     QList<AppImportProblem> takeProblems();
 

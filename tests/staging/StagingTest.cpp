@@ -1,5 +1,6 @@
 // Staging found books: one transaction a batch, the given order kept, a file
 // staged once per session (by canonical path), never the open library's.
+#include "staging/AppBooksFinderReport.h"
 #include "staging/AppImportStaging.h"
 
 #include "core/FileAccessWatch.h"
@@ -99,11 +100,20 @@ TEST_F(Staging, NeverStagesTheOpenLibrarysFiles)
 
 TEST_F(Staging, KeepsTheFindersRejections)
 {
-    staging.addRejection(QVariantList{path(QStringLiteral("bad.epub")), QStringLiteral("Broken.")});
-    staging.addRejection(QVariantList{path(QStringLiteral("odd.epub"))});              // no reason: dropped
-    staging.addRejection(QVariant(QStringLiteral("not a pair")));
+    // A finder's rejection is {path, reason}; anything else reports nothing.
+    const auto rejected = [](const QVariant& checked) -> QString {
+        const auto report = AppBooksFinder::reportFor(checked);
+        if (!report)
+            return QStringLiteral("none");
+        const auto* rejection = std::get_if<AppBooksFinder::ItemRejected>(&*report);
+        return rejection ? rejection->problem.path + QStringLiteral(": ") + rejection->problem.reason : QStringLiteral("other");
+    };
+    EXPECT_EQ(rejected(QVariantList{QStringLiteral("/x/bad.epub"), QStringLiteral("Broken.")}), "/x/bad.epub: Broken.");
+    EXPECT_EQ(rejected(QVariantList{QStringLiteral("/x/odd.epub")}), "none");
+    EXPECT_EQ(rejected(QVariant(QStringLiteral("not a pair"))), "none");
+
+    staging.addProblem({path(QStringLiteral("bad.epub")), QStringLiteral("Broken.")});
     staging.addProblem({path(QStringLiteral("other.pdf")), QStringLiteral("Locked.")});
-    EXPECT_EQ(staging.problems().size(), 2);
     EXPECT_EQ(problems(), (QStringList{"bad.epub: Broken.", "other.pdf: Locked."}));
     EXPECT_TRUE(staging.problems().isEmpty());
 }

@@ -61,7 +61,6 @@
 #include <memory>
 #include <optional>
 
-struct AppBooksImportResult;
 class AppImportJob;
 struct Pair;
 class AppLibraryReaders;
