@@ -120,8 +120,9 @@ void BM_ParseOnly(benchmark::State& state)
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_ComicsAnswerToRecords)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
+// The same walk over json.loads; best() comes from kPythonBestOf.
 const char* kPython = R"PY(
-import json, sys, time
+import json, sys
 text = open(sys.argv[1], "rb").read()
 def text_of(v):
     if v is None or isinstance(v, (dict, list)):
@@ -153,22 +154,8 @@ def walk():
             if isinstance(p, dict):
                 s += len(text_of(p.get("type", "n/a"))) + int(number_of(p.get("price", "n/a")) * 100)
     return s
-def best(f, loops, n=5):
-    times = []
-    for _ in range(n):
-        t = time.process_time()
-        for _ in range(loops):
-            f()
-        times.append((time.process_time() - t) / loops)
-    return min(times)
 print(best(walk, 200), walk())
 )PY";
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 } // namespace
 
@@ -197,7 +184,7 @@ int main(int argc, char** argv)
         benchmark::RunSpecifiedBenchmarks(&collector);
         ours = std::min(ours, collector.seconds["BM_ComicsAnswerToRecords"]);
         parseAlone = std::min(parseAlone, collector.seconds["BM_ParseOnly"]);
-        const auto figures = pythonFigures(kPython, {answerFile});
+        const auto figures = pythonFigures(QByteArray(QByteArray(kPythonBestOf) + kPython).constData(), {answerFile});
         if (!figures)
             return 1;
         python = std::min(python, figures->value(0));
@@ -259,11 +246,11 @@ int main(int argc, char** argv)
     std::printf("%-40s %12.1f %12.1f %8.2f\n", "100 comics into records", ours * 1e6, python * 1e6, python / ours);
     std::printf("%-40s %12.0f %12.0f\n", "answers per second", 1 / ours, 1 / python);
     std::printf("%-40s %12.1f %12s %7.0f%%\n", "  of which the JSON read (JsonItem)", parseAlone * 1e6, "", 100 * parseAlone / ours);
-    std::printf("%-40s median %.3f ms, slowest %.3f ms of %zu\n\n", "a search through the session", median(times),
+    std::printf("%-40s median %.3f ms, slowest %.3f ms of %zu\n\n", "a search through the session", medianOf(times),
                 *std::max_element(times.begin(), times.end()), times.size());
     printGoal("100 comics into records: at least as fast as json.loads", python / ours >= 1.0,
               QStringLiteral("%1x, %2 answers/s").arg(python / ours, 0, 'f', 2).arg(1 / ours, 0, 'f', 0));
-    printGoal("a comics search through the session: median under 2 ms", median(times) < 2.0,
-              QStringLiteral("%1 ms").arg(median(times), 0, 'f', 3));
+    printGoal("a comics search through the session: median under 2 ms", medianOf(times) < 2.0,
+              QStringLiteral("%1 ms").arg(medianOf(times), 0, 'f', 3));
     return 0;
 }
