@@ -34,6 +34,29 @@ private:
     Clock mClock;
 };
 
+// The Python helper that times a peer's walk as the runs above are timed:
+// best(f, loops) is the least process time per call of f over n rounds.
+// Scripts put it before their own lines.
+inline constexpr const char* kPythonBestOf = R"PY(
+import time
+def best(f, loops, n=5):
+    times = []
+    for _ in range(n):
+        t = time.process_time()
+        for _ in range(loops):
+            f()
+        times.append((time.process_time() - t) / loops)
+    return min(times)
+)PY";
+
+// The middle value of a list of times (the upper one of an even count); 0
+// for none.
+inline double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 // The statistic a repeated benchmark reports as "best": its fastest round,
 // as the Python peers report min() of theirs.
 inline double fastestRound(const std::vector<double>& rounds)
