@@ -67,19 +67,21 @@ QString ZNTComicVineSession::pp_address(const QString& resource, const QString* 
     return address;
 }
 
+bool ZNTComicVineSession::pp_isEndpointAddress(const QUrl& address) const
+{
+    return address.isValid() && mmEndpoint.isValid()
+           && address.scheme().compare(mmEndpoint.scheme(), Qt::CaseInsensitive) == 0
+           && address.host().compare(mmEndpoint.host(), Qt::CaseInsensitive) == 0 && address.port(443) == mmEndpoint.port(443)
+           && address.userInfo().isEmpty() && address.path(QUrl::FullyEncoded).startsWith(QLatin1String("/api/"));
+}
+
 QString ZNTComicVineSession::pp_detailAddress(const QString& apiDetailUrl) const
 {
     const QUrl given(apiDetailUrl.trimmed(), QUrl::StrictMode);
-    if (!given.isValid() || !mmEndpoint.isValid())
+    if (!pp_isEndpointAddress(given))
         return QString();
-    const bool sameOrigin = given.scheme().compare(mmEndpoint.scheme(), Qt::CaseInsensitive) == 0
-                            && given.host().compare(mmEndpoint.host(), Qt::CaseInsensitive) == 0
-                            && given.port(443) == mmEndpoint.port(443) && given.userInfo().isEmpty();
-    const QString path = given.path(QUrl::FullyEncoded);
-    if (!sameOrigin || !path.startsWith(QLatin1String("/api/")))
-        return QString();
-    return QStringLiteral("https://") + apiHostOf(mmEndpoint) + withoutKeyMarker(path) + QLatin1String("?api_key=")
-           + kApiKeyMarker;
+    return QStringLiteral("https://") + apiHostOf(mmEndpoint) + withoutKeyMarker(given.path(QUrl::FullyEncoded))
+           + QLatin1String("?api_key=") + kApiKeyMarker;
 }
 
 void ZNTComicVineSession::pp_sendNothing()
@@ -207,6 +209,16 @@ QVariant ZNTComicVineSession::p_parseRequestContent()
     const auto page = ZNTComicVineQueryResult::create(document, mmIsDetailSearch);
     page->setValueForKey(ZNTWSQueryResults::kUsedQueryKey, mLastQueryUsed);
     return objectVariant(page);
+}
+
+ZNTWSQueryIteratorRef ZNTComicVineSession::p_requestResultsPage(const QString& url, qint64 timeout)
+{
+    if (!pp_isEndpointAddress(ZNTWebServiceUtilities::toUrl(url))) {
+        pp_sendNothing();
+        return nullptr;
+    }
+    pp_doSearch(url, false, timeout);
+    return nullptr;
 }
 
 bool ZNTComicVineSession::p_canHandleIterator(const ZNTWSQueryIteratorRef& page) const

@@ -24,6 +24,7 @@
 //                    its path starts with "/api/" (a forged answer could
 //                    send the key anywhere); its query is dropped
 //   imageForObject   the item's imageURL(size), as it stands (no key)
+//   further pages    a page's pageUrl(n), at the endpoint only
 // Each filter's value is one encoded query value ("&", "#", "=", non-ASCII
 // letters stay inside it). lastQueryUsed() and a page's "usedQuery" hold
 // the key marker where the key goes; only the copy sent carries the key.
@@ -96,11 +97,17 @@ protected:
     // bytes that are no picture; anything else none with status -50.
     QVariant p_parseRequestContent() override;
     bool p_canHandleIterator(const ZNTWebServicesCoreLib::ZNTWSQueryIteratorRef& page) const override; // ours only
+    // A further page (nextResultsPage, indexedResultsPage): read as a list
+    // answer; sent only to the endpoint, as the key goes with it.
+    ZNTWebServicesCoreLib::ZNTWSQueryIteratorRef p_requestResultsPage(const QString& url, qint64 timeout) override;
 
 private:
     // "https://<host[:port]>/api/<resource>/?api_key=<marker>", then "&" and
     // query when it is given; empty without an endpoint.
     QString pp_address(const QString& resource, const QString* query) const;
+    // Whether address is at the endpoint: its scheme, host and port, no
+    // user information, a path under "/api/".
+    bool pp_isEndpointAddress(const QUrl& address) const;
     // The detail address of an "api_detail_url"; empty when it is not the endpoint's.
     QString pp_detailAddress(const QString& apiDetailUrl) const;
     void pp_doSearch(const QString& url, bool detail, qint64 timeout);
