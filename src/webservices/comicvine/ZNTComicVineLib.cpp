@@ -36,18 +36,36 @@ QString urlFragmentForEntity(entityTypes kind, bool plural)
 
 std::optional<QDateTime> stringDateToDate(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
+    // Read by hand: QDate::fromString with a format costs microseconds a
+    // call, and every record has two dates.
+    const QStringView trimmed = QStringView(text).trimmed();
+    const bool withTime = trimmed.size() == 19 && trimmed.at(10) == QLatin1Char(' ');
+    if (trimmed.size() != 10 && !withTime)
         return std::nullopt;
-    const qsizetype blank = trimmed.indexOf(QLatin1Char(' '));
-    const QDate day = QDate::fromString(blank < 0 ? trimmed : trimmed.left(blank), QStringLiteral("yyyy-MM-dd"));
-    if (!day.isValid())
+    const auto number = [&trimmed](qsizetype at, qsizetype length) {
+        int value = 0;
+        for (qsizetype i = at; i < at + length; ++i) {
+            const char16_t c = trimmed.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const auto separator = [&trimmed](qsizetype at, char16_t c) { return trimmed.at(at).unicode() == c; };
+    if (!separator(4, u'-') || !separator(7, u'-'))
+        return std::nullopt;
+    const QDate day(number(0, 4), number(5, 2), number(8, 2));
+    if (!day.isValid() || number(0, 4) < 0 || number(5, 2) < 0 || number(8, 2) < 0)
         return std::nullopt;
     QTime time(0, 0);
-    if (blank >= 0) {
-        time = QTime::fromString(trimmed.mid(blank + 1), QStringLiteral("HH:mm:ss"));
-        if (!time.isValid())
+    if (withTime) {
+        if (!separator(13, u':') || !separator(16, u':'))
             return std::nullopt;
+        const int hours = number(11, 2), minutes = number(14, 2), seconds = number(17, 2);
+        if (hours < 0 || minutes < 0 || seconds < 0 || !QTime::isValid(hours, minutes, seconds))
+            return std::nullopt;
+        time = QTime(hours, minutes, seconds);
     }
     return QDateTime(day, time, Qt::UTC);
 }
