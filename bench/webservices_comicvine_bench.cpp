@@ -29,8 +29,6 @@
 #include <QDir>
 #include <QSslCertificate>
 #include <QTemporaryDir>
-#include <chrono>
-#include <future>
 
 using namespace ZNTComicVineLib;
 
@@ -208,36 +206,6 @@ def best(f, loops, n=5):
 print(walk(), best(walk, 20), best(lambda: ET.fromstring(data), 20))
 )PY";
 
-// Look-ups by id through one session on a worker; milliseconds each.
-std::vector<double> lookUpTimes(int count, const QString& key)
-{
-    return std::async(std::launch::async, [&] {
-               ZNTComicVineSession session(key);
-               std::vector<double> times;
-               for (int i = 0; i < count + 10; ++i) {
-                   const auto start = std::chrono::steady_clock::now();
-                   session.entityByID(QStringLiteral("4050-2866"), entityTypes::volume, 10);
-                   if (!session.waitForCompletion(10000))
-                       return std::vector<double>();
-                   const auto page = std::dynamic_pointer_cast<ZNTComicVineQueryResult>(
-                       variantObject<ZNTCoreLib::ZNTObject>(session.requestResults()));
-                   const auto end = std::chrono::steady_clock::now();
-                   if (!page || page->count() < 1 || page->items().isEmpty())
-                       return std::vector<double>();
-                   if (i >= 10) // the first ones open the connection
-                       times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-               }
-               return times;
-           })
-        .get();
-}
-
-double medianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -287,12 +255,25 @@ int main(int argc, char** argv)
                        "<key>base</key><string>127.0.0.1:" + QByteArray::number(server.port()) + "</string></dict></dict></plist>\n")
             .isEmpty())
         return 1;
-    const std::vector<double> times = lookUpTimes(300, QString::fromLatin1(key));
+    // One session as a caller keeps it: each look-up starts its request,
+    // waits for it and takes the first record of the page.
+    ZNTComicVineSession session(QString::fromLatin1(key));
+    const std::vector<double> times = timedLookUps(
+        300,
+        [&session] {
+            session.entityByID(QStringLiteral("4050-2866"), entityTypes::volume, 10);
+            if (!session.waitForCompletion(10000))
+                return false;
+            const auto page = std::dynamic_pointer_cast<ZNTComicVineQueryResult>(
+                variantObject<ZNTCoreLib::ZNTObject>(session.requestResults()));
+            return page && page->count() >= 1 && !page->items().isEmpty();
+        },
+        10);
     if (times.empty()) {
         std::fprintf(stderr, "a look-up against the stand-in failed\n");
         return 1;
     }
-    const double lookUp = medianOf(times);
+    const double lookUp = median(times);
 
     std::printf("\n%-40s %12s %12s %8s %10s\n", "", "Folvane us", "Python us", "ratio", "answers/s");
     std::printf("%-40s %12.1f %12.1f %8.2f %10.0f\n", "100-volume list into records", ourList * 1e6, pyList * 1e6, pyList / ourList,

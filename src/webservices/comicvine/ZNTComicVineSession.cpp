@@ -12,7 +12,6 @@
 Q_LOGGING_CATEGORY(lcComicVine, "folvane.webservices.comicvine", QtInfoMsg)
 
 using namespace ZNTWebServicesCoreLib;
-using ZNTMetadataLib::XmlNode;
 using ZNTWebServiceUtilities::kApiKeyMarker;
 
 namespace ZNTComicVineLib {
@@ -112,34 +111,31 @@ std::shared_ptr<ZNTComicVineQueryResult> ZNTComicVineSession::search(const std::
     return nullptr;
 }
 
-std::shared_ptr<ZNTComicVineQueryResult> ZNTComicVineSession::searchEntity(const QString& name, entityTypes kind, qint64 timeout)
+void ZNTComicVineSession::pp_searchByFilter(const QString& field, const QString& value, entityTypes kind, qint64 limit,
+                                            qint64 timeout)
 {
     const QString resource = urlFragmentForEntity(kind, true);
-    if (name.isEmpty() || resource.isEmpty()) {
+    if (value.isEmpty() || resource.isEmpty()) {
         pp_sendNothing();
-        return nullptr;
+        return;
     }
     ZNTComicVineQueryParams params;
-    params.filterAdd(QStringLiteral("name"), name);
-    params.setLimit(kSearchLimit);
+    params.filterAdd(field, value);
+    params.setLimit(limit);
     const QString query = params.query();
     pp_doSearch(pp_address(resource, &query), false, timeout);
+}
+
+std::shared_ptr<ZNTComicVineQueryResult> ZNTComicVineSession::searchEntity(const QString& name, entityTypes kind, qint64 timeout)
+{
+    pp_searchByFilter(QStringLiteral("name"), name, kind, kSearchLimit, timeout);
     return nullptr;
 }
 
 std::shared_ptr<ZNTComicVineQueryResultsItem> ZNTComicVineSession::entityByID(const QString& identifier, entityTypes kind,
                                                                               qint64 timeout)
 {
-    const QString resource = urlFragmentForEntity(kind, true);
-    if (identifier.isEmpty() || resource.isEmpty()) {
-        pp_sendNothing();
-        return nullptr;
-    }
-    ZNTComicVineQueryParams params;
-    params.filterAdd(QStringLiteral("id"), identifier);
-    params.setLimit(kLookUpLimit);
-    const QString query = params.query();
-    pp_doSearch(pp_address(resource, &query), false, timeout);
+    pp_searchByFilter(QStringLiteral("id"), identifier, kind, kLookUpLimit, timeout);
     return nullptr;
 }
 
@@ -196,16 +192,9 @@ QVariant ZNTComicVineSession::p_parseRequestContent()
         p_setStatus(kStatusBadArgument);
         return QVariant();
     }
-    QString message;
-    const auto document = XmlNode::parse(mLastRequestContent, nullptr, &message);
-    if (!document) {
-        // The reader may quote the body, and the body may echo the key.
-        const QString key = mKeyAuthSession ? mKeyAuthSession->clientSecretKey() : QString();
-        if (!key.isEmpty())
-            message.replace(key, QStringLiteral("***"));
-        qCDebug(lcComicVine).noquote() << classname() + QStringLiteral(" parsed XML results error: ") + message;
+    const auto document = p_xmlAnswer(lcComicVine());
+    if (!document)
         return QVariant();
-    }
     const auto page = ZNTComicVineQueryResult::create(document, mmIsDetailSearch);
     page->setValueForKey(ZNTWSQueryResults::kUsedQueryKey, mLastQueryUsed);
     return objectVariant(page);

@@ -111,6 +111,8 @@ private:
     // The detail address of an "api_detail_url"; empty when it is not the endpoint's.
     QString pp_detailAddress(const QString& apiDetailUrl) const;
     void pp_doSearch(const QString& url, bool detail, qint64 timeout);
+    // A list request of kind's plural resource with the one filter field:value.
+    void pp_searchByFilter(const QString& field, const QString& value, entityTypes kind, qint64 limit, qint64 timeout);
     // Nothing is sent: the request under way ends, no answer is kept.
     void pp_sendNothing();
 
