@@ -233,6 +233,10 @@ TEST_F(ComicVineSession, NothingIsSentForEmptyValuesUnknownKindsOrNoKey)
                                         + "</super_url></image></volume>"),
                           imageSizes{0}, 10);
     EXPECT_FALSE(noKey->requestRunning());
+    ZNTComicVineSession noEndpoint(kKey, QString());
+    noEndpoint.searchEntity(QStringLiteral("Moon"), entityTypes::volume, 10);
+    noEndpoint.search(nullptr, 10);
+    EXPECT_FALSE(noEndpoint.requestRunning()) << "a setting without a host";
     EXPECT_TRUE(mServer->requests().isEmpty());
 }
 
@@ -317,9 +321,22 @@ TEST_F(ComicVineSession, ATimeOutAndASecondRequest)
     EXPECT_EQ(session->error(), 200);
     EXPECT_FALSE(session->requestResults().isValid());
 
+    // The deadline of an answered request never ends a later one.
+    Answer later = xmlAnswer(comicVineFixture("error_answer.xml"));
+    later.delayMs = 1500;
+    mServer->route("GET", "/api/volumes/?api_key=K&filter=name%3ALater&limit=50", later);
+    session->searchEntity(QStringLiteral("Moon"), entityTypes::volume, 1);
+    ASSERT_TRUE(finished(*session));
+    ASSERT_TRUE(pageOf(session->requestResults()));
+    session->searchEntity(QStringLiteral("Later"), entityTypes::volume, -1);
+    ASSERT_TRUE(finished(*session));
+    EXPECT_EQ(session->error(), 200);
+    ASSERT_TRUE(pageOf(session->requestResults()));
+    EXPECT_EQ(pageOf(session->requestResults())->status(), 100);
+
     // A second request ends the first and is answered.
     session->searchEntity(QStringLiteral("Quiet"), entityTypes::volume, -1);
-    ASSERT_TRUE(mServer->waitForRequests(2));
+    ASSERT_TRUE(mServer->waitForRequests(4));
     session->searchEntity(QStringLiteral("Moon"), entityTypes::volume, -1);
     EXPECT_TRUE(mServer->waitForClosedConnections(2)) << "the first request's connection stayed open";
     ASSERT_TRUE(finished(*session));
