@@ -22,13 +22,14 @@ bool isElementNamed(const XmlNodeRef& node, QLatin1String name)
 
 } // namespace
 
-ZNTComicVineQueryResultRef ZNTComicVineQueryResult::create(const XmlNodeRef& document, bool singleObject)
+ZNTComicVineQueryResultRef ZNTComicVineQueryResult::create(const XmlNodeRef& document, bool singleObject, const QString& apiHost)
 {
     auto page = std::make_shared<ZNTComicVineQueryResult>();
     const XmlNodeRef root = document && document->isDocument() ? document->documentElement() : document;
     if (!isElementNamed(root, QLatin1String("response")))
         return page;
     page->mmIsSingleObj = singleObject;
+    page->mmApiHost = apiHost;
     if (const XmlNodeRef first = root->firstChild())
         page->p_parseXml(first);
     // The envelope's values first, so a total after "results" still counts.
@@ -47,7 +48,7 @@ void ZNTComicVineQueryResult::p_parseXmlNotTextNode(const XmlNodeRef& node)
 void ZNTComicVineQueryResult::pp_parseSearchResults(const XmlNodeRef& results)
 {
     if (mmIsSingleObj && count() == 1) {
-        const auto record = ZNTComicVineQueryResultsItem::create(results);
+        const auto record = ZNTComicVineQueryResultsItem::create(results, mmApiHost);
         if (!record) {
             setData(Dictionary::create());
             mmItems.clear();

@@ -43,8 +43,10 @@ public:
     explicit ZNTComicVineQueryResult(const Dictionary& data) : ZNTWSQueryResults(data) {} // shared; no records
 
     // The page of a parsed answer (its document node, or its root element);
-    // none: a page without values or records.
-    static ZNTComicVineQueryResultRef create(const ZNTMetadataLib::XmlNodeRef& document, bool singleObject);
+    // none: a page without values or records. A detail's kind is read
+    // against apiHost ("host[:port]"), the settings' when empty.
+    static ZNTComicVineQueryResultRef create(const ZNTMetadataLib::XmlNodeRef& document, bool singleObject,
+                                             const QString& apiHost = QString());
 
     virtual qint64 status() const;                 // "status_code"; 0 when absent
     virtual bool success() const;
@@ -65,6 +67,7 @@ private:
     QList<ZNTWebServicesCoreLib::ZNTWSObjectRef> mmItems;
     QList<ZNTMetadataLib::XmlNodeRef> mmResults;   // "results" elements met by the walk, read after it
     bool mmIsSingleObj = false;
+    QString mmApiHost;
 };
 
 } // namespace ZNTComicVineLib

@@ -79,7 +79,7 @@ bool ZNTComicVineQueryResultsItem::p_isNamed(const XmlNodeRef& element, QLatin1S
     return element && element->name().compare(name, Qt::CaseInsensitive) == 0;
 }
 
-ZNTComicVineQueryResultsItemRef ZNTComicVineQueryResultsItem::create(const XmlNodeRef& element)
+ZNTComicVineQueryResultsItemRef ZNTComicVineQueryResultsItem::create(const XmlNodeRef& element, const QString& apiHost)
 {
     if (!element)
         return nullptr;
@@ -96,11 +96,12 @@ ZNTComicVineQueryResultsItemRef ZNTComicVineQueryResultsItem::create(const XmlNo
     if (p_isNamed(element, ZNTComicVineStoryArc::entityName()))
         return fromElement<ZNTComicVineStoryArc>(element);
     if (p_isNamed(element, QLatin1String("results")))
-        return mm_createFromResultsNode(element);
+        return mm_createFromResultsNode(element, apiHost);
     return fromElement<ZNTComicVineQueryResultsItem>(element);
 }
 
-ZNTComicVineQueryResultsItemRef ZNTComicVineQueryResultsItem::mm_createFromResultsNode(const XmlNodeRef& results)
+ZNTComicVineQueryResultsItemRef ZNTComicVineQueryResultsItem::mm_createFromResultsNode(const XmlNodeRef& results,
+                                                                                      const QString& apiHost)
 {
     // The record's own link, not a nested publisher's or credit's.
     XmlNodeRef link;
@@ -113,7 +114,7 @@ ZNTComicVineQueryResultsItemRef ZNTComicVineQueryResultsItem::mm_createFromResul
     const XmlNodeRef text = link ? link->firstChild() : nullptr;
     if (!text || !text->isText())
         return nullptr;
-    const QString kind = entityTypeForURL(text->text());
+    const QString kind = apiHost.isEmpty() ? entityTypeForURL(text->text()) : entityTypeForURL(text->text(), apiHost);
     const auto is = [&kind](QLatin1String name) { return kind.compare(name, Qt::CaseInsensitive) == 0; };
     if (is(ZNTComicVineCollection::entityName()))
         return fromElement<ZNTComicVineCollection>(results);

@@ -71,8 +71,9 @@ public:
         static_cast<ZNTComicVineQueryResultsItem*>(record.get())->p_readElement(element);
         return record;
     }
-    // The record of the class element's name selects; none for none.
-    static ZNTComicVineQueryResultsItemRef create(const ZNTMetadataLib::XmlNodeRef& element);
+    // The record of the class element's name selects; none for none. A
+    // detail's kind is read against apiHost, the settings' when empty.
+    static ZNTComicVineQueryResultsItemRef create(const ZNTMetadataLib::XmlNodeRef& element, const QString& apiHost = QString());
 
     QString objectDescription() const override;
 
@@ -168,7 +169,8 @@ protected:
 
 private:
     // The record of a detail answer's "results" element.
-    static ZNTComicVineQueryResultsItemRef mm_createFromResultsNode(const ZNTMetadataLib::XmlNodeRef& results);
+    static ZNTComicVineQueryResultsItemRef mm_createFromResultsNode(const ZNTMetadataLib::XmlNodeRef& results,
+                                                                    const QString& apiHost);
     QStringList pp_namesList(const QString& key) const;
 };
 

@@ -195,7 +195,7 @@ QVariant ZNTComicVineSession::p_parseRequestContent()
     const auto document = p_xmlAnswer(lcComicVine());
     if (!document)
         return QVariant();
-    const auto page = ZNTComicVineQueryResult::create(document, mmIsDetailSearch);
+    const auto page = ZNTComicVineQueryResult::create(document, mmIsDetailSearch, apiHostOf(mmEndpoint));
     page->setValueForKey(ZNTWSQueryResults::kUsedQueryKey, mLastQueryUsed);
     return objectVariant(page);
 }

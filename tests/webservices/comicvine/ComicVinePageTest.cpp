@@ -79,6 +79,14 @@ TEST_F(ComicVinePage, AnswersAndWhatTheyGive)
         EXPECT_EQ(page->success(), r.success);
         EXPECT_EQ(page->status(), r.status);
     }
+    // A detail's kind is read against the host the session asks.
+    const QByteArray elsewhere = comicVineFixture("issue_detail.xml").replace("https://comicvine.gamespot.com", "https://127.0.0.1:5123");
+    const ZNTMetadataLib::XmlNodeRef document = rootOf(elsewhere)->parent();
+    EXPECT_EQ(classesOf(ZNTComicVineQueryResult::create(document, true, QStringLiteral("127.0.0.1:5123"))),
+              QStringLiteral("ComicVineIssue:23841"));
+    EXPECT_EQ(classesOf(ZNTComicVineQueryResult::create(document, true)), QStringLiteral("ComicVineQueryResultsItem:23841"))
+        << "the settings name another host";
+
     const auto page = comicPageOf(comicVineFixture("volume_list.xml"), false);
     EXPECT_EQ(page->version(), QStringLiteral("1.0"));
     EXPECT_EQ(page->items(), page->items()) << "the same records at every call";

@@ -80,8 +80,9 @@ TEST_F(ComicVineRecords, TheClassOfEachRecord)
         SCOPED_TRACE(r.why);
         const auto record = comicRecordOf(r.xml);
         EXPECT_EQ(classOf(record), QString::fromLatin1(r.classname));
-        if (record)
+        if (record) {
             EXPECT_EQ(record->type(), QString::fromLatin1(r.type));
+        }
     }
     EXPECT_EQ(ZNTComicVineQueryResultsItem::create(nullptr), nullptr);
 }
