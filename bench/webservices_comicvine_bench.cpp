@@ -8,7 +8,9 @@
 // rounds in the CPU time of its own process (a shared machine slows
 // neither more than the other). For where the time goes, the XML tree
 // alone (XmlNode::parse) and the QXmlStreamReader pass under it are timed
-// too, beside ElementTree's parse alone.
+// too, beside ElementTree's parse alone, and the page faults an answer
+// costs (the allocator giving the heap's top back after each answer and
+// taking it again for the next).
 // Then look-ups by id through the session against a stand-in on 127.0.0.1
 // that speaks TLS (the session asks over HTTPS only), kept alive as a
 // caller keeps its session: a worker starts each request, waits for it and
@@ -26,6 +28,7 @@
 
 #include <QCoreApplication>
 #include <QXmlStreamReader>
+#include <sys/resource.h>
 #include <QDir>
 #include <QSslCertificate>
 #include <QTemporaryDir>
@@ -137,6 +140,14 @@ BENCHMARK(BM_StreamReaderOnly)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Rep
 BENCHMARK(BM_VolumeListToRecords)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(5)
     ->ComputeStatistics("best", fastestRound)->DisplayAggregatesOnly(true);
 
+// The page faults of the process so far.
+long pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 // The same records and the same accessors, from xml.etree.
 const char* kPython = R"PY(
 import sys, time
@@ -236,6 +247,11 @@ int main(int argc, char** argv)
     const double pyParse = figures->value(2);
     const double ourTree = collector.seconds["BM_XmlTreeOnly"];
     const double ourReader = collector.seconds["BM_StreamReaderOnly"];
+    constexpr int kFaultRuns = 50;
+    const long faultsBefore = pageFaults();
+    for (int i = 0; i < kFaultRuns; ++i)
+        benchmark::DoNotOptimize(walkList());
+    const double faultsPerAnswer = double(pageFaults() - faultsBefore) / kFaultRuns;
 
     // The stand-in over TLS with a certificate of the run's own.
     const QString password = QStringLiteral("bench");
@@ -280,7 +296,7 @@ int main(int argc, char** argv)
                 1.0 / ourList);
     std::printf("%-40s %12.1f %12.1f\n", "  of which the XML tree / ET.fromstring", ourTree * 1e6, pyParse * 1e6);
     std::printf("%-40s %12.1f\n", "  of which QXmlStreamReader alone", ourReader * 1e6);
-    std::printf("Python: %.0f answers/s\n", 1.0 / pyList);
+    std::printf("Python: %.0f answers/s; page faults per answer read: %.0f\n", 1.0 / pyList, faultsPerAnswer);
     std::printf("volume look-up by id through the session (TLS): median %.3f ms, slowest %.3f ms of %zu\n\n", lookUp,
                 *std::max_element(times.begin(), times.end()), times.size());
     printGoal("100-volume list into records: at least half xml.etree's speed", pyList / ourList >= 0.5,
