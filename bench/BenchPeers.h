@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -62,4 +65,29 @@ inline double medianOf(std::vector<double> values)
 inline double fastestRound(const std::vector<double>& rounds)
 {
     return rounds.empty() ? 0.0 : *std::min_element(rounds.begin(), rounds.end());
+}
+
+// The middle value (the upper one of an even count); 0 for none.
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Runs lookUp on a worker thread (as the program's callers do), first
+// warmUp times untimed (the first ones open the connection), then count
+// times timed; milliseconds each, or none when a look-up failed.
+inline std::vector<double> timedLookUps(int count, const std::function<bool()>& lookUp, int warmUp = 0)
+{
+    return std::async(std::launch::async, [&] {
+        std::vector<double> times;
+        for (int i = 0; i < warmUp + count; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            if (!lookUp())
+                return std::vector<double>();
+            if (i >= warmUp)
+                times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        return times;
+    }).get();
 }

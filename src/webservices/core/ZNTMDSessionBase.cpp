@@ -136,6 +136,19 @@ HTTP::FetchRequest ZNTMDSessionBase::p_getRequest(const QString& address, qint64
     return request;
 }
 
+ZNTMetadataLib::XmlNodeRef ZNTMDSessionBase::p_xmlAnswer(const QLoggingCategory& category) const
+{
+    QString message;
+    ZNTMetadataLib::XmlNodeRef document = ZNTMetadataLib::XmlNode::parse(mLastRequestContent, nullptr, &message);
+    if (!document) {
+        const QString key = mKeyAuthSession ? mKeyAuthSession->clientSecretKey() : QString();
+        if (!key.isEmpty())
+            message.replace(key, QStringLiteral("***"));
+        qCDebug(category).noquote() << classname() + QStringLiteral(" parsed XML results error: ") + message;
+    }
+    return document;
+}
+
 ZNTWSQueryIteratorRef ZNTMDSessionBase::p_parsedPage()
 {
     const QVariant parsed = p_parseRequestContent();
