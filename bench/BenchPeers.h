@@ -52,14 +52,6 @@ def best(f, loops, n=5):
     return min(times)
 )PY";
 
-// The middle value of a list of times (the upper one of an even count); 0
-// for none.
-inline double medianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 // The statistic a repeated benchmark reports as "best": its fastest round,
 // as the Python peers report min() of theirs.
 inline double fastestRound(const std::vector<double>& rounds)
