@@ -9,7 +9,11 @@
 #include "webservices/WebServiceTestSupport.h"
 #include "webservices/core/SessionTestSupport.h"
 
+#include "webservices/core/ZNTWSQueryIterator.h"
+
 #include <QStringList>
+#include <functional>
+#include <span>
 
 // The settings of the three services, in a fresh home, for server (or for
 // an empty base address: "no address").
@@ -50,4 +54,60 @@ inline QStringList targetsOf(const StandInServer& server)
     for (const QByteArray& target : server.targets())
         out.append(QString::fromUtf8(target));
     return out;
+}
+
+// One page's totals and the addresses of its pages 0 to pageCount + 1.
+struct PagingCase {
+    const char* why;
+    QByteArray answer;
+    QString usedQuery;
+    qint64 count, pageCount, currentPage;
+    QStringList pageUrls;
+};
+
+inline void expectPaging(const ZNTWebServicesCoreLib::ZNTWSQueryIterator& page, const PagingCase& expected)
+{
+    EXPECT_EQ(page.count(), expected.count);
+    EXPECT_EQ(page.pageCount(), expected.pageCount);
+    EXPECT_EQ(page.currentPage(), expected.currentPage);
+    EXPECT_EQ(page.bof(), expected.currentPage == 1);
+    EXPECT_EQ(page.eof(), expected.currentPage == expected.pageCount);
+    QStringList urls;
+    for (qint64 n = 0; n <= expected.pageCount + 1; ++n)
+        urls.append(page.pageUrl(n));
+    EXPECT_EQ(urls, expected.pageUrls);
+    EXPECT_EQ(page.nextPageUrl(), page.pageUrl(expected.currentPage + 1));
+    EXPECT_EQ(page.pageUrl(-1), QString());
+}
+
+// A request a session is asked for, made with key, and the targets the
+// stand-in then sees (none: nothing may be sent, and nothing answered).
+template <class Session>
+struct WireCase {
+    const char* why;
+    QString key;
+    std::function<bool(Session&)> ask;      // whether it answered
+    QList<QByteArray> seen;
+};
+
+// Each case with a fresh stand-in (answering as serve sets it up) and home,
+// asked on a worker; a session that sent keeps its address ending in
+// keptEnd, the key marker where the wire has the key.
+template <class Session>
+void expectOnTheWire(std::span<const WireCase<Session>> cases, const std::function<void(StandInServer&)>& serve,
+                     QLatin1String keptEnd)
+{
+    for (const WireCase<Session>& c : cases) {
+        SCOPED_TRACE(c.why);
+        StandInServer server;
+        serve(server);
+        ScholarlyHome home(server);
+        Session session(c.key);
+        const bool answered = onWorker([&] { return c.ask(session); });
+        EXPECT_EQ(server.targets(), c.seen);
+        EXPECT_EQ(answered, !c.seen.isEmpty());
+        if (!c.seen.isEmpty()) {
+            EXPECT_TRUE(session.lastQueryUsed().endsWith(keptEnd)) << session.lastQueryUsed().toStdString();
+        }
+    }
 }

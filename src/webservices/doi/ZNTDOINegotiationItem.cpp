@@ -1,5 +1,7 @@
 #include "webservices/doi/ZNTDOINegotiationItem.h"
 
+#include "webservices/catalogue/PersonName.h"
+
 #include <QDate>
 
 using ZNTEBookLib::PublicationDate;
@@ -44,15 +46,6 @@ std::optional<PublicationDate> dateOfParts(const QVariantList& parts)
     if (parts.size() == 2)
         text += QStringLiteral("-%1").arg(numbers[1], 2, 10, QLatin1Char('0'));
     return PublicationDate::parse(text);
-}
-
-QString nameOf(const Dictionary& author)
-{
-    const QString given = ZNTWebServicesCoreLib::ZNTWSObject::textOf(author.value(QStringLiteral("given"))).trimmed();
-    const QString family = ZNTWebServicesCoreLib::ZNTWSObject::textOf(author.value(QStringLiteral("family"))).trimmed();
-    if (given.isEmpty() || family.isEmpty())
-        return given.isEmpty() ? family : given;
-    return given + QLatin1Char(' ') + family;
 }
 
 } // namespace
@@ -128,7 +121,8 @@ QStringList ZNTDOINegotiationItem::authors() const
         const Dictionary author = Dictionary::fromVariant(entry);
         if (author.isNull())
             continue;
-        const QString name = nameOf(author);
+        const QString name = WebCatalogue::personName(textOf(author.value(QStringLiteral("given"))),
+                                                       textOf(author.value(QStringLiteral("family"))));
         if (!name.isEmpty())
             names.append(name);
     }

@@ -1,5 +1,7 @@
 #include "webservices/springer/ZNTSpringerItem.h"
 
+#include "webservices/catalogue/PersonName.h"
+
 namespace ZNTSpringerLib {
 
 namespace {
@@ -11,11 +13,7 @@ QString creatorName(const QString& written)
     const QStringList pieces = written.split(QLatin1Char(','));
     if (pieces.size() == 1)
         return written.trimmed();
-    const QString family = pieces.at(0).trimmed();
-    const QString given = pieces.at(1).trimmed();
-    if (given.isEmpty() || family.isEmpty())
-        return given.isEmpty() ? family : given;
-    return given + QLatin1Char(' ') + family;
+    return WebCatalogue::personName(pieces.at(1), pieces.at(0));
 }
 
 } // namespace

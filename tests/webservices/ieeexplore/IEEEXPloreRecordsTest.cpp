@@ -233,15 +233,8 @@ TEST(IEEEXPloreItem, PublicationDates)
 
 TEST(IEEEXPloreResults, TotalsItemsAndPages)
 {
-    struct Row {
-        const char* why;
-        QByteArray answer;
-        QString usedQuery;
-        qint64 count, pageCount, currentPage;
-        QStringList pageUrls;       // of pages 0 to pageCount + 1
-    };
     const QString q = kSearch;
-    const Row rows[] = {
+    const PagingCase rows[] = {
         {"nothing found", R"({"total_records":0})", q, 0, 1, 1, {"", q + "&start_record=1", ""}},
         {"60 at 25 a page", R"({"total_records":60})", q, 60, 3, 1,
          {"", q + "&start_record=1", q + "&start_record=26", q + "&start_record=51", ""}},
@@ -259,19 +252,9 @@ TEST(IEEEXPloreResults, TotalsItemsAndPages)
           "http://h/api?article_title=max_records%3D5start_record%3D51&apikey=$api_key&start_record=51", ""}},
         {"no used query", R"({"total_records":60})", QString(), 60, 3, 1, {"", "", "", "", ""}},
     };
-    for (const Row& r : rows) {
+    for (const PagingCase& r : rows) {
         SCOPED_TRACE(r.why);
-        const auto page = pageOf(r.answer, r.usedQuery);
-        EXPECT_EQ(page->count(), r.count);
-        EXPECT_EQ(page->pageCount(), r.pageCount);
-        EXPECT_EQ(page->currentPage(), r.currentPage);
-        EXPECT_EQ(page->bof(), r.currentPage == 1);
-        EXPECT_EQ(page->eof(), r.currentPage == r.pageCount);
-        QStringList urls;
-        for (qint64 n = 0; n <= r.pageCount + 1; ++n)
-            urls.append(page->pageUrl(n));
-        EXPECT_EQ(urls, r.pageUrls);
-        EXPECT_EQ(page->pageUrl(-1), QString());
+        expectPaging(*pageOf(r.answer, r.usedQuery), r);
     }
 
     const auto recorded = pageOf(answerFile(QStringLiteral("three_articles.json")));

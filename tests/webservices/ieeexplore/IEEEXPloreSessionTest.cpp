@@ -106,12 +106,6 @@ TEST(IEEEXPloreParams, FiltersWhatTheyStore)
 
 TEST(IEEEXPloreSession, RequestsOnTheWire)
 {
-    struct Row {
-        const char* why;
-        QString key;
-        std::function<bool(Session&)> ask;      // whether it answered
-        QList<QByteArray> seen;
-    };
     const auto searches = [](std::function<void(Params&)> fill) {
         return [fill](Session& s) {
             auto params = std::make_shared<Params>();
@@ -133,7 +127,7 @@ TEST(IEEEXPloreSession, RequestsOnTheWire)
     QByteArray batch = "/api/v1/articles/doi/";
     for (const QString& doi : someDois(25))
         batch += doi.toUtf8() + (doi.endsWith(QLatin1String(".25")) ? "" : ",");
-    const Row rows[] = {
+    const WireCase<Session> rows[] = {
         {"a search", "K", searches(deepNets), {"/api/v1/search/articles?article_title=Deep%20Nets&author=Lee&apikey=K"}},
         {"XML before the key", "K", searches([&](Params& p) { deepNets(p); p.setUseXML(true); }),
          {"/api/v1/search/articles?article_title=Deep%20Nets&author=Lee&format=xml&apikey=K"}},
@@ -158,21 +152,14 @@ TEST(IEEEXPloreSession, RequestsOnTheWire)
          {"/api/v1/search/articles?article_title=Deep%20Nets&author=Lee&apikey=k%26y%3D1"}},
     };
     const QByteArray xmlArticles = answerFile(QStringLiteral("two_articles.xml"));
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.why);
-        StandInServer server;
-        server.handler([&](const StandInServer::Request& request) -> std::optional<Answer> {
-            return request.target.contains("&format=xml&") ? xmlAnswerOf(xmlArticles) : jsonAnswerOf(threeArticles());
-        });
-        ScholarlyHome home(server);
-        Session session(r.key);
-        const bool answered = onWorker([&] { return r.ask(session); });
-        EXPECT_EQ(server.targets(), r.seen);
-        EXPECT_EQ(answered, !r.seen.isEmpty());
-        if (!r.seen.isEmpty()) {
-            EXPECT_TRUE(session.lastQueryUsed().endsWith(QLatin1String("apikey=$api_key"))) << session.lastQueryUsed().toStdString();
-        }
-    }
+    expectOnTheWire<Session>(rows,
+                             [&](StandInServer& server) {
+                                 server.handler([&](const StandInServer::Request& request) -> std::optional<Answer> {
+                                     return request.target.contains("&format=xml&") ? xmlAnswerOf(xmlArticles)
+                                                                                     : jsonAnswerOf(threeArticles());
+                                 });
+                             },
+                             QLatin1String("apikey=$api_key"));
 
     StandInServer server;
     server.fallback(jsonAnswerOf(threeArticles()));

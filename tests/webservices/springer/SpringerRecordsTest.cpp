@@ -33,16 +33,9 @@ QByteArray resultOf(const QByteArray& total, const QByteArray& start, const QByt
 
 TEST(SpringerQueryResult, Paging)
 {
-    struct Row {
-        const char* why;
-        QByteArray answer;
-        QString usedQuery;
-        qint64 count, pageCount, currentPage;
-        QStringList pageUrls;           // of pages 0 to pageCount + 1
-    };
     const QString q = kQuery;
     const auto withStart = [&q](const char* start) { return QString(q).replace(QStringLiteral("s=1&"), QStringLiteral("s=%1&").arg(QLatin1String(start))); };
-    const Row rows[] = {
+    const PagingCase rows[] = {
         {"25 at 10 a page", resultOf("25", "1", "10"), q, 25, 3, 1, {"", q, withStart("11"), withStart("21"), ""}},
         {"an exact multiple fills no extra page", resultOf("20", "1", "10"), q, 20, 2, 1, {"", q, withStart("11"), ""}},
         {"the second page", resultOf("25", "11", "10"), withStart("11"), 25, 3, 2,
@@ -67,20 +60,9 @@ TEST(SpringerQueryResult, Paging)
           "http://h/metadata/json?q=ids=5&ids=5&p=10&s=21&api_key=$api_key", ""}},
         {"no used query", resultOf("25", "1", "10"), QString(), 25, 3, 1, {"", "", "", "", ""}},
     };
-    for (const Row& r : rows) {
+    for (const PagingCase& r : rows) {
         SCOPED_TRACE(r.why);
-        const auto page = pageOf(r.answer, r.usedQuery);
-        EXPECT_EQ(page->count(), r.count);
-        EXPECT_EQ(page->pageCount(), r.pageCount);
-        EXPECT_EQ(page->currentPage(), r.currentPage);
-        EXPECT_EQ(page->bof(), r.currentPage == 1);
-        EXPECT_EQ(page->eof(), r.currentPage == r.pageCount);
-        QStringList urls;
-        for (qint64 n = 0; n <= r.pageCount + 1; ++n)
-            urls.append(page->pageUrl(n));
-        EXPECT_EQ(urls, r.pageUrls);
-        EXPECT_EQ(page->nextPageUrl(), page->pageUrl(r.currentPage + 1));
-        EXPECT_EQ(page->pageUrl(-3), QString());
+        expectPaging(*pageOf(r.answer, r.usedQuery), r);
     }
 }
 

@@ -54,12 +54,6 @@ TEST(SpringerSession, QueryPartBuilders)
 
 TEST(SpringerSession, RequestsOnTheWire)
 {
-    struct Row {
-        const char* why;
-        QString key;
-        std::function<bool(Session&)> ask;      // whether it answered a page
-        QList<QByteArray> seen;
-    };
     const auto lookup = [](const char* id, qint64 kind) {
         return [id, kind](Session& s) { return s.lookupMetadata(QString::fromUtf8(id), Session::identifierTypes(kind), 10) != nullptr; };
     };
@@ -67,7 +61,7 @@ TEST(SpringerSession, RequestsOnTheWire)
         return [parts, open, size](Session& s) { return s.searchMetadata(parts, open, size, 10) != nullptr; };
     };
     const QStringList optics = {QStringLiteral("title:Optics"), QStringLiteral("name:Smith")};
-    const Row rows[] = {
+    const WireCase<Session> rows[] = {
         {"an ISBN", "K", lookup("9780306406157", 1), {"/metadata/json?q=isbn:9780306406157&p=10&s=1&api_key=K"}},
         {"an ISSN", "K", lookup("0946-2171", 2), {"/metadata/json?q=issn:0946-2171&p=10&s=1&api_key=K"}},
         {"a DOI, its slash encoded", "K", lookup("10.1007/s00340-015-6100-1", 3),
@@ -94,19 +88,8 @@ TEST(SpringerSession, RequestsOnTheWire)
         {"a key that needs encoding", "k&y=1", lookup("9780306406157", 1),
          {"/metadata/json?q=isbn:9780306406157&p=10&s=1&api_key=k%26y%3D1"}},
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.why);
-        StandInServer server;
-        server.fallback(jsonAnswerOf(recordedPage()));
-        ScholarlyHome home(server);
-        Session session(r.key);
-        const bool answered = onWorker([&] { return r.ask(session); });
-        EXPECT_EQ(server.targets(), r.seen);
-        EXPECT_EQ(answered, !r.seen.isEmpty());
-        if (!r.seen.isEmpty()) {
-            EXPECT_TRUE(session.lastQueryUsed().endsWith(QLatin1String("&api_key=$api_key"))) << session.lastQueryUsed().toStdString();
-        }
-    }
+    expectOnTheWire<Session>(rows, [](StandInServer& server) { server.fallback(jsonAnswerOf(recordedPage())); },
+                             QLatin1String("&api_key=$api_key"));
 }
 
 TEST(SpringerSession, OpenAccessLeavesTheCallersListAlone)
