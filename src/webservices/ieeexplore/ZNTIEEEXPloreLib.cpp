@@ -1,7 +1,5 @@
 #include "webservices/ieeexplore/ZNTIEEEXPloreLib.h"
 
-#include <QRegularExpression>
-#include <QStringList>
 
 namespace ZNTIEEEXPloreLib {
 
@@ -9,46 +7,61 @@ namespace {
 
 // The month a word names (1 to 12), 0 for none: the full name, its first
 // three letters, and "Sept", each with or without a full stop.
-int monthOfWord(QString word)
+int monthOfWord(QStringView word)
 {
-    static const char* const kMonths[] = {"january", "february", "march", "april", "may", "june", "july",
-                                          "august", "september", "october", "november", "december"};
-    if (word.endsWith(QLatin1Char('.')))
+    static const QLatin1String kMonths[] = {
+        QLatin1String("january"), QLatin1String("february"), QLatin1String("march"),     QLatin1String("april"),
+        QLatin1String("may"),     QLatin1String("june"),     QLatin1String("july"),      QLatin1String("august"),
+        QLatin1String("september"), QLatin1String("october"), QLatin1String("november"), QLatin1String("december")};
+    if (word.endsWith(u'.'))
         word.chop(1);
-    word = word.toLower();
     if (word.size() < 3)
         return 0;
-    if (word == QLatin1String("sept"))
+    if (word.compare(QLatin1String("sept"), Qt::CaseInsensitive) == 0)
         return 9;
     for (int m = 0; m < 12; ++m) {
-        const QLatin1String name(kMonths[m]);
-        if (word == name || (word.size() == 3 && name.startsWith(word)))
+        const QLatin1String name = kMonths[m];
+        if (word.compare(word.size() == 3 ? name.left(3) : name, Qt::CaseInsensitive) == 0)
             return m + 1;
     }
     return 0;
 }
 
 // The year a word is: four digits, above 1800; 0 for none.
-int yearOfWord(const QString& word)
+int yearOfWord(QStringView word)
 {
     if (word.size() != 4)
         return 0;
+    int year = 0;
     for (const QChar c : word) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+        if (c < u'0' || c > u'9')
             return 0;
+        year = year * 10 + (c.unicode() - u'0');
     }
-    const int year = word.toInt();
     return year > 1800 ? year : 0;
+}
+
+bool separatesWords(QChar c)
+{
+    return c.isSpace() || c == u'-' || c == u',';
 }
 
 } // namespace
 
 std::optional<ZNTEBookLib::PublicationDate> ieeeDateToDate(const QString& text)
 {
-    static const QRegularExpression separators(QStringLiteral("[\\s\\-,]+"));
     int year = 0;
     int month = 0;
-    for (const QString& word : text.split(separators, Qt::SkipEmptyParts)) {
+    for (qsizetype at = 0; at < text.size();) {
+        while (at < text.size() && separatesWords(text.at(at)))
+            ++at;
+        qsizetype end = at;
+        while (end < text.size() && !separatesWords(text.at(end)))
+            ++end;
+        const QStringView word = QStringView(text).mid(at, end - at);
+        at = end;
+        if (word.isEmpty())
+            continue;
         if (const int y = yearOfWord(word))
             year = y;
         else if (const int m = monthOfWord(word))

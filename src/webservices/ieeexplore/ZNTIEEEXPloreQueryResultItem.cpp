@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 using ZNTMetadataLib::XmlNodeRef;
 
@@ -151,15 +152,18 @@ QList<Dictionary> ZNTIEEEXPloreQueryResultItem::pp_getOrderedListOfAuthors() con
     const QVariant list = valueForKeyDictionary(kAuthors, kAuthors);
     if (list.metaType().id() != QMetaType::QVariantList)
         return authors;
+    std::vector<std::pair<qint64, Dictionary>> placed;
     for (const QVariant& entry : list.toList()) {
         const Dictionary author = Dictionary::fromVariant(entry);
         if (!author.isNull())
-            authors.append(author);
+            placed.emplace_back(placeOf(author), author);
     }
     // Stable: authors of one order, or of none, keep the answer's order,
     // so none is lost or written twice whatever the orders say.
-    std::stable_sort(authors.begin(), authors.end(),
-                     [](const Dictionary& a, const Dictionary& b) { return placeOf(a) < placeOf(b); });
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    authors.reserve(qsizetype(placed.size()));
+    for (auto& [place, author] : placed)
+        authors.append(std::move(author));
     return authors;
 }
 
