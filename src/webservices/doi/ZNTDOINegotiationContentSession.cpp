@@ -95,7 +95,9 @@ ZNTDOINegotiationItemRef ZNTDOINegotiationContentSession::p_doSearch(const QStri
         return nullptr;
     }
     p_executeRestfulRequest(mBase + QLatin1Char('/') + encodedDoi(doi), timeout);
-    if (timeout == kAsynchronous || requestRunning())
+    // An asynchronous answer may land at any moment, even before this line:
+    // it comes through requestResults() only, never as this call's result.
+    if (timeout == kAsynchronous)
         return nullptr;
     return variantObject<ZNTDOINegotiationItem>(p_parseRequestContent());
 }

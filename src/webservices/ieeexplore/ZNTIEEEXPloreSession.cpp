@@ -62,7 +62,9 @@ ZNTIEEEXPloreQueryResultsRef ZNTIEEEXPloreSession::pp_doSearch(const QString& ur
     // Values are encoded, so only the parameters' own switch can write this.
     mDataFormat = url.contains(QLatin1String("&format=xml")) ? kXmlFormat : kJsonFormat;
     mLastQueryUsed = url;
-    if (!p_executeRestfulRequest(url, timeout) || requestRunning())
+    // An asynchronous answer may land at any moment, even before this line:
+    // it comes through requestResults() only, never as this call's result.
+    if (!p_executeRestfulRequest(url, timeout) || timeout == kAsynchronous)
         return nullptr;
     return std::dynamic_pointer_cast<ZNTIEEEXPloreQueryResults>(p_parsedPage());
 }

@@ -134,7 +134,9 @@ ZNTSpringerQueryResultRef ZNTSpringerSession::pp_send(const QString& query, qint
         return nullptr;
     }
     const QString url = p_buildquery(query, pageSize);
-    if (!p_executeRestfulRequest(url, timeout) || requestRunning())
+    // An asynchronous answer may land at any moment, even before this line:
+    // it comes through requestResults() only, never as this call's result.
+    if (!p_executeRestfulRequest(url, timeout) || timeout == kAsynchronous)
         return nullptr;
     return std::dynamic_pointer_cast<ZNTSpringerQueryResult>(p_parsedPage());
 }
