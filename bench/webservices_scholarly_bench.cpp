@@ -255,37 +255,19 @@ qint64 walkCsl()
            + (record.rawData().isEmpty() ? 0 : 1);
 }
 
-void BM_IeeeJsonToRecords(benchmark::State& state)
+void BM_ToRecords(benchmark::State& state, qint64 (*walk)())
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(walkIeeeJson());
+        benchmark::DoNotOptimize(walk());
 }
 
-void BM_IeeeXmlToRecords(benchmark::State& state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(walkIeeeXml());
-}
-
-void BM_SpringerToRecords(benchmark::State& state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(walkSpringer());
-}
-
-void BM_CslToRecord(benchmark::State& state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(walkCsl());
-}
-
-BENCHMARK(BM_IeeeJsonToRecords)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(3)
+BENCHMARK_CAPTURE(BM_ToRecords, IeeeJson, walkIeeeJson)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(3)
     ->ComputeStatistics("best", fastestRound)->DisplayAggregatesOnly(true);
-BENCHMARK(BM_IeeeXmlToRecords)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(3)
+BENCHMARK_CAPTURE(BM_ToRecords, IeeeXml, walkIeeeXml)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(3)
     ->ComputeStatistics("best", fastestRound)->DisplayAggregatesOnly(true);
-BENCHMARK(BM_SpringerToRecords)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(3)
+BENCHMARK_CAPTURE(BM_ToRecords, Springer, walkSpringer)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(3)
     ->ComputeStatistics("best", fastestRound)->DisplayAggregatesOnly(true);
-BENCHMARK(BM_CslToRecord)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(3)
+BENCHMARK_CAPTURE(BM_ToRecords, Csl, walkCsl)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(3)
     ->ComputeStatistics("best", fastestRound)->DisplayAggregatesOnly(true);
 
 // The same pages, records and accessors from json and xml.etree.
@@ -525,7 +507,7 @@ int main(int argc, char** argv)
 
     benchmark::Initialize(&argc, argv);
     IterationTimes collector(IterationTimes::Clock::cpu);
-    const char* const kBenchmarks[] = {"BM_IeeeJsonToRecords", "BM_IeeeXmlToRecords", "BM_SpringerToRecords", "BM_CslToRecord"};
+    const char* const kBenchmarks[] = {"BM_ToRecords/IeeeJson", "BM_ToRecords/IeeeXml", "BM_ToRecords/Springer", "BM_ToRecords/Csl"};
     constexpr int kRounds = 5;
     std::vector<double> our[4], python[4], ratios[4];
     for (int round = 0; round < kRounds; ++round) {
