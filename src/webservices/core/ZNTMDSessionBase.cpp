@@ -132,6 +132,7 @@ QUrl ZNTMDSessionBase::p_wireUrl(const QString& address) const
 HTTP::FetchRequest ZNTMDSessionBase::p_getRequest(const QString& address, qint64 timeout) const
 {
     HTTP::FetchRequest request = HTTP::FetchRequest::get(p_wireUrl(address));
+    request.headers = mRequestHeaders;
     request.timeoutMs = WSRequestSlot::timeoutMilliseconds(timeout);
     return request;
 }

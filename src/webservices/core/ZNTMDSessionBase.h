@@ -140,6 +140,9 @@ protected:
     std::atomic<bool> mRequestRunning{false};
     std::shared_ptr<ZNTWSKeyAuth> mKeyAuthSession;    // none for a service without a key
     QString mLastQueryUsed;                           // with the key marker, never the key
+    // Headers every later request of the session carries, redirects
+    // included (an "Accept" a service negotiates its answer by).
+    HTTP::RawHeaders mRequestHeaders;
 
 private:
     WSRequestSlot mSlot;
