@@ -30,14 +30,6 @@ QString linksText(const ZNTAWSItem& item)
     return out.join(QLatin1Char('|'));
 }
 
-QString pairsText(const QList<Pair>& pairs)
-{
-    QStringList out;
-    for (const Pair& pair : pairs)
-        out.append(pair.left.toString() + QLatin1Char('=') + pair.right.toString());
-    return out.join(QLatin1Char('|'));
-}
-
 // A record of another class over the same keys, as the MediaWiki records are.
 class OtherRecord : public ZNTAWSItem {
 public:

@@ -57,6 +57,15 @@ inline std::shared_ptr<ZNTAWSLib::ZNTAWSSession> exampleSession(const QString& h
     return session;
 }
 
+// Pairs as "name=value|name=value".
+inline QString pairsText(const QList<Pair>& pairs)
+{
+    QStringList out;
+    for (const Pair& pair : pairs)
+        out.append(pair.left.toString() + QLatin1Char('=') + pair.right.toString());
+    return out.join(QLatin1Char('|'));
+}
+
 // The query of a request URL or target: what follows "?".
 inline QByteArray queryOf(const QByteArray& urlOrTarget)
 {
