@@ -19,7 +19,7 @@ const QLatin1String kRequestKey("Request");
 const QLatin1String kOperationRequestKey("OperationRequest");
 const QLatin1String kItemPageName("ItemPage");
 
-bool isNamed(const QString& name, QLatin1String wanted)
+bool hasName(const QString& name, QLatin1String wanted)
 {
     return name.compare(wanted, Qt::CaseInsensitive) == 0;
 }
@@ -50,7 +50,7 @@ void ZNTAWSQueryResults::p_parseXml(const XmlNodeRef& document)
             pp_parseError(ServiceXml::firstChildNamed(root, QLatin1String("Error")));
             continue;
         }
-        if (!isNamed(root->name(), QLatin1String("ItemSearchResponse")) && !isNamed(root->name(), QLatin1String("ItemLookupResponse")))
+        if (!hasName(root->name(), QLatin1String("ItemSearchResponse")) && !hasName(root->name(), QLatin1String("ItemLookupResponse")))
             continue;
         for (const XmlNodeRef& child : root->children()) {
             if (isElementNamed(child, QLatin1String("Items")))
@@ -175,9 +175,9 @@ QString ZNTAWSQueryResults::p_getPageUrl(qint64 page) const
     for (const QString& entry : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
         const qsizetype equals = entry.indexOf(QLatin1Char('='));
         const QString name = equals < 0 ? entry : entry.left(equals);
-        if (isNamed(name, QLatin1String("Timestamp")) || isNamed(name, QLatin1String("Signature")))
+        if (hasName(name, QLatin1String("Timestamp")) || hasName(name, QLatin1String("Signature")))
             continue;
-        if (isNamed(name, kItemPageName)) {
+        if (hasName(name, kItemPageName)) {
             if (!placed)
                 pairs.append(Pair(name, page));
             placed = true;

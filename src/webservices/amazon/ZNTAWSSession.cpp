@@ -70,7 +70,7 @@ QByteArray timestampOf(const QDateTime& now)
     return now.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'")).toLatin1();
 }
 
-bool isNamed(const QVariant& name, QLatin1String wanted)
+bool isPairNamed(const QVariant& name, QLatin1String wanted)
 {
     return name.toString().compare(wanted, Qt::CaseInsensitive) == 0;
 }
@@ -242,7 +242,7 @@ QString ZNTAWSSession::canonicalStringAt(const QList<Pair>& pairs, const QDateTi
     entries.reserve(pairs.size() + 1);
     bool stamped = false;
     for (const Pair& pair : pairs) {
-        if (!stamped && isNamed(pair.left, kTimestampName))
+        if (!stamped && isPairNamed(pair.left, kTimestampName))
             stamped = true;
         QByteArray entry = pair.left.toString().toUtf8();
         entry += '=';
@@ -374,7 +374,7 @@ std::shared_ptr<ZNTAWSQueryResults> ZNTAWSSession::pp_pageAt(const QString& url,
 QString ZNTAWSSession::pp_createSearchQuery(const QList<Pair>& pairs)
 {
     QList<Pair> extra = pairs;
-    if (std::none_of(pairs.begin(), pairs.end(), [](const Pair& pair) { return isNamed(pair.left, kItemPageParameter); }))
+    if (std::none_of(pairs.begin(), pairs.end(), [](const Pair& pair) { return isPairNamed(pair.left, kItemPageParameter); }))
         extra.append(Pair(QString(kItemPageParameter), 1));
     return pp_requestUrl(QStringLiteral("ItemSearch"), extra);
 }
@@ -388,7 +388,7 @@ std::shared_ptr<ZNTAWSQueryResults> ZNTAWSSession::search(const QList<Pair>& pai
 
 std::shared_ptr<ZNTAWSQueryResults> ZNTAWSSession::searchImages(QList<Pair>& pairs, qint64 timeout)
 {
-    const auto group = std::find_if(pairs.begin(), pairs.end(), [](const Pair& pair) { return isNamed(pair.left, kResponseGroupName); });
+    const auto group = std::find_if(pairs.begin(), pairs.end(), [](const Pair& pair) { return isPairNamed(pair.left, kResponseGroupName); });
     if (group != pairs.end())
         *group = Pair(QString(kResponseGroupName), QString(kImagesResponseGroup));
     else
