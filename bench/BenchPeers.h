@@ -4,7 +4,9 @@
 // gives the script's).
 #include "BenchSupport.h"
 
+#include <QList>
 #include <algorithm>
+#include <ctime>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -39,4 +41,34 @@ private:
 inline double fastestRound(const std::vector<double>& rounds)
 {
     return rounds.empty() ? 0.0 : *std::min_element(rounds.begin(), rounds.end());
+}
+
+// The CPU time this process has used so far, in seconds: on a shared
+// machine, waiting for a core is no part of the work timed.
+inline double processSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The least CPU time of one call of work over runs runs of loops calls.
+template <class Work>
+double bestProcessTime(Work work, int loops, int runs = 3)
+{
+    double best = 1e9;
+    for (int run = 0; run < runs; ++run) {
+        const double start = processSeconds();
+        for (int i = 0; i < loops; ++i)
+            benchmark::DoNotOptimize(work());
+        best = std::min(best, (processSeconds() - start) / loops);
+    }
+    return best;
+}
+
+// The middle value (the upper one of an even count); 0 for none.
+inline double medianOf(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }

@@ -13,7 +13,7 @@
 // The machines that run this are shared: each side is timed in the CPU time
 // of its own process, the two take turns over several rounds, and each goal
 // is judged on the median of the rounds' ratios.
-#include "BenchSupport.h"
+#include "BenchPeers.h"
 
 #include "ebook/metadata/XmlNode.h"
 #include "webservices/amazon/ZNTAWSItem.h"
@@ -56,7 +56,8 @@ QByteArray makeRequests()
     const QStringList authors{QStringLiteral("Mara Quillon"), QStringLiteral("Olaf Fedden"), QStringLiteral("Zoë Brandt")};
     QByteArray lines;
     for (int i = 0; i < kRequests; ++i) {
-        QList<Pair> pairs = ZNTAWSSession::requiredQueryParams(gSession.get(), i % 2 ? QStringLiteral("ItemSearch") : QStringLiteral("ItemLookup"));
+        const QString operation = i % 2 ? QStringLiteral("ItemSearch") : QStringLiteral("ItemLookup");
+        QList<Pair> pairs = ZNTAWSSession::requiredQueryParams(gSession.get(), operation);
         pairs.append(Pair(QStringLiteral("Version"), QStringLiteral("2013-08-01")));
         if (i % 2) {
             pairs.append(Pair(QStringLiteral("SearchIndex"), QStringLiteral("Books")));
@@ -143,35 +144,6 @@ void BM_SearchPageToRecords(benchmark::State& state)
 BENCHMARK(BM_SignRequests)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchPageToRecords)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-double processSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-// The least CPU time of one call over three runs of loops calls.
-template <class Work>
-double ourBest(Work work, int loops)
-{
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        const double start = processSeconds();
-        for (int i = 0; i < loops; ++i)
-            benchmark::DoNotOptimize(work());
-        best = std::min(best, (processSeconds() - start) / loops);
-    }
-    return best;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-// argv: the requests, the page, the secret, the host, the loops of the
-// page walk, and a file for the signatures (written once, then timed).
 const char* kPython = R"PY(
 import sys, time, hmac, hashlib, base64
 import urllib.parse
@@ -368,19 +340,19 @@ int main(int argc, char** argv)
         const QList<double> peer = pythonFigures(kPython, peerArguments + QStringList{QString::number(kPageLoops)}).value_or(QList<double>());
         if (peer.size() < 2)
             return 1;
-        ourSign.append(ourBest(signAll, 1));
-        ourPage.append(ourBest(walkPage, kPageLoops));
+        ourSign.append(bestProcessTime(signAll, 1));
+        ourPage.append(bestProcessTime(walkPage, kPageLoops));
         pySign.append(peer.at(0));
         pyPage.append(peer.at(1));
         signRatios.append(pySign.last() / ourSign.last());
         pageRatios.append(pyPage.last() / ourPage.last());
     }
-    const double signRatio = median(signRatios);
-    const double pageRatio = median(pageRatios);
+    const double signRatio = medianOf(signRatios);
+    const double pageRatio = medianOf(pageRatios);
     std::printf("\nCPU time, medians of %d rounds taken in turns\n", kRounds);
     std::printf("%-40s %12s %12s %8s\n", "", "Folvane", "Python", "ratio");
-    std::printf("%-40s %10.1f ms %9.1f ms %8.2f\n", "100,000 requests signed", median(ourSign) * 1e3, median(pySign) * 1e3, signRatio);
-    std::printf("%-40s %10.1f us %9.1f us %8.2f\n", "ten-item page into records", median(ourPage) * 1e6, median(pyPage) * 1e6, pageRatio);
+    std::printf("%-40s %10.1f ms %9.1f ms %8.2f\n", "100,000 requests signed", medianOf(ourSign) * 1e3, medianOf(pySign) * 1e3, signRatio);
+    std::printf("%-40s %10.1f us %9.1f us %8.2f\n", "ten-item page into records", medianOf(ourPage) * 1e6, medianOf(pyPage) * 1e6, pageRatio);
     printGoal("100,000 canonical strings and signatures: at least Python's speed", signRatio >= 1.0,
               QStringLiteral("%1x").arg(signRatio, 0, 'f', 2));
     printGoal("ten-item page into records: at least half xml.etree's speed", pageRatio >= 0.5,

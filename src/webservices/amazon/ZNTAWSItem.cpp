@@ -157,7 +157,8 @@ void ZNTAWSItem::pp_parseImage(const XmlNodeRef& image, qint64 size)
         if (isElementNamed(child, QLatin1String("URL")))
             properties.setValue(kUrlKey, leadingText(child));
         else if (isElementNamed(child, QLatin1String("Width")) || isElementNamed(child, QLatin1String("Height")))
-            properties.setValue(child->name(), QString(leadingText(child) + QLatin1Char(' ') + ServiceXml::attributeText(child, QLatin1String("Units"))));
+            properties.setValue(child->name(),
+                                QString(leadingText(child) + QLatin1Char(' ') + ServiceXml::attributeText(child, QLatin1String("Units"))));
     }
     mmImages.append(Image{size, properties});
 }

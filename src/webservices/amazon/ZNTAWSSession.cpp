@@ -12,7 +12,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
-#include <cstring>
+#include <string_view>
 
 Q_LOGGING_CATEGORY(lcAmazon, "folvane.webservices.amazon", QtInfoMsg)
 
@@ -38,8 +38,8 @@ struct MarketDomain {
     const char* domain;
 };
 constexpr MarketDomain kMarketDomains[] = {
-    {"it", "it"}, {"ca", "ca"}, {"fr", "fr"}, {"cn", "cn"}, {"de", "de"},     {"in", "in"},
-    {"es", "es"}, {"uk", "co.uk"}, {"jp", "co.jp"}, {"mx", "com.mx"},
+    {"it", "it"}, {"ca", "ca"},       {"fr", "fr"},       {"cn", "cn"},        {"de", "de"},
+    {"in", "in"}, {"es", "es"},       {"uk", "co.uk"},    {"jp", "co.jp"},     {"mx", "com.mx"},
 };
 
 // The parameters a look-up kind adds: "IdType" and "SearchIndex" (none for an ASIN).
@@ -59,15 +59,14 @@ constexpr LookupKind kLookupKinds[] = {
 // it begins. The one comparison of canonical entries.
 int compareEntryBytes(QByteArrayView a, QByteArrayView b)
 {
-    const int common = std::memcmp(a.data(), b.data(), size_t(std::min(a.size(), b.size())));
-    if (common != 0)
-        return common < 0 ? -1 : 1;
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    // char_traits<char> compares as unsigned char, and a prefix first.
+    const int order = std::string_view(a.data(), size_t(a.size())).compare(std::string_view(b.data(), size_t(b.size())));
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
 QByteArray timestampOf(const QDateTime& now)
 {
-    return now.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'")).toLatin1();
+    return now.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).toLatin1();
 }
 
 bool isPairNamed(const QVariant& name, QLatin1String wanted)
@@ -388,7 +387,8 @@ std::shared_ptr<ZNTAWSQueryResults> ZNTAWSSession::search(const QList<Pair>& pai
 
 std::shared_ptr<ZNTAWSQueryResults> ZNTAWSSession::searchImages(QList<Pair>& pairs, qint64 timeout)
 {
-    const auto group = std::find_if(pairs.begin(), pairs.end(), [](const Pair& pair) { return isPairNamed(pair.left, kResponseGroupName); });
+    const auto group =
+        std::find_if(pairs.begin(), pairs.end(), [](const Pair& pair) { return isPairNamed(pair.left, kResponseGroupName); });
     if (group != pairs.end())
         *group = Pair(QString(kResponseGroupName), QString(kImagesResponseGroup));
     else
