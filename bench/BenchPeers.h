@@ -9,7 +9,9 @@
 #include <ctime>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,4 +73,36 @@ inline double medianOf(QList<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+// One work's figures over the rounds of a race: the medians of our times,
+// of the peer's and of the rounds' ratios (the peer's time over ours).
+struct RaceFigures {
+    double ours = 0;
+    double peer = 0;
+    double ratio = 0;
+};
+
+// Races our works against a peer in turns: each round runs the peer once
+// (it gives one time per work, in the works' order), then each of ours.
+// Ratios are taken round by round, so that a busy spell of the machine
+// weighs on both sides alike. None when the peer fails or gives too few.
+inline std::optional<QList<RaceFigures>> raceInTurns(int rounds, const std::function<std::optional<QList<double>>()>& peer,
+                                                     const QList<std::function<double()>>& ours)
+{
+    QList<QList<double>> ourTimes(ours.size()), peerTimes(ours.size()), ratios(ours.size());
+    for (int round = 0; round < rounds; ++round) {
+        const QList<double> theirs = peer().value_or(QList<double>());
+        if (theirs.size() < ours.size())
+            return std::nullopt;
+        for (qsizetype w = 0; w < ours.size(); ++w) {
+            ourTimes[w].append(ours.at(w)());
+            peerTimes[w].append(theirs.at(w));
+            ratios[w].append(theirs.at(w) / ourTimes[w].last());
+        }
+    }
+    QList<RaceFigures> figures;
+    for (qsizetype w = 0; w < ours.size(); ++w)
+        figures.append(RaceFigures{medianOf(ourTimes.at(w)), medianOf(peerTimes.at(w)), medianOf(ratios.at(w))});
+    return figures;
 }

@@ -335,27 +335,20 @@ int main(int argc, char** argv)
 
     constexpr int kRounds = 5;
     constexpr int kPageLoops = 300;
-    QList<double> ourSign, ourPage, pySign, pyPage, signRatios, pageRatios;
-    for (int round = 0; round < kRounds; ++round) {
-        const QList<double> peer = pythonFigures(kPython, peerArguments + QStringList{QString::number(kPageLoops)}).value_or(QList<double>());
-        if (peer.size() < 2)
-            return 1;
-        ourSign.append(bestProcessTime(signAll, 1));
-        ourPage.append(bestProcessTime(walkPage, kPageLoops));
-        pySign.append(peer.at(0));
-        pyPage.append(peer.at(1));
-        signRatios.append(pySign.last() / ourSign.last());
-        pageRatios.append(pyPage.last() / ourPage.last());
-    }
-    const double signRatio = medianOf(signRatios);
-    const double pageRatio = medianOf(pageRatios);
+    const auto race = raceInTurns(
+        kRounds, [&] { return pythonFigures(kPython, peerArguments + QStringList{QString::number(kPageLoops)}); },
+        {[] { return bestProcessTime(signAll, 1); }, [] { return bestProcessTime(walkPage, kPageLoops); }});
+    if (!race)
+        return 1;
+    const RaceFigures sign = race->at(0);
+    const RaceFigures page = race->at(1);
     std::printf("\nCPU time, medians of %d rounds taken in turns\n", kRounds);
     std::printf("%-40s %12s %12s %8s\n", "", "Folvane", "Python", "ratio");
-    std::printf("%-40s %10.1f ms %9.1f ms %8.2f\n", "100,000 requests signed", medianOf(ourSign) * 1e3, medianOf(pySign) * 1e3, signRatio);
-    std::printf("%-40s %10.1f us %9.1f us %8.2f\n", "ten-item page into records", medianOf(ourPage) * 1e6, medianOf(pyPage) * 1e6, pageRatio);
-    printGoal("100,000 canonical strings and signatures: at least Python's speed", signRatio >= 1.0,
-              QStringLiteral("%1x").arg(signRatio, 0, 'f', 2));
-    printGoal("ten-item page into records: at least half xml.etree's speed", pageRatio >= 0.5,
-              QStringLiteral("%1x").arg(pageRatio, 0, 'f', 2));
+    std::printf("%-40s %10.1f ms %9.1f ms %8.2f\n", "100,000 requests signed", sign.ours * 1e3, sign.peer * 1e3, sign.ratio);
+    std::printf("%-40s %10.1f us %9.1f us %8.2f\n", "ten-item page into records", page.ours * 1e6, page.peer * 1e6, page.ratio);
+    printGoal("100,000 canonical strings and signatures: at least Python's speed", sign.ratio >= 1.0,
+              QStringLiteral("%1x").arg(sign.ratio, 0, 'f', 2));
+    printGoal("ten-item page into records: at least half xml.etree's speed", page.ratio >= 0.5,
+              QStringLiteral("%1x").arg(page.ratio, 0, 'f', 2));
     return 0;
 }

@@ -276,29 +276,21 @@ int main(int argc, char** argv)
 
     constexpr int kRounds = 5;
     constexpr int kLoops = 100;
-    QList<double> ourWork, ourSru, pyWork, pySru, workRatios, sruRatios;
-    for (int round = 0; round < kRounds; ++round) {
-        const QList<double> peer =
-            pythonFigures(kPython, {workFile, sruFile, gFieldNames.join(QLatin1Char(',')), QString::number(kLoops)})
-                .value_or(QList<double>());
-        if (peer.size() < 2)
-            return 1;
-        ourWork.append(bestProcessTime(walkWorkAnswer, kLoops));
-        ourSru.append(bestProcessTime(walkSruPage, kLoops));
-        pyWork.append(peer.at(0));
-        pySru.append(peer.at(1));
-        workRatios.append(pyWork.last() / ourWork.last());
-        sruRatios.append(pySru.last() / ourSru.last());
-    }
-    const double workRatio = medianOf(workRatios);
-    const double sruRatio = medianOf(sruRatios);
+    const auto race = raceInTurns(
+        kRounds,
+        [&] { return pythonFigures(kPython, {workFile, sruFile, gFieldNames.join(QLatin1Char(',')), QString::number(kLoops)}); },
+        {[] { return bestProcessTime(walkWorkAnswer, kLoops); }, [] { return bestProcessTime(walkSruPage, kLoops); }});
+    if (!race)
+        return 1;
+    const RaceFigures work = race->at(0);
+    const RaceFigures sru = race->at(1);
     std::printf("\nCPU time per answer, medians of %d rounds taken in turns\n", kRounds);
     std::printf("%-34s %12s %12s %8s\n", "", "Folvane us", "Python us", "ratio");
-    std::printf("%-34s %12.1f %12.1f %8.2f\n", "Work answer into records", medianOf(ourWork) * 1e6, medianOf(pyWork) * 1e6, workRatio);
-    std::printf("%-34s %12.1f %12.1f %8.2f\n", "SRU page into records", medianOf(ourSru) * 1e6, medianOf(pySru) * 1e6, sruRatio);
-    printGoal("Common Knowledge work answer: at least half xml.etree's speed", workRatio >= 0.5,
-              QStringLiteral("%1x").arg(workRatio, 0, 'f', 2));
-    printGoal("SRU page of ten records: at least half xml.etree's speed", sruRatio >= 0.5,
-              QStringLiteral("%1x").arg(sruRatio, 0, 'f', 2));
+    std::printf("%-34s %12.1f %12.1f %8.2f\n", "Work answer into records", work.ours * 1e6, work.peer * 1e6, work.ratio);
+    std::printf("%-34s %12.1f %12.1f %8.2f\n", "SRU page into records", sru.ours * 1e6, sru.peer * 1e6, sru.ratio);
+    printGoal("Common Knowledge work answer: at least half xml.etree's speed", work.ratio >= 0.5,
+              QStringLiteral("%1x").arg(work.ratio, 0, 'f', 2));
+    printGoal("SRU page of ten records: at least half xml.etree's speed", sru.ratio >= 0.5,
+              QStringLiteral("%1x").arg(sru.ratio, 0, 'f', 2));
     return 0;
 }
