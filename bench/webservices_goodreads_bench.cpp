@@ -257,12 +257,6 @@ def best(f, loops, n=5):
 print(best(book_walk, 1500), best(search_walk, 500))
 )PY";
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 // Look-ups through the session on a worker, one session as a caller keeps
 // it; milliseconds each.
 std::vector<double> lookUpTimes(int count)
