@@ -6,7 +6,7 @@
 // Goal: at least half Python's speed. Then a book look-up through the
 // session against a stand-in on 127.0.0.1 (a worker asking, the answer
 // read into books). Goal: median under 2 ms.
-#include "BenchSupport.h"
+#include "BenchPeers.h"
 
 #include "support/StandInServer.h"
 #include "webservices/goodreads/ZNTGoodReadsAuthor.h"

@@ -1,10 +1,12 @@
 #include "webservices/comicvine/ZNTComicVineQueryResult.h"
 
 #include "webservices/comicvine/ZNTComicVineQueryResultsItem.h"
+#include "webservices/servicexml/ServiceXml.h"
 
 #include <QUrl>
 #include <QUrlQuery>
 
+using ServiceXml::isElementNamed;
 using ZNTMetadataLib::XmlNodeRef;
 using ZNTWebServicesCoreLib::ZNTWSObjectRef;
 
@@ -14,11 +16,6 @@ namespace {
 
 const QLatin1String kTotal("number_of_total_results");
 const QLatin1String kResultsElement("results");
-
-bool isElementNamed(const XmlNodeRef& node, QLatin1String name)
-{
-    return node && node->isElement() && node->name().compare(name, Qt::CaseInsensitive) == 0;
-}
 
 } // namespace
 
