@@ -133,6 +133,7 @@ struct StandInServer::Private {
     int connections = 0;
     int closedConnections = 0;
     qint64 keepBodies = -1;
+    bool hashBodies = true;
 
     QThread* thread = nullptr;
     Listener* listener = nullptr;                        // lives on thread
@@ -213,7 +214,10 @@ struct StandInServer::Private {
                     if (colon > 0 && line.left(colon).trimmed().compare("Content-Length", Qt::CaseInsensitive) == 0)
                         in.remaining = line.mid(colon + 1).trimmed().toLongLong();
                 }
-                in.hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+                {
+                    QMutexLocker lock(&mutex);
+                    in.hash = hashBodies ? std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256) : nullptr;
+                }
                 in.inBody = true;
             }
             qint64 keep = -1;
@@ -224,7 +228,8 @@ struct StandInServer::Private {
             const qint64 n = std::min<qint64>(in.remaining, in.buffer.size());
             if (n > 0) {
                 const QByteArrayView piece(in.buffer.constData(), n);
-                in.hash->addData(piece);
+                if (in.hash)
+                    in.hash->addData(piece);
                 in.request.bodySize += n;
                 if (keep < 0 || in.request.bodySize <= keep)
                     in.request.body += piece;
@@ -237,7 +242,8 @@ struct StandInServer::Private {
                 return; // the body is still coming
             in.inBody = false;
             Request request = std::move(in.request);
-            request.bodySha256 = in.hash->result().toHex();
+            if (in.hash)
+                request.bodySha256 = in.hash->result().toHex();
             if (request.bodySize == request.body.size())
                 request.raw += request.body;
             request.connection = connectionNumbers.value(socket);
@@ -558,10 +564,11 @@ void StandInServer::fallback(const Answer& answer)
     m->fallbackAnswer = answer;
 }
 
-void StandInServer::keepBodiesUpTo(qint64 bytes)
+void StandInServer::keepBodiesUpTo(qint64 bytes, bool hashed)
 {
     QMutexLocker lock(&m->mutex);
     m->keepBodies = bytes;
+    m->hashBodies = hashed;
 }
 
 void StandInServer::handler(std::function<std::optional<Answer>(const Request&)> answerFor)

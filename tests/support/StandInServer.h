@@ -64,7 +64,7 @@ public:
         QByteArray target;         // raw, as on the request line
         QByteArray body;           // empty when larger than keepBodiesUpTo()
         qint64 bodySize = 0;
-        QByteArray bodySha256;     // of the body, hex; for every body
+        QByteArray bodySha256;     // of the body, hex (see keepBodiesUpTo)
         int connection = 0;        // which connection carried it, counted from 1
         QByteArray header(const QByteArray& name) const; // the first of that name, trimmed
     };
@@ -88,8 +88,9 @@ public:
     void route(const QByteArray& method, const QByteArray& path, std::function<Answer(const Request&)> answerFor);
     void fallback(const Answer& answer);
     // Bodies past this many bytes are hashed and counted, not kept; -1
-    // keeps all.
-    void keepBodiesUpTo(qint64 bytes);
+    // keeps all. Without hashed, bodySha256 stays empty (a bench that
+    // measures the client, not the hash).
+    void keepBodiesUpTo(qint64 bytes, bool hashed = true);
     // Answers computed from the request, asked before the routes.
     void handler(std::function<std::optional<Answer>(const Request&)> answerFor);
 
