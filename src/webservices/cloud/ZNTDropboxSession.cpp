@@ -327,20 +327,19 @@ ZNTDropboxSession::Reply ZNTDropboxSession::pp_command(const QString& path, qint
     reply.status = result.status;
     reply.body = result.body;
     libraryError = result.succeeded() ? 0 : result.status;
-    if (result.succeeded())
-        reply.json = pp_parse(result.body);
+    if (result.status > 0)
+        reply.json = pp_parse(result.body);           // an error's object too; a reply that is none is logged
     return reply;
 }
 
-QString ZNTDropboxSession::p_sendVersion2Command(const QString& url, qint64 timeout, const QList<Pair>& pairs)
+QString ZNTDropboxSession::p_sendVersion2Command(const QString& path, qint64 timeout, const QList<Pair>& pairs)
 {
-    return QString::fromUtf8(pp_command(url, timeout, pairs).body);
+    return QString::fromUtf8(pp_command(path, timeout, pairs).body);
 }
 
-JsonItem ZNTDropboxSession::p_sendVersion2CommandAsJSON(const QString& url, qint64 timeout, const QList<Pair>& pairs)
+JsonItem ZNTDropboxSession::p_sendVersion2CommandAsJSON(const QString& path, qint64 timeout, const QList<Pair>& pairs)
 {
-    const Reply reply = pp_command(url, timeout, pairs);
-    return reply.status > 0 && !reply.ok() ? pp_parse(reply.body) : reply.json;
+    return pp_command(path, timeout, pairs).json;
 }
 
 JsonItem ZNTDropboxSession::pp_parse(const QByteArray& body)
@@ -349,10 +348,8 @@ JsonItem ZNTDropboxSession::pp_parse(const QByteArray& body)
         return JsonItem::object();
     JsonItem::ParseError failure;
     JsonItem item = JsonItem::parse(body, &failure);
-    if (item.isObject() || item.isArray())
-        return item;
     if (!failure.isError())
-        failure.message = QStringLiteral("The answer is a single JSON value, not an object or an array.");
+        return item;                                  // "null" too: the revocation answers it
     const QString reply = QString::fromUtf8(body.left(kMaxLoggedReplyBytes));
     qCDebug(lcDropbox).noquote() << pp_masked(QStringLiteral("A JSON Exception %1 has occurred!\n%2\n%3")
                                                   .arg(failure.code)

@@ -179,15 +179,16 @@ protected:
     // reply as text (empty when none came).
     QString p_sendVersion2Command(const QString& path, qint64 timeout, const QList<Pair>& pairs);
     // The same read as JSON: an empty or blank reply an empty object; a
-    // reply that is not JSON none, and its debug entry.
+    // reply that is not JSON none, and its debug entry. (What is not an
+    // object, "null" say, counts as no answer where a record is wanted.)
     JsonItem p_sendVersion2CommandAsJSON(const QString& path, qint64 timeout, const QList<Pair>& pairs);
 
 private:
     struct Reply {
         qint64 status = 0;                            // HTTP status, or the fetcher's code
         QByteArray body;
-        JsonItem json;                                // none unless 2xx and JSON
-        bool ok() const { return status >= 200 && status < 300 && !json.isNone(); }
+        JsonItem json;                                // the body read as JSON; none when it is not
+        bool ok() const { return status >= 200 && status < 300 && json.isObject(); }
     };
     enum class Renewal { Allowed, Never };
 

@@ -237,11 +237,11 @@ ZNTWSFolderitemRef ZNTDropboxSession::upload(const FolderItem& file, bool overwr
         pp_authorise(request);
         outcome = transfer.upload(request, file.path());
     }
+    const JsonItem reply = outcome.status > 0 ? pp_parse(outcome.body) : JsonItem();
     if (outcome.status != 200) {
         libraryError = outcome.status;
         return nullptr;
     }
-    const JsonItem reply = pp_parse(outcome.body);
     if (reply.isNone())
         return nullptr;
     auto record = std::make_shared<ZNTDropboxFolderitemV2>(reply);

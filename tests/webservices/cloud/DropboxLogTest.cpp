@@ -45,6 +45,7 @@ TEST(DropboxLog, AWholeRunLogsNoSecret)
     standIn.server.route("POST", "/2/files/list_folder", StandInAnswer::ok(echo, "text/html"));
     standIn.server.route("POST", "/2/files/upload", StandInAnswer::ok(echo, "text/html"));
     standIn.server.route("POST", "/2/files/search_v2", StandInAnswer::withStatus(500, echo));
+    standIn.server.route("POST", "/2/auth/token/revoke", jsonAnswer("null"));
     EXPECT_TRUE(onWorker([&] { return session->allFiles(true, false); }).isEmpty());
     QTemporaryDir folder;
     const QString file = writeFile(folder.path() + QStringLiteral("/a.epub"), "x");
@@ -64,7 +65,7 @@ TEST(DropboxLog, AWholeRunLogsNoSecret)
         if (line.contains(QStringLiteral("A JSON Exception")))
             entries.append(line);
     }
-    ASSERT_EQ(entries.size(), 2) << "the listing's and the upload's";
+    ASSERT_EQ(entries.size(), 3) << "the listing's, the upload's and the search's, whatever its status";
     for (const QString& entry : entries) {
         const QStringList parts = entry.mid(entry.indexOf(QStringLiteral("A JSON Exception"))).split(QLatin1Char('\n'));
         ASSERT_EQ(parts.size(), 3) << entry.toStdString();

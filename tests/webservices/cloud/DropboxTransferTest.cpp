@@ -4,8 +4,8 @@
 // a large file through a stand-in in a process of its own, for memory.
 #include "CloudTestSupport.h"
 
-#include "core/ToolRunner.h"
 #include "support/PeakMemory.h"
+#include "support/PeerProcess.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -74,61 +74,6 @@ struct Watched {
     std::mutex mutex;
     qint64 done = 0;
     qint64 total = -1;
-};
-
-// fv_cloud_stand_in on a thread of its own, until the object goes.
-class OutOfProcessStandIn {
-public:
-    explicit OutOfProcessStandIn(const QStringList& arguments)
-    {
-        mThread = std::thread([this, arguments] {
-            ToolRequest request;
-            request.tool = QStringLiteral(FV_CLOUD_STAND_IN);
-            request.arguments = arguments;
-            request.timeoutMs = 600'000;
-            request.outputCap = 0;
-            request.outputPiece = [this](const QByteArray& piece) {
-                std::lock_guard lock(mMutex);
-                mOutput += piece;
-                mChanged.notify_all();
-            };
-            mRunner.run(request);
-            std::lock_guard lock(mMutex);
-            mEnded = true;
-            mChanged.notify_all();
-        });
-    }
-    ~OutOfProcessStandIn()
-    {
-        mRunner.cancel();
-        mThread.join();
-    }
-    // The port it listens on; 0 when it did not start.
-    quint16 port()
-    {
-        std::unique_lock lock(mMutex);
-        mChanged.wait_for(lock, std::chrono::seconds(20), [this] { return mEnded || mOutput.contains('\n'); });
-        const QByteArray first = mOutput.left(mOutput.indexOf('\n'));
-        return first.startsWith("port ") ? quint16(first.mid(5).toUInt()) : 0;
-    }
-    QList<QByteArray> requestLines()
-    {
-        std::lock_guard lock(mMutex);
-        QList<QByteArray> lines;
-        for (const QByteArray& line : mOutput.split('\n')) {
-            if (line.startsWith("request "))
-                lines.append(line);
-        }
-        return lines;
-    }
-
-private:
-    ToolRunner mRunner;
-    std::thread mThread;
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    QByteArray mOutput;
-    bool mEnded = false;
 };
 
 } // namespace
@@ -213,8 +158,8 @@ TEST(DropboxTransfer, AFileAtTheLimitIsRefusedWithItsReasonAndOneBelowIsSent)
         QFile sparse(path);
         ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(size));
     }
-    OutOfProcessStandIn standIn({folder.path() + QStringLiteral("/unused"), QStringLiteral("--no-hash")});
-    const quint16 port = standIn.port();
+    PeerProcess standIn(QStringLiteral(FV_CLOUD_STAND_IN), {folder.path() + QStringLiteral("/unused"), QStringLiteral("--no-hash")});
+    const quint16 port = cloudStandInPort(standIn);
     ASSERT_NE(port, 0) << "the stand-in did not start";
     DropboxStandIn hosts;
     auto settings = hosts.settings();
@@ -225,14 +170,14 @@ TEST(DropboxTransfer, AFileAtTheLimitIsRefusedWithItsReasonAndOneBelowIsSent)
     EXPECT_FALSE(onWorker([&] { return session->upload(FolderItem(atLimit), true, nullptr); }));
     EXPECT_EQ(session->error(), -50);
     EXPECT_TRUE(session->errorText().contains(QStringLiteral("at limit.pdf"))) << session->errorText().toStdString();
-    EXPECT_TRUE(standIn.requestLines().isEmpty()) << "nothing sent";
+    EXPECT_TRUE(standIn.lines("request ").isEmpty()) << "nothing sent";
 
     PeakMemory memory;
     EXPECT_TRUE(onWorker([&] { return session->upload(FolderItem(below), true, nullptr); }));
     EXPECT_LT(memory.growthBytes(), 50 * 1024 * 1024) << "the file is never read whole";
     EXPECT_TRUE(session->errorText().isEmpty());
-    ASSERT_EQ(standIn.requestLines().size(), 1);
-    EXPECT_TRUE(standIn.requestLines().first().contains("bytes=157286399")) << standIn.requestLines().first().toStdString();
+    ASSERT_EQ(standIn.lines("request ").size(), 1);
+    EXPECT_TRUE(standIn.lines("request ").first().contains("bytes=157286399")) << standIn.lines("request ").first().toStdString();
 }
 
 TEST(DropboxTransfer, ALargeDownloadStreamsToItsFileExactly)
@@ -251,8 +196,8 @@ TEST(DropboxTransfer, ALargeDownloadStreamsToItsFileExactly)
             ASSERT_EQ(file.write(block), block.size());
         }
     }
-    OutOfProcessStandIn standIn({path, QStringLiteral("--no-hash")});
-    const quint16 port = standIn.port();
+    PeerProcess standIn(QStringLiteral(FV_CLOUD_STAND_IN), {path, QStringLiteral("--no-hash")});
+    const quint16 port = cloudStandInPort(standIn);
     ASSERT_NE(port, 0) << "the stand-in did not start";
     DropboxStandIn hosts;
     auto settings = hosts.settings();
@@ -267,7 +212,7 @@ TEST(DropboxTransfer, ALargeDownloadStreamsToItsFileExactly)
     EXPECT_EQ(written.path(), into.path() + QStringLiteral("/big.bin"));
     EXPECT_EQ(sha256Of(written.path()), sent.result().toHex());
     EXPECT_LT(growth, 50 * 1024 * 1024) << growth << " bytes more at the peak";
-    ASSERT_EQ(standIn.requestLines().size(), 1);
+    ASSERT_EQ(standIn.lines("request ").size(), 1);
 }
 
 TEST(DropboxTransfer, ACutDownloadResumesWhereItStopped)
