@@ -23,44 +23,11 @@ if ! command -v curl >/dev/null; then
     exit 1
 fi
 
-mkdir -p "$work/www/2/files" "$work/nginx/tmp" "$work/run"
+mkdir -p "$work/www/2/files" "$work/run"
 head -c 200000000 /dev/urandom > "$work/www/2/files/big.bin"
-nginx_port=$(free_port)
 # nginx serves a static file to GET only: the POST of the download path is
 # turned into a GET of the file (error_page's internal redirect), ranges kept.
-cat > "$work/nginx/nginx.conf" <<CONF
-worker_processes 1;
-daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log warn;
-events { worker_connections 64; }
-http {
-    access_log off;
-    sendfile on;
-    tcp_nopush on;
-    default_type application/octet-stream;
-    client_body_temp_path $work/nginx/tmp/body;
-    proxy_temp_path $work/nginx/tmp/proxy;
-    fastcgi_temp_path $work/nginx/tmp/fastcgi;
-    uwsgi_temp_path $work/nginx/tmp/uwsgi;
-    scgi_temp_path $work/nginx/tmp/scgi;
-    server {
-        listen 127.0.0.1:$nginx_port;
-        root $work/www;
-        location = /2/files/download {
-            error_page 405 = /2/files/big.bin;
-            return 405;
-        }
-    }
-}
-CONF
-if [ "$(id -u)" = 0 ]; then
-    chmod 755 "$work" "$work/www" "$work/www/2" "$work/www/2/files"
-    chmod 644 "$work/www/2/files/big.bin"
-    chown -R nobody "$work/nginx"
-fi
-"${run_unprivileged[@]}" "$nginx_bin" -p "$work/nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" &
-pids+=($!)
-wait_for_port "$nginx_port"
+nginx_server_extra='location = /2/files/download { error_page 405 = /2/files/big.bin; return 405; }'
+start_nginx "$work/www" "application/octet-stream bin;" "$work/www" "$work/www/2" "$work/www/2/files"
 
 "$serve" "$nginx_port" "$work/www/2/files/big.bin" "$work/run"

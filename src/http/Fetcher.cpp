@@ -374,15 +374,8 @@ private:
         connect(reply, &QNetworkReply::readyRead, this, [this, reply, cap, idleMs] {
             mIdle.start(idleMs);
             if (mSink) {
-                const QByteArray piece = reply->readAll();
-                if (mSink->write(piece) != piece.size()) {
-                    abortWith(Fetcher::kStatusStreamFailed,
-                              QStringLiteral("The answer from %1 could not be written where it was to go.").arg(fetchHostText(mUrl)));
-                    return;
-                }
-                mResult.streamedBytes += piece.size();
-                mProgress.received += piece.size();
-                p_reportProgress();
+                if (!p_toSink(reply->readAll()))
+                    abortWith(Fetcher::kStatusStreamFailed, p_sinkFailedText());
                 return;
             }
             mReceived += reply->readAll();
@@ -542,13 +535,10 @@ private:
             return;
         }
         if (mSink) {
-            const QByteArray rest = reply->readAll();
-            if (mSink->write(rest) != rest.size()) {
-                p_finish(Fetcher::kStatusStreamFailed,
-                         QStringLiteral("The answer from %1 could not be written where it was to go.").arg(fetchHostText(mUrl)));
+            if (!p_toSink(reply->readAll())) {
+                p_finish(Fetcher::kStatusStreamFailed, p_sinkFailedText());
                 return;
             }
-            mResult.streamedBytes += rest.size();
         } else {
             mReceived += reply->readAll();
         }
@@ -612,6 +602,22 @@ private:
     {
         const FetchRequest& request = mJob->d().request;
         return request.streamTo ? request.streamTo(status, headers) : nullptr;
+    }
+
+    // A piece of the answer into the caller's device; false when it takes no more.
+    bool p_toSink(const QByteArray& piece)
+    {
+        if (mSink->write(piece) != piece.size())
+            return false;
+        mResult.streamedBytes += piece.size();
+        mProgress.received += piece.size();
+        p_reportProgress();
+        return true;
+    }
+
+    QString p_sinkFailedText() const
+    {
+        return QStringLiteral("The answer from %1 could not be written where it was to go.").arg(fetchHostText(mUrl));
     }
 
     void p_reportProgress()

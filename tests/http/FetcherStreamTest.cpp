@@ -27,15 +27,6 @@ FetchResult fetchStreamedOnWorker(const FetchRequest& request)
     return std::async(std::launch::async, [request] { return Fetcher::shared().fetch(request); }).get();
 }
 
-// Bytes that differ from one offset to the next, so a piece out of place shows.
-QByteArray patternedBytes(qint64 size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        bytes[i] = char((i * 7 + i / 251) & 0xFF);
-    return bytes;
-}
-
 // A plain server, and a TLS one where the machine has a TLS backend.
 struct StreamServers {
     QTemporaryDir folder;
@@ -78,7 +69,7 @@ struct StreamRecorder {
 TEST(FetcherStream, AnAnswerGoesIntoItsDeviceWholeOutsideTheCap)
 {
     StreamServers servers;
-    const QByteArray content = patternedBytes(3 * 1024 * 1024 + 123);
+    const QByteArray content = distinctBytes(3 * 1024 * 1024 + 123);
     const QString path = writeFile(servers.folder.path() + QStringLiteral("/content.bin"), content);
     for (StandInServer* server : servers.all()) {
         SCOPED_TRACE(server->url(QString()).toStdString());
@@ -120,7 +111,7 @@ TEST(FetcherStream, AnAnswerGoesIntoItsDeviceWholeOutsideTheCap)
 TEST(FetcherStream, ChunkedAndCloseEndedAnswersStreamToo)
 {
     StandInServer server;
-    const QByteArray content = patternedBytes(600 * 1024);
+    const QByteArray content = distinctBytes(600 * 1024);
     QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
     for (qint64 at = 0; at < content.size(); at += 70000) {
         const QByteArray piece = content.mid(at, 70000);
@@ -171,7 +162,7 @@ TEST(FetcherStream, AnswersTheCallerTurnsAwayStayInMemoryUnderTheCap)
 TEST(FetcherStream, ACutOrAFailingDeviceIsNeverASuccess)
 {
     StreamServers servers;
-    const QByteArray content = patternedBytes(1024 * 1024);
+    const QByteArray content = distinctBytes(1024 * 1024);
     const QString path = writeFile(servers.folder.path() + QStringLiteral("/content.bin"), content);
     for (StandInServer* server : servers.all()) {
         SCOPED_TRACE(server->url(QString()).toStdString());
@@ -200,7 +191,7 @@ TEST(FetcherStream, ACutOrAFailingDeviceIsNeverASuccess)
 TEST(FetcherStream, AFileIsSentAsTheBodyWithItsLength)
 {
     StreamServers servers;
-    const QByteArray content = patternedBytes(5 * 1024 * 1024 + 17);
+    const QByteArray content = distinctBytes(5 * 1024 * 1024 + 17);
     const QString path = writeFile(servers.folder.path() + QStringLiteral("/upload.bin"), content);
     const QByteArray digest = QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
     for (StandInServer* server : servers.all()) {

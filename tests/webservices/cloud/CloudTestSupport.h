@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -58,15 +59,19 @@ public:
         s.clientSecret = kCloudClientSecret;
         return s;
     }
-    std::shared_ptr<ZNTDropBoxLib::ZNTDropboxSession> session() const
+    // A session of these hosts; adjust may point some elsewhere.
+    using Adjust = std::function<void(ZNTDropBoxLib::ZNTDropboxSession::Settings&)>;
+    std::shared_ptr<ZNTDropBoxLib::ZNTDropboxSession> session(const Adjust& adjust = {}) const
     {
-        const auto s = settings();
+        auto s = settings();
+        if (adjust)
+            adjust(s);
         return std::make_shared<ZNTDropBoxLib::ZNTDropboxSession>(s.credential(), s);
     }
-    // A session holding the stand-in's token (one request, which is then forgotten).
-    std::shared_ptr<ZNTDropBoxLib::ZNTDropboxSession> signedIn()
+    // The same holding the stand-in's token (one request, which is then forgotten).
+    std::shared_ptr<ZNTDropBoxLib::ZNTDropboxSession> signedIn(const Adjust& adjust = {})
     {
-        auto made = session();
+        auto made = session(adjust);
         const bool ok = onWorker([&] { return made->acquireToken(QString::fromLatin1(kCloudCode)); });
         EXPECT_TRUE(ok) << "the stand-in's token route";
         forget();

@@ -120,20 +120,10 @@ TEST(DropboxCommands, AListingThatFailsKeepsWhatCameAndSaysWhy)
         EXPECT_EQ(session->error(), r.status);
     }
     DropboxStandIn standIn;
-    auto session = std::make_shared<ZNTDropboxSession>(standIn.settings().credential(), [&] {
-        auto s = standIn.settings();
-        s.apiBase = addressNobodyListensAt();
-        return s;
-    }());
-    EXPECT_TRUE(onWorker([&] { return session->allFiles(true, false); }).isEmpty()) << "not signed in: nothing sent";
-    standIn.server.route("POST", "/oauth2/token", jsonAnswer(tokenReply(kCloudAccessToken)));
-    session = [&] {
-        auto s = standIn.settings();
-        s.apiBase = addressNobodyListensAt();
-        auto made = std::make_shared<ZNTDropboxSession>(s.credential(), s);
-        onWorker([&] { return made->acquireToken(QStringLiteral("c")); });
-        return made;
-    }();
+    const auto elsewhere = [](auto& s) { s.apiBase = addressNobodyListensAt(); };
+    EXPECT_TRUE(onWorker([&] { return standIn.session(elsewhere)->allFiles(true, false); }).isEmpty())
+        << "not signed in: nothing sent";
+    const auto session = standIn.signedIn(elsewhere);
     EXPECT_TRUE(onWorker([&] { return session->allFiles(true, false); }).isEmpty());
     EXPECT_EQ(session->error(), HTTP::Fetcher::kStatusConnectionFailed) << "no answer: the fetcher's code";
 }

@@ -22,22 +22,23 @@ using namespace ZNTWebServicesCoreLib;
 
 namespace {
 
-ZNTWSFolderitemRef fileRecord(const QString& path)
+ZNTWSFolderitemRef remoteRecord(const char* tag, const QString& path)
 {
     Dictionary data = Dictionary::create();
-    data.setValue(QStringLiteral(".tag"), QStringLiteral("file"));
+    data.setValue(QStringLiteral(".tag"), QString::fromLatin1(tag));
     data.setValue(QStringLiteral("id"), QString(QStringLiteral("id:") + path));
     data.setValue(QStringLiteral("path_lower"), path);
     return std::make_shared<ZNTDropboxFolderitemV2>(data);
 }
 
+ZNTWSFolderitemRef fileRecord(const QString& path)
+{
+    return remoteRecord("file", path);
+}
+
 ZNTWSFolderitemRef folderRecord(const QString& path)
 {
-    Dictionary data = Dictionary::create();
-    data.setValue(QStringLiteral(".tag"), QStringLiteral("folder"));
-    data.setValue(QStringLiteral("id"), QString(QStringLiteral("id:") + path));
-    data.setValue(QStringLiteral("path_lower"), path);
-    return std::make_shared<ZNTDropboxFolderitemV2>(data);
+    return remoteRecord("folder", path);
 }
 
 QByteArray bytesOf(const QString& path)
@@ -58,15 +59,6 @@ QByteArray sha256Of(const QString& path)
 QStringList entriesOf(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// A file whose every piece differs from the others, so a piece out of place shows.
-QByteArray distinctBytes(qint64 size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        bytes[i] = char((i * 31 + i / 4093) & 0xFF);
-    return bytes;
 }
 
 // A download under way that a test can watch.
@@ -162,10 +154,7 @@ TEST(DropboxTransfer, AFileAtTheLimitIsRefusedWithItsReasonAndOneBelowIsSent)
     const quint16 port = cloudStandInPort(standIn);
     ASSERT_NE(port, 0) << "the stand-in did not start";
     DropboxStandIn hosts;
-    auto settings = hosts.settings();
-    settings.contentBase = QStringLiteral("http://127.0.0.1:%1").arg(port);
-    const auto session = std::make_shared<ZNTDropboxSession>(settings.credential(), settings);
-    onWorker([&] { return session->acquireToken(QString::fromLatin1(kCloudCode)); });
+    const auto session = hosts.signedIn([port](auto& s) { s.contentBase = QStringLiteral("http://127.0.0.1:%1").arg(port); });
 
     EXPECT_FALSE(onWorker([&] { return session->upload(FolderItem(atLimit), true, nullptr); }));
     EXPECT_EQ(session->error(), -50);
@@ -200,10 +189,7 @@ TEST(DropboxTransfer, ALargeDownloadStreamsToItsFileExactly)
     const quint16 port = cloudStandInPort(standIn);
     ASSERT_NE(port, 0) << "the stand-in did not start";
     DropboxStandIn hosts;
-    auto settings = hosts.settings();
-    settings.contentBase = QStringLiteral("http://127.0.0.1:%1").arg(port);
-    const auto session = std::make_shared<ZNTDropboxSession>(settings.credential(), settings);
-    onWorker([&] { return session->acquireToken(QString::fromLatin1(kCloudCode)); });
+    const auto session = hosts.signedIn([port](auto& s) { s.contentBase = QStringLiteral("http://127.0.0.1:%1").arg(port); });
 
     PeakMemory memory;
     const FolderItem written = onWorker([&] { return session->download(fileRecord(QStringLiteral("/big.bin")), FolderItem(into.path()), true); });
