@@ -238,6 +238,10 @@ void PlainHttpExchange::p_read()
 {
     if (!mSocket || mStage == Stage::Done)
         return;
+    if (mSink && mStage == Stage::Length && mBuffer.isEmpty()) {
+        p_readIntoSink();
+        return;
+    }
     QByteArray bytes = mSocket->readAll();
     if (bytes.isEmpty())
         return;
@@ -251,6 +255,26 @@ void PlainHttpExchange::p_read()
     if (mStage == Stage::Head && !p_parseHead())
         return;
     p_readBody();
+}
+
+void PlainHttpExchange::p_readIntoSink()
+{
+    // The body by its length, straight from the socket through one reused
+    // buffer: no allocation, and no copy of it, per piece.
+    if (mPiece.size() < mStreams.chunkBytes)
+        mPiece.resize(mStreams.chunkBytes);
+    while (mRemaining > 0) {
+        const qint64 n = mSocket->read(mPiece.data(), std::min<qint64>(mPiece.size(), mRemaining));
+        if (n <= 0)
+            return;
+        mAnyAnswer = true;
+        if (mActivity)
+            mActivity();
+        mRemaining -= n;
+        if (!p_deliver(mPiece.constData(), n))
+            return;
+    }
+    p_finish(QNetworkReply::NoError);
 }
 
 bool PlainHttpExchange::p_parseHead()

@@ -108,6 +108,7 @@ private:
 
     void p_connect(QTcpSocket* reused);
     void p_read();
+    void p_readIntoSink();
     void p_broken(QAbstractSocket::SocketError error);
     bool p_parseHead();              // false: the head is not whole yet (or the exchange ended)
     void p_readBody();
@@ -144,6 +145,7 @@ private:
     QIODevice* mSink = nullptr;      // the answer's body goes here when set
     qint64 mSent = 0;                // of a streamed body
     qint64 mReceived = 0;            // of the answer's body
+    QByteArray mPiece;               // the read buffer of a body going to the sink
 };
 
 } // namespace HTTP

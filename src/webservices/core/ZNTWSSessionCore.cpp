@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <thread>
+#include <unistd.h>
 
 // The parse failures of the commands (QT_LOGGING_RULES="folvane.webservices.session.debug=true").
 Q_LOGGING_CATEGORY(lcSessionCore, "folvane.webservices.session", QtInfoMsg)
@@ -81,6 +83,18 @@ bool isTaken(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
+}
+
+// Drops what a download wrote. Giving back the pages of a large file takes
+// the system tens of milliseconds: a copy of the handle is closed on a
+// thread of its own, so that a cancel returns at once (the temporary file
+// has no name, or loses it now: nothing of it shows meanwhile).
+void discardWritten(QSaveFile& file)
+{
+    const int written = file.handle() >= 0 ? ::dup(file.handle()) : -1;
+    file.cancelWriting();
+    if (written >= 0)
+        std::thread([written] { ::close(written); }).detach();
 }
 
 } // namespace
@@ -342,12 +356,12 @@ FolderItem ZNTWSSessionCore::p_downloadInto(const FolderItem& destination, const
     if (!file.open(QIODevice::WriteOnly))
         return FolderItem();
     if (!writeContent || !writeContent(file) || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
+        discardWritten(file);
         return FolderItem();
     }
     // The name may have been taken while the content came.
     if ((existing != ExistingTarget::Replace && isTaken(target.path())) || QFileInfo(target.path()).isSymLink()) {
-        file.cancelWriting();
+        discardWritten(file);
         return FolderItem();
     }
     return file.commit() ? target : FolderItem();
