@@ -32,7 +32,7 @@ IdentifierEditView::IdentifierEditView(const QString& identifier, QWidget* paren
     mTextIdentifierValue = new QLineEdit(this);
     mTextIdentifierValue->setFont(smallSystemFont());
     place(mTextIdentifierValue, QRect(130, 31, 315, 22), L::left | L::right | L::bottom);
-    setTabOrderOfControls({mComboIdentifierType, mTextIdentifierValue});
+    addFrameButtons();
 
     // The kinds are rows only: the text shown stays the one handed in.
     for (const QString& kind : identifierKinds())

@@ -96,10 +96,13 @@ InsertIdentifiersView::InsertIdentifiersView(qint64 kind, const AppDatabaseRef& 
     for (const QString& name : IdentifierEditView::identifierKinds())
         if (isSearchableKind(name))
             mComboIdentifierType->addItem(name);
+    // The label whole, else its first word: the shipped kind of a Google
+    // identifier is "Google Books ID", which "Google ID" alone never finds.
     int chosen = -1;
-    for (int row = 0; row < mComboIdentifierType->count() && chosen < 0; ++row)
-        if (mComboIdentifierType->itemText(row).contains(mIDLabel, Qt::CaseInsensitive))
-            chosen = row;
+    for (const QString& wanted : {mIDLabel, mIDLabel.section(QLatin1Char(' '), 0, 0)})
+        for (int row = 0; row < mComboIdentifierType->count() && chosen < 0; ++row)
+            if (mComboIdentifierType->itemText(row).contains(wanted, Qt::CaseInsensitive))
+                chosen = row;
     if (chosen < 0 && mComboIdentifierType->count() > 0)
         chosen = 0;
     mComboIdentifierType->setCurrentIndex(chosen);

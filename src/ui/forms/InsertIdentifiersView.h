@@ -7,8 +7,9 @@
 // 4 "iTunes ID", 5 "DOI", any other "n/a"); the combo box offers the
 // application's identifier kinds that name an ISBN, an iTunes, DOI, Google
 // or Amazon identifier, and selects the first whose name holds the code's
-// label (letter case ignored), else its first row. From then on the kind
-// is the combo box's text, chosen or typed.
+// label, else the first that holds the label's first word ("Google ID"
+// finds "Google Books ID"), letter case ignored, else its first row. From
+// then on the kind is the combo box's text, chosen or typed.
 //
 // "Search On Web" is enabled, and the default button, exactly while the
 // list holds any text; otherwise "Close" is the default. A search closes

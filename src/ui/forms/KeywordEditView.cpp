@@ -21,7 +21,7 @@ KeywordEditView::KeywordEditView(const QStringList& offered, QWidget* parent)
     mComboKeywords->completer()->setCompletionMode(QCompleter::InlineCompletion);
     mComboKeywords->setToolTip(localized(QStringLiteral("HelpKeywords")));
     place(mComboKeywords, QRect(7, 33, 432, 20), L::left | L::right | L::bottom);
-    setTabOrderOfControls({mComboKeywords});
+    addFrameButtons();
 }
 
 QVariant KeywordEditView::keywordsToPost(const QString& text, const QStringList& offered)

@@ -51,7 +51,7 @@ LocationEditView::LocationEditView(const QStringList& labels, const DBLocationRe
     mTextUrl = new QLineEdit(this);
     mTextUrl->setFont(smallSystemFont());
     place(mTextUrl, QRect(10, 80, 430, 22), L::left | L::top | L::right);
-    setTabOrderOfControls({mComboLabels, mTextUrl});
+    addFrameButtons();
 
     mComboLabels->addItems(labels);
     mComboLabels->setCurrentIndex(-1);

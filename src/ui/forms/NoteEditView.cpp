@@ -19,7 +19,7 @@ NoteEditView::NoteEditView(const QString& note, QWidget* parent)
     mTextData->setTabChangesFocus(true);
     place(mTextData, QRect(7, 37, 242, 159), L::left | L::top | L::right | L::bottom);
     mSpelling = new SpellCheckHighlighter(mTextData);
-    setTabOrderOfControls({mTextData});
+    addFrameButtons();
 
     // Only "{\rtf" opens an RTF note: a plain note may begin with "{".
     const ZNTTextData value(note);

@@ -18,10 +18,22 @@ PopoverFieldEditor::PopoverFieldEditor(const Frame& frame, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(false);
     mLocks = ZNTControlLocks::of(this);
-    mSBtnCommit = pp_newButton(QStringLiteral("\u221A"), QStringLiteral("commit-N"), frame.commitLeft);
-    mSBtnCommit->actionHandler = [this](qint64) { runGuarded(QStringLiteral("commit"), [this] { p_commit(); }); };
-    mSBtnClose = pp_newButton(QStringLiteral("x"), QStringLiteral("cancel-N"), frame.closeLeft);
+}
+
+void PopoverFieldEditor::addFrameButtons()
+{
+    if (mSBtnClose)
+        return;
+    // Made after the editor's own controls, so that Tab reaches them after
+    // those and the popover's first focus goes to the editor's first control
+    // (QWidget::setTabOrder cannot move them there reliably in Qt 6.4: it
+    // may leave a button right after the editor in the chain).
+    mSBtnClose = pp_newButton(QStringLiteral("x"), QStringLiteral("cancel-N"), mFrame.closeLeft);
+    mSBtnClose->setObjectName(QStringLiteral("SBtnClose"));
     mSBtnClose->actionHandler = [this](qint64) { runGuarded(QStringLiteral("close"), [this] { p_dismiss(); }); };
+    mSBtnCommit = pp_newButton(QStringLiteral("\u221A"), QStringLiteral("commit-N"), mFrame.commitLeft);
+    mSBtnCommit->setObjectName(QStringLiteral("SBtnCommit"));
+    mSBtnCommit->actionHandler = [this](qint64) { runGuarded(QStringLiteral("commit"), [this] { p_commit(); }); };
 }
 
 SegmentedControl* PopoverFieldEditor::pp_newButton(const QString& caption, const QString& picture, int left)
@@ -55,14 +67,6 @@ void PopoverFieldEditor::place(QWidget* control, const QRect& bounds, ZNTControl
 {
     control->setGeometry(bounds);
     mLocks->setLocks(control, edges);
-}
-
-void PopoverFieldEditor::setTabOrderOfControls(const QList<QWidget*>& controls)
-{
-    QList<QWidget*> chain = controls;
-    chain << mSBtnClose << mSBtnCommit;
-    for (qsizetype i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
 void PopoverFieldEditor::post(const QString& name, const QVariant& data)

@@ -14,9 +14,11 @@
 //                           way, when the buttons open, to the pictures
 //                           "commit-N" and "cancel-N" (png). A missing
 //                           picture leaves an empty button that still works.
-//   Tab order               the editor's own controls, then SBtnClose, then
-//                           SBtnCommit; the editor itself takes no focus and
-//                           draws no background of its own.
+//   Tab order               the editor's own controls in the order they were
+//                           made, then SBtnClose, then SBtnCommit (each editor
+//                           makes its controls in its Tab order, then calls
+//                           addFrameButtons()); the editor itself takes no
+//                           focus and draws no background of its own.
 //   p_commit                the editor's onCommit() reads its controls and
 //                           posts its result; then p_dismiss(), unless
 //                           onCommit() refused (the editor stays open).
@@ -57,6 +59,7 @@ public:
     static constexpr QSize kButtonSize{26, 22};
 
     const Frame& frame() const { return mFrame; }
+    ZNTControlLocks* locks() const { return mLocks; }
     SegmentedControl* SBtnCommit() const { return mSBtnCommit; }
     SegmentedControl* SBtnClose() const { return mSBtnClose; }
 
@@ -82,11 +85,11 @@ protected:
 
     // Posts name with this editor as sender.
     void post(const QString& name, const QVariant& data);
-    ZNTControlLocks* locks() const { return mLocks; }
     // Puts control at bounds, kept to the edges given.
     void place(QWidget* control, const QRect& bounds, ZNTControlLocks::Locks edges);
-    // The keyboard's order: controls, then the close and the commit buttons.
-    void setTabOrderOfControls(const QList<QWidget*>& controls);
+    // Makes the close and the commit buttons, once the editor's controls are
+    // made (in their Tab order): the buttons come after them.
+    void addFrameButtons();
 
     void mousePressEvent(QMouseEvent* event) override;
 

@@ -31,25 +31,26 @@ ReviewEditView::ReviewEditView(const DBReviewsRef& review, QWidget* parent)
     , mData(review)
 {
     using L = ZNTControlLocks;
-    mLabelReview = newReviewCaption(QStringLiteral("Review"), this);
-    place(mLabelReview, QRect(6, 13, 174, 16), L::left | L::top);
+    // Made in the keyboard's order: the date, the source, the text.
+    mTextPubDate = new SQLDateInputField(this);
+    mTextPubDate->setFont(smallSystemFont());
+    place(mTextPubDate, QRect(387, 211, 185, 20), L::right | L::bottom);
+    mTextSource = new QLineEdit(this);
+    mTextSource->setFont(smallSystemFont());
+    place(mTextSource, QRect(5, 211, 370, 20), L::left | L::right | L::bottom);
     mTextContent = new QTextEdit(this);
     mTextContent->setAcceptRichText(true);
     mTextContent->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mTextContent->setTabChangesFocus(true);
     place(mTextContent, QRect(5, 37, 566, 140), L::left | L::top | L::right | L::bottom);
     mSpelling = new SpellCheckHighlighter(mTextContent);
+    mLabelReview = newReviewCaption(QStringLiteral("Review"), this);
+    place(mLabelReview, QRect(6, 13, 174, 16), L::left | L::top);
     mLabelSource = newReviewCaption(QStringLiteral("Source"), this);
     place(mLabelSource, QRect(5, 188, 174, 16), L::left | L::bottom);
     mLabelPublished = newReviewCaption(QStringLiteral("Published (YYYY-MM-DD)"), this);
     place(mLabelPublished, QRect(387, 188, 184, 16), L::right | L::bottom);
-    mTextSource = new QLineEdit(this);
-    mTextSource->setFont(smallSystemFont());
-    place(mTextSource, QRect(5, 211, 370, 20), L::left | L::right | L::bottom);
-    mTextPubDate = new SQLDateInputField(this);
-    mTextPubDate->setFont(smallSystemFont());
-    place(mTextPubDate, QRect(387, 211, 185, 20), L::right | L::bottom);
-    setTabOrderOfControls({mTextPubDate, mTextSource, mTextContent});
+    addFrameButtons();
     p_reviewChanged();
 }
 
