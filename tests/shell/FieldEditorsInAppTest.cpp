@@ -79,6 +79,16 @@ protected:
     }
     // Installs searching in place of the application's for this test.
     void replaceSearching(WebMetadataSearching* searching) { mReplaced = WebMetadataSearching::install(searching); }
+    // File > Add Book(s) by Identifier, chosen with window in front.
+    static void addByIdentifier(LibraryViewerWind* window)
+    {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        const MenuItemRef item = MainMenuBar::shared().find(QStringLiteral("FileAddBookByISBN"));
+        ASSERT_TRUE(item);
+        ASSERT_EQ(item->tag.toString(), QStringLiteral("addbookISBN"));
+        item->action()->trigger();
+    }
     static QPointer<PanelUtilsSheetWind> shownSheet(QWidget* window)
     {
         for (PanelUtilsSheetWind* sheet : window->findChildren<PanelUtilsSheetWind*>())
@@ -115,7 +125,7 @@ TEST_F(EditorsInTheApp, AddingByIdentifierSendsTheLinesToTheWindowsSearchAfterTh
     ShellViewRecordingSearch searching(shells, [window] { return !shownSheet(window).isNull(); });
     replaceSearching(&searching);
 
-    ASSERT_TRUE(window->command(QStringLiteral("addbookISBN")));
+    addByIdentifier(window);
     QPointer<PanelUtilsSheetWind> sheet = shownSheet(window);
     ASSERT_TRUE(sheet);
     auto* panel = sheet->findChild<InsertIdentifiersView*>();
@@ -144,7 +154,7 @@ TEST_F(EditorsInTheApp, ClosingTheIdentifierSheetPostsNothing)
 {
     LibraryViewerWind* window = libraryWindows().value(0);
     ASSERT_TRUE(window);
-    ASSERT_TRUE(window->command(QStringLiteral("addbookISBN")));
+    addByIdentifier(window);
     QPointer<PanelUtilsSheetWind> sheet = shownSheet(window);
     ASSERT_TRUE(sheet);
     auto* panel = sheet->findChild<InsertIdentifiersView*>();

@@ -117,6 +117,7 @@ TEST_F(FieldEditorFixture, KeywordsPostAnOfferedOneOrTheTypedOnesSplit)
     // An offered keyword holding a comma, chosen from the list, is posted whole.
     shell.posts.clear();
     KeywordEditView chosen({QStringLiteral("Poetry"), QStringLiteral("Science, fiction")});
+    EXPECT_EQ(chosen.ComboKeywords()->toolTip(), QStringLiteral("Choose a keyword, or type new ones separated by commas"));
     chosen.ComboKeywords()->setCurrentIndex(1);
     clickButton(chosen.SBtnCommit());
     EXPECT_EQ(onePost(shell.posts, QStringLiteral("keywordchanged"), &chosen), QStringLiteral("\"Science, fiction\""));
