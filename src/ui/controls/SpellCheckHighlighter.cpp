@@ -341,12 +341,36 @@ void SpellCheckHighlighter::pp_passSlice()
     }
     QElapsedTimer clock;
     clock.start();
+    // The paragraphs whose lines change are laid out again in runs of
+    // neighbours (one layout per paragraph walks the rest of the document
+    // each time), each run as long as lays out in about kLayoutMs on this
+    // machine now.
+    int dirtyFrom = -1;
+    int dirtyTo = -1;
+    const auto layOutDrawn = [&] {
+        if (dirtyFrom < 0)
+            return;
+        QElapsedTimer layingOut;
+        layingOut.start();
+        doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+        const qint64 took = layingOut.elapsed();
+        if (took * 2 < kLayoutMs)
+            mLayoutRun = std::min(mLayoutRun * 2, kLongestLayoutRun);
+        else if (took > kLayoutMs)
+            mLayoutRun = std::max(mLayoutRun / 2, kShortestLayoutRun);
+        dirtyFrom = dirtyTo = -1;
+    };
     QTextBlock block = doc->findBlock(mPassPosition);
     while (block.isValid()) {
-        if (isWaiting(block))
-            pp_settle(block);
+        if (isWaiting(block) && pp_settle(block)) {
+            dirtyFrom = dirtyFrom < 0 ? block.position() : dirtyFrom;
+            dirtyTo = block.position() + block.length();
+            if (dirtyTo - dirtyFrom >= mLayoutRun)
+                layOutDrawn();
+        }
         block = block.next();
         if (block.isValid() && clock.elapsed() >= kSliceMs) {
+            layOutDrawn();
             mPassPosition = block.position();
             pp_sendAsked();
             mSliceQueued = true;
@@ -354,6 +378,7 @@ void SpellCheckHighlighter::pp_passSlice()
             return;
         }
     }
+    layOutDrawn();
     pp_sendAsked();
     mPassActive = false;
     if (mPassAgain) {
@@ -363,25 +388,34 @@ void SpellCheckHighlighter::pp_passSlice()
     pp_endIfIdle();
 }
 
-void SpellCheckHighlighter::pp_settle(QTextBlock block)
+bool SpellCheckHighlighter::pp_settle(QTextBlock block)
 {
     const QString text = block.text();
     bool unanswered = false;
-    bool misspelt = false;
+    QList<QTextLayout::FormatRange> lines;
+    const QTextCharFormat misspelt = misspeltFormat();
     forEachWord(text, [&](qsizetype start, qsizetype length) {
         const QString word = text.mid(start, length);
         const auto answer = mMisspelt.constFind(word);
         if (answer == mMisspelt.cend()) {
             pp_ask(word);
             unanswered = true;
-        } else {
-            misspelt = misspelt || *answer;
+        } else if (*answer) {
+            lines.append(QTextLayout::FormatRange{int(start), int(length), misspelt});
         }
     });
-    if (misspelt)
-        rehighlightBlock(block);                     // draws what is known; marks again what is not
-    else if (!unanswered)
+    // What highlightBlock would draw, set straight on the paragraph's layout
+    // (this highlighter owns its formats). Qt records the change and lays it
+    // out with the next layout the document asks for, merged with every
+    // change recorded since: the caller asks for that layout before it
+    // changes a paragraph elsewhere, so that the merged run stays short.
+    QTextLayout* layout = block.layout();
+    const bool changed = layout && layout->formats() != lines;
+    if (changed)
+        layout->setFormats(lines);
+    if (!unanswered)
         block.setUserData(nullptr);
+    return changed;
 }
 
 void SpellCheckHighlighter::pp_dictionaryChosen(const QString& name)

@@ -19,8 +19,12 @@
 //  2. A large change (a paste of more than kBulkCharacters) is not even
 //     read there: its paragraphs are only marked, and a pass over the text
 //     in slices of the event loop (kSliceMs each) collects their words.
-//  3. When every word asked has its answer, a pass in slices redraws the
-//     waiting paragraphs that hold a misspelt word and unmarks the others.
+//  3. When every word asked has its answer, a pass in slices draws the
+//     lines of the waiting paragraphs and unmarks them; the paragraphs whose
+//     lines changed are laid out again in runs of neighbours, each as long
+//     as the last one's time allows (about kLayoutMs): Qt walks the rest of
+//     the document at each layout, and merges every recorded change into
+//     the next one, so a run never leaves a change behind.
 //  4. Checking ends when no word is asked and no pass runs; checkedHandler
 //     is raised then, each time it ends.
 // A word is a run of letters, marks and digits, with ' or ’ inside it; a
@@ -52,6 +56,9 @@ public:
     static constexpr int kMostSuggestions = 5;
     static constexpr int kBulkCharacters = 2000;
     static constexpr int kSliceMs = 4;
+    static constexpr int kLayoutMs = 4;              // what laying out one run of paragraphs may take
+    static constexpr int kShortestLayoutRun = 2048;  // characters
+    static constexpr int kLongestLayoutRun = 16384;
 
     explicit SpellCheckHighlighter(QTextEdit* area);
     explicit SpellCheckHighlighter(QPlainTextEdit* area);
@@ -87,7 +94,7 @@ private:
     void pp_sendAsked();
     void pp_startPass();
     void pp_passSlice();
-    void pp_settle(QTextBlock block);
+    bool pp_settle(QTextBlock block);                // whether it must be laid out again
     void pp_dictionaryChosen(const QString& name);
     void pp_wordsChecked(const QStringList& misspelt, const QStringList& correct);
     void pp_suggestionsFound(const QString& word, const QStringList& suggestions);
@@ -113,7 +120,8 @@ private:
     bool mPassActive = false;
     bool mPassAgain = false;                         // another pass once this one ends
     bool mSliceQueued = false;
-    int mPassPosition = 0;
+    int mPassPosition = 0;                           // the paragraph the pass goes on from
+    int mLayoutRun = 1536;                           // characters laid out at once, adapted
     bool mWasChecking = false;
 
     // The menu waiting for its suggestions.
