@@ -257,6 +257,8 @@ void SpellCheckHighlighter::pp_contentsChange(int from, int removed, int added)
     if (added > kBulkCharacters && !mNoDictionary) {
         mBulk = true;
         pp_startPass();
+    } else if (mPassActive) {
+        mPassAgain = true;                           // the edit moved the paragraphs the pass walks
     }
 }
 

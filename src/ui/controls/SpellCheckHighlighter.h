@@ -55,7 +55,7 @@ class SpellCheckHighlighter : public QSyntaxHighlighter {
 public:
     static constexpr int kMostSuggestions = 5;
     static constexpr int kBulkCharacters = 2000;
-    static constexpr int kSliceMs = 4;
+    static constexpr int kSliceMs = 4;               // a slice's work before the layout it ends with
     static constexpr int kLayoutMs = 4;              // what laying out one run of paragraphs may take
     static constexpr int kShortestLayoutRun = 2048;  // characters
     static constexpr int kLongestLayoutRun = 16384;
@@ -121,7 +121,7 @@ private:
     bool mPassAgain = false;                         // another pass once this one ends
     bool mSliceQueued = false;
     int mPassPosition = 0;                           // the paragraph the pass goes on from
-    int mLayoutRun = 1536;                           // characters laid out at once, adapted
+    int mLayoutRun = 4096;                           // characters laid out at once, adapted
     bool mWasChecking = false;
 
     // The menu waiting for its suggestions.
