@@ -271,22 +271,30 @@ void SpellCheckHighlighter::highlightBlock(const QString& text)
         return;
     }
     bool waiting = false;
+    for (const QTextLayout::FormatRange& line : pp_linesFor(text, waiting))
+        setFormat(line.start, line.length, line.format);
+    if (waiting)
+        setCurrentBlockUserData(new WaitingForAnswers);
+    else if (currentBlockUserData())
+        setCurrentBlockUserData(nullptr);
+    pp_sendAsked();
+}
+
+QList<QTextLayout::FormatRange> SpellCheckHighlighter::pp_linesFor(const QString& text, bool& unanswered)
+{
+    QList<QTextLayout::FormatRange> lines;
     const QTextCharFormat misspelt = misspeltFormat();
     forEachWord(text, [&](qsizetype start, qsizetype length) {
         const QString word = text.mid(start, length);
         const auto answer = mMisspelt.constFind(word);
         if (answer == mMisspelt.cend()) {
             pp_ask(word);
-            waiting = true;
+            unanswered = true;
         } else if (*answer) {
-            setFormat(int(start), int(length), misspelt);
+            lines.append(QTextLayout::FormatRange{int(start), int(length), misspelt});
         }
     });
-    if (waiting)
-        setCurrentBlockUserData(new WaitingForAnswers);
-    else if (currentBlockUserData())
-        setCurrentBlockUserData(nullptr);
-    pp_sendAsked();
+    return lines;
 }
 
 void SpellCheckHighlighter::pp_ask(const QString& word)
@@ -392,20 +400,8 @@ void SpellCheckHighlighter::pp_passSlice()
 
 bool SpellCheckHighlighter::pp_settle(QTextBlock block)
 {
-    const QString text = block.text();
     bool unanswered = false;
-    QList<QTextLayout::FormatRange> lines;
-    const QTextCharFormat misspelt = misspeltFormat();
-    forEachWord(text, [&](qsizetype start, qsizetype length) {
-        const QString word = text.mid(start, length);
-        const auto answer = mMisspelt.constFind(word);
-        if (answer == mMisspelt.cend()) {
-            pp_ask(word);
-            unanswered = true;
-        } else if (*answer) {
-            lines.append(QTextLayout::FormatRange{int(start), int(length), misspelt});
-        }
-    });
+    const QList<QTextLayout::FormatRange> lines = pp_linesFor(block.text(), unanswered);
     // What highlightBlock would draw, set straight on the paragraph's layout
     // (this highlighter owns its formats). Qt records the change and lays it
     // out with the next layout the document asks for, merged with every

@@ -40,6 +40,7 @@
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QHash>
 #include <functional>
 #include <optional>
@@ -90,6 +91,9 @@ protected:
 private:
     SpellCheckHighlighter(QAbstractScrollArea* area, QTextDocument* document);
     void pp_contentsChange(int from, int removed, int added);
+    // The lines of the misspelt words of text known so far; the words not
+    // answered yet are asked for, and unanswered is set.
+    QList<QTextLayout::FormatRange> pp_linesFor(const QString& text, bool& unanswered);
     void pp_ask(const QString& word);
     void pp_sendAsked();
     void pp_startPass();

@@ -56,12 +56,9 @@ InsertIdentifiersView::InsertIdentifiersView(qint64 kind, const AppDatabaseRef& 
         locks->setLocks(control, edges);
     };
 
-    mLabelInfo = new QLabel(PopoverFieldEditor::localized(QStringLiteral("Please, insert a return separated list of")), this);
-    QFont bold = PopoverFieldEditor::smallSystemFont();
-    bold.setBold(true);
-    mLabelInfo->setFont(bold);
+    mLabelInfo = PopoverFieldEditor::newCaption(
+        PopoverFieldEditor::localized(QStringLiteral("Please, insert a return separated list of")), this);
     mLabelInfo->setAlignment(Qt::AlignCenter);
-    mLabelInfo->setTextInteractionFlags(Qt::NoTextInteraction);
     place(mLabelInfo, QRect(20, 8, 332, 20), L::left | L::top | L::right);
 
     mComboIdentifierType = new QComboBox(this);

@@ -12,20 +12,6 @@
 
 const PopoverFieldEditor::Frame LocationEditView::kFrame{QSize(446, 101), 380, 409, 3, false};
 
-namespace {
-
-QLabel* newCaption(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont bold = PopoverFieldEditor::smallSystemFont();
-    bold.setBold(true);
-    label->setFont(bold);
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
-    return label;
-}
-
-} // namespace
-
 LocationEditView::LocationEditView(const QStringList& labels, const DBLocationRef& location, QWidget* parent)
     : PopoverFieldEditor(kFrame, parent)
     , mData(labels)

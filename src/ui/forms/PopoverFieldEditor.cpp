@@ -8,6 +8,7 @@
 #include "ui/shared/GuardedCall.h"
 #include "ui/shared/PanelUtilsSheetWind.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 
 PopoverFieldEditor::PopoverFieldEditor(const Frame& frame, QWidget* parent)
@@ -56,6 +57,16 @@ QFont PopoverFieldEditor::smallSystemFont()
     QFont font;
     font.setPointSizeF(font.pointSizeF() * 0.85);
     return font;
+}
+
+QLabel* PopoverFieldEditor::newCaption(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont bold = smallSystemFont();
+    bold.setBold(true);
+    label->setFont(bold);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    return label;
 }
 
 QString PopoverFieldEditor::localized(const QString& key)

@@ -44,6 +44,7 @@
 #include <QPointer>
 #include <QSize>
 
+class QLabel;
 class SegmentedControl;
 
 class PopoverFieldEditor : public ZNTContainerControl, public ZNTPopoverable {
@@ -73,6 +74,8 @@ public:
 
     // The small text of the editors' fields and captions.
     static QFont smallSystemFont();
+    // A caption: text in the small font, bold, not selectable.
+    static QLabel* newCaption(const QString& text, QWidget* parent);
     // The localised text of key in the default table (the key without one).
     static QString localized(const QString& key);
 

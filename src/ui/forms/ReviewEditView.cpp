@@ -12,20 +12,6 @@
 
 const PopoverFieldEditor::Frame ReviewEditView::kFrame{QSize(574, 236), 509, 538, 3, false};
 
-namespace {
-
-QLabel* newReviewCaption(const QString& key, QWidget* parent)
-{
-    auto* label = new QLabel(PopoverFieldEditor::localized(key), parent);
-    QFont bold = PopoverFieldEditor::smallSystemFont();
-    bold.setBold(true);
-    label->setFont(bold);
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
-    return label;
-}
-
-} // namespace
-
 ReviewEditView::ReviewEditView(const DBReviewsRef& review, QWidget* parent)
     : PopoverFieldEditor(kFrame, parent)
     , mData(review)
@@ -44,11 +30,11 @@ ReviewEditView::ReviewEditView(const DBReviewsRef& review, QWidget* parent)
     mTextContent->setTabChangesFocus(true);
     place(mTextContent, QRect(5, 37, 566, 140), L::left | L::top | L::right | L::bottom);
     mSpelling = new SpellCheckHighlighter(mTextContent);
-    mLabelReview = newReviewCaption(QStringLiteral("Review"), this);
+    mLabelReview = newCaption(localized(QStringLiteral("Review")), this);
     place(mLabelReview, QRect(6, 13, 174, 16), L::left | L::top);
-    mLabelSource = newReviewCaption(QStringLiteral("Source"), this);
+    mLabelSource = newCaption(localized(QStringLiteral("Source")), this);
     place(mLabelSource, QRect(5, 188, 174, 16), L::left | L::bottom);
-    mLabelPublished = newReviewCaption(QStringLiteral("Published (YYYY-MM-DD)"), this);
+    mLabelPublished = newCaption(localized(QStringLiteral("Published (YYYY-MM-DD)")), this);
     place(mLabelPublished, QRect(387, 188, 184, 16), L::right | L::bottom);
     addFrameButtons();
     p_reviewChanged();

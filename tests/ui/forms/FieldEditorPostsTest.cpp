@@ -23,11 +23,11 @@
 namespace {
 
 // "nothing" when nothing was posted; else the one post's data as text.
-QString onePost(const QList<PostSeen>& posts, const QString& name, const QObject* sender)
+QString onePost(const QList<QuietShell::Post>& posts, const QString& name, const QObject* sender)
 {
     if (posts.isEmpty())
         return QStringLiteral("nothing");
-    if (posts.size() != 1 || posts.first().name != name || posts.first().sender != sender)
+    if (posts.size() != 1 || posts.first().name != name || senderOf(posts.first()) != sender)
         return QStringLiteral("unexpected posts");
     const QVariant& data = posts.first().data;
     if (data.metaType() == QMetaType::fromType<QStringList>())
@@ -208,7 +208,7 @@ TEST_F(FieldEditorFixture, AWebAddressIsUnwrappedAndCommittedOnlyWhenAbsolute)
         if (r.committed) {
             ASSERT_EQ(shell.posts.size(), 1);
             EXPECT_EQ(shell.posts.first().name, QStringLiteral("locationchanged"));
-            EXPECT_EQ(shell.posts.first().sender, &editor);
+            EXPECT_EQ(senderOf(shell.posts.first()), &editor);
             EXPECT_EQ(variantObject<DBLocation>(shell.posts.first().data), location) << "the very object handed in";
             EXPECT_EQ(location->label(), QStringLiteral("Publisher"));
             EXPECT_EQ(location->content(), std::optional<QByteArray>(QByteArray(r.shown)));
@@ -311,7 +311,7 @@ TEST_F(FieldEditorFixture, AReviewIsWrittenIntoItsRecordAndPosted)
         clickButton(editor.SBtnCommit());
         ASSERT_EQ(shell.posts.size(), 1);
         EXPECT_EQ(shell.posts.first().name, QStringLiteral("reviewchanged"));
-        EXPECT_EQ(shell.posts.first().sender, &editor);
+        EXPECT_EQ(senderOf(shell.posts.first()), &editor);
         EXPECT_EQ(variantObject<DBReviews>(shell.posts.first().data), review);
         EXPECT_EQ(review->content(), QString::fromUtf8(r.storedContent));
         EXPECT_EQ(review->valueForKey(QString(DBReviews::kColumnSource)).toString(), QString::fromUtf8(r.storedSource));

@@ -1,19 +1,19 @@
 #pragma once
 // What the tests of the popover field editors share: the application as the
-// windows see it (a real notification centre whose first listener records
-// every post, the shipped lists), clicks on the frame's buttons, and a host
-// window with a real system popover to show an editor in.
+// windows see it (the quiet shell: a real notification centre whose first
+// listener records every post; here with the shipped lists), clicks on the
+// frame's buttons, and a host window with a real system popover to show an
+// editor in.
 
 #include "support/ScreenshotSupport.h"
+#include "support/QuietShell.h"
 #include "support/TestSupport.h"
 
 #include "base/AppLists.h"
-#include "core/ZNTNotificationCenter.h"
 #include "platform/gui/OptionKey.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/ZNTNSPopover.h"
 #include "ui/forms/PopoverFieldEditor.h"
-#include "ui/shared/AppShell.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -21,41 +21,18 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-// A post as the recording listener saw it.
-struct PostSeen {
-    QString name;
-    QObject* sender = nullptr;
-    QVariant data;
-};
-
-class EditorShell final : public AppShell, public ZNTCoreNotificationLib::ZNTNotificationListener {
+// The quiet shell with the shipped lists (the identifier kinds).
+class EditorShell final : public QuietShell {
 public:
-    EditorShell()
-    {
-        centre.add(this);
-        replaced = AppShell::install(this);
-    }
-    ~EditorShell() override { AppShell::install(replaced); }
-    ZNTCoreNotificationLib::ZNTNotificationCenter* notificationCenter() override { return &centre; }
-    AppPreference* preferences() override { return nullptr; }
     const AppLists* lists() const override { return &shippedLists; }
-    const AppLocalizedLists* localizedLists() const override { return nullptr; }
-    FolderItem documentsFolder() override { return FolderItem(); }
-    QWidget* activeLibraryWindow() override { return nullptr; }
-    bool WebServerStart(const AppDatabaseRef&) override { return false; }
-    bool WebServerStop() override { return true; }
-    bool WebServerActive() override { return false; }
-    bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override
-    {
-        posts.append(PostSeen{name, sender.value<QObject*>(), data});
-        return true;
-    }
-
-    ZNTCoreNotificationLib::ZNTNotificationCenter centre;
     AppLists shippedLists;
-    QList<PostSeen> posts;
-    AppShell* replaced = nullptr;
 };
+
+// The object that posted post.
+inline QObject* senderOf(const QuietShell::Post& post)
+{
+    return post.sender.value<QObject*>();
+}
 
 // A click in the middle of a frame button, as the person makes it.
 inline void clickButton(SegmentedControl* button)
@@ -77,7 +54,7 @@ protected:
     QStringList postedNames() const
     {
         QStringList names;
-        for (const PostSeen& post : shell.posts)
+        for (const QuietShell::Post& post : shell.posts)
             names.append(post.name);
         return names;
     }

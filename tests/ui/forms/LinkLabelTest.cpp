@@ -64,9 +64,9 @@ protected:
     QStringList urlRequests() const
     {
         QStringList requests;
-        for (const PostSeen& post : shell.posts) {
+        for (const QuietShell::Post& post : shell.posts) {
             EXPECT_EQ(post.name, QStringLiteral("showURLRequired"));
-            EXPECT_EQ(post.sender, label);
+            EXPECT_EQ(senderOf(post), label);
             const Pair pair = post.data.value<Pair>();
             EXPECT_EQ(pair.left.metaType(), QMetaType::fromType<QByteArray>()) << "the address's bytes";
             requests.append(pair.left.toString() + (pair.right.toBool() ? QStringLiteral("+") : QString()));
