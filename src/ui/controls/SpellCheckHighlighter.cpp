@@ -64,10 +64,21 @@ public:
 protected:
     void onRun() override
     {
-        if (!mChosen) {
-            mDictionary = SpellDictionary::forLanguages(mLanguages);
-            mChosen = true;
-            updateUI(SpellDictionaryChosen{mDictionary ? mDictionary->name() : QString()});
+        std::shared_ptr<SpellDictionary> dictionary;
+        bool chosen = false;
+        {
+            const QMutexLocker locked(&mLock);
+            dictionary = mDictionary;
+            chosen = mChosen;
+        }
+        if (!chosen) {
+            dictionary = SpellDictionary::forLanguages(mLanguages);
+            {
+                const QMutexLocker locked(&mLock);
+                mDictionary = dictionary;
+                mChosen = true;
+            }
+            updateUI(SpellDictionaryChosen{dictionary ? dictionary->name() : QString()});
         }
         for (;;) {
             checkStop();
@@ -84,15 +95,15 @@ protected:
                     return;
                 }
             }
-            if (!mDictionary)
+            if (!dictionary)
                 continue;                            // nothing to answer with: the questions are dropped
             if (!suggest.isEmpty()) {
-                updateUI(SpellSuggestionsFound{suggest, mDictionary->suggestions(suggest, SpellCheckHighlighter::kMostSuggestions)});
+                updateUI(SpellSuggestionsFound{suggest, dictionary->suggestions(suggest, SpellCheckHighlighter::kMostSuggestions)});
                 continue;
             }
             SpellWordsChecked checked;
             for (const QString& word : words)
-                (mDictionary->isCorrect(word) ? checked.correct : checked.misspelt).append(word);
+                (dictionary->isCorrect(word) ? checked.correct : checked.misspelt).append(word);
             updateUI(std::move(checked));
         }
     }
@@ -102,9 +113,9 @@ private:
     mutable QMutex mLock;
     QStringList mWords;                              // guarded by mLock
     QStringList mSuggest;                            // guarded by mLock
-    // The runs' own (one run at a time).
-    std::shared_ptr<SpellDictionary> mDictionary;
-    bool mChosen = false;
+    // Chosen by the first run, kept for the next ones (each its own thread).
+    std::shared_ptr<SpellDictionary> mDictionary;    // guarded by mLock
+    bool mChosen = false;                            // guarded by mLock
 };
 
 // ---- The highlighter

@@ -33,9 +33,9 @@ public:
     static QStringList systemFolders();              // in order of preference
 
     QString name() const { return mName; }           // "en_US"
-    // Whether the dictionary knows the word (a word it cannot even encode
-    // counts as unknown). Words the checkers never ask about (empty ones)
-    // count as known.
+    // Whether the dictionary knows the word. A word it cannot even encode
+    // counts as unknown; an empty one, or one longer than hunspell takes
+    // (100 bytes), as known: there is nothing to underline in it.
     bool isCorrect(const QString& word) const;
     // At most max suggestions for word, best first.
     QStringList suggestions(const QString& word, int max) const;

@@ -317,6 +317,6 @@ TEST_F(FieldEditorFixture, EachEditorShowsWholeInItsPopover)
         const QRect inHost(editor->mapTo(frame, QPoint(0, 0)), editor->size());
         EXPECT_TRUE(frame->rect().contains(inHost)) << "the whole editor is on show";
         EXPECT_GT(tintedPixels(frame, QRect(editor->SBtnCommit()->mapTo(frame, QPoint(0, 0)), QSize(26, 22)), true), 10);
-        saveScreenshot(frame, QStringLiteral("e1-%1-in-popover").arg(QString::fromLatin1(row.name)));
+        saveScreenshot(frame, QStringLiteral("field-editor-%1-in-popover").arg(QString::fromLatin1(row.name)));
     }
 }
