@@ -177,8 +177,14 @@ TEST(FetcherStream, ACutOrAFailingDeviceIsNeverASuccess)
         request.streamTo = [&into](qint64, const RawHeaders&) { return &into; };
         const FetchResult broken = fetchStreamedOnWorker(request);
         EXPECT_EQ(broken.status, Fetcher::kStatusConnectionFailed);
-        EXPECT_EQ(broken.streamedBytes, 300 * 1024) << "what came is told, for a resume";
-        EXPECT_TRUE(into.data() == content.left(300 * 1024));
+        // What came is told, for a resume: exactly the bytes that landed. Over
+        // plain http that is all the server sent; over TLS Qt may drop what was
+        // still in its socket past the reply's read buffer when the peer closes.
+        EXPECT_TRUE(into.data() == content.left(broken.streamedBytes)) << broken.streamedBytes;
+        if (server->url(QString()).startsWith(QStringLiteral("http:")))
+            EXPECT_EQ(broken.streamedBytes, 300 * 1024);
+        else
+            EXPECT_GT(broken.streamedBytes, 0);
 
         QBuffer readOnly;
         readOnly.open(QIODevice::ReadOnly);              // takes no byte
