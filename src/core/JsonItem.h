@@ -65,6 +65,12 @@ public:
     static JsonItem fromVariant(const QVariant& value);
 
     static JsonItem parse(const QByteArray& utf8, ParseError* error = nullptr);
+    // parse() reads a text with a quick scanner and leaves what it does not
+    // read to the full parser, which also reports every error: each of the
+    // two alone, for tests that hold them to the same trees. The quick one
+    // gives none for what it leaves.
+    static JsonItem testOnlyParseQuickly(const QByteArray& utf8);
+    static JsonItem testOnlyParseFully(const QByteArray& utf8, ParseError* error = nullptr);
 
     Kind kind() const { return mKind; }
     bool isNone() const { return mKind == Kind::None; }
@@ -97,6 +103,10 @@ public:
     QByteArray toJson(Format format = Format::Compact) const; // empty for no item
 
 private:
+    static JsonItem p_parseQuickly(const QByteArray& utf8); // none for what it leaves
+    static JsonItem p_parseFully(const QByteArray& utf8, ParseError* error);
+    static JsonItem p_fromRoot(QVariant&& root);
+
     Kind mKind = Kind::None;
     QVariant mValue;
     mutable bool mShared = false;  // a handle into the tree has left this item
