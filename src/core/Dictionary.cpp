@@ -21,9 +21,36 @@ Dictionary::Data* Dictionary::p_allocate(qsizetype room)
     return data;
 }
 
+// Destroys a variant of the kinds entries mostly hold as ~QVariant would,
+// without its call into Qt and the call through the type's table: a text,
+// a number, a flag, none, a dictionary. Anything else, and a variant whose
+// value has a block of its own, goes through ~QVariant.
+static void destroyVariant(QVariant& variant)
+{
+    QVariant::Private& held = variant.data_ptr();
+    if (!held.is_shared) {
+        const QtPrivate::QMetaTypeInterface* type = held.typeInterface();
+        if (type == QMetaType::fromType<QString>().iface()) {
+            std::destroy_at(reinterpret_cast<QString*>(&held.data.data));
+            return;
+        }
+        if (!type || type == QMetaType::fromType<qint64>().iface() || type == QMetaType::fromType<double>().iface()
+            || type == QMetaType::fromType<bool>().iface())
+            return;
+        if (type == QMetaType::fromType<Dictionary>().iface()) {
+            std::destroy_at(reinterpret_cast<Dictionary*>(&held.data.data));
+            return;
+        }
+    }
+    std::destroy_at(&variant);
+}
+
 void Dictionary::p_destroy(Data* data)
 {
-    std::destroy_n(data->entries, data->count);
+    for (qsizetype i = 0; i < data->count; ++i) {
+        destroyVariant(data->entries[i].first);
+        destroyVariant(data->entries[i].second);
+    }
     ::operator delete(data->grown);
     data->~Data();
     ::operator delete(data);

@@ -20,9 +20,10 @@ void placeVariant(void* at, T&& value)
 {
     using Held = std::decay_t<T>;
     static_assert(QVariant::Private::CanUseInternalSpace<Held>);
-    auto* variant = new (at) QVariant();
-    variant->data_ptr() = QVariant::Private(QMetaType::fromType<Held>());
-    new (&variant->data_ptr().data.data) Held(std::forward<T>(value));
+    QVariant::Private& held = (new (at) QVariant())->data_ptr();
+    held.is_null = false; // set field by field: a whole Private copied in stalls on its parts
+    held.packedType = quintptr(QMetaType::fromType<Held>().iface()) >> 2;
+    new (&held.data.data) Held(std::forward<T>(value));
 }
 
 } // namespace
