@@ -1,5 +1,6 @@
 #include "core/Dictionary.h"
 
+#include "core/HeldVariant.h"
 #include "core/Variant.h"
 #include "core/ZNTException.h"
 
@@ -21,35 +22,11 @@ Dictionary::Data* Dictionary::p_allocate(qsizetype room)
     return data;
 }
 
-// Destroys a variant of the kinds entries mostly hold as ~QVariant would,
-// without its call into Qt and the call through the type's table: a text,
-// a number, a flag, none, a dictionary. Anything else, and a variant whose
-// value has a block of its own, goes through ~QVariant.
-static void destroyVariant(QVariant& variant)
-{
-    QVariant::Private& held = variant.data_ptr();
-    if (!held.is_shared) {
-        const QtPrivate::QMetaTypeInterface* type = held.typeInterface();
-        if (type == QMetaType::fromType<QString>().iface()) {
-            std::destroy_at(reinterpret_cast<QString*>(&held.data.data));
-            return;
-        }
-        if (!type || type == QMetaType::fromType<qint64>().iface() || type == QMetaType::fromType<double>().iface()
-            || type == QMetaType::fromType<bool>().iface())
-            return;
-        if (type == QMetaType::fromType<Dictionary>().iface()) {
-            std::destroy_at(reinterpret_cast<Dictionary*>(&held.data.data));
-            return;
-        }
-    }
-    std::destroy_at(&variant);
-}
-
 void Dictionary::p_destroy(Data* data)
 {
     for (qsizetype i = 0; i < data->count; ++i) {
-        destroyVariant(data->entries[i].first);
-        destroyVariant(data->entries[i].second);
+        HeldVariant::drop(data->entries[i].first);
+        HeldVariant::drop(data->entries[i].second);
     }
     ::operator delete(data->grown);
     data->~Data();
@@ -63,6 +40,8 @@ Dictionary Dictionary::create()
 
 Dictionary Dictionary::fromVariant(const QVariant& v)
 {
+    if (const Dictionary* held = HeldVariant::get<Dictionary>(v))
+        return *held;
     if (v.metaType() == QMetaType::fromType<Dictionary>())
         return v.value<Dictionary>();
     return Dictionary();
@@ -72,7 +51,7 @@ QVariant Dictionary::toVariant() const
 {
     if (!d)
         return QVariant();
-    return QVariant::fromValue(*this);
+    return HeldVariant::make(Dictionary(*this));
 }
 
 QString Dictionary::keyToken(const QVariant& key)
@@ -275,18 +254,18 @@ size_t foldedHash(QStringView text)
 
 size_t Dictionary::keyHash(const QVariant& key)
 {
-    if (key.metaType().id() != QMetaType::QString)
-        return qHash(keyToken(key));
-    return foldedHash(*static_cast<const QString*>(key.constData()));
+    if (const QString* text = HeldVariant::text(key))
+        return foldedHash(*text);
+    return qHash(keyToken(key));
 }
 
 bool Dictionary::sameKey(const QVariant& a, const QVariant& b)
 {
-    const bool aText = a.metaType().id() == QMetaType::QString;
-    const bool bText = b.metaType().id() == QMetaType::QString;
+    const QString* aText = HeldVariant::text(a);
+    const QString* bText = HeldVariant::text(b);
     if (aText && bText)
-        return foldedEqual(*static_cast<const QString*>(a.constData()), *static_cast<const QString*>(b.constData()));
-    if (aText != bText)
+        return foldedEqual(*aText, *bText);
+    if (aText || bText)
         return false;
     return keyToken(a) == keyToken(b);
 }
@@ -338,7 +317,7 @@ QVariant Dictionary::value(const QVariant& key, const QVariant& fallback) const
     if (!d)
         return fallback;
     const qsizetype position = positionOf(key, keyHash(key));
-    return position < 0 ? fallback : d->entries[position].second;
+    return position < 0 ? fallback : HeldVariant::copy(d->entries[position].second);
 }
 
 void Dictionary::setValue(const QVariant& key, const QVariant& value)

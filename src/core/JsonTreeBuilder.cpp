@@ -1,5 +1,6 @@
 #include "core/JsonTreeBuilder.h"
 
+#include "core/HeldVariant.h"
 #include "core/JsonItem.h"
 
 #include <algorithm>
@@ -9,24 +10,7 @@
 #include <memory>
 #include <utility>
 
-namespace {
-
-// A variant holding value, made in place at raw space. QVariant's own
-// constructors are out of line and copy: this is what they do for a type
-// that fits inside the variant, without the call, and moving value in (a
-// shared text costs no reference count taken and given back).
-template <class T>
-void placeVariant(void* at, T&& value)
-{
-    using Held = std::decay_t<T>;
-    static_assert(QVariant::Private::CanUseInternalSpace<Held>);
-    QVariant::Private& held = (new (at) QVariant())->data_ptr();
-    held.is_null = false; // set field by field: a whole Private copied in stalls on its parts
-    held.packedType = quintptr(QMetaType::fromType<Held>().iface()) >> 2;
-    new (&held.data.data) Held(std::forward<T>(value));
-}
-
-} // namespace
+using HeldVariant::place;
 
 template <class T>
 void JsonTreeBuilder::Pile<T>::grow()
@@ -91,7 +75,7 @@ void JsonTreeBuilder::endObject()
     const qsizetype count = mEntries.count - frame.start;
     Dictionary members = Dictionary::p_fromRelocated(mEntries.items + frame.start, mHashes.items + frame.start, count);
     mEntries.count = mHashes.count = frame.start; // relocated into members
-    placeVariant(p_slot(), std::move(members));
+    place(p_slot(), std::move(members));
 }
 
 void JsonTreeBuilder::endArray()
@@ -102,7 +86,7 @@ void JsonTreeBuilder::endArray()
     for (qsizetype i = frame.start; i < mElements.count; ++i)
         elements.append(std::move(mElements.items[i])); // leaves none, which needs no destructor
     mElements.count = frame.start;
-    placeVariant(p_slot(), std::move(elements));
+    place(p_slot(), std::move(elements));
 }
 
 void JsonTreeBuilder::key(QByteArrayView utf8)
@@ -133,7 +117,7 @@ QVariant* JsonTreeBuilder::p_slot()
     if (!top.object)
         return mElements.push();
     Dictionary::Entry* entry = mEntries.push();
-    placeVariant(&entry->first, top.key->string());
+    place(&entry->first, top.key->string());
     *mHashes.push() = top.key->hash;
     return &entry->second;
 }
@@ -145,7 +129,7 @@ void JsonTreeBuilder::null()
 
 void JsonTreeBuilder::boolean(bool value)
 {
-    placeVariant(p_slot(), value);
+    place(p_slot(), value);
 }
 
 bool JsonTreeBuilder::number(const char* text, qsizetype length)
@@ -162,13 +146,13 @@ bool JsonTreeBuilder::number(const char* text, qsizetype length)
     if (at == end && fits) {
         if (!negative) {
             if (magnitude <= quint64(std::numeric_limits<qint64>::max()))
-                placeVariant(p_slot(), qint64(magnitude));
+                place(p_slot(), qint64(magnitude));
             else
-                placeVariant(p_slot(), magnitude);
+                place(p_slot(), magnitude);
             return true;
         }
         if (magnitude <= quint64(1) << 63) {
-            placeVariant(p_slot(), qint64(~magnitude + 1));
+            place(p_slot(), qint64(~magnitude + 1));
             return true;
         }
     }
@@ -181,7 +165,7 @@ bool JsonTreeBuilder::number(const char* text, qsizetype length)
     } else if (failure != std::errc() || stopped != end) {
         return false; // not a number's text: never from a reader
     }
-    placeVariant(p_slot(), value);
+    place(p_slot(), value);
     return true;
 }
 
@@ -241,7 +225,7 @@ void JsonTreeBuilder::asciiText(const char* ascii, qsizetype length)
 
 void JsonTreeBuilder::text(QStringView units)
 {
-    placeVariant(p_slot(), mTexts.text(units));
+    place(p_slot(), mTexts.text(units));
 }
 
 // A short ASCII text under a kept name may be the one that name held last
@@ -251,19 +235,19 @@ void JsonTreeBuilder::p_sharedText(const char* bytes, qsizetype length, bool asc
 {
     Name* name = mValueName;
     if (!name || !name->remembers || name->valueMisses > Name::kMaxMisses || length > kMaxRememberedValue) {
-        placeVariant(p_slot(), mTexts.text(bytes, length));
+        place(p_slot(), mTexts.text(bytes, length));
         return;
     }
     if (JsonTexts::sameAscii(bytes, length, name->lastValue)) {
         name->valueMisses = std::max(0, name->valueMisses - 1);
-        placeVariant(p_slot(), name->lastValue);
+        place(p_slot(), name->lastValue);
         return;
     }
     QString value = mTexts.text(bytes, length);
     ++name->valueMisses;
     if (ascii)
         name->lastValue = QString(value.constData(), value.size()); // its own: keeps no block alive
-    placeVariant(p_slot(), std::move(value));
+    place(p_slot(), std::move(value));
 }
 
 QVariant JsonTreeBuilder::takeRoot()
