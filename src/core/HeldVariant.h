@@ -12,10 +12,35 @@
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace HeldVariant {
+
+// A list's storage: QList holds nothing else, so a list and its storage
+// are one object at one address.
+inline QArrayDataPointer<QVariant>& storageOf(QVariantList& list)
+{
+    static_assert(std::is_standard_layout_v<QVariantList> && sizeof(QVariantList) == sizeof(QArrayDataPointer<QVariant>));
+    return *reinterpret_cast<QArrayDataPointer<QVariant>*>(&list);
+}
+
+// A list of count variants that lie at items, moved in as their bytes
+// (QVariant is relocatable): the caller neither uses nor destroys them after.
+inline QVariantList relocatedList(QVariant* items, qsizetype count)
+{
+    QVariantList list;
+    if (count > 0) {
+        const auto [block, moved] = QTypedArrayData<QVariant>::allocate(count);
+        Q_CHECK_PTR(block);
+        std::memcpy(static_cast<void*>(moved), static_cast<const void*>(items), size_t(count) * sizeof(QVariant));
+        storageOf(list) = QArrayDataPointer<QVariant>(block, moved, count);
+    }
+    return list;
+}
 
 // The value if v holds exactly a T inside itself; nullptr otherwise (also
 // for a T in a block of its own, which only QVariant's own members read).
@@ -100,6 +125,18 @@ inline void drop(QVariant& v)
             return;
         if (type == QMetaType::fromType<Dictionary>().iface()) {
             std::destroy_at(reinterpret_cast<Dictionary*>(&held.data.data));
+            return;
+        }
+        if (type == QMetaType::fromType<QVariantList>().iface()) {
+            auto* list = reinterpret_cast<QVariantList*>(&held.data.data);
+            QArrayDataPointer<QVariant>& storage = storageOf(*list);
+            if (storage.d_ptr() && !storage.isShared()) {
+                // The last holder: its elements go this way too.
+                for (qsizetype i = 0; i < storage.size; ++i)
+                    drop(storage.ptr[i]);
+                storage.size = 0;
+            }
+            std::destroy_at(list);
             return;
         }
     }

@@ -81,10 +81,7 @@ void JsonTreeBuilder::endObject()
 void JsonTreeBuilder::endArray()
 {
     const Frame& frame = mFrames[size_t(mDepth--)];
-    QVariantList elements;
-    elements.reserve(mElements.count - frame.start);
-    for (qsizetype i = frame.start; i < mElements.count; ++i)
-        elements.append(std::move(mElements.items[i])); // leaves none, which needs no destructor
+    QVariantList elements = HeldVariant::relocatedList(mElements.items + frame.start, mElements.count - frame.start);
     mElements.count = frame.start;
     place(p_slot(), std::move(elements));
 }

@@ -4,6 +4,7 @@
 #include "webservices/openlibrary/ZNTOpenLibraryLib.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace ZNTOpenLibraryLib {
 
@@ -103,9 +104,17 @@ QList<Pair> ZNTOpenLibraryQueryResultItem::identifiers() const
 {
     static const QString kinds[] = {QStringLiteral("oclc"), QStringLiteral("isbn"), QStringLiteral("lccn"),
                                     QStringLiteral("id_goodreads"), QStringLiteral("id_librarything")};
+    QVariant values[std::size(kinds)];
+    qsizetype most = 0;
+    for (size_t k = 0; k < std::size(kinds); ++k) {
+        values[k] = valueForKey(kinds[k]);
+        if (values[k].metaType().id() == QMetaType::QVariantList)
+            most += static_cast<const QVariantList*>(values[k].constData())->size();
+    }
     QList<Pair> out;
-    for (const QString& kind : kinds) {
-        forLeadingScalars(valueForKey(kind), [&](const QVariant& element) { out.append(Pair(kind, textOf(element))); });
+    out.reserve(most);
+    for (size_t k = 0; k < std::size(kinds); ++k) {
+        forLeadingScalars(values[k], [&](const QVariant& element) { out.append(Pair(kinds[k], textOf(element))); });
     }
     return out;
 }
