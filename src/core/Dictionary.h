@@ -35,7 +35,8 @@ public:
     }
     Dictionary& operator=(Dictionary&& other) noexcept
     {
-        std::swap(d, other.d); // other lets go of what this held
+        Dictionary moved(std::move(other)); // other is left null, as a moved-from handle is
+        std::swap(d, moved.d);
         return *this;
     }
     ~Dictionary()

@@ -16,12 +16,12 @@ bool isJsonSpace(char c)
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
-bool isDigit(char c)
+bool isJsonDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
-int hexDigit(char c)
+int jsonHexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -33,11 +33,11 @@ int hexDigit(char c)
 }
 
 // The four hex digits at p as a number; -1 when they are not.
-int hexUnit(const char* p)
+int jsonHexUnit(const char* p)
 {
     int unit = 0;
     for (int i = 0; i < 4; ++i) {
-        const int digit = hexDigit(p[i]);
+        const int digit = jsonHexDigit(p[i]);
         if (digit < 0)
             return -1;
         unit = unit * 16 + digit;
@@ -110,9 +110,9 @@ qint32 utf8CodePoint(const char*& p, const char* end)
     return point;
 }
 
-class Scan {
+class ScanOfText {
 public:
-    Scan(QByteArrayView bytes, JsonTreeBuilder& builder)
+    ScanOfText(QByteArrayView bytes, JsonTreeBuilder& builder)
         : p(bytes.data()), mEnd(bytes.data() + bytes.size()), mBuilder(builder)
     {
     }
@@ -143,7 +143,7 @@ private:
     QVarLengthArray<char16_t, 256> mUnits; // a string that needed decoding
 };
 
-bool Scan::run()
+bool ScanOfText::run()
 {
     skipSpace();
     for (;;) {
@@ -196,7 +196,7 @@ bool Scan::run()
 }
 
 // A member's name and its colon, up to its value.
-bool Scan::member()
+bool ScanOfText::member()
 {
     if (p == mEnd || *p != '"')
         return false;
@@ -218,7 +218,7 @@ bool Scan::member()
     return true;
 }
 
-bool Scan::scalar()
+bool ScanOfText::scalar()
 {
     switch (*p) {
     case '"': {
@@ -258,7 +258,7 @@ bool Scan::scalar()
 // mUnits; p ends past the quote. False at anything JSON does not allow in
 // a string: a control character, an unknown escape, a surrogate escape
 // without its other half, UTF-8 that is not well-formed.
-bool Scan::decode(const char* from)
+bool ScanOfText::decode(const char* from)
 {
     mUnits.clear();
     const char* at = from;
@@ -310,7 +310,7 @@ bool Scan::decode(const char* from)
         }
         if (mEnd - at < 4)
             return false;
-        const int unit = hexUnit(at);
+        const int unit = jsonHexUnit(at);
         at += 4;
         if (unit < 0 || QChar::isLowSurrogate(char32_t(unit)))
             return false;
@@ -319,7 +319,7 @@ bool Scan::decode(const char* from)
             continue;
         if (mEnd - at < 6 || at[0] != '\\' || at[1] != 'u')
             return false;
-        const int low = hexUnit(at + 2);
+        const int low = jsonHexUnit(at + 2);
         if (low < 0 || !QChar::isLowSurrogate(char32_t(low)))
             return false;
         mUnits.append(char16_t(low));
@@ -331,26 +331,26 @@ bool Scan::decode(const char* from)
 // the full parser refuses whatever their value (an exponent past 308, an
 // integer part of hundreds of digits) are left to it, so that it refuses
 // them as it always has.
-bool Scan::number()
+bool ScanOfText::number()
 {
     const char* start = p;
     if (*p == '-')
         ++p;
-    if (p == mEnd || !isDigit(*p))
+    if (p == mEnd || !isJsonDigit(*p))
         return false;
     const char* digits = p;
     if (*p == '0')
         ++p;
     else
-        while (p < mEnd && isDigit(*p))
+        while (p < mEnd && isJsonDigit(*p))
             ++p;
     if (p - digits > JsonScanner::kMaxIntegerDigits)
         return false;
     if (p < mEnd && *p == '.') {
         ++p;
-        if (p == mEnd || !isDigit(*p))
+        if (p == mEnd || !isJsonDigit(*p))
             return false;
-        while (p < mEnd && isDigit(*p))
+        while (p < mEnd && isJsonDigit(*p))
             ++p;
     }
     if (p < mEnd && (*p == 'e' || *p == 'E')) {
@@ -360,9 +360,9 @@ bool Scan::number()
             negative = *p++ == '-';
         const char* exponentDigits = p;
         int exponent = 0;
-        while (p < mEnd && isDigit(*p) && p - exponentDigits < 4)
+        while (p < mEnd && isJsonDigit(*p) && p - exponentDigits < 4)
             exponent = exponent * 10 + (*p++ - '0');
-        if (p == exponentDigits || (p < mEnd && isDigit(*p)))
+        if (p == exponentDigits || (p < mEnd && isJsonDigit(*p)))
             return false; // none, or more than the bound below is sure of
         if (!negative && exponent > JsonScanner::kMaxExponent)
             return false;
@@ -374,5 +374,5 @@ bool Scan::number()
 
 bool JsonScanner::read(QByteArrayView bytes, JsonTreeBuilder& builder)
 {
-    return Scan(bytes, builder).run();
+    return ScanOfText(bytes, builder).run();
 }

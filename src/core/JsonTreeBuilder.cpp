@@ -10,7 +10,6 @@
 #include <memory>
 #include <utility>
 
-using HeldVariant::place;
 
 template <class T>
 void JsonTreeBuilder::Pile<T>::grow()
@@ -75,7 +74,7 @@ void JsonTreeBuilder::endObject()
     const qsizetype count = mEntries.count - frame.start;
     Dictionary members = Dictionary::p_fromRelocated(mEntries.items + frame.start, mHashes.items + frame.start, count);
     mEntries.count = mHashes.count = frame.start; // relocated into members
-    place(p_slot(), std::move(members));
+    HeldVariant::place(p_slot(), std::move(members));
 }
 
 void JsonTreeBuilder::endArray()
@@ -83,7 +82,7 @@ void JsonTreeBuilder::endArray()
     const Frame& frame = mFrames[size_t(mDepth--)];
     QVariantList elements = HeldVariant::relocatedList(mElements.items + frame.start, mElements.count - frame.start);
     mElements.count = frame.start;
-    place(p_slot(), std::move(elements));
+    HeldVariant::place(p_slot(), std::move(elements));
 }
 
 void JsonTreeBuilder::key(QByteArrayView utf8)
@@ -114,7 +113,7 @@ QVariant* JsonTreeBuilder::p_slot()
     if (!top.object)
         return mElements.push();
     Dictionary::Entry* entry = mEntries.push();
-    place(&entry->first, top.key->string());
+    HeldVariant::place(&entry->first, top.key->string());
     *mHashes.push() = top.key->hash;
     return &entry->second;
 }
@@ -126,7 +125,7 @@ void JsonTreeBuilder::null()
 
 void JsonTreeBuilder::boolean(bool value)
 {
-    place(p_slot(), value);
+    HeldVariant::place(p_slot(), value);
 }
 
 bool JsonTreeBuilder::number(const char* text, qsizetype length)
@@ -143,13 +142,13 @@ bool JsonTreeBuilder::number(const char* text, qsizetype length)
     if (at == end && fits) {
         if (!negative) {
             if (magnitude <= quint64(std::numeric_limits<qint64>::max()))
-                place(p_slot(), qint64(magnitude));
+                HeldVariant::place(p_slot(), qint64(magnitude));
             else
-                place(p_slot(), magnitude);
+                HeldVariant::place(p_slot(), magnitude);
             return true;
         }
         if (magnitude <= quint64(1) << 63) {
-            place(p_slot(), qint64(~magnitude + 1));
+            HeldVariant::place(p_slot(), qint64(~magnitude + 1));
             return true;
         }
     }
@@ -162,7 +161,7 @@ bool JsonTreeBuilder::number(const char* text, qsizetype length)
     } else if (failure != std::errc() || stopped != end) {
         return false; // not a number's text: never from a reader
     }
-    place(p_slot(), value);
+    HeldVariant::place(p_slot(), value);
     return true;
 }
 
@@ -222,7 +221,7 @@ void JsonTreeBuilder::asciiText(const char* ascii, qsizetype length)
 
 void JsonTreeBuilder::text(QStringView units)
 {
-    place(p_slot(), mTexts.text(units));
+    HeldVariant::place(p_slot(), mTexts.text(units));
 }
 
 // A short ASCII text under a kept name may be the one that name held last
@@ -232,19 +231,19 @@ void JsonTreeBuilder::p_sharedText(const char* bytes, qsizetype length, bool asc
 {
     Name* name = mValueName;
     if (!name || !name->remembers || name->valueMisses > Name::kMaxMisses || length > kMaxRememberedValue) {
-        place(p_slot(), mTexts.text(bytes, length));
+        HeldVariant::place(p_slot(), mTexts.text(bytes, length));
         return;
     }
     if (JsonTexts::sameAscii(bytes, length, name->lastValue)) {
         name->valueMisses = std::max(0, name->valueMisses - 1);
-        place(p_slot(), name->lastValue);
+        HeldVariant::place(p_slot(), name->lastValue);
         return;
     }
     QString value = mTexts.text(bytes, length);
     ++name->valueMisses;
     if (ascii)
         name->lastValue = QString(value.constData(), value.size()); // its own: keeps no block alive
-    place(p_slot(), std::move(value));
+    HeldVariant::place(p_slot(), std::move(value));
 }
 
 QVariant JsonTreeBuilder::takeRoot()

@@ -505,3 +505,24 @@ TEST(JsonItem, NumbersPastSixtyFourBitsReadToTheNearestDouble)
         EXPECT_TRUE(error.message.contains(QStringLiteral("too big"))) << error.message.toStdString();
     }
 }
+
+TEST(JsonItem, ValuesKeptOutliveTheTreeTheyWereReadInto)
+{
+    // Freeing a tree lets go of what it alone holds: a list, dictionary or
+    // text that is also held elsewhere stays whole.
+    QVariantList list;
+    Dictionary inner;
+    QVariant text;
+    {
+        const JsonItem item = parseOk(R"({"list":["x",{"k":"v"},[1,"y"]],"inner":{"a":["b"]},"text":"kept"})");
+        list = item.value(QStringLiteral("list")).toList();
+        inner = Dictionary::fromVariant(item.value(QStringLiteral("inner")));
+        text = item.value(QStringLiteral("text"));
+    }
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list.at(0).toString(), QStringLiteral("x"));
+    EXPECT_EQ(Dictionary::fromVariant(list.at(1)).value(QStringLiteral("k")).toString(), QStringLiteral("v"));
+    EXPECT_EQ(list.at(2).toList().at(1).toString(), QStringLiteral("y"));
+    EXPECT_EQ(inner.value(QStringLiteral("A")).toList().value(0).toString(), QStringLiteral("b"));
+    EXPECT_EQ(text.toString(), QStringLiteral("kept"));
+}
