@@ -413,6 +413,8 @@ Dictionary Dictionary::p_fromRelocated(Entry* entries, const size_t* hashes, qsi
 {
     Dictionary out(p_allocate(count));
     Data& data = *out.d;
+    if (count == 0)
+        return out; // the caller may have no storage at all
     if (count <= kIndexThreshold && p_allDifferent(entries, std::span<const size_t>(hashes, size_t(count)))) {
         std::memcpy(static_cast<void*>(data.entries), static_cast<const void*>(entries), size_t(count) * sizeof(Entry));
         std::memcpy(data.hashes, hashes, size_t(count) * sizeof(size_t));

@@ -18,10 +18,9 @@
 #include <vector>
 
 // The JSON parser stays inside this source: its headers are large. Its
-// string scanning uses SSE2, which every x86-64 processor has.
-#if defined(__SSE2__)
-#define RAPIDJSON_SSE2
-#endif
+// SSE2 string scanning is left off: that of this version takes the control
+// characters 0x1A-0x1F for plain text, so that the parser would accept them
+// raw inside a text and the writer would write them unescaped.
 #include <rapidjson/error/en.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/reader.h>

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <future>
@@ -368,6 +369,7 @@ TEST(JsonItem, TheQuickScannerReadsAsTheFullParserDoes)
         {"a number at the top", "-12.5e1", true},
         {"null at the top", "null", true},
         {"empty containers", R"({"a":{},"b":[],"c":[{}],"d":[[]]})", true},
+        {"an empty object before any member", R"([{},[],{"a":{}}])", true},
         {"a long text, ASCII and not", "[\"" + QByteArray(300, 'x') + "\",\"" + QByteArray(150, 'y') + "\xC3\xA9\"]", true},
         {"nesting at the limit", deep, true},
         {"a number of many digits", "[1.000000000000000000000000000000000000000000001,-0.000000000000000000000000000000000000000000000001e-5]", true},
@@ -525,4 +527,26 @@ TEST(JsonItem, ValuesKeptOutliveTheTreeTheyWereReadInto)
     EXPECT_EQ(list.at(2).toList().at(1).toString(), QStringLiteral("y"));
     EXPECT_EQ(inner.value(QStringLiteral("A")).toList().value(0).toString(), QStringLiteral("b"));
     EXPECT_EQ(text.toString(), QStringLiteral("kept"));
+}
+
+TEST(JsonItem, ControlCharactersAreRefusedRawAndWrittenEscaped)
+{
+    // Every control character, alone and in runs long enough for any
+    // scanning of sixteen bytes at a time, at every place in the line.
+    constexpr qint64 kEscapeInvalid = 10;
+    constexpr qint64 kMissingQuote = 11;
+    for (int c = 0; c < 0x20; ++c) {
+        SCOPED_TRACE(c);
+        for (int lead : {0, 1, 7, 15, 16, 31}) {
+            const QByteArray raw = "[\"" + QByteArray(lead, 'a') + QByteArray(40, char(c)) + "\"]";
+            JsonItem::ParseError error;
+            EXPECT_TRUE(JsonItem::parse(raw, &error).isNone()) << "raw, after " << lead;
+            EXPECT_EQ(error.code, c == 0 ? kMissingQuote : kEscapeInvalid) << error.message.toStdString();
+        }
+        const QString text = QStringLiteral("ab") + QString(40, QChar(c)) + QStringLiteral("cd") + QString(17, QChar(c));
+        const QByteArray written = JsonItem::fromVariant(text).toJson();
+        EXPECT_TRUE(std::none_of(written.cbegin(), written.cend(), [](char b) { return uchar(b) < 0x20; }))
+            << written.toHex().toStdString();
+        EXPECT_EQ(parseOk(written).toVariant().toString(), text);
+    }
 }
