@@ -8,11 +8,13 @@
 //
 // Numbers: an integer that fits qint64 is a qint64; one above that but
 // within 64 unsigned bits a quint64 (exact); anything larger, and every
-// number with a fraction or an exponent, a double.
+// number with a fraction or an exponent, the double nearest to it; one
+// past the largest double fails the parse (13).
 //
 // Reading (parse) takes UTF-8 bytes and:
 //  - validates the encoding: invalid bytes or an unpaired surrogate escape
-//    fail the parse (12 and 9, the parser's numbers for them);
+//    fail the parse (12 and 9, the parser's numbers for them), and so does
+//    a control character written raw inside a text (10; NUL 11);
 //  - reads without recursion, whatever the input, and refuses nesting
 //    deeper than kMaxDepth levels;
 //  - takes the whole input as one value: anything but white space after

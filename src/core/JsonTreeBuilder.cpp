@@ -10,7 +10,6 @@
 #include <memory>
 #include <utility>
 
-
 template <class T>
 void JsonTreeBuilder::Pile<T>::grow()
 {
