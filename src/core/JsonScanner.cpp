@@ -1,6 +1,7 @@
 #include "core/JsonScanner.h"
 
 #include "core/JsonTreeBuilder.h"
+#include "core/TextUtilities.h"
 
 #include <QVarLengthArray>
 #include <cstring>
@@ -21,23 +22,12 @@ bool isJsonDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-int jsonHexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The four hex digits at p as a number; -1 when they are not.
 int jsonHexUnit(const char* p)
 {
     int unit = 0;
     for (int i = 0; i < 4; ++i) {
-        const int digit = jsonHexDigit(p[i]);
+        const int digit = ZNTCoreLib::zntHexDigitValue(p[i]);
         if (digit < 0)
             return -1;
         unit = unit * 16 + digit;
