@@ -107,13 +107,16 @@ public:
         mTicks.setInterval(5);
         QObject::connect(&mTicks, &QTimer::timeout, [this] {
             const qint64 now = mClock.elapsed();
-            mLongest = std::max(mLongest, now - mLast);
+            if (now - mLast > mLongest) {
+                mLongest = now - mLast;
+                mLongestEnd = now;
+            }
             mLast = now;
         });
     }
     void start()
     {
-        mLast = mLongest = 0;
+        mLast = mLongest = mLongestEnd = 0;
         mClock.start();
         mTicks.start();
     }
@@ -125,10 +128,12 @@ public:
     }
     qint64 elapsed() const { return mClock.elapsed(); }
     qint64 longestSoFar() const { return mLongest; }
+    qint64 longestEndedAt() const { return mLongestEnd; } // when the longest gap ended, from start()
 
 private:
     QTimer mTicks;
     QElapsedTimer mClock;
     qint64 mLast = 0;
     qint64 mLongest = 0;
+    qint64 mLongestEnd = 0;
 };

@@ -1,8 +1,9 @@
 // The import of a folder of generated EPUB books into a new library, the way
 // the import pane does it: the folder walker on its worker, each book staged
 // on the event loop (an import item in the session database), then the
-// import path on a worker (items to books on a pool, one writing connection,
-// batches stored with their copies in one transaction). Prints books/s and
+// import job as the pane runs it (items to books on a pool, the duplicate
+// check, one writing connection, batches stored with their copies in one
+// transaction, the import date and the notice). Prints books/s and
 // the event loop's longest stall (a 5 ms timer), runs calibre's
 // "calibredb add -r" on the same files into a new calibre library, prints
 // the ratio, and checks the library: every book stored with cover.jpg and a
@@ -21,7 +22,7 @@
 // ("staging:n", "copy:n", "commit:n", "committed:n"), FV_IMPORT_BATCH.
 #include "GeneratedEpubs.h"
 #include "services/AppBookFiles.h"
-#include "services/import/AppBooksImport.h"
+#include "services/import/AppImportJob.h"
 #include "core/PictureService.h"
 #include "core/Variant.h"
 #include "core/gui/QtPictureService.h"
@@ -95,11 +96,13 @@ struct RunFigures {
     int staged = 0;
     int stored = 0;
     int failed = 0;
+    int setAside = 0;
 };
 
-// The import of sources into the library as the import pane runs it; kill
+// The import of sources into the library as the import pane runs it (the
+// job's own options, the duplicate check on; batchSize 0: the job's); kill
 // (for the child) is called at each staged item with its count.
-RunFigures runImport(const AppDatabaseRef& library, const QString& sources, bool duplicateCheck, int batchSize,
+RunFigures runImport(const AppDatabaseRef& library, const QString& sources, int batchSize,
                      const std::function<void(int)>& staged = {})
 {
     RunFigures figures;
@@ -112,17 +115,16 @@ RunFigures runImport(const AppDatabaseRef& library, const QString& sources, bool
     const AppImportDatabaseRef session = AppImportDatabase::create();
     QList<DBResourceForImportRef> items;
     AppBooksBrowserThread walker;
-    ZNTCoreThreadLib::ZNTGUIThread importer;
-    AppBooksImportResult result;
-    std::atomic_bool stop{false};
+    AppImportJob job;
+    AppImportJob::Outcome outcome;
 
     walker.setRecursive(true);
     walker.setRootForSearch(FolderItem(sources));
     walker.setLocationStyle(0);
-    walker.updateUIHandler = [&](const Dictionary& values) {
+    walker.reportHandler = [&](const AppBooksFinder::Report& report) {
         // The walker hands over import items made on its workers.
-        const DBResourceForImportRef item = variantObject<DBResourceForImport>(
-            AppImportStaging::itemForFound(values.value(QString(AppBooksBrowserThread::kItemFound))));
+        const auto* found = std::get_if<AppBooksFinder::ItemFound>(&report);
+        const DBResourceForImportRef item = found ? found->item : nullptr;
         if (!item || !session->updateResource(item))
             return;
         items.append(item);
@@ -133,25 +135,28 @@ RunFigures runImport(const AppDatabaseRef& library, const QString& sources, bool
         if (qEnvironmentVariableIsSet("FV_IMPORT_TRACE"))
             std::printf("trace: walked and staged %lld in %lld ms, longest stall so far %lld ms\n",
                         qlonglong(items.size()), clock.elapsed(), qlonglong(gaps.longestSoFar()));
-        AppBooksImportOptions options;
-        options.skipDuplicates = duplicateCheck;
-        options.batchSize = batchSize;
-        importer.runHandler = [&, options] {
-            AppBooksImport import(library, options);
-            result = import.importItems(items, {}, &stop);
-        };
-        importer.start();
+        AppImportJob::Request request;
+        request.library = library;
+        request.items = items;
+        request.checkDuplicates = true;
+        if (batchSize > 0)
+            request.options.batchSize = batchSize;
+        if (!job.start(std::move(request)))
+            loop.quit();
     };
-    importer.finishedHandler = [&] { loop.quit(); };
-    importer.killedHandler = [&] { loop.quit(); };
+    job.endedHandler = [&](const AppImportJob::Outcome& ended) {
+        outcome = ended;
+        loop.quit();
+    };
     walker.start();
     loop.exec();
 
     figures.elapsedMs = clock.elapsed();
     figures.longestStallMs = gaps.stop();
     figures.staged = int(items.size());
-    figures.stored = int(result.stored.size());
-    figures.failed = int(result.failures.size());
+    figures.stored = int(outcome.stored.size());
+    figures.failed = int(outcome.failures.size());
+    figures.setAside = int(outcome.setAside.size());
     return figures;
 }
 
@@ -265,9 +270,10 @@ LibraryCheck checkLibrary(const QString& libraryFolder, const QHash<QString, QBy
         std::exit(2);
     AppBookFiles::recoverInterruptedCopies(db);      // as the library's opening does
     const RunFigures figures =
-        runImport(db, qEnvironmentVariable(kSourcesVariable), true, qMax(1, qEnvironmentVariableIntValue(kBatchVariable)),
+        runImport(db, qEnvironmentVariable(kSourcesVariable), qMax(1, qEnvironmentVariableIntValue(kBatchVariable)),
                   [killAt](int staged) { killAt("staging", staged); });
-    std::printf("child: %d staged, %d stored, %d not stored\n", figures.staged, figures.stored, figures.failed);
+    std::printf("child: %d staged, %d stored, %d set aside, %d not stored\n", figures.staged, figures.stored,
+                figures.setAside, figures.failed);
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -341,11 +347,12 @@ int runBenchmark(int books, const QString& folder)
         std::printf("could not make the library\n");
         return 1;
     }
-    const RunFigures ours = runImport(db, sources, false, AppBooksImportOptions().batchSize);
+    const RunFigures ours = runImport(db, sources, 0);
     const double seconds = ours.elapsedMs / 1000.0;
     const double rate = ours.stored / std::max(seconds, 1e-9);
-    std::printf("ours: %d staged, %d stored, %d not stored in %.2f s: %.0f books/s; longest event-loop stall %lld ms\n",
-                ours.staged, ours.stored, ours.failed, seconds, rate, qlonglong(ours.longestStallMs));
+    std::printf("ours: %d staged, %d stored, %d set aside, %d not stored in %.2f s: %.0f books/s; longest event-loop "
+                "stall %lld ms\n",
+                ours.staged, ours.stored, ours.setAside, ours.failed, seconds, rate, qlonglong(ours.longestStallMs));
 
     const std::optional<double> calibre = timeCalibredbAdd(sources, scratch.filePath(QStringLiteral("calibre")));
     const bool calibreRan = calibre.has_value();

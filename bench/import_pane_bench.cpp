@@ -75,6 +75,8 @@ struct PaneRun {
     qint64 listedMs = 0;
     qint64 elapsedMs = 0;
     qint64 longestGapMs = 0;
+    qint64 longestGapEndedMs = 0;                    // when it ended, from display()
+    qint64 importGapMs = 0;                          // the longest from Import to the import's end
     qint64 closeGapMs = -1;                          // from the import's end until the pane is gone
     int listed = 0;
     int stored = 0;
@@ -124,6 +126,8 @@ PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& s
     run.listed = int(pane->ListImport()->count());
     run.problems = pane->lastProblems();
 
+    LoopGapMeter importing;
+    importing.start();
     for (QAction* action : pane->importMenu()->actions()) {
         if (action->data().toString() == QLatin1String("import"))
             pane->ZNTButtonImport()->actionHandler(action);
@@ -145,6 +149,8 @@ PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& s
     if (stopPressed >= 0)
         run.endedAfterStopMs = run.elapsedMs - stopPressed;
     run.longestGapMs = gaps.stop();
+    run.longestGapEndedMs = gaps.longestEndedAt();
+    run.importGapMs = importing.stop();
     LoopGapMeter closing;
     closing.start();
     if (pane && !pane->isClosed()) {
@@ -202,9 +208,9 @@ void printRun(const char* what, const PaneRun& run, int books, std::optional<dou
     const double seconds = run.elapsedMs / 1000.0;
     const double rate = run.stored / std::max(seconds, 1e-9);
     std::printf("%s: %d listed in %.2f s, %d stored, %d set aside, %d left listed, in %.2f s: %.0f books/s; "
-                "longest 5 ms timer gap %lld ms; peak RSS %.0f MB\n",
+                "longest 5 ms timer gap %lld ms (ending at %.2f s; from Import to its end %lld ms); peak RSS %.0f MB\n",
                 what, run.listed, run.listedMs / 1000.0, run.stored, run.setAside, run.left, seconds, rate,
-                qlonglong(run.longestGapMs), peakRssMB());
+                qlonglong(run.longestGapMs), run.longestGapEndedMs / 1000.0, qlonglong(run.importGapMs), peakRssMB());
     if (run.shownAtStop >= 0)
         std::printf("  Stop pressed with %d books shown as stored: the import ended %lld ms later, with %d stored\n",
                     run.shownAtStop, qlonglong(run.endedAfterStopMs), run.stored);

@@ -3,7 +3,8 @@
 
 # The stand-in web server runs on a thread of its own over Qt Network.
 add_library(fv_test_support STATIC ${CMAKE_SOURCE_DIR}/tests/support/TestSupport.cpp
-                                   ${CMAKE_SOURCE_DIR}/tests/support/StandInServer.cpp)
+                                   ${CMAKE_SOURCE_DIR}/tests/support/StandInServer.cpp
+                                   ${CMAKE_SOURCE_DIR}/tests/support/InterfaceFileCheck.cpp)
 target_include_directories(fv_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(fv_test_support PUBLIC fv_core Qt6::Network GTest::gtest)
 target_compile_options(fv_test_support PRIVATE -O0)
@@ -64,6 +65,11 @@ function(fv_define_tests testroot)
         if(gui)
             target_link_libraries(${name} PRIVATE Qt6::Widgets Qt6::Test)
             target_compile_definitions(${name} PRIVATE FV_TEST_GUI=1)
+        endif()
+        # The window, pane and shell tests fail when the event-loop thread
+        # touches a file while it handles an event (support/InterfaceFileCheck.h).
+        if(name MATCHES "^tests_(ui_|shell)")
+            target_compile_definitions(${name} PRIVATE FV_TEST_FILE_CHECK=1)
         endif()
         # The program's services (tests/support/TestServices.cpp): the Qt
         # picture service where the library reaches core/gui.

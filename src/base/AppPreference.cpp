@@ -84,8 +84,12 @@ FolderItem AppPreference::defaultLibrary() const
 
 void AppPreference::setDefaultLibrary(const FolderItem& folder)
 {
-    const bool usable = !folder.isNull() && folder.exists();
-    setValue(kLibraryPath, usable ? QUrl::fromLocalFile(folder.path()).toString() : QString());
+    setDefaultLibraryOpened(!folder.isNull() && folder.exists() ? folder : FolderItem());
+}
+
+void AppPreference::setDefaultLibraryOpened(const FolderItem& folder)
+{
+    setValue(kLibraryPath, folder.isNull() ? QString() : QUrl::fromLocalFile(folder.path()).toString());
 }
 
 bool AppPreference::copyFiles() const { return p_boolValue(kCopyFiles); }

@@ -19,7 +19,8 @@
 //   "libraryWindCoord"         absent  libraryWindowCoord ("left,top,width,height")
 //   "webWindCoord"             absent  webWindowCoord
 //
-// Every setter writes the file at once (see ZNTPreference). Getters read what
+// Every setter asks for the file to be written at once (see ZNTPreference:
+// on a worker, through the settings writer). Getters read what
 // is stored: a Boolean entry holding something else reads true only for a
 // non-zero number or the texts "true", "yes" and "1"; an absent one reads
 // false. Readers on worker threads (copyFiles) are safe.
@@ -43,6 +44,9 @@ public:
     // file URL (an absolute path is accepted too), whether or not it exists.
     FolderItem defaultLibrary() const;
     void setDefaultLibrary(const FolderItem& folder); // a missing item stores ""
+    // The same for the folder of a library that has just opened from it
+    // (so it exists): the disk is not asked, on the event-loop thread.
+    void setDefaultLibraryOpened(const FolderItem& folder);
 
     bool copyFiles() const;
     void setCopyFiles(bool value);

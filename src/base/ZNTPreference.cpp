@@ -1,10 +1,10 @@
 #include "base/ZNTPreference.h"
 
 #include "base/ZNTBundledApp.h"
+#include "core/SettingsWriter.h"
 #include "core/ZNTXmlPlistParser.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QMutexLocker>
 
 namespace ZNTApplicationLib {
@@ -12,7 +12,7 @@ namespace ZNTApplicationLib {
 const QString ZNTPreference::kVersionKey = QStringLiteral("PreferenceVersion");
 
 ZNTPreference::ZNTPreference(const QString& identifier, const QString& version, const FolderItem& defaultFile)
-    : mBundleID(identifier), mVersion(version)
+    : mBundleID(identifier), mVersion(version), mWrites(std::make_unique<QObject>())
 {
     if (!defaultFile.isNull() && defaultFile.exists())
         mDefaultFile = defaultFile;
@@ -83,17 +83,15 @@ bool ZNTPreference::write()
         libraryError = kStatusNotWritten;
         return false;
     }
-    ZNTCoreLib::ZNTXmlPlistParser writer;
-    {
-        QMutexLocker lock(&mMutex);
-        writer.setData(mPreferences.toVariant());
-    }
-    // The preferences folder is ours to create on the first write.
-    if (!QDir().mkpath(file.parent().path()) || !writer.write(file)) {
+    const auto answer = [this, file](bool written) {
+        if (written)
+            return;
         libraryError = kStatusNotWritten;
         qWarning().noquote() << QStringLiteral("The preferences could not be written to %1.").arg(file.path());
-        return false;
-    }
+    };
+    // Copied under the lock; the preferences folder is ours to create on the first write.
+    QMutexLocker lock(&mMutex);
+    SettingsWriter::writeWhole(file, mPreferences.toVariant(), SettingsWriter::Folder::Create, mWrites.get(), answer);
     return true;
 }
 

@@ -17,10 +17,14 @@
 //  - a file that is no property list with a dictionary root: the defaults in
 //    memory, status 1000; the damaged file stays until the next change.
 // Every change through setValue() or defaultStatus() writes the whole file
-// (atomically, through QSaveFile), so a crash loses nothing.
+// at once, through the settings writer (SettingsWriter: on a worker,
+// atomically; a read of the file meanwhile sees the change, and the
+// application waits for the writes at quit), so a crash loses little and the
+// event-loop thread never waits on the disk.
 //
 // Status codes (error()): 1000 the file was missing or unreadable at load;
-// 1001 a write had no file to go to or failed. Nothing here throws.
+// 1001 a write had no file to go to, or failed (known when the settings
+// writer reports back, on the event-loop thread). Nothing here throws.
 // Valid when the identifier is not empty and a dictionary is held.
 // Threads: value() may be read from any thread; setValue(), write() and
 // defaultStatus() belong to the event-loop thread. The dictionary itself
@@ -29,8 +33,10 @@
 #include "core/ZNTObject.h"
 
 #include <QMutex>
+#include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <memory>
 
 namespace ZNTApplicationLib {
 
@@ -45,7 +51,9 @@ public:
     bool isValid() const override;
     void defaultStatus() override;                 // the defaults replace every entry; written
     QVariantList keys() const;                     // empty when not valid
-    bool write();                                  // the whole dictionary to the file; false when not written
+    // Asks the settings writer for the whole dictionary in the file; false
+    // when not valid or there is no file to go to.
+    bool write();
     QString bundleIdentifier() const { return mBundleID; }
     QString version() const { return mVersion; }
 
@@ -84,6 +92,7 @@ private:
     Dictionary mPreferences;                       // guarded by mMutex for reads off the event-loop thread
     bool mLoading = false;                         // no writes while the store loads
     mutable QMutex mMutex;
+    std::unique_ptr<QObject> mWrites;              // the writes' answers come only while this lives
 };
 
 } // namespace ZNTApplicationLib

@@ -1,10 +1,12 @@
 #include "core/FileUtilities.h"
 
+#include "core/FileAccessWatch.h"
 #include "core/ZNTException.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <dirent.h>
@@ -34,6 +36,7 @@ void requireItem(const FolderItem& item, const char* operation)
 // Something is at the path, a dangling link included.
 bool isPresent(const QString& path)
 {
+    FileAccessWatch::note(FileAccessWatch::Access::Stat, path);
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
@@ -127,6 +130,7 @@ qint64 recursiveDelete(const FolderItem& item)
 {
     requireItem(item, "recursiveDelete");
     const QString path = item.path();
+    FileAccessWatch::note(FileAccessWatch::Access::Write, path);
     if (path == QLatin1String("/") || !isPresent(path) || isLocked(path))
         return -50;
     const QFileInfo info(path);
@@ -163,6 +167,21 @@ QString zntLoadText(const FolderItem& file, std::optional<QStringConverter::Enco
     // The mark was dealt with above: the decoder keeps whatever follows as is.
     QStringDecoder decoder(chosen, QStringConverter::Flag::ConvertInitialBom);
     return decoder.decode(QByteArrayView(bytes).sliced(start));
+}
+
+bool zntSaveFile(const FolderItem& file, const QByteArray& bytes, QString* error)
+{
+    if (file.isNull()) {
+        if (error)
+            *error = QStringLiteral("No file was given.");
+        return false;
+    }
+    FileAccessWatch::note(FileAccessWatch::Access::Write, file.path());
+    QSaveFile out(file.path());
+    const bool saved = out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    if (!saved && error)
+        *error = out.errorString();
+    return saved;
 }
 
 FolderItem zntFileAutoRename(const FolderItem& item)

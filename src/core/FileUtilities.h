@@ -45,6 +45,11 @@ qint64 recursiveDelete(const FolderItem& item);
 QString zntLoadText(const FolderItem& file,
                     std::optional<QStringConverter::Encoding> encoding = std::nullopt);
 
+// Writes bytes to file atomically (QSaveFile): a failed save leaves the old
+// file whole. False when there is no item or the save fails; the reason then
+// goes to error when one is given. The folder must exist.
+bool zntSaveFile(const FolderItem& file, const QByteArray& bytes, QString* error = nullptr);
+
 // The item itself when nothing is at its path; otherwise the first free name
 // beside it, numbered before the first dot of the name: book.epub gives
 // book_1.epub, archive.tar.gz archive_1.tar.gz, README README_1, .hidden

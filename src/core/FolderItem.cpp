@@ -1,5 +1,7 @@
 #include "core/FolderItem.h"
 
+#include "core/FileAccessWatch.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -21,25 +23,36 @@ QString FolderItem::extension() const
     return dot <= 0 ? QString() : n.mid(dot + 1);
 }
 
+namespace {
+
+bool statNoted(const QString& path)
+{
+    FileAccessWatch::note(FileAccessWatch::Access::Stat, path);
+    return true;
+}
+
+} // namespace
+
 bool FolderItem::exists() const
 {
-    return !isNull() && QFileInfo::exists(mPath);
+    return !isNull() && statNoted(mPath) && QFileInfo::exists(mPath);
 }
 
 bool FolderItem::isFolder() const
 {
-    return !isNull() && QFileInfo(mPath).isDir();
+    return !isNull() && statNoted(mPath) && QFileInfo(mPath).isDir();
 }
 
 bool FolderItem::isFile() const
 {
-    return !isNull() && QFileInfo(mPath).isFile();
+    return !isNull() && statNoted(mPath) && QFileInfo(mPath).isFile();
 }
 
 qint64 FolderItem::size() const
 {
     if (isNull())
         return -1;
+    statNoted(mPath);
     const QFileInfo info(mPath);
     return info.exists() ? info.size() : -1;
 }

@@ -1,37 +1,15 @@
 #include "core/ZNTGUIThread.h"
-#include "core/ZNTGUIThreadPace.h"
 
 #include "core/ErrorReport.h"
-#include "core/ThreadHandOver.h"
 #include "core/ZNTException.h"
 
-#include <QElapsedTimer>
-#include <QMetaObject>
 #include <QMutexLocker>
 
 namespace ZNTCoreThreadLib {
 
 using Types = ZNTGUIThreadEvent::Types;
 
-namespace {
-std::atomic<qint64> gReportSliceMs{kReportSliceMs};
-} // namespace
-
-void testOnlySetReportSlice(qint64 milliseconds)
-{
-    gReportSliceMs = milliseconds;
-}
-
-ZNTGUIThread::ZNTGUIThread(QObject* parent) : QObject(parent)
-{
-    // A timer rather than a posted call: the event loop runs its timers
-    // only once nothing else is waiting, so a posted call would follow the
-    // last slice and what it made (paints) at once, holding the loop still
-    // for as long as reports keep coming; the timer lets it breathe first.
-    mNextSlice.setSingleShot(true);
-    mNextSlice.setInterval(0);
-    connect(&mNextSlice, &QTimer::timeout, this, [this] { p_drain(); });
-}
+ZNTGUIThread::ZNTGUIThread(QObject* parent) : ZNTGUIReportQueue(parent) {}
 
 ZNTGUIThread::~ZNTGUIThread()
 {
@@ -64,7 +42,7 @@ void ZNTGUIThread::kill()
         return;
     }
     // Nothing runs: the kill is still reported, once.
-    p_append(ZNTGUIThreadEvent{Types::Killed, Dictionary(), mRun});
+    p_appendLocked(ZNTGUIThreadEvent{Types::Killed, Dictionary(), {}, mRun});
 }
 
 bool ZNTGUIThread::isRunning() const
@@ -83,7 +61,7 @@ bool ZNTGUIThread::wait(unsigned long milliseconds)
 
 void ZNTGUIThread::updateUI(const Dictionary& values)
 {
-    p_push(Types::UpdateUI, values.isNull() ? Dictionary::create() : values, mRun);
+    p_push(ZNTGUIThreadEvent{Types::UpdateUI, values.isNull() ? Dictionary::create() : values, {}, mRun});
 }
 
 void ZNTGUIThread::updateUI(std::initializer_list<Pair> pairs)
@@ -94,6 +72,11 @@ void ZNTGUIThread::updateUI(std::initializer_list<Pair> pairs)
     updateUI(values);
 }
 
+void ZNTGUIThread::p_postReport(std::any report)
+{
+    p_push(ZNTGUIThreadEvent{Types::UpdateUI, Dictionary(), std::move(report), mRun});
+}
+
 void ZNTGUIThread::checkStop() const
 {
     if (mStopRequested.load())
@@ -102,7 +85,7 @@ void ZNTGUIThread::checkStop() const
 
 void ZNTGUIThread::p_body(quint64 run)
 {
-    p_push(Types::Begin, Dictionary(), run);
+    p_push(ZNTGUIThreadEvent{Types::Begin, Dictionary(), {}, run});
     bool failed = false;
     try {
         onRun();
@@ -122,71 +105,32 @@ void ZNTGUIThread::p_pushTerminal(quint64 run, bool failed)
 {
     QMutexLocker lock(&mLock);
     const bool killed = failed || mStopRequested.load();
-    p_append(ZNTGUIThreadEvent{killed ? Types::Killed : Types::Finished, Dictionary(), run});
+    p_appendLocked(ZNTGUIThreadEvent{killed ? Types::Killed : Types::Finished, Dictionary(), {}, run});
     mLastTerminalRun = run;
 }
 
-void ZNTGUIThread::p_push(Types type, Dictionary arguments, quint64 run)
+void ZNTGUIThread::p_push(ZNTGUIThreadEvent event)
 {
     QMutexLocker lock(&mLock);
-    // What a killed run posts after its kill is dropped (its Begin and its
-    // Killed still arrive).
-    if (type == Types::UpdateUI && run != 0 && run == mKilledRun.load())
+    // What a killed run posts after its kill is dropped, in either form (its
+    // Begin and its Killed still arrive).
+    if (event.Type == Types::UpdateUI && event.Run != 0 && event.Run == mKilledRun.load())
         return;
-    p_append(ZNTGUIThreadEvent{type, std::move(arguments), run});
+    p_appendLocked(std::move(event));
 }
 
-void ZNTGUIThread::p_append(ZNTGUIThreadEvent event)
+void ZNTGUIThread::p_deliver(const ZNTGUIThreadEvent& event)
 {
-    mEvents.append(std::move(event));
-    ThreadHandOver::give(&mEvents);                 // mLock is Qt's
-    if (!mDrainArmed) {
-        mDrainArmed = true;
-        QMetaObject::invokeMethod(this, [this] { p_drain(); }, Qt::QueuedConnection);
-    }
-}
-
-void ZNTGUIThread::p_drain()
-{
-    QElapsedTimer slice;
-    slice.start();
-    const qint64 sliceMs = gReportSliceMs.load();
-    for (bool first = true;; first = false) {
-        ZNTGUIThreadEvent event;
-        {
-            QMutexLocker lock(&mLock);
-            if (mEvents.isEmpty()) {
-                mDrainArmed = false;
-                return;
-            }
-            if (!first && slice.elapsed() >= sliceMs) {
-                // The rest waits for the next turn of the event loop, so that
-                // a fast worker never holds the interface still (still armed:
-                // new reports only join the queue).
-                mNextSlice.start();
-                return;
-            }
-            ThreadHandOver::take(&mEvents);
-            event = mEvents.takeFirst();
-        }
-        mReportRun = event.Run;
-        try {
-            switch (event.Type) {
-            case Types::Begin: onBegin(); break;
-            case Types::Finished: onFinished(); break;
-            case Types::UpdateUI: onUpdateUI(event.Arguments); break;
-            case Types::Killed: onKilled(); break;
-            }
-        } catch (const std::exception& e) {
-            // A failing hook leaves the drain; what is still queued waits
-            // for the next report to arm the drain again.
-            {
-                QMutexLocker lock(&mLock);
-                mDrainArmed = false;
-            }
-            reportError(ErrorReport{0, QString::fromLocal8Bit(e.what()), QStringLiteral("ZNTGUIThread")});
-            return;
-        }
+    switch (event.Type) {
+    case Types::Begin: onBegin(); break;
+    case Types::Finished: onFinished(); break;
+    case Types::UpdateUI:
+        if (event.Report.has_value())
+            p_deliverReport(event.Report);
+        else
+            onUpdateUI(event.Arguments);
+        break;
+    case Types::Killed: onKilled(); break;
     }
 }
 
@@ -206,6 +150,19 @@ void ZNTGUIThread::onUpdateUI(const Dictionary& values)
 {
     if (updateUIHandler)
         updateUIHandler(values);
+}
+
+void ZNTGUIThread::p_deliverReport(const std::any&)
+{
+    // A plain worker posts no typed report; one that nobody takes is dropped.
+}
+
+void ZNTGUIThread::clearReportHandlers()
+{
+    beginHandler = nullptr;
+    updateUIHandler = nullptr;
+    finishedHandler = nullptr;
+    killedHandler = nullptr;
 }
 
 void ZNTGUIThread::onFinished()

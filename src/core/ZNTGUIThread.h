@@ -22,18 +22,24 @@
 // The kill is cooperative: a run that never calls checkStop() or reads
 // stopRequested() runs to its end (and then reports Killed).
 //
-// The queue lock (mLock) is held only to append or take one report, never
-// while a hook runs. start(), kill(), isRunning() and the destructor belong
-// to the owning thread; updateUI(), checkStop() and stopRequested() to the
-// worker (updateUI() may also be called from the owning thread).
+// The reports travel in the one queue of ZNTGUIReportQueue, whose lock is held
+// only to append or take one report, never while a hook runs. start(),
+// kill(), isRunning() and the destructor belong to the owning thread;
+// updateUI(), checkStop() and stopRequested() to the worker (updateUI() may
+// also be called from the owning thread).
+//
+// Two forms of UpdateUI travel in that queue, under the same rules: the
+// dictionary form here (for what a stored format or a caller needs as a
+// dictionary), and the typed form of ZNTTypedGUIThread (ZNTTypedGUIThread.h),
+// which every new worker uses: its reports are structs, one std::variant per
+// worker family.
 
 #include "core/Dictionary.h"
 #include "core/Pair.h"
+#include "core/ZNTGUIReportQueue.h"
 
-#include <QMutex>
-#include <QObject>
 #include <QThread>
-#include <QTimer>
+#include <any>
 #include <atomic>
 #include <functional>
 #include <initializer_list>
@@ -41,14 +47,7 @@
 
 namespace ZNTCoreThreadLib {
 
-struct ZNTGUIThreadEvent {
-    enum class Types : qint64 { Begin = 0, Finished = 1, UpdateUI = 2, Killed = 3 };
-    Types Type = Types::Begin;
-    Dictionary Arguments; // only UpdateUI carries one
-    quint64 Run = 0;      // the run that posted it
-};
-
-class ZNTGUIThread : public QObject {
+class ZNTGUIThread : public ZNTGUIReportQueue {
 public:
     explicit ZNTGUIThread(QObject* parent = nullptr);
     ~ZNTGUIThread() override; // asks the run to stop and waits for it; undelivered reports are dropped
@@ -69,7 +68,6 @@ public:
     bool stopRequested() const { return mStopRequested.load(); }
 
     quint64 currentRun() const { return mRun; }
-    quint64 reportRun() const { return mReportRun; } // the run of the report being delivered
 
     // Handlers for owners that do not subclass; the default hooks call them.
     std::function<void()> runHandler;
@@ -77,6 +75,9 @@ public:
     std::function<void(const Dictionary&)> updateUIHandler;
     std::function<void()> finishedHandler;
     std::function<void()> killedHandler;
+    // Drops every handler of a report (the typed form's too), so that an owner
+    // that goes hears nothing more; runHandler stays, as a run may be using it.
+    virtual void clearReportHandlers();
 
 protected:
     virtual void onRun();                            // worker thread
@@ -85,25 +86,23 @@ protected:
     virtual void onFinished();
     virtual void onKilled();
 
+    // The typed form (ZNTTypedGUIThread): posts a report as an UpdateUI of the
+    // current run, and delivers it on the owning thread.
+    void p_postReport(std::any report);
+    virtual void p_deliverReport(const std::any& report);
+
 private:
     struct StopSignal {}; // unwinds a run from a safe point; caught by the body
 
     void p_body(quint64 run);
-    void p_push(ZNTGUIThreadEvent::Types type, Dictionary arguments, quint64 run);
+    void p_push(ZNTGUIThreadEvent event);
     void p_pushTerminal(quint64 run, bool failed);
-    void p_append(ZNTGUIThreadEvent event); // requires mLock
-    void p_drain();
+    void p_deliver(const ZNTGUIThreadEvent& event) final;
 
     std::unique_ptr<QThread> mThread;
     quint64 mRun = 0;             // owning thread only
-    quint64 mReportRun = 0;       // owning thread only
     std::atomic<bool> mStopRequested{false};
     std::atomic<quint64> mKilledRun{0}; // reports of this run after its kill are dropped
-
-    QMutex mLock;
-    QList<ZNTGUIThreadEvent> mEvents; // guarded by mLock
-    bool mDrainArmed = false;         // guarded by mLock
-    QTimer mNextSlice;                // the drain's next slice, once the loop has been idle
     quint64 mLastTerminalRun = 0;     // guarded by mLock: the last run whose Finished/Killed is queued
 };
 

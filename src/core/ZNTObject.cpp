@@ -63,11 +63,11 @@ ZNTObjectRef ZNTObject::clone() const
 
 void ZNTObject::deserialize(const FolderItem& file)
 {
-    if (file.isNull() || !file.exists()) {
+    if (file.isNull()) {
         libraryError = 1000;
         return;
     }
-    ZNTXmlPlistParser reader(file);
+    ZNTXmlPlistParser reader(file);                  // a missing file reads as invalid
     const Dictionary root = Dictionary::fromVariant(reader.data());
     if (!reader.isValid() || root.isNull()) {
         libraryError = 1000;

@@ -1,13 +1,14 @@
 #include "core/ZNTXmlPlistParser.h"
 
 #include "core/ErrorReport.h"
+#include "core/FileUtilities.h"
+#include "core/SettingsWriter.h"
 #include "core/PictureService.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSequentialIterable>
 #include <QTime>
 #include <QXmlStreamReader>
@@ -646,6 +647,30 @@ ZNTXmlPlistParser::ZNTXmlPlistParser()
 
 ZNTXmlPlistParser::ZNTXmlPlistParser(const FolderItem& file)
 {
+    // Taken before the file is read: a save that ends meanwhile is seen either way.
+    const SettingsWriter::Pending pending = SettingsWriter::pendingFor(file);
+    p_readFile(file);
+    if (pending.isEmpty())
+        return;
+    const QVariant seen = pending.appliedTo({libraryError != -50, isValid() ? mData : QVariant()});
+    if (!isWritableRoot(seen))
+        return;
+    mData = seen;
+    libraryError = 0;
+    if (mVersion.isEmpty())
+        mVersion = QStringLiteral("1.0");
+    mSourceFile = file;
+}
+
+ZNTXmlPlistParser ZNTXmlPlistParser::fromStoredFile(const FolderItem& file)
+{
+    ZNTXmlPlistParser reader{Unread{}};
+    reader.p_readFile(file);
+    return reader;
+}
+
+void ZNTXmlPlistParser::p_readFile(const FolderItem& file)
+{
     if (file.isNull() || !file.isFile()) {
         libraryError = -50;
         return;
@@ -753,11 +778,7 @@ bool ZNTXmlPlistParser::write(const FolderItem& file) const
 {
     if (!isValid() || file.isNull())
         return false;
-    QSaveFile out(targetFileFor(file).path());
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(toBytes());
-    return out.commit();
+    return zntSaveFile(targetFileFor(file), toBytes());
 }
 
 QString ZNTXmlPlistParser::toString() const

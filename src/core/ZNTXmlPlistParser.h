@@ -36,7 +36,11 @@ public:
     static constexpr int kMaxDepth = 512;
 
     ZNTXmlPlistParser();                                   // empty dictionary root, version "1.0"
-    explicit ZNTXmlPlistParser(const FolderItem& file);    // reads the file
+    // Reads the file; while the settings writer has a write of it pending,
+    // gives what the file will hold (see SettingsWriter).
+    explicit ZNTXmlPlistParser(const FolderItem& file);
+    // Reads the file as it is on disk, whatever is pending.
+    static ZNTXmlPlistParser fromStoredFile(const FolderItem& file);
     explicit ZNTXmlPlistParser(const QString& text);       // reads the text
     static ZNTXmlPlistParser fromBytes(const QByteArray& bytes); // reads encoded bytes
 
@@ -66,6 +70,9 @@ public:
     static bool isWritableRoot(const QVariant& value);
 
 private:
+    struct Unread {};
+    explicit ZNTXmlPlistParser(Unread) {}
+    void p_readFile(const FolderItem& file);
     void p_parse(const QByteArray& bytes);
 
     QVariant mData;

@@ -5,6 +5,7 @@
 #include "database/generic/ZNTSQLiteDBConnector.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using namespace ZNTDatabaseLib;
 
@@ -51,6 +52,7 @@ bool AppDatabase::connect(const ZNTDBConnectorRef& connector)
 {
     const SQLiteConnectionRef before = db;
     const bool open = ZNTDB::connect(connector);
+    mCanonicalRoot.clear();
     if (db != before) {
         // Statements belong to the connection that prepared them.
         mPSPictureByID = SQLiteStatement();
@@ -75,6 +77,8 @@ bool AppDatabase::connect(const ZNTDBConnectorRef& connector)
     const FolderItem file = source().value<FolderItem>();
     if (file.isNull())
         return true;                                 // in memory: the settings stay as they are
+    const QString canonical = QFileInfo(file.parent().path()).canonicalFilePath();
+    mCanonicalRoot = canonical.isEmpty() ? file.parent().path() : canonical;
     mDBSettings = std::make_shared<AppDatabaseSettings>(file.parent().child(kSettingsFileName));
     if (mDBSettings->fileExists())
         return true;                                 // an existing file is neither changed nor rewritten

@@ -111,6 +111,10 @@ public:
     // ("Untitled" for a database in memory). Empty when not open.
     QString dbName() const override;
     FolderItem rootFolder() const override;          // the folder of the database file; none when not open
+    // rootFolder() with its links resolved, read by connect() on the thread
+    // that opened the library, so that windows compare paths with it
+    // without asking the disk; empty when not open on a file.
+    QString canonicalRootPath() const { return mCanonicalRoot; }
     std::shared_ptr<AppDatabaseSettings> dbSettings() const { return mDBSettings; } // none before connect
     // Whether the quick search may ask the text index (it is there, at the
     // version that keeps it up to date); set at every connect.
@@ -849,6 +853,7 @@ protected:
     ZNTDatabaseLib::SQLiteStatement mPSBooksForContributor; // 1: contributor id, 2: role
     ZNTDatabaseLib::SQLiteStatement mPSBooksForGenres;     // 1: genre
     std::shared_ptr<AppDatabaseSettings> mDBSettings;
+    QString mCanonicalRoot;                          // set by connect()
     bool mHasSearchIndex = false;
     bool mCanDeferSearchIndex = false;               // the file has resource_search_pending (version 3)
 

@@ -1,6 +1,7 @@
 #include "library/AppDatabaseTask.h"
 
 #include "core/ErrorReport.h"
+#include "core/Overloaded.h"
 #include "core/Variant.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "model/book/AppBookCollection.h"
@@ -17,14 +18,6 @@ qint64 nowMicros()
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// std::visit over one lambda per kind of request.
-template <class... Calls>
-struct Overloaded : Calls... {
-    using Calls::operator()...;
-};
-template <class... Calls>
-Overloaded(Calls...) -> Overloaded<Calls...>;
-
 QString libraryFile(const AppDatabaseRef& library)
 {
     return library ? library->source().value<FolderItem>().path() : QString();
@@ -32,7 +25,7 @@ QString libraryFile(const AppDatabaseRef& library)
 
 } // namespace
 
-AppDatabaseTask::AppDatabaseTask(QObject* parent) : ZNTGUIThread(parent)
+AppDatabaseTask::AppDatabaseTask(QObject* parent) : ZNTTypedGUIThread(parent)
 {
     mInterruptTimer.setInterval(20);
     QObject::connect(&mInterruptTimer, &QTimer::timeout, this, [this] {
@@ -138,7 +131,6 @@ void AppDatabaseTask::p_start(const Request& request)
     auto run = std::make_shared<Run>();
     run->request = request;
     run->task = taskType(request);
-    run->outcome.task = run->task;
     if (run->task == loadLibrary)
         mLoadedDB.reset();                           // a load drops the library first
     run->database = mLoadedDB;
@@ -215,10 +207,13 @@ void AppDatabaseTask::onRun()
 {
     const std::shared_ptr<Run> run = mWorkerRun;
     checkStop();
-    p_runTask(*run);
+    Done done;
+    done.outcome.task = run->task;
+    p_runTask(*run, done);
     run->ended = true;
     // A kill that came while the last statement ran ends the run as killed.
     checkStop();
+    updateUI(std::move(done));
 }
 
 void AppDatabaseTask::pp_fail(Outcome& outcome, qint64 status, const QString& message)
@@ -235,14 +230,14 @@ void AppDatabaseTask::pp_failWith(Outcome& outcome, const AppDatabase& library, 
     pp_fail(outcome, library.error(), detail.isEmpty() ? what : what + QStringLiteral(": ") + detail);
 }
 
-void AppDatabaseTask::p_runTask(Run& run)
+void AppDatabaseTask::p_runTask(const Run& run, Done& done)
 {
-    Outcome& outcome = run.outcome;
+    Outcome& outcome = done.outcome;
     outcome.success = false;
     if (std::holds_alternative<NoTask>(run.request))
         return;
     if (const auto* load = std::get_if<LoadLibrary>(&run.request)) {
-        p_load(run, *load);
+        p_load(*load, done);
         return;
     }
     if (!run.database) {                             // no library: every task fails at once
@@ -285,10 +280,10 @@ void AppDatabaseTask::p_runTask(Run& run)
         pp_failWith(outcome, *library, QStringLiteral("The books could not be read"));
 }
 
-void AppDatabaseTask::p_load(Run& run, const LoadLibrary& request)
+void AppDatabaseTask::p_load(const LoadLibrary& request, Done& done)
 {
     if (!request.connector) {
-        pp_fail(run.outcome, AppDatabase::kStatusNotOpen, QStringLiteral("No library file to open"));
+        pp_fail(done.outcome, AppDatabase::kStatusNotOpen, QStringLiteral("No library file to open"));
         return;
     }
     auto library = std::make_shared<AppDatabase>();
@@ -301,7 +296,7 @@ void AppDatabaseTask::p_load(Run& run, const LoadLibrary& request)
         held = capture.reports();
     }
     if (!connected) {
-        pp_failWith(run.outcome, *library, QStringLiteral("The library could not be opened"));
+        pp_failWith(done.outcome, *library, QStringLiteral("The library could not be opened"));
         return;
     }
     for (const ErrorReport& report : std::as_const(held))
@@ -312,8 +307,8 @@ void AppDatabaseTask::p_load(Run& run, const LoadLibrary& request)
     }
     if (libraryOpened)
         libraryOpened(library);
-    run.loaded = library;
-    run.outcome.success = true;
+    done.loaded = library;
+    done.outcome.success = true;
 }
 
 AppDatabaseRef AppDatabaseTask::p_taskDatabase(const Run& run)
@@ -396,20 +391,32 @@ void AppDatabaseTask::onBegin()
     eventBegin(run->task);
 }
 
+void AppDatabaseTask::onReport(const Report& report)
+{
+    const auto run = p_reportedRun();
+    if (!run)
+        return;
+    std::visit(Overloaded{[&](const Done& done) { run->done = done; }}, report);
+}
+
 void AppDatabaseTask::onFinished()
 {
     const auto run = p_reportedRun();
     if (!run)
         return;
+    // A finished run has always reported Done just before; without it the
+    // run found nothing.
+    Done done = run->done.value_or(Done{});
+    done.outcome.task = run->task;
     mTaskExecTimeMS = double(nowMicros() - mBeginMicros) / 1000.0;
-    mTaskSuccess = run->outcome.success;
-    mList = run->outcome.books;
-    mRemovedDBFoldersCount = run->outcome.removedFolders;
-    if (run->loaded)
-        mLoadedDB = run->loaded;
+    mTaskSuccess = done.outcome.success;
+    mList = done.outcome.books;
+    mRemovedDBFoldersCount = done.outcome.removedFolders;
+    if (done.loaded)
+        mLoadedDB = done.loaded;
     mInterruptTimer.stop();
     mCurrent.reset();
-    eventFinished(run->outcome);
+    eventFinished(done.outcome);
     p_startKept();
 }
 

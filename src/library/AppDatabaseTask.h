@@ -4,7 +4,8 @@
 // list and search the window shows. One task runs at a time; the outcome
 // comes back on the owning (event-loop) thread as Begin, then Finished (an
 // Outcome: task, success, books, status code and message) or Killed (task).
-// No UpdateUI is sent.
+// The run hands its results over as its one typed report (Done), just before
+// its Finished: nothing the worker wrote is read from a shared place.
 //
 // Requests: one small struct per kind of task, holding what that task needs
 // (performTask(ShelfBooks{Shelf::Favorites}), performTask(BooksOfGenre{"SF"})).
@@ -40,7 +41,7 @@
 // (onRun) is on the worker. Failures are the Outcome of Finished: success
 // false with the status code and message of what failed.
 
-#include "core/ZNTGUIThread.h"
+#include "core/ZNTTypedGUIThread.h"
 #include "library/AppDatabase.h"
 
 #include <QMutex>
@@ -54,7 +55,24 @@
 
 class ZNTSQLiteDBConnector;
 
-class AppDatabaseTask : public ZNTCoreThreadLib::ZNTGUIThread {
+// The final report of a run that was not killed (AppDatabaseTask::Outcome).
+struct AppDatabaseTaskOutcome {
+    qint64 task = 0;                                 // the request's task code
+    bool success = false;
+    QList<AppBookRef> books;                         // list tasks: the books found (rule 5); else empty
+    qint64 status = 0;                               // on failure: the status code (0: none known)
+    QString message;                                 // on failure: what failed, for the log and the dialog
+    qint64 removedFolders = 0;                       // optimisation: empty book folders removed
+};
+
+// The run's report to the owning thread: its work is over.
+struct AppDatabaseTaskDone {
+    AppDatabaseTaskOutcome outcome;
+    AppDatabaseRef loaded;                           // LoadLibrary: the library it opened
+};
+using AppDatabaseTaskReport = std::variant<AppDatabaseTaskDone>;
+
+class AppDatabaseTask : public ZNTCoreThreadLib::ZNTTypedGUIThread<AppDatabaseTaskReport> {
 public:
     // Frozen: the window names tasks by these values, and the reports carry them.
     enum dbTaskTypes : qint64 {
@@ -132,15 +150,9 @@ public:
                                  QuickSearch, AdvancedSearch, BooksWithStatus, BooksInCollection,
                                  BooksOfContributor, NoQuery>;
 
-    // The final report of a run that was not killed.
-    struct Outcome {
-        qint64 task = none;                          // the request's task code
-        bool success = false;
-        BookList books;                              // list tasks: the books found (rule 5); else empty
-        qint64 status = 0;                           // on failure: the status code (0: none known)
-        QString message;                             // on failure: what failed, for the log and the dialog
-        qint64 removedFolders = 0;                   // optimisation: empty book folders removed
-    };
+    using Outcome = AppDatabaseTaskOutcome;
+    using Done = AppDatabaseTaskDone;
+    using Report = AppDatabaseTaskReport;
 
     explicit AppDatabaseTask(QObject* parent = nullptr);
     ~AppDatabaseTask() override;                     // stops the run and waits for it
@@ -202,6 +214,7 @@ public:
 protected:
     void onRun() override;
     void onBegin() override;
+    void onReport(const Report& report) override;
     void onFinished() override;
     void onKilled() override;
 
@@ -210,24 +223,23 @@ protected:
     virtual void eventKilled(qint64 task);
 
 private:
-    // One run: what it was asked and what it found. The worker writes the
-    // results; the owning thread reads them once the run has reported (the
-    // report queue's lock orders the two).
+    // One run: what it was asked (written by the owning thread before the
+    // run starts) and what it found (its Done report, kept by the owning
+    // thread until its Finished).
     struct Run {
         quint64 number = 0;
         Request request;
         qint64 task = none;                          // taskType(request)
         AppDatabaseRef database;                     // the window's library when the run started
-        Outcome outcome;
-        AppDatabaseRef loaded;                       // LoadLibrary: the library it opened
-    std::atomic<bool> ended{false};              // the run's work is over
+        std::atomic<bool> ended{false};              // the run's work is over
+        std::optional<Done> done;                    // owning thread: the run's report
     };
 
     void p_start(const Request& request);
     void p_startKept();
     void p_interrupt();                              // the own connection's running statement stops
-    void p_runTask(Run& run);
-    void p_load(Run& run, const LoadLibrary& request);
+    void p_runTask(const Run& run, Done& done);
+    void p_load(const LoadLibrary& request, Done& done);
     // The outcome's failure: status and message of library, or the given ones.
     static void pp_fail(Outcome& outcome, qint64 status, const QString& message);
     static void pp_failWith(Outcome& outcome, const AppDatabase& library, const QString& what);

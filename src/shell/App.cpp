@@ -6,6 +6,7 @@
 #include "shell/InterimWebWindows.h"
 #include "ui/library/DuplicateBooksManagerSheet.h"
 #include "websharing/AppWebServerSession.h"
+#include "core/SettingsWriter.h"
 #include "core/Variant.h"
 #include "core/ZNTDataReference.h"
 #include "ebook/readers/AppUnpackedBookConsumer.h"
@@ -160,6 +161,10 @@ void App::pp_open()
         p_quit(nullptr, kStartupFailureStatus);
         return;
     }
+    // Known to be a folder now: later questions for the current library
+    // folder (from windows, on the event loop) need not ask the disk.
+    if (library.isFolder())
+        mLibraryFolder = library;
     runGuarded(QStringLiteral("citation engine"), [this] {
         const QString engine = CitationStyles::enginePath();
         mmCitationExec = engine.isEmpty() ? FolderItem() : FolderItem(engine);
@@ -331,6 +336,8 @@ void App::Event_Close()
         mWebServer->tearDown();
     mWebServer.reset();
     p_writeRecentLibraries();
+    // The settings files are written on a worker: nothing asked is lost.
+    SettingsWriter::waitForPending();
 }
 
 void App::p_writeRecentLibraries()
@@ -340,8 +347,7 @@ void App::p_writeRecentLibraries()
     const FolderItem file = recentLibrariesFile();
     if (file.isNull())
         return;
-    QDir().mkpath(file.parent().path());
-    mRecentLibrariesManager->serialize(file);
+    SettingsWriter::writeWhole(file, mRecentLibrariesManager->serialize().toVariant(), SettingsWriter::Folder::Create);
 }
 
 bool App::p_openRecentLibrary(const ZNTRecentDocuments::EntryRef& entry)

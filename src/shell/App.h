@@ -30,11 +30,12 @@
 // Quit (File > Quit, its shortcut, a panel's Quit, the last library window
 // closing with "quitOnClosure"): every window closes as its own close would
 // close it, then Event_Close() (web sharing stops, the recent libraries are
-// written), then the event loop ends. A window that refuses to close keeps
+// written, and the settings writer's pending writes are waited for), then
+// the event loop ends. A window that refuses to close keeps
 // the application running.
 //
-// The recent-libraries list is written (through QSaveFile) whenever it
-// changes and at quit, so a killed program loses nothing. File names compare
+// The recent-libraries list is written (by the settings writer, on a
+// worker) whenever it changes and at quit, so a killed program loses little. File names compare
 // exactly ("folvane.fvl" is no library file): file systems here tell case.
 //
 // Event-loop thread only. Nothing here waits on the database, files of

@@ -7,7 +7,6 @@
 
 #include "base/AppLocalization.h"
 #include "core/FileUtilities.h"
-#include "core/Pair.h"
 #include "core/ThreadHandOver.h"
 #include "core/Variant.h"
 #include "library/AppDatabase.h"
@@ -58,7 +57,7 @@ bool isRejection(const QVariant& value)
 
 } // namespace
 
-AppBooksBrowserThread::AppBooksBrowserThread(QObject* parent) : ZNTGUIThread(parent) {}
+AppBooksBrowserThread::AppBooksBrowserThread(QObject* parent) : ZNTTypedGUIThread(parent) {}
 
 AppBooksBrowserThread::~AppBooksBrowserThread()
 {
@@ -238,6 +237,7 @@ QVariant AppBooksBrowserThread::itemCheck(const FolderItem& item, QList<FolderIt
 
 void AppBooksBrowserThread::onRun()
 {
+    mExcludedFolders = AppImportStaging::canonicalPaths(mExcludedFolders);
     if (runHandler) {                                // an owner that walks by itself
         runHandler();
         return;
@@ -246,7 +246,12 @@ void AppBooksBrowserThread::onRun()
         return;
     const FolderItem root = mRootForSearch;
     const auto reject = [this](const FolderItem& item, const QString& reason) {
-        updateUI({Pair(QString(kItemRejected), rejection(item, reason))});
+        updateUI(AppBooksFinder::ItemRejected{{item.path(), reason}});
+    };
+    // What the walk decided or read, in walk order; none is not reported.
+    const auto post = [this](const QVariant& checked) {
+        if (std::optional<AppBooksFinder::Report> found = AppBooksFinder::reportFor(checked))
+            updateUI(std::move(*found));
     };
     QList<FolderItem> pending;
     if (root.isFolder() && !isRtfd(root)) {
@@ -287,17 +292,7 @@ void AppBooksBrowserThread::onRun()
                 || front.book.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
             if (!all && !ready && window.size() < ahead)
                 return;
-            if (front.book.valid()) {
-                const QVariant read = front.book.get();
-                if (isRejection(read))
-                    updateUI({Pair(QString(kItemRejected), read)});
-                else if (read.isValid())
-                    updateUI({Pair(QString(kItemFound), read)});
-            } else if (isRejection(front.found)) {
-                updateUI({Pair(QString(kItemRejected), front.found)});
-            } else {
-                updateUI({Pair(QString(kLocationChanged), front.found)});
-            }
+            post(front.book.valid() ? front.book.get() : front.found);
             window.pop_front();
         }
     };
@@ -318,13 +313,7 @@ void AppBooksBrowserThread::onRun()
         } else if (mImportLocation != 0) {
             // In these styles the read decides whether the folder is walked.
             report(true);
-            const QVariant found = itemCheck(item, pending);
-            if (const AppBookRef book = variantObject<AppBook>(found))
-                updateUI({Pair(QString(kItemFound), AppImportStaging::itemForFound(found))});
-            else if (isRejection(found))
-                updateUI({Pair(QString(kItemRejected), found)});
-            else if (found.isValid())
-                updateUI({Pair(QString(kLocationChanged), found)});
+            post(itemCheck(item, pending));
         } else if (threads <= 1) {
             std::promise<QVariant> done;
             done.set_value(pp_found(item, kind, importKind));
@@ -345,5 +334,5 @@ void AppBooksBrowserThread::setExcludedFolders(const QStringList& folders)
 {
     if (isRunning())
         return;
-    mExcludedFolders = AppImportStaging::canonicalPaths(folders);
+    mExcludedFolders = folders;                      // made canonical by the run, on the worker
 }

@@ -1,13 +1,13 @@
 #pragma once
 // AppBooksBrowserThread: finds importable books in a folder tree, on its
-// worker thread, and reports them to its owner on the event-loop thread:
-//   "itemFound"       an import item (DBResourceForImport, objectVariant)
-//                     made on the worker from the book read, its metadata
-//                     read: AppImportStaging::stage only stores it
-//   "locationChanged" a FolderItem: a folder opened by the walk
-//   "itemRejected"    a QVariantList {path, reason}: a file or folder that
-//                     gives no book (empty, unreadable, damaged, locked by a
-//                     password), or a start item that may not be walked
+// worker thread, and reports them to its owner on the event-loop thread
+// (AppBooksFinder::Report):
+//   ItemFound        an import item made on the worker from the book read,
+//                    its metadata read: AppImportStaging::stage only stores it
+//   LocationChanged  a folder opened by the walk
+//   ItemRejected     the path and the reason of a file or folder that gives
+//                    no book (empty, unreadable, damaged, locked by a
+//                    password), or of a start item that may not be walked
 // in walk order. The walk goes on after every rejection. It is depth first
 // from the last item of a folder to its first (a folder's items sorted by
 // name, letters in either case), each folder's contents before the rest of
@@ -39,18 +39,15 @@
 // on (writes during a run are ignored); a run only reads them.
 
 #include "core/FolderItem.h"
-#include "core/ZNTGUIThread.h"
+#include "core/ZNTTypedGUIThread.h"
 #include "model/book/AppBook.h"
+#include "staging/AppBooksFinderReport.h"
 
 #include <QList>
 #include <QVariant>
 
-class AppBooksBrowserThread : public ZNTCoreThreadLib::ZNTGUIThread {
+class AppBooksBrowserThread : public ZNTCoreThreadLib::ZNTTypedGUIThread<AppBooksFinder::Report> {
 public:
-    static constexpr QLatin1String kItemFound{"itemFound"};
-    static constexpr QLatin1String kLocationChanged{"locationChanged"};
-    static constexpr QLatin1String kItemRejected{"itemRejected"};
-
     explicit AppBooksBrowserThread(QObject* parent = nullptr);
     ~AppBooksBrowserThread() override;
 
@@ -67,6 +64,7 @@ public:
     bool isValid() const { return !mRootForSearch.isNull(); }
     // Folders never entered nor taken, whatever the start item (the open
     // library's folder); matched by whole components of canonical paths.
+    // Kept as given; the run makes them canonical (on its worker).
     void setExcludedFolders(const QStringList& folders);
     QStringList excludedFolders() const { return mExcludedFolders; }
 

@@ -4,7 +4,6 @@
 #include "staging/AppImportScreening.h"
 #include "staging/AppImportStaging.h"
 
-#include "core/Pair.h"
 #include "core/Variant.h"
 #include "core/ZNTException.h"
 #include "ebook/pdf/ZNTPDFDocument.h"
@@ -79,7 +78,7 @@ bool sameName(const QString& a, const char* b)
 } // namespace
 
 AppBooksDiscoverSpotlightThread::AppBooksDiscoverSpotlightThread(QObject* parent)
-    : ZNTGUIThread(parent), mmMDQuery(std::make_unique<ZNTSpotlightLib::ZNTMDQuery>())
+    : ZNTTypedGUIThread(parent), mmMDQuery(std::make_unique<ZNTSpotlightLib::ZNTMDQuery>())
 {
     mmMDQuery->setSynchronous(true);
 }
@@ -201,6 +200,7 @@ QVariant AppBooksDiscoverSpotlightThread::pp_itemCheck(const ZNTSpotlightLib::ZN
 
 void AppBooksDiscoverSpotlightThread::onRun()
 {
+    mExcludedFolders = AppImportStaging::canonicalPaths(mExcludedFolders);
     if (runHandler) {                                // an owner that runs the query by itself
         runHandler();
         return;
@@ -209,16 +209,13 @@ void AppBooksDiscoverSpotlightThread::onRun()
     const qint64 count = mmMDQuery->count();
     if (count <= 0)
         return;
-    updateUI({Pair(QString(kItemFoundCount), count)});
+    updateUI(AppBooksFinder::ItemFoundCount{count});
     for (qint64 index = 0; index < mmMDQuery->count(); ++index) {
         checkStop();
         // Results that are no books are not reported: the owner would drop
         // them; book files that give none are, with their reason.
-        const QVariant found = itemCheck(index);
-        if (found.metaType().id() == QMetaType::QVariantList)
-            updateUI({Pair(QString(kItemRejected), found)});
-        else if (found.isValid())
-            updateUI({Pair(QString(kItemFound), AppImportStaging::itemForFound(found))});
+        if (std::optional<AppBooksFinder::Report> report = AppBooksFinder::reportFor(itemCheck(index)))
+            updateUI(std::move(*report));
     }
 }
 
@@ -226,5 +223,5 @@ void AppBooksDiscoverSpotlightThread::setExcludedFolders(const QStringList& fold
 {
     if (isRunning())
         return;
-    mExcludedFolders = AppImportStaging::canonicalPaths(folders);
+    mExcludedFolders = folders;                      // made canonical by the run, on the worker
 }

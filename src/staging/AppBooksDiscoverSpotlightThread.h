@@ -2,12 +2,11 @@
 // AppBooksDiscoverSpotlightThread: finds importable books through the file
 // search (ZNTSpotlightLib::ZNTMDQuery, our own walk standing in for the
 // system's metadata search) on its worker thread, and reports to its owner on
-// the event-loop thread:
-//   "itemFoundCount"  the number of results, once, when there are any
-//   "itemFound"       an import item (DBResourceForImport, objectVariant)
-//                     per result that is a book, made on the worker
-//   "itemRejected"    a QVariantList {path, reason} per result that is a
-//                     book file giving no book (empty, unreadable, damaged)
+// the event-loop thread (AppBooksFinder::Report):
+//   ItemFoundCount  the number of results, once, when there are any
+//   ItemFound       an import item per result that is a book, made on the worker
+//   ItemRejected    the path and the reason per result that is a book file
+//                   giving no book (empty, unreadable, damaged)
 // Each book (itemCheck) is made from its file without reading the file's
 // metadata, then filled from the result's attributes (title, display name,
 // rating, pages, kind, subject, description, text content, keywords,
@@ -27,19 +26,16 @@
 // text it cannot read.
 
 #include "core/FolderItem.h"
-#include "core/ZNTGUIThread.h"
+#include "core/ZNTTypedGUIThread.h"
 #include "model/book/AppBook.h"
 #include "platform/spotlight/ZNTMDQuery.h"
+#include "staging/AppBooksFinderReport.h"
 
 #include <QStringList>
 #include <QVariant>
 
-class AppBooksDiscoverSpotlightThread : public ZNTCoreThreadLib::ZNTGUIThread {
+class AppBooksDiscoverSpotlightThread : public ZNTCoreThreadLib::ZNTTypedGUIThread<AppBooksFinder::Report> {
 public:
-    static constexpr QLatin1String kItemFound{"itemFound"};
-    static constexpr QLatin1String kItemFoundCount{"itemFoundCount"};
-    static constexpr QLatin1String kItemRejected{"itemRejected"};
-
     explicit AppBooksDiscoverSpotlightThread(QObject* parent = nullptr);
     ~AppBooksDiscoverSpotlightThread() override;
 
@@ -49,6 +45,7 @@ public:
     void setForbiddenPaths(const QList<FolderItem>& items);
     QList<FolderItem> forbiddenPaths() const;
     // Folders whose results are refused, as the forbidden paths (both apply).
+    // Kept as given; the run makes them canonical (on its worker).
     void setExcludedFolders(const QStringList& folders);
     QStringList excludedFolders() const { return mExcludedFolders; }
     ZNTSpotlightLib::ZNTMDQuery& currentSession() const { return *mmMDQuery; }

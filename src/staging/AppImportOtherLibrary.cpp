@@ -175,6 +175,7 @@ AppOtherLibraryRead readOtherLibrary(const QString& otherFolder, const QString& 
         if (!item)
             continue;
         item->setLoaded(true);                       // the library's record is its metadata
+        AppImportStaging::readFileFacts(item);
         read.items.append(item);
     }
     return read;

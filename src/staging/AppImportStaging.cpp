@@ -1,14 +1,14 @@
 // AppImportStaging: found values into staged items (see the header).
 #include "staging/AppImportStaging.h"
 
+#include "core/FileAccessWatch.h"
 #include "core/Variant.h"
 #include "staging/AppImportReasons.h"
 
 #include <QFileInfo>
 
 AppImportStaging::AppImportStaging(AppImportDatabaseRef db, QString openLibraryFolder)
-    : mDatabase(std::move(db)),
-      mLibraryFolder(openLibraryFolder.isEmpty() ? QString() : canonicalPath(openLibraryFolder))
+    : mDatabase(std::move(db)), mLibraryFolder(std::move(openLibraryFolder))
 {
 }
 
@@ -25,6 +25,7 @@ QString AppImportStaging::canonicalPath(const QString& path)
 {
     if (path.isEmpty())
         return {};
+    FileAccessWatch::note(FileAccessWatch::Access::Stat, path);
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? QFileInfo(info.absoluteFilePath()).absoluteFilePath() : canonical;
@@ -50,15 +51,27 @@ bool AppImportStaging::isBelow(const QString& canonicalPath, const QString& cano
 
 QString AppImportStaging::pp_stagedKey(const DBResourceForImportRef& item) const
 {
+    // Read by itemForFound: on the worker that made the item, else (a
+    // hand-over made on this thread) just before.
+    return item->firstFileCanonicalPath().value_or(QString());
+}
+
+void AppImportStaging::readFileFacts(const DBResourceForImportRef& item)
+{
+    if (!item)
+        return;
     const FolderItem file = item->file();
-    return file.isNull() ? QString() : canonicalPath(file.path());
+    item->setFirstFileCanonicalPath(file.isNull() ? QString() : canonicalPath(file.path()));
 }
 
 QVariant AppImportStaging::itemForFound(const QVariant& found)
 {
-    if (variantObject<DBResourceForImport>(found))
-        return found;
-    return objectVariant(DBResourceForImport::createWithAppBook(variantObject<AppBook>(found)));
+    DBResourceForImportRef item = variantObject<DBResourceForImport>(found);
+    if (!item)
+        item = DBResourceForImport::createWithAppBook(variantObject<AppBook>(found));
+    if (item && !item->firstFileCanonicalPath())
+        readFileFacts(item);
+    return item ? objectVariant(item) : QVariant();
 }
 
 QList<DBResourceForImportRef> AppImportStaging::stage(const QVariantList& found)
@@ -114,14 +127,6 @@ QList<DBResourceForImportRef> AppImportStaging::stage(const QVariantList& found)
 void AppImportStaging::addProblem(AppImportProblem problem)
 {
     mProblems.append(std::move(problem));
-}
-
-void AppImportStaging::addRejection(const QVariant& rejected)
-{
-    const QVariantList pair = rejected.toList();
-    if (pair.size() != 2 || !variantIsText(pair[0]) || !variantIsText(pair[1]))
-        return;
-    mProblems.append({pair[0].toString(), pair[1].toString()});
 }
 
 QList<AppImportProblem> AppImportStaging::takeProblems()

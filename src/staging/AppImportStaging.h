@@ -10,8 +10,9 @@
 // folder is never staged.
 //
 // Threads: the owner's (the pane's event loop), like the session database.
-// Staging reads no book file: it stats paths only, so a batch of a hundred
-// found values is a few milliseconds.
+// Staging asks the disk nothing for an item whose file facts came with it
+// (itemForFound and readFileFacts, on the workers that make the items): a
+// batch of a hundred found values is a few milliseconds of the database.
 
 #include "staging/AppImportDatabase.h"
 #include "staging/DBResourceForImport.h"
@@ -30,14 +31,16 @@ struct AppImportProblem {
 
 class AppImportStaging {
 public:
-    // openLibraryFolder: the folder of the open library (empty: none open).
+    // openLibraryFolder: the canonical folder of the open library, as the
+    // library read it when it opened (AppDatabase::canonicalRootPath();
+    // empty: none open). Nothing is asked of the disk here.
     AppImportStaging(AppImportDatabaseRef db, QString openLibraryFolder);
 
     // Stores the found values as new items, in one transaction; answers the
     // items stored, in the given order. A value is an AppBook or a
     // DBResourceForImport, each as objectVariant() holds it (the finders'
-    // "itemFound" values as they come; hand-overs and another library's
-    // items wrapped so). Values that are neither a valid book nor an item
+    // found items as they come; hand-overs and another library's items
+    // wrapped so). Values that are neither a valid book nor an item
     // are passed over; an item whose first file is already in the session
     // (by canonical path) or inside the open library's folder goes to
     // problems() instead. Items without a local file (web results) are
@@ -47,8 +50,6 @@ public:
     QList<DBResourceForImportRef> stage(const QVariantList& found);
 
     void addProblem(AppImportProblem problem);
-    // The finders' "itemRejected" value ({path, reason}); a malformed one is dropped.
-    void addRejection(const QVariant& rejected);
     const QList<AppImportProblem>& problems() const { return mProblems; }
     QList<AppImportProblem> takeProblems();
 
@@ -57,10 +58,13 @@ public:
 
     // A found value as stage() takes it best: an AppBook made into its import
     // item (none for a book that is not valid), an item as it is, anything
-    // else none; each as objectVariant() holds it. Thread-safe for values no
-    // other thread uses: the finders run it on their workers, so that the
-    // event loop only stores.
+    // else none; each as objectVariant() holds it, its file facts read
+    // (readFileFacts). Thread-safe for values no other thread uses: the
+    // finders run it on their workers, so that the event loop only stores.
     static QVariant itemForFound(const QVariant& found);
+    // Reads what staging asks of the disk about item (the canonical path of
+    // its first file) into the item. For a worker that makes items.
+    static void readFileFacts(const DBResourceForImportRef& item);
 
     // The canonical path of a file (its absolute path when it does not exist).
     static QString canonicalPath(const QString& path);

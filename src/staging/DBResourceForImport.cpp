@@ -287,6 +287,18 @@ FolderItem DBResourceForImport::file() const
     return files.isEmpty() ? FolderItem() : files.first();
 }
 
+std::optional<QString> DBResourceForImport::firstFileCanonicalPath() const
+{
+    if (!mFirstFileFacts || mFirstFileFacts->first != file().path())
+        return std::nullopt;
+    return mFirstFileFacts->second;
+}
+
+void DBResourceForImport::setFirstFileCanonicalPath(const QString& canonicalPath)
+{
+    mFirstFileFacts.emplace(file().path(), canonicalPath);
+}
+
 void DBResourceForImport::setFile(const FolderItem& file)
 {
     QList<FolderItem> files = filesList();

@@ -127,6 +127,14 @@ public:
     FolderItem file() const;
     void setFile(const FolderItem& file);
 
+    // What staging asks of the disk, read where the item is made (a worker:
+    // AppImportStaging::itemForFound) and handed over with it, so that
+    // staging on the event loop asks nothing: the canonical path of the first
+    // file (empty without a file). None until read, and once the first file
+    // is another than the one it was read for.
+    std::optional<QString> firstFileCanonicalPath() const;
+    void setFirstFileCanonicalPath(const QString& canonicalPath); // of file() as it stands
+
     // ---- Packed lists
     QStringList authors() const;
     void setAuthors(const QStringList& authors);
@@ -230,5 +238,6 @@ private:
 
     std::shared_ptr<DBResourceForImport> mCachedVersion;
     ZNTEBookLib::ZNTEBookRef mCachedBook;
+    std::optional<std::pair<QString, QString>> mFirstFileFacts; // (the path read, its canonical path)
     ReviewList mReviews;
 };

@@ -2,6 +2,7 @@
 #include "websharing/AppDBWebPagesCreator.h"
 
 #include "core/FileUtilities.h"
+#include "core/ThreadHandOver.h"
 #include "core/gui/PictureUtilities.h"
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
@@ -13,11 +14,77 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QThread>
+#include <QThreadPool>
 #include <QScopeGuard>
 #include <QUrl>
 #include <sys/stat.h>
+
+namespace {
+
+// The web folders being removed, by path.
+struct WebFolderRemovals {
+    QMutex mutex;
+    QWaitCondition ended;
+    QSet<QString> paths;                             // guarded by mutex
+};
+
+WebFolderRemovals& webFolderRemovals()
+{
+    static WebFolderRemovals removals;
+    return removals;
+}
+
+void waitForWebFolderRemoval(const QString& path)
+{
+    WebFolderRemovals& removals = webFolderRemovals();
+    QMutexLocker lock(&removals.mutex);
+    while (removals.paths.contains(path))
+        removals.ended.wait(&removals.mutex);
+}
+
+} // namespace
+
+void AppDBWebPagesCreator::removeFolder(const FolderItem& webFolder)
+{
+    if (webFolder.isNull())
+        return;
+    const QString path = webFolder.path();
+    WebFolderRemovals& removals = webFolderRemovals();
+    {
+        QMutexLocker lock(&removals.mutex);
+        if (removals.paths.contains(path))
+            return;
+        removals.paths.insert(path);
+    }
+    QThreadPool::globalInstance()->start(ThreadHandOver::task([path] {
+        // Only a folder of ours goes.
+        if (QDir(path).exists() && !QFileInfo(path).isSymLink()
+            && QFile::exists(QDir(path).filePath(QString(kMarkerName))))
+            ZNTCoreLib::recursiveDelete(FolderItem(path));
+        WebFolderRemovals& removals = webFolderRemovals();
+        QMutexLocker lock(&removals.mutex);
+        removals.paths.remove(path);
+        removals.ended.wakeAll();
+    }));
+}
+
+bool AppDBWebPagesCreator::isBeingRemoved(const FolderItem& webFolder)
+{
+    WebFolderRemovals& removals = webFolderRemovals();
+    QMutexLocker lock(&removals.mutex);
+    return removals.paths.contains(webFolder.path());
+}
+
+void AppDBWebPagesCreator::waitForRemovals()
+{
+    WebFolderRemovals& removals = webFolderRemovals();
+    QMutexLocker lock(&removals.mutex);
+    while (!removals.paths.isEmpty())
+        removals.ended.wait(&removals.mutex);
+}
 
 AppDBWebPagesCreator::AppDBWebPagesCreator(const FolderItem& webFolder, const FolderItem& libraryFolder)
     : mWebFolder(webFolder)
@@ -210,6 +277,8 @@ void AppDBWebPagesCreator::p_run()
 
 bool AppDBWebPagesCreator::p_prepareFolder()
 {
+    // A session of this library that ended just now may still be removing it.
+    waitForWebFolderRemoval(mWebFolder.path());
     // Only a folder of ours is emptied; the controller refused any other.
     QDir folder(mWebFolder.path());
     const QString marker = folder.filePath(kMarkerName);

@@ -82,6 +82,17 @@ public:
     AppDBWebPagesCreator(const FolderItem& webFolder, const FolderItem& libraryFolder);
     ~AppDBWebPagesCreator(); // stop()
 
+    // Removes a web folder of ours (it bears the marker and is no link) with
+    // everything in it, on a worker: it may hold a page and a cover per
+    // book, and the caller is the event-loop thread. A worker that prepares
+    // the same folder meanwhile waits for the removal to end.
+    static void removeFolder(const FolderItem& webFolder);
+    // Whether a removal of webFolder is under way.
+    static bool isBeingRemoved(const FolderItem& webFolder);
+    // Blocks until no removal is under way (tests; the application's thread
+    // pool is waited for at exit anyway).
+    static void waitForRemovals();
+
     // Starts the worker; indexPage makes the text of "index.html" for the
     // default genre's first page (called on the worker). Once only.
     void start(std::function<QByteArray(const FirstPage&)> indexPage);

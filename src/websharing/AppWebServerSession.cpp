@@ -78,10 +78,12 @@ bool AppWebServerSession::startSession()
     if (!isValid())
         return p_fail(QStringLiteral("The library is not open."));
     // A "dbweb" of someone else's is never emptied or served.
+    // A folder being removed is ours: the worker waits for the removal.
     const QDir web(mWebFolder.path());
-    if (QFileInfo(mWebFolder.path()).isSymLink()
-        || (web.exists() && !QFile::exists(web.filePath(AppDBWebPagesCreator::kMarkerName)))
-        || (QFileInfo::exists(mWebFolder.path()) && !web.exists()))
+    if (!AppDBWebPagesCreator::isBeingRemoved(mWebFolder)
+        && (QFileInfo(mWebFolder.path()).isSymLink()
+            || (web.exists() && !QFile::exists(web.filePath(AppDBWebPagesCreator::kMarkerName)))
+            || (QFileInfo::exists(mWebFolder.path()) && !web.exists())))
         return p_fail(QStringLiteral("The library folder holds a \"dbweb\" that Folvane did not make; remove it to "
                                      "share this library."));
     if (const QString problem = p_settingsProblem(); !problem.isEmpty())
@@ -258,10 +260,8 @@ void AppWebServerSession::tearDown()
     mRetiring.clear();
     mContext.reset();                                // no report comes after this
     mCreator.reset();
-    // Only a folder of ours goes, with everything in it.
-    if (!mWebFolder.isNull() && QDir(mWebFolder.path()).exists() && !QFileInfo(mWebFolder.path()).isSymLink()
-        && QFile::exists(QDir(mWebFolder.path()).filePath(AppDBWebPagesCreator::kMarkerName)))
-        ZNTCoreLib::recursiveDelete(mWebFolder);
+    // Only a folder of ours goes, with everything in it, on a worker.
+    AppDBWebPagesCreator::removeFolder(mWebFolder);
 }
 
 QString AppWebServerSession::IPAddress() const

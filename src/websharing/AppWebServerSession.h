@@ -93,8 +93,9 @@ public:
     // The settings from now on: a server running or starting is restarted
     // with them; a stopped one keeps them for its next start.
     void applySettings(const WebSharingSettings& settings);
-    // Stops everything and deletes the web folder when it is ours. Waits for
-    // the server's threads. Twice is harmless.
+    // Stops everything and has the web folder deleted, when it is ours, on a
+    // worker (AppDBWebPagesCreator::removeFolder). Waits for the server's
+    // threads. Twice is harmless.
     void tearDown();
 
     std::shared_ptr<AppDatabase> activeDB() const { return mDB; }

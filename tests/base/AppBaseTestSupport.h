@@ -2,9 +2,11 @@
 // Helpers of the application-base tests: a fresh home for the user's files,
 // a resource folder of the test's own, and a recorder of logged warnings.
 
+#include "core/SettingsWriter.h"
 #include "support/TestSupport.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMutex>
 #include <QStringList>
@@ -15,13 +17,22 @@
 
 // A new, empty HOME and XDG_CONFIG_HOME, set before anything reads the
 // standard paths, so preferences and recent libraries land in a temporary
-// folder.
+// folder. The settings files are written on a worker: settle() waits for
+// them and takes their answers; the home goes only once they are written.
 class FreshHome {
 public:
     FreshHome()
         : mHome("HOME", mDir.path().toUtf8()),
           mConfig("XDG_CONFIG_HOME", (mDir.path() + QStringLiteral("/.config")).toUtf8())
     {
+    }
+    ~FreshHome() { SettingsWriter::waitForPending(); }
+    FreshHome(const FreshHome&) = delete;
+    FreshHome& operator=(const FreshHome&) = delete;
+    static void settle()
+    {
+        SettingsWriter::waitForPending();
+        QCoreApplication::processEvents();
     }
     QString path() const { return mDir.path(); }
     QString configFolder() const { return mDir.path() + QStringLiteral("/.config/Folvane"); }

@@ -18,7 +18,12 @@ struct Prefs {
         const ZNTCoreLib::ZNTXmlPlistParser reader{FolderItem(file())};
         return Dictionary::fromVariant(reader.data());
     }
-    void store(const QByteArray& content) const { writeFile(file(), content); }
+    // A hand edit: after the program's own writes.
+    void store(const QByteArray& content) const
+    {
+        FreshHome::settle();
+        writeFile(file(), content);
+    }
 };
 
 // The bare store, for what only a subclass reaches.
@@ -133,6 +138,7 @@ TEST(Preferences, VersionStoredAsAnIntegerMatchesAndIsLeftAlone)
     const QByteArray before = readFile(p.file());
     AppPreference prefs;
     EXPECT_FALSE(prefs.changeFileNameAfterCopy());
+    FreshHome::settle();
     EXPECT_EQ(readFile(p.file()), before); // nothing to add: not rewritten
 }
 
@@ -147,6 +153,7 @@ TEST(Preferences, AnUnreadableFileGivesTheDefaultsAndStaysUntilAChange)
         AppPreference prefs;
         EXPECT_EQ(prefs.error(), 1000);
         EXPECT_TRUE(prefs.copyFiles());
+        FreshHome::settle();
         EXPECT_EQ(readFile(p.file()), content);
         EXPECT_TRUE(warnings.contains(QStringLiteral("no readable preferences file")));
         prefs.setMoveToTrashAfterCopy(true);
@@ -319,7 +326,11 @@ TEST(Preferences, AWriteThatFailsLeavesAStatus)
     writeFile(p.home.path() + QStringLiteral("/.config/Folvane"), "a file where the folder belongs");
     ScopedWarnings warnings;
     AppPreference prefs;
-    EXPECT_EQ(prefs.error(), 1001);
     EXPECT_TRUE(prefs.copyFiles());
-    EXPECT_FALSE(prefs.write());
+    FreshHome::settle();                             // the failure is known once the writer answers
+    EXPECT_EQ(prefs.error(), 1001);
+    EXPECT_TRUE(warnings.contains(QStringLiteral("The preferences could not be written")));
+    EXPECT_TRUE(prefs.write());                      // asked, and failing again
+    FreshHome::settle();
+    EXPECT_EQ(warnings.messages().filter(QStringLiteral("could not be written")).size(), 2);
 }

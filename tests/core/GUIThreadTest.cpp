@@ -1,20 +1,84 @@
 #include "core/ZNTGUIThread.h"
+#include "core/ZNTGUIReports.h"
 #include "core/ZNTGUIThreadPace.h"
+#include "core/ZNTTypedGUIThread.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
+#include <variant>
 
 using namespace ZNTCoreThreadLib;
 
 namespace {
 
+// What a test posts, in the typed form: a named number, or a report that
+// carries nothing.
+struct Step {
+    QString name;
+    qint64 value = 0;
+};
+struct Tick {};
+using TestReport = std::variant<Step, Tick>;
+
+// Both forms are logged alike ("UpdateUI(step=1)"), so that one test runs on
+// either form.
+QString describe(const Dictionary& values)
+{
+    QStringList parts;
+    for (const auto& [k, v] : values)
+        parts << k.toString() + QLatin1Char('=') + v.toString();
+    return parts.join(QLatin1Char(','));
+}
+
+QString describe(const TestReport& report)
+{
+    return std::visit(Overloaded{
+                          [](const Step& step) -> QString { return step.name + QLatin1Char('=') + QString::number(step.value); },
+                          [](const Tick&) { return QString(); },
+                      },
+                      report);
+}
+
+struct DictionaryForm {
+    using Base = ZNTGUIThread;
+    static void post(Base& w, const QString& name, qint64 value) { w.updateUI({Pair(name, value)}); }
+    static void postEmpty(Base& w) { w.updateUI({}); }
+    static void listen(Base& w, std::function<void(const QString&)> heard)
+    {
+        w.updateUIHandler = [heard](const Dictionary& values) { heard(describe(values)); };
+    }
+    class Hooked : public Base {
+    protected:
+        virtual void delivered(const QString& text) = 0;
+        void onUpdateUI(const Dictionary& values) override { delivered(describe(values)); }
+    };
+};
+
+struct TypedForm {
+    using Base = ZNTTypedGUIThread<TestReport>;
+    static void post(Base& w, const QString& name, qint64 value) { w.updateUI(Step{name, value}); }
+    static void postEmpty(Base& w) { w.updateUI(Tick{}); }
+    static void listen(Base& w, std::function<void(const QString&)> heard)
+    {
+        w.reportHandler = [heard](const TestReport& report) { heard(describe(report)); };
+    }
+    class Hooked : public Base {
+    protected:
+        virtual void delivered(const QString& text) = 0;
+        void onReport(const TestReport& report) override { delivered(describe(report)); }
+    };
+};
+
 // Logs every report with the thread it arrived on.
-class Worker : public ZNTGUIThread {
+template <class Form>
+class Worker : public Form::Hooked {
 public:
     QStringList log;
     bool offLoopThread = false;
@@ -29,67 +93,99 @@ protected:
     void onBegin() override { note(QStringLiteral("Begin")); }
     void onFinished() override { note(QStringLiteral("Finished")); }
     void onKilled() override { note(QStringLiteral("Killed")); }
-    void onUpdateUI(const Dictionary& values) override
-    {
-        QStringList parts;
-        for (const auto& [k, v] : values)
-            parts << k.toString() + QLatin1Char('=') + v.toString();
-        note(QStringLiteral("UpdateUI(") + parts.join(QLatin1Char(',')) + QLatin1Char(')'));
-    }
+    void delivered(const QString& text) override { note(QStringLiteral("UpdateUI(") + text + QLatin1Char(')')); }
 
-private:
     void note(const QString& what)
     {
         if (QThread::currentThread() != qApp->thread())
             offLoopThread = true;
-        log << QStringLiteral("%1#%2").arg(what).arg(reportRun());
+        log << QStringLiteral("%1#%2").arg(what).arg(this->reportRun());
     }
 };
 
-bool ended(const Worker& w)
+bool ended(const QStringList& log)
 {
-    return !w.log.isEmpty() && (w.log.last().startsWith(QLatin1String("Finished")) || w.log.last().startsWith(QLatin1String("Killed")));
+    return !log.isEmpty() && (log.last().startsWith(QLatin1String("Finished")) || log.last().startsWith(QLatin1String("Killed")));
 }
+
+template <class Form>
+class GUIThread : public ::testing::Test {};
+using Forms = ::testing::Types<DictionaryForm, TypedForm>;
+class FormNames {
+public:
+    template <class Form>
+    static std::string GetName(int)
+    {
+        return std::is_same_v<Form, TypedForm> ? "Typed" : "Dictionary";
+    }
+};
+TYPED_TEST_SUITE(GUIThread, Forms, FormNames);
 
 } // namespace
 
-TEST(GUIThread, ReportsArriveInOrderOnTheEventLoop)
+TYPED_TEST(GUIThread, ReportsArriveInOrderOnTheEventLoop)
 {
-    Worker w;
-    w.work = [](Worker& self) {
+    using Form = TypeParam;
+    Worker<Form> w;
+    w.work = [](Worker<Form>& self) {
         for (int i = 1; i <= 3; ++i)
-            self.updateUI({Pair(QStringLiteral("step"), i)});
-        self.updateUI({Pair(QStringLiteral("k"), 1), Pair(QStringLiteral("K"), 2)});
-        self.updateUI({});
+            Form::post(self, QStringLiteral("step"), i);
+        Form::postEmpty(self);
     };
     EXPECT_FALSE(w.isRunning());
     w.start();
-    ASSERT_TRUE(spinUntil([&] { return ended(w); }));
+    ASSERT_TRUE(spinUntil([&] { return ended(w.log); }));
     EXPECT_EQ(w.log, QStringList({"Begin#1", "UpdateUI(step=1)#1", "UpdateUI(step=2)#1", "UpdateUI(step=3)#1",
-                                  "UpdateUI(k=2)#1", "UpdateUI()#1", "Finished#1"}));
+                                  "UpdateUI()#1", "Finished#1"}));
     EXPECT_FALSE(w.offLoopThread);
     w.wait();
     EXPECT_FALSE(w.isRunning());
 }
 
-TEST(GUIThread, WorkerWithoutRunReportsBeginThenFinished)
+TEST(GUIThreadDictionaryForm, LaterPairsReplaceEarlierEqualKeys)
 {
-    ZNTGUIThread bare;
+    Worker<DictionaryForm> w;
+    w.work = [](ZNTGUIThread& self) { self.updateUI({Pair(QStringLiteral("k"), 1), Pair(QStringLiteral("K"), 2)}); };
+    w.start();
+    ASSERT_TRUE(spinUntil([&] { return ended(w.log); }));
+    EXPECT_EQ(w.log, QStringList({"Begin#1", "UpdateUI(k=2)#1", "Finished#1"}));
+}
+
+TYPED_TEST(GUIThread, WorkerWithoutHooksReportsThroughItsHandlers)
+{
+    using Form = TypeParam;
+    typename Form::Base bare;
     QStringList log;
     bare.beginHandler = [&] { log << QStringLiteral("Begin"); };
     bare.finishedHandler = [&] { log << QStringLiteral("Finished"); };
     bare.start();
     ASSERT_TRUE(spinUntil([&] { return log.size() == 2; }));
-    EXPECT_EQ(log, QStringList({"Begin", "Finished"}));
+    EXPECT_EQ(log, QStringList({"Begin", "Finished"})) << "no run: Begin, then Finished";
+
+    bare.runHandler = [&bare] { Form::post(bare, QStringLiteral("step"), 7); };
+    Form::listen(bare, [&](const QString& text) { log << QStringLiteral("UpdateUI(") + text + QLatin1Char(')'); });
+    bare.start();
+    ASSERT_TRUE(spinUntil([&] { return log.size() == 5; }));
+    EXPECT_EQ(log.mid(2), QStringList({"Begin", "UpdateUI(step=7)", "Finished"}));
+
+    // An owner that goes hears nothing more; the reports are still taken.
+    bare.clearReportHandlers();
+    bare.start();
+    bare.wait();
+    bare.finishedHandler = [&] { log << QStringLiteral("Finished"); };
+    bare.start();                                    // its Finished follows all of the silent run
+    ASSERT_TRUE(spinUntil([&] { return log.size() == 6; }));
+    EXPECT_EQ(log.mid(5), QStringList({"Finished"}));
 }
 
-TEST(GUIThread, KilledRunStopsAtItsNextSafePointAndReportsKilledOnce)
+TYPED_TEST(GUIThread, KilledRunStopsAtItsNextSafePointAndReportsKilledOnce)
 {
-    Worker w;
+    using Form = TypeParam;
+    Worker<Form> w;
     QSemaphore posted;
     std::atomic<int> loops{0};
-    w.work = [&](Worker& self) {
-        self.updateUI({Pair(QStringLiteral("before"), 1)});
+    w.work = [&](Worker<Form>& self) {
+        Form::post(self, QStringLiteral("before"), 1);
         posted.release();
         for (;;) {
             ++loops;
@@ -101,42 +197,44 @@ TEST(GUIThread, KilledRunStopsAtItsNextSafePointAndReportsKilledOnce)
     posted.acquire();
     w.kill();
     ASSERT_TRUE(w.wait(5000)) << "the run stopped at its safe point";
-    ASSERT_TRUE(spinUntil([&] { return ended(w); }));
+    ASSERT_TRUE(spinUntil([&] { return ended(w.log); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(w.log, QStringList({"Begin#1", "UpdateUI(before=1)#1", "Killed#1"}));
 }
 
-TEST(GUIThread, WhatAKilledRunStillPostsIsDropped)
+TYPED_TEST(GUIThread, WhatAKilledRunStillPostsIsDropped)
 {
-    Worker w;
+    using Form = TypeParam;
+    Worker<Form> w;
     QSemaphore started, killed;
-    w.work = [&](Worker& self) {
+    w.work = [&](Worker<Form>& self) {
         started.release();
         killed.acquire();
-        self.updateUI({Pair(QStringLiteral("late"), 1)}); // after the kill: dropped
+        Form::post(self, QStringLiteral("late"), 1); // after the kill: dropped
     };
     w.start();
     started.acquire();
     w.kill();
     killed.release();
-    ASSERT_TRUE(spinUntil([&] { return ended(w); }));
+    ASSERT_TRUE(spinUntil([&] { return ended(w.log); }));
     EXPECT_EQ(w.log, QStringList({"Begin#1", "Killed#1"}));
 }
 
-TEST(GUIThread, ANewRunNeverReceivesReportsOfTheOldOne)
+TYPED_TEST(GUIThread, ANewRunNeverReceivesReportsOfTheOldOne)
 {
-    Worker w;
+    using Form = TypeParam;
+    Worker<Form> w;
     std::atomic<int> runs{0};
-    w.work = [&](Worker& self) {
+    w.work = [&](Worker<Form>& self) {
         const int run = ++runs;
         if (run == 1) {
             for (;;) {
-                self.updateUI({Pair(QStringLiteral("run"), 1)});
+                Form::post(self, QStringLiteral("run"), 1);
                 self.checkStop();
                 QThread::msleep(1);
             }
         }
-        self.updateUI({Pair(QStringLiteral("run"), 2)});
+        Form::post(self, QStringLiteral("run"), 2);
     };
     w.start();
     ASSERT_TRUE(spinUntil([&] { return w.log.size() >= 2; }));
@@ -150,29 +248,29 @@ TEST(GUIThread, ANewRunNeverReceivesReportsOfTheOldOne)
     EXPECT_EQ(w.log.count(QStringLiteral("Killed#1")), 1);
 }
 
-TEST(GUIThread, KillWithoutARunStillReportsKilled)
+TYPED_TEST(GUIThread, KillWithoutARunStillReportsKilled)
 {
-    Worker w;
+    Worker<TypeParam> w;
     w.kill();
     ASSERT_TRUE(spinUntil([&] { return !w.log.isEmpty(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(w.log, QStringList({"Killed#0"}));
 
     w.start();
-    ASSERT_TRUE(spinUntil([&] { return ended(w); }));
+    ASSERT_TRUE(spinUntil([&] { return ended(w.log); }));
     w.wait();
     w.kill(); // after the run ended
     ASSERT_TRUE(spinUntil([&] { return w.log.size() == 4; }));
     EXPECT_EQ(w.log, QStringList({"Killed#0", "Begin#1", "Finished#1", "Killed#1"}));
 }
 
-TEST(GUIThread, AFailingRunIsReportedAsKilled)
+TYPED_TEST(GUIThread, AFailingRunIsReportedAsKilled)
 {
     ScopedErrorRecorder recorder;
-    Worker w;
-    w.work = [](Worker&) { throw std::runtime_error("disk vanished"); };
+    Worker<TypeParam> w;
+    w.work = [](Worker<TypeParam>&) { throw std::runtime_error("disk vanished"); };
     w.start();
-    ASSERT_TRUE(spinUntil([&] { return ended(w); }));
+    ASSERT_TRUE(spinUntil([&] { return ended(w.log); }));
     EXPECT_EQ(w.log, QStringList({"Begin#1", "Killed#1"}));
     ASSERT_EQ(recorder.reports().size(), 1);
     EXPECT_EQ(recorder.reports().at(0).message, QStringLiteral("disk vanished"));
@@ -181,29 +279,99 @@ TEST(GUIThread, AFailingRunIsReportedAsKilled)
 // A turn of the event loop delivers reports for a slice of time only: what
 // the loop queued meanwhile runs between two slices, not after the whole
 // queue (here a slice of one report).
-class PostingWorker : public Worker {
+template <class Form>
+class PostingWorker : public Worker<Form> {
 protected:
-    void onUpdateUI(const Dictionary& values) override
+    void delivered(const QString& text) override
     {
-        Worker::onUpdateUI(values);
-        if (log.size() == 2)                         // the first report: the loop gets other work
-            QMetaObject::invokeMethod(qApp, [this] { log << QStringLiteral("other"); }, Qt::QueuedConnection);
+        Worker<Form>::delivered(text);
+        if (this->log.size() == 2)                   // the first report: the loop gets other work
+            QMetaObject::invokeMethod(qApp, [this] { this->log << QStringLiteral("other"); }, Qt::QueuedConnection);
     }
 };
 
-TEST(GUIThread, ReportsLeaveTheEventLoopTurnsBetweenSlices)
+TYPED_TEST(GUIThread, ReportsLeaveTheEventLoopTurnsBetweenSlices)
 {
+    using Form = TypeParam;
     testOnlySetReportSlice(0);
-    PostingWorker w;
-    w.work = [](Worker& self) {
+    PostingWorker<Form> w;
+    w.work = [](Worker<Form>& self) {
         for (int i = 1; i <= 3; ++i)
-            self.updateUI({Pair(QStringLiteral("step"), i)});
+            Form::post(self, QStringLiteral("step"), i);
     };
     w.start();
     w.wait();                                        // every report is queued before the loop turns
-    const bool done = spinUntil([&] { return ended(w); });
+    const bool done = spinUntil([&] { return ended(w.log); });
     testOnlySetReportSlice(kReportSliceMs);
     ASSERT_TRUE(done);
     EXPECT_EQ(w.log, QStringList({"Begin#1", "UpdateUI(step=1)#1", "other", "UpdateUI(step=2)#1", "UpdateUI(step=3)#1",
                                   "Finished#1"}));
+}
+
+// The two forms are one queue: a typed worker's dictionary posts keep their
+// place among its typed ones.
+TEST(GUIThreadForms, TypedAndDictionaryReportsShareOneQueue)
+{
+    Worker<TypedForm> w;
+    w.work = [](Worker<TypedForm>& self) {
+        self.updateUI(Step{QStringLiteral("a"), 1});
+        self.updateUI({Pair(QStringLiteral("b"), 2)});
+        self.updateUI(Tick{});
+        self.updateUI(Dictionary::create());
+        self.updateUI(Step{QStringLiteral("c"), 3});
+    };
+    w.updateUIHandler = [&](const Dictionary& values) {
+        w.log << QStringLiteral("dictionary(") + describe(values) + QLatin1Char(')');
+    };
+    w.start();
+    ASSERT_TRUE(spinUntil([&] { return ended(w.log); }));
+    EXPECT_EQ(w.log, QStringList({"Begin#1", "UpdateUI(a=1)#1", "dictionary(b=2)", "UpdateUI()#1", "dictionary()",
+                                  "UpdateUI(c=3)#1", "Finished#1"}));
+}
+
+// Work on a pool reports through the same queue: every report on the event
+// loop, each thread's in its posting order; what is queued when the receiver
+// goes is dropped.
+TEST(GUIReports, PoolReportsArriveOnTheEventLoopInEachThreadsOrder)
+{
+    constexpr int kThreads = 4;
+    constexpr int kEach = 50;
+    ZNTGUIReports<TestReport> reports;
+    QHash<QString, QList<qint64>> heard;
+    int ticks = 0;
+    bool offLoopThread = false;
+    reports.reportHandler = [&](const TestReport& report) {
+        offLoopThread = offLoopThread || QThread::currentThread() != qApp->thread();
+        std::visit(Overloaded{
+                       [&](const Step& step) { heard[step.name].append(step.value); },
+                       [&](const Tick&) { ++ticks; },
+                   },
+                   report);
+    };
+    QThreadPool pool;
+    pool.setMaxThreadCount(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        pool.start([&reports, t] {
+            for (int i = 0; i < kEach; ++i)
+                reports.post(Step{QStringLiteral("t%1").arg(t), i});
+            reports.post(Tick{});
+        });
+    }
+    pool.waitForDone();
+    ASSERT_TRUE(spinUntil([&] { return ticks == kThreads; }));
+    EXPECT_FALSE(offLoopThread);
+    QList<qint64> inOrder;
+    for (int i = 0; i < kEach; ++i)
+        inOrder.append(i);
+    ASSERT_EQ(heard.size(), kThreads);
+    for (auto it = heard.cbegin(); it != heard.cend(); ++it)
+        EXPECT_EQ(it.value(), inOrder) << qPrintable(it.key());
+
+    bool late = false;
+    auto going = std::make_unique<ZNTGUIReports<TestReport>>();
+    going->reportHandler = [&](const TestReport&) { late = true; };
+    going->post(Tick{});
+    going.reset();                                   // before the loop turns
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(late);
 }

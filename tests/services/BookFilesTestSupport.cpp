@@ -1,5 +1,6 @@
 #include "BookFilesTestSupport.h"
 
+#include "core/SettingsWriter.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/records/DBLocation.h"
 
@@ -67,6 +68,7 @@ void BookFilesTest::TearDown()
     AppModelEnvironment::install(mPreviousEnvironment);
     AppBookFiles::testOnlySetCopyHook(nullptr);
     AppBookFiles::testOnlySetStepHook(nullptr);
+    SettingsWriter::waitForPending();                // the preferences, before their folder goes
 }
 
 QString BookFilesTest::source(const QString& name, const QByteArray& bytes)

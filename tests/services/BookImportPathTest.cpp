@@ -1,11 +1,10 @@
-// The import path on a real library: books stored with their files, in
+// The import road on a real library: books stored with their files, in
 // order; a failing copy fails its book alone; sources go to the trash only
-// after the commit; a stop keeps the books in their order; the duplicate
-// check; staged items; no library.
+// after the commit; a stop keeps the books in their order; no library. (The
+// duplicate check and staged items are the import job's: ImportJobTest.)
 #include "BookFilesTestSupport.h"
 
 #include "services/import/AppBooksImport.h"
-#include "staging/DBResourceForImport.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -170,36 +169,6 @@ TEST_F(BookImportPath, TrashesSourcesOnlyAfterTheCommit)
     EXPECT_TRUE(presentBeforeCommit);
     EXPECT_FALSE(QFile::exists(first));
     EXPECT_EQ(QDir(trashFiles()).entryList(QDir::Files).size(), 2);
-}
-
-TEST_F(BookImportPath, TheDuplicateCheckLeavesStoredBooksAlone)
-{
-    ASSERT_EQ(run(newBooks(3)).stored.size(), 3);
-    AppBooksImportOptions options;
-    options.skipDuplicates = true;
-    const AppBooksImportResult again = run(newBooks(3), options);
-    EXPECT_TRUE(again.stored.isEmpty());
-    ASSERT_EQ(again.failures.size(), 3);
-    EXPECT_EQ(again.failures.first().reason, QStringLiteral("duplicate"));
-    EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 3u);
-}
-
-TEST_F(BookImportPath, StagedItemsBecomeBooks)
-{
-    const QString file = source(QStringLiteral("staged.epub"), bytesOf(9));
-    auto item = std::make_shared<DBResourceForImport>(QStringLiteral("Edited Title"));
-    item->setFilesList({FolderItem(file)});
-    item->setAuthors({QStringLiteral("Smith; J.")});
-    item->setLoaded(true);                           // staged with its metadata: not read again
-    AppBooksImport import(db, {});
-    const AppBooksImportResult result = import.importItems({item, nullptr}, {}, nullptr);
-    ASSERT_EQ(result.stored.size(), 1);
-    EXPECT_EQ(result.failures.size(), 1);
-    const AppBookRef stored = openLibraryIn(libraryPath())->bookByID(result.stored.first()->resource()->id());
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->book()->title(), QStringLiteral("Edited Title"));
-    EXPECT_EQ(stored->book()->authors(), QStringList{QStringLiteral("Smith; J.")});
-    EXPECT_EQ(stored->resource()->uid(), item->uid());
 }
 
 TEST_F(BookImportPath, NoLibraryFailsEveryBook)

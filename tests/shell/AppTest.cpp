@@ -24,6 +24,7 @@ TEST_F(AppFixture, AFreshHomeGetsItsLibraryAndAWindowOnIt)
     EXPECT_TRUE(folder.exists(QStringLiteral("info.plist")));
     ASSERT_TRUE(app.preferences());
     EXPECT_EQ(app.preferences()->defaultLibrary().path(), library());
+    home.settle();                                   // the settings files are written on a worker
     EXPECT_TRUE(readFile(home.configFolder() + QStringLiteral("/quernfield.folvane.prefs.plist"))
                     .contains(QUrl::fromLocalFile(library()).toString().toUtf8()))
         << "libraryPath is the folder's file URL";

@@ -47,14 +47,14 @@ struct Outcome {
 
 // Runs a finder to its end, staging what it finds in one batch and keeping
 // its rejections, as the pane does.
-Outcome runAndStage(ZNTCoreThreadLib::ZNTGUIThread& thread, AppImportStaging& staging, const QString& base)
+Outcome runAndStage(importfixtures::FinderThread& thread, AppImportStaging& staging, const QString& base)
 {
     QVariantList found;
-    importfixtures::runToEnd(thread, [&](const QString& key, const QVariant& value) {
-        if (key == AppBooksBrowserThread::kItemFound)
-            found.append(value);
-        else if (key == AppBooksBrowserThread::kItemRejected)
-            staging.addRejection(value);
+    importfixtures::runToEnd(thread, [&](const AppBooksFinder::Report& report) {
+        if (const auto* item = std::get_if<AppBooksFinder::ItemFound>(&report))
+            found.append(objectVariant(item->item));
+        else if (const auto* rejected = std::get_if<AppBooksFinder::ItemRejected>(&report))
+            staging.addProblem(rejected->problem);
     });
     Outcome outcome;
     outcome.items = staging.stage(found);

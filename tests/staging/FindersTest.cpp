@@ -1,6 +1,7 @@
 // The two finder threads on trees made at test time: the walk's order and
 // styles, libraries and link loops; the file search with attributes and
 // forbidden folders; which PDFs count as books.
+#include "core/Overloaded.h"
 #include "staging/AppBooksBrowserThread.h"
 #include "staging/AppBooksDiscoverSpotlightThread.h"
 #include "staging/DBResourceForImport.h"
@@ -44,16 +45,24 @@ void writeOpfFolder(const QString& folder, const QString& title)
 
 // The reports of one run, as "book:<title>" and "folder:<name>" (and
 // "count:<n>").
-QStringList runToEnd(ZNTCoreThreadLib::ZNTGUIThread& thread)
+QStringList runToEnd(importfixtures::FinderThread& thread)
 {
     QStringList reports;
-    importfixtures::runToEnd(thread, [&](const QString& key, const QVariant& value) {
-        if (const auto item = variantObject<DBResourceForImport>(value))
-            reports.append(QStringLiteral("book:") + item->title());
-        else if (value.canConvert<FolderItem>() && key == QLatin1String("locationChanged"))
-            reports.append(QStringLiteral("folder:") + value.value<FolderItem>().name());
-        else
-            reports.append(key + u':' + value.toString());
+    importfixtures::runToEnd(thread, [&](const AppBooksFinder::Report& report) {
+        reports.append(std::visit(
+            Overloaded{
+                [](const AppBooksFinder::ItemFound& found) -> QString { return QStringLiteral("book:") + found.item->title(); },
+                [](const AppBooksFinder::LocationChanged& location) -> QString {
+                    return QStringLiteral("folder:") + location.folder.name();
+                },
+                [](const AppBooksFinder::ItemRejected& rejected) -> QString {
+                    return QStringLiteral("itemRejected:") + rejected.problem.path + u',' + rejected.problem.reason;
+                },
+                [](const AppBooksFinder::ItemFoundCount& count) -> QString {
+                    return QStringLiteral("itemFoundCount:") + QString::number(count.count);
+                },
+            },
+            report));
     });
     return reports;
 }

@@ -3,7 +3,8 @@
 // that matter to discovery, written where a test wants them; the fixture of
 // a test with a folder of its own; a finder run to its end; the titles of
 // items.
-#include "core/ZNTGUIThread.h"
+#include "core/ZNTTypedGUIThread.h"
+#include "staging/AppBooksFinderReport.h"
 #include "staging/DBResourceForImport.h"
 #include "ebook/extraction/EpubWriter.h"
 #include "model/book/AppBookReaders.h"
@@ -95,15 +96,12 @@ inline QString writeEpub(const QString& path, Epub kind = Epub::Whole)
 }
 
 // Runs a finder (a folder walk, a file search) to its end on this thread's
-// event loop: each report's key and value goes to report, in order.
-inline void runToEnd(ZNTCoreThreadLib::ZNTGUIThread& thread,
-                     const std::function<void(const QString& key, const QVariant& value)>& report)
+// event loop: each report goes to report, in order.
+using FinderThread = ZNTCoreThreadLib::ZNTTypedGUIThread<AppBooksFinder::Report>;
+inline void runToEnd(FinderThread& thread, const std::function<void(const AppBooksFinder::Report&)>& report)
 {
     QEventLoop loop;
-    thread.updateUIHandler = [&](const Dictionary& values) {
-        for (const auto& [key, value] : values)
-            report(key.toString(), value);
-    };
+    thread.reportHandler = report;
     thread.finishedHandler = [&] { loop.quit(); };
     thread.killedHandler = [&] { loop.quit(); };
     thread.start();

@@ -91,11 +91,11 @@ QHash<QString, QString> walk(const QString& start, const QString& base, int thre
     thread.setRootForSearch(FolderItem(start));
     thread.setReaderThreads(threads);
     int folderBooks = 0;
-    importfixtures::runToEnd(thread, [&](const QString& key, const QVariant& value) {
-        if (key == AppBooksBrowserThread::kItemFound) {
-            const auto item = variantObject<DBResourceForImport>(value);
+    importfixtures::runToEnd(thread, [&](const AppBooksFinder::Report& report) {
+        if (const auto* found = std::get_if<AppBooksFinder::ItemFound>(&report)) {
+            const DBResourceForImportRef& item = found->item;
             if (!item) {
-                ADD_FAILURE() << "a found value that is no import item";
+                ADD_FAILURE() << "a found report without its import item";
                 return;
             }
             const QString path = item->file().isNull()
@@ -106,10 +106,9 @@ QHash<QString, QString> walk(const QString& start, const QString& base, int thre
                                      .arg(item->pagesCount())
                                      .arg(item->imagesCount())
                                      .arg(item->image() ? item->image()->size() : -1));
-        } else if (key == AppBooksBrowserThread::kItemRejected) {
-            const QVariantList rejected = value.toList();
-            outcome.insert(QDir(base).relativeFilePath(rejected.value(0).toString()),
-                           QStringLiteral("refused: ") + rejected.value(1).toString());
+        } else if (const auto* rejected = std::get_if<AppBooksFinder::ItemRejected>(&report)) {
+            outcome.insert(QDir(base).relativeFilePath(rejected->problem.path),
+                           QStringLiteral("refused: ") + rejected->problem.reason);
         }
     });
     return outcome;

@@ -1,7 +1,9 @@
 // Staging found books: one transaction a batch, the given order kept, a file
 // staged once per session (by canonical path), never the open library's.
+#include "staging/AppBooksFinderReport.h"
 #include "staging/AppImportStaging.h"
 
+#include "core/FileAccessWatch.h"
 #include "core/Variant.h"
 #include "staging/AppImportReasons.h"
 #include "model/book/AppBookReaders.h"
@@ -10,8 +12,11 @@
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using importfixtures::titles;
 using importfixtures::writeEpub;
@@ -95,13 +100,61 @@ TEST_F(Staging, NeverStagesTheOpenLibrarysFiles)
 
 TEST_F(Staging, KeepsTheFindersRejections)
 {
-    staging.addRejection(QVariantList{path(QStringLiteral("bad.epub")), QStringLiteral("Broken.")});
-    staging.addRejection(QVariantList{path(QStringLiteral("odd.epub"))});              // no reason: dropped
-    staging.addRejection(QVariant(QStringLiteral("not a pair")));
+    // A finder's rejection is {path, reason}; anything else reports nothing.
+    const auto rejected = [](const QVariant& checked) -> QString {
+        const auto report = AppBooksFinder::reportFor(checked);
+        if (!report)
+            return QStringLiteral("none");
+        const auto* rejection = std::get_if<AppBooksFinder::ItemRejected>(&*report);
+        return rejection ? rejection->problem.path + QStringLiteral(": ") + rejection->problem.reason : QStringLiteral("other");
+    };
+    EXPECT_EQ(rejected(QVariantList{QStringLiteral("/x/bad.epub"), QStringLiteral("Broken.")}), "/x/bad.epub: Broken.");
+    EXPECT_EQ(rejected(QVariantList{QStringLiteral("/x/odd.epub")}), "none");
+    EXPECT_EQ(rejected(QVariant(QStringLiteral("not a pair"))), "none");
+
+    staging.addProblem({path(QStringLiteral("bad.epub")), QStringLiteral("Broken.")});
     staging.addProblem({path(QStringLiteral("other.pdf")), QStringLiteral("Locked.")});
-    EXPECT_EQ(staging.problems().size(), 2);
     EXPECT_EQ(problems(), (QStringList{"bad.epub: Broken.", "other.pdf: Locked."}));
     EXPECT_TRUE(staging.problems().isEmpty());
+}
+
+// The finders make the items on their workers with what staging asks of the
+// disk: the event loop then stages them without a question about their files, and
+// still knows a file under another name.
+TEST_F(Staging, FoundItemsBringTheirFileFactsAndStagingAsksNothingAboutTheirFiles)
+{
+    const QString a = writeEpub(path(QStringLiteral("in/a.epub")));
+    ASSERT_TRUE(QFile::link(a, path(QStringLiteral("in/alias.epub"))));
+    QVariantList found;
+    std::thread worker([&] {
+        for (const QString& file : {a, path(QStringLiteral("in/alias.epub"))})
+            found.append(AppImportStaging::itemForFound(bookFor(file)));
+    });
+    worker.join();
+    const QString again = AppImportReasons::alreadyInSession();
+
+    // What this thread asks of the disk while it stages (the reasons' texts
+    // come from the resources; the books' files must not be asked about).
+    static QStringList asked;
+    static std::thread::id here;
+    asked.clear();
+    here = std::this_thread::get_id();
+    FileAccessWatch::install([](FileAccessWatch::Access, const QString& path) {
+        if (std::this_thread::get_id() == here)
+            asked.append(path);
+    });
+    const QList<DBResourceForImportRef> stored = staging.stage(found);
+    FileAccessWatch::install(nullptr);
+    EXPECT_TRUE(asked.filter(root.path()).isEmpty()) << asked.join(u' ').toStdString();
+    EXPECT_EQ(titles(stored), QStringList{"a"});
+    EXPECT_EQ(problems(), QStringList{"in/alias.epub: " + again});
+
+    // Facts read for another first file are read again.
+    const auto item = variantObject<DBResourceForImport>(found.first());
+    item->setFile(FolderItem(writeEpub(path(QStringLiteral("in/c.epub")))));
+    EXPECT_FALSE(item->firstFileCanonicalPath().has_value());
+    EXPECT_EQ(titles(staging.stage({objectVariant(item)})), QStringList{"a"});
+    EXPECT_EQ(item->firstFileCanonicalPath(), QFileInfo(path(QStringLiteral("in/c.epub"))).canonicalFilePath());
 }
 
 // A hundred found books, as the finders hand them over (items made on their

@@ -9,6 +9,7 @@
 
 #include "base/AppPreference.h"
 #include "core/Pair.h"
+#include "core/SettingsWriter.h"
 #include "core/ZNTNotificationCenter.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/DuplicateBooksManaging.h"
@@ -25,7 +26,11 @@ public:
         mCentre.add(this);
         mPrevious = AppShell::install(this);
     }
-    ~QuietShell() override { AppShell::install(mPrevious); }
+    ~QuietShell() override
+    {
+        AppShell::install(mPrevious);
+        SettingsWriter::waitForPending();            // the preferences are written on a worker
+    }
     QuietShell(const QuietShell&) = delete;
     QuietShell& operator=(const QuietShell&) = delete;
 

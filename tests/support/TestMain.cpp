@@ -1,12 +1,29 @@
 // Entry point of every test program: an application object for the event
 // loop (a GUI one where the library under test draws), the services the
 // program would install at start-up (installTestServices), then GoogleTest.
+// The window, pane and shell tests watch the event-loop thread's file work
+// (support/InterfaceFileCheck.h).
 #include "support/TestServices.h"
 
 #include <gtest/gtest.h>
 #ifdef FV_TEST_GUI
 #include <QApplication>
+#ifdef FV_TEST_FILE_CHECK
+#include "library/AppDatabase.h"
+#include "support/InterfaceFileCheck.h"
+
+class TestApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        const InterfaceFileCheck::EventScope handling(receiver, event);
+        return QApplication::notify(receiver, event);
+    }
+};
+#else
 using TestApplication = QApplication;
+#endif
 #else
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
@@ -23,5 +40,8 @@ int main(int argc, char** argv)
     TestApplication app(argc, argv);
     installTestServices();
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef FV_TEST_FILE_CHECK
+    InterfaceFileCheck::install(QString(AppDatabase::kDatabaseFileName));
+#endif
     return RUN_ALL_TESTS();
 }

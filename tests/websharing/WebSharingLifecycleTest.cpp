@@ -1,6 +1,7 @@
 // Starting, stopping and tearing down a share; the network with TLS and a
 // password; large files and large libraries.
 #include "WebSharingTestSupport.h"
+#include "websharing/AppDBWebPagesCreator.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -60,8 +61,10 @@ TEST_F(WebSharingTest, StartStopAndTearDown)
 
     // Torn down: the folder of ours is gone; twice is harmless.
     mHost->run([&] { session->tearDown(); });
+    AppDBWebPagesCreator::waitForRemovals();         // on a worker
     EXPECT_FALSE(QFileInfo::exists(webPath()));
     mHost->run([&] { session->tearDown(); });
+    AppDBWebPagesCreator::waitForRemovals();
     EXPECT_FALSE(session->isRunning());
     EXPECT_FALSE(QFileInfo::exists(webPath()));
 }

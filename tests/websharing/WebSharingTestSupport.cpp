@@ -1,4 +1,5 @@
 #include "WebSharingTestSupport.h"
+#include "websharing/AppDBWebPagesCreator.h"
 
 #include "database/records/DBLocation.h"
 #include "database/records/DBResource.h"
@@ -81,6 +82,7 @@ void SessionHost::tearDown()
             mSession->tearDown();
         mSession.reset();
     });
+    AppDBWebPagesCreator::waitForRemovals();         // the web folder goes on a worker
 }
 
 void WebSharingTest::SetUp()

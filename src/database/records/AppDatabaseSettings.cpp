@@ -5,10 +5,8 @@
 #include "core/ZNTXmlPlistParser.h"
 #include "database/records/RecordValues.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QThreadPool>
 #include <cmath>
 #include <limits>
 
@@ -58,11 +56,11 @@ void AppDatabaseSettings::read(const FolderItem& file)
 {
     if (file.isNull() || file.isFolder() || !isValid())
         return;
-    if (file.exists()) {
-        const ZNTCoreLib::ZNTXmlPlistParser reader(file);
-        // No dictionary for a damaged file: nothing can then overwrite it.
+    const ZNTCoreLib::ZNTXmlPlistParser reader(file);
+    // -50: no file and none being written. No dictionary for a damaged file:
+    // nothing can then overwrite it.
+    if (reader.error() != -50)
         setData(Dictionary::fromVariant(reader.data()));
-    }
     mSourceFile = file;
     mChangedKeys.clear();
 }
@@ -74,6 +72,31 @@ void AppDatabaseSettings::setValueForKey(const QVariant& key, const QVariant& va
         mChangedKeys.append(key);
 }
 
+QList<std::pair<QVariant, QVariant>> AppDatabaseSettings::p_changes() const
+{
+    QList<std::pair<QVariant, QVariant>> changes;
+    for (const QVariant& key : std::as_const(mChangedKeys))
+        changes.append({key, Dictionary::cloneValue(valueForKey(key))});
+    return changes;
+}
+
+SettingsWriter::Edit AppDatabaseSettings::p_changesEdit() const
+{
+    // What the file holds when it is saved, with this object's changes on
+    // top; the whole of these settings where it holds no dictionary.
+    return [changes = p_changes(), whole = data().clone()](const SettingsWriter::Stored& stored) {
+        const Dictionary onDisk = Dictionary::fromVariant(stored.root);
+        Dictionary edited = onDisk.isNull() ? whole.clone() : onDisk.clone();
+        for (const auto& [key, value] : changes) {
+            if (value.isValid())
+                edited.setValue(key, Dictionary::cloneValue(value));
+            else
+                edited.remove(key);
+        }
+        return edited.toVariant();
+    };
+}
+
 bool AppDatabaseSettings::write(const FolderItem& file)
 {
     if (!isValid())
@@ -83,27 +106,16 @@ bool AppDatabaseSettings::write(const FolderItem& file)
         libraryError = kStatusNoFile;
         return false;
     }
-    if (target == mSourceFile && target.exists()) {
-        // What the file holds now, with this object's own changes on top.
-        const ZNTCoreLib::ZNTXmlPlistParser reader(target);
-        Dictionary stored = Dictionary::fromVariant(reader.data());
-        if (!stored.isNull()) {
-            const Dictionary mine = data();
-            for (const QVariant& key : std::as_const(mChangedKeys)) {
-                if (mine.hasKey(key))
-                    stored.setValue(key, mine.value(key));
-                else
-                    stored.remove(key);
-            }
-            setData(stored);
-        }
-    }
-    ZNTCoreLib::ZNTXmlPlistParser writer;
-    writer.setData(data().toVariant());
-    if (!writer.write(target)) {
+    const bool own = target == mSourceFile;
+    const std::optional<QVariant> written =
+        own ? SettingsWriter::writeNow(target, p_changesEdit(), SettingsWriter::Folder::MustExist)
+            : SettingsWriter::writeWholeNow(target, data().toVariant(), SettingsWriter::Folder::MustExist);
+    if (!written) {
         libraryError = kStatusNoFile;
         return false;
     }
+    if (own)
+        setData(Dictionary::fromVariant(*written));  // what another holder wrote meanwhile is seen here
     mChangedKeys.clear();
     return true;
 }
@@ -111,50 +123,30 @@ bool AppDatabaseSettings::write(const FolderItem& file)
 void AppDatabaseSettings::writeInBackground(const std::shared_ptr<AppDatabaseSettings>& settings, QObject* context,
                                             std::function<void(bool)> done)
 {
-    // What this object changed, as it stands now (absent: the key goes).
-    QList<std::pair<QVariant, QVariant>> changes;
     const bool valid = settings && settings->isValid() && !settings->mSourceFile.isNull();
-    if (valid) {
-        for (const QVariant& key : std::as_const(settings->mChangedKeys))
-            changes.append({key, settings->valueForKey(key)});
-    }
-    const FolderItem file = valid ? settings->mSourceFile : FolderItem();
+    // What this object changed, as it stands now (none: the key goes).
+    QList<std::pair<QVariant, QVariant>> changes;
+    if (valid)
+        changes = settings->p_changes();
     QPointer<QObject> receiver(context);
     const bool guarded = context != nullptr;
-    QThreadPool::globalInstance()->start([settings, file, changes, receiver, guarded, done = std::move(done)] {
-        bool written = false;
-        if (!file.isNull()) {
-            AppDatabaseSettings own(file);
-            for (const auto& [key, value] : changes) {
-                if (value.isValid())
-                    own.setValueForKey(key, value);
-                else if (own.isValid()) {
-                    own.data().remove(key);
-                    own.mChangedKeys.append(key);
+    const auto answer = [settings, changes, receiver, guarded, done = std::move(done)](bool written) {
+        if (settings) {
+            if (written) {
+                for (const auto& [key, value] : changes) {
+                    // Exactly: a name set again in another letter case is a change still to write.
+                    if (settings->valueForKey(key) == value)
+                        settings->mChangedKeys.removeAll(key);
                 }
+            } else {
+                settings->libraryError = kStatusNoFile;
             }
-            written = own.write();
         }
-        // Posted to the application object: whether the receiver still lives
-        // is only known on its own thread.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [settings, changes, written, receiver, guarded, done] {
-                if (settings) {
-                    if (written) {
-                        for (const auto& [key, value] : changes) {
-                            if (settings->valueForKey(key) == value)
-                                settings->mChangedKeys.removeAll(key);
-                        }
-                    } else {
-                        settings->libraryError = kStatusNoFile;
-                    }
-                }
-                if (done && (!guarded || receiver))
-                    done(written);
-            },
-            Qt::QueuedConnection);
-    });
+        if (done && (!guarded || receiver))
+            done(written);
+    };
+    SettingsWriter::write(valid ? settings->mSourceFile : FolderItem(), valid ? settings->p_changesEdit() : nullptr,
+                          SettingsWriter::Folder::MustExist, nullptr, answer);
 }
 
 double AppDatabaseSettings::version() const

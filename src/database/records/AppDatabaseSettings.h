@@ -31,6 +31,7 @@
 // Pictures go through the installed picture service (core/PictureService.h).
 // One thread at a time.
 
+#include "core/SettingsWriter.h"
 #include "core/ZNTObjectWithProperties.h"
 
 #include <QDateTime>
@@ -64,14 +65,19 @@ public:
     // a worker's): writing the remembered file reads it again first and
     // changes only the keys set through this object since it last read or
     // wrote, so what another object wrote meanwhile is kept (and seen here).
+    // Written through the settings writer on the calling thread, after the
+    // writes of the file asked before: for workers; the event-loop thread
+    // uses writeInBackground().
     bool write(const FolderItem& file = FolderItem());
-    // The same write of the remembered file, done on a worker by an object
-    // of its own, so that the calling (event-loop) thread neither reads nor
-    // writes the file: the changes made here so far are taken along. When
-    // the file was written, those changes count as written here (a key set
-    // again meanwhile stays pending) and done gets true; otherwise the status
-    // becomes 1001, the changes stay pending for the next write and done gets
-    // false. done runs on the calling thread, and only while context lives.
+    // The same write of the remembered file, done by the settings writer on
+    // a worker (SettingsWriter: pending until written, a read of the file
+    // meanwhile sees it), so that the calling (event-loop) thread neither
+    // reads nor writes the file: the changes made here so far are taken
+    // along. When the file was written, those changes count as written here
+    // (a key set again meanwhile stays pending) and done gets true;
+    // otherwise the status becomes 1001, the changes stay pending for the
+    // next write and done gets false. done runs on the event-loop thread,
+    // and only while context lives.
     static void writeInBackground(const std::shared_ptr<AppDatabaseSettings>& settings, QObject* context,
                                   std::function<void(bool written)> done = {});
     void setValueForKey(const QVariant& key, const QVariant& value) override;
@@ -107,6 +113,8 @@ public:
     void setPreferredViewType(qint64 type);          // 1 stays 1, anything else stores 0
 
 private:
+    QList<std::pair<QVariant, QVariant>> p_changes() const; // each changed key and its value now (deep copies)
+    SettingsWriter::Edit p_changesEdit() const;
     std::optional<QDateTime> p_date(const QString& key) const;
     void p_setDate(const QString& key, const std::optional<QDateTime>& date);
     std::optional<QRect> p_windowCoord(const QString& key) const;

@@ -247,13 +247,16 @@ void AppBookCollection::deserialize(const Dictionary& data)
     }
 }
 
+AppExchangeFile::Form AppBookCollection::exportForm() const
+{
+    if (!isValid())
+        return {};
+    return {serialize(), mDBCollection->title(), QString(DBCollection::kUntitled), QString(kExtension)};
+}
+
 FolderItem AppBookCollection::exportTo(const FolderItem& folder) const
 {
-    const FolderItem target = AppExchangeFile::exportFolder(folder);
-    if (!isValid() || target.isNull())
-        return {};
-    return AppExchangeFile::write(serialize(), target, mDBCollection->title(),
-                                  QString(DBCollection::kUntitled), QString(kExtension));
+    return AppExchangeFile::write(exportForm(), AppExchangeFile::exportFolder(folder));
 }
 
 bool AppBookCollection::importFile(const FolderItem& file)

@@ -24,6 +24,7 @@
 #include "database/records/DBCollection.h"
 #include "database/records/DBLocation.h"
 #include "database/records/DBReviews.h"
+#include "model/book/AppExchangeFile.h"
 
 #include <QImage>
 #include <QList>
@@ -85,6 +86,8 @@ public:
     // Writes "<title>.fvser" into folder (or the folder holding a file).
     // None when not valid, the folder is missing, or the write failed.
     FolderItem exportTo(const FolderItem& folder) const;
+    // What exportTo() writes, to be written elsewhere (a worker); no data when not valid.
+    AppExchangeFile::Form exportForm() const;
     // False for no item or an extension other than "fvser"; true otherwise,
     // also when reading failed (status 1000).
     bool importFile(const FolderItem& file);

@@ -86,13 +86,16 @@ void AppBookContributor::deserialize(const Dictionary& data)
     }
 }
 
+AppExchangeFile::Form AppBookContributor::exportForm() const
+{
+    if (!isValid())
+        return {};
+    return {serialize(), mDBContributor->name(), QStringLiteral("Untitled"), QString(kExtension)};
+}
+
 FolderItem AppBookContributor::exportTo(const FolderItem& folder)
 {
-    const FolderItem target = AppExchangeFile::exportFolder(folder);
-    if (!isValid() || target.isNull())
-        return {};
-    return AppExchangeFile::write(serialize(), target, mDBContributor->name(),
-                                  QStringLiteral("Untitled"), QString(kExtension));
+    return AppExchangeFile::write(exportForm(), AppExchangeFile::exportFolder(folder));
 }
 
 bool AppBookContributor::importFile(const FolderItem& file)

@@ -17,6 +17,7 @@
 #include "core/ZNTObject.h"
 #include "database/records/DBContributor.h"
 #include "database/records/DBLocation.h"
+#include "model/book/AppExchangeFile.h"
 
 #include <QImage>
 
@@ -52,6 +53,8 @@ public:
     Dictionary serialize() const override;
     void deserialize(const Dictionary& data) override;
     FolderItem exportTo(const FolderItem& folder);   // "<name>.fvcnt"; none when nothing written
+    // What exportTo() writes, to be written elsewhere (a worker); no data when not valid.
+    AppExchangeFile::Form exportForm() const;
     bool importFile(const FolderItem& file);         // false for no item or another extension
 
 private:

@@ -1,11 +1,11 @@
 #include "model/book/AppExchangeFile.h"
 
+#include "core/FileUtilities.h"
 #include "core/ZNTXmlPlistParser.h"
 #include "core/gui/PictureUtilities.h"
 #include "database/records/RecordValues.h"
 #include "model/book/AppFileNames.h"
 
-#include <QSaveFile>
 
 namespace AppExchangeFile {
 
@@ -16,22 +16,24 @@ FolderItem exportFolder(const FolderItem& folderOrFile)
     return folderOrFile.isFolder() ? folderOrFile : folderOrFile.parent();
 }
 
-FolderItem write(const Dictionary& data, const FolderItem& folder, const QString& name,
-                 const QString& fallbackName, const QString& extension)
+FolderItem targetFile(const Form& form, const FolderItem& folder)
 {
-    if (data.isNull() || folder.isNull())
+    if (folder.isNull())
         return {};
-    const QString base = AppFileNames::safeName(name, fallbackName, extension.toUtf8().size() + 1);
-    const FolderItem target = AppFileNames::confinedChild(folder, base + u'.' + extension);
+    const QString base = AppFileNames::safeName(form.name, form.fallbackName, form.extension.toUtf8().size() + 1);
+    return AppFileNames::confinedChild(folder, base + u'.' + form.extension);
+}
+
+FolderItem write(const Form& form, const FolderItem& folder)
+{
+    if (form.data.isNull())
+        return {};
+    const FolderItem target = targetFile(form, folder);
     if (target.isNull() || target.isFolder())
         return {};
     ZNTCoreLib::ZNTXmlPlistParser writer;
-    writer.setData(data.toVariant());
-    QSaveFile file(target.path());
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(writer.toBytes());
-    if (!file.commit())
+    writer.setData(form.data.toVariant());
+    if (!ZNTCoreLib::zntSaveFile(target, writer.toBytes()))
         return {};
     return target;
 }

@@ -20,11 +20,21 @@ namespace AppExchangeFile {
 // it when it is a file; none when it is none or does not exist.
 FolderItem exportFolder(const FolderItem& folderOrFile);
 
-// Writes data into folder as name + "." + extension. Returns the file
-// written, or none when the name does not give an item inside folder, data
-// is none or the write failed.
-FolderItem write(const Dictionary& data, const FolderItem& folder, const QString& name,
-                 const QString& fallbackName, const QString& extension);
+// One object's exchange file before it is written: made on the object's
+// thread, written on any (data is the object's own fresh dictionary).
+struct Form {
+    Dictionary data;
+    QString name;                                    // the object's name; fallbackName when it gives none
+    QString fallbackName;
+    QString extension;
+};
+
+// The file write() writes for form into folder; none when the name does not
+// give an item inside folder.
+FolderItem targetFile(const Form& form, const FolderItem& folder);
+// Writes form.data into folder as its targetFile(). Returns the file
+// written, or none when there is no target, data is none or the write failed.
+FolderItem write(const Form& form, const FolderItem& folder);
 
 // The picture as JPEG in Base64 lines of 76; the empty text for none.
 QString pictureText(const QImage& picture);

@@ -64,7 +64,7 @@ void AppBookConversionThread::runConversions()
     while (!mListOfBooksAndConverters.isEmpty()) {
         checkStop();
         const auto [book, converter] = mListOfBooksAndConverters.takeLast();
-        updateUI({Pair(QStringLiteral("title"), book->label())});
+        updateUI(Converting{book->label()});
         converter->setStopCheck([this] { return stopRequested(); });
         const FolderItem converted = converter->convert(book, mOutFormat, outputFolder);
         converter->setStopCheck(nullptr);

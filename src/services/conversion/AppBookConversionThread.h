@@ -13,7 +13,7 @@
 //     run ends (after the copies);
 //  2. pairs are taken from the end (the last book first) and removed before
 //     their conversion; checkStop() comes before each;
-//  3. each book's title is reported under "title" (UpdateUI), then converted
+//  3. each book's title is reported (Converting), then the book converted
 //     with the thread's stop flag, so kill() also ends a running tool;
 //  4. a result is copied into the destination under a free name (never over
 //     a file there) and handed to resultHandler (on the worker);
@@ -28,17 +28,26 @@
 // refusal while running is the guard.
 
 #include "services/conversion/AppBookConverter.h"
-#include "core/ZNTGUIThread.h"
+#include "core/ZNTTypedGUIThread.h"
 
 #include <QList>
 #include <functional>
 #include <utility>
+#include <variant>
 
-class AppBookConversionThread : public ZNTCoreThreadLib::ZNTGUIThread {
+// What the run reports to the owner, before each book's conversion.
+struct AppBookConversionConverting {
+    QString title;                                   // the book's label
+};
+using AppBookConversionReport = std::variant<AppBookConversionConverting>;
+
+class AppBookConversionThread : public ZNTCoreThreadLib::ZNTTypedGUIThread<AppBookConversionReport> {
 public:
     using Conversion = std::pair<AppBookRef, AppBookConverterRef>;
+    using Converting = AppBookConversionConverting;
+    using Report = AppBookConversionReport;
 
-    explicit AppBookConversionThread(QObject* parent = nullptr) : ZNTGUIThread(parent) {}
+    explicit AppBookConversionThread(QObject* parent = nullptr) : ZNTTypedGUIThread(parent) {}
 
     // The thread's own list: what the run step removes is gone from it.
     QList<Conversion>& conversionList() { return mListOfBooksAndConverters; }

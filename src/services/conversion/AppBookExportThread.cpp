@@ -102,7 +102,7 @@ void AppBookExportThread::pp_reportHeld(const QList<ErrorReport>& held)
 
 void AppBookExportThread::pp_reportItem(const AppBookRef& book, const QString& label)
 {
-    updateUI({Pair(QStringLiteral("copyingitem"), Pair(objectVariant(book), label).toVariant())});
+    updateUI(CopyingItem{book, label});
 }
 
 void AppBookExportThread::pp_handle(const AppBookRef& book, const QString& failure, const std::function<bool()>& step)

@@ -13,9 +13,9 @@
 //
 // The run step takes the books from the end of the list (the last first),
 // removing each before handling it, with checkStop() between books. Each
-// book handled is reported once before its files are written: UpdateUI
-// with "copyingitem" = Pair(book, label), the label being the library's name
-// or the folder's last path element. A library book already stored in the
+// book handled is reported once before its files are written (CopyingItem:
+// the book and the destination's label, the library's name or the folder's
+// last path element). A library book already stored in the
 // library is skipped without a report. A book whose copy or export fails is
 // reported once with its title (what the copy itself reported becomes that
 // report's explanation), and the run goes on. The reports of a run reach the
@@ -27,7 +27,7 @@
 // Threads: setters on the owning thread; the run on the worker.
 
 #include "core/ErrorReport.h"
-#include "core/ZNTGUIThread.h"
+#include "core/ZNTTypedGUIThread.h"
 #include "library/AppDatabase.h"
 #include "model/book/AppBook.h"
 
@@ -39,9 +39,19 @@
 // explanation when it has one, one a line (the explanation of a summary).
 QString errorReportsText(const QList<ErrorReport>& reports);
 
-class AppBookExportThread : public ZNTCoreThreadLib::ZNTGUIThread {
+// What the run reports to the owner, before each book's files are written.
+struct AppBookExportCopyingItem {
+    AppBookRef book;                                 // as the run took it from the list
+    QString destination;                             // the library's name or the folder's last path element
+};
+using AppBookExportReport = std::variant<AppBookExportCopyingItem>;
+
+class AppBookExportThread : public ZNTCoreThreadLib::ZNTTypedGUIThread<AppBookExportReport> {
 public:
-    explicit AppBookExportThread(QObject* parent = nullptr) : ZNTGUIThread(parent) {}
+    using CopyingItem = AppBookExportCopyingItem;
+    using Report = AppBookExportReport;
+
+    explicit AppBookExportThread(QObject* parent = nullptr) : ZNTTypedGUIThread(parent) {}
 
     // The thread's own list, not a copy.
     QList<AppBookRef>& exportList() { return mmExportList; }

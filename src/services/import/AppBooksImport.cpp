@@ -5,7 +5,6 @@
 #include "services/AppBookFiles.h"
 #include "core/ErrorReport.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
-#include "staging/DBResourceForImport.h"
 #include "library/AppDatabaseCovers.h"
 
 #include <QMutex>
@@ -57,7 +56,12 @@ bool stopped(const std::atomic_bool* stop)
 } // namespace
 
 AppBooksImport::AppBooksImport(const AppDatabaseRef& library, AppBooksImportOptions options)
-    : mLibraryFolder(library ? library->rootFolder() : FolderItem()), mOptions(options)
+    : AppBooksImport(library ? library->rootFolder() : FolderItem(), options)
+{
+}
+
+AppBooksImport::AppBooksImport(const FolderItem& libraryFolder, AppBooksImportOptions options)
+    : mLibraryFolder(libraryFolder), mOptions(options)
 {
 }
 
@@ -127,8 +131,6 @@ bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
     for (const auto& [position, book] : batch) {
         if (!book || !book->isValid() || book->existsInDB()) {
             fail(call, position, book, QStringLiteral("Not a book that can be imported"), progress);
-        } else if (options.skipDuplicates && !call.writer->checkBookForPossibleDuplicates(book->book()).isEmpty()) {
-            fail(call, position, book, QStringLiteral("duplicate"), progress);
         } else {
             books.append({position, book});
         }
@@ -299,9 +301,10 @@ bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
 
 } // namespace
 
-AppBooksImportResult AppBooksImport::pp_import(qsizetype count, const std::function<AppBookRef(qsizetype)>& make,
-                                               const Progress& progress, const std::atomic_bool* stop)
+AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books, const Progress& progress,
+                                                 const std::atomic_bool* stop)
 {
+    const qsizetype count = books.size();
     AppBooksImportResult result;
     result.importStarted = QDateTime::currentDateTime();
     Call call;
@@ -329,7 +332,7 @@ AppBooksImportResult AppBooksImport::pp_import(qsizetype count, const std::funct
     call.copyPool = &copyPool;
     call.copyThreads = copyPool.maxThreadCount();
 
-    // Books are made on the read pool, a window ahead of the writer.
+    // Covers are made ready on the read pool, a window ahead of the writer.
     const int batchSize = qMax(1, mOptions.batchSize);
     const qsizetype ahead = qsizetype(batchSize) * 2 + workers;
     std::deque<std::shared_future<AppBookRef>> window;
@@ -338,15 +341,14 @@ AppBooksImportResult AppBooksImport::pp_import(qsizetype count, const std::funct
         while (submitted < count && qsizetype(window.size()) < ahead) {
             auto task = std::make_shared<std::promise<AppBookRef>>();
             window.push_back(task->get_future().share());
-            readPool.start([task, make, position = submitted, writer = AppDatabaseRef(call.writer)] {
-                AppBookRef book;
+            readPool.start([task, book = books.at(submitted), writer = AppDatabaseRef(call.writer)] {
                 try {
-                    book = make(position);
                     // The stored cover made here, in parallel, rather than by the writer.
                     if (const auto cover = book && book->book() ? book->book()->cover() : std::nullopt)
                         AppDatabaseCovers::prepare(writer.get(), *cover, AppDatabaseCovers::storedCoverFor(*cover));
                 } catch (const std::exception&) {
-                    book = nullptr;                  // a book that cannot be read fails alone
+                    task->set_value(nullptr);        // a book whose cover cannot be read fails alone
+                    return;
                 }
                 task->set_value(book);
             });
@@ -388,25 +390,4 @@ AppBooksImportResult AppBooksImport::pp_import(qsizetype count, const std::funct
             result.failures.append(*call.failed.at(i));
     }
     return result;
-}
-
-AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books, const Progress& progress,
-                                                 const std::atomic_bool* stop)
-{
-    return pp_import(books.size(), [&books](qsizetype i) { return books.at(i); }, progress, stop);
-}
-
-AppBooksImportResult AppBooksImport::importItems(const QList<DBResourceForImportRef>& items,
-                                                 const Progress& progress, const std::atomic_bool* stop)
-{
-    return pp_import(
-        items.size(),
-        [&items](qsizetype i) -> AppBookRef {
-            const DBResourceForImportRef& item = items.at(i);
-            if (!item)
-                return nullptr;
-            item->loadBook();                        // an item staged without its file's metadata
-            return item->toAppBook();
-        },
-        progress, stop);
 }

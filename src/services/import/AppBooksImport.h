@@ -1,11 +1,11 @@
 #pragma once
-// AppBooksImport: the one road by which books reach a library from outside:
-// the import pane's copy thread (staged items), the duplicates manager and a
-// drop on the library window (books already built).
+// AppBooksImport: the one road by which books reach a library from outside,
+// the storing step of the import job (AppImportJob), which reads the books
+// and sets aside the likely duplicates first.
 //
 // What a call does, batch by batch (a batch: up to batchSize books):
-//  1. Books are read (an item's book file with its metadata, its cover) on a
-//     pool of threads, ahead of the writer, and handed over in their order.
+//  1. The books' covers are made ready on a pool of threads, ahead of the
+//     writer, and the books handed over in their order.
 //  2. The writer opens one transaction on a connection of its own to the
 //     library's file, stores the batch's books (their ids are needed for the
 //     file names), has their files copied into their book folders on the
@@ -19,15 +19,15 @@
 // recovery (AppBookFiles::recoverInterruptedCopies, run when it opens)
 // deletes what the notes name that no stored format owns.
 //
-// Threads: construct anywhere; importBooks/importItems run on the caller's
-// worker thread (a ZNTGUIThread's run, never the interface thread: they wait
-// on the disk and the database) and block until done. The library passed in
-// is only read for its folder: the writer never touches the caller's
-// connection. progress is called on that worker thread, after each book
-// stored or failed. stop is read before each book is begun (its row, then
-// its copies): the books begun are finished whole, and the call ends with
-// the books stored in their order up to the first one not begun; a later
-// one that a parallel copy had begun is taken out again.
+// Threads: construct anywhere the library's folder may be read (the thread
+// of the library's connection, or give the folder); importBooks runs on the
+// caller's worker thread (a ZNTGUIThread's run, never the interface thread:
+// it waits on the disk and the database) and blocks until done. The writer
+// never touches the caller's connection. progress is called on that worker
+// thread, after each book stored or failed. stop is read before each book is
+// begun (its row, then its copies): the books begun are finished whole, and
+// the call ends with the books stored in their order up to the first one
+// not begun; a later one that a parallel copy had begun is taken out again.
 // One call at a time per object.
 //
 // Failures: a book that cannot be read, copied or stored is listed in
@@ -45,16 +45,10 @@
 #include <functional>
 #include <memory>
 
-class DBResourceForImport;
-using DBResourceForImportRef = std::shared_ptr<DBResourceForImport>;
-
 struct AppBooksImportOptions {
     bool copyFiles = true;                           // false: the books keep naming their files where they are
     bool trashSources = false;                       // copied sources go to the trash after the commit
     int workers = 0;                                 // 0: the ideal thread count
-    // The library's duplicate check (AppDatabase::checkBookForPossibleDuplicates):
-    // a book the library may already hold is not stored (a failure "duplicate").
-    bool skipDuplicates = false;
     int batchSize = 128;                             // books per transaction
 };
 
@@ -75,19 +69,16 @@ public:
     // Remembers the library's folder; the writing connection is opened by
     // each import call, on its thread.
     AppBooksImport(const AppDatabaseRef& library, AppBooksImportOptions options);
+    AppBooksImport(const FolderItem& libraryFolder, AppBooksImportOptions options);
     AppBooksImport(const AppBooksImport&) = delete;
     AppBooksImport& operator=(const AppBooksImport&) = delete;
 
     using Progress = std::function<void(int done, int total, const QString& title)>; // the running (worker) thread
 
-    // Books already built (duplicates manager, drop): valid books not stored
-    // in any library; their formats name files outside the library.
+    // Valid books not stored in any library; their formats name files
+    // outside the library. A book that is none, not valid or stored already
+    // fails ("Not a book that can be imported").
     AppBooksImportResult importBooks(const QList<AppBookRef>& books, const Progress& progress,
-                                     const std::atomic_bool* stop);
-    // Staged items (import pane): each becomes a book (toAppBook), then as
-    // importBooks. An item not loaded yet is loaded first (loadBook), on the
-    // read pool: the caller leaves the items alone until the call returns.
-    AppBooksImportResult importItems(const QList<DBResourceForImportRef>& items, const Progress& progress,
                                      const std::atomic_bool* stop);
 
     // ---- Test seam: called at the steps a kill may fall between: a batch
@@ -101,11 +92,6 @@ public:
     static void testOnlySetStepHook(StepHook hook);
 
 private:
-    // The books made by make (on the read pool, by position), stored batch
-    // by batch.
-    AppBooksImportResult pp_import(qsizetype count, const std::function<AppBookRef(qsizetype)>& make,
-                                   const Progress& progress, const std::atomic_bool* stop);
-
     const FolderItem mLibraryFolder;
     const AppBooksImportOptions mOptions;
 };

@@ -1,5 +1,7 @@
 #include "ui/controls/ZNTImageWell.h"
 
+#include "core/FileAccessWatch.h"
+#include "core/FileUtilities.h"
 #include "core/gui/PictureUtilities.h"
 #include "ui/controls/ZNTControlDrawing.h"
 #include "ui/controls/ZNTControlKeys.h"
@@ -13,7 +15,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -137,10 +138,7 @@ bool ZNTImageWell::exportPicture(const FolderItem& file, const QString& format, 
     const std::optional<QByteArray> bytes = ZNTCoreLib::zntPictureData(mCurImage, format, quality);
     if (!bytes)
         return false;
-    QSaveFile out(file.path());
-    if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size())
-        return false;
-    return out.commit();
+    return ZNTCoreLib::zntSaveFile(file, *bytes);
 }
 
 // ---- painting ----
@@ -242,11 +240,13 @@ void ZNTImageWell::p_drag()
         mDragFolder = std::make_unique<QTemporaryDir>();
     FolderItem file;
     if (mDragFolder->isValid()) {
-        const QString path = mDragFolder->filePath(QStringLiteral("wellimage.png"));
+        // A drag-out copy, written here before the drag starts: on X11 the
+        // target asks for the data inside the drag's own loop.
+        const FileAccessWatch::Allowance dragOutCopy;
+        const FolderItem path(mDragFolder->filePath(QStringLiteral("wellimage.png")));
         const std::optional<QByteArray> bytes = ZNTCoreLib::zntPictureData(mCurImage, QStringLiteral("public.png"));
-        QSaveFile out(path);
-        if (bytes && out.open(QIODevice::WriteOnly) && out.write(*bytes) == bytes->size() && out.commit())
-            file = FolderItem(path);
+        if (bytes && ZNTCoreLib::zntSaveFile(path, *bytes))
+            file = path;
     }
     auto* data = new QMimeData;
     if (!file.isNull())

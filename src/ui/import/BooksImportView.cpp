@@ -3,6 +3,7 @@
 #include "base/AppLocalization.h"
 #include "base/ZNTBundledApp.h"
 #include "core/ErrorReport.h"
+#include "core/Overloaded.h"
 #include "core/Variant.h"
 #include "core/ZNTException.h"
 #include "core/ZNTGUIThread.h"
@@ -61,11 +62,6 @@ FolderItem folderItemOf(const QVariant& data)
     return FolderItem();
 }
 
-QString canonicalOrAbsolute(const FolderItem& item)
-{
-    return item.isNull() ? QString() : AppImportStaging::canonicalPath(item.path());
-}
-
 } // namespace
 
 BooksImportView::BooksImportView(const AppDatabaseRef& library, QWidget* parent)
@@ -73,8 +69,7 @@ BooksImportView::BooksImportView(const AppDatabaseRef& library, QWidget* parent)
 {
     resize(800, 520);
     mTempDB = AppImportDatabase::create();
-    mStaging = std::make_unique<AppImportStaging>(
-        mTempDB, library && !library->rootFolder().isNull() ? library->rootFolder().path() : QString());
+    mStaging = std::make_unique<AppImportStaging>(mTempDB, library ? library->canonicalRootPath() : QString());
     mRun = std::make_unique<ImportRun>();
     pp_makeControls();
     setAcceptDrops(true);
@@ -299,7 +294,7 @@ void BooksImportView::pp_makeControls()
         if (mProgView)
             pp_showProgressInfo(mBrowserThread->rootForSearch().name());
     };
-    mBrowserThread->updateUIHandler = [this](const Dictionary& values) { pp_browserUpdateUI(values); };
+    mBrowserThread->reportHandler = [this](const AppBooksFinder::Report& report) { pp_browserUpdateUI(report); };
     mBrowserThread->finishedHandler = [this] { p_UITaskDone(); };
     mBrowserThread->killedHandler = [this] { p_UITaskDone(); };
 
@@ -308,7 +303,7 @@ void BooksImportView::pp_makeControls()
         if (!mClosed)
             p_handleProgressGUI(true, 0);
     };
-    mSpotlightThread->updateUIHandler = [this](const Dictionary& values) { pp_spotlightUpdateUI(values); };
+    mSpotlightThread->reportHandler = [this](const AppBooksFinder::Report& report) { pp_spotlightUpdateUI(report); };
     mSpotlightThread->finishedHandler = [this] { p_UITaskDone(); };
     mSpotlightThread->killedHandler = [this] { p_UITaskDone(); };
 
@@ -320,15 +315,9 @@ void BooksImportView::pp_makeControls()
     mFinder->onBooksFound = [this](const QList<FolderItem>& files) { pp_finderBooksFound(files); };
     mFinder->onFinished = [this] { p_UITaskDone(); };
 
-    mCopyThread = new ZNTCoreThreadLib::ZNTGUIThread(this);
-    mCopyThread->runHandler = [this] { pp_copyRun(); };
-    mCopyThread->beginHandler = [this] {
-        if (!mClosed)
-            p_handleProgressGUI(true, 0);
-    };
-    mCopyThread->updateUIHandler = [this](const Dictionary& values) { pp_copyUpdateUI(values); };
-    mCopyThread->finishedHandler = [this] { pp_importBooksPostProc(); };
-    mCopyThread->killedHandler = [this] { pp_importBooksPostProc(); };
+    mImportJob = new AppImportJob(this);
+    mImportJob->reportHandler = [this](const AppImportJob::Report& report) { pp_importReport(report); };
+    mImportJob->endedHandler = [this](const AppImportJob::Outcome& outcome) { pp_importBooksPostProc(outcome); };
 }
 
 // ---- Opening and closing
@@ -381,11 +370,8 @@ void BooksImportView::pp_eventClose()
     if (mFinder && mFinder->isRunning())
         mFinder->stop();
     pp_stopConversion(true);
-    if (mCopyThread->isRunning()) {
-        mRun->stop = true;
-        mCopyThread->wait();
-        pp_recordImport();
-    }
+    if (mImportJob->isRunning())
+        mImportJob->finishNow();                     // what went in is recorded and announced
     if (AppShell* shell = AppShell::instance(); shell && shell->notificationCenter())
         shell->notificationCenter()->remove(this);
 }
@@ -420,7 +406,7 @@ void BooksImportView::keyPressEvent(QKeyEvent* event)
 
 void BooksImportView::dismiss()
 {
-    if (mCopyThread->isRunning())
+    if (mImportJob->isRunning())
         return;
     if (mBrowserThread->isRunning())
         mBrowserThread->kill();
@@ -649,12 +635,12 @@ void BooksImportView::dropEvent(QDropEvent* event)
 bool BooksImportView::isTaskRunning() const
 {
     return mBrowserThread->isRunning() || mSpotlightThread->isRunning() || (mFinder && mFinder->isRunning())
-           || mOtherLibraryReading || mCopyThread->isRunning() || mPreparing || mProgView != nullptr || isConverting();
+           || mOtherLibraryReading || mImportJob->isRunning() || mPreparing || mProgView != nullptr || isConverting();
 }
 
 bool BooksImportView::isImporting() const
 {
-    return mCopyThread->isRunning() || mPreparing;
+    return mImportJob->isRunning() || mPreparing;
 }
 
 // A request made while a task runs waits for it (a second drop during a
@@ -667,8 +653,7 @@ bool BooksImportView::pp_startScan(const Scan& scan)
         mQueuedScans.append(scan);
         return true;
     }
-    const QString libraryFolder =
-        mSourceDB && !mSourceDB->rootFolder().isNull() ? canonicalOrAbsolute(mSourceDB->rootFolder()) : QString();
+    const QString libraryFolder = mSourceDB ? mSourceDB->canonicalRootPath() : QString();
     switch (scan.kind) {
     case Scan::Kind::Folder:
     case Scan::Kind::Calibre:
@@ -762,8 +747,7 @@ void BooksImportView::stopTask()
         mFinder->stop();
     if (mOtherLibraryStop)
         *mOtherLibraryStop = true;
-    if (mCopyThread->isRunning())
-        mRun->stop = true;                           // after the books being stored
+    mImportJob->stop();                              // after the book being stored
     pp_stopConversion(false);
     if (mPreparing) {
         mPreparing.reset();                          // nothing was stored yet
@@ -774,53 +758,54 @@ void BooksImportView::stopTask()
 
 // ---- Found books
 
-void BooksImportView::pp_browserUpdateUI(const Dictionary& values)
+void BooksImportView::pp_browserUpdateUI(const AppBooksFinder::Report& report)
 {
     if (mClosed)
         return;
-    const QVariant found = values.value(QString(AppBooksBrowserThread::kItemFound));
-    if (found.isValid()) {
-        pp_found(found);
-        if (!mProgView)
-            return;
-        if (const auto item = variantObject<DBResourceForImport>(found))
-            pp_showProgressInfo(item->title());
-        else if (const auto book = variantObject<AppBook>(found); book && book->book())
-            pp_showProgressInfo(book->book()->title());
-        return;
-    }
-    const QVariant rejected = values.value(QString(AppBooksBrowserThread::kItemRejected));
-    if (rejected.isValid()) {
-        mStaging->addRejection(rejected);
-        return;
-    }
-    const QVariant location = values.value(QString(AppBooksBrowserThread::kLocationChanged));
-    if (location.isValid() && mProgView)
-        pp_showProgressInfo(folderItemOf(location).name());
+    // The walk shows what it is at; its progress has no end to count to.
+    std::visit(Overloaded{
+                   [&](const AppBooksFinder::ItemFound& found) {
+                       pp_found(objectVariant(found.item));
+                       if (mProgView)
+                           pp_showProgressInfo(found.item->title());
+                   },
+                   [&](const AppBooksFinder::ItemRejected& rejected) { mStaging->addProblem(rejected.problem); },
+                   [&](const AppBooksFinder::LocationChanged& location) {
+                       if (mProgView)
+                           pp_showProgressInfo(location.folder.name());
+                   },
+                   [](const AppBooksFinder::ItemFoundCount&) {},
+               },
+               report);
 }
 
-void BooksImportView::pp_spotlightUpdateUI(const Dictionary& values)
+void BooksImportView::pp_spotlightUpdateUI(const AppBooksFinder::Report& report)
 {
     if (mClosed)
         return;
-    const QVariant count = values.value(QString(AppBooksDiscoverSpotlightThread::kItemFoundCount));
-    if (count.isValid() && mProgView) {
-        mProgView->updateMaximum(count.toLongLong());
-        mProgView->updateProgress(0);
-        pp_showProgressInfo(importText(QStringLiteral("Adding ^0 items\u2026"), {QString::number(count.toLongLong())}));
-    }
-    const QVariant rejected = values.value(QString(AppBooksDiscoverSpotlightThread::kItemRejected));
-    if (rejected.isValid()) {
-        mStaging->addRejection(rejected);
-        if (mProgView)
-            pp_progressStep();
-    }
-    const QVariant found = values.value(QString(AppBooksDiscoverSpotlightThread::kItemFound));
-    if (found.isValid()) {
-        pp_found(found);
-        if (mProgView)
-            pp_progressStep();
-    }
+    // The search counts its results first, then steps through them.
+    std::visit(Overloaded{
+                   [&](const AppBooksFinder::ItemFoundCount& found) {
+                       if (!mProgView)
+                           return;
+                       mProgView->updateMaximum(found.count);
+                       mProgView->updateProgress(0);
+                       pp_showProgressInfo(
+                           importText(QStringLiteral("Adding ^0 items\u2026"), {QString::number(found.count)}));
+                   },
+                   [&](const AppBooksFinder::ItemRejected& rejected) {
+                       mStaging->addProblem(rejected.problem);
+                       if (mProgView)
+                           pp_progressStep();
+                   },
+                   [&](const AppBooksFinder::ItemFound& found) {
+                       pp_found(objectVariant(found.item));
+                       if (mProgView)
+                           pp_progressStep();
+                   },
+                   [](const AppBooksFinder::LocationChanged&) {},
+               },
+               report);
 }
 
 void BooksImportView::pp_finderBooksFound(const QList<FolderItem>& files)

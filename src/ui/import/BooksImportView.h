@@ -34,17 +34,15 @@
 // closes the pane.
 //
 // Import (the Import button: "Import" takes every row, "Import Selection
-// Only" the selected ones): on the copy thread, the chosen items (copies)
-// become books, items never read are read first, books the library may
-// already hold are set aside for the duplicates manager, the others go the
-// application's one import road (AppBooksImport) with the preference
-// copyFiles. Back on the event loop: the import date (the time before the
-// first store) is written through the window's own library settings when a
-// book was stored; the duplicates manager shows the set-aside books; one
-// "importBooks" (sender the library, data the stored books) is posted; the
-// failures are listed once. The pane closes when every chosen row went in
-// or to the duplicates manager; otherwise the rows that went in leave the
-// list and the rest stays.
+// Only" the selected ones): the chosen items (copies) go to the import job
+// (AppImportJob), the last row first, with the duplicate check and the
+// preference copyFiles: items never read are read first, books the library
+// may already hold are set aside, the others stored. The job records the
+// import date, posts one "importBooks" and reports the failures once; the
+// pane shows the set-aside books to the duplicates manager and lists the
+// failures. The pane closes when every chosen row went in or to the
+// duplicates manager; otherwise the rows that went in leave the list and
+// the rest stays.
 //
 // Closing (dismiss, the close button, or the window that holds the pane)
 // stops the running task and waits for it; no report reaches a closed pane.
@@ -57,6 +55,9 @@
 #include "core/FolderItem.h"
 #include "core/Pair.h"
 #include "core/ZNTNotificationCenter.h"
+#include "services/conversion/AppBookConversionThread.h"
+#include "staging/AppBooksFinderReport.h"
+#include "services/import/AppImportJob.h"
 #include "staging/AppImportDatabase.h"
 #include "library/AppDatabase.h"
 #include "platform/gui/ZNTContainerControl.h"
@@ -72,7 +73,6 @@
 #include <functional>
 #include <memory>
 
-class AppBookConversionThread;
 class AppBooksBrowserThread;
 class AppBooksDiscoverSpotlightThread;
 class AppImportStaging;
@@ -90,13 +90,8 @@ class ZNTCoreList;
 class ZNTProgressOpView;
 class ZNTProgressWheel;
 class ZNTSearchField;
-struct AppBooksImportOptions;
-struct AppBooksImportResult;
 namespace ZNTEBookLib {
 class ZNTEBooksFinder;
-}
-namespace ZNTCoreThreadLib {
-class ZNTGUIThread;
 }
 
 class BooksImportView : public ZNTContainerControl, public ZNTCoreNotificationLib::ZNTNotificationListener {
@@ -168,6 +163,7 @@ public:
     int tasksEnded() const { return mTasksEnded; }
     // Import options for the next import (tests; the preferences otherwise).
     void testOnlySetImportOptions(const std::function<void(AppBooksImportOptions&)>& adjust) { mAdjustOptions = adjust; }
+    AppImportJob* importJob() const { return mImportJob; }
 
     ZNTCoreList* ListImport() const { return mListImport; }
     ZNTButtonIconView* ZNTButtonImport() const { return mButtonImport; }
@@ -318,7 +314,7 @@ private:
     void pp_makeConversionThread();
     void pp_conversionPrepare();                     // the books, a slice per turn of the event loop
     void pp_conversionBegin();
-    void pp_conversionUpdateUI(const Dictionary& values);
+    void pp_conversionUpdateUI(const AppBookConversionThread::Report& report);
     void pp_conversionEnded(bool killed);
     void pp_stopConversion(bool closing);            // Stop keeps the files converted so far; closing lets the run go
     AppBookConversionThread* mConversionThread = nullptr;   // made at the first request
@@ -368,17 +364,13 @@ private:
     void pp_setBusy(bool busy);
     void pp_showProblems(const QString& message);
 
-    void pp_browserUpdateUI(const Dictionary& values);
-    void pp_spotlightUpdateUI(const Dictionary& values);
+    void pp_browserUpdateUI(const AppBooksFinder::Report& report);
+    void pp_spotlightUpdateUI(const AppBooksFinder::Report& report);
     void pp_finderBooksFound(const QList<FolderItem>& files);
 
     // Import
-    void pp_copyRun();
-    void pp_copyUpdateUI(const Dictionary& values);
-    void pp_importBooksPostProc();
-    void pp_recordImportDate();
-    void pp_announceImport();
-    void pp_recordImport();
+    void pp_importReport(const AppImportJob::Report& report);
+    void pp_importBooksPostProc(const AppImportJob::Outcome& outcome);
 
     bool pp_paintCell(QPainter& painter, const QSize& size, qint64 row);
 
@@ -398,9 +390,8 @@ private:
     QList<QPointer<QWidget>> mmFloatingViewsRefs;
     qint64 mmLastDragOverRow = -1;
 
-    // The import run: its input (item copies and their rows), written before
-    // the copy thread starts; its outcome, written by the thread and read
-    // after its end.
+    // The import run: the item copies and their rows, written before the
+    // job starts, read when it has ended.
     struct ImportRun;
     std::unique_ptr<ImportRun> mRun;
     std::unique_ptr<ImportRun> mPreparing;           // the chosen items being copied, before the thread starts
@@ -443,6 +434,6 @@ private:
     QPushButton* mStopButton = nullptr;
     AppBooksDiscoverSpotlightThread* mSpotlightThread = nullptr;
     AppBooksBrowserThread* mBrowserThread = nullptr;
-    ZNTCoreThreadLib::ZNTGUIThread* mCopyThread = nullptr;
+    AppImportJob* mImportJob = nullptr;
     std::unique_ptr<ZNTEBookLib::ZNTEBooksFinder> mFinder;
 };

@@ -16,6 +16,7 @@
 #include "base/ZNTBundledApp.h"
 #include "services/conversion/AppBookConversionThread.h"
 #include "core/ErrorReport.h"
+#include "core/Overloaded.h"
 #include "core/Variant.h"
 #include "staging/AppImportStaging.h"
 #include "staging/DBResourceForImport.h"
@@ -84,7 +85,9 @@ void BooksImportView::pp_makeConversionThread()
         return;
     mConversionThread = new AppBookConversionThread(this);
     mConversionThread->beginHandler = [this] { pp_conversionBegin(); };
-    mConversionThread->updateUIHandler = [this](const Dictionary& values) { pp_conversionUpdateUI(values); };
+    mConversionThread->reportHandler = [this](const AppBookConversionThread::Report& report) {
+        pp_conversionUpdateUI(report);
+    };
     mConversionThread->finishedHandler = [this] { pp_conversionEnded(false); };
     mConversionThread->killedHandler = [this] { pp_conversionEnded(true); };
 }
@@ -205,13 +208,16 @@ void BooksImportView::pp_conversionBegin()
         pp_showProgressInfo(importText(QStringLiteral("Begin Conversion...")));
 }
 
-void BooksImportView::pp_conversionUpdateUI(const Dictionary& values)
+void BooksImportView::pp_conversionUpdateUI(const AppBookConversionThread::Report& report)
 {
     if (mClosed || !mProgView)
         return;
-    const QVariant title = values.value(QStringLiteral("title"));
-    if (title.isValid())
-        pp_showProgressInfo(QStringLiteral("Converting ") + title.toString() + QStringLiteral("..."));
+    std::visit(Overloaded{
+                   [&](const AppBookConversionThread::Converting& converting) {
+                       pp_showProgressInfo(QStringLiteral("Converting ") + converting.title + QStringLiteral("..."));
+                   },
+               },
+               report);
 }
 
 // Finished and Killed alike: the files converted so far become rows after
@@ -290,8 +296,7 @@ void BooksImportView::pp_stopConversion(bool closing)
     // whole or absent. Nothing waits for it: the thread leaves the pane and
     // deletes itself at its end report (the application's, if it quits first).
     AppBookConversionThread* thread = std::exchange(mConversionThread, nullptr);
-    thread->beginHandler = nullptr;
-    thread->updateUIHandler = nullptr;
+    thread->clearReportHandlers();
     const auto release = [thread] { thread->deleteLater(); };
     thread->finishedHandler = release;
     thread->killedHandler = release;

@@ -1,15 +1,11 @@
-// The import pane's import: the Import button's two commands, the copy
-// thread's body and reports, and what follows its end.
+// The import pane's import: the Import button's two commands, the chosen
+// items handed to the import job, its progress on the overlay, and the
+// pane's own part of the end (the duplicates manager, the rows).
 #include "ui/import/BooksImportView.h"
 
 #include "base/AppPreference.h"
-#include "core/ErrorReport.h"
-#include "core/Variant.h"
-#include "core/ZNTGUIThread.h"
+#include "core/Overloaded.h"
 #include "staging/AppImportDatabase.h"
-#include "staging/AppImportStaging.h"
-#include "database/records/AppDatabaseSettings.h"
-#include "library/AppLibraryReaders.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTProgressOpView.h"
@@ -20,29 +16,12 @@
 
 #include <QPointer>
 #include <QSet>
-#include <QThread>
-#include <QThreadPool>
 #include <QTimer>
-#include <vector>
 
 namespace {
 
-const QString kMetadataImport = QStringLiteral("metadataimport");
-const QString kCopyCount = QStringLiteral("copycount");
-const QString kTitle = QStringLiteral("title");
-
-// Books per transaction: the progress moves at each commit, so a batch
-// stays small.
-constexpr int kImportBatch = 32;
-constexpr int kDuplicateReaders = 4;
 // Items copied per turn of the event loop before an import.
 constexpr qsizetype kCopySlice = 100;
-
-QString nameOfItem(const DBResourceForImportRef& item)
-{
-    const FolderItem file = item ? item->file() : FolderItem();
-    return !file.isNull() ? file.path() : item ? item->title() : QString();
-}
 
 } // namespace
 
@@ -63,7 +42,7 @@ void BooksImportView::p_doImport(bool selectedOnly)
     pp_startImport(std::move(run));
 }
 
-// Copies of the chosen items are made, then the copy thread starts.
+// Copies of the chosen items are made, then the import job starts.
 void BooksImportView::pp_startImport(std::unique_ptr<ImportRun> run)
 {
     if (run->originals.isEmpty())
@@ -97,240 +76,91 @@ void BooksImportView::pp_copyChosenItems()
     pp_importBooksAsync(std::exchange(mPreparing, nullptr));
 }
 
-// Starts the copy thread on the chosen items.
+// Starts the import job on the chosen items, the last row first, as the
+// library stores a list.
 void BooksImportView::pp_importBooksAsync(std::unique_ptr<ImportRun> run)
 {
-    AppBooksImportOptions options;
-    if (AppShell* shell = AppShell::instance(); shell && shell->preferences())
-        options.copyFiles = shell->preferences()->copyFiles();
-    options.batchSize = kImportBatch;
+    AppImportJob::Request request;
+    request.library = mSourceDB;
+    if (AppShell* shell = AppShell::instance()) {
+        if (shell->preferences())
+            request.options.copyFiles = shell->preferences()->copyFiles();
+        request.notices = shell->notificationCenter();
+    }
     if (mAdjustOptions)
-        mAdjustOptions(options);
-    run->options = options;
-    run->road = std::make_unique<AppBooksImport>(mSourceDB, options);
-    run->libraryFolder = mSourceDB->rootFolder();
-    run->recorded = false;
+        mAdjustOptions(request.options);
+    request.items = QList<DBResourceForImportRef>(run->items.crbegin(), run->items.crend());
+    request.checkDuplicates = true;
+    request.failureMessage = importText(QStringLiteral("Some books could not be imported."));
+    request.reporter = QStringLiteral("BooksImportView");
     mRun = std::move(run);
     pp_setBusy(true);
-    mCopyThread->start();
-}
-
-// On the copy thread: the items become books, the books the library may
-// already hold are set aside, the others go the import road.
-void BooksImportView::pp_copyRun()
-{
-    ImportRun& run = *mRun;
-    const qsizetype count = run.items.size();
-    std::vector<AppBookRef> books(size_t(count), nullptr);
-    {
-        QThreadPool pool;
-        pool.setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
-        for (qsizetype i = 0; i < count; ++i) {
-            pool.start([&run, &books, i] {
-                const DBResourceForImportRef& item = run.items.at(i);
-                try {
-                    if (!item->loaded())
-                        item->loadBook();            // an item never read is read before it is stored
-                    const AppBookRef book = item->toAppBook();
-                    if (book && book->isValid())
-                        books[size_t(i)] = book;
-                } catch (const std::exception&) {
-                }
-            });
-        }
-        pool.waitForDone();
-    }
-    if (run.stop)
+    if (!mImportJob->start(std::move(request))) {
+        pp_setBusy(false);
         return;
-
-    // The duplicate checks on read-only connections of their own. The
-    // library's check starts from the stored titles that contain the new
-    // title; the titles are read once, and only a book whose title some
-    // stored title contains (letter case aside) is asked about.
-    std::vector<QList<AppBookRef>> duplicates(static_cast<size_t>(count));
-    if (!run.libraryFolder.isNull()) {
-        QString titles;                              // folded, one a line
-        if (const auto reader = AppLibraryReaders::openReader(run.libraryFolder)) {
-            const QHash<qint64, BookListFields> fields =
-                AppLibraryReaders::listFields(*reader, {}, AppLibraryReaders::Parts());
-            for (const BookListFields& field : fields)
-                titles += field.title.toCaseFolded() + QLatin1Char('\n');
-        }
-        const auto mayHaveDuplicates = [&titles](const QString& title) {
-            if (title.isEmpty())
-                return false;
-            const QString folded = title.toCaseFolded();
-            return folded.contains(QLatin1Char('\n')) || titles.contains(folded);
-        };
-        QThreadPool pool;
-        const int readers = qBound(1, QThread::idealThreadCount(), kDuplicateReaders);
-        pool.setMaxThreadCount(readers);
-        std::atomic<qsizetype> next{0};
-        for (int r = 0; r < readers; ++r) {
-            pool.start([&] {
-                std::shared_ptr<AppDatabase> reader;
-                for (qsizetype i = next++; i < count; i = next++) {
-                    const AppBookRef& book = books[size_t(i)];
-                    if (!book || !book->book() || !mayHaveDuplicates(book->book()->title()))
-                        continue;
-                    if (!reader)
-                        reader = AppLibraryReaders::openReader(run.libraryFolder);
-                    if (reader)
-                        duplicates[size_t(i)] = reader->checkBookForPossibleDuplicates(book->book());
-                }
-            });
-        }
-        pool.waitForDone();
     }
-
-    // From the last row to the first, as the library stores a list.
-    QList<AppBookRef> toStore;
-    QList<AppBooksImportFailure> unmade;
-    for (qsizetype i = count - 1; i >= 0; --i) {
-        const AppBookRef& book = books[size_t(i)];
-        if (!book) {
-            unmade.append({nameOfItem(run.items.at(i)), importText(QStringLiteral("No book could be made from it"))});
-            continue;
-        }
-        run.indexOfBook.insert(book.get(), int(i));
-        if (!duplicates[size_t(i)].isEmpty()) {
-            QVariantList like;
-            for (const AppBookRef& stored : duplicates[size_t(i)])
-                like.append(objectVariant(stored));
-            run.duplicates.append(Pair(objectVariant(book), like));
-            run.setAside.append(int(i));
-        } else {
-            toStore.append(book);
-        }
-    }
-    if (!toStore.isEmpty()) {
-        mCopyThread->updateUI({Pair(kMetadataImport, qint64(toStore.size()))});
-        if (run.options.copyFiles)
-            mCopyThread->updateUI({Pair(kCopyCount, qint64(toStore.size()))});
-        const AppBooksImport::Progress progress = [this](int, int, const QString& title) {
-            mCopyThread->updateUI({Pair(kTitle, title)});
-        };
-        run.result = run.road->importBooks(toStore, progress, &run.stop);
-    }
-    run.result.failures = unmade + run.result.failures;
+    if (!mClosed)
+        p_handleProgressGUI(true, 0);
 }
 
-// One report: the first of its keys that the pane knows.
-void BooksImportView::pp_copyUpdateUI(const Dictionary& values)
+void BooksImportView::pp_importReport(const AppImportJob::Report& report)
 {
     if (mClosed || !mProgView)
         return;
-    const QVariant metadata = values.value(kMetadataImport);
-    if (metadata.isValid()) {
-        pp_showProgressInfo(importText(QStringLiteral("Importing Metadata for ^0 books into database..."),
-                                         {QString::number(metadata.toLongLong())}));
-        return;
-    }
-    const QVariant steps = values.value(kCopyCount);
-    if (steps.isValid()) {
-        mProgView->updateMaximum(steps.toLongLong());
-        return;
-    }
-    const QVariant title = values.value(kTitle);
-    if (title.isValid()) {
-        static const QString copying = importText(QStringLiteral("Copying ^0\u2026"));
-        pp_showProgressInfo(ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(copying, {title.toString()}));
-        pp_progressStep();
-    }
+    std::visit(Overloaded{
+                   [&](const AppImportJob::Storing& storing) {
+                       pp_showProgressInfo(importText(QStringLiteral("Importing Metadata for ^0 books into database..."),
+                                                      {QString::number(storing.books)}));
+                       if (storing.copying)
+                           mProgView->updateMaximum(storing.books);
+                   },
+                   [&](const AppImportJob::BookDone& done) {
+                       static const QString copying = importText(QStringLiteral("Copying ^0\u2026"));
+                       pp_showProgressInfo(ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(copying, {done.title}));
+                       pp_progressStep();
+                   },
+               },
+               report);
 }
 
-// The import date (the time before the first store) goes through the
-// window's own library settings, so that every holder of the library sees it.
-void BooksImportView::pp_recordImportDate()
+// The job has recorded and announced what it stored: the pane shows the
+// books set aside to the duplicates manager, lists the failures and lets
+// go of the rows that went in (or to the manager); it closes when that is
+// every chosen row.
+void BooksImportView::pp_importBooksPostProc(const AppImportJob::Outcome& outcome)
 {
-    const QList<AppBookRef>& stored = mRun->result.stored;
-    if (stored.isEmpty() || !mSourceDB)
+    if (mClosed || !mRun)
         return;
-    if (const auto settings = mSourceDB->dbSettings()) {
-        // Set here, written to the file on a worker; a failure is reported
-        // even when the pane has closed meanwhile.
-        settings->setLastImportDate(mRun->result.importStarted);
-        AppDatabaseSettings::writeInBackground(settings, nullptr, [settings](bool written) {
-            if (!written)
-                reportError(ErrorReport{settings->error(),
-                                        importText(QStringLiteral("The library's settings could not be saved.")),
-                                        QStringLiteral("AppDatabaseSettings")});
-        });
-    }
-    mSourceDB->adoptBooks(stored);
-}
-
-void BooksImportView::pp_announceImport()
-{
-    const QList<AppBookRef>& stored = mRun->result.stored;
-    if (stored.isEmpty() || !mSourceDB)
-        return;
-    QVariantList books;
-    for (const AppBookRef& book : stored)
-        books.append(objectVariant(book));
-    if (AppShell* shell = AppShell::instance(); shell && shell->notificationCenter())
-        shell->notificationCenter()->notify(QStringLiteral("importBooks"), objectVariant(mSourceDB), books);
-}
-
-// A pane closed during its import: what was stored is recorded and
-// announced all the same, with no window of the pane's.
-void BooksImportView::pp_recordImport()
-{
-    if (mRun->recorded)
-        return;
-    mRun->recorded = true;
-    pp_recordImportDate();
-    pp_announceImport();
-}
-
-void BooksImportView::pp_importBooksPostProc()
-{
-    if (mClosed || mRun->recorded)
-        return;
-    mRun->recorded = true;
     p_handleProgressGUI(false, 0);
     update();
-    pp_recordImportDate();
     QPointer<BooksImportView> self(this);
-    if (!mRun->duplicates.isEmpty()) {
+    if (!outcome.setAside.isEmpty()) {
         if (DuplicateBooksManaging* managing = DuplicateBooksManaging::instance())
-            managing->showDuplicates(mRun->duplicates, mSourceDB, false, window());
-        if (!self)
+            managing->showDuplicates(outcome.setAside, mSourceDB, false, window());
+        if (!self || mClosed)
             return;
     }
-    pp_announceImport();
-    const AppBooksImportResult& result = mRun->result;
-    if (!result.failures.isEmpty()) {
-        QStringList lines;
-        for (const AppBooksImportFailure& failure : result.failures)
-            lines.append(failure.file + QStringLiteral(": ") + failure.reason);
-        mLastProblems = lines;
-        ErrorReport report{0, importText(QStringLiteral("Some books could not be imported.")),
-                           QStringLiteral("BooksImportView")};
-        report.explanation = lines.join(QLatin1Char('\n'));
-        reportError(report);
-    }
-    if (!self || mClosed)
-        return;
+    if (!outcome.failures.isEmpty())
+        mLastProblems = AppImportJob::failureLines(outcome.failures);
     ++mTasksEnded;
 
-    // The rows that went in, or to the duplicates manager, leave; the pane
-    // closes when that is every chosen row.
+    // The job had the items last row first.
+    const ImportRun& run = *mRun;
+    const qsizetype count = run.originals.size();
     QSet<const DBResourceForImport*> went;
-    for (const AppBookRef& book : result.stored) {
-        const int index = mRun->indexOfBook.value(book.get(), -1);
-        if (index >= 0)
-            went.insert(mRun->originals.at(index).get());
+    for (const QList<qsizetype>* positions : {&outcome.storedAt, &outcome.setAsideAt}) {
+        for (const qsizetype position : *positions) {
+            if (position >= 0 && position < count)
+                went.insert(run.originals.at(count - 1 - position).get());
+        }
     }
-    for (const int index : std::as_const(mRun->setAside))
-        went.insert(mRun->originals.at(index).get());
     pp_setBusy(false);
-    if (went.size() == mRun->originals.size() && !mRun->oneRow) {
+    if (went.size() == count && !run.oneRow) {
         dismiss();
         return;
     }
-    if (mRun->oneRow && went.contains(mRun->originals.first().get()))
-        pp_moveCurrentRowOff(mRun->originals.first().get());
+    if (run.oneRow && went.contains(run.originals.first().get()))
+        pp_moveCurrentRowOff(run.originals.first().get());
     pp_removeRowsOf(went);
     mSelectedCount = mListImport->selectedCount();
     mButtonImport->setEnabled(mListImport->count() > 0);

@@ -227,7 +227,7 @@ bool BooksImportView::ListImport_ContextualMenuAction(const MenuItem& chosen)
 
 // ---- Importing the current row
 
-// The row goes the pane's one import road, on the copy thread; the pane
+// The row goes to the pane's import job; the pane
 // stays open and the row leaves the list once its book went in.
 void BooksImportView::pp_importCurrentRow()
 {

@@ -2,7 +2,7 @@
 
 #include "base/AppPreference.h"
 #include "base/ZNTBundledApp.h"
-#include "core/ErrorReport.h"
+#include "core/Overloaded.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
 #include "core/gui/DialogService.h"
@@ -61,8 +61,7 @@ void setUpList(ZNTCoreList* list, const QString& heading, bool checkBoxes)
 } // namespace
 
 DuplicateBooksManagerView::DuplicateBooksManagerView(QWidget* parent)
-    : ZNTContainerControl(parent),
-      mImportRun(defaultDuplicatesImportRun())
+    : ZNTContainerControl(parent)
 {
     resize(kDesignSize);
     mLocks = ZNTControlLocks::of(this);
@@ -117,12 +116,9 @@ DuplicateBooksManagerView::DuplicateBooksManagerView(QWidget* parent)
     mLocks->setLocks(mCopyLabel, L::left | L::right | L::bottom);
     mLabelDupMessage->raise();                       // drawn over the header bar
 
-    mThread = new ZNTCoreThreadLib::ZNTGUIThread(this);
-    mThread->runHandler = [this] { pp_onRun(); };
-    mThread->beginHandler = [this] { pp_onBegin(); };
-    mThread->updateUIHandler = [this](const Dictionary& values) { pp_onUpdateUI(values); };
-    mThread->finishedHandler = [this] { pp_importBooksPostProc(); };
-    mThread->killedHandler = [this] { pp_importBooksPostProc(); };
+    mImportJob = new AppImportJob(this);
+    mImportJob->reportHandler = [this](const AppImportJob::Report& report) { pp_importReport(report); };
+    mImportJob->endedHandler = [this](const AppImportJob::Outcome& outcome) { pp_importBooksPostProc(outcome); };
 
     for (ZNTCoreList* list : {mListDuplicates, mListBooksStored}) {
         list->cellBackgroundPaintHandler = [this, list](ZNTGUIUtilities::GraphicsContext& g, qint64 row,
@@ -144,7 +140,7 @@ DuplicateBooksManagerView::DuplicateBooksManagerView(QWidget* parent)
 DuplicateBooksManagerView::~DuplicateBooksManagerView()
 {
     *mAlive = false;
-    mStop = true;
+    mImportJob->finishNow();                         // what went in is recorded and announced
 }
 
 // ---- Rows
@@ -352,7 +348,7 @@ void DuplicateBooksManagerView::pp_pictureArrived(const RowLook* look, const QIm
 
 bool DuplicateBooksManagerView::isCopying() const
 {
-    return mThread->isRunning();
+    return mImportJob->isRunning();
 }
 
 void DuplicateBooksManagerView::pp_dismiss()
@@ -403,76 +399,43 @@ void DuplicateBooksManagerView::pp_importBooksAsync()
     }
     // The last ticked row first, as the library stores a list.
     std::reverse(mmImportedBooks.begin(), mmImportedBooks.end());
-    mRunOptions = AppBooksImportOptions();
-    if (AppShell* shell = AppShell::instance(); shell && shell->preferences()) {
-        mRunOptions.copyFiles = shell->preferences()->copyFiles();
-        mRunOptions.trashSources = shell->preferences()->moveToTrashAfterCopy();
+    AppImportJob::Request request;
+    request.library = mSourceDB;
+    request.books = mmImportedBooks;
+    request.checkDuplicates = false;                 // the person chose these books
+    if (AppShell* shell = AppShell::instance()) {
+        if (shell->preferences()) {
+            request.options.copyFiles = shell->preferences()->copyFiles();
+            request.options.trashSources = shell->preferences()->moveToTrashAfterCopy();
+        }
+        request.notices = shell->notificationCenter();
     }
-    mRunResult = AppBooksImportResult();
-    mStop = false;
-    mThread->start();
+    request.failureMessage = libraryText(QStringLiteral("Some books could not be imported."));
+    request.reporter = QStringLiteral("DuplicateBooksManagerView");
+    if (mImportJob->start(std::move(request)))
+        p_handleProgressGUI(true);
 }
 
-void DuplicateBooksManagerView::pp_onRun()
+void DuplicateBooksManagerView::pp_importReport(const AppImportJob::Report& report)
 {
-    const QList<AppBookRef> books = mmImportedBooks;
-    if (books.isEmpty() || !mSourceDB || !mImportRun)
-        return;
-    mThread->updateUI({Pair(QStringLiteral("metadataimport"), qint64(books.size()))});
-    const AppBooksImport::Progress progress = [this](int, int, const QString& title) {
-        mThread->updateUI({Pair(QStringLiteral("title"), title)});
-    };
-    mRunResult = mImportRun(mSourceDB, mRunOptions, books, progress, &mStop);
+    std::visit(Overloaded{
+                   [&](const AppImportJob::Storing& storing) {
+                       mCopyLabel->setText(libraryText(QStringLiteral("Importing Metadata for ^0 books into database..."),
+                                                       QString::number(storing.books)));
+                   },
+                   [&](const AppImportJob::BookDone& done) {
+                       mCopyLabel->setText(libraryText(QStringLiteral("Copying ^0\u2026"), done.title));
+                   },
+               },
+               report);
 }
 
-void DuplicateBooksManagerView::pp_onBegin()
-{
-    p_handleProgressGUI(true);
-}
-
-void DuplicateBooksManagerView::pp_onUpdateUI(const Dictionary& values)
-{
-    const QVariant count = values.value(QStringLiteral("metadataimport"));
-    if (count.isValid()) {
-        mCopyLabel->setText(libraryText(QStringLiteral("Importing Metadata for ^0 books into database..."),
-                                        QString::number(count.toLongLong())));
-        return;
-    }
-    const QVariant title = values.value(QStringLiteral("title"));
-    if (title.isValid())
-        mCopyLabel->setText(libraryText(QStringLiteral("Copying ^0\u2026"), title.toString()));
-}
-
-void DuplicateBooksManagerView::pp_importBooksPostProc()
+// The job has recorded and announced the books it stored and reports the
+// failures after this.
+void DuplicateBooksManagerView::pp_importBooksPostProc(const AppImportJob::Outcome& outcome)
 {
     p_handleProgressGUI(false);
-    const AppBooksImportResult result = std::exchange(mRunResult, AppBooksImportResult());
-    mmImportedBooks = result.stored;
-    if (!mmImportedBooks.isEmpty() && mSourceDB) {
-        // Through the library's own settings, so every holder sees the date.
-        if (const auto settings = mSourceDB->dbSettings()) {
-            settings->setLastImportDate(result.importStarted);
-            if (!settings->write())
-                reportError(ErrorReport{settings->error(),
-                                        libraryText(QStringLiteral("The library's settings could not be saved.")),
-                                        QStringLiteral("AppDatabaseSettings")});
-        }
-        mSourceDB->adoptBooks(mmImportedBooks);
-        QVariantList books;
-        for (const AppBookRef& book : mmImportedBooks)
-            books.append(objectVariant(book));
-        if (AppShell* shell = AppShell::instance(); shell && shell->notificationCenter())
-            shell->notificationCenter()->notify(QStringLiteral("importBooks"), objectVariant(mSourceDB), books);
-    }
-    if (!result.failures.isEmpty()) {
-        QStringList lines;
-        for (const AppBooksImportFailure& failure : result.failures)
-            lines.append(failure.file + QStringLiteral(": ") + failure.reason);
-        ErrorReport report{0, libraryText(QStringLiteral("Some books could not be imported.")),
-                           QStringLiteral("DuplicateBooksManagerView")};
-        report.explanation = lines.join(QLatin1Char('\n'));
-        reportError(report);
-    }
+    mmImportedBooks = outcome.stored;
     ++mRunsEnded;
     pp_dismiss();
 }

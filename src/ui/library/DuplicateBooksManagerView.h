@@ -16,31 +16,29 @@
 // whose cover is not ready yet shows its kind icon.
 //
 // Import with no row ticked says so (an alert) and leaves the choice open.
-// Import: the ticked books, last row first, go to the import run
-// (DuplicatesImportRun) on BooksCopyToLibraryThread, with the preferences
-// "copyFiles" and "moveToTrash" read when Import is pressed. The label shows
-// "Importing Metadata for N books into database...", then "Copying T…" per
-// book. When the run has ended, on the event loop: the library's last
-// import date becomes the time before the first store (written through the
-// library's own settings) when a book was stored, "importBooks" is posted
-// once with the books stored (sender: the library), the failures are
-// reported once, and the pane is dismissed. Import and Cancel do nothing
-// while the run goes on.
+// Import: the ticked books, last row first, go to the import job
+// (AppImportJob, BooksCopyToLibraryThread) without its duplicate check,
+// with the preferences "copyFiles" and "moveToTrash" read when Import is
+// pressed. The label shows "Importing Metadata for N books into
+// database...", then "Copying T…" per book. When the run has ended the job
+// records the library's import date, posts "importBooks" once with the
+// books stored and reports the failures once; the pane is dismissed. Import
+// and Cancel do nothing while the run goes on; a manager that goes during
+// the run stops it after the book being stored, and what went in is
+// recorded and announced all the same.
 //
 // Event-loop thread only, except the run.
 
 #include "core/Pair.h"
-#include "core/ZNTGUIThread.h"
 #include "library/AppDatabase.h"
 #include "platform/gui/ZNTContainerControl.h"
 #include "platform/gui/ZNTGUIUtilities.h"
+#include "services/import/AppImportJob.h"
 #include "ui/controls/ZNTControlLocks.h"
-#include "ui/library/DuplicatesImportRun.h"
 
 #include <QCache>
 #include <QImage>
 #include <QSet>
-#include <atomic>
 #include <memory>
 
 class AppLibraryReaders;
@@ -66,10 +64,10 @@ public:
     void p_handleProgressGUI(bool show);
     void p_displayStoredBooks(const QList<AppBookRef>& books);
     void pp_importBooksAsync();
-    void pp_importBooksPostProc();
+    void pp_importBooksPostProc(const AppImportJob::Outcome& outcome);
 
-    // The run (a stand-in in tests); the application's by default.
-    void setImportRun(DuplicatesImportRun run) { mImportRun = std::move(run); }
+    // The job's storing step (a stand-in in tests); the application's by default.
+    void setImportRun(AppImportJob::Store run) { mImportJob->setStore(std::move(run)); }
 
     // What a row shows: its text, its kind icon's name.
     QString rowText(const ZNTCoreList* list, int row) const;
@@ -97,7 +95,7 @@ public:
     QLabel* CopyLabel() const { return mCopyLabel; }
     ZNTProgressWheel* CopyProgress() const { return mCopyProgress; }
     TopHeaderView* TopHeaderView1() const { return mTopHeaderView1; }
-    ZNTCoreThreadLib::ZNTGUIThread* BooksCopyToLibraryThread() const { return mThread; }
+    AppImportJob* BooksCopyToLibraryThread() const { return mImportJob; }   // the import job
 
 protected:
 
@@ -121,17 +119,11 @@ private:
     void pp_pictureArrived(const RowLook* look, const QImage& picture);
     static QImage pp_kindIcon(const QString& name);
 
-    void pp_onBegin();
-    void pp_onUpdateUI(const Dictionary& values);
-    void pp_onRun();
+    void pp_importReport(const AppImportJob::Report& report);
 
     AppDatabaseRef mSourceDB;
     bool mmForcedCopy = false;
     QList<AppBookRef> mmImportedBooks;
-    DuplicatesImportRun mImportRun;
-    AppBooksImportOptions mRunOptions;
-    AppBooksImportResult mRunResult;               // written by the run, read after it ended
-    std::atomic_bool mStop{false};
     int mRunsEnded = 0;
 
     mutable QList<RowLookRef> mLeftLooks;            // by row of ListDuplicates; none until first needed
@@ -151,5 +143,5 @@ private:
     ZNTCoreList* mListBooksStored = nullptr;
     ZNTProgressWheel* mCopyProgress = nullptr;
     QLabel* mCopyLabel = nullptr;
-    ZNTCoreThreadLib::ZNTGUIThread* mThread = nullptr;
+    AppImportJob* mImportJob = nullptr;
 };

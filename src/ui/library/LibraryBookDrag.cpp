@@ -1,5 +1,6 @@
 #include "ui/library/LibraryBookDrag.h"
 
+#include "core/FileAccessWatch.h"
 #include "core/ZNTException.h"
 #include "core/ZNTXmlPlistParser.h"
 #include "core/Dictionary.h"
@@ -131,6 +132,11 @@ FolderItem Copies::copy(const FolderItem& file, qsizetype book)
 
 Payload build(const QList<AppBookRef>& books, Copies& copies)
 {
+    // The copies are made here, on the event-loop thread, before the drag
+    // starts, and stay so: on X11 the target asks for the data inside the
+    // drag's own event loop (QDrag::exec), where no worker's answer can come
+    // in time, so the files must be there when the drag begins.
+    const FileAccessWatch::Allowance dragOutCopies;
     Payload payload;
     for (qsizetype i = 0; i < books.size(); ++i) {
         const AppBookRef book = AppBook::bookExtendedInfo(books.at(i));

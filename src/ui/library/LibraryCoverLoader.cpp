@@ -35,6 +35,9 @@ LibraryCoverLoader::LibraryCoverLoader(AppLibraryReaders* readers, QObject* pare
       mShared(std::make_shared<Shared>())
 {
     mShared->receiver = this;
+    mArrivals.reportHandler = [this](const Report& report) {
+        std::visit(Overloaded{[this](const CoverRead& read) { pp_arrived(read); }}, report);
+    };
     setCacheBudget(kDefaultBudget);
 }
 
@@ -141,22 +144,19 @@ void LibraryCoverLoader::pp_request(const Key& key, const ZNTViewableItemRef& it
                 picture = ZNTShelfItemSource::stretched(full, request.key.size);
             }
             QMutexLocker lock(&shared->mutex);
-            if (LibraryCoverLoader* receiver = shared->receiver) {
-                QMetaObject::invokeMethod(receiver, [receiver, key = request.key, picture, item = request.item] {
-                    receiver->pp_arrived(key, picture, item);
-                }, Qt::QueuedConnection);
-            }
+            if (LibraryCoverLoader* receiver = shared->receiver)
+                receiver->mArrivals.post(CoverRead{request.key, picture, request.item});
         }
     });
 }
 
-void LibraryCoverLoader::pp_arrived(const Key& key, const QImage& picture, const std::weak_ptr<ZNTViewableItem>& item)
+void LibraryCoverLoader::pp_arrived(const CoverRead& read)
 {
-    mPending.remove(key);
-    if (!picture.isNull()) {
-        const qsizetype cost = std::max<qsizetype>(1, picture.sizeInBytes() / 1024);
-        mCache.insert(key, new QImage(picture), cost);
-        if (const ZNTViewableItemRef alive = item.lock(); alive && pictureArrived)
+    mPending.remove(read.key);
+    if (!read.picture.isNull()) {
+        const qsizetype cost = std::max<qsizetype>(1, read.picture.sizeInBytes() / 1024);
+        mCache.insert(read.key, new QImage(read.picture), cost);
+        if (const ZNTViewableItemRef alive = read.item.lock(); alive && pictureArrived)
             pictureArrived(alive);
     }
     if (mPending.isEmpty() && idleHandler)

@@ -4,8 +4,9 @@
 // loader answers from its cache or queues a read on the library's readers
 // (AppLibraryReaders: connections of their own), which draw the stored cover
 // with its status ribbon (AppBook::image), stretch it to the cell size and
-// hand back a QImage; the shelf then repaints that cell. Captions are the
-// books' own (AppBook::label reads a basic book's row).
+// hand back a QImage as a typed report (CoverRead, through ZNTGUIReports,
+// delivered in slices of the event loop); the shelf then repaints that
+// cell. Captions are the books' own (AppBook::label reads a basic book's row).
 //
 // Cache: one LRU of scaled covers keyed by library, book id, picture id,
 // status and size, bounded in bytes (default 96 MB); full-size pictures are
@@ -16,6 +17,7 @@
 // Event-loop thread only, except what runs on the readers' workers, which
 // touches no book of the interface: each request carries plain values.
 
+#include "core/ZNTGUIReports.h"
 #include "library/AppLibraryReaders.h"
 #include "ui/controls/ZNTShelfItemSource.h"
 
@@ -25,6 +27,7 @@
 #include <QSet>
 #include <memory>
 #include <optional>
+#include <variant>
 
 class LibraryCoverLoader : public QObject, public ZNTShelfItemSource {
     Q_OBJECT
@@ -56,6 +59,15 @@ public:
         bool operator==(const Key& other) const = default;
     };
 
+    // What a reader reports: the picture read for a request (none when
+    // nothing could be drawn).
+    struct CoverRead {
+        Key key;
+        QImage picture;
+        std::weak_ptr<ZNTViewableItem> item;
+    };
+    using Report = std::variant<CoverRead>;
+
 private:
     struct Shared;
     struct Request {
@@ -66,9 +78,10 @@ private:
 
     std::optional<Key> pp_keyFor(const ZNTViewableItemRef& item, const QSize& size) const;
     void pp_request(const Key& key, const ZNTViewableItemRef& item);
-    void pp_arrived(const Key& key, const QImage& picture, const std::weak_ptr<ZNTViewableItem>& item);
+    void pp_arrived(const CoverRead& read);
 
     AppLibraryReaders* mReaders;
+    ZNTCoreThreadLib::ZNTGUIReports<Report> mArrivals; // the readers' pictures, posted while mShared names this loader
     std::shared_ptr<Shared> mShared;
     QCache<Key, QImage> mCache;                      // cost in KB
     QSet<Key> mPending;

@@ -4,6 +4,7 @@
 #include "base/AppPreference.h"
 #include "services/conversion/AppBookConversionThread.h"
 #include "services/conversion/AppBookExportThread.h"
+#include "services/import/AppImportJob.h"
 #include "core/ErrorReport.h"
 #include "core/Variant.h"
 #include "database/records/AppDatabaseSettings.h"
@@ -304,10 +305,8 @@ void LibraryViewerWind::p_loadFinished(const AppDatabaseTask::Outcome& outcome)
     }
     const AppDatabaseRef database = mTask->activeDB();
     p_post(QStringLiteral("libraryLoaded"), objectVariant(database));
-    if (AppPreference* prefs = preferences(); prefs && database && prefs->defaultLibrary().isNull()) {
-        prefs->setDefaultLibrary(database->rootFolder());
-        prefs->write();
-    }
+    if (AppPreference* prefs = preferences(); prefs && database && prefs->defaultLibrary().isNull())
+        prefs->setDefaultLibraryOpened(database->rootFolder()); // written by the settings writer
     pp_initWithDB(database);
     if (mLibraryDB)
         p_post(QStringLiteral("windfront"), QVariant::fromValue(mFolder));
@@ -435,12 +434,6 @@ void LibraryViewerWind::pp_releaseWorkers()
 {
     // A worker that outlives the window belongs to the application until it
     // ends; nothing it reports reaches the window.
-    const auto silence = [](ZNTCoreThreadLib::ZNTGUIThread* thread) {
-        thread->beginHandler = nullptr;
-        thread->updateUIHandler = nullptr;
-        thread->finishedHandler = nullptr;
-        thread->killedHandler = nullptr;
-    };
     const auto handOver = [](ZNTCoreThreadLib::ZNTGUIThread* thread) {
         thread->finishedHandler = [thread] { thread->deleteLater(); };
         thread->killedHandler = [thread] { thread->deleteLater(); };
@@ -477,12 +470,18 @@ void LibraryViewerWind::pp_releaseWorkers()
         if (!thread)
             continue;
         // Only the reports are silenced: the run may still be using its own handler.
-        silence(thread);
+        thread->clearReportHandlers();
         if (!thread->isRunning())
             continue;
         thread->kill();
         if (!thread->wait(kCloseWaitMs))
             handOver(thread);
+    }
+    // A drop's import goes on to its end: what it stores is recorded and
+    // announced without the window.
+    for (const QPointer<AppImportJob>& job : std::exchange(mDropImports, {})) {
+        if (job)
+            job->release();
     }
     if (mConversionThread && mConversionThread->parent() != this)
         mConversionThread = nullptr;
@@ -508,7 +507,7 @@ void LibraryViewerWind::pp_saveState()
     settings->setLastOrgnizerListType(mCurFilterList);
     settings->setLastOrganizerListIndex(mListOrganizer->listIndex());
     settings->setPreferredViewType(pp_isBooksList() ? 1 : 0);
-    settings->write();
+    AppDatabaseSettings::writeInBackground(settings, nullptr);
 }
 
 // ---- Shortcuts

@@ -42,6 +42,9 @@
 #include "core/ZNTNotificationCenter.h"
 #include "library/AppDatabase.h"
 #include "library/AppDatabaseTask.h"
+#include "services/conversion/AppBookConversionThread.h"
+#include "services/conversion/AppBookExportThread.h"
+#include "model/book/AppExchangeFile.h"
 #include "ui/shared/MenuCommands.h"
 #include "ui/library/LibraryPopoverPlacement.h"
 #include "ui/shared/ReportView.h"
@@ -58,10 +61,8 @@
 #include <memory>
 #include <optional>
 
-class AppBookConversionThread;
-struct AppBooksImportResult;
+class AppImportJob;
 struct Pair;
-class AppBookExportThread;
 class AppLibraryReaders;
 class AppLibraryWriter;
 class BottomHeaderView;
@@ -510,10 +511,10 @@ protected:
     virtual void ConversionThread_Finished();
     virtual void ConversionThread_Killed();
     virtual void ConversionThread_Run();             // on the conversion thread
-    virtual void ConversionThread_UpdateUI(const Dictionary& values);
+    virtual void ConversionThread_UpdateUI(const AppBookConversionThread::Report& report);
     virtual void AppBookExporter_Finished();
     virtual void AppBookExporter_Killed();
-    virtual void AppBookExporter_UpdateUI(const Dictionary& values);
+    virtual void AppBookExporter_UpdateUI(const AppBookExportThread::Report& report);
     // Later work: the metadata file of the books (full, in selection order)
     // in the format of type, written where the person chooses; and copies to
     // the cloud service of location. Until then they say they are not
@@ -581,12 +582,13 @@ protected:
     virtual void pp_startDrag(QDrag* drag);       // runs the drag (tests look at it instead)
     // A drop on the shelf or the list; foreign: it came from another process.
     void pp_handleDrop(const QMimeData* data, bool foreign);
-    // Books dropped as texts: read on a worker, then stored.
+    // Books dropped as texts: an import job of their own reads them (and
+    // leaves out those of this library), sets aside the likely duplicates,
+    // stores and copies the rest, records and announces them.
     void pp_handleDroppedItem(const QStringList& texts, bool foreign);
     virtual void pp_beep();
-    // The end of a drop of books: the beep, "importBooks", the failures, the duplicates.
-    void pp_droppedBooksTaken(const QString& refusal, bool beep, const AppBooksImportResult& result,
-                              const QList<Pair>& duplicates);
+    // The imports of drops still running (tests stop them).
+    QList<AppImportJob*> dropImports() const;
     // The items of a drop after the first go to the import pane the first opened.
     virtual void pp_importFurtherDroppedFiles(const QList<FolderItem>& items);
     quint64 mPanelGeneration = 0;
@@ -652,6 +654,7 @@ private:
     // The side bar's writes, on a connection of their own (made at the first write).
     std::unique_ptr<AppLibraryWriter> mWriter;
     bool mClosed = false;
+    QList<QPointer<AppImportJob>> mDropImports;      // one job per drop of books, until its end
 
     // The organised section and the list requests (LibraryViewerWindOrganizer.cpp).
     struct OrganizerState {
@@ -677,6 +680,10 @@ private:
     void pp_organizerClearSlice(quint64 generation, const QString& type, const QString& filter, qint64 row);
     void pp_closeProgressView();
     void pp_taskRunReported();                       // the run's last report: a kept request starts next
+    // The books of an import, handed over with "importBooks": the Last
+    // Import list while its row is being selected for them.
+    QList<AppBookRef> mHandedImport;
+    void pp_showHandedImport(const QList<AppBookRef>& books);
     void pp_handOnDroppedItems();                    // once the task is idle
     bool pp_sideBarEvent(QEvent* event);             // true: consumed
     MenuItemRef mSideBarMenu;                        // the last contextual menu
@@ -702,6 +709,9 @@ private:
     // Edit, Export Form or Import Form on a record read in full.
     void pp_recordCommand(const QString& tag, const AppBookCollectionRef& collection,
                           const AppBookContributorRef& contributor);
+    // Export Form: the form's file written on a worker into the chosen
+    // folder; a file of its name is replaced only when the user agrees.
+    void pp_exportForm(const AppExchangeFile::Form& form, const FolderItem& chosen, bool replace);
     void pp_removedFromLibrary(qint64 collectionID, qint64 contributorID);
 
     // The menus and book actions (LibraryViewerWindMenus/Commands/Actions.cpp).

@@ -689,7 +689,8 @@ void LibraryViewerWind::pp_cloudBrowserDisplay(qint64, const QSize&)
 
 void LibraryViewerWind::pp_handleImportedBooks(const QVariantList& values)
 {
-    if (booksOf(values).isEmpty())
+    const QList<AppBookRef> books = booksOf(values);
+    if (books.isEmpty())
         return;
     if (QWidget* placard = pp_floatingViewActive(startPlacard))
         pp_floatingViewHandle(placard, true);
@@ -701,10 +702,15 @@ void LibraryViewerWind::pp_handleImportedBooks(const QVariantList& values)
             break;
         }
     }
+    // The books just stored are the Last Import list (the import date is the
+    // time before their first store): its selection shows them as handed
+    // over, without asking the library again.
+    mHandedImport = books;
     if (row != -1 && row == mListOrganizer->listIndex())
         pp_ListOrganizerHandleChange();
     else
         mListOrganizer->setListIndex(row);
+    mHandedImport.clear();
     pp_ListOrganizerTypesChange(mCurFilterList, mZNTSearchLists->text(), -1);
 }
 

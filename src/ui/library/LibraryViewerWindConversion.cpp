@@ -27,7 +27,7 @@
 #include "services/conversion/AppBookConversionThread.h"
 #include "services/conversion/AppBookExportThread.h"
 #include "core/ErrorReport.h"
-#include "core/Pair.h"
+#include "core/Overloaded.h"
 #include "core/Variant.h"
 #include "database/records/DBResourceFormat.h"
 #include "library/AppLibraryReaders.h"
@@ -302,14 +302,17 @@ void LibraryViewerWind::ConversionThread_Begin()
         mConversionJob->progress = pp_showBusyOverlay(localized("Begin Conversion..."));
 }
 
-void LibraryViewerWind::ConversionThread_UpdateUI(const Dictionary& values)
+void LibraryViewerWind::ConversionThread_UpdateUI(const AppBookConversionThread::Report& report)
 {
     ZNTProgressOpView* view = mConversionJob ? mConversionJob->progress.data() : nullptr;
     if (!view || view->isClosed())
         return;
-    const QVariant title = values.value(QStringLiteral("title"));
-    view->updateInfo(QStringLiteral("Converting ") + (title.isValid() ? title.toString() : QStringLiteral("n/a"))
-                     + QStringLiteral("..."));
+    std::visit(Overloaded{
+                   [&](const AppBookConversionThread::Converting& converting) {
+                       view->updateInfo(QStringLiteral("Converting ") + converting.title + QStringLiteral("..."));
+                   },
+               },
+               report);
 }
 
 void LibraryViewerWind::ConversionThread_Finished()
@@ -377,16 +380,20 @@ void LibraryViewerWind::pp_beginExportAsync(qint64 location)
     });
 }
 
-void LibraryViewerWind::AppBookExporter_UpdateUI(const Dictionary& values)
+void LibraryViewerWind::AppBookExporter_UpdateUI(const AppBookExportThread::Report& report)
 {
     ZNTProgressOpView* view = mExportJob ? mExportJob->progress.data() : nullptr;
-    if (!view || view->isClosed() || !values.hasKey(QStringLiteral("copyingitem")))
+    if (!view || view->isClosed())
         return;
-    const Pair item = values.value(QStringLiteral("copyingitem")).value<Pair>();
-    const AppBookRef book = variantObject<AppBook>(item.left);
-    view->updateInfo(app().localizedFormat(QStringLiteral("Copying ^0 to ^1\u2026"),
-                                           {book ? book->label() : QString(), item.right.toString()}));
-    view->increment();
+    std::visit(Overloaded{
+                   [&](const AppBookExportThread::CopyingItem& item) {
+                       view->updateInfo(app().localizedFormat(QStringLiteral("Copying ^0 to ^1\u2026"),
+                                                              {item.book ? item.book->label() : QString(),
+                                                               item.destination}));
+                       view->increment();
+                   },
+               },
+               report);
 }
 
 void LibraryViewerWind::AppBookExporter_Finished()

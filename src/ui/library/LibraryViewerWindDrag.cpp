@@ -3,16 +3,15 @@
 // library window (of this process or another) or files and folders, which
 // start an import.
 //
-// Dropped books are read on a worker (their texts, the files they name,
-// their covers) and stored through pp_storeDroppedBooks; nothing here moves
-// or removes a dropped file.
+// Dropped books go to an import job of their own: read on its worker (their
+// texts, the files they name, their covers), checked, stored and copied;
+// nothing here moves or removes a dropped file.
 #include "ui/library/LibraryViewerWind.h"
 
 #include "base/ZNTBundledApp.h"
-#include "services/import/AppBooksImport.h"
+#include "services/import/AppImportJob.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
-#include "core/gui/DialogService.h"
 #include "library/AppLibraryReaders.h"
 #include "ui/shared/DuplicateBooksManaging.h"
 #include "ui/shared/AppShell.h"
@@ -27,7 +26,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
-#include <QThreadPool>
 
 namespace Drag = LibraryBookDrag;
 
@@ -127,6 +125,7 @@ void LibraryViewerWind::pp_booksContainerDragItemHandle(const QRect&, const QIma
     }
     if (books.isEmpty())
         return;
+    // The copies are made on this thread, before the drag: see Drag::build.
     Drag::Copies copies;
     const Drag::Payload payload = Drag::build(books, copies);
     if (payload.urls.isEmpty())
@@ -174,117 +173,83 @@ void LibraryViewerWind::pp_handleDrop(const QMimeData* data, bool foreign)
 
 namespace {
 
-// What the worker made of a drop of books.
-struct DropOutcome {
+// What the job's read made of a drop, for the window once the job ended.
+struct DropTaken {
     QString refusal;                                 // not empty: nothing was taken
     bool beep = false;                               // items of this library, or books it holds already
-    AppBooksImportResult result;
-    QList<Pair> duplicates;                          // (dropped book, the stored books like it)
 };
-
-// Reads and checks a drop on a reader of the library (db): the uid and
-// duplicate checks; what is new is left in fresh.
-DropOutcome pp_checkDrop(const QStringList& texts, AppDatabase* db, const FolderItem& root, bool foreign,
-                         QList<AppBookRef>& fresh)
-{
-    DropOutcome outcome;
-    const Drag::DroppedBooks dropped = Drag::readBooks(texts, root, foreign);
-    outcome.refusal = dropped.refusal;
-    outcome.beep = dropped.ownItems > 0;
-    if (!outcome.refusal.isEmpty() || dropped.books.isEmpty())
-        return outcome;
-    if (!db) {
-        outcome.refusal = QStringLiteral("the library could not be opened");
-        return outcome;
-    }
-    for (const AppBookRef& book : dropped.books) {
-        if (db->hasForeignBook(book)) {
-            outcome.beep = true;
-            continue;
-        }
-        const QList<AppBookRef> like = db->checkBookForPossibleDuplicates(book->book());
-        if (like.isEmpty()) {
-            fresh.append(book);
-            continue;
-        }
-        QVariantList stored;
-        for (const AppBookRef& other : like)
-            stored.append(objectVariant(other));
-        outcome.duplicates.append(Pair(objectVariant(book), stored));
-    }
-    return outcome;
-}
 
 } // namespace
 
 void LibraryViewerWind::pp_handleDroppedItem(const QStringList& texts, bool foreign)
 {
-    AppLibraryReaders* readers = mReaders.get();
-    if (!readers)
-        return;
     const FolderItem root = mLibraryDB->rootFolder();
-    const QPointer<LibraryViewerWind> self(this);
-    const AppDatabaseRef library = mLibraryDB;
-    const auto report = [self, library](const DropOutcome& outcome) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, library, outcome] {
-                if (self && !self->mClosed && self->mLibraryDB == library)
-                    self->pp_droppedBooksTaken(outcome.refusal, outcome.beep, outcome.result, outcome.duplicates);
-            },
-            Qt::QueuedConnection);
-    };
-    // Checked on a reader; stored and copied by the import road on a worker of its own.
-    readers->start([texts, root, foreign, library, report](AppDatabase* db) {
+    auto taken = std::make_shared<DropTaken>();
+    AppImportJob::Request request;
+    request.library = mLibraryDB;
+    // Read on the job's worker; a book this library holds already (by its
+    // uid) is left out with a beep.
+    request.read = [texts, root, foreign, taken]() -> QList<AppBookRef> {
+        const Drag::DroppedBooks dropped = Drag::readBooks(texts, root, foreign);
+        taken->refusal = dropped.refusal;
+        taken->beep = dropped.ownItems > 0;
+        if (!taken->refusal.isEmpty() || dropped.books.isEmpty())
+            return {};
+        const AppDatabaseRef reader = AppLibraryReaders::openReader(root);
+        if (!reader) {
+            taken->refusal = QStringLiteral("the library could not be opened");
+            return {};
+        }
         QList<AppBookRef> fresh;
-        DropOutcome outcome = pp_checkDrop(texts, db, root, foreign, fresh);
-        if (fresh.isEmpty()) {
-            report(outcome);
+        for (const AppBookRef& book : dropped.books) {
+            if (reader->hasForeignBook(book))
+                taken->beep = true;
+            else
+                fresh.append(book);
+        }
+        return fresh;
+    };
+    request.options.copyFiles = true;                // a drop copies, never moves
+    request.checkDuplicates = true;
+    if (AppShell* shell = AppShell::instance())
+        request.notices = shell->notificationCenter();
+    request.failureMessage = ZNTApplicationLib::ZNTBundledApp::shared().localizedString(
+        QStringLiteral("Some dropped books could not be stored."));
+    request.reporter = QStringLiteral("LibraryViewerWind");
+
+    auto* job = new AppImportJob(this);
+    mDropImports.append(job);
+    job->endedHandler = [this, job, taken](const AppImportJob::Outcome& outcome) {
+        mDropImports.removeAll(job);
+        job->deleteLater();
+        if (mClosed)
+            return;
+        if (!taken->refusal.isEmpty()) {
+            qWarning("A drop of books was refused: %s", qUtf8Printable(taken->refusal));
+            pp_beep();
             return;
         }
-        QThreadPool::globalInstance()->start([outcome, fresh, library, report]() mutable {
-            AppBooksImportOptions options;
-            options.copyFiles = true;                // a drop copies, never moves
-            outcome.result = AppBooksImport(library, options).importBooks(fresh, {}, nullptr);
-            report(outcome);
-        });
-    });
+        if (taken->beep)
+            pp_beep();                               // once per drop
+        if (!outcome.setAside.isEmpty()) {
+            if (DuplicateBooksManaging* managing = DuplicateBooksManaging::instance())
+                managing->showDuplicates(outcome.setAside, mLibraryDB, true, this);
+        }
+    };
+    if (!job->start(std::move(request))) {
+        mDropImports.removeAll(job);
+        job->deleteLater();
+    }
 }
 
-void LibraryViewerWind::pp_droppedBooksTaken(const QString& refusal, bool beep, const AppBooksImportResult& result,
-                                             const QList<Pair>& duplicates)
+QList<AppImportJob*> LibraryViewerWind::dropImports() const
 {
-    if (!refusal.isEmpty()) {
-        qWarning("A drop of books was refused: %s", qUtf8Printable(refusal));
-        pp_beep();
-        return;
+    QList<AppImportJob*> jobs;
+    for (const QPointer<AppImportJob>& job : mDropImports) {
+        if (job)
+            jobs.append(job);
     }
-    if (beep)
-        pp_beep();                                   // once per drop
-    if (!result.stored.isEmpty()) {
-        mLibraryDB->adoptBooks(result.stored);
-        QVariantList books;
-        for (const AppBookRef& book : result.stored)
-            books.append(objectVariant(book));
-        if (AppShell* shell = AppShell::instance(); shell && shell->notificationCenter())
-            shell->notificationCenter()->notify(QStringLiteral("importBooks"), objectVariant(mLibraryDB), books);
-    }
-    if (!result.failures.isEmpty()) {
-        QStringList lines;
-        for (const AppBooksImportFailure& failure : result.failures)
-            lines.append(failure.file + QStringLiteral(": ") + failure.reason);
-        DialogService::Alert alert;
-        alert.icon = DialogService::AlertIcon::Caution;
-        alert.message = ZNTApplicationLib::ZNTBundledApp::shared().localizedString(
-            QStringLiteral("Some dropped books could not be stored."));
-        alert.explanation = lines.join(u'\n');
-        if (auto dialogs = DialogService::installed())
-            dialogs->showAlert(alert);
-    }
-    if (!duplicates.isEmpty()) {
-        if (DuplicateBooksManaging* managing = DuplicateBooksManaging::instance())
-            managing->showDuplicates(duplicates, mLibraryDB, true, this);
-    }
+    return jobs;
 }
 
 void LibraryViewerWind::pp_handleDroppedFolderitem(const FolderItem& item)

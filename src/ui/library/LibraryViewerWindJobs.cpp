@@ -7,8 +7,10 @@
 #include "base/ZNTBundledApp.h"
 #include "services/AppCitation.h"
 #include "core/Pair.h"
+#include "core/FileUtilities.h"
 #include "core/RtfReader.h"
 #include "core/Variant.h"
+#include "core/WorkerCall.h"
 #include "core/gui/DialogService.h"
 #include "database/records/AppDatabaseSettings.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
@@ -16,7 +18,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QSaveFile>
 
 namespace {
 
@@ -100,7 +101,16 @@ void LibraryViewerWind::pp_referencesReady(const QString& rtf, const QString& re
         QGuiApplication::clipboard()->setMimeData(data);
         return;
     }
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(rtf.toLatin1()) < 0 || !file.commit())
-        pp_alert(localized("The references could not be saved."), file.errorString(), this);
+    // Saved on a worker; a failure is shown when it is known.
+    const QByteArray bytes = rtf.toLatin1();
+    runOnWorker(
+        this,
+        [target, bytes] {
+            QString error;
+            return ZNTCoreLib::zntSaveFile(FolderItem(target), bytes, &error) ? QString() : error;
+        },
+        [this](const QString& error) {
+            if (!error.isNull())
+                pp_alert(localized("The references could not be saved."), error, this);
+        });
 }

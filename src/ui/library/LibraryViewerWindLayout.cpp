@@ -353,8 +353,8 @@ void LibraryViewerWind::pp_buildMembers()
              mConversionThread->killedHandler = guarded("conversion", [this] { ConversionThread_Killed(); });
              // On the worker: the run works on the thread's own job only.
              mConversionThread->runHandler = [this] { ConversionThread_Run(); };
-             mConversionThread->updateUIHandler = [this](const Dictionary& values) {
-                 runGuarded(QStringLiteral("conversion"), [&] { ConversionThread_UpdateUI(values); });
+             mConversionThread->reportHandler = [this](const AppBookConversionThread::Report& report) {
+                 runGuarded(QStringLiteral("conversion"), [&] { ConversionThread_UpdateUI(report); });
              };
          }},
         {"AppBookExporter", nullptr, {}, {}, false, true,
@@ -363,8 +363,8 @@ void LibraryViewerWind::pp_buildMembers()
          [this, guarded](QObject*) {
              mAppBookExporter->finishedHandler = guarded("export", [this] { AppBookExporter_Finished(); });
              mAppBookExporter->killedHandler = guarded("export", [this] { AppBookExporter_Killed(); });
-             mAppBookExporter->updateUIHandler = [this](const Dictionary& values) {
-                 runGuarded(QStringLiteral("export"), [&] { AppBookExporter_UpdateUI(values); });
+             mAppBookExporter->reportHandler = [this](const AppBookExportThread::Report& report) {
+                 runGuarded(QStringLiteral("export"), [&] { AppBookExporter_UpdateUI(report); });
              };
          }},
         {"PopoverMac", nullptr, {}, {}, false, true,

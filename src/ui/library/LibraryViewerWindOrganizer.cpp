@@ -664,7 +664,9 @@ void LibraryViewerWind::pp_ListOrganizerHandleChange()
             p_dbTaskAsync(QStringLiteral("searchStatus"), QVariant::fromValue<qint64>(data.toLongLong()), QString());
         } else if (variantIsText(data)) {
             const QString key = data.toString();
-            if (listKeys().contains(key))
+            if (key == QLatin1String("lastimport") && !mHandedImport.isEmpty())
+                pp_showHandedImport(std::exchange(mHandedImport, {}));
+            else if (listKeys().contains(key))
                 p_dbTaskAsync(key, QVariant(), QString());
             else if (sameText(mCurFilterList, "genre"))
                 p_dbTaskAsync(QStringLiteral("genre"), key, QString());
@@ -677,6 +679,19 @@ void LibraryViewerWind::pp_ListOrganizerHandleChange()
             if (kRowCommands.contains(item->data().toString()))
                 item->setEnabled(enable);
     }
+}
+
+void LibraryViewerWind::pp_showHandedImport(const QList<AppBookRef>& books)
+{
+    mCurFilterBooks = QString();
+    ++mOrganizer.requestSerial;                      // a list request under way reports stale
+    QList<ZNTViewableItemRef> items;
+    items.reserve(books.size());
+    for (const AppBookRef& book : books)
+        items.append(book);
+    mCurBooksContainer->addItem(items);
+    mCurBooksContainer->firstItem();
+    p_guiHandleReportDisplay(false);
 }
 
 void LibraryViewerWind::p_dbTaskAsync(const QVariant& key, const QVariant& data, const QString& filter)

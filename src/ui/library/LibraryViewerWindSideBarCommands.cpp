@@ -7,6 +7,7 @@
 #include "services/AppBookFiles.h"
 #include "core/ErrorReport.h"
 #include "core/Variant.h"
+#include "core/WorkerCall.h"
 #include "library/AppLibraryReaders.h"
 #include "library/BookDetail.h"
 #include "model/book/AppBookCollection.h"
@@ -167,25 +168,9 @@ void LibraryViewerWind::pp_recordCommand(const QString& tag, const AppBookCollec
             p_displayContributorForm(contributor);
     } else if (tag == QLatin1String("export")) {
         const FolderItem folder = app().localizedDialogChooseFolder(localized("Export Form"), QString(), this);
-        if (folder.isNull() || !folder.isFolder())
+        if (folder.isNull())
             return;
-        // The file the export writes: an earlier one is replaced only when the user says so.
-        const QString name = collection ? collection->collection()->title() : contributor->contributor()->name();
-        const QString fallback = collection ? QString(DBCollection::kUntitled) : QStringLiteral("Untitled");
-        const QString extension = collection ? QString(AppBookCollection::kExtension)
-                                             : QString(AppBookContributor::kExtension);
-        const FolderItem target = folder.child(
-            AppFileNames::safeName(name, fallback, extension.toUtf8().size() + 1) + u'.' + extension);
-        if (target.exists()
-            && !app().localizedDialogConfirm(
-                ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(
-                    localized("A file named '^0' already exists. Do you want to replace it?"), {target.name()}),
-                localized("Replace"), localized("Cancel"), QString(), this))
-            return;
-        if (collection)
-            collection->exportTo(folder);
-        else
-            contributor->exportTo(folder);
+        pp_exportForm(collection ? collection->exportForm() : contributor->exportForm(), folder, false);
     } else if (tag == QLatin1String("import")) {
         const FileType* forms = AppFileTypes::ApplicationForm();
         const QList<FolderItem> chosen = app().localizedDialogChooseFile(
@@ -197,6 +182,36 @@ void LibraryViewerWind::pp_recordCommand(const QString& tag, const AppBookCollec
         else if (contributor && contributor->importFile(chosen.first()))
             p_displayContributorForm(contributor);
     }
+}
+
+// The form's file is written on a worker. The first round writes it unless
+// a file of its name is there; then, when the user agrees, a second round
+// replaces it.
+void LibraryViewerWind::pp_exportForm(const AppExchangeFile::Form& form, const FolderItem& chosen, bool replace)
+{
+    struct Outcome {
+        bool asked = false;                          // a file of that name is there: ask first
+        QString name;
+    };
+    runOnWorker(
+        this,
+        [form, chosen, replace] {
+            const FolderItem folder = chosen.isFolder() ? chosen : FolderItem();
+            const FolderItem target = AppExchangeFile::targetFile(form, folder);
+            if (!replace && !target.isNull() && target.exists())
+                return Outcome{true, target.name()};
+            AppExchangeFile::write(form, folder);    // a failure leaves no file, as it did
+            return Outcome{};
+        },
+        [this, form, chosen](const Outcome& outcome) {
+            if (!outcome.asked)
+                return;
+            if (app().localizedDialogConfirm(
+                    ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(
+                        localized("A file named '^0' already exists. Do you want to replace it?"), {outcome.name}),
+                    localized("Replace"), localized("Cancel"), QString(), this))
+                pp_exportForm(form, chosen, true);
+        });
 }
 
 // ---- The contextual menu, keys and double click

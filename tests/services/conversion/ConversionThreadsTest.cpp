@@ -6,6 +6,7 @@
 #include "services/conversion/AppBookConversionThread.h"
 #include "services/conversion/AppBookExportThread.h"
 #include "services/conversion/AppMacTextUtilConverter.h"
+#include "core/Overloaded.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,27 +15,38 @@ namespace {
 
 // What a thread reported, in order.
 struct Reports {
-    QStringList titles;      // "title" values, or the books of "copyingitem"
-    QStringList labels;      // the labels of "copyingitem"
+    QStringList titles;      // the books converted, or copied
+    QStringList labels;      // the destinations of the copies
     int finished = 0;
     int killed = 0;
     bool ended() const { return finished + killed > 0; }
 };
 
-void listen(ZNTCoreThreadLib::ZNTGUIThread& thread, Reports& reports)
+void listenToEnd(ZNTCoreThreadLib::ZNTGUIThread& thread, Reports& reports)
 {
-    thread.updateUIHandler = [&reports](const Dictionary& values) {
-        if (values.hasKey(QStringLiteral("title")))
-            reports.titles.append(values.value(QStringLiteral("title")).toString());
-        if (values.hasKey(QStringLiteral("copyingitem"))) {
-            const Pair item = values.value(QStringLiteral("copyingitem")).value<Pair>();
-            const AppBookRef book = variantObject<AppBook>(item.left);
-            reports.titles.append(book ? book->label() : QStringLiteral("?"));
-            reports.labels.append(item.right.toString());
-        }
-    };
     thread.finishedHandler = [&reports] { ++reports.finished; };
     thread.killedHandler = [&reports] { ++reports.killed; };
+}
+
+void listen(AppBookConversionThread& thread, Reports& reports)
+{
+    thread.reportHandler = [&reports](const AppBookConversionThread::Report& report) {
+        std::visit(Overloaded{[&](const AppBookConversionThread::Converting& c) { reports.titles.append(c.title); }},
+                   report);
+    };
+    listenToEnd(thread, reports);
+}
+
+void listen(AppBookExportThread& thread, Reports& reports)
+{
+    thread.reportHandler = [&reports](const AppBookExportThread::Report& report) {
+        std::visit(Overloaded{[&](const AppBookExportThread::CopyingItem& item) {
+                       reports.titles.append(item.book ? item.book->label() : QStringLiteral("?"));
+                       reports.labels.append(item.destination);
+                   }},
+                   report);
+    };
+    listenToEnd(thread, reports);
 }
 
 QStringList titlesOf(const QList<AppBookConversionThread::Conversion>& list)

@@ -199,6 +199,7 @@ TEST_F(FormsFixture, PreferencesOkStoresAndPostsOnlyAnotherFolderCancelStoresNot
 
     // Cancel after a folder and switches changed: nothing stored, nothing posted.
     shell.prefs.write();
+    home.settle();                                   // the settings files are written on a worker
     const QByteArray stored = readFile(prefsFile);
     PreferencesWind* window = PreferencesWind::showShared();
     dialogs->answers = {other};
@@ -209,6 +210,7 @@ TEST_F(FormsFixture, PreferencesOkStoresAndPostsOnlyAnotherFolderCancelStoresNot
     QTest::mouseClick(window->BtnCancel(), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(PreferencesWind::sharedInstance());
+    home.settle();
     EXPECT_EQ(readFile(prefsFile), stored);
     EXPECT_TRUE(shell.names.isEmpty());
 

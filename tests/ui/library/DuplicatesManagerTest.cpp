@@ -398,3 +398,43 @@ TEST_F(DuplicatesManager, ABookThatCannotBeCopiedFailsAloneAndIsReportedOnce)
     EXPECT_EQ(inFile.count(QStringLiteral("Harbor")), 1) << "only the stored one: whole or not at all";
     EXPECT_EQ(inFile.count(QStringLiteral("Tides Two")), 1);
 }
+
+// More than a thousand ticked rows, two of whose files are gone: every
+// other book is stored and announced at once, and the two are listed once,
+// after the run.
+TEST_F(DuplicatesManager, MoreThanAThousandTickedRowsAreAllStoredOrListedOnce)
+{
+    QuietShell shell;
+    shell.prefs.setCopyFiles(true);
+    constexpr int kRows = 1100;
+    QList<Pair> pairs;
+    for (int i = 0; i < kRows; ++i) {
+        const QString file = source(QStringLiteral("many-%1.epub").arg(i));
+        pairs.append(pairOf(makeBook(QStringLiteral("Many %1").arg(i, 4, 10, QLatin1Char('0')), {QStringLiteral("Ames")},
+                                     {file}),
+                            {mStored[0]}));
+    }
+    DuplicateBooksManagerView view;
+    view.setup(pairs, mLibrary, false);
+    ASSERT_EQ(view.ListDuplicates()->count(), kRows);
+    for (int row = 0; row < kRows; ++row)
+        view.ListDuplicates()->rows()->setCellCheck(row, 0, true);
+    for (const int gone : {7, 1000})
+        ASSERT_TRUE(QFile::remove(mRoot.path() + QStringLiteral("/sources/many-%1.epub").arg(gone)));
+    ScopedErrorRecorder recorder;
+    QTest::mouseClick(view.BtnImport(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(view.runsEnded(), 1, 240000);
+
+    ASSERT_EQ(shell.posts.size(), 1);
+    EXPECT_EQ(shell.posts.first().data.toList().size(), kRows - 2);
+    EXPECT_EQ(view.importedBooks().size(), kRows - 2);
+    const QMultiMap<QString, QStringList> inFile = booksInFile();
+    EXPECT_EQ(inFile.size(), 3 + kRows - 2);
+    EXPECT_FALSE(inFile.contains(QStringLiteral("Many 0007")));
+    EXPECT_FALSE(inFile.contains(QStringLiteral("Many 1000")));
+    ASSERT_EQ(recorder.reports().size(), 1);
+    const QStringList lines = recorder.reports().first().explanation.split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << recorder.reports().first().explanation.toStdString();
+    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("Many 1000: "))) << "the last row first";
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("Many 0007: ")));
+}

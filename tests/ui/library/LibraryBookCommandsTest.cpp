@@ -871,8 +871,9 @@ TEST_F(LibraryBookCommandsTest, ImportsOpenAtTheirSizesAndImportedBooksSelectLas
         EXPECT_EQ(window->importSize, r.expected) << r.kind;
     }
 
-    // Imported books: the Last Import row is selected and queried, or
-    // queried again when it is selected already.
+    // Imported books: the Last Import row is selected and shows the books
+    // handed over, also when it is selected already; the library is not
+    // asked for them again.
     ZNTSideBarList* list = window->ListOrganizer();
     qint64 lastImport = -1;
     for (qint64 row = 0; row < list->rowCount(); ++row)
@@ -893,7 +894,10 @@ TEST_F(LibraryBookCommandsTest, ImportsOpenAtTheirSizesAndImportedBooksSelectLas
         window->pp_handleImportedBooks(dune);
         ASSERT_TRUE(waitFor([&] { return settled(window); }));
         EXPECT_EQ(list->listIndex(), lastImport);
-        EXPECT_TRUE(queried()) << window->calls.join(u' ').toStdString();
+        EXPECT_FALSE(queried()) << window->calls.join(u' ').toStdString();
+        const QList<ZNTViewableItemRef> shown = window->currentBooksContainer()->items();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(std::dynamic_pointer_cast<AppBook>(shown.first()), variantObject<AppBook>(dune.first()));
     }
 
     // Added books: Last Import is selected after the rebuild and queried

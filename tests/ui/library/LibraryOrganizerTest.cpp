@@ -993,6 +993,12 @@ TEST_F(LibraryOrganizerTest, ExportAndImportFormAskBeforeReplacingAndReadTheChos
     const QString forms = root.path() + QStringLiteral("/forms");
     ASSERT_TRUE(QDir().mkpath(forms));
     const auto files = [&] { return QDir(forms).entryList(QDir::Files); };
+    // As the menu does, from the event loop: the window's file check watches it.
+    const auto exportForm = [&] {
+        QMetaObject::invokeMethod(
+            window, [window] { window->pp_ListOrganizerHandleMenuAction(QStringLiteral("export")); },
+            Qt::QueuedConnection);
+    };
     const auto choose = [&](const QString& type, const QString& title) {
         window->pp_ListOrganizerTypesChange(type, QString(), -1);
         EXPECT_TRUE(waitFor([&] { return settled(window); }));
@@ -1014,7 +1020,7 @@ TEST_F(LibraryOrganizerTest, ExportAndImportFormAskBeforeReplacingAndReadTheChos
         // The first export asks nothing and writes one file named after the record.
         dialogs->asked.clear();
         dialogs->chosen = {forms};
-        window->pp_ListOrganizerHandleMenuAction(QStringLiteral("export"));
+        exportForm();
         ASSERT_TRUE(waitFor([&] { return files().size() == 1; }));
         EXPECT_TRUE(dialogs->asked.isEmpty());
         const QString written = forms + u'/' + files().first();
@@ -1028,13 +1034,16 @@ TEST_F(LibraryOrganizerTest, ExportAndImportFormAskBeforeReplacingAndReadTheChos
             dialogs->asked.clear();
             dialogs->answers = {replace};
             dialogs->chosen = {forms};
-            window->pp_ListOrganizerHandleMenuAction(QStringLiteral("export"));
+            exportForm();
             ASSERT_TRUE(waitFor([&] { return !dialogs->asked.isEmpty(); }));
             EXPECT_EQ(dialogs->asked.first().message,
                       QStringLiteral("A file named '%1' already exists. Do you want to replace it?")
                           .arg(QFileInfo(written).fileName()));
             EXPECT_EQ(dialogs->asked.first().actionCaption, QStringLiteral("Replace"));
             EXPECT_EQ(dialogs->asked.first().cancelCaption, QStringLiteral("Cancel"));
+            // Written on a worker once the user agrees.
+            if (replace)
+                EXPECT_TRUE(waitFor([&] { return readFile(written) != "earlier"; }));
             EXPECT_EQ(readFile(written) == "earlier", !replace);
             EXPECT_EQ(files().size(), 1);
         }
@@ -1043,7 +1052,7 @@ TEST_F(LibraryOrganizerTest, ExportAndImportFormAskBeforeReplacingAndReadTheChos
         // No folder chosen: nothing is asked or written.
         dialogs->asked.clear();
         dialogs->fileRequests.clear();
-        window->pp_ListOrganizerHandleMenuAction(QStringLiteral("export"));
+        exportForm();
         ASSERT_TRUE(waitFor([&] { return !dialogs->fileRequests.isEmpty(); }));
         EXPECT_EQ(dialogs->fileRequests.first(), DialogService::FileDialogKind::ChooseFolder);
         EXPECT_TRUE(dialogs->asked.isEmpty());

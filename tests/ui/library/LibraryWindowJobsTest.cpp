@@ -49,9 +49,9 @@ public:
     bool metadataPassOn = false;                     // the window's own metadata export instead
 
 protected:
-    void ConversionThread_UpdateUI(const Dictionary& values) override
+    void ConversionThread_UpdateUI(const AppBookConversionThread::Report& report) override
     {
-        LibraryViewerWind::ConversionThread_UpdateUI(values);
+        LibraryViewerWind::ConversionThread_UpdateUI(report);
         if (!conversionView)
             conversionView = qobject_cast<ZNTProgressOpView*>(pp_floatingViewActive(progressView));
         if (conversionView)
@@ -59,9 +59,9 @@ protected:
         if (onFirstConversionReport)
             std::exchange(onFirstConversionReport, nullptr)();
     }
-    void AppBookExporter_UpdateUI(const Dictionary& values) override
+    void AppBookExporter_UpdateUI(const AppBookExportThread::Report& report) override
     {
-        LibraryViewerWind::AppBookExporter_UpdateUI(values);
+        LibraryViewerWind::AppBookExporter_UpdateUI(report);
         if (auto* view = qobject_cast<ZNTProgressOpView*>(pp_floatingViewActive(progressView)))
             exportTexts << QStringLiteral("%1 %2/%3")
                                .arg(view->progInfo()->text())

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "ui/library/LibraryWindowSupport.h"
 
+#include "core/FileAccessWatch.h"
 #include "core/Pair.h"
 #include "core/gui/DialogService.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
@@ -135,11 +136,13 @@ public:
     RecordingTimer* timer = nullptr;
 };
 
-// The mail sheet's stand-in: what each view was made with.
+// The mail sheet's stand-in: what each view was made with (the files it
+// names are the test's own look at the disk, not the window's).
 class RecordingMail : public MailSheets {
 public:
     QWidget* newSendMailView(const AppBookRef& book) override
     {
+        const FileAccessWatch::Allowance testsOwnLook;
         made << (book ? QStringLiteral("one(%1 %2 %3)")
                             .arg(book->label(), QFileInfo(book->firstAvailableFile().path()).fileName())
                             .arg(book->isBasic() ? QStringLiteral("basic") : QStringLiteral("full"))
@@ -148,6 +151,7 @@ public:
     }
     QWidget* newSendMailView(const QList<AppBookRef>& books) override
     {
+        const FileAccessWatch::Allowance testsOwnLook;
         QStringList titles;
         for (const AppBookRef& book : books)
             titles << book->label() + u' ' + QFileInfo(book->firstAvailableFile().path()).fileName()

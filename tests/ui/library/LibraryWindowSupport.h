@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include "base/AppPreference.h"
+#include "core/SettingsWriter.h"
 #include "core/Variant.h"
 #include "core/gui/DialogService.h"
 #include "core/ZNTNotificationCenter.h"
@@ -209,6 +210,7 @@ protected:
         deleteWindows();
         AppShell::install(previous);
         shell.reset();
+        SettingsWriter::waitForPending();            // before the folder that holds them goes
     }
     void deleteWindows()
     {

@@ -1,0 +1,325 @@
+// AppImportJob: one import, from reading to the notice (see the header).
+#include "services/import/AppImportJob.h"
+
+#include "base/ZNTBundledApp.h"
+#include "core/ErrorReport.h"
+#include "core/ThreadHandOver.h"
+#include "core/Variant.h"
+#include "database/records/AppDatabaseSettings.h"
+#include "library/AppLibraryReaders.h"
+#include "staging/DBResourceForImport.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+
+#include <vector>
+
+namespace {
+
+// Read-only connections asking the library about possible duplicates.
+constexpr int kDuplicateReaders = 4;
+
+QString localized(const char* key)
+{
+    return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QString::fromUtf8(key));
+}
+
+QString nameOfItem(const DBResourceForImportRef& item)
+{
+    const FolderItem file = item ? item->file() : FolderItem();
+    return !file.isNull() ? file.path() : item ? item->title() : QString();
+}
+
+// The staged items as books, by position (none where no book could be
+// made), on a pool: an item never read is read first.
+QList<AppBookRef> booksOfItems(const QList<DBResourceForImportRef>& items)
+{
+    std::vector<AppBookRef> books(size_t(items.size()), nullptr);
+    QThreadPool pool;
+    pool.setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        pool.start(ThreadHandOver::task([&items, &books, i] {
+            const DBResourceForImportRef& item = items.at(i);
+            try {
+                if (item && !item->loaded())
+                    item->loadBook();
+                const AppBookRef book = item ? item->toAppBook() : nullptr;
+                if (book && book->isValid())
+                    books[size_t(i)] = book;
+            } catch (const std::exception&) {
+                // an item that cannot be read gives no book
+            }
+            ThreadHandOver::give(&books);
+        }));
+    }
+    pool.waitForDone();
+    ThreadHandOver::take(&books);
+    return QList<AppBookRef>(books.cbegin(), books.cend());
+}
+
+// The library's stored books like each book (AppDatabase's check), by
+// position. The library's check starts from the stored titles that contain
+// the new title; the titles are read once, and only a book whose title some
+// stored title contains (letter case aside) is asked about, on read-only
+// connections of its own, several at a time.
+std::vector<QList<AppBookRef>> likeStored(const QList<AppBookRef>& books, const FolderItem& libraryFolder)
+{
+    std::vector<QList<AppBookRef>> like(size_t(books.size()));
+    if (libraryFolder.isNull() || books.isEmpty())
+        return like;
+    QString titles;                                  // folded, one a line
+    if (const auto reader = AppLibraryReaders::openReader(libraryFolder)) {
+        const QHash<qint64, BookListFields> fields =
+            AppLibraryReaders::listFields(*reader, {}, AppLibraryReaders::Parts());
+        for (const BookListFields& field : fields)
+            titles += field.title.toCaseFolded() + QLatin1Char('\n');
+    }
+    const auto mayHaveDuplicates = [&titles](const QString& title) {
+        if (title.isEmpty())
+            return false;
+        const QString folded = title.toCaseFolded();
+        return folded.contains(QLatin1Char('\n')) || titles.contains(folded);
+    };
+    QThreadPool pool;
+    const int readers = qBound(1, QThread::idealThreadCount(), kDuplicateReaders);
+    pool.setMaxThreadCount(readers);
+    std::atomic<qsizetype> next{0};
+    const qsizetype count = books.size();
+    for (int r = 0; r < readers; ++r) {
+        pool.start(ThreadHandOver::task([&] {
+            std::shared_ptr<AppDatabase> reader;
+            for (qsizetype i = next++; i < count; i = next++) {
+                const AppBookRef& book = books.at(i);
+                if (!book || !book->book() || !mayHaveDuplicates(book->book()->title()))
+                    continue;
+                if (!reader)
+                    reader = AppLibraryReaders::openReader(libraryFolder);
+                if (reader)
+                    like[size_t(i)] = reader->checkBookForPossibleDuplicates(book->book());
+            }
+            ThreadHandOver::give(&like);
+        }));
+    }
+    pool.waitForDone();
+    ThreadHandOver::take(&like);
+    return like;
+}
+
+} // namespace
+
+struct AppImportJob::Run {
+    Request request;
+    FolderItem libraryFolder;                        // read on the owning thread: the library's connection is its
+    Store store;
+    quint64 threadRun = 0;                           // the worker's run number
+    std::atomic_bool stop{false};
+    Outcome outcome;                                 // written by the worker, read after its end
+};
+
+AppBooksImportOptions AppImportJob::defaultOptions()
+{
+    AppBooksImportOptions options;
+    options.batchSize = 32;
+    return options;
+}
+
+AppImportJob::AppImportJob(QObject* parent) : QObject(parent)
+{
+    mThread = new ZNTCoreThreadLib::ZNTTypedGUIThread<Report>(this);
+    mThread->runHandler = [this] { p_run(*mRun); };
+    mThread->reportHandler = [this](const Report& report) {
+        if (mState == State::Running && mRun && mThread->reportRun() == mRun->threadRun && reportHandler)
+            reportHandler(report);
+    };
+    mThread->finishedHandler = [this] { p_runEnded(); };
+    mThread->killedHandler = [this] { p_runEnded(); };
+}
+
+AppImportJob::~AppImportJob()
+{
+    finishNow();
+}
+
+bool AppImportJob::start(Request request)
+{
+    if (mState != State::Idle || !request.library)
+        return false;
+    auto run = std::make_shared<Run>();
+    run->libraryFolder = request.library->rootFolder();
+    run->store = mStore;
+    if (!run->store) {
+        run->store = [folder = run->libraryFolder](const AppDatabaseRef&, const AppBooksImportOptions& options,
+                                                   const QList<AppBookRef>& books,
+                                                   const AppBooksImport::Progress& progress,
+                                                   const std::atomic_bool* stop) {
+            return AppBooksImport(folder, options).importBooks(books, progress, stop);
+        };
+    }
+    run->request = std::move(request);
+    mRun = run;
+    mState = State::Running;
+    mThread->start();
+    run->threadRun = mThread->currentRun();
+    return true;
+}
+
+void AppImportJob::stop()
+{
+    if (mState == State::Running && mRun)
+        mRun->stop = true;
+}
+
+// ---- The run (worker)
+
+void AppImportJob::p_run(Run& run)
+{
+    const Request& request = run.request;
+    Outcome& outcome = run.outcome;
+    const bool fromItems = !request.items.isEmpty();
+    QList<AppBookRef> books;
+    if (fromItems)
+        books = booksOfItems(request.items);
+    else if (!request.books.isEmpty())
+        books = request.books;
+    else if (request.read)
+        books = request.read();
+    if (run.stop) {
+        outcome.stopped = true;                      // nothing stored, nothing to report
+        return;
+    }
+    const std::vector<QList<AppBookRef>> like =
+        request.checkDuplicates ? likeStored(books, run.libraryFolder) : std::vector<QList<AppBookRef>>();
+
+    QList<AppBookRef> toStore;
+    QHash<const AppBook*, qsizetype> positionOf;
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        const AppBookRef& book = books.at(i);
+        if (fromItems && !book) {
+            outcome.failures.append({nameOfItem(request.items.at(i)), localized("No book could be made from it")});
+            continue;
+        }
+        if (size_t(i) < like.size() && !like[size_t(i)].isEmpty()) {
+            QVariantList stored;
+            for (const AppBookRef& other : like[size_t(i)])
+                stored.append(objectVariant(other));
+            outcome.setAside.append(Pair(objectVariant(book), stored));
+            outcome.setAsideAt.append(i);
+            continue;
+        }
+        if (book && !positionOf.contains(book.get()))
+            positionOf.insert(book.get(), i);
+        toStore.append(book);
+    }
+    if (toStore.isEmpty())
+        return;
+
+    mThread->updateUI(Storing{toStore.size(), request.options.copyFiles});
+    const AppBooksImport::Progress progress = [this](int done, int total, const QString& title) {
+        mThread->updateUI(BookDone{title, done, total});
+    };
+    AppBooksImportResult result = run.store(request.library, request.options, toStore, progress, &run.stop);
+    outcome.stored = result.stored;
+    // The library takes its books here, not on the event loop: a thousand
+    // books are a thousand walks over their records.
+    request.library->adoptBooks(outcome.stored);
+    for (const AppBookRef& book : std::as_const(outcome.stored))
+        outcome.storedAt.append(positionOf.value(book.get(), -1));
+    outcome.failures += result.failures;
+    outcome.importStarted = result.importStarted;
+    outcome.stopped = result.cancelled;
+}
+
+// ---- The end (owning thread)
+
+void AppImportJob::p_runEnded()
+{
+    // A run that finishNow() ended already, or of an earlier start.
+    if (mState != State::Running || !mRun || mThread->reportRun() != mRun->threadRun)
+        return;
+    mState = State::Ending;
+    const std::shared_ptr<Run> run = mRun;
+    p_record(*run);
+    const QPointer<AppImportJob> self(this);
+    if (const auto handler = endedHandler)           // a copy: the handler may drop its own
+        handler(run->outcome);
+    p_reportFailures(*run);
+    if (!self)
+        return;
+    mRun.reset();
+    mState = State::Idle;
+    if (mReleased)
+        deleteLater();
+}
+
+void AppImportJob::p_record(const Run& run)
+{
+    const Outcome& outcome = run.outcome;
+    const AppDatabaseRef& library = run.request.library;
+    if (outcome.stored.isEmpty() || !library)
+        return;
+    if (const auto settings = library->dbSettings()) {
+        // Set here, written to the file on a worker; a failure is reported
+        // even when the job has gone meanwhile.
+        settings->setLastImportDate(outcome.importStarted);
+        AppDatabaseSettings::writeInBackground(settings, nullptr, [settings](bool written) {
+            if (!written)
+                reportError(ErrorReport{settings->error(), localized("The library's settings could not be saved."),
+                                        QStringLiteral("AppDatabaseSettings")});
+        });
+    }
+    if (!run.request.notices)
+        return;
+    QVariantList books;
+    books.reserve(outcome.stored.size());
+    for (const AppBookRef& book : outcome.stored)
+        books.append(objectVariant(book));
+    run.request.notices->notify(QStringLiteral("importBooks"), objectVariant(library), books);
+}
+
+void AppImportJob::p_reportFailures(const Run& run)
+{
+    const QList<AppBooksImportFailure>& failures = run.outcome.failures;
+    if (failures.isEmpty())
+        return;
+    ErrorReport report{0, run.request.failureMessage, run.request.reporter};
+    report.explanation = failureLines(failures).join(QLatin1Char('\n'));
+    reportError(report);
+}
+
+QStringList AppImportJob::failureLines(const QList<AppBooksImportFailure>& failures)
+{
+    QStringList lines;
+    lines.reserve(failures.size());
+    for (const AppBooksImportFailure& failure : failures)
+        lines.append(failure.file + QStringLiteral(": ") + failure.reason);
+    return lines;
+}
+
+void AppImportJob::finishNow()
+{
+    if (mState != State::Running || !mRun)
+        return;
+    mRun->stop = true;
+    mThread->wait();
+    // The thread's Finished, still queued, finds nothing to end.
+    const std::shared_ptr<Run> run = std::exchange(mRun, nullptr);
+    mState = State::Ending;
+    p_record(*run);
+    // From the event loop: the owner may be going inside a close or a destructor.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [run] { p_reportFailures(*run); }, Qt::QueuedConnection);
+    mState = State::Idle;
+}
+
+void AppImportJob::release()
+{
+    reportHandler = nullptr;
+    endedHandler = nullptr;
+    mReleased = true;
+    if (mState == State::Idle) {
+        deleteLater();
+        return;
+    }
+    setParent(QCoreApplication::instance());
+}

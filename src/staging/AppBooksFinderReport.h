@@ -1,0 +1,44 @@
+#pragma once
+// The reports of the finders, the folder walk (AppBooksBrowserThread) and the
+// file search (AppBooksDiscoverSpotlightThread), one family: each posts them
+// as a Report, in the order it finds things, and the owner visits them on its
+// event-loop thread.
+
+#include "core/FolderItem.h"
+#include "staging/AppImportStaging.h"
+#include "staging/DBResourceForImport.h"
+
+#include <QVariant>
+#include <optional>
+#include <variant>
+
+namespace AppBooksFinder {
+
+// A book, made into its import item on the worker: staging only stores it.
+struct ItemFound {
+    DBResourceForImportRef item;                     // never none
+};
+// A file or folder that gives no book (empty, unreadable, damaged, locked by
+// a password), or a start item that may not be walked, and why.
+struct ItemRejected {
+    AppImportProblem problem;
+};
+// The walk opened this folder (the walk only).
+struct LocationChanged {
+    FolderItem folder;
+};
+// The search's number of results, once, before them, when there are any (the
+// search only).
+struct ItemFoundCount {
+    qint64 count = 0;
+};
+
+using Report = std::variant<ItemFound, ItemRejected, LocationChanged, ItemFoundCount>;
+
+// The report of what a finder's itemCheck answered: a book (an AppBook, made
+// into its import item here, or an item) is found, a rejection ({path,
+// reason}) rejected, a folder (a FolderItem) opened; none for anything else
+// (none, a book that is not valid, a malformed rejection). On the worker.
+std::optional<Report> reportFor(const QVariant& checked);
+
+} // namespace AppBooksFinder

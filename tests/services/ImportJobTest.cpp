@@ -1,0 +1,245 @@
+// The import job on a real library: books the library may hold are set
+// aside and the rest stored; staged items become books; the end records,
+// announces and reports in its order, each once; a job that goes during its
+// run leaves what it stored recorded and announced.
+#include "BookFilesTestSupport.h"
+
+#include "core/Variant.h"
+#include "core/ZNTNotificationCenter.h"
+#include "database/records/AppDatabaseSettings.h"
+#include "services/import/AppImportJob.h"
+#include "staging/DBResourceForImport.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+using ZNTCoreNotificationLib::ZNTNotificationCenter;
+
+// The "importBooks" notices posted: the titles of each one's books.
+class ImportNotices : public ZNTCoreNotificationLib::ZNTNotificationListener {
+public:
+    explicit ImportNotices(ZNTNotificationCenter& centre) { centre.add(this); }
+    bool handleNotification(const QString& name, const QVariant&, const QVariant& data) override
+    {
+        if (name != QLatin1String("importBooks"))
+            return false;
+        QStringList titles;
+        for (const QVariant& value : data.toList()) {
+            const auto book = variantObject<AppBook>(value);
+            titles.append(book && book->book() ? book->book()->title() : QString());
+        }
+        posts.append(titles);
+        return true;
+    }
+    QList<QStringList> posts;
+};
+
+QStringList titlesOf(const QList<AppBookRef>& books)
+{
+    QStringList titles;
+    for (const AppBookRef& book : books)
+        titles.append(book->book()->title());
+    return titles;
+}
+
+} // namespace
+
+class ImportJob : public BookFilesTest {
+protected:
+    // Books "Imported 00<i>" for i in first..last, each with a source file of its own.
+    QList<AppBookRef> newBooks(int first, int last)
+    {
+        QList<AppBookRef> books;
+        for (int i = first; i <= last; ++i) {
+            const QString file = source(QStringLiteral("import-%1.epub").arg(i), "book file " + QByteArray::number(i));
+            books.append(makeBook({QStringLiteral("Imported %1").arg(i, 3, 10, QLatin1Char('0')),
+                                   {QStringLiteral("Author %1").arg(i)}, "", "", -1, {file}}));
+        }
+        return books;
+    }
+    AppImportJob::Request requestFor(const QList<AppBookRef>& books)
+    {
+        AppImportJob::Request request;
+        request.library = db;
+        request.books = books;
+        request.notices = &centre;
+        request.failureMessage = QStringLiteral("Some books could not be imported.");
+        request.reporter = QStringLiteral("ImportJob");
+        request.options.workers = 2;
+        return request;
+    }
+    // Runs request through a job until its end.
+    AppImportJob::Outcome run(AppImportJob::Request request)
+    {
+        AppImportJob job;
+        std::optional<AppImportJob::Outcome> outcome;
+        job.endedHandler = [&](const AppImportJob::Outcome& ended) { outcome = ended; };
+        EXPECT_TRUE(job.start(std::move(request)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return job.isIdle(); }, 20000));
+        return outcome.value_or(AppImportJob::Outcome());
+    }
+    void TearDown() override
+    {
+        AppBooksImport::testOnlySetStepHook(nullptr);
+        AppBookFiles::testOnlySetCopyHook(nullptr);
+        BookFilesTest::TearDown();
+    }
+
+    ZNTNotificationCenter centre;
+    ImportNotices notices{centre};
+};
+
+TEST_F(ImportJob, BooksTheLibraryMayHoldAreSetAsideAndTheOthersStored)
+{
+    ASSERT_EQ(run(requestFor(newBooks(1, 3))).stored.size(), 3);
+    const AppImportJob::Outcome again = run(requestFor(newBooks(1, 4)));
+    EXPECT_EQ(titlesOf(again.stored), QStringList{QStringLiteral("Imported 004")});
+    EXPECT_EQ(again.storedAt, QList<qsizetype>{3});
+    ASSERT_EQ(again.setAside.size(), 3);
+    EXPECT_EQ(again.setAsideAt, (QList<qsizetype>{0, 1, 2}));
+    for (const Pair& pair : again.setAside) {
+        const auto book = variantObject<AppBook>(pair.left);
+        ASSERT_TRUE(book);
+        EXPECT_FALSE(book->existsInDB());
+        const QVariantList like = pair.right.toList();
+        ASSERT_EQ(like.size(), 1);
+        EXPECT_EQ(variantObject<AppBook>(like.first())->book()->title(), book->book()->title());
+    }
+    EXPECT_TRUE(again.failures.isEmpty());
+    EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 4u);
+    ASSERT_EQ(notices.posts.size(), 2);
+    EXPECT_EQ(notices.posts.last(), QStringList{QStringLiteral("Imported 004")});
+
+    AppImportJob::Request unchecked = requestFor(newBooks(1, 1));
+    unchecked.checkDuplicates = false;               // the person chose it all the same
+    EXPECT_EQ(run(unchecked).stored.size(), 1);
+    EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 5u);
+}
+
+TEST_F(ImportJob, StagedItemsBecomeBooksAndAnItemWithoutOneIsAFailure)
+{
+    const QString file = source(QStringLiteral("staged.epub"), "staged bytes");
+    auto item = std::make_shared<DBResourceForImport>(QStringLiteral("Edited Title"));
+    item->setFilesList({FolderItem(file)});
+    item->setAuthors({QStringLiteral("Smith; J.")});
+    item->setLoaded(true);                           // staged with its metadata: not read again
+    auto untitled = std::make_shared<DBResourceForImport>();
+    AppImportJob::Request request = requestFor({});
+    request.items = {item, untitled, nullptr};
+    const AppImportJob::Outcome outcome = run(request);
+    ASSERT_EQ(outcome.stored.size(), 1);
+    EXPECT_EQ(outcome.storedAt, QList<qsizetype>{0});
+    ASSERT_EQ(outcome.failures.size(), 2);
+    EXPECT_EQ(outcome.failures.first().reason, QStringLiteral("No book could be made from it"));
+    const AppBookRef stored = openLibraryIn(libraryPath())->bookByID(outcome.stored.first()->resource()->id());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->book()->title(), QStringLiteral("Edited Title"));
+    EXPECT_EQ(stored->book()->authors(), QStringList{QStringLiteral("Smith; J.")});
+    EXPECT_EQ(stored->resource()->uid(), item->uid());
+}
+
+// The reports come in order, one per book; the notice is posted before the
+// starter's end and the failures are reported after it, once.
+TEST_F(ImportJob, TheEndRecordsAnnouncesThenHandsOverThenReportsFailures)
+{
+    const QList<AppBookRef> books = newBooks(1, 4);
+    AppBookFiles::testOnlySetCopyHook([](const FolderItem& destination, qint64, qint64) {
+        return !destination.name().startsWith(QLatin1String("Imported 002"));
+    });
+    const auto before = QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6));
+    db->dbSettings()->setLastImportDate(before);
+    ScopedErrorRecorder recorder;
+    AppImportJob job;
+    QStringList seen;
+    job.reportHandler = [&](const AppImportJob::Report& report) {
+        if (const auto* storing = std::get_if<AppImportJob::Storing>(&report))
+            seen.append(QStringLiteral("storing %1 %2").arg(storing->books).arg(int(storing->copying)));
+        else if (const auto* done = std::get_if<AppImportJob::BookDone>(&report))
+            seen.append(QStringLiteral("done %1/%2").arg(done->done).arg(done->total));
+    };
+    std::optional<AppImportJob::Outcome> outcome;
+    job.endedHandler = [&](const AppImportJob::Outcome& ended) {
+        outcome = ended;
+        seen.append(QStringLiteral("ended: notices %1, reports %2").arg(notices.posts.size()).arg(recorder.reports().size()));
+    };
+    ASSERT_TRUE(job.start(requestFor(books)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return job.isIdle(); }, 20000));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(seen, (QStringList{"storing 4 1", "done 1/4", "done 2/4", "done 3/4", "done 4/4", "ended: notices 1, reports 0"}));
+    EXPECT_EQ(titlesOf(outcome->stored), (QStringList{"Imported 001", "Imported 003", "Imported 004"}));
+    ASSERT_EQ(notices.posts.size(), 1);
+    EXPECT_EQ(notices.posts.first(), titlesOf(outcome->stored));
+    ASSERT_EQ(recorder.reports().size(), 1);
+    EXPECT_EQ(recorder.reports().first().message, QStringLiteral("Some books could not be imported."));
+    EXPECT_TRUE(recorder.reports().first().explanation.contains(QStringLiteral("import-2.epub")));
+    // Stored to the second.
+    const qint64 started = outcome->importStarted.toSecsSinceEpoch();
+    const auto secondsOf = [](const std::optional<QDateTime>& date) { return date ? date->toSecsSinceEpoch() : -1; };
+    EXPECT_EQ(secondsOf(db->dbSettings()->lastImportDate()), started);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return secondsOf(AppDatabaseSettings(FolderItem(libraryPath()).child(QStringLiteral("info.plist"))).lastImportDate())
+               == started;
+    }, 20000)) << "written to the file in the background";
+    // Nothing stored: no date, no notice.
+    const AppImportJob::Outcome none = run(requestFor({}));
+    EXPECT_TRUE(none.stored.isEmpty());
+    EXPECT_EQ(notices.posts.size(), 1);
+    EXPECT_EQ(secondsOf(db->dbSettings()->lastImportDate()), started);
+}
+
+// The manager going while its job runs, the library window handing its
+// drops over as it closes: what went in is recorded and announced, once,
+// and the starter hears nothing more.
+TEST_F(ImportJob, AJobThatGoesDuringItsRunKeepsWhatItStoredAnnounced)
+{
+    struct Row {
+        const char* why;
+        bool release;                                // else the job is deleted
+    };
+    for (const Row& r : {Row{"deleted: stops after the book being stored", false},
+                         Row{"released: goes on to its end", true}}) {
+        SCOPED_TRACE(r.why);
+        notices.posts.clear();
+        const QList<AppBookRef> books = newBooks(r.release ? 11 : 1, r.release ? 16 : 6);
+        QPointer<AppImportJob> job = new AppImportJob;
+        bool heard = false;
+        job->reportHandler = [&](const AppImportJob::Report&) {};
+        job->endedHandler = [&](const AppImportJob::Outcome&) { heard = true; };
+        AppBooksImport::testOnlySetStepHook([&](AppBooksImport::Step step, int batch) {
+            if (step != AppBooksImport::Step::Committed || batch != 0)
+                return;
+            // Queued: the run goes on meanwhile, and the job waits for it.
+            QMetaObject::invokeMethod(qApp, [&] {
+                if (!job)
+                    return;
+                if (r.release)
+                    job->release();
+                else
+                    delete job.data();
+            }, Qt::QueuedConnection);
+        });
+        AppImportJob::Request request = requestFor(books);
+        request.options.batchSize = 2;
+        request.options.workers = 1;
+        ASSERT_TRUE(job->start(std::move(request)));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !job;
+        }, 20000));
+        AppBooksImport::testOnlySetStepHook(nullptr);
+        EXPECT_FALSE(heard);
+        ASSERT_EQ(notices.posts.size(), 1);
+        const QStringList stored = notices.posts.first();
+        if (r.release) {
+            EXPECT_EQ(stored, titlesOf(books));
+        } else {
+            ASSERT_GE(stored.size(), 2);
+            EXPECT_EQ(stored, titlesOf(books).mid(0, stored.size())) << "a first run, in order";
+        }
+        EXPECT_TRUE(db->dbSettings()->lastImportDate().has_value());
+    }
+}
