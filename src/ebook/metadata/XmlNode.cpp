@@ -1,6 +1,7 @@
 #include "ebook/metadata/XmlNode.h"
 
 #include "ebook/metadata/MetadataNamespaces.h"
+#include "ebook/metadata/XmlNodeArena.h"
 #include "ebook/metadata/XmlTreeBuilder.h"
 #include "ebook/metadata/XmlUtf8Scanner.h"
 
@@ -172,14 +173,15 @@ XmlNodeRef readWithStreamReader(const QByteArray& bytes, qint64* error, QString*
             *message = QStringLiteral("%1 (line %2, column %3)").arg(x.errorString()).arg(x.lineNumber()).arg(x.columnNumber());
         return nullptr;
     }
-    if (!builder.document()->documentElement()) {
+    XmlNodeRef document = builder.finish();
+    if (!document->documentElement()) {
         if (error)
             *error = qint64(QXmlStreamReader::PrematureEndOfDocumentError);
         if (message)
             *message = QStringLiteral("The document has no element");
         return nullptr;
     }
-    return builder.document();
+    return document;
 }
 
 } // namespace
@@ -233,12 +235,14 @@ XmlNodeRef XmlNode::parse(const QString& text, qint64* error, QString* message)
     return parse(bytes, error, message);
 }
 
-XmlNodeRef XmlNode::p_make(Kind kind)
+XmlNodeRef XmlNode::p_make(Kind kind, XmlNodeArena* arena)
 {
-    // One allocation for the node and its count; the constructor stays private.
+    // One block for the node and its count; the constructor stays private.
     struct Made : XmlNode {
         explicit Made(Kind kind) : XmlNode(kind) {}
     };
+    if (arena)
+        return std::allocate_shared<Made>(XmlArenaAllocator<Made>(arena), kind);
     return std::make_shared<Made>(kind);
 }
 
@@ -317,6 +321,46 @@ bool XmlNode::hasAttribute(const QString& name) const
             return true;
     }
     return false;
+}
+
+namespace {
+
+QString outlineText(const QString& text)
+{
+    if (text.isNull())
+        return QStringLiteral("(null)");
+    QString out = QStringLiteral("\"");
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out + QLatin1Char('"');
+}
+
+void outlineNode(const XmlNode& node, int depth, QString& out)
+{
+    out += QString(depth * 2, QLatin1Char(' ')) + QString::number(int(node.kind())) + QLatin1Char(' ') + outlineText(node.name())
+           + QStringLiteral(" ns=") + outlineText(node.namespaceUri()) + QStringLiteral(" text=") + outlineText(node.text())
+           + (node.isCData() ? QStringLiteral(" cdata") : QString());
+    for (const XmlNode::Attribute& a : node.attributes())
+        out += QStringLiteral(" @") + outlineText(a.name) + QLatin1Char('=') + outlineText(a.value) + QStringLiteral(" ns=") + outlineText(a.namespaceUri);
+    out += QLatin1Char('\n');
+    for (const XmlNodeRef& child : node.children()) {
+        if (child->parent().get() != &node)
+            out += QStringLiteral("(not its parent)\n");
+        outlineNode(*child, depth + 1, out);
+    }
+}
+
+} // namespace
+
+QString XmlNode::testOnlyOutline() const
+{
+    QString out;
+    outlineNode(*this, 0, out);
+    return out;
 }
 
 XmlNodeRef XmlNode::firstChild() const

@@ -46,6 +46,7 @@
 namespace ZNTMetadataLib {
 
 class XmlNode;
+class XmlNodeArena;
 using XmlNodeRef = std::shared_ptr<XmlNode>;
 
 class XmlNode : public std::enable_shared_from_this<XmlNode> {
@@ -120,10 +121,14 @@ public:
     // scanner's gives nullptr for what it leaves to the stream reader.
     static XmlNodeRef testOnlyScanned(const QByteArray& bytes);
     static XmlNodeRef testOnlyStreamRead(const QByteArray& bytes, qint64* error = nullptr, QString* message = nullptr);
+    // Every field of every node from this one down, one node a line, with
+    // any child whose parent() is not its parent marked: two trees are the
+    // same exactly when their outlines are.
+    QString testOnlyOutline() const;
 
 private:
     explicit XmlNode(Kind kind) : mKind(kind) {}
-    static XmlNodeRef p_make(Kind kind);
+    static XmlNodeRef p_make(Kind kind, XmlNodeArena* arena = nullptr); // in the arena when one is given
 
     Kind mKind;
     QString mName;                  // elements and processing instructions

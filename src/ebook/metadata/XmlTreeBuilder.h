@@ -20,12 +20,16 @@
 #include <QString>
 #include <QStringView>
 #include <utility>
+#include <vector>
 
 namespace ZNTMetadataLib {
 
 class XmlTreeBuilder {
 public:
     XmlTreeBuilder();
+    ~XmlTreeBuilder();
+    XmlTreeBuilder(const XmlTreeBuilder&) = delete;
+    XmlTreeBuilder& operator=(const XmlTreeBuilder&) = delete;
 
     // An element opens, with its name as written and its attributes' names
     // and values in document order (their namespaces are resolved here).
@@ -39,23 +43,30 @@ public:
     void processingInstruction(QString&& target, QString&& data);
 
     qsizetype depth() const { return mOpen.size() - 1; } // elements open
-    // The tree read so far; a whole document once the reader has finished.
-    const XmlNodeRef& document() const { return mDocument; }
+    // The document, once the reader has read it whole (depth() is 0).
+    XmlNodeRef finish();
 
 private:
     struct Open {
         XmlNode* node;            // owned by the tree
         qsizetype declared;       // mDeclared's size when it opened
+        size_t children;          // where its children start in mChildren
         bool hasElement;          // a child element has opened
     };
 
-    static void p_append(XmlNode& parent, XmlNodeRef&& child);
+    void p_append(XmlNodeRef&& child);
+    void p_close(const Open& open);
     QString p_resolve(QStringView prefix, bool forElement) const;
     void p_endText();
-    static void p_dropSpacing(XmlNode& element);
+    void p_dropText();
+    void p_dropSpacing();
 
+    XmlNodeArena* const mArena;                      // the nodes' memory, shared with them
     XmlNodeRef mDocument;
     QList<Open> mOpen;                               // the document, then the open elements
+    // The children of the open nodes, outermost first: each node gets its
+    // list whole, at its size, when it closes.
+    std::vector<XmlNodeRef> mChildren;
     QList<std::pair<QString, QString>> mDeclared;    // (prefix, URI) of the open elements, innermost last
     QString mText;                                   // character data gathered since the last node
     int mTextPieces = 0;

@@ -9,8 +9,8 @@ namespace ZNTMetadataLib {
 
 namespace {
 
-// Spacing, names and attribute values up to this many bytes are shared
-// spellings; longer ones are made each time.
+// Spacing and attribute values up to this many bytes are shared spellings
+// (names of any length); longer ones are made each time.
 constexpr qsizetype kInternedLimit = 16;
 // More attributes than this on one element is no service answer: the
 // stream reader takes it (and the duplicate check here stays short).
@@ -52,12 +52,25 @@ constexpr std::array<bool, 256> kAsciiNameChar = [] {
     return name;
 }();
 
-bool isSpace(char c)
+bool isXmlSpace(char c)
 {
     return c == ' ' || c == '\n' || c == '\t' || c == '\r';
 }
 
-bool startsWith(const char* at, const char* end, std::string_view word)
+// Short runs of blanks, tabs and line feeds: the layout between elements,
+// which repeats all through a document.
+bool isSpacing(const char* from, const char* to)
+{
+    if (to - from > kInternedLimit)
+        return false;
+    for (const char* p = from; p != to; ++p) {
+        if (*p != ' ' && *p != '\n' && *p != '\t')
+            return false;
+    }
+    return true;
+}
+
+bool bytesStartWith(const char* at, const char* end, std::string_view word)
 {
     return end - at >= qsizetype(word.size()) && std::memcmp(at, word.data(), word.size()) == 0;
 }
@@ -128,7 +141,7 @@ char32_t referenceAt(const char*& p, const char* end)
     };
     const char* q = p + 1;
     for (const auto& [word, u] : predefined) {
-        if (startsWith(q, end, word)) {
+        if (bytesStartWith(q, end, word)) {
             p = q + word.size();
             return u;
         }
@@ -155,7 +168,7 @@ char32_t referenceAt(const char*& p, const char* end)
     return u;
 }
 
-void put(char16_t*& w, char32_t u)
+void putUtf16(char16_t*& w, char32_t u)
 {
     if (u > 0xFFFF) {
         *w++ = QChar::highSurrogate(u);
@@ -165,12 +178,21 @@ void put(char16_t*& w, char32_t u)
     }
 }
 
+// Eight bytes at a time: names and spacing are short.
 size_t hashOf(const char* at, qsizetype size)
 {
-    size_t hash = 2166136261u;
+    quint64 hash = quint64(size) * 0x9E3779B97F4A7C15ull;
+    for (; size >= 8; at += 8, size -= 8) {
+        quint64 word;
+        std::memcpy(&word, at, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    quint64 tail = 0;
     for (qsizetype i = 0; i < size; ++i)
-        hash = (hash ^ uchar(at[i])) * 16777619u;
-    return hash;
+        tail |= quint64(uchar(at[i])) << (8 * i);
+    hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
+    return size_t(hash ^ (hash >> 29));
 }
 
 } // namespace
@@ -186,7 +208,7 @@ XmlNodeRef XmlUtf8Scanner::read()
     // below that, the limit on the document's text needs no counting.
     if (mEnd - mAt > XmlNode::kMaxTextLength)
         return nullptr;
-    if (startsWith(mAt, mEnd, "\xEF\xBB\xBF"))
+    if (bytesStartWith(mAt, mEnd, "\xEF\xBB\xBF"))
         mAt += 3;
     if (!p_declaration() || !p_misc() || mAt == mEnd || *mAt != '<' || !p_startTag())
         return nullptr;
@@ -198,9 +220,9 @@ XmlNodeRef XmlUtf8Scanner::read()
             read = p_text();
         else if (mEnd - mAt > 1 && mAt[1] == '/')
             read = p_endTag();
-        else if (startsWith(mAt, mEnd, "<!--"))
+        else if (bytesStartWith(mAt, mEnd, "<!--"))
             read = p_comment();
-        else if (startsWith(mAt, mEnd, "<![CDATA["))
+        else if (bytesStartWith(mAt, mEnd, "<![CDATA["))
             read = p_cdata();
         else
             read = p_startTag(); // "<?" and "<!" of other kinds fail as names
@@ -209,7 +231,7 @@ XmlNodeRef XmlUtf8Scanner::read()
     }
     if (!p_misc() || mAt != mEnd)
         return nullptr;
-    return mBuilder.document();
+    return mBuilder.finish();
 }
 
 // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>, the last two
@@ -217,7 +239,7 @@ XmlNodeRef XmlUtf8Scanner::read()
 bool XmlUtf8Scanner::p_declaration()
 {
     const auto take = [this](std::string_view word) {
-        if (!startsWith(mAt, mEnd, word))
+        if (!bytesStartWith(mAt, mEnd, word))
             return false;
         mAt += word.size();
         return true;
@@ -254,7 +276,7 @@ bool XmlUtf8Scanner::p_misc()
 {
     for (;;) {
         p_skipSpace();
-        if (!startsWith(mAt, mEnd, "<!--"))
+        if (!bytesStartWith(mAt, mEnd, "<!--"))
             return true;
         if (!p_comment())
             return false;
@@ -282,9 +304,11 @@ bool XmlUtf8Scanner::p_startTag()
                 return false;
             mAt += empty ? 2 : 1;
             QList<XmlNode::Attribute> list;
-            list.reserve(attributes.size());
-            for (XmlNode::Attribute& a : attributes)
-                list.append(std::move(a));
+            if (!attributes.isEmpty()) { // an empty list is no allocation
+                list.reserve(attributes.size());
+                for (XmlNode::Attribute& a : attributes)
+                    list.append(std::move(a));
+            }
             mBuilder.startElement(name, std::move(list));
             if (empty)
                 mBuilder.endElement();
@@ -348,10 +372,9 @@ bool XmlUtf8Scanner::p_endTag()
 bool XmlUtf8Scanner::p_comment()
 {
     const char* const from = mAt + 4;
-    // "--" ends a comment and must be followed by '>'. A comment that opens
-    // with "-" is left to the reader.
+    // The first "--" ends a comment and must be followed by '>'.
     const qsizetype dashes = QByteArrayView(from, mEnd - from).indexOf("--");
-    if (dashes < 0 || (from < mEnd && *from == '-'))
+    if (dashes < 0)
         return false;
     const char* const to = from + dashes;
     if (mEnd - to < 3 || to[2] != '>')
@@ -389,7 +412,7 @@ bool XmlUtf8Scanner::p_text()
         return false;
     QString text;
     if (*p == '<') {
-        text = p - from <= kInternedLimit ? p_interned(from, p - from) : QString::fromLatin1(from, p - from);
+        text = isSpacing(from, p) ? p_interned(from, p - from) : QString::fromLatin1(from, p - from);
     } else {
         p = static_cast<const char*>(std::memchr(p, '<', mEnd - p));
         if (!p || !p_decode(from, p, Run::Text, &text))
@@ -426,7 +449,7 @@ const char* XmlUtf8Scanner::p_nameEnd(const char* at) const
 bool XmlUtf8Scanner::p_skipSpace()
 {
     const char* const from = mAt;
-    while (mAt < mEnd && isSpace(*mAt))
+    while (mAt < mEnd && isXmlSpace(*mAt))
         ++mAt;
     return mAt != from;
 }
@@ -449,12 +472,12 @@ bool XmlUtf8Scanner::p_decode(const char* from, const char* to, Run run, QString
             const char32_t u = utf8At(p, to);
             if (!u)
                 return false;
-            put(w, u);
+            putUtf16(w, u);
         } else if (c == '&' && references) {
             const char32_t u = referenceAt(p, to);
             if (!u)
                 return false;
-            put(w, u);
+            putUtf16(w, u);
         } else if (c == '\r') {
             *w++ = value ? u' ' : u'\n';
             ++p;
@@ -483,7 +506,7 @@ bool XmlUtf8Scanner::p_decode(const char* from, const char* to, Run run, QString
 QString XmlUtf8Scanner::p_interned(const char* at, qsizetype size)
 {
     if (mInterned.empty())
-        mInterned.resize(256);
+        mInterned.resize(128);
     const size_t hash = hashOf(at, size);
     const size_t mask = mInterned.size() - 1;
     size_t i = hash & mask;
