@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace ZNTMetadataLib;
 
@@ -334,5 +335,51 @@ TEST(XmlNode, SpacingIsLayoutOnlyBetweenElements)
         const XmlNodeRef document = parseOk(QString::fromUtf8(r.xml));
         ASSERT_TRUE(document);
         EXPECT_EQ(contentOf(document->documentElement()), QString::fromUtf8(r.content));
+    }
+}
+
+TEST(XmlNode, ANodeKeptOutlivesItsDocument)
+{
+    XmlNodeRef kept;
+    {
+        const XmlNodeRef document = parseOk(QStringLiteral("<r><t a='1'>x<b/></t><u/></r>"));
+        kept = document->documentElement()->firstChild();
+    }
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->parent()) << "its document is gone";
+    EXPECT_EQ(kept->toString(), QStringLiteral("<t a=\"1\">x<b/>\n</t>\n"));
+    EXPECT_EQ(kept->children().at(1)->parent(), kept);
+
+    // Taken into a tree of its own, and let go on another thread.
+    const XmlNodeRef other = XmlNode::createDocument();
+    other->appendChild(kept);
+    EXPECT_EQ(kept->parent(), other);
+    std::thread([node = std::move(kept)]() mutable { node.reset(); }).join();
+    EXPECT_EQ(other->documentElement()->name(), QStringLiteral("t"));
+}
+
+TEST(XmlNode, NodesKeptFromManyDocumentsKeepTheirOwnContent)
+{
+    // Each document needs more than one chunk of node memory; the chunks of
+    // the documents released serve the next ones, never a node still kept.
+    QList<XmlNodeRef> kept;
+    for (int i = 0; i < 40; ++i) {
+        QByteArray xml = "<r><n i='" + QByteArray::number(i) + "'>text " + QByteArray::number(i) + "</n>";
+        for (int k = 0; k < 300; ++k)
+            xml += "<filler k='" + QByteArray::number(k) + "'>f</filler>";
+        const XmlNodeRef document = XmlNode::parse(xml + "</r>");
+        ASSERT_TRUE(document);
+        kept.append(document->documentElement()->firstChild());
+        if (i % 2 == 0)
+            kept.append(document->documentElement()->children().last());
+    }
+    for (const XmlNodeRef& node : std::as_const(kept)) {
+        SCOPED_TRACE(node->toString().toStdString());
+        ASSERT_EQ(node->attributes().size(), 1);
+        const QString n = node->attributes().at(0).value;
+        if (node->name() == QLatin1String("n"))
+            EXPECT_EQ(node->firstChild()->text(), QStringLiteral("text ") + n);
+        else
+            EXPECT_EQ(n, QStringLiteral("299"));
     }
 }
