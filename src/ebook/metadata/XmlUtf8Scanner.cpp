@@ -188,9 +188,18 @@ size_t hashOf(const char* at, qsizetype size)
         hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
         hash ^= hash >> 32;
     }
+    // The last bytes, read as overlapping words where there are enough.
     quint64 tail = 0;
-    for (qsizetype i = 0; i < size; ++i)
-        tail |= quint64(uchar(at[i])) << (8 * i);
+    if (size >= 4) {
+        quint32 first;
+        quint32 last;
+        std::memcpy(&first, at, 4);
+        std::memcpy(&last, at + size - 4, 4);
+        tail = (quint64(last) << 32) | first;
+    } else {
+        for (qsizetype i = 0; i < size; ++i)
+            tail |= quint64(uchar(at[i])) << (8 * i);
+    }
     hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
     return size_t(hash ^ (hash >> 29));
 }
@@ -465,8 +474,15 @@ bool XmlUtf8Scanner::p_decode(const char* from, const char* to, Run run, QString
     QString text(to - from, Qt::Uninitialized); // never more characters than bytes
     char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
     char16_t* w = begin;
+    // What stands as it is in every run, a stretch at a time; the rest
+    // (which includes '&', ']', '<' and white space in values) one by one.
+    const std::array<bool, 256>& plain = value ? kPlainValue : kPlainText;
     const char* p = from;
     while (p < to) {
+        while (p < to && plain[uchar(*p)])
+            *w++ = char16_t(uchar(*p++));
+        if (p == to)
+            break;
         const uchar c = uchar(*p);
         if (c >= 0x80) {
             const char32_t u = utf8At(p, to);
