@@ -1,5 +1,7 @@
 #include "ebook/metadata/XmlUtf8Scanner.h"
 
+#include "core/TextUtilities.h"
+
 #include <QByteArrayView>
 #include <array>
 #include <cstring>
@@ -8,6 +10,8 @@
 namespace ZNTMetadataLib {
 
 namespace {
+
+using ZNTCoreLib::zntHexDigitValue;
 
 // Spacing and attribute values up to this many bytes are shared spellings
 // (names of any length); longer ones are made each time.
@@ -121,17 +125,6 @@ bool isReferableChar(char32_t u)
            || (u >= 0x10000 && u <= 0x10FFFF);
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The character that the reference at p ("&amp;", "&#38;", "&#x26;")
 // stands for, moving p past it; 0 for any other reference.
 char32_t referenceAt(const char*& p, const char* end)
@@ -155,7 +148,7 @@ char32_t referenceAt(const char*& p, const char* end)
     char32_t u = 0;
     const char* const digits = q;
     for (; q < end; ++q) {
-        const int digit = hex ? hexDigit(*q) : (*q >= '0' && *q <= '9' ? *q - '0' : -1);
+        const int digit = hex ? zntHexDigitValue(*q) : (*q >= '0' && *q <= '9' ? *q - '0' : -1);
         if (digit < 0)
             break;
         u = u * (hex ? 16 : 10) + char32_t(digit);
