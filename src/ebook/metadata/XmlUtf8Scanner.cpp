@@ -373,33 +373,36 @@ bool XmlUtf8Scanner::p_endTag()
 
 bool XmlUtf8Scanner::p_comment()
 {
-    const char* const from = mAt + 4;
     // The first "--" ends a comment and must be followed by '>'.
-    const qsizetype dashes = QByteArrayView(from, mEnd - from).indexOf("--");
-    if (dashes < 0)
-        return false;
-    const char* const to = from + dashes;
-    if (mEnd - to < 3 || to[2] != '>')
-        return false;
     QString text;
-    if (!p_decode(from, to, Run::Comment, &text))
+    if (!p_enclosed(4, "--", ">", Run::Comment, &text))
         return false;
-    mAt = to + 3;
     mBuilder.comment(std::move(text));
     return true;
 }
 
 bool XmlUtf8Scanner::p_cdata()
 {
-    const char* const from = mAt + 9;
-    const qsizetype end = QByteArrayView(from, mEnd - from).indexOf("]]>");
-    if (end < 0)
-        return false;
     QString text;
-    if (!p_decode(from, from + end, Run::CData, &text))
+    if (!p_enclosed(9, "]]>", "", Run::CData, &text))
         return false;
-    mAt = from + end + 3;
     mBuilder.characters(std::move(text), true);
+    return true;
+}
+
+// The text of what opens at mAt with opening bytes and ends at the first
+// closing, which then must be followed by after; mAt goes past it all.
+bool XmlUtf8Scanner::p_enclosed(qsizetype opening, QByteArrayView closing, QByteArrayView after, Run run, QString* text)
+{
+    const char* const from = mAt + opening;
+    const qsizetype length = QByteArrayView(from, mEnd - from).indexOf(closing);
+    if (length < 0)
+        return false;
+    const char* const to = from + length;
+    const QByteArrayView rest(to + closing.size(), mEnd - to - closing.size());
+    if (!rest.startsWith(after) || !p_decode(from, to, run, text))
+        return false;
+    mAt = rest.data() + after.size();
     return true;
 }
 

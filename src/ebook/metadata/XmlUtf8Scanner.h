@@ -20,6 +20,7 @@
 #include "ebook/metadata/XmlTreeBuilder.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QVarLengthArray>
 #include <vector>
 
@@ -41,6 +42,7 @@ private:
     bool p_endTag();
     bool p_comment();
     bool p_cdata();
+    bool p_enclosed(qsizetype opening, QByteArrayView closing, QByteArrayView after, Run run, QString* text);
     bool p_text();
     const char* p_nameEnd(const char* at) const;
     bool p_skipSpace();
