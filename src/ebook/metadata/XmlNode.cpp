@@ -90,13 +90,17 @@ QString xmlSafe(const QString& text)
 // The first element or attribute name of the element just read that XML
 // cannot hold, or the empty text. QXmlStreamReader lets such attribute
 // names through ("a b" with a wide space inside): a tree read from such a
-// document could not be written back.
-QString refusedName(const QXmlStreamReader& x)
+// document could not be written back. A name among known (met before in
+// the document) passed already: answers repeat a few names thousands of
+// times.
+QString refusedName(const QXmlStreamReader& x, const QStringList& known)
 {
-    if (!XmlNode::isXmlName(x.qualifiedName()))
+    const auto refused = [&known](QStringView name) { return !known.contains(name) && !XmlNode::isXmlName(name); };
+    if (refused(x.qualifiedName()))
         return x.qualifiedName().toString();
-    for (const QXmlStreamAttribute& a : x.attributes()) {
-        if (!XmlNode::isXmlName(a.qualifiedName()))
+    const QXmlStreamAttributes attributes = x.attributes(); // const: read without a copy
+    for (const QXmlStreamAttribute& a : attributes) {
+        if (refused(a.qualifiedName()))
             return a.qualifiedName().toString();
     }
     return QString();
@@ -137,7 +141,7 @@ XmlNodeRef readWithStreamReader(const QByteArray& bytes, qint64* error, QString*
                 x.raiseError(QStringLiteral("Elements nested deeper than %1 levels").arg(XmlNode::kMaxDepth));
                 break;
             }
-            if (const QString refused = refusedName(x); !refused.isEmpty()) {
+            if (const QString refused = refusedName(x, names); !refused.isEmpty()) {
                 nameRefused = true; // not well formed, as QXmlStreamReader says of element names
                 x.raiseError(QStringLiteral("Invalid XML name \"%1\"").arg(refused));
                 break;
