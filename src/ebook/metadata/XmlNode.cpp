@@ -125,6 +125,9 @@ XmlNodeRef readWithStreamReader(const QByteArray& bytes, qint64* error, QString*
         names.append(name.toString());
         return names.last();
     };
+    // Texts and values lose what XML cannot hold, as when built: the decoders
+    // of other encodings (UTF-16, UTF-7) hand on unpaired surrogates, and a
+    // tree holding one is written as a document that does not read back.
     qint64 textLength = 0;
     bool nameRefused = false;
     while (!x.atEnd()) {
@@ -134,7 +137,7 @@ XmlNodeRef readWithStreamReader(const QByteArray& bytes, qint64* error, QString*
             if (textLength > XmlNode::kMaxTextLength)
                 x.raiseError(QStringLiteral("The text of the document comes to more than %1 characters").arg(XmlNode::kMaxTextLength));
             else if (builder.depth() > 0)
-                builder.characters(x.text().toString(), x.isCDATA());
+                builder.characters(xmlSafe(x.text().toString()), x.isCDATA());
             break;
         case QXmlStreamReader::StartElement: {
             if (builder.depth() >= XmlNode::kMaxDepth) {
@@ -150,7 +153,7 @@ XmlNodeRef readWithStreamReader(const QByteArray& bytes, qint64* error, QString*
             QList<XmlNode::Attribute> attributes;
             attributes.reserve(read.size());
             for (const QXmlStreamAttribute& a : read)
-                attributes.append(XmlNode::Attribute{nameOf(a.qualifiedName()), a.value().toString(), QString()});
+                attributes.append(XmlNode::Attribute{nameOf(a.qualifiedName()), xmlSafe(a.value().toString()), QString()});
             builder.startElement(nameOf(x.qualifiedName()), std::move(attributes));
             break;
         }
@@ -158,10 +161,10 @@ XmlNodeRef readWithStreamReader(const QByteArray& bytes, qint64* error, QString*
             builder.endElement();
             break;
         case QXmlStreamReader::Comment:
-            builder.comment(x.text().toString());
+            builder.comment(xmlSafe(x.text().toString()));
             break;
         case QXmlStreamReader::ProcessingInstruction:
-            builder.processingInstruction(x.processingInstructionTarget().toString(), x.processingInstructionData().toString());
+            builder.processingInstruction(x.processingInstructionTarget().toString(), xmlSafe(x.processingInstructionData().toString()));
             break;
         default:
             // DTDs are not kept; references to entities that are not

@@ -243,6 +243,28 @@ TEST(XmlNode, ACarriageReturnInTextReadsBackAsItself)
     EXPECT_EQ(back->toString(), written);
 }
 
+TEST(XmlNode, ADocumentWithUnpairedSurrogatesWritesBackAsOneThatReads)
+{
+    // UTF-16 bytes may hold halves of pairs alone: the tree keeps the rest
+    // of each text, value and comment, and what it writes reads back.
+    const QString document = QStringLiteral("<r a='x\xD800y' xmlns:p='urn:\xDC00p'><p:t>caf\u00E9 \U0001F600 t\xDC00u</p:t>"
+                                            "<!--c\xD800--><?pi d\xD800?></r>");
+    const QByteArray utf16 = QByteArray("\xFF\xFE", 2)
+                             + QByteArray(reinterpret_cast<const char*>(document.utf16()), document.size() * 2);
+    const XmlNodeRef read = XmlNode::parse(utf16);
+    ASSERT_TRUE(read);
+    const XmlNodeRef r = read->documentElement();
+    EXPECT_EQ(r->attributes().at(0).value, QStringLiteral("xy"));
+    EXPECT_EQ(r->children().at(0)->namespaceUri(), QStringLiteral("urn:p"));
+    EXPECT_EQ(r->children().at(0)->firstChild()->text(), QStringLiteral("caf\u00E9 \U0001F600 tu"));
+    EXPECT_EQ(r->children().at(1)->text(), QStringLiteral("c"));
+    EXPECT_EQ(r->children().at(2)->text(), QStringLiteral("d"));
+    const QByteArray written = read->toBytes();
+    const XmlNodeRef back = XmlNode::parse(written);
+    ASSERT_TRUE(back) << written.toStdString();
+    EXPECT_EQ(back->toBytes(), written);
+}
+
 TEST(XmlNode, DecodesBytesFromTheirDeclaredEncoding)
 {
     const QByteArray latin1 = "<?xml version='1.0' encoding='ISO-8859-1'?><t>caf\xE9</t>";
