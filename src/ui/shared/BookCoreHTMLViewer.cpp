@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QStringList>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QThreadPool>
 #include <QUrl>
@@ -317,17 +318,32 @@ QVariant BookCoreHTMLViewer::loadResource(int type, const QUrl& name)
     return QByteArray();
 }
 
+QString BookCoreHTMLViewer::pp_addressOf(const QUrl& url) const
+{
+    // The page's own text of the link: parsing changes some addresses
+    // ("book://12" reads as a host address).
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QString href = it.fragment().charFormat().anchorHref();
+            if (!href.isEmpty() && QUrl(href) == url)
+                return href;
+        }
+    }
+    return url.toString();
+}
+
 void BookCoreHTMLViewer::pp_linkClicked(const QUrl& url)
 {
     const bool optionDown = ZNTPlatform::optionKeyDown();   // the state at the click
-    if (!ReportLinks::namesFile(url)) {
-        pp_perform(ReportLinks::route(url, optionDown, ReportLinkFile()));
+    const QString address = pp_addressOf(url);
+    if (!ReportLinks::namesFile(address)) {
+        pp_perform(ReportLinks::route(address, optionDown, ReportLinkFile()));
         return;
     }
     // What the file is, the disk is asked on a worker.
-    runOnWorker(this, [url] { return ReportLinks::fileFacts(url); },
-                [this, url, optionDown](const ReportLinkFile& facts) {
-                    pp_perform(ReportLinks::route(url, optionDown, facts));
+    runOnWorker(this, [address] { return ReportLinks::fileFacts(address); },
+                [this, address, optionDown](const ReportLinkFile& facts) {
+                    pp_perform(ReportLinks::route(address, optionDown, facts));
                 });
 }
 

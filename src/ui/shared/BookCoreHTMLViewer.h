@@ -106,6 +106,8 @@ private:
     void pp_showItemReport(const QString& title, const FolderItem& libraryFolder,
                            std::function<QString(const std::shared_ptr<AppDatabase>& library)> build);
     void pp_linkClicked(const QUrl& url);
+    // The address as the page wrote the link to url.
+    QString pp_addressOf(const QUrl& url) const;
     void pp_perform(const ReportLinkAction& action);
     ReportForms pp_form(bool brief, bool showImage) const;
 

@@ -41,16 +41,16 @@ ReportLinkAction reportLinkRecordAction(ReportLinkAction::Record record, qint64 
 
 namespace ReportLinks {
 
-bool namesFile(const QUrl& url)
+bool namesFile(const QString& address)
 {
-    return url.isLocalFile();
+    return QUrl(address).isLocalFile();
 }
 
-ReportLinkFile fileFacts(const QUrl& url)
+ReportLinkFile fileFacts(const QString& address)
 {
-    if (!namesFile(url))
+    if (!namesFile(address))
         return {};
-    const QString path = url.toLocalFile();
+    const QString path = QUrl(address).toLocalFile();
     if (!QDir::isAbsolutePath(path))
         return {};                                   // never resolved against the working folder
     const FolderItem item(path);
@@ -65,13 +65,14 @@ ReportLinkFile fileFacts(const QUrl& url)
     return facts;
 }
 
-ReportLinkAction route(const QUrl& url, bool optionDown, const ReportLinkFile& file)
+ReportLinkAction route(const QString& address, bool optionDown, const ReportLinkFile& file)
 {
     ReportLinkAction action;
+    const QUrl url(address);
     if (!url.isValid())
         return action;
     const QString scheme = url.scheme();
-    if (namesFile(url)) {
+    if (url.isLocalFile()) {
         const FolderItem item(url.toLocalFile());
         if (!file.exists)
             return action;
@@ -86,13 +87,13 @@ ReportLinkAction route(const QUrl& url, bool optionDown, const ReportLinkFile& f
     }
     if (UrlOpener::isExternal(url)) {
         action.kind = ReportLinkAction::Kind::ShowURL;
-        action.url = url.toString();
+        action.url = address;
         action.optionDown = optionDown;
         return action;
     }
     // The internal addresses: the rest is the text between the first "://"
     // and a second one.
-    const QStringList pieces = url.toString().split(QStringLiteral("://"));
+    const QStringList pieces = address.split(QStringLiteral("://"));
     if (pieces.size() < 2)
         return action;
     const QString& rest = pieces.at(1);

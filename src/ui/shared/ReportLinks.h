@@ -21,8 +21,10 @@
 //                                   without "_" and role), a file that is
 //                                   missing or no book.
 //
-// The internal schemes are compared without regard to case; an id is the
-// number at the start of its text. Pure: any thread, no state.
+// The address is the link's text as the page wrote it: a parsed QUrl would
+// read "book://12" as a host address ("0.0.0.12"). The internal schemes are
+// compared without regard to case; an id is the number at the start of its
+// text. Pure: any thread, no state.
 
 #include "core/FolderItem.h"
 
@@ -50,10 +52,11 @@ struct ReportLinkAction {
 
 namespace ReportLinks {
 
-ReportLinkAction route(const QUrl& url, bool optionDown, const ReportLinkFile& file);
-// Whether route() needs fileFacts() of url (a file address).
-bool namesFile(const QUrl& url);
-// What the disk says of the file url names. Touches the disk: a worker's call.
-ReportLinkFile fileFacts(const QUrl& url);
+ReportLinkAction route(const QString& address, bool optionDown, const ReportLinkFile& file);
+// Whether route() needs fileFacts() of the address (a file address).
+bool namesFile(const QString& address);
+// What the disk says of the file the address names. Touches the disk: a
+// worker's call.
+ReportLinkFile fileFacts(const QString& address);
 
 } // namespace ReportLinks
