@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 // Book n's cover: a small JPEG of its own, between 120 x 180 and 200 x 300,
 // a gradient between two colours of its own with a light band at a height
@@ -66,8 +67,11 @@ inline AppDatabaseRef openEmptyLibrary(const QString& folder)
     return library;
 }
 
+// dress, when given, adds what a benchmark needs beyond the generator's
+// books (reviews, say) to book n before it is stored.
 inline AppDatabaseRef openGeneratedLibrary(const char* bench, const QString& folder, int total,
-                                           const LibraryGenerator& generator, int coveredBooks)
+                                           const LibraryGenerator& generator, int coveredBooks,
+                                           const std::function<void(int n, const AppBookRef& book)>& dress = {})
 {
     auto library = std::make_shared<AppDatabase>();
     if (!library->connect(AppDatabase::libraryConnector(FolderItem(folder)))) {
@@ -86,6 +90,8 @@ inline AppDatabaseRef openGeneratedLibrary(const char* bench, const QString& fol
         QList<AppBookRef> batch = generator.books(first, std::min(1000, total - first));
         for (int i = 0; i < batch.size() && first + i < coveredBooks; ++i)
             batch[i]->book()->setCover(generatedCover(first + i));
+        for (int i = 0; dress && i < batch.size(); ++i)
+            dress(first + i, batch[i]);
         library->updateBooks(batch);
     }
     std::printf("library of %u books, %lld with a stored cover, made in %.1f s (not measured)\n",

@@ -45,20 +45,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <malloc.h>
-#include <unistd.h>
 
 namespace {
-
-double residentMB()
-{
-    malloc_trim(0);
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
 
 void goal(const char* what, bool met, const QString& figures)
 {
