@@ -146,17 +146,25 @@ TEST_F(ItemReportPages, ALaterDisplayWinsAndItemsOfNoLibraryAreReportedToo)
         std::function<void()> show;
         QString title;
         QString shown;
+        QColor picture;                              // a colour of the picture in the left cell
+        const char* grab;
     };
+    // The collection has no picture of its own: the placeholder (a red book in front).
     auto saga = std::make_shared<AppBookCollection>(QStringLiteral("Saga <One>"));
     saga->setDescription(QStringLiteral("A long saga."));
     auto author = std::make_shared<AppBookContributor>(QStringLiteral("Herbert & Sons"));
     author->description = QStringLiteral("Wrote it.");
+    QImage portrait(80, 80, QImage::Format_RGB32);
+    portrait.fill(QColor(30, 160, 60));
+    author->setImage(portrait);
     const Row rows[] = {
         {"a collection", [&] { viewer.displayReport(saga, false, true); }, QStringLiteral("Saga <One>"),
-         QStringLiteral("A long saga.")},
+         QStringLiteral("A long saga."), QColor(220, 75, 55), "rp-collection-report"},
         {"a contributor", [&] { viewer.displayReport(author, false, true); }, QStringLiteral("Herbert & Sons"),
-         QStringLiteral("Wrote it.")},
+         QStringLiteral("Wrote it."), QColor(30, 160, 60), "rp-contributor-report"},
     };
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         r.show();
@@ -164,6 +172,18 @@ TEST_F(ItemReportPages, ALaterDisplayWinsAndItemsOfNoLibraryAreReportedToo)
         ASSERT_TRUE(shown.wait(10000));
         EXPECT_TRUE(viewer.toPlainText().contains(r.title)) << "the name, as text";
         EXPECT_TRUE(viewer.toPlainText().contains(r.shown)) << viewer.toPlainText().toStdString();
+
+        // As drawn: the picture in the narrow left cell, the name to its right.
+        const QImage grab = viewer.grab().toImage();
+        saveScreenshot(grab, QLatin1String(r.grab));
+        const qreal ratio = grab.devicePixelRatio();
+        const QRect picture = boundsOf(grab, r.picture);
+        ASSERT_FALSE(picture.isEmpty()) << "the picture is on show";
+        EXPECT_LE(picture.right(), 110 * ratio) << "inside the left cell";
+        EXPECT_LE(picture.width(), 100 * ratio);
+        QTextCursor name = viewer.document()->find(r.title);
+        ASSERT_FALSE(name.isNull());
+        EXPECT_GT(viewer.cursorRect(name).left() * ratio, picture.right()) << "the name beside the picture";
     }
 }
 
