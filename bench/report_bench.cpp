@@ -1,15 +1,16 @@
-// report_bench [books] [library folder]: the book report of the report view
-// over a library of generated books (LibraryGenerator), every book with a
-// stored cover, a third in a series, every third with reviews; offscreen.
-//   selection  1,000 successive displays of books spread over the library,
-//              as a list selection makes them: each display call, then the
-//              report on show, then the next. Goals: each report shown
-//              within 100 ms of its display call; no gap of a 5 ms timer on
-//              the interface thread over 50 ms; resident memory flat
-//              (within 20 MB from the first hundred displays to the end).
-//   held       the selection held down: a display every 16 ms for 300
-//              books, then the last report: shown within 100 ms of the last
-//              display, and no gap over 50 ms.
+// report_bench [books] [library folder] [displays]: the book report of the
+// report view over a library of generated books (LibraryGenerator), every
+// book with a stored cover, a third in a series, every third with reviews;
+// offscreen.
+//   selection  displays (1,000) successive displays of books spread over the
+//              library, as a list selection makes them: each display call,
+//              then the report on show, then the next. Goals: each report
+//              shown within 100 ms of its display call; no gap of a 5 ms
+//              timer on the interface thread over 50 ms; resident memory
+//              flat (within 20 MB from the first hundred displays to the end).
+//   held       the selection held down: a display every 16 ms for three
+//              tenths as many books, then the last report: shown within
+//              100 ms of the last display, and no gap over 50 ms.
 // A library made once in the folder is reused.
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
@@ -149,8 +150,9 @@ int main(int argc, char** argv)
         openGeneratedLibrary("report_bench", folder, total, LibraryGenerator(), total, addReviews);
     if (!library)
         return 1;
-    const QList<AppBookRef> books = selectedBooks(*library, 1000, total);
-    const QList<AppBookRef> held = selectedBooks(*library, 300, total / 2);
+    const int displays = argc > 3 ? std::max(10, std::atoi(argv[3])) : 1000;
+    const QList<AppBookRef> books = selectedBooks(*library, displays, total);
+    const QList<AppBookRef> held = selectedBooks(*library, displays * 3 / 10, total / 2);
     if (books.isEmpty() || held.isEmpty())
         return 1;
 
