@@ -10,7 +10,9 @@
 
 #include "LibraryGenerator.h"
 
+#include "core/PictureService.h"
 #include "core/gui/PictureUtilities.h"
+#include "core/gui/QtPictureService.h"
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
@@ -51,6 +53,25 @@ inline qint64 storedCovers(AppDatabase& library)
         "SELECT count(*) FROM resource JOIN pictures ON pictures.id = resource.pictureID "
         "WHERE pictures.picture IS NOT NULL"));
     return rows && !rows->atEnd() ? rows->value(0).toLongLong() : 0;
+}
+
+// What a benchmark over a generated library reads as it starts: the number
+// of books (its first argument, 100,000 by default) and the library's
+// folder (its second, else fallbackFolder). Installs the picture service
+// as the program does at start-up: without it no cover is stored. After
+// the application object is made.
+struct GeneratedLibraryRun {
+    int total = 100000;
+    QString folder;
+};
+inline GeneratedLibraryRun startGeneratedLibraryRun(int argc, char** argv, const QString& fallbackFolder)
+{
+    installPictureService(std::make_shared<QtPictureService>());
+    GeneratedLibraryRun run;
+    if (argc > 1)
+        run.total = std::atoi(argv[1]);
+    run.folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : fallbackFolder;
+    return run;
 }
 
 // The library in folder, holding total books; an empty folder is filled

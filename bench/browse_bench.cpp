@@ -22,9 +22,7 @@
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
 
-#include "core/PictureService.h"
 #include "core/gui/PictureUtilities.h"
-#include "core/gui/QtPictureService.h"
 #include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
@@ -320,11 +318,8 @@ int main(int argc, char** argv)
 {
     useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
     QApplication app(argc, argv);
-    // As the program does at start-up: without it no cover is stored.
-    installPictureService(std::make_shared<QtPictureService>());
-    const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
     QTemporaryDir temporary;
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
+    const auto [total, folder] = startGeneratedLibraryRun(argc, argv, temporary.path());
 
     LibraryGenerator::Options options;
     options.authors = 30000;

@@ -15,9 +15,7 @@
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
 
-#include "core/PictureService.h"
 #include "core/Variant.h"
-#include "core/gui/QtPictureService.h"
 #include "database/records/DBReviews.h"
 #include "ui/shared/BookCoreHTMLViewer.h"
 #include "ui/shared/ReportView.h"
@@ -140,11 +138,8 @@ int main(int argc, char** argv)
 {
     useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
     QApplication app(argc, argv);
-    // As the program does at start-up: without it no cover is stored.
-    installPictureService(std::make_shared<QtPictureService>());
-    const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
     QTemporaryDir temporary;
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
+    const auto [total, folder] = startGeneratedLibraryRun(argc, argv, temporary.path());
     QDir().mkpath(folder);
     const AppDatabaseRef library =
         openGeneratedLibrary("report_bench", folder, total, LibraryGenerator(), total, addReviews);

@@ -10,6 +10,7 @@
 #include "library/AppDatabase.h"
 #include "model/book/AppModelEnvironment.h"
 #include "reports/BookCoreHTMLBlocks.h"
+#include "support/PictureBytes.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -48,15 +49,6 @@ QList<QImage> picturesOf(const QString& report)
     return pictures;
 }
 
-QByteArray pngOf(const QImage& picture)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
-}
-
 QImage filled(int width, int height, QColor colour)
 {
     QImage picture(width, height, QImage::Format_ARGB32);
@@ -81,6 +73,12 @@ DBLocationRef webLocation(const QString& url, const QString& label)
     location->setLabel(label);
     return location;
 }
+
+// The opening of a collection's or contributor's report with its picture,
+// the picture's data left out.
+const QString kPictureTable = QStringLiteral(
+    "<table width='100%' class='dbreport' id='dbreport' > <tr><td width='105' height='100%' align='center' "
+    "valign='top'> <img alt='Collection&#39;s Image' src='…' /> </td><td> ");
 
 // A small RTF text: "Spice must flow." in bold.
 const char* const kRtfSynopsis = "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}\\f0\\b Spice must flow.}";
@@ -303,9 +301,6 @@ TEST_F(ItemReports, CollectionReportInItsForms)
         "<td align='center' valign='center' width='18'><img alt='ST' src='…' /></td>"
         "<td align='center' valign='center' width='18'><img alt='ST' src='…' /></td>"
         "<td align='center' valign='center' width='18'><img alt='HST' src='…' /></td></tr></table>");
-    const QString table = QStringLiteral("<table width='100%' class='dbreport' id='dbreport' > <tr><td width='105' "
-                                         "height='100%' align='center' valign='top'> <img alt='Collection&#39;s Image' "
-                                         "src='…' /> </td><td> ");
     const QString rest = QStringLiteral(" <a href=\"https://example.org/saga\">Home page</a> <p> ") + stars
         + QStringLiteral(" Status:  Closed <br/> Periodicity:  Annual </p>");
     struct Row {
@@ -315,7 +310,7 @@ TEST_F(ItemReports, CollectionReportInItsForms)
     };
     const Row rows[] = {
         {"full with the picture", ReportForm::Picture,
-         table + QStringLiteral("<h4>Saga &amp; Co</h4>") + rest
+         kPictureTable + QStringLiteral("<h4>Saga &amp; Co</h4>") + rest
              + QStringLiteral(" </td></tr></table> <p><p>First line.</p>\n<p>Second.</p></p>")},
         {"full without it", ReportForm::Full,
          QStringLiteral("<h4>Saga &amp; Co</h4>") + rest + QStringLiteral(" <p><p>First line.</p>\n<p>Second.</p></p>")},
@@ -422,9 +417,6 @@ TEST_F(ItemReports, ContributorReportInItsForms)
     author->setLocation(webLocation(QStringLiteral("https://example.org/fh"), QString()));
     ASSERT_TRUE(mLibrary->updateContributors(author));
     const QString id = QString::number(author->contributor()->id());
-    const QString table = QStringLiteral("<table width='100%' class='dbreport' id='dbreport' > <tr><td width='105' "
-                                         "height='100%' align='center' valign='top'> <img alt='Collection&#39;s Image' "
-                                         "src='…' /> </td><td> ");
     const QString link = QStringLiteral(" <a href=\"https://example.org/fh\">Show Url for Info</a>");
     struct Row {
         const char* why;
@@ -433,7 +425,7 @@ TEST_F(ItemReports, ContributorReportInItsForms)
     };
     const Row rows[] = {
         {"full with the picture", ReportForm::Picture,
-         table + QStringLiteral("<h4>Frank &lt;Herbert&gt;</h4>") + link
+         kPictureTable + QStringLiteral("<h4>Frank &lt;Herbert&gt;</h4>") + link
              + QStringLiteral(" </td></tr></table> <p><p>Wrote Dune! Did he? Yes</p></p>")},
         {"brief: a link, and \"!\" and \"?\" end no sentence", ReportForm::Brief,
          QStringLiteral("<h4><a href='contributor://") + id + QStringLiteral("_aut'>Frank &lt;Herbert&gt;</a></h4>") + link

@@ -6,6 +6,7 @@
 
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "model/book/AppModelEnvironment.h"
+#include "support/PictureBytes.h"
 #include "support/ScreenshotSupport.h"
 #include "support/TestSupport.h"
 #include "ui/shared/ReportView.h"
@@ -19,15 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray pagePng(const QImage& picture)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
-}
 
 // A cover easy to find in a grab: deep blue with a yellow band.
 QImage findableCover()
@@ -72,7 +64,7 @@ protected:
         record->setPublisher(QStringLiteral("Ace"));
         record->setCategory(QStringLiteral("Fiction"));
         record->setRating(4);
-        record->setCover(pagePng(findableCover()));
+        record->setCover(pngOf(findableCover()));
         auto book = std::make_shared<AppBook>(record);
         QList<AppBookRef> books{book};
         EXPECT_EQ(mLibrary->updateBooks(books).size(), 1);
@@ -192,7 +184,7 @@ TEST(BookCoreHTMLViewer, LoadsOnlyDataAddressesAndItsOwnResources)
     QTemporaryDir folder;
     QImage green(60, 60, QImage::Format_RGB32);
     green.fill(QColor(0, 200, 0));
-    const QString outside = writeFile(QDir(folder.path()).filePath(QStringLiteral("outside.png")), pagePng(green));
+    const QString outside = writeFile(QDir(folder.path()).filePath(QStringLiteral("outside.png")), pngOf(green));
     const FolderItem star = AppModelEnvironment::shared()->resource(QStringLiteral("rating"), QStringLiteral("png"), QString());
     ASSERT_FALSE(star.isNull());
 
@@ -211,7 +203,7 @@ TEST(BookCoreHTMLViewer, LoadsOnlyDataAddressesAndItsOwnResources)
     viewer.show();
     viewer.setHtml(QStringLiteral("<img src='") + QUrl::fromLocalFile(outside).toString() + QStringLiteral("' />"));
     EXPECT_TRUE(boundsOf(viewer.grab().toImage(), QColor(0, 200, 0)).isEmpty());
-    viewer.setHtml(QStringLiteral("<img src='data:image/png;base64,") + QString::fromLatin1(pagePng(green).toBase64())
+    viewer.setHtml(QStringLiteral("<img src='data:image/png;base64,") + QString::fromLatin1(pngOf(green).toBase64())
                    + QStringLiteral("' />"));
     EXPECT_FALSE(boundsOf(viewer.grab().toImage(), QColor(0, 200, 0)).isEmpty());
 }
