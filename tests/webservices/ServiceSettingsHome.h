@@ -1,0 +1,84 @@
+#pragma once
+// A fresh home whose web-service settings hold the entries a test gives
+// (service, entry, value), for clients that read nothing but addresses
+// there; and what their stand-in tests share: JSON answers, the targets a
+// stand-in saw as texts, and one TLS stand-in the fetcher trusts.
+
+#include "base/AppBaseTestSupport.h"
+#include "http/Fetcher.h"
+#include "support/StandInServer.h"
+#include "webservices/WebServiceTestSupport.h"
+#include "webservices/core/SessionTestSupport.h"
+
+#include <QSslCertificate>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <initializer_list>
+#include <memory>
+
+struct ServiceEntry {
+    const char* service;
+    const char* entry;
+    QString value;
+};
+
+class ServiceSettingsHome {
+public:
+    explicit ServiceSettingsHome(std::initializer_list<ServiceEntry> entries)
+    {
+        QByteArray services;
+        for (const ServiceEntry& e : entries) {
+            services += QByteArray("<key>") + e.service + "</key><dict><key>" + e.entry + "</key><string>"
+                        + e.value.toHtmlEscaped().toUtf8() + "</string></dict>";
+        }
+        writeFile(mHome.configFolder() + QStringLiteral("/webservices.plist"), plist("<dict>" + services + "</dict>"));
+    }
+
+private:
+    FreshHome mHome;
+};
+
+inline StandInServer::Answer jsonReply(const QByteArray& body)
+{
+    return StandInServer::Answer::ok(body, "application/json");
+}
+
+inline QStringList seenTargets(const StandInServer& server)
+{
+    QStringList out;
+    for (const QByteArray& target : server.targets())
+        out.append(QString::fromUtf8(target));
+    return out;
+}
+
+// A stand-in speaking TLS with a certificate made for the test, which the
+// fetcher trusts while this lives. server() is null where there is no TLS
+// backend or no openssl tool (skipReason() says which).
+class TlsStandIn {
+public:
+    TlsStandIn()
+    {
+        if (!QSslSocket::supportsSsl()) {
+            mSkip = "no TLS backend";
+            return;
+        }
+        const QString pem = makeTestCertificate(mFolder.path(), QStringLiteral("stand-in"));
+        if (pem.isEmpty()) {
+            mSkip = "the openssl tool could not make a certificate";
+            return;
+        }
+        mServer = std::make_unique<StandInServer>(pem, QStringLiteral("stand-in"));
+        HTTP::Fetcher::testOnlyTrustCertificates(QSslCertificate::fromPath(pem));
+    }
+    ~TlsStandIn() { HTTP::Fetcher::testOnlyTrustCertificates({}); }
+    TlsStandIn(const TlsStandIn&) = delete;
+    TlsStandIn& operator=(const TlsStandIn&) = delete;
+
+    StandInServer* server() const { return mServer.get(); }
+    const char* skipReason() const { return mSkip; }
+
+private:
+    QTemporaryDir mFolder;
+    std::unique_ptr<StandInServer> mServer;
+    const char* mSkip = nullptr;
+};
