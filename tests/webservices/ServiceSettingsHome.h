@@ -26,11 +26,21 @@ class ServiceSettingsHome {
 public:
     explicit ServiceSettingsHome(std::initializer_list<ServiceEntry> entries)
     {
-        QByteArray services;
+        // The entries of one service go into one dictionary, in their order.
+        QList<QByteArray> names;
+        QList<QByteArray> bodies;
         for (const ServiceEntry& e : entries) {
-            services += QByteArray("<key>") + e.service + "</key><dict><key>" + e.entry + "</key><string>"
-                        + e.value.toHtmlEscaped().toUtf8() + "</string></dict>";
+            qsizetype at = names.indexOf(QByteArray(e.service));
+            if (at < 0) {
+                names.append(e.service);
+                bodies.append(QByteArray());
+                at = names.size() - 1;
+            }
+            bodies[at] += QByteArray("<key>") + e.entry + "</key><string>" + e.value.toHtmlEscaped().toUtf8() + "</string>";
         }
+        QByteArray services;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            services += "<key>" + names.at(i) + "</key><dict>" + bodies.at(i) + "</dict>";
         writeFile(mHome.configFolder() + QStringLiteral("/webservices.plist"), plist("<dict>" + services + "</dict>"));
     }
 

@@ -190,7 +190,7 @@ QString ZNTWikiQueryResults::p_getPageUrl(qint64 page) const
         const qsizetype at = mQueryUsed.indexOf(key);
         if (at >= 0) {
             return withValueAfter(mQueryUsed, at, key.size(),
-                                  [&offset](const QString& limit) { return limit + QLatin1Char('&') + kOffsetParameter + offset; });
+                                  [&offset](const QString& limit) -> QString { return limit + QLatin1Char('&') + kOffsetParameter + offset; });
         }
     }
     return QString();
