@@ -80,7 +80,9 @@ bool ZNTiTunesItem::p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const
 
 QString ZNTiTunesItem::p_priceString(const QString& key) const
 {
-    return ZNTCoreLib::zntFormatNumber(doubleOf(valueForKey(key)), kPricePattern, QLocale::c()) + QLatin1Char(' ') + priceCurrency();
+    static const QString pattern = kPricePattern;
+    static const QLocale c = QLocale::c();
+    return ZNTCoreLib::zntFormatNumber(doubleOf(valueForKey(key)), pattern, c) + QLatin1Char(' ') + priceCurrency();
 }
 
 } // namespace ZNTiTunesLib
