@@ -1,14 +1,12 @@
 #pragma once
 // A fresh home whose web-service settings hold the entries a test gives
 // (service, entry, value), for clients that read nothing but addresses
-// there; and what their stand-in tests share: JSON answers, the targets a
-// stand-in saw as texts, and one TLS stand-in the fetcher trusts.
+// there, and one TLS stand-in the fetcher trusts; with what the service
+// tests share already (JSON answers, the targets a stand-in saw as texts).
 
 #include "base/AppBaseTestSupport.h"
 #include "http/Fetcher.h"
-#include "support/StandInServer.h"
-#include "webservices/WebServiceTestSupport.h"
-#include "webservices/core/SessionTestSupport.h"
+#include "webservices/ScholarlyTestSupport.h"
 
 #include <QSslCertificate>
 #include <QSslSocket>
@@ -47,19 +45,6 @@ public:
 private:
     FreshHome mHome;
 };
-
-inline StandInServer::Answer jsonReply(const QByteArray& body)
-{
-    return StandInServer::Answer::ok(body, "application/json");
-}
-
-inline QStringList seenTargets(const StandInServer& server)
-{
-    QStringList out;
-    for (const QByteArray& target : server.targets())
-        out.append(QString::fromUtf8(target));
-    return out;
-}
 
 // A stand-in speaking TLS with a certificate made for the test, which the
 // fetcher trusts while this lives. server() is null where there is no TLS

@@ -93,11 +93,11 @@ TEST(ITunesSession, RequestsOnTheWire)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         StandInServer server;
-        server.fallback(jsonReply(recordedAnswer()));
+        server.fallback(jsonAnswerOf(recordedAnswer()));
         StoreHome home(server);
         Session session;
         const ZNTiTunesQueryResultsRef page = onWorker([&] { return r.ask(session); });
-        EXPECT_EQ(seenTargets(server), r.seen);
+        EXPECT_EQ(targetsOf(server), r.seen);
         EXPECT_EQ(page != nullptr, !r.seen.isEmpty());
         if (page) {
             EXPECT_EQ(page->count(), 2);
@@ -109,7 +109,7 @@ TEST(ITunesSession, RequestsOnTheWire)
 TEST(ITunesSession, ALookUpLeavesTheCallersRecordAlone)
 {
     StandInServer server;
-    server.fallback(jsonReply(recordedAnswer()));
+    server.fallback(jsonAnswerOf(recordedAnswer()));
     StoreHome home(server);
     Session session;
     const auto params = paramsOf("the hobbit", [](Params& p) { p.setAttribute(QStringLiteral("titleTerm")); });
@@ -117,7 +117,7 @@ TEST(ITunesSession, ALookUpLeavesTheCallersRecordAlone)
     EXPECT_EQ(params->searchString(), QStringLiteral("the+hobbit"));
     EXPECT_EQ(params->attribute(), QStringLiteral("titleTerm"));
     ASSERT_TRUE(onWorker([&] { return session.dbObjectSearch(params); }));
-    EXPECT_EQ(seenTargets(server), (QStringList{"/lookup?id=1", "/search?term=the+hobbit&attribute=titleTerm"}));
+    EXPECT_EQ(targetsOf(server), (QStringList{"/lookup?id=1", "/search?term=the+hobbit&attribute=titleTerm"}));
 }
 
 TEST(ITunesSession, AnswersIntoPages)
@@ -130,12 +130,12 @@ TEST(ITunesSession, AnswersIntoPages)
         QStringList titles;
     };
     const Row rows[] = {
-        {"the recorded answer", jsonReply(recordedAnswer()), true, 200, 2,
+        {"the recorded answer", jsonAnswerOf(recordedAnswer()), true, 200, 2,
          {QStringLiteral("The Hollow Hill"), QStringLiteral("The Hollow Hill (Annotated)")}},
-        {"what is no object is skipped", jsonReply(R"({"resultCount":2,"results":[{"trackName":"A"},"text",{"trackName":"B"}]})"), true,
+        {"what is no object is skipped", jsonAnswerOf(R"({"resultCount":2,"results":[{"trackName":"A"},"text",{"trackName":"B"}]})"), true,
          200, 2, {QStringLiteral("A"), QStringLiteral("B")}},
-        {"nothing found", jsonReply(R"({"resultCount":0,"results":[]})"), true, 200, 0, {}},
-        {"an error object is a page without items", jsonReply(R"({"errorMessage":"Invalid value(s) for key(s): [mediaType]"})"), true, 200,
+        {"nothing found", jsonAnswerOf(R"({"resultCount":0,"results":[]})"), true, 200, 0, {}},
+        {"an error object is a page without items", jsonAnswerOf(R"({"errorMessage":"Invalid value(s) for key(s): [mediaType]"})"), true, 200,
          0, {}},
         {"an answer that is not JSON", Answer::ok("<html>busy</html>", "text/html"), false, 1002, 0, {}},
         {"a failing store", Answer::withStatus(503), false, 503, 0, {}},
@@ -167,7 +167,7 @@ TEST(ITunesSession, AnswersIntoPages)
 TEST(ITunesSession, EveryAnswerIsOnePage)
 {
     StandInServer server;
-    server.fallback(jsonReply(recordedAnswer()));
+    server.fallback(jsonAnswerOf(recordedAnswer()));
     StoreHome home(server);
     Session session;
     const ZNTiTunesQueryResultsRef page = onWorker([&] { return session.dbObjectSearch(paramsOf("sea")); });
@@ -187,7 +187,7 @@ TEST(ITunesSession, EveryAnswerIsOnePage)
 TEST(ITunesSession, WithoutATimeOutTheRequestIsAsynchronous)
 {
     StandInServer server;
-    server.fallback(jsonReply(recordedAnswer()));
+    server.fallback(jsonAnswerOf(recordedAnswer()));
     StoreHome home(server);
     Session session;
     auto params = std::make_shared<Params>();
@@ -204,7 +204,7 @@ TEST(ITunesSession, WithoutATimeOutTheRequestIsAsynchronous)
     const auto items = session.lastRequestContent();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(std::static_pointer_cast<ZNTiTunesItem>(items.first())->uid(), QStringLiteral("1234567890"));
-    EXPECT_EQ(seenTargets(server), QStringList{"/search?term=sea"});
+    EXPECT_EQ(targetsOf(server), QStringList{"/search?term=sea"});
 }
 
 TEST(ITunesSession, OneExchangeOverTls)
@@ -212,7 +212,7 @@ TEST(ITunesSession, OneExchangeOverTls)
     TlsStandIn secure;
     if (!secure.server())
         GTEST_SKIP() << secure.skipReason();
-    secure.server()->route("GET", "/lookup?id=1234567890&media=ebook", jsonReply(recordedAnswer()));
+    secure.server()->route("GET", "/lookup?id=1234567890&media=ebook", jsonAnswerOf(recordedAnswer()));
     // The address as a setting without a scheme: https.
     StoreHome home(QStringLiteral("127.0.0.1:%1").arg(secure.server()->port()));
     Session session;

@@ -41,7 +41,7 @@ TEST(WikiItem, HitsAndPages)
     }
 
     const auto hit = wikiRecordOf<ZNTWikiItem>(R"({"ns":0,"title":"Grand Canyon","pageid":974,"size":9001})");
-    EXPECT_EQ(wikiLines(hit->objectDescription()),
+    EXPECT_EQ(linesOf(hit->objectDescription()),
               (QStringList{"Title: Grand Canyon", "UID: 974", "NS: 0", "Bytes Length:9001"}));
     EXPECT_EQ(ZNTWikiItem(wikiJson(R"({"title":"x"})")).title(), QString()) << "built from a JSON item it reads nothing";
 }
@@ -54,7 +54,7 @@ TEST(WikiError, AnErrorAnswer)
     EXPECT_EQ(error->message(), QStringLiteral("Unrecognized value for parameter \"action\": quer."));
     EXPECT_EQ(error->explanation(), QStringLiteral("See https://de.encyclopedia.example/w/api.php for API usage."));
     EXPECT_TRUE(error->exists()) << "it has a server name";
-    const QStringList lines = wikiLines(error->objectDescription());
+    const QStringList lines = linesOf(error->objectDescription());
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{"Message: Unrecognized value for parameter \"action\": quer.",
                                                         "Explanation: See https://de.encyclopedia.example/w/api.php for API usage."}));
@@ -77,7 +77,7 @@ TEST(WikiThumbnail, AddressSizeAndPicture)
     EXPECT_EQ(thumbnail->imageSize(), QSize(128, 96));
     EXPECT_EQ(thumbnail->pageImage(), QStringLiteral("T.jpg"));
     EXPECT_EQ(thumbnail->title(), QStringLiteral("Grand Canyon")) << "the product record's \"Title\" finds \"title\"";
-    const QStringList lines = wikiLines(thumbnail->objectDescription());
+    const QStringList lines = linesOf(thumbnail->objectDescription());
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines.mid(lines.size() - 3), (QStringList{"URL: " + QString::fromUtf8(source), "Size:128 x 96", "Page:T.jpg"}));
     const QImage picture = onWorker([&] { return thumbnail->image(); });
@@ -148,7 +148,7 @@ TEST(WikiPageInfo, TheDateOfChangeIsUniversalTime)
         ASSERT_EQ(date.has_value(), r.date.has_value());
         if (date)
             EXPECT_EQ(date->toMSecsSinceEpoch(), r.date->toMSecsSinceEpoch());
-        const QStringList lines = wikiLines(info->objectDescription());
+        const QStringList lines = linesOf(info->objectDescription());
         const QString line = QStringLiteral("Modification Date (from date):");
         const auto found = std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(line); });
         ASSERT_NE(found, lines.end());
@@ -171,7 +171,7 @@ TEST(WikiPageInfo, Description)
     const auto info = wikiRecordOf<ZNTWikiPageInfo>(
         R"({"contentmodel":"wikitext","pagelanguage":"de","pagelanguagedir":"ltr","pagelanguagehtmlcode":"de-x",)"
         R"("touched":"","lastrevid":123456,"displaytitle":"Nil","fullurl":"https://x.example/wiki/Nil","editurl":"https://x.example/e"})");
-    const QStringList lines = wikiLines(info->objectDescription());
+    const QStringList lines = linesOf(info->objectDescription());
     const QStringList expected{
         "Content Model: wikitext", "Language:de", "Language Dir.:ltr", "HTML Lang. Code:de-x", "Modification Date:",
         "Modification Date (from date): Parsing Failed!", "Last Rev. ID :123456", "Title For Display:Nil",
@@ -210,7 +210,7 @@ TEST(WikiPageContent, TextsAndTheWholePage)
     const auto page = wikiPageOf(wikiFixture("parse_wikitext.json"));
     const auto content = std::dynamic_pointer_cast<ZNTWikiPageContent>(page->items().first());
     ASSERT_TRUE(content);
-    const QStringList lines = wikiLines(content->objectDescription());
+    const QStringList lines = linesOf(content->objectDescription());
     const QStringList expected{"============WIKITEXT SECTION============", "The '''Nile''' flows north.", "", "== Course ==",
                                "It rises in the south.", "============HTML TEXT SECTION============", ""};
     ASSERT_GE(lines.size(), expected.size());

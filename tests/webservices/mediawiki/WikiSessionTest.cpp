@@ -8,6 +8,7 @@
 #include "webservices/mediawiki/ZNTWikiError.h"
 #include "webservices/mediawiki/ZNTWikiPageInfo.h"
 #include "webservices/mediawiki/ZNTWikiThumbnail.h"
+#include "webservices/itunes/ZNTiTunesQueryResults.h"
 #include "webservices/mediawiki/ZNTWikipediaSession.h"
 
 #include <QCoreApplication>
@@ -65,7 +66,7 @@ TEST(WikipediaSession, TheTitleSearchAsItLeaves)
 {
     ApplicationVersion version(QStringLiteral("2.1"));
     StandInServer server;
-    server.fallback(jsonReply(wikiFixture("info_two_pages.json")));
+    server.fallback(jsonAnswerOf(wikiFixture("info_two_pages.json")));
     WikiHome home(server);
     const auto session = wikipedia();
     const auto page = onWorker([&] { return session->search({QStringLiteral("Grand Canyon"), QStringLiteral("Nile")}, 30, true, {}); });
@@ -126,12 +127,12 @@ TEST(WikipediaSession, QueriesOnTheWire)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         StandInServer server;
-        server.fallback(jsonReply(wikiFixture("info_two_pages.json")));
+        server.fallback(jsonAnswerOf(wikiFixture("info_two_pages.json")));
         WikiHome home(server);
         const auto session = wikipedia();
         const ZNTWikiQueryResultsRef page = onWorker([&] { return r.ask(*session); });
         EXPECT_TRUE(page) << "never none";
-        EXPECT_EQ(seenTargets(server), QStringList{onTheWire(r.seen)});
+        EXPECT_EQ(targetsOf(server), QStringList{onTheWire(r.seen)});
         EXPECT_EQ(session->lastQueryUsed(), server.url(r.seen));
     }
 }
@@ -139,7 +140,7 @@ TEST(WikipediaSession, QueriesOnTheWire)
 TEST(WikipediaSession, LanguageAndUserAgent)
 {
     StandInServer server;
-    server.fallback(jsonReply(wikiFixture("pageimages.json")));
+    server.fallback(jsonAnswerOf(wikiFixture("pageimages.json")));
     WikiHome home(server);
 
     ZNTWikipediaSession session(QStringLiteral("en"));
@@ -193,16 +194,16 @@ TEST(WikipediaSession, WhatTheAnswersGive)
         const char* firstTitle;
     };
     const Row rows[] = {
-        {"by titles: page information", jsonReply(wikiFixture("info_two_pages.json")), byTitles, 2, "Nile"},
-        {"by titles: a first title without a page", jsonReply(wikiFixture("info_first_title_missing.json")), byTitles, 0, ""},
-        {"by titles: a first page of another kind", jsonReply(wikiFixture("pageimages.json")), byTitles, 0, ""},
-        {"by titles: an error answer", jsonReply(wikiFixture("error_answer.json")), byTitles, 0, ""},
-        {"full text: the pages found", jsonReply(wikiFixture("fulltext_pages.json")), fullText, 1, "Grand Canyon"},
-        {"full text: an error answer as it came", jsonReply(wikiFixture("error_answer.json")), fullText, 1, "badvalue"},
-        {"full text: nothing found", jsonReply(R"({"batchcomplete":""})"), fullText, 0, ""},
-        {"images: thumbnails", jsonReply(wikiFixture("pageimages.json")), images, 2, "Grand Canyon"},
-        {"images: a first title without an image", jsonReply(wikiFixture("pageimages_first_without_image.json")), images, 0, ""},
-        {"images: an error answer", jsonReply(wikiFixture("error_answer.json")), images, 0, ""},
+        {"by titles: page information", jsonAnswerOf(wikiFixture("info_two_pages.json")), byTitles, 2, "Nile"},
+        {"by titles: a first title without a page", jsonAnswerOf(wikiFixture("info_first_title_missing.json")), byTitles, 0, ""},
+        {"by titles: a first page of another kind", jsonAnswerOf(wikiFixture("pageimages.json")), byTitles, 0, ""},
+        {"by titles: an error answer", jsonAnswerOf(wikiFixture("error_answer.json")), byTitles, 0, ""},
+        {"full text: the pages found", jsonAnswerOf(wikiFixture("fulltext_pages.json")), fullText, 1, "Grand Canyon"},
+        {"full text: an error answer as it came", jsonAnswerOf(wikiFixture("error_answer.json")), fullText, 1, "badvalue"},
+        {"full text: nothing found", jsonAnswerOf(R"({"batchcomplete":""})"), fullText, 0, ""},
+        {"images: thumbnails", jsonAnswerOf(wikiFixture("pageimages.json")), images, 2, "Grand Canyon"},
+        {"images: a first title without an image", jsonAnswerOf(wikiFixture("pageimages_first_without_image.json")), images, 0, ""},
+        {"images: an error answer", jsonAnswerOf(wikiFixture("error_answer.json")), images, 0, ""},
         {"a failing service", Answer::withStatus(503, R"({"error":{"code":"maxlag"}})"), images, 0, ""},
         {"an answer that is not JSON", Answer::ok("<html>busy</html>", "text/html"), byTitles, 0, ""},
         {"an empty answer", Answer::ok("", "application/json"), fullText, 0, ""},
@@ -235,22 +236,22 @@ TEST(WikiMediaSession, PageContentFromTheProjectsOwnWiki)
         const char* page;   // htmlPage of the content; nullptr: none
     };
     const Row rows[] = {
-        {"as HTML", QStringLiteral("52301"), true, jsonReply(wikiFixture("parse_html.json")),
+        {"as HTML", QStringLiteral("52301"), true, jsonAnswerOf(wikiFixture("parse_html.json")),
          {"/w/api.php?action=parse&pageid=52301&prop=text%7Cheadhtml&format=json&utf8="},
          "<!DOCTYPE html>\n<html class=\"client-nojs\" lang=\"de\" dir=\"ltr\">\n<head>\n<meta charset=\"UTF-8\"/>\n<title>Nile</title>\n</head>\n"
          "<body class=\"mediawiki\"><div class=\"mw-parser-output\"><p>The <b>Nile</b> flows north.</p></div></body></html>"},
-        {"as wiki text", QStringLiteral("52301"), false, jsonReply(wikiFixture("parse_wikitext.json")),
+        {"as wiki text", QStringLiteral("52301"), false, jsonAnswerOf(wikiFixture("parse_wikitext.json")),
          {"/w/api.php?action=parse&pageid=52301&prop=wikitext&format=json&utf8="},
          "<!DOCTYPE html><html><head></head><body></body></html>"},
-        {"an id that would add a parameter", QStringLiteral("1&action=edit"), false, jsonReply(wikiFixture("parse_wikitext.json")),
+        {"an id that would add a parameter", QStringLiteral("1&action=edit"), false, jsonAnswerOf(wikiFixture("parse_wikitext.json")),
          {"/w/api.php?action=parse&pageid=1%26action%3Dedit&prop=wikitext&format=json&utf8="}, "<!DOCTYPE html><html><head></head><body></body></html>"},
-        {"an error answer gives none", QStringLiteral("52301"), false, jsonReply(wikiFixture("error_answer.json")),
+        {"an error answer gives none", QStringLiteral("52301"), false, jsonAnswerOf(wikiFixture("error_answer.json")),
          {"/w/api.php?action=parse&pageid=52301&prop=wikitext&format=json&utf8="}, nullptr},
-        {"an answer that is no parse gives none", QStringLiteral("52301"), false, jsonReply(R"({"batchcomplete":""})"),
+        {"an answer that is no parse gives none", QStringLiteral("52301"), false, jsonAnswerOf(R"({"batchcomplete":""})"),
          {"/w/api.php?action=parse&pageid=52301&prop=wikitext&format=json&utf8="}, nullptr},
         {"a failed request gives none", QStringLiteral("52301"), false, Answer::withStatus(500),
          {"/w/api.php?action=parse&pageid=52301&prop=wikitext&format=json&utf8="}, nullptr},
-        {"an empty id sends nothing", QString(), true, jsonReply(wikiFixture("parse_html.json")), {}, nullptr},
+        {"an empty id sends nothing", QString(), true, jsonAnswerOf(wikiFixture("parse_html.json")), {}, nullptr},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -260,7 +261,7 @@ TEST(WikiMediaSession, PageContentFromTheProjectsOwnWiki)
         ZNTWikiMediaSession session;
         session.setUserAgent(QStringLiteral("FolvaneApp -2.1"));
         const auto content = onWorker([&] { return session.getPageContent(r.pageId, 10, r.asHtml); });
-        EXPECT_EQ(seenTargets(server), r.seen);
+        EXPECT_EQ(targetsOf(server), r.seen);
         ASSERT_EQ(content != nullptr, r.page != nullptr);
         if (content)
             EXPECT_EQ(content->htmlPage(), QString::fromUtf8(r.page));
@@ -272,7 +273,7 @@ TEST(WikipediaSession, PagingThroughTheSessionCarriesTheUserAgent)
     StandInServer server;
     server.handler([](const StandInServer::Request& request) -> std::optional<Answer> {
         const bool second = request.target.contains("sroffset=11");
-        return jsonReply(QByteArray(R"({"continue":{"sroffset":)") + (second ? "21" : "10")
+        return jsonAnswerOf(QByteArray(R"({"continue":{"sroffset":)") + (second ? "21" : "10")
                          + R"(},"query":{"searchinfo":{"totalhits":25},"search":[{"title":")" + (second ? "B" : "A") + R"("}]}})");
     });
     WikiHome home(server);
@@ -293,14 +294,17 @@ TEST(WikipediaSession, PagingThroughTheSessionCarriesTheUserAgent)
     EXPECT_EQ(server.requests().at(1).header("User-Agent"), QByteArray("FolvaneApp -3"));
     EXPECT_EQ(next->queryUsed(), server.url(second));
 
-    const auto itunesLike = ZNTWikiQueryResults::empty();
-    EXPECT_EQ(onWorker([&] { return session->indexedResultsPage(itunesLike, 1, 10); }), nullptr) << "a page without a request";
+    EXPECT_EQ(onWorker([&] { return session->indexedResultsPage(ZNTWikiQueryResults::empty(), 1, 10); }), nullptr)
+        << "a page without a request";
+    const auto storePage = std::make_shared<ZNTiTunesLib::ZNTiTunesQueryResults>(Dictionary::create());
+    EXPECT_EQ(onWorker([&] { return session->indexedResultsPage(storePage, 1, 10); }), nullptr) << "another service's page";
+    EXPECT_EQ(server.requests().size(), 2);
 }
 
 TEST(WikipediaSession, AsynchronousQueriesAnswerThroughRequestResults)
 {
     StandInServer server;
-    server.fallback(jsonReply(wikiFixture("pageimages.json")));
+    server.fallback(jsonAnswerOf(wikiFixture("pageimages.json")));
     WikiHome home(server);
     const auto session = wikipedia();
     const QVariant answer = onWorker([&] {
@@ -320,7 +324,7 @@ TEST(WikipediaSession, OneExchangeOverTls)
     TlsStandIn secure;
     if (!secure.server())
         GTEST_SKIP() << secure.skipReason();
-    secure.server()->fallback(jsonReply(wikiFixture("pageimages.json")));
+    secure.server()->fallback(jsonAnswerOf(wikiFixture("pageimages.json")));
     // The template as shipped settings write it, the scheme left out: https.
     WikiHome home(QStringLiteral("127.0.0.1:%1/^0").arg(secure.server()->port()), QString());
     const auto session = wikipedia(QStringLiteral("fr"));

@@ -49,8 +49,3 @@ public:
     {
     }
 };
-
-inline QStringList wikiLines(const QString& description)
-{
-    return description.split(QLatin1Char('\n'));
-}
