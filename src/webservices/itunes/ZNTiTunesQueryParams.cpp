@@ -181,7 +181,7 @@ QString ZNTiTunesQueryParams::country() const
 
 void ZNTiTunesQueryParams::setCountry(const QString& country)
 {
-    if (country.isEmpty())
+    if (country.isEmpty() && !mStorage.isNull())
         mStorage.remove(QString(kCountry));
     else if (country.size() == 2)
         setValueForKey(QString(kCountry), country);
