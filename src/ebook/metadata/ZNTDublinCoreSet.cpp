@@ -18,6 +18,12 @@ const QString& storedDublinCoreKey(const QString& key)
 {
     static const QStringList stored = dcElementKeys();
     static const QString none;
+    // The setters pass the stored spelling: an exact match first, then
+    // the slower comparison that ignores letter case.
+    for (const QString& name : stored) {
+        if (name == key)
+            return name;
+    }
     for (const QString& name : stored) {
         if (name.size() == key.size() && name.compare(key, Qt::CaseInsensitive) == 0)
             return name;
