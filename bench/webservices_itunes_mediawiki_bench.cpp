@@ -12,6 +12,9 @@
 // sides. The machines that run this are shared: both sides count processor
 // time and keep the best of five runs, take turns over five rounds, and
 // each goal is judged on the median of the rounds' ratios.
+// Where the time goes: the store answer's JSON alone into our tree (what
+// the shared JsonItem builds before any record is read) against json.loads
+// alone, raced the same way.
 // Then one look-up through each session (a store look-up by id, a
 // Wikipedia search by title) against a stand-in on 127.0.0.1, from a
 // worker as the program asks: median under 2 ms.
@@ -117,6 +120,12 @@ qint64 walkWiki()
                + info->editURL().size() + info->canonicalURL().size() + (info->readable() ? 1 : 0) + (info->exists() ? 1 : 0);
     }
     return sum;
+}
+
+// The store answer into the JSON tree alone, no page and no records.
+qint64 parseStore()
+{
+    return JsonItem::parse(gStore).toDictionary().count();
 }
 
 void BM_ToRecords(benchmark::State& state, qint64 (*walk)())
@@ -232,7 +241,7 @@ def wiki_walk():
 if len(sys.argv) > 4:
     print(store_walk(), wiki_walk())
 else:
-    print(best(store_walk, loops), best(wiki_walk, loops * 4))
+    print(best(store_walk, loops), best(wiki_walk, loops * 4), best(lambda: len(json.loads(store_bytes)), loops))
 )PY";
 
 // The settings of the two services, pointing at server.
@@ -287,7 +296,8 @@ int main(int argc, char** argv)
     const auto race = raceInTurns(
         kRounds, [&] { return pythonFigures(scriptText.constData(), {storeFile, wikiFile, QString::number(kLoops)}); },
         // Both sides keep the best of five runs (kPythonBestOf's best()).
-        {[] { return bestProcessTime(walkStore, kLoops, 5); }, [] { return bestProcessTime(walkWiki, kLoops * 4, 5); }});
+        {[] { return bestProcessTime(walkStore, kLoops, 5); }, [] { return bestProcessTime(walkWiki, kLoops * 4, 5); },
+         [] { return bestProcessTime(parseStore, kLoops, 5); }});
     if (!race)
         return 1;
 
@@ -324,12 +334,17 @@ int main(int argc, char** argv)
 
     const RaceFigures storeRace = race->at(0);
     const RaceFigures wikiRace = race->at(1);
+    const RaceFigures parseRace = race->at(2);
     std::printf("\nAnswers a second (processor time), medians of %d rounds taken in turns\n", kRounds);
     std::printf("%-40s %14s %14s %8s\n", "", "Folvane ans/s", "Python ans/s", "ratio");
     std::printf("%-40s %14.0f %14.0f %8.2f\n", "200-result iTunes answer into records", 1.0 / storeRace.ours, 1.0 / storeRace.peer,
                 storeRace.ratio);
     std::printf("%-40s %14.0f %14.0f %8.2f\n", "50-page MediaWiki answer into records", 1.0 / wikiRace.ours, 1.0 / wikiRace.peer,
                 wikiRace.ratio);
+    std::printf("%-40s %14.0f %14.0f %8.2f\n", "  of which the JSON alone (store answer)", 1.0 / parseRace.ours, 1.0 / parseRace.peer,
+                parseRace.ratio);
+    std::printf("  (the JSON alone takes %.0f%% of the store walk here, %.0f%% in Python)\n", 100.0 * parseRace.ours / storeRace.ours,
+                100.0 * parseRace.peer / storeRace.peer);
     const double storeLookUp = median(storeTimes);
     const double wikiLookUp = median(wikiTimes);
     std::printf("iTunes look-up through the session: median %.3f ms, slowest %.3f ms of %zu\n", storeLookUp,
