@@ -505,9 +505,13 @@ TEST_F(EventsFixture, TheWebServerSwitchFollowsItsStateTable)
     const AppDatabaseRef a = windowA->currentLibrary();
     const AppDatabaseRef b = windowB->currentLibrary();
     {
-        // A free port: the default one may be taken by another test running beside this one.
+        // A port free now: the default one may be held by a test running beside
+        // this one (a stored 0 means the default).
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         WebSharingSettings settings = WebSharingSettings::load(home.configFolder());
-        settings.port = 0;
+        settings.port = probe.serverPort();
+        probe.close();
         ASSERT_TRUE(settings.save(nullptr));
     }
     const MenuItemRef item = MainMenuBar::shared().find(QStringLiteral("SharingWebServerON"));
@@ -568,10 +572,13 @@ TEST_F(EventsFixture, TheWebServerSwitchFollowsItsStateTable)
     }
     EXPECT_NE(session(), firstSession);
     EXPECT_EQ(session()->activeDB(), b);
-    EXPECT_FALSE(QFileInfo::exists(a->rootFolder().path() + QStringLiteral("/dbweb"))) << "A's web folder went with its server";
+    // The folder is removed on a worker.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(a->rootFolder().path() + QStringLiteral("/dbweb")); }, 10000))
+        << "A's web folder went with its server";
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(b->rootFolder().path() + QStringLiteral("/dbweb")).isDir(); }, 10000));
     EXPECT_FALSE(item->icon.isNull());
-    EXPECT_TRUE(answerer->alerts.isEmpty());
+    EXPECT_TRUE(answerer->alerts.isEmpty()) << answerer->alertMessages().join(QStringLiteral(" | ")).toStdString() << " : "
+                                            << (answerer->alerts.isEmpty() ? std::string() : answerer->alerts.first().explanation.toStdString());
 
     // A port already taken: W1's reason, once, and false.
     app.WebServerStop();
