@@ -84,6 +84,7 @@ App::App()
     : mInterimWeb(std::make_unique<InterimWebWindows>())
 {
     mReplacedShell = AppShell::install(this);
+    mReplacedReading = BookReading::install(this);
     gReplacedDuplicates = DuplicateBooksManaging::install(&gDuplicatesSheet);
 }
 
@@ -96,6 +97,7 @@ App::~App()
         mWebServer->tearDown();
     mWebServer.reset();
     AppShell::install(mReplacedShell);
+    BookReading::install(mReplacedReading);
     DuplicateBooksManaging::install(gReplacedDuplicates);
 }
 
