@@ -5,6 +5,7 @@
 #include "ui/controls/ZNTControlLocks.h"
 #include "ui/reader/TextDocumentLoader.h"
 #include "ui/reader/TextPageList.h"
+#include "core/Overloaded.h"
 
 #include <QPainter>
 #include <QPlainTextDocumentLayout>
@@ -14,6 +15,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <cmath>
+#include <QElapsedTimer>
+#include <cstdio>
 
 using ZNTEBookLib::ZNTEBook;
 using Locks = ZNTControlLocks::Locks;
@@ -117,8 +120,13 @@ void TextBasedBookViewer::setBook(const std::shared_ptr<ZNTEBook>& book)
     mLoader = new TextDocumentLoader(this);
     TextDocumentLoader* loader = mLoader;
     loader->reportHandler = [this](const TextDocumentLoader::Report& report) {
-        const auto& handOver = std::get<TextDocumentLoaded>(report).document;
-        pp_documentLoaded(handOver ? handOver->take() : nullptr);
+        std::visit(Overloaded{
+                       [this](const TextOpeningLoaded& r) { pp_showDocument(r.document->take(), false); },
+                       [this](const TextDocumentLoaded& r) {
+                           pp_showDocument(r.document ? r.document->take() : nullptr, true);
+                       },
+                   },
+                   report);
     };
     loader->finishedHandler = [this, loader] {
         if (mLoader == loader)
@@ -141,26 +149,26 @@ bool TextBasedBookViewer::isLoading() const
     return mLoader && mLoader->isRunning();
 }
 
-void TextBasedBookViewer::pp_documentLoaded(std::unique_ptr<QTextDocument> loaded)
+void TextBasedBookViewer::pp_showDocument(std::unique_ptr<QTextDocument> loaded, bool whole)
 {
-    if (!loaded) {
-        if (loadedHandler)
-            loadedHandler();
-        return;
+    if (loaded) {
+        QTextDocument* previous = mDocument;
+        // The pane keeps the document: it goes after the area, an older child.
+        mDocument = loaded.release();
+        mDocument->setParent(this);
+        // A plain-text layout lays out only what is shown: a whole book is
+        // never laid out at once.
+        mDocument->setDocumentLayout(new QPlainTextDocumentLayout(mDocument));
+        mTextContent->setDocument(mDocument);
+        if (previous)
+            previous->deleteLater();
+        mWhole = whole;
+        mCurIndex = 0;
+        pp_recomputePages();
+        if (textShownHandler)
+            textShownHandler();
     }
-    QTextDocument* previous = mDocument;
-    // The pane keeps the document: it goes after the area, an older child.
-    mDocument = loaded.release();
-    mDocument->setParent(this);
-    // A plain-text layout lays out only what is shown: a whole book is never
-    // laid out at once.
-    mDocument->setDocumentLayout(new QPlainTextDocumentLayout(mDocument));
-    mTextContent->setDocument(mDocument);
-    if (previous)
-        previous->deleteLater();
-    mCurIndex = 0;
-    pp_recomputePages();
-    if (loadedHandler)
+    if (whole && loadedHandler)
         loadedHandler();
 }
 
@@ -211,7 +219,9 @@ TextBasedBookViewer::FirstScreen TextBasedBookViewer::pp_firstScreen() const
 
 void TextBasedBookViewer::pp_recomputePages()
 {
-    if (!mBook || !mDocument)
+    // The opening of a long book is shown, not counted: the pages are the
+    // whole text's.
+    if (!mBook || !mDocument || !mWhole)
         return;
     const FirstScreen first = pp_firstScreen();
     mLinesPP = first.line;

@@ -9,8 +9,10 @@
 //
 // Loading: setBook() hands the book's location to a worker
 // (TextDocumentLoader), which reads the file and builds the document; the
-// area shows it when it arrives and the pages are counted then. A book
-// without text leaves the area and the list as they were, without a count.
+// area shows it when it arrives and the pages are counted then. A long book
+// shows its opening first, uncounted (no pages, no list) until the whole
+// arrives. A book without text leaves the area and the list as they were,
+// without a count.
 //
 // Pages, counted from the first screenful of the text, wherever the area is
 // scrolled (so a count never depends on the reading position):
@@ -82,11 +84,14 @@ public:
     qint64 pageCount() const { return mPageCount; }
     bool isLoading() const;                            // the worker is reading the book
     bool hasText() const { return mDocument != nullptr; }
+    bool hasWholeText() const { return mDocument && mWhole; }
     int topLine() const;                               // the area's top visible line, from 0
     int lineOfPosition(qint64 position) const;         // the line holding a text position, from 0
 
-    // Raised on the event loop when a load ended: the text shown and
+    // Raised on the event loop when text was shown (the opening of a long
+    // book, then the whole), and when a load ended: the whole text shown and
     // counted, or none found (benchmarks, tests).
+    std::function<void()> textShownHandler;
     std::function<void()> loadedHandler;
 
 protected:
@@ -100,7 +105,9 @@ private:
         qint64 characters = 0;                         // C
         qint64 line = 0;                               // mLinesPP
     };
-    void pp_documentLoaded(std::unique_ptr<QTextDocument> document);
+    // Shows a document: the whole text (counted), or the opening of a long
+    // book (shown while the rest is read, not counted); none changes nothing.
+    void pp_showDocument(std::unique_ptr<QTextDocument> document, bool whole);
     void pp_releaseLoader();
     void pp_recomputePages();
     FirstScreen pp_firstScreen() const;
@@ -118,4 +125,5 @@ private:
     TextPageList* mThumbsList = nullptr;
     QPointer<TextDocumentLoader> mLoader;
     QTextDocument* mDocument = nullptr;                // the shown text; a child of the pane
+    bool mWhole = false;                               // it is the whole text, not a long book's opening
 };

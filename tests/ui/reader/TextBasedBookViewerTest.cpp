@@ -8,6 +8,7 @@
 #include "ebook/formats/ZNTEBookPDF.h"
 #include "ebook/formats/ZNTEBookRTF.h"
 #include "ui/reader/TextBasedBookViewer.h"
+#include "ui/reader/TextDocumentLoader.h"
 #include "ui/reader/TextPageList.h"
 
 #include <QApplication>
@@ -131,6 +132,47 @@ TEST_F(TextPaneTest, AnRtfBookOpensFormattedAtPageOne)
     EXPECT_GT(redIn(shown, redWord), 10);
     EXPECT_EQ(redIn(shown, plainRedWord), 0);
     EXPECT_GT(boldWord.width(), plainWord.width()) << "bold glyphs are wider";
+}
+
+// A long book shows its opening while the rest is read: shown, not
+// counted, no page to turn to; then the whole, counted.
+TEST_F(TextPaneTest, ALongBookShowsItsOpeningFirst)
+{
+    struct Row {
+        const char* why;
+        const char* name;
+        QByteArray bytes;
+    };
+    const Row rows[] = {
+        {"an RTF book", "Long.rtf", styledBook(4000)},
+        {"a plain-text book", "Long.txt", plainBook(4000)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        ASSERT_GT(r.bytes.size(), TextDocumentLoader::kOpeningBytes);
+        window = std::make_unique<QWidget>();
+        window->resize(600, 500);
+        pane = new TextBasedBookViewer(window.get());
+        pane->resize(600, 500);
+        window->show();
+        QStringList seen;
+        pane->textShownHandler = [&] {
+            seen << QStringLiteral("%1 text, %2 pages, %3 rows, page 1 %4")
+                        .arg(pane->hasWholeText() ? "whole" : "opening")
+                        .arg(pane->pageCount())
+                        .arg(pane->ThumbsList()->count())
+                        .arg(pane->renderPage(1) || pane->renderedPageNumber() == 1 ? "shown" : "refused");
+        };
+        bool loaded = false;
+        pane->loadedHandler = [&loaded] { loaded = true; };
+        pane->setBook(recordOf(book(QString::fromLatin1(r.name), r.bytes)));
+        ASSERT_TRUE(spinUntil([&] { return loaded; }));
+        ASSERT_EQ(seen.size(), 2);
+        EXPECT_EQ(seen.first(), QStringLiteral("opening text, 0 pages, 0 rows, page 1 refused"));
+        EXPECT_TRUE(seen.last().startsWith(QStringLiteral("whole text, %1 pages").arg(pane->pageCount())));
+        EXPECT_GT(pane->pageCount(), 10);
+        EXPECT_TRUE(text()->document()->toPlainText().endsWith(QStringLiteral("THE END")));
+    }
 }
 
 TEST_F(TextPaneTest, PagesAreTheTextByTheFirstScreenfulRoundedUp)
