@@ -19,21 +19,12 @@
 
 namespace {
 
-QList<BookReaderWind*> readerWindows()
-{
-    QList<BookReaderWind*> windows;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* reader = qobject_cast<BookReaderWind*>(w); reader && reader->isVisible())
-            windows.append(reader);
-    return windows;
-}
-
 // The reader that opened, once its text has been counted.
 BookReaderWind* waitForReader()
 {
     BookReaderWind* reader = nullptr;
     spinUntil([&] {
-        reader = readerWindows().value(0);
+        reader = ReaderTest::readerWindows().value(0);
         auto* pane = reader ? qobject_cast<TextBasedBookViewer*>(reader->pane()) : nullptr;
         return pane && pane->pageCount() > 0;
     });
@@ -44,7 +35,7 @@ class ReadingTest : public AppFixture {
 protected:
     void TearDown() override
     {
-        for (BookReaderWind* w : readerWindows())
+        for (BookReaderWind* w : ReaderTest::readerWindows())
             w->close();
         AppFixture::TearDown();
     }
@@ -167,10 +158,10 @@ TEST_F(ReadingTest, ReadOpensTheReaderOnACopyAndTheNoticeDoesToo)
     // The notice a report posts with a book file; with a text, nothing.
     app.notificationCenter()->notify(QStringLiteral("readBook"), QVariant(), QVariant::fromValue(FolderItem(tales)));
     ASSERT_TRUE(waitForReader());
-    readerWindows().first()->close();
+    ReaderTest::readerWindows().first()->close();
     app.notificationCenter()->notify(QStringLiteral("readBook"), QVariant(), QStringLiteral("Tales.rtf"));
     QTest::qWait(50);
-    EXPECT_TRUE(readerWindows().isEmpty());
+    EXPECT_TRUE(ReaderTest::readerWindows().isEmpty());
     EXPECT_TRUE(answerer->alerts.isEmpty());
 }
 

@@ -154,7 +154,9 @@ void BookReaderWind::pp_place(double pageRatio)
 
 void BookReaderWind::pp_initNavToolbar()
 {
-    AppLocalization::setupNavToolbarForBookReading(mNavigationToolbar, mBookViewer.get());
+    // The filler fails for a controller without a book; open() never makes one.
+    if (mBookViewer->book())
+        AppLocalization::setupNavToolbarForBookReading(mNavigationToolbar, mBookViewer.get());
 }
 
 // ---- Commands

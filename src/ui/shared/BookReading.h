@@ -13,16 +13,14 @@
 //
 // Event-loop thread only.
 
+#include "ui/shared/InstalledInterface.h"
+
 class QVariant;
 class QWidget;
 
-class BookReading {
+class BookReading : public InstalledInterface<BookReading> {
 public:
     virtual ~BookReading() = default;
-
-    static BookReading* instance();
-    // Installs reading (none removes it) and returns the one replaced.
-    static BookReading* install(BookReading* reading);
 
     virtual void bookRead(const QVariant& item, QWidget* window) = 0;
 };

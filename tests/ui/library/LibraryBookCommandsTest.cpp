@@ -864,11 +864,15 @@ TEST_F(LibraryBookCommandsTest, ReadAndADoubleClickReachTheReader)
     EXPECT_EQ(reading.windows, QList<QWidget*>{window});
     EXPECT_TRUE(dialogs->alerts.isEmpty()) << "no word of anything not available";
 
-    // A double click asks a worker whether a file can be read: Dune's can,
+    // A double click (an event: the interface thread may not look at the
+    // library's files) asks a worker whether a file can be read: Dune's can,
     // Ulysses has none and opens in the form.
     reading.read.clear();
-    window->p_handleDoubleClickOnItem(bookNamed(window, "Dune"));
-    window->p_handleDoubleClickOnItem(bookNamed(window, "Ulysses"));
+    for (const char* title : {"Dune", "Ulysses"}) {
+        QMetaObject::invokeMethod(
+            window, [window, book = bookNamed(window, title)] { window->p_handleDoubleClickOnItem(book); },
+            Qt::QueuedConnection);
+    }
     ASSERT_TRUE(spinUntil([&] { return reading.read.size() + window->forms.size() == 2; }));
     EXPECT_EQ(reading.read, QStringList{QStringLiteral("Dune")});
     EXPECT_EQ(window->forms, QStringList{QStringLiteral("Ulysses")});

@@ -79,15 +79,6 @@ QStringList describe(const ToolbarReader* toolbar)
     return rows;
 }
 
-QList<BookReaderWind*> readerWindows()
-{
-    QList<BookReaderWind*> windows;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* reader = qobject_cast<BookReaderWind*>(w); reader && reader->isVisible())
-            windows.append(reader);
-    return windows;
-}
-
 class ReaderWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { BookReaderWind::testOnlySetAvailableGeometry(QRect(0, 25, 1280, 800)); }
@@ -354,6 +345,6 @@ TEST_F(ReaderWindowTest, UnpackingLandsInsideTheChosenFolderOnly)
     if (!unwritable.works())
         GTEST_SKIP() << "no way here to make a folder unwritable";
     unpack(QStringLiteral("Tales: 1/2"), locked.path());
-    EXPECT_EQ(dialogs.answerer->messages(), QStringList{QStringLiteral("Extraction of Tales: 1/2 failed!")});
+    EXPECT_EQ(dialogs.answerer->alertMessages(), QStringList{QStringLiteral("Extraction of Tales: 1/2 failed!")});
     EXPECT_TRUE(entries(locked.path()).isEmpty());
 }

@@ -1,17 +1,19 @@
 #pragma once
 // What the reader tests share: books written as our RTF writer writes them,
-// or as plain text, their records as the application makes them, and a
-// dialog answerer.
+// or as plain text, their records as the application makes them, the
+// reader windows shown, and the dialog answerer installed.
 
+#include "support/DialogAnswerer.h"
 #include "support/TestSupport.h"
 
 #include "core/RtfWriter.h"
 #include "core/StyleRun.h"
-#include "core/gui/DialogService.h"
 #include "ebook/record/ZNTEBook.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppBookReaders.h"
+#include "ui/reader/BookReaderWind.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 
 namespace ReaderTest {
@@ -65,33 +67,22 @@ inline ZNTEBookLib::ZNTEBookRef recordOf(const QString& path)
     return AppBook::ebookForFile(FolderItem(path), true);
 }
 
-// Answers every dialog without a person and keeps what was asked.
-class Answerer final : public DialogService {
-public:
-    void showAlert(const Alert& alert) override { alerts.append(alert); }
-    QStringList chooseFiles(const FileRequest& request) override
-    {
-        requests.append(request);
-        return files;
-    }
-    QStringList messages() const
-    {
-        QStringList out;
-        for (const Alert& a : alerts)
-            out.append(a.message);
-        return out;
-    }
-    QList<Alert> alerts;
-    QList<FileRequest> requests;
-    QStringList files;
-};
+// The reader windows shown.
+inline QList<BookReaderWind*> readerWindows()
+{
+    QList<BookReaderWind*> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* reader = qobject_cast<BookReaderWind*>(w); reader && reader->isVisible())
+            windows.append(reader);
+    return windows;
+}
 
 // Installs an answerer for the life of the scope.
 class ScopedAnswerer {
 public:
     ScopedAnswerer() : mPrevious(DialogService::install(answerer)) {}
     ~ScopedAnswerer() { DialogService::install(mPrevious); }
-    std::shared_ptr<Answerer> answerer = std::make_shared<Answerer>();
+    std::shared_ptr<::Answerer> answerer = std::make_shared<::Answerer>();
 
 private:
     std::shared_ptr<DialogService> mPrevious;

@@ -213,6 +213,29 @@ TEST_F(TextPaneTest, PagesAreTheTextByTheFirstScreenfulRoundedUp)
         EXPECT_EQ(pane->renderedPageNumber(), 1u);
     }
 
+    // A record that already holds the count still gets its list and page 1.
+    open(book(QStringLiteral("Again.txt"), plainBook(300)));
+    const qint64 pages = pane->pageCount();
+    const ZNTEBookLib::ZNTEBookRef counted = record;
+    ASSERT_EQ(counted->numberOfPages(), pages);
+    window = std::make_unique<QWidget>();
+    window->resize(600, 500);
+    pane = new TextBasedBookViewer(window.get());
+    pane->resize(600, 500);
+    window->show();
+    bool again = false;
+    pane->loadedHandler = [&again] { again = true; };
+    pane->setBook(counted);
+    ASSERT_TRUE(spinUntil([&] { return again; }));
+    EXPECT_EQ(pane->ThumbsList()->count(), pages);
+    EXPECT_EQ(pane->renderedPageNumber(), 1u);
+
+    // No room for a line: C is 0, and the text is one page.
+    resizePane(QSize(600, 6));
+    EXPECT_EQ(pane->charactersPerPage(), 0);
+    EXPECT_EQ(pane->pageCount(), 1);
+    EXPECT_EQ(pane->ThumbsList()->count(), 1);
+
     // Nothing to read: no text, no list, no count, no page.
     open(book(QStringLiteral("Empty.txt"), QByteArray()));
     EXPECT_FALSE(pane->hasText());
