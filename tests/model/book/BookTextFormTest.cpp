@@ -88,7 +88,11 @@ TEST_F(BookTextForm, RenderableThroughAFileOfItsOwnLibrary)
 {
     const QString root = outsidePath("Other");
     writeFile(root + "/Books/R/r.epub", "PK");
-    auto stored = libraryBook(root);
+    mLibrary = std::make_shared<RootedLibrary>();
+    mLibrary->setRoot(FolderItem(root));
+    auto stored = bookWith("Stored");
+    stored->resource()->setId(12);
+    stored->resource()->setOwner(mLibrary);
     stored->addFormat(libraryFormat("epub", "Books/R/r.epub"));
     auto loose = bookWith("Loose");
     loose->addFormat(libraryFormat("epub", "Books/R/r.epub"));
