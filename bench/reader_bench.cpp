@@ -163,6 +163,7 @@ bool readBook(const QString& name, const QString& path, const QString& pictures,
         pane->TextContent()->viewport()->repaint();
         turns.append(msSince(turn));
         out.longestTurnCpuMs = std::max(out.longestTurnCpuMs, threadCpuMs() - cpu);
+        QCoreApplication::processEvents();           // a reader looks at the page before the next
     }
     std::sort(turns.begin(), turns.end());
     out.medianTurnMs = turns.isEmpty() ? 0 : turns.at(turns.size() / 2);

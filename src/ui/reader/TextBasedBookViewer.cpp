@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 #include <cmath>
 #include <QElapsedTimer>
 #include <cstdio>
@@ -281,7 +282,24 @@ bool TextBasedBookViewer::renderPage(qint64 page)
     // The list's own change then finds the page current and does nothing.
     if (mThumbsList->count() >= page)
         mThumbsList->setCurrentRow(int(page - 1));
+    // The next page is laid out while nothing else waits, so that turning
+    // to it only paints.
+    QTimer::singleShot(0, this, [this, document = QPointer<QTextDocument>(mDocument), page] {
+        if (document == mDocument && page == mCurIndex)
+            pp_layOutPage(page + 1);
+    });
     return moved;
+}
+
+void TextBasedBookViewer::pp_layOutPage(qint64 page)
+{
+    if (!mDocument || page < 1 || page > mPageCount)
+        return;
+    QPlainTextDocumentLayout* layout = plainLayout(mDocument);
+    const qint64 end = qMin(page * mCharsPP, qint64(mDocument->characterCount()) - 1);
+    for (QTextBlock block = mDocument->findBlock(int((page - 1) * mCharsPP));
+         block.isValid() && block.position() <= end; block = block.next())
+        layout->ensureBlockLayout(block);
 }
 
 void TextBasedBookViewer::ThumbsList_Change()

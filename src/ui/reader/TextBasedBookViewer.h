@@ -111,6 +111,8 @@ private:
     void pp_releaseLoader();
     void pp_recomputePages();
     FirstScreen pp_firstScreen() const;
+    // Lays out the blocks of a page that is not shown yet.
+    void pp_layOutPage(qint64 page);
 
     std::shared_ptr<ZNTEBookLib::ZNTEBook> mBook;
     qint64 mCurIndex = 0;
