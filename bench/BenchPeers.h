@@ -4,10 +4,16 @@
 // gives the script's).
 #include "BenchSupport.h"
 
+#include <QList>
 #include <algorithm>
+#include <ctime>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,9 +40,106 @@ private:
     Clock mClock;
 };
 
+// The Python helper that times a peer's walk as the runs above are timed:
+// best(f, loops) is the least process time per call of f over n rounds.
+// Scripts put it before their own lines.
+inline constexpr const char* kPythonBestOf = R"PY(
+import time
+def best(f, loops, n=5):
+    times = []
+    for _ in range(n):
+        t = time.process_time()
+        for _ in range(loops):
+            f()
+        times.append((time.process_time() - t) / loops)
+    return min(times)
+)PY";
+
 // The statistic a repeated benchmark reports as "best": its fastest round,
 // as the Python peers report min() of theirs.
 inline double fastestRound(const std::vector<double>& rounds)
 {
     return rounds.empty() ? 0.0 : *std::min_element(rounds.begin(), rounds.end());
+}
+
+// The middle value of a std::vector or QList of figures (the upper one of
+// an even count); 0 for none.
+template <class Figures>
+double median(Figures values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Runs lookUp on a worker thread (as the program's callers do), first
+// warmUp times untimed (the first ones open the connection), then count
+// times timed; milliseconds each, or none when a look-up failed.
+inline std::vector<double> timedLookUps(int count, const std::function<bool()>& lookUp, int warmUp = 0)
+{
+    return std::async(std::launch::async, [&] {
+        std::vector<double> times;
+        for (int i = 0; i < warmUp + count; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            if (!lookUp())
+                return std::vector<double>();
+            if (i >= warmUp)
+                times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        return times;
+    }).get();
+}
+
+// The CPU time this process has used so far, in seconds: on a shared
+// machine, waiting for a core is no part of the work timed.
+inline double processSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The least CPU time of one call of work over runs runs of loops calls.
+template <class Work>
+double bestProcessTime(Work work, int loops, int runs = 3)
+{
+    double best = 1e9;
+    for (int run = 0; run < runs; ++run) {
+        const double start = processSeconds();
+        for (int i = 0; i < loops; ++i)
+            benchmark::DoNotOptimize(work());
+        best = std::min(best, (processSeconds() - start) / loops);
+    }
+    return best;
+}
+
+// One work's figures over the rounds of a race: the medians of our times,
+// of the peer's and of the rounds' ratios (the peer's time over ours).
+struct RaceFigures {
+    double ours = 0;
+    double peer = 0;
+    double ratio = 0;
+};
+
+// Races our works against a peer in turns: each round runs the peer once
+// (it gives one time per work, in the works' order), then each of ours.
+// Ratios are taken round by round, so that a busy spell of the machine
+// weighs on both sides alike. None when the peer fails or gives too few.
+inline std::optional<QList<RaceFigures>> raceInTurns(int rounds, const std::function<std::optional<QList<double>>()>& peer,
+                                                     const QList<std::function<double()>>& ours)
+{
+    QList<QList<double>> ourTimes(ours.size()), peerTimes(ours.size()), ratios(ours.size());
+    for (int round = 0; round < rounds; ++round) {
+        const QList<double> theirs = peer().value_or(QList<double>());
+        if (theirs.size() < ours.size())
+            return std::nullopt;
+        for (qsizetype w = 0; w < ours.size(); ++w) {
+            ourTimes[w].append(ours.at(w)());
+            peerTimes[w].append(theirs.at(w));
+            ratios[w].append(theirs.at(w) / ourTimes[w].last());
+        }
+    }
+    QList<RaceFigures> figures;
+    for (qsizetype w = 0; w < ours.size(); ++w)
+        figures.append(RaceFigures{median(ourTimes.at(w)), median(peerTimes.at(w)), median(ratios.at(w))});
+    return figures;
 }

@@ -191,28 +191,6 @@ def best(f, loops, n=5):
 print(best(volumes, 200), best(search, 100))
 )PY";
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-// Milliseconds of each of count calls of lookUp, on a worker (sessions
-// block the calling thread); an empty list when one of them failed.
-std::vector<double> timedLookUps(int count, const std::function<bool()>& lookUp)
-{
-    return std::async(std::launch::async, [&] {
-        std::vector<double> times;
-        for (int i = 0; i < count; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            if (!lookUp())
-                return std::vector<double>();
-            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        }
-        return times;
-    }).get();
-}
-
 } // namespace
 
 int main(int argc, char** argv)

@@ -6,7 +6,7 @@
 // Goal: at least half Python's speed. Then a book look-up through the
 // session against a stand-in on 127.0.0.1 (a worker asking, the answer
 // read into books). Goal: median under 2 ms.
-#include "BenchSupport.h"
+#include "BenchPeers.h"
 
 #include "support/StandInServer.h"
 #include "webservices/goodreads/ZNTGoodReadsAuthor.h"
@@ -256,12 +256,6 @@ def best(f, loops, n=5):
     return min(times)
 print(best(book_walk, 1500), best(search_walk, 500))
 )PY";
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 // Look-ups through the session on a worker, one session as a caller keeps
 // it; milliseconds each.

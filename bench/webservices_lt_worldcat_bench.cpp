@@ -9,7 +9,7 @@
 // of its own process (waiting for a core is no part of either walk), the
 // two take turns over several rounds, and the goal is judged on the median
 // of the rounds' ratios, so that a busy spell weighs on both sides alike.
-#include "BenchSupport.h"
+#include "BenchPeers.h"
 
 #include "ebook/metadata/XmlNode.h"
 #include "webservices/librarything/ZNTLibraryThingQueryResult.h"
@@ -145,34 +145,6 @@ void BM_SruPageToRecords(benchmark::State& state)
 BENCHMARK(BM_WorkAnswerToRecords)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_SruPageToRecords)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-double processSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-// The least CPU time of one walk over three runs of loops walks.
-double ourBest(qint64 (*walk)(), int loops)
-{
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        const double start = processSeconds();
-        qint64 sum = 0;
-        for (int i = 0; i < loops; ++i)
-            sum += walk();
-        benchmark::DoNotOptimize(sum);
-        best = std::min(best, (processSeconds() - start) / loops);
-    }
-    return best;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
 const char* kPython = R"PY(
 import sys, time
 import xml.etree.ElementTree as ET
@@ -304,29 +276,21 @@ int main(int argc, char** argv)
 
     constexpr int kRounds = 5;
     constexpr int kLoops = 100;
-    QList<double> ourWork, ourSru, pyWork, pySru, workRatios, sruRatios;
-    for (int round = 0; round < kRounds; ++round) {
-        const QList<double> peer =
-            pythonFigures(kPython, {workFile, sruFile, gFieldNames.join(QLatin1Char(',')), QString::number(kLoops)})
-                .value_or(QList<double>());
-        if (peer.size() < 2)
-            return 1;
-        ourWork.append(ourBest(walkWorkAnswer, kLoops));
-        ourSru.append(ourBest(walkSruPage, kLoops));
-        pyWork.append(peer.at(0));
-        pySru.append(peer.at(1));
-        workRatios.append(pyWork.last() / ourWork.last());
-        sruRatios.append(pySru.last() / ourSru.last());
-    }
-    const double workRatio = median(workRatios);
-    const double sruRatio = median(sruRatios);
+    const auto race = raceInTurns(
+        kRounds,
+        [&] { return pythonFigures(kPython, {workFile, sruFile, gFieldNames.join(QLatin1Char(',')), QString::number(kLoops)}); },
+        {[] { return bestProcessTime(walkWorkAnswer, kLoops); }, [] { return bestProcessTime(walkSruPage, kLoops); }});
+    if (!race)
+        return 1;
+    const RaceFigures work = race->at(0);
+    const RaceFigures sru = race->at(1);
     std::printf("\nCPU time per answer, medians of %d rounds taken in turns\n", kRounds);
     std::printf("%-34s %12s %12s %8s\n", "", "Folvane us", "Python us", "ratio");
-    std::printf("%-34s %12.1f %12.1f %8.2f\n", "Work answer into records", median(ourWork) * 1e6, median(pyWork) * 1e6, workRatio);
-    std::printf("%-34s %12.1f %12.1f %8.2f\n", "SRU page into records", median(ourSru) * 1e6, median(pySru) * 1e6, sruRatio);
-    printGoal("Common Knowledge work answer: at least half xml.etree's speed", workRatio >= 0.5,
-              QStringLiteral("%1x").arg(workRatio, 0, 'f', 2));
-    printGoal("SRU page of ten records: at least half xml.etree's speed", sruRatio >= 0.5,
-              QStringLiteral("%1x").arg(sruRatio, 0, 'f', 2));
+    std::printf("%-34s %12.1f %12.1f %8.2f\n", "Work answer into records", work.ours * 1e6, work.peer * 1e6, work.ratio);
+    std::printf("%-34s %12.1f %12.1f %8.2f\n", "SRU page into records", sru.ours * 1e6, sru.peer * 1e6, sru.ratio);
+    printGoal("Common Knowledge work answer: at least half xml.etree's speed", work.ratio >= 0.5,
+              QStringLiteral("%1x").arg(work.ratio, 0, 'f', 2));
+    printGoal("SRU page of ten records: at least half xml.etree's speed", sru.ratio >= 0.5,
+              QStringLiteral("%1x").arg(sru.ratio, 0, 'f', 2));
     return 0;
 }

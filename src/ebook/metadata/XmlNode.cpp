@@ -198,10 +198,11 @@ private:
     bool p_namesAreXml()
     {
         QString refused;
-        if (!XmlNode::isXmlName(x.qualifiedName().toString()))
+        if (!p_isXmlName(x.qualifiedName()))
             refused = x.qualifiedName().toString();
-        for (const QXmlStreamAttribute& a : x.attributes()) {
-            if (refused.isEmpty() && !XmlNode::isXmlName(a.qualifiedName().toString()))
+        const QXmlStreamAttributes attributes = x.attributes(); // const: read without a copy
+        for (const QXmlStreamAttribute& a : attributes) {
+            if (refused.isEmpty() && !p_isXmlName(a.qualifiedName()))
                 refused = a.qualifiedName().toString();
         }
         if (refused.isEmpty())
@@ -209,6 +210,17 @@ private:
         mRefusedName = true; // not well formed, as QXmlStreamReader says of element names
         x.raiseError(QStringLiteral("Invalid XML name \"%1\"").arg(refused));
         return false;
+    }
+
+    // A name met before passed this test already (answers repeat a few
+    // names thousands of times).
+    bool p_isXmlName(QStringView name) const
+    {
+        for (const QString& known : mNames) {
+            if (known == name)
+                return true;
+        }
+        return XmlNode::isXmlName(name.toString());
     }
 
     struct Open {

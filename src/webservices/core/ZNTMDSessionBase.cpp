@@ -132,8 +132,22 @@ QUrl ZNTMDSessionBase::p_wireUrl(const QString& address) const
 HTTP::FetchRequest ZNTMDSessionBase::p_getRequest(const QString& address, qint64 timeout) const
 {
     HTTP::FetchRequest request = HTTP::FetchRequest::get(p_wireUrl(address));
+    request.headers = mRequestHeaders;
     request.timeoutMs = WSRequestSlot::timeoutMilliseconds(timeout);
     return request;
+}
+
+ZNTMetadataLib::XmlNodeRef ZNTMDSessionBase::p_xmlAnswer(const QLoggingCategory& category) const
+{
+    QString message;
+    ZNTMetadataLib::XmlNodeRef document = ZNTMetadataLib::XmlNode::parse(mLastRequestContent, nullptr, &message);
+    if (!document) {
+        const QString key = mKeyAuthSession ? mKeyAuthSession->clientSecretKey() : QString();
+        if (!key.isEmpty())
+            message.replace(key, QStringLiteral("***"));
+        qCDebug(category).noquote() << classname() + QStringLiteral(" parsed XML results error: ") + message;
+    }
+    return document;
 }
 
 ZNTWSQueryIteratorRef ZNTMDSessionBase::p_parsedPage()

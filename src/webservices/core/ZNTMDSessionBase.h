@@ -36,12 +36,14 @@
 // expected result page (parsers set it too).
 
 #include "core/ZNTObject.h"
+#include "ebook/metadata/XmlNode.h"
 #include "http/Fetcher.h"
 #include "webservices/core/WSRequestSlot.h"
 #include "webservices/core/ZNTWSKeyAuth.h"
 #include "webservices/core/ZNTWSQueryIterator.h"
 
 #include <QByteArray>
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -111,6 +113,11 @@ protected:
     // A GET of address within timeout seconds (-1: no deadline of its own;
     // the fetcher's idle limit still holds).
     HTTP::FetchRequest p_getRequest(const QString& address, qint64 timeout) const;
+    // mLastRequestContent read as XML; none for a body that is not XML,
+    // after one debug line "<classname> parsed XML results error:
+    // <the reader's message>" in category (the key written "***", should
+    // the reader quote a body that echoes it).
+    ZNTMetadataLib::XmlNodeRef p_xmlAnswer(const QLoggingCategory& category) const;
     // p_parseRequestContent() as a result page: none, with status 1002
     // unless the parser set one, when it gives anything else.
     ZNTWSQueryIteratorRef p_parsedPage();
@@ -133,6 +140,9 @@ protected:
     std::atomic<bool> mRequestRunning{false};
     std::shared_ptr<ZNTWSKeyAuth> mKeyAuthSession;    // none for a service without a key
     QString mLastQueryUsed;                           // with the key marker, never the key
+    // Headers every later request of the session carries, redirects
+    // included (an "Accept" a service negotiates its answer by).
+    HTTP::RawHeaders mRequestHeaders;
 
 private:
     WSRequestSlot mSlot;

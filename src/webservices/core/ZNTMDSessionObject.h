@@ -10,11 +10,13 @@
 // status 302). A service session sends as follows, and callers rely on it:
 //  1. build the address and store it in mLastQueryUsed;
 //  2. p_executeRestfulRequest(address, the caller's time-out);
-//  3. true and not requestRunning() (synchronous): p_parseRequestContent()
-//     and return its value as the service's own result;
+//  3. true for a synchronous request: p_parseRequestContent() and return
+//     its value as the service's own result;
 //  4. false: none (error() says why);
-//  5. running (asynchronous): none; the caller waits (waitForCompletion or
-//     polling requestRunning) and takes requestResults().
+//  5. asynchronous (the time-out kAsynchronous): none, judged by the
+//     time-out and never by requestRunning(), since the answer may already
+//     have come; the caller waits (waitForCompletion or polling
+//     requestRunning) and takes requestResults().
 // What happens to a synchronous request:
 //   time-out 0 or below other than -1    false, -50, nothing sent
 //   not authenticated (an empty key)     false, 200, nothing sent

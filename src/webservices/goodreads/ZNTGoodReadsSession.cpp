@@ -15,7 +15,6 @@
 Q_LOGGING_CATEGORY(lcGoodReads, "folvane.webservices.goodreads", QtInfoMsg)
 
 using namespace ZNTWebServicesCoreLib;
-using ZNTMetadataLib::XmlNode;
 
 namespace ZNTGoodReadsLib {
 
@@ -78,16 +77,9 @@ QVariant ZNTGoodReadsSession::p_parseRequestContent()
         p_setStatus(kStatusBadArgument);
         return QVariant();
     }
-    QString message;
-    const auto document = XmlNode::parse(mLastRequestContent, nullptr, &message);
-    if (!document) {
-        // The parser may quote the body, and the body may echo the key.
-        const QString key = mKeyAuthSession ? mKeyAuthSession->clientSecretKey() : QString();
-        if (!key.isEmpty())
-            message.replace(key, QStringLiteral("***"));
-        qCDebug(lcGoodReads).noquote() << classname() + QStringLiteral(" parsed XML results error: ") + message;
+    const auto document = p_xmlAnswer(lcGoodReads());
+    if (!document)
         return QVariant();
-    }
     const auto page = ZNTGoodReadsQueryResult::create(document);
     if (page->parseStatus() != 0) {
         p_setStatus(page->parseStatus());

@@ -103,7 +103,7 @@ JsonItem ZNTGoogleBooksSession::p_sendCommand(const QString& url, qint64 timeout
     // Joined with "&" after url whatever it ends with: a volume's address
     // ends in "?", so its query starts "?&".
     mLastQueryUsed = ZNTWebServiceUtilities::prepareGetCommand(url + QLatin1Char('&'), all);
-    if (!p_executeRestfulRequest(mLastQueryUsed, timeout) || requestRunning())
+    if (!p_executeRestfulRequest(mLastQueryUsed, timeout) || timeout == kAsynchronous)
         return JsonItem();
     JsonItem::ParseError failure;
     JsonItem answer = JsonItem::parse(mLastRequestContent, &failure);

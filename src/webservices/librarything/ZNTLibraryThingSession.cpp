@@ -171,7 +171,7 @@ ZNTLibraryThingQueryResultRef ZNTLibraryThingSession::pp_doSearch(const QString&
         return nullptr;
     mDataFormat = kXmlFormat;
     mLastQueryUsed = url;
-    if (!p_executeRestfulRequest(url, timeout) || requestRunning())
+    if (!p_executeRestfulRequest(url, timeout) || timeout == kAsynchronous)
         return nullptr;
     auto page = std::dynamic_pointer_cast<ZNTLibraryThingQueryResult>(p_parsedPage());
     if (!page) {
@@ -233,7 +233,7 @@ QImage ZNTLibraryThingSession::pp_doImageSearch(const QString& url, qint64 timeo
     if (url.isEmpty())
         return QImage();
     mDataFormat = kBinFormat;
-    if (!p_executeRestfulRequest(url, timeout) || requestRunning())
+    if (!p_executeRestfulRequest(url, timeout) || timeout == kAsynchronous)
         return QImage();
     return p_parseRequestContent().value<QImage>();
 }

@@ -89,7 +89,7 @@ QImage ZNTOpenLibrarySession::p_doImageSearch(const QString& url, qint64 timeout
     if (url.isEmpty() || url.contains(QLatin1Char('$')))
         return QImage();
     mLastRequestContentFormat = kPictureFormat;
-    if (!p_executeRestfulRequest(url, timeout) || requestRunning())
+    if (!p_executeRestfulRequest(url, timeout) || timeout == kAsynchronous)
         return QImage();
     const QImage picture = p_parseRequestContent().value<QImage>();
     if (picture.width() < kSmallestPictureSide || picture.height() < kSmallestPictureSide)
@@ -157,7 +157,7 @@ ZNTWSQueryIteratorRef ZNTOpenLibrarySession::search(const ZNTOpenLibrarySearchPa
     }
     mLastRequestContentFormat = kJsonFormat;
     mLastQueryUsed = mWebAddress + QStringLiteral("/search.json?") + parameters->query() + QStringLiteral("&page=1");
-    if (!p_executeRestfulRequest(mLastQueryUsed, timeout) || requestRunning())
+    if (!p_executeRestfulRequest(mLastQueryUsed, timeout) || timeout == kAsynchronous)
         return nullptr;
     const QVariant parsed = p_parseRequestContent();
     if (auto page = variantObject<ZNTOpenLibraryQueryResult>(parsed))
@@ -174,7 +174,7 @@ QList<ZNTOpenLibraryBookRef> ZNTOpenLibrarySession::p_doBookSearch(const QString
         return books;
     mLastRequestContentFormat = kJsonFormat;
     mLastQueryUsed = url;
-    if (!p_executeRestfulRequest(url, timeout) || requestRunning())
+    if (!p_executeRestfulRequest(url, timeout) || timeout == kAsynchronous)
         return books;
     const Dictionary answer = Dictionary::fromVariant(p_parseRequestContent());
     if (answer.isNull())
