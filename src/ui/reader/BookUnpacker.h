@@ -5,7 +5,7 @@
 //
 // The package lands in one new folder inside the chosen one, named after the
 // book's title as a safe name (AppFileNames::safeName: "Tales: 1/2" becomes
-// "Tales- 1-2", "../../x" "..-..-x", ".hidden" "_hidden", an empty title
+// "Tales- 1-2", "../../x" "_.-..-x", ".hidden" "_hidden", an empty title
 // "Book"), or the first free numbered name beside it when that is taken. It
 // is unpacked first into a hidden folder of its own in the chosen folder and
 // renamed only once whole, so the target is whole or absent: a failure, or

@@ -1,13 +1,12 @@
 #include "ui/reader/TextBasedBookViewer.h"
 
 #include "base/ZNTBundledApp.h"
+#include "core/Overloaded.h"
 #include "ebook/formats/ZNTEBookRTF.h"
 #include "ui/controls/ZNTControlLocks.h"
 #include "ui/reader/TextDocumentLoader.h"
 #include "ui/reader/TextPageList.h"
-#include "core/Overloaded.h"
 
-#include <QPainter>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -15,9 +14,6 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
-#include <cmath>
-#include <QElapsedTimer>
-#include <cstdio>
 
 using ZNTEBookLib::ZNTEBook;
 using Locks = ZNTControlLocks::Locks;
@@ -164,7 +160,13 @@ void TextBasedBookViewer::pp_showDocument(std::unique_ptr<QTextDocument> loaded,
         if (previous)
             previous->deleteLater();
         mWhole = whole;
+        // Another text: the pages and the list of the one before go, so that
+        // the count below rebuilds them whatever their number.
         mCurIndex = 0;
+        mPageCount = 0;
+        mThumbsList->blockSignals(true);
+        mThumbsList->setPageCount(0);
+        mThumbsList->blockSignals(false);
         pp_recomputePages();
         if (textShownHandler)
             textShownHandler();

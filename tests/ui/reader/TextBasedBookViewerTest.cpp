@@ -230,6 +230,21 @@ TEST_F(TextPaneTest, PagesAreTheTextByTheFirstScreenfulRoundedUp)
     EXPECT_EQ(pane->ThumbsList()->count(), pages);
     EXPECT_EQ(pane->renderedPageNumber(), 1u);
 
+    // Another book of as many pages in the same pane, read from page 3:
+    // its own count and page 1 again.
+    ASSERT_TRUE(pane->renderPage(3));
+    const ZNTEBookLib::ZNTEBookRef other = recordOf(book(QStringLiteral("Other.txt"), plainBook(300)));
+    ASSERT_EQ(other->numberOfPages(), 0);
+    bool otherLoaded = false;
+    pane->loadedHandler = [&otherLoaded] { otherLoaded = true; };
+    pane->setBook(other);
+    ASSERT_TRUE(spinUntil([&otherLoaded] { return otherLoaded; }));
+    EXPECT_EQ(pane->pageCount(), pages);
+    EXPECT_EQ(other->numberOfPages(), pages);
+    EXPECT_EQ(pane->renderedPageNumber(), 1u);
+    EXPECT_EQ(pane->ThumbsList()->currentRow(), 0);
+    EXPECT_EQ(pane->topLine(), 0);
+
     // No room for a line: C is 0, and the text is one page.
     resizePane(QSize(600, 6));
     EXPECT_EQ(pane->charactersPerPage(), 0);
