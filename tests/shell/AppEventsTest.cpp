@@ -138,9 +138,8 @@ TEST_F(EventsFixture, EachNameIsConsumedOrPassedAsItsRuleSays)
     // The system got the two web addresses, nothing else.
     EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("https://example.org/a")),
                                    QUrl(QStringLiteral("https://dl.example/x.tar.gz"))}));
-    // "No updates found" for the empty check; the reader's absence said once.
-    EXPECT_EQ(answerer->alertMessages(),
-              (QStringList{QStringLiteral("No updates found"), QStringLiteral("Reading books is not available yet.")}));
+    // "No updates found" for the empty check; texts give the reader nothing to read.
+    EXPECT_EQ(answerer->alertMessages(), QStringList{QStringLiteral("No updates found")});
     EXPECT_EQ(libraryWindows().size(), 1) << "no data of the wrong kind opened anything";
 }
 

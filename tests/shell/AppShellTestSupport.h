@@ -1,9 +1,10 @@
 #pragma once
 // What the application-object tests share: a listener that records what
-// reaches it, the dialog answerer, the open library windows, and a fixture
+// reaches it, the open library windows, and a fixture
 // with a fresh home, the answerer, the system's opener and the quit
 // recorded, and a Window menu as the menu bar builds it.
 
+#include "support/DialogAnswerer.h"
 #include "support/ScreenshotSupport.h"
 #include "base/AppBaseTestSupport.h"
 
@@ -35,41 +36,6 @@ public:
     QStringList names;
     QVariantList senders;
     QVariantList data;
-};
-
-// Answers every dialog without a person and keeps what was asked.
-class Answerer final : public DialogService {
-public:
-    void showAlert(const Alert& alert) override { alerts.append(alert); }
-    bool confirm(const Alert& alert) override
-    {
-        confirmations.append(alert);
-        return confirmAnswer;
-    }
-    Answer ask(const Alert& alert) override
-    {
-        questions.append(alert);
-        return askAnswer;
-    }
-    QStringList chooseFiles(const FileRequest& request) override
-    {
-        requests.append(request);
-        return files;
-    }
-    QStringList alertMessages() const
-    {
-        QStringList messages;
-        for (const Alert& a : alerts)
-            messages.append(a.message);
-        return messages;
-    }
-    QList<Alert> alerts;
-    QList<Alert> confirmations;
-    QList<Alert> questions;
-    QList<FileRequest> requests;
-    QStringList files;
-    bool confirmAnswer = false;
-    Answer askAnswer = Answer::Cancel;
 };
 
 inline QList<LibraryViewerWind*> libraryWindows()

@@ -239,7 +239,9 @@ public:
     static bool isBookFormatViewable(const QString& format);
     // A viewable format whose file is present.
     virtual bool canBeRendered();
-    // The book's viewable formats whose files are present (its own records).
+    // The book's viewable formats whose files are present (its own records);
+    // a library-relative file is looked for in the book's own library
+    // (ownerDBRootFolder), else in the current one.
     virtual FormatList viewableFormats();
 
     // ---- Localised versions (AppBookLocalized.cpp) ----

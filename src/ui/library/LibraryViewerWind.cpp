@@ -432,13 +432,6 @@ void LibraryViewerWind::closeEvent(QCloseEvent* event)
 
 void LibraryViewerWind::pp_releaseWorkers()
 {
-    // A worker that outlives the window belongs to the application until it
-    // ends; nothing it reports reaches the window.
-    const auto handOver = [](ZNTCoreThreadLib::ZNTGUIThread* thread) {
-        thread->finishedHandler = [thread] { thread->deleteLater(); };
-        thread->killedHandler = [thread] { thread->deleteLater(); };
-        thread->setParent(QCoreApplication::instance());
-    };
     mTimerMDWebSearch->stop();
     if (mTask) {
         mTask->taskBeginHandler = nullptr;
@@ -474,8 +467,10 @@ void LibraryViewerWind::pp_releaseWorkers()
         if (!thread->isRunning())
             continue;
         thread->kill();
+        // One that outlives the window belongs to the application until it
+        // ends; nothing it reports reaches the window.
         if (!thread->wait(kCloseWaitMs))
-            handOver(thread);
+            thread->handOverToApplication();
     }
     // A drop's import goes on to its end: what it stores is recorded and
     // announced without the window.

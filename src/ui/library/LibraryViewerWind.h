@@ -414,6 +414,8 @@ protected:
     bool ListResources_ConstructContextualMenu(const MenuItemRef& base, int x, int y);
     bool pp_booksContainerContextMenu(QWidget* container, const QPoint& position);
     void p_handleActiveSelectionChanged(ZNTViewableItemCollector* container);
+    // A book whose file can be read (asked on a worker) goes to the reader,
+    // any other to the book form.
     void p_handleDoubleClickOnItem(const ZNTViewableItemRef& item);
     void pp_guiShelfViewRefresh();
     void pp_popoverWillClose();
@@ -441,6 +443,8 @@ protected:
     // --- What later work builds: until then the command says it is not
     // available yet, or (jobs) does nothing; tests override them.
     virtual void p_bookFormDisplay(const QList<AppBookRef>& books);
+    // The book in the reader, through the installed BookReading (nothing
+    // without one).
     virtual void p_bookRead(const AppBookRef& book);
     // Drags the selected books out with copies of their files (LibraryViewerWindDrag.cpp).
     virtual void pp_booksContainerDragItemHandle(const QRect& rect, const QImage& picture,
