@@ -504,16 +504,6 @@ TEST_F(EventsFixture, TheWebServerSwitchFollowsItsStateTable)
     ASSERT_TRUE(windowA && windowB);
     const AppDatabaseRef a = windowA->currentLibrary();
     const AppDatabaseRef b = windowB->currentLibrary();
-    {
-        // A port free now: the default one may be held by a test running beside
-        // this one (a stored 0 means the default).
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        WebSharingSettings settings = WebSharingSettings::load(home.configFolder());
-        settings.port = probe.serverPort();
-        probe.close();
-        ASSERT_TRUE(settings.save(nullptr));
-    }
     const MenuItemRef item = MainMenuBar::shared().find(QStringLiteral("SharingWebServerON"));
     const auto posts = [this] { return recorder.count(QStringLiteral("wsstatuschanged")); };
     const auto session = [this]() -> std::shared_ptr<AppWebServerSession> {

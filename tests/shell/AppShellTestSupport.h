@@ -17,6 +17,8 @@
 #include "ui/shared/UrlOpener.h"
 #include "websharing/WebSharingSettings.h"
 
+#include <QTcpServer>
+
 #include <QApplication>
 #include <QTest>
 
@@ -155,13 +157,20 @@ protected:
         AppFixture::SetUp();
         WebSharingSettings settings;
         settings.preferencesFolder = home.configFolder();
-        settings.port = 0;
+        settings.port = freePort(); // a stored 0 reads as the default port, which a test beside this one may hold
         QDir().mkpath(home.configFolder());
         ASSERT_TRUE(settings.save(nullptr));
         start();
         ASSERT_TRUE(waitForLibraryWindows(1));
         app.preferences()->setQuitOnClosure(false);
         app.notificationCenter()->add(&recorder);
+    }
+    // A port of this computer that no one listens on now.
+    static quint16 freePort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::Any, 0);
+        return probe.serverPort();
     }
     void TearDown() override
     {
