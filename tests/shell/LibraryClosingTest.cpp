@@ -25,14 +25,7 @@ protected:
             EXPECT_TRUE(db->updateCollections(std::make_shared<AppBookCollection>(QStringLiteral("Fiction"))));
         }
         app.pp_libraryLoad(folder, name);
-        LibraryViewerWind* found = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (LibraryViewerWind* w : libraryWindows())
-                if (w->currentLibrary() && w->libraryFolder().path() == folder.path())
-                    found = w;
-            return found != nullptr;
-        }, 15000);
-        return found;
+        return waitForLibraryWindowOn(folder);
     }
     // Imports the count books of folder through the import pane, every row.
     void importFolder(LibraryViewerWind* window, const QString& folder, int count)
