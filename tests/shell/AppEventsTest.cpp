@@ -82,14 +82,7 @@ protected:
     {
         const FolderItem folder = app.p_createLibraryFolder(FolderItem(home.path()), name);
         app.pp_libraryLoad(folder, name);
-        LibraryViewerWind* found = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (LibraryViewerWind* w : libraryWindows())
-                if (w->currentLibrary() && w->libraryFolder().path() == folder.path())
-                    found = w;
-            return found != nullptr;
-        }, 15000);
-        return found;
+        return waitForLibraryWindowOn(folder);
     }
     LibraryViewerWind* defaultWindow() const { return libraryWindows().value(0); }
     void post(const QString& name, QObject* sender, const QVariant& data)

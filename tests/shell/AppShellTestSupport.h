@@ -104,6 +104,19 @@ protected:
             return loaded >= count;
         }, 15000);
     }
+    // The library window on folder once its library has loaded; none when
+    // none comes.
+    static LibraryViewerWind* waitForLibraryWindowOn(const FolderItem& folder)
+    {
+        LibraryViewerWind* found = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (LibraryViewerWind* w : libraryWindows())
+                if (w->currentLibrary() && w->libraryFolder().path() == folder.path())
+                    found = w;
+            return found != nullptr;
+        }, 15000);
+        return found;
+    }
     FreshHome home;
     std::shared_ptr<Answerer> answerer = std::make_shared<Answerer>();
     std::shared_ptr<DialogService> previousDialogs;
