@@ -504,6 +504,12 @@ TEST_F(EventsFixture, TheWebServerSwitchFollowsItsStateTable)
     ASSERT_TRUE(windowA && windowB);
     const AppDatabaseRef a = windowA->currentLibrary();
     const AppDatabaseRef b = windowB->currentLibrary();
+    {
+        // A free port: the default one may be taken by another test running beside this one.
+        WebSharingSettings settings = WebSharingSettings::load(home.configFolder());
+        settings.port = 0;
+        ASSERT_TRUE(settings.save(nullptr));
+    }
     const MenuItemRef item = MainMenuBar::shared().find(QStringLiteral("SharingWebServerON"));
     const auto posts = [this] { return recorder.count(QStringLiteral("wsstatuschanged")); };
     const auto session = [this]() -> std::shared_ptr<AppWebServerSession> {
