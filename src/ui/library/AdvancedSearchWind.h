@@ -30,7 +30,7 @@
 //   BtnClose         526,496 113x20   right, bottom   "Cancel", tab 2
 //   PopupOperator     57,20   71x20   left, top       "any of" (OR), "all of" (AND), tab 3
 //   Label1            21,20   24x20   left, top       "If", right-aligned
-//   Label2           140,20  615x20   left, top, right  "following conditions are met:"
+//   Label2           140,20  615x20   left, top, right  "following conditions are met" (localised) ":"
 // The rows' controls come first in the tab order, in row order.
 //
 // A window made without a library closes at once and never shows. Nothing

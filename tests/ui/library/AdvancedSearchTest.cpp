@@ -12,6 +12,7 @@
 #include "database/generic/SQLiteRecordSet.h"
 #include "ebook/record/PublicationDate.h"
 #include "ui/controls/SegmentedControl.h"
+#include "ui/controls/ZNTFocusChain.h"
 #include "ui/controls/ZNTListOfViews.h"
 #include "ui/controls/ZNTRectangle.h"
 #include "ui/controls/ZNTSearchField.h"
@@ -153,7 +154,8 @@ TEST_F(AdvancedSearchTest, OpensWithOneBandedRowUnderTheHeaderInAFrame)
     EXPECT_EQ(window->size(), QSize(784, 536));
     EXPECT_EQ(window->windowModality(), Qt::WindowModal);
     EXPECT_EQ(window->Label1()->text(), QStringLiteral("If"));
-    EXPECT_EQ(window->Label2()->text(), QStringLiteral("following conditions are met:"));
+    // The English text of the key reads on from "If any of".
+    EXPECT_EQ(window->Label2()->text(), QStringLiteral("the following conditions are met:"));
     EXPECT_EQ(entriesOf(window->PopupOperator()), (QStringList{QStringLiteral("any of"), QStringLiteral("all of")}));
     EXPECT_EQ(window->PopupOperator()->currentText(), QStringLiteral("any of"));
     EXPECT_EQ(window->PopupOperator()->currentData().toString(), QStringLiteral("OR"));
@@ -281,6 +283,27 @@ TEST_F(AdvancedSearchTest, PlusAndMinusAddInsertAndRemoveRowsAndRestripe)
     EXPECT_EQ(indexes(), (QList<qint64>{0, 1, 2}));
     EXPECT_EQ(bands(), (QList<QRgb>{kBandRgb, kWhiteRgb, kBandRgb}));
     EXPECT_EQ(last->y(), ZNTAdvancedQueryItemView::kHeight);
+}
+
+TEST_F(AdvancedSearchTest, TabGoesThroughTheRowsInTheirOrderThenTheButtonsAndTheOperator)
+{
+    AdvancedSearchWind* window = openSearch(emptyLibrary());
+    QTest::mouseClick(rowOf(window, 0)->BtnAdd(), Qt::LeftButton);
+    settle(window);
+    QTest::mouseClick(rowOf(window, 0)->BtnAdd(), Qt::LeftButton); // a row inserted above the first
+    settle(window);
+    QList<QWidget*> expected;
+    for (ZNTAdvancedQueryItemView* row : window->rows())
+        expected << row->PopupKey() << row->PopupCondition() << row->DataToSearch() << row->BtnAdd() << row->BtnRem();
+    expected << window->BtnSearch() << window->BtnClose() << window->PopupOperator();
+    QList<QWidget*> walked{expected.first()};
+    for (QWidget* w = ZNTFocusChain::nextIn(window, walked.first(), true); w && w != walked.first();
+         w = ZNTFocusChain::nextIn(window, w, true)) {
+        walked << w;
+        if (walked.size() > expected.size())
+            break;
+    }
+    EXPECT_EQ(walked, expected);
 }
 
 TEST_F(AdvancedSearchTest, AKeyFillsTheConditionsOfItsTypeAndPutsItsMask)
