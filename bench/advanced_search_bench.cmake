@@ -4,3 +4,4 @@
 fv_benchmark(advanced_search_bench advanced_search_bench.cpp)
 target_link_libraries(advanced_search_bench PRIVATE fv_ui_library Qt6::Widgets SQLite::SQLite3)
 target_compile_definitions(advanced_search_bench PRIVATE FV_SOURCE_RESOURCES="${CMAKE_SOURCE_DIR}/resources")
+target_include_directories(advanced_search_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)  # support/QuietShell.h

@@ -14,18 +14,23 @@
 //   every book   a condition every book meets, Search to the list's first
 //                frame: median < 400 ms, and at most 3 x plain sqlite3
 //                stepping the equivalent SELECT (each row into Qt values)
-//                in the same run, the two taking turns
-//   gap          the longest gap of a 5 ms timer through all of the above:
-//                <= 50 ms
+//                in the same run, the two taking turns (also compared
+//                in processor time, steadier on a loaded machine)
+//   gap          the longest gap of a 5 ms timer through all of the above
+//                (plain sqlite3's own stepping aside): <= 50 ms
 #include "BenchPeers.h"
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
 #include "LibraryGenerator.h"
 #include "PlainSqlite.h"
 
+#include "support/QuietShell.h"
+
+#include "base/AppLocalizedLists.h"
 #include "library/AppDatabase.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/ZNTListOfViews.h"
+#include "ui/controls/ZNTViewableItemCollector.h"
 #include "ui/library/AdvancedSearchWind.h"
 #include "ui/library/LibraryViewerWind.h"
 #include "ui/library/ZNTAdvancedQueryItemView.h"
@@ -35,9 +40,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -99,14 +106,28 @@ void setRow(AdvancedSearchWind* search, int i, int keyPlace, const char* word, c
     row->DataToSearch()->insert(text);
 }
 
-// Presses Search and waits for the list's first frame; its time in ms.
+// Presses Search and waits for the list's first frame; its time in ms, -1
+// when the window refused the search (it stays open, nothing is posted).
 double searchToFrame(BenchWind* window, AdvancedSearchWind* search)
 {
     const int before = window->finished;
     window->searchClock.start();
+    const QPointer<AdvancedSearchWind> open = search;
     search->BtnSearch()->click();
+    if (open && open->isVisible()) {
+        std::fprintf(stderr, "advanced_search_bench: the search was refused\n");
+        return -1;
+    }
     runEventsUntil([&] { return window->finished > before && idle(window); }, 600000);
     return window->lastFrameMs;
+}
+
+// The processor time of the whole process so far, all threads, in ms.
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 } // namespace
@@ -116,6 +137,11 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
     QApplication app(argc, argv);
+    // The window's conditions come from the application's lists, and its
+    // search reaches the library window through the application's centre.
+    const AppLocalizedLists lists(QStringLiteral("en"));
+    QuietShell shell(QStringLiteral("(none: the library window answers the searches)"));
+    shell.givenLocalizedLists = &lists;
     QTemporaryDir temporary;
     const auto [total, folder] = generatedLibraryArguments(argc, argv, temporary);
     LibraryGenerator::Options options;
@@ -165,6 +191,8 @@ int main(int argc, char** argv)
         setRow(search, 1, 1, "contains", author);
         setRow(search, 2, 3, "is after", year);
         allOf << searchToFrame(window, search);
+        if (allOf.last() < 0)
+            return 1;
     }
     const qint64 allOfBooks = window->lastBooks;
 
@@ -178,15 +206,28 @@ int main(int argc, char** argv)
     sqlite3_exec(plain, "PRAGMA mmap_size = 268435456; PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     QList<double> everyBook;
     QList<double> plainTimes;
+    // On a loaded machine wall times wander; the processor time of the
+    // whole process (the search's worker and this thread) wanders less.
+    QList<double> everyBookCpu;
+    QList<double> plainCpu;
     qint64 plainRows = 0;
     for (int run = 0; run < kRuns; ++run) {
         AdvancedSearchWind* search = openSearch(window);
         setRow(search, 0, 0, "contains", QStringLiteral("of the"));
+        const double cpuBefore = processCpuMs();
         everyBook << searchToFrame(window, search);
+        everyBookCpu << processCpuMs() - cpuBefore;
+        if (everyBook.last() < 0)
+            return 1;
+        // The peer steps on this thread: not a wait of the program's.
+        gaps.pause();
         QElapsedTimer clock;
         clock.start();
+        const double plainCpuBefore = processCpuMs();
         plainRows = plainResourceRows(plain, "SELECT * FROM resource WHERE title LIKE ? ESCAPE '\\'", {"%of the%"});
+        plainCpu << processCpuMs() - plainCpuBefore;
         plainTimes << clock.nsecsElapsed() / 1e6;
+        gaps.resume();
     }
     const qint64 everyBooks = window->lastBooks;
     sqlite3_close(plain);
@@ -203,6 +244,10 @@ int main(int argc, char** argv)
     printGoal("  ... against plain sqlite3 stepping the same SELECT (<= 3x)", ratio <= 3,
               QStringLiteral("%1x; sqlite3 median %2 ms for %3 rows").arg(ratio, 0, 'f', 2)
                   .arg(median(plainTimes), 0, 'f', 1).arg(plainRows));
+    const double cpuRatio = median(plainCpu) > 0 ? median(everyBookCpu) / median(plainCpu) : 0;
+    printGoal("  ... the same in processor time (<= 3x)", cpuRatio <= 3,
+              QStringLiteral("%1x; search %2 ms, sqlite3 %3 ms").arg(cpuRatio, 0, 'f', 2)
+                  .arg(median(everyBookCpu), 0, 'f', 1).arg(median(plainCpu), 0, 'f', 1));
     printGoal("longest 5 ms timer gap throughout (<= 50 ms)", longestGap <= 50,
               QStringLiteral("%1 ms").arg(longestGap));
 
