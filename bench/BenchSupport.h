@@ -134,6 +134,15 @@ public:
         mClock.start();
         mTicks.start();
     }
+    // Between pause and resume the loop is not watched: for work of the
+    // benchmark's own that stands in the loop's way (a peer measured on the
+    // same thread), not the program's.
+    void pause() { mTicks.stop(); }
+    void resume()
+    {
+        mLast = mClock.elapsed();
+        mTicks.start();
+    }
     // The longest gap in milliseconds.
     qint64 stop()
     {

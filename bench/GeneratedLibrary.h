@@ -23,9 +23,11 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLinearGradient>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 // Book n's cover: a small JPEG of its own, between 120 x 180 and 200 x 300,
@@ -43,6 +45,24 @@ inline QByteArray generatedCover(int n)
     painter.fillRect(QRect(0, (n * 13) % (picture.height() - 24), width, 24), QColor(255, 255, 255, 150));
     painter.end();
     return ZNTCoreLib::zntPictureEncoded(picture, "jpeg", 70);
+}
+
+// The arguments "[books] [library folder]" of a benchmark on a generated
+// library: the number of books (100,000 unless given) and the folder
+// (made when missing; temporary's when none is given).
+struct GeneratedLibraryArguments {
+    int total = 100000;
+    QString folder;
+};
+
+inline GeneratedLibraryArguments generatedLibraryArguments(int argc, char** argv, const QTemporaryDir& temporary)
+{
+    GeneratedLibraryArguments arguments;
+    if (argc > 1)
+        arguments.total = std::atoi(argv[1]);
+    arguments.folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
+    QDir().mkpath(arguments.folder);
+    return arguments;
 }
 
 // How many books of library have a cover stored (a picture that is not

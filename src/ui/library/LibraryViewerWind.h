@@ -300,7 +300,7 @@ protected:
     void pp_endIconMouseUp(LibraryIconCanvas* canvas, int x, int y, bool toMaximum);
     void BottomList_Paint(QPainter& painter);
 
-    // --- Later: the advanced search window comes with its own work.
+    // Opens a new advanced search window on the library, modal over this one.
     virtual void BtnAdvancedSearch_Action(qint64 index);
     // --- The side bar, its filter field and the list queries
     // (LibraryViewerWindOrganizer.cpp). The organised section is filled from
