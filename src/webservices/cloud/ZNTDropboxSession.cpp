@@ -125,26 +125,18 @@ QString ZNTDropboxSession::createAuthenticationURL(ZNTDropboxSession* session, c
     return p_signInAddress(p_address(session->mSettings.authBase, QStringLiteral("/oauth2/authorize")), pairs);
 }
 
-bool ZNTDropboxSession::acquireToken(const QString& code)
+QList<Pair> ZNTDropboxSession::p_codeExchange(const QString& code, const PendingSignIn& pending) const
 {
-    const auto operation = p_operation();
-    if (isAuthenticated())
-        return true;
-    if (!isValid() || code.isEmpty()) {
-        libraryError = kStatusBadArgument;
-        return false;
-    }
     QList<Pair> pairs{Pair(QStringLiteral("code"), code),
                       Pair(QStringLiteral("grant_type"), QStringLiteral("authorization_code")),
                       Pair(QStringLiteral("client_id"), mOAuthSession->clientID())};
-    const PendingSignIn pending = p_pendingSignIn();
     if (!pending.redirect.isEmpty()) {                // a loopback sign-in asked for this code
         pairs.append(Pair(QStringLiteral("code_verifier"), pending.verifier));
         pairs.append(Pair(QStringLiteral("redirect_uri"), pending.redirect));
     }
     if (!pending.secret.isEmpty())
         pairs.append(Pair(QStringLiteral("client_secret"), pending.secret));
-    return p_exchangeCode(code, pairs);
+    return pairs;
 }
 
 QString ZNTDropboxSession::authorize()

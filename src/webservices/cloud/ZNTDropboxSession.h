@@ -101,10 +101,6 @@ public:
     // above); empty as above, or when the sign-in does not listen.
     static QString createAuthenticationURL(ZNTDropboxSession* session,
                                            const ZNTWebServicesCoreLib::ZNTOAuth2LoopbackSignIn& signIn);
-    // true when the session holds a token afterwards; an authenticated
-    // session answers true and sends nothing; an invalid one or an empty
-    // code: false, -50, nothing sent.
-    bool acquireToken(const QString& code) override;
     // The token flow's page (redirect "localhost"), fetched with the
     // engine's redirects; its text, or empty. Nothing else uses it.
     QString authorize();
@@ -152,9 +148,16 @@ public:
 
     const Settings& settings() const { return mSettings; }
 
+    // A listing page's records ("entries"), in order; the session's own
+    // reader, public for the bench.
+    static QList<ZNTWebServicesCoreLib::ZNTWSFolderitemRef> recordsOfPage(const JsonItem& page);
+
 protected:
     void p_loadAccount() override;
     QString p_tokenAddress() const override;
+    // code, grant_type, client_id, then code_verifier and redirect_uri of a
+    // loopback sign-in, then client_secret when there is one.
+    QList<Pair> p_codeExchange(const QString& code, const PendingSignIn& pending) const override;
     const QLoggingCategory& p_log() const override;
     // A command, by its path on the API host ("/2/files/list_folder"): its
     // reply as text (empty when none came).

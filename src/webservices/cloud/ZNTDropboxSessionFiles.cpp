@@ -19,17 +19,6 @@ std::shared_ptr<ZNTDropboxFolderitemV2> dropboxRecord(const ZNTWSFolderitemRef& 
     return std::dynamic_pointer_cast<ZNTDropboxFolderitemV2>(item);
 }
 
-QList<ZNTWSFolderitemRef> recordsOf(const QVariant& entries)
-{
-    QList<ZNTWSFolderitemRef> records;
-    for (const QVariant& entry : entries.toList()) {
-        const Dictionary metadata = Dictionary::fromVariant(entry);
-        if (!metadata.isNull())
-            records.append(std::make_shared<ZNTDropboxFolderitemV2>(metadata));
-    }
-    return records;
-}
-
 // A search page's matches: each one's "metadata"."metadata"; a match
 // without one is skipped.
 QList<ZNTWSFolderitemRef> matchesOf(const QVariant& matches)
@@ -50,6 +39,19 @@ QList<ZNTWSFolderitemRef> matchesOf(const QVariant& matches)
 
 // ---- listings ---------------------------------------------------------------------------
 
+QList<ZNTWSFolderitemRef> ZNTDropboxSession::recordsOfPage(const JsonItem& page)
+{
+    QList<ZNTWSFolderitemRef> records;
+    const QVariantList entries = page.value(QStringLiteral("entries")).toList();
+    records.reserve(entries.size());
+    for (const QVariant& entry : entries) {
+        const Dictionary metadata = Dictionary::fromVariant(entry);
+        if (!metadata.isNull())
+            records.append(std::make_shared<ZNTDropboxFolderitemV2>(metadata));
+    }
+    return records;
+}
+
 QList<ZNTWSFolderitemRef> ZNTDropboxSession::p_browseFolder(const QString& path, const QList<Pair>& extra,
                                                             const PageHandler& eachPage)
 {
@@ -63,7 +65,7 @@ QList<ZNTWSFolderitemRef> ZNTDropboxSession::p_browseFolder(const QString& path,
             p_pageFailed(reply);
             return gathered;
         }
-        const QList<ZNTWSFolderitemRef> page = recordsOf(reply.json.value(QStringLiteral("entries")));
+        const QList<ZNTWSFolderitemRef> page = recordsOfPage(reply.json);
         gathered += page;
         if (eachPage && !eachPage(page))
             return gathered;

@@ -100,23 +100,17 @@ QString ZNTGoogleDriveSession::createAuthenticationURL(ZNTGoogleDriveSession* se
     return p_signInAddress(p_address(session->mSettings.authBase, QStringLiteral("/o/oauth2/auth")), pairs);
 }
 
-bool ZNTGoogleDriveSession::acquireToken(const QString& code)
+QList<Pair> ZNTGoogleDriveSession::p_codeExchange(const QString& code, const PendingSignIn& pending) const
 {
-    const auto operation = p_operation();
-    if (isAuthenticated())
-        return true;
-    const PendingSignIn pending = p_pendingSignIn();
     // The provider takes a code only with the redirect and verifier of the sign-in that asked for it.
-    if (!isValid() || code.isEmpty() || pending.redirect.isEmpty()) {
-        libraryError = kStatusBadArgument;
-        return false;
-    }
-    return p_exchangeCode(code, {Pair(QStringLiteral("code"), code),
-                                 Pair(QStringLiteral("grant_type"), QStringLiteral("authorization_code")),
-                                 Pair(QStringLiteral("client_id"), mOAuthSession->clientID()),
-                                 Pair(QStringLiteral("client_secret"), pending.secret),
-                                 Pair(QStringLiteral("redirect_uri"), pending.redirect),
-                                 Pair(QStringLiteral("code_verifier"), pending.verifier)});
+    if (pending.redirect.isEmpty())
+        return {};
+    return {Pair(QStringLiteral("code"), code),
+            Pair(QStringLiteral("grant_type"), QStringLiteral("authorization_code")),
+            Pair(QStringLiteral("client_id"), mOAuthSession->clientID()),
+            Pair(QStringLiteral("client_secret"), pending.secret),
+            Pair(QStringLiteral("redirect_uri"), pending.redirect),
+            Pair(QStringLiteral("code_verifier"), pending.verifier)};
 }
 
 // ---- account ------------------------------------------------------------------------

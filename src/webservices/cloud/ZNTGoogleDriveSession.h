@@ -97,10 +97,8 @@ public:
     // one, or a sign-in that does not listen.
     static QString createAuthenticationURL(ZNTGoogleDriveSession* session,
                                            const ZNTWebServicesCoreLib::ZNTOAuth2LoopbackSignIn& signIn);
-    // true when the session holds a token afterwards; an authenticated
-    // session answers true and sends nothing; an invalid one, an empty
-    // code or no sign-in under way: false, -50, nothing sent.
-    bool acquireToken(const QString& code) override;
+    // acquireToken (ZNTWSCloudSession) sends nothing for a code that no
+    // sign-in of this session asked for (-50).
 
     // --- Reading -------------------------------------------------------------
     // Every page of query (without the trash unless includeDeleted), in
@@ -155,6 +153,7 @@ public:
 protected:
     void p_loadAccount() override;
     QString p_tokenAddress() const override;
+    QList<Pair> p_codeExchange(const QString& code, const PendingSignIn& pending) const override;
     const QLoggingCategory& p_log() const override;
 
     // One page of query (final: with its trash term) into into; the next

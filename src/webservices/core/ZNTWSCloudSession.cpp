@@ -68,7 +68,7 @@ void ZNTWSCloudSession::p_beginSignIn(const ZNTOAuth2LoopbackSignIn& signIn)
     mOAuthSession->setRedirectURI(signIn.redirectUri());
 }
 
-ZNTWSCloudSession::PendingSignIn ZNTWSCloudSession::p_pendingSignIn() const
+ZNTWSCloudSession::PendingSignIn ZNTWSCloudSession::pp_pendingSignIn() const
 {
     QMutexLocker lock(&mRecordMutex);
     PendingSignIn pending;
@@ -82,8 +82,16 @@ ZNTWSCloudSession::PendingSignIn ZNTWSCloudSession::p_pendingSignIn() const
     return pending;
 }
 
-bool ZNTWSCloudSession::p_exchangeCode(const QString& code, const QList<Pair>& pairs)
+bool ZNTWSCloudSession::acquireToken(const QString& code)
 {
+    const auto operation = p_operation();
+    if (isAuthenticated())
+        return true;
+    const QList<Pair> pairs = isValid() && !code.isEmpty() ? p_codeExchange(code, pp_pendingSignIn()) : QList<Pair>();
+    if (pairs.isEmpty()) {
+        libraryError = kStatusBadArgument;
+        return false;
+    }
     const JsonItem reply = p_sendCommand(p_tokenAddress(), methodTypes::POST, 60, pairs);
     QMutexLocker lock(&mRecordMutex);
     // A sign-in serves one exchange, whatever the answer; its verifier stays

@@ -10,12 +10,14 @@
 //   1. the session's createAuthenticationURL calls p_beginSignIn with a
 //      started ZNTOAuth2LoopbackSignIn: the record keeps its verifier and
 //      redirect address (both needed for the exchange);
-//   2. acquireToken builds the exchange's pairs in the store's order
-//      (p_pendingSignIn gives the verifier, the redirect and the secret)
-//      and hands them to p_exchangeCode, which posts them to
-//      p_tokenAddress() and keeps the access token, its type and lifetime
-//      and the refresh token. A sign-in serves one exchange, whatever the
-//      answer; a refused exchange leaves no token.
+//   2. acquireToken(code) asks the store's session for the exchange's
+//      pairs in its order (p_codeExchange, given the sign-in's verifier,
+//      redirect and the client secret), posts them to p_tokenAddress() and
+//      keeps the access token, its type and lifetime and the refresh
+//      token. An authenticated session answers true and sends nothing; an
+//      invalid one, an empty code or pairs refused: false, -50, nothing
+//      sent. A sign-in serves one exchange, whatever the answer; a refused
+//      exchange leaves no token.
 // Tokens live in the record, in memory only. An access token is renewed
 // with the refresh token when less than kRenewAheadSeconds of it are
 // left, or once after a 401 (the request is then sent once more); a
@@ -83,6 +85,8 @@ public:
 
     // A token that is live, or that the refresh token can renew.
     bool isAuthenticated() const override;
+    // true when the session holds a token afterwards (see above).
+    bool acquireToken(const QString& code) override;
 
     // Why the last operation refused its argument; empty otherwise.
     QString errorText() const;
@@ -111,16 +115,14 @@ protected:
 
     // The address of the store's token exchange and renewal.
     virtual QString p_tokenAddress() const = 0;
+    // The pairs that exchange code, in the store's order; none refuses it.
+    virtual QList<Pair> p_codeExchange(const QString& code, const PendingSignIn& pending) const = 0;
     // Where the session's debug lines go.
     virtual const QLoggingCategory& p_log() const = 0;
 
     // --- sign-in --------------------------------------------------------
     // Keeps signIn's verifier and redirect for the exchange.
     void p_beginSignIn(const ZNTOAuth2LoopbackSignIn& signIn);
-    PendingSignIn p_pendingSignIn() const;
-    // Posts pairs (the exchange of code, in the store's order) and keeps
-    // what the reply gives; whether the session holds a token afterwards.
-    bool p_exchangeCode(const QString& code, const QList<Pair>& pairs);
     // address, then the pairs as a query, each value percent-encoded.
     static QString p_signInAddress(const QString& address, QList<Pair> pairs);
 
@@ -168,6 +170,8 @@ protected:
     mutable QMutex mRecordMutex;                      // guards the record's tokens against isAuthenticated()
 
 private:
+    PendingSignIn pp_pendingSignIn() const;
+
     mutable QMutex mOptionsMutex;
     QString mErrorText;                               // guarded by mOptionsMutex
     WSTransfer::Progress mProgress;                   // guarded by mOptionsMutex
