@@ -285,6 +285,14 @@ qint64 ZNTWSObject::integerOf(const QVariant& value)
     return variantIsInteger(value) ? value.toLongLong() : 0;
 }
 
+quint64 ZNTWSObject::unsignedOf(const QVariant& value)
+{
+    if (value.metaType().id() == QMetaType::ULongLong)
+        return value.toULongLong();
+    const qint64 number = integerOf(value);
+    return number < 0 ? 0 : quint64(number);
+}
+
 double ZNTWSObject::doubleOf(const QVariant& value)
 {
     if (value.metaType().id() == QMetaType::Bool)

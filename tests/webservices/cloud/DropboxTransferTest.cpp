@@ -41,12 +41,6 @@ ZNTWSFolderitemRef folderRecord(const QString& path)
     return remoteRecord("folder", path);
 }
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray sha256Of(const QString& path)
 {
     QFile file(path);
@@ -54,11 +48,6 @@ QByteArray sha256Of(const QString& path)
     if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
         return QByteArray();
     return hash.result().toHex();
-}
-
-QStringList entriesOf(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // A download under way that a test can watch.
