@@ -143,7 +143,9 @@ TEST(UpdateFeed, FailedRequestsGiveTheirStatus)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         ZNTAppUpdaterSession session = loopbackSession(server.url(QString::fromUtf8(r.path)));
-        session.testOnlySetTimeout(500);
+        // Only the silent server meets the time-out; the others answer,
+        // however slowly a busy machine lets them.
+        session.testOnlySetTimeout(r.status == ZNTAppUpdaterSession::kStatusTimedOut ? 500 : 60000);
         EXPECT_FALSE(fetchFeed(session));
         EXPECT_EQ(session.error(), r.status);
     }

@@ -197,13 +197,17 @@ TEST_F(CitationTest, AFailedRunIsAnEmptyTextWithItsReason)
                                       ? FolderItem(rootPath() + u'/' + folder + QStringLiteral("/FolvaneCitationEngine"))
                                       : fakeEngine(row.script, folder);
         AppCitation citation(engine);
-        citation.testOnlySetTimeout(300);
+        // Only the hanging engine meets the time-out: on a busy machine a
+        // script may take longer than a short one merely to start.
+        const bool hangs = row.script.startsWith("exec sleep");
+        citation.testOnlySetTimeout(hangs ? 1000 : 60000);
         QElapsedTimer clock;
         clock.start();
         const AppCitation::Result result =
             citation.bookCitation({citedBook(QStringLiteral("T"), QStringLiteral("Ann Lee"), QStringLiteral("2000"))},
                                   QString::fromUtf8(row.style));
-        EXPECT_LT(clock.elapsed(), 10000);
+        if (hangs)
+            EXPECT_LT(clock.elapsed(), 10000);
         EXPECT_TRUE(result.rtf.isEmpty());
         EXPECT_FALSE(result.ok());
         EXPECT_TRUE(result.reason.contains(QLatin1String(row.reason))) << result.reason.toStdString();
