@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <future>
 #include <map>
 #include <optional>
@@ -54,6 +55,13 @@ def best(f, loops, n=5):
         times.append((time.process_time() - t) / loops)
     return min(times)
 )PY";
+
+// pythonFigures of a script that uses best(), kPythonBestOf put before it.
+inline std::optional<QList<double>> pythonFiguresWithBest(const char* script, const QStringList& arguments,
+                                                          int timeoutMs = 600'000)
+{
+    return pythonFigures(QByteArray(QByteArray(kPythonBestOf) + script).constData(), arguments, timeoutMs);
+}
 
 // Registers a Google Benchmark named name that runs work, its result kept
 // from the optimiser.
@@ -130,6 +138,47 @@ struct RaceFigures {
     double peer = 0;
     double ratio = 0;
 };
+
+// One row of a race's table: what was timed, our time and the peer's for
+// one run, in seconds, and the peer's time over ours.
+struct RaceLine {
+    RaceLine(const char* what, double ours, double peer) : what(what), ours(ours), peer(peer), ratio(peer / ours) {}
+    RaceLine(const char* what, const RaceFigures& figures) : what(what), ours(figures.ours), peer(figures.peer), ratio(figures.ratio) {}
+    const char* what;
+    double ours;
+    double peer;
+    double ratio;
+};
+
+enum class RaceUnit { milliseconds, microseconds, perSecond };
+
+// The table of a race: each row's time for us and the peer in unit, and
+// the ratio (above 1: we are faster).
+inline void printRaceTable(RaceUnit unit, std::initializer_list<RaceLine> lines)
+{
+    const char* heads[] = {"ms", "us", "ans/s"};
+    const char* head = heads[int(unit)];
+    std::printf("%-40s %10s %-3s %10s %-3s %8s\n", "", "Folvane", head, "Python", head, "ratio");
+    for (const RaceLine& line : lines) {
+        const auto shown = [unit](double seconds) {
+            return unit == RaceUnit::milliseconds ? seconds * 1e3 : unit == RaceUnit::microseconds ? seconds * 1e6 : 1.0 / seconds;
+        };
+        std::printf("%-40s %14.*f %14.*f %8.2f\n", line.what, unit == RaceUnit::perSecond ? 0 : 1, shown(line.ours),
+                    unit == RaceUnit::perSecond ? 0 : 1, shown(line.peer), line.ratio);
+    }
+}
+
+// A goal on the peer's time over ours: met at atLeast or above.
+inline void printRatioGoal(const char* what, double ratio, double atLeast)
+{
+    printGoal(what, ratio >= atLeast, QStringLiteral("%1x").arg(ratio, 0, 'f', 2));
+}
+
+// A goal on a median time in milliseconds: met under limit.
+inline void printMillisecondsGoal(const char* what, double milliseconds, double limit)
+{
+    printGoal(what, milliseconds < limit, QStringLiteral("%1 ms").arg(milliseconds, 0, 'f', 3));
+}
 
 // Races our works against a peer in turns: each round runs the peer once
 // (it gives one time per work, in the works' order), then each of ours.

@@ -288,9 +288,8 @@ int main(int argc, char** argv)
     std::printf("Merge of %d files into %d folders: median %.1f ms of 7 (fastest %.1f, slowest %.1f); %lld placements\n",
                 kMergeFiles, kMergeFolders, merge, *std::min_element(merges.begin(), merges.end()),
                 *std::max_element(merges.begin(), merges.end()), static_cast<long long>(placed));
-    printGoal("Drive pages: at least 0.8x json.loads's rate", drive.ratio >= 0.8, QStringLiteral("%1x").arg(drive.ratio, 0, 'f', 2));
-    printGoal("Dropbox pages: at least 0.8x json.loads's rate", dropbox.ratio >= 0.8,
-              QStringLiteral("%1x").arg(dropbox.ratio, 0, 'f', 2));
+    printRatioGoal("Drive pages: at least 0.8x json.loads's rate", drive.ratio, 0.8);
+    printRatioGoal("Dropbox pages: at least 0.8x json.loads's rate", dropbox.ratio, 0.8);
     printGoal("Merge of 10,000 files into 500 folders: under 100 ms", merge < 100, QStringLiteral("%1 ms").arg(merge, 0, 'f', 1));
     return 0;
 }

@@ -144,6 +144,7 @@ void BM_SearchPageToRecords(benchmark::State& state)
 BENCHMARK(BM_SignRequests)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchPageToRecords)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
+// best() comes from kPythonBestOf.
 const char* kPython = R"PY(
 import sys, time, hmac, hashlib, base64
 import urllib.parse
@@ -280,14 +281,6 @@ def walk_page():
         s += sum(len(k) + len(v) for k, v in ids)
         s += sum(len(a) + len(b) for a, b in links)
     return s
-def best(f, loops, n=3):
-    times = []
-    for _ in range(n):
-        t = time.process_time()
-        for _ in range(loops):
-            f()
-        times.append((time.process_time() - t) / loops)
-    return min(times)
 if len(sys.argv) > 6:
     open(sys.argv[6], "w").write(sign_all())
     print(walk_page())
@@ -316,7 +309,7 @@ int main(int argc, char** argv)
 
     // The same work on both sides: every signature and the page walk's sum.
     const QString signaturesFile = dir.filePath(QStringLiteral("signatures.txt"));
-    const auto check = pythonFigures(kPython, peerArguments + QStringList{QStringLiteral("1"), signaturesFile});
+    const auto check = pythonFiguresWithBest(kPython, peerArguments + QStringList{QStringLiteral("1"), signaturesFile});
     if (!check || check->isEmpty())
         return 1;
     const QByteArray ours = signAll();
@@ -336,19 +329,16 @@ int main(int argc, char** argv)
     constexpr int kRounds = 5;
     constexpr int kPageLoops = 300;
     const auto race = raceInTurns(
-        kRounds, [&] { return pythonFigures(kPython, peerArguments + QStringList{QString::number(kPageLoops)}); },
+        kRounds, [&] { return pythonFiguresWithBest(kPython, peerArguments + QStringList{QString::number(kPageLoops)}); },
         {[] { return bestProcessTime(signAll, 1); }, [] { return bestProcessTime(walkPage, kPageLoops); }});
     if (!race)
         return 1;
     const RaceFigures sign = race->at(0);
     const RaceFigures page = race->at(1);
     std::printf("\nCPU time, medians of %d rounds taken in turns\n", kRounds);
-    std::printf("%-40s %12s %12s %8s\n", "", "Folvane", "Python", "ratio");
-    std::printf("%-40s %10.1f ms %9.1f ms %8.2f\n", "100,000 requests signed", sign.ours * 1e3, sign.peer * 1e3, sign.ratio);
-    std::printf("%-40s %10.1f us %9.1f us %8.2f\n", "ten-item page into records", page.ours * 1e6, page.peer * 1e6, page.ratio);
-    printGoal("100,000 canonical strings and signatures: at least Python's speed", sign.ratio >= 1.0,
-              QStringLiteral("%1x").arg(sign.ratio, 0, 'f', 2));
-    printGoal("ten-item page into records: at least half xml.etree's speed", page.ratio >= 0.5,
-              QStringLiteral("%1x").arg(page.ratio, 0, 'f', 2));
+    printRaceTable(RaceUnit::milliseconds, {{"100,000 requests signed", sign}});
+    printRaceTable(RaceUnit::microseconds, {{"ten-item page into records", page}});
+    printRatioGoal("100,000 canonical strings and signatures: at least Python's speed", sign.ratio, 1.0);
+    printRatioGoal("ten-item page into records: at least half xml.etree's speed", page.ratio, 0.5);
     return 0;
 }

@@ -117,6 +117,7 @@ void BM_OpenLibrarySearchToRecords(benchmark::State& state)
 BENCHMARK(BM_GoogleVolumesToRecords)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_OpenLibrarySearchToRecords)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
+// best() comes from kPythonBestOf.
 const char* kPython = R"PY(
 import json, sys, time
 vtext = open(sys.argv[1], "rb").read()
@@ -180,14 +181,6 @@ def search():
         s += years[0] if years else 0
         s += len(text(d.get("cover_i")))
     return s
-def best(f, loops, n=5):
-    times = []
-    for _ in range(n):
-        t = time.process_time()
-        for _ in range(loops):
-            f()
-        times.append((time.process_time() - t) / loops)
-    return min(times)
 print(best(volumes, 200), best(search, 100))
 )PY";
 
@@ -225,7 +218,7 @@ int main(int argc, char** argv)
     const double ourVolumes = collector.seconds["BM_GoogleVolumesToRecords"];
     const double ourSearch = collector.seconds["BM_OpenLibrarySearchToRecords"];
 
-    const auto figures = pythonFigures(kPython, {volumesFile, searchFile});
+    const auto figures = pythonFiguresWithBest(kPython, {volumesFile, searchFile});
     if (!figures)
         return 1;
     const double pyVolumes = figures->value(0);
@@ -263,20 +256,16 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::printf("\n%-40s %12s %12s %8s\n", "", "Folvane us", "Python us", "ratio");
-    std::printf("%-40s %12.1f %12.1f %8.2f\n", "40 volumes into records", ourVolumes * 1e6, pyVolumes * 1e6, pyVolumes / ourVolumes);
-    std::printf("%-40s %12.1f %12.1f %8.2f\n", "100 search documents into records", ourSearch * 1e6, pySearch * 1e6, pySearch / ourSearch);
+    std::printf("\n");
+    printRaceTable(RaceUnit::microseconds,
+                   {{"40 volumes into records", ourVolumes, pyVolumes}, {"100 search documents into records", ourSearch, pySearch}});
     std::printf("%-40s median %.3f ms, slowest %.3f ms\n", "getBook through the session",
                 median(getBook), *std::max_element(getBook.begin(), getBook.end()));
     std::printf("%-40s median %.3f ms, slowest %.3f ms\n\n", "bookInfo through the session",
                 median(bookInfo), *std::max_element(bookInfo.begin(), bookInfo.end()));
-    printGoal("40 volumes into records: at least as fast as json.loads", pyVolumes / ourVolumes >= 1.0,
-              QStringLiteral("%1x").arg(pyVolumes / ourVolumes, 0, 'f', 2));
-    printGoal("100 search documents into records: at least as fast as json.loads", pySearch / ourSearch >= 1.0,
-              QStringLiteral("%1x").arg(pySearch / ourSearch, 0, 'f', 2));
-    printGoal("a volume look-up through the session: median under 2 ms", median(getBook) < 2.0,
-              QStringLiteral("%1 ms").arg(median(getBook), 0, 'f', 3));
-    printGoal("a books look-up through the session: median under 2 ms", median(bookInfo) < 2.0,
-              QStringLiteral("%1 ms").arg(median(bookInfo), 0, 'f', 3));
+    printRatioGoal("40 volumes into records: at least as fast as json.loads", pyVolumes / ourVolumes, 1.0);
+    printRatioGoal("100 search documents into records: at least as fast as json.loads", pySearch / ourSearch, 1.0);
+    printMillisecondsGoal("a volume look-up through the session: median under 2 ms", median(getBook), 2.0);
+    printMillisecondsGoal("a books look-up through the session: median under 2 ms", median(bookInfo), 2.0);
     return 0;
 }

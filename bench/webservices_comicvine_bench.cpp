@@ -149,6 +149,7 @@ long pageFaults()
 }
 
 // The same records and the same accessors, from xml.etree.
+// best() comes from kPythonBestOf.
 const char* kPython = R"PY(
 import sys, time
 from datetime import datetime
@@ -206,14 +207,6 @@ def walk():
         s += date_sum(v.get("date_added")) + date_sum(v.get("date_last_updated"))
         s += sum(len(a) for a in v.get("aliases", "").split("\\n") if a)
     return s
-def best(f, loops, n=5):
-    times = []
-    for _ in range(n):
-        t = time.process_time()
-        for _ in range(loops):
-            f()
-        times.append((time.process_time() - t) / loops)
-    return min(times)
 print(walk(), best(walk, 20), best(lambda: ET.fromstring(data), 20))
 )PY";
 
@@ -238,7 +231,7 @@ int main(int argc, char** argv)
     IterationTimes collector(IterationTimes::Clock::cpu);
     benchmark::RunSpecifiedBenchmarks(&collector);
     const double ourList = collector.seconds["BM_VolumeListToRecords"];
-    const auto figures = pythonFigures(kPython, {listFile});
+    const auto figures = pythonFiguresWithBest(kPython, {listFile});
     if (!figures || figures->size() < 3)
         return 1;
     if (qint64(figures->value(0)) != ours)
@@ -299,8 +292,7 @@ int main(int argc, char** argv)
     std::printf("Python: %.0f answers/s; page faults per answer read: %.0f\n", 1.0 / pyList, faultsPerAnswer);
     std::printf("volume look-up by id through the session (TLS): median %.3f ms, slowest %.3f ms of %zu\n\n", lookUp,
                 *std::max_element(times.begin(), times.end()), times.size());
-    printGoal("100-volume list into records: at least half xml.etree's speed", pyList / ourList >= 0.5,
-              QStringLiteral("%1x").arg(pyList / ourList, 0, 'f', 2));
-    printGoal("a look-up through the session: median under 2 ms", lookUp < 2.0, QStringLiteral("%1 ms").arg(lookUp, 0, 'f', 3));
+    printRatioGoal("100-volume list into records: at least half xml.etree's speed", pyList / ourList, 0.5);
+    printMillisecondsGoal("a look-up through the session: median under 2 ms", lookUp, 2.0);
     return 0;
 }

@@ -175,12 +175,9 @@ int main(int argc, char** argv)
         return 1;
     const double pyJson = figures->value(0);
     const double pyXml = figures->value(1);
-    std::printf("\n%-34s %12s %12s %8s\n", "", "Folvane us", "Python us", "ratio");
-    std::printf("%-34s %12.1f %12.1f %8.2f\n", "JSON answer into records", ourJson * 1e6, pyJson * 1e6, pyJson / ourJson);
-    std::printf("%-34s %12.1f %12.1f %8.2f\n", "XML answer into records", ourXml * 1e6, pyXml * 1e6, pyXml / ourXml);
-    printGoal("JSON answer into records: at least as fast as json.loads", pyJson / ourJson >= 1.0,
-              QStringLiteral("%1x").arg(pyJson / ourJson, 0, 'f', 2));
-    printGoal("XML answer into records: at least half xml.etree's speed", pyXml / ourXml >= 0.5,
-              QStringLiteral("%1x").arg(pyXml / ourXml, 0, 'f', 2));
+    std::printf("\n");
+    printRaceTable(RaceUnit::microseconds, {{"JSON answer into records", ourJson, pyJson}, {"XML answer into records", ourXml, pyXml}});
+    printRatioGoal("JSON answer into records: at least as fast as json.loads", pyJson / ourJson, 1.0);
+    printRatioGoal("XML answer into records: at least half xml.etree's speed", pyXml / ourXml, 0.5);
     return 0;
 }

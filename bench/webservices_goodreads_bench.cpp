@@ -133,6 +133,7 @@ public:
 };
 
 // The same records and the same accessors, from xml.etree.
+// best() comes from kPythonBestOf.
 const char* kPython = R"PY(
 import sys, time
 import xml.etree.ElementTree as ET
@@ -246,14 +247,6 @@ def search_walk():
                     s += len(best.get("id", "")) + len(best.get("title", ""))
                     s += len(best.get("large_image_url") or best.get("image_url") or best.get("small_image_url") or "")
     return s
-def best(f, loops, n=5):
-    times = []
-    for _ in range(n):
-        t = time.process_time()
-        for _ in range(loops):
-            f()
-        times.append((time.process_time() - t) / loops)
-    return min(times)
 print(best(book_walk, 1500), best(search_walk, 500))
 )PY";
 
@@ -301,7 +294,7 @@ int main(int argc, char** argv)
     double pySearch = 1e9;
     for (int round = 0; round < kRounds; ++round) {
         benchmark::RunSpecifiedBenchmarks(&collector);
-        const std::optional<QList<double>> figures = pythonFigures(kPython, {kBookFile, kSearchFile});
+        const std::optional<QList<double>> figures = pythonFiguresWithBest(kPython, {kBookFile, kSearchFile});
         if (!figures)
             return 1;
         pyBook = std::min(pyBook, figures->value(0));
@@ -317,15 +310,12 @@ int main(int argc, char** argv)
     }
     const double lookUp = median(times);
 
-    std::printf("\n%-34s %12s %12s %8s\n", "", "Folvane us", "Python us", "ratio");
-    std::printf("%-34s %12.1f %12.1f %8.2f\n", "book answer into records", ourBook * 1e6, pyBook * 1e6, pyBook / ourBook);
-    std::printf("%-34s %12.1f %12.1f %8.2f\n", "search page into records", ourSearch * 1e6, pySearch * 1e6, pySearch / ourSearch);
+    std::printf("\n");
+    printRaceTable(RaceUnit::microseconds, {{"book answer into records", ourBook, pyBook}, {"search page into records", ourSearch, pySearch}});
     std::printf("look-up through the session: median %.3f ms, slowest %.3f ms of %zu\n\n", lookUp,
                 *std::max_element(times.begin(), times.end()), times.size());
-    printGoal("book answer into records: at least half xml.etree's speed", pyBook / ourBook >= 0.5,
-              QStringLiteral("%1x").arg(pyBook / ourBook, 0, 'f', 2));
-    printGoal("search page into records: at least half xml.etree's speed", pySearch / ourSearch >= 0.5,
-              QStringLiteral("%1x").arg(pySearch / ourSearch, 0, 'f', 2));
-    printGoal("book look-up through the session: median under 2 ms", lookUp < 2.0, QStringLiteral("%1 ms").arg(lookUp, 0, 'f', 3));
+    printRatioGoal("book answer into records: at least half xml.etree's speed", pyBook / ourBook, 0.5);
+    printRatioGoal("search page into records: at least half xml.etree's speed", pySearch / ourSearch, 0.5);
+    printMillisecondsGoal("book look-up through the session: median under 2 ms", lookUp, 2.0);
     return 0;
 }

@@ -336,13 +336,9 @@ int main(int argc, char** argv)
     const RaceFigures wikiRace = race->at(1);
     const RaceFigures parseRace = race->at(2);
     std::printf("\nAnswers a second (processor time), medians of %d rounds taken in turns\n", kRounds);
-    std::printf("%-40s %14s %14s %8s\n", "", "Folvane ans/s", "Python ans/s", "ratio");
-    std::printf("%-40s %14.0f %14.0f %8.2f\n", "200-result iTunes answer into records", 1.0 / storeRace.ours, 1.0 / storeRace.peer,
-                storeRace.ratio);
-    std::printf("%-40s %14.0f %14.0f %8.2f\n", "50-page MediaWiki answer into records", 1.0 / wikiRace.ours, 1.0 / wikiRace.peer,
-                wikiRace.ratio);
-    std::printf("%-40s %14.0f %14.0f %8.2f\n", "  of which the JSON alone (store answer)", 1.0 / parseRace.ours, 1.0 / parseRace.peer,
-                parseRace.ratio);
+    printRaceTable(RaceUnit::perSecond, {{"200-result iTunes answer into records", storeRace},
+                                         {"50-page MediaWiki answer into records", wikiRace},
+                                         {"  of which the JSON alone (store answer)", parseRace}});
     std::printf("  (the JSON alone takes %.0f%% of the store walk here, %.0f%% in Python)\n", 100.0 * parseRace.ours / storeRace.ours,
                 100.0 * parseRace.peer / storeRace.peer);
     const double storeLookUp = median(storeTimes);
@@ -351,13 +347,9 @@ int main(int argc, char** argv)
                 *std::max_element(storeTimes.begin(), storeTimes.end()), storeTimes.size());
     std::printf("Wikipedia search through the session: median %.3f ms, slowest %.3f ms of %zu\n\n", wikiLookUp,
                 *std::max_element(wikiTimes.begin(), wikiTimes.end()), wikiTimes.size());
-    printGoal("200 iTunes results: at least as fast as json.loads", storeRace.ratio >= 1.0,
-              QStringLiteral("%1x").arg(storeRace.ratio, 0, 'f', 2));
-    printGoal("50 MediaWiki pages: at least as fast as json.loads", wikiRace.ratio >= 1.0,
-              QStringLiteral("%1x").arg(wikiRace.ratio, 0, 'f', 2));
-    printGoal("an iTunes look-up through the session: median under 2 ms", storeLookUp < 2.0,
-              QStringLiteral("%1 ms").arg(storeLookUp, 0, 'f', 3));
-    printGoal("a Wikipedia search through the session: median under 2 ms", wikiLookUp < 2.0,
-              QStringLiteral("%1 ms").arg(wikiLookUp, 0, 'f', 3));
+    printRatioGoal("200 iTunes results: at least as fast as json.loads", storeRace.ratio, 1.0);
+    printRatioGoal("50 MediaWiki pages: at least as fast as json.loads", wikiRace.ratio, 1.0);
+    printMillisecondsGoal("an iTunes look-up through the session: median under 2 ms", storeLookUp, 2.0);
+    printMillisecondsGoal("a Wikipedia search through the session: median under 2 ms", wikiLookUp, 2.0);
     return 0;
 }

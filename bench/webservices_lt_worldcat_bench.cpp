@@ -37,7 +37,7 @@ QByteArray makeWorkAnswer(int fields)
                      "<ltml xmlns=\"http://www.librarything.com/\" version=\"1.1\">\n<item id=\"4711\" type=\"work\">\n"
                      "<title>Salt Roads</title>\n<author id=\"1\" authorcode=\"quillonmara\">Mara Quillon</author>\n"
                      "<author id=\"2\" authorcode=\"feddenolaf\">Olaf Fedden</author>\n<rating>7</rating>\n"
-                     "<url>https://www.librarything.example/work/4711</url>\n<commonknowledge><fieldList>\n";
+                     "<url>https://www.librarything.example/works/4711</url>\n<commonknowledge><fieldList>\n";
     const char* named[] = {"series", "description", "awards", "originalpublicationdate", "publisherseries"};
     for (int f = 0; f < fields; ++f) {
         const QByteArray name = f < 5 ? QByteArray(named[f]) : "field" + QByteArray::number(f);
@@ -145,6 +145,7 @@ void BM_SruPageToRecords(benchmark::State& state)
 BENCHMARK(BM_WorkAnswerToRecords)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_SruPageToRecords)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
+// best() comes from kPythonBestOf.
 const char* kPython = R"PY(
 import sys, time
 import xml.etree.ElementTree as ET
@@ -240,14 +241,6 @@ def sru_walk():
         for k in ("title", "creator", "subject", "identifier"):
             s += sum(len(v) for v in dc.get(k, []))
     return s
-def best(f, loops, n=3):
-    times = []
-    for _ in range(n):
-        t = time.process_time()
-        for _ in range(loops):
-            f()
-        times.append((time.process_time() - t) / loops)
-    return min(times)
 loops = int(sys.argv[4])
 print(best(work_walk, loops), best(sru_walk, loops))
 )PY";
@@ -278,19 +271,15 @@ int main(int argc, char** argv)
     constexpr int kLoops = 100;
     const auto race = raceInTurns(
         kRounds,
-        [&] { return pythonFigures(kPython, {workFile, sruFile, gFieldNames.join(QLatin1Char(',')), QString::number(kLoops)}); },
+        [&] { return pythonFiguresWithBest(kPython, {workFile, sruFile, gFieldNames.join(QLatin1Char(',')), QString::number(kLoops)}); },
         {[] { return bestProcessTime(walkWorkAnswer, kLoops); }, [] { return bestProcessTime(walkSruPage, kLoops); }});
     if (!race)
         return 1;
     const RaceFigures work = race->at(0);
     const RaceFigures sru = race->at(1);
     std::printf("\nCPU time per answer, medians of %d rounds taken in turns\n", kRounds);
-    std::printf("%-34s %12s %12s %8s\n", "", "Folvane us", "Python us", "ratio");
-    std::printf("%-34s %12.1f %12.1f %8.2f\n", "Work answer into records", work.ours * 1e6, work.peer * 1e6, work.ratio);
-    std::printf("%-34s %12.1f %12.1f %8.2f\n", "SRU page into records", sru.ours * 1e6, sru.peer * 1e6, sru.ratio);
-    printGoal("Common Knowledge work answer: at least half xml.etree's speed", work.ratio >= 0.5,
-              QStringLiteral("%1x").arg(work.ratio, 0, 'f', 2));
-    printGoal("SRU page of ten records: at least half xml.etree's speed", sru.ratio >= 0.5,
-              QStringLiteral("%1x").arg(sru.ratio, 0, 'f', 2));
+    printRaceTable(RaceUnit::microseconds, {{"Work answer into records", work}, {"SRU page into records", sru}});
+    printRatioGoal("Common Knowledge work answer: at least half xml.etree's speed", work.ratio, 0.5);
+    printRatioGoal("SRU page of ten records: at least half xml.etree's speed", sru.ratio, 0.5);
     return 0;
 }

@@ -184,7 +184,7 @@ int main(int argc, char** argv)
         benchmark::RunSpecifiedBenchmarks(&collector);
         ours = std::min(ours, collector.seconds["BM_ComicsAnswerToRecords"]);
         parseAlone = std::min(parseAlone, collector.seconds["BM_ParseOnly"]);
-        const auto figures = pythonFigures(QByteArray(QByteArray(kPythonBestOf) + kPython).constData(), {answerFile});
+        const auto figures = pythonFiguresWithBest(kPython, {answerFile});
         if (!figures)
             return 1;
         python = std::min(python, figures->value(0));
@@ -242,15 +242,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::printf("\n%-40s %12s %12s %8s\n", "", "Folvane us", "Python us", "ratio");
-    std::printf("%-40s %12.1f %12.1f %8.2f\n", "100 comics into records", ours * 1e6, python * 1e6, python / ours);
+    std::printf("\n");
+    printRaceTable(RaceUnit::microseconds, {{"100 comics into records", ours, python}});
     std::printf("%-40s %12.0f %12.0f\n", "answers per second", 1 / ours, 1 / python);
     std::printf("%-40s %12.1f %12s %7.0f%%\n", "  of which the JSON read (JsonItem)", parseAlone * 1e6, "", 100 * parseAlone / ours);
     std::printf("%-40s median %.3f ms, slowest %.3f ms of %zu\n\n", "a search through the session", median(times),
                 *std::max_element(times.begin(), times.end()), times.size());
     printGoal("100 comics into records: at least as fast as json.loads", python / ours >= 1.0,
               QStringLiteral("%1x, %2 answers/s").arg(python / ours, 0, 'f', 2).arg(1 / ours, 0, 'f', 0));
-    printGoal("a comics search through the session: median under 2 ms", median(times) < 2.0,
-              QStringLiteral("%1 ms").arg(median(times), 0, 'f', 3));
+    printMillisecondsGoal("a comics search through the session: median under 2 ms", median(times), 2.0);
     return 0;
 }

@@ -271,6 +271,7 @@ BENCHMARK_CAPTURE(BM_ToRecords, Csl, walkCsl)->Unit(benchmark::kMicrosecond)->Mi
     ->ComputeStatistics("best", fastestRound)->DisplayAggregatesOnly(true);
 
 // The same pages, records and accessors from json and xml.etree.
+// best() comes from kPythonBestOf.
 const char* kPython = R"PY(
 import json, re, sys, time
 import xml.etree.ElementTree as ET
@@ -439,14 +440,6 @@ def csl_walk():
         s += len(" ".join(words))
     s += len(",".join(text(x) for x in d.get("subject") or []))
     return s + (1 if raw else 0)
-def best(f, loops, n=3):
-    times = []
-    for _ in range(n):
-        t = time.process_time()
-        for _ in range(loops):
-            f()
-        times.append((time.process_time() - t) / loops)
-    return min(times)
 sums = [ieee_json_walk(), ieee_xml_walk(), springer_walk(), csl_walk()]
 times = [best(ieee_json_walk, 30), best(ieee_xml_walk, 15), best(springer_walk, 100), best(csl_walk, 3000)]
 print(" ".join(str(x) for x in times + sums))
@@ -512,7 +505,7 @@ int main(int argc, char** argv)
     std::vector<double> our[4], python[4], ratios[4];
     for (int round = 0; round < kRounds; ++round) {
         benchmark::RunSpecifiedBenchmarks(&collector);
-        const auto figures = pythonFigures(kPython, {ieeeJsonFile, ieeeXmlFile, springerFile, cslFile});
+        const auto figures = pythonFiguresWithBest(kPython, {ieeeJsonFile, ieeeXmlFile, springerFile, cslFile});
         if (!figures || figures->size() < 8)
             return 1;
         for (int i = 0; i < 4; ++i) {
@@ -545,18 +538,20 @@ int main(int argc, char** argv)
     const char* names[] = {"IEEE answer, JSON, into records", "IEEE answer, XML, into records", "Springer answer into records",
                            "CSL-JSON record"};
     std::printf("\nAnswers a second (processor time), medians of %d rounds taken in turns\n", kRounds);
-    std::printf("%-34s %14s %14s %8s\n", "", "Folvane ans/s", "Python ans/s", "ratio");
     double ratio[4];
+    RaceFigures figures[4];
     for (int i = 0; i < 4; ++i) {
         ratio[i] = median(ratios[i]);
-        std::printf("%-34s %14.0f %14.0f %8.2f\n", names[i], 1.0 / median(our[i]), 1.0 / median(python[i]), ratio[i]);
+        figures[i] = RaceFigures{median(our[i]), median(python[i]), ratio[i]};
     }
+    printRaceTable(RaceUnit::perSecond,
+                   {{names[0], figures[0]}, {names[1], figures[1]}, {names[2], figures[2]}, {names[3], figures[3]}});
     std::printf("DOI look-up through the session: median %.3f ms, slowest %.3f ms of %zu\n\n", lookUp,
                 *std::max_element(times.begin(), times.end()), times.size());
-    printGoal("200 IEEE articles, JSON: at least as fast as json.loads", ratio[0] >= 1.0, QStringLiteral("%1x").arg(ratio[0], 0, 'f', 2));
-    printGoal("200 IEEE articles, XML: at least half xml.etree's speed", ratio[1] >= 0.5, QStringLiteral("%1x").arg(ratio[1], 0, 'f', 2));
-    printGoal("100 Springer records: at least as fast as json.loads", ratio[2] >= 1.0, QStringLiteral("%1x").arg(ratio[2], 0, 'f', 2));
-    printGoal("a CSL-JSON record: at least as fast as json.loads", ratio[3] >= 1.0, QStringLiteral("%1x").arg(ratio[3], 0, 'f', 2));
-    printGoal("a DOI look-up through the session: median under 2 ms", lookUp < 2.0, QStringLiteral("%1 ms").arg(lookUp, 0, 'f', 3));
+    printRatioGoal("200 IEEE articles, JSON: at least as fast as json.loads", ratio[0], 1.0);
+    printRatioGoal("200 IEEE articles, XML: at least half xml.etree's speed", ratio[1], 0.5);
+    printRatioGoal("100 Springer records: at least as fast as json.loads", ratio[2], 1.0);
+    printRatioGoal("a CSL-JSON record: at least as fast as json.loads", ratio[3], 1.0);
+    printMillisecondsGoal("a DOI look-up through the session: median under 2 ms", lookUp, 2.0);
     return 0;
 }

@@ -124,7 +124,7 @@ TEST(LibraryThingItem, ReadsItsElementAndFields)
                               R"(<version lang="ger"><factList><fact>G</fact></factList></version>)";
     const QByteArray gerOnly = R"(<version lang="ger"><factList><fact>G1</fact></factList></version>)"
                                R"(<version lang="eng"><factList><fact>E2</fact></factList></version>)";
-    const QByteArray item = "<item id=\"42\" type=\"work\"><url>https://lt.example/work/42</url><rating>7</rating>"
+    const QByteArray item = "<item id=\"42\" type=\"work\"><url>https://lt.example/works/42</url><rating>7</rating>"
                             "<commonknowledge><fieldList>"
                             + fieldIn("series", "Series", engGer) + "<field name=\"broken\"/>" + fieldIn("awards", "Awards and honors", gerOnly)
                             + fieldIn("empty", "Empty", "") + fieldIn("empty", "Empty again", engGer)
@@ -133,7 +133,7 @@ TEST(LibraryThingItem, ReadsItsElementAndFields)
     const ZNTLibraryThingQueryResultItem record(rootOf(item));
     EXPECT_EQ(record.uid(), QStringLiteral("42")) << "a field without children stops nothing: the id is stored";
     EXPECT_EQ(record.type(), QStringLiteral("work"));
-    EXPECT_EQ(record.url(), QStringLiteral("https://lt.example/work/42"));
+    EXPECT_EQ(record.url(), QStringLiteral("https://lt.example/works/42"));
     EXPECT_DOUBLE_EQ(record.rating(), 3.5);
     ASSERT_EQ(record.fields().size(), 4) << "the field without children skipped, the rest read; the second fieldList not";
 
@@ -157,7 +157,7 @@ TEST(LibraryThingItem, ReadsItsElementAndFields)
                   r.values);
     }
     EXPECT_EQ(record.objectDescription(),
-              QStringLiteral("UID:42\nType:work\nURL:https://lt.example/work/42\nRating:3.5\nCommon Knowledge Fields: 4"));
+              QStringLiteral("UID:42\nType:work\nURL:https://lt.example/works/42\nRating:3.5\nCommon Knowledge Fields: 4"));
 }
 
 TEST(LibraryThingItem, EdgesOfTheElement)
