@@ -2,6 +2,7 @@
 #include "ConversionTestSupport.h"
 
 #include "core/SystemBridges.h"
+#include "support/TestSupport.h"
 #include "model/conversions/AppBookCollectionWSConversion.h"
 #include "webservices/comicvine/ZNTComicVineCollection.h"
 #include "webservices/comicvine/ZNTComicVineIssue.h"
@@ -10,6 +11,8 @@
 #include "webservices/goodreads/ZNTGoodReadsSeries.h"
 #include "webservices/librarything/ZNTLibraryThingWork.h"
 #include "webservices/marvel/ZNTMarvelSeries.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -34,24 +37,34 @@ QString sortOf(const AppBookCollection& collection)
     return sort.isValid() ? sort.toString() : QStringLiteral("none");
 }
 
-QString locationText(const AppBookCollection& collection)
-{
-    const DBLocationRef location = collection.location();
-    if (!location)
-        return QStringLiteral("none");
-    return location->label() + QLatin1Char('|') + QString::fromUtf8(location->content().value_or(QByteArray())) + QLatin1Char('|')
-           + location->dataType();
-}
 
-// The sort title the system's language gives a title whose first word is
-// its first skipped word; the title itself where the language skips none.
-std::pair<QString, QString> titleAndSortWithSkippedWord(const QString& rest)
-{
-    const QStringList skipped = AppModelEnvironment::shared()->lists().skippedWordsInSort(ZNTCoreLib::OSSystemLanguage());
-    const QString first = skipped.value(0, QStringLiteral("The")).trimmed();
-    const QString title = first + QLatin1Char(' ') + rest;
-    return {title, skipped.isEmpty() ? title : rest + QStringLiteral(", ") + first};
-}
+// The static lists with "The" as the one word the system's language skips
+// at the start of a title, whatever that language is, installed for the
+// life of the scope.
+class SkipTheInSystemLanguage {
+public:
+    SkipTheInSystemLanguage()
+    {
+        QTemporaryDir resources;
+        writeFile(resources.filePath(QStringLiteral("lists.plist")),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>skippedItemsForSort</key><array><dict>"
+                  "<key>language</key><string>" + ZNTCoreLib::OSSystemLanguage().toHtmlEscaped().toUtf8()
+                  + "</string><key>list</key><string>The</string></dict></array></dict></plist>");
+        ScopedEnv folder("FOLVANE_RESOURCES", resources.path().toUtf8());
+        mPrevious = AppModelEnvironment::install(std::make_shared<Environment>());
+    }
+    ~SkipTheInSystemLanguage() { AppModelEnvironment::install(mPrevious); }
+
+private:
+    class Environment : public AppModelEnvironment {
+    public:
+        const AppLists& lists() const override { return mLists; }
+
+    private:
+        const AppLists mLists; // read while the resource folder is named
+    };
+    std::shared_ptr<const AppModelEnvironment> mPrevious;
+};
 
 std::shared_ptr<ZNTComicVineLib::ZNTComicVineCollection> comicVineVolume(const QByteArray& elements)
 {
@@ -107,7 +120,9 @@ TEST(CollectionConversion, LibraryThingWorks)
 
 TEST(CollectionConversion, ComicVineVolumes)
 {
-    const auto [title, sort] = titleAndSortWithSkippedWord(QStringLiteral("Fantastic Four"));
+    const SkipTheInSystemLanguage skipThe;
+    const QString title = QStringLiteral("The Fantastic Four");
+    const QString sort = QStringLiteral("Fantastic Four, The");
     struct Row {
         const char* why;
         QByteArray elements;
@@ -135,7 +150,7 @@ TEST(CollectionConversion, ComicVineVolumes)
         EXPECT_EQ(sortOf(*collection), r.sort);
         EXPECT_EQ(collection->description(), QString::fromLatin1(r.description));
         EXPECT_EQ(noteLines(*collection), r.notes);
-        EXPECT_EQ(locationText(*collection), QLatin1Char('|') + volume->url() + QStringLiteral("|urlType"))
+        EXPECT_EQ(locationText(collection->location()), QLatin1Char('|') + volume->url() + QStringLiteral("|urlType"))
             << "always the volume's page, also an empty one";
         EXPECT_EQ(collection->metadataSourceType, QStringLiteral("COMICVINE"));
     }
@@ -166,7 +181,7 @@ TEST(CollectionConversion, MarvelSeries)
         EXPECT_EQ(sortOf(*collection), QStringLiteral("Tide Table"));
         EXPECT_EQ(collection->description(), QString::fromLatin1(r.description));
         EXPECT_EQ(noteLines(*collection), r.notes);
-        EXPECT_EQ(locationText(*collection), QString::fromLatin1(r.location));
+        EXPECT_EQ(locationText(collection->location()), QString::fromLatin1(r.location));
         EXPECT_EQ(collection->metadataSourceType, QStringLiteral("MARVEL"));
     }
 }

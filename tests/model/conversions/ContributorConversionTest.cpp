@@ -18,15 +18,6 @@ AppBookContributorRef contributorOf(const ZNTWebServicesCoreLib::ZNTWSObjectRef&
     return contributor ? contributor : std::make_shared<AppBookContributor>(QString());
 }
 
-// "label|content|type" of the contributor's location, "none" without one.
-QString locationText(const AppBookContributor& contributor)
-{
-    const DBLocationRef location = contributor.location();
-    if (!location)
-        return QStringLiteral("none");
-    return location->label() + QLatin1Char('|') + QString::fromUtf8(location->content().value_or(QByteArray())) + QLatin1Char('|')
-           + location->dataType();
-}
 
 std::shared_ptr<ZNTGoodReadsLib::ZNTGoodReadsAuthor> goodReadsAuthor(const QByteArray& elements)
 {
@@ -56,12 +47,12 @@ TEST(ContributorConversion, GoodReadsAuthors)
     EXPECT_EQ(contributor->contributor()->valueForKey(QStringLiteral("sort")).toString(), QStringLiteral("Herbert, Frank"));
     EXPECT_EQ(contributor->metadataSourceType, QStringLiteral("GOODREADS"));
     EXPECT_EQ(contributor->description, author->summary() + QStringLiteral("\nBorn in Tacoma.\nWrote Dune."));
-    EXPECT_EQ(locationText(*contributor), QStringLiteral("GoodReads|https://www.goodreads.example/author/show/58|urlType"));
+    EXPECT_EQ(locationText(contributor->location()), QStringLiteral("GoodReads|https://www.goodreads.example/author/show/58|urlType"));
 
     const auto bare = goodReadsAuthor("");
     const AppBookContributorRef plain = contributorOf(bare);
     EXPECT_EQ(plain->description, bare->summary()) << "the summary alone, no line end after it";
-    EXPECT_EQ(locationText(*plain), QStringLiteral("none"));
+    EXPECT_EQ(locationText(plain->location()), QStringLiteral("none"));
 }
 
 TEST(ContributorConversion, LibraryThingAuthorsHaveSixLines)
@@ -75,13 +66,13 @@ TEST(ContributorConversion, LibraryThingAuthorsHaveSixLines)
     EXPECT_EQ(contributor->description.split(QLatin1Char('\n')),
               QStringList({author->summary(), "Nationality:A;  B", "Education:Quern College", "Awards:A; B", "Residences:", "Sailed.",
                            "Wrote."}));
-    EXPECT_EQ(locationText(*contributor), QStringLiteral("LibraryThing|https://lt.example/author/quillonmara|urlType"));
+    EXPECT_EQ(locationText(contributor->location()), QStringLiteral("LibraryThing|https://lt.example/author/quillonmara|urlType"));
 
     const auto bare = std::make_shared<ZNTLibraryThingsLib::ZNTLibraryThingAuthor>(
         libraryThingItem("author", R"(<author authorcode="x"><name>Ann</name></author>)", {}));
     EXPECT_EQ(contributorOf(bare)->description.split(QLatin1Char('\n')),
               QStringList({bare->summary(), "Nationality:", "Education:", "Awards:", "Residences:", ""}));
-    EXPECT_EQ(locationText(*contributorOf(bare)), QStringLiteral("none"));
+    EXPECT_EQ(locationText(contributorOf(bare)->location()), QStringLiteral("none"));
 }
 
 TEST(ContributorConversion, ComicVinePersonsLocation)
@@ -105,7 +96,7 @@ TEST(ContributorConversion, ComicVinePersonsLocation)
         EXPECT_EQ(contributor->contributor()->name(), QStringLiteral("Doug Moench"));
         EXPECT_EQ(contributor->metadataSourceType, QStringLiteral("COMICVINE"));
         EXPECT_EQ(contributor->description, person->biography());
-        EXPECT_EQ(locationText(*contributor), QString::fromLatin1(r.location));
+        EXPECT_EQ(locationText(contributor->location()), QString::fromLatin1(r.location));
     }
 }
 
@@ -132,7 +123,7 @@ TEST(ContributorConversion, MarvelCreatorsNames)
         EXPECT_EQ(contributor->contributor()->valueForKey(QStringLiteral("sort")).toString(), QString::fromLatin1(r.sort));
         EXPECT_EQ(contributor->metadataSourceType, QStringLiteral("MARVEL"));
         EXPECT_EQ(contributor->description, QString()) << "Marvel gives no description";
-        EXPECT_EQ(locationText(*contributor), QString::fromLatin1(r.location));
+        EXPECT_EQ(locationText(contributor->location()), QString::fromLatin1(r.location));
     }
 }
 

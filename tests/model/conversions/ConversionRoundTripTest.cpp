@@ -35,14 +35,6 @@ protected:
     AppDatabaseRef db;
 };
 
-struct Expected {
-    QString title;
-    QStringList authors;
-    QStringList identifiers;
-    QString date;
-    QString citation;
-};
-
 } // namespace
 
 TEST_F(ConversionRoundTrip, BooksOfFourServicesKeepWhatTheConversionSet)

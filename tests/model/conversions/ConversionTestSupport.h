@@ -6,6 +6,7 @@
 // citation fields, the localised label of a book-type code.
 
 #include "core/JsonItem.h"
+#include "database/records/DBLocation.h"
 #include "ebook/record/BookCitationData.h"
 #include "model/book/AppModelEnvironment.h"
 #include "model/conversions/AppBookWSConversion.h"
@@ -50,6 +51,16 @@ inline QString citationField(const ZNTEBookLib::ZNTEBook& book, const char* key)
     const Dictionary fields = ZNTEBookLib::bookCitationDataToDictionary(book.citationData());
     const QVariant value = fields.value(QString::fromLatin1(key));
     return value.isValid() ? value.toString() : QStringLiteral("none");
+}
+
+// "label|content|type" of a contributor's or collection's web location;
+// "none" without one.
+inline QString locationText(const DBLocationRef& location)
+{
+    if (!location)
+        return QStringLiteral("none");
+    return location->label() + QLatin1Char('|') + QString::fromUtf8(location->content().value_or(QByteArray())) + QLatin1Char('|')
+           + location->dataType();
 }
 
 inline QString labelOfType(const char* code)
