@@ -97,7 +97,7 @@ TEST(LibraryThingConversion, SetsTheWorksProperties)
 {
     const ZNTEBookRef book = converted(libraryThingWork(
         R"(<author authorcode="quillonmara">Mara Quillon</author><author authorcode="feddenolaf">Olaf Fedden</author>)"
-        "<rating>7</rating><url>https://www.librarything.example/work/4711</url>",
+        "<rating>7</rating><url>https://www.librarything.example/works/4711</url>",
         {{"originaltitle", {"Salzstrassen", "Salt"}},
          {"originalpublicationdate", {"circa 1961", "1961-03"}},
          {"originallanguage", {"German", "English"}},
@@ -113,7 +113,7 @@ TEST(LibraryThingConversion, SetsTheWorksProperties)
     EXPECT_EQ(identifierTexts(*book), QStringList{"LibraryThing ID|4711"}) << "the work's own id only";
     EXPECT_EQ(book->language(), QStringLiteral("German, English"));
     EXPECT_DOUBLE_EQ(book->rating(), 3.5);
-    EXPECT_EQ(book->location(), QStringLiteral("https://www.librarything.example/work/4711"));
+    EXPECT_EQ(book->location(), QStringLiteral("https://www.librarything.example/works/4711"));
     EXPECT_EQ(book->synopsis(), QStringLiteral("A journey.\nSecond &amp; last.\nRiver Prize\nSalt Medal"))
         << "one line end between the synopsis and the awards";
     EXPECT_EQ(book->ownerCollection(), QStringLiteral("Quernfield Classics (17)"));
