@@ -36,8 +36,14 @@ void StyledTextDocument::insert(QTextCursor& cursor, const StyledText& runs)
                 && !cursor.blockFormat().hasProperty(QTextFormat::BlockAlignment);
             const qsizetype mark = plain ? -1 : run.text.indexOf(QLatin1Char('\n'), start);
             if (mark < 0) {
-                if (start < run.text.size())
-                    cursor.insertText(run.text.mid(start), format);
+                if (start < run.text.size()) {
+                    const QString rest = run.text.mid(start);
+                    cursor.insertText(rest, format);
+                    if (rest.contains(QLatin1Char('\n'))) { // a plain run began blocks of its own
+                        begun = true;
+                        alignmentSet = !rest.endsWith(QLatin1Char('\n'));
+                    }
+                }
                 break;
             }
             cursor.insertText(run.text.mid(start, mark - start + 1), format);
