@@ -244,6 +244,16 @@ void adoptRecord(const Owner& owner, const Record& record)
         record->setOwner(owner);
 }
 
+// The notes and reviews a book or collection holds.
+template <typename Owner, typename Item>
+void adoptNotesAndReviews(const Owner& owner, Item& item)
+{
+    for (const DBReviewsRef& review : item.availableReviews())
+        adoptRecord(owner, review);
+    for (const DBAnnotationsRef& annotation : item.annotations())
+        adoptRecord(owner, annotation);
+}
+
 } // namespace
 
 void AppDatabase::adoptBooks(const QList<AppBookRef>& books)
@@ -265,10 +275,7 @@ void AppDatabase::adoptBooks(const QList<AppBookRef>& books)
             adopt(format);
         for (const DBResourceFormatRef& format : book->availableLocalizations())
             adopt(format);
-        for (const DBReviewsRef& review : book->availableReviews())
-            adopt(review);
-        for (const DBAnnotationsRef& annotation : book->annotations())
-            adopt(annotation);
+        adoptNotesAndReviews(owner, *book);
     }
 }
 
@@ -280,10 +287,7 @@ void AppDatabase::adoptCollection(const AppBookCollectionRef& collection)
     const auto adopt = [&owner](const auto& record) { adoptRecord(owner, record); };
     adopt(collection->collection());
     adopt(collection->location());
-    for (const DBAnnotationsRef& annotation : collection->annotations())
-        adopt(annotation);
-    for (const DBReviewsRef& review : collection->availableReviews())
-        adopt(review);
+    adoptNotesAndReviews(owner, *collection);
 }
 
 void AppDatabase::adoptContributor(const AppBookContributorRef& contributor)

@@ -13,7 +13,7 @@
 #include "platform/gui/ZNTCoreList.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
 #include "ui/controls/SegmentedControl.h"
-#include "ui/controls/ZNTControlDrawing.h"
+#include "ui/forms/AddRemoveControl.h"
 #include "ui/shared/GuardedCall.h"
 
 #include <QHeaderView>
@@ -172,28 +172,10 @@ BookCollectionEditView::BookCollectionEditView(QWidget* parent)
     };
     mListCollections->keyActionDeleteHandler = [this] { runGuarded(QStringLiteral("remove"), [this] { p_remove(); }); };
 
-    mBtnCollections = new SegmentedControl(this);
-    mBtnCollections->setObjectName(QStringLiteral("BtnCollections"));
-    mBtnCollections->setSelectionType(SegmentedControl::selectNone);
+    mBtnCollections = newAddRemoveControl(this, QStringLiteral("BtnCollections"), [this] { p_addCollection(nullptr); },
+                                          [this] { p_remove(); });
     mBtnCollections->setControlStyle(1);
-    mBtnCollections->addSegment(QString(), 24);
-    mBtnCollections->addSegment(QString(), 24);
-    mBtnCollections->resize(48, 18);
-    mBtnCollections->sizeToFit();
     place(mBtnCollections, QRect(1, 2, 48, 18), L::left | L::top);
-    mBtnCollections->setSegmentEnabled(1, false);
-    mBtnCollections->openHandler = [this] {
-        mBtnCollections->setSegmentIcon(0, ZNTControlDrawing::resourcePicture(QStringLiteral("add"), QStringLiteral("tiff")));
-        mBtnCollections->setSegmentIcon(1, ZNTControlDrawing::resourcePicture(QStringLiteral("minus"), QStringLiteral("tiff")));
-    };
-    mBtnCollections->actionHandler = [this](qint64 index) {
-        runGuarded(QStringLiteral("collections"), [this, index] {
-            if (index == 0)
-                p_addCollection(nullptr);
-            else if (index == 1)
-                p_remove();
-        });
-    };
     addFrameButtons();
 }
 

@@ -15,7 +15,7 @@
 #include "ui/controls/SQLDateInputField.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/SpellCheckHighlighter.h"
-#include "ui/controls/ZNTControlDrawing.h"
+#include "ui/forms/AddRemoveControl.h"
 #include "ui/controls/ZNTControlLocks.h"
 #include "ui/forms/PopoverFieldEditor.h"
 #include "ui/forms/ReviewEditView.h"
@@ -180,27 +180,8 @@ BookReviewsEditorView::BookReviewsEditorView(QWidget* parent)
             mListReviews->rows()->setCell(int(row), 0, mCurReview->source());
     });
 
-    mBtnReviews = new SegmentedControl(this);
-    mBtnReviews->setObjectName(QStringLiteral("BtnReviews"));
-    mBtnReviews->setSelectionType(SegmentedControl::selectNone);
-    mBtnReviews->addSegment(QString(), 24);
-    mBtnReviews->addSegment(QString(), 24);
-    mBtnReviews->resize(48, 18);
-    mBtnReviews->sizeToFit();
+    mBtnReviews = newAddRemoveControl(this, QStringLiteral("BtnReviews"), [this] { p_addReview(); }, [this] { p_remove(); });
     place(mBtnReviews, QRect(28, 457, 48, 18), L::left | L::top);
-    mBtnReviews->setSegmentEnabled(1, false);
-    mBtnReviews->openHandler = [this] {
-        mBtnReviews->setSegmentIcon(0, ZNTControlDrawing::resourcePicture(QStringLiteral("add"), QStringLiteral("tiff")));
-        mBtnReviews->setSegmentIcon(1, ZNTControlDrawing::resourcePicture(QStringLiteral("minus"), QStringLiteral("tiff")));
-    };
-    mBtnReviews->actionHandler = [this](qint64 index) {
-        runGuarded(QStringLiteral("reviews"), [this, index] {
-            if (index == 0)
-                p_addReview();
-            else if (index == 1)
-                p_remove();
-        });
-    };
 
     // The captions take no focus.
     mLabelReview = new QLabel(titleText(QStringLiteral("NA")), this);

@@ -9,6 +9,7 @@
 
 DetachedPanel::DetachedPanel(const QSize& size, QWidget* parent)
     : ZNTMovableView(parent)
+    , mDesignedSize(size)
 {
     resize(size);
     setAttribute(Qt::WA_TranslucentBackground);

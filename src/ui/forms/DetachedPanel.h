@@ -15,6 +15,8 @@ class DetachedPanel : public ZNTMovableView {
 public:
     // Closes the panel and lets it go.
     void closeAndDelete();
+    // Its designed size: a host that fits it to its hint keeps it so.
+    QSize sizeHint() const override { return mDesignedSize; }
 
 protected:
     explicit DetachedPanel(const QSize& size, QWidget* parent = nullptr);
@@ -28,5 +30,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    const QSize mDesignedSize;
     bool mClosedPosted = false;
 };

@@ -43,37 +43,17 @@ public:
     }
 
 protected:
-    bool ownDrag(const QDropEvent* event) const
-    {
-        return event->source() == this || event->source() == viewport();
-    }
+    // A drag of the area's own text is Qt's; any other goes through the editor.
+    bool own(const QDropEvent* event) const { return event->source() == this || event->source() == viewport(); }
     void dragEnterEvent(QDragEnterEvent* event) override
     {
-        if (ownDrag(event))
-            return QTextEdit::dragEnterEvent(event);
-        if (mEditor->p_handleDrop(event->mimeData(), event->dropAction(), false))
-            event->acceptProposedAction();
-        else
-            event->ignore();
+        own(event) ? QTextEdit::dragEnterEvent(event) : mEditor->p_answerDrop(event, false);
     }
     void dragMoveEvent(QDragMoveEvent* event) override
     {
-        if (ownDrag(event))
-            return QTextEdit::dragMoveEvent(event);
-        if (mEditor->p_handleDrop(event->mimeData(), event->dropAction(), false))
-            event->acceptProposedAction();
-        else
-            event->ignore();
+        own(event) ? QTextEdit::dragMoveEvent(event) : mEditor->p_answerDrop(event, false);
     }
-    void dropEvent(QDropEvent* event) override
-    {
-        if (ownDrag(event))
-            return QTextEdit::dropEvent(event);
-        if (mEditor->p_handleDrop(event->mimeData(), event->dropAction(), true))
-            event->acceptProposedAction();
-        else
-            event->ignore();
-    }
+    void dropEvent(QDropEvent* event) override { own(event) ? QTextEdit::dropEvent(event) : mEditor->p_answerDrop(event, true); }
 
 private:
     TextEditorView* mEditor;
@@ -592,26 +572,25 @@ bool TextEditorView::p_handleDrop(const QMimeData* item, Qt::DropAction action, 
     return false;
 }
 
-void TextEditorView::dragEnterEvent(QDragEnterEvent* event)
+void TextEditorView::p_answerDrop(QDropEvent* event, bool drop)
 {
-    if (p_handleDrop(event->mimeData(), event->dropAction(), false))
+    if (p_handleDrop(event->mimeData(), event->dropAction(), drop))
         event->acceptProposedAction();
     else
         event->ignore();
+}
+
+void TextEditorView::dragEnterEvent(QDragEnterEvent* event)
+{
+    p_answerDrop(event, false);
 }
 
 void TextEditorView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (p_handleDrop(event->mimeData(), event->dropAction(), false))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    p_answerDrop(event, false);
 }
 
 void TextEditorView::dropEvent(QDropEvent* event)
 {
-    if (p_handleDrop(event->mimeData(), event->dropAction(), true))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    p_answerDrop(event, true);
 }

@@ -113,6 +113,8 @@ private:
     void p_handleResized();
     // Whether the item is one the editor takes; with drop, takes it.
     bool p_handleDrop(const QMimeData* item, Qt::DropAction action, bool drop);
+    // Accepts the drag or drop event when the editor takes its item.
+    void p_answerDrop(QDropEvent* event, bool drop);
     void p_fontChosen(const QString& text);
     void p_sizeTyped(const QString& text);
     // Formats the selection, or what is typed next without one.

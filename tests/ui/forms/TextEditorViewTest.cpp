@@ -6,6 +6,7 @@
 #include "base/AppFileTypes.h"
 #include "core/RtfReader.h"
 #include "core/RtfWriter.h"
+#include "core/ToolRunner.h"
 #include "core/gui/DialogService.h"
 #include "core/gui/StyledTextDocument.h"
 #include "ui/controls/SegmentedControl.h"
@@ -15,6 +16,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
@@ -303,4 +308,60 @@ TEST_F(TextEditorTest, DropsOfTextReplaceAndFormsGoToTheHost)
     drop(form);
     EXPECT_EQ(objects, 1);
     EXPECT_EQ(editor->TextEditor()->toPlainText(), QStringLiteral("Dropped words")) << "the form is no text";
+}
+
+namespace {
+
+// Converts file in folder to format with LibreOffice, in a profile of its
+// own; the converted file's path, empty when the conversion failed.
+QString officeConvert(const QString& folder, const QString& file, const QString& format, const QString& inFilter = QString())
+{
+    ToolRequest request;
+    request.tool = QStringLiteral("soffice");
+    request.arguments = {QStringLiteral("-env:UserInstallation=file://") + folder + QStringLiteral("/profile"),
+                         QStringLiteral("--headless")};
+    if (!inFilter.isEmpty())
+        request.arguments << QStringLiteral("--infilter=") + inFilter;  // HTML read as a text document, not a web page
+    request.arguments << QStringLiteral("--convert-to") << format << QStringLiteral("--outdir") << folder << file;
+    request.timeoutMs = 180'000;
+    const ToolResult result = ToolRunner().run(request);
+    const QString out = folder + u'/' + QFileInfo(file).completeBaseName() + u'.' + format.section(u':', 0, 0);
+    return result.succeeded() && QFileInfo::exists(out) ? out : QString();
+}
+
+} // namespace
+
+// Our RTF as a word processor reads it, and its RTF as we read it.
+TEST_F(TextEditorTest, AWordProcessorReadsOurAlignmentAndWeReadItsOwn)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    QTemporaryDir dir;
+    shown();
+    editor->setText(RtfWriter::write({styledRun("Centred and bold", [](StyleRun& r) {
+        r.bold = true;
+        r.alignment = A::Centre;
+    })}));
+    const QString ours = writeFile(dir.path() + QStringLiteral("/ours.rtf"), editor->text().toLatin1());
+    const QString html = officeConvert(dir.path(), ours, QStringLiteral("html"));
+    ASSERT_FALSE(html.isEmpty());
+    const QString page = QString::fromUtf8(readFile(html));
+    const QRegularExpression centredBold(QStringLiteral("<p[^>]*(align=\"center\"|text-align: center)[^>]*>.*<b>\\s*Centred and bold"),
+                                         QRegularExpression::DotMatchesEverythingOption | QRegularExpression::CaseInsensitiveOption);
+    EXPECT_TRUE(centredBold.match(page).hasMatch()) << page.toStdString();
+
+    const QString source = writeFile(dir.path() + QStringLiteral("/theirs.html"),
+                                     "<html><body><p align=\"right\"><i>Right and italic</i></p></body></html>");
+    const QString theirs = officeConvert(dir.path(), source, QStringLiteral("rtf"), QStringLiteral("HTML (StarWriter)"));
+    ASSERT_FALSE(theirs.isEmpty());
+    editor->setText(RtfReader::textFromBytes(readFile(theirs)));
+    bool found = false;
+    for (const StyleRun& run : runs()) {
+        if (run.text.contains(QLatin1String("Right and italic"))) {
+            found = true;
+            EXPECT_TRUE(run.italic);
+            EXPECT_EQ(run.alignment, A::Right);
+        }
+    }
+    EXPECT_TRUE(found) << describe(runs());
 }
