@@ -141,7 +141,11 @@ int main(int argc, char** argv)
     BenchShell shell;
     const StyledText text = synopsis();
     const QString rtf = RtfWriter::write(text);
-    std::printf("synopsis: %.2f MB of RTF, %d paragraphs\n", rtf.size() / 1048576.0, int(text.size() / 3));
+    qsizetype paragraphs = 0;
+    for (const StyleRun& run : text)
+        paragraphs += run.text.count(QLatin1Char('\n'));
+    std::printf("synopsis: %.2f MB of RTF, %lld paragraphs in %lld runs\n", rtf.size() / 1048576.0,
+                static_cast<long long>(paragraphs), static_cast<long long>(text.size()));
 
     Figures figures;
     for (int run = 0; run < runs; ++run) {
