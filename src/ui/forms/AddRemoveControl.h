@@ -4,7 +4,11 @@
 // 48 x 18, showing the pictures "add" and "minus" (tiff) once it opens; the
 // remove segment stays off until the owner enables it. A click on a segment
 // calls add or remove (guarded: no exception leaves the event loop).
-// Event-loop thread only; Qt owns the control through parent.
+// listedObjects reads what such a list holds. Event-loop thread only; Qt
+// owns the control through parent.
+
+#include "core/Variant.h"
+#include "platform/gui/ZNTCoreList.h"
 
 #include <QString>
 #include <functional>
@@ -14,3 +18,15 @@ class SegmentedControl;
 
 SegmentedControl* newAddRemoveControl(QWidget* parent, const QString& name, std::function<void()> add,
                                       std::function<void()> remove);
+
+// The objects of class T that the list's rows carry as their tags, in row order.
+template <class T>
+QList<std::shared_ptr<T>> listedObjects(const ZNTCoreList& list)
+{
+    QList<std::shared_ptr<T>> objects;
+    for (int row = 0; row < list.count(); ++row) {
+        if (std::shared_ptr<T> object = variantObject<T>(list.rows()->rowTag(row)))
+            objects.append(object);
+    }
+    return objects;
+}

@@ -200,12 +200,7 @@ QString BookCollectionEditView::closestCollectionName(const QString& typed, cons
 
 QList<AppBookCollectionRef> BookCollectionEditView::listedCollections() const
 {
-    QList<AppBookCollectionRef> collections;
-    for (int row = 0; row < mListCollections->count(); ++row) {
-        if (const auto collection = variantObject<AppBookCollection>(mListCollections->rows()->rowTag(row)))
-            collections.append(collection);
-    }
-    return collections;
+    return listedObjects<AppBookCollection>(*mListCollections);
 }
 
 void BookCollectionEditView::setBook(const AppBookRef& book)

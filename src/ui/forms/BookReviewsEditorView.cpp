@@ -213,12 +213,7 @@ BookReviewsEditorView::~BookReviewsEditorView()
 
 QList<DBReviewsRef> BookReviewsEditorView::listedReviews() const
 {
-    QList<DBReviewsRef> reviews;
-    for (int row = 0; row < mListReviews->count(); ++row) {
-        if (const DBReviewsRef review = variantObject<DBReviews>(mListReviews->rows()->rowTag(row)))
-            reviews.append(review);
-    }
-    return reviews;
+    return listedObjects<DBReviews>(*mListReviews);
 }
 
 void BookReviewsEditorView::setSource(const QVariant& source)
