@@ -188,7 +188,7 @@ int main(int argc, char** argv)
         };
         const double withCut = timed();
         const double whole = timed();
-        if (withCut < 0 || whole < 0 || cutting.lines("request ").size() != 3) {
+        if (withCut < 0 || whole < 0 || cutting.lines("request ", 3).size() != 3) {
             std::fprintf(stderr, "cloud_transfer: the resumed download failed\n");
             return 1;
         }

@@ -91,6 +91,7 @@ App::App()
     : mInterimWeb(std::make_unique<InterimWebWindows>())
 {
     mReplacedShell = AppShell::install(this);
+    mReplacedReading = BookReading::install(this);
     gReplacedDuplicates = DuplicateBooksManaging::install(&gDuplicatesSheet);
     gReplacedFieldEditing = FieldEditing::install(&gFieldEditing);
     gReplacedWebSearching = WebMetadataSearching::install(&gWebSearching);
@@ -105,6 +106,7 @@ App::~App()
         mWebServer->tearDown();
     mWebServer.reset();
     AppShell::install(mReplacedShell);
+    BookReading::install(mReplacedReading);
     DuplicateBooksManaging::install(gReplacedDuplicates);
     FieldEditing::install(gReplacedFieldEditing);
     WebMetadataSearching::install(gReplacedWebSearching);

@@ -82,14 +82,7 @@ protected:
     {
         const FolderItem folder = app.p_createLibraryFolder(FolderItem(home.path()), name);
         app.pp_libraryLoad(folder, name);
-        LibraryViewerWind* found = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (LibraryViewerWind* w : libraryWindows())
-                if (w->currentLibrary() && w->libraryFolder().path() == folder.path())
-                    found = w;
-            return found != nullptr;
-        }, 15000);
-        return found;
+        return waitForLibraryWindowOn(folder);
     }
     LibraryViewerWind* defaultWindow() const { return libraryWindows().value(0); }
     void post(const QString& name, QObject* sender, const QVariant& data)
@@ -138,9 +131,8 @@ TEST_F(EventsFixture, EachNameIsConsumedOrPassedAsItsRuleSays)
     // The system got the two web addresses, nothing else.
     EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("https://example.org/a")),
                                    QUrl(QStringLiteral("https://dl.example/x.tar.gz"))}));
-    // "No updates found" for the empty check; the reader's absence said once.
-    EXPECT_EQ(answerer->alertMessages(),
-              (QStringList{QStringLiteral("No updates found"), QStringLiteral("Reading books is not available yet.")}));
+    // "No updates found" for the empty check; texts give the reader nothing to read.
+    EXPECT_EQ(answerer->alertMessages(), QStringList{QStringLiteral("No updates found")});
     EXPECT_EQ(libraryWindows().size(), 1) << "no data of the wrong kind opened anything";
 }
 
@@ -504,16 +496,6 @@ TEST_F(EventsFixture, TheWebServerSwitchFollowsItsStateTable)
     ASSERT_TRUE(windowA && windowB);
     const AppDatabaseRef a = windowA->currentLibrary();
     const AppDatabaseRef b = windowB->currentLibrary();
-    {
-        // A port free now: the default one may be held by a test running beside
-        // this one (a stored 0 means the default).
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        WebSharingSettings settings = WebSharingSettings::load(home.configFolder());
-        settings.port = probe.serverPort();
-        probe.close();
-        ASSERT_TRUE(settings.save(nullptr));
-    }
     const MenuItemRef item = MainMenuBar::shared().find(QStringLiteral("SharingWebServerON"));
     const auto posts = [this] { return recorder.count(QStringLiteral("wsstatuschanged")); };
     const auto session = [this]() -> std::shared_ptr<AppWebServerSession> {

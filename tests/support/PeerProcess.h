@@ -58,12 +58,16 @@ public:
     QList<QByteArray> lines(const QByteArray& prefix)
     {
         std::lock_guard lock(mMutex);
-        QList<QByteArray> out;
-        for (const QByteArray& line : mOutput.split('\n')) {
-            if (line.startsWith(prefix))
-                out.append(line);
-        }
-        return out;
+        return linesLocked(prefix);
+    }
+    // The lines that start with prefix once there are at least count of
+    // them, or what there is when the program ended or seconds passed. The
+    // program may tell what it did a moment after its answer reached us.
+    QList<QByteArray> lines(const QByteArray& prefix, qsizetype count, int seconds = 20)
+    {
+        std::unique_lock lock(mMutex);
+        mChanged.wait_for(lock, std::chrono::seconds(seconds), [&] { return mEnded || linesLocked(prefix).size() >= count; });
+        return linesLocked(prefix);
     }
     QString error()
     {
@@ -72,6 +76,19 @@ public:
     }
 
 private:
+    QList<QByteArray> linesLocked(const QByteArray& prefix) const
+    {
+        // Only whole lines: the last piece may still be coming.
+        QList<QByteArray> pieces = mOutput.split('\n');
+        pieces.removeLast();
+        QList<QByteArray> out;
+        for (const QByteArray& line : pieces) {
+            if (line.startsWith(prefix))
+                out.append(line);
+        }
+        return out;
+    }
+
     ToolRunner mRunner;
     std::thread mThread;
     std::mutex mMutex;

@@ -207,6 +207,7 @@ LibraryViewerWind::~LibraryViewerWind()
         if (ZNTNotificationCenter* c = centre())
             c->remove(this);
         pp_releaseWorkers();
+        pp_forgetCollectionsMenu();
         p_post(QStringLiteral("windclosed"), QVariant());
     }
     // The views forget the library's readers before these go.
@@ -424,6 +425,7 @@ void LibraryViewerWind::closeEvent(QCloseEvent* event)
         if (ZNTNotificationCenter* c = centre())
             c->remove(this);
         pp_releaseWorkers();
+        pp_forgetCollectionsMenu();
         runGuarded(QStringLiteral("saving the library window"), [&] { pp_saveState(); });
         p_post(QStringLiteral("windclosed"), QVariant());
     }
@@ -432,13 +434,6 @@ void LibraryViewerWind::closeEvent(QCloseEvent* event)
 
 void LibraryViewerWind::pp_releaseWorkers()
 {
-    // A worker that outlives the window belongs to the application until it
-    // ends; nothing it reports reaches the window.
-    const auto handOver = [](ZNTCoreThreadLib::ZNTGUIThread* thread) {
-        thread->finishedHandler = [thread] { thread->deleteLater(); };
-        thread->killedHandler = [thread] { thread->deleteLater(); };
-        thread->setParent(QCoreApplication::instance());
-    };
     mTimerMDWebSearch->stop();
     if (mTask) {
         mTask->taskBeginHandler = nullptr;
@@ -474,8 +469,10 @@ void LibraryViewerWind::pp_releaseWorkers()
         if (!thread->isRunning())
             continue;
         thread->kill();
+        // One that outlives the window belongs to the application until it
+        // ends; nothing it reports reaches the window.
         if (!thread->wait(kCloseWaitMs))
-            handOver(thread);
+            thread->handOverToApplication();
     }
     // A drop's import goes on to its end: what it stores is recorded and
     // announced without the window.

@@ -14,8 +14,7 @@ qint64 ZNTDropboxFolderitemV2::count() const
 
 quint64 ZNTDropboxFolderitemV2::length() const
 {
-    const qint64 size = integerForKey(QStringLiteral("size"));
-    return size < 0 ? 0 : quint64(size);
+    return unsignedForKey(QStringLiteral("size"));
 }
 
 bool ZNTDropboxFolderitemV2::deleted() const

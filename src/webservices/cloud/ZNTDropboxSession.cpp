@@ -39,14 +39,9 @@ ZNTDropboxSession::Settings ZNTDropboxSession::Settings::fromServiceSettings(con
 {
     const QString service(kServiceName);
     Settings settings;
-    settings.authBase = all.text(service, QStringLiteral("authBase"));
+    settings.readCommon(all, service);
     settings.tokenBase = all.text(service, QStringLiteral("tokenBase"));
-    settings.apiBase = all.text(service, QStringLiteral("apiBase"));
     settings.contentBase = all.text(service, QStringLiteral("contentBase"));
-    settings.clientID = all.text(service, QStringLiteral("clientID"));
-    settings.clientSecret = all.text(service, QStringLiteral("clientSecret"));
-    const qint64 port = all.text(service, QStringLiteral("loopbackPort")).toLongLong();
-    settings.loopbackPort = port > 0 && port <= 65535 ? quint16(port) : 0;
     return settings;
 }
 
@@ -55,42 +50,32 @@ ZNTDropboxSession::Settings ZNTDropboxSession::Settings::fromServiceSettings()
     return fromServiceSettings(ZNTApplicationLib::ServiceSettings::webServices());
 }
 
-std::shared_ptr<ZNTOAuth2> ZNTDropboxSession::Settings::credential() const
-{
-    return std::make_shared<ZNTOAuth2>(clientID, clientSecret);
-}
-
 // ---- construction --------------------------------------------------------------
 
 ZNTDropboxSession::ZNTDropboxSession(const QString& appKey, const QString& appSecret)
-    : ZNTWSSessionCore(appKey, appSecret), mSettings(Settings::fromServiceSettings())
+    : ZNTWSCloudSession(appKey, appSecret, WSTransfer::kIdleLimitMs), mSettings(Settings::fromServiceSettings())
 {
 }
 
 ZNTDropboxSession::ZNTDropboxSession(const std::shared_ptr<const ZNTOAuth2>& record)
-    : ZNTWSSessionCore(record), mSettings(Settings::fromServiceSettings())
+    : ZNTWSCloudSession(record, WSTransfer::kIdleLimitMs), mSettings(Settings::fromServiceSettings())
 {
 }
 
 ZNTDropboxSession::ZNTDropboxSession(const std::shared_ptr<const ZNTOAuth2>& record, const Settings& settings)
-    : ZNTWSSessionCore(record), mSettings(settings)
+    : ZNTWSCloudSession(record, WSTransfer::kIdleLimitMs), mSettings(settings)
 {
 }
 
 ZNTDropboxSession::~ZNTDropboxSession()
 {
     const auto operation = p_operation();
-    QString token;
-    {
-        QMutexLocker lock(&mRecordMutex);
-        if (mOAuthSession)
-            token = mOAuthSession->currentToken();
-    }
-    if (token.isEmpty())
+    if (p_currentToken().isEmpty())
         return;
     // Not through the slot, and without its worker-only wait: this may run
     // on any thread, at quit too, and gives the service a bounded moment.
-    HTTP::FetchRequest request = pp_commandRequest(pp_url(mSettings.apiBase, QStringLiteral("/2/auth/token/revoke")), {});
+    HTTP::FetchRequest request = pp_commandRequest(p_address(mSettings.apiBase, QStringLiteral("/2/auth/token/revoke")), {});
+    p_authorise(request);
     request.timeoutMs = kRevokeOnEndMs;
     const HTTP::FetchJobRef job = HTTP::Fetcher::shared().start(request);
     if (!job->wait(kRevokeOnEndMs))
@@ -99,12 +84,14 @@ ZNTDropboxSession::~ZNTDropboxSession()
 
 // ---- sign-in and tokens ----------------------------------------------------------
 
-QString ZNTDropboxSession::pp_url(const QString& base, const QString& path)
+QString ZNTDropboxSession::p_tokenAddress() const
 {
-    QString url = base;
-    while (url.endsWith(QLatin1Char('/')))
-        url.chop(1);
-    return url + path;
+    return p_address(mSettings.tokenBase, QStringLiteral("/oauth2/token"));
+}
+
+const QLoggingCategory& ZNTDropboxSession::p_log() const
+{
+    return lcDropbox();
 }
 
 QString ZNTDropboxSession::createAuthenticationURL(ZNTDropboxSession* session, const QString& redirectURI)
@@ -118,9 +105,7 @@ QString ZNTDropboxSession::createAuthenticationURL(ZNTDropboxSession* session, c
         pairs.append(Pair(QStringLiteral("response_type"), QStringLiteral("token")));
         pairs.append(Pair(QStringLiteral("redirect_uri"), redirectURI));
     }
-    for (Pair& pair : pairs)
-        pair.right = ZNTWebServiceUtilities::queryValue(pair.right.toString());
-    return ZNTWebServiceUtilities::prepareGetCommand(pp_url(session->mSettings.authBase, QStringLiteral("/oauth2/authorize")), pairs);
+    return p_signInAddress(p_address(session->mSettings.authBase, QStringLiteral("/oauth2/authorize")), pairs);
 }
 
 QString ZNTDropboxSession::createAuthenticationURL(ZNTDropboxSession* session, const ZNTOAuth2LoopbackSignIn& signIn)
@@ -136,66 +121,22 @@ QString ZNTDropboxSession::createAuthenticationURL(ZNTDropboxSession* session, c
         Pair(QStringLiteral("state"), signIn.state()),
         Pair(QStringLiteral("token_access_type"), QStringLiteral("offline")),
     };
-    {
-        // The exchange must prove it is the one that asked.
-        QMutexLocker lock(&session->mRecordMutex);
-        session->mOAuthSession->setCodeVerifier(signIn.codeVerifier());
-        session->mOAuthSession->setRedirectURI(signIn.redirectUri());
-    }
-    for (Pair& pair : pairs)
-        pair.right = ZNTWebServiceUtilities::queryValue(pair.right.toString());
-    return ZNTWebServiceUtilities::prepareGetCommand(pp_url(session->mSettings.authBase, QStringLiteral("/oauth2/authorize")), pairs);
+    session->p_beginSignIn(signIn);
+    return p_signInAddress(p_address(session->mSettings.authBase, QStringLiteral("/oauth2/authorize")), pairs);
 }
 
-bool ZNTDropboxSession::isAuthenticated() const
+QList<Pair> ZNTDropboxSession::p_codeExchange(const QString& code, const PendingSignIn& pending) const
 {
-    QMutexLocker lock(&mRecordMutex);
-    if (!mOAuthSession)
-        return false;
-    return mOAuthSession->isAuthenticated()
-           || (!mOAuthSession->currentToken().isEmpty() && !mOAuthSession->refreshToken().isEmpty());
-}
-
-bool ZNTDropboxSession::acquireToken(const QString& code)
-{
-    const auto operation = p_operation();
-    if (isAuthenticated())
-        return true;
-    if (!isValid() || code.isEmpty()) {
-        libraryError = kStatusBadArgument;
-        return false;
-    }
     QList<Pair> pairs{Pair(QStringLiteral("code"), code),
                       Pair(QStringLiteral("grant_type"), QStringLiteral("authorization_code")),
                       Pair(QStringLiteral("client_id"), mOAuthSession->clientID())};
-    QString secret;
-    {
-        QMutexLocker lock(&mRecordMutex);
-        if (!mOAuthSession->redirectURI().isEmpty()) {  // a loopback sign-in asked for this code
-            pairs.append(Pair(QStringLiteral("code_verifier"), mOAuthSession->codeVerifier()));
-            pairs.append(Pair(QStringLiteral("redirect_uri"), mOAuthSession->redirectURI()));
-        }
-        secret = mOAuthSession->clientSecret();
+    if (!pending.redirect.isEmpty()) {                // a loopback sign-in asked for this code
+        pairs.append(Pair(QStringLiteral("code_verifier"), pending.verifier));
+        pairs.append(Pair(QStringLiteral("redirect_uri"), pending.redirect));
     }
-    if (!secret.isEmpty())
-        pairs.append(Pair(QStringLiteral("client_secret"), secret));
-    const JsonItem reply = p_sendCommand(pp_url(mSettings.tokenBase, QStringLiteral("/oauth2/token")), methodTypes::POST, 60, pairs);
-    QMutexLocker lock(&mRecordMutex);
-    // A sign-in serves one exchange, whatever the answer; its verifier stays
-    // known, so that no log line can show it.
-    mOAuthSession->setRedirectURI(QString());
-    const QString token = reply.isObject() ? ZNTWSObject::textOf(reply.value(QStringLiteral("access_token"))) : QString();
-    if (token.isEmpty()) {
-        mOAuthSession->resetToken();
-        return false;
-    }
-    mOAuthSession->setCurrentToken(token);
-    mOAuthSession->setUsedCode(code);
-    mOAuthSession->setValueForKey(QStringLiteral("token_type"), ZNTWSObject::textOf(reply.value(QStringLiteral("token_type"))));
-    mOAuthSession->setCurrentTokenTTL(ZNTWSObject::integerOf(reply.value(QStringLiteral("expires_in"))));
-    mOAuthSession->setValueForKey(QStringLiteral("refresh_token"),
-                                  ZNTWSObject::textOf(reply.value(QStringLiteral("refresh_token"))));
-    return mOAuthSession->isAuthenticated();
+    if (!pending.secret.isEmpty())
+        pairs.append(Pair(QStringLiteral("client_secret"), pending.secret));
+    return pairs;
 }
 
 QString ZNTDropboxSession::authorize()
@@ -219,82 +160,17 @@ bool ZNTDropboxSession::disableToken()
     const Reply reply = pp_command(QStringLiteral("/2/auth/token/revoke"), 30, {});
     if (reply.status < 200 || reply.status >= 300)
         return false;
-    pp_forgetTokens();
-    return true;
-}
-
-void ZNTDropboxSession::pp_forgetTokens()
-{
-    QMutexLocker lock(&mRecordMutex);
-    mOAuthSession->resetToken();
-    mOAuthSession->setValueForKey(QStringLiteral("refresh_token"), QString());
-}
-
-bool ZNTDropboxSession::pp_freshToken()
-{
-    std::optional<double> left;
-    bool renewable = false;
-    {
-        QMutexLocker lock(&mRecordMutex);
-        if (!mOAuthSession || mOAuthSession->currentToken().isEmpty())
-            return true;                              // nothing to renew: the service judges
-        left = mOAuthSession->tokenSecondsLeft();
-        renewable = !mOAuthSession->refreshToken().isEmpty();
-    }
-    if (!left || *left >= double(kRenewAheadSeconds) || !renewable)
-        return true;
-    return pp_renew();
-}
-
-bool ZNTDropboxSession::pp_renew()
-{
-    QList<Pair> pairs{Pair(QStringLiteral("grant_type"), QStringLiteral("refresh_token"))};
-    QString secret;
-    {
-        QMutexLocker lock(&mRecordMutex);
-        if (mOAuthSession->refreshToken().isEmpty())
-            return false;
-        pairs.append(Pair(QStringLiteral("refresh_token"), mOAuthSession->refreshToken()));
-        pairs.append(Pair(QStringLiteral("client_id"), mOAuthSession->clientID()));
-        secret = mOAuthSession->clientSecret();
-    }
-    if (!secret.isEmpty())
-        pairs.append(Pair(QStringLiteral("client_secret"), secret));
-    const JsonItem reply = p_sendCommand(pp_url(mSettings.tokenBase, QStringLiteral("/oauth2/token")), methodTypes::POST, 60, pairs);
-    const QString token = reply.isObject() ? ZNTWSObject::textOf(reply.value(QStringLiteral("access_token"))) : QString();
-    if (token.isEmpty()) {
-        // A refresh token the service refuses will not work later either.
-        pp_forgetTokens();
-        return false;
-    }
-    QMutexLocker lock(&mRecordMutex);
-    mOAuthSession->setCurrentToken(token);
-    mOAuthSession->setCurrentTokenType(ZNTWSObject::textOf(reply.value(QStringLiteral("token_type"))));
-    mOAuthSession->setCurrentTokenTTL(ZNTWSObject::integerOf(reply.value(QStringLiteral("expires_in"))));
-    mOAuthSession->setRefreshToken(ZNTWSObject::textOf(reply.value(QStringLiteral("refresh_token"))));
+    p_forgetTokens();
     return true;
 }
 
 // ---- transport ----------------------------------------------------------------------
 
-void ZNTDropboxSession::pp_authorise(HTTP::FetchRequest& request) const
-{
-    QString token;
-    {
-        QMutexLocker lock(&mRecordMutex);
-        if (mOAuthSession)
-            token = mOAuthSession->currentToken();
-    }
-    request.headers.removeIf([](const auto& h) { return h.first.compare("Authorization", Qt::CaseInsensitive) == 0; });
-    request.headers.append({QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8()});
-}
-
 HTTP::FetchRequest ZNTDropboxSession::pp_commandRequest(const QString& url, const QList<Pair>& pairs) const
 {
     HTTP::FetchRequest request;
     request.method = HTTP::FetchMethod::Post;
-    request.url = ZNTWebServiceUtilities::toUrl(url.contains(QLatin1String("://")) ? url : QStringLiteral("https://") + url);
-    pp_authorise(request);
+    request.url = p_url(url);
     if (!pairs.isEmpty()) {
         JsonItem object = JsonItem::object();
         for (const Pair& pair : pairs)
@@ -305,31 +181,9 @@ HTTP::FetchRequest ZNTDropboxSession::pp_commandRequest(const QString& url, cons
     return request;
 }
 
-ZNTDropboxSession::Reply ZNTDropboxSession::pp_command(const QString& path, qint64 timeout, const QList<Pair>& pairs,
-                                                       Renewal renewal)
+ZNTDropboxSession::Reply ZNTDropboxSession::pp_command(const QString& path, qint64 timeout, const QList<Pair>& pairs)
 {
-    const auto operation = p_operation();
-    Reply reply;
-    libraryError = 0;
-    if (renewal == Renewal::Allowed && !pp_freshToken()) {
-        reply.status = 401;                           // the renewal was refused: no token to send
-        libraryError = reply.status;
-        return reply;
-    }
-    const QString url = pp_url(mSettings.apiBase, path);
-    HTTP::FetchRequest request = pp_commandRequest(url, pairs);
-    request.timeoutMs = WSRequestSlot::timeoutMilliseconds(timeout);
-    HTTP::FetchResult result = p_fetch(request);
-    if (result.status == 401 && renewal == Renewal::Allowed && pp_renew()) {
-        pp_authorise(request);                        // the same command once more, with the new token
-        result = p_fetch(request);
-    }
-    reply.status = result.status;
-    reply.body = result.body;
-    libraryError = result.succeeded() ? 0 : result.status;
-    if (result.status > 0)
-        reply.json = pp_parse(result.body);           // an error's object too; a reply that is none is logged
-    return reply;
+    return p_call(pp_commandRequest(p_address(mSettings.apiBase, path), pairs), timeout);
 }
 
 QString ZNTDropboxSession::p_sendVersion2Command(const QString& path, qint64 timeout, const QList<Pair>& pairs)
@@ -340,32 +194,6 @@ QString ZNTDropboxSession::p_sendVersion2Command(const QString& path, qint64 tim
 JsonItem ZNTDropboxSession::p_sendVersion2CommandAsJSON(const QString& path, qint64 timeout, const QList<Pair>& pairs)
 {
     return pp_command(path, timeout, pairs).json;
-}
-
-JsonItem ZNTDropboxSession::pp_parse(const QByteArray& body)
-{
-    if (body.trimmed().isEmpty())
-        return JsonItem::object();
-    JsonItem::ParseError failure;
-    JsonItem item = JsonItem::parse(body, &failure);
-    if (!failure.isError())
-        return item;                                  // "null" too: the revocation answers it
-    const QString reply = QString::fromUtf8(body.left(kMaxLoggedReplyBytes));
-    qCDebug(lcDropbox).noquote() << pp_masked(QStringLiteral("A JSON Exception %1 has occurred!\n%2\n%3")
-                                                  .arg(failure.code)
-                                                  .arg(failure.message, reply));
-    return JsonItem();
-}
-
-QString ZNTDropboxSession::pp_masked(const QString& text) const
-{
-    QMutexLocker lock(&mRecordMutex);
-    return mOAuthSession ? mOAuthSession->masked(text) : text;
-}
-
-void ZNTDropboxSession::pp_pageFailed(const Reply& reply)
-{
-    libraryError = reply.status >= 200 && reply.status < 300 ? 406 : reply.status;
 }
 
 // ---- account ------------------------------------------------------------------------
@@ -385,35 +213,6 @@ void ZNTDropboxSession::p_loadAccount()
     storage.setValue(QStringLiteral("used"), space.valueForKey(QStringLiteral("used")));
     account->updateStorage(storage);
     mAccount = account;
-}
-
-// ---- options ------------------------------------------------------------------------
-
-QString ZNTDropboxSession::errorText() const
-{
-    QMutexLocker lock(&mOptionsMutex);
-    return mErrorText;
-}
-
-void ZNTDropboxSession::setTransferProgress(WSTransfer::Progress progress)
-{
-    QMutexLocker lock(&mOptionsMutex);
-    mProgress = std::move(progress);
-}
-
-void ZNTDropboxSession::testOnlySetTransferIdleLimit(int milliseconds)
-{
-    QMutexLocker lock(&mOptionsMutex);
-    mIdleLimitMs = milliseconds;
-}
-
-WSTransfer ZNTDropboxSession::pp_transfer()
-{
-    WSTransfer transfer(p_requestSlot(), [this] { return p_cancelRequested(); });
-    QMutexLocker lock(&mOptionsMutex);
-    transfer.setIdleLimit(mIdleLimitMs);
-    transfer.setProgress(mProgress);
-    return transfer;
 }
 
 } // namespace ZNTDropBoxLib

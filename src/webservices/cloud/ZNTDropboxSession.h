@@ -58,11 +58,8 @@
 
 #include "webservices/cloud/ZNTDropboxAccountV2.h"
 #include "webservices/cloud/ZNTDropboxFolderitemV2.h"
-#include "webservices/core/WSTransfer.h"
-#include "webservices/core/ZNTOAuth2LoopbackSignIn.h"
-#include "webservices/core/ZNTWSSessionCore.h"
+#include "webservices/core/ZNTWSCloudSession.h"
 
-#include <QMutex>
 #include <functional>
 
 namespace ZNTApplicationLib {
@@ -71,26 +68,17 @@ class ServiceSettings;
 
 namespace ZNTDropBoxLib {
 
-class ZNTDropboxSession : public ZNTWebServicesCoreLib::ZNTWSSessionCore {
+class ZNTDropboxSession : public ZNTWebServicesCoreLib::ZNTWSCloudSession {
 public:
     static constexpr QLatin1String kServiceName{"dropbox"};   // its entry in the service settings
-    static constexpr qint64 kRenewAheadSeconds = 60;
     static constexpr int kRevokeOnEndMs = 3000;
-    static constexpr qint64 kMaxLoggedReplyBytes = 1024;
 
-    struct Settings {
-        QString authBase;
+    struct Settings : ClientSettings {
         QString tokenBase;
-        QString apiBase;
         QString contentBase;
-        QString clientID;
-        QString clientSecret;
-        quint16 loopbackPort = 0;
 
         static Settings fromServiceSettings(const ZNTApplicationLib::ServiceSettings& settings);
         static Settings fromServiceSettings();        // the program's webservices.plist
-        // A record with the client id and secret, no token.
-        std::shared_ptr<ZNTWebServicesCoreLib::ZNTOAuth2> credential() const;
     };
 
     // One page of a listing or a search, as it arrives; false stops.
@@ -113,17 +101,11 @@ public:
     // above); empty as above, or when the sign-in does not listen.
     static QString createAuthenticationURL(ZNTDropboxSession* session,
                                            const ZNTWebServicesCoreLib::ZNTOAuth2LoopbackSignIn& signIn);
-    // true when the session holds a token afterwards; an authenticated
-    // session answers true and sends nothing; an invalid one or an empty
-    // code: false, -50, nothing sent.
-    bool acquireToken(const QString& code) override;
     // The token flow's page (redirect "localhost"), fetched with the
     // engine's redirects; its text, or empty. Nothing else uses it.
     QString authorize();
     // Revokes the token; true when the session holds none afterwards.
     bool disableToken();
-    // A token that is live, or that the refresh token can renew.
-    bool isAuthenticated() const override;
 
     // --- Reading (the whole Dropbox is the empty path) -------------------
     QList<ZNTWebServicesCoreLib::ZNTWSFolderitemRef> allFiles(bool recursive, bool includeDeleted) override;
@@ -164,17 +146,19 @@ public:
     ZNTWebServicesCoreLib::ZNTWSFolderitemRef move(const ZNTWebServicesCoreLib::ZNTWSFolderitemRef& item,
                                                    const ZNTWebServicesCoreLib::ZNTWSFolderitemRef& folder);
 
-    // Why the last operation refused its argument; empty otherwise.
-    QString errorText() const;
-    // Told the bytes of a transfer as they go (fetcher's thread).
-    void setTransferProgress(ZNTWebServicesCoreLib::WSTransfer::Progress progress);
     const Settings& settings() const { return mSettings; }
 
-    // The silence a transfer bears before it ends (-3).
-    void testOnlySetTransferIdleLimit(int milliseconds);
+    // A listing page's records ("entries"), in order; the session's own
+    // reader, public for the bench.
+    static QList<ZNTWebServicesCoreLib::ZNTWSFolderitemRef> recordsOfPage(const JsonItem& page);
 
 protected:
     void p_loadAccount() override;
+    QString p_tokenAddress() const override;
+    // code, grant_type, client_id, then code_verifier and redirect_uri of a
+    // loopback sign-in, then client_secret when there is one.
+    QList<Pair> p_codeExchange(const QString& code, const PendingSignIn& pending) const override;
+    const QLoggingCategory& p_log() const override;
     // A command, by its path on the API host ("/2/files/list_folder"): its
     // reply as text (empty when none came).
     QString p_sendVersion2Command(const QString& path, qint64 timeout, const QList<Pair>& pairs);
@@ -184,44 +168,18 @@ protected:
     JsonItem p_sendVersion2CommandAsJSON(const QString& path, qint64 timeout, const QList<Pair>& pairs);
 
 private:
-    struct Reply {
-        qint64 status = 0;                            // HTTP status, or the fetcher's code
-        QByteArray body;
-        JsonItem json;                                // the body read as JSON; none when it is not
-        bool ok() const { return status >= 200 && status < 300 && json.isObject(); }
-    };
-    enum class Renewal { Allowed, Never };
-
     QList<ZNTWebServicesCoreLib::ZNTWSFolderitemRef> p_browseFolder(const QString& path, const QList<Pair>& extra,
                                                                     const PageHandler& eachPage);
     std::shared_ptr<ZNTDropboxFolderitemV2> p_browseRoot(bool recursive, bool includeDeleted);
     ZNTWebServicesCoreLib::ZNTWSFolderitemRef p_getFolderitemV2(const QString& path, const QList<Pair>& extra);
 
-    // The command under the session's rules (renewal, one retry after a
-    // 401, the status judged); parse: read the reply as JSON.
-    Reply pp_command(const QString& path, qint64 timeout, const QList<Pair>& pairs, Renewal renewal = Renewal::Allowed);
-    // A page's failure as the session's status: 406 for a 2xx that is no JSON.
-    void pp_pageFailed(const Reply& reply);
-    JsonItem pp_parse(const QByteArray& body);
+    // A command under the session's rules (p_call).
+    Reply pp_command(const QString& path, qint64 timeout, const QList<Pair>& pairs);
     HTTP::FetchRequest pp_commandRequest(const QString& url, const QList<Pair>& pairs) const;
     HTTP::FetchRequest pp_contentRequest(const QString& path, const QList<Pair>& arguments) const;
-    void pp_authorise(HTTP::FetchRequest& request) const;
-    // Renews the token when it is near its end; false when a renewal
-    // failed (the tokens are gone).
-    bool pp_freshToken();
-    bool pp_renew();
-    void pp_forgetTokens();
-    QString pp_masked(const QString& text) const;
-    ZNTWebServicesCoreLib::WSTransfer pp_transfer();
     static QString pp_destinationFolder(const ZNTWebServicesCoreLib::ZNTWSFolderitemRef& folder);
-    static QString pp_url(const QString& base, const QString& path);
 
     Settings mSettings;
-    mutable QMutex mRecordMutex;                      // guards the record's tokens against isAuthenticated()
-    mutable QMutex mOptionsMutex;
-    QString mErrorText;                               // guarded by mOptionsMutex
-    ZNTWebServicesCoreLib::WSTransfer::Progress mProgress; // guarded by mOptionsMutex
-    int mIdleLimitMs = ZNTWebServicesCoreLib::WSTransfer::kIdleLimitMs; // guarded by mOptionsMutex
 };
 
 using ZNTDropboxSessionRef = std::shared_ptr<ZNTDropboxSession>;

@@ -3,7 +3,6 @@
 #include "webservices/cloud/ZNTDropboxFolderitem.h"
 #include "webservices/cloud/ZNTDropboxSession.h"
 
-#include <QFileDevice>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -18,17 +17,6 @@ constexpr qint64 kSearchPageSize = 200;
 std::shared_ptr<ZNTDropboxFolderitemV2> dropboxRecord(const ZNTWSFolderitemRef& item)
 {
     return std::dynamic_pointer_cast<ZNTDropboxFolderitemV2>(item);
-}
-
-QList<ZNTWSFolderitemRef> recordsOf(const QVariant& entries)
-{
-    QList<ZNTWSFolderitemRef> records;
-    for (const QVariant& entry : entries.toList()) {
-        const Dictionary metadata = Dictionary::fromVariant(entry);
-        if (!metadata.isNull())
-            records.append(std::make_shared<ZNTDropboxFolderitemV2>(metadata));
-    }
-    return records;
 }
 
 // A search page's matches: each one's "metadata"."metadata"; a match
@@ -51,6 +39,19 @@ QList<ZNTWSFolderitemRef> matchesOf(const QVariant& matches)
 
 // ---- listings ---------------------------------------------------------------------------
 
+QList<ZNTWSFolderitemRef> ZNTDropboxSession::recordsOfPage(const JsonItem& page)
+{
+    QList<ZNTWSFolderitemRef> records;
+    const QVariantList entries = page.value(QStringLiteral("entries")).toList();
+    records.reserve(entries.size());
+    for (const QVariant& entry : entries) {
+        const Dictionary metadata = Dictionary::fromVariant(entry);
+        if (!metadata.isNull())
+            records.append(std::make_shared<ZNTDropboxFolderitemV2>(metadata));
+    }
+    return records;
+}
+
 QList<ZNTWSFolderitemRef> ZNTDropboxSession::p_browseFolder(const QString& path, const QList<Pair>& extra,
                                                             const PageHandler& eachPage)
 {
@@ -61,10 +62,10 @@ QList<ZNTWSFolderitemRef> ZNTDropboxSession::p_browseFolder(const QString& path,
     Reply reply = pp_command(QStringLiteral("/2/files/list_folder"), 30, QList<Pair>{Pair(QStringLiteral("path"), path)} + extra);
     for (;;) {
         if (!reply.ok()) {
-            pp_pageFailed(reply);
+            p_pageFailed(reply);
             return gathered;
         }
-        const QList<ZNTWSFolderitemRef> page = recordsOf(reply.json.value(QStringLiteral("entries")));
+        const QList<ZNTWSFolderitemRef> page = recordsOfPage(reply.json);
         gathered += page;
         if (eachPage && !eachPage(page))
             return gathered;
@@ -154,7 +155,7 @@ QList<ZNTDropboxFolderitemV2Ref> ZNTDropboxSession::search(const QString& query,
                              {Pair(QStringLiteral("query"), query), Pair(QStringLiteral("options"), options.toVariant())});
     for (;;) {
         if (!reply.ok()) {
-            pp_pageFailed(reply);
+            p_pageFailed(reply);
             return gathered;
         }
         const QList<ZNTWSFolderitemRef> page = matchesOf(reply.json.value(QStringLiteral("matches")));
@@ -180,9 +181,7 @@ HTTP::FetchRequest ZNTDropboxSession::pp_contentRequest(const QString& path, con
 {
     HTTP::FetchRequest request;
     request.method = HTTP::FetchMethod::Post;
-    const QString url = pp_url(mSettings.contentBase, path);
-    request.url = ZNTWebServiceUtilities::toUrl(url.contains(QLatin1String("://")) ? url : QStringLiteral("https://") + url);
-    pp_authorise(request);
+    request.url = p_url(p_address(mSettings.contentBase, path));
     request.headers.append({QByteArrayLiteral("Dropbox-API-Arg"), asciiJsonObject(arguments)});
     return request;
 }
@@ -201,20 +200,16 @@ QString ZNTDropboxSession::pp_destinationFolder(const ZNTWSFolderitemRef& folder
 ZNTWSFolderitemRef ZNTDropboxSession::upload(const FolderItem& file, bool overwrite, const ZNTWSFolderitemRef& folder)
 {
     const auto operation = p_operation();
-    {
-        QMutexLocker lock(&mOptionsMutex);
-        mErrorText.clear();
-    }
+    p_setErrorText(QString());
     if (!isAuthenticated() || file.isNull() || !file.isFile())
         return nullptr;
     const QFileInfo info(file.path());
     if (quint64(info.size()) >= maxBlockBytesSize()) {
         libraryError = kStatusBadArgument;
-        QMutexLocker lock(&mOptionsMutex);
-        mErrorText = QStringLiteral("\"%1\" was not copied to Dropbox: it is %2 bytes, and Dropbox takes at most %3 "
+        p_setErrorText(QStringLiteral("\"%1\" was not copied to Dropbox: it is %2 bytes, and Dropbox takes at most %3 "
                                     "bytes in one upload.")
                          .arg(info.fileName(), QLocale::c().toString(info.size()),
-                              QLocale::c().toString(qint64(maxBlockBytesSize()) - 1));
+                              QLocale::c().toString(qint64(maxBlockBytesSize()) - 1)));
         return nullptr;
     }
     QList<Pair> arguments{Pair(QStringLiteral("path"), QString(pp_destinationFolder(folder) + info.fileName()))};
@@ -224,20 +219,10 @@ ZNTWSFolderitemRef ZNTDropboxSession::upload(const FolderItem& file, bool overwr
         arguments.append(Pair(QStringLiteral("mode"), QStringLiteral("add")));
         arguments.append(Pair(QStringLiteral("autorename"), true));
     }
-    libraryError = 0;
-    if (!pp_freshToken()) {
-        libraryError = 401;
-        return nullptr;
-    }
     HTTP::FetchRequest request = pp_contentRequest(QStringLiteral("/2/files/upload"), arguments);
     request.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/octet-stream")});
-    WSTransfer transfer = pp_transfer();
-    WSTransfer::Outcome outcome = transfer.upload(request, file.path());
-    if (outcome.status == 401 && pp_renew()) {
-        pp_authorise(request);
-        outcome = transfer.upload(request, file.path());
-    }
-    const JsonItem reply = outcome.status > 0 ? pp_parse(outcome.body) : JsonItem();
+    const WSTransfer::Outcome outcome = p_uploadFile(request, file.path());
+    const JsonItem reply = outcome.status > 0 ? p_parse(outcome.body) : JsonItem();
     if (outcome.status != 200) {
         libraryError = outcome.status;
         return nullptr;
@@ -254,27 +239,9 @@ FolderItem ZNTDropboxSession::download(const ZNTWSFolderitemRef& item, const Fol
     const std::shared_ptr<ZNTDropboxFolderitemV2> record = dropboxRecord(item);
     if (!isAuthenticated() || !record || !record->isValid() || record->directory() || destination.isNull())
         return FolderItem();
-    libraryError = 0;
-    if (!pp_freshToken()) {
-        libraryError = 401;
-        return FolderItem();
-    }
-    HTTP::FetchRequest request =
+    const HTTP::FetchRequest request =
         pp_contentRequest(QStringLiteral("/2/files/download"), {Pair(QStringLiteral("path"), record->locationID())});
-    const auto writeContent = [&](QFileDevice& file) {
-        WSTransfer transfer = pp_transfer();
-        WSTransfer::Outcome outcome = transfer.download(request, file);
-        if (outcome.status == 401 && pp_renew()) {
-            pp_authorise(request);
-            file.resize(0);
-            outcome = transfer.download(request, file);
-        }
-        libraryError = outcome.succeeded() ? 0 : outcome.status;
-        // An empty answer is no file.
-        return outcome.succeeded() && outcome.bytes > 0;
-    };
-    return p_downloadInto(destination, record->name(), overwrite ? ExistingTarget::Replace : ExistingTarget::FreeName,
-                          writeContent);
+    return p_downloadFile(request, destination, record->name(), overwrite);
 }
 
 // ---- items --------------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 #pragma once
-// What the Dropbox tests share: a stand-in that plays the sign-in page, the
-// token host, the API host and the content host at once, a session whose
-// settings point at it, and a sign-in through its token route.
+// What the cloud tests share: a stand-in that plays a store's sign-in page,
+// token host, API host and content host at once, with the requests it saw;
+// for Dropbox a session whose settings point at it, and a sign-in through
+// its token route.
 
 #include "webservices/cloud/ZNTDropboxSession.h"
 #include "webservices/core/SessionTestSupport.h"
@@ -10,7 +11,11 @@
 #include "support/TestSupport.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QString>
+#include <QUrl>
+#include <QUrlQuery>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -28,6 +33,58 @@ inline const QByteArray kCloudRefreshToken = QByteArrayLiteral("made-up-refresh-
 inline const QByteArray kCloudCode = QByteArrayLiteral("made-up-code-5f60");
 
 using StandInAnswer = StandInServer::Answer;
+
+// The pairs of an address's query, decoded, in order.
+inline QList<QPair<QString, QString>> queryPairs(const QString& url)
+{
+    return QUrlQuery(QUrl(url)).queryItems(QUrl::FullyDecoded);
+}
+
+// A form body's pairs, decoded, in order.
+inline QList<QPair<QString, QString>> formPairs(const QByteArray& body)
+{
+    QList<QPair<QString, QString>> pairs;
+    for (const QByteArray& field : body.split('&')) {
+        const qsizetype equals = field.indexOf('=');
+        const auto decoded = [](QByteArray part) { return QUrl::fromPercentEncoding(part.replace('+', ' ')); };
+        pairs.append({decoded(field.left(equals)), decoded(field.mid(equals + 1))});
+    }
+    return pairs;
+}
+
+inline QStringList namesOf(const QList<QPair<QString, QString>>& pairs)
+{
+    QStringList names;
+    for (const auto& pair : pairs)
+        names.append(pair.first);
+    return names;
+}
+
+inline QString valueOf(const QList<QPair<QString, QString>>& pairs, const char* name)
+{
+    for (const auto& pair : pairs) {
+        if (pair.first == QLatin1String(name))
+            return pair.second;
+    }
+    return QString();
+}
+
+// "METHOD TARGET HTTP/1.1" as the request came.
+inline QByteArray requestLine(const StandInServer::Request& request)
+{
+    return request.raw.left(request.raw.indexOf("\r\n"));
+}
+
+inline QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
 
 inline StandInAnswer jsonAnswer(const QByteArray& json, int status = 200)
 {
@@ -47,7 +104,37 @@ inline QByteArray tokenReply(const QByteArray& token, qint64 lifetime = 14400,
     return reply + ",\"scope\":\"files.content.read\",\"account_id\":\"dbid:made-up\"}";
 }
 
-class DropboxStandIn {
+// The stand-in and what it was sent.
+class CloudStandIn {
+public:
+    // The requests to target (a path, any query), in order.
+    QList<StandInServer::Request> requestsTo(const QByteArray& path) const
+    {
+        QList<StandInServer::Request> out;
+        for (const StandInServer::Request& r : server.requests()) {
+            if (r.target == path || r.target.startsWith(QByteArray(path + '?')))
+                out.append(r);
+        }
+        return out;
+    }
+    QList<QByteArray> bodiesTo(const QByteArray& path) const
+    {
+        QList<QByteArray> out;
+        for (const StandInServer::Request& r : requestsTo(path))
+            out.append(r.body);
+        return out;
+    }
+    void forget() { mForgotten = server.requests().size(); }
+    // Requests since the last forget().
+    QList<StandInServer::Request> recent() const { return server.requests().mid(mForgotten); }
+
+    StandInServer server;
+
+private:
+    qsizetype mForgotten = 0;
+};
+
+class DropboxStandIn : public CloudStandIn {
 public:
     DropboxStandIn() { server.route("POST", "/oauth2/token", jsonAnswer(tokenReply(kCloudAccessToken))); }
 
@@ -77,29 +164,4 @@ public:
         forget();
         return made;
     }
-    // The requests to target (a path, any query), in order.
-    QList<StandInServer::Request> requestsTo(const QByteArray& path) const
-    {
-        QList<StandInServer::Request> out;
-        for (const StandInServer::Request& r : server.requests()) {
-            if (r.target == path || r.target.startsWith(QByteArray(path + '?')))
-                out.append(r);
-        }
-        return out;
-    }
-    QList<QByteArray> bodiesTo(const QByteArray& path) const
-    {
-        QList<QByteArray> out;
-        for (const StandInServer::Request& r : requestsTo(path))
-            out.append(r.body);
-        return out;
-    }
-    void forget() { mForgotten = server.requests().size(); }
-    // Requests since the last forget().
-    QList<StandInServer::Request> recent() const { return server.requests().mid(mForgotten); }
-
-    StandInServer server;
-
-private:
-    qsizetype mForgotten = 0;
 };

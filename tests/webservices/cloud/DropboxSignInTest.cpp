@@ -9,45 +9,6 @@
 using namespace ZNTDropBoxLib;
 using namespace ZNTWebServicesCoreLib;
 
-namespace {
-
-// The pairs of an address's query, decoded, in order.
-QList<QPair<QString, QString>> queryPairs(const QString& url)
-{
-    return QUrlQuery(QUrl(url)).queryItems(QUrl::FullyDecoded);
-}
-
-// A form body's pairs, decoded, in order.
-QList<QPair<QString, QString>> formPairs(const QByteArray& body)
-{
-    QList<QPair<QString, QString>> pairs;
-    for (const QByteArray& field : body.split('&')) {
-        const qsizetype equals = field.indexOf('=');
-        const auto decoded = [](QByteArray part) { return QUrl::fromPercentEncoding(part.replace('+', ' ')); };
-        pairs.append({decoded(field.left(equals)), decoded(field.mid(equals + 1))});
-    }
-    return pairs;
-}
-
-QStringList namesOf(const QList<QPair<QString, QString>>& pairs)
-{
-    QStringList names;
-    for (const auto& pair : pairs)
-        names.append(pair.first);
-    return names;
-}
-
-QString valueOf(const QList<QPair<QString, QString>>& pairs, const char* name)
-{
-    for (const auto& pair : pairs) {
-        if (pair.first == QLatin1String(name))
-            return pair.second;
-    }
-    return QString();
-}
-
-} // namespace
-
 TEST(DropboxSignIn, TheAuthorizeAddressCarriesItsPairsInOrderEncoded)
 {
     DropboxStandIn standIn;

@@ -41,12 +41,6 @@ ZNTWSFolderitemRef folderRecord(const QString& path)
     return remoteRecord("folder", path);
 }
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray sha256Of(const QString& path)
 {
     QFile file(path);
@@ -54,11 +48,6 @@ QByteArray sha256Of(const QString& path)
     if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
         return QByteArray();
     return hash.result().toHex();
-}
-
-QStringList entriesOf(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // A download under way that a test can watch.
@@ -165,8 +154,9 @@ TEST(DropboxTransfer, AFileAtTheLimitIsRefusedWithItsReasonAndOneBelowIsSent)
     EXPECT_TRUE(onWorker([&] { return session->upload(FolderItem(below), true, nullptr); }));
     EXPECT_LT(memory.growthBytes(), 50 * 1024 * 1024) << "the file is never read whole";
     EXPECT_TRUE(session->errorText().isEmpty());
-    ASSERT_EQ(standIn.lines("request ").size(), 1);
-    EXPECT_TRUE(standIn.lines("request ").first().contains("bytes=157286399")) << standIn.lines("request ").first().toStdString();
+    const QList<QByteArray> requests = standIn.lines("request ", 1);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_TRUE(requests.first().contains("bytes=157286399")) << requests.first().toStdString();
 }
 
 TEST(DropboxTransfer, ALargeDownloadStreamsToItsFileExactly)
@@ -198,7 +188,7 @@ TEST(DropboxTransfer, ALargeDownloadStreamsToItsFileExactly)
     EXPECT_EQ(written.path(), into.path() + QStringLiteral("/big.bin"));
     EXPECT_EQ(sha256Of(written.path()), sent.result().toHex());
     EXPECT_LT(growth, 50 * 1024 * 1024) << growth << " bytes more at the peak";
-    ASSERT_EQ(standIn.lines("request ").size(), 1);
+    ASSERT_EQ(standIn.lines("request ", 1).size(), 1);
 }
 
 TEST(DropboxTransfer, ACutDownloadResumesWhereItStopped)
