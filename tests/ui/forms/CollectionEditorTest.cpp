@@ -197,3 +197,38 @@ TEST_F(CollectionEditorTest, AFailedCommitIsReportedAndTheEditorStays)
     EXPECT_TRUE(library.rows(QStringLiteral("SELECT * FROM collection WHERE title='New Shore'")).isEmpty());
     EXPECT_TRUE(changes().isEmpty());
 }
+
+TEST_F(CollectionEditorTest, ALibraryThatRefusesTheWriteLosesNothing)
+{
+    open();
+    const QStringList before = links();
+    QTest::mouseClick(editor->BtnCollections(), Qt::LeftButton, Qt::NoModifier, editor->BtnCollections()->segmentRect(0).center());
+    QTest::keyClicks(titleField(), QStringLiteral("New Shore"));
+    QTest::keyClick(titleField(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    // The new collection's row goes in before its link is refused: the
+    // commit is one transaction, so it goes again.
+    library.refuseWrites(QStringLiteral("resource_collection_link"));
+    {
+        ScopedErrorRecorder errors;
+        commit();
+        ASSERT_EQ(errors.reports().size(), 1);
+        EXPECT_EQ(errors.reports().first().message, QStringLiteral("The collections could not be saved"));
+    }
+    EXPECT_FALSE(popup->isClosed());
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("Heron Quartet#2"), QStringLiteral("New Shore#-1")})) << "the edits stay";
+    EXPECT_TRUE(editor->SBtnCommit()->isEnabled());
+    EXPECT_EQ(links(), before);
+    EXPECT_TRUE(library.rows(QStringLiteral("SELECT * FROM collection WHERE title='New Shore'")).isEmpty());
+    EXPECT_TRUE(changes().isEmpty());
+
+    // Tried again once the library takes writes: stored, as typed.
+    library.allowWrites();
+    ScopedErrorRecorder errors;
+    commit();
+    EXPECT_TRUE(errors.reports().isEmpty());
+    EXPECT_TRUE(popup.isNull() || popup->isClosed());
+    EXPECT_EQ(links(), (QStringList{QStringLiteral("title=QString:Heron Quartet|resourceIndexInCollection=qlonglong:2"),
+                                    QStringLiteral("title=QString:New Shore|resourceIndexInCollection=qlonglong:1")}));
+    EXPECT_EQ(changes().size(), 1);
+}

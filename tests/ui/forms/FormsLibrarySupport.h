@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include "database/generic/ZNTDBStorable.h"
+#include "database/generic/SQLiteConnection.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "ebook/record/ZNTEBook.h"
 #include "library/AppDatabase.h"
@@ -61,11 +62,30 @@ public:
         return rows(QStringLiteral("SELECT * FROM reviews ORDER BY id")) + rows(QStringLiteral("SELECT * FROM resource_reviews_link ORDER BY id"))
             + rows(QStringLiteral("SELECT * FROM resource_collection_link ORDER BY id"));
     }
+    // The library's file refuses every change of table from now on (as a
+    // full disc or a file made read-only would, but also for root, who
+    // writes past file modes); allowWrites() takes it back.
+    void refuseWrites(const QString& table)
+    {
+        for (const char* change : {"INSERT", "UPDATE", "DELETE"})
+            EXPECT_TRUE(db->connection()->execute(QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON %1 "
+                                                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                                      .arg(table, QLatin1String(change))));
+        refused.append(table);
+    }
+    void allowWrites()
+    {
+        for (const QString& table : std::exchange(refused, {}))
+            for (const char* change : {"INSERT", "UPDATE", "DELETE"})
+                EXPECT_TRUE(db->connection()->execute(
+                    QStringLiteral("DROP TRIGGER refuse_%1_%2").arg(table, QLatin1String(change))));
+    }
     QString databaseFile() const { return folder + u'/' + QString(AppDatabase::kDatabaseFileName); }
 
     QTemporaryDir dir;
     QString folder;
     std::shared_ptr<AppDatabase> db;
+    QStringList refused;
 };
 
 template <class Predicate>

@@ -189,9 +189,7 @@ TEST_F(ReviewsPanelTest, AFailedSaveIsReportedAndKeepsThePanelAndItsEdits)
 {
     const QStringList before = library.reviewRows();
     open(objectVariant(book));
-    ScopedUnwritable unwritable(library.databaseFile());
-    if (!unwritable.works())
-        GTEST_SKIP() << "the library's file cannot be made unwritable here";
+    library.refuseWrites(QStringLiteral("reviews"));
     ScopedErrorRecorder errors;
     selectRow(1);
     panel->TextContent()->moveCursor(QTextCursor::End);
@@ -206,6 +204,13 @@ TEST_F(ReviewsPanelTest, AFailedSaveIsReportedAndKeepsThePanelAndItsEdits)
     EXPECT_TRUE(panel->BtnSave()->isEnabled()) << "it may be tried again";
     EXPECT_EQ(library.reviewRows(), before);
     EXPECT_EQ(closedPosts(), 0);
+
+    // Tried again once the library takes writes: the kept edit is stored.
+    library.allowWrites();
+    click(panel->BtnSave());
+    ASSERT_TRUE(settle([&] { return closedAfter(); }));
+    EXPECT_EQ(errors.reports().size(), 1);
+    EXPECT_EQ(library.rows(QStringLiteral("SELECT id FROM reviews WHERE content LIKE '% More.'")).size(), 1);
 }
 
 TEST_F(ReviewsPanelTest, DrawnWithItsStripAndDraggedByItsMargin)
