@@ -92,8 +92,7 @@ int main(int argc, char** argv)
     const qint64 gap = meter.stop();
     int underlined = 0;
     for (QTextBlock block = area->document()->begin(); block.isValid(); block = block.next())
-        for (const QTextLayout::FormatRange& range : block.layout()->formats())
-            underlined += range.format.underlineStyle() == QTextCharFormat::WaveUnderline ? 1 : 0;
+        underlined += int(SpellCheckHighlighter::misspeltRanges(block).size());
     std::printf("paste: %.2f MB, %d paragraphs; paste() %.0f ms; checked %.0f ms later; %d words underlined; "
                 "longest wait %lld ms (at %lld ms)\n",
                 text.size() / 1048576.0, area->document()->blockCount(), pasteMs, checkMs, underlined, gap,
