@@ -155,12 +155,13 @@ protected:
             return;
         QPainter painter(this);
         painter.setPen(QPen(QColor(Qt::red), 1));
+        // Up from the paragraph at the bottom: one still being laid out
+        // by Qt stands at the top until it is, and a look-up there finds it.
         const QRect shown = event->rect();
-        const QTextBlock last = mCursorAt(shown.bottomRight()).block();
-        for (QTextBlock block = mCursorAt(shown.topLeft()).block(); block.isValid(); block = block.next()) {
+        for (QTextBlock block = mCursorAt(shown.bottomRight()).block(); block.isValid(); block = block.previous()) {
             for (const auto& [start, length] : SpellCheckHighlighter::misspeltRanges(block))
                 drawWord(painter, block, start, start + length);
-            if (block == last)
+            if (mCursorRect(QTextCursor(block)).top() <= shown.top())
                 break;
         }
     }
@@ -324,20 +325,7 @@ SpellCheckHighlighter::SpellCheckHighlighter(QAbstractScrollArea* area, QTextDoc
     mWorker->finishedHandler = [this] { pp_workerIdle(); };
     mWorker->killedHandler = [this] { pp_workerIdle(); };
 
-    // Connected before Qt's own highlighting of each change (rule 2), and
-    // once more after it, to end the marking.
-    connect(document, &QTextDocument::contentsChange, this, &SpellCheckHighlighter::pp_contentsChange);
-    setDocument(document);
-    connect(document, &QTextDocument::contentsChange, this, [this] { mBulk = false; });
-    if (!document->isEmpty()) {
-        // Qt highlights a text that is there already in one go, on the next
-        // turn of the event loop: it only marks, and a pass follows.
-        mBulk = true;
-        QTimer::singleShot(0, this, [this] {
-            mBulk = false;
-            pp_startPass();
-        });
-    }
+    follow(document);
     // The dictionary loads before the first word is asked.
     mWorker->start();
 
@@ -346,6 +334,29 @@ SpellCheckHighlighter::SpellCheckHighlighter(QAbstractScrollArea* area, QTextDoc
     // What shows moves under the underlines.
     for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
         connect(bar, &QScrollBar::valueChanged, this, [this] { pp_underlinesChanged(); });
+}
+
+void SpellCheckHighlighter::follow(QTextDocument* document)
+{
+    if (!document || document == this->document())
+        return;
+    // Connected before Qt's own highlighting of each change (rule 2), and
+    // once more after it, to end the marking.
+    connect(document, &QTextDocument::contentsChange, this, &SpellCheckHighlighter::pp_contentsChange);
+    setDocument(document);
+    connect(document, &QTextDocument::contentsChange, this, [this] { mBulk = false; });
+    mPassActive = mPassAgain = false;                // a pass over the document before ends
+    if (!document->isEmpty()) {
+        // Qt would highlight a text that is there already in one go, on the
+        // next turn of the event loop: a paragraph highlighted now calls
+        // that off, and a pass over every paragraph in slices reads them
+        // instead (due from now on).
+        rehighlightBlock(document->firstBlock());
+        mPassAll = true;
+        mPassAgain = true;
+        QTimer::singleShot(0, this, [this] { pp_startPass(); });
+    }
+    pp_underlinesChanged();
 }
 
 SpellCheckHighlighter::~SpellCheckHighlighter()
@@ -473,7 +484,7 @@ void SpellCheckHighlighter::pp_passSlice()
     bool changed = false;
     QTextBlock block = doc->findBlock(mPassPosition);
     while (block.isValid()) {
-        if (isWaiting(block))
+        if (mPassAll || isWaiting(block))
             changed = pp_settle(block) || changed;
         block = block.next();
         if (block.isValid() && clock.elapsed() >= kSliceMs) {
@@ -491,9 +502,10 @@ void SpellCheckHighlighter::pp_passSlice()
     pp_sendAsked();
     mPassActive = false;
     if (mPassAgain) {
-        pp_startPass();
+        pp_startPass();                              // mPassAll holds on: the paragraphs moved under it
         return;
     }
+    mPassAll = false;
     pp_endIfIdle();
 }
 

@@ -13,6 +13,7 @@
 #include "ui/forms/PopoverFieldEditor.h"
 #include "ui/shared/GuardedCall.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDragEnterEvent>
@@ -27,6 +28,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <optional>
 
@@ -60,6 +63,54 @@ private:
 };
 
 namespace {
+
+// Lays a document that was just given to the area out in steps of the
+// event loop. Qt lays a new document out lazily on a timer, in steps that
+// double up to 200,000 characters (tens of milliseconds each). Its timer is
+// held back here, and each turn lays out only up to the next paragraph
+// without lines, which Qt carries on to its next check point (about 2,000
+// points of text); the scroll bars follow each step.
+class PacedLayout final : public QObject {
+public:
+    explicit PacedLayout(QTextDocument* document)
+        : QObject(document)
+        , mDocument(document)
+        , mLayout(document->documentLayout())
+    {
+        mLayout->installEventFilter(this);
+        QTimer::singleShot(0, this, [this] { step(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return watched == mLayout && event->type() == QEvent::Timer;
+    }
+
+private:
+    void step()
+    {
+        QTextBlock block = mDocument->findBlock(mNext);
+        while (block.isValid() && block.layout() && block.layout()->lineCount() > 0)
+            block = block.next();
+        if (!block.isValid()) {
+            mLayout->removeEventFilter(this);
+            Q_EMIT mLayout->documentSizeChanged(mLayout->documentSize());
+            deleteLater();
+            return;
+        }
+        mNext = block.position();
+        mLayout->blockBoundingRect(block);
+        Q_EMIT mLayout->documentSizeChanged(QSizeF());
+        // A timer, not a posted call: the steps take turns with the posted
+        // work (the spelling's slices) instead of joining its batch.
+        QTimer::singleShot(1, Qt::PreciseTimer, this, [this] { step(); });
+    }
+
+    QTextDocument* mDocument;
+    QAbstractTextDocumentLayout* mLayout;
+    int mNext = 0;
+};
 
 // The format of a selection as the toolbars show it; none where it is mixed.
 struct SelectionFormat {
@@ -262,20 +313,29 @@ void TextEditorView::setText(const QString& value)
         runs = RtfReader::read(value).value_or(StyledText()); // unreadable: nothing is shown
     else
         runs = styledTextFromPlainText(value);
-    QTextDocument* document = mTextEditor->document();
+    // The runs go into a document of their own, with no layout yet, which
+    // then replaces the shown one in one step: inserted into the shown
+    // document, each run would be laid out as it came, and the whole text
+    // with it.
+    const QPointer<QTextDocument> shown = mTextEditor->document();
+    auto* document = new QTextDocument(mTextEditor);
+    document->setDefaultFont(shown->defaultFont());
+    document->setDocumentMargin(shown->documentMargin());
+    document->setDefaultTextOption(shown->defaultTextOption());
     // A text handed in is no edit the person could undo.
     document->setUndoRedoEnabled(false);
     {
         QTextCursor cursor(document);
-        cursor.beginEditBlock();
-        cursor.select(QTextCursor::Document);
-        cursor.removeSelectedText();
-        cursor.setBlockFormat(QTextBlockFormat());
-        cursor.setCharFormat(QTextCharFormat());
         StyledTextDocument::insert(cursor, runs);
-        cursor.endEditBlock();
     }
     document->setUndoRedoEnabled(true);
+    mTextEditor->setDocument(document);
+    // The area's first document is its own and went with the swap; the
+    // ones given since are the editor's.
+    if (shown && shown->parent() == mTextEditor)
+        delete shown.data();
+    new PacedLayout(document);
+    mSpelling->follow(document);
     mTextEditor->moveCursor(QTextCursor::Start);
     mTextEditor->setCurrentCharFormat(QTextCharFormat());
     p_updateToolbars();

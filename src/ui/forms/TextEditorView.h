@@ -35,7 +35,10 @@
 //  4. text() is "" for an empty area (exactly empty) and an RTF document
 //     otherwise (runs with their fonts, sizes, styles, colours and their
 //     paragraphs' alignment); setText() reads RTF ("{\rtf" in any case),
-//     takes any other text as plain and empties the area for "".
+//     takes any other text as plain and empties the area for "". It gives
+//     the area a new document (built before it is shown, which spares
+//     laying the text out run by run): TextEditor()->document() is another
+//     one after it.
 //  5. A drop of exported contributor or collection forms (".fvcnt",
 //     ".fvser") raises DropObject for the host; a drop that carries text
 //     replaces the whole content (dropText) and never raises it.

@@ -10,18 +10,22 @@
 #include "core/gui/DialogService.h"
 #include "core/gui/StyledTextDocument.h"
 #include "ui/controls/SegmentedControl.h"
+#include "ui/controls/SpellCheckHighlighter.h"
 #include "ui/forms/TextEditorView.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -57,6 +61,18 @@ std::string describe(const StyledText& runs)
                    .arg(int(r.alignment))
                    .toStdString();
     return out;
+}
+
+// Pixels of the spelling's red in a grab.
+int redPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 170 && c.green() < 110 && c.blue() < 110 ? 1 : 0;
+        }
+    return count;
 }
 
 // Answers the colour chooser and keeps what it was asked.
@@ -156,6 +172,58 @@ TEST_F(TextEditorTest, TextInAndOut)
     editor->setText(QStringLiteral("{\\rtf1 {{{{"));
     editor->clear();
     EXPECT_EQ(editor->text(), QString());
+}
+
+TEST_F(TextEditorTest, EachTextIsANewDocumentThatSpellingFollows)
+{
+    if (!QFile::exists(QStringLiteral("/usr/share/hunspell/en_US.dic")))
+        GTEST_SKIP() << "hunspell-en-us is not installed (scripts/install-deps.sh installs it)";
+    SpellCheckHighlighter::testOnlySetLanguages(QStringList{QStringLiteral("en-US")});
+    shown();
+    const QFont font = editor->TextEditor()->document()->defaultFont();
+    const auto checked = [&] {
+        return QTest::qWaitFor([&] { return !editor->spelling()->isChecking() && !editor->spelling()->dictionaryName().isEmpty(); },
+                               15000);
+    };
+    editor->setText(QStringLiteral("a teh here"));
+    ASSERT_TRUE(checked());
+    const QPointer<QTextDocument> first = editor->TextEditor()->document();
+    EXPECT_EQ(SpellCheckHighlighter::misspeltRanges(first->firstBlock()), (QList<std::pair<int, int>>{{2, 3}}));
+    EXPECT_EQ(first->defaultFont(), font) << "the area's font stays";
+    EXPECT_FALSE(first->isUndoAvailable()) << "a text handed in is no edit";
+
+    editor->setText(QStringLiteral("{\\rtf1 {\\b wrod} there}"));
+    EXPECT_TRUE(first.isNull()) << "the document before goes";
+    ASSERT_TRUE(checked());
+    QTextDocument* second = editor->TextEditor()->document();
+    EXPECT_EQ(SpellCheckHighlighter::misspeltRanges(second->firstBlock()), (QList<std::pair<int, int>>{{0, 4}}));
+    // Typed into the new document: checked there.
+    editor->TextEditor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor->TextEditor(), QStringLiteral(" nwe"));
+    ASSERT_TRUE(checked());
+    EXPECT_EQ(SpellCheckHighlighter::misspeltRanges(second->firstBlock()), (QList<std::pair<int, int>>{{0, 4}, {11, 3}}));
+    EXPECT_GT(redPixels(editor->TextEditor()->grab().toImage()), 3);
+    SpellCheckHighlighter::testOnlySetLanguages(std::nullopt);
+}
+
+TEST_F(TextEditorTest, ALongTextIsLaidOutToItsEndAndScrollsThere)
+{
+    shown();
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("Paragraph %1 of a long synopsis, which wraps over a line or two in the editor.\n").arg(i);
+    editor->setText(text);
+    QTextEdit* area = editor->TextEditor();
+    QTextDocument* document = area->document();
+    // Laid out in steps after it shows: to the last paragraph, and the
+    // scroll bar reaches the end of it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return document->lastBlock().layout()->lineCount() > 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const int reach = int(document->size().height()) - area->viewport()->height();
+        return std::abs(area->verticalScrollBar()->maximum() - reach) <= 1;
+    }, 20000));
+    area->moveCursor(QTextCursor::End);
+    EXPECT_TRUE(area->viewport()->rect().contains(area->cursorRect().center()));
 }
 
 TEST_F(TextEditorTest, ToolbarsShowTheSelectionAndChangeNothing)
