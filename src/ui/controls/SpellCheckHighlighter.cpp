@@ -347,14 +347,15 @@ void SpellCheckHighlighter::follow(QTextDocument* document)
     connect(document, &QTextDocument::contentsChange, this, [this] { mBulk = false; });
     mPassActive = mPassAgain = false;                // a pass over the document before ends
     if (!document->isEmpty()) {
-        // Qt would highlight a text that is there already in one go, on the
-        // next turn of the event loop: a paragraph highlighted now calls
-        // that off, and a pass over every paragraph in slices reads them
-        // instead (due from now on).
-        rehighlightBlock(document->firstBlock());
-        mPassAll = true;
+        // Qt highlights a text that is there already in one go, on the next
+        // turn of the event loop: it only marks, and a pass follows (due
+        // from now on).
+        mBulk = true;
         mPassAgain = true;
-        QTimer::singleShot(0, this, [this] { pp_startPass(); });
+        QTimer::singleShot(0, this, [this] {
+            mBulk = false;
+            pp_startPass();
+        });
     }
     pp_underlinesChanged();
 }
@@ -484,7 +485,7 @@ void SpellCheckHighlighter::pp_passSlice()
     bool changed = false;
     QTextBlock block = doc->findBlock(mPassPosition);
     while (block.isValid()) {
-        if (mPassAll || isWaiting(block))
+        if (isWaiting(block))
             changed = pp_settle(block) || changed;
         block = block.next();
         if (block.isValid() && clock.elapsed() >= kSliceMs) {
@@ -502,10 +503,9 @@ void SpellCheckHighlighter::pp_passSlice()
     pp_sendAsked();
     mPassActive = false;
     if (mPassAgain) {
-        pp_startPass();                              // mPassAll holds on: the paragraphs moved under it
+        pp_startPass();
         return;
     }
-    mPassAll = false;
     pp_endIfIdle();
 }
 

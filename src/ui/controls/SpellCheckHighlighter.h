@@ -24,9 +24,7 @@
 //     its paragraph is marked as waiting.
 //  2. A large change (a paste of more than kBulkCharacters) is not even
 //     read there: its paragraphs are only marked, and a pass over the text
-//     in slices of the event loop (kSliceMs each) collects their words. A
-//     document given whole (follow) is read by such a pass over every
-//     paragraph, in place of Qt's highlighting of all of it at once.
+//     in slices of the event loop (kSliceMs each) collects their words.
 //  3. When every word asked has its answer, a pass in slices (kSliceMs
 //     each) reads the waiting paragraphs again, keeps their misspelt words
 //     and unmarks them; the lines are drawn again where they changed.
@@ -69,8 +67,10 @@ public:
     ~SpellCheckHighlighter() override;
 
     // Checks document from now on: the area's own after it was given
-    // another (QTextEdit::setDocument). The document before must be gone by
-    // then (Qt clears its formats otherwise, laying it all out again).
+    // another (QTextEdit::setDocument). Qt clears the formats of the
+    // document before, laying it out again: it should be gone or empty by
+    // then. A document followed while empty and filled after in one edit
+    // is only marked as it fills (rule 2).
     void follow(QTextDocument* document);
 
     // Words wait for their answers or paragraphs for their underlines.
@@ -133,7 +133,6 @@ private:
     bool mBulk = false;                              // highlightBlock only marks (rule 2)
     bool mPassActive = false;
     bool mPassAgain = false;                         // another pass once this one ends
-    bool mPassAll = false;                           // the pass reads every paragraph, waiting or not
     bool mSliceQueued = false;
     int mPassPosition = 0;                           // the paragraph the pass goes on from
     bool mWasChecking = false;

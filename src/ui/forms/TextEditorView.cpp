@@ -316,17 +316,25 @@ void TextEditorView::setText(const QString& value)
     // The runs go into a document of their own, with no layout yet, which
     // then replaces the shown one in one step: inserted into the shown
     // document, each run would be laid out as it came, and the whole text
-    // with it.
+    // with it. The spelling follows the new document before it fills (it
+    // then only marks what comes in one edit, and reads it in slices), and
+    // leaves the shown one emptied (its formats are cleared, which lays a
+    // document out again).
     const QPointer<QTextDocument> shown = mTextEditor->document();
     auto* document = new QTextDocument(mTextEditor);
     document->setDefaultFont(shown->defaultFont());
     document->setDocumentMargin(shown->documentMargin());
     document->setDefaultTextOption(shown->defaultTextOption());
+    if (!shown->isEmpty())
+        shown->clear();
+    mSpelling->follow(document);
     // A text handed in is no edit the person could undo.
     document->setUndoRedoEnabled(false);
     {
         QTextCursor cursor(document);
+        cursor.beginEditBlock();
         StyledTextDocument::insert(cursor, runs);
+        cursor.endEditBlock();
     }
     document->setUndoRedoEnabled(true);
     mTextEditor->setDocument(document);
@@ -335,7 +343,6 @@ void TextEditorView::setText(const QString& value)
     if (shown && shown->parent() == mTextEditor)
         delete shown.data();
     new PacedLayout(document);
-    mSpelling->follow(document);
     mTextEditor->moveCursor(QTextCursor::Start);
     mTextEditor->setCurrentCharFormat(QTextCharFormat());
     p_updateToolbars();
