@@ -10,6 +10,7 @@
 //           text: the median, 99th percentile and slowest key.
 // Goals: checked within 3 s with no wait over 16 ms; keys painted within
 // 16 ms at the 99th percentile.
+#include "BenchProse.h"
 #include "BenchSupport.h"
 
 #include "ui/controls/SpellCheckHighlighter.h"
@@ -26,74 +27,8 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
 
-const char* const kWords[] = {
-    "the", "of", "and", "a", "to", "in", "is", "you", "that", "it", "he", "was", "for", "on", "are", "as", "with",
-    "his", "they", "at", "be", "this", "have", "from", "or", "one", "had", "by", "word", "but", "not", "what", "all",
-    "were", "we", "when", "your", "can", "said", "there", "use", "an", "each", "which", "she", "do", "how", "their",
-    "if", "will", "up", "other", "about", "out", "many", "then", "them", "these", "so", "some", "her", "would",
-    "make", "like", "him", "into", "time", "has", "look", "two", "more", "write", "go", "see", "number", "no", "way",
-    "could", "people", "my", "than", "first", "water", "been", "call", "who", "oil", "its", "now", "find", "long",
-    "down", "day", "did", "get", "come", "made", "may", "part", "library", "book", "river", "mountain", "garden",
-    "window", "letter", "morning", "evening", "journey", "story", "chapter", "question", "answer", "village",
-    "winter", "summer", "silence", "history", "memory", "promise", "stranger", "harbour", "kitchen", "candle",
-    "forest", "market", "station", "painter", "teacher", "doctor", "brother", "sister", "daughter", "neighbour",
-    "remember", "wonder", "believe", "carried", "whispered", "travelled", "quietly", "suddenly", "perhaps",
-    "beautiful", "ordinary", "difficult", "important", "different", "together", "although", "because", "through",
-};
-
-QString misspelt(QString word, QRandomGenerator& random)
-{
-    if (word.size() < 4)
-        return word + QStringLiteral("q");
-    const int i = 1 + int(random.bounded(word.size() - 2));
-    std::swap(word[i], word[i + 1]);
-    return word;
-}
-
-QString prose(qsizetype size)
-{
-    QRandomGenerator random(20240611);
-    const int count = int(sizeof(kWords) / sizeof(kWords[0]));
-    QString text;
-    text.reserve(size + 200);
-    while (text.size() < size) {
-        const int sentences = 3 + int(random.bounded(5));
-        for (int s = 0; s < sentences; ++s) {
-            const int words = 6 + int(random.bounded(14));
-            for (int w = 0; w < words; ++w) {
-                QString word = QString::fromLatin1(kWords[random.bounded(count)]);
-                if (random.bounded(40) == 0)
-                    word = misspelt(word, random);
-                if (w == 0)
-                    word[0] = word[0].toUpper();
-                text += word;
-                text += w + 1 == words ? QStringLiteral(". ") : QStringLiteral(" ");
-            }
-        }
-        text += QLatin1Char('\n');
-    }
-    return text;
-}
-
-void typeKey(QWidget* area, QChar c)
-{
-    const int key = c == QLatin1Char(' ') ? Qt::Key_Space : int(c.toUpper().unicode());
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(area, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-    QApplication::sendEvent(area, &release);
-}
-
-double percentile(QList<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype at = std::min(values.size() - 1, qsizetype(p * (values.size() - 1) + 0.5));
-    return values.at(at);
-}
-
-} // namespace
+using namespace BenchProse;
 
 int main(int argc, char** argv)
 {
@@ -157,8 +92,7 @@ int main(int argc, char** argv)
     const qint64 gap = meter.stop();
     int underlined = 0;
     for (QTextBlock block = area->document()->begin(); block.isValid(); block = block.next())
-        for (const QTextLayout::FormatRange& range : block.layout()->formats())
-            underlined += range.format.underlineStyle() == QTextCharFormat::WaveUnderline ? 1 : 0;
+        underlined += int(SpellCheckHighlighter::misspeltRanges(block).size());
     std::printf("paste: %.2f MB, %d paragraphs; paste() %.0f ms; checked %.0f ms later; %d words underlined; "
                 "longest wait %lld ms (at %lld ms)\n",
                 text.size() / 1048576.0, area->document()->blockCount(), pasteMs, checkMs, underlined, gap,

@@ -21,6 +21,8 @@ enum class Word {
     Font, FontCharset, CodePage,
     // colour table entries
     Red, Green, Blue,
+    // paragraph format
+    ParagraphDefault, AlignLeft, AlignCentre, AlignRight, AlignJustified,
     // character format
     Plain, Bold, Italic, Underline, UnderlineNone, Strike, StrikeDouble, FontSize, Color, Hidden,
     // characters
@@ -71,6 +73,11 @@ const QHash<QByteArray, WordInfo>& words()
         add("red", Word::Red);
         add("green", Word::Green);
         add("blue", Word::Blue);
+        add("pard", Word::ParagraphDefault);
+        add("ql", Word::AlignLeft);
+        add("qc", Word::AlignCentre);
+        add("qr", Word::AlignRight);
+        add("qj", Word::AlignJustified);
         add("plain", Word::Plain);
         add("b", Word::Bold);
         add("i", Word::Italic);
@@ -184,6 +191,7 @@ struct GroupState {
     int halfPoints = 0;   // 0: the default size
     int color = 0;        // index in the colour table; 0 is automatic
     int uc = 1;           // fallback characters after \uN
+    ParagraphAlignment alignment = ParagraphAlignment::Natural; // \pard resets it
 };
 
 struct FontEntry {
@@ -229,6 +237,9 @@ private:
     int p_textCodePage() const;
     StyleRun p_currentFormat() const;
     bool p_skippingFallback();
+    // The runs split where their paragraphs' alignments differ, each piece
+    // carrying its paragraph's.
+    StyledText p_alignedRuns() const;
 
     QChar at(qsizetype i) const { return QChar(char16_t(mIn[i])); }
 
@@ -256,6 +267,12 @@ private:
     StyledText mRuns;
     StyleRun mRun;                 // the run being filled
     bool mFormatDirty = true;
+
+    // A paragraph takes the alignment in force at its mark; the last one,
+    // which may have none, the alignment at its last character.
+    QList<ParagraphAlignment> mParagraphAlignments; // one per paragraph mark met in the text
+    ParagraphAlignment mLastAlignment = ParagraphAlignment::Natural;
+    bool mAnyAlignment = false;
 };
 
 bool isLetter(QChar c)
@@ -340,7 +357,43 @@ std::optional<StyledText> RtfParser<Unit>::parse()
     p_flushRun();
     for (StyleRun& run : mRuns)
         repairSurrogates(run.text);
+    if (mAnyAlignment)
+        return p_alignedRuns();
     return mRuns;
+}
+
+template <typename Unit>
+StyledText RtfParser<Unit>::p_alignedRuns() const
+{
+    StyledText out;
+    qsizetype paragraph = 0;
+    const auto alignmentOf = [this](qsizetype index) {
+        return index < mParagraphAlignments.size() ? mParagraphAlignments.at(index) : mLastAlignment;
+    };
+    for (const StyleRun& run : mRuns) {
+        const QString& text = run.text;
+        qsizetype start = 0;
+        while (start < text.size()) {
+            const qsizetype mark = text.indexOf(QLatin1Char('\n'), start);
+            const qsizetype end = mark < 0 ? text.size() : mark + 1;
+            StyleRun piece;
+            piece.font = run.font;
+            piece.size = run.size;
+            piece.bold = run.bold;
+            piece.italic = run.italic;
+            piece.underline = run.underline;
+            piece.strikeThrough = run.strikeThrough;
+            piece.textColor = run.textColor;
+            // Past the cap of runs the rest keeps the last piece's alignment.
+            piece.alignment = out.size() < kMaxRuns || out.isEmpty() ? alignmentOf(paragraph) : out.last().alignment;
+            piece.text = text.mid(start, end - start);
+            appendStyleRun(out, piece);
+            if (mark >= 0)
+                ++paragraph;
+            start = end;
+        }
+    }
+    return out;
 }
 
 template <typename Unit>
@@ -515,11 +568,15 @@ void RtfParser<Unit>::p_applyText(QStringView text)
             mFormatDirty = false;
         }
         for (const QChar c : text) {
-            if (c == QChar::ParagraphSeparator)
+            if (c == QChar::ParagraphSeparator || c == QLatin1Char('\n')) {
                 mRun.text += QLatin1Char('\n'); // as plain text gives it
-            else if (isTextChar(c))
+                mParagraphAlignments.append(mState.alignment);
+            } else if (isTextChar(c)) {
                 mRun.text += c;
+            }
         }
+        mLastAlignment = mState.alignment;
+        mAnyAlignment = mAnyAlignment || mState.alignment != ParagraphAlignment::Natural;
         break;
     }
     case Destination::FontTable:
@@ -695,6 +752,11 @@ void RtfParser<Unit>::p_applyWord(const QByteArray& name, bool hasParam, int par
     case Word::Red: mRed = qBound(0, param, 255); break;
     case Word::Green: mGreen = qBound(0, param, 255); break;
     case Word::Blue: mBlue = qBound(0, param, 255); break;
+    case Word::ParagraphDefault: s.alignment = ParagraphAlignment::Natural; break;
+    case Word::AlignLeft: s.alignment = ParagraphAlignment::Natural; break; // the default
+    case Word::AlignCentre: s.alignment = ParagraphAlignment::Centre; break;
+    case Word::AlignRight: s.alignment = ParagraphAlignment::Right; break;
+    case Word::AlignJustified: s.alignment = ParagraphAlignment::Justified; break;
     case Word::Plain:
         s.bold = s.italic = s.underline = s.strike = s.hidden = false;
         s.font = -1;

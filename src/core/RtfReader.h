@@ -13,7 +13,10 @@
 //  - a missing closing brace ends the document where the text ends; what
 //    follows the document's closing brace is ignored.
 // Paragraph marks (\par, \row, \page) and U+2029 become '\n', \line U+2028,
-// \tab and \cell '\t'. Control characters other than those (C1 controls
+// \tab and \cell '\t'. Of the paragraph format only the alignment is read
+// (\qc \qr \qj; \ql and \pard give the default, left; kept by groups like
+// the character format): a paragraph takes the one in force at its mark, the last
+// paragraph the one at its last character. Control characters other than those (C1 controls
 // included) never reach the text; a lone UTF-16 surrogate becomes U+FFFD.
 // Time is linear in the input. Memory stays a small multiple of it:
 // consecutive text of one format is one run, at most 2^19 runs are made

@@ -3,6 +3,7 @@
 #include "core/RtfCodePages.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -57,6 +58,17 @@ int halfPoints(double size)
     return size * 2 >= 32767 ? 32767 : int(std::lround(size * 2));
 }
 
+QLatin1String alignmentWord(ParagraphAlignment alignment)
+{
+    switch (alignment) {
+    case ParagraphAlignment::Centre: return QLatin1String("\\qc");
+    case ParagraphAlignment::Right: return QLatin1String("\\qr");
+    case ParagraphAlignment::Justified: return QLatin1String("\\qj");
+    case ParagraphAlignment::Natural: break;
+    }
+    return QLatin1String();
+}
+
 } // namespace
 
 QString RtfWriter::write(const StyledText& runs)
@@ -87,7 +99,7 @@ QString RtfWriter::write(const StyledText& runs)
     }
     out += QLatin1Char('\n');
 
-    for (const StyleRun& run : runs) {
+    const auto formatOf = [&fonts, &colors](const StyleRun& run) {
         QString format;
         if (run.bold)
             format += QLatin1String("\\b");
@@ -108,11 +120,46 @@ QString RtfWriter::write(const StyledText& runs)
             format += QLatin1String("\\fs") + QString::number(size);
         if (run.textColor != 0)
             format += QLatin1String("\\cf") + QString::number(colors.indexOf(run.textColor & 0xFFFFFF) + 1);
-
+        return format;
+    };
+    const auto writeRun = [&out](const QString& format, const QString& text) {
         if (format.isEmpty())
-            out += escaped(run.text, false);
+            out += escaped(text, false);
         else
-            out += QLatin1Char('{') + format + QLatin1Char(' ') + escaped(run.text, false) + QLatin1Char('}');
+            out += QLatin1Char('{') + format + QLatin1Char(' ') + escaped(text, false) + QLatin1Char('}');
+    };
+
+    const bool aligned = std::any_of(runs.cbegin(), runs.cend(), [](const StyleRun& run) {
+        return run.alignment != ParagraphAlignment::Natural;
+    });
+    if (!aligned) {
+        // Without alignments the document is written as it always was.
+        for (const StyleRun& run : runs)
+            writeRun(formatOf(run), run.text);
+        out += QLatin1Char('}');
+        return out;
+    }
+    // Each paragraph opens at the document's own level with \pard and its
+    // alignment: a reader keeps paragraph formats by group, so none may hide
+    // inside a run's group.
+    bool opened = false;                             // the paragraph's \pard is written
+    const auto openParagraph = [&](ParagraphAlignment alignment) {
+        if (!opened)
+            out += QLatin1String("\\pard") + alignmentWord(alignment) + QLatin1Char(' ');
+        opened = true;
+    };
+    // A paragraph mark stays in its run's group (it has the run's format).
+    for (const StyleRun& run : runs) {
+        const QString format = formatOf(run);
+        qsizetype start = 0;
+        while (start < run.text.size()) {
+            const qsizetype mark = run.text.indexOf(QLatin1Char('\n'), start);
+            const qsizetype end = mark < 0 ? run.text.size() : mark + 1;
+            openParagraph(run.alignment);
+            writeRun(format, run.text.mid(start, end - start));
+            opened = mark < 0;
+            start = end;
+        }
     }
     out += QLatin1Char('}');
     return out;

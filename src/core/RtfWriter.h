@@ -4,7 +4,11 @@
 // ASCII are \uN with a code page 1252 (or "?") fallback, characters beyond
 // the BMP two \uN surrogates. Fonts and colours go into the document's
 // tables; a run's format is a group of its own. Sizes are kept to the half
-// point that RTF can express. Pure functions: any thread.
+// point that RTF can express. Paragraph alignments, where runs carry any,
+// are written per paragraph (\pard, then \qc, \qr or \qj; left is the
+// default and needs no word); a text
+// without them is written without paragraph formats, as it always was.
+// Pure functions: any thread.
 
 #include "core/StyleRun.h"
 

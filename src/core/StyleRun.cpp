@@ -3,7 +3,7 @@
 bool StyleRun::sameFormat(const StyleRun& other) const
 {
     return bold == other.bold && italic == other.italic && underline == other.underline
-        && strikeThrough == other.strikeThrough && size == other.size && textColor == other.textColor
+        && strikeThrough == other.strikeThrough && size == other.size && textColor == other.textColor && alignment == other.alignment
         && font.compare(other.font, Qt::CaseInsensitive) == 0;
 }
 

@@ -3,10 +3,16 @@
 // between the RTF reader and writer, text documents and HTML as a list of
 // runs (StyledText). Inside run texts a paragraph ends with '\n' and a line
 // break within a paragraph is U+2028; no other control characters but '\t'
-// appear. Plain values, no shared state: any thread.
+// appear. A run also carries the alignment of the paragraph it lies in (the
+// '\n' that ends a paragraph belongs to it): every run of one paragraph
+// carries the same. Plain values, no shared state: any thread.
 
 #include <QList>
 #include <QString>
+
+// Natural: none was given, or left (\ql), which is the default: a text of
+// left paragraphs is the same as one without alignment.
+enum class ParagraphAlignment : quint8 { Natural, Centre, Right, Justified };
 
 struct StyleRun {
     QString text;
@@ -17,8 +23,10 @@ struct StyleRun {
     bool underline = false;
     bool strikeThrough = false;
     quint32 textColor = 0;    // 0xRRGGBB; 0 is black, the default colour
+    ParagraphAlignment alignment = ParagraphAlignment::Natural; // of the run's paragraph
 
-    // Everything but the text agrees (font names compared without regard to case).
+    // Everything but the text agrees, the paragraph's alignment included
+    // (font names compared without regard to case).
     bool sameFormat(const StyleRun& other) const;
     // Same text, exactly, and same format.
     bool operator==(const StyleRun& other) const { return text == other.text && sameFormat(other); }

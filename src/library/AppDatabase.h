@@ -350,6 +350,11 @@ public:
     // thread that holds the books may call it. Records without an owner
     // (never stored) stay without one; none is passed over.
     void adoptBooks(const QList<AppBookRef>& books);
+    // The same for a collection (its record, annotations, reviews and
+    // location) and a contributor (its record and location) another
+    // connection to this library read.
+    void adoptCollection(const AppBookCollectionRef& collection);
+    void adoptContributor(const AppBookContributorRef& contributor);
     // The stored cover of a stored book; none otherwise.
     virtual QImage bookCoverGet(const AppBookRef& book);
 

@@ -4,9 +4,12 @@
 
 #include "core/TextCollation.h"
 #include "database/generic/ZNTDBEntity.h"
+#include "database/records/DBAnnotations.h"
 #include "database/records/DBLocation.h"
 #include "database/records/DBObjectHistory.h"
 #include "database/records/RecordValues.h"
+#include "model/book/AppBookCollection.h"
+#include "model/book/AppBookContributor.h"
 
 #include <span>
 
@@ -231,13 +234,32 @@ QList<AppBookRef> AppDatabase::bookByIDs(const QList<qint64>& bookIDs)
     return books;
 }
 
+namespace {
+
+// A record another connection read, handed to owner; one never stored keeps none.
+template <typename Owner, typename Record>
+void adoptRecord(const Owner& owner, const Record& record)
+{
+    if (record && record->owner() && record->owner() != owner)
+        record->setOwner(owner);
+}
+
+// The notes and reviews a book or collection holds.
+template <typename Owner, typename Item>
+void adoptNotesAndReviews(const Owner& owner, Item& item)
+{
+    for (const DBReviewsRef& review : item.availableReviews())
+        adoptRecord(owner, review);
+    for (const DBAnnotationsRef& annotation : item.annotations())
+        adoptRecord(owner, annotation);
+}
+
+} // namespace
+
 void AppDatabase::adoptBooks(const QList<AppBookRef>& books)
 {
     const auto owner = pp_ownerRef();
-    const auto adopt = [&owner](const auto& record) {
-        if (record && record->owner() && record->owner() != owner)
-            record->setOwner(owner);
-    };
+    const auto adopt = [&owner](const auto& record) { adoptRecord(owner, record); };
     for (const AppBookRef& book : books) {
         // A book still holding its row makes its record with the new owner.
         if (!book || book->setPendingRecordOwner(owner))
@@ -253,11 +275,28 @@ void AppDatabase::adoptBooks(const QList<AppBookRef>& books)
             adopt(format);
         for (const DBResourceFormatRef& format : book->availableLocalizations())
             adopt(format);
-        for (const DBReviewsRef& review : book->availableReviews())
-            adopt(review);
-        for (const DBAnnotationsRef& annotation : book->annotations())
-            adopt(annotation);
+        adoptNotesAndReviews(owner, *book);
     }
+}
+
+void AppDatabase::adoptCollection(const AppBookCollectionRef& collection)
+{
+    if (!collection)
+        return;
+    const auto owner = pp_ownerRef();
+    const auto adopt = [&owner](const auto& record) { adoptRecord(owner, record); };
+    adopt(collection->collection());
+    adopt(collection->location());
+    adoptNotesAndReviews(owner, *collection);
+}
+
+void AppDatabase::adoptContributor(const AppBookContributorRef& contributor)
+{
+    if (!contributor)
+        return;
+    const auto owner = pp_ownerRef();
+    adoptRecord(owner, contributor->contributor());
+    adoptRecord(owner, contributor->location());
 }
 
 QImage AppDatabase::bookCoverGet(const AppBookRef& book)

@@ -20,6 +20,18 @@ QString ownerColumnOf(const QString& linkTable)
                                                                           : QStringLiteral("resourceID");
 }
 
+// The written columns hold the same values, exactly (letter case counts).
+bool sameReviewColumns(const DBReviews& stored, const DBReviews& review)
+{
+    for (const QLatin1String column : {DBReviews::kColumnContent, DBReviews::kColumnPubDate, DBReviews::kColumnSource}) {
+        const QVariant a = stored.valueForKey(column);
+        const QVariant b = review.valueForKey(column);
+        if (a.isNull() != b.isNull() || a.toString() != b.toString())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QList<DBReviewsRef> AppDatabase::p_reviews(qint64 ownerID, const QString& linkTable)
@@ -43,8 +55,9 @@ bool AppDatabase::p_updateReviews(qint64 ownerID, const QList<DBReviewsRef>& rev
                                   const QString& linkTable)
 {
     const QString ownerColumn = ownerColumnOf(linkTable);
+    const QList<DBReviewsRef> storedReviews = p_reviews(ownerID, linkTable);
     if (removeMissing) {
-        for (const DBReviewsRef& stored : p_reviews(ownerID, linkTable)) {
+        for (const DBReviewsRef& stored : storedReviews) {
             const bool held = std::any_of(reviews.cbegin(), reviews.cend(), [&stored](const DBReviewsRef& review) {
                 return review && review->id() == stored->id();
             });
@@ -59,7 +72,11 @@ bool AppDatabase::p_updateReviews(qint64 ownerID, const QList<DBReviewsRef>& rev
         if (!review)
             continue;
         if (review->exists()) {
-            if (!update(review))
+            // A review the owner holds unchanged is not written again.
+            const auto same = std::find_if(storedReviews.cbegin(), storedReviews.cend(), [&review](const DBReviewsRef& stored) {
+                return stored->id() == review->id() && sameReviewColumns(*stored, *review);
+            });
+            if (same == storedReviews.cend() && !update(review))
                 return false;
         } else {
             if (!insert(review))

@@ -24,6 +24,11 @@ QStringList DialogService::chooseFiles(const FileRequest&)
     return {};
 }
 
+std::optional<QColor> DialogService::chooseColor(const ColorRequest&)
+{
+    return std::nullopt;
+}
+
 std::shared_ptr<DialogService> DialogService::installed()
 {
     QMutexLocker lock(&gLock);

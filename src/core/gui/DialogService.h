@@ -12,12 +12,14 @@
 // modally for the whole application. Every call returns once the person has
 // answered; a cancelled dialog is an ordinary answer (false, no files).
 
+#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class DialogService {
 public:
@@ -44,6 +46,11 @@ public:
         bool multiple = false;                   // ChooseFiles only
         QPointer<QObject> window;
     };
+    struct ColorRequest {
+        QString prompt;                          // empty: none shown
+        QColor initial;                          // the colour the chooser opens with
+        QPointer<QObject> window;
+    };
 
     virtual ~DialogService() = default;
     // Shows alert modally; returns when the person has dismissed it.
@@ -58,6 +65,8 @@ public:
     // The chosen files (or folder), in the dialog's order; empty when the
     // person cancelled. The default cancels.
     virtual QStringList chooseFiles(const FileRequest& request);
+    // The colour chosen; none when the person cancelled. The default cancels.
+    virtual std::optional<QColor> chooseColor(const ColorRequest& request);
 
     // The service the application's dialogs use; none before the shell
     // installs one (the dialogs then answer as cancelled). install() returns

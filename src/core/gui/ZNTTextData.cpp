@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
@@ -48,6 +49,17 @@ QString cssFontFamily(const QString& family)
 QString cssNumber(double value)
 {
     return QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString paragraphOpening(ParagraphAlignment alignment)
+{
+    switch (alignment) {
+    case ParagraphAlignment::Centre: return QStringLiteral("<p style=\"text-align: center\">");
+    case ParagraphAlignment::Right: return QStringLiteral("<p style=\"text-align: right\">");
+    case ParagraphAlignment::Justified: return QStringLiteral("<p style=\"text-align: justify\">");
+    case ParagraphAlignment::Natural: break;
+    }
+    return QStringLiteral("<p>");
 }
 
 } // namespace
@@ -129,6 +141,7 @@ void ZNTTextData::addToTextDocument(QTextDocument* document, bool styled, bool a
         cursor.beginEditBlock();
         cursor.select(QTextCursor::Document);
         cursor.removeSelectedText();
+        cursor.setBlockFormat(QTextBlockFormat()); // the old first paragraph's alignment goes too
         StyledTextDocument::insert(cursor, *runs);
         cursor.endEditBlock();
         return;
@@ -230,28 +243,34 @@ bool ZNTTextData::p_checkForEquality(const ZNTObject& other) const
 QString ZNTTextData::p_runsToHTML(const StyledText& runs)
 {
     // Paragraphs split at '\n'; the empty one after a final '\n' is no paragraph.
-    QStringList paragraphs;
-    QString current;
+    struct Paragraph {
+        QString html;
+        ParagraphAlignment alignment = ParagraphAlignment::Natural;
+    };
+    QList<Paragraph> paragraphs;
+    Paragraph current;
     for (const StyleRun& run : runs) {
         const QStringList pieces = run.text.split(QLatin1Char('\n'));
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             if (i > 0) {
                 paragraphs.append(current);
-                current.clear();
+                current = Paragraph();
             }
             StyleRun piece = run;
             piece.text = pieces.at(i);
-            current += p_StyleRunToHTML(piece);
+            current.html += p_StyleRunToHTML(piece);
+            current.alignment = run.alignment;
         }
     }
-    if (!current.isEmpty())
+    if (!current.html.isEmpty())
         paragraphs.append(current);
 
     QString html;
-    for (const QString& paragraph : std::as_const(paragraphs)) {
+    for (const Paragraph& paragraph : std::as_const(paragraphs)) {
         if (!html.isEmpty())
             html += QLatin1Char('\n');
-        html += QLatin1String("<p>") + (paragraph.isEmpty() ? QStringLiteral("<br>") : paragraph) + QLatin1String("</p>");
+        html += paragraphOpening(paragraph.alignment) + (paragraph.html.isEmpty() ? QStringLiteral("<br>") : paragraph.html)
+            + QLatin1String("</p>");
     }
     return html;
 }

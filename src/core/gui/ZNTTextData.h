@@ -68,7 +68,7 @@ public:
     // it. Nothing happens for an empty value or no document.
     void addToTextDocument(QTextDocument* document, bool styled, bool append) const;
 
-    // HTML paragraphs with one span per styled run; text and attribute
+    // HTML paragraphs (an aligned one with its text-align style) with one span per styled run; text and attribute
     // values are escaped. Empty for an empty value.
     QString toHTML() const;
     QString toPlainText() const;                     // a plain value: its own text

@@ -112,6 +112,15 @@ public:
         return size;
     }
 
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (mList->cellEditorMaker) {
+            if (QWidget* editor = mList->cellEditorMaker(parent, index.row(), index.column()))
+                return editor;
+        }
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         QStyledItemDelegate::setModelData(editor, model, index);

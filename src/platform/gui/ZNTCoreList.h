@@ -95,6 +95,10 @@ public:
     std::function<void(qint64 first, qint64 last, qint64 column, bool state)> cellCheckChangedStatusInRangeHandler;
     std::function<void()> changeHandler;
     std::function<void()> selectionChangeHandler;
+    // Makes the editor of an editable cell, parented to parent (none: Qt's
+    // own line edit). The list fills it and reads it back through its user
+    // property (a QLineEdit's text), then raises CellAction.
+    std::function<QWidget*(QWidget* parent, qint64 row, qint64 column)> cellEditorMaker;
 
     // The check box of a cell in the viewport's coordinates; empty when the
     // cell has none.

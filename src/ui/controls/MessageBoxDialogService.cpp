@@ -1,6 +1,7 @@
 #include "ui/controls/MessageBoxDialogService.h"
 
 #include <QCoreApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -111,4 +112,12 @@ QStringList MessageBoxDialogService::chooseFiles(const FileRequest& request)
     if (dialog->exec() != QDialog::Accepted)
         return {};
     return dialog->selectedFiles();
+}
+
+std::optional<QColor> MessageBoxDialogService::chooseColor(const ColorRequest& request)
+{
+    const QColor chosen = QColorDialog::getColor(request.initial, parentOf(request.window), request.prompt);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return chosen;
 }

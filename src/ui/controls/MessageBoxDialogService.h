@@ -1,5 +1,5 @@
 #pragma once
-// The dialog service over QMessageBox and QFileDialog: what the program
+// The dialog service over QMessageBox, QFileDialog and QColorDialog: what the program
 // installs. A request with a window is window-modal within it (the window
 // parents the dialog); without one it is application-modal (it may come
 // while no window is open). Event-loop thread only, like every dialog.
@@ -15,6 +15,7 @@ public:
     bool confirm(const Alert& alert) override;
     Answer ask(const Alert& alert) override;
     QStringList chooseFiles(const FileRequest& request) override;
+    std::optional<QColor> chooseColor(const ColorRequest& request) override;
 
     // The boxes the calls run, filled but not shown; the caller owns them.
     static QMessageBox* alertBox(const Alert& alert);

@@ -84,6 +84,14 @@ void SegmentedControl::setSegmentHelpTag(qint64 index, const QString& help)
     mSegments[index].helpTag = help;
 }
 
+void SegmentedControl::setSegmentEnabled(qint64 index, bool enabled)
+{
+    if (index < 0 || index >= mSegments.size())
+        return;
+    mSegments[index].enabled = enabled;
+    update();
+}
+
 void SegmentedControl::setSegmentSelected(qint64 index, bool selected)
 {
     if (index < 0 || index >= mSegments.size())
@@ -192,6 +200,9 @@ void SegmentedControl::pp_drawSegment(QPainter& painter, qint64 index, const QRe
     fill.setColorAt(0, dark ? kSelectedTop : kTop);
     fill.setColorAt(1, dark ? kSelectedBottom : kBottom);
     painter.fillRect(box, fill);
+    const qreal opacity = painter.opacity();
+    if (!segment.enabled)
+        painter.setOpacity(opacity * 0.35);
     if (!segment.icon.isNull()) {
         // Pictures larger than the segment are fitted in, keeping their shape.
         QSizeF size = QSizeF(segment.icon.size()) / segment.icon.devicePixelRatio();
@@ -209,6 +220,7 @@ void SegmentedControl::pp_drawSegment(QPainter& painter, qint64 index, const QRe
         painter.setPen(dark ? Qt::white : Qt::black);
         painter.drawText(box, Qt::AlignCenter, segment.title);
     }
+    painter.setOpacity(opacity);
 }
 
 void SegmentedControl::mousePressEvent(QMouseEvent* event)
@@ -218,6 +230,8 @@ void SegmentedControl::mousePressEvent(QMouseEvent* event)
         return;
     }
     mPressed = segmentAt(event->position().toPoint().x());
+    if (!segment(mPressed).enabled)
+        mPressed = -1;
     mPressedInside = mPressed >= 0;
     update();
 }
@@ -265,7 +279,9 @@ void SegmentedControl::keyPressEvent(QKeyEvent* event)
 {
     const qint64 count = mSegments.size();
     if (count > 0 && ZNTControlKeys::isPressKey(event)) {
-        pp_click(qBound<qint64>(0, mFocusSegment, count - 1));
+        const qint64 index = qBound<qint64>(0, mFocusSegment, count - 1);
+        if (mSegments.at(index).enabled)
+            pp_click(index);
         return;
     }
     const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;

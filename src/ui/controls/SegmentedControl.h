@@ -37,6 +37,7 @@ public:
         QImage icon;
         QString helpTag;
         bool selected = false;
+        bool enabled = true;                         // a disabled segment is drawn faint and never pressed
     };
 
     explicit SegmentedControl(QWidget* parent = nullptr);
@@ -52,6 +53,7 @@ public:
     void setSegmentTitle(qint64 index, const QString& title);
     void setSegmentIcon(qint64 index, const QImage& icon);
     void setSegmentHelpTag(qint64 index, const QString& help);
+    void setSegmentEnabled(qint64 index, bool enabled);
     // Type 0 clears the other segments when one is selected; type 2 never selects.
     void setSegmentSelected(qint64 index, bool selected);
     qint64 selectedIndex() const;                    // the first selected segment, -1 for none

@@ -11,6 +11,9 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <variant>
@@ -118,18 +121,122 @@ private:
     bool mChosen = false;                            // guarded by mLock
 };
 
+// ---- The underlines
+
+// Draws the misspelt words' wavy lines over the text area's viewport, as a
+// sibling stacked above it that takes no input: the document's layout is
+// never touched, so a change of underlines costs a paint of what shows.
+class SpellUnderlines final : public QWidget {
+public:
+    SpellUnderlines(QAbstractScrollArea* area, SpellCheckHighlighter* highlighter,
+                    std::function<QTextCursor(const QPoint&)> cursorAt, std::function<QRect(const QTextCursor&)> cursorRect)
+        : QWidget(area)
+        , mHighlighter(highlighter)
+        , mCursorAt(std::move(cursorAt))
+        , mCursorRect(std::move(cursorRect))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        follow(area->viewport());
+        show();
+    }
+    void follow(const QWidget* viewport)
+    {
+        setGeometry(viewport->geometry());
+        raise();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QTextDocument* document = mHighlighter->document();
+        if (!document || document->isEmpty())
+            return;
+        QPainter painter(this);
+        painter.setPen(QPen(QColor(Qt::red), 1));
+        // Up from the paragraph at the bottom: one still being laid out
+        // by Qt stands at the top until it is, and a look-up there finds it.
+        const QRect shown = event->rect();
+        for (QTextBlock block = mCursorAt(shown.bottomRight()).block(); block.isValid(); block = block.previous()) {
+            for (const auto& [start, length] : SpellCheckHighlighter::misspeltRanges(block))
+                drawWord(painter, block, start, start + length);
+            if (mCursorRect(QTextCursor(block)).top() <= shown.top())
+                break;
+        }
+    }
+
+private:
+    // A word's line under each piece of it that a line holds.
+    void drawWord(QPainter& painter, const QTextBlock& block, int from, int to) const
+    {
+        const QTextLayout* layout = block.layout();
+        if (!layout)
+            return;
+        while (from < to) {
+            const QTextLine line = layout->lineForTextPosition(from);
+            if (!line.isValid())
+                return;
+            const int end = std::min(to, line.textStart() + line.textLength());
+            if (end <= from)
+                return;
+            QTextCursor at(block);
+            at.setPosition(block.position() + from);
+            const QRect place = mCursorRect(at);
+            const qreal x1 = line.cursorToX(from);
+            const qreal x2 = line.cursorToX(end);
+            const qreal shift = place.left() - x1;
+            const int left = int(std::min(x1, x2) + shift);
+            const int right = int(std::max(x1, x2) + shift);
+            const int y = place.top() + int(line.ascent()) + 2;
+            // Up and down by a point every two points.
+            QPolygon wave;
+            for (int x = left, i = 0; x <= right; x += 2, ++i)
+                wave.append(QPoint(x, i % 2 == 0 ? y + 1 : y - 1));
+            painter.drawPolyline(wave);
+            from = end;
+        }
+    }
+
+    SpellCheckHighlighter* mHighlighter;
+    std::function<QTextCursor(const QPoint&)> mCursorAt;
+    std::function<QRect(const QTextCursor&)> mCursorRect;
+};
+
 // ---- The highlighter
 
 namespace {
 
 std::optional<QStringList> gTestLanguages;
 
-// The mark of a paragraph whose words wait for their answers.
-class WaitingForAnswers final : public QTextBlockUserData {};
+// What the highlighter knows of a paragraph: its misspelt words (start and
+// length in the paragraph) and whether some of its words wait for answers.
+class SpellBlockData final : public QTextBlockUserData {
+public:
+    QList<std::pair<int, int>> misspelt;
+    bool waiting = false;
+};
+
+const SpellBlockData* spellData(const QTextBlock& block)
+{
+    return dynamic_cast<const SpellBlockData*>(block.userData());
+}
 
 bool isWaiting(const QTextBlock& block)
 {
-    return dynamic_cast<WaitingForAnswers*>(block.userData()) != nullptr;
+    const SpellBlockData* data = spellData(block);
+    return data && data->waiting;
+}
+
+// The paragraph's data, or none when there is nothing to keep.
+SpellBlockData* newSpellData(QList<std::pair<int, int>> misspelt, bool waiting)
+{
+    if (misspelt.isEmpty() && !waiting)
+        return nullptr;
+    auto* data = new SpellBlockData;
+    data->misspelt = std::move(misspelt);
+    data->waiting = waiting;
+    return data;
 }
 
 bool isApostrophe(QChar c)
@@ -154,14 +261,6 @@ QStringList interfaceLanguages()
 void SpellCheckHighlighter::testOnlySetLanguages(const std::optional<QStringList>& languages)
 {
     gTestLanguages = languages;
-}
-
-QTextCharFormat SpellCheckHighlighter::misspeltFormat()
-{
-    QTextCharFormat format;
-    format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-    format.setUnderlineColor(Qt::red);
-    return format;
 }
 
 void SpellCheckHighlighter::forEachWord(const QString& text, const std::function<void(qsizetype, qsizetype)>& found)
@@ -197,6 +296,7 @@ SpellCheckHighlighter::SpellCheckHighlighter(QTextEdit* area)
     mStandardMenu = [area] { return area->createStandardContextMenu(); };
     mCursorAt = [area](const QPoint& at) { return area->cursorForPosition(at); };
     mTextCursor = [area] { return area->textCursor(); };
+    mUnderlines = new SpellUnderlines(area, this, mCursorAt, [area](const QTextCursor& at) { return area->cursorRect(at); });
 }
 
 SpellCheckHighlighter::SpellCheckHighlighter(QPlainTextEdit* area)
@@ -205,6 +305,7 @@ SpellCheckHighlighter::SpellCheckHighlighter(QPlainTextEdit* area)
     mStandardMenu = [area] { return area->createStandardContextMenu(); };
     mCursorAt = [area](const QPoint& at) { return area->cursorForPosition(at); };
     mTextCursor = [area] { return area->textCursor(); };
+    mUnderlines = new SpellUnderlines(area, this, mCursorAt, [area](const QTextCursor& at) { return area->cursorRect(at); });
 }
 
 SpellCheckHighlighter::SpellCheckHighlighter(QAbstractScrollArea* area, QTextDocument* document)
@@ -224,29 +325,44 @@ SpellCheckHighlighter::SpellCheckHighlighter(QAbstractScrollArea* area, QTextDoc
     mWorker->finishedHandler = [this] { pp_workerIdle(); };
     mWorker->killedHandler = [this] { pp_workerIdle(); };
 
-    // Connected before Qt's own highlighting of each change (rule 2), and
-    // once more after it, to end the marking.
-    connect(document, &QTextDocument::contentsChange, this, &SpellCheckHighlighter::pp_contentsChange);
-    setDocument(document);
-    connect(document, &QTextDocument::contentsChange, this, [this] { mBulk = false; });
-    if (!document->isEmpty()) {
-        // Qt highlights a text that is there already in one go, on the next
-        // turn of the event loop: it only marks, and a pass follows.
-        mBulk = true;
-        QTimer::singleShot(0, this, [this] {
-            mBulk = false;
-            pp_startPass();
-        });
-    }
+    follow(document);
     // The dictionary loads before the first word is asked.
     mWorker->start();
 
     area->installEventFilter(this);
     area->viewport()->installEventFilter(this);
+    // What shows moves under the underlines.
+    for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] { pp_underlinesChanged(); });
+}
+
+void SpellCheckHighlighter::follow(QTextDocument* document)
+{
+    if (!document || document == this->document())
+        return;
+    // Connected before Qt's own highlighting of each change (rule 2), and
+    // once more after it, to end the marking.
+    connect(document, &QTextDocument::contentsChange, this, &SpellCheckHighlighter::pp_contentsChange);
+    setDocument(document);
+    connect(document, &QTextDocument::contentsChange, this, [this] { mBulk = false; });
+    mPassActive = mPassAgain = false;                // a pass over the document before ends
+    if (!document->isEmpty()) {
+        // Qt highlights a text that is there already in one go, on the next
+        // turn of the event loop: it only marks, and a pass follows (due
+        // from now on).
+        mBulk = true;
+        mPassAgain = true;
+        QTimer::singleShot(0, this, [this] {
+            mBulk = false;
+            pp_startPass();
+        });
+    }
+    pp_underlinesChanged();
 }
 
 SpellCheckHighlighter::~SpellCheckHighlighter()
 {
+    delete mUnderlines;
     mWorker->clearReportHandlers();
     delete mWorker;                                  // waits for its current step
     mWorker = nullptr;
@@ -278,23 +394,21 @@ void SpellCheckHighlighter::highlightBlock(const QString& text)
     if (mNoDictionary)
         return;
     if (mBulk) {
-        setCurrentBlockUserData(new WaitingForAnswers);
+        setCurrentBlockUserData(newSpellData({}, true));
         return;
     }
     bool waiting = false;
-    for (const QTextLayout::FormatRange& line : pp_linesFor(text, waiting))
-        setFormat(line.start, line.length, line.format);
-    if (waiting)
-        setCurrentBlockUserData(new WaitingForAnswers);
-    else if (currentBlockUserData())
-        setCurrentBlockUserData(nullptr);
+    QList<std::pair<int, int>> misspelt = pp_misspeltIn(text, waiting);
+    const auto* before = dynamic_cast<const SpellBlockData*>(currentBlockUserData());
+    if (misspelt != (before ? before->misspelt : QList<std::pair<int, int>>()))
+        pp_underlinesChanged();
+    setCurrentBlockUserData(newSpellData(std::move(misspelt), waiting));
     pp_sendAsked();
 }
 
-QList<QTextLayout::FormatRange> SpellCheckHighlighter::pp_linesFor(const QString& text, bool& unanswered)
+QList<std::pair<int, int>> SpellCheckHighlighter::pp_misspeltIn(const QString& text, bool& unanswered)
 {
-    QList<QTextLayout::FormatRange> lines;
-    const QTextCharFormat misspelt = misspeltFormat();
+    QList<std::pair<int, int>> misspelt;
     forEachWord(text, [&](qsizetype start, qsizetype length) {
         const QString word = text.mid(start, length);
         const auto answer = mMisspelt.constFind(word);
@@ -302,10 +416,16 @@ QList<QTextLayout::FormatRange> SpellCheckHighlighter::pp_linesFor(const QString
             pp_ask(word);
             unanswered = true;
         } else if (*answer) {
-            lines.append(QTextLayout::FormatRange{int(start), int(length), misspelt});
+            misspelt.append({int(start), int(length)});
         }
     });
-    return lines;
+    return misspelt;
+}
+
+QList<std::pair<int, int>> SpellCheckHighlighter::misspeltRanges(const QTextBlock& block)
+{
+    const SpellBlockData* data = spellData(block);
+    return data ? data->misspelt : QList<std::pair<int, int>>();
 }
 
 void SpellCheckHighlighter::pp_ask(const QString& word)
@@ -362,36 +482,15 @@ void SpellCheckHighlighter::pp_passSlice()
     }
     QElapsedTimer clock;
     clock.start();
-    // The paragraphs whose lines change are laid out again in runs of
-    // neighbours (one layout per paragraph walks the rest of the document
-    // each time), each run as long as lays out in about kLayoutMs on this
-    // machine now.
-    int dirtyFrom = -1;
-    int dirtyTo = -1;
-    const auto layOutDrawn = [&] {
-        if (dirtyFrom < 0)
-            return;
-        QElapsedTimer layingOut;
-        layingOut.start();
-        doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
-        const qint64 took = layingOut.elapsed();
-        if (took * 2 < kLayoutMs)
-            mLayoutRun = std::min(mLayoutRun * 2, kLongestLayoutRun);
-        else if (took > kLayoutMs)
-            mLayoutRun = std::max(mLayoutRun / 2, kShortestLayoutRun);
-        dirtyFrom = dirtyTo = -1;
-    };
+    bool changed = false;
     QTextBlock block = doc->findBlock(mPassPosition);
     while (block.isValid()) {
-        if (isWaiting(block) && pp_settle(block)) {
-            dirtyFrom = dirtyFrom < 0 ? block.position() : dirtyFrom;
-            dirtyTo = block.position() + block.length();
-            if (dirtyTo - dirtyFrom >= mLayoutRun)
-                layOutDrawn();
-        }
+        if (isWaiting(block))
+            changed = pp_settle(block) || changed;
         block = block.next();
         if (block.isValid() && clock.elapsed() >= kSliceMs) {
-            layOutDrawn();
+            if (changed)
+                pp_underlinesChanged();
             mPassPosition = block.position();
             pp_sendAsked();
             mSliceQueued = true;
@@ -399,7 +498,8 @@ void SpellCheckHighlighter::pp_passSlice()
             return;
         }
     }
-    layOutDrawn();
+    if (changed)
+        pp_underlinesChanged();
     pp_sendAsked();
     mPassActive = false;
     if (mPassAgain) {
@@ -412,19 +512,16 @@ void SpellCheckHighlighter::pp_passSlice()
 bool SpellCheckHighlighter::pp_settle(QTextBlock block)
 {
     bool unanswered = false;
-    const QList<QTextLayout::FormatRange> lines = pp_linesFor(block.text(), unanswered);
-    // What highlightBlock would draw, set straight on the paragraph's layout
-    // (this highlighter owns its formats). Qt records the change and lays it
-    // out with the next layout the document asks for, merged with every
-    // change recorded since: the caller asks for that layout before it
-    // changes a paragraph elsewhere, so that the merged run stays short.
-    QTextLayout* layout = block.layout();
-    const bool changed = layout && layout->formats() != lines;
-    if (changed)
-        layout->setFormats(lines);
-    if (!unanswered)
-        block.setUserData(nullptr);
+    QList<std::pair<int, int>> misspelt = pp_misspeltIn(block.text(), unanswered);
+    const bool changed = misspeltRanges(block) != misspelt;
+    block.setUserData(newSpellData(std::move(misspelt), unanswered));
     return changed;
+}
+
+void SpellCheckHighlighter::pp_underlinesChanged()
+{
+    if (mUnderlines)
+        mUnderlines->update();
 }
 
 void SpellCheckHighlighter::pp_dictionaryChosen(const QString& name)
@@ -469,6 +566,11 @@ void SpellCheckHighlighter::pp_endIfIdle()
 
 bool SpellCheckHighlighter::eventFilter(QObject* watched, QEvent* event)
 {
+    if (mArea && mUnderlines && watched == mArea->viewport()
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        mUnderlines->follow(mArea->viewport());
+        return QSyntaxHighlighter::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::ContextMenu || !mArea)
         return QSyntaxHighlighter::eventFilter(watched, event);
     auto* menuEvent = static_cast<QContextMenuEvent*>(event);

@@ -3,6 +3,11 @@
 // the person types or pastes, and underlines each misspelt word with a red
 // wavy line; the area's context menu then starts with up to five
 // suggestions for the word under the pointer, a choice replacing the word.
+// The lines are drawn over the area's viewport by a widget of the
+// highlighter's own, from the misspelt words kept with each paragraph
+// (misspeltRanges); the document and its layout are never changed: a
+// format set on a paragraph makes Qt lay it out again and walk every
+// paragraph after it, a few milliseconds per change in a long text.
 //
 // The dictionary is the interface language's among the system's hunspell
 // dictionaries, else en_US, else none (SpellDictionary); without one
@@ -13,18 +18,16 @@
 // which are misspelt; the highlighter keeps every answer and draws from
 // them. So:
 //  1. highlightBlock, which Qt calls for each changed paragraph, only reads
-//     answers already kept: a word not yet answered is asked for and its
-//     paragraph is marked as waiting (block user data, never the block
-//     state, which would make Qt redraw every following paragraph).
+//     answers already kept: it keeps the paragraph's misspelt words in its
+//     block user data (never the block state, which would make Qt redraw
+//     every following paragraph); a word not yet answered is asked for and
+//     its paragraph is marked as waiting.
 //  2. A large change (a paste of more than kBulkCharacters) is not even
 //     read there: its paragraphs are only marked, and a pass over the text
 //     in slices of the event loop (kSliceMs each) collects their words.
-//  3. When every word asked has its answer, a pass in slices draws the
-//     lines of the waiting paragraphs and unmarks them; the paragraphs whose
-//     lines changed are laid out again in runs of neighbours, each as long
-//     as the last one's time allows (about kLayoutMs): Qt walks the rest of
-//     the document at each layout, and merges every recorded change into
-//     the next one, so a run never leaves a change behind.
+//  3. When every word asked has its answer, a pass in slices (kSliceMs
+//     each) reads the waiting paragraphs again, keeps their misspelt words
+//     and unmarks them; the lines are drawn again where they changed.
 //  4. Checking ends when no word is asked and no pass runs; checkedHandler
 //     is raised then, each time it ends.
 // A word is a run of letters, marks and digits, with ' or ’ inside it; a
@@ -50,20 +53,25 @@ class QMenu;
 class QPlainTextEdit;
 class QTextEdit;
 class SpellCheckThread;
+class SpellUnderlines;
 
 class SpellCheckHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
 public:
     static constexpr int kMostSuggestions = 5;
     static constexpr int kBulkCharacters = 2000;
-    static constexpr int kSliceMs = 4;               // a slice's work before the layout it ends with
-    static constexpr int kLayoutMs = 4;              // what laying out one run of paragraphs may take
-    static constexpr int kShortestLayoutRun = 2048;  // characters
-    static constexpr int kLongestLayoutRun = 16384;
+    static constexpr int kSliceMs = 4;               // a pass's work between two turns of the event loop
 
     explicit SpellCheckHighlighter(QTextEdit* area);
     explicit SpellCheckHighlighter(QPlainTextEdit* area);
     ~SpellCheckHighlighter() override;
+
+    // Checks document from now on: the area's own after it was given
+    // another (QTextEdit::setDocument). Qt clears the formats of the
+    // document before, laying it out again: it should be gone or empty by
+    // then. A document followed while empty and filled after in one edit
+    // is only marked as it fills (rule 2).
+    void follow(QTextDocument* document);
 
     // Words wait for their answers or paragraphs for their underlines.
     bool isChecking() const;
@@ -74,8 +82,8 @@ public:
     // Whether word is known to be misspelt (an answer kept; false before it).
     bool isMisspelt(const QString& word) const { return mMisspelt.value(word, false); }
 
-    // What a misspelt word is drawn with.
-    static QTextCharFormat misspeltFormat();
+    // The misspelt words of block as drawn: (start in the block, length).
+    static QList<std::pair<int, int>> misspeltRanges(const QTextBlock& block);
     // Calls found(start, length) for each word of text that is checked.
     static void forEachWord(const QString& text, const std::function<void(qsizetype, qsizetype)>& found);
 
@@ -91,14 +99,15 @@ protected:
 private:
     SpellCheckHighlighter(QAbstractScrollArea* area, QTextDocument* document);
     void pp_contentsChange(int from, int removed, int added);
-    // The lines of the misspelt words of text known so far; the words not
-    // answered yet are asked for, and unanswered is set.
-    QList<QTextLayout::FormatRange> pp_linesFor(const QString& text, bool& unanswered);
+    // The misspelt words of text known so far; the words not answered yet
+    // are asked for, and unanswered is set.
+    QList<std::pair<int, int>> pp_misspeltIn(const QString& text, bool& unanswered);
     void pp_ask(const QString& word);
     void pp_sendAsked();
     void pp_startPass();
     void pp_passSlice();
-    bool pp_settle(QTextBlock block);                // whether it must be laid out again
+    bool pp_settle(QTextBlock block);                // whether its misspelt words changed
+    void pp_underlinesChanged();
     void pp_dictionaryChosen(const QString& name);
     void pp_wordsChecked(const QStringList& misspelt, const QStringList& correct);
     void pp_suggestionsFound(const QString& word, const QStringList& suggestions);
@@ -108,6 +117,7 @@ private:
     void pp_showMenu();
 
     QPointer<QAbstractScrollArea> mArea;
+    QPointer<SpellUnderlines> mUnderlines;           // a child of the area
     std::function<QMenu*()> mStandardMenu;
     std::function<QTextCursor(const QPoint&)> mCursorAt; // viewport coordinates
     std::function<QTextCursor()> mTextCursor;
@@ -125,7 +135,6 @@ private:
     bool mPassAgain = false;                         // another pass once this one ends
     bool mSliceQueued = false;
     int mPassPosition = 0;                           // the paragraph the pass goes on from
-    int mLayoutRun = 4096;                           // characters laid out at once, adapted
     bool mWasChecking = false;
 
     // The menu waiting for its suggestions.

@@ -8,4 +8,7 @@
 class FormsFieldEditing : public FieldEditing {
 public:
     ZNTContainerControl* newReviewEditor(const DBReviewsRef& review) override;
+    ZNTContainerControl* newReviewsPanel() override;
+    ZNTContainerControl* newSummaryPanel(const QVariant& item) override;
+    ZNTContainerControl* newCollectionsEditor(const AppBookRef& book) override;
 };

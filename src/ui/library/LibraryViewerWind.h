@@ -473,9 +473,9 @@ protected:
                        qint64 behavior, std::optional<qint64> appearance);
     void pp_closePopover();                          // not while it is closing already
     virtual QWidget* pp_newLibraryCard();            // the overview of this window's library
-    // The panels; none while their classes are not built in (the request then says so).
-    virtual QWidget* pp_newSummaryPanel() { return nullptr; }
-    virtual QWidget* pp_newReviewsEditor() { return nullptr; }
+    // The panels, from the forms' makers (FieldEditing); none without them.
+    virtual QWidget* pp_newSummaryPanel(const QVariant& item);
+    virtual QWidget* pp_newReviewsEditor();
     void pp_placePanel(QWidget* panel);              // centred on the content area
     void pp_showSummary(const QVariant& item, bool nothingToSummarise);
     // read runs on a reader of the library, answer on the event loop unless

@@ -15,6 +15,7 @@
 #include "model/book/AppBookContributor.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
+#include "ui/shared/FieldEditing.h"
 #include "ui/library/LibraryPopoverPlacement.h"
 
 namespace {
@@ -24,6 +25,18 @@ constexpr const char* kSummaryItem = "data";
 constexpr const char* kReviewsSource = "source";
 
 } // namespace
+
+QWidget* LibraryViewerWind::pp_newSummaryPanel(const QVariant& item)
+{
+    FieldEditing* editing = FieldEditing::instance();
+    return editing ? editing->newSummaryPanel(item) : nullptr;
+}
+
+QWidget* LibraryViewerWind::pp_newReviewsEditor()
+{
+    FieldEditing* editing = FieldEditing::instance();
+    return editing ? editing->newReviewsPanel() : nullptr;
+}
 
 void LibraryViewerWind::pp_placePanel(QWidget* panel)
 {
@@ -85,6 +98,14 @@ void LibraryViewerWind::pp_showSummary(const QVariant& item, bool nothingToSumma
         pp_floatingViewHandle(open, true);
         return;
     }
+    // Read on a reader: from now on the item belongs to the window's library,
+    // which its panel names as the sender of its requests.
+    if (mLibraryDB) {
+        if (const auto collection = variantObject<AppBookCollection>(item))
+            mLibraryDB->adoptCollection(collection);
+        else if (const auto contributor = variantObject<AppBookContributor>(item))
+            mLibraryDB->adoptContributor(contributor);
+    }
     if (nothingToSummarise) {
         pp_floatingViewsCleanup();
         if (const auto collection = variantObject<AppBookCollection>(item))
@@ -97,12 +118,9 @@ void LibraryViewerWind::pp_showSummary(const QVariant& item, bool nothingToSumma
         open->setProperty(kSummaryItem, item);
         return;
     }
-    QWidget* panel = pp_newSummaryPanel();
-    if (!panel) {
-        pp_notAvailableYet("The detached summary is not available yet.");
+    QWidget* panel = pp_newSummaryPanel(item);
+    if (!panel)
         return;
-    }
-    panel->setProperty(kSummaryItem, item);
     pp_floatingViewHandle(panel, false);
     pp_placePanel(panel);
 }
@@ -119,10 +137,8 @@ void LibraryViewerWind::p_guiHandleReviewsEditorDisplay(const QVariant& data)
     }
     if (!editor) {
         editor = pp_newReviewsEditor();
-        if (!editor) {
-            pp_notAvailableYet("The reviews editor is not available yet.");
+        if (!editor)
             return;
-        }
         pp_floatingViewHandle(editor, false);
         pp_placePanel(editor);
     }

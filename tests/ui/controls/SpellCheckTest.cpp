@@ -1,5 +1,5 @@
 // Spell checking of text areas: which dictionary serves a language, what is
-// underlined (formats and red pixels), what the context menu offers, a large
+// underlined (the words kept and red pixels), what the context menu offers, a large
 // paste checked in slices, and no dictionary at all.
 #include "ui/controls/ControlTestSupport.h"
 
@@ -34,12 +34,7 @@ void plantDictionary(const QString& folder, const QString& name)
 // The (start, length) of the misspelt ranges drawn in block.
 QList<std::pair<int, int>> underlinedRanges(const QTextBlock& block)
 {
-    QList<std::pair<int, int>> ranges;
-    for (const QTextLayout::FormatRange& range : block.layout()->formats())
-        if (range.format.underlineStyle() == QTextCharFormat::WaveUnderline
-            && range.format.underlineColor() == QColor(Qt::red))
-            ranges.append({range.start, range.length});
-    return ranges;
+    return SpellCheckHighlighter::misspeltRanges(block);
 }
 
 class SpellCheckFixture : public ::testing::Test {
@@ -172,6 +167,7 @@ TEST_F(SpellCheckFixture, AMisspeltWordIsUnderlinedInRedAndACorrectOneIsNot)
     EXPECT_FALSE(spelling->isMisspelt(QStringLiteral("the")));
     const QTextBlock block = area->document()->firstBlock();
     EXPECT_EQ(underlinedRanges(block), (QList<std::pair<int, int>>{{4, 3}}));
+    EXPECT_TRUE(block.layout()->formats().isEmpty()) << "the document's layout is left alone";
 
     const QImage grab = area->grab().toImage();
     saveScreenshot(grab, QStringLiteral("spelling-teh"));
@@ -191,6 +187,7 @@ TEST_F(SpellCheckFixture, TypingAWordRightAgainTakesItsLineAway)
     cursor.insertText(QStringLiteral("the"));
     ASSERT_TRUE(waitChecked());
     EXPECT_TRUE(underlinedRanges(area->document()->firstBlock()).isEmpty());
+    EXPECT_EQ(redPixels(area->grab().toImage(), wordRect(2, 5)), 0) << "the line is gone";
 }
 
 TEST_F(SpellCheckFixture, TheContextMenuStartsWithSuggestionsThatReplaceTheWord)
@@ -246,6 +243,12 @@ TEST_F(SpellCheckFixture, ALargePasteIsCheckedInSlicesToTheLastParagraph)
     EXPECT_EQ(underlinedRanges(last), (QList<std::pair<int, int>>{{wrod, 4}}));
     EXPECT_TRUE(underlinedRanges(area->document()->firstBlock()).isEmpty());
     RecordProperty("insertMs", int(insertMs));
+
+    // Scrolled to the end, the line is drawn under the word there.
+    area->moveCursor(QTextCursor::End);
+    area->ensureCursorVisible();
+    const int at = last.position() + wrod;
+    EXPECT_GT(redPixels(area->grab().toImage(), wordRect(at, at + 4)), 3);
 }
 
 TEST_F(SpellCheckFixture, APlainTextAreaIsCheckedToo)

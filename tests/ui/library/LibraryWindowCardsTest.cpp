@@ -88,7 +88,12 @@ public:
     std::unique_ptr<QMimeData> dragged;
 
 protected:
-    QWidget* pp_newSummaryPanel() override { return new BookSummaryDetachedView(summaryWidth); }
+    QWidget* pp_newSummaryPanel(const QVariant& item) override
+    {
+        auto* panel = new BookSummaryDetachedView(summaryWidth); // made with its item, as the forms' maker does
+        panel->data = item;
+        return panel;
+    }
     QWidget* pp_newReviewsEditor() override { return new BookReviewsEditorView; }
     void p_displayCollectionForm(const QList<AppBookCollectionRef>& c, const QList<AppBookRef>&) override
     {
