@@ -7,6 +7,10 @@
 #include "ui/web/WebServiceAuthenticationView.h"
 #include "webservices/cloud/DriveTestSupport.h"
 
+#include "model/book/AppBookReaders.h"
+#include "ui/controls/ZNTShelfView.h"
+#include "ui/controls/ZNTViewableItemCollector.h"
+
 #include <QPushButton>
 
 namespace {
@@ -150,4 +154,59 @@ TEST_F(CloudSessionsTest, ClosingATypeForgetsOnlyItsSession)
     const auto again = request(CloudStorage::kDropbox);
     EXPECT_NE(again, dropbox) << "a new session, signed in anew";
     EXPECT_EQ(browser.opened.size(), 2);
+}
+
+// The library window's Copy to Dropbox, end to end: the sheet once, then
+// the selection's files uploaded; a second copy asks nothing.
+TEST_F(CloudSessionsTest, TheLibraryWindowCopiesTheSelectionToDropboxSigningInOnce)
+{
+    AppBookReaders::installStandardReaders();
+    QDir().mkpath(library());
+    const QStringList titles{QStringLiteral("Alpha"), QStringLiteral("Beta")};
+    {
+        AppDatabase db;
+        ASSERT_TRUE(db.connect(AppDatabase::libraryConnector(FolderItem(library()))));
+        QList<AppBookRef> books;
+        for (const QString& title : titles) {
+            const QString file = writeFile(library() + QStringLiteral("/Books/") + title + QStringLiteral(".rtf"),
+                                           "{\\rtf1\\ansi " + title.toUtf8() + " is a short book.\\par}");
+            books.append(AppBook::bookForFile(FolderItem(file), true));
+        }
+        ASSERT_EQ(db.updateBooks(books).size(), 2);
+    }
+    StandInAnswer stored = jsonAnswer(R"({".tag":"file","id":"id:up","path_lower":"/x"})");
+    stored.delayMs = 400;                            // long enough to see the progress
+    dropboxStandIn.server.route("POST", "/2/files/upload", stored);
+    CloudTestBrowser browser;
+    start();
+    ASSERT_TRUE(waitForLibraryWindows(1));
+    LibraryViewerWind* library = libraryWindows().first();
+    app.preferences()->setQuitOnClosure(false);
+    ASSERT_TRUE(spinUntil([&] { return library->currentBooksContainer() && library->currentBooksContainer()->count() == 2; }));
+    library->LibraryTeque()->redraw(QList<qint64>{0, 1});
+    MenuCommands::testOnlySetFrontWindow(library);
+    const MenuItemRef copy = MainMenuBar::shared().find(QStringLiteral("FileCopyToDropbox"));
+    MenuCommands::enableBeforeShowing(*MainMenuBar::shared().find(QStringLiteral("FileMenu")));
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const qsizetype before = dropboxStandIn.requestsTo("/2/files/upload").size();
+        ASSERT_TRUE(copy->enabled);
+        EXPECT_TRUE(MenuCommands::choose(*copy));
+        ASSERT_TRUE(spinUntil([&] { return dropboxStandIn.requestsTo("/2/files/upload").size() > before; }, 20000));
+        if (round == 1)
+            saveScreenshot(library, QStringLiteral("cloud-copy-progress"));
+        ASSERT_TRUE(spinUntil([&] { return !library->exportJobActive(); }, 20000));
+        QStringList sent;
+        for (const StandInServer::Request& r : dropboxStandIn.requestsTo("/2/files/upload").mid(before))
+            sent.append(QString::fromUtf8(r.body));
+        sent.sort();
+        EXPECT_EQ(sent.size(), 2);
+        EXPECT_TRUE(sent.value(0).contains(QStringLiteral("Alpha is a short book"))) << sent.value(0).toStdString();
+        EXPECT_TRUE(sent.value(1).contains(QStringLiteral("Beta is a short book"))) << sent.value(1).toStdString();
+        EXPECT_EQ(browser.opened.size(), 1) << "signed in once: the second copy shows no sheet";
+    }
+    MenuCommands::testOnlySetFrontWindow(nullptr);
+    for (const DialogService::Alert& alert : answerer->alerts)
+        EXPECT_FALSE(alert.message.contains(QStringLiteral("not available yet"))) << alert.message.toStdString();
 }
