@@ -349,6 +349,7 @@ void App::Event_Close()
         mWebServer->tearDown();
     mWebServer.reset();
     p_writeRecentLibraries();
+    pp_cloudSessionsRelease();
     // The settings files are written on a worker: nothing asked is lost.
     SettingsWriter::waitForPending();
 }

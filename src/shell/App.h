@@ -53,9 +53,11 @@
 #include "ebook/record/ZNTEBook.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/BookReading.h"
+#include "ui/shared/CloudStorage.h"
 #include "ui/shared/MenuCommands.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -73,7 +75,8 @@ class App : public QObject,
             public ZNTApplicationLib::ZNTBundledApp,
             public ZNTCoreNotificationLib::ZNTNotificationListener,
             public AppShell,
-            public BookReading {
+            public BookReading,
+            public CloudStorage {
     Q_OBJECT
 public:
     static constexpr QLatin1String kLibrarySuffix{" Library"};
@@ -150,6 +153,35 @@ public:
     // that gives no book or a main format without its file. Touches the
     // disk: any thread but the interface's.
     static ZNTEBookLib::ZNTEBookRef recordToRead(const QVariant& item);
+
+    // --- Cloud storage (AppCloudSessions.cpp)
+    // The sessions of the cloud stores, made on first use and kept for the
+    // run (mCloudSessions: at most one a type, in the order made). A session
+    // is made on a worker from the service settings (client id and secret,
+    // hosts); one without a client id is not made: none, and why, once a
+    // request. One that is not signed in gets the sign-in sheet
+    // (WebServiceAuthenticationView in a PanelUtilsSheetWind) window-modal
+    // over window (none: the window in front); when the sheet has closed,
+    // a signed-in session is delivered, and any other is closed and none
+    // delivered. Requests for a type whose sign-in is under way wait for it
+    // and get its outcome. Tokens stay in memory only. A session let go
+    // (closed, or at quit) is released on a worker: a Dropbox session's
+    // revocation, bounded, never holds the interface (at quit the event
+    // loop waits for it).
+    void sessionFor(qint64 type, QWidget* window, SessionHandler then) override;
+    // The cloud import browser is later work: false.
+    bool displayImportBrowser(const AppDatabaseRef& library, qint64 kind, QWidget* window, const QSize& size) override;
+    void cloudSessionGet(qint64 type, QWidget* window, SessionHandler then);
+    // Forgets the first cached session of type (1, 2; others: nothing).
+    void cloudSessionClose(qint64 type);
+    const QList<ZNTWebServicesCoreLib::ZNTWSSessionCoreRef>& cloudSessions() const { return mCloudSessions; }
+    // The client id and secret of type from the service settings, no token;
+    // none for another type. Reads the settings: workers only.
+    static std::shared_ptr<ZNTWebServicesCoreLib::ZNTOAuth2> p_websessionAuthCreate(qint64 type);
+    // Tokens are never written: nothing.
+    static void p_websessionAuthWrite(const std::shared_ptr<ZNTWebServicesCoreLib::ZNTOAuth2>& credential, qint64 type);
+    // Lets every session go (at quit).
+    void pp_cloudSessionsRelease();
 
     // The notifications the application handles first (consumed or passed on
     // as each name's rule says); every other name passes.
@@ -258,4 +290,22 @@ private:
     bool mProbeDone = false;
     bool mQuitting = false;                          // while p_quit closes the windows
     bool mLibraryLoaded = false;                     // a library window has loaded its library
+
+    // --- Cloud storage (AppCloudSessions.cpp)
+    // The index in mCloudSessions of type's session; -1 when none.
+    qsizetype pp_cloudSessionIndex(qint64 type) const;
+    void pp_cloudSignIn(qint64 type, const ZNTWebServicesCoreLib::ZNTWSSessionCoreRef& session, QWidget* window);
+    // Hands the outcome of type's request to everyone waiting for it.
+    void pp_cloudDeliver(qint64 type, const ZNTWebServicesCoreLib::ZNTWSSessionCoreRef& session);
+    QList<ZNTWebServicesCoreLib::ZNTWSSessionCoreRef> mCloudSessions;
+    QHash<qint64, QList<SessionHandler>> mCloudWaiting; // by type, while its session is made or signed in
+    // Installs the application as the windows' CloudStorage for its life;
+    // last, so that it goes first and the sessions with it.
+    struct CloudInstallation {
+        explicit CloudInstallation(App* app);
+        ~CloudInstallation();
+        App* app = nullptr;
+        CloudStorage* replaced = nullptr;
+    };
+    CloudInstallation mCloudInstallation{this};
 };

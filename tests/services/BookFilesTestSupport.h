@@ -9,6 +9,7 @@
 #include "core/ToolRunner.h"
 #include "library/AppDatabase.h"
 #include "model/book/AppModelEnvironment.h"
+#include "support/PrintQString.h"
 #include "support/TestSupport.h"
 
 #include <QHash>
@@ -18,11 +19,6 @@
 #include <functional>
 #include <optional>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // The resources' lists, and a current library of the test's own.
 class TestEnvironment : public AppModelEnvironment {

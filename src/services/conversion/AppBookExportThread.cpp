@@ -2,7 +2,10 @@
 
 #include "services/AppBookFiles.h"
 #include "core/ErrorReport.h"
+#include "webservices/cloud/ZNTDropboxSession.h"
+#include "webservices/cloud/ZNTGoogleDriveSession.h"
 
+#include <QScopeGuard>
 #include <exception>
 
 QString errorReportsText(const QList<ErrorReport>& reports)
@@ -53,6 +56,40 @@ void AppBookExportThread::setExportDestination(const AppDatabaseRef& library)
         mmExportDestination = std::monostate();
 }
 
+void AppBookExportThread::setExportDestination(const ZNTWebServicesCoreLib::ZNTWSSessionCoreRef& session)
+{
+    if (isRunning())
+        return;
+    if (session)
+        mmExportDestination = session;
+    else
+        mmExportDestination = std::monostate();
+}
+
+ZNTWebServicesCoreLib::ZNTWSSessionCoreRef AppBookExportThread::exportDestinationSession() const
+{
+    const auto* session = std::get_if<ZNTWebServicesCoreLib::ZNTWSSessionCoreRef>(&mmExportDestination);
+    return session ? *session : nullptr;
+}
+
+void AppBookExportThread::kill()
+{
+    ZNTTypedGUIThread::kill();
+    // The upload under way ends now rather than at the next book; the run's
+    // progress handler catches one that starts just after this.
+    if (const auto* session = std::get_if<ZNTWebServicesCoreLib::ZNTWSSessionCoreRef>(&mmExportDestination))
+        (*session)->cancel();
+}
+
+QString AppBookExportThread::remoteLabel(const ZNTWebServicesCoreLib::ZNTWSSessionCore& session)
+{
+    if (dynamic_cast<const ZNTDropBoxLib::ZNTDropboxSession*>(&session))
+        return QStringLiteral("DropBox");
+    if (dynamic_cast<const ZNTGoogleServicesLib::ZNTGoogleDriveSession*>(&session))
+        return QStringLiteral("Google Drive");
+    return QString();
+}
+
 FolderItem AppBookExportThread::exportDestinationFolder() const
 {
     const auto* folder = std::get_if<FolderItem>(&mmExportDestination);
@@ -78,6 +115,8 @@ void AppBookExportThread::onRun()
                 pp_storeToLocal(*folder);
             else if (const auto* library = std::get_if<AppDatabaseRef>(&mmExportDestination))
                 pp_storeInLibrary(*library);
+            else if (const auto* session = std::get_if<ZNTWebServicesCoreLib::ZNTWSSessionCoreRef>(&mmExportDestination))
+                pp_storeToRemote(*session);
         } catch (...) {
             stop = std::current_exception();         // a kill: what was held is still told
         }
@@ -154,4 +193,52 @@ void AppBookExportThread::pp_storeToLocal(const FolderItem& folder)
         pp_handle(book, QStringLiteral("“%1” could not be exported to the folder."),
                   [&] { return !book->exportBook(folder, mmExportLocation).isNull() || !writes; });
     }
+}
+
+void AppBookExportThread::pp_storeToRemote(const ZNTWebServicesCoreLib::ZNTWSSessionCoreRef& session)
+{
+    const QString label = remoteLabel(*session);
+    if (label.isEmpty())
+        return;
+    auto* cloud = dynamic_cast<ZNTWebServicesCoreLib::ZNTWSCloudSession*>(session.get());
+    // A kill that came while no upload was under way finds the next one here
+    // (the fetcher's thread, as its bytes go).
+    cloud->setTransferProgress([this, cloud](qint64, qint64) {
+        if (stopRequested())
+            cloud->cancel();
+    });
+    const auto restore = qScopeGuard([cloud] { cloud->setTransferProgress(nullptr); });
+    while (!mmExportList.isEmpty()) {
+        checkStop();
+        const AppBookRef book = mmExportList.takeLast();
+        pp_reportItem(book, label);
+        const QStringList failures = pp_uploadFiles(*cloud, book);
+        checkStop();                                 // a cancelled upload is no failure of the book
+        if (!failures.isEmpty())
+            reportError(ErrorReport{1, QStringLiteral("“%1” could not be copied to %2.").arg(book->label(), label),
+                                    QStringLiteral("AppBookExportThread"), failures.join(u'\n')});
+    }
+}
+
+QStringList AppBookExportThread::pp_uploadFiles(ZNTWebServicesCoreLib::ZNTWSCloudSession& session, const AppBookRef& book)
+{
+    QStringList failures;
+    for (const DBResourceFormatRef& format : book->availableFormats()) {
+        checkStop();
+        const FolderItem file = AppBook::fileForFormat(format, FolderItem());
+        if (file.isNull())
+            continue;                                // a format without its file: nothing to send
+        if (session.upload(file, true, nullptr))
+            continue;
+        if (stopRequested())
+            break;
+        QString reason = session.errorText();
+        if (reason.isEmpty()) {
+            const qint64 status = session.error();
+            reason = status > 0 ? QStringLiteral("“%1”: the service answered %2.").arg(file.name()).arg(status)
+                                : QStringLiteral("“%1”: the service could not be reached (%2).").arg(file.name()).arg(status);
+        }
+        failures.append(reason);
+    }
+    return failures;
 }

@@ -2,7 +2,7 @@
 
 #include "base/ZNTBundledApp.h"
 #include "core/gui/PictureUtilities.h"
-#include "ui/forms/NoticeViewer.h"
+#include "ui/shared/NoticeViewer.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include "base/ZNTBundledApp.h"
 #include "core/ZNTNotificationCenter.h"
-#include "ui/forms/NoticeViewer.h"
+#include "ui/shared/NoticeViewer.h"
 #include "ui/shared/AppShell.h"
 
 #include <QGuiApplication>

@@ -523,10 +523,13 @@ protected:
     virtual void AppBookExporter_Killed();
     virtual void AppBookExporter_UpdateUI(const AppBookExportThread::Report& report);
     // Later work: the metadata file of the books (full, in selection order)
-    // in the format of type, written where the person chooses; and copies to
-    // the cloud service of location. Until then they say they are not
-    // available yet (LibraryViewerWindActions.cpp).
+    // in the format of type, written where the person chooses. Until then it
+    // says it is not available yet (LibraryViewerWindActions.cpp).
     virtual void p_booksMetadataExportAs(const QList<AppBookRef>& books, qint64 type, const AppDatabaseRef& library);
+    // The selected books to the cloud store of location (2 Dropbox, 3 Google
+    // Drive): the session comes from the installed CloudStorage (signed in
+    // through its sheet over this window when needed), then the export runs
+    // as a folder's does. Without a session nothing is copied.
     virtual void pp_beginCloudExport(qint64 location);
     // The busy overlay: a wheel on a narrowed progress view, registered as a
     // floating view and centred, showing text.
@@ -549,6 +552,11 @@ private:
     std::shared_ptr<ExportJob> mExportJob;
     void pp_conversionEnded();
     void pp_exportEnded();
+    // Shows job's progress, reads the books of ids and starts the export
+    // thread on them with location and what destination writes.
+    using ExportDestination = std::function<void(AppBookExportThread& thread, const AppDatabaseRef& db)>;
+    void pp_runExport(const std::shared_ptr<ExportJob>& job, const QList<qint64>& ids, qint64 location,
+                      const ExportDestination& destination);
 
 protected:
     // --- Web look-ups, buying and mail (LibraryViewerWindLookups.cpp), the

@@ -38,6 +38,7 @@
 #include "ui/shared/AppMenuResources.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/BookReading.h"
+#include "ui/shared/CloudStorage.h"
 #include "ui/shared/MainMenuBar.h"
 
 #include "core/gui/DialogService.h"
@@ -642,11 +643,6 @@ void LibraryViewerWind::p_booksMetadataExportAs(const QList<AppBookRef>&, qint64
     pp_notAvailableYet("Exporting metadata is not available yet.");
 }
 
-void LibraryViewerWind::pp_beginCloudExport(qint64)
-{
-    pp_notAvailableYet("Copying books to cloud storage is not available yet.");
-}
-
 void LibraryViewerWind::p_bookImageExport(const AppBookRef& book, const QString& format)
 {
     if (book)
@@ -699,9 +695,12 @@ void LibraryViewerWind::pp_importPaneDisplay(const AppDatabaseRef& library, qint
         pp_notAvailableYet("Importing books is not available yet.");
 }
 
-void LibraryViewerWind::pp_cloudBrowserDisplay(qint64, const QSize&)
+void LibraryViewerWind::pp_cloudBrowserDisplay(qint64 kind, const QSize& size)
 {
-    pp_notAvailableYet("Importing from cloud storage is not available yet.");
+    CloudStorage* storage = CloudStorage::instance();
+    const AppDatabaseRef library = mLibraryDB ? mLibraryDB : (mTask ? mTask->activeDB() : nullptr);
+    if (!storage || !storage->displayImportBrowser(library, kind, this, size))
+        pp_notAvailableYet("Importing from cloud storage is not available yet.");
 }
 
 void LibraryViewerWind::pp_handleImportedBooks(const QVariantList& values)

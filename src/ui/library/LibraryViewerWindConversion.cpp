@@ -33,6 +33,7 @@
 #include "library/AppLibraryReaders.h"
 #include "platform/gui/OptionKey.h"
 #include "ui/controls/ZNTProgressOpView.h"
+#include "ui/shared/CloudStorage.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
 #include "ui/library/BookListAccess.h"
 #include "ui/shared/AppShell.h"
@@ -352,15 +353,50 @@ void LibraryViewerWind::pp_beginExportAsync(qint64 location)
         if (folder.isNull() || !folder.isFolder())
             return;
     }
-    const QList<qint64> ids = pp_selectedBookIDs();
     auto job = std::make_shared<ExportJob>();
     mExportJob = job;
+    pp_runExport(job, pp_selectedBookIDs(), location, [intoLibrary, folder](AppBookExportThread& thread, const AppDatabaseRef& db) {
+        if (intoLibrary)
+            thread.setExportDestination(db);
+        else
+            thread.setExportDestination(folder);
+    });
+}
+
+void LibraryViewerWind::pp_beginCloudExport(qint64 location)
+{
+    CloudStorage* storage = CloudStorage::instance();
+    if (!storage) {
+        pp_notAvailableYet("Copying books to cloud storage is not available yet.");
+        return;
+    }
+    const QList<qint64> ids = pp_selectedBookIDs();
+    // The job is taken now: a second request waits for the sign-in and the run.
+    auto job = std::make_shared<ExportJob>();
+    mExportJob = job;
+    storage->sessionFor(CloudStorage::typeOfLocation(location), this,
+                        [this, job, ids, location](const ZNTWebServicesCoreLib::ZNTWSSessionCoreRef& session) {
+                            if (mExportJob != job)
+                                return;
+                            if (!session || !mAppBookExporter || mAppBookExporter->isRunning()) {
+                                mExportJob = nullptr;     // not signed in: nothing to copy
+                                return;
+                            }
+                            pp_runExport(job, ids, location,
+                                         [session](AppBookExportThread& thread, const AppDatabaseRef&) {
+                                             thread.setExportDestination(session);
+                                         });
+                        });
+}
+
+void LibraryViewerWind::pp_runExport(const std::shared_ptr<ExportJob>& job, const QList<qint64>& ids, qint64 location,
+                                     const ExportDestination& destination)
+{
     auto* view = new ZNTProgressOpView(ids.size(), QString());
     view->displayCenteredWithin(this);
     pp_floatingViewHandle(view, false);
     job->progress = view;
-    pp_readBooksForJob(ids, [this, job, location, intoLibrary, folder](const AppDatabaseRef& db,
-                                                                       const QList<AppBookRef>& books) {
+    pp_readBooksForJob(ids, [this, job, location, destination](const AppDatabaseRef& db, const QList<AppBookRef>& books) {
         if (mExportJob != job)
             return;
         if (!db) {
@@ -372,10 +408,7 @@ void LibraryViewerWind::pp_beginExportAsync(qint64 location)
         job->db = db;
         mAppBookExporter->setExportList(books);
         mAppBookExporter->setExportLocation(location);
-        if (intoLibrary)
-            mAppBookExporter->setExportDestination(db);
-        else
-            mAppBookExporter->setExportDestination(folder);
+        destination(*mAppBookExporter, db);
         mAppBookExporter->start();
     });
 }

@@ -8,7 +8,7 @@
 #include "core/ZNTNotificationCenter.h"
 #include "ui/forms/AppAboutWind.h"
 #include "ui/forms/NewVersionInfoWind.h"
-#include "ui/forms/NoticeViewer.h"
+#include "ui/shared/NoticeViewer.h"
 #include "ui/forms/PreferencesWind.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/UrlOpener.h"

@@ -4,6 +4,7 @@
 // stand-in sends the browser back to the loopback listener, and the code
 // is exchanged with the verifier the page was asked with.
 #include "ui/shared/UrlOpener.h"
+#include "ui/web/CloudTestBrowser.h"
 #include "webservices/cloud/ZNTDropboxSession.h"
 #include "webservices/core/ZNTOAuth2LoopbackSignIn.h"
 
@@ -71,27 +72,6 @@ struct ProviderStandIn {
     }
 };
 
-// The browser: the opener fetches the page and follows where it leads.
-class TestBrowser {
-public:
-    TestBrowser()
-    {
-        UrlOpener::testOnlySetOpener([this](const QUrl& url) {
-            ++opened;
-            HTTP::Fetcher::shared().start(HTTP::FetchRequest::get(url), &mContext,
-                                          [this](const HTTP::FetchResult& result) { landed.append(result); });
-            return true;
-        });
-    }
-    ~TestBrowser() { UrlOpener::testOnlySetOpener(nullptr); }
-
-    int opened = 0;
-    QList<HTTP::FetchResult> landed;
-
-private:
-    QObject mContext;
-};
-
 } // namespace
 
 TEST(CloudSignIn, TheBrowserBringsTheCodeBackToTheLoopback)
@@ -111,7 +91,7 @@ TEST(CloudSignIn, TheBrowserBringsTheCodeBackToTheLoopback)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         ProviderStandIn provider(r.provider);
-        TestBrowser browser;
+        CloudTestBrowser browser(CloudTestBrowser::Mode::Follows);
         const auto session = provider.session();
         ZNTOAuth2LoopbackSignIn signIn;
         ASSERT_TRUE(signIn.start());
@@ -121,7 +101,7 @@ TEST(CloudSignIn, TheBrowserBringsTheCodeBackToTheLoopback)
 
         ASSERT_TRUE(UrlOpener::openExternal(QUrl(ZNTDropboxSession::createAuthenticationURL(session.get(), signIn))));
         ASSERT_TRUE(spinUntil([&] { return !browser.landed.isEmpty(); }));
-        EXPECT_EQ(browser.opened, 1);
+        EXPECT_EQ(browser.opened.size(), 1);
         EXPECT_EQ(browser.landed.first().status, r.loopbackStatus) << browser.landed.first().errorText.toStdString();
         EXPECT_EQ(browser.landed.first().url.port(), signIn.port()) << "the browser ended on the loopback";
         spinUntil([&] { return !told.isEmpty(); }, r.state == State::Waiting ? 200 : 5000);

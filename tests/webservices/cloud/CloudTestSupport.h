@@ -8,6 +8,7 @@
 #include "webservices/core/SessionTestSupport.h"
 
 #include "support/StandInServer.h"
+#include "support/PrintQString.h"
 #include "support/TestSupport.h"
 
 #include <QByteArray>
@@ -19,11 +20,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // Made-up values, each easy to find in a log that must not hold it.
 inline const QString kCloudClientID = QStringLiteral("made-up-client-id");

@@ -5,8 +5,7 @@
 
 #include "http/Fetcher.h"
 
-#include <QSslCertificate>
-#include <QSslSocket>
+#include "support/TlsStandIn.h"
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -231,27 +230,21 @@ TEST(DriveSignIn, TheAccountComesFromTheAboutResource)
 
 TEST(DriveSignIn, AnApiHostWithoutASchemeIsReachedOverTls)
 {
-    if (!QSslSocket::supportsSsl())
-        GTEST_SKIP() << "no TLS backend";
-    QTemporaryDir folder;
-    const QString pem = makeTestCertificate(folder.path(), QStringLiteral("stand-in"));
-    ASSERT_FALSE(pem.isEmpty()) << "the openssl tool could not make a certificate";
-    StandInServer secure(pem, QStringLiteral("stand-in"));
-    ASSERT_TRUE(secure.isListening());
-    secure.route("GET", "/drive/v2/files/root", jsonAnswer(driveFolder("0AR", "My Drive")));
+    TlsStandIn secure;
+    if (!secure.server())
+        GTEST_SKIP() << secure.skipReason();
+    secure.server()->route("GET", "/drive/v2/files/root", jsonAnswer(driveFolder("0AR", "My Drive")));
     DriveStandIn standIn;
     const auto plain = standIn.signedIn();
-    HTTP::Fetcher::testOnlyTrustCertificates(QSslCertificate::fromPath(pem));
     ZNTGoogleDriveSession::Settings settings = standIn.settings();
-    settings.apiBase = QStringLiteral("127.0.0.1:%1").arg(secure.port());
+    settings.apiBase = QStringLiteral("127.0.0.1:%1").arg(secure.server()->port());
     auto record = plain->authorizationSession();
     ZNTGoogleDriveSession session(record, settings);
     const auto root = onWorker([&] { return session.getFolderitem(QString(), false); });
-    HTTP::Fetcher::testOnlyTrustCertificates({});
     ASSERT_TRUE(root) << session.error();
     EXPECT_EQ(root->id(), QStringLiteral("0AR"));
-    ASSERT_EQ(secure.requests().size(), 1);
-    EXPECT_EQ(secure.requests().first().header("Authorization"), "Bearer " + kCloudAccessToken);
+    ASSERT_EQ(secure.server()->requests().size(), 1);
+    EXPECT_EQ(secure.server()->requests().first().header("Authorization"), "Bearer " + kCloudAccessToken);
 }
 
 TEST(DriveSignIn, AWholeRunLogsNoSecret)

@@ -13,8 +13,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSslCertificate>
-#include <QSslSocket>
+#include "support/TlsStandIn.h"
 #include <QTemporaryDir>
 #include <future>
 
@@ -387,24 +386,18 @@ TEST(SessionCore, AFailedDownloadLeavesNothing)
 
 TEST(SessionCore, AnAddressWithoutASchemeGoesOverTls)
 {
-    if (!QSslSocket::supportsSsl())
-        GTEST_SKIP() << "no TLS backend";
-    QTemporaryDir folder;
-    const QString pem = makeTestCertificate(folder.path(), QStringLiteral("stand-in"));
-    ASSERT_FALSE(pem.isEmpty()) << "the openssl tool could not make a certificate";
-    StandInServer secure(pem, QStringLiteral("stand-in"));
-    ASSERT_TRUE(secure.isListening());
-    secure.route("GET", "/2/files?path=%2Fbooks", Answer::ok("{\"entries\":[]}"));
-    HTTP::Fetcher::testOnlyTrustCertificates(QSslCertificate::fromPath(pem));
+    TlsStandIn secure;
+    if (!secure.server())
+        GTEST_SKIP() << secure.skipReason();
+    secure.server()->route("GET", "/2/files?path=%2Fbooks", Answer::ok("{\"entries\":[]}"));
     StandInCloudSession session(record());
     session.signIn(kToken);
-    const QString address = QStringLiteral("127.0.0.1:%1/2/files").arg(secure.port());
+    const QString address = QStringLiteral("127.0.0.1:%1/2/files").arg(secure.server()->port());
     const JsonItem answer = onWorker([&] {
         return session.p_sendAuthorizedCommand(address, methodTypes::GET, 10, {Pair("path", "%2Fbooks")});
     });
-    HTTP::Fetcher::testOnlyTrustCertificates({});
     EXPECT_EQ(session.error(), 0);
     EXPECT_TRUE(answer.hasMember(QStringLiteral("entries")));
-    ASSERT_EQ(secure.requests().size(), 1);
-    EXPECT_EQ(secure.requests().first().header("Authorization"), "Bearer " + kToken.toUtf8());
+    ASSERT_EQ(secure.server()->requests().size(), 1);
+    EXPECT_EQ(secure.server()->requests().first().header("Authorization"), "Bearer " + kToken.toUtf8());
 }

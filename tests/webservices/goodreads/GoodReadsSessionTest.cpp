@@ -8,6 +8,7 @@
 #include "core/Variant.h"
 #include "http/Fetcher.h"
 #include "support/StandInServer.h"
+#include "support/TlsStandIn.h"
 #include "webservices/core/SessionTestSupport.h"
 #include "webservices/core/StandInPage.h"
 #include "webservices/goodreads/ZNTGoodReadsAuthor.h"
@@ -17,8 +18,6 @@
 #include "webservices/goodreads/ZNTGoodReadsSession.h"
 
 #include <QImage>
-#include <QSslCertificate>
-#include <QSslSocket>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -323,20 +322,14 @@ TEST_F(GoodReadsSession, CoverImage)
 
 TEST_F(GoodReadsSession, AnAddressWithoutASchemeGoesOverTls)
 {
-    if (!QSslSocket::supportsSsl())
-        GTEST_SKIP() << "no TLS backend";
-    QTemporaryDir folder;
-    const QString pem = makeTestCertificate(folder.path(), QStringLiteral("stand-in"));
-    ASSERT_FALSE(pem.isEmpty()) << "the openssl tool could not make a certificate";
-    StandInServer secure(pem, QStringLiteral("stand-in"));
-    ASSERT_TRUE(secure.isListening());
-    secure.route("GET", "/book/isbn/0441013597?key=K", fixtureAnswer("book.xml"));
-    HTTP::Fetcher::testOnlyTrustCertificates(QSslCertificate::fromPath(pem));
-    useSettings(QStringLiteral("127.0.0.1:%1/").arg(secure.port()), QStringLiteral("K"));
+    TlsStandIn secure;
+    if (!secure.server())
+        GTEST_SKIP() << secure.skipReason();
+    secure.server()->route("GET", "/book/isbn/0441013597?key=K", fixtureAnswer("book.xml"));
+    useSettings(QStringLiteral("127.0.0.1:%1/").arg(secure.server()->port()), QStringLiteral("K"));
     ZNTGoodReadsSession session(ServiceSettings::webServices().text(QStringLiteral("goodreads"), QStringLiteral("key")));
     const auto books = onWorker([&] { return session.bookInfo(QStringLiteral("0441013597"), Kind::isbn, 10); });
-    HTTP::Fetcher::testOnlyTrustCertificates({});
-    EXPECT_EQ(session.baseAddress(), QStringLiteral("https://127.0.0.1:%1").arg(secure.port()));
+    EXPECT_EQ(session.baseAddress(), QStringLiteral("https://127.0.0.1:%1").arg(secure.server()->port()));
     EXPECT_EQ(uidsOf(books), QStringLiteral("234225"));
-    EXPECT_EQ(secure.targets(), QList<QByteArray>{"/book/isbn/0441013597?key=K"});
+    EXPECT_EQ(secure.server()->targets(), QList<QByteArray>{"/book/isbn/0441013597?key=K"});
 }

@@ -1,4 +1,4 @@
-#include "ui/forms/NoticeViewer.h"
+#include "ui/shared/NoticeViewer.h"
 
 #include "ui/shared/UrlOpener.h"
 

@@ -1,0 +1,48 @@
+#pragma once
+// CloudStorage: how a window reaches the user's cloud storage (the sessions
+// live in the shell, which installs the application's one; before that
+// instance() is none and the window says that copying to or importing
+// from cloud storage is not available yet).
+//
+// Cloud types: 1 Dropbox, 2 Google Drive; any other has no session.
+//
+// sessionFor(type, window, then): then runs on the event loop, later,
+// never inside the call, with the signed-in session of that type, or with
+// none (another type, no client configured, the user did not sign in).
+// The session is made on first use and kept for the run; while it is not
+// signed in, the sign-in sheet shows window-modal over window, and then
+// runs when the sheet has closed. then does not run once window is gone.
+//
+// displayImportBrowser(library, kind, window, size): the cloud import
+// browser of kind (2 Dropbox, 3 Google Drive) for library over window;
+// false when there is none to show (the window then says so).
+//
+// Event-loop thread only. The sessions block their caller: use them on
+// workers (the export thread, a browser's workers).
+
+#include "library/AppDatabase.h"
+#include "ui/shared/InstalledInterface.h"
+#include "webservices/core/ZNTWSSessionCore.h"
+
+#include <functional>
+
+class QSize;
+class QWidget;
+
+class CloudStorage : public InstalledInterface<CloudStorage> {
+public:
+    static constexpr qint64 kDropbox = 1;
+    static constexpr qint64 kGoogleDrive = 2;
+
+    using SessionHandler = std::function<void(const ZNTWebServicesCoreLib::ZNTWSSessionCoreRef& session)>;
+
+    virtual ~CloudStorage() = default;
+
+    virtual void sessionFor(qint64 type, QWidget* window, SessionHandler then) = 0;
+    virtual bool displayImportBrowser(const AppDatabaseRef& library, qint64 kind, QWidget* window,
+                                      const QSize& size) = 0;
+
+    // The cloud type of an export location (2 Dropbox, 3 Google Drive) or
+    // an import kind (the same numbers); 0 for any other.
+    static qint64 typeOfLocation(qint64 location);
+};
