@@ -271,6 +271,9 @@ public:
     // none for an id of 0 or less, a missing row or bytes that are no
     // picture. Const for the books and contributors that ask their owner.
     QImage imageByID(qint64 pictureID) const override;
+    // The same picture's bytes as stored (not decoded); empty for none. For
+    // a worker that decodes pictures on other threads than the connection's.
+    QByteArray pictureBytesByID(qint64 pictureID) const { return pp_pictureBytes(pictureID); }
     // The pictures of those ids, one per row found, in the database's order
     // (an id twice gives one); a null image for a row without a picture.
     virtual QList<QImage> imagesByIDs(const QList<qint64>& pictureIDs);

@@ -178,7 +178,7 @@ QString BookCoreHTMLBlocks::ratingHTMLBlock(qint64 wholeStars, double fraction)
     return QStringLiteral("<table  height='20'><tr>") + cells + QStringLiteral("</tr></table>");
 }
 
-QString BookCoreHTMLBlocks::p_label(const QString& key)
+QString BookCoreHTMLBlocks::htmlLabel(const QString& key)
 {
     return QStringLiteral("<strong>") + htmlTextEscaped(localized(key)) + QStringLiteral("</strong>: ");
 }
@@ -190,7 +190,7 @@ QStringList BookCoreHTMLBlocks::bookLanguageHTMLBlock(const AppBookRef& book, bo
         return lines;
     const AppLocalizedLists& lists = AppModelEnvironment::shared()->localizedLists();
     const QString code = book->book() ? book->book()->language() : QString();
-    lines << p_label(QStringLiteral("Language"))
+    lines << htmlLabel(QStringLiteral("Language"))
           << (code.isEmpty() ? QString() : htmlTextEscaped(lists.longLanguageName(code))) << QStringLiteral("<br/>");
     QStringList items;
     for (const DBResourceFormatRef& copy : book->availableLocalizations()) {
@@ -203,7 +203,7 @@ QStringList BookCoreHTMLBlocks::bookLanguageHTMLBlock(const AppBookRef& book, bo
             items.append(item);
     }
     if (!items.isEmpty())
-        lines << p_label(QStringLiteral("Other Languages")) << items.join(QStringLiteral(", ")) << QStringLiteral("<br/>");
+        lines << htmlLabel(QStringLiteral("Other Languages")) << items.join(QStringLiteral(", ")) << QStringLiteral("<br/>");
     return lines;
 }
 
@@ -272,7 +272,7 @@ QString BookCoreHTMLBlocks::p_seriesItem(const QString& series, qint64 index)
     return htmlTextEscaped(series) + QStringLiteral(" (") + QString::number(index) + QLatin1Char(')');
 }
 
-QStringList BookCoreHTMLBlocks::bookCollectionHTMLBlock(const AppBookRef& book)
+QStringList BookCoreHTMLBlocks::bookCollectionHTMLBlock(const AppBookRef& book, bool links)
 {
     if (!book || !book->book())
         return {};
@@ -285,18 +285,19 @@ QStringList BookCoreHTMLBlocks::bookCollectionHTMLBlock(const AppBookRef& book)
         return bookCollectionHTMLBlock(record);
     QStringList items;
     for (const AppBookCollectionRef& collection : library->listOfCollectionsForBook(book, BookDetail::Full)) {
-        QString item = bookCollectionToLink(collection);
+        QString item = links ? bookCollectionToLink(collection)
+                             : htmlTextEscaped(collection->collection() ? collection->collection()->title() : QString());
         if (collection->indexOfAssociatedBook() != -1)
             item += QStringLiteral(" (") + QString::number(collection->indexOfAssociatedBook()) + QLatin1Char(')');
         items.append(item);
     }
-    return {QStringLiteral("<br/>"), p_label(QStringLiteral("Collection")), items.join(QStringLiteral(", "))};
+    return {QStringLiteral("<br/>"), htmlLabel(QStringLiteral("Collection")), items.join(QStringLiteral(", "))};
 }
 
 QStringList BookCoreHTMLBlocks::bookCollectionHTMLBlock(const ZNTEBookLib::ZNTEBookRef& record)
 {
     if (!record || record->ownerCollection().isEmpty())
         return {};
-    return {QStringLiteral("<br/>"), p_label(QStringLiteral("Collection")),
+    return {QStringLiteral("<br/>"), htmlLabel(QStringLiteral("Collection")),
             p_seriesItem(record->ownerCollection(), record->indexInOwnerCollection())};
 }

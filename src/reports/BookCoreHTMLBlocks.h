@@ -74,6 +74,9 @@ public:
     // fraction is above 0; empty for fewer than one whole star.
     static QString ratingHTMLBlock(qint64 wholeStars, double fraction);
 
+    // "<strong>", the localised key (escaped), "</strong>: ".
+    static QString htmlLabel(const QString& key);
+
     // --- Book detail blocks: lists of lines that the caller joins.
 
     // "Language" label, the long name of the book's language, "<br/>"; then,
@@ -94,11 +97,12 @@ public:
     static QStringList bookReviewsHTMLBlock(const AppBookRef& book, bool brief);
     // "<br/>", the "Collection" label and the list line; no lines without a
     // series name. A library book lists its collections from its library
-    // (with the book's number in each); a record names its series and number.
-    static QStringList bookCollectionHTMLBlock(const AppBookRef& book);
+    // (with the book's number in each), each a link (bookCollectionToLink)
+    // or, without links, its escaped title; a record names its series and
+    // number.
+    static QStringList bookCollectionHTMLBlock(const AppBookRef& book, bool links = true);
     static QStringList bookCollectionHTMLBlock(const ZNTEBookLib::ZNTEBookRef& record);
 
 private:
-    static QString p_label(const QString& key); // "<strong>", the localised key, "</strong>: "
     static QString p_seriesItem(const QString& series, qint64 index);
 };

@@ -1,0 +1,79 @@
+#include "export/AppBookMetadataTable.h"
+
+#include "core/TextUtilities.h"
+#include "library/AppDatabase.h"
+#include "model/book/AppBookCollection.h"
+#include "model/book/AppModelEnvironment.h"
+#include "database/records/DBCollection.h"
+
+namespace MetadataExporterLib {
+
+namespace {
+
+constexpr const char* kHeaderKeys[AppBookMetadataTable::kColumns] = {
+    "Title", "uid", "Author(s)", "Publisher", "Published", "Language",
+    "Genre", "Collection", "Rating", "Identifiers", "Format"};
+
+} // namespace
+
+AppBookMetadataTable::AppBookMetadataTable() = default;
+
+QStringList AppBookMetadataTable::headerNames() const
+{
+    const auto environment = AppModelEnvironment::shared();
+    QStringList names;
+    for (const char* key : kHeaderKeys) {
+        const QString name = QString::fromLatin1(key);
+        names.append(name == QLatin1String("uid") ? name : environment->localizedString(name));
+    }
+    return names;
+}
+
+AppBookMetadataTable::Row AppBookMetadataTable::row(const AppBookRef& book, bool& collectionsLookedUp) const
+{
+    const ZNTEBookLib::ZNTEBookRef record = book->book();
+    const DBResourceRef resource = book->resource();
+    const AppLocalizedLists& lists = AppModelEnvironment::shared()->localizedLists();
+    Row fields;
+    fields[0] = record->title();
+    fields[1] = resource ? resource->uid() : QString();
+    fields[2] = record->authors().join(QLatin1Char(';'));
+    fields[3] = record->publisher();
+    if (const auto date = record->pubblicationDate())
+        fields[4] = date->text();
+
+    const QString code = record->language();
+    QStringList languages{code.isEmpty() ? QString() : lists.longLanguageName(code)};
+    for (const DBResourceFormatRef& copy : book->availableLocalizations())
+        languages.append(lists.longLanguageName(copy->localizedLanguage()));
+    fields[5] = languages.join(QLatin1Char(','));
+    fields[6] = record->category();
+
+    collectionsLookedUp = false;
+    if (!record->ownerCollection().isEmpty() && resource) {
+        if (const auto library = std::dynamic_pointer_cast<AppDatabase>(resource->owner())) {
+            collectionsLookedUp = true;
+            QStringList items;
+            for (const AppBookCollectionRef& collection : library->listOfCollectionsForBook(book, BookDetail::Full)) {
+                QString item = collection->collection() ? collection->collection()->title() : QString();
+                if (collection->indexOfAssociatedBook() != -1)
+                    item += QStringLiteral(" (") + QString::number(collection->indexOfAssociatedBook()) + QLatin1Char(')');
+                items.append(item);
+            }
+            fields[kCollectionColumn] = items.join(QLatin1Char(','));
+        }
+    }
+
+    fields[8] = ZNTCoreLib::zntFormatNumber(record->rating(), QStringLiteral("#.0"), mLocale);
+    QStringList identifiers;
+    for (const Pair& pair : record->identifiers())
+        identifiers.append(pair.left.toString() + QLatin1Char(':') + pair.right.toString());
+    fields[9] = identifiers.join(QLatin1Char(';'));
+    QStringList formats;
+    for (const DBResourceFormatRef& format : book->availableFormats())
+        formats.append(format->format().toUpper());
+    fields[10] = formats.join(QLatin1Char(','));
+    return fields;
+}
+
+} // namespace MetadataExporterLib
