@@ -1,6 +1,8 @@
 // The library window's opening, activation, closing and shortcuts.
 #include "ui/library/LibraryViewerWind.h"
 
+#include "ui/shared/MetadataExport.h"
+
 #include "base/AppPreference.h"
 #include "services/conversion/AppBookConversionThread.h"
 #include "services/conversion/AppBookExportThread.h"
@@ -476,6 +478,11 @@ void LibraryViewerWind::pp_releaseWorkers()
         thread->kill();
         if (!thread->wait(kCloseWaitMs))
             handOver(thread);
+    }
+    // A metadata export stops: nothing of it is written.
+    if (mMetadataExport) {
+        mMetadataExport->endedHandler = nullptr;
+        mMetadataExport->stop();
     }
     // A drop's import goes on to its end: what it stores is recorded and
     // announced without the window.

@@ -46,6 +46,7 @@
 #include "services/conversion/AppBookExportThread.h"
 #include "model/book/AppExchangeFile.h"
 #include "ui/shared/MenuCommands.h"
+#include "ui/shared/MetadataExport.h"
 #include "ui/library/LibraryPopoverPlacement.h"
 #include "ui/shared/ReportView.h"
 #include "ui/shared/WebMetadataSearching.h"
@@ -492,6 +493,11 @@ protected:
 public:
     bool conversionJobActive() const { return mConversionJob != nullptr; }
     bool exportJobActive() const { return mExportJob != nullptr; }
+    // The metadata export under way (one at a time); none.
+    MetadataExport* metadataExport() const { return mMetadataExport.data(); }
+    // The metadata export command for the books of ids of this window's
+    // library (the application's entry comes here for a library shown).
+    void booksMetadataExportAs(const QList<qint64>& ids, qint64 type);
     // A progress view's width narrowed by a third, cut toward zero (300 and 301 give 200).
     static int narrowedByAThird(int width);
     // The type of a metadata export command ("md_export_comma" 1, "md_export_tab"
@@ -515,11 +521,14 @@ protected:
     virtual void AppBookExporter_Finished();
     virtual void AppBookExporter_Killed();
     virtual void AppBookExporter_UpdateUI(const AppBookExportThread::Report& report);
-    // Later work: the metadata file of the books (full, in selection order)
-    // in the format of type, written where the person chooses; and copies to
-    // the cloud service of location. Until then they say they are not
-    // available yet (LibraryViewerWindActions.cpp).
-    virtual void p_booksMetadataExportAs(const QList<AppBookRef>& books, qint64 type, const AppDatabaseRef& library);
+    // The metadata export of the books of ids, in that order, as type
+    // (MetadataExport: the save dialog, then a job with a connection of its
+    // own under a progress view with Stop). One at a time: a request while
+    // one runs is ignored. A type whose exporter is still to come (BibTeX)
+    // says it is not available yet.
+    virtual void p_booksMetadataExportAs(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library);
+    // Copies to the cloud service of location: until the cloud clients
+    // come, they say they are not available yet (LibraryViewerWindActions.cpp).
     virtual void pp_beginCloudExport(qint64 location);
     // The busy overlay: a wheel on a narrowed progress view, registered as a
     // floating view and centred, showing text.
@@ -540,6 +549,7 @@ private:
     struct ExportJob;
     std::shared_ptr<ConversionJob> mConversionJob;   // from the request to the run's end
     std::shared_ptr<ExportJob> mExportJob;
+    QPointer<MetadataExport> mMetadataExport;         // a child while it runs
     void pp_conversionEnded();
     void pp_exportEnded();
 

@@ -620,11 +620,6 @@ void LibraryViewerWind::p_bookRead(const AppBookRef&)
     pp_notAvailableYet("The reader is not available yet.");
 }
 
-void LibraryViewerWind::p_booksMetadataExportAs(const QList<AppBookRef>&, qint64, const AppDatabaseRef&)
-{
-    pp_notAvailableYet("Exporting metadata is not available yet.");
-}
-
 void LibraryViewerWind::pp_beginCloudExport(qint64)
 {
     pp_notAvailableYet("Copying books to cloud storage is not available yet.");
