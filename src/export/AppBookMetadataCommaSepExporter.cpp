@@ -19,7 +19,7 @@ bool needsQuotes(const QString& name)
 } // namespace
 
 AppBookMetadataCommaSepExporter::AppBookMetadataCommaSepExporter()
-    : AppBookMetadataExporter(commaSeparated)
+    : AppBookMetadataTable(commaSeparated)
 {
 }
 
@@ -37,33 +37,28 @@ QString AppBookMetadataCommaSepExporter::quoted(const QString& text)
     return out;
 }
 
-void AppBookMetadataCommaSepExporter::p_writeOpening(Sink& out, const AppBookRef&)
+QString AppBookMetadataCommaSepExporter::p_headerLine(const QStringList& headerNames) const
 {
-    QStringList names = mTable.headerNames();
+    QStringList names = headerNames;
     for (QString& name : names)
         if (needsQuotes(name))
             name = quoted(name);
-    out.append(names.join(QLatin1Char(',')) + kLineEnd);
+    return names.join(QLatin1Char(',')) + kLineEnd;
 }
 
-bool AppBookMetadataCommaSepExporter::p_writeBook(Sink& out, const AppBookRef& book)
+QString AppBookMetadataCommaSepExporter::p_rowLine(const Row& fields, bool lookedUp) const
 {
-    if (!p_readable(book))
-        return false;
-    bool lookedUp = false;
-    const AppBookMetadataTable::Row fields = mTable.row(book, lookedUp);
     QString line;
     line.reserve(256);
-    for (int i = 0; i < AppBookMetadataTable::kColumns; ++i) {
+    for (int i = 0; i < kColumns; ++i) {
         if (i > 0)
             line += QLatin1Char(',');
-        if (i == AppBookMetadataTable::kCollectionColumn && !lookedUp)
+        if (i == kCollectionColumn && !lookedUp)
             line += QLatin1String("n.a.");
         else
             line += quoted(fields[std::size_t(i)]);
     }
-    out.append(line + kLineEnd);
-    return true;
+    return line + kLineEnd;
 }
 
 } // namespace MetadataExporterLib

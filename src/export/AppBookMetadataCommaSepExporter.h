@@ -9,14 +9,13 @@
 // way only when it holds a comma, a double quote or a line break. The
 // Collection field of a book whose collections are not looked up is a bare
 // n.a. Nothing is prefixed to values that a spreadsheet might read as a
-// formula. See AppBookMetadataExporter for the rest.
+// formula. See AppBookMetadataTable and AppBookMetadataExporter for the rest.
 
-#include "export/AppBookMetadataExporter.h"
 #include "export/AppBookMetadataTable.h"
 
 namespace MetadataExporterLib {
 
-class AppBookMetadataCommaSepExporter : public AppBookMetadataExporter {
+class AppBookMetadataCommaSepExporter : public AppBookMetadataTable {
 public:
     AppBookMetadataCommaSepExporter();
 
@@ -24,11 +23,8 @@ public:
     static QString quoted(const QString& text);
 
 protected:
-    void p_writeOpening(Sink& out, const AppBookRef& first) override;
-    bool p_writeBook(Sink& out, const AppBookRef& book) override;
-
-private:
-    AppBookMetadataTable mTable;
+    QString p_headerLine(const QStringList& names) const override;
+    QString p_rowLine(const Row& fields, bool collectionsLookedUp) const override;
 };
 
 } // namespace MetadataExporterLib

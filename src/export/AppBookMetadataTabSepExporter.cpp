@@ -7,7 +7,7 @@
 namespace MetadataExporterLib {
 
 AppBookMetadataTabSepExporter::AppBookMetadataTabSepExporter()
-    : AppBookMetadataExporter(tabSeparated)
+    : AppBookMetadataTable(tabSeparated)
 {
 }
 
@@ -33,30 +33,25 @@ QString AppBookMetadataTabSepExporter::flattened(const QString& text)
     return out;
 }
 
-void AppBookMetadataTabSepExporter::p_writeOpening(Sink& out, const AppBookRef&)
+QString AppBookMetadataTabSepExporter::p_headerLine(const QStringList& headerNames) const
 {
-    QStringList names = mTable.headerNames();
+    QStringList names = headerNames;
     for (QString& name : names)
         name = flattened(name);
-    out.append(names.join(QLatin1Char('\t')));
+    return names.join(QLatin1Char('\t'));
 }
 
-bool AppBookMetadataTabSepExporter::p_writeBook(Sink& out, const AppBookRef& book)
+QString AppBookMetadataTabSepExporter::p_rowLine(const Row& fields, bool) const
 {
-    if (!p_readable(book))
-        return false;
-    bool lookedUp = false;
-    const AppBookMetadataTable::Row fields = mTable.row(book, lookedUp);
     QString line;
     line.reserve(256);
     line += QLatin1Char('\n');                       // after the header or the row before
-    for (int i = 0; i < AppBookMetadataTable::kColumns; ++i) {
+    for (int i = 0; i < kColumns; ++i) {
         if (i > 0)
             line += QLatin1Char('\t');
         line += flattened(fields[std::size_t(i)]);
     }
-    out.append(line);
-    return true;
+    return line;
 }
 
 } // namespace MetadataExporterLib

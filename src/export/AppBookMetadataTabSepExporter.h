@@ -4,14 +4,13 @@
 // "\n" with none after the last. Nothing is quoted: a tab, CR or LF inside
 // a value (a CR LF pair counting as one) becomes one blank, so that no value
 // shifts or splits its row. The Collection field of a book whose
-// collections are not looked up is empty. See AppBookMetadataExporter.
+// collections are not looked up is empty. See AppBookMetadataTable.
 
-#include "export/AppBookMetadataExporter.h"
 #include "export/AppBookMetadataTable.h"
 
 namespace MetadataExporterLib {
 
-class AppBookMetadataTabSepExporter : public AppBookMetadataExporter {
+class AppBookMetadataTabSepExporter : public AppBookMetadataTable {
 public:
     AppBookMetadataTabSepExporter();
 
@@ -19,11 +18,8 @@ public:
     static QString flattened(const QString& text);
 
 protected:
-    void p_writeOpening(Sink& out, const AppBookRef& first) override;
-    bool p_writeBook(Sink& out, const AppBookRef& book) override;
-
-private:
-    AppBookMetadataTable mTable;
+    QString p_headerLine(const QStringList& names) const override;
+    QString p_rowLine(const Row& fields, bool collectionsLookedUp) const override;
 };
 
 } // namespace MetadataExporterLib

@@ -18,6 +18,26 @@ constexpr const char* kHeaderKeys[AppBookMetadataTable::kColumns] = {
 
 AppBookMetadataTable::AppBookMetadataTable() = default;
 
+AppBookMetadataTable::AppBookMetadataTable(qint64 type)
+    : AppBookMetadataExporter(type)
+{
+}
+
+void AppBookMetadataTable::p_writeOpening(Sink& out, const AppBookRef&)
+{
+    out.append(p_headerLine(headerNames()));
+}
+
+bool AppBookMetadataTable::p_writeBook(Sink& out, const AppBookRef& book)
+{
+    if (!p_readable(book))
+        return false;
+    bool lookedUp = false;
+    const Row fields = row(book, lookedUp);
+    out.append(p_rowLine(fields, lookedUp));
+    return true;
+}
+
 QStringList AppBookMetadataTable::headerNames() const
 {
     const auto environment = AppModelEnvironment::shared();

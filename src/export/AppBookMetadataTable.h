@@ -14,7 +14,12 @@
 //
 // Reads the books it is given (and, for collections, their library through
 // its connection): the caller's thread, which must own that connection.
+//
+// It is also the base of the two table exporters: the header row and each
+// book's row come from here; a subclass only makes the lines (p_headerLine,
+// p_rowLine).
 
+#include "export/AppBookMetadataExporter.h"
 #include "model/book/AppBook.h"
 
 #include <QLocale>
@@ -23,18 +28,30 @@
 
 namespace MetadataExporterLib {
 
-class AppBookMetadataTable {
+class AppBookMetadataTable : public AppBookMetadataExporter {
 public:
     static constexpr int kColumns = 11;
     static constexpr int kCollectionColumn = 7;
     using Row = std::array<QString, kColumns>;
 
-    AppBookMetadataTable();
+    AppBookMetadataTable();                      // a table of no type: makes no lines
 
     // The header names: every key localised but "uid".
     QStringList headerNames() const;
     // The fields of a book that has its metadata record (the caller checks).
     Row row(const AppBookRef& book, bool& collectionsLookedUp) const;
+
+protected:
+    explicit AppBookMetadataTable(qint64 type);
+    void p_writeOpening(Sink& out, const AppBookRef& first) override;
+    bool p_writeBook(Sink& out, const AppBookRef& book) override;
+    virtual QString p_headerLine(const QStringList& names) const { Q_UNUSED(names); return {}; }
+    virtual QString p_rowLine(const Row& fields, bool collectionsLookedUp) const
+    {
+        Q_UNUSED(fields);
+        Q_UNUSED(collectionsLookedUp);
+        return {};
+    }
 
 private:
     QLocale mLocale;                                 // the user's, for the rating

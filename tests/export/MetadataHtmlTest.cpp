@@ -4,6 +4,7 @@
 
 #include "base/ZNTBundledApp.h"
 #include "core/ToolRunner.h"
+#include "support/PictureBytes.h"
 #include "export/AppBookMetadataCommaSepExporter.h"
 #include "export/AppBookMetadataHTMLExporter.h"
 #include "export/AppBookMetadataTabSepExporter.h"
@@ -32,17 +33,6 @@ QList<QImage> picturesOf(const QString& html)
         pictures.append(QImage::fromData(QByteArray::fromBase64(base64)));
     }
     return pictures;
-}
-
-QByteArray redCover()
-{
-    QImage picture(200, 100, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
 }
 
 // A resources folder like the program's, without the style sheet.
@@ -95,7 +85,7 @@ TEST_F(MetadataHtml, APageOfBookFormsWithEveryLibraryTextEscaped)
     hostile->book()->setPubblicationDate(QDate(2015, 6, 1));
     hostile->book()->setSynopsis(QStringLiteral("<img src=x onerror=alert(1)> & more"));
     hostile->book()->setRating(3.7);
-    hostile->book()->setCover(redCover());
+    hostile->book()->setCover(pngOf(200, 100, Qt::red));
     hostile->book()->setOwnerCollection(QStringLiteral("S"));
     ExportTestLibrary::addFormat(hostile, QStringLiteral("epub"));
     ExportTestLibrary::addFormat(hostile, QStringLiteral("pdf"));
