@@ -149,9 +149,11 @@ QString zntLoadText(const FolderItem& file, std::optional<QStringConverter::Enco
     QFile f(file.path());
     if (!f.open(QIODevice::ReadOnly))
         return QString();
-    const QByteArray bytes = f.readAll();
-    f.close();
+    return zntDecodeText(f.readAll(), encoding);
+}
 
+QString zntDecodeText(const QByteArray& bytes, std::optional<QStringConverter::Encoding> encoding)
+{
     QStringConverter::Encoding chosen = encoding.value_or(QStringConverter::Utf8);
     qsizetype start = 0;
     if (bytes.startsWith("\xFE\xFF")) {
@@ -164,7 +166,8 @@ QString zntLoadText(const FolderItem& file, std::optional<QStringConverter::Enco
         chosen = QStringConverter::Utf8;
         start = 3;
     }
-    // The mark was dealt with above: the decoder keeps whatever follows as is.
+    // The mark was dealt with above: the decoder keeps whatever follows as
+    // is, and holds back a character cut at the end.
     QStringDecoder decoder(chosen, QStringConverter::Flag::ConvertInitialBom);
     return decoder.decode(QByteArrayView(bytes).sliced(start));
 }

@@ -44,6 +44,9 @@ qint64 recursiveDelete(const FolderItem& item);
 // empty text.
 QString zntLoadText(const FolderItem& file,
                     std::optional<QStringConverter::Encoding> encoding = std::nullopt);
+// The same for bytes already read (a character cut at their end is left
+// out, so the start of a text decodes as well as the whole).
+QString zntDecodeText(const QByteArray& bytes, std::optional<QStringConverter::Encoding> encoding = std::nullopt);
 
 // Writes bytes to file atomically (QSaveFile): a failed save leaves the old
 // file whole. False when there is no item or the save fails; the reason then

@@ -55,7 +55,9 @@ using Viewer = FormatRegistry::ViewerKind;
 
 // The e-book record classes and the pane of each; the e-book layer defines
 // a class under each name. LIT and word-processor records have no pane:
-// nothing here reads those files.
+// nothing here reads those files. Nor have HTML files and folders: the
+// reader offers them (reports link them) but no pane shows them, so reading
+// one says so.
 enum RecordClassId {
     kNoClass, kClassPDF, kClassEPUB, kClassODT, kClassDjVu, kClassLIT, kClassCHM, kClassMOBI, kClassKindle,
     kClassHTMLZ, kClassHTML, kClassRTF, kClassDOC, kClassComic
@@ -77,7 +79,7 @@ const RecordClass kRecordClasses[] = {
     {"AppEBookMOBI", Viewer::HTMLBased},
     {"AppEBookKindle", Viewer::HTMLBased},
     {"ZNTEBookHTMLZ", Viewer::HTMLBased},
-    {"ZNTEBookHTML", Viewer::HTMLBased},
+    {"ZNTEBookHTML", Viewer::None},
     {"ZNTEBookRTF", Viewer::TextBased},
     {"AppEBookDOC", Viewer::None},
     {"ZNTEBookComic", Viewer::ImageBased},
@@ -85,7 +87,8 @@ const RecordClass kRecordClasses[] = {
 
 // Whether the built-in reader offers a book in this format (the model's
 // viewable formats). Not the same as a pane: iBooks and PRC files are read
-// by the EPUB and MOBI classes, which have one, yet are not offered.
+// by the EPUB and MOBI classes, which have one, yet are not offered; HTML
+// books are offered without one.
 enum Offer { kNotOffered, kOffered };
 
 struct Row {

@@ -3,6 +3,7 @@
 #include "core/ErrorReport.h"
 #include "core/ZNTException.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
 
 namespace ZNTCoreThreadLib {
@@ -163,6 +164,19 @@ void ZNTGUIThread::clearReportHandlers()
     updateUIHandler = nullptr;
     finishedHandler = nullptr;
     killedHandler = nullptr;
+}
+
+void ZNTGUIThread::handOverToApplication()
+{
+    clearReportHandlers();
+    setParent(QCoreApplication::instance());
+    if (!isRunning()) {
+        deleteLater();                               // what it still had queued goes with it
+        return;
+    }
+    finishedHandler = [this] { deleteLater(); };
+    killedHandler = [this] { deleteLater(); };
+    kill();
 }
 
 void ZNTGUIThread::onFinished()

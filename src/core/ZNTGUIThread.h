@@ -78,6 +78,13 @@ public:
     // Drops every handler of a report (the typed form's too), so that an owner
     // that goes hears nothing more; runHandler stays, as a run may be using it.
     virtual void clearReportHandlers();
+    // Lets an owner that goes leave without waiting: nothing more is
+    // reported, a run still going is asked to stop (kill) and the thread,
+    // now the application's, deletes itself at its end report; a thread
+    // that does not run goes at once. Owning thread; the hooks' handlers
+    // are used for it, so a subclass's own onFinished/onKilled must call
+    // the base.
+    void handOverToApplication();
 
 protected:
     virtual void onRun();                            // worker thread

@@ -3,7 +3,9 @@
 #include "base/AppFileTypes.h"
 #include "core/ErrorReport.h"
 #include "library/AppLibraryStatus.h"
+#include "shell/AppWebMetadataSearching.h"
 #include "shell/InterimWebWindows.h"
+#include "ui/forms/FormsFieldEditing.h"
 #include "ui/library/DuplicateBooksManagerSheet.h"
 #include "websharing/AppWebServerSession.h"
 #include "core/SettingsWriter.h"
@@ -67,9 +69,14 @@ QString replaceFirst(QString text, const QString& placeholder, const QString& va
     return text;
 }
 
-// The duplicates manager that imports reach through ui/shared.
+// What the areas reach of each other through ui/shared: the duplicates
+// manager, the forms' editors, the identifier entry view.
 DuplicateBooksManagerSheet gDuplicatesSheet;
 DuplicateBooksManaging* gReplacedDuplicates = nullptr;
+FormsFieldEditing gFieldEditing;
+FieldEditing* gReplacedFieldEditing = nullptr;
+AppWebMetadataSearching gWebSearching;
+WebMetadataSearching* gReplacedWebSearching = nullptr;
 
 bool makeEmptyFile(const FolderItem& file)
 {
@@ -85,7 +92,10 @@ App::App()
     : mInterimWeb(std::make_unique<InterimWebWindows>())
 {
     mReplacedShell = AppShell::install(this);
+    mReplacedReading = BookReading::install(this);
     gReplacedDuplicates = DuplicateBooksManaging::install(&gDuplicatesSheet);
+    gReplacedFieldEditing = FieldEditing::install(&gFieldEditing);
+    gReplacedWebSearching = WebMetadataSearching::install(&gWebSearching);
 }
 
 App::~App()
@@ -97,7 +107,10 @@ App::~App()
         mWebServer->tearDown();
     mWebServer.reset();
     AppShell::install(mReplacedShell);
+    BookReading::install(mReplacedReading);
     DuplicateBooksManaging::install(gReplacedDuplicates);
+    FieldEditing::install(gReplacedFieldEditing);
+    WebMetadataSearching::install(gReplacedWebSearching);
 }
 
 AppBookServices App::bookServices() const

@@ -50,7 +50,9 @@
 #include "base/ZNTBundledApp.h"
 #include "base/ZNTRecentDocuments.h"
 #include "core/ZNTNotificationCenter.h"
+#include "ebook/record/ZNTEBook.h"
 #include "ui/shared/AppShell.h"
+#include "ui/shared/BookReading.h"
 #include "ui/shared/MenuCommands.h"
 
 #include <QElapsedTimer>
@@ -70,7 +72,8 @@ class WebWindows;
 class App : public QObject,
             public ZNTApplicationLib::ZNTBundledApp,
             public ZNTCoreNotificationLib::ZNTNotificationListener,
-            public AppShell {
+            public AppShell,
+            public BookReading {
     Q_OBJECT
 public:
     static constexpr QLatin1String kLibrarySuffix{" Library"};
@@ -138,6 +141,21 @@ public:
     // Further dropped items go to the drop entry of the import pane shown over window.
     bool booksImportDrop(QWidget* window, const QList<FolderItem>& items) override;
     void quit() override;
+
+    // --- Reading (AppReading.cpp)
+    // BookReading: the record to read is found on a worker (recordToRead),
+    // copied for the reader with its page proportion (ReaderBook::of), and
+    // the reader window opens on it over window; nothing for anything else.
+    void bookRead(const QVariant& item, QWidget* window) override;
+    // What item gives to read, tested in this order: a file item (a
+    // FolderItem: the record of the file, read whole through
+    // AppBook::bookForFile); a library book (AppBook: nothing unless
+    // canBeRendered; its record itself when it keeps a package reader; else
+    // the record of its main format's file, resolved in its own library);
+    // an e-book record (ZNTEBook: itself). None for anything else, a file
+    // that gives no book or a main format without its file. Touches the
+    // disk: any thread but the interface's.
+    static ZNTEBookLib::ZNTEBookRef recordToRead(const QVariant& item);
 
     // The notifications the application handles first (consumed or passed on
     // as each name's rule says); every other name passes.
@@ -218,7 +236,6 @@ private:
     void p_reportLibraryFolderFailure(const FolderItem& folder, const QString& why);
     bool p_anyWindowShownBut(const QWidget* closing) const;
     void p_startupProbe();
-    void p_reportOnce(bool& shown, const QString& message, const QString& explanation);
     bool p_openRecentLibrary(const ZNTRecentDocuments::EntryRef& entry);
     void p_writeRecentLibraries();
     QList<LibraryViewerWind*> p_libraryWindows() const;
@@ -238,11 +255,11 @@ private:
     qint64 mWindowLIbraryCount = 0;
     std::shared_ptr<AppWebServerSession> mWebServer;
     std::unique_ptr<InterimWebWindows> mInterimWeb;
-    bool mReadBookReported = false;
     MenuHandlers mMenuHandlers;
     std::shared_ptr<const AppModelEnvironment> mReplacedEnvironment;
     bool mEnvironmentInstalled = false;
     AppShell* mReplacedShell = nullptr;
+    BookReading* mReplacedReading = nullptr;
     QElapsedTimer mStartupClock;
     bool mProbeDone = false;
     bool mQuitting = false;                          // while p_quit closes the windows

@@ -127,8 +127,9 @@ bool App::handleNotification(const QString& name, const QVariant& sender, const 
         } else if (is(name, "libraryLocationchanged")) {
             p_libraryLocationChanged(data);
         } else if (is(name, "readBook")) {
-            // The reader comes later: the request is taken and said once.
-            p_reportOnce(mReadBookReported, QStringLiteral("Reading books is not available yet."), QString());
+            // A book file a report links: read whatever it is (nothing for
+            // another kind of value).
+            bookRead(data, nullptr);
             consumed = true;
         } else if (is(name, "localizedFileRequired")) {
             // The language chooser's pair (book, language code): the book
@@ -144,14 +145,6 @@ bool App::handleNotification(const QString& name, const QVariant& sender, const 
         }
     });
     return consumed;
-}
-
-void App::p_reportOnce(bool& shown, const QString& message, const QString& explanation)
-{
-    if (shown)
-        return;
-    shown = true;
-    localizedDialogAlert(message, explanation, QString(), nullptr);
 }
 
 void App::p_windowClosed(QObject* window)
@@ -264,8 +257,13 @@ void App::pp_eventShowUrlRequired(const QVariant& data)
         return;
     const Pair pair = data.value<Pair>();
     const QString address = pair.left.toString();
+    // Whoever asks (a link label shows whatever a library or a file held):
+    // only the addresses the system may open go anywhere, in either window.
+    const QUrl url(address, QUrl::StrictMode);
+    if (!UrlOpener::isExternal(url))
+        return;
     if (pair.right.toBool())
-        UrlOpener::openExternal(QUrl(address, QUrl::StrictMode));
+        UrlOpener::openExternal(url);
     else
         webWindows()->displayURL(address);
 }

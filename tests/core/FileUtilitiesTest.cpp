@@ -151,11 +151,13 @@ TEST_F(FileUtilities, LoadTextFollowsTheByteOrderMark)
         {"a second mark is text", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a"), std::nullopt, QString(QChar(0xFEFF)) + QLatin1Char('a')},
         {"one byte", "a", std::nullopt, "a"},
         {"empty file", "", std::nullopt, ""},
+        {"a character cut at the end is left out", QByteArray("caf\xC3"), std::nullopt, QStringLiteral("caf")},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         addFile("text.txt", r.bytes);
         EXPECT_EQ(zntLoadText(item("text.txt"), r.asked), r.expected);
+        EXPECT_EQ(zntDecodeText(r.bytes, r.asked), r.expected) << "bytes already read decode alike";
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -327,6 +328,43 @@ TEST(GUIThreadForms, TypedAndDictionaryReportsShareOneQueue)
     ASSERT_TRUE(spinUntil([&] { return ended(w.log); }));
     EXPECT_EQ(w.log, QStringList({"Begin#1", "UpdateUI(a=1)#1", "dictionary(b=2)", "UpdateUI()#1", "dictionary()",
                                   "UpdateUI(c=3)#1", "Finished#1"}));
+}
+
+// An owner that goes hands its worker over: the running one is asked to
+// stop, reports nothing more to anyone and deletes itself at its end, under
+// the application; an idle one goes at once.
+TEST(GUIThreadHandOver, AWorkerHandedOverStopsSilentlyAndGoesAtItsEnd)
+{
+    QObject owner;
+    auto* running = new ZNTTypedGUIThread<TestReport>(&owner);
+    QSemaphore started;
+    QSemaphore goOn;
+    std::atomic<bool> stopAsked{false};
+    running->runHandler = [&] {
+        running->updateUI(Step{QStringLiteral("before"), 1});
+        started.release();
+        goOn.acquire();
+        stopAsked = running->stopRequested();
+        running->updateUI(Step{QStringLiteral("after"), 2});
+    };
+    QStringList heard;
+    running->reportHandler = [&](const TestReport& report) { heard << describe(report); };
+    running->finishedHandler = [&] { heard << QStringLiteral("Finished"); };
+    running->killedHandler = [&] { heard << QStringLiteral("Killed"); };
+    QPointer<QObject> watch(running);
+    running->start();
+    started.acquire();
+    running->handOverToApplication();
+    EXPECT_EQ(running->parent(), QCoreApplication::instance());
+    goOn.release();
+    ASSERT_TRUE(spinUntil([&] { return watch.isNull(); }));
+    EXPECT_TRUE(stopAsked);
+    EXPECT_TRUE(heard.isEmpty()) << heard.join(u',').toStdString();
+
+    auto* idle = new ZNTGUIThread(&owner);
+    QPointer<QObject> idleWatch(idle);
+    idle->handOverToApplication();
+    ASSERT_TRUE(spinUntil([&] { return idleWatch.isNull(); }));
 }
 
 // Work on a pool reports through the same queue: every report on the event

@@ -82,14 +82,7 @@ protected:
     {
         const FolderItem folder = app.p_createLibraryFolder(FolderItem(home.path()), name);
         app.pp_libraryLoad(folder, name);
-        LibraryViewerWind* found = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (LibraryViewerWind* w : libraryWindows())
-                if (w->currentLibrary() && w->libraryFolder().path() == folder.path())
-                    found = w;
-            return found != nullptr;
-        }, 15000);
-        return found;
+        return waitForLibraryWindowOn(folder);
     }
     LibraryViewerWind* defaultWindow() const { return libraryWindows().value(0); }
     void post(const QString& name, QObject* sender, const QVariant& data)
@@ -138,9 +131,8 @@ TEST_F(EventsFixture, EachNameIsConsumedOrPassedAsItsRuleSays)
     // The system got the two web addresses, nothing else.
     EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("https://example.org/a")),
                                    QUrl(QStringLiteral("https://dl.example/x.tar.gz"))}));
-    // "No updates found" for the empty check; the reader's absence said once.
-    EXPECT_EQ(answerer->alertMessages(),
-              (QStringList{QStringLiteral("No updates found"), QStringLiteral("Reading books is not available yet.")}));
+    // "No updates found" for the empty check; texts give the reader nothing to read.
+    EXPECT_EQ(answerer->alertMessages(), QStringList{QStringLiteral("No updates found")});
     EXPECT_EQ(libraryWindows().size(), 1) << "no data of the wrong kind opened anything";
 }
 
@@ -504,12 +496,6 @@ TEST_F(EventsFixture, TheWebServerSwitchFollowsItsStateTable)
     ASSERT_TRUE(windowA && windowB);
     const AppDatabaseRef a = windowA->currentLibrary();
     const AppDatabaseRef b = windowB->currentLibrary();
-    {
-        // A free port: the default one may be taken by another test running beside this one.
-        WebSharingSettings settings = WebSharingSettings::load(home.configFolder());
-        settings.port = 0;
-        ASSERT_TRUE(settings.save(nullptr));
-    }
     const MenuItemRef item = MainMenuBar::shared().find(QStringLiteral("SharingWebServerON"));
     const auto posts = [this] { return recorder.count(QStringLiteral("wsstatuschanged")); };
     const auto session = [this]() -> std::shared_ptr<AppWebServerSession> {
@@ -568,10 +554,13 @@ TEST_F(EventsFixture, TheWebServerSwitchFollowsItsStateTable)
     }
     EXPECT_NE(session(), firstSession);
     EXPECT_EQ(session()->activeDB(), b);
-    EXPECT_FALSE(QFileInfo::exists(a->rootFolder().path() + QStringLiteral("/dbweb"))) << "A's web folder went with its server";
+    // The folder is removed on a worker.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(a->rootFolder().path() + QStringLiteral("/dbweb")); }, 10000))
+        << "A's web folder went with its server";
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(b->rootFolder().path() + QStringLiteral("/dbweb")).isDir(); }, 10000));
     EXPECT_FALSE(item->icon.isNull());
-    EXPECT_TRUE(answerer->alerts.isEmpty());
+    EXPECT_TRUE(answerer->alerts.isEmpty()) << answerer->alertMessages().join(QStringLiteral(" | ")).toStdString() << " : "
+                                            << (answerer->alerts.isEmpty() ? std::string() : answerer->alerts.first().explanation.toStdString());
 
     // A port already taken: W1's reason, once, and false.
     app.WebServerStop();

@@ -1,9 +1,10 @@
 #pragma once
 // What the application-object tests share: a listener that records what
-// reaches it, the dialog answerer, the open library windows, and a fixture
+// reaches it, the open library windows, and a fixture
 // with a fresh home, the answerer, the system's opener and the quit
 // recorded, and a Window menu as the menu bar builds it.
 
+#include "support/DialogAnswerer.h"
 #include "support/ScreenshotSupport.h"
 #include "base/AppBaseTestSupport.h"
 
@@ -16,6 +17,8 @@
 #include "ui/shared/MainMenuBar.h"
 #include "ui/shared/UrlOpener.h"
 #include "websharing/WebSharingSettings.h"
+
+#include <QTcpServer>
 
 #include <QApplication>
 #include <QTest>
@@ -33,41 +36,6 @@ public:
     QStringList names;
     QVariantList senders;
     QVariantList data;
-};
-
-// Answers every dialog without a person and keeps what was asked.
-class Answerer final : public DialogService {
-public:
-    void showAlert(const Alert& alert) override { alerts.append(alert); }
-    bool confirm(const Alert& alert) override
-    {
-        confirmations.append(alert);
-        return confirmAnswer;
-    }
-    Answer ask(const Alert& alert) override
-    {
-        questions.append(alert);
-        return askAnswer;
-    }
-    QStringList chooseFiles(const FileRequest& request) override
-    {
-        requests.append(request);
-        return files;
-    }
-    QStringList alertMessages() const
-    {
-        QStringList messages;
-        for (const Alert& a : alerts)
-            messages.append(a.message);
-        return messages;
-    }
-    QList<Alert> alerts;
-    QList<Alert> confirmations;
-    QList<Alert> questions;
-    QList<FileRequest> requests;
-    QStringList files;
-    bool confirmAnswer = false;
-    Answer askAnswer = Answer::Cancel;
 };
 
 inline QList<LibraryViewerWind*> libraryWindows()
@@ -136,6 +104,19 @@ protected:
             return loaded >= count;
         }, 15000);
     }
+    // The library window on folder once its library has loaded; none when
+    // none comes.
+    static LibraryViewerWind* waitForLibraryWindowOn(const FolderItem& folder)
+    {
+        LibraryViewerWind* found = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (LibraryViewerWind* w : libraryWindows())
+                if (w->currentLibrary() && w->libraryFolder().path() == folder.path())
+                    found = w;
+            return found != nullptr;
+        }, 15000);
+        return found;
+    }
     FreshHome home;
     std::shared_ptr<Answerer> answerer = std::make_shared<Answerer>();
     std::shared_ptr<DialogService> previousDialogs;
@@ -155,13 +136,20 @@ protected:
         AppFixture::SetUp();
         WebSharingSettings settings;
         settings.preferencesFolder = home.configFolder();
-        settings.port = 0;
+        settings.port = freePort(); // a stored 0 reads as the default port, which a test beside this one may hold
         QDir().mkpath(home.configFolder());
         ASSERT_TRUE(settings.save(nullptr));
         start();
         ASSERT_TRUE(waitForLibraryWindows(1));
         app.preferences()->setQuitOnClosure(false);
         app.notificationCenter()->add(&recorder);
+    }
+    // A port of this computer that no one listens on now.
+    static quint16 freePort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::Any, 0);
+        return probe.serverPort();
     }
     void TearDown() override
     {

@@ -236,24 +236,37 @@ void ZNTEBookRTF::p_readUserProperties(const QString& text, int codePage)
         setUserDefinedProperties(properties);
 }
 
-QString ZNTEBookRTF::rtfData()
+FolderItem ZNTEBookRTF::textFile()
 {
     const QString location = this->location();
-    if (location.isEmpty())
-        return {};
-    const QUrl url(location);
-    if (!url.isLocalFile()) {
+    if (!location.isEmpty() && !QUrl(location).isLocalFile())
         libraryError = kStatusNotAFile;
+    return textFileAt(location);
+}
+
+FolderItem ZNTEBookRTF::textFileAt(const QString& location)
+{
+    const QUrl url(location);
+    if (location.isEmpty() || !url.isLocalFile())
+        return FolderItem();
+    const FolderItem file(url.toLocalFile());
+    if (!file.isFolder())
+        return file;
+    // An RTFD package keeps its text in "TXT.rtf".
+    const QDir package(file.path());
+    const QStringList documents = package.entryList({QStringLiteral("*.rtf")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : documents) {
+        if (name.compare(QLatin1String("TXT.rtf"), Qt::CaseInsensitive) == 0)
+            return FolderItem(package.filePath(name));
+    }
+    return documents.isEmpty() ? FolderItem() : FolderItem(package.filePath(documents.first()));
+}
+
+QString ZNTEBookRTF::rtfData()
+{
+    const FolderItem file = textFile();
+    if (file.isNull())
         return {};
-    }
-    FolderItem file(url.toLocalFile());
-    if (file.isFolder()) {
-        const QDir package(file.path());
-        const QStringList documents = package.entryList({QStringLiteral("*.rtf")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-        if (documents.isEmpty())
-            return {};
-        file = FolderItem(package.filePath(documents.first()));
-    }
     QFile stream(file.path());
     if (!stream.open(QIODevice::ReadOnly)) {
         libraryError = kStatusNoFile;

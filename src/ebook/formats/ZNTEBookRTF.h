@@ -22,6 +22,8 @@
 //
 // rtfData() reads the document's raw text again on every call. Status:
 // 1002 when it has no file to read, 1000 when the location is no file.
+// textFile() names the file that holds the book's text, for readers that
+// decode it themselves (an RTF file's bytes carry their own code pages).
 
 #include "core/Dictionary.h"
 #include "ebook/record/ZNTEBook.h"
@@ -34,6 +36,14 @@ public:
     ZNTEBookRTF();                 // empty: its format entry and type label
 
     virtual QString rtfData();
+    // The document file: the location itself, or in an RTFD package its
+    // "TXT.rtf", else its first RTF file in name order (letter case
+    // ignored). None without a location, for a location that is no local
+    // file (status 1000) or a package without an RTF file. Touches the disk.
+    FolderItem textFile();
+    // The same for a location (a file URL) alone, without a record: any
+    // thread, no status.
+    static FolderItem textFileAt(const QString& location);
 
     qint64 wordsCount() const;
     void setWordsCount(qint64 count);

@@ -69,18 +69,17 @@ bool AppBook::isBookFormatViewable(const QString& format)
 
 bool AppBook::canBeRendered()
 {
-    for (const DBResourceFormatRef& format : availableFormats()) {
-        if (isBookFormatViewable(format->format()) && !fileForFormat(format, FolderItem()).isNull())
-            return true;
-    }
-    return false;
+    return !viewableFormats().isEmpty();
 }
 
 AppBook::FormatList AppBook::viewableFormats()
 {
+    // Files inside a library are looked for in the book's own library, which
+    // need not be the current one.
+    const FolderItem root = ownerDBRootFolder();
     FormatList out;
     for (const DBResourceFormatRef& format : availableFormats()) {
-        if (isBookFormatViewable(format->format()) && !fileForFormat(format, FolderItem()).isNull())
+        if (isBookFormatViewable(format->format()) && !fileForFormat(format, root).isNull())
             out.append(format);
     }
     return out;

@@ -295,11 +295,5 @@ void BooksImportView::pp_stopConversion(bool closing)
     // temporary folder goes as it unwinds and its copies into the folder are
     // whole or absent. Nothing waits for it: the thread leaves the pane and
     // deletes itself at its end report (the application's, if it quits first).
-    AppBookConversionThread* thread = std::exchange(mConversionThread, nullptr);
-    thread->clearReportHandlers();
-    const auto release = [thread] { thread->deleteLater(); };
-    thread->finishedHandler = release;
-    thread->killedHandler = release;
-    thread->setParent(QCoreApplication::instance());
-    thread->kill();
+    std::exchange(mConversionThread, nullptr)->handOverToApplication();
 }

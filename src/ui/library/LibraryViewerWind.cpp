@@ -209,6 +209,7 @@ LibraryViewerWind::~LibraryViewerWind()
         if (ZNTNotificationCenter* c = centre())
             c->remove(this);
         pp_releaseWorkers();
+        pp_forgetCollectionsMenu();
         p_post(QStringLiteral("windclosed"), QVariant());
     }
     // The views forget the library's readers before these go.
@@ -426,6 +427,7 @@ void LibraryViewerWind::closeEvent(QCloseEvent* event)
         if (ZNTNotificationCenter* c = centre())
             c->remove(this);
         pp_releaseWorkers();
+        pp_forgetCollectionsMenu();
         runGuarded(QStringLiteral("saving the library window"), [&] { pp_saveState(); });
         p_post(QStringLiteral("windclosed"), QVariant());
     }
@@ -434,13 +436,6 @@ void LibraryViewerWind::closeEvent(QCloseEvent* event)
 
 void LibraryViewerWind::pp_releaseWorkers()
 {
-    // A worker that outlives the window belongs to the application until it
-    // ends; nothing it reports reaches the window.
-    const auto handOver = [](ZNTCoreThreadLib::ZNTGUIThread* thread) {
-        thread->finishedHandler = [thread] { thread->deleteLater(); };
-        thread->killedHandler = [thread] { thread->deleteLater(); };
-        thread->setParent(QCoreApplication::instance());
-    };
     mTimerMDWebSearch->stop();
     if (mTask) {
         mTask->taskBeginHandler = nullptr;
@@ -476,8 +471,10 @@ void LibraryViewerWind::pp_releaseWorkers()
         if (!thread->isRunning())
             continue;
         thread->kill();
+        // One that outlives the window belongs to the application until it
+        // ends; nothing it reports reaches the window.
         if (!thread->wait(kCloseWaitMs))
-            handOver(thread);
+            thread->handOverToApplication();
     }
     // A metadata export stops: nothing of it is written.
     if (mMetadataExport) {

@@ -301,7 +301,7 @@ protected:
     void pp_endIconMouseUp(LibraryIconCanvas* canvas, int x, int y, bool toMaximum);
     void BottomList_Paint(QPainter& painter);
 
-    // --- Later: the advanced search window comes with its own work.
+    // Opens a new advanced search window on the library, modal over this one.
     virtual void BtnAdvancedSearch_Action(qint64 index);
     // --- The side bar, its filter field and the list queries
     // (LibraryViewerWindOrganizer.cpp). The organised section is filled from
@@ -340,6 +340,9 @@ protected:
     virtual void pp_ListOrganizerHandleChange();
     virtual void pp_ListOrganizerTypesChange(const QString& type, const QString& filter, qint64 row);
     virtual void pp_guiMenuCollectionsInit();
+    // Empties the shared submenu of collections when it still holds this
+    // window's entries: they hold the library and call back into the window.
+    void pp_forgetCollectionsMenu();
     // The menu command dispatcher (LibraryViewerWindCommands.cpp): acts on
     // the entry's tag; false only for a tag it does not know.
     virtual bool p_handleMenuAction(MenuItem& item);
@@ -415,6 +418,8 @@ protected:
     bool ListResources_ConstructContextualMenu(const MenuItemRef& base, int x, int y);
     bool pp_booksContainerContextMenu(QWidget* container, const QPoint& position);
     void p_handleActiveSelectionChanged(ZNTViewableItemCollector* container);
+    // A book whose file can be read (asked on a worker) goes to the reader,
+    // any other to the book form.
     void p_handleDoubleClickOnItem(const ZNTViewableItemRef& item);
     void pp_guiShelfViewRefresh();
     void pp_popoverWillClose();
@@ -442,6 +447,8 @@ protected:
     // --- What later work builds: until then the command says it is not
     // available yet, or (jobs) does nothing; tests override them.
     virtual void p_bookFormDisplay(const QList<AppBookRef>& books);
+    // The book in the reader, through the installed BookReading (nothing
+    // without one).
     virtual void p_bookRead(const AppBookRef& book);
     // Drags the selected books out with copies of their files (LibraryViewerWindDrag.cpp).
     virtual void pp_booksContainerDragItemHandle(const QRect& rect, const QImage& picture,
@@ -675,6 +682,7 @@ private:
         QSet<qint64> pictureLookups;                 // record ids asked since the last refill (found or not)
         QList<AppBookCollectionRef> menuCollections;
         quint64 menuGeneration = 0;
+        std::weak_ptr<MenuItem> menuFirstEntry;      // of the shared submenu, as this window last filled it
         quint64 requestSerial = 0;                   // of the newest list request
         quint64 runningSerial = 0;                   // of the request whose run reports next
         quint64 keptSerial = 0;                      // of the request the task keeps for later

@@ -17,6 +17,7 @@
 #include "core/ErrorReport.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
+#include "core/WorkerCall.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBContributor.h"
 #include "library/AppLibraryStatus.h"
@@ -36,6 +37,7 @@
 #include "ui/library/ListBooks.h"
 #include "ui/shared/AppMenuResources.h"
 #include "ui/shared/AppShell.h"
+#include "ui/shared/BookReading.h"
 #include "ui/shared/MainMenuBar.h"
 
 #include "core/gui/DialogService.h"
@@ -290,10 +292,17 @@ void LibraryViewerWind::p_handleDoubleClickOnItem(const ZNTViewableItemRef& item
     const AppBookRef book = AppBook::bookExtendedInfo(shown);
     if (!book)
         return;
-    if (book->canBeRendered())
-        p_bookRead(book);
-    else
-        p_displayBookForm({book});
+    // Whether a file of it can be read is a question to the disk: a worker's.
+    runOnWorker(
+        this, [book] { return book->canBeRendered(); },
+        [this, book](bool readable) {
+            if (mClosed)
+                return;
+            if (readable)
+                p_bookRead(book);
+            else
+                p_displayBookForm({book});
+        });
 }
 
 void LibraryViewerWind::pp_guiShelfViewRefresh()
@@ -319,8 +328,13 @@ bool LibraryViewerWind::pp_handleRequestAdvancedSearch(const QVariant& sender, c
     if (!mLibraryDB || variantObject<AppDatabase>(sender) != mLibraryDB)
         return false;
     mZNTSearchLibrary->setText(QString());
-    mListOrganizer->setListIndex(-1);
-    // The query travels as built (fields, operators, values), never as SQL text.
+    // Deselecting empties the books shown; with nothing selected they go here.
+    if (mListOrganizer->listIndex() != -1)
+        mListOrganizer->setListIndex(-1);
+    else if (mCurBooksContainer)
+        mCurBooksContainer->removeAll();
+    // The query travels as built (fields, operators, values), never as SQL
+    // text; one without conditions finds nothing and runs no statement.
     p_dbTaskAsync(QStringLiteral("searchAdvancedQueryKey"), data, QString());
     return true;
 }
@@ -615,9 +629,12 @@ void LibraryViewerWind::p_bookFormDisplay(const QList<AppBookRef>&)
     pp_notAvailableYet("The book form is not available yet.");
 }
 
-void LibraryViewerWind::p_bookRead(const AppBookRef&)
+void LibraryViewerWind::p_bookRead(const AppBookRef& book)
 {
-    pp_notAvailableYet("The reader is not available yet.");
+    if (!book)
+        return;
+    if (BookReading* reading = BookReading::instance())
+        reading->bookRead(objectVariant(book), this);
 }
 
 void LibraryViewerWind::pp_beginCloudExport(qint64)

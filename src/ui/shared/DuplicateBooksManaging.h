@@ -14,18 +14,15 @@
 
 #include "core/Pair.h"
 #include "library/AppDatabase.h"
+#include "ui/shared/InstalledInterface.h"
 
 #include <QList>
 
 class QWidget;
 
-class DuplicateBooksManaging {
+class DuplicateBooksManaging : public InstalledInterface<DuplicateBooksManaging> {
 public:
     virtual ~DuplicateBooksManaging() = default;
-
-    static DuplicateBooksManaging* instance();
-    // Installs managing (none removes it) and returns the one replaced.
-    static DuplicateBooksManaging* install(DuplicateBooksManaging* managing);
 
     // Shows the manager in a sheet modal over window and returns once the
     // sheet has closed (the person chose, or the ticked books were imported

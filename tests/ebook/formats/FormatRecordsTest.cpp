@@ -335,7 +335,8 @@ TEST(FormatRecords, RtfHeaders)
 }
 
 // RTFD packages: pictures in name order, the first the cover; two
-// documents, the later overriding; rtfData of the first document.
+// documents, the later overriding; rtfData of the first document, or of
+// "TXT.rtf" where the package has one (its own name for its text).
 TEST(FormatRecords, RtfdPackages)
 {
     QTemporaryDir dir;
@@ -359,7 +360,17 @@ TEST(FormatRecords, RtfdPackages)
     const auto pictureOnly = loadFile<ZNTEBookRTF>(bare);
     EXPECT_EQ(pictureOnly->title(), QStringLiteral("Bare"));
     EXPECT_TRUE(pictureOnly->rtfData().isEmpty());
+    EXPECT_TRUE(pictureOnly->textFile().isNull());
     EXPECT_TRUE(ZNTEBook::create<ZNTEBookRTF>(nullptr)->rtfData().isEmpty());
+
+    const QString saved = dir.filePath(QStringLiteral("Saved.rtfd"));
+    writeFile(saved + QLatin1String("/A.rtf"), "{\\rtf1 Attachment\\par}");
+    writeFile(saved + QLatin1String("/TXT.rtf"), "{\\rtf1 The text\\par}");
+    const auto withText = loadFile<ZNTEBookRTF>(saved);
+    EXPECT_EQ(withText->textFile().name(), QStringLiteral("TXT.rtf"));
+    EXPECT_TRUE(withText->rtfData().contains(QLatin1String("The text")));
+    const auto single = loadFile<ZNTEBookRTF>(saved + QLatin1String("/A.rtf"));
+    EXPECT_EQ(single->textFile().path(), saved + QLatin1String("/A.rtf"));
 }
 
 // Comic pages: picture extensions as the last extension, in natural order,

@@ -82,6 +82,26 @@ TEST_F(BookTextForm, RenderableOnlyThroughAViewableFileThatExists)
     EXPECT_EQ(viewable.first()->format(), QString("epub"));
 }
 
+// A file inside a library is looked for in the book's own library, which
+// need not be the current one; a book of no library looks in the current.
+TEST_F(BookTextForm, RenderableThroughAFileOfItsOwnLibrary)
+{
+    const QString root = outsidePath("Other");
+    writeFile(root + "/Books/R/r.epub", "PK");
+    mLibrary = std::make_shared<RootedLibrary>();
+    mLibrary->setRoot(FolderItem(root));
+    auto stored = bookWith("Stored");
+    stored->resource()->setId(12);
+    stored->resource()->setOwner(mLibrary);
+    stored->addFormat(libraryFormat("epub", "Books/R/r.epub"));
+    auto loose = bookWith("Loose");
+    loose->addFormat(libraryFormat("epub", "Books/R/r.epub"));
+    EXPECT_TRUE(stored->canBeRendered());
+    EXPECT_FALSE(loose->canBeRendered()) << "not in the current library";
+    writeFile(libraryPath("Books/R/r.epub"), "PK");
+    EXPECT_TRUE(loose->canBeRendered());
+}
+
 TEST_F(BookTextForm, LocalisedVersionsGoToLanguageFoldersAndBack)
 {
     const QString root = outsidePath("Lib");

@@ -20,6 +20,7 @@
 #include "ui/controls/ZNTSideBarList.h"
 #include "ui/library/LanguageChooseView.h"
 #include "ui/library/ListBooks.h"
+#include "ui/shared/BookReading.h"
 #include "ui/shared/MainMenuBar.h"
 #include "ui/shared/MenuCommands.h"
 #include "ui/shared/UrlOpener.h"
@@ -803,12 +804,8 @@ TEST_F(LibraryBookCommandsTest, CommandsOfWindowsStillToComeSayTheyAreNotAvailab
     };
     const QList<Row> rows = {
         {"the book form", choose(QStringLiteral("addbook")), "The book form is not available yet."},
-        {"the reader", choose(Pair(QStringLiteral("readbook"), objectVariant(bookNamed(window, "Dune"))).toVariant()),
-         "The reader is not available yet."},
         {"the cloud browser", choose(QStringLiteral("import_googledrive")),
          "Importing from cloud storage is not available yet."},
-        {"the advanced search window", [window] { window->BtnAdvancedSearch()->actionHandler(0); },
-         "The advanced search window is not available yet."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -816,6 +813,67 @@ TEST_F(LibraryBookCommandsTest, CommandsOfWindowsStillToComeSayTheyAreNotAvailab
         row.command();
         EXPECT_EQ(dialogs->alerts, QStringList{QString::fromLatin1(row.said)});
     }
+}
+
+// ---- Reading
+
+// The reading the shell installs, recorded.
+class RecordedReading : public BookReading {
+public:
+    RecordedReading() : mPrevious(BookReading::install(this)) {}
+    ~RecordedReading() override { BookReading::install(mPrevious); }
+    void bookRead(const QVariant& item, QWidget* window) override
+    {
+        const auto book = variantObject<AppBook>(item);
+        read << (book ? book->label() : QStringLiteral("not a book"));
+        windows << window;
+    }
+    QStringList read;
+    QList<QWidget*> windows;
+
+private:
+    BookReading* mPrevious;
+};
+
+// The window with its double click and its book form reachable.
+class ReadingWind : public LibraryViewerWind {
+public:
+    using LibraryViewerWind::LibraryViewerWind;
+    using LibraryViewerWind::p_handleDoubleClickOnItem;
+    using LibraryViewerWind::p_handleMenuAction;
+    QStringList forms;
+
+protected:
+    void p_bookFormDisplay(const QList<AppBookRef>& books) override
+    {
+        for (const AppBookRef& book : books)
+            forms << book->label();
+    }
+};
+
+TEST_F(LibraryBookCommandsTest, ReadAndADoubleClickReachTheReader)
+{
+    RecordedReading reading;
+    ReadingWind* window = openWindow<ReadingWind>(standardLibrary());
+    const AppBookRef dune = bookNamed(window, "Dune");
+    MenuItemRef read = MenuItem::create(QStringLiteral("x"), Pair(QStringLiteral("readbook"), objectVariant(dune)).toVariant());
+    EXPECT_TRUE(window->p_handleMenuAction(*read));
+    EXPECT_EQ(reading.read, QStringList{QStringLiteral("Dune")});
+    EXPECT_EQ(reading.windows, QList<QWidget*>{window});
+    EXPECT_TRUE(dialogs->alerts.isEmpty()) << "no word of anything not available";
+
+    // A double click (an event: the interface thread may not look at the
+    // library's files) asks a worker whether a file can be read: Dune's can,
+    // Ulysses has none and opens in the form.
+    reading.read.clear();
+    for (const char* title : {"Dune", "Ulysses"}) {
+        QMetaObject::invokeMethod(
+            window, [window, book = bookNamed(window, title)] { window->p_handleDoubleClickOnItem(book); },
+            Qt::QueuedConnection);
+    }
+    ASSERT_TRUE(spinUntil([&] { return reading.read.size() + window->forms.size() == 2; }));
+    EXPECT_EQ(reading.read, QStringList{QStringLiteral("Dune")});
+    EXPECT_EQ(window->forms, QStringList{QStringLiteral("Ulysses")});
 }
 
 // ---- Filter requests, imports

@@ -1,0 +1,58 @@
+// App: opening the reader on something to read.
+#include "shell/App.h"
+
+#include "core/Variant.h"
+#include "core/WorkerCall.h"
+#include "model/book/AppBook.h"
+#include "ui/reader/BookReaderWind.h"
+#include "ui/reader/ReaderBook.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+bool isFileItem(const QVariant& item)
+{
+    return item.metaType() == QMetaType::fromType<FolderItem>();
+}
+
+ZNTEBookLib::ZNTEBookRef recordOfFile(const FolderItem& file)
+{
+    if (file.isNull())
+        return nullptr;
+    const AppBookRef book = AppBook::bookForFile(file, true);
+    return book ? book->book() : nullptr;
+}
+
+} // namespace
+
+ZNTEBookLib::ZNTEBookRef App::recordToRead(const QVariant& item)
+{
+    if (isFileItem(item))
+        return recordOfFile(item.value<FolderItem>());
+    if (const AppBookRef book = variantObject<AppBook>(item)) {
+        if (!book->canBeRendered())
+            return nullptr;
+        // A record that already reads its package is not read again.
+        if (const ZNTEBookLib::ZNTEBookRef record = book->book(); record && record->archiveConsumer())
+            return record;
+        // The main format's file, a library-relative one in the book's own
+        // library (the current one for a book of none).
+        return recordOfFile(AppBook::fileForFormat(book->resourceFormat(), book->ownerDBRootFolder()));
+    }
+    return variantObject<ZNTEBookLib::ZNTEBook>(item);
+}
+
+void App::bookRead(const QVariant& item, QWidget* window)
+{
+    if (!isFileItem(item) && !variantObject<AppBook>(item) && !variantObject<ZNTEBookLib::ZNTEBook>(item))
+        return;
+    QPointer<QWidget> over(window);
+    runOnWorker(
+        this, [item] { return ReaderBook::of(recordToRead(item)); },
+        [over](const ReaderBook& book) {
+            if (book.record)
+                BookReaderWind::open(book, over);
+        });
+}

@@ -1,0 +1,3 @@
+#include "ui/reader/ReaderPane.h"
+
+ReaderPane::ReaderPane(QWidget* parent) : ZNTContainerControl(parent) {}

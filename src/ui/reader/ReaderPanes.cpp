@@ -1,0 +1,23 @@
+#include "ui/reader/ReaderPanes.h"
+
+#include "model/book/AppBookReaders.h"
+#include "ui/reader/TextBasedBookViewer.h"
+
+namespace ReaderPanes {
+
+ReaderPane* bookViewer(const ZNTEBookLib::ZNTEBookRef& record, QWidget* parent)
+{
+    using Kind = AppBookReaders::ViewerKind;
+    switch (AppBookReaders::viewerKindForRecord(record)) {
+    case Kind::TextBased:
+        return new TextBasedBookViewer(parent);
+    case Kind::ImageBased:
+    case Kind::PDF:
+    case Kind::HTMLBased:
+    case Kind::None:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace ReaderPanes

@@ -1,0 +1,211 @@
+// Reading: what the application finds to read in what it is given (a file,
+// a library book, a record, in that order; nothing in anything else), the
+// reader opening on its own copy, and the library window's Read reaching
+// the real reader window.
+#include "shell/AppShellTestSupport.h"
+#include "ui/reader/ReaderTestSupport.h"
+
+#include "core/ZNTBundledArchiveConsumer.h"
+#include "core/ZNTDataReference.h"
+#include "database/records/DBResourceFormat.h"
+#include "ebook/viewer/ZNTEBookViewer.h"
+#include "ui/controls/ZNTViewableItemCollector.h"
+#include "ui/reader/BookReaderWind.h"
+#include "ui/reader/TextBasedBookViewer.h"
+#include "ui/shared/BookReading.h"
+
+#include <QUrl>
+#include <functional>
+
+namespace {
+
+// The reader that opened, once its text has been counted.
+BookReaderWind* waitForReader()
+{
+    BookReaderWind* reader = nullptr;
+    spinUntil([&] {
+        reader = ReaderTest::readerWindows().value(0);
+        auto* pane = reader ? qobject_cast<TextBasedBookViewer*>(reader->pane()) : nullptr;
+        return pane && pane->pageCount() > 0;
+    });
+    return reader;
+}
+
+class ReadingTest : public AppFixture {
+protected:
+    void TearDown() override
+    {
+        for (BookReaderWind* w : ReaderTest::readerWindows())
+            w->close();
+        AppFixture::TearDown();
+    }
+    QString book(const QString& name, const QByteArray& bytes) { return writeFile(files.filePath(name), bytes); }
+    static DBResourceFormatRef formatAt(const QString& format, const QString& path)
+    {
+        auto record = std::make_shared<DBResourceFormat>();
+        record->setFormat(format);
+        record->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(path.toUtf8(), QStringLiteral("pathType")));
+        return record;
+    }
+    // A library book over a record of the file, not read from it; the file
+    // goes afterwards when missing is asked for.
+    static AppBookRef libraryBook(const QString& path, bool missing = false)
+    {
+        auto book = std::make_shared<AppBook>(AppBook::ebookForFile(FolderItem(path), false));
+        EXPECT_TRUE(book->book());
+        if (missing)
+            QFile::remove(path);
+        return book;
+    }
+    QTemporaryDir files;
+};
+
+} // namespace
+
+TEST_F(ReadingTest, WhatIsReadIsAFileALibraryBookOrARecordInThatOrder)
+{
+    AppBookReaders::installStandardReaders();
+    const QString tales = book(QStringLiteral("Tales.rtf"), ReaderTest::styledBook(10));
+    const QString notes = book(QStringLiteral("Notes.txt"), ReaderTest::plainBook(10));
+    const QUrl talesUrl = QUrl::fromLocalFile(tales);
+
+    const ZNTEBookLib::ZNTEBookRef handed = ReaderTest::recordOf(tales);
+    const AppBookRef keeping = std::make_shared<AppBook>(ReaderTest::recordOf(notes));
+    const AppBookRef mainOnly = libraryBook(tales);
+    const AppBookRef mainMissing = libraryBook(book(QStringLiteral("Gone.rtf"), ReaderTest::styledBook(1)), true);
+    ASSERT_EQ(mainMissing->resourceFormat()->format(), QStringLiteral("rtf"));
+    mainMissing->addFormat(formatAt(QStringLiteral("txt"), notes));
+    const AppBookRef noFile = libraryBook(book(QStringLiteral("Lost.rtf"), ReaderTest::styledBook(1)), true);
+
+    using Check = std::function<void(const ZNTEBookLib::ZNTEBookRef&)>;
+    const Check nothing = [](const ZNTEBookLib::ZNTEBookRef& r) { EXPECT_EQ(r, nullptr); };
+    struct Row {
+        const char* why;
+        QVariant item;
+        Check check;
+    };
+    const Row rows[] = {
+        {"a book file: its record, read whole", QVariant::fromValue(FolderItem(tales)),
+         [&](const ZNTEBookLib::ZNTEBookRef& r) {
+             ASSERT_TRUE(r);
+             EXPECT_EQ(r->classname(), QStringLiteral("ZNTEBookRTF"));
+             EXPECT_EQ(QUrl(r->location()), talesUrl);
+             EXPECT_TRUE(r->archiveConsumer());
+         }},
+        {"a file of no book format", QVariant::fromValue(FolderItem(book(QStringLiteral("x.xyz"), "?"))), nothing},
+        {"no file", QVariant::fromValue(FolderItem()), nothing},
+        {"a record: itself", objectVariant(handed),
+         [&](const ZNTEBookLib::ZNTEBookRef& r) { EXPECT_EQ(r, handed); }},
+        {"a library book whose record reads its package: that record, not read again", objectVariant(keeping),
+         [&](const ZNTEBookLib::ZNTEBookRef& r) { EXPECT_EQ(r, keeping->book()); }},
+        {"a library book without a package reader: its main file, read", objectVariant(mainOnly),
+         [&](const ZNTEBookLib::ZNTEBookRef& r) {
+             ASSERT_TRUE(r);
+             EXPECT_NE(r, mainOnly->book());
+             EXPECT_TRUE(r->archiveConsumer());
+             EXPECT_EQ(QUrl(r->location()), talesUrl);
+         }},
+        {"a library book whose main file is missing while another can be read", objectVariant(mainMissing), nothing},
+        {"a library book without a file", objectVariant(noFile), nothing},
+        {"a text", QStringLiteral("Tales.rtf"), nothing},
+        {"a number", 42, nothing},
+        {"nothing", QVariant(), nothing},
+    };
+    EXPECT_TRUE(mainMissing->canBeRendered()) << "the reader shows its other format";
+    EXPECT_FALSE(noFile->canBeRendered());
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        r.check(App::recordToRead(r.item));
+    }
+}
+
+TEST_F(ReadingTest, ReadOpensTheReaderOnACopyAndTheNoticeDoesToo)
+{
+    start();
+    ASSERT_TRUE(waitForLibraryWindows(1));
+    AppBookReaders::installStandardReaders();
+    ASSERT_EQ(BookReading::instance(), static_cast<BookReading*>(&app));
+
+    // A library book whose record reads its package, with a page count of
+    // its own; its file is under a kilobyte, so the library stores that count.
+    const QString tales = book(QStringLiteral("Tales.rtf"), ReaderTest::styledBook(2));
+    ASSERT_LT(QFileInfo(tales).size(), 1024);
+    const AppBookRef keeping = std::make_shared<AppBook>(ReaderTest::recordOf(tales));
+    keeping->book()->setNumberOfPages(7);
+    app.bookRead(objectVariant(keeping), libraryWindows().first());
+    BookReaderWind* reader = waitForReader();
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(reader->windowTitle(), keeping->book()->title());
+    const ZNTEBookLib::ZNTEBookRef shown = reader->bookViewer()->book();
+    EXPECT_NE(shown, keeping->book());
+    EXPECT_EQ(shown->archiveConsumer(), keeping->book()->archiveConsumer());
+    EXPECT_NE(shown->numberOfPages(), 7);
+    EXPECT_EQ(keeping->book()->numberOfPages(), 7) << "the library book keeps its own count";
+    reader->close();
+    // Stored now, it stores its own count, not the reader's.
+    QList<AppBookRef> books{keeping};
+    const QList<AppBookRef> stored = libraryWindows().first()->currentLibrary()->updateBooks(books);
+    ASSERT_EQ(stored.size(), 1);
+    {
+        AppDatabase db;
+        ASSERT_TRUE(db.connect(AppDatabase::libraryConnector(FolderItem(library()))));
+        const DBResourceFormatRef format = db.bookByID(stored.first()->storedID())->resourceFormat();
+        EXPECT_EQ(format->length(), 7);
+        EXPECT_EQ(format->lengthUnit(), QStringLiteral("pp"));
+    }
+
+    // The notice a report posts with a book file; with a text, nothing.
+    app.notificationCenter()->notify(QStringLiteral("readBook"), QVariant(), QVariant::fromValue(FolderItem(tales)));
+    ASSERT_TRUE(waitForReader());
+    ReaderTest::readerWindows().first()->close();
+    app.notificationCenter()->notify(QStringLiteral("readBook"), QVariant(), QStringLiteral("Tales.rtf"));
+    QTest::qWait(50);
+    EXPECT_TRUE(ReaderTest::readerWindows().isEmpty());
+    EXPECT_TRUE(answerer->alerts.isEmpty());
+}
+
+// A library of one stored book, read from the window's Read command: the
+// real reader opens, and the stored book is the same afterwards.
+TEST_F(ReadingTest, TheLibraryWindowsReadOpensTheReader)
+{
+    AppBookReaders::installStandardReaders();
+    QDir().mkpath(library());
+    const QString file = writeFile(library() + QStringLiteral("/Books/Tales.rtf"), ReaderTest::styledBook(200));
+    qint64 id = 0;
+    {
+        AppDatabase db;
+        ASSERT_TRUE(db.connect(AppDatabase::libraryConnector(FolderItem(library()))));
+        QList<AppBookRef> books{AppBook::bookForFile(FolderItem(file), true)};
+        const QList<AppBookRef> stored = db.updateBooks(books);
+        ASSERT_EQ(stored.size(), 1);
+        id = stored.first()->storedID();
+    }
+    const auto storedFormats = [&] {
+        AppDatabase db;
+        EXPECT_TRUE(db.connect(AppDatabase::libraryConnector(FolderItem(library()))));
+        QStringList rows;
+        for (const DBResourceFormatRef& f : db.bookByID(id)->availableFormats())
+            rows << QStringLiteral("%1 %2 %3").arg(f->format()).arg(f->length()).arg(f->lengthUnit());
+        return rows;
+    };
+    const QStringList before = storedFormats();
+
+    start();
+    ASSERT_TRUE(waitForLibraryWindows(1));
+    LibraryViewerWind* window = libraryWindows().first();
+    ASSERT_TRUE(spinUntil([&] { return window->currentBooksContainer() && window->currentBooksContainer()->count() == 1; }));
+    ASSERT_TRUE(window->currentBooksContainer()->firstItem());
+    MenuCommands::testOnlySetFrontWindow(window);
+    const MenuItemRef read = MainMenuBar::shared().find(QStringLiteral("FileReadBook"));
+    MenuCommands::enableBeforeShowing(*MainMenuBar::shared().find(QStringLiteral("FileMenu")));
+    ASSERT_TRUE(read->enabled);
+    EXPECT_TRUE(MenuCommands::choose(*read));
+    BookReaderWind* reader = waitForReader();
+    MenuCommands::testOnlySetFrontWindow(nullptr);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->windowTitle(), QStringLiteral("Tales"));
+    saveScreenshot(reader, QStringLiteral("rd1-reader-from-library"));
+    reader->close();
+    EXPECT_EQ(storedFormats(), before);
+}
