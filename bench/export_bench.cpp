@@ -25,7 +25,6 @@
 #include "database/generic/SQLiteRecordSet.h"
 #include "export/AppBookMetadataCommaSepExporter.h"
 #include "export/AppBookMetadataTabSepExporter.h"
-#include "export/AppBookMetadataTable.h"
 #include "export/MetadataExporterLib.h"
 #include "library/AppLibraryReaders.h"
 #include "ui/shared/MetadataExport.h"
@@ -34,7 +33,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QHash>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
@@ -175,26 +173,13 @@ int main(int argc, char** argv)
     // ---- In memory: the same books read beforehand, rendered.
     QList<AppBookRef> books;
     books.reserve(ids.size());
-    for (qsizetype first = 0; first < ids.size(); first += 500) {
-        QHash<qint64, AppBookRef> byID;
-        for (const AppBookRef& book : library->bookByIDs(ids.mid(first, 500)))
-            byID.insert(book->resource()->id(), book);
-        for (qint64 id : ids.mid(first, 500))
-            books << byID.value(id);
-    }
-    // The rows Python writes: the same fields, as text, one tab-separated
-    // line a book (none of the generated values holds a tab or line break).
-    {
-        MetadataExporterLib::AppBookMetadataTable table;
-        QStringList lines;
-        lines.reserve(books.size());
-        for (const AppBookRef& book : books) {
-            bool lookedUp = false;
-            const auto row = table.row(book, lookedUp);
-            lines << QStringList(row.begin(), row.end()).join(u'\t');
-        }
-        writeBenchFile(temporary.path(), QStringLiteral("rows.tsv"), lines.join(u'\n').toUtf8());
-    }
+    for (qsizetype first = 0; first < ids.size(); first += AppDatabase::kBooksPerRead)
+        books << library->fullBooksByIDs(ids.mid(first, AppDatabase::kBooksPerRead));
+    MetadataExporterLib::AppBookMetadataCommaSepExporter csv;
+    MetadataExporterLib::AppBookMetadataTabSepExporter tsv;
+    // The rows Python writes: the same fields, as text: our tab-separated
+    // table (none of the generated values holds a tab or a line break).
+    writeBenchFile(temporary.path(), QStringLiteral("rows.tsv"), tsv.toString(books).toUtf8());
     const auto python = pythonFigures(kPythonWriter, {temporary.path() + QStringLiteral("/rows.tsv"), QString::number(runs)});
     const double pythonSeconds = python && !python->isEmpty() ? python->first() : 0;
     const auto measure = [&](MetadataExporterLib::AppBookMetadataExporter& exporter) {
@@ -209,8 +194,6 @@ int main(int argc, char** argv)
         }
         return seconds;
     };
-    MetadataExporterLib::AppBookMetadataCommaSepExporter csv;
-    MetadataExporterLib::AppBookMetadataTabSepExporter tsv;
     const QList<double> csvSeconds = measure(csv);
     const QList<double> tsvSeconds = measure(tsv);
     std::printf("Python csv.writer, the same %lld rows into memory: best %.3f s\n", qlonglong(books.size()), pythonSeconds);

@@ -27,14 +27,21 @@ QString AppBookMetadataCommaSepExporter::quoted(const QString& text)
 {
     QString out;
     out.reserve(text.size() + 2);
-    out += QLatin1Char('"');
-    for (const QChar c : text) {
-        if (c == QLatin1Char('"'))
-            out += QLatin1Char('"');
-        out += c;
-    }
-    out += QLatin1Char('"');
+    appendQuoted(out, text);
     return out;
+}
+
+void AppBookMetadataCommaSepExporter::appendQuoted(QString& out, QStringView text)
+{
+    out += QLatin1Char('"');
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(QLatin1Char('"')); at >= 0; at = text.indexOf(QLatin1Char('"'), from)) {
+        out += text.mid(from, at + 1 - from);
+        out += QLatin1Char('"');
+        from = at + 1;
+    }
+    out += text.mid(from);
+    out += QLatin1Char('"');
 }
 
 QString AppBookMetadataCommaSepExporter::p_headerLine(const QStringList& headerNames) const
@@ -46,19 +53,17 @@ QString AppBookMetadataCommaSepExporter::p_headerLine(const QStringList& headerN
     return names.join(QLatin1Char(',')) + kLineEnd;
 }
 
-QString AppBookMetadataCommaSepExporter::p_rowLine(const Row& fields, bool lookedUp) const
+void AppBookMetadataCommaSepExporter::p_appendRow(QString& line, const Row& fields, bool lookedUp) const
 {
-    QString line;
-    line.reserve(256);
     for (int i = 0; i < kColumns; ++i) {
         if (i > 0)
             line += QLatin1Char(',');
         if (i == kCollectionColumn && !lookedUp)
             line += QLatin1String("n.a.");
         else
-            line += quoted(fields[std::size_t(i)]);
+            appendQuoted(line, fields[std::size_t(i)]);
     }
-    return line + kLineEnd;
+    line += kLineEnd;
 }
 
 } // namespace MetadataExporterLib

@@ -21,10 +21,11 @@ public:
 
     // The text wrapped in double quotes, its own doubled.
     static QString quoted(const QString& text);
+    static void appendQuoted(QString& out, QStringView text);
 
 protected:
     QString p_headerLine(const QStringList& names) const override;
-    QString p_rowLine(const Row& fields, bool collectionsLookedUp) const override;
+    void p_appendRow(QString& line, const Row& fields, bool collectionsLookedUp) const override;
 };
 
 } // namespace MetadataExporterLib

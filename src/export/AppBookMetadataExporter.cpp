@@ -2,9 +2,12 @@
 
 #include "base/ZNTBundledApp.h"
 #include "export/MetadataExporterLib.h"
+#include "library/AppDatabase.h"
 
 #include <QIODevice>
 #include <QSaveFile>
+#include <QStringEncoder>
+#include <algorithm>
 
 namespace MetadataExporterLib {
 
@@ -34,7 +37,11 @@ public:
     void append(const QString& text) override
     {
         mCharacters += text.size();
-        mBuffer += text.toUtf8();
+        // Encoded straight into the block (the encoder keeps a pair split between pieces).
+        const qsizetype used = mBuffer.size();
+        mBuffer.resize(used + mEncoder.requiredSpace(text.size()));
+        const char* end = mEncoder.appendToBuffer(mBuffer.data() + used, text);
+        mBuffer.resize(end - mBuffer.constData());
         if (mBuffer.size() >= kBlock)
             flush();
     }
@@ -46,13 +53,14 @@ public:
             mFailed = true;
             mFailure = mDevice.errorString();
         }
-        mBuffer.clear();
+        mBuffer.resize(0);                           // keeps the block's room
         return !mFailed;
     }
     QString failure() const override { return mFailure; }
 
 private:
     QIODevice& mDevice;
+    QStringEncoder mEncoder{QStringEncoder::Utf8};
     QByteArray mBuffer;
     bool mFailed = false;
     QString mFailure;
@@ -92,7 +100,65 @@ bool AppBookMetadataExporter::p_bookUnreadable(const AppBookRef& book)
     return false;
 }
 
-void AppBookMetadataExporter::p_prepare(const QList<AppBookRef>&) {}
+namespace {
+
+// The library that holds a book whose record names a series (and the book's
+// record); none otherwise.
+std::shared_ptr<AppDatabase> seriesLibraryOf(const AppBook& book, std::shared_ptr<const DBResource>& record)
+{
+    record = book.book() && !book.book()->ownerCollection().isEmpty() ? book.currentRecord() : nullptr;
+    return record ? std::dynamic_pointer_cast<AppDatabase>(record->owner()) : nullptr;
+}
+
+} // namespace
+
+void AppBookMetadataExporter::p_prepare(const QList<AppBookRef>& books)
+{
+    mRunCollections.clear();
+    // By library: the books of a run normally share one.
+    struct Held {
+        std::shared_ptr<AppDatabase> library;
+        QList<qint64> ids;
+        QList<const AppBook*> books;
+    };
+    std::vector<Held> libraries;
+    for (const AppBookRef& book : books) {
+        if (!book || mRunCollections.contains(book.get()))
+            continue;
+        std::shared_ptr<const DBResource> record;
+        auto library = seriesLibraryOf(*book, record);
+        mRunCollections.insert(book.get(), RunCollections{library != nullptr, {}});
+        if (!library)
+            continue;
+        auto held = std::find_if(libraries.begin(), libraries.end(), [&](const Held& h) { return h.library == library; });
+        if (held == libraries.end())
+            held = libraries.insert(libraries.end(), Held{library, {}, {}});
+        held->ids.append(record->id());
+        held->books.append(book.get());
+    }
+    for (const Held& held : libraries) {
+        const auto collections = held.library->listOfCollectionsForBooks(held.ids, BookDetail::Basic);
+        for (qsizetype i = 0; i < held.books.size(); ++i)
+            mRunCollections[held.books.at(i)].collections = collections.value(held.ids.at(i));
+    }
+}
+
+QList<AppBookCollectionRef> AppBookMetadataExporter::p_collectionsOf(const AppBookRef& book, bool& lookedUp) const
+{
+    lookedUp = false;
+    if (!book)
+        return {};
+    const auto prepared = mRunCollections.constFind(book.get());
+    if (prepared != mRunCollections.cend()) {
+        lookedUp = prepared->lookedUp;
+        return prepared->collections;
+    }
+    std::shared_ptr<const DBResource> record;
+    const auto library = seriesLibraryOf(*book, record);
+    lookedUp = library != nullptr;
+    return library ? library->listOfCollectionsForBook(book, BookDetail::Full) : QList<AppBookCollectionRef>();
+}
+
 void AppBookMetadataExporter::p_writeOpening(Sink&, const AppBookRef&) {}
 bool AppBookMetadataExporter::p_writeBook(Sink&, const AppBookRef&) { return true; }
 void AppBookMetadataExporter::p_writeClosing(Sink&) {}
@@ -168,10 +234,13 @@ bool AppBookMetadataExporter::Stream::add(const QList<AppBookRef>& books)
     for (const AppBookRef& book : books) {
         if (mBooks == 0 && mExporter.p_readable(book))
             mExporter.p_writeOpening(*mSink, book);
-        if (mExporter.error() != 0 || !mExporter.p_writeBook(*mSink, book))
+        if (mExporter.error() != 0 || !mExporter.p_writeBook(*mSink, book)) {
+            mExporter.mRunCollections.clear();
             return p_fail();
+        }
         ++mBooks;
     }
+    mExporter.mRunCollections.clear();               // the run's books may go once it is written
     if (!mSink->flush()) {
         mExporter.p_setStatus(kWriteFailed, mSink->failure());
         return p_fail();

@@ -31,8 +31,10 @@
 #include "core/FolderItem.h"
 #include "core/ZNTObject.h"
 #include "model/book/AppBook.h"
+#include "model/book/AppBookCollection.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -115,7 +117,9 @@ protected:
     // The hooks, called in this order by every rendering: p_prepare and
     // then p_writeBook for each run of books (p_writeOpening just before
     // the first book), p_writeClosing once at the end. p_writeBook answers
-    // false after setting the status (p_bookUnreadable).
+    // false after setting the status (p_bookUnreadable). The base's
+    // p_prepare reads the collections of the run's books together (an
+    // override calls it).
     virtual void p_prepare(const QList<AppBookRef>& books);
     virtual void p_writeOpening(Sink& out, const AppBookRef& first);
     virtual bool p_writeBook(Sink& out, const AppBookRef& book);
@@ -127,8 +131,17 @@ protected:
     // Whether the book can be rendered (it has its metadata record); sets
     // the status when not.
     bool p_readable(const AppBookRef& book) { return (book && book->book()) || p_bookUnreadable(book); }
+    // The collections of a book whose record names a series and that a
+    // library holds (lookedUp true), each with its title and the book's
+    // number: those p_prepare read for the run, else read now. None otherwise.
+    QList<AppBookCollectionRef> p_collectionsOf(const AppBookRef& book, bool& lookedUp) const;
 
 private:
+    struct RunCollections {
+        bool lookedUp = false;
+        QList<AppBookCollectionRef> collections;
+    };
+    QHash<const AppBook*, RunCollections> mRunCollections; // of the run being written
     const qint64 mExportType = 0;
     FolderItem mmDestFile;
     QString mStatusText;

@@ -109,7 +109,7 @@ QString AppBookMetadataHTMLExporter::pp_createHTMLBookForm(const AppBookRef& boo
     return bookForm(book, coverPiece(book->imageForCover()), 0);
 }
 
-QString AppBookMetadataHTMLExporter::bookForm(const AppBookRef& book, const QString& cover, qint64 position)
+QString AppBookMetadataHTMLExporter::bookForm(const AppBookRef& book, const QString& cover, qint64 position) const
 {
     // The ids of a form carry its position: an id names one element of a page.
     const QString suffix = position > 0 ? QLatin1Char('-') + QString::number(position) : QString();
@@ -130,7 +130,11 @@ QString AppBookMetadataHTMLExporter::bookForm(const AppBookRef& book, const QStr
     pieces << label("Published") << (date ? QString::number(date->year()) : QString()) << QStringLiteral("<br/>");
     pieces << BookCoreHTMLBlocks::bookLanguageHTMLBlock(book, true).join(QLatin1Char(' '));
     pieces << label("Genre") << htmlTextEscaped(record->category());
-    pieces << BookCoreHTMLBlocks::bookCollectionHTMLBlock(book, false).join(QLatin1Char(' '));
+    bool inLibrary = false;
+    const QList<AppBookCollectionRef> collections = p_collectionsOf(book, inLibrary);
+    pieces << (inLibrary ? BookCoreHTMLBlocks::bookCollectionHTMLBlock(book, collections, false)
+                         : BookCoreHTMLBlocks::bookCollectionHTMLBlock(book->book()))
+                  .join(QLatin1Char(' '));
     // The paragraph ends before the rating's table: a table cannot stand in a paragraph.
     pieces << QStringLiteral("</p>");
     const double rating = record->rating();
@@ -154,6 +158,7 @@ QString AppBookMetadataHTMLExporter::bookForm(const AppBookRef& book, const QStr
 
 void AppBookMetadataHTMLExporter::p_prepare(const QList<AppBookRef>& books)
 {
+    AppBookMetadataExporter::p_prepare(books);
     // On this thread: what needs the library. On the pool: the pictures.
     QList<CoverSource> sources;
     sources.reserve(books.size());

@@ -48,7 +48,7 @@ public:
     QString pp_createHTMLBookForm(const AppBookRef& book);
     // The form with its cover piece made already; position (from 1) numbers
     // the form's ids, 0 leaves them plain.
-    static QString bookForm(const AppBookRef& book, const QString& coverPiece, qint64 position);
+    QString bookForm(const AppBookRef& book, const QString& coverPiece, qint64 position) const;
     // The cover piece of a book's cover picture.
     static QString coverPiece(const QImage& cover);
 

@@ -2,8 +2,6 @@
 
 #include "export/MetadataExporterLib.h"
 
-#include <algorithm>
-
 namespace MetadataExporterLib {
 
 AppBookMetadataTabSepExporter::AppBookMetadataTabSepExporter()
@@ -13,24 +11,29 @@ AppBookMetadataTabSepExporter::AppBookMetadataTabSepExporter()
 
 QString AppBookMetadataTabSepExporter::flattened(const QString& text)
 {
+    QString out;
+    out.reserve(text.size());
+    appendFlattened(out, text);
+    return out;
+}
+
+void AppBookMetadataTabSepExporter::appendFlattened(QString& out, QStringView text)
+{
     const auto breaks = [](QChar c) {
         return c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
     };
-    if (std::none_of(text.cbegin(), text.cend(), breaks))
-        return text;
-    QString out;
-    out.reserve(text.size());
+    qsizetype from = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (!breaks(c)) {
-            out += c;
+        if (!breaks(c))
             continue;
-        }
+        out += text.mid(from, i - from);
         out += QLatin1Char(' ');
         if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
             ++i;
+        from = i + 1;
     }
-    return out;
+    out += text.mid(from);
 }
 
 QString AppBookMetadataTabSepExporter::p_headerLine(const QStringList& headerNames) const
@@ -41,17 +44,14 @@ QString AppBookMetadataTabSepExporter::p_headerLine(const QStringList& headerNam
     return names.join(QLatin1Char('\t'));
 }
 
-QString AppBookMetadataTabSepExporter::p_rowLine(const Row& fields, bool) const
+void AppBookMetadataTabSepExporter::p_appendRow(QString& line, const Row& fields, bool) const
 {
-    QString line;
-    line.reserve(256);
-    line += QLatin1Char('\n');                       // after the header or the row before
+    line += QLatin1Char('\n');                      // after the header or the row before
     for (int i = 0; i < kColumns; ++i) {
         if (i > 0)
             line += QLatin1Char('\t');
-        line += flattened(fields[std::size_t(i)]);
+        appendFlattened(line, fields[std::size_t(i)]);
     }
-    return line;
 }
 
 } // namespace MetadataExporterLib

@@ -16,10 +16,11 @@ public:
 
     // The text with each tab, CR LF, CR and LF made one blank.
     static QString flattened(const QString& text);
+    static void appendFlattened(QString& out, QStringView text);
 
 protected:
     QString p_headerLine(const QStringList& names) const override;
-    QString p_rowLine(const Row& fields, bool collectionsLookedUp) const override;
+    void p_appendRow(QString& line, const Row& fields, bool collectionsLookedUp) const override;
 };
 
 } // namespace MetadataExporterLib

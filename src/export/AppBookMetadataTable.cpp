@@ -6,6 +6,8 @@
 #include "model/book/AppModelEnvironment.h"
 #include "database/records/DBCollection.h"
 
+#include <cmath>
+
 namespace MetadataExporterLib {
 
 namespace {
@@ -34,8 +36,21 @@ bool AppBookMetadataTable::p_writeBook(Sink& out, const AppBookRef& book)
         return false;
     bool lookedUp = false;
     const Row fields = row(book, lookedUp);
-    out.append(p_rowLine(fields, lookedUp));
+    mLine.resize(0);                                 // keeps its room
+    p_appendRow(mLine, fields, lookedUp);
+    out.append(mLine);
     return true;
+}
+
+QString AppBookMetadataTable::pp_rating(double rating) const
+{
+    const auto known = mRatings.constFind(rating);
+    if (known != mRatings.cend())
+        return known.value();
+    const QString text = ZNTCoreLib::zntFormatNumber(rating, QStringLiteral("#.0"), mLocale);
+    if (mRatings.size() < 1000 && !std::isnan(rating))
+        mRatings.insert(rating, text);
+    return text;
 }
 
 QStringList AppBookMetadataTable::headerNames() const
@@ -52,7 +67,7 @@ QStringList AppBookMetadataTable::headerNames() const
 AppBookMetadataTable::Row AppBookMetadataTable::row(const AppBookRef& book, bool& collectionsLookedUp) const
 {
     const ZNTEBookLib::ZNTEBookRef record = book->book();
-    const DBResourceRef resource = book->resource();
+    const auto resource = book->currentRecord();
     const AppLocalizedLists& lists = AppModelEnvironment::shared()->localizedLists();
     Row fields;
     fields[0] = record->title();
@@ -69,22 +84,16 @@ AppBookMetadataTable::Row AppBookMetadataTable::row(const AppBookRef& book, bool
     fields[5] = languages.join(QLatin1Char(','));
     fields[6] = record->category();
 
-    collectionsLookedUp = false;
-    if (!record->ownerCollection().isEmpty() && resource) {
-        if (const auto library = std::dynamic_pointer_cast<AppDatabase>(resource->owner())) {
-            collectionsLookedUp = true;
-            QStringList items;
-            for (const AppBookCollectionRef& collection : library->listOfCollectionsForBook(book, BookDetail::Full)) {
-                QString item = collection->collection() ? collection->collection()->title() : QString();
-                if (collection->indexOfAssociatedBook() != -1)
-                    item += QStringLiteral(" (") + QString::number(collection->indexOfAssociatedBook()) + QLatin1Char(')');
-                items.append(item);
-            }
-            fields[kCollectionColumn] = items.join(QLatin1Char(','));
-        }
+    QStringList items;
+    for (const AppBookCollectionRef& collection : p_collectionsOf(book, collectionsLookedUp)) {
+        QString item = collection->collection() ? collection->collection()->title() : QString();
+        if (collection->indexOfAssociatedBook() != -1)
+            item += QStringLiteral(" (") + QString::number(collection->indexOfAssociatedBook()) + QLatin1Char(')');
+        items.append(item);
     }
+    fields[kCollectionColumn] = items.join(QLatin1Char(','));
 
-    fields[8] = ZNTCoreLib::zntFormatNumber(record->rating(), QStringLiteral("#.0"), mLocale);
+    fields[8] = pp_rating(record->rating());
     QStringList identifiers;
     for (const Pair& pair : record->identifiers())
         identifiers.append(pair.left.toString() + QLatin1Char(':') + pair.right.toString());

@@ -22,6 +22,7 @@
 #include "export/AppBookMetadataExporter.h"
 #include "model/book/AppBook.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QStringList>
 #include <array>
@@ -46,15 +47,20 @@ protected:
     void p_writeOpening(Sink& out, const AppBookRef& first) override;
     bool p_writeBook(Sink& out, const AppBookRef& book) override;
     virtual QString p_headerLine(const QStringList& names) const { Q_UNUSED(names); return {}; }
-    virtual QString p_rowLine(const Row& fields, bool collectionsLookedUp) const
+    // Appends a book's line to line.
+    virtual void p_appendRow(QString& line, const Row& fields, bool collectionsLookedUp) const
     {
+        Q_UNUSED(line);
         Q_UNUSED(fields);
         Q_UNUSED(collectionsLookedUp);
-        return {};
     }
 
 private:
+    QString pp_rating(double rating) const;
+
     QLocale mLocale;                                 // the user's, for the rating
+    mutable QHash<double, QString> mRatings;         // ratings are few: each formatted once
+    QString mLine;                                   // the line being made, its room kept
 };
 
 } // namespace MetadataExporterLib

@@ -6,7 +6,6 @@
 #include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 
-#include <QHash>
 #include <QSaveFile>
 
 namespace {
@@ -63,16 +62,10 @@ void AppMetadataExportJob::pp_run()
     for (qsizetype first = 0; first < request.ids.size(); first += kChunk) {
         checkStop();
         const QList<qint64> ids = request.ids.mid(first, kChunk);
-        QHash<qint64, AppBookRef> byID;
-        for (const AppBookRef& book : library->bookByIDs(ids))
-            byID.insert(book->resource()->id(), book);
-        QList<AppBookRef> books;
-        books.reserve(ids.size());
-        for (qint64 id : ids) {
-            AppBookRef book = byID.value(id);
-            if (!book)
-                return fail(localized("The book with the id ^0 could not be read.", {QString::number(id)}));
-            books.append(std::move(book));
+        const QList<AppBookRef> books = library->fullBooksByIDs(ids);
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            if (!books.at(i))
+                return fail(localized("The book with the id ^0 could not be read.", {QString::number(ids.at(i))}));
         }
         checkStop();
         if (!stream.add(books))

@@ -320,7 +320,9 @@ public:
     virtual QList<AppBookCollectionRef> listOfCollectionsForBook(const AppBookRef& book, BookDetails details);
     // The same for many stored books at once, by book id (a book in no
     // collection has no entry), read kBooksPerRead books at a time; each
-    // collection's own rows are read once per read, not once per book.
+    // collection's own rows are read once per read, not once per book. With
+    // BookDetail::Basic each collection holds its row alone (no notes,
+    // reviews, location or picture): what a list of titles needs.
     QHash<qint64, QList<AppBookCollectionRef>> listOfCollectionsForBooks(const QList<qint64>& bookIDs,
                                                                           BookDetails details);
     // Distinct values of one collection column, ascending; none reads as "".

@@ -243,13 +243,14 @@ QHash<qint64, AppBookRef> AppDatabase::pp_fullBooksOfRows(const ZNTDBStorableLis
         }
 
         for (const ZNTDBStorableRef& row : slice) {
+            const qint64 id = idOf(row);
             AppBookRef book = pp_fullBook(row, BookDetail::Full, [&](const DBResourceRef& record) {
-                FullBookParts own = parts.take(record->id());
-                own.history = pp_objectHistory(record, histories.value(historyKey(record->id())));
+                FullBookParts own = parts.take(id);
+                own.history = pp_objectHistory(record, histories.value(historyKey(id)));
                 return own;
             });
             if (book)
-                books.insert(book->resource()->id(), std::move(book));
+                books.insert(id, std::move(book));
         }
     }
     return books;
@@ -276,8 +277,17 @@ QHash<qint64, QList<AppBookCollectionRef>> AppDatabase::listOfCollectionsForBook
     const QHash<qint64, QList<Membership>> memberships = pp_membershipsOf(distinctIDs(bookIDs), rows);
     // Each collection is made once; each book gets a copy holding its own number.
     QHash<qint64, AppBookCollectionRef> made;
-    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
-        made.insert(it.key(), p_getBookCollection(it.value(), details));
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        if (!details.testFlag(BookDetail::Basic)) {
+            made.insert(it.key(), p_getBookCollection(it.value(), details));
+            continue;
+        }
+        auto record = std::make_shared<DBCollection>(it.value()->data());
+        auto collection = std::make_shared<AppBookCollection>(record);
+        record->setOwner(pp_ownerRef());
+        if (collection->isValid())
+            made.insert(it.key(), collection);
+    }
     for (auto it = memberships.cbegin(); it != memberships.cend(); ++it) {
         QList<AppBookCollectionRef> collections;
         for (const Membership& membership : it.value()) {

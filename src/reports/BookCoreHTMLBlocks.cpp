@@ -325,8 +325,16 @@ QStringList BookCoreHTMLBlocks::bookCollectionHTMLBlock(const AppBookRef& book, 
         return {};
     if (!library)
         return bookCollectionHTMLBlock(record);
+    return bookCollectionHTMLBlock(book, library->listOfCollectionsForBook(book, BookDetail::Full), links);
+}
+
+QStringList BookCoreHTMLBlocks::bookCollectionHTMLBlock(const AppBookRef& book,
+                                                        const QList<AppBookCollectionRef>& collections, bool links)
+{
+    if (!book || !book->book() || book->book()->ownerCollection().isEmpty())
+        return {};
     QStringList items;
-    for (const AppBookCollectionRef& collection : library->listOfCollectionsForBook(book, BookDetail::Full)) {
+    for (const AppBookCollectionRef& collection : collections) {
         QString item = links ? bookCollectionToLink(collection)
                              : htmlTextEscaped(collection->collection() ? collection->collection()->title() : QString());
         if (collection->indexOfAssociatedBook() != -1)

@@ -125,6 +125,9 @@ public:
     // through library (a connection of the calling thread); none lists the
     // record's series as for a book of no library.
     static QStringList bookCollectionHTMLBlock(const AppBookRef& book, AppDatabase* library, bool links = true);
+    // The same with the book's collections read already.
+    static QStringList bookCollectionHTMLBlock(const AppBookRef& book, const QList<AppBookCollectionRef>& collections,
+                                               bool links);
     static QStringList bookCollectionHTMLBlock(const ZNTEBookLib::ZNTEBookRef& record);
 
 private:
