@@ -32,6 +32,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -66,6 +68,25 @@ for _ in range(int(sys.argv[2])):
     best = min(best, time.perf_counter() - start)
 print(best, len(text))
 )PY";
+
+// Turns the event loop, sleeping between events as the application's loop
+// does, until object is gone; false after timeoutMs. (A loop that polls
+// would take a core from the export it waits for.)
+bool untilDestroyed(QObject* object, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    bool ended = false;
+    QObject::connect(object, &QObject::destroyed, &loop, [&] {
+        ended = true;
+        loop.quit();
+    });
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(timeoutMs);
+    loop.exec();
+    return ended;
+}
 
 QList<double> sorted(QList<double> values)
 {
@@ -141,7 +162,7 @@ int main(int argc, char** argv)
             QElapsedTimer clock;
             clock.start();
             QPointer<MetadataExport> running = MetadataExport::begin(ids, kind.type, library, &window);
-            if (!running || !runEventsUntil([&] { return running.isNull(); }, 600000)) {
+            if (!running || !untilDestroyed(running, 600000)) {
                 std::fprintf(stderr, "export_bench: the %s export did not end\n", kind.name);
                 return 1;
             }

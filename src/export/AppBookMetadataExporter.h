@@ -26,7 +26,7 @@
 //
 // An exporter holds its type and destination and nothing of an export but
 // what its current stream needs. One thread at a time; the HTML exporter
-// draws covers on a pool of its own while its caller waits.
+// draws covers on the application's thread pool while its caller waits.
 
 #include "core/FolderItem.h"
 #include "core/ZNTObject.h"

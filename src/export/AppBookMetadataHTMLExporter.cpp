@@ -9,8 +9,10 @@
 #include "reports/BookCoreHTMLReports.h"
 
 #include <QThread>
+#include <QSemaphore>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -45,7 +47,7 @@ CoverSource coverSourceOf(const AppBookRef& book)
     if (book->book())
         source.bytes = book->book()->cover();
     if (!source.bytes && book->existsInDB()) {
-        const DBResourceRef record = book->resource();
+        const auto record = book->currentRecord();
         if (const auto library = std::dynamic_pointer_cast<AppDatabase>(record->owner())) {
             const QByteArray stored = library->pictureBytesByID(record->pictureID());
             if (!stored.isEmpty())
@@ -81,11 +83,7 @@ AppBookMetadataHTMLExporter::AppBookMetadataHTMLExporter()
 {
 }
 
-AppBookMetadataHTMLExporter::~AppBookMetadataHTMLExporter()
-{
-    if (mPool)
-        mPool->waitForDone();
-}
+AppBookMetadataHTMLExporter::~AppBookMetadataHTMLExporter() = default;
 
 QString AppBookMetadataHTMLExporter::pageTitle(const AppBookRef& first)
 {
@@ -138,7 +136,12 @@ QString AppBookMetadataHTMLExporter::bookForm(const AppBookRef& book, const QStr
     // The paragraph ends before the rating's table: a table cannot stand in a paragraph.
     pieces << QStringLiteral("</p>");
     const double rating = record->rating();
-    pieces << BookCoreHTMLBlocks::ratingHTMLBlock(std::isfinite(rating) ? qint64(std::trunc(rating)) : 0, 0);
+    const qint64 stars = std::isfinite(rating) ? qint64(std::trunc(rating)) : 0;
+    // A rating row holds its star pictures: each is made once per export.
+    auto row = mRatingRows.constFind(stars);
+    if (row == mRatingRows.cend())
+        row = mRatingRows.insert(stars, BookCoreHTMLBlocks::ratingHTMLBlock(stars, 0));
+    pieces << row.value();
 
     const QString synopsis = ZNTTextData::textToPlainText(record->synopsis());
     if (characterCount(synopsis) > 1)
@@ -166,19 +169,28 @@ void AppBookMetadataHTMLExporter::p_prepare(const QList<AppBookRef>& books)
         sources.append(coverSourceOf(book));
     mPreparedCovers.assign(std::size_t(books.size()), QString());
     mNextCover = 0;
-    if (!mPool) {
-        mPool = std::make_unique<QThreadPool>();
-        mPool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-    }
-    // Each task writes its own slot of a vector sized beforehand; the books
-    // are not touched here until the pool is done.
-    for (qsizetype i = 0; i < sources.size(); ++i) {
-        if (!sources.at(i).book)
-            continue;
-        QString* slot = &mPreparedCovers[std::size_t(i)];
-        mPool->start([slot, source = sources.at(i)] { *slot = coverPiece(coverOf(source)); });
-    }
-    mPool->waitForDone();
+    // The covers are drawn on the application's pool: Qt splits a large
+    // image's conversions and scaling over that pool unless the caller is
+    // one of its threads, and drawing from threads of another pool would
+    // have each cover wait for those pieces. A core is left to the
+    // interface thread. A task per thread takes the next cover until none
+    // is left, writing its slot of a vector sized beforehand; the books are
+    // not touched here until every task is done.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int tasks = std::max(1, std::min(pool->maxThreadCount(), QThread::idealThreadCount()) - 1);
+    std::atomic<qsizetype> next = 0;
+    // Shared: a task may still be leaving release() when the wait ends.
+    const auto done = std::make_shared<QSemaphore>();
+    const auto work = [&, done] {
+        for (qsizetype i = next++; i < sources.size(); i = next++) {
+            if (sources.at(i).book)
+                mPreparedCovers[std::size_t(i)] = coverPiece(coverOf(sources.at(i)));
+        }
+        done->release();
+    };
+    for (int task = 0; task < tasks; ++task)
+        pool->start(work);
+    done->acquire(tasks);
     for (qsizetype i = 0; i < sources.size(); ++i)
         if (!sources.at(i).book && books.at(i))
             mPreparedCovers[std::size_t(i)] = coverPiece(books.at(i)->imageForCover());

@@ -18,18 +18,17 @@
 //
 // Covers are the slow part (a stored picture decoded, or the generated one
 // drawn, then scaled and encoded): each run of books has its covers made on
-// a pool of threads of the exporter's own while the caller waits, and the
-// forms are then written in order. The caller's thread reads what needs the
+// the application's thread pool while the caller waits, and the forms are
+// then written in order. The caller's thread reads what needs the
 // library's connection (stored picture bytes, collections).
 
 #include "export/AppBookMetadataExporter.h"
 
+#include <QHash>
 #include <QSize>
 #include <QStringList>
 #include <memory>
 #include <vector>
-
-class QThreadPool;
 
 namespace MetadataExporterLib {
 
@@ -59,7 +58,7 @@ protected:
     void p_writeClosing(Sink& out) override;
 
 private:
-    std::unique_ptr<QThreadPool> mPool;
+    mutable QHash<qint64, QString> mRatingRows;       // by whole stars
     std::vector<QString> mPreparedCovers;            // the covers of the run being written, in its order
     std::size_t mNextCover = 0;
     qint64 mPosition = 0;                            // of the last form written
