@@ -39,6 +39,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -68,6 +70,15 @@ for _ in range(int(sys.argv[2])):
     best = min(best, time.perf_counter() - start)
 print(best, len(text))
 )PY";
+
+// The calling thread's processor time so far (what the interface thread
+// did, whatever the machine's load kept it waiting).
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 // Turns the event loop, sleeping between events as the application's loop
 // does, until object is gone; false after timeoutMs. (A loop that polls
@@ -159,6 +170,7 @@ int main(int argc, char** argv)
             QFile::remove(dialogs->file);
             LoopGapMeter gaps;
             gaps.start();
+            const double busyBefore = threadCpuMs();
             QElapsedTimer clock;
             clock.start();
             QPointer<MetadataExport> running = MetadataExport::begin(ids, kind.type, library, &window);
@@ -167,9 +179,13 @@ int main(int argc, char** argv)
                 return 1;
             }
             seconds << clock.nsecsElapsed() / 1e9;
+            const double busy = threadCpuMs() - busyBefore;
             const qint64 gap = gaps.stop();
-            std::printf("  %s run %d: %.2f s, longest gap %lld ms, ending %.2f s into the run\n", kind.name, run + 1,
-                        seconds.last(), qlonglong(gap), gaps.longestEndedAt() / 1000.0);
+            double load = 0;
+            getloadavg(&load, 1);
+            std::printf("  %s run %d: %.2f s, longest gap %lld ms, ending %.2f s into the run; interface thread busy "
+                        "%.0f ms in all (timer included); load average %.1f\n",
+                        kind.name, run + 1, seconds.last(), qlonglong(gap), gaps.longestEndedAt() / 1000.0, busy, load);
             worstGap = std::max(worstGap, gap);
             worstPeakMB = std::max(worstPeakMB, peakRssMB());
             bytes = QFileInfo(dialogs->file).size();

@@ -736,9 +736,12 @@ protected:
                           const std::function<void(const ZNTDatabaseLib::SQLiteRecordSetRef& rows)>& read);
     ZNTDatabaseLib::ZNTDBStorableList pp_entitiesWhereIn(const QString& head, const QVariantList& values,
                                                          const QString& tail);
-    // Link rows of those owners: (owner id, linked id) in (owner, link id) order.
-    QList<std::pair<qint64, qint64>> pp_linksOf(const QString& table, const QString& ownerColumn,
-                                                const QString& linkedColumn, const QVariantList& ownerIDs);
+    // The rows of table that linkTable links to each of those books (by
+    // "resourceID" and linkedColumn): (book id, row), in (book, link id) order.
+    QList<std::pair<qint64, ZNTDatabaseLib::ZNTDBStorableRef>> pp_linkedRows(const QString& linkTable,
+                                                                             const QString& linkedColumn,
+                                                                             const QString& table,
+                                                                             const QVariantList& bookIDs);
     // The stored rows of table by id.
     QHash<qint64, ZNTDatabaseLib::ZNTDBStorableRef> pp_rowsByID(const QString& table, const QList<qint64>& ids);
     // Each book's memberships (collection id, number), in the order they

@@ -98,16 +98,27 @@ ZNTDBStorableList AppDatabase::pp_entitiesWhereIn(const QString& head, const QVa
     return entities;
 }
 
-QList<std::pair<qint64, qint64>> AppDatabase::pp_linksOf(const QString& table, const QString& ownerColumn,
-                                                         const QString& linkedColumn, const QVariantList& ownerIDs)
+QList<std::pair<qint64, ZNTDBStorableRef>> AppDatabase::pp_linkedRows(const QString& linkTable,
+                                                                      const QString& linkedColumn,
+                                                                      const QString& table, const QVariantList& bookIDs)
 {
     QList<std::pair<qint64, qint64>> links;
-    pp_selectWhereIn(QStringLiteral("SELECT %1,%2 from %3 WHERE %1").arg(ownerColumn, linkedColumn, table), ownerIDs,
-                     QStringLiteral(" ORDER BY %1,id").arg(ownerColumn), [&](const SQLiteRecordSetRef& rows) {
+    pp_selectWhereIn(QStringLiteral("SELECT resourceID,%1 from %2 WHERE resourceID").arg(linkedColumn, linkTable), bookIDs,
+                     QStringLiteral(" ORDER BY resourceID,id"), [&](const SQLiteRecordSetRef& rows) {
                          for (; !rows->atEnd(); rows->moveNext())
                              links.append({RecordValues::integer(rows->value(0)), RecordValues::integer(rows->value(1))});
                      });
-    return links;
+    QList<qint64> linkedIDs;
+    for (const auto& link : links)
+        linkedIDs.append(link.second);
+    const QHash<qint64, ZNTDBStorableRef> rows = pp_rowsByID(table, linkedIDs);
+    // A link to a row that is gone links nothing (as the join of one book has it).
+    QList<std::pair<qint64, ZNTDBStorableRef>> linked;
+    for (const auto& [book, id] : links) {
+        if (const ZNTDBStorableRef row = rows.value(id))
+            linked.append({book, row});
+    }
+    return linked;
 }
 
 QHash<qint64, ZNTDBStorableRef> AppDatabase::pp_rowsByID(const QString& table, const QList<qint64>& ids)
@@ -217,29 +228,14 @@ QHash<qint64, AppBookRef> AppDatabase::pp_fullBooksOfRows(const ZNTDBStorableLis
             book.indexInCollection = first.index;
         }
 
-        const auto reviewLinks = pp_linksOf(QStringLiteral("resource_reviews_link"), QStringLiteral("resourceID"),
-                                            QStringLiteral("reviewID"), ids);
-        QList<qint64> reviewIDs;
-        for (const auto& link : reviewLinks)
-            reviewIDs.append(link.second);
-        const QHash<qint64, ZNTDBStorableRef> reviews = pp_rowsByID(QString(DBReviews::kTable), reviewIDs);
-        for (const auto& [book, review] : reviewLinks) {
-            if (const ZNTDBStorableRef row = reviews.value(review))
-                parts[book].reviews.append(std::make_shared<DBReviews>(row->data()));
-        }
-
-        const auto annotationLinks = pp_linksOf(QStringLiteral("resource_annotations_link"), QStringLiteral("resourceID"),
-                                                QStringLiteral("annotationsID"), ids);
-        QList<qint64> annotationIDs;
-        for (const auto& link : annotationLinks)
-            annotationIDs.append(link.second);
-        const QHash<qint64, ZNTDBStorableRef> annotations = pp_rowsByID(QString(DBAnnotations::kTable), annotationIDs);
-        for (const auto& [book, annotation] : annotationLinks) {
-            if (const ZNTDBStorableRef row = annotations.value(annotation)) {
-                auto record = std::make_shared<DBAnnotations>(row->data());
-                record->setOwner(pp_ownerRef());
-                parts[book].annotations.append(record);
-            }
+        for (const auto& [book, row] : pp_linkedRows(QStringLiteral("resource_reviews_link"), QStringLiteral("reviewID"),
+                                                     QString(DBReviews::kTable), ids))
+            parts[book].reviews.append(std::make_shared<DBReviews>(row->data()));
+        for (const auto& [book, row] : pp_linkedRows(QStringLiteral("resource_annotations_link"),
+                                                     QStringLiteral("annotationsID"), QString(DBAnnotations::kTable), ids)) {
+            auto record = std::make_shared<DBAnnotations>(row->data());
+            record->setOwner(pp_ownerRef());
+            parts[book].annotations.append(record);
         }
 
         for (const ZNTDBStorableRef& row : slice) {
