@@ -4,6 +4,7 @@
 #include "core/ToolRunner.h"
 
 #include <QCoreApplication>
+#include <sys/resource.h>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QList>
@@ -160,3 +161,29 @@ private:
     qint64 mLongest = 0;
     qint64 mLongestEnd = 0;
 };
+
+// The process's peak resident size since it started or since the last
+// resetPeakRss() (the kernel's VmHWM); the lifetime peak where the kernel
+// lets no reset happen.
+inline double peakRssMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;                 // kilobytes on Linux
+}
+
+// Starts a new peak: a run measured after work of the bench's own (making
+// a library) is not charged with that work.
+inline void resetPeakRss()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}

@@ -44,32 +44,6 @@
 
 namespace {
 
-// The process's peak resident size since it started or since the last
-// resetPeakRss() (the kernel's VmHWM); the lifetime peak where the kernel
-// lets no reset happen.
-double peakRssMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:"))
-                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-        }
-    }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;                 // kilobytes on Linux
-}
-
-// Starts a new peak: a run measured after work of the bench's own (making
-// a library) is not charged with that work.
-void resetPeakRss()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 struct PaneRun {
     bool ended = false;
     qint64 listedMs = 0;

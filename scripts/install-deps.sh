@@ -40,6 +40,8 @@ packages=(
     libarchive-tools p7zip-full fp-utils-3.2.2
     # the writer of the EPUB and OpenDocument books the package reader tests read
     pandoc
+    # the HTML parser the metadata export's page is checked with
+    libxml2-utils
     # the converters: LibreOffice without a window for text documents,
     # calibre's ebook-convert for EPUB to AZW3 and for the MOBI and Kindle
     # books the record tests read (made from pandoc's EPUB at test time)

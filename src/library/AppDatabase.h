@@ -52,6 +52,7 @@
 #include "model/book/AppBookOwnerLibrary.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QLatin1String>
 #include <QPair>
 #include <functional>
@@ -271,6 +272,9 @@ public:
     // none for an id of 0 or less, a missing row or bytes that are no
     // picture. Const for the books and contributors that ask their owner.
     QImage imageByID(qint64 pictureID) const override;
+    // The same picture's bytes as stored (not decoded); empty for none. For
+    // a worker that decodes pictures on other threads than the connection's.
+    QByteArray pictureBytesByID(qint64 pictureID) const { return pp_pictureBytes(pictureID); }
     // The pictures of those ids, one per row found, in the database's order
     // (an id twice gives one); a null image for a row without a picture.
     virtual QList<QImage> imagesByIDs(const QList<qint64>& pictureIDs);
@@ -314,6 +318,13 @@ public:
     // indexOfAssociatedBook (0 for a membership without one), in the order
     // the memberships were made; empty for none or a book not stored.
     virtual QList<AppBookCollectionRef> listOfCollectionsForBook(const AppBookRef& book, BookDetails details);
+    // The same for many stored books at once, by book id (a book in no
+    // collection has no entry), read kBooksPerRead books at a time; each
+    // collection's own rows are read once per read, not once per book. With
+    // BookDetail::Basic each collection holds its row alone (no notes,
+    // reviews, location or picture): what a list of titles needs.
+    QHash<qint64, QList<AppBookCollectionRef>> listOfCollectionsForBooks(const QList<qint64>& bookIDs,
+                                                                          BookDetails details);
     // Distinct values of one collection column, ascending; none reads as "".
     virtual QStringList listOfCollectionNames();
     virtual QStringList listOfAccrualPolicies();
@@ -341,6 +352,13 @@ public:
     // Full books of those ids, without covers, in the database's order: one
     // entry per row found, none where a row has no title.
     virtual QList<AppBookRef> bookByIDs(const QList<qint64>& bookIDs);
+    // The full books of those ids, each as bookByID reads it: one entry per
+    // id, in the order given, none where bookByID gives none (an id of 0 or
+    // less, no row, a row without title); an id given twice gives the same
+    // book twice. What hangs on the books is read kBooksPerRead books at a
+    // time with one statement per table, kept prepared on the connection.
+    static constexpr qsizetype kBooksPerRead = 500;
+    QList<AppBookRef> fullBooksByIDs(const QList<qint64>& bookIDs);
     // Makes this library the owner of every record of the books that another
     // library read (the resource row, its history, and for full books the
     // formats, localised copies, reviews and annotations), so that what the
@@ -711,6 +729,36 @@ protected:
     // stamped now, without a query, for a record not stored; one holding
     // only its "objID" when no row is there; none for no record.
     DBObjectHistoryRef p_getObjectHistory(const DBObjectCoreRef& record);
+    // The same with the history row read already (none: no row).
+    DBObjectHistoryRef pp_objectHistory(const DBObjectCoreRef& record, const ZNTDatabaseLib::ZNTDBStorableRef& row);
+    // A format of a row with a copy of its stored location (none: no location).
+    DBResourceFormatRef pp_formatOf(const ZNTDatabaseLib::ZNTDBStorableRef& row, const DBLocationRef& location);
+    // (AppDatabaseBulkBooks.cpp)
+    // Runs head + " IN (?,...)" + tail over values, kBooksPerRead at a time,
+    // each slice padded with NULLs to one of a few widths so that the
+    // statements stay in the connection's cache; read walks each answer.
+    void pp_selectWhereIn(const QString& head, const QVariantList& values, const QString& tail,
+                          const std::function<void(const ZNTDatabaseLib::SQLiteRecordSetRef& rows)>& read);
+    ZNTDatabaseLib::ZNTDBStorableList pp_entitiesWhereIn(const QString& head, const QVariantList& values,
+                                                         const QString& tail);
+    // The rows of table that linkTable links to each of those books (by
+    // "resourceID" and linkedColumn): (book id, row), in (book, link id) order.
+    QList<std::pair<qint64, ZNTDatabaseLib::ZNTDBStorableRef>> pp_linkedRows(const QString& linkTable,
+                                                                             const QString& linkedColumn,
+                                                                             const QString& table,
+                                                                             const QVariantList& bookIDs);
+    // The stored rows of table by id.
+    QHash<qint64, ZNTDatabaseLib::ZNTDBStorableRef> pp_rowsByID(const QString& table, const QList<qint64>& ids);
+    // Each book's memberships (collection id, number), in the order they
+    // were made, for the collections that are stored.
+    struct Membership {
+        qint64 collectionID = 0;
+        qint64 index = 0;
+    };
+    QHash<qint64, QList<Membership>> pp_membershipsOf(const QVariantList& bookIDs,
+                                                       QHash<qint64, ZNTDatabaseLib::ZNTDBStorableRef>& collections);
+    // The full books of rows of "resource" read together, by id.
+    QHash<qint64, AppBookRef> pp_fullBooksOfRows(const ZNTDatabaseLib::ZNTDBStorableList& rows);
     // The rows of those ids (ids of 0 or less dropped; none left, no query)
     // with the given columns (all for an empty list), in the database's order,
     // one per id found. Empty for a table or a column the schema does not have.
@@ -773,6 +821,24 @@ protected:
     // cover only with BookDetail::Cover (the form is theirs, whatever
     // details says of it).
     AppBookRef p_bookFromStorable(const ZNTDatabaseLib::ZNTDBStorableRef& row, BookDetails details);
+    // What a full book holds besides its row, however it was read.
+    struct FullBookParts {
+        DBObjectHistoryRef history;
+        QStringList authors;
+        QStringList publishers;
+        QList<DBResourceFormatRef> formats;
+        bool inCollection = false;                   // then the first membership's title and number
+        QString collection;
+        qint64 indexInCollection = 0;
+        QList<DBReviewsRef> reviews;
+        QList<DBAnnotationsRef> annotations;
+    };
+    // The full book of a row (none for a row without title), its parts as
+    // readParts gives them for its record (cover as details says).
+    AppBookRef pp_fullBook(const ZNTDatabaseLib::ZNTDBStorableRef& row, BookDetails details,
+                           const std::function<FullBookParts(const DBResourceRef& record)>& readParts);
+    // The formats of a stored book, each with a copy of its location.
+    QList<DBResourceFormatRef> pp_formatsOfBook(qint64 bookID);
     AppBookRef p_bookFromStorableBasic(const ZNTDatabaseLib::ZNTDBStorableRef& row, BookDetails details);
     // One book per row, in row order, in the form details names; rows that
     // give no book are left out.

@@ -106,38 +106,54 @@ AppBookRef AppDatabase::p_bookFromStorableBasic(const ZNTDBStorableRef& row, Boo
 
 AppBookRef AppDatabase::p_bookFromStorable(const ZNTDBStorableRef& row, BookDetails details)
 {
+    return pp_fullBook(row, details, [this](const DBResourceRef& record) {
+        const qint64 id = record->id();
+        FullBookParts parts;
+        parts.history = p_getObjectHistory(record);
+        parts.authors = p_contributors(QString(AppBookContributor::kRoleAuthor), id);
+        parts.publishers = p_contributors(QString(AppBookContributor::kRolePublisher), id);
+        parts.formats = pp_formatsOfBook(id);
+        const ZNTDBStorableList collections = p_getCollectionsForBook(id);
+        if (!collections.isEmpty() && collections.first()) {
+            const Dictionary first = collections.first()->data();
+            parts.inCollection = true;
+            parts.collection = RecordValues::text(first.value(kTitle));
+            parts.indexInCollection = RecordValues::integer(first.value(kIndexInCollection));
+        }
+        parts.reviews = p_reviews(id, QString());
+        parts.annotations = p_annotations(id, QStringLiteral("resource_annotations_link"));
+        return parts;
+    });
+}
+
+AppBookRef AppDatabase::pp_fullBook(const ZNTDBStorableRef& row, BookDetails details,
+                                    const std::function<FullBookParts(const DBResourceRef& record)>& readParts)
+{
     if (!row)
         return nullptr;
     auto record = std::make_shared<DBResource>(row->data());
     record->setOwner(pp_ownerRef());
-    record->setObjectHistory(p_getObjectHistory(record));
     auto book = std::make_shared<AppBook>(record, false);
     if (!book->isValid())
         return nullptr;
-    const qint64 id = record->id();
+    const FullBookParts parts = readParts(record);
+    record->setObjectHistory(parts.history);
     const ZNTEBookLib::ZNTEBookRef ebook = book->book();
-
-    ebook->setAuthors(p_contributors(QString(AppBookContributor::kRoleAuthor), id));
-    const QStringList publishers = p_contributors(QString(AppBookContributor::kRolePublisher), id);
-    if (!publishers.isEmpty())
-        ebook->setPublisher(publishers.first());
-
-    book->addFormat(listOfBookFormats(book));
-
-    const ZNTDBStorableList collections = p_getCollectionsForBook(id);
-    if (!collections.isEmpty() && collections.first()) {
-        const Dictionary first = collections.first()->data();
-        ebook->setOwnerCollection(RecordValues::text(first.value(kTitle)));
-        ebook->setIndexInOwnerCollection(RecordValues::integer(first.value(kIndexInCollection)));
+    ebook->setAuthors(parts.authors);
+    if (!parts.publishers.isEmpty())
+        ebook->setPublisher(parts.publishers.first());
+    book->addFormat(parts.formats);
+    if (parts.inCollection) {
+        ebook->setOwnerCollection(parts.collection);
+        ebook->setIndexInOwnerCollection(parts.indexInCollection);
     }
-
-    book->addReview(p_reviews(id, QString()));
+    book->addReview(parts.reviews);
     if (details.testFlag(BookDetail::Cover)) {
         const QByteArray cover = pp_pictureBytes(record->pictureID());
         if (!cover.isEmpty())
             ebook->setCover(cover);
     }
-    book->setAnnotations(p_annotations(id, QStringLiteral("resource_annotations_link")));
+    book->setAnnotations(parts.annotations);
     return book;
 }
 
@@ -199,26 +215,33 @@ QList<AppBookRef> AppDatabase::p_booksForStatement(SQLiteStatement statement, co
 
 QList<DBResourceFormatRef> AppDatabase::listOfBookFormats(const AppBookRef& book)
 {
-    QList<DBResourceFormatRef> formats;
     if (!book || !book->existsInDB())
-        return formats;
-    const auto owner = pp_ownerRef();
-    for (const ZNTDBStorableRef& row :
-         p_getBookAssociatedInfo(QString(DBResourceFormat::kTable), book->resource()->id())) {
-        auto format = std::make_shared<DBResourceFormat>(row->data());
-        format->setOwner(owner);
-        if (const DBLocationRef stored = p_getLocation(format->locationID())) {
-            auto location = std::make_shared<ZNTDataReference>();
-            location->setContent(stored->content());
-            location->setDataType(stored->dataType());
-            location->setLabel(stored->label());
-            format->setLocation(location);
-        }
-        // A format whose file is missing stays listed: the book shows it
-        // as missing, and only the user removes it.
-        formats.append(format);
-    }
+        return {};
+    return pp_formatsOfBook(book->resource()->id());
+}
+
+QList<DBResourceFormatRef> AppDatabase::pp_formatsOfBook(qint64 bookID)
+{
+    QList<DBResourceFormatRef> formats;
+    for (const ZNTDBStorableRef& row : p_getBookAssociatedInfo(QString(DBResourceFormat::kTable), bookID))
+        formats.append(pp_formatOf(row, p_getLocation(DBResourceFormat(row->data()).locationID())));
     return formats;
+}
+
+DBResourceFormatRef AppDatabase::pp_formatOf(const ZNTDBStorableRef& row, const DBLocationRef& stored)
+{
+    auto format = std::make_shared<DBResourceFormat>(row->data());
+    format->setOwner(pp_ownerRef());
+    if (stored) {
+        auto location = std::make_shared<ZNTDataReference>();
+        location->setContent(stored->content());
+        location->setDataType(stored->dataType());
+        location->setLabel(stored->label());
+        format->setLocation(location);
+    }
+    // A format whose file is missing stays listed: the book shows it
+    // as missing, and only the user removes it.
+    return format;
 }
 
 AppBookRef AppDatabase::bookByID(qint64 bookID)
@@ -229,8 +252,12 @@ AppBookRef AppDatabase::bookByID(qint64 bookID)
 QList<AppBookRef> AppDatabase::bookByIDs(const QList<qint64>& bookIDs)
 {
     QList<AppBookRef> books;
-    for (const ZNTDBStorableRef& row : p_getEntitiesByIDs(bookIDs, DBResource::kTable))
-        books.append(p_bookFromStorable(row, BookDetail::Full));
+    const ZNTDBStorableList rows = p_getEntitiesByIDs(bookIDs, DBResource::kTable);
+    const QHash<qint64, AppBookRef> byID = pp_fullBooksOfRows(rows);
+    for (const ZNTDBStorableRef& row : rows) {
+        if (AppBookRef book = byID.value(RecordValues::integer(row->data().value(QStringLiteral("id")))))
+            books.append(std::move(book));
+    }
     return books;
 }
 

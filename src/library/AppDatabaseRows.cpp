@@ -62,15 +62,23 @@ ZNTDBStorableList AppDatabase::p_getBookAssociatedInfo(const QString& table, qin
 
 DBObjectHistoryRef AppDatabase::p_getObjectHistory(const DBObjectCoreRef& record)
 {
+    if (!record || !record->exists())
+        return pp_objectHistory(record, nullptr);
+    const DBObjectHistory wanted(record);
+    const ZNTDBStorableList rows = fetch(
+        QStringLiteral("SELECT * from dbobject_history WHERE (objID=?)"), {wanted.objectID()});
+    return pp_objectHistory(record, rows.value(0));
+}
+
+DBObjectHistoryRef AppDatabase::pp_objectHistory(const DBObjectCoreRef& record, const ZNTDBStorableRef& row)
+{
     if (!record)
         return nullptr;
     auto history = std::make_shared<DBObjectHistory>(record);
     if (!record->exists())
         return history;
-    const ZNTDBStorableList rows = fetch(
-        QStringLiteral("SELECT * from dbobject_history WHERE (objID=?)"), {history->objectID()});
-    if (!rows.isEmpty() && rows.first())
-        history->setData(rows.first()->data());
+    if (row)
+        history->setData(row->data());
     history->setOwner(pp_ownerRef());
     return history;
 }

@@ -309,14 +309,14 @@ QString BookCoreHTMLBlocks::p_seriesItem(const QString& series, qint64 index)
     return htmlTextEscaped(series) + QStringLiteral(" (") + QString::number(index) + QLatin1Char(')');
 }
 
-QStringList BookCoreHTMLBlocks::bookCollectionHTMLBlock(const AppBookRef& book)
+QStringList BookCoreHTMLBlocks::bookCollectionHTMLBlock(const AppBookRef& book, bool links)
 {
     const DBResourceRef row = book && book->book() ? book->resource() : nullptr;
     const auto owner = row ? std::dynamic_pointer_cast<AppDatabase>(row->owner()) : nullptr;
-    return bookCollectionHTMLBlock(book, owner.get());
+    return bookCollectionHTMLBlock(book, owner.get(), links);
 }
 
-QStringList BookCoreHTMLBlocks::bookCollectionHTMLBlock(const AppBookRef& book, AppDatabase* library)
+QStringList BookCoreHTMLBlocks::bookCollectionHTMLBlock(const AppBookRef& book, AppDatabase* library, bool links)
 {
     if (!book || !book->book())
         return {};
@@ -325,9 +325,18 @@ QStringList BookCoreHTMLBlocks::bookCollectionHTMLBlock(const AppBookRef& book, 
         return {};
     if (!library)
         return bookCollectionHTMLBlock(record);
+    return bookCollectionHTMLBlock(book, library->listOfCollectionsForBook(book, BookDetail::Full), links);
+}
+
+QStringList BookCoreHTMLBlocks::bookCollectionHTMLBlock(const AppBookRef& book,
+                                                        const QList<AppBookCollectionRef>& collections, bool links)
+{
+    if (!book || !book->book() || book->book()->ownerCollection().isEmpty())
+        return {};
     QStringList items;
-    for (const AppBookCollectionRef& collection : library->listOfCollectionsForBook(book, BookDetail::Full)) {
-        QString item = bookCollectionToLink(collection);
+    for (const AppBookCollectionRef& collection : collections) {
+        QString item = links ? bookCollectionToLink(collection)
+                             : htmlTextEscaped(collection->collection() ? collection->collection()->title() : QString());
         if (collection->indexOfAssociatedBook() != -1)
             item += QStringLiteral(" (") + QString::number(collection->indexOfAssociatedBook()) + QLatin1Char(')');
         items.append(item);

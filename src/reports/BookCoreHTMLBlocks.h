@@ -117,12 +117,17 @@ public:
     static QStringList bookReviewsHTMLBlock(const AppBookRef& book, bool brief);
     // "<br/>", the "Collection" label and the list line; no lines without a
     // series name. A library book lists its collections from its library
-    // (with the book's number in each); a record names its series and number.
-    static QStringList bookCollectionHTMLBlock(const AppBookRef& book);
+    // (with the book's number in each), each a link (bookCollectionToLink)
+    // or, without links, its escaped title; a record names its series and
+    // number.
+    static QStringList bookCollectionHTMLBlock(const AppBookRef& book, bool links = true);
     // The same with the book's library given: its collections are read
     // through library (a connection of the calling thread); none lists the
     // record's series as for a book of no library.
-    static QStringList bookCollectionHTMLBlock(const AppBookRef& book, AppDatabase* library);
+    static QStringList bookCollectionHTMLBlock(const AppBookRef& book, AppDatabase* library, bool links = true);
+    // The same with the book's collections read already.
+    static QStringList bookCollectionHTMLBlock(const AppBookRef& book, const QList<AppBookCollectionRef>& collections,
+                                               bool links);
     static QStringList bookCollectionHTMLBlock(const ZNTEBookLib::ZNTEBookRef& record);
 
 private:

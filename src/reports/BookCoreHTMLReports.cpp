@@ -8,7 +8,6 @@
 #include "model/book/AppModelEnvironment.h"
 #include "reports/BookCoreHTMLBlocks.h"
 
-#include <QFile>
 #include <QLocale>
 
 namespace {
@@ -21,19 +20,6 @@ QString localized(const QString& key)
 QString localized(const char* key)
 {
     return localized(QString::fromUtf8(key));
-}
-
-// The report style sheet's text; empty when the resource is missing.
-QString styleSheetText()
-{
-    const FolderItem file = AppModelEnvironment::shared()->resource(QStringLiteral("bookForm"),
-                                                                    QStringLiteral("css"), QString());
-    if (file.isNull())
-        return QString();
-    QFile in(file.path());
-    if (!in.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(in.readAll());
 }
 
 QString size(quint64 bytes)
@@ -49,7 +35,7 @@ QStringList BookCoreHTMLReports::htmlCreateSkeleton(const QString& title, const 
                          QStringLiteral("<meta charset=\"utf-8\" />")};
     if (!title.isEmpty())
         lines.append(QStringLiteral("<title>") + htmlEscaped(title) + QStringLiteral("</title>"));
-    const QString style = styleSheetText();
+    const QString style = AppModelEnvironment::shared()->bookFormStyles();
     if (!style.isEmpty())
         lines.append(QStringLiteral("<style>") + style + QStringLiteral("</style>"));
     lines << QStringLiteral("</head>") << QStringLiteral("<body>")

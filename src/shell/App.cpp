@@ -19,6 +19,7 @@
 #include "ui/shared/CitationStyles.h"
 #include "ui/shared/GuardedCall.h"
 #include "ui/shared/MainMenuBar.h"
+#include "ui/shared/MetadataExport.h"
 #include "ui/shared/UrlOpener.h"
 #include "ui/forms/PreferencesWind.h"
 
@@ -118,6 +119,22 @@ AppBookServices App::bookServices() const
     // uses the services it hands out.
     return AppBookServices(std::shared_ptr<const AppPreference>(std::shared_ptr<void>(), mPreferences.get()),
                            std::shared_ptr<const AppLocalizedLists>(std::shared_ptr<void>(), mLocalizedLists.get()));
+}
+
+QString App::bookFormStyles() const
+{
+    return AppModelEnvironment::shared()->bookFormStyles();
+}
+
+void App::booksMetadataExportAs(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library)
+{
+    for (LibraryViewerWind* window : p_libraryWindows()) {
+        if (library && window->currentLibrary() == library) {
+            window->booksMetadataExportAs(ids, type);
+            return;
+        }
+    }
+    MetadataExport::begin(ids, type, library, nullptr);
 }
 
 void App::onOpen()

@@ -125,6 +125,12 @@ public:
     const AppLocalizedLists* localizedLists() const override { return mLocalizedLists.get(); }
     // The book services over this application's preferences and lists.
     AppBookServices bookServices() const;
+    // The book pages' style sheet ("bookForm.css"), read at every call; empty when missing.
+    QString bookFormStyles() const;
+    // The metadata export of the books of ids (in that order) of library as
+    // type: through the window that shows the library (one export at a time
+    // there), else with no window of its own (MetadataExport).
+    void booksMetadataExportAs(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library);
     FolderItem documentsFolder() override;
     QWidget* activeLibraryWindow() override;
     bool WebServerStart(const AppDatabaseRef& library) override;

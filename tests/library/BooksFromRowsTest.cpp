@@ -7,6 +7,8 @@
 #include "database/records/DBObjectHistory.h"
 #include "ebook/record/ZNTEBook.h"
 
+#include <QDebug>
+
 using namespace ZNTDatabaseLib;
 
 namespace {
@@ -25,6 +27,64 @@ QStringList formatNames(const QList<DBResourceFormatRef>& formats)
     for (const DBResourceFormatRef& format : formats)
         names.append(format->format());
     return names;
+}
+
+// A value as text, dictionaries and lists opened up, for a readable comparison.
+QString described(const QVariant& value)
+{
+    const Dictionary dictionary = Dictionary::fromVariant(value);
+    if (!dictionary.isNull()) {
+        QStringList entries;
+        for (const QVariant& key : dictionary.keys())
+            entries.append(key.toString() + QLatin1Char('=') + described(dictionary.value(key)));
+        return QLatin1Char('{') + entries.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+    if (value.metaType().id() == QMetaType::QVariantList) {
+        QStringList items;
+        for (const QVariant& item : value.toList())
+            items.append(described(item));
+        return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+    QString text;
+    QDebug(&text) << value;
+    return text;
+}
+
+// Everything a full book holds, one line each: its row, history, list form
+// (authors, publisher, series, keywords, reviews...), formats with their
+// locations and annotation records.
+QStringList fullForm(const AppBookRef& book)
+{
+    if (!book)
+        return {QStringLiteral("<none>")};
+    const DBResourceRef record = book->resource();
+    QStringList lines{described(record->data().toVariant()),
+                      record->objectHistory() ? described(record->objectHistory()->data().toVariant()) : QString(),
+                      described(book->serialize().toVariant())};
+    for (const DBResourceFormatRef& format : book->availableFormats()) {
+        const auto location = format->location();
+        lines.append(described(format->data().toVariant()) + QStringLiteral(" at ")
+                     + (location ? location->dataType() + QLatin1Char('/') + location->label() + QLatin1Char('/')
+                                       + QString::fromUtf8(location->content().value_or(QByteArray()))
+                                 : QStringLiteral("-")));
+    }
+    for (const DBAnnotationsRef& annotation : book->annotations())
+        lines.append(described(annotation->data().toVariant()));
+    return lines;
+}
+
+QStringList collectionForm(const QList<AppBookCollectionRef>& collections)
+{
+    QStringList lines;
+    for (const AppBookCollectionRef& collection : collections) {
+        lines.append(collection->collection()->title() + QStringLiteral(" #")
+                     + QString::number(collection->indexOfAssociatedBook()) + QStringLiteral(" picture ")
+                     + QString::number(collection->image().width()) + QStringLiteral(" reviews ")
+                     + QString::number(collection->availableReviews().size()) + QStringLiteral(" annotations ")
+                     + QString::number(collection->annotations().size()) + QStringLiteral(" location ")
+                     + (collection->location() ? collection->location()->label() : QString()));
+    }
+    return lines;
 }
 
 } // namespace
@@ -171,6 +231,73 @@ TEST_F(BooksFromRowsTest, BooksAndCoversById)
     EXPECT_TRUE(db->bookCoverGet(storedBook(2)).isNull());
     EXPECT_TRUE(db->bookCoverGet(storedBook(0)).isNull());
     EXPECT_TRUE(db->bookCoverGet(nullptr).isNull());
+}
+
+TEST_F(BooksFromRowsTest, BooksReadTogetherAreTheBooksReadOneByOne)
+{
+    // Dune has two publishers, formats with and without locations, two
+    // collections, reviews, a history; 0, 99 and -5 give none; 1 comes twice.
+    const QList<qint64> ids{4, 0, 1, 99, 3, 2, 1, -5};
+    const QList<AppBookRef> together = db->fullBooksByIDs(ids);
+    ASSERT_EQ(together.size(), ids.size());
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(ids.at(i));
+        EXPECT_EQ(fullForm(together.at(i)), fullForm(db->bookByID(ids.at(i))));
+    }
+    EXPECT_EQ(together.at(2), together.at(6));       // the same id, the same book
+    EXPECT_EQ(titlesOf(together), (QStringList{"Walden", "<none>", "Dune", "<none>", "Ivanhoe", "Emma", "Dune", "<none>"}));
+    EXPECT_TRUE(db->fullBooksByIDs({}).isEmpty());
+
+    const auto collections = db->listOfCollectionsForBooks({1, 2, 3, 4, 99, 1}, BookDetail::Picture);
+    for (const qint64 id : {1, 2, 3, 4}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(collectionForm(collections.value(id)),
+                  collectionForm(db->listOfCollectionsForBook(storedBook(id), BookDetail::Picture)));
+    }
+    EXPECT_EQ(collectionForm(collections.value(1)),
+              (QStringList{"Sailor's Tales #2 picture 30 reviews 1 annotations 2 location site",
+                           "Dune Saga #5 picture 0 reviews 0 annotations 0 location "}));
+    EXPECT_FALSE(collections.contains(4));
+    EXPECT_FALSE(collections.contains(99));
+}
+
+TEST_F(BooksFromRowsTest, ManyBooksAreReadAcrossReadsInTheOrderAsked)
+{
+    // More books than one read holds, each with an author, a publisher, a
+    // format, a review and a series; every fifth id is missing.
+    script(QStringLiteral(R"sql(
+WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 1309)
+INSERT INTO resource (id, title, sort) SELECT i, 'Book ' || i, 'Book ' || i FROM n WHERE i % 5 <> 0;
+WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 1309)
+INSERT INTO resource_contributor_link (resourceID, contributorID, role, contributorIndexInList)
+  SELECT i, 1 + i % 9, 'aut', 1 FROM n UNION ALL SELECT i, 10, 'pbl', 1 FROM n;
+WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 1309)
+INSERT INTO resourceFormat (resourceID, format, locationID) SELECT i, 'epub', 30 + i % 2 FROM n;
+WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 1309)
+INSERT INTO resource_reviews_link (resourceID, reviewID) SELECT i, 70 FROM n WHERE i % 3 = 0;
+WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 1309)
+INSERT INTO resource_collection_link (resourceID, collectionID, resourceIndexInCollection)
+  SELECT i, 1 + i % 4, i FROM n WHERE i % 2 = 0;
+)sql"));
+    QList<qint64> ids;
+    for (qint64 id = 1310; id >= 1; --id)
+        ids.append(id);
+    const QList<AppBookRef> together = db->fullBooksByIDs(ids);
+    ASSERT_EQ(together.size(), ids.size());
+    const auto collections = db->listOfCollectionsForBooks(ids, {});
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const qint64 id = ids.at(i);
+        SCOPED_TRACE(id);
+        const AppBookRef alone = db->bookByID(id);
+        ASSERT_EQ(fullForm(together.at(i)), fullForm(alone));
+        ASSERT_EQ(collectionForm(collections.value(id)), collectionForm(db->listOfCollectionsForBook(storedBook(id), {})));
+    }
+    EXPECT_FALSE(together.at(0)) << "1310 is no book";
+    ASSERT_TRUE(together.at(2));
+    EXPECT_EQ(together.at(2)->book()->title(), "Book 1308");
+    EXPECT_EQ(together.at(2)->book()->ownerCollection(), "Sailor's Tales");
+    EXPECT_EQ(together.at(2)->book()->indexInOwnerCollection(), 1308);
+    EXPECT_EQ(db->bookByIDs(ids).size(), qsizetype(1300 / 5 * 4 + 4));
 }
 
 // ---- Books stored the way the program stores them, read back

@@ -26,24 +26,66 @@ bool timeIsReadable(const QString& time)
     return hour <= 24 && minute < 60 && second <= 60;
 }
 
+// The number of the ASCII digits of text from at to at + count; -1 when
+// one is no digit or text ends before.
+int digitsAt(QStringView text, qsizetype at, qsizetype count)
+{
+    if (at + count > text.size())
+        return -1;
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// "YYYY", "YYYY-MM" or "YYYY-MM-DD" exactly (what the library stores), read
+// without the pattern; false for anything else, which the pattern reads.
+bool plainDate(QStringView text, int& year, int& month, int& day, bool& hasMonth, bool& hasDay)
+{
+    const qsizetype n = text.size();
+    if (n != 4 && n != 7 && n != 10)
+        return false;
+    year = digitsAt(text, 0, 4);
+    hasMonth = n >= 7;
+    hasDay = n == 10;
+    month = hasMonth && text.at(4) == QLatin1Char('-') ? digitsAt(text, 5, 2) : 0;
+    day = hasDay && text.at(7) == QLatin1Char('-') ? digitsAt(text, 8, 2) : 0;
+    return year >= 0 && (!hasMonth || (text.at(4) == QLatin1Char('-') && month >= 0))
+        && (!hasDay || (text.at(7) == QLatin1Char('-') && day >= 0));
+}
+
 } // namespace
 
 std::optional<PublicationDate> PublicationDate::parse(const QString& text)
 {
-    const QRegularExpressionMatch match = datePattern().match(text.trimmed());
-    if (!match.hasMatch())
-        return std::nullopt;
-    const int year = match.captured(1).toInt();
-    const int month = match.captured(2).isEmpty() ? 0 : match.captured(2).toInt();
-    const int day = match.captured(3).isEmpty() ? 0 : match.captured(3).toInt();
-    const QString time = match.captured(4);
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    bool hasMonth = false;
+    bool hasDay = false;
+    QString time;
+    if (!plainDate(text, year, month, day, hasMonth, hasDay)) {
+        const QRegularExpressionMatch match = datePattern().match(text.trimmed());
+        if (!match.hasMatch())
+            return std::nullopt;
+        year = match.captured(1).toInt();
+        hasMonth = !match.captured(2).isEmpty();
+        hasDay = !match.captured(3).isEmpty();
+        month = hasMonth ? match.captured(2).toInt() : 0;
+        day = hasDay ? match.captured(3).toInt() : 0;
+        time = match.captured(4);
+    }
     if (year < 1)
         return std::nullopt;
-    if (month == 0 && !match.captured(2).isEmpty())
+    if (month == 0 && hasMonth)
         return std::nullopt;
     if (month > 12)
         return std::nullopt;
-    if (!match.captured(3).isEmpty() && !QDate(year, month, day).isValid())
+    if (hasDay && !QDate(year, month, day).isValid())
         return std::nullopt;
     if (!time.isEmpty() && !timeIsReadable(time))
         return std::nullopt;
@@ -68,11 +110,24 @@ PublicationDate::Precision PublicationDate::precision() const
 
 QString PublicationDate::text() const
 {
-    QString out = QStringLiteral("%1").arg(mYear, 4, 10, QLatin1Char('0'));
-    if (mMonth > 0)
-        out += QStringLiteral("-%1").arg(mMonth, 2, 10, QLatin1Char('0'));
-    if (mDay > 0)
-        out += QStringLiteral("-%1").arg(mDay, 2, 10, QLatin1Char('0'));
+    // By hand: dates are written for every book of a list.
+    const auto padded = [](QString& out, int value, int width) {
+        const QString digits = QString::number(value);
+        for (qsizetype i = digits.size(); i < width; ++i)
+            out += QLatin1Char('0');
+        out += digits;
+    };
+    QString out;
+    out.reserve(10);
+    padded(out, mYear, 4);
+    if (mMonth > 0) {
+        out += QLatin1Char('-');
+        padded(out, mMonth, 2);
+    }
+    if (mDay > 0) {
+        out += QLatin1Char('-');
+        padded(out, mDay, 2);
+    }
     return out;
 }
 

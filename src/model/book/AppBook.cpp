@@ -119,6 +119,11 @@ qint64 AppBook::storedID() const
     return mDBResource && mDBResource->exists() ? mDBResource->id() : 0;
 }
 
+qint64 AppBook::pp_recordID() const
+{
+    return pp_record() ? pp_record()->id() : resource()->id();
+}
+
 qint64 AppBook::storedPictureID() const
 {
     if (!mDBResource && !mRow.isNull())

@@ -105,6 +105,11 @@ public:
     // its record. The stored id (0: not stored) and picture id (0: none).
     qint64 storedID() const;
     qint64 storedPictureID() const;
+    // The record as it is, without first bringing it up to date with the
+    // metadata as resource() does: its id, uid, picture id and owner, which
+    // that never changes, for readers of many books. None while the book has
+    // no record (resource() makes one).
+    std::shared_ptr<const DBResource> currentRecord() const { return pp_record(); }
     ZNTEBookLib::ZNTEBookRef book() const { return pp_book(); }
     // The book's record, the same object on every call, made when missing
     // ("Untitled", a fresh uid). For a valid book its title, audience,
@@ -485,6 +490,7 @@ private:
     // it here, on first use.
     const ZNTEBookLib::ZNTEBookRef& pp_book() const;
     const DBResourceRef& pp_record() const;
+    qint64 pp_recordID() const;                      // resource()->id(), the record left as it is
     // The metadata fields the constructor over a record takes from it.
     static void pp_fillFromRecord(ZNTEBookLib::ZNTEBook& book, const DBResource& record);
     // The pending row (neither record made yet), else none.

@@ -12,7 +12,9 @@
 
 #include <QBuffer>
 #include <QFontMetrics>
+#include <QHash>
 #include <QImageReader>
+#include <QMutex>
 #include <QPainter>
 
 namespace {
@@ -54,6 +56,53 @@ bool pp_hasExtension(const FileType* (*type)(), const QString& dotted)
     Q_UNUSED(built);
     const FileType* entry = type();
     return entry && entry->extensionList().contains(dotted);
+}
+
+// What the default covers of one kind share: the template's picture (as
+// read, and ready to draw on), its active rectangle and colours. Read once
+// per template and process: every book's cover then only draws its texts.
+struct DefaultCoverTemplate {
+    QImage picture;
+    QImage premultiplied;
+    std::optional<QRect> active;
+    QColor title;
+    QColor author;
+    QColor publisher;
+};
+
+std::shared_ptr<const DefaultCoverTemplate> pp_coverTemplate(const Dictionary& entry)
+{
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<const DefaultCoverTemplate>> templates;
+    // By the entry and the file it names (another resource folder, another picture).
+    QStringList parts;
+    for (const QVariant& value : entry.values())
+        parts.append(value.toString());
+    parts.append(AppModelEnvironment::shared()
+                     ->resource(entry.value(QStringLiteral("name")).toString(),
+                                entry.value(QStringLiteral("extension")).toString(), QString())
+                     .path());
+    const QString key = parts.join(QChar(0));
+    {
+        const QMutexLocker lock(&mutex);
+        if (const auto found = templates.value(key))
+            return found;
+    }
+    const AppListItemGenericCover generic(entry);
+    auto made = std::make_shared<DefaultCoverTemplate>();
+    made->picture = generic.cover();
+    made->active = generic.activeRect();
+    made->title = generic.titleColor();
+    made->author = generic.authorColor();
+    made->publisher = generic.publisherColor();
+    if (!made->picture.isNull()) {
+        // As drawn onto a transparent picture of its size.
+        made->premultiplied = ZNTCoreLib::zntPictureCreate(made->picture.size());
+        QPainter painter(&made->premultiplied);
+        painter.drawImage(QPoint(0, 0), made->picture);
+    }
+    const QMutexLocker lock(&mutex);
+    return *templates.insert(key, std::move(made));
 }
 
 } // namespace
@@ -140,7 +189,7 @@ QImage AppBook::bookCoverDefault(AppBook* book)
     const AppLists& lists = AppModelEnvironment::shared()->lists();
     if (!book || !book->pp_book() || !book->pp_book()->isValid()) {
         const Dictionary entry = lists.coverInfoForType(qint64(0));
-        return entry.isNull() ? QImage() : AppListItemGenericCover(entry).cover();
+        return entry.isNull() ? QImage() : pp_coverTemplate(entry)->picture;
     }
     qint64 kind = 0;
     if (const DBResourceFormatRef main = book->resourceFormat())
@@ -148,27 +197,24 @@ QImage AppBook::bookCoverDefault(AppBook* book)
     const Dictionary entry = lists.coverInfoForType(kind);
     if (entry.isNull())
         return {};
-    const AppListItemGenericCover coverTemplate(entry);
-    const QImage background = coverTemplate.cover();
-    if (background.isNull())
+    const auto coverTemplate = pp_coverTemplate(entry);
+    if (coverTemplate->premultiplied.isNull())
         return {};
-    QImage out = ZNTCoreLib::zntPictureCreate(background.size());
-    if (out.isNull())
-        return {};
-    const QRect active = coverTemplate.activeRect().value_or(QRect(QPoint(0, 0), out.size()));
+    QImage out = coverTemplate->premultiplied;
+    out.detach();                                    // the template stays as it is
+    const QRect active = coverTemplate->active.value_or(QRect(QPoint(0, 0), out.size()));
 
     QPainter painter(&out);
-    painter.drawImage(QPoint(0, 0), background);
     ZNTGUIUtilities::GraphicsContext g{painter, out.size()};
     using ZNTGUIUtilities::drawMultiLineStringShape;
     const int y1 = drawMultiLineStringShape(
-        g, pp_shape(book->pp_book()->title(), 28, false, coverTemplate.titleColor(), 0.8), active);
+        g, pp_shape(book->pp_book()->title(), 28, false, coverTemplate->title, 0.8), active);
 
     const QStringList authors = book->pp_book()->authors();
     const QString authorText = authors.size() > 5 ? authors.first() + QStringLiteral(", et al.")
                                                   : authors.join(QStringLiteral(", "));
     const int y2 = drawMultiLineStringShape(
-        g, pp_shape(authorText, 20, true, coverTemplate.authorColor(), 0.9),
+        g, pp_shape(authorText, 20, true, coverTemplate->author, 0.9),
         QRect(active.left(), y1 + 40, active.width(), active.height() - (y1 + 40)));
 
     const QString publisher = book->pp_book()->publisher();
@@ -176,7 +222,7 @@ QImage AppBook::bookCoverDefault(AppBook* book)
         // 60 below the authors, but never past the active rectangle's bottom
         // (below it lies the frame): moved up as far as the authors' end,
         // one elided line when its lines do not fit, left out when none does.
-        ZNTGUIUtilities::StringShape shape = pp_shape(publisher, 16, true, coverTemplate.publisherColor(), 0.9);
+        ZNTGUIUtilities::StringShape shape = pp_shape(publisher, 16, true, coverTemplate->publisher, 0.9);
         const QFontMetrics metrics(shape.font());
         const int room = active.bottom() + 1 - y2;
         int height = int(ZNTGUIUtilities::multiLineStringShapeLines(shape, active, out.width()).size()) * metrics.height();

@@ -94,7 +94,7 @@ AppBook::FormatList AppBook::availableFormats()
 {
     FormatList formats;
     const DBResourceFormatRef main = resourceFormat();
-    const qint64 id = resource()->id();
+    const qint64 id = pp_recordID();
     if (!sameFormat(main->format(), kPlaceholderFormat)) {
         main->setResourceID(id);
         formats.append(main);
@@ -218,7 +218,7 @@ FolderItem AppBook::firstAvailableFile()
 
 const AppBook::FormatList& AppBook::availableLocalizations()
 {
-    const qint64 id = resource()->id();
+    const qint64 id = pp_recordID();
     for (const DBResourceFormatRef& format : std::as_const(mLocalizedFormats))
         format->setResourceID(id);
     return mLocalizedFormats;

@@ -53,6 +53,11 @@ FolderItem AppModelEnvironment::resource(const QString& name, const QString& typ
     return application().resource(name, type, subFolder);
 }
 
+QString AppModelEnvironment::bookFormStyles() const
+{
+    return application().textualResource(QStringLiteral("bookForm"), QStringLiteral("css"), QString());
+}
+
 const AppLists& AppModelEnvironment::lists() const
 {
     static const AppLists lists;                     // read once, on first use

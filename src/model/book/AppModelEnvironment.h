@@ -52,6 +52,10 @@ public:
     virtual QString bundleName() const;
     virtual QString localizedString(const QString& key) const;
     virtual FolderItem resource(const QString& name, const QString& type, const QString& subFolder) const;
+    // The style sheet of the book pages (the resource "bookForm.css"), read
+    // anew at every call (so an edited sheet shows at the next page); the
+    // empty text when it is missing or unreadable.
+    virtual QString bookFormStyles() const;
 
     virtual const AppLists& lists() const;
     virtual const AppLocalizedLists& localizedLists() const;

@@ -7,9 +7,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
+#include <QPushButton>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -187,12 +189,46 @@ void ZNTProgressOpView::p_handlePaint(QPainter& painter)
 void ZNTProgressOpView::resizeEvent(QResizeEvent* event)
 {
     ZNTContainerControl::resizeEvent(event);
+    pp_layout();
+}
+
+void ZNTProgressOpView::pp_layout()
+{
     // The label is locked to the left, top and right; the bar to the left,
-    // right and bottom; the wheel to the bottom, and centred.
+    // right and bottom; the wheel to the bottom, and centred. A Stop button
+    // takes the bar's right end.
     mInfo->setGeometry(20, 15, width() - 40, 20);
-    mBar->setGeometry(20, height() - 45, width() - 40, 20);
+    const int stopWidth = mStop ? 80 : 0;
+    mBar->setGeometry(20, height() - 45, width() - 40 - (mStop ? stopWidth + 10 : 0), 20);
+    if (mStop)
+        mStop->setGeometry(width() - 20 - stopWidth, height() - 49, stopWidth, 28);
     mWheel->move(mWheel->x(), height() - 45);
     p_centerWheel();
+}
+
+void ZNTProgressOpView::setStopHandler(std::function<void()> handler, const QString& caption)
+{
+    mStopHandler = std::move(handler);
+    if (!mStopHandler) {
+        delete std::exchange(mStop, nullptr);
+        pp_layout();
+        return;
+    }
+    if (!mStop) {
+        mStop = new QPushButton(this);
+        mStop->setObjectName(QStringLiteral("ProgStop"));
+        mStop->setFocusPolicy(Qt::NoFocus);
+        mStop->setAutoDefault(false);
+        connect(mStop, &QPushButton::clicked, this, [this] {
+            mStop->setEnabled(false);
+            if (mStopHandler)
+                mStopHandler();
+        });
+        mStop->show();
+    }
+    mStop->setText(caption);
+    mStop->setEnabled(true);
+    pp_layout();
 }
 
 void ZNTProgressOpView::closeEvent(QCloseEvent* event)

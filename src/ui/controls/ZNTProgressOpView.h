@@ -22,6 +22,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class ZNTProgressWheel;
 
 class ZNTProgressOpView : public ZNTContainerControl {
@@ -34,6 +35,12 @@ public:
     void updateProgress(qint64 value);
     void increment();
     void decrement();
+
+    // A Stop button beside the bar (or the wheel) that calls handler when
+    // pressed; none removes it. The owner stops its job there; the view only
+    // disables the button once pressed, so a job is asked once.
+    void setStopHandler(std::function<void()> handler, const QString& caption);
+    QPushButton* stopButton() const { return mStop; }
 
     // Centres the view over a control (embedded in it, at the control's
     // centre as the window sees it) or, for a window, over its content.
@@ -70,10 +77,13 @@ protected:
 private:
     void p_centerWheel();
     void pp_showBar();
+    void pp_layout();
 
     QLabel* mInfo = nullptr;
     QProgressBar* mBar = nullptr;
     ZNTProgressWheel* mWheel = nullptr;
+    QPushButton* mStop = nullptr;
+    std::function<void()> mStopHandler;
     QColor mbackColor{0xAA, 0xAA, 0xAA};
     double malpha = 1.0;
     bool mOnClose = false;

@@ -1,6 +1,8 @@
 // The library window's opening, activation, closing and shortcuts.
 #include "ui/library/LibraryViewerWind.h"
 
+#include "ui/shared/MetadataExport.h"
+
 #include "base/AppPreference.h"
 #include "services/conversion/AppBookConversionThread.h"
 #include "services/conversion/AppBookExportThread.h"
@@ -473,6 +475,11 @@ void LibraryViewerWind::pp_releaseWorkers()
         // ends; nothing it reports reaches the window.
         if (!thread->wait(kCloseWaitMs))
             thread->handOverToApplication();
+    }
+    // A metadata export stops: nothing of it is written.
+    if (mMetadataExport) {
+        mMetadataExport->endedHandler = nullptr;
+        mMetadataExport->stop();
     }
     // A drop's import goes on to its end: what it stores is recorded and
     // announced without the window.

@@ -46,6 +46,7 @@
 #include "services/conversion/AppBookExportThread.h"
 #include "model/book/AppExchangeFile.h"
 #include "ui/shared/MenuCommands.h"
+#include "ui/shared/MetadataExport.h"
 #include "ui/library/LibraryPopoverPlacement.h"
 #include "ui/shared/ReportView.h"
 #include "ui/shared/WebMetadataSearching.h"
@@ -499,6 +500,11 @@ protected:
 public:
     bool conversionJobActive() const { return mConversionJob != nullptr; }
     bool exportJobActive() const { return mExportJob != nullptr; }
+    // The metadata export under way (one at a time); none.
+    MetadataExport* metadataExport() const { return mMetadataExport.data(); }
+    // The metadata export command for the books of ids of this window's
+    // library (the application's entry comes here for a library shown).
+    void booksMetadataExportAs(const QList<qint64>& ids, qint64 type);
     // A progress view's width narrowed by a third, cut toward zero (300 and 301 give 200).
     static int narrowedByAThird(int width);
     // The type of a metadata export command ("md_export_comma" 1, "md_export_tab"
@@ -522,10 +528,12 @@ protected:
     virtual void AppBookExporter_Finished();
     virtual void AppBookExporter_Killed();
     virtual void AppBookExporter_UpdateUI(const AppBookExportThread::Report& report);
-    // Later work: the metadata file of the books (full, in selection order)
-    // in the format of type, written where the person chooses. Until then it
-    // says it is not available yet (LibraryViewerWindActions.cpp).
-    virtual void p_booksMetadataExportAs(const QList<AppBookRef>& books, qint64 type, const AppDatabaseRef& library);
+    // The metadata export of the books of ids, in that order, as type
+    // (MetadataExport: the save dialog, then a job with a connection of its
+    // own under a progress view with Stop). One at a time: a request while
+    // one runs is ignored. A type whose exporter is still to come (BibTeX)
+    // says it is not available yet.
+    virtual void p_booksMetadataExportAs(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library);
     // The selected books to the cloud store of location (2 Dropbox, 3 Google
     // Drive): the session comes from the installed CloudStorage (signed in
     // through its sheet over this window when needed), then the export runs
@@ -550,6 +558,7 @@ private:
     struct ExportJob;
     std::shared_ptr<ConversionJob> mConversionJob;   // from the request to the run's end
     std::shared_ptr<ExportJob> mExportJob;
+    QPointer<MetadataExport> mMetadataExport;         // a child while it runs
     void pp_conversionEnded();
     void pp_exportEnded();
     // Shows job's progress, reads the books of ids and starts the export

@@ -638,11 +638,6 @@ void LibraryViewerWind::p_bookRead(const AppBookRef& book)
         reading->bookRead(objectVariant(book), this);
 }
 
-void LibraryViewerWind::p_booksMetadataExportAs(const QList<AppBookRef>&, qint64, const AppDatabaseRef&)
-{
-    pp_notAvailableYet("Exporting metadata is not available yet.");
-}
-
 void LibraryViewerWind::p_bookImageExport(const AppBookRef& book, const QString& format)
 {
     if (book)

@@ -37,6 +37,9 @@
 #include "ui/controls/ZNTViewableItemCollector.h"
 #include "ui/library/BookListAccess.h"
 #include "ui/shared/AppShell.h"
+#include "ui/shared/MetadataExport.h"
+#include "export/AppBookMetadataExporter.h"
+#include "export/MetadataExporterLib.h"
 
 #include <QColor>
 #include <QHash>
@@ -468,8 +471,33 @@ void LibraryViewerWind::pp_handleMetadataExport(const QString& key)
     const QList<qint64> ids = pp_selectedBookIDs();
     if (ids.isEmpty())
         return;
-    pp_readBooksForJob(ids, [this, type](const AppDatabaseRef&, const QList<AppBookRef>& books) {
-        if (!books.isEmpty())
-            p_booksMetadataExportAs(books, type, mLibraryDB);
-    });
+    // The job reads the books itself, on its own connection.
+    p_booksMetadataExportAs(ids, type, mLibraryDB);
+}
+
+void LibraryViewerWind::booksMetadataExportAs(const QList<qint64>& ids, qint64 type)
+{
+    p_booksMetadataExportAs(ids, type, mLibraryDB);
+}
+
+void LibraryViewerWind::p_booksMetadataExportAs(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library)
+{
+    if (mMetadataExport || ids.isEmpty() || !library || mClosed)
+        return;
+    if (type == MetadataExporterLib::bibTeX && !MetadataExporterLib::exporterForFormat(type)) {
+        pp_notAvailableYet("Exporting metadata as BibTeX is not available yet.");
+        return;
+    }
+    MetadataExport* running = MetadataExport::begin(ids, type, library, this);
+    if (!running)
+        return;
+    mMetadataExport = running;
+    if (ZNTProgressOpView* view = running->progressView()) {
+        pp_floatingViewHandle(view, false);
+        const QPointer<ZNTProgressOpView> shown = view;
+        running->endedHandler = [this, shown](const AppMetadataExportJob::Outcome&) {
+            if (shown && !shown->isClosed())
+                pp_floatingViewHandle(shown, true);
+        };
+    }
 }

@@ -18,6 +18,7 @@
 #include "database/records/DBResourceFormat.h"
 #include "platform/gui/OptionKey.h"
 #include "ui/controls/ZNTProgressOpView.h"
+#include "ui/shared/MetadataExport.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/shared/MenuCommands.h"
 
@@ -26,8 +27,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <atomic>
 
@@ -68,13 +72,16 @@ protected:
                                .arg(view->progressValue())
                                .arg(view->progressMaximum());
     }
-    void p_booksMetadataExportAs(const QList<AppBookRef>& books, qint64 type, const AppDatabaseRef& library) override
+    void p_booksMetadataExportAs(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library) override
     {
         if (metadataPassOn)
-            return LibraryViewerWind::p_booksMetadataExportAs(books, type, library);
+            return LibraryViewerWind::p_booksMetadataExportAs(ids, type, library);
+        // The window hands ids, not books: named here by the shelf's titles.
         QStringList titles;
-        for (const AppBookRef& book : books)
-            titles << book->label() + (book->isBasic() ? QStringLiteral("(basic)") : QString());
+        for (qint64 id : ids)
+            for (const ZNTViewableItemRef& item : LibraryTeque()->items())
+                if (const auto book = std::dynamic_pointer_cast<AppBook>(item); book && book->storedID() == id)
+                    titles << book->label();
         metadataExports << QStringLiteral("%1:%2%3")
                                .arg(titles.join(u','))
                                .arg(type)
@@ -89,11 +96,14 @@ public:
     QStringList chooseFiles(const FileRequest& request) override
     {
         prompts << request.prompt;
+        if (request.kind == FileDialogKind::Save)
+            suggested << request.suggestedName;
         return folders.isEmpty() ? QStringList() : QStringList{folders.takeFirst()};
     }
     QStringList alerts;
     QStringList prompts;
-    QStringList folders;                             // none left: cancelled
+    QStringList suggested;                           // the names save dialogs proposed
+    QStringList folders;                             // none left: cancelled (also files to save as)
 };
 
 // A book of the test library: its files, in format order, inside the
@@ -619,7 +629,7 @@ TEST_F(LibraryWindowJobsTest, CloudCopiesSayTheyAreNotAvailableYet)
 
 // ---- Metadata export
 
-TEST_F(LibraryWindowJobsTest, MetadataExportsTakeTheSelectedBooksInFullInSelectionOrder)
+TEST_F(LibraryWindowJobsTest, MetadataExportsTakeTheSelectedBooksInSelectionOrder)
 {
     JobsWind* window = openLoaded(standardLibrary());
     select(window, {"Gamma", "Alpha"});
@@ -649,10 +659,125 @@ TEST_F(LibraryWindowJobsTest, MetadataExportsTakeTheSelectedBooksInFullInSelecti
     ASSERT_TRUE(spinUntil([&] { return !window->metadataExports.isEmpty(); }));
     EXPECT_EQ(window->metadataExports, QStringList({"Beta:2"}));
 
-    // Until the exporters come, the command says so.
+    // Until its exporter comes, BibTeX says so; nothing is asked.
     window->metadataPassOn = true;
     select(window, {"Beta"});
     ASSERT_TRUE(copy(window, "md_export_bibtex"));
     ASSERT_TRUE(spinUntil([&] { return !dialogs->alerts.isEmpty(); }));
-    EXPECT_EQ(dialogs->alerts, QStringList({"Exporting metadata is not available yet."}));
+    EXPECT_EQ(dialogs->alerts, QStringList({"Exporting metadata as BibTeX is not available yet."}));
+    EXPECT_TRUE(dialogs->suggested.isEmpty());
+}
+
+TEST_F(LibraryWindowJobsTest, MetadataExportWritesTheChosenFileOfEachTypeUnderAProgressView)
+{
+    const QString folder = standardLibrary();
+    JobsWind* window = openLoaded(folder);
+    window->metadataPassOn = true;
+    select(window, {"Gamma", "Alpha"});
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    struct Row {
+        const char* key;
+        const char* file;
+        const char* suggested;
+        const char* first;                           // what the file begins with
+    };
+    const Row rows[] = {
+        {"md_export_comma", "out.csv", "Jobs_export_%1_.csv", "Title,uid,Author(s),"},
+        {"md_export_tab", "out.tsv", "Jobs_export_%1_.tsv", "Title\tuid\tAuthor(s)\t"},
+        {"md_export_html", "out.html", "Jobs_export_%1_.html", "<!DOCTYPE html><html><head>"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.key);
+        const QString path = root.path() + u'/' + QLatin1String(r.file);
+        dialogs->folders << path;
+        dialogs->suggested.clear();
+        ASSERT_TRUE(copy(window, r.key));
+        EXPECT_EQ(dialogs->suggested, QStringList({QString::fromLatin1(r.suggested).arg(day)}));
+        ASSERT_TRUE(window->metadataExport());
+        // Its progress view is one of the window's floating views, with Stop.
+        const QPointer<ZNTProgressOpView> view = window->metadataExport()->progressView();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(window->pp_floatingViewActive(LibraryViewerWind::progressView), view.data());
+        ASSERT_TRUE(view->stopButton());
+        // One at a time: a second request while it runs is not even asked.
+        ASSERT_TRUE(copy(window, "md_export_comma"));
+        EXPECT_EQ(dialogs->suggested.size(), 1);
+        ASSERT_TRUE(spinUntil([&] { return !window->metadataExport(); }, 60000));
+        EXPECT_TRUE(!view || view->isClosed());
+        const QString text = QString::fromUtf8(readFile(path));
+        EXPECT_TRUE(text.startsWith(QLatin1String(r.first))) << text.left(80).toStdString();
+        EXPECT_LT(text.indexOf(QStringLiteral("Gamma")), text.indexOf(QStringLiteral("Alpha")));
+        EXPECT_GT(text.indexOf(QStringLiteral("Alpha")), 0);
+    }
+    EXPECT_TRUE(dialogs->alerts.isEmpty());
+
+    // A cancelled dialog writes nothing and starts nothing.
+    const QStringList before = filesBelow(root.path());
+    ASSERT_TRUE(copy(window, "md_export_comma"));
+    EXPECT_FALSE(window->metadataExport());
+    EXPECT_EQ(filesBelow(root.path()), before);
+}
+
+TEST_F(LibraryWindowJobsTest, AMetadataExportThatCannotWriteSaysSoOnceAndKeepsTheOldFile)
+{
+    JobsWind* window = openLoaded(standardLibrary());
+    window->metadataPassOn = true;
+    select(window, {"Alpha"});
+    const QString locked = root.path() + QStringLiteral("/locked");
+    writeFile(locked + QStringLiteral("/old.csv"), "old contents");
+    {
+        ScopedUnwritable unwritable(locked);
+        ASSERT_TRUE(unwritable.works());
+        dialogs->folders << locked + QStringLiteral("/old.csv");
+        ASSERT_TRUE(copy(window, "md_export_comma"));
+        ASSERT_TRUE(spinUntil([&] { return !window->metadataExport(); }, 60000));
+        ASSERT_EQ(dialogs->alerts.size(), 1);
+        EXPECT_EQ(dialogs->alerts.first(), QStringLiteral("The metadata could not be exported to “old.csv”."));
+        EXPECT_EQ(filesBelow(locked), QStringList({"old.csv"}));
+    }
+    EXPECT_EQ(readFile(locked + QStringLiteral("/old.csv")), QByteArray("old contents"));
+}
+
+TEST_F(LibraryWindowJobsTest, StoppingAMetadataExportLeavesNoFile)
+{
+    // Enough books for several runs of the job.
+    const QString folder = root.path() + QStringLiteral("/Many");
+    {
+        AppDatabase library;
+        connectNamedLibrary(library, folder, QStringLiteral("Many"));
+        QList<AppBookRef> books;
+        for (int i = 0; i < 1600; ++i)
+            books << memoryBook(QStringLiteral("Book %1").arg(i, 4, 10, QLatin1Char('0')));
+        ASSERT_EQ(library.updateBooks(books).size(), 1600);
+    }
+    JobsWind* window = openLoaded(folder);
+    window->metadataPassOn = true;
+    window->LibraryTeque()->redraw([&] {
+        QList<qint64> all;
+        for (qint64 i = 0; i < window->LibraryTeque()->items().size(); ++i)
+            all << i;
+        return all;
+    }());
+    const QString path = root.path() + QStringLiteral("/stopped.html");
+    dialogs->folders << path;
+    ASSERT_TRUE(copy(window, "md_export_html"));
+    ASSERT_TRUE(window->metadataExport());
+    const QPointer<ZNTProgressOpView> view = window->metadataExport()->progressView();
+    ASSERT_TRUE(spinUntil([&] { return view && view->progressValue() >= 500; }, 60000));
+    QDir().mkpath(QStringLiteral("/tmp/ex1-grabs"));
+    window->grab().save(QStringLiteral("/tmp/ex1-grabs/metadata-export-progress.png"));
+    view->grab().save(QStringLiteral("/tmp/ex1-grabs/metadata-export-progress-view.png"));
+    // The view: the count, the bar, and Stop at the bar's right end.
+    EXPECT_EQ(view->progressMaximum(), 1600);
+    EXPECT_TRUE(view->progInfo()->text().startsWith(QStringLiteral("Exported 500 of 1600 books")));
+    const QRect bar = view->progBar()->geometry();
+    const QRect stop = view->stopButton()->geometry();
+    EXPECT_LT(bar.right(), stop.left());
+    EXPECT_EQ(stop.right(), view->width() - 21);
+    QTest::mouseClick(view->stopButton(), Qt::LeftButton);
+    EXPECT_FALSE(view->stopButton()->isEnabled());
+    ASSERT_TRUE(spinUntil([&] { return !window->metadataExport(); }, 60000));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(filesBelow(root.path()).filter(QStringLiteral("stopped")), QStringList());
+    EXPECT_TRUE(dialogs->alerts.isEmpty());          // the person's own stop is no failure
 }

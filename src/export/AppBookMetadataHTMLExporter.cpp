@@ -1,0 +1,228 @@
+#include "export/AppBookMetadataHTMLExporter.h"
+
+#include "core/HtmlEscape.h"
+#include "core/gui/ZNTTextData.h"
+#include "export/MetadataExporterLib.h"
+#include "library/AppDatabase.h"
+#include "model/book/AppModelEnvironment.h"
+#include "reports/BookCoreHTMLBlocks.h"
+#include "reports/BookCoreHTMLReports.h"
+
+#include <QThread>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <optional>
+
+namespace MetadataExporterLib {
+
+namespace {
+
+// Characters, not UTF-16 units: a letter outside the basic plane counts once.
+qsizetype characterCount(const QString& text)
+{
+    qsizetype count = 0;
+    for (const QChar c : text)
+        if (!c.isLowSurrogate())
+            ++count;
+    return count;
+}
+
+// Where a book's cover comes from, worked out on the thread that owns the
+// book's library: encoded bytes (the record's own cover, the picture the
+// library stores), else the book itself, whose generated cover is drawn.
+struct CoverSource {
+    std::optional<QByteArray> bytes;
+    AppBookRef book;
+};
+
+CoverSource coverSourceOf(const AppBookRef& book)
+{
+    CoverSource source;
+    source.book = book;
+    if (!book)
+        return source;
+    if (book->book())
+        source.bytes = book->book()->cover();
+    if (!source.bytes && book->existsInDB()) {
+        const auto record = book->currentRecord();
+        if (const auto library = std::dynamic_pointer_cast<AppDatabase>(record->owner())) {
+            const QByteArray stored = library->pictureBytesByID(record->pictureID());
+            if (!stored.isEmpty())
+                source.bytes = stored;
+        } else {
+            // Another kind of owner answers only with pictures: ask it here.
+            return {std::nullopt, nullptr};
+        }
+    }
+    book->resourceFormat();                          // the generated cover's kind, made before the pool reads it
+    return source;
+}
+
+QImage coverOf(const CoverSource& source)
+{
+    if (source.bytes) {
+        const QImage picture = QImage::fromData(*source.bytes);
+        if (!picture.isNull())
+            return picture;
+    }
+    return AppBook::bookCoverDefault(source.book.get());
+}
+
+QString label(const char* key)
+{
+    return BookCoreHTMLBlocks::htmlLabel(QString::fromLatin1(key));
+}
+
+} // namespace
+
+AppBookMetadataHTMLExporter::AppBookMetadataHTMLExporter()
+    : AppBookMetadataExporter(html)
+{
+}
+
+AppBookMetadataHTMLExporter::~AppBookMetadataHTMLExporter() = default;
+
+QString AppBookMetadataHTMLExporter::pageTitle(const AppBookRef& first)
+{
+    const auto environment = AppModelEnvironment::shared();
+    QString name = environment->bundleName();
+    const DBResourceRef record = first ? first->resource() : nullptr;
+    if (const auto library = record ? std::dynamic_pointer_cast<AppDatabase>(record->owner()) : nullptr)
+        name = library->dbSettings() ? library->dbSettings()->customName() : QString();
+    return QStringLiteral("Selection of Books from ") + name;
+}
+
+QString AppBookMetadataHTMLExporter::coverPiece(const QImage& cover)
+{
+    return BookCoreHTMLBlocks::htmlImageFromPicture(cover, kCoverSize, QString(kCoverAlt), QStringLiteral("public.jpeg"));
+}
+
+QString AppBookMetadataHTMLExporter::pp_createHTMLBookForm(const AppBookRef& book)
+{
+    if (!book || !book->book())
+        return QString();
+    return bookForm(book, coverPiece(book->imageForCover()), 0);
+}
+
+QString AppBookMetadataHTMLExporter::bookForm(const AppBookRef& book, const QString& cover, qint64 position) const
+{
+    // The ids of a form carry its position: an id names one element of a page.
+    const QString suffix = position > 0 ? QLatin1Char('-') + QString::number(position) : QString();
+    const ZNTEBookLib::ZNTEBookRef record = book->book();
+    QString title = BookCoreHTMLBlocks::htmlLinkFromBook(0, record->title());
+    if (!suffix.isEmpty())
+        title.replace(QStringLiteral("id='bookbeginsection'"), QStringLiteral("id='bookbeginsection") + suffix + u'\'');
+    QStringList pieces;
+    pieces << QStringLiteral("<div class='bookform' id='bookform") + suffix + QStringLiteral("'>") << cover << title
+           << QStringLiteral("<p>");
+
+    QStringList authors = record->authors();
+    for (QString& author : authors)
+        author = htmlTextEscaped(author);
+    pieces << label("Author(s)") << authors.join(QStringLiteral(", ")) << QStringLiteral("<br/>");
+    pieces << label("Publisher") << htmlTextEscaped(record->publisher()) << QStringLiteral("<br/>");
+    const auto date = record->pubblicationDate();
+    pieces << label("Published") << (date ? QString::number(date->year()) : QString()) << QStringLiteral("<br/>");
+    pieces << BookCoreHTMLBlocks::bookLanguageHTMLBlock(book, true).join(QLatin1Char(' '));
+    pieces << label("Genre") << htmlTextEscaped(record->category());
+    bool inLibrary = false;
+    const QList<AppBookCollectionRef> collections = p_collectionsOf(book, inLibrary);
+    pieces << (inLibrary ? BookCoreHTMLBlocks::bookCollectionHTMLBlock(book, collections, false)
+                         : BookCoreHTMLBlocks::bookCollectionHTMLBlock(book->book()))
+                  .join(QLatin1Char(' '));
+    // The paragraph ends before the rating's table: a table cannot stand in a paragraph.
+    pieces << QStringLiteral("</p>");
+    const double rating = record->rating();
+    const qint64 stars = std::isfinite(rating) ? qint64(std::trunc(rating)) : 0;
+    // A rating row holds its star pictures: each is made once per export.
+    auto row = mRatingRows.constFind(stars);
+    if (row == mRatingRows.cend())
+        row = mRatingRows.insert(stars, BookCoreHTMLBlocks::ratingHTMLBlock(stars, 0));
+    pieces << row.value();
+
+    const QString synopsis = ZNTTextData::textToPlainText(record->synopsis());
+    if (characterCount(synopsis) > 1)
+        pieces << QStringLiteral("<p>")
+               << QStringLiteral("<strong>")
+                      + htmlTextEscaped(AppModelEnvironment::shared()->localizedString(QStringLiteral("Synopsis")))
+                      + QStringLiteral("</strong>")
+               << QStringLiteral("</p>") << QStringLiteral("<p class='synopsis' id='synopsis") + suffix + QStringLiteral("'>")
+               << htmlTextEscaped(synopsis) << QStringLiteral("</p>");
+
+    QStringList formats;
+    for (const DBResourceFormatRef& format : book->availableFormats())
+        formats.append(htmlTextEscaped(format->format().toUpper()));
+    pieces << formats.join(QStringLiteral(", ")) << QStringLiteral("</div>");
+    return pieces.join(QString());
+}
+
+void AppBookMetadataHTMLExporter::p_prepare(const QList<AppBookRef>& books)
+{
+    AppBookMetadataExporter::p_prepare(books);
+    // On this thread: what needs the library. On the pool: the pictures.
+    QList<CoverSource> sources;
+    sources.reserve(books.size());
+    for (const AppBookRef& book : books)
+        sources.append(coverSourceOf(book));
+    mPreparedCovers.assign(std::size_t(books.size()), QString());
+    mNextCover = 0;
+    // The covers are drawn on the application's pool: Qt splits a large
+    // image's conversions and scaling over that pool unless the caller is
+    // one of its threads, and drawing from threads of another pool would
+    // have each cover wait for those pieces. A core is left to the
+    // interface thread. A task per thread takes the next cover until none
+    // is left, writing its slot of a vector sized beforehand; the books are
+    // not touched here until every task is done.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int tasks = std::max(1, std::min(pool->maxThreadCount(), QThread::idealThreadCount()) - 1);
+    std::atomic<qsizetype> next = 0;
+    // Shared: a task may still be leaving release() when the wait ends.
+    const auto done = std::make_shared<QSemaphore>();
+    const auto work = [&, done] {
+        for (qsizetype i = next++; i < sources.size(); i = next++) {
+            if (sources.at(i).book)
+                mPreparedCovers[std::size_t(i)] = coverPiece(coverOf(sources.at(i)));
+        }
+        done->release();
+    };
+    for (int task = 0; task < tasks; ++task)
+        pool->start(work);
+    done->acquire(tasks);
+    for (qsizetype i = 0; i < sources.size(); ++i)
+        if (!sources.at(i).book && books.at(i))
+            mPreparedCovers[std::size_t(i)] = coverPiece(books.at(i)->imageForCover());
+}
+
+void AppBookMetadataHTMLExporter::p_writeOpening(Sink& out, const AppBookRef& first)
+{
+    int insertAt = 0;
+    QStringList lines = BookCoreHTMLReports::htmlCreateSkeleton(pageTitle(first), QString(kSectionName), insertAt);
+    // The page names its generator after the charset line (the report frame does not).
+    lines.insert(4, QStringLiteral("<meta name=\"generator\" content=\"")
+                        + htmlEscaped(AppModelEnvironment::shared()->bundleName()) + QStringLiteral("\" />"));
+    ++insertAt;
+    mPosition = 0;
+    out.append(lines.mid(0, insertAt).join(QString()));
+    mClosing = lines.mid(insertAt).join(QString());
+}
+
+bool AppBookMetadataHTMLExporter::p_writeBook(Sink& out, const AppBookRef& book)
+{
+    const std::size_t index = mNextCover++;
+    if (!p_readable(book))
+        return false;
+    const QString cover = index < mPreparedCovers.size() ? std::move(mPreparedCovers[index]) : QString();
+    out.append(bookForm(book, cover.isEmpty() ? coverPiece(book->imageForCover()) : cover, ++mPosition));
+    return true;
+}
+
+void AppBookMetadataHTMLExporter::p_writeClosing(Sink& out)
+{
+    out.append(mClosing);
+    mPreparedCovers.clear();
+}
+
+} // namespace MetadataExporterLib

@@ -1,0 +1,81 @@
+#include "export/AppMetadataExportJob.h"
+
+#include "base/ZNTBundledApp.h"
+#include "export/AppBookMetadataExporter.h"
+#include "export/MetadataExporterLib.h"
+#include "library/AppDatabase.h"
+#include "library/AppLibraryReaders.h"
+
+#include <QSaveFile>
+
+namespace {
+
+QString localized(const char* key, const QStringList& values = {})
+{
+    return ZNTApplicationLib::ZNTBundledApp::shared().localizedFormat(QString::fromUtf8(key), values);
+}
+
+} // namespace
+
+void AppMetadataExportJob::setRequest(const Request& request)
+{
+    if (!isRunning())
+        mRequest = request;
+}
+
+void AppMetadataExportJob::onRun()
+{
+    mOutcome = Outcome();
+    pp_run();
+}
+
+void AppMetadataExportJob::onKilled()
+{
+    // The run has ended (a Killed comes after its body); a stop asked just
+    // after its commit leaves the file written.
+    mOutcome.stopped = !mOutcome.written;
+    if (mOutcome.stopped)
+        mOutcome.reason.clear();
+    ZNTTypedGUIThread::onKilled();
+}
+
+void AppMetadataExportJob::pp_run()
+{
+    const Request request = mRequest;
+    const auto fail = [this](const QString& reason) { mOutcome.reason = reason; };
+    if (request.ids.isEmpty())
+        return fail(localized("There is nothing to export."));
+    const std::unique_ptr<MetadataExporterLib::AppBookMetadataExporter> exporter =
+        MetadataExporterLib::exporterForFormat(request.type);
+    if (!exporter)
+        return fail(localized("There is no exporter for this kind of export."));
+    const std::shared_ptr<AppDatabase> library = AppLibraryReaders::openReader(request.library);
+    if (!library)
+        return fail(localized("The library could not be opened."));
+
+    // Uncommitted, the file is dropped when the run leaves (a failure, a stop).
+    QSaveFile file(request.destination.path());
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    MetadataExporterLib::AppBookMetadataExporter::Stream stream(*exporter, file);
+    const qint64 total = request.ids.size();
+    for (qsizetype first = 0; first < request.ids.size(); first += kChunk) {
+        checkStop();
+        const QList<qint64> ids = request.ids.mid(first, kChunk);
+        const QList<AppBookRef> books = library->fullBooksByIDs(ids);
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            if (!books.at(i))
+                return fail(localized("The book with the id ^0 could not be read.", {QString::number(ids.at(i))}));
+        }
+        checkStop();
+        if (!stream.add(books))
+            return fail(exporter->statusText());
+        updateUI(Progress{first + ids.size(), total});
+    }
+    checkStop();
+    if (!stream.finish())
+        return fail(exporter->statusText());
+    if (!file.commit())
+        return fail(file.errorString());
+    mOutcome.written = true;
+}

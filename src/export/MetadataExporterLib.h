@@ -1,0 +1,41 @@
+#pragma once
+// MetadataExporterLib: the kinds of metadata export, the exporter of each
+// kind and the name an export file is suggested under.
+//
+// Pure functions of their arguments (and today's date): any thread. The
+// exporters they make belong to the caller and serve one thread at a time.
+
+#include "export/AppBookMetadataExporter.h"
+
+#include <QDate>
+#include <QString>
+#include <memory>
+
+class AppDatabase;
+
+namespace MetadataExporterLib {
+
+// The export types (frozen: the library window's commands and the
+// preferences name them by number).
+enum bookMetadataExportTypes : qint64 {
+    commaSeparated = 1,
+    tabSeparated = 2,
+    bibTeX = 3,
+    html = 4,
+};
+
+// A new exporter of the type; none for a type without an exporter. BibTeX
+// has none yet.
+std::unique_ptr<AppBookMetadataExporter> exporterForFormat(qint64 type);
+
+// The extension of the type's files, with its dot: ".csv", ".tsv", ".bib",
+// ".html", ".txt" for any other type.
+QString extensionForType(qint64 type);
+
+// The suggested file name: the library's custom name (used even when empty;
+// the application's name without a library), "export", the day in SQL form
+// and the extension, joined by "_" (so "Home_export_2017-05-01_.csv"), made
+// safe as one file name: "/" and ":" in the name become "-".
+QString createDefaultFileName(qint64 type, const AppDatabase* library, const QDate& today = QDate::currentDate());
+
+} // namespace MetadataExporterLib

@@ -1,0 +1,122 @@
+// The export job on its own connection: the file it commits, its reports,
+// a stop part-way, and the failures that leave no file.
+#include "ExportTestLibrary.h"
+
+#include "export/AppBookMetadataCommaSepExporter.h"
+#include "export/AppMetadataExportJob.h"
+#include "export/MetadataExporterLib.h"
+
+#include <QFile>
+
+using namespace MetadataExporterLib;
+
+namespace {
+
+// Runs the job to its end; the progress it reported.
+QList<qint64> runToEnd(AppMetadataExportJob& job, const std::function<void(AppMetadataExportJob&)>& onFirstReport = {})
+{
+    QList<qint64> done;
+    bool ended = false;
+    job.reportHandler = [&](const AppMetadataExportJob::Report& report) {
+        done << std::get<AppMetadataExportJob::Progress>(report).done;
+        if (done.size() == 1 && onFirstReport)
+            onFirstReport(job);
+    };
+    job.finishedHandler = [&] { ended = true; };
+    job.killedHandler = [&] { ended = true; };
+    job.start();
+    EXPECT_TRUE(spinUntil([&] { return ended; }, 120000));
+    return done;
+}
+
+} // namespace
+
+class MetadataExportJob : public ::testing::Test {
+protected:
+    // count books in the library, Book 0 to Book count-1; their ids.
+    QList<qint64> fill(int count)
+    {
+        QList<AppBookRef> books;
+        for (int i = 0; i < count; ++i) {
+            AppBookRef book = ExportTestLibrary::book(QStringLiteral("Book %1").arg(i));
+            book->book()->setAuthors({QStringLiteral("Author %1").arg(i % 7)});
+            books << book;
+        }
+        QList<qint64> ids;
+        const QList<AppBookRef> stored = library.db->updateBooks(books);
+        for (const AppBookRef& book : stored)
+            ids << book->resource()->id();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    AppMetadataExportJob::Request request(const QList<qint64>& ids, qint64 type, const QString& name)
+    {
+        AppMetadataExportJob::Request r;
+        r.library = FolderItem(library.folder());
+        r.ids = ids;
+        r.type = type;
+        r.destination = FolderItem(library.folder() + u'/' + name);
+        return r;
+    }
+    ExportTestLibrary library;
+};
+
+TEST_F(MetadataExportJob, WritesTheBooksInTheOrderAskedInRunsAndCommitsOnce)
+{
+    QList<qint64> ids = fill(1100);
+    std::reverse(ids.begin(), ids.end());
+    ids.move(0, 700);                                // any order, not the stored one
+    AppMetadataExportJob job;
+    job.setRequest(request(ids, commaSeparated, QStringLiteral("all.csv")));
+    EXPECT_EQ(runToEnd(job), QList<qint64>({500, 1000, 1100}));
+    ASSERT_TRUE(job.outcome().written) << job.outcome().reason.toStdString();
+
+    AppBookMetadataCommaSepExporter exporter;
+    EXPECT_EQ(readFile(library.folder() + QStringLiteral("/all.csv")), exporter.toString(library.read(ids)).toUtf8());
+}
+
+TEST_F(MetadataExportJob, AStopPartWayLeavesNoFileAndTheOldOneWhole)
+{
+    const QList<qint64> ids = fill(1600);
+    const QString path = library.folder() + QStringLiteral("/stopped.tsv");
+    writeFile(path, "old contents");
+    AppMetadataExportJob job;
+    job.setRequest(request(ids, tabSeparated, QStringLiteral("stopped.tsv")));
+    const QList<qint64> done = runToEnd(job, [](AppMetadataExportJob& j) { j.kill(); });
+    EXPECT_EQ(done, QList<qint64>({500}));           // what came after the stop is dropped
+    EXPECT_TRUE(job.outcome().stopped);
+    EXPECT_FALSE(job.outcome().written);
+    EXPECT_EQ(readFile(path), QByteArray("old contents"));
+    EXPECT_EQ(QDir(library.folder()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("stopped")),
+              QStringList({QStringLiteral("stopped.tsv")}));
+}
+
+TEST_F(MetadataExportJob, FailuresSayWhyAndWriteNothing)
+{
+    const QList<qint64> ids = fill(3);
+    struct Row {
+        const char* why;
+        AppMetadataExportJob::Request request;
+        const char* reason;                          // part of it
+    };
+    AppMetadataExportJob::Request noLibrary = request(ids, commaSeparated, QStringLiteral("a.csv"));
+    noLibrary.library = FolderItem(library.folder() + QStringLiteral("/nothing"));
+    const Row rows[] = {
+        {"a book that is gone", request(ids + QList<qint64>{999999}, commaSeparated, QStringLiteral("a.csv")),
+         "The book with the id 999999 could not be read."},
+        {"no exporter", request(ids, bibTeX, QStringLiteral("a.bib")), "There is no exporter"},
+        {"no library", noLibrary, "The library could not be opened."},
+        {"a folder that is not there", request(ids, html, QStringLiteral("no/such/a.html")), ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        AppMetadataExportJob job;
+        job.setRequest(r.request);
+        runToEnd(job);
+        EXPECT_FALSE(job.outcome().written);
+        EXPECT_FALSE(job.outcome().stopped);
+        EXPECT_FALSE(job.outcome().reason.isEmpty());
+        EXPECT_TRUE(job.outcome().reason.contains(QString::fromLatin1(r.reason))) << job.outcome().reason.toStdString();
+        EXPECT_FALSE(r.request.destination.exists());
+    }
+}
