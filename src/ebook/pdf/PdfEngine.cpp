@@ -351,6 +351,17 @@ QString PdfEngine::pageLabel(quint64 id)
     return page ? page->label() : QString();
 }
 
+std::optional<PdfEngine::ReadingSource> PdfEngine::readingSource()
+{
+    if (!p_fresh())
+        return std::nullopt;
+    if (!mWorking.isEmpty())
+        return ReadingSource{QString(), mWorking};
+    if (!mPath.isEmpty())
+        return ReadingSource{mPath, QByteArray()};
+    return ReadingSource{QString(), mSourceBytes};
+}
+
 QImage PdfEngine::render(quint64 id, double dpi, bool antialias)
 {
     const int position = positionOfPage(id);

@@ -84,6 +84,14 @@ public:
     bool setInfo(const Dictionary& values);
     // The bytes of the document as it is now (edits and outline included).
     std::optional<QByteArray> currentBytes();
+    // What another thread opens, with an engine of its own, to read the
+    // pages as they are now: the file while nothing here changed it, else
+    // the bytes the readers read (edited, or decrypted once unlocked).
+    struct ReadingSource {
+        QString path;
+        QByteArray bytes;                               // when path is empty
+    };
+    std::optional<ReadingSource> readingSource();
 
     // --- editing (false: the document cannot be edited, e.g. still locked)
     bool insertPage(int position, PdfEngine& from, quint64 pageId);
