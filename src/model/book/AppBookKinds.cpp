@@ -6,6 +6,7 @@
 #include "base/FileType.h"
 #include "core/FileUtilities.h"
 #include "core/ZNTException.h"
+#include "ebook/formats/ZNTEBookComic.h"
 #include "model/book/AppBookReaders.h"
 
 #include <QUrl>
@@ -63,6 +64,10 @@ bool AppBook::isPDFBook(const FolderItem& item)
 
 bool AppBook::isBookFormatViewable(const QString& format)
 {
+    // A comic's record names its format by the comic entry, whatever its
+    // archive, and the library stores that name: such a book is a comic.
+    if (format == ZNTEBookLib::ZNTEBookComic::kFormatExtension)
+        return true;
     const FormatRegistry::Format* row = AppBookReaders::bookFormat(format);
     return row && row->viewable;
 }

@@ -1,6 +1,7 @@
 #include "ui/reader/PDFBookViewer.h"
 
 #include "core/Pair.h"
+#include "core/WorkerCall.h"
 #include "ebook/formats/ZNTEBookPDF.h"
 #include "ebook/pdf/ZNTPDFDocument.h"
 #include "ebook/pdf/ZNTPDFPage.h"
@@ -88,21 +89,43 @@ void PDFBookViewer::setBook(const std::shared_ptr<ZNTEBook>& book)
         return;
     mBook = book;
     mExport.reset();
+    mOpened = false;
+    ++mTicket;
     if (!book) {
+        mSource = FolderItem();
         mPDFDisplay->setDocument(nullptr);
         return;
     }
     mPageCount = book->numberOfPages();
     mTitle = book->title();
     const auto consumer = book->archiveConsumer();
-    auto document = std::make_shared<ZNTPDFLib::ZNTPDFDocument>(consumer ? consumer->source() : FolderItem());
+    mSource = consumer ? consumer->source() : FolderItem();
+    // The file is opened, and its outline read, on a worker.
+    runOnWorker(
+        this,
+        [source = mSource] {
+            auto document = std::make_shared<ZNTPDFLib::ZNTPDFDocument>(source);
+            const bool outlined = document->outlineRoot() != nullptr;
+            return std::pair(document, outlined);
+        },
+        [this, ticket = mTicket](const std::pair<std::shared_ptr<ZNTPDFLib::ZNTPDFDocument>, bool>& opened) {
+            if (ticket == mTicket)
+                pp_opened(opened.first, opened.second);
+        });
+}
+
+void PDFBookViewer::pp_opened(const std::shared_ptr<ZNTPDFLib::ZNTPDFDocument>& document, bool outlined)
+{
     mPDFDisplay->setDocument(document);
-    if (document->outlineRoot()) {
+    if (outlined) {
         mBookTOC->setAttachedView(mPDFDisplay);
         mBookTOC->setBackGroundColor(kListColour);
     }
     showTOC(false);
     renderPage(1);
+    mOpened = true;
+    if (openedHandler)
+        openedHandler();
 }
 
 // ---- The lists
@@ -211,6 +234,8 @@ void PDFBookViewer::pp_drawn(int kind, quint32 page, const QImage& picture)
             const QString name = mTitle + QStringLiteral("pag_") + QString::number(page);
             AppImageExport::bookImageExport(Pair(picture, name).toVariant(), asked.format, window());
         }
+        if (exportedHandler)
+            exportedHandler();
     }
 }
 
@@ -257,11 +282,25 @@ bool PDFBookViewer::ThumbsList_ContextualMenuAction(const MenuItem& chosen)
     const QString format = tag.right.toString();
     const QString name = mTitle + QStringLiteral("pag_") + QString::number(row + 1);
     if (format.compare(QLatin1String("PDF"), Qt::CaseInsensitive) == 0) {
-        const std::shared_ptr<ZNTPDFLib::ZNTPDFPage> page = mPDFDisplay->currentPage();
-        const auto document = page && page->isValid() ? page->toPDFDocument() : nullptr;
-        if (document)
-            AppImageExport::bookImageExport(Pair(objectVariant(document), name).toVariant(), QStringLiteral("PDF"),
-                                            window());
+        // The page the view shows, made a document of its own on a worker
+        // (from the file, which the view's document reads).
+        const quint32 shown = mPDFDisplay->pageIndex();
+        if (shown == 0)
+            return true;
+        runOnWorker(
+            this,
+            [source = mSource, shown] {
+                const ZNTPDFLib::ZNTPDFDocument document(source);
+                const auto page = document.page(shown);
+                return page && page->isValid() ? page->toPDFDocument() : nullptr;
+            },
+            [this, name](const std::shared_ptr<ZNTPDFLib::ZNTPDFDocument>& onePage) {
+                if (onePage)
+                    AppImageExport::bookImageExport(Pair(objectVariant(onePage), name).toVariant(), QStringLiteral("PDF"),
+                                                    window());
+                if (exportedHandler)
+                    exportedHandler();
+            });
         return true;
     }
     // The page at one pixel per point, drawn on a worker; the dialog follows.

@@ -33,6 +33,7 @@
 // "<title>pag_<row + 1>" (AppImageExport::bookImageExport).
 // Event-loop thread only.
 
+#include "core/FolderItem.h"
 #include "ui/reader/ReaderPane.h"
 #include "ui/shared/MenuItem.h"
 
@@ -43,6 +44,7 @@
 class PageThumbStrip;
 
 namespace ZNTPDFLib {
+class ZNTPDFDocument;
 class ZNTPDFOutlineView;
 class ZNTPDFView;
 }
@@ -60,6 +62,8 @@ public:
     bool canRenderBook(const std::shared_ptr<ZNTEBookLib::ZNTEBook>& book) const override; // a ZNTEBookPDF
     std::shared_ptr<ZNTEBookLib::ZNTEBook> book() const override { return mBook; }
     // Another class changes nothing; none empties the view (the lists stay).
+    // The file is opened on a worker: the view, the outline and the strip's
+    // rows follow when it is (isOpened, openedHandler).
     void setBook(const std::shared_ptr<ZNTEBookLib::ZNTEBook>& book) override;
     bool renderPage(qint64 page) override;
     QColor backgroundColor() const override;
@@ -80,8 +84,12 @@ public:
     bool ThumbsList_ConstructContextualMenu(const MenuItemRef& base);
     bool ThumbsList_ContextualMenuAction(const MenuItem& chosen);
 
-    // Raised when a thumbnail arrived (tests, benchmarks).
+    bool isOpened() const { return mOpened; }
+    // Raised when the book's document was opened and shown, when a
+    // thumbnail arrived, and when an export ended (tests, benchmarks).
+    std::function<void()> openedHandler;
     std::function<void(int row)> thumbnailHandler;
+    std::function<void()> exportedHandler;
 
 protected:
     void PDFDisplay_PageChanged(quint32 page);
@@ -92,6 +100,7 @@ private:
         quint32 page = 0;
         QString format;
     };
+    void pp_opened(const std::shared_ptr<ZNTPDFLib::ZNTPDFDocument>& document, bool outlined);
     QWidget* pp_activeTOCViewer();
     void pp_wantThumbnails();
     void pp_drawn(int kind, quint32 page, const QImage& picture);
@@ -101,6 +110,9 @@ private:
     qint64 mRenderMode = kDefaultRenderMode;
     qint64 mPageCount = 0;                           // the record's, read when it was set
     QString mTitle;
+    FolderItem mSource;                              // the book's file
+    quint64 mTicket = 0;                             // the book's generation
+    bool mOpened = false;
     ZNTPDFLib::ZNTPDFView* mPDFDisplay = nullptr;
     ZNTPDFLib::ZNTPDFOutlineView* mBookTOC = nullptr;
     PageThumbStrip* mThumbsList = nullptr;

@@ -36,6 +36,11 @@ protected:
         EXPECT_TRUE(record);
         return record;
     }
+    void setBook(const ZNTEBookLib::ZNTEBookRef& record)
+    {
+        pane.setBook(record);
+        ASSERT_TRUE(spinUntil([&] { return pane.isOpened(); }));
+    }
     PageThumbStrip* strip() const { return pane.ThumbsList(); }
     ZNTPDFLib::ZNTPDFView* view() const { return pane.PDFDisplay(); }
 
@@ -49,7 +54,7 @@ TEST_F(PdfPaneTest, AnOutlinedBookShowsItsOutlineBesideTheView)
 {
     EXPECT_EQ(pane.renderedPageNumber(), 0u);
     EXPECT_EQ(pane.renderModes(), (QList<qint64>{0, 1, 2}));
-    pane.setBook(pdf(writeOutlinedPdf(folder.path(), QStringLiteral("Atlas"))));
+    setBook(pdf(writeOutlinedPdf(folder.path(), QStringLiteral("Atlas"))));
     EXPECT_EQ(pane.BookTOC()->attachedView(), view());
     EXPECT_EQ(pane.BookTOC()->backGroundColor(), QColor(0xDA, 0xDF, 0xE7));
     EXPECT_EQ(view()->backGroundColor(), QColor(0xDD, 0xDD, 0xDD));
@@ -71,7 +76,7 @@ TEST_F(PdfPaneTest, AnOutlinedBookShowsItsOutlineBesideTheView)
 
 TEST_F(PdfPaneTest, TheStripFollowsTheViewsProgramMovesOnly)
 {
-    pane.setBook(pdf(writeNumberedPdf(folder.path(), QStringLiteral("Twelve"), 12)));
+    setBook(pdf(writeNumberedPdf(folder.path(), QStringLiteral("Twelve"), 12)));
     EXPECT_EQ(strip()->rowCount(), 12);
     EXPECT_TRUE(strip()->isHidden());
     EXPECT_EQ(strip()->selectedRow(), -1);
@@ -126,7 +131,7 @@ TEST_F(PdfPaneTest, TheStripFollowsTheViewsProgramMovesOnly)
 TEST_F(PdfPaneTest, PageOneIsDrawnAsPdftoppmDrawsIt)
 {
     const QString path = writeNumberedPdf(folder.path(), QStringLiteral("Colours"), 3);
-    pane.setBook(pdf(path));
+    setBook(pdf(path));
     ASSERT_TRUE(spinUntil([&] { return view()->isPageDrawn(1); }));
     const QRect page = view()->pageRectInViewport(1).toRect();
     const double dpi = 72.0 * view()->scaleFactor();
@@ -148,7 +153,7 @@ TEST_F(PdfPaneTest, TheMenuExportsAOnePagePdfOrAPicture)
 {
     ScopedAnswerer dialogs;
     const QString path = writeNumberedPdf(folder.path(), QStringLiteral("Atlas"), 4);
-    pane.setBook(pdf(path));
+    setBook(pdf(path));
     pane.showTOC(true);
     ASSERT_TRUE(pane.renderPage(3));
     const MenuItemRef base = MenuItem::create(QString());
@@ -165,6 +170,7 @@ TEST_F(PdfPaneTest, TheMenuExportsAOnePagePdfOrAPicture)
     const QString onePage = folder.filePath(QStringLiteral("one.pdf"));
     dialogs.answerer->files = {onePage};
     ASSERT_TRUE(pane.ThumbsList_ContextualMenuAction(*base->child(0)->child(0)));
+    ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(onePage); }));
     ASSERT_EQ(dialogs.answerer->requests.size(), 1);
     EXPECT_TRUE(dialogs.answerer->requests.last().suggestedName.endsWith(QStringLiteral("Atlaspag_3.pdf")));
     ASSERT_TRUE(QFileInfo::exists(onePage));
@@ -188,7 +194,7 @@ TEST_F(PdfPaneTest, AMissingFileGivesRowsFromTheRecordedCount)
     const auto record = pdf(path);
     ASSERT_EQ(record->numberOfPages(), 5);
     ASSERT_TRUE(QFile::remove(path));
-    pane.setBook(record);
+    setBook(record);
     EXPECT_FALSE(view()->document());
     EXPECT_EQ(strip()->rowCount(), 5);
     pane.showTOC(true);
