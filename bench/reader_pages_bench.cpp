@@ -331,6 +331,21 @@ void benchDjvu(const QString& folder)
         return;
     }
     std::printf("DjVu: 100 pages of 2000 x 3000, %.1f MB\n", QFileInfo(path).size() / 1e6);
+    // The peer first, best of three a page, while nothing else of ours runs.
+    const QList<qint64> probes{40, 70, 10};
+    QHash<qint64, double> peer;
+    for (const qint64 page : probes) {
+        double best = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer run;
+            run.start();
+            runPeerTool(QStringLiteral("ddjvu"), {QStringLiteral("-format=ppm"), QStringLiteral("-page=%1").arg(page), path,
+                                                  folder + QStringLiteral("/peer.ppm")},
+                        120000);
+            best = std::min(best, msSince(run));
+        }
+        peer.insert(page, best);
+    }
     Loop loop;
     loop.start();
     BookReaderWind* window = nullptr;
@@ -342,16 +357,10 @@ void benchDjvu(const QString& folder)
     runEventsUntil([&] { return pane->isPageReady() && !pane->isWorking(); }, 60000);
     QStringList rows;
     double worst = 0;
-    for (const qint64 page : {40, 70, 10}) {
+    for (const qint64 page : probes) {
         const double ours = turnAndWait(pane, page);
-        QElapsedTimer peer;
-        peer.start();
-        runPeerTool(QStringLiteral("ddjvu"), {QStringLiteral("-format=ppm"), QStringLiteral("-page=%1").arg(page), path,
-                                              folder + QStringLiteral("/peer.ppm")},
-                    120000);
-        const double theirs = msSince(peer);
-        worst = std::max(worst, ours / theirs);
-        rows << QStringLiteral("page %1: %2 ms, ddjvu %3 ms").arg(page).arg(ours, 0, 'f', 0).arg(theirs, 0, 'f', 0);
+        worst = std::max(worst, ours / peer.value(page));
+        rows << QStringLiteral("page %1: %2 ms, ddjvu %3 ms").arg(page).arg(ours, 0, 'f', 0).arg(peer.value(page), 0, 'f', 0);
         runEventsUntil([&] { return !pane->isWorking(); }, 60000);
     }
     printGoal("  a page first shown within 1.2 x ddjvu's time for it", worst <= 1.2,
@@ -401,7 +410,7 @@ void benchPdf(const QString& folder, const QString& pictures)
     double firstMs = -1;
     BookReaderWind* window = nullptr;
     PDFBookViewer* pane = readBook<PDFBookViewer>(path, window, [&](PDFBookViewer* shown) {
-        QObject::connect(shown->PDFDisplay(), &ZNTPDFLib::ZNTPDFView::pageDrawn, shown, [&](quint32 page) {
+        QObject::connect(shown->PDFDisplay(), &ZNTPDFLib::ZNTPDFView::pageDrawn, shown, [&, shown](quint32 page) {
             if (page == 1 && firstMs < 0) {
                 shown->PDFDisplay()->viewport()->repaint();
                 firstMs = msSince(clock);
@@ -415,23 +424,10 @@ void benchPdf(const QString& folder, const QString& pictures)
     }
     ZNTPDFLib::ZNTPDFView* view = pane->PDFDisplay();
     const double dpi = 72.0 * view->scaleFactor();
-    double peer = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer run;
-        run.start();
-        runPeerTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi, 'f', 3), QStringLiteral("-f"),
-                                                 QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                                                 QStringLiteral("-png"), path, folder + QStringLiteral("/peer")},
-                    120000);
-        peer = std::min(peer, msSince(run));
-    }
-    printGoal("  Read to the first page drawn < 200 ms, no slower than pdftoppm", firstMs < 200 && firstMs <= peer,
-              QStringLiteral("%1 ms (%2 ms of processor); pdftoppm -f 1 -l 1 -r %3: %4 ms")
-                  .arg(firstMs, 0, 'f', 0)
-                  .arg(firstCpu, 0, 'f', 0)
-                  .arg(dpi, 0, 'f', 1)
-                  .arg(peer, 0, 'f', 0));
+    const QString readGap = loop.stop();
 
+    // Wheel-scrolling 100 pages, a notch a frame.
+    loop.start();
     // Wheel-scrolling 100 pages, a notch a frame.
     runEventsUntil([&] { return false; }, 300);
     QHash<quint32, double> seen;
@@ -488,7 +484,26 @@ void benchPdf(const QString& folder, const QString& pictures)
         window->grab().save(QDir(pictures).filePath(QStringLiteral("reader_pages_bench-pdf.png")));
     closeWindow(window);
     const QString gap = loop.stop();
-    printGoal("  the event loop: longest 5 ms gap < 50 ms", gap.section(QLatin1Char(' '), 0, 0).toLongLong() < 50, gap);
+    printGoal("  the event loop while reading: longest 5 ms gap < 50 ms", readGap.section(QLatin1Char(' '), 0, 0).toLongLong() < 50, readGap);
+    printGoal("  the event loop while scrolling: longest 5 ms gap < 50 ms", gap.section(QLatin1Char(' '), 0, 0).toLongLong() < 50, gap);
+
+    // The peer, best of three, after our part: pdftoppm at the view's resolution.
+    double peer = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer run;
+        run.start();
+        runPeerTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi, 'f', 3), QStringLiteral("-f"),
+                                                 QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                                 QStringLiteral("-png"), path, folder + QStringLiteral("/peer")},
+                    120000);
+        peer = std::min(peer, msSince(run));
+    }
+    printGoal("  Read to the first page drawn < 200 ms, no slower than pdftoppm", firstMs < 200 && firstMs <= peer,
+              QStringLiteral("%1 ms (%2 ms of processor); pdftoppm -f 1 -l 1 -r %3 -png: %4 ms")
+                  .arg(firstMs, 0, 'f', 0)
+                  .arg(firstCpu, 0, 'f', 0)
+                  .arg(dpi, 0, 'f', 1)
+                  .arg(peer, 0, 'f', 0));
 }
 
 } // namespace

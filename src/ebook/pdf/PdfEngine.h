@@ -105,7 +105,7 @@ public:
 
     // --- reading a page
     PdfPageGeometry geometry(quint64 id);
-    QSizeF displaySize(quint64 id);                     // points, rotation applied
+    QSizeF displaySize(quint64 id);                     // points, rotation applied; kept until the readers reload
     QString pageLabel(quint64 id);
     // The whole page at dpi, rotation applied, on white.
     QImage render(quint64 id, double dpi, bool antialias);
@@ -149,6 +149,7 @@ private:
     quint64 mNextPageId = 1;
     QHash<quint64, bool> mHiddenAnnotations;
     QHash<quint64, PdfPageText> mTextCache;             // emptied when the readers reload
+    QHash<quint64, QSizeF> mDisplaySizes;               // emptied when the readers reload
     std::shared_ptr<PdfOutlineNode> mOutlineRoot;
     bool mOutlineRead = false;
     bool mOutlineChanged = false;

@@ -3,6 +3,7 @@
 #include "core/Pair.h"
 #include "core/WorkerCall.h"
 #include "ebook/formats/ZNTEBookPDF.h"
+#include "ebook/pdf/PdfEngine.h"
 #include "ebook/pdf/ZNTPDFDocument.h"
 #include "ebook/pdf/ZNTPDFPage.h"
 #include "ebook/pdf/view/PdfPageDrawer.h"
@@ -106,6 +107,10 @@ void PDFBookViewer::setBook(const std::shared_ptr<ZNTEBook>& book)
         [source = mSource] {
             auto document = std::make_shared<ZNTPDFLib::ZNTPDFDocument>(source);
             const bool outlined = document->outlineRoot() != nullptr;
+            // The pages' sizes, which the view lays out, are read here too.
+            if (const auto& engine = document->engine())
+                for (int page = 0; page < engine->pageCount(); ++page)
+                    engine->displaySize(engine->pageIdAt(page));
             return std::pair(document, outlined);
         },
         [this, ticket = mTicket](const std::pair<std::shared_ptr<ZNTPDFLib::ZNTPDFDocument>, bool>& opened) {

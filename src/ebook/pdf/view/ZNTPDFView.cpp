@@ -134,6 +134,9 @@ void ZNTPDFView::p_layout()
     horizontalScrollBar()->setPageStep(viewport()->width());
     verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(mContentSize.height())) - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
+    // A wheel's notch moves a fair part of the window, not a few pixels.
+    verticalScrollBar()->setSingleStep(std::max(1, viewport()->height() / 20));
+    horizontalScrollBar()->setSingleStep(std::max(1, viewport()->width() / 20));
     viewport()->update();
 }
 
