@@ -73,6 +73,14 @@ inline QString writeBenchFile(const QString& folder, const QString& name, const 
     return path;
 }
 
+// The machine's load average now, as /proc/loadavg gives it (its line end
+// included), printed with the figures: the machine is shared.
+inline QByteArray loadAverageLine()
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    return load.open(QIODevice::ReadOnly) ? load.readAll() : QByteArray("?\n");
+}
+
 // Keeps the shortest time (in seconds) of the repetitions so far.
 inline void keepBest(double& best, const QElapsedTimer& timer)
 {

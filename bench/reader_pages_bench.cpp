@@ -510,13 +510,7 @@ void benchPdf(const QString& folder, const QString& pictures)
 
 int main(int argc, char** argv)
 {
-    std::FILE* load = std::fopen("/proc/loadavg", "r");
-    char loadText[64] = {};
-    if (load) {
-        if (!std::fgets(loadText, sizeof loadText, load))
-            loadText[0] = 0;
-        std::fclose(load);
-    }
+    const QByteArray loadText = loadAverageLine();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
     QApplication app(argc, argv);
@@ -526,7 +520,7 @@ int main(int argc, char** argv)
     const QStringList only = qEnvironmentVariable("READER_PAGES_ONLY").split(QLatin1Char(','), Qt::SkipEmptyParts);
     const auto wanted = [&](const char* part) { return only.isEmpty() || only.contains(QLatin1String(part)); };
     QTemporaryDir folder;
-    std::printf("load average at the start: %s", loadText);
+    std::printf("load average at the start: %s", loadText.constData());
     if (wanted("comic"))
         benchComic(folder.path(), pictures);
     if (wanted("djvu"))

@@ -8,7 +8,6 @@
 #include "ebook/formats/ZNTEBookDejaVu.h"
 #include "ebook/formats/ZNTEBookPDF.h"
 #include "services/AppImageExport.h"
-#include "ui/controls/ZNTMenuPopup.h"
 #include "ui/reader/PageThumbStrip.h"
 #include "ui/shared/AppMenuResources.h"
 
@@ -40,7 +39,8 @@ ImageBasedBookViewer::ImageBasedBookViewer(QWidget* parent) : ReaderPane(parent)
     mThumbsList->hide();
     mThumbsList->changeHandler = [this](int row) { ThumbsList_Change(row); };
     mThumbsList->thumbnailsWantedHandler = [this] { pp_want(); };
-    mThumbsList->contextMenuHandler = [this](const QPoint& point) { pp_showContextMenu(point); };
+    mThumbsList->constructMenuHandler = [this](const MenuItemRef& base) { return ThumbsList_ConstructContextualMenu(base); };
+    mThumbsList->menuActionHandler = [this](const MenuItem& chosen) { return ThumbsList_ContextualMenuAction(chosen); };
 }
 
 ImageBasedBookViewer::~ImageBasedBookViewer() = default;
@@ -336,21 +336,4 @@ void ImageBasedBookViewer::pp_exportArrived(qint64 page, const QImage& picture)
         return;
     const QString name = mTitle + QStringLiteral("pag_") + QString::number(asked.page);
     AppImageExport::bookImageExport(Pair(picture, name).toVariant(), asked.format, window());
-}
-
-void ImageBasedBookViewer::pp_showContextMenu(const QPoint& inViewport)
-{
-    const MenuItemRef base = MenuItem::create(QString());
-    if (!ThumbsList_ConstructContextualMenu(base))
-        return;
-    mContextItems = base;                            // its entries live while it is shown
-    QAction* chosen = ZNTMenuPopup::popUp(base->menu(), mThumbsList->viewport()->mapToGlobal(inViewport));
-    if (!chosen)
-        return;
-    for (const MenuItemRef& entry : base->allEntries()) {
-        if (!entry->isSeparator() && entry->action() == chosen) {
-            ThumbsList_ContextualMenuAction(*entry);
-            return;
-        }
-    }
 }

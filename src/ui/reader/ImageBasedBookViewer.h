@@ -108,7 +108,6 @@ private:
     void pp_pageArrived(qint64 page, const QSize& box, const QImage& picture, const QSize& natural);
     void pp_thumbnailArrived(qint64 page, const QImage& picture);
     void pp_exportArrived(qint64 page, const QImage& picture);
-    void pp_showContextMenu(const QPoint& inViewport);
 
     std::shared_ptr<ZNTEBookLib::ZNTEBook> mBook;
     qint64 mCurIndex = 0;
@@ -124,5 +123,4 @@ private:
     QSet<qint64> mFailedPages;
     std::optional<Export> mExport;
     qint64 mDrawnPage = 0;                           // the last page pageDrawnHandler was told of
-    MenuItemRef mContextItems;                       // the context menu shown
 };

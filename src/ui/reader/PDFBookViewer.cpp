@@ -11,7 +11,6 @@
 #include "ebook/pdf/view/ZNTPDFView.h"
 #include "services/AppImageExport.h"
 #include "ui/controls/ZNTControlLocks.h"
-#include "ui/controls/ZNTMenuPopup.h"
 #include "ui/reader/PageThumbStrip.h"
 #include "ui/shared/AppMenuResources.h"
 
@@ -64,7 +63,8 @@ PDFBookViewer::PDFBookViewer(QWidget* parent) : ReaderPane(parent)
     mThumbsList->hide();
     mThumbsList->changeHandler = [this](int row) { ThumbsList_Change(row); };
     mThumbsList->thumbnailsWantedHandler = [this] { pp_wantThumbnails(); };
-    mThumbsList->contextMenuHandler = [this](const QPoint& point) { pp_showContextMenu(point); };
+    mThumbsList->constructMenuHandler = [this](const MenuItemRef& base) { return ThumbsList_ConstructContextualMenu(base); };
+    mThumbsList->menuActionHandler = [this](const MenuItem& chosen) { return ThumbsList_ContextualMenuAction(chosen); };
 
     connect(mPDFDisplay->pageDrawer(), &PdfPageDrawer::drawn, this,
             [this](int kind, quint32 page, QSize, const QImage& picture) { pp_drawn(kind, page, picture); });
@@ -312,21 +312,4 @@ bool PDFBookViewer::ThumbsList_ContextualMenuAction(const MenuItem& chosen)
     mExport = Export{quint32(row + 1), format};
     pp_wantThumbnails();
     return true;
-}
-
-void PDFBookViewer::pp_showContextMenu(const QPoint& inViewport)
-{
-    const MenuItemRef base = MenuItem::create(QString());
-    if (!ThumbsList_ConstructContextualMenu(base))
-        return;
-    mContextItems = base;                            // its entries live while it is shown
-    QAction* chosen = ZNTMenuPopup::popUp(base->menu(), mThumbsList->viewport()->mapToGlobal(inViewport));
-    if (!chosen)
-        return;
-    for (const MenuItemRef& entry : base->allEntries()) {
-        if (!entry->isSeparator() && entry->action() == chosen) {
-            ThumbsList_ContextualMenuAction(*entry);
-            return;
-        }
-    }
 }

@@ -104,7 +104,6 @@ private:
     QWidget* pp_activeTOCViewer();
     void pp_wantThumbnails();
     void pp_drawn(int kind, quint32 page, const QImage& picture);
-    void pp_showContextMenu(const QPoint& inViewport);
 
     std::shared_ptr<ZNTEBookLib::ZNTEBook> mBook;
     qint64 mRenderMode = kDefaultRenderMode;
@@ -117,5 +116,4 @@ private:
     ZNTPDFLib::ZNTPDFOutlineView* mBookTOC = nullptr;
     PageThumbStrip* mThumbsList = nullptr;
     std::optional<Export> mExport;
-    MenuItemRef mContextItems;                       // the context menu shown
 };

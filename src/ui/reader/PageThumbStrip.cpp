@@ -1,5 +1,7 @@
 #include "ui/reader/PageThumbStrip.h"
 
+#include "ui/controls/ZNTMenuPopup.h"
+
 #include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QPainter>
@@ -76,10 +78,7 @@ PageThumbStrip::PageThumbStrip(Traits traits, QWidget* parent) : QListView(paren
     setFrameShape(QFrame::Box);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
-        if (contextMenuHandler)
-            contextMenuHandler(point);
-    });
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) { pp_showContextMenu(point); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (changeHandler && current.isValid())
             changeHandler(current.row());
@@ -229,4 +228,21 @@ QItemSelectionModel::SelectionFlags PageThumbStrip::selectionCommand(const QMode
     if (asked == QItemSelectionModel::NoUpdate)
         return asked;
     return QItemSelectionModel::ClearAndSelect;
+}
+
+void PageThumbStrip::pp_showContextMenu(const QPoint& inViewport)
+{
+    const MenuItemRef base = MenuItem::create(QString());
+    if (!constructMenuHandler || !constructMenuHandler(base))
+        return;
+    mContextItems = base;                            // its entries live while it is shown
+    QAction* chosen = ZNTMenuPopup::popUp(base->menu(), viewport()->mapToGlobal(inViewport));
+    if (!chosen || !menuActionHandler)
+        return;
+    for (const MenuItemRef& entry : base->allEntries()) {
+        if (!entry->isSeparator() && entry->action() == chosen) {
+            menuActionHandler(*entry);
+            return;
+        }
+    }
 }

@@ -21,10 +21,14 @@
 // (setThumbnailFailed). A thumbnail is kept in its row at the size it was
 // made (a later, narrower column does not remake it) until the rows go.
 //
-// The owner is told of a new selection (changeHandler, with the row) and of
-// a context-menu request (contextMenuHandler, a point in the viewport).
+// The owner is told of a new selection (changeHandler, with the row). A
+// right click asks the owner for the menu's entries (constructMenuHandler,
+// appending to the base; false: no menu), pops the menu up (ZNTMenuPopup)
+// and hands the chosen entry back (menuActionHandler).
 // Letter and digit keys are left to the window, whose keys turn the pages.
 // Event-loop thread only.
+
+#include "ui/shared/MenuItem.h"
 
 #include <QImage>
 #include <QListView>
@@ -73,7 +77,8 @@ public:
 
     std::function<void(int row)> changeHandler;
     std::function<void()> thumbnailsWantedHandler;
-    std::function<void(const QPoint& inViewport)> contextMenuHandler;
+    std::function<bool(const MenuItemRef& base)> constructMenuHandler;
+    std::function<bool(const MenuItem& chosen)> menuActionHandler;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -87,6 +92,7 @@ private:
     friend class Delegate;
     enum class Thumb : quint8 { None, Made, Failed };
     void pp_painted(int row, const QSize& box);        // a row painted without a thumbnail
+    void pp_showContextMenu(const QPoint& inViewport);
 
     Traits mTraits;
     int mRowHeight = kDefaultRowHeight;
@@ -96,4 +102,5 @@ private:
     QList<Wanted> mWanted;                             // of the last paint
     QList<Wanted> mPainting;                           // of the paint under way
     bool mWantedPosted = false;
+    MenuItemRef mContextItems;                         // the context menu shown
 };
