@@ -17,6 +17,7 @@
 // printed beside the process's processor time: the machine is shared.
 #include "BenchSupport.h"
 
+#include "core/ProcessMemory.h"
 #include "core/WorkerCall.h"
 #include "ebook/pdf/view/ZNTPDFView.h"
 #include "model/book/AppBook.h"
@@ -152,7 +153,7 @@ Pane* readBook(const QString& path, BookReaderWind*& window, const std::function
     QObject context;
     window = nullptr;
     runOnWorker(
-        &context, [path] { return ReaderBook::of(AppBook::bookForFile(FolderItem(path), true)->book()); },
+        &context, [path] { return ReaderBook::of(AppBook::bookForFile(FolderItem(path), true, true)->book()); },
         [&](const ReaderBook& book) {
             window = BookReaderWind::open(book);
             if (window)
@@ -440,17 +441,24 @@ void benchPdf(const QString& folder, const QString& pictures)
     });
     QList<double> frames;
     double frameCpu = 0;
+    double frameWait = 0;                            // of the longest frame: ms waited for a processor
+    double longestFrame = 0;
     const QPoint middle = view->viewport()->rect().center();
     while (view->pageIndex() < 101) {
         QElapsedTimer frame;
         frame.start();
         const double cpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const double waited = runQueueWaitMs();
         QWheelEvent wheel(middle, view->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(view->viewport(), &wheel);
         view->viewport()->repaint();
         frames.append(msSince(frame));
         frameCpu = std::max(frameCpu, cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
+        if (frames.last() > longestFrame) {
+            longestFrame = frames.last();
+            frameWait = runQueueWaitMs() - waited;
+        }
         for (quint32 page : view->pagesInView())
             if (!seen.contains(page) && !view->isPageDrawn(page))
                 seen.insert(page, msSince(since));
@@ -470,10 +478,12 @@ void benchPdf(const QString& folder, const QString& pictures)
     }
     std::sort(frames.begin(), frames.end());
     printGoal("  wheel-scrolling 100 pages: every frame < 16 ms", frames.last() < 16,
-              QStringLiteral("%1 frames, median %2 ms, longest %3 ms (%4 ms of processor)")
+              QStringLiteral("%1 frames, median %2 ms, longest %3 ms, of which %4 ms waiting for a processor (the longest "
+                             "frame's processor time %5 ms)")
                   .arg(frames.size())
                   .arg(frames.at(frames.size() / 2), 0, 'f', 2)
                   .arg(frames.last(), 0, 'f', 2)
+                  .arg(frameWait, 0, 'f', 1)
                   .arg(frameCpu, 0, 'f', 2));
     printGoal("  each page drawn within 100 ms of coming into view", longestWait < 100,
               QStringLiteral("longest %1 ms; %2 of %3 pages later than 100 ms")
@@ -510,6 +520,8 @@ void benchPdf(const QString& folder, const QString& pictures)
 
 int main(int argc, char** argv)
 {
+    // As the application does, so that the memory measured is the application's.
+    ZNTCoreLib::zntReturnLargeBlocksToSystem();
     const QByteArray loadText = loadAverageLine();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
