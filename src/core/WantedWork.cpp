@@ -6,12 +6,14 @@
 #include <QMutex>
 #include <QPointer>
 #include <QThreadPool>
+#include <algorithm>
 
 struct WantedWork::State {
     QMutex mutex;
     QList<Job> pending;                     // guarded by mutex
     QList<Job> running;                     // guarded by mutex; left when delivered
-    int workers = 0;                        // guarded by mutex
+    int workers = 0;                        // guarded by mutex; the extra ones included
+    int busy = 0;                           // guarded by mutex: workers running a job
     int maxWorkers = 1;
     bool stopped = false;                   // guarded by mutex
     Runner runner;                          // set once, before any worker
@@ -32,18 +34,33 @@ WantedWork::~WantedWork()
     mState->pending.clear();
 }
 
-void WantedWork::want(const QList<Job>& jobs)
+void WantedWork::want(const QList<Job>& jobs, int urgent)
 {
     QMutexLocker lock(&mState->mutex);
     mState->pending.clear();
-    for (const Job& job : jobs) {
-        if (!mState->running.contains(job) && !mState->pending.contains(job))
-            mState->pending.append(job);
+    int waitingUrgent = 0;
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        const Job& job = jobs.at(i);
+        if (mState->running.contains(job) || mState->pending.contains(job))
+            continue;
+        mState->pending.append(job);
+        waitingUrgent += i < urgent;
     }
-    while (mState->workers < mState->maxWorkers && mState->workers < mState->pending.size()) {
-        ++mState->workers;
-        QThreadPool::globalInstance()->start(ThreadHandOver::task([state = mState] { pp_workOn(state); }));
-    }
+    // Free workers take the first jobs; the others need workers started.
+    const int free = mState->workers - mState->busy;
+    const int needed = int(mState->pending.size()) - free;
+    const int regular = std::min(needed, mState->maxWorkers - mState->workers);
+    for (int i = 0; i < regular; ++i)
+        pp_startWorker(false);
+    for (int i = std::max(0, regular) + free; i < waitingUrgent; ++i)
+        pp_startWorker(true);
+}
+
+void WantedWork::pp_startWorker(bool extra)
+{
+    ++mState->workers;
+    // A worker for an urgent job goes first if the pool's threads are all taken.
+    QThreadPool::globalInstance()->start(ThreadHandOver::task([state = mState] { pp_workOn(state); }), extra ? 1 : 0);
 }
 
 bool WantedWork::isRunning(const Job& job) const
@@ -60,18 +77,27 @@ bool WantedWork::isIdle() const
 
 void WantedWork::pp_workOn(const std::shared_ptr<State>& state)
 {
-    for (;;) {
+    for (bool first = true;; first = false) {
         Job job;
         {
             QMutexLocker lock(&state->mutex);
-            if (state->stopped || state->pending.isEmpty()) {
+            // A worker takes the job it was started for; after that, the
+            // first to find the count above the bound (an urgent job's
+            // extra worker came) leaves.
+            const bool over = !first && state->workers > state->maxWorkers;
+            if (state->stopped || state->pending.isEmpty() || over) {
                 --state->workers;
                 return;
             }
             job = state->pending.takeFirst();
             state->running.append(job);
+            ++state->busy;
         }
         Delivery delivery = state->runner(job);
+        {
+            QMutexLocker lock(&state->mutex);
+            --state->busy;
+        }
         QCoreApplication* application = QCoreApplication::instance();
         if (!application) {
             QMutexLocker lock(&state->mutex);

@@ -11,7 +11,12 @@
 // only what it captured by value (shared records, paths), never the owner.
 // Destroying the WantedWork never waits: jobs running end on their own.
 //
-// The workers come from the global thread pool, at most `workers` at once.
+// The workers come from the global thread pool, at most `workers` at once,
+// and as many as the jobs wanted need: a job waits only while every worker
+// is busy. The first `urgent` jobs of a list (the page a reader looks at)
+// never wait behind jobs wanted less: when no worker is free for them, one
+// more starts for each, beyond `workers`; the first worker to finish a job
+// while there are more than `workers` leaves.
 // Event-loop thread only, except the runner.
 
 #include <QList>
@@ -37,8 +42,9 @@ public:
     ~WantedWork() override;
 
     // jobs, most wanted first, replace what was wanted; those running now
-    // are left out (their results are on the way).
-    void want(const QList<Job>& jobs);
+    // are left out (their results are on the way). The first `urgent` of
+    // them start at once (see above).
+    void want(const QList<Job>& jobs, int urgent = 0);
     bool isRunning(const Job& job) const;
     bool isIdle() const;                     // nothing wanted, nothing running
 
@@ -46,5 +52,6 @@ private:
     struct State;
     // A worker's loop: jobs while some are wanted.
     static void pp_workOn(const std::shared_ptr<State>& state);
+    void pp_startWorker(bool extra);
     std::shared_ptr<State> mState;
 };

@@ -39,7 +39,10 @@ DecodedPicture zntPictureDecoded(const QByteArray& bytes, const QSize& box)
         const QSize fitted = zntFittedSize(decoded.natural, box);
         if (fitted.isEmpty())
             return decoded;
-        if (fitted != decoded.natural)
+        const bool drawnAtBox = decoded.natural.boundedTo(box) == decoded.natural
+                                && qAbs(fitted.width() - decoded.natural.width()) <= 1
+                                && qAbs(fitted.height() - decoded.natural.height()) <= 1;
+        if (!drawnAtBox)
             reader.setScaledSize(fitted);
     }
     if (!reader.read(&decoded.picture))

@@ -18,7 +18,9 @@ struct DecodedPicture {
 
 // box invalid: the whole picture. Otherwise the picture fitted into box,
 // proportions kept, its size that of zntRectInRect (whole pixels, cut toward
-// zero); none when that size is empty.
+// zero); none when that size is empty. A picture already drawn for the box
+// (inside it, within a pixel of that size each way: a page its container
+// drew at that size, rounded its own way) is taken as it is.
 DecodedPicture zntPictureDecoded(const QByteArray& bytes, const QSize& box = QSize());
 
 // The size of a picture of natural size fitted into box (zntRectInRect's).

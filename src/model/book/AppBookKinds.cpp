@@ -95,7 +95,7 @@ ZNTEBookLib::ZNTEBookRef AppBook::ebookForFormat(const QString& format)
     return AppBookReaders::make(AppBookReaders::classNameForFormat(format));
 }
 
-ZNTEBookLib::ZNTEBookRef AppBook::ebookForFile(const FolderItem& item, bool withMetadata)
+ZNTEBookLib::ZNTEBookRef AppBook::ebookForFile(const FolderItem& item, bool withMetadata, bool forReading)
 {
     if (item.isNull() || !item.exists())
         return nullptr;
@@ -107,6 +107,7 @@ ZNTEBookLib::ZNTEBookRef AppBook::ebookForFile(const FolderItem& item, bool with
     if (withMetadata) {
         if (const ZNTEBookLib::ZNTEBook::ConsumerRef consumer = AppBookReaders::makeConsumer(item)) {
             try {
+                record->setForReading(forReading);
                 record->loadBook(consumer);
                 return record;
             } catch (const ZNTCoreLib::ZNTException&) {
@@ -125,9 +126,9 @@ ZNTEBookLib::ZNTEBookRef AppBook::ebookForFile(const FolderItem& item, bool with
     return record;
 }
 
-std::shared_ptr<AppBook> AppBook::bookForFile(const FolderItem& item, bool withMetadata)
+std::shared_ptr<AppBook> AppBook::bookForFile(const FolderItem& item, bool withMetadata, bool forReading)
 {
-    const ZNTEBookLib::ZNTEBookRef record = ebookForFile(item, withMetadata);
+    const ZNTEBookLib::ZNTEBookRef record = ebookForFile(item, withMetadata, forReading);
     return record ? std::make_shared<AppBook>(record) : nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "ui/reader/PageThumbStrip.h"
 #include "ui/shared/AppMenuResources.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QPainter>
 #include <QPaintEvent>
@@ -22,6 +23,7 @@ namespace {
 constexpr QRect kImageStripDesigned(-404, -18, 281, 494);
 // The page shown is decoded first; the others are read ahead beside it.
 constexpr int kWorkers = 3;
+const QEvent::Type kWantEvent = QEvent::Type(QEvent::registerEventType());
 
 // The record, used by one worker at a time.
 struct RecordAccess {
@@ -79,8 +81,10 @@ void ImageBasedBookViewer::setBook(const std::shared_ptr<ZNTEBook>& book)
     mWork = new WantedWork(kWorkers, [access, pane = this](const WantedWork::Job& job) -> WantedWork::Delivery {
         std::optional<QByteArray> bytes;
         {
+            // A page or a thumbnail as it is shown: a DjVu page is drawn at that size.
             QMutexLocker lock(&access->mutex);
-            bytes = access->record->image(job.index);
+            bytes = job.kind == kExportJob ? access->record->image(job.index)
+                                           : access->record->imageFitted(job.index, job.size);
         }
         const ZNTCoreLib::DecodedPicture decoded =
             bytes ? ZNTCoreLib::zntPictureDecoded(*bytes, job.size) : ZNTCoreLib::DecodedPicture{};
@@ -146,16 +150,26 @@ void ImageBasedBookViewer::pp_want()
     if (!mWork)
         return;
     QList<WantedWork::Job> jobs;
-    if (mExport)
-        jobs.append({kExportJob, mExport->page, QSize(), mTicket});
     const QSize box = pp_pageBox();
-    const bool drawable = !box.isValid() || !box.isEmpty();
-    for (const qint64 page : {mCurIndex, mCurIndex + 1, mCurIndex - 1}) {
+    // A hidden pane decodes no page: its size is not final before it shows.
+    const bool drawable = isVisible() && (!box.isValid() || !box.isEmpty());
+    const auto wantPage = [&](qint64 page) {
         if (!drawable || page < 1 || page > mImageCount || mFailedPages.contains(page))
-            continue;
+            return;
         const auto decoded = mDecoded.constFind(page);
         if (decoded == mDecoded.cend() || decoded->box != box)
             jobs.append({kPageJob, page, box, mTicket});
+    };
+    wantPage(mCurIndex);
+    // The page looked at starts at once, whatever else the workers do; its
+    // neighbours wait for it, since the record serves one job at a time
+    // (a DjVu page is drawn by ddjvu while the job holds it).
+    const int urgent = int(jobs.size());
+    if (mExport)
+        jobs.append({kExportJob, mExport->page, QSize(), mTicket});
+    if (urgent == 0) {
+        wantPage(mCurIndex + 1);
+        wantPage(mCurIndex - 1);
     }
     if (mThumbsList->isVisible()) {
         for (const PageThumbStrip::Wanted& wanted : mThumbsList->wantedThumbnails()) {
@@ -175,7 +189,26 @@ void ImageBasedBookViewer::pp_want()
         else
             ++it;
     }
-    mWork->want(jobs);
+    mWork->want(jobs, urgent);
+}
+
+void ImageBasedBookViewer::pp_wantSoon()
+{
+    // A window that shows places itself and then corrects its size; a page
+    // decoded for each size would keep a worker from the last one. Before
+    // the paints queued now: the page decodes while the window paints.
+    if (std::exchange(mWantPosted, true))
+        return;
+    QCoreApplication::postEvent(this, new QEvent(kWantEvent), Qt::HighEventPriority);
+}
+
+bool ImageBasedBookViewer::event(QEvent* event)
+{
+    if (event->type() != kWantEvent)
+        return ReaderPane::event(event);
+    mWantPosted = false;
+    pp_want();
+    return true;
 }
 
 void ImageBasedBookViewer::pp_pageArrived(qint64 page, const QSize& box, const QImage& picture, const QSize& natural)
@@ -234,13 +267,18 @@ void ImageBasedBookViewer::paintEvent(QPaintEvent* event)
         painter.drawImage(QRect(QPoint(0, 0), area.size()), page.picture);
         break;
     default: {
-        const QRect fitted = ZNTCoreLib::zntRectInRect(QRect(QPoint(0, 0), page.natural), QRect(QPoint(0, 0), area.size()));
+        // The copy made for this area stands in its middle as it is; one of
+        // another size is drawn fitted until this area's comes.
+        const QSize made = page.box == area.size() ? page.picture.size() : QSize();
+        const QRect fitted = made.isValid()
+                                 ? QRect(QPoint((area.width() - made.width()) / 2, (area.height() - made.height()) / 2), made)
+                                 : ZNTCoreLib::zntRectInRect(QRect(QPoint(0, 0), page.natural), QRect(QPoint(0, 0), area.size()));
         if (fitted.isEmpty())
             return;
         if (page.picture.size() == fitted.size())
             painter.drawImage(fitted.topLeft(), page.picture);
         else
-            painter.drawImage(fitted, page.picture); // the copy of another size, until this one's comes
+            painter.drawImage(fitted, page.picture);
         break;
     }
     }
@@ -254,13 +292,13 @@ void ImageBasedBookViewer::paintEvent(QPaintEvent* event)
 void ImageBasedBookViewer::resizeEvent(QResizeEvent* event)
 {
     ReaderPane::resizeEvent(event);
-    pp_want();
+    pp_wantSoon();
 }
 
 void ImageBasedBookViewer::showEvent(QShowEvent* event)
 {
     ReaderPane::showEvent(event);
-    pp_want();
+    pp_wantSoon();
 }
 
 // ---- Settings

@@ -13,10 +13,13 @@
 // Nothing is read or decoded on the interface thread. The record belongs to
 // the pane's workers once it is set (one of them at a time uses it; the
 // counts and the title are read before): pages are extracted and decoded
-// there (WantedWork), the page shown first, then its neighbours, then the
-// strip's thumbnails, each at the size it is shown at: mode 2 decodes a
-// page fitted into the area (once per page and area size), modes 0 and 1
-// whole, a thumbnail at the strip's box. Only the page shown and its two
+// there (WantedWork), the page shown first (at once, even while thumbnails
+// keep every worker), then, once it is in, its neighbours, then the strip's
+// thumbnails, each at the size it is shown at: mode 2 decodes a page fitted
+// into the area (once per page and area size; a DjVu page is drawn at that
+// size), modes 0 and 1 whole, a thumbnail at the strip's box. A hidden pane
+// decodes no page, and a shown one waits for the events queued when it
+// showed or was resized: its window places itself then. Only the page shown and its two
 // neighbours stay decoded; a page not decoded yet shows the background and
 // appears when it arrives. A page whose picture cannot be had shows the
 // background (its thumbnail the bare cell) and is not asked for again while
@@ -86,6 +89,7 @@ public:
     std::function<void(int row)> thumbnailHandler;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -105,6 +109,7 @@ private:
 
     QSize pp_pageBox() const;                        // the mode's decoding box; invalid: whole
     void pp_want();
+    void pp_wantSoon();                              // pp_want once the events queued now are done
     void pp_pageArrived(qint64 page, const QSize& box, const QImage& picture, const QSize& natural);
     void pp_thumbnailArrived(qint64 page, const QImage& picture);
     void pp_exportArrived(qint64 page, const QImage& picture);
@@ -123,4 +128,5 @@ private:
     QSet<qint64> mFailedPages;
     std::optional<Export> mExport;
     qint64 mDrawnPage = 0;                           // the last page pageDrawnHandler was told of
+    bool mWantPosted = false;
 };

@@ -101,11 +101,15 @@ void PDFBookViewer::setBook(const std::shared_ptr<ZNTEBook>& book)
     mTitle = book->title();
     const auto consumer = book->archiveConsumer();
     mSource = consumer ? consumer->source() : FolderItem();
-    // The file is opened, and its outline read, on a worker.
+    // A record loaded for reading opened the file already; else it is
+    // opened here. Its outline and page sizes are read on a worker.
+    std::shared_ptr<ZNTPDFLib::ZNTPDFDocument> opened;
+    if (const auto pdf = std::dynamic_pointer_cast<ZNTEBookLib::ZNTEBookPDF>(book))
+        opened = pdf->takeOpenedDocument();
     runOnWorker(
         this,
-        [source = mSource] {
-            auto document = std::make_shared<ZNTPDFLib::ZNTPDFDocument>(source);
+        [source = mSource, opened] {
+            auto document = opened ? opened : std::make_shared<ZNTPDFLib::ZNTPDFDocument>(source);
             const bool outlined = document->outlineRoot() != nullptr;
             // The pages' sizes, which the view lays out, are read here too.
             if (const auto& engine = document->engine())

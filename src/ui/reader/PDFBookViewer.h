@@ -17,6 +17,10 @@
 // row of the current page selected), and the view takes the rest from the
 // list's right edge + 1; hidden, the view takes the whole pane.
 //
+// The document the record opened when it was loaded for reading is taken
+// over (ZNTEBookPDF::takeOpenedDocument); else the file is opened on a
+// worker, where the outline and the page sizes are read too.
+//
 // Pages: renderPage(n) moves the view to n (nothing for a page outside the
 // document or the one shown) and, while the strip shows, selects row n - 1;
 // it always answers true. The view's own program moves (PageChanged) move

@@ -47,6 +47,8 @@ protected:
     QImage shot() { return pane.grab().toImage(); }
     int paintsDuring(const std::function<void()>& act)
     {
+        // A paint the page's arrival asked for is not the act's.
+        QTest::qWait(30);
         PaintCounter counter(&pane);
         act();
         QTest::qWait(30);
@@ -298,6 +300,28 @@ TEST_F(ImagePaneTest, ADjvuPageIsDdjvusPicture)
     const QImage peer(ppm);
     ASSERT_EQ(peer.size(), QSize(400, 500));
     EXPECT_LT(meanDifferenceIn(shot(), QRect(0, 0, 400, 500), peer, peer.rect()), 2.0);
+}
+
+TEST_F(ImagePaneTest, AFittedDjvuPageIsDrawnByDdjvuAtTheAreasSize)
+{
+    const QString book = writeDjvu(folder.path());
+    if (book.isEmpty())
+        GTEST_SKIP() << "c44 and djvm are needed";
+    const auto record = recordOf(book);
+    ASSERT_TRUE(record);
+    pane.resize(400, 300);                           // a 400 x 500 page fits as 240 x 300 at x 80
+    pane.setBook(record);
+    ASSERT_TRUE(pane.renderPage(2));
+    ASSERT_TRUE(spinUntil([&] { return pane.isPageReady(); }, 30000));
+    const QString ppm = folder.filePath(QStringLiteral("fitted.ppm"));
+    ASSERT_TRUE(pdftest::runTool(QStringLiteral("ddjvu"),
+                                 {QStringLiteral("-format=ppm"), QStringLiteral("-page=2"), QStringLiteral("-size=400x300"), book, ppm}));
+    const QImage peer(ppm);
+    ASSERT_EQ(peer.size(), QSize(240, 300));
+    const QImage drawn = shot();
+    EXPECT_LT(meanDifferenceIn(drawn, QRect(80, 0, 240, 300), peer, peer.rect()), 2.0);
+    EXPECT_TRUE(near(drawn.pixelColor(40, 150), kBackground));
+    EXPECT_TRUE(near(drawn.pixelColor(360, 150), kBackground));
 }
 
 // ---- The strip
