@@ -207,11 +207,11 @@ void benchComic(const QString& folder, const QString& pictures)
                 firstMs = msSince(clock);
         };
     });
-    const double firstCpu = cpuMs() - loop.cpuStart;
     if (!pane || !runEventsUntil([&] { return firstMs >= 0; }, 60000)) {
         std::printf("  the comic did not open\n");
         return;
     }
+    const double firstCpu = cpuMs() - loop.cpuStart;   // up to the page painted
     printGoal("  Read to the first page painted < 150 ms", firstMs < 150,
               QStringLiteral("%1 ms (%2 ms of processor, all threads)").arg(firstMs, 0, 'f', 0).arg(firstCpu, 0, 'f', 0));
 
@@ -418,11 +418,11 @@ void benchPdf(const QString& folder, const QString& pictures)
             }
         });
     });
-    const double firstCpu = cpuMs() - loop.cpuStart;
     if (!pane || !runEventsUntil([&] { return firstMs >= 0; }, 60000)) {
         std::printf("  the PDF did not open\n");
         return;
     }
+    const double firstCpu = cpuMs() - loop.cpuStart;   // up to the page drawn
     ZNTPDFLib::ZNTPDFView* view = pane->PDFDisplay();
     const double dpi = 72.0 * view->scaleFactor();
     const QString readGap = loop.stop();
