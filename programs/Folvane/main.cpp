@@ -1,4 +1,5 @@
 // Folvane, the desktop application.
+#include "core/ProcessMemory.h"
 #include "shell/App.h"
 #include "shell/ApplicationServices.h"
 #include "shell/SingleInstance.h"
@@ -15,6 +16,9 @@ int main(int argc, char** argv)
 {
     QElapsedTimer clock;
     clock.start();
+    // Before any thread: pages of comics and PDFs are large buffers made and
+    // dropped on workers; each must go back to the system when dropped.
+    ZNTCoreLib::zntReturnLargeBlocksToSystem();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Folvane"));
     QApplication::setApplicationVersion(QStringLiteral(FOLVANE_VERSION));

@@ -63,6 +63,12 @@ std::optional<QByteArray> ZNTBundledArchiveConsumer::extract(const QString& entr
     return extractor ? extractor->extract(entryName) : std::nullopt;
 }
 
+std::optional<QByteArray> ZNTBundledArchiveConsumer::extractPicture(const QString& entryName, const QSize& box)
+{
+    const ZNTBundledArchiveExtractorRef extractor = forwardee(*this);
+    return extractor ? extractor->extractPicture(entryName, box) : std::nullopt;
+}
+
 FolderItem ZNTBundledArchiveConsumer::extract(const FolderItem& destination, const QString& entryName)
 {
     const ZNTBundledArchiveExtractorRef extractor = forwardee(*this);

@@ -51,6 +51,8 @@ public:
 
     virtual QStringList browse();                             // entry names; empty without extractor
     virtual std::optional<QByteArray> extract(const QString& entryName); // none without extractor
+    // The extractor's extractPicture; none without extractor.
+    std::optional<QByteArray> extractPicture(const QString& entryName, const QSize& box);
     // One entry into destination, or the whole package when entryName is
     // empty; none without extractor or when the item handed back lies
     // outside destination.

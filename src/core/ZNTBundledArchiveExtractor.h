@@ -19,6 +19,7 @@
 #include "core/FolderItem.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -36,6 +37,15 @@ public:
     virtual FolderItem source() const = 0;                             // the package file or folder
     virtual void setSource(const FolderItem& source) = 0;              // none: no package
     virtual QStringList supportedFormats() const = 0;                  // lower-case extensions
+    // An entry that is a page picture, fitted into box (proportions kept),
+    // where the container draws its pages at any size (a DjVu book's): the
+    // reader asks for what it shows, not for a whole page it would shrink.
+    // Any other entry, and every entry of other containers, as extract().
+    virtual std::optional<QByteArray> extractPicture(const QString& entryName, const QSize& box)
+    {
+        Q_UNUSED(box);
+        return extract(entryName);
+    }
 
     // Where an entry of that name belongs under destination, or none when the
     // name would leave it: empty, absolute, holding ".." or NUL, or passing

@@ -21,7 +21,7 @@ ZNTEBookLib::ZNTEBookRef recordOfFile(const FolderItem& file)
 {
     if (file.isNull())
         return nullptr;
-    const AppBookRef book = AppBook::bookForFile(file, true);
+    const AppBookRef book = AppBook::bookForFile(file, true, true);
     return book ? book->book() : nullptr;
 }
 

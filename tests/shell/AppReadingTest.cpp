@@ -3,6 +3,7 @@
 // reader opening on its own copy, and the library window's Read reaching
 // the real reader window.
 #include "shell/AppShellTestSupport.h"
+#include "ui/reader/PageBookFixtures.h"
 #include "ui/reader/ReaderTestSupport.h"
 
 #include "core/ZNTBundledArchiveConsumer.h"
@@ -10,7 +11,10 @@
 #include "database/records/DBResourceFormat.h"
 #include "ebook/viewer/ZNTEBookViewer.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
+#include "ebook/pdf/view/ZNTPDFView.h"
 #include "ui/reader/BookReaderWind.h"
+#include "ui/reader/ImageBasedBookViewer.h"
+#include "ui/reader/PDFBookViewer.h"
 #include "ui/reader/TextBasedBookViewer.h"
 #include "ui/shared/BookReading.h"
 
@@ -208,4 +212,68 @@ TEST_F(ReadingTest, TheLibraryWindowsReadOpensTheReader)
     saveScreenshot(reader, QStringLiteral("rd1-reader-from-library"));
     reader->close();
     EXPECT_EQ(storedFormats(), before);
+}
+
+// Comics, DjVu and PDF books stored in a library, read from the window's
+// Read: each opens in its pane, on page 1, drawn.
+TEST_F(ReadingTest, ThePagePicturesAndPdfPanesOpenFromTheLibraryWindow)
+{
+    AppBookReaders::installStandardReaders();
+    const QString books = library() + QStringLiteral("/Books");
+    QDir().mkpath(books);
+    QStringList files{PageBooks::writeComic(books), PageBooks::writeNumberedPdf(books, QStringLiteral("Twelve"), 12)};
+    const QString djvu = PageBooks::writeDjvu(books);
+    if (!djvu.isEmpty())
+        files.append(djvu);
+    {
+        AppDatabase db;
+        ASSERT_TRUE(db.connect(AppDatabase::libraryConnector(FolderItem(library()))));
+        QList<AppBookRef> stored;
+        for (const QString& file : files) {
+            ASSERT_FALSE(file.isEmpty());
+            stored.append(AppBook::bookForFile(FolderItem(file), true));
+        }
+        const QList<AppBookRef> kept = db.updateBooks(stored);
+        ASSERT_EQ(kept.size(), files.size());
+        for (const AppBookRef& book : kept) {
+            const AppBookRef again = db.bookByID(book->storedID());
+            EXPECT_TRUE(App::recordToRead(objectVariant(again))) << again->resourceFormat()->format().toStdString() << " "
+                << again->resourceFormat()->location()->valueForKey(QStringLiteral("data")).toString().toStdString();
+        }
+    }
+    start();
+    ASSERT_TRUE(waitForLibraryWindows(1));
+    LibraryViewerWind* window = libraryWindows().first();
+    ASSERT_TRUE(spinUntil([&] { return window->currentBooksContainer() && window->currentBooksContainer()->count() == files.size(); }));
+    MenuCommands::testOnlySetFrontWindow(window);
+    const MenuItemRef read = MainMenuBar::shared().find(QStringLiteral("FileReadBook"));
+    QStringList opened;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        ASSERT_TRUE(i == 0 ? window->currentBooksContainer()->firstItem() : window->currentBooksContainer()->nextItem());
+        MenuCommands::enableBeforeShowing(*MainMenuBar::shared().find(QStringLiteral("FileMenu")));
+        ASSERT_TRUE(read->enabled);
+        EXPECT_TRUE(MenuCommands::choose(*read));
+        BookReaderWind* reader = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            reader = ReaderTest::readerWindows().value(0);
+            if (auto* pictures = reader ? qobject_cast<ImageBasedBookViewer*>(reader->pane()) : nullptr)
+                return pictures->isPageReady();
+            if (auto* pdf = reader ? qobject_cast<PDFBookViewer*>(reader->pane()) : nullptr)
+                return pdf->PDFDisplay()->isPageDrawn(1);
+            return false;
+        }, 30000)) << "after " << opened.join(u',').toStdString() << "; a reader: " << (reader != nullptr) << " "
+                   << (reader ? reader->pane()->metaObject()->className() : "") << " alerts: "
+                   << answerer->alertMessages().join(u'|').toStdString();
+        EXPECT_EQ(reader->bookViewer()->currentPage(), 1u);
+        opened.append(reader->windowTitle() + u':' + QString::fromLatin1(reader->pane()->metaObject()->className()));
+        reader->close();
+        ASSERT_TRUE(spinUntil([] { return ReaderTest::readerWindows().isEmpty(); }));
+    }
+    MenuCommands::testOnlySetFrontWindow(nullptr);
+    opened.sort();
+    QStringList expected{QStringLiteral("Moth:ImageBasedBookViewer"), QStringLiteral("Twelve:PDFBookViewer")};
+    if (!djvu.isEmpty())
+        expected.append(QStringLiteral("Dunes:ImageBasedBookViewer"));
+    expected.sort();
+    EXPECT_EQ(opened, expected);
 }

@@ -85,6 +85,7 @@ void AppBookExtractor::setSource(const FolderItem& source)
         return;
     mSource = source;
     mZipIndex = ZipIndexCache();
+    mDjvuCount = PageImages::DjvuCount();
 }
 
 QStringList AppBookExtractor::supportedFormats() const
@@ -156,7 +157,7 @@ QStringList AppBookExtractor::list()
     }
     case Route::Djvu: {
         qint64 status = 0;
-        const QStringList names = PageImages::djvuPages(path, &status);
+        const QStringList names = PageImages::djvuPages(path, &status, &mDjvuCount);
         p_fail(status);
         return names;
     }
@@ -221,7 +222,7 @@ std::optional<QByteArray> AppBookExtractor::extract(const QString& entryName)
     }
     case Route::Djvu: {
         qint64 status = 0;
-        auto bytes = PageImages::djvuPage(path, entryName, &status);
+        auto bytes = PageImages::djvuPage(path, entryName, &status, &mDjvuCount);
         p_fail(status);
         return bytes;
     }
@@ -247,6 +248,16 @@ std::optional<QByteArray> AppBookExtractor::extract(const QString& entryName)
     if (mSource.isFolder())
         return p_readFolder(entryName);
     return p_readArchive(entryName);
+}
+
+std::optional<QByteArray> AppBookExtractor::extractPicture(const QString& entryName, const QSize& box)
+{
+    if (!isValid() || !box.isValid() || p_route() != Route::Djvu)
+        return extract(entryName);
+    qint64 status = 0;
+    auto bytes = PageImages::djvuPage(mSource.path(), entryName, &status, &mDjvuCount, box);
+    p_fail(status);
+    return bytes;
 }
 
 std::optional<QByteArray> AppBookExtractor::p_readFolder(const QString& entryName)

@@ -37,14 +37,16 @@
 // Threads: requests block their caller (a worker's, never the interface
 // thread's) while a container is read; one thread at a time per object.
 // Each request works on the current source: only a zip's entry index is
-// kept, while the file's size, modification time and inode stay (so
-// listing and then reading page 1 reads the directory once); no entry's
+// kept (and a DjVu book's page count), while the file's size, modification
+// time and inode stay (so listing and then reading page 1 reads the
+// directory once); no entry's
 // bytes are kept, no file stays open and each request uses its own
 // temporary folder.
 
 #include "core/ZNTBundledArchiveExtractor.h"
 #include "core/ZNTObject.h"
 #include "ebook/extraction/FolderPackage.h"
+#include "ebook/extraction/PageImages.h"
 #include "ebook/extraction/ZipFile.h"
 
 class UnpackSink;
@@ -64,6 +66,8 @@ public:
     // Stores the item only when it is an accepted source; else nothing changes.
     void setSource(const FolderItem& source) override;
     QStringList supportedFormats() const override;
+    // A DjVu book's page drawn fitted into box; other entries as extract().
+    std::optional<QByteArray> extractPicture(const QString& entryName, const QSize& box) override;
     // The entries the last unpack (one entry or all) passed over.
     qint64 skippedEntries() const { return mSkippedEntries; }
 
@@ -91,5 +95,6 @@ private:
 
     FolderItem mSource;
     ZipIndexCache mZipIndex; // the current source's, when it is a zip
+    PageImages::DjvuCount mDjvuCount; // the current source's, when it is a DjVu book
     qint64 mSkippedEntries = 0;
 };

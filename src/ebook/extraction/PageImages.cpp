@@ -97,41 +97,71 @@ std::optional<QByteArray> pdfPage(const QString& path, const QString& entryName,
     return tiff ? tiff : fail(ExtractionStatus::kUnreadable);
 }
 
-QStringList djvuPages(const QString& path, qint64* status)
+QStringList djvuPages(const QString& path, qint64* status, DjvuCount* count)
 {
-    ToolRequest request;
-    request.tool = QStringLiteral("djvused");
-    request.arguments = {QStringLiteral("-e"), QStringLiteral("n"), path};
-    request.timeoutMs = ExtractionLimits::listTimeoutMs();
-    request.outputCap = 4096;
-    ToolRunner runner;
-    const ToolResult result = runner.run(request);
-    setStatus(status, ExtractionStatus::fromTool(result));
+    setStatus(status, 0);
+    const std::optional<FileStamp> stamp = FileStamp::ofPath(path);
+    qint64 pages = 0;
+    if (count && stamp && count->stamp == stamp) {
+        pages = count->pages;
+    } else {
+        ToolRequest request;
+        request.tool = QStringLiteral("djvused");
+        request.arguments = {QStringLiteral("-e"), QStringLiteral("n"), path};
+        request.timeoutMs = ExtractionLimits::listTimeoutMs();
+        request.outputCap = 4096;
+        ToolRunner runner;
+        const ToolResult result = runner.run(request);
+        setStatus(status, ExtractionStatus::fromTool(result));
+        if (!result.succeeded())
+            return QStringList();
+        bool ok = false;
+        pages = QString::fromLatin1(result.standardOutput).trimmed().toLongLong(&ok);
+        if (!ok || pages < 0)
+            pages = 0;
+        if (count)
+            *count = DjvuCount{stamp, pages};
+    }
     QStringList names;
-    if (!result.succeeded())
-        return names;
-    bool ok = false;
-    const qlonglong count = QString::fromLatin1(result.standardOutput).trimmed().toLongLong(&ok);
-    if (!ok || count <= 0)
-        return names;
-    for (qlonglong page = 1; page <= qMin<qlonglong>(count, kMaxPage); ++page)
+    for (qlonglong page = 1; page <= qMin<qlonglong>(pages, kMaxPage); ++page)
         names.append(entryName(quint32(page)));
     return names;
 }
 
-std::optional<QByteArray> djvuPage(const QString& path, const QString& entryName, qint64* status)
+std::optional<QByteArray> djvuPage(const QString& path, const QString& entryName, qint64* status, DjvuCount* count,
+                                   const QSize& box)
 {
     setStatus(status, 0);
     const quint32 page = pageOf(entryName);
-    if (page == 0) {
+    if (page == 0 || (box.isValid() && box.isEmpty())) {
         setStatus(status, ExtractionStatus::kNotFound);
         return std::nullopt;
     }
     // ddjvu answers a page past the end with the last one; that is no such page.
-    if (page > quint32(djvuPages(path, status).size())) {
+    if (page > quint32(djvuPages(path, status, count).size())) {
         if (status && *status == 0)
             *status = ExtractionStatus::kNotFound;
         return std::nullopt;
+    }
+    ToolRequest request;
+    request.tool = QStringLiteral("ddjvu");
+    request.timeoutMs = ExtractionLimits::entryTimeoutMs();
+    ToolRunner runner;
+    if (box.isValid()) {
+        // The picture comes on standard output: a header and three bytes a pixel.
+        const qint64 bytes = qint64(box.width()) * box.height() * 3 + 64;
+        if (bytes > ExtractionLimits::maxEntryBytes()) {
+            setStatus(status, ExtractionStatus::kTooLarge);
+            return std::nullopt;
+        }
+        request.arguments = {QStringLiteral("-format=ppm"), QStringLiteral("-page=%1").arg(page),
+                             QStringLiteral("-size=%1x%2").arg(box.width()).arg(box.height()), path};
+        request.outputCap = bytes;
+        const ToolResult result = runner.run(request);
+        setStatus(status, ExtractionStatus::fromTool(result));
+        if (!result.succeeded() || result.outputCut || result.standardOutput.isEmpty())
+            return std::nullopt;
+        return result.standardOutput;
     }
     QTemporaryDir scratch; // private: two books' page 1 never share a file
     if (!scratch.isValid()) {
@@ -139,12 +169,8 @@ std::optional<QByteArray> djvuPage(const QString& path, const QString& entryName
         return std::nullopt;
     }
     const QString output = scratch.filePath(QStringLiteral("page.tif"));
-    ToolRequest request;
-    request.tool = QStringLiteral("ddjvu");
     request.arguments = {QStringLiteral("-format=tiff"), QStringLiteral("-page=%1").arg(page), path, output};
-    request.timeoutMs = ExtractionLimits::entryTimeoutMs();
     request.outputCap = 64 * 1024;
-    ToolRunner runner;
     const ToolResult result = runner.run(request);
     setStatus(status, ExtractionStatus::fromTool(result));
     if (!result.succeeded())

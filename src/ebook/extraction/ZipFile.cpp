@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -40,12 +39,10 @@ quint16 le16(const char* p)
 ZipFile::ZipFile(const QString& path, ZipIndexCache* cache)
 {
     mFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    if (mFd < 0 || ::fstat(mFd, &info) != 0 || !S_ISREG(info.st_mode))
+    const std::optional<FileStamp> found = FileStamp::ofDescriptor(mFd);
+    if (!found)
         return;
-    const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
-    const ZipIndexCache::Stamp stamp{qint64(info.st_size), ns(info.st_mtim), ns(info.st_ctim), quint64(info.st_ino),
-                                     quint64(info.st_dev)};
+    const FileStamp& stamp = *found;
     if (cache && cache->known && cache->stamp == stamp) {
         mIndex = cache->index;
         return;

@@ -14,24 +14,17 @@
 // Nothing here writes; the callers' caps and confined writer apply to what
 // it hands on. One request's, on one thread; the file closes with it.
 
+#include "ebook/extraction/FileStamp.h"
 #include "ebook/extraction/ZipDirectory.h"
 
 #include <functional>
 
 // What a caller keeps between requests on one source: the index and the
-// state of the file it was read from (size, modification and change times,
-// inode). A file that no longer matches is read again; the change time
-// catches a rewrite in place that put the modification time back. Also
-// remembers that a file is not served, so each request does not look again.
+// state of the file it was read from (FileStamp): a file that no longer
+// matches is read again. Also remembers that a file is not served, so each
+// request does not look again.
 struct ZipIndexCache {
-    struct Stamp {
-        qint64 size = -1;
-        qint64 modifiedNs = 0;
-        qint64 changedNs = 0;
-        quint64 inode = 0;
-        quint64 device = 0;
-        bool operator==(const Stamp&) const = default;
-    };
+    using Stamp = FileStamp;
     Stamp stamp;
     bool known = false;
     std::shared_ptr<const ZipDirectory> index; // null: not served

@@ -25,7 +25,7 @@ std::shared_ptr<ZNTCoreFormatInfo> comicFormat()
 {
     auto info = std::make_shared<ZNTCoreFormatInfo>();
     info->setName(QStringLiteral("Comic Book Archive"));
-    info->setExtension(QStringLiteral("????"));
+    info->setExtension(ZNTEBookComic::kFormatExtension);
     info->setMimeType(kComicMimeType);
     info->setContentType(QStringLiteral("application/x-image"));
     return info;

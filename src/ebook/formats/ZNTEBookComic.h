@@ -18,6 +18,7 @@ namespace ZNTEBookLib {
 class ZNTEBookComic : public ZNTEBook {
 public:
     static constexpr QLatin1String kRecordClass{"ZNTEBookComic"}; // its name in the format table
+    static constexpr QLatin1String kFormatExtension{"????"};      // the comic entry's, stored as a book's format
     ZNTEBookComic();                 // empty: the comic entry and "Comic Book"
 
     virtual std::optional<QByteArray> page(qint64 number) { return image(number); }

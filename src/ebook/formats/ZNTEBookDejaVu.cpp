@@ -22,7 +22,16 @@ void ZNTEBookDejaVu::p_parseMetaInfo()
     mImagesPath = consumer ? consumer->browse() : QStringList();
     setNumberOfPages(mImagesPath.size());
     p_resizePictureCache(mImagesPath.size());
-    setCover(page(1));
+    if (!isForReading())
+        setCover(page(1));
+}
+
+std::optional<QByteArray> ZNTEBookDejaVu::imageFitted(qint64 index, const QSize& box)
+{
+    const ConsumerRef consumer = archiveConsumer();
+    if (!box.isValid() || !consumer || index < 1 || index > qMin(numberOfImages(), qint64(mImagesPath.size())))
+        return image(index);
+    return consumer->extractPicture(mImagesPath.at(index - 1), box);
 }
 
 } // namespace ZNTEBookLib

@@ -2,7 +2,9 @@
 // ZNTEBookDejaVu: the record of DjVu documents ("djvu", "djv"). The book
 // extractor lists one entry per page, in page order, and renders an entry
 // as a picture; page 1 is the cover, the other pages are rendered when
-// asked for and kept in the base's bounded cache. No metadata is read.
+// asked for and kept in the base's bounded cache. A page wanted at the size
+// it is shown (imageFitted) is rendered at that size, and not cached. No
+// metadata is read.
 
 #include "ebook/record/ZNTEBook.h"
 
@@ -14,6 +16,7 @@ public:
     ZNTEBookDejaVu();                 // empty: its format entry and type label
 
     virtual std::optional<QByteArray> page(qint64 number) { return image(number); }
+    std::optional<QByteArray> imageFitted(qint64 index, const QSize& box) override;
 
 protected:
     bool p_isValidSource(const FolderItem& file) override;

@@ -139,8 +139,10 @@ void ZNTEBookPDF::p_parseMetaInfo()
 {
     setType(FormatRecords::kTypePDF);
     mLocked = false;
+    mOpened.reset();
     const ConsumerRef consumer = archiveConsumer();
-    const ZNTPDFLib::ZNTPDFDocument document(consumer ? consumer->source() : FolderItem());
+    auto opened = std::make_shared<ZNTPDFLib::ZNTPDFDocument>(consumer ? consumer->source() : FolderItem());
+    const ZNTPDFLib::ZNTPDFDocument& document = *opened;
     if (!document.isValid()) {
         libraryError = document.error();
     } else {
@@ -165,6 +167,11 @@ void ZNTEBookPDF::p_parseMetaInfo()
         }
     }
     p_resizePictureCache(numberOfPages());
+    if (isForReading()) {
+        if (document.isValid())
+            mOpened = std::move(opened);
+        return;
+    }
     // The cover from the document open now, not from a second opening.
     if (document.isValid() && numberOfPages() > 0) {
         if (const std::optional<QByteArray> cover = pp_renderPage(document, 1))

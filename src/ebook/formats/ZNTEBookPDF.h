@@ -14,12 +14,16 @@
 // Pages are rendered when asked for and kept in the base's bounded cache as
 // PNG (written with little compression: quick to make). No file stays open
 // between calls: a page that is not cached opens the document again, so a
-// thousand records waiting in an import list hold no files.
+// thousand records waiting in an import list hold no files. A record loaded
+// for reading draws no cover and keeps the document it opened until the
+// reader takes it (takeOpenedDocument), so the file is not opened twice.
 //
 // Status: the document's status when it cannot be opened (1000: missing
 // file or a folder; 0: not a PDF).
 
 #include "ebook/record/ZNTEBook.h"
+
+#include <utility>
 
 namespace ZNTPDFLib {
 class ZNTPDFDocument;
@@ -35,6 +39,10 @@ public:
     // Page number (from 1) as an encoded picture: image(number).
     virtual std::optional<QByteArray> page(qint64 number) { return image(number); }
     bool isProtected() const override { return mLocked; }
+    // The document opened by a load for reading, given away: none after the
+    // first call, and for a record not loaded for reading. A copy made
+    // before shares it; only one of them may take it.
+    std::shared_ptr<ZNTPDFLib::ZNTPDFDocument> takeOpenedDocument() { return std::exchange(mOpened, nullptr); }
 
     // The "Author" and "Keywords" values as lists (see above).
     static QStringList authorsFromInfo(const QString& value);
@@ -51,6 +59,7 @@ private:
     // Page index of document at one pixel per point, as PNG; none when it cannot be had.
     static std::optional<QByteArray> pp_renderPage(const ZNTPDFLib::ZNTPDFDocument& document, qint64 index);
     bool mLocked = false;
+    std::shared_ptr<ZNTPDFLib::ZNTPDFDocument> mOpened;
 };
 
 } // namespace ZNTEBookLib

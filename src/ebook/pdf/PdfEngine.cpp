@@ -56,6 +56,7 @@ bool PdfEngine::p_loadReaders()
     if (!doc)
         return false;
     doc->setRenderBackend(Poppler::Document::SplashBackend);
+    mDisplaySizes.clear();
     doc->setPaperColor(Qt::white);
     mReaders->poppler = std::move(doc);
     pdfGlibRelease(mReaders->glib);
@@ -338,8 +339,12 @@ QSizeF PdfEngine::displaySize(quint64 id)
     const int position = positionOfPage(id);
     if (position < 0 || !p_fresh())
         return {};
+    if (const auto known = mDisplaySizes.constFind(id); known != mDisplaySizes.cend())
+        return *known;
     const std::unique_ptr<Poppler::Page> page = mReaders->poppler->page(position);
-    return page ? page->pageSizeF() : QSizeF();
+    const QSizeF size = page ? page->pageSizeF() : QSizeF();
+    mDisplaySizes.insert(id, size);
+    return size;
 }
 
 QString PdfEngine::pageLabel(quint64 id)
@@ -349,6 +354,17 @@ QString PdfEngine::pageLabel(quint64 id)
         return {};
     const std::unique_ptr<Poppler::Page> page = mReaders->poppler->page(position);
     return page ? page->label() : QString();
+}
+
+std::optional<PdfEngine::ReadingSource> PdfEngine::readingSource()
+{
+    if (!p_fresh())
+        return std::nullopt;
+    if (!mWorking.isEmpty())
+        return ReadingSource{QString(), mWorking};
+    if (!mPath.isEmpty())
+        return ReadingSource{mPath, QByteArray()};
+    return ReadingSource{QString(), mSourceBytes};
 }
 
 QImage PdfEngine::render(quint64 id, double dpi, bool antialias)

@@ -84,6 +84,14 @@ public:
     bool setInfo(const Dictionary& values);
     // The bytes of the document as it is now (edits and outline included).
     std::optional<QByteArray> currentBytes();
+    // What another thread opens, with an engine of its own, to read the
+    // pages as they are now: the file while nothing here changed it, else
+    // the bytes the readers read (edited, or decrypted once unlocked).
+    struct ReadingSource {
+        QString path;
+        QByteArray bytes;                               // when path is empty
+    };
+    std::optional<ReadingSource> readingSource();
 
     // --- editing (false: the document cannot be edited, e.g. still locked)
     bool insertPage(int position, PdfEngine& from, quint64 pageId);
@@ -97,7 +105,7 @@ public:
 
     // --- reading a page
     PdfPageGeometry geometry(quint64 id);
-    QSizeF displaySize(quint64 id);                     // points, rotation applied
+    QSizeF displaySize(quint64 id);                     // points, rotation applied; kept until the readers reload
     QString pageLabel(quint64 id);
     // The whole page at dpi, rotation applied, on white.
     QImage render(quint64 id, double dpi, bool antialias);
@@ -141,6 +149,7 @@ private:
     quint64 mNextPageId = 1;
     QHash<quint64, bool> mHiddenAnnotations;
     QHash<quint64, PdfPageText> mTextCache;             // emptied when the readers reload
+    QHash<quint64, QSizeF> mDisplaySizes;               // emptied when the readers reload
     std::shared_ptr<PdfOutlineNode> mOutlineRoot;
     bool mOutlineRead = false;
     bool mOutlineChanged = false;

@@ -128,7 +128,7 @@ ZNTEBook::ZNTEBook() = default;
 
 ZNTEBook::ZNTEBook(const ZNTEBook& other)
     : ZNTObjectWithProperties(other), mImagesPath(other.mImagesPath), mCachedImages(other.mCachedImages),
-      mPictureUse(other.mPictureUse), mCachedBytes(other.mCachedBytes)
+      mPictureUse(other.mPictureUse), mCachedBytes(other.mCachedBytes), mForReading(other.mForReading)
 {
     if (!mStorage.isNull())
         mStorage = mStorage.clone();
@@ -414,6 +414,12 @@ std::optional<QByteArray> ZNTEBook::image(qint64 index)
     if (index < 1 || index > numberOfImages())
         return std::nullopt;
     return p_getImage(index);
+}
+
+std::optional<QByteArray> ZNTEBook::imageFitted(qint64 index, const QSize& box)
+{
+    Q_UNUSED(box);
+    return image(index);
 }
 
 std::optional<QByteArray> ZNTEBook::p_getImage(qint64 index)

@@ -185,6 +185,12 @@ public:
     // stores the consumer and the source's location, runs p_parseMetaInfo,
     // and takes the title from the file name when none was found.
     virtual void loadBook(const ConsumerRef& consumer);
+    // A record loaded to be read (set before loadBook; copies keep it): its
+    // class leaves out what only a catalogue needs (a PDF or DjVu book draws
+    // no cover: the reader shows page 1 itself) and may keep what the reader
+    // needs next (a PDF book its opened document).
+    void setForReading(bool on) { mForReading = on; }
+    bool isForReading() const { return mForReading; }
     // The cover fitted into size (148 x 192 when none) by the installed
     // picture service (scaledCover); none without cover, without service, or
     // for an empty size.
@@ -196,6 +202,11 @@ public:
     virtual qint64 numberOfImages() const;
     // Page image index (from 1) as encoded bytes; none outside 1..numberOfImages.
     virtual std::optional<QByteArray> image(qint64 index);
+    // Page image index to be shown fitted into box: a class whose package
+    // draws pages at any size (DjVu) gives it drawn at that size, not kept
+    // in the cache; the base gives image(index), whatever its size. An
+    // invalid box: image(index).
+    virtual std::optional<QByteArray> imageFitted(qint64 index, const QSize& box);
     virtual quint64 bytesSize() const;                // 0 without a usable, existing location
     virtual FormatRef format() const;                 // never null
     virtual bool isProtected() const;                 // the base: false
@@ -234,6 +245,7 @@ protected:
 private:
     QList<qint64> mPictureUse;     // cached slots other than 0, least recently used first
     qint64 mCachedBytes = 0;       // bytes of those slots
+    bool mForReading = false;
 
     QString p_text(QLatin1String key) const;
     void p_setText(QLatin1String key, const QString& value);

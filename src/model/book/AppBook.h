@@ -237,8 +237,9 @@ public:
     // the record's class refuses the file or fails reading it (a ZNTException),
     // a fresh record takes the item's whole name as title and its URL as
     // location. None when nothing serves it.
-    static ZNTEBookLib::ZNTEBookRef ebookForFile(const FolderItem& item, bool withMetadata);
-    static std::shared_ptr<AppBook> bookForFile(const FolderItem& item, bool withMetadata);
+    // forReading: the record is loaded to be read (ZNTEBook::setForReading).
+    static ZNTEBookLib::ZNTEBookRef ebookForFile(const FolderItem& item, bool withMetadata, bool forReading = false);
+    static std::shared_ptr<AppBook> bookForFile(const FolderItem& item, bool withMetadata, bool forReading = false);
     static std::shared_ptr<AppBook> bookForFormat(const QString& format, const QString& title);
     // Whether the built-in reader can show a format (no leading "." needed).
     static bool isBookFormatViewable(const QString& format);

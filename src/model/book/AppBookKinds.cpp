@@ -6,6 +6,7 @@
 #include "base/FileType.h"
 #include "core/FileUtilities.h"
 #include "core/ZNTException.h"
+#include "ebook/formats/ZNTEBookComic.h"
 #include "model/book/AppBookReaders.h"
 
 #include <QUrl>
@@ -63,6 +64,10 @@ bool AppBook::isPDFBook(const FolderItem& item)
 
 bool AppBook::isBookFormatViewable(const QString& format)
 {
+    // A comic's record names its format by the comic entry, whatever its
+    // archive, and the library stores that name: such a book is a comic.
+    if (format == ZNTEBookLib::ZNTEBookComic::kFormatExtension)
+        return true;
     const FormatRegistry::Format* row = AppBookReaders::bookFormat(format);
     return row && row->viewable;
 }
@@ -90,7 +95,7 @@ ZNTEBookLib::ZNTEBookRef AppBook::ebookForFormat(const QString& format)
     return AppBookReaders::make(AppBookReaders::classNameForFormat(format));
 }
 
-ZNTEBookLib::ZNTEBookRef AppBook::ebookForFile(const FolderItem& item, bool withMetadata)
+ZNTEBookLib::ZNTEBookRef AppBook::ebookForFile(const FolderItem& item, bool withMetadata, bool forReading)
 {
     if (item.isNull() || !item.exists())
         return nullptr;
@@ -102,6 +107,7 @@ ZNTEBookLib::ZNTEBookRef AppBook::ebookForFile(const FolderItem& item, bool with
     if (withMetadata) {
         if (const ZNTEBookLib::ZNTEBook::ConsumerRef consumer = AppBookReaders::makeConsumer(item)) {
             try {
+                record->setForReading(forReading);
                 record->loadBook(consumer);
                 return record;
             } catch (const ZNTCoreLib::ZNTException&) {
@@ -120,9 +126,9 @@ ZNTEBookLib::ZNTEBookRef AppBook::ebookForFile(const FolderItem& item, bool with
     return record;
 }
 
-std::shared_ptr<AppBook> AppBook::bookForFile(const FolderItem& item, bool withMetadata)
+std::shared_ptr<AppBook> AppBook::bookForFile(const FolderItem& item, bool withMetadata, bool forReading)
 {
-    const ZNTEBookLib::ZNTEBookRef record = ebookForFile(item, withMetadata);
+    const ZNTEBookLib::ZNTEBookRef record = ebookForFile(item, withMetadata, forReading);
     return record ? std::make_shared<AppBook>(record) : nullptr;
 }
 

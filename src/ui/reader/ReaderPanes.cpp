@@ -1,6 +1,8 @@
 #include "ui/reader/ReaderPanes.h"
 
 #include "model/book/AppBookReaders.h"
+#include "ui/reader/ImageBasedBookViewer.h"
+#include "ui/reader/PDFBookViewer.h"
 #include "ui/reader/TextBasedBookViewer.h"
 
 namespace ReaderPanes {
@@ -12,7 +14,9 @@ ReaderPane* bookViewer(const ZNTEBookLib::ZNTEBookRef& record, QWidget* parent)
     case Kind::TextBased:
         return new TextBasedBookViewer(parent);
     case Kind::ImageBased:
+        return new ImageBasedBookViewer(parent);
     case Kind::PDF:
+        return new PDFBookViewer(parent);
     case Kind::HTMLBased:
     case Kind::None:
         break;

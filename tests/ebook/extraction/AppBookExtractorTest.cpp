@@ -545,6 +545,18 @@ TEST_F(AppBookExtractorTest, DjvuPagesComeFromDjvulibre)
     EXPECT_EQ(extractor.extract(QStringLiteral("0002")), second); // again, from nothing kept
     EXPECT_EQ(extractor.extract(QStringLiteral("0003")), std::nullopt);
     EXPECT_NE(extractor.error(), 0);
+
+    // Fitted into a box: drawn by ddjvu at that size, proportions kept.
+    const auto fitted = extractor.extractPicture(QStringLiteral("0002"), QSize(20, 20));
+    ASSERT_TRUE(fitted);
+    const QImage small = QImage::fromData(*fitted, "PPM");
+    EXPECT_EQ(small.size(), QSize(20, 15));
+    EXPECT_NEAR(qGray(small.pixel(10, 7)), 120, 10);
+    EXPECT_EQ(extractor.extractPicture(QStringLiteral("0002"), QSize()), second) << "no box: the whole page";
+    // The page count kept is the file's: the book made again of one page has no page 2.
+    ASSERT_TRUE(runTool("djvm", QStringList{"-c", book, pages.first()}).succeeded());
+    EXPECT_EQ(extractor.extractPicture(QStringLiteral("0002"), QSize(20, 20)), std::nullopt);
+    EXPECT_TRUE(extractor.extractPicture(QStringLiteral("0001"), QSize(20, 20)));
 }
 
 TEST_F(AppBookExtractorTest, ChmEntriesByTheirExactNames)

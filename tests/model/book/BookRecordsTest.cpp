@@ -6,6 +6,7 @@
 #include "BookTestSupport.h"
 
 #include "ebook/formats/ZNTEBookPDF.h"
+#include "ebook/pdf/ZNTPDFDocument.h"
 #include "ebook/formats/ZNTEBookRTF.h"
 #include "ebook/record/PublicationDate.h"
 #include "model/book/AppBookReaders.h"
@@ -199,4 +200,33 @@ TEST_F(BookRecordsTest, RefusedFileKeepsNameAndLocation)
     EXPECT_EQ(folder->title(), QStringLiteral("Stories.epub"));
     EXPECT_FALSE(folder->location().isEmpty());
     EXPECT_EQ(folder->metadataSourceType(), QStringLiteral("FILE"));
+}
+
+// Loaded to be read: the same values, no cover drawn (the reader shows page
+// 1 itself), and a PDF hands its opened document over once.
+TEST_F(BookRecordsTest, ARecordLoadedForReadingDrawsNoCover)
+{
+    for (const char* name : {"info.pdf", "Atlas.djvu"}) {
+        SCOPED_TRACE(name);
+        const QString file = BookFileFixtures::fixture(QString::fromLatin1(name));
+        ASSERT_FALSE(file.isEmpty()) << BookFileFixtures::why(QString::fromLatin1(name)).toStdString();
+        const ZNTEBookLib::ZNTEBookRef catalogued = AppBook::ebookForFile(FolderItem(file), true);
+        const ZNTEBookLib::ZNTEBookRef read = AppBook::ebookForFile(FolderItem(file), true, true);
+        ASSERT_TRUE(catalogued && read);
+        EXPECT_TRUE(read->isForReading());
+        EXPECT_EQ(read->title(), catalogued->title());
+        EXPECT_EQ(read->numberOfImages(), catalogued->numberOfImages());
+        EXPECT_TRUE(catalogued->cover());
+        EXPECT_FALSE(read->cover());
+        EXPECT_TRUE(read->image(1)) << "page 1 is still had when asked for";
+    }
+    const QString file = BookFileFixtures::fixture(QStringLiteral("info.pdf"));
+    const auto read = std::dynamic_pointer_cast<ZNTEBookLib::ZNTEBookPDF>(AppBook::ebookForFile(FolderItem(file), true, true));
+    const auto catalogued = std::dynamic_pointer_cast<ZNTEBookLib::ZNTEBookPDF>(AppBook::ebookForFile(FolderItem(file), true));
+    ASSERT_TRUE(read && catalogued);
+    const auto document = read->takeOpenedDocument();
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->pageCount(), quint32(read->numberOfPages()));
+    EXPECT_FALSE(read->takeOpenedDocument());
+    EXPECT_FALSE(catalogued->takeOpenedDocument()) << "a record of a catalogue keeps no file open";
 }

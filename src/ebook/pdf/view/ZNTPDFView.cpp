@@ -4,6 +4,7 @@
 #include "ebook/pdf/ZNTPDFDestination.h"
 #include "ebook/pdf/ZNTPDFDocument.h"
 #include "ebook/pdf/ZNTPDFPage.h"
+#include "ebook/pdf/view/PdfPageDrawer.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -21,6 +22,7 @@ constexpr double kMinScale = 0.1;
 constexpr double kMaxScale = 20.0;
 constexpr double kPrintDpiLimit = 300.0;
 constexpr qsizetype kImageCacheBytes = 96 * 1024 * 1024;
+const QColor kPageFrame(160, 160, 160);
 
 } // namespace
 
@@ -132,6 +134,9 @@ void ZNTPDFView::p_layout()
     horizontalScrollBar()->setPageStep(viewport()->width());
     verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(mContentSize.height())) - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
+    // A wheel's notch moves a fair part of the window, not a few pixels.
+    verticalScrollBar()->setSingleStep(std::max(1, viewport()->height() / 20));
+    horizontalScrollBar()->setSingleStep(std::max(1, viewport()->width() / 20));
     viewport()->update();
 }
 
@@ -195,10 +200,105 @@ QImage ZNTPDFView::p_pageImage(int page)
 {
     if (QImage* cached = mImages.object(page))
         return *cached;
+    if (mDrawer)
+        return QImage();                             // wanted from the workers; white until it comes
     const QImage image = mDocument->renderPageAtResolution(quint32(page + 1), mShownScale * 72.0 * devicePixelRatioF(),
                                                            mAntialiasing);
     mImages.insert(page, new QImage(image), qsizetype(image.sizeInBytes()));
     return image;
+}
+
+QSize ZNTPDFView::p_drawingSize(int page) const
+{
+    const QSizeF size = mPageRects.value(page).size() * devicePixelRatioF();
+    return QSize(qRound(size.width()), qRound(size.height()));
+}
+
+bool ZNTPDFView::isPageDrawn(quint32 index) const
+{
+    const int page = int(index) - 1;
+    const QImage* cached = mImages.object(page);
+    if (!cached)
+        return false;
+    if (!mDrawer)
+        return true;
+    const QSize wanted = p_drawingSize(page);
+    return qAbs(cached->width() - wanted.width()) <= 1 && qAbs(cached->height() - wanted.height()) <= 1;
+}
+
+QList<quint32> ZNTPDFView::pagesInView() const
+{
+    QList<quint32> pages;
+    if (!mDocument)
+        return pages;
+    const QRectF visible(QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()), viewport()->size());
+    for (int page = 0; page < mPageRects.size(); ++page) {
+        if (!mPageRects.at(page).isNull() && mPageRects.at(page).intersects(visible))
+            pages.append(quint32(page + 1));
+    }
+    return pages;
+}
+
+QRectF ZNTPDFView::pageRectInViewport(quint32 index) const
+{
+    const QRectF rect = mPageRects.value(int(index) - 1);
+    if (rect.isNull())
+        return QRectF();
+    return rect.translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+}
+
+void ZNTPDFView::p_wantPages()
+{
+    if (!mDrawer)
+        return;
+    QList<PdfPageDrawer::Request> wanted;
+    const auto want = [&](int page) {
+        if (page < 0 || page >= mPageRects.size() || mPageRects.at(page).isNull() || isPageDrawn(quint32(page + 1)))
+            return;
+        const QSize size = p_drawingSize(page);
+        if (!size.isEmpty())
+            wanted.append({quint32(page + 1), size});
+    };
+    const QList<quint32> inView = pagesInView();
+    for (quint32 page : inView)
+        want(int(page) - 1);
+    if (!inView.isEmpty()) {
+        want(int(inView.last()));                    // the page after, from 0
+        want(int(inView.first()) - 2);               // the page before
+    }
+    mDrawer->want(PdfPageDrawer::Page, wanted);
+}
+
+void ZNTPDFView::p_drawn(int kind, quint32 index, QSize size, const QImage& picture)
+{
+    if (kind != PdfPageDrawer::Page)
+        return;
+    const int page = int(index) - 1;
+    if (!picture.isNull() && page >= 0 && page < mPageRects.size() && size == p_drawingSize(page)) {
+        mImages.insert(page, new QImage(picture), qsizetype(picture.sizeInBytes()));
+        const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        viewport()->update(mPageRects.at(page).translated(-offset).toAlignedRect());
+        Q_EMIT pageDrawn(index);
+    }
+    p_wantPages();
+}
+
+void ZNTPDFView::setDrawsOnWorkers(bool on)
+{
+    if (on == drawsOnWorkers())
+        return;
+    mImages.clear();
+    if (on) {
+        mDrawer = new PdfPageDrawer(this);
+        mDrawer->setAntialiased(mAntialiasing);
+        mDrawer->setDocument(mDocument);
+        connect(mDrawer, &PdfPageDrawer::drawn, this,
+                [this](int kind, quint32 index, QSize size, const QImage& picture) { p_drawn(kind, index, size, picture); });
+    } else {
+        delete mDrawer;
+        mDrawer = nullptr;
+    }
+    viewport()->update();
 }
 
 void ZNTPDFView::paintEvent(QPaintEvent* event)
@@ -209,14 +309,27 @@ void ZNTPDFView::paintEvent(QPaintEvent* event)
         return;
     const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const QRectF visible(offset, viewport()->size());
+    bool missing = false;
     for (int page = 0; page < mPageRects.size(); ++page) {
         const QRectF rect = mPageRects.at(page);
         if (rect.isNull() || !rect.intersects(visible))
             continue;
         const QRectF target = rect.translated(-offset);
         painter.fillRect(target, Qt::white);
-        painter.drawImage(target, p_pageImage(page));
+        const QImage image = p_pageImage(page);
+        if (!image.isNull())
+            painter.drawImage(target, image);
+        if (mDrawer) {
+            // Until the page is drawn at this size, its frame shows where it stands.
+            if (!isPageDrawn(quint32(page + 1))) {
+                missing = true;
+                painter.setPen(kPageFrame);
+                painter.drawRect(target.adjusted(0, 0, -1, -1));
+            }
+        }
     }
+    if (missing)
+        p_wantPages();
 }
 
 void ZNTPDFView::zoomIn()
@@ -383,6 +496,8 @@ void ZNTPDFView::setAliasing(bool on)
     if (mAntialiasing == on)
         return;
     mAntialiasing = on;
+    if (mDrawer)
+        mDrawer->setAntialiased(on);
     invalidate(true);
 }
 
@@ -433,6 +548,8 @@ void ZNTPDFView::setDocument(const std::shared_ptr<ZNTPDFDocument>& document)
     mForward.clear();
     mPageSizes.clear();
     mCurrent = -1;
+    if (mDrawer)
+        mDrawer->setDocument(document);
     if (!document || !document->isValid()) {
         mDocument.reset();
         p_layout();

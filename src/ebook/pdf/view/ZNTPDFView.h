@@ -3,7 +3,11 @@
 // continuous column, alone or two side by side (optionally as a book, the
 // first page alone on the right), scaled to fit or by a factor, with or
 // without breaks between pages, on a background colour. Pages are drawn by
-// poppler on the event-loop thread and kept while they stay in use.
+// poppler on the event-loop thread and kept while they stay in use; or, once
+// setDrawsOnWorkers(true), on workers (PdfPageDrawer): a page shows white in
+// its frame until its drawing arrives, the pages in view are wanted first,
+// then the one after and the one before, and drawn pages are kept within a
+// byte bound (96 MB), those least lately drawn going first.
 //
 // Page positions count from 1; 0 means no page. PageChanged tells the owner
 // the page shown after one of four program moves (goToPage, goToDestination,
@@ -27,6 +31,7 @@ class QPrinter;
 
 namespace ZNTPDFLib {
 
+class PdfPageDrawer;
 class ZNTPDFDestination;
 class ZNTPDFDocument;
 class ZNTPDFPage;
@@ -80,8 +85,21 @@ public:
     // A valid document is shown from its first page; none or an invalid one empties the view.
     void setDocument(const std::shared_ptr<ZNTPDFDocument>& document);
 
+    bool drawsOnWorkers() const { return mDrawer != nullptr; }
+    void setDrawsOnWorkers(bool on);
+    // The workers' drawer (others may ask it for thumbnails); none unless on workers.
+    PdfPageDrawer* pageDrawer() const { return mDrawer; }
+    // Whether the page (from 1) is drawn at the size it is shown at now.
+    bool isPageDrawn(quint32 index) const;
+    // The pages (from 1) that stand in the viewport now.
+    QList<quint32> pagesInView() const;
+    // Where the page (from 1) stands in the viewport now; empty when it is not laid out.
+    QRectF pageRectInViewport(quint32 index) const;
+
 Q_SIGNALS:
     void PageChanged(quint32 index);
+    // A page (from 1) drawn on a worker has arrived and is shown (on workers only).
+    void pageDrawn(quint32 index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -97,6 +115,9 @@ private:
     void p_moveTo(int page, bool remember);             // shows the page at the top
     void p_scrollToPoint(int page, QPointF displayPoint);
     QImage p_pageImage(int page);
+    QSize p_drawingSize(int page) const;                // pixels of the page as laid out now
+    void p_wantPages();                                 // the pages in view and beside it, from the workers
+    void p_drawn(int kind, quint32 index, QSize size, const QImage& picture);
 
     std::shared_ptr<ZNTPDFDocument> mDocument;
     QList<QSizeF> mPageSizes;                           // display size of each page, in points
@@ -116,6 +137,7 @@ private:
     QList<int> mBack;
     QList<int> mForward;
     QCache<int, QImage> mImages;                        // drawn pages at mShownScale
+    PdfPageDrawer* mDrawer = nullptr;                   // set: pages drawn on workers
 };
 
 } // namespace ZNTPDFLib

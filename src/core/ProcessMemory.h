@@ -1,0 +1,21 @@
+#pragma once
+// How the process's allocator hands memory back to the system. Called once
+// at the start of a program's main, before any other thread runs.
+
+namespace ZNTCoreLib {
+
+// Every allocation of 1 MB or more becomes a mapping of its own, unmapped
+// when freed. glibc otherwise raises its mapping threshold to the largest
+// block freed so far (up to 32 MB), after which decoded pictures and read
+// archive entries (a comic's pages: several MB encoded, 24 MB decoded) come
+// from the heap arenas of the threads that made them, where freed memory
+// mostly stays resident: paging through a 2 GB comic then holds twice the
+// memory it uses.
+// The heaps of smaller blocks grow by 16 MB and give back only what passes
+// 64 MB at their top: each growing or trimming takes the process's memory
+// map for itself, and while workers fault in the pages they draw, the
+// interface thread's own waited there for tens of milliseconds a frame.
+// Nothing happens on other C libraries.
+void zntReturnLargeBlocksToSystem();
+
+} // namespace ZNTCoreLib
