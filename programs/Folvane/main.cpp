@@ -2,6 +2,7 @@
 #include "shell/App.h"
 #include "shell/ApplicationServices.h"
 #include "shell/SingleInstance.h"
+#include "ui/reader/BookWebEngine.h"
 #include "ui/shared/GuardedCall.h"
 #include "ui/shared/MainMenuBar.h"
 
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
 {
     QElapsedTimer clock;
     clock.start();
+    // The web engine's scheme of book pages, before the application object.
+    BookWebEngine::registerScheme();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Folvane"));
     QApplication::setApplicationVersion(QStringLiteral(FOLVANE_VERSION));

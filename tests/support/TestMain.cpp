@@ -6,6 +6,10 @@
 #include "support/TestServices.h"
 
 #include <gtest/gtest.h>
+#ifdef FV_TEST_BOOK_PAGES
+#include "ui/reader/BookWebEngine.h"
+#include <unistd.h>
+#endif
 #ifdef FV_TEST_GUI
 #include <QApplication>
 #ifdef FV_TEST_FILE_CHECK
@@ -37,6 +41,13 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("FOLVANE_RESOURCES"))
         qputenv("FOLVANE_RESOURCES", FV_SOURCE_DIR "/resources");
+#ifdef FV_TEST_BOOK_PAGES
+    // The web engine of book pages: its scheme before the application object;
+    // the engine refuses its sandbox to root, and offscreen has no GPU.
+    BookWebEngine::registerScheme();
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+#endif
     TestApplication app(argc, argv);
     installTestServices();
     ::testing::InitGoogleTest(&argc, argv);

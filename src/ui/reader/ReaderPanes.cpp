@@ -1,6 +1,7 @@
 #include "ui/reader/ReaderPanes.h"
 
 #include "model/book/AppBookReaders.h"
+#include "ui/reader/HTMLBasedBookViewer.h"
 #include "ui/reader/TextBasedBookViewer.h"
 
 namespace ReaderPanes {
@@ -11,9 +12,10 @@ ReaderPane* bookViewer(const ZNTEBookLib::ZNTEBookRef& record, QWidget* parent)
     switch (AppBookReaders::viewerKindForRecord(record)) {
     case Kind::TextBased:
         return new TextBasedBookViewer(parent);
+    case Kind::HTMLBased:
+        return new HTMLBasedBookViewer(parent);
     case Kind::ImageBased:
     case Kind::PDF:
-    case Kind::HTMLBased:
     case Kind::None:
         break;
     }
