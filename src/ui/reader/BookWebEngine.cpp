@@ -80,9 +80,10 @@ void registerScheme()
         return;
     QWebEngineUrlScheme scheme{QByteArray(kScheme.data(), kScheme.size())};
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    // A secure, local origin of its own: remote pages can never reach it,
-    // and it reaches nothing but itself.
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme);
+    // A secure origin per token. Not a local scheme: local pages may not load
+    // each other once file access is off; what a page reaches is the
+    // interceptor's to say.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
@@ -107,7 +108,9 @@ QWebEngineProfile* profile()
         settings->setAttribute(off, false);
     settings->setAttribute(S::PlaybackRequiresUserGesture, true);
     settings->setAttribute(S::AutoLoadImages, true);
-    settings->setUnknownUrlSchemePolicy(S::DisallowUnknownUrlSchemes);
+    // Links of other schemes (mailto) clicked by the reader reach the page's
+    // navigation check, which hands them to the system or drops them.
+    settings->setUnknownUrlSchemePolicy(S::AllowUnknownUrlSchemesFromUserInteraction);
     made->installUrlSchemeHandler(QByteArray(kScheme.data(), kScheme.size()), new BookSchemeHandler(made));
     QObject::connect(made, &QWebEngineProfile::downloadRequested, made,
                      [](QWebEngineDownloadRequest* download) { download->cancel(); });

@@ -227,7 +227,11 @@ bool HTMLBasedBookViewer::PageViewer_Navigate(const QUrl& url, Navigation how, b
     if (!mainFrame)
         return ours;
     if (ours) {
-        if (const qint64 page = pp_pageNumberOf(BookWebEngine::panePath(url, mToken)))
+        // A link to no file of the book leaves the page as it is.
+        const QString path = BookWebEngine::panePath(url, mToken);
+        if (!mFiles.contains(path.toCaseFolded()))
+            return false;
+        if (const qint64 page = pp_pageNumberOf(path))
             mCurIndex = page;
         return true;
     }

@@ -517,6 +517,8 @@ TEST_F(HTMLPaneTest, FollowedLinksMoveThePageAndOthersLeaveIt)
         {"file link", QUrl(QStringLiteral("file:///etc/hostname")), N::LinkClicked, true, false, false},
         {"another pane", BookWebEngine::pageUrl(BookWebEngine::newToken(), QStringLiteral("OEBPS/Text/c1.xhtml")),
          N::LinkClicked, true, false, false},
+        {"a page the book does not have", BookWebEngine::pageUrl(token, QStringLiteral("etc/passwd")), N::LinkClicked,
+         true, false, false},
         {"a refresh away", QUrl(QStringLiteral("http://127.0.0.1:1/")), N::Other, true, false, false},
         {"a remote frame", QUrl(QStringLiteral("http://127.0.0.1:1/")), N::Other, false, false, false},
         {"the pane's own data page", QUrl(QStringLiteral("data:text/html,x")), N::Asked, true, true, false},
