@@ -219,13 +219,7 @@ void printFigures(const char* name, qint64 bytes, const Figures& f)
 int main(int argc, char** argv)
 {
     // printed with the figures: the machine is shared
-    std::FILE* load = std::fopen("/proc/loadavg", "r");
-    char loadText[64] = {};
-    if (load) {
-        if (!std::fgets(loadText, sizeof loadText, load))
-            loadText[0] = 0;
-        std::fclose(load);
-    }
+    const QByteArray loadText = loadAverageLine();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
     QApplication app(argc, argv);
@@ -282,7 +276,7 @@ int main(int argc, char** argv)
     Figures plain;
     if (!readBook(QStringLiteral("rtf"), rtfPath, pictures, styled) || !readBook(QStringLiteral("txt"), textPath, pictures, plain))
         return 1;
-    std::printf("load average at the start: %s", loadText);
+    std::printf("load average at the start: %s", loadText.constData());
     printFigures("RTF", rtf.size(), styled);
     printFigures("TXT", text.size(), plain);
     return 0;

@@ -69,6 +69,17 @@ double processCpuMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
+// The fields of /proc/<pid>/stat after the command's name (the state
+// first); empty when it cannot be read.
+QList<QByteArray> statFields(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2).split(' ');
+}
+
 // The processes below ours (the engine's), from /proc.
 QList<qint64> engineProcesses()
 {
@@ -78,11 +89,7 @@ QList<qint64> engineProcesses()
         const qint64 pid = entry.toLongLong(&number);
         if (!number)
             continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        const QList<QByteArray> fields = statFields(pid);
         if (fields.size() > 1)
             parents.insert(pid, fields.at(1).toLongLong());
     }
@@ -104,11 +111,7 @@ double engineCpuMs()
     const double tick = double(::sysconf(_SC_CLK_TCK));
     double total = 0;
     for (const qint64 pid : engineProcesses()) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        const QList<QByteArray> fields = statFields(pid);
         if (fields.size() > 13)
             total += (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1000.0 / tick;
     }
@@ -312,13 +315,7 @@ void closeWindow(BookReaderWind* window)
 
 int main(int argc, char** argv)
 {
-    std::FILE* load = std::fopen("/proc/loadavg", "r");
-    char loadText[64] = {};
-    if (load) {
-        if (!std::fgets(loadText, sizeof loadText, load))
-            loadText[0] = 0;
-        std::fclose(load);
-    }
+    const QByteArray loadText = loadAverageLine();       // the machine is shared
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
     BookWebEngine::registerScheme();
@@ -336,7 +333,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("reader_html_bench: %d chapters (one of 1 MB), %.1f MB EPUB, %d runs; load average %s", kChapters,
-                QFileInfo(path).size() / 1e6, runs, loadText);
+                QFileInfo(path).size() / 1e6, runs, loadText.constData());
 
     const double rssBefore = ourRssMb();
     Spread warmRead, warmCpu, warmEngineCpu, bigOurs, bigFile, turns, turnCpu, contents, gone;

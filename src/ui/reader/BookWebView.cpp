@@ -78,11 +78,17 @@ void BookWebView::loadHtml(const QString& html)
     setHtml(html);
 }
 
-void BookWebView::contextMenuEvent(QContextMenuEvent* event)
+QMenu* BookWebView::newContextMenu()
 {
     auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(pageAction(QWebEnginePage::Copy));
     menu->addAction(pageAction(QWebEnginePage::SelectAll));
+    return menu;
+}
+
+void BookWebView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = newContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

@@ -15,6 +15,8 @@
 
 #include <QWebEngineView>
 
+class QMenu;
+
 class BookWebView : public QWebEngineView, public BookPageView, public MenuWindow {
     Q_OBJECT
 public:
@@ -26,6 +28,8 @@ public:
     void loadHtml(const QString& html) override;
 
     const MenuHandlers& menuHandlers() const override { return mHandlers; }
+    // The context menu: Copy and Select All; a new menu of the view's.
+    QMenu* newContextMenu();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -78,6 +78,12 @@ QStringList HTMLContentsList::rows() const
     return shown;
 }
 
+void HTMLContentsList::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    painter->fillRect(rect, kCellColour);
+    QTreeWidget::drawBranches(painter, rect, index);
+}
+
 void HTMLContentsList::keyPressEvent(QKeyEvent* event)
 {
     if (!event->text().isEmpty() && event->text().at(0).isLetterOrNumber()) {

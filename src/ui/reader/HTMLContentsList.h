@@ -41,6 +41,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The cell colour under the expanders too: the whole row is the cell.
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
 private:
     class Delegate;

@@ -16,12 +16,15 @@
 #include "ui/shared/UrlOpener.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QTest>
 #include <QWebEngineHistory>
 #include <QWebEngineView>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -326,15 +329,40 @@ TEST_F(EngineTest, HelpAndOdtBooksShow)
         // Some text is drawn: dark pixels on the page.
         EXPECT_TRUE(spinUntil(
             [&] {
-                const QImage shown = view()->grab().toImage();
-                for (int y = 0; y < shown.height(); y += 2)
-                    for (int x = 0; x < shown.width(); x += 2)
-                        if (qGray(shown.pixel(x, y)) < 80)
-                            return true;
+                const QImage shown = view()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+                for (int y = 0; y < shown.height(); ++y) {
+                    const uchar* row = shown.constScanLine(y);
+                    if (std::any_of(row, row + shown.width(), [](uchar grey) { return grey < 80; }))
+                        return true;
+                }
+                QTest::qWait(50);
                 return false;
             },
             20'000));
         saveScreenshot(mPane, QStringLiteral("rd3-%1").arg(QLatin1String(kind)));
         delete mPane.data();
     }
+}
+
+// A page is read, not edited: the Edit menu and the context menu copy and
+// select all, nothing else.
+TEST_F(EngineTest, ThePageOnlyCopiesAndSelects)
+{
+    showPane(ReaderBook::of(recordOf(craftedBook())).record);
+    ASSERT_TRUE(mPane->renderPage(3));
+    ASSERT_TRUE(waitForPage(QStringLiteral("ch3.xhtml")));
+    auto* menus = dynamic_cast<MenuWindow*>(mPane->PageViewer());
+    ASSERT_TRUE(menus);
+    QApplication::clipboard()->clear();
+    EXPECT_TRUE(menus->menuHandlers().run(QStringLiteral("EditSelectAll")));
+    EXPECT_TRUE(menus->menuHandlers().run(QStringLiteral("EditCopy")));
+    EXPECT_TRUE(spinUntil([] { return QApplication::clipboard()->text().contains(QLatin1String("three")); }, 10'000));
+    for (const char* name : {"EditCut", "EditPaste", "EditClear"})
+        EXPECT_TRUE(menus->menuHandlers().run(QLatin1String(name))) << name << " is taken and does nothing";
+
+    std::unique_ptr<QMenu> menu(dynamic_cast<BookWebView*>(mPane->PageViewer())->newContextMenu());
+    QStringList entries;
+    for (QAction* action : menu->actions())
+        entries << action->text().remove(QLatin1Char('&')).toLower();
+    EXPECT_EQ(entries, (QStringList{"copy", "select all"}));
 }
