@@ -55,6 +55,17 @@ def best(f, loops, n=5):
     return min(times)
 )PY";
 
+// Registers a Google Benchmark named name that runs work, its result kept
+// from the optimiser.
+template <class Work>
+benchmark::internal::Benchmark* registerWork(const char* name, Work work)
+{
+    return benchmark::RegisterBenchmark(name, [work](benchmark::State& state) {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(work());
+    });
+}
+
 // The statistic a repeated benchmark reports as "best": its fastest round,
 // as the Python peers report min() of theirs.
 inline double fastestRound(const std::vector<double>& rounds)

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <malloc.h>
+#include <unistd.h>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -93,6 +95,18 @@ inline void printGoal(const char* what, bool met, const QString& numbers)
     std::printf("%-66s %s  (%s)\n", what, met ? "met" : "NOT MET", numbers.toUtf8().constData());
 }
 
+// The resident memory of this process in MB, after the allocator has given
+// back what it holds free (so that growth is what is still in use).
+inline double residentMB()
+{
+    malloc_trim(0);
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
 // Runs the event loop until done() holds; false when timeoutMs passed first.
 inline bool runEventsUntil(const std::function<bool()>& done, int timeoutMs)
 {
@@ -126,6 +140,15 @@ public:
     {
         mLast = mLongest = mLongestEnd = 0;
         mClock.start();
+        mTicks.start();
+    }
+    // Between pause and resume the loop is not watched: for work of the
+    // benchmark's own that stands in the loop's way (a peer measured on the
+    // same thread), not the program's.
+    void pause() { mTicks.stop(); }
+    void resume()
+    {
+        mLast = mClock.elapsed();
         mTicks.start();
     }
     // The longest gap in milliseconds.

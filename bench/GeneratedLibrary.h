@@ -10,7 +10,9 @@
 
 #include "LibraryGenerator.h"
 
+#include "core/PictureService.h"
 #include "core/gui/PictureUtilities.h"
+#include "core/gui/QtPictureService.h"
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
@@ -21,9 +23,12 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLinearGradient>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 
 // Book n's cover: a small JPEG of its own, between 120 x 180 and 200 x 300,
 // a gradient between two colours of its own with a light band at a height
@@ -42,6 +47,24 @@ inline QByteArray generatedCover(int n)
     return ZNTCoreLib::zntPictureEncoded(picture, "jpeg", 70);
 }
 
+// The arguments "[books] [library folder]" of a benchmark on a generated
+// library: the number of books (100,000 unless given) and the folder
+// (made when missing; temporary's when none is given).
+struct GeneratedLibraryArguments {
+    int total = 100000;
+    QString folder;
+};
+
+inline GeneratedLibraryArguments generatedLibraryArguments(int argc, char** argv, const QTemporaryDir& temporary)
+{
+    GeneratedLibraryArguments arguments;
+    if (argc > 1)
+        arguments.total = std::atoi(argv[1]);
+    arguments.folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
+    QDir().mkpath(arguments.folder);
+    return arguments;
+}
+
 // How many books of library have a cover stored (a picture that is not
 // NULL): a cover set without the picture service installed stores none.
 inline qint64 storedCovers(AppDatabase& library)
@@ -50,6 +73,25 @@ inline qint64 storedCovers(AppDatabase& library)
         "SELECT count(*) FROM resource JOIN pictures ON pictures.id = resource.pictureID "
         "WHERE pictures.picture IS NOT NULL"));
     return rows && !rows->atEnd() ? rows->value(0).toLongLong() : 0;
+}
+
+// What a benchmark over a generated library reads as it starts: the number
+// of books (its first argument, 100,000 by default) and the library's
+// folder (its second, else fallbackFolder). Installs the picture service
+// as the program does at start-up: without it no cover is stored. After
+// the application object is made.
+struct GeneratedLibraryRun {
+    int total = 100000;
+    QString folder;
+};
+inline GeneratedLibraryRun startGeneratedLibraryRun(int argc, char** argv, const QString& fallbackFolder)
+{
+    installPictureService(std::make_shared<QtPictureService>());
+    GeneratedLibraryRun run;
+    if (argc > 1)
+        run.total = std::atoi(argv[1]);
+    run.folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : fallbackFolder;
+    return run;
 }
 
 // The library in folder, holding total books; an empty folder is filled
@@ -66,8 +108,11 @@ inline AppDatabaseRef openEmptyLibrary(const QString& folder)
     return library;
 }
 
+// dress, when given, adds what a benchmark needs beyond the generator's
+// books (reviews, say) to book n before it is stored.
 inline AppDatabaseRef openGeneratedLibrary(const char* bench, const QString& folder, int total,
-                                           const LibraryGenerator& generator, int coveredBooks)
+                                           const LibraryGenerator& generator, int coveredBooks,
+                                           const std::function<void(int n, const AppBookRef& book)>& dress = {})
 {
     auto library = std::make_shared<AppDatabase>();
     if (!library->connect(AppDatabase::libraryConnector(FolderItem(folder)))) {
@@ -86,6 +131,8 @@ inline AppDatabaseRef openGeneratedLibrary(const char* bench, const QString& fol
         QList<AppBookRef> batch = generator.books(first, std::min(1000, total - first));
         for (int i = 0; i < batch.size() && first + i < coveredBooks; ++i)
             batch[i]->book()->setCover(generatedCover(first + i));
+        for (int i = 0; dress && i < batch.size(); ++i)
+            dress(first + i, batch[i]);
         library->updateBooks(batch);
     }
     std::printf("library of %u books, %lld with a stored cover, made in %.1f s (not measured)\n",

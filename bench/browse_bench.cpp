@@ -22,9 +22,7 @@
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
 
-#include "core/PictureService.h"
 #include "core/gui/PictureUtilities.h"
-#include "core/gui/QtPictureService.h"
 #include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
@@ -45,20 +43,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <malloc.h>
-#include <unistd.h>
 
 namespace {
-
-double residentMB()
-{
-    malloc_trim(0);
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
 
 void goal(const char* what, bool met, const QString& figures)
 {
@@ -332,11 +318,8 @@ int main(int argc, char** argv)
 {
     useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
     QApplication app(argc, argv);
-    // As the program does at start-up: without it no cover is stored.
-    installPictureService(std::make_shared<QtPictureService>());
-    const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
     QTemporaryDir temporary;
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
+    const auto [total, folder] = startGeneratedLibraryRun(argc, argv, temporary.path());
 
     LibraryGenerator::Options options;
     options.authors = 30000;

@@ -62,7 +62,8 @@ wrk_rate() {
 
 # nginx in the foreground over the folder root, with the given "types"
 # entries, on a port of its own (in nginx_port). Folders that the
-# unprivileged server must pass through follow the types.
+# unprivileged server must pass through follow the types. Lines in
+# nginx_server_extra, when set, go into the server block.
 start_nginx() {
     local root=$1 types=$2
     shift 2
@@ -89,6 +90,7 @@ http {
     server {
         listen 127.0.0.1:$nginx_port;
         root $root;
+        ${nginx_server_extra:-}
     }
 }
 CONF

@@ -16,6 +16,7 @@
 // is, without adding books; FOLVANE_RESOURCES may name the resource folder,
 // else the source tree's is used)
 #include "LibraryGenerator.h"
+#include "PlainSqlite.h"
 
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabase.h"
@@ -31,7 +32,6 @@
 #include <ctime>
 #include <functional>
 #include <malloc.h>
-#include <sqlite3.h>
 #include <unistd.h>
 #include <vector>
 
@@ -86,36 +86,10 @@ double residentBytes()
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) : 0;
 }
 
-struct PlainRow {
-    qint64 id = 0;
-    QString uid, title, sort, type, genre, language, date;
-    double rating = 0;
-    qint64 status = 0;
-    QString audience, rightsHolder;
-    qint64 pictureID = 0;
-};
-
-QString textColumn(sqlite3_stmt* s, int column)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, column)), sqlite3_column_bytes(s, column));
-}
-
 // Plain prepared sqlite3: the whole list's SELECT, every row into Qt values.
 qsizetype plainWholeList(sqlite3* db)
 {
-    sqlite3_stmt* select = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT * from resource ORDER BY sort ASC", -1, &select, nullptr) != SQLITE_OK)
-        return 0;
-    std::vector<PlainRow> rows;
-    while (sqlite3_step(select) == SQLITE_ROW) {
-        rows.push_back(PlainRow{sqlite3_column_int64(select, 0), textColumn(select, 1), textColumn(select, 2),
-                                textColumn(select, 3), textColumn(select, 4), textColumn(select, 5),
-                                textColumn(select, 6), textColumn(select, 7), sqlite3_column_double(select, 8),
-                                sqlite3_column_int64(select, 9), textColumn(select, 10), textColumn(select, 11),
-                                sqlite3_column_int64(select, 12)});
-    }
-    sqlite3_finalize(select);
-    return qsizetype(rows.size());
+    return qsizetype(std::max<qint64>(0, plainResourceRows(db, "SELECT * from resource ORDER BY sort ASC")));
 }
 
 std::shared_ptr<AppDatabase> open(const QString& folder)

@@ -10,13 +10,14 @@ build=${1:-build-fuzz}
 seconds=${2:-300}
 atOnce=${3:-3}
 scratch=$(mktemp -d /tmp/folvane-fuzz.XXXXXX)
-targets=(rtf plist http_request http_uri http_multipart xml_metadata zip_index epub_package mobi_header)
+targets=(rtf plist json http_request http_uri http_multipart xml_metadata zip_index epub_package mobi_header)
 
 run() {
     local t=$1 dict=()
     case $t in
         rtf) dict=(-dict=fuzz/rtf.dict) ;;
         plist|xml_metadata|epub_package) dict=(-dict=fuzz/xml.dict) ;;
+        json) dict=(-dict=fuzz/json.dict) ;;
     esac
     mkdir -p "$scratch/$t"
     "$build/bin/${t}_fuzz" "$scratch/$t" "fuzz/corpus/$t" "${dict[@]}" -max_total_time="$seconds" -timeout=25 \

@@ -1,7 +1,9 @@
 // The metadata documents on arbitrary bytes: the XML tree, an OPF package
 // and an NCX file. Reading may refuse a document but must never crash, and
 // what is read must write out as a document that reads back and writes out
-// the same again (metadata.opf is read and rewritten on every edit).
+// the same again (metadata.opf is read and rewritten on every edit). What
+// the scanner of plain UTF-8 reads, QXmlStreamReader's reading must read
+// into the same tree.
 #include "ebook/metadata/XmlNode.h"
 #include "ebook/metadata/ZNTNCXPackage.h"
 #include "ebook/metadata/ZNTOPFPackage.h"
@@ -55,6 +57,11 @@ void readNcx(const QString& text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (const auto scanned = XmlNode::testOnlyScanned(bytes)) {
+        const auto read = XmlNode::testOnlyStreamRead(bytes);
+        if (!read || read->testOnlyOutline() != scanned->testOnlyOutline())
+            std::abort();
+    }
     if (const auto tree = XmlNode::parse(bytes)) {
         const QByteArray written = tree->toBytes();
         const auto again = XmlNode::parse(written);

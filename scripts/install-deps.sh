@@ -22,6 +22,8 @@ packages=(
     # book containers: archives, MOBI/Kindle and CHM read in-process; unar
     # for what libarchive refuses; the DjVu tools for DjVu pages
     libarchive-dev libmobi-dev libchm-dev unar djvulibre-bin
+    # spell checking of the text areas, and the dictionary its tests check with
+    libhunspell-dev hunspell-en-us
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     # desktop registration: the desktop file checker and the MIME database,

@@ -1,20 +1,47 @@
 #include "core/Dictionary.h"
 
+#include "core/HeldVariant.h"
 #include "core/Variant.h"
 #include "core/ZNTException.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
+
+Dictionary::Data* Dictionary::p_allocate(qsizetype room)
+{
+    static_assert(sizeof(Data) % alignof(Entry) == 0 && alignof(Entry) >= alignof(size_t));
+    void* block = ::operator new(sizeof(Data) + size_t(room) * (sizeof(Entry) + sizeof(size_t)));
+    Data* data = new (block) Data();
+    data->room = room;
+    data->entries = reinterpret_cast<Entry*>(data + 1);
+    data->hashes = reinterpret_cast<size_t*>(data->entries + room);
+    return data;
+}
+
+void Dictionary::p_destroy(Data* data)
+{
+    for (qsizetype i = 0; i < data->count; ++i) {
+        HeldVariant::drop(data->entries[i].first);
+        HeldVariant::drop(data->entries[i].second);
+    }
+    ::operator delete(data->grown);
+    data->~Data();
+    ::operator delete(data);
+}
 
 Dictionary Dictionary::create()
 {
-    return Dictionary(std::make_shared<Data>());
+    return Dictionary(p_allocate(kFirstRoom));
 }
 
 Dictionary Dictionary::fromVariant(const QVariant& v)
 {
+    if (const Dictionary* held = HeldVariant::get<Dictionary>(v))
+        return *held;
     if (v.metaType() == QMetaType::fromType<Dictionary>())
         return v.value<Dictionary>();
     return Dictionary();
@@ -24,7 +51,7 @@ QVariant Dictionary::toVariant() const
 {
     if (!d)
         return QVariant();
-    return QVariant::fromValue(*this);
+    return HeldVariant::make(Dictionary(*this));
 }
 
 QString Dictionary::keyToken(const QVariant& key)
@@ -227,18 +254,18 @@ size_t foldedHash(QStringView text)
 
 size_t Dictionary::keyHash(const QVariant& key)
 {
-    if (key.metaType().id() != QMetaType::QString)
-        return qHash(keyToken(key));
-    return foldedHash(*static_cast<const QString*>(key.constData()));
+    if (const QString* text = HeldVariant::text(key))
+        return foldedHash(*text);
+    return qHash(keyToken(key));
 }
 
 bool Dictionary::sameKey(const QVariant& a, const QVariant& b)
 {
-    const bool aText = a.metaType().id() == QMetaType::QString;
-    const bool bText = b.metaType().id() == QMetaType::QString;
+    const QString* aText = HeldVariant::text(a);
+    const QString* bText = HeldVariant::text(b);
     if (aText && bText)
-        return foldedEqual(*static_cast<const QString*>(a.constData()), *static_cast<const QString*>(b.constData()));
-    if (aText != bText)
+        return foldedEqual(*aText, *bText);
+    if (aText || bText)
         return false;
     return keyToken(a) == keyToken(b);
 }
@@ -252,14 +279,14 @@ qsizetype Dictionary::positionOf(const QVariant& key, size_t hash) const
         const auto it = d->index.constFind(hash);
         if (it == d->index.cend())
             return -1;
-        if (sameKey(d->entries.at(*it).first, key))
+        if (sameKey(d->entries[*it].first, key))
             return *it;
         from = *it + 1;                              // another key with the same hash
     }
-    const size_t* hashes = d->hashes.data();
-    const qsizetype n = d->hashes.size();
+    const size_t* hashes = d->hashes;
+    const qsizetype n = d->count;
     for (qsizetype i = from; i < n; ++i) {
-        if (hashes[i] == hash && sameKey(d->entries.at(i).first, key))
+        if (hashes[i] == hash && sameKey(d->entries[i].first, key))
             return i;
     }
     return -1;
@@ -268,16 +295,16 @@ qsizetype Dictionary::positionOf(const QVariant& key, size_t hash) const
 void Dictionary::rebuildIndex()
 {
     d->index.clear();
-    if (d->entries.size() <= kIndexThreshold)
+    if (d->count <= kIndexThreshold)
         return;
-    for (qsizetype i = 0; i < d->hashes.size(); ++i)
-        if (!d->index.contains(d->hashes.at(i)))
-            d->index.insert(d->hashes.at(i), i);     // the first position of a hash
+    for (qsizetype i = 0; i < d->count; ++i)
+        if (!d->index.contains(d->hashes[i]))
+            d->index.insert(d->hashes[i], i);     // the first position of a hash
 }
 
 qsizetype Dictionary::count() const
 {
-    return d ? d->entries.size() : 0;
+    return d ? d->count : 0;
 }
 
 bool Dictionary::hasKey(const QVariant& key) const
@@ -290,7 +317,7 @@ QVariant Dictionary::value(const QVariant& key, const QVariant& fallback) const
     if (!d)
         return fallback;
     const qsizetype position = positionOf(key, keyHash(key));
-    return position < 0 ? fallback : d->entries.at(position).second;
+    return position < 0 ? fallback : HeldVariant::copy(d->entries[position].second);
 }
 
 void Dictionary::setValue(const QVariant& key, const QVariant& value)
@@ -299,30 +326,49 @@ void Dictionary::setValue(const QVariant& key, const QVariant& value)
     p_set(Entry(key, value), keyHash(key));
 }
 
-void Dictionary::p_set(Entry&& entry, size_t hash)
+// Entries are relocatable (QVariant is): they move between blocks as bytes.
+void Dictionary::p_makeRoom(qsizetype count)
 {
     Data& data = *d;
+    if (count <= data.room)
+        return;
+    const qsizetype room = std::max({count, data.room * 2, kFirstRoom * 2});
+    void* grown = ::operator new(size_t(room) * (sizeof(Entry) + sizeof(size_t)));
+    auto* entries = static_cast<Entry*>(grown);
+    auto* hashes = reinterpret_cast<size_t*>(entries + room);
+    std::memcpy(static_cast<void*>(entries), static_cast<const void*>(data.entries), size_t(data.count) * sizeof(Entry));
+    std::memcpy(hashes, data.hashes, size_t(data.count) * sizeof(size_t));
+    ::operator delete(data.grown);
+    data.grown = grown;
+    data.entries = entries;
+    data.hashes = hashes;
+    data.room = room;
+}
+
+void Dictionary::p_set(Entry&& entry, size_t hash)
+{
     const qsizetype position = positionOf(entry.first, hash);
     if (position >= 0) {
-        data.entries[position].second = std::move(entry.second); // the first spelling of the key stays
+        d->entries[position].second = std::move(entry.second); // the first spelling of the key stays
         return;
     }
-    data.entries.append(std::move(entry));
-    data.hashes.append(hash);
-    if (data.entries.size() > kIndexThreshold) {
+    p_makeRoom(d->count + 1);
+    Data& data = *d;
+    new (data.entries + data.count) Entry(std::move(entry));
+    data.hashes[data.count] = hash;
+    ++data.count;
+    if (data.count > kIndexThreshold) {
         if (data.index.isEmpty())
             rebuildIndex();
         else if (!data.index.contains(hash))
-            data.index.insert(hash, data.entries.size() - 1);
+            data.index.insert(hash, data.count - 1);
     }
 }
 
 Dictionary Dictionary::fromEntries(std::span<Entry> entries, std::span<const size_t> hashes)
 {
-    Dictionary out = create();
+    Dictionary out(p_allocate(qsizetype(entries.size())));
     Data& data = *out.d;
-    data.entries.reserve(qsizetype(entries.size()));
-    data.hashes.reserve(qsizetype(entries.size()));
     const bool hashed = hashes.size() == entries.size();
     // One bit per hash seen: a key whose bit is clear cannot be there yet,
     // so most members are appended without a search.
@@ -330,9 +376,9 @@ Dictionary Dictionary::fromEntries(std::span<Entry> entries, std::span<const siz
     for (size_t i = 0; i < entries.size(); ++i) {
         const size_t hash = hashed ? hashes[i] : keyHash(entries[i].first);
         const quint64 bit = quint64(1) << (hash & 63);
-        if ((seen & bit) == 0 && data.entries.size() < kIndexThreshold) {
-            data.entries.append(std::move(entries[i]));
-            data.hashes.append(hash);
+        if ((seen & bit) == 0 && data.count < kIndexThreshold) {
+            new (data.entries + data.count) Entry(std::move(entries[i]));
+            data.hashes[data.count++] = hash;
         } else {
             out.p_set(std::move(entries[i]), hash);
         }
@@ -341,14 +387,14 @@ Dictionary Dictionary::fromEntries(std::span<Entry> entries, std::span<const siz
     return out;
 }
 
-bool Dictionary::p_allDifferent(const QList<Entry>& entries, std::span<const size_t> hashes)
+bool Dictionary::p_allDifferent(const Entry* entries, std::span<const size_t> hashes)
 {
     quint64 seen = 0;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const quint64 bit = quint64(1) << (hashes[size_t(i)] & 63);
+    for (size_t i = 0; i < hashes.size(); ++i) {
+        const quint64 bit = quint64(1) << (hashes[i] & 63);
         if (seen & bit) {
-            for (qsizetype j = 0; j < i; ++j) {
-                if (hashes[size_t(j)] == hashes[size_t(i)] && sameKey(entries.at(j).first, entries.at(i).first))
+            for (size_t j = 0; j < i; ++j) {
+                if (hashes[j] == hashes[i] && sameKey(entries[j].first, entries[i].first))
                     return false;
             }
         }
@@ -359,18 +405,27 @@ bool Dictionary::p_allDifferent(const QList<Entry>& entries, std::span<const siz
 
 Dictionary Dictionary::fromEntries(QList<Entry>&& entries, std::span<const size_t> hashes)
 {
-    QVarLengthArray<size_t, kInlineHashes> computed;
-    if (hashes.size() != size_t(entries.size())) {
-        computed.reserve(entries.size());
-        for (const Entry& e : std::as_const(entries))
-            computed.append(keyHash(e.first));
-        hashes = std::span<const size_t>(computed.data(), size_t(computed.size()));
+    QList<Entry> taken = std::move(entries);
+    return fromEntries(std::span<Entry>(taken.data(), size_t(taken.size())), hashes);
+}
+
+Dictionary Dictionary::p_fromRelocated(Entry* entries, const size_t* hashes, qsizetype count)
+{
+    Dictionary out(p_allocate(count));
+    Data& data = *out.d;
+    if (count == 0)
+        return out; // the caller may have no storage at all
+    if (count <= kIndexThreshold && p_allDifferent(entries, std::span<const size_t>(hashes, size_t(count)))) {
+        std::memcpy(static_cast<void*>(data.entries), static_cast<const void*>(entries), size_t(count) * sizeof(Entry));
+        std::memcpy(data.hashes, hashes, size_t(count) * sizeof(size_t));
+        data.count = count;
+        return out;
     }
-    if (entries.size() > kIndexThreshold || !p_allDifferent(entries, hashes))
-        return fromEntries(std::span<Entry>(entries.data(), size_t(entries.size())), hashes);
-    Dictionary out = create();
-    out.d->entries = std::move(entries);
-    out.d->hashes.append(hashes.data(), qsizetype(hashes.size()));
+    // Repeated keys, or enough entries for an index: one at a time.
+    for (qsizetype i = 0; i < count; ++i) {
+        out.p_set(std::move(entries[i]), hashes[i]);
+        std::destroy_at(entries + i);
+    }
     return out;
 }
 
@@ -381,9 +436,13 @@ bool Dictionary::remove(const QVariant& key)
     const qsizetype position = positionOf(key, keyHash(key));
     if (position < 0)
         return false;
-    d->entries.removeAt(position);
-    d->hashes.remove(position);
-    if (!d->index.isEmpty())
+    Data& data = *d;
+    std::destroy_at(data.entries + position);
+    const size_t after = size_t(data.count - position - 1);
+    std::memmove(static_cast<void*>(data.entries + position), static_cast<const void*>(data.entries + position + 1), after * sizeof(Entry));
+    std::memmove(data.hashes + position, data.hashes + position + 1, after * sizeof(size_t));
+    --data.count;
+    if (!data.index.isEmpty())
         rebuildIndex();
     return true;
 }
@@ -391,22 +450,22 @@ bool Dictionary::remove(const QVariant& key)
 void Dictionary::clear()
 {
     Data& data = mutableData();
-    data.entries.clear();
-    data.hashes.clear();
+    const qsizetype count = std::exchange(data.count, 0);
+    std::destroy_n(data.entries, count);
     data.index.clear();
 }
 
 const Dictionary::Entry& Dictionary::at(qsizetype i) const
 {
-    if (!d || i < 0 || i >= d->entries.size())
+    if (!d || i < 0 || i >= d->count)
         throw ZNTCoreLib::ZNTException(-108, QStringLiteral("Dictionary entry %1 is out of range.").arg(i));
-    return d->entries.at(i);
+    return d->entries[i];
 }
 
 void Dictionary::setValueAt(qsizetype i, QVariant value)
 {
     Data& data = mutableData();
-    if (i < 0 || i >= data.entries.size())
+    if (i < 0 || i >= data.count)
         throw ZNTCoreLib::ZNTException(-108, QStringLiteral("Dictionary entry %1 is out of range.").arg(i));
     data.entries[i].second = std::move(value);
 }
@@ -414,22 +473,18 @@ void Dictionary::setValueAt(qsizetype i, QVariant value)
 QVariantList Dictionary::keys() const
 {
     QVariantList out;
-    if (d) {
-        out.reserve(d->entries.size());
-        for (const Entry& e : d->entries)
-            out.append(e.first);
-    }
+    out.reserve(count());
+    for (const Entry& e : *this)
+        out.append(e.first);
     return out;
 }
 
 QVariantList Dictionary::values() const
 {
     QVariantList out;
-    if (d) {
-        out.reserve(d->entries.size());
-        for (const Entry& e : d->entries)
-            out.append(e.second);
-    }
+    out.reserve(count());
+    for (const Entry& e : *this)
+        out.append(e.second);
     return out;
 }
 
@@ -457,15 +512,20 @@ Dictionary Dictionary::clone() const
 {
     if (!d)
         return Dictionary();
-    // Plain values are copied with the list at once; only nested
-    // dictionaries and lists need copies of their own.
-    auto copy = std::make_shared<Data>(*d);
-    copy->entries.detach();
-    for (Entry& e : copy->entries) {
-        if (holdsNested(e.second))
-            e.second = deepCopy(e.second);
+    // Plain values are copied as they are; only nested dictionaries and
+    // lists need copies of their own.
+    Dictionary copy(p_allocate(d->count));
+    Data& data = *copy.d;
+    std::uninitialized_copy_n(d->entries, d->count, data.entries);
+    std::memcpy(data.hashes, d->hashes, size_t(d->count) * sizeof(size_t));
+    data.count = d->count;
+    data.index = d->index;
+    for (qsizetype i = 0; i < data.count; ++i) {
+        QVariant& value = data.entries[i].second;
+        if (holdsNested(value))
+            value = deepCopy(value);
     }
-    return Dictionary(std::move(copy));
+    return copy;
 }
 
 QVariant Dictionary::cloneValue(const QVariant& value)
@@ -473,14 +533,12 @@ QVariant Dictionary::cloneValue(const QVariant& value)
     return holdsNested(value) ? deepCopy(value) : value;
 }
 
-static const QList<Dictionary::Entry> kNoEntries;
-
 QList<Dictionary::Entry>::const_iterator Dictionary::begin() const
 {
-    return d ? d->entries.cbegin() : kNoEntries.cbegin();
+    return QList<Entry>::const_iterator(d ? d->entries : nullptr);
 }
 
 QList<Dictionary::Entry>::const_iterator Dictionary::end() const
 {
-    return d ? d->entries.cend() : kNoEntries.cend();
+    return QList<Entry>::const_iterator(d ? d->entries + d->count : nullptr);
 }

@@ -15,9 +15,8 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
-#include <QVarLengthArray>
 #include <QVariant>
-#include <memory>
+#include <atomic>
 #include <span>
 #include <utility>
 
@@ -26,6 +25,26 @@ public:
     using Entry = std::pair<QVariant, QVariant>;
 
     Dictionary() = default;                 // null
+    Dictionary(const Dictionary& other) noexcept : d(other.d) { p_retain(); }
+    Dictionary(Dictionary&& other) noexcept : d(std::exchange(other.d, nullptr)) {}
+    Dictionary& operator=(const Dictionary& other) noexcept
+    {
+        Dictionary copy(other);
+        std::swap(d, copy.d);
+        return *this;
+    }
+    Dictionary& operator=(Dictionary&& other) noexcept
+    {
+        Dictionary moved(std::move(other)); // other is left null, as a moved-from handle is
+        std::swap(d, moved.d);
+        return *this;
+    }
+    ~Dictionary()
+    {
+        if (d && d->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            p_destroy(d);
+    }
+
     static Dictionary create();             // empty
     // What setValue() of each entry in turn makes (a key repeated in another
     // letter case keeps its first spelling and its last value), in one go,
@@ -43,7 +62,7 @@ public:
 
     bool isNull() const { return !d; }
     bool isSameObject(const Dictionary& other) const { return d == other.d; }
-    const void* identity() const { return d.get(); } // nullptr for a null handle
+    const void* identity() const { return d; } // nullptr for a null handle
 
     qsizetype count() const;                // 0 for a null handle
     bool isEmpty() const { return count() == 0; }
@@ -76,31 +95,53 @@ public:
     static QString keyToken(const QVariant& key);
 
 private:
+    friend class JsonTreeBuilder;
+
     // Each entry's key hash sits beside it, so a look-up compares integers
     // and allocates nothing; small dictionaries (a record's columns) are
     // scanned, larger ones also keep an index from hash to the first
-    // position holding it. The hashes of a small dictionary live in its
-    // own block: one allocation fewer per dictionary.
+    // position holding it.
+    // The shared state, the entries and their hashes are one block: the
+    // header, then room for that many entries, then as many hashes. One
+    // made at its size (a reader's object) costs one allocation; one that
+    // outgrows its room moves the entries and hashes to a block of their
+    // own, the header staying where the handles point.
     static constexpr qsizetype kIndexThreshold = 24;
-    static constexpr qsizetype kInlineHashes = 6;
+    static constexpr qsizetype kFirstRoom = 4;   // of create()
     struct Data {
-        QList<Entry> entries;
-        QVarLengthArray<size_t, kInlineHashes> hashes; // keyHash of each entry's key
+        std::atomic<int> ref{1};             // handles
+        qsizetype count = 0;
+        qsizetype room = 0;                  // entries there is space for
+        Entry* entries = nullptr;            // in the block or in grown
+        size_t* hashes = nullptr;            // keyHash of each entry's key
+        void* grown = nullptr;               // the entries' own block, once outgrown
         QHash<size_t, qsizetype> index;      // only above kIndexThreshold entries
     };
     static size_t keyHash(const QVariant& key);
     static bool sameKey(const QVariant& a, const QVariant& b);
     qsizetype positionOf(const QVariant& key, size_t hash) const;
-    explicit Dictionary(std::shared_ptr<Data> data) : d(std::move(data)) {}
+    explicit Dictionary(Data* data) : d(data) {}
+    static Data* p_allocate(qsizetype room);
+    static void p_destroy(Data* data);
+    void p_retain() const
+    {
+        if (d)
+            d->ref.fetch_add(1, std::memory_order_relaxed);
+    }
     Data& mutableData();
     void p_set(Entry&& entry, size_t hash); // requires a handle
+    void p_makeRoom(qsizetype count);
     void rebuildIndex();
-    static bool p_allDifferent(const QList<Entry>& entries, std::span<const size_t> hashes);
+    static bool p_allDifferent(const Entry* entries, std::span<const size_t> hashes);
+    // What fromEntries() makes of count entries lying in the caller's
+    // storage, which they are moved out of as their bytes (QVariant is
+    // relocatable): afterwards the caller neither uses nor destroys them.
+    static Dictionary p_fromRelocated(Entry* entries, const size_t* hashes, qsizetype count);
 
-    std::shared_ptr<Data> d;
+    Data* d = nullptr;
 };
 
-// A handle moves as its bytes (a shared_ptr does), so a QVariant holds it
-// in place instead of in a block of its own.
+// A handle moves as its bytes (a pointer), so a QVariant holds it in place
+// instead of in a block of its own.
 Q_DECLARE_TYPEINFO(Dictionary, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(Dictionary)

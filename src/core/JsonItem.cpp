@@ -1,7 +1,8 @@
 #include "core/JsonItem.h"
 
+#include "core/JsonScanner.h"
 #include "core/JsonTexts.h"
-#include "core/TextBlocks.h"
+#include "core/JsonTreeBuilder.h"
 #include "core/Variant.h"
 #include "core/ZNTObject.h"
 
@@ -17,10 +18,9 @@
 #include <vector>
 
 // The JSON parser stays inside this source: its headers are large. Its
-// string scanning uses SSE2, which every x86-64 processor has.
-#if defined(__SSE2__)
-#define RAPIDJSON_SSE2
-#endif
+// SSE2 string scanning is left off: that of this version takes the control
+// characters 0x1A-0x1F for plain text, so that the parser would accept them
+// raw inside a text and the writer would write them unescaped.
 #include <rapidjson/error/en.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/reader.h>
@@ -29,202 +29,83 @@
 
 namespace {
 
-using JsonTexts::Name;
 using JsonTexts::NameCache;
-using JsonTexts::isAscii;
-using JsonTexts::sameAscii;
 
-// A variant holding the value, moved in: QVariant's own constructors copy
-// it, which costs a shared text or container a reference count taken and
-// given back.
-template <class T>
-QVariant movedIntoVariant(T&& value)
-{
-    QVariant out{QMetaType::fromType<std::decay_t<T>>()};
-    *static_cast<std::decay_t<T>*>(out.data()) = std::move(value);
-    return out;
-}
-
-// Builds the item from the parser's events with a stack of open containers,
-// so that nesting costs heap, never call stack. An object's members are
-// collected and made one dictionary when it closes.
-class TreeBuilder {
+// Feeds the full parser's events to the tree builder, refusing what the
+// builder or the encoding rules refuse.
+class ParserEvents {
 public:
-    enum class Refusal { None, TooDeep, LoneSurrogate };
+    enum class Refusal { None, TooDeep, LoneSurrogate, NumberTooBig };
 
     // mayHoldSurrogate: the input has a "\uD" escape, which may stand for
     // half a surrogate pair; without one no text needs that check.
-    TreeBuilder(NameCache& names, bool mayHoldSurrogate) : mNames(names), mCheckSurrogates(mayHoldSurrogate) {}
+    ParserEvents(JsonTreeBuilder& builder, bool mayHoldSurrogate) : mBuilder(builder), mCheckSurrogates(mayHoldSurrogate) {}
 
-    bool Null() { return p_add(QVariant()); }
-    bool Bool(bool b) { return p_add(QVariant(b)); }
-    bool Int(int i) { return p_add(QVariant(qint64(i))); }
-    bool Uint(unsigned u) { return p_add(QVariant(qint64(u))); }
-    bool Int64(int64_t i) { return p_add(QVariant(qint64(i))); }
-    bool Uint64(uint64_t u)
+    bool Null() { mBuilder.null(); return true; }
+    bool Bool(bool b) { mBuilder.boolean(b); return true; }
+    // Numbers come as their text (the parser's own conversion to double
+    // is not exact for every one), and become values as the quick
+    // scanner's do.
+    bool Int(int) { return false; }
+    bool Uint(unsigned) { return false; }
+    bool Int64(int64_t) { return false; }
+    bool Uint64(uint64_t) { return false; }
+    bool Double(double) { return false; }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool)
     {
-        if (u <= uint64_t(std::numeric_limits<qint64>::max()))
-            return p_add(QVariant(qint64(u)));
-        return p_add(QVariant(quint64(u)));
+        if (mBuilder.number(text, qsizetype(length)))
+            return true;
+        mRefusal = Refusal::NumberTooBig;
+        return false;
     }
-    bool Double(double d) { return p_add(QVariant(d)); }
-    bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; } // not asked for
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
-        if (mCheckSurrogates && p_holdsSurrogate(text, length)) {
-            mRefusal = Refusal::LoneSurrogate;
+        if (!p_wellFormed(text, length))
             return false;
-        }
-        Name* name = std::exchange(mValueName, nullptr);
-        if (!name || !name->remembers || name->valueMisses > Name::kMaxMisses || length > kMaxRememberedValue)
-            return p_add(movedIntoVariant(mTexts.text(text, qsizetype(length))));
-        if (sameAscii(text, qsizetype(length), name->lastValue)) {
-            name->valueMisses = std::max(0, name->valueMisses - 1);
-            return p_add(QVariant(name->lastValue));
-        }
-        QString value = mTexts.text(text, qsizetype(length));
-        ++name->valueMisses;
-        if (isAscii(text, qsizetype(length)))
-            name->lastValue = QString(value.constData(), value.size()); // its own: keeps no block alive
-        return p_add(movedIntoVariant(std::move(value)));
+        mBuilder.text(text, qsizetype(length));
+        return true;
     }
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
-        if (mCheckSurrogates && p_holdsSurrogate(text, length)) {
-            mRefusal = Refusal::LoneSurrogate;
+        if (!p_wellFormed(text, length))
             return false;
-        }
-        Frame& top = mOpen[mDepth - 1];
-        Name* expected = top.key ? top.key->next : top.firstKey;
-        Name* name = expected;
-        if (!expected || !sameAscii(text, qsizetype(length), expected->string())) {
-            const QByteArrayView bytes(text, qsizetype(length));
-            name = mNames.find(bytes);
-            if (!name) {
-                mOtherNames.push_back(NameCache::nameOf(bytes));
-                name = &mOtherNames.back();
-            } else if (!top.key) {
-                top.firstKey = name;
-            } else if (top.key->remembers) {
-                top.key->next = name;
-            }
-        }
-        top.key = name;
-        mValueName = name; // for the value, when it is a text
+        mBuilder.key(QByteArrayView(text, qsizetype(length)));
         return true;
     }
-    bool StartObject() { return p_open(true); }
-    bool EndObject(rapidjson::SizeType) { return p_close(); }
-    bool StartArray() { return p_open(false); }
-    bool EndArray(rapidjson::SizeType) { return p_close(); }
+    bool StartObject() { return p_opened(mBuilder.startObject()); }
+    bool EndObject(rapidjson::SizeType) { mBuilder.endObject(); return true; }
+    bool StartArray() { return p_opened(mBuilder.startArray()); }
+    bool EndArray(rapidjson::SizeType) { mBuilder.endArray(); return true; }
 
     Refusal refusal() const { return mRefusal; }
-    bool hasRoot() const { return mHasRoot; }
-    QVariant takeRoot() { return std::move(mRoot); }
-    bool rootIsObject() const { return mRootIsObject; }
-    bool rootIsArray() const { return mRootIsArray; }
 
 private:
-    // One open container. Its members or elements are collected in a list
-    // that becomes the container's own when it closes; the next container
-    // at that depth starts with room for as many.
-    struct Frame {
-        bool object = false;
-        QList<Dictionary::Entry> members; // an object's, in order
-        std::vector<size_t> hashes;       // of the members' names
-        QVariantList elements;            // an array's
-        qsizetype lastCount = 0;          // of the last container closed at this depth
-        Name* owner = nullptr;            // the kept name whose value the container is
-        Name* key = nullptr;              // the member name read last, whose value comes or came
-        Name* firstKey = nullptr;         // the first member name of the last object at this depth
-    };
-
-    bool p_open(bool object)
+    bool p_opened(bool opened)
     {
-        if (mDepth >= JsonItem::kMaxDepth) {
+        if (!opened)
             mRefusal = Refusal::TooDeep;
-            return false;
-        }
-        if (mDepth == mOpen.size())
-            mOpen.emplaceBack();
-        Frame& frame = mOpen[mDepth++];
-        frame.object = object;
-        frame.key = nullptr;
-        frame.owner = mValueName && mValueName->remembers ? mValueName : nullptr;
-        const qsizetype room = frame.owner ? frame.owner->members : frame.lastCount;
-        if (object)
-            frame.members.reserve(room);
-        else
-            frame.elements.reserve(room);
-        mValueName = nullptr;
-        return true;
-    }
-
-    bool p_close()
-    {
-        Frame& frame = mOpen[--mDepth];
-        if (mDepth == 0) {
-            mRootIsObject = frame.object;
-            mRootIsArray = !frame.object;
-        }
-        frame.lastCount = frame.object ? frame.members.size() : frame.elements.size();
-        if (frame.owner)
-            frame.owner->members = frame.lastCount;
-        QVariant value;
-        if (frame.object) {
-            value = movedIntoVariant(Dictionary::fromEntries(
-                std::exchange(frame.members, {}), std::span<const size_t>(frame.hashes)));
-            frame.hashes.clear();
-        } else {
-            value = movedIntoVariant(std::exchange(frame.elements, {}));
-        }
-        return p_add(std::move(value));
-    }
-
-    bool p_add(QVariant&& value)
-    {
-        mValueName = nullptr;
-        if (mDepth == 0) {
-            mRoot = std::move(value);
-            mHasRoot = true;
-            return true;
-        }
-        Frame& top = mOpen[mDepth - 1];
-        if (top.object) {
-            top.members.emplaceBack(top.key->text, std::move(value));
-            top.hashes.push_back(top.key->hash);
-        } else {
-            top.elements.append(std::move(value));
-        }
-        return true;
+        return opened;
     }
 
     // An escaped low surrogate without its high half passes the parser as
     // the three bytes ED B0..BF xx, which is no UTF-8.
-    static bool p_holdsSurrogate(const char* text, rapidjson::SizeType length)
+    bool p_wellFormed(const char* text, rapidjson::SizeType length)
     {
+        if (!mCheckSurrogates)
+            return true;
         const char* end = text + length;
         for (const char* at = text; (at = static_cast<const char*>(std::memchr(at, 0xED, size_t(end - at))));) {
-            if (at + 1 < end && uchar(at[1]) >= 0xA0)
-                return true;
+            if (at + 1 < end && uchar(at[1]) >= 0xA0) {
+                mRefusal = Refusal::LoneSurrogate;
+                return false;
+            }
             ++at;
         }
-        return false;
+        return true;
     }
 
-    static constexpr rapidjson::SizeType kMaxRememberedValue = 32; // bytes
-
-    NameCache& mNames;
-    TextBlocks mTexts;
-    std::deque<Name> mOtherNames;       // of this parse, that the cache does not keep
+    JsonTreeBuilder& mBuilder;
     const bool mCheckSurrogates;
-    Name* mValueName = nullptr;         // the name just read, until its value comes
-    QList<Frame> mOpen;
-    qsizetype mDepth = 0;
-    QVariant mRoot;
-    bool mHasRoot = false;
-    bool mRootIsObject = false;
-    bool mRootIsArray = false;
     Refusal mRefusal = Refusal::None;
 };
 
@@ -490,7 +371,41 @@ JsonItem JsonItem::fromVariant(const QVariant& value)
 
 JsonItem JsonItem::parse(const QByteArray& utf8, ParseError* error)
 {
-    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+    NameCache::forThisThread().startParse();
+    JsonItem item = p_parseQuickly(utf8);
+    if (item.isNone()) {
+        // Not JSON, or a form the scanner leaves to the full parser, which
+        // reads it or says where and why it is not JSON.
+        return p_parseFully(utf8, error);
+    }
+    if (error)
+        *error = ParseError();
+    return item;
+}
+
+JsonItem JsonItem::testOnlyParseQuickly(const QByteArray& utf8)
+{
+    NameCache::forThisThread().startParse();
+    return p_parseQuickly(utf8);
+}
+
+JsonItem JsonItem::p_parseQuickly(const QByteArray& utf8)
+{
+    JsonTreeBuilder builder(NameCache::forThisThread());
+    if (!JsonScanner::read(utf8, builder))
+        return JsonItem();
+    return p_fromRoot(builder.takeRoot());
+}
+
+JsonItem JsonItem::testOnlyParseFully(const QByteArray& utf8, ParseError* error)
+{
+    NameCache::forThisThread().startParse();
+    return p_parseFully(utf8, error);
+}
+
+JsonItem JsonItem::p_parseFully(const QByteArray& utf8, ParseError* error)
+{
+    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
     rapidjson::Reader reader;
     rapidjson::ParseResult result;
     // Well-formed UTF-8 is checked once, up front; then the parse runs in
@@ -499,9 +414,8 @@ JsonItem JsonItem::parse(const QByteArray& utf8, ParseError* error)
     // the bytes as they are, with the parser's own checks.
     const qsizetype invalid = firstInvalidUtf8(utf8);
     const bool inPlace = invalid < 0 && !utf8.contains('\0');
-    NameCache& names = NameCache::forThisThread();
-    names.startParse();
-    TreeBuilder builder(names, mayEscapeSurrogate(utf8));
+    JsonTreeBuilder builder(NameCache::forThisThread());
+    ParserEvents events(builder, mayEscapeSurrogate(utf8));
     if (invalid >= 0) {
         result.Set(rapidjson::kParseErrorStringInvalidEncoding, size_t(invalid));
     } else if (inPlace) {
@@ -510,25 +424,29 @@ JsonItem JsonItem::parse(const QByteArray& utf8, ParseError* error)
         static thread_local std::vector<char> scratch;
         scratch.assign(utf8.constData(), utf8.constData() + utf8.size() + 1); // with the terminating NUL
         rapidjson::InsituStringStream stream(scratch.data());
-        result = reader.Parse<kFlags | rapidjson::kParseInsituFlag>(stream, builder);
+        result = reader.Parse<kFlags | rapidjson::kParseInsituFlag>(stream, events);
         if (scratch.capacity() > kKeptScratchBytes)
             std::vector<char>().swap(scratch);
     } else {
         rapidjson::MemoryStream stream(utf8.constData(), size_t(utf8.size()));
-        result = reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(stream, builder);
+        result = reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(stream, events);
     }
     if (result.IsError() || !builder.hasRoot()) {
         if (error) {
             rapidjson::ParseErrorCode code = result.Code();
             QString message;
-            switch (builder.refusal()) {
-            case TreeBuilder::Refusal::TooDeep:
+            switch (events.refusal()) {
+            case ParserEvents::Refusal::TooDeep:
                 message = QStringLiteral("Arrays and objects nested deeper than %1 levels.").arg(kMaxDepth);
                 break;
-            case TreeBuilder::Refusal::LoneSurrogate:
+            case ParserEvents::Refusal::LoneSurrogate:
                 code = rapidjson::kParseErrorStringUnicodeSurrogateInvalid;
+                message = QString::fromUtf8(rapidjson::GetParseError_En(code));
+                break;
+            case ParserEvents::Refusal::NumberTooBig:
+                code = rapidjson::kParseErrorNumberTooBig;
                 [[fallthrough]];
-            case TreeBuilder::Refusal::None:
+            case ParserEvents::Refusal::None:
                 message = QString::fromUtf8(rapidjson::GetParseError_En(code));
                 break;
             }
@@ -540,11 +458,14 @@ JsonItem JsonItem::parse(const QByteArray& utf8, ParseError* error)
     }
     if (error)
         *error = ParseError();
-    const bool object = builder.rootIsObject();
-    const bool array = builder.rootIsArray();
+    return p_fromRoot(builder.takeRoot());
+}
+
+JsonItem JsonItem::p_fromRoot(QVariant&& root)
+{
     JsonItem item;
-    item.mValue = builder.takeRoot();
-    item.mKind = object ? Kind::Object : array ? Kind::Array : kindOfScalar(item.mValue);
+    item.mKind = isDictionary(root) ? Kind::Object : isList(root) ? Kind::Array : kindOfScalar(root);
+    item.mValue = std::move(root);
     return item;
 }
 

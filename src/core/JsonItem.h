@@ -8,11 +8,13 @@
 //
 // Numbers: an integer that fits qint64 is a qint64; one above that but
 // within 64 unsigned bits a quint64 (exact); anything larger, and every
-// number with a fraction or an exponent, a double.
+// number with a fraction or an exponent, the double nearest to it; one
+// past the largest double fails the parse (13).
 //
 // Reading (parse) takes UTF-8 bytes and:
 //  - validates the encoding: invalid bytes or an unpaired surrogate escape
-//    fail the parse (12 and 9, the parser's numbers for them);
+//    fail the parse (12 and 9, the parser's numbers for them), and so does
+//    a control character written raw inside a text (10; NUL 11);
 //  - reads without recursion, whatever the input, and refuses nesting
 //    deeper than kMaxDepth levels;
 //  - takes the whole input as one value: anything but white space after
@@ -65,6 +67,12 @@ public:
     static JsonItem fromVariant(const QVariant& value);
 
     static JsonItem parse(const QByteArray& utf8, ParseError* error = nullptr);
+    // parse() reads a text with a quick scanner and leaves what it does not
+    // read to the full parser, which also reports every error: each of the
+    // two alone, for tests that hold them to the same trees. The quick one
+    // gives none for what it leaves.
+    static JsonItem testOnlyParseQuickly(const QByteArray& utf8);
+    static JsonItem testOnlyParseFully(const QByteArray& utf8, ParseError* error = nullptr);
 
     Kind kind() const { return mKind; }
     bool isNone() const { return mKind == Kind::None; }
@@ -97,6 +105,10 @@ public:
     QByteArray toJson(Format format = Format::Compact) const; // empty for no item
 
 private:
+    static JsonItem p_parseQuickly(const QByteArray& utf8); // none for what it leaves
+    static JsonItem p_parseFully(const QByteArray& utf8, ParseError* error);
+    static JsonItem p_fromRoot(QVariant&& root);
+
     Kind mKind = Kind::None;
     QVariant mValue;
     mutable bool mShared = false;  // a handle into the tree has left this item

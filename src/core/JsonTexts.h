@@ -1,5 +1,5 @@
 #pragma once
-// JsonTexts: how JsonItem::parse makes the texts of an answer quickly.
+// JsonTexts: how a JSON parse makes the texts of an answer quickly.
 // Member names are looked up by their bytes in a cache of the thread
 // (NameCache), whose names come from one store for the whole run
 // (NameStore); short ASCII values are cut from blocks that they share
@@ -138,7 +138,6 @@ private:
 // next, what answers tend to repeat under it:
 //  - the name that came after it, which the next object of the same shape
 //    names again;
-//  - how many members an object under it had, to make room for as many;
 //  - the last short ASCII text under it (a kind, a language, a currency),
 //    which the next one shares when it is the same; a name whose texts
 //    keep changing (an id, a title) stops being compared.
@@ -146,10 +145,10 @@ struct Name {
     static constexpr int kMaxMisses = 4;
 
     QVariant text;
+    QByteArray utf8;            // the bytes it was read from
     size_t hash = 0;
     bool remembers = false;     // kept: what follows holds from one parse to the next
     Name* next = nullptr;       // kept too, or none
-    qsizetype members = 0;
     QString lastValue;
     int valueMisses = 0;        // texts that differed from lastValue, less those that matched
 
@@ -177,6 +176,7 @@ public:
     {
         Name name;
         name.text = text.isNull() ? QString::fromUtf8(bytes) : std::move(text);
+        name.utf8 = bytes.toByteArray();
         name.hash = Dictionary::keyHashOf(name.text);
         return name;
     }

@@ -17,6 +17,8 @@ struct Pair {
     static bool isPair(const QVariant& v);
 };
 
+// Two variants, which move as their bytes: so does a pair.
+Q_DECLARE_TYPEINFO(Pair, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(Pair)
 
 inline QVariant Pair::toVariant() const { return QVariant::fromValue(*this); }

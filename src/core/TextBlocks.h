@@ -66,21 +66,46 @@ private:
     }
     using Block = QTypedArrayData<char16_t>;
 
-    // Copies ASCII bytes into units; false, with out partly written, at
-    // the first byte that is not ASCII.
+    // Copies ASCII bytes into units; false, with out partly written, when
+    // a byte is not ASCII. Short texts take two loads that overlap rather
+    // than a byte at a time.
     static bool widenAscii(const char* in, qsizetype length, char16_t* out)
     {
-        qsizetype i = 0;
 #if defined(__SSE2__)
-        for (; i + 16 <= length; i += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            if (_mm_movemask_epi8(bytes) != 0)
-                return false;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
+        const __m128i zero = _mm_setzero_si128();
+        if (length >= 16) {
+            __m128i seen = zero;
+            const auto sixteen = [&](qsizetype at) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+                seen = _mm_or_si128(seen, bytes);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 8), _mm_unpackhi_epi8(bytes, zero));
+            };
+            qsizetype i = 0;
+            for (; i + 16 <= length; i += 16)
+                sixteen(i);
+            if (i < length)
+                sixteen(length - 16);
+            return _mm_movemask_epi8(seen) == 0;
+        }
+        if (length >= 8) {
+            const __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
+            const __m128i tail = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + length - 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(head, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + length - 8), _mm_unpacklo_epi8(tail, zero));
+            return _mm_movemask_epi8(_mm_or_si128(head, tail)) == 0;
+        }
+        if (length >= 4) {
+            quint32 head;
+            quint32 tail;
+            std::memcpy(&head, in, 4);
+            std::memcpy(&tail, in + length - 4, 4);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(head)), zero));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + length - 4), _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(tail)), zero));
+            return ((head | tail) & 0x80808080u) == 0;
         }
 #endif
-        for (; i < length; ++i) {
+        for (qsizetype i = 0; i < length; ++i) {
             if (uchar(in[i]) >= 0x80)
                 return false;
             out[i] = char16_t(uchar(in[i]));

@@ -1,6 +1,6 @@
 #pragma once
-// Identifier and text utilities: record identifiers, byte-size texts, the
-// largest integer, the newer text kind, the mail-address check.
+// Identifier and text utilities: record identifiers, byte-size texts, hex
+// digits, the largest integer, the newer text kind, the mail-address check.
 // Free functions without state: callable from any thread. None of them fails.
 
 #include <QDateTime>
@@ -42,6 +42,19 @@ QString zntBytesLengthToString(double bytes);
 // gets a leading "-" unless it rounds to zero; NaN and infinities give
 // QString::number's text.
 QString zntFormatNumber(double value, const QString& pattern, const QLocale& locale);
+
+// The value of a hexadecimal digit, either letter case; -1 for any other
+// character.
+constexpr int zntHexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 // 9223372036854775807.
 constexpr qint64 zntMaxInteger()

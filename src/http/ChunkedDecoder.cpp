@@ -1,19 +1,12 @@
 #include "http/ChunkedDecoder.h"
 
+#include "core/TextUtilities.h"
+
 namespace HTTP {
 
 namespace {
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+using ZNTCoreLib::zntHexDigitValue;
 
 // chunk-size [ chunk-ext ]: at least one hexadecimal digit; a size that
 // needs more than 15 digits is refused rather than overflowing.
@@ -21,10 +14,10 @@ bool chunkSize(const QByteArray& line, qint64* size)
 {
     qsizetype i = 0;
     qint64 value = 0;
-    while (i < line.size() && hexDigit(line[i]) >= 0) {
+    while (i < line.size() && zntHexDigitValue(line[i]) >= 0) {
         if (i >= 15)
             return false;
-        value = value * 16 + hexDigit(line[i]);
+        value = value * 16 + zntHexDigitValue(line[i]);
         ++i;
     }
     if (i == 0)

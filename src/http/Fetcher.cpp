@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -254,7 +255,16 @@ public:
     {
         mClock.start();
         mDeadline.start(std::max(1, mJob->d().request.timeoutMs));
-        p_send(mJob->d().request.url);
+        const FetchRequest& request = mJob->d().request;
+        if (!request.bodyFile.isEmpty()) {
+            mUpload = std::make_unique<QFile>(request.bodyFile);
+            if (!mUpload->open(QIODevice::ReadOnly)) {
+                p_finish(Fetcher::kStatusStreamFailed, QStringLiteral("The file to send could not be read."));
+                return;
+            }
+            mProgress.sendTotal = mUpload->size();
+        }
+        p_send(request.url);
     }
 
     void abortWith(qint64 status, const QString& why)
@@ -322,37 +332,64 @@ private:
         }
         out.setSslConfiguration(tls);
 
+        QIODevice* upload = p_streamedBody();
+        if (upload) {
+            if (!upload->seek(0)) {
+                p_finish(Fetcher::kStatusStreamFailed, QStringLiteral("The file to send could not be read."));
+                return;
+            }
+            out.setHeader(QNetworkRequest::ContentLengthHeader, upload->size());
+        }
         switch (mMethod) {
         case FetchMethod::Get:
             mReply = mManager->get(out);
             break;
         case FetchMethod::Post:
-            mReply = mManager->post(out, mBody);
+            mReply = upload ? mManager->post(out, upload) : mManager->post(out, mBody);
             break;
         case FetchMethod::Put:
-            mReply = mManager->put(out, mBody);
+            mReply = upload ? mManager->put(out, upload) : mManager->put(out, mBody);
             break;
         case FetchMethod::Delete:
-            mReply = mBody.isEmpty() ? mManager->deleteResource(out) : mManager->sendCustomRequest(out, "DELETE", mBody);
+            mReply = upload ? mManager->sendCustomRequest(out, "DELETE", upload)
+                            : mBody.isEmpty() ? mManager->deleteResource(out)
+                                              : mManager->sendCustomRequest(out, "DELETE", mBody);
             break;
         }
         const qint64 cap = request.maxBytes;
         const int idleMs = std::max(1, request.idleTimeoutMs);
         mIdle.start(idleMs);
         QNetworkReply* reply = mReply;
+        if (request.streamTo || upload)
+            reply->setReadBufferSize(Fetcher::kStreamChunkBytes);
         connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, cap] {
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (length.isValid() && length.toLongLong() > cap && !isRedirect(status))
+            const bool followed = isRedirect(status) && !reply->rawHeader("Location").isEmpty();
+            mSink = followed ? nullptr : p_sinkFor(status, reply->rawHeaderPairs());
+            mProgress.receiveTotal = length.isValid() ? length.toLongLong() : -1;
+            if (!mSink && length.isValid() && length.toLongLong() > cap && !isRedirect(status))
                 abortWith(Fetcher::kStatusTooLarge, p_tooLargeText(cap));
         });
         connect(reply, &QNetworkReply::readyRead, this, [this, reply, cap, idleMs] {
             mIdle.start(idleMs);
+            if (mSink) {
+                if (!p_toSink(reply->readAll()))
+                    abortWith(Fetcher::kStatusStreamFailed, p_sinkFailedText());
+                return;
+            }
             mReceived += reply->readAll();
             if (mReceived.size() > cap)
                 abortWith(Fetcher::kStatusTooLarge, p_tooLargeText(cap));
         });
-        connect(reply, &QNetworkReply::uploadProgress, this, [this, idleMs] { mIdle.start(idleMs); });
+        connect(reply, &QNetworkReply::uploadProgress, this, [this, idleMs](qint64 sent, qint64) {
+            mIdle.start(idleMs);
+            // The access manager ends with (0, 0): what was sent stays sent.
+            if (mUpload && sent > mProgress.sent) {
+                mProgress.sent = sent;
+                p_reportProgress();
+            }
+        });
         connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) {
             if (!errors.isEmpty())
                 mTlsText = errors.first().errorString();
@@ -413,6 +450,29 @@ private:
             *mPlain, url, methodText(mMethod), headers, sendsBody ? mBody : QByteArray(), request.maxBytes,
             [this, idleMs] { mIdle.start(idleMs); },
             [this](const PlainHttpExchange::Outcome& outcome) { p_plainAnswered(outcome); });
+        QIODevice* upload = p_streamedBody();
+        if (upload || request.streamTo || request.progress) {
+            PlainHttpExchange::Streams streams;
+            streams.body = upload;
+            streams.bodyLength = upload ? upload->size() : 0;
+            streams.chunkBytes = Fetcher::kStreamChunkBytes;
+            if (request.streamTo) {
+                streams.sinkFor = [this](qint64 status, const RawHeaders& answerHeaders) {
+                    const bool followed = isRedirect(int(status)) && !p_header(answerHeaders, "Location").isEmpty();
+                    mProgress.receiveTotal = -1;
+                    const QByteArray length = p_header(answerHeaders, "Content-Length");
+                    if (!length.isEmpty())
+                        mProgress.receiveTotal = length.toLongLong();
+                    return followed ? nullptr : p_sinkFor(status, answerHeaders);
+                };
+            }
+            streams.progress = [this](qint64 sent, qint64 received) {
+                mProgress.sent = sent;
+                mProgress.received = received;
+                p_reportProgress();
+            };
+            mExchange->setStreams(std::move(streams));
+        }
         mExchange->start();
     }
 
@@ -430,6 +490,12 @@ private:
             exchange->deleteLater();
         mIdle.stop();
         const qint64 cap = mJob->d().request.maxBytes;
+        mResult.streamedBytes = outcome.streamed;
+        if (outcome.streamFailed) {
+            p_finish(Fetcher::kStatusStreamFailed,
+                     QStringLiteral("A transfer with %1 could not read or write its file.").arg(fetchHostText(mUrl)));
+            return;
+        }
         if (outcome.tooLarge) {
             p_finish(Fetcher::kStatusTooLarge, p_tooLargeText(cap));
             return;
@@ -468,7 +534,14 @@ private:
             p_finish(mAbortStatus, mAbortText);
             return;
         }
-        mReceived += reply->readAll();
+        if (mSink) {
+            if (!p_toSink(reply->readAll())) {
+                p_finish(Fetcher::kStatusStreamFailed, p_sinkFailedText());
+                return;
+            }
+        } else {
+            mReceived += reply->readAll();
+        }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QNetworkReply::NetworkError error = reply->error();
         if (status == 0 || isConnectionError(error)) {
@@ -504,6 +577,7 @@ private:
         if (status == 303 || ((status == 301 || status == 302) && mMethod == FetchMethod::Post)) {
             mMethod = FetchMethod::Get;
             mBody.clear();
+            mUpload.reset();
             mHeaders.removeIf([](const auto& h) { return h.first.compare("Content-Type", Qt::CaseInsensitive) == 0; });
         }
         if (!sameOrigin(mUrl, next)) {
@@ -514,6 +588,51 @@ private:
             });
         }
         p_send(next);
+    }
+
+    // The body to stream on this hop: the file, for a method that sends one.
+    QIODevice* p_streamedBody() const
+    {
+        if (!mUpload || mMethod == FetchMethod::Get)
+            return nullptr;
+        return mUpload.get();
+    }
+
+    QIODevice* p_sinkFor(qint64 status, const RawHeaders& headers)
+    {
+        const FetchRequest& request = mJob->d().request;
+        return request.streamTo ? request.streamTo(status, headers) : nullptr;
+    }
+
+    // A piece of the answer into the caller's device; false when it takes no more.
+    bool p_toSink(const QByteArray& piece)
+    {
+        if (mSink->write(piece) != piece.size())
+            return false;
+        mResult.streamedBytes += piece.size();
+        mProgress.received += piece.size();
+        p_reportProgress();
+        return true;
+    }
+
+    QString p_sinkFailedText() const
+    {
+        return QStringLiteral("The answer from %1 could not be written where it was to go.").arg(fetchHostText(mUrl));
+    }
+
+    void p_reportProgress()
+    {
+        if (const auto& progress = mJob->d().request.progress)
+            progress(mProgress);
+    }
+
+    static QByteArray p_header(const RawHeaders& headers, const char* name)
+    {
+        for (const auto& h : headers) {
+            if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+                return h.second;
+        }
+        return QByteArray();
     }
 
     QString p_tooLargeText(qint64 cap) const
@@ -537,6 +656,8 @@ private:
             mResult.body.clear();
             mResult.headers.clear();
         }
+        mSink = nullptr;
+        mUpload.reset();
         qCDebug(lcFetch).noquote() << methodText(mMethod) << fetchHostText(mUrl) << "->" << status << mResult.body.size()
                                    << "bytes," << mRedirects << "redirects," << mClock.elapsed() << "ms";
 
@@ -566,6 +687,9 @@ private:
     QString mAbortText;
     bool mDone = false;
     FetchResult mResult;
+    std::unique_ptr<QFile> mUpload;      // the streamed body's file, opened here
+    QIODevice* mSink = nullptr;          // the caller's device for the answer's body
+    FetchProgress mProgress;
 };
 
 // Lives on the network thread; owns the access manager and the tasks.

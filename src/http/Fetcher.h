@@ -35,12 +35,18 @@
 //  7. Headers go out as given, a later one of a name replacing an earlier
 //     one; a header with a line break or a NUL in its name or value is left
 //     out.
+//  8. Transfers stream (streamTo, bodyFile): a body goes out of its file
+//     and an answer into its device as the connection moves them, a read
+//     buffer (kStreamChunkBytes) at a time, outside the answer cap, which
+//     holds for bodies kept in memory only. A device that takes no more, or
+//     a file that cannot be read, ends the request with kStatusStreamFailed.
 // The status is the HTTP status of the last answer, else one of the codes
 // below. The error text names the host only: addresses may carry keys, so
 // no path or query is ever logged or put in a message. Debug lines go to
 // the category "folvane.http.fetch".
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -58,6 +64,15 @@ enum class FetchMethod { Get, Post, Put, Delete };
 using RawHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 struct FetchResult;
+
+// How far a transfer has come: bytes of the body sent, and of the final
+// answer's body received, each with its total (-1 while unknown).
+struct FetchProgress {
+    qint64 sent = 0;
+    qint64 sendTotal = -1;
+    qint64 received = 0;
+    qint64 receiveTotal = -1;
+};
 
 // What to fetch and how; a plain value.
 struct FetchRequest {
@@ -82,6 +97,23 @@ struct FetchRequest {
     // polls. Brief; it must not wait for another request.
     std::function<void(const FetchResult&)> ended;
 
+    // Transfers. Asked on the network thread when the head of the final
+    // answer comes (a redirect that is followed is not asked about), with
+    // its status and headers: the device its body is written to as it
+    // arrives, uncapped and never kept in FetchResult::body; null keeps the
+    // body in memory under maxBytes (an error answer the caller reads).
+    // The device stays the caller's: it is written on the network thread
+    // only, and only while the caller waits for this request.
+    std::function<QIODevice*(qint64 status, const RawHeaders& headers)> streamTo;
+    // When set, the body sent instead of body: this file's bytes, read as
+    // the connection takes them (never whole), its size as Content-Length.
+    // Opened on the network thread; one that cannot be opened ends the
+    // request with kStatusStreamFailed before anything is sent.
+    QString bodyFile;
+    // Runs on the network thread as bytes go out and come in (at most once
+    // a read buffer); brief.
+    std::function<void(const FetchProgress&)> progress;
+
     static FetchRequest get(const QUrl& url);
     // A POST of fields as "application/x-www-form-urlencoded"; names and
     // values are percent-encoded here, blanks as "+".
@@ -95,6 +127,7 @@ struct FetchResult {
     QUrl url;                            // the address that gave the last answer
     int redirects = 0;
     QString errorText;                   // names the host, never the path or query
+    qint64 streamedBytes = 0;            // written to the device streamTo gave, also when the request failed
 
     bool succeeded() const { return status >= 200 && status < 300; }
     QByteArray header(const QByteArray& name) const; // the first of that name, any letter case; empty when none
@@ -132,6 +165,8 @@ public:
     static constexpr qint64 kStatusTooManyRedirects = -4;
     static constexpr qint64 kStatusTooLarge = -5;
     static constexpr qint64 kStatusCancelled = -6;
+    static constexpr qint64 kStatusStreamFailed = -7;  // the answer's device or the body's file failed
+    static constexpr qint64 kStreamChunkBytes = 256 * 1024; // read buffer of a transfer
 
     // The program's fetcher; its thread starts with the first request and
     // stops when the QCoreApplication ends (requests then still running end

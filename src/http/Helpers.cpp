@@ -1,5 +1,6 @@
 #include "http/Helpers.h"
 
+#include "core/TextUtilities.h"
 #include "http/Response.h"
 #include "http/TextScan.h"
 
@@ -7,25 +8,16 @@ namespace HTTP::Helpers {
 
 namespace {
 
+using ZNTCoreLib::zntHexDigitValue;
+
 bool keptAsIs(unsigned char c)
 {
     return (c >= 0x2B && c <= 0x3F) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 bool startsEscape(QByteArrayView bytes, qsizetype i)
 {
-    return i + 2 < bytes.size() && bytes[i] == '%' && hexValue(bytes[i + 1]) >= 0 && hexValue(bytes[i + 2]) >= 0;
+    return i + 2 < bytes.size() && bytes[i] == '%' && zntHexDigitValue(bytes[i + 1]) >= 0 && zntHexDigitValue(bytes[i + 2]) >= 0;
 }
 
 void appendEscaped(QByteArray& out, unsigned char c)
@@ -74,7 +66,7 @@ QByteArray urlDecode(QByteArrayView bytes, UrlPart part)
     char* to = out.data();
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (startsEscape(bytes, i)) {
-            *to++ = char(hexValue(bytes[i + 1]) * 16 + hexValue(bytes[i + 2]));
+            *to++ = char(zntHexDigitValue(bytes[i + 1]) * 16 + zntHexDigitValue(bytes[i + 2]));
             i += 2;
         } else if (bytes[i] == '+' && part == UrlPart::Query) {
             *to++ = ' ';

@@ -5,6 +5,7 @@
 #include "http/TextScan.h"
 
 #include <QDeadlineTimer>
+#include <limits>
 
 namespace HTTP {
 
@@ -123,21 +124,19 @@ PlainHttpExchange::PlainHttpExchange(PlainHttpConnections& pool, const QUrl& url
                                      qint64 maxBytes, std::function<void()> activity,
                                      std::function<void(const Outcome&)> done)
     : mPool(pool), mHost(url.host()), mPort(quint16(url.port(80))), mMaxBytes(maxBytes),
-      mActivity(std::move(activity)), mDone(std::move(done))
+      mActivity(std::move(activity)), mDone(std::move(done)), mMethod(method), mTarget(targetOf(url)), mHeaders(headers),
+      mBody(body)
 {
-    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':'))
-        host = '[' + host + ']';
+    mHostHeader = url.host(QUrl::FullyEncoded).toLatin1();
+    if (mHostHeader.contains(':'))
+        mHostHeader = '[' + mHostHeader + ']';
     if (mPort != 80)
-        host += ':' + QByteArray::number(mPort);
-    mRequest.reserve(256 + body.size());
-    mRequest += method + ' ' + targetOf(url) + " HTTP/1.1\r\nHost: " + host + "\r\n";
-    for (const auto& h : headers)
-        mRequest += h.first + ": " + h.second + "\r\n";
-    if (!body.isEmpty() || method == "POST" || method == "PUT")
-        mRequest += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    mRequest += "\r\n";
-    mRequest += body;
+        mHostHeader += ':' + QByteArray::number(mPort);
+}
+
+void PlainHttpExchange::setStreams(Streams streams)
+{
+    mStreams = std::move(streams);
 }
 
 PlainHttpExchange::~PlainHttpExchange()
@@ -161,6 +160,18 @@ QByteArray PlainHttpExchange::targetOf(const QUrl& url)
 
 void PlainHttpExchange::start()
 {
+    const bool streamed = mStreams.body != nullptr;
+    const qint64 length = streamed ? mStreams.bodyLength : mBody.size();
+    mRequest.reserve(256 + (streamed ? 0 : mBody.size()));
+    mRequest += mMethod + ' ' + mTarget + " HTTP/1.1\r\nHost: " + mHostHeader + "\r\n";
+    for (const auto& h : std::as_const(mHeaders))
+        mRequest += h.first + ": " + h.second + "\r\n";
+    if (length > 0 || mMethod == "POST" || mMethod == "PUT")
+        mRequest += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    mRequest += "\r\n";
+    if (!streamed)
+        mRequest += mBody;
+    mBody.clear();
     p_connect(mPool.take(mHost, mPort));
 }
 
@@ -180,7 +191,10 @@ void PlainHttpExchange::p_connect(QTcpSocket* reused)
     connect(mSocket, &QTcpSocket::bytesWritten, this, [this] {
         if (mActivity)
             mActivity();
+        p_pump();
     });
+    // A transfer's bytes wait in the kernel rather than here; 0: unbounded, as before.
+    mSocket->setReadBufferSize(mStreams.body || mStreams.sinkFor ? mStreams.chunkBytes : 0);
     if (!reused) {
         connect(mSocket, &QTcpSocket::connected, this, [this] {
             // The request goes in one write: nothing is held back for more.
@@ -189,22 +203,78 @@ void PlainHttpExchange::p_connect(QTcpSocket* reused)
         mSocket->connectToHost(mHost, mPort);
     }
     mSocket->write(mRequest); // kept until connected
+    if (mStreams.body) {
+        mSent = 0;
+        if (!mStreams.body->seek(0)) {
+            mOutcome.streamFailed = true;
+            p_finish(QNetworkReply::NoError);
+            return;
+        }
+        p_pump();
+    }
+}
+
+void PlainHttpExchange::p_pump()
+{
+    if (!mStreams.body || !mSocket || mStage == Stage::Done)
+        return;
+    while (mSent < mStreams.bodyLength && mSocket->bytesToWrite() < mStreams.chunkBytes) {
+        const qint64 want = std::min(mStreams.chunkBytes, mStreams.bodyLength - mSent);
+        const QByteArray piece = mStreams.body->read(want);
+        if (piece.isEmpty()) {
+            // The file ended or failed before its length: the request cannot be whole.
+            mOutcome.streamFailed = true;
+            p_finish(QNetworkReply::NoError);
+            return;
+        }
+        mSocket->write(piece);
+        mSent += piece.size();
+        if (mStreams.progress)
+            mStreams.progress(mSent, mReceived);
+    }
 }
 
 void PlainHttpExchange::p_read()
 {
     if (!mSocket || mStage == Stage::Done)
         return;
-    const QByteArray bytes = mSocket->readAll();
+    if (mSink && mStage == Stage::Length && mBuffer.isEmpty()) {
+        p_readIntoSink();
+        return;
+    }
+    QByteArray bytes = mSocket->readAll();
     if (bytes.isEmpty())
         return;
     mAnyAnswer = true;
     if (mActivity)
         mActivity();
-    mBuffer += bytes;
+    if (mBuffer.isEmpty())
+        mBuffer = std::move(bytes); // no copy of a transfer's bytes
+    else
+        mBuffer += bytes;
     if (mStage == Stage::Head && !p_parseHead())
         return;
     p_readBody();
+}
+
+void PlainHttpExchange::p_readIntoSink()
+{
+    // The body by its length, straight from the socket through one reused
+    // buffer: no allocation, and no copy of it, per piece.
+    if (mPiece.size() < mStreams.chunkBytes)
+        mPiece.resize(mStreams.chunkBytes);
+    while (mRemaining > 0) {
+        const qint64 n = mSocket->read(mPiece.data(), std::min<qint64>(mPiece.size(), mRemaining));
+        if (n <= 0)
+            return;
+        mAnyAnswer = true;
+        if (mActivity)
+            mActivity();
+        mRemaining -= n;
+        if (!p_deliver(mPiece.constData(), n))
+            return;
+    }
+    p_finish(QNetworkReply::NoError);
 }
 
 bool PlainHttpExchange::p_parseHead()
@@ -259,6 +329,10 @@ bool PlainHttpExchange::p_parseHead()
         mOutcome.status = status;
         mOutcome.headers = headers;
 
+        if (mStreams.sinkFor && status >= 200)
+            mSink = mStreams.sinkFor(status, headers);
+        const qint64 cap = mSink ? std::numeric_limits<qint64>::max() : mMaxBytes;
+
         const QByteArray connection = answerHeader(headers, "Connection");
         mKeepAlive = http10 ? listsConnectionToken(connection, "keep-alive") : !listsConnectionToken(connection, "close");
         const QByteArray transfer = answerHeader(headers, "Transfer-Encoding");
@@ -270,7 +344,7 @@ bool PlainHttpExchange::p_parseHead()
         } else if (!transfer.isEmpty()) {
             if (TextScan::equalsIgnoringCase(transfer.split(',').last().trimmed(), "chunked")) {
                 mStage = Stage::Chunked;
-                mChunks = std::make_unique<ChunkedDecoder>(mMaxBytes, kMaxAnswerChunkLine, kMaxAnswerTrailerBytes);
+                mChunks = std::make_unique<ChunkedDecoder>(cap, kMaxAnswerChunkLine, kMaxAnswerTrailerBytes);
             } else {
                 mStage = Stage::ToClose;
                 mKeepAlive = false;
@@ -281,7 +355,7 @@ bool PlainHttpExchange::p_parseHead()
                 return false;
             }
             mRemaining = TextScan::leadingInteger(contentLength);
-            if (mRemaining > mMaxBytes && !isRedirectAnswer(status)) {
+            if (mRemaining > cap && !isRedirectAnswer(status)) {
                 mOutcome.tooLarge = true;
                 p_finish(QNetworkReply::NoError);
                 return false;
@@ -301,26 +375,29 @@ void PlainHttpExchange::p_readBody()
     case Stage::Length: {
         const qint64 n = std::min<qint64>(mRemaining, mBuffer.size());
         if (n > 0) {
-            mOutcome.body.append(mBuffer.constData(), n);
-            mBuffer.remove(0, n);
             mRemaining -= n;
+            if (!p_deliver(mBuffer.constData(), n))
+                return;
+            mBuffer.remove(0, n);
         }
-        if (mOutcome.body.size() > mMaxBytes) {
-            mOutcome.tooLarge = true;
+        if (mRemaining == 0)
             p_finish(QNetworkReply::NoError);
-        } else if (mRemaining == 0) {
-            p_finish(QNetworkReply::NoError);
-        }
         return;
     }
     case Stage::Chunked:
         switch (mChunks->feed(mBuffer)) {
         case ChunkedDecoder::Status::NeedMore:
+            if (mSink) {
+                const QByteArray part = mChunks->takeBody();
+                p_deliver(part.constData(), part.size());
+            }
             return;
-        case ChunkedDecoder::Status::Done:
-            mOutcome.body = mChunks->takeBody();
-            p_finish(QNetworkReply::NoError);
+        case ChunkedDecoder::Status::Done: {
+            const QByteArray part = mChunks->takeBody();
+            if (p_deliver(part.constData(), part.size()))
+                p_finish(QNetworkReply::NoError);
             return;
+        }
         case ChunkedDecoder::Status::Malformed:
             p_finish(QNetworkReply::ProtocolFailure);
             return;
@@ -331,17 +408,38 @@ void PlainHttpExchange::p_readBody()
         }
         return;
     case Stage::ToClose:
-        mOutcome.body += mBuffer;
-        mBuffer.clear();
-        if (mOutcome.body.size() > mMaxBytes) {
-            mOutcome.tooLarge = true;
-            p_finish(QNetworkReply::NoError);
-        }
+        if (p_deliver(mBuffer.constData(), mBuffer.size()))
+            mBuffer.clear();
         return; // whole when the connection closes
     case Stage::Head:
     case Stage::Done:
         return;
     }
+}
+
+bool PlainHttpExchange::p_deliver(const char* data, qint64 size)
+{
+    if (size <= 0)
+        return true;
+    mReceived += size;
+    if (mSink) {
+        if (mSink->write(data, size) != size) {
+            mOutcome.streamFailed = true;
+            p_finish(QNetworkReply::NoError);
+            return false;
+        }
+        mOutcome.streamed += size;
+    } else {
+        mOutcome.body.append(data, size);
+        if (mOutcome.body.size() > mMaxBytes) {
+            mOutcome.tooLarge = true;
+            p_finish(QNetworkReply::NoError);
+            return false;
+        }
+    }
+    if (mStreams.progress)
+        mStreams.progress(mSent, mReceived);
+    return true;
 }
 
 void PlainHttpExchange::p_broken(QAbstractSocket::SocketError error)
@@ -391,7 +489,8 @@ void PlainHttpExchange::p_finish(QNetworkReply::NetworkError error)
 {
     if (mStage == Stage::Done)
         return;
-    const bool whole = error == QNetworkReply::NoError && !mOutcome.tooLarge;
+    const bool whole = error == QNetworkReply::NoError && !mOutcome.tooLarge && !mOutcome.streamFailed
+                       && (!mStreams.body || mSent == mStreams.bodyLength);
     mStage = Stage::Done;
     if (error != QNetworkReply::NoError) {
         mOutcome.status = 0;

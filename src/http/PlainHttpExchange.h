@@ -16,6 +16,12 @@
 // When the answer is whole and the connection may carry another, it goes
 // back to the pool.
 //
+// Streams (setStreams, before start): the body may come from a device,
+// written as the socket drains, never more than one read buffer ahead;
+// the answer's body may go to the device that sinkFor gives when its head
+// comes, as it arrives, with no cap. Socket reads are bounded by the same
+// buffer, so a transfer holds a few hundred KiB however large it is.
+//
 // Lives on the network thread; done runs there, once, unless abort() came
 // first. Nothing here throws.
 
@@ -69,6 +75,18 @@ public:
         QByteArray body;
         QNetworkReply::NetworkError error = QNetworkReply::NoError; // when status is 0
         bool tooLarge = false;                // the body passed the cap
+        qint64 streamed = 0;                  // bytes written to the sink, also on failure
+        bool streamFailed = false;            // the sink or the body's device failed
+    };
+
+    struct Streams {
+        QIODevice* body = nullptr;            // open for reading, at its start; the caller's
+        qint64 bodyLength = 0;                // sent as Content-Length
+        qint64 chunkBytes = 256 * 1024;       // read buffer, and the most written ahead
+        // The device for the answer's body (null: kept in memory, capped).
+        std::function<QIODevice*(qint64 status, const QList<QPair<QByteArray, QByteArray>>& headers)> sinkFor;
+        // Body bytes sent and answer body bytes received so far.
+        std::function<void(qint64 sent, qint64 received)> progress;
     };
 
     // method, target ("/path?query" as sent) and headers as written on the
@@ -78,6 +96,7 @@ public:
                       std::function<void()> activity, std::function<void(const Outcome&)> done);
     ~PlainHttpExchange() override;
 
+    void setStreams(Streams streams);
     void start();
     void abort(); // closes the connection; done does not run
 
@@ -89,19 +108,27 @@ private:
 
     void p_connect(QTcpSocket* reused);
     void p_read();
+    void p_readIntoSink();
     void p_broken(QAbstractSocket::SocketError error);
     bool p_parseHead();              // false: the head is not whole yet (or the exchange ended)
     void p_readBody();
     void p_finish(QNetworkReply::NetworkError error);
     void p_release(bool keep);
+    void p_pump();                   // more of a streamed body, as the socket drains
+    bool p_deliver(const char* data, qint64 size); // to the sink or the body; false: the exchange ended
 
     PlainHttpConnections& mPool;
     const QString mHost;
     const quint16 mPort;
-    QByteArray mRequest;             // head and body, as written
     const qint64 mMaxBytes;
     std::function<void()> mActivity;
     std::function<void(const Outcome&)> mDone;
+    const QByteArray mMethod;
+    const QByteArray mTarget;
+    QList<QPair<QByteArray, QByteArray>> mHeaders;
+    QByteArray mBody;                // until start() puts it in mRequest
+    QByteArray mHostHeader;
+    QByteArray mRequest;             // head and body, as written (the head alone for a streamed body)
 
     QTcpSocket* mSocket = nullptr;
     bool mReused = false;            // the connection carried an earlier request
@@ -113,6 +140,12 @@ private:
     qint64 mRemaining = 0;           // of a body by length
     std::unique_ptr<ChunkedDecoder> mChunks;
     Outcome mOutcome;
+
+    Streams mStreams;
+    QIODevice* mSink = nullptr;      // the answer's body goes here when set
+    qint64 mSent = 0;                // of a streamed body
+    qint64 mReceived = 0;            // of the answer's body
+    QByteArray mPiece;               // the read buffer of a body going to the sink
 };
 
 } // namespace HTTP

@@ -449,7 +449,10 @@ public:
     // holds), an operator and the typed value. The table must be
     // "resource", "contributor", "collection", "annotations" or
     // "resourceFormat" and the field one of its columns; values and roles
-    // are bound. A value type; any thread.
+    // are bound. Under matchAll every condition is a branch of its own of
+    // the intersection: "notes contain X" and "keywords contain Y" find the
+    // books that have both, in two annotations or one. A value type; any
+    // thread.
     struct AdvancedQuery {
         enum class Operator {
             Contains,        // LIKE '%' || value || '%' ("%" and "_" typed are searched as they are)
@@ -467,7 +470,12 @@ public:
             QString table;
             QString field;
             QString role;                            // "aut", "pbl", "note", ...; "" for any
-            QString dataType;                        // "numerictype" compares numbers; else text
+            // "numerictype": the value is a rating, a number with at most one
+            // decimal ("4", "3.5"), compared as a number. "datetype": a
+            // year, a year and a month or a day, the comparisons by the
+            // period it names (SearchDatePeriod), the text operators on the
+            // date's text. Anything else: text.
+            QString dataType;
             Operator op = Operator::Contains;
             QVariant value;
         };
@@ -478,10 +486,14 @@ public:
         // (AppLocalizedQueryKey::symbols(), blanks and letter case aside);
         // none for any other text.
         static std::optional<Operator> operatorForSymbol(const QString& symbol);
+        // Whether value reads as a value of dataType (see Condition); a
+        // query with a value that does not is refused.
+        static bool valueReadsAs(const QString& dataType, const QString& value);
     };
     // (AppDatabaseAdvancedQuery.cpp)
-    // The books that the query selects, each once, basic; empty for a query
-    // without conditions or with one that cannot be built.
+    // The books that the query selects, each once, basic; empty, running
+    // no statement, for a query without conditions or with one that cannot
+    // be built (a table, field or value it cannot use).
     virtual QList<AppBookRef> booksForAdvancedQuery(const AdvancedQuery& query);
 
     // (AppDatabaseDuplicates.cpp)

@@ -1,6 +1,8 @@
 // AppDatabase: the advanced query, built from its conditions.
 #include "library/AppDatabase.h"
 
+#include "library/SearchDatePeriod.h"
+
 #include <QRegularExpression>
 
 using namespace ZNTDatabaseLib;
@@ -40,19 +42,39 @@ const TablePath* pathFor(const QString& table)
     return nullptr;
 }
 
-// The value as the condition compares it: a number for numeric keys (none
-// when the text is no number), text otherwise.
-QVariant comparedValue(const AppDatabase::AdvancedQuery::Condition& condition)
+bool isType(const AppDatabase::AdvancedQuery::Condition& condition, const char* type)
 {
-    if (condition.dataType.compare(QLatin1String("numerictype"), Qt::CaseInsensitive) != 0)
-        return condition.value.toString();
-    bool ok = false;
-    const double number = condition.value.toString().trimmed().toDouble(&ok);
-    if (!ok)
-        return QVariant();
-    if (number == double(qint64(number)))
-        return qint64(number);
-    return number;
+    return condition.dataType.compare(QLatin1String(type), Qt::CaseInsensitive) == 0;
+}
+
+// A rating as typed: digits, and at most one decimal after a point ("4",
+// "3.5"); blanks around it aside. None for anything else.
+std::optional<QVariant> ratingOf(const QString& text)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\s*([0-9]{1,9})(?:\\.([0-9]))?\\s*$"));
+    const QRegularExpressionMatch match = shape.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const qint64 whole = match.captured(1).toLongLong();
+    if (match.captured(2).isEmpty() || match.captured(2) == QLatin1String("0"))
+        return QVariant(whole);
+    return QVariant(double(whole) + match.captured(2).toInt() / 10.0);
+}
+
+// The comparison of a date condition's operator; none for the text
+// operators (contains, begins with...), which match the date's text.
+std::optional<SearchDatePeriod::Compare> dateCompareOf(Operator op)
+{
+    using Compare = SearchDatePeriod::Compare;
+    switch (op) {
+    case Operator::Is: return Compare::Is;
+    case Operator::IsNot: return Compare::IsNot;
+    case Operator::Less: return Compare::Before;
+    case Operator::Greater: return Compare::After;
+    case Operator::AtMost: return Compare::AtMost;
+    case Operator::AtLeast: return Compare::AtLeast;
+    default: return std::nullopt;
+    }
 }
 
 } // namespace
@@ -84,6 +106,15 @@ std::optional<AppDatabase::AdvancedQuery::Operator> AppDatabase::AdvancedQuery::
     return std::nullopt;
 }
 
+bool AppDatabase::AdvancedQuery::valueReadsAs(const QString& dataType, const QString& value)
+{
+    if (dataType.compare(QLatin1String("datetype"), Qt::CaseInsensitive) == 0)
+        return SearchDatePeriod::read(value).has_value();
+    if (dataType.compare(QLatin1String("numerictype"), Qt::CaseInsensitive) == 0)
+        return ratingOf(value).has_value();
+    return true;
+}
+
 AppDatabase::SqlStatement AppDatabase::p_advancedQueryStatement(const AdvancedQuery& query)
 {
     SqlStatement statement;
@@ -97,41 +128,53 @@ AppDatabase::SqlStatement AppDatabase::p_advancedQueryStatement(const AdvancedQu
             path && !condition.field.isEmpty() ? tableFieldInfo(QLatin1String(path->table), condition.field) : nullptr;
         if (!field)
             return statement;
-        const QVariant value = comparedValue(condition);
-        if (!value.isValid())
+        const QString text = condition.value.toString();
+        if (!AdvancedQuery::valueReadsAs(condition.dataType, text))
             return statement;
 
         QString column = QStringLiteral("x.") + SQLiteConnection::identifier(field->fieldName());
+        QString test;
+        QVariantList bound;
+        const bool date = isType(condition, "datetype");
         // Date columns have numeric affinity: a bound "1966" would become
         // the number 1966. As texts, dates compare in date order.
-        if (condition.dataType.compare(QLatin1String("datetype"), Qt::CaseInsensitive) == 0)
+        if (date)
             column = QStringLiteral("CAST(") + column + QStringLiteral(" AS TEXT)");
-        const QString text = value.toString();
-        QString test;
-        QVariant bound = value;
-        switch (condition.op) {
-        case Operator::Contains:
-            test = QStringLiteral(" LIKE ? ") + kLikeEscape;
-            bound = QString(QLatin1Char('%') + pp_escapedForLike(text) + QLatin1Char('%'));
-            break;
-        case Operator::DoesNotContain:
-            test = QStringLiteral(" NOT LIKE ? ") + kLikeEscape;
-            bound = QString(QLatin1Char('%') + pp_escapedForLike(text) + QLatin1Char('%'));
-            break;
-        case Operator::BeginsWith:
-            test = QStringLiteral(" LIKE ? ") + kLikeEscape;
-            bound = QString(pp_escapedForLike(text) + QLatin1Char('%'));
-            break;
-        case Operator::EndsWith:
-            test = QStringLiteral(" LIKE ? ") + kLikeEscape;
-            bound = QString(QLatin1Char('%') + pp_escapedForLike(text));
-            break;
-        case Operator::Is: test = QStringLiteral("=?"); break;
-        case Operator::IsNot: test = QStringLiteral("<>?"); break;
-        case Operator::Less: test = QStringLiteral("<?"); break;
-        case Operator::Greater: test = QStringLiteral(">?"); break;
-        case Operator::AtMost: test = QStringLiteral("<=?"); break;
-        case Operator::AtLeast: test = QStringLiteral(">=?"); break;
+        const std::optional<SearchDatePeriod::Compare> period = date ? dateCompareOf(condition.op) : std::nullopt;
+        if (period) {
+            const SearchDatePeriod::Condition bounds = SearchDatePeriod::read(text)->condition(column, *period);
+            test = bounds.sql;
+            bound = bounds.values;
+            column.clear();                          // the bounds name it
+        } else {
+            const QVariant value = isType(condition, "numerictype") ? *ratingOf(text) : QVariant(text);
+            const QString like = QStringLiteral(" LIKE ? ") + kLikeEscape;
+            switch (condition.op) {
+            case Operator::Contains:
+                test = like;
+                bound = {QString(QLatin1Char('%') + pp_escapedForLike(text) + QLatin1Char('%'))};
+                break;
+            case Operator::DoesNotContain:
+                test = QStringLiteral(" NOT") + like;
+                bound = {QString(QLatin1Char('%') + pp_escapedForLike(text) + QLatin1Char('%'))};
+                break;
+            case Operator::BeginsWith:
+                test = like;
+                bound = {QString(pp_escapedForLike(text) + QLatin1Char('%'))};
+                break;
+            case Operator::EndsWith:
+                test = like;
+                bound = {QString(QLatin1Char('%') + pp_escapedForLike(text))};
+                break;
+            case Operator::Is: test = QStringLiteral("=?"); break;
+            case Operator::IsNot: test = QStringLiteral("<>?"); break;
+            case Operator::Less: test = QStringLiteral("<?"); break;
+            case Operator::Greater: test = QStringLiteral(">?"); break;
+            case Operator::AtMost: test = QStringLiteral("<=?"); break;
+            case Operator::AtLeast: test = QStringLiteral(">=?"); break;
+            }
+            if (bound.isEmpty())
+                bound = {value};
         }
         QString branch = QLatin1String(path->head) + column + test + QLatin1String(path->join);
         values.append(bound);

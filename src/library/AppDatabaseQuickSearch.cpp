@@ -2,9 +2,8 @@
 #include "library/AppDatabase.h"
 
 #include "base/AppLocalizedLists.h"
+#include "library/SearchDatePeriod.h"
 #include "model/book/AppModelEnvironment.h"
-
-#include <QDate>
 
 using namespace ZNTDatabaseLib;
 
@@ -16,14 +15,19 @@ const QString kRating = QStringLiteral("rating");
 // the dates compare as texts, which orders them by date.
 const QString kDate = QStringLiteral("CAST(pubblicationDate AS TEXT)");
 
-// "YYYY" or "YYYY-MM" of the period after the one given (a year, or a year
-// and a month from 1 to 12); empty when the text names no such period.
-QString nextPeriod(int year, int month)
+// The comparison of a quick-search operator ("", ">", "<", ">=", "<=", "=").
+SearchDatePeriod::Compare quickSearchCompare(const QString& op)
 {
-    if (month == 0)
-        return QString::number(year + 1);
-    const int next = month == 12 ? 1 : month + 1;
-    return QStringLiteral("%1-%2").arg(month == 12 ? year + 1 : year).arg(next, 2, 10, QLatin1Char('0'));
+    using Compare = SearchDatePeriod::Compare;
+    if (op == QLatin1String(">"))
+        return Compare::After;
+    if (op == QLatin1String("<"))
+        return Compare::Before;
+    if (op == QLatin1String(">="))
+        return Compare::AtLeast;
+    if (op == QLatin1String("<="))
+        return Compare::AtMost;
+    return Compare::Is;
 }
 
 // The text index answers a key of three characters or more (its runs of
@@ -174,51 +178,23 @@ AppDatabase::SqlStatement AppDatabase::p_queryForkeyNumericOrDate(const QString&
         }
     }
 
-    const QStringList parts = value.split(QLatin1Char('-'));
-    if (parts.size() > 3)
+    if (value.count(QLatin1Char('-')) > 2)
         return condition;
-    if (parts.size() == 3) {
-        // A whole date: the texts compare as dates.
+    // A year, a year and a month or a day: compared by the period it names
+    // (">1984" is after 1984, "<=1999" includes all of 1999).
+    if (const std::optional<SearchDatePeriod> period = SearchDatePeriod::read(value)) {
+        const SearchDatePeriod::Condition bounds = period->condition(kDate, quickSearchCompare(effective));
+        condition.sql = bounds.sql;
+        condition.values = bounds.values;
+        return condition;
+    }
+    // Not a period we can bound ("2010-", "2010-13"): compare the text.
+    if (effective == QLatin1String("=")) {
+        condition.sql = kDate + QStringLiteral(" LIKE ? ") + kLikeEscape;
+        condition.values = {QString(pp_escapedForLike(value) + QLatin1Char('%'))};
+    } else {
         condition.sql = kDate + effective + QLatin1Char('?');
         condition.values = {value};
-        return condition;
-    }
-
-    // A year, or a year and a month: a period. The bounds take the whole
-    // period: ">1984" is after 1984, "<=1999" includes all of 1999.
-    bool yearOk = false;
-    bool monthOk = true;
-    const int year = parts.at(0).toInt(&yearOk);
-    const int month = parts.size() == 2 ? parts.at(1).toInt(&monthOk) : 0;
-    if (!yearOk || !monthOk || parts.at(0).size() != 4 || (parts.size() == 2 && (month < 1 || month > 12))) {
-        // Not a period we can bound ("2010-", "2010-13"): compare the text.
-        if (effective == QLatin1String("=")) {
-            condition.sql = kDate + QStringLiteral(" LIKE ? ") + kLikeEscape;
-            condition.values = {QString(pp_escapedForLike(value) + QLatin1Char('%'))};
-        } else {
-            condition.sql = kDate + effective + QLatin1Char('?');
-            condition.values = {value};
-        }
-        return condition;
-    }
-    const QString start = parts.size() == 2 ? QStringLiteral("%1-%2").arg(year).arg(month, 2, 10, QLatin1Char('0'))
-                                            : QString::number(year);
-    const QString after = nextPeriod(year, month);
-    if (effective == QLatin1String("=")) {
-        condition.sql = QStringLiteral("(%1>=? AND %1<?)").arg(kDate);
-        condition.values = {start, after};
-    } else if (effective == QLatin1String(">")) {
-        condition.sql = kDate + QStringLiteral(">=?");
-        condition.values = {after};
-    } else if (effective == QLatin1String(">=")) {
-        condition.sql = kDate + QStringLiteral(">=?");
-        condition.values = {start};
-    } else if (effective == QLatin1String("<")) {
-        condition.sql = kDate + QStringLiteral("<?");
-        condition.values = {start};
-    } else {                                         // "<="
-        condition.sql = kDate + QStringLiteral("<?");
-        condition.values = {after};
     }
     return condition;
 }

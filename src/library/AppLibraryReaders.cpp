@@ -97,6 +97,10 @@ std::shared_ptr<AppDatabase> AppLibraryReaders::openReader(const FolderItem& fol
     if (!file.exists())
         return nullptr;                              // never create a library from here
     const auto connector = AppDatabase::libraryConnector(folder);
+    // A lock held for a moment (another connection closing, a checkpoint)
+    // is waited for on the worker rather than failed.
+    if (connector)
+        connector->setTimeout(kReaderBusyTimeoutSeconds);
     auto db = std::make_shared<AppDatabase>();
     if (!connector || !db->connect(connector) || !db->connection())
         return nullptr;

@@ -83,6 +83,8 @@ public:
     // as the pool's are made; none when its file is missing (a library is
     // never created from here) or does not open. For the calling thread.
     static std::shared_ptr<AppDatabase> openReader(const FolderItem& folder);
+    // How long a reader waits for a lock another connection holds.
+    static constexpr qint64 kReaderBusyTimeoutSeconds = 5;
 
     // What listFields reads beside the book's own row (title, genre, date, status).
     enum class Part { Authors = 0x1, Series = 0x2, Added = 0x4, Formats = 0x8, All = 0xF };

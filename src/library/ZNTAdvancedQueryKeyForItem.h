@@ -2,7 +2,8 @@
 // ZNTAdvancedQueryKeyForItem: a key of the advanced search as a row offers
 // it: the label shown in the key menu, the data type its values have
 // ("stringtype", "datetype" or "numerictype") and the input mask given to
-// the row's value field ("####-##-##", "9", or empty for none). Its whole
+// the row's value field, in QLineEdit's syntax ("0000-00-00" for a date,
+// "00.0" for a rating, or empty for none). Its whole
 // state is one dictionary ("label", "expectedtype", "inputmask"); a getter
 // answers the empty text for a key that is not there.
 //

@@ -3,6 +3,7 @@
 #include "base/AppLocalizedLists.h"
 #include "core/HtmlEscape.h"
 #include "core/gui/PictureUtilities.h"
+#include "core/gui/ZNTTextData.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBContributor.h"
 #include "database/records/DBReviews.h"
@@ -12,6 +13,7 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QUrl>
+#include <cmath>
 
 namespace {
 
@@ -178,9 +180,44 @@ QString BookCoreHTMLBlocks::ratingHTMLBlock(qint64 wholeStars, double fraction)
     return QStringLiteral("<table  height='20'><tr>") + cells + QStringLiteral("</tr></table>");
 }
 
-QString BookCoreHTMLBlocks::p_label(const QString& key)
+QString BookCoreHTMLBlocks::ratingHTMLBlock(double rating)
+{
+    const double whole = std::trunc(rating);
+    return ratingHTMLBlock(qint64(whole), rating - whole);
+}
+
+QString BookCoreHTMLBlocks::htmlLabel(const QString& key)
 {
     return QStringLiteral("<strong>") + htmlTextEscaped(localized(key)) + QStringLiteral("</strong>: ");
+}
+
+QString BookCoreHTMLBlocks::publicationYear(const ZNTEBookLib::ZNTEBookRef& record)
+{
+    const auto date = record ? record->pubblicationDate() : std::nullopt;
+    return date ? QString::number(date->year()) : QString();
+}
+
+QString BookCoreHTMLBlocks::webLocationLink(const DBLocationRef& location)
+{
+    // A data-reference kind: compared exactly.
+    if (!location || location->dataType() != QLatin1String("urlType"))
+        return QString();
+    const QString label = location->label();
+    return htmlLinkFromUrlPath(QString::fromUtf8(location->content().value_or(QByteArray())),
+                               label.isEmpty() ? localized(QStringLiteral("Show Url for Info")) : label);
+}
+
+QString BookCoreHTMLBlocks::briefDescription(const QString& storedText)
+{
+    const QString text = ZNTTextData::textToPlainText(storedText);
+    qsizetype cut = -1;
+    for (qsizetype i = 0; i < text.size() && cut < 0; ++i) {
+        if (text.at(i) == QLatin1Char('\n') || text.at(i) == QLatin1Char('\r'))
+            cut = i;
+    }
+    if (cut < 0)
+        cut = text.indexOf(QLatin1Char('.'));
+    return cut < 0 ? text : text.left(cut) + QStringLiteral(" (...)");
 }
 
 QStringList BookCoreHTMLBlocks::bookLanguageHTMLBlock(const AppBookRef& book, bool brief, const FormatLinkMaker& link)
@@ -190,7 +227,7 @@ QStringList BookCoreHTMLBlocks::bookLanguageHTMLBlock(const AppBookRef& book, bo
         return lines;
     const AppLocalizedLists& lists = AppModelEnvironment::shared()->localizedLists();
     const QString code = book->book() ? book->book()->language() : QString();
-    lines << p_label(QStringLiteral("Language"))
+    lines << htmlLabel(QStringLiteral("Language"))
           << (code.isEmpty() ? QString() : htmlTextEscaped(lists.longLanguageName(code))) << QStringLiteral("<br/>");
     QStringList items;
     for (const DBResourceFormatRef& copy : book->availableLocalizations()) {
@@ -203,7 +240,7 @@ QStringList BookCoreHTMLBlocks::bookLanguageHTMLBlock(const AppBookRef& book, bo
             items.append(item);
     }
     if (!items.isEmpty())
-        lines << p_label(QStringLiteral("Other Languages")) << items.join(QStringLiteral(", ")) << QStringLiteral("<br/>");
+        lines << htmlLabel(QStringLiteral("Other Languages")) << items.join(QStringLiteral(", ")) << QStringLiteral("<br/>");
     return lines;
 }
 
@@ -274,13 +311,18 @@ QString BookCoreHTMLBlocks::p_seriesItem(const QString& series, qint64 index)
 
 QStringList BookCoreHTMLBlocks::bookCollectionHTMLBlock(const AppBookRef& book)
 {
+    const DBResourceRef row = book && book->book() ? book->resource() : nullptr;
+    const auto owner = row ? std::dynamic_pointer_cast<AppDatabase>(row->owner()) : nullptr;
+    return bookCollectionHTMLBlock(book, owner.get());
+}
+
+QStringList BookCoreHTMLBlocks::bookCollectionHTMLBlock(const AppBookRef& book, AppDatabase* library)
+{
     if (!book || !book->book())
         return {};
     const ZNTEBookLib::ZNTEBookRef record = book->book();
     if (record->ownerCollection().isEmpty())
         return {};
-    const DBResourceRef row = book->resource();
-    const auto library = row ? std::dynamic_pointer_cast<AppDatabase>(row->owner()) : nullptr;
     if (!library)
         return bookCollectionHTMLBlock(record);
     QStringList items;
@@ -290,13 +332,13 @@ QStringList BookCoreHTMLBlocks::bookCollectionHTMLBlock(const AppBookRef& book)
             item += QStringLiteral(" (") + QString::number(collection->indexOfAssociatedBook()) + QLatin1Char(')');
         items.append(item);
     }
-    return {QStringLiteral("<br/>"), p_label(QStringLiteral("Collection")), items.join(QStringLiteral(", "))};
+    return {QStringLiteral("<br/>"), htmlLabel(QStringLiteral("Collection")), items.join(QStringLiteral(", "))};
 }
 
 QStringList BookCoreHTMLBlocks::bookCollectionHTMLBlock(const ZNTEBookLib::ZNTEBookRef& record)
 {
     if (!record || record->ownerCollection().isEmpty())
         return {};
-    return {QStringLiteral("<br/>"), p_label(QStringLiteral("Collection")),
+    return {QStringLiteral("<br/>"), htmlLabel(QStringLiteral("Collection")),
             p_seriesItem(record->ownerCollection(), record->indexInOwnerCollection())};
 }

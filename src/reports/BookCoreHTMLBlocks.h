@@ -23,6 +23,7 @@
 #include "model/book/AppBook.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
+#include "database/records/DBLocation.h"
 
 #include <QImage>
 #include <QSize>
@@ -30,6 +31,8 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+
+class AppDatabase;
 
 class BookCoreHTMLBlocks {
 public:
@@ -73,6 +76,26 @@ public:
     // A one-row table of star cells: wholeStars stars, then a half star when
     // fraction is above 0; empty for fewer than one whole star.
     static QString ratingHTMLBlock(qint64 wholeStars, double fraction);
+    // The rating row of a rating: its whole stars (dropped toward zero) and
+    // what is left of it as the fraction (3.5 gives three and a half stars).
+    static QString ratingHTMLBlock(double rating);
+
+    // --- Pieces the item reports share
+
+    // A report label: "<strong>", the localised key (escaped), "</strong>: ".
+    static QString htmlLabel(const QString& key);
+    // The year of a record's publication date; empty for no record or no
+    // readable date (never the current year).
+    static QString publicationYear(const ZNTEBookLib::ZNTEBookRef& record);
+    // The link of a web location (kind "urlType"): its address labelled with
+    // its label, else with the localised "Show Url for Info"; empty for no
+    // location, another kind, or an address without "://".
+    static QString webLocationLink(const DBLocationRef& location);
+    // The short form of a stored description (rich or plain): its plain
+    // text cut before its first line end ("\r" or "\n"), or, without one,
+    // before its first "."; " (...)" follows a cut. Only those two end it:
+    // "!" and "?" do not. Plain text, not escaped.
+    static QString briefDescription(const QString& storedText);
 
     // --- Book detail blocks: lists of lines that the caller joins.
 
@@ -96,9 +119,12 @@ public:
     // series name. A library book lists its collections from its library
     // (with the book's number in each); a record names its series and number.
     static QStringList bookCollectionHTMLBlock(const AppBookRef& book);
+    // The same with the book's library given: its collections are read
+    // through library (a connection of the calling thread); none lists the
+    // record's series as for a book of no library.
+    static QStringList bookCollectionHTMLBlock(const AppBookRef& book, AppDatabase* library);
     static QStringList bookCollectionHTMLBlock(const ZNTEBookLib::ZNTEBookRef& record);
 
 private:
-    static QString p_label(const QString& key); // "<strong>", the localised key, "</strong>: "
     static QString p_seriesItem(const QString& series, qint64 index);
 };

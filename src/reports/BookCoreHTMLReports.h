@@ -21,12 +21,26 @@
 
 #include "database/records/AppDatabaseSettings.h"
 #include "database/records/DBResourceFormat.h"
+#include "model/book/AppBook.h"
+#include "model/book/AppBookCollection.h"
+#include "model/book/AppBookContributor.h"
 
+#include <QFlags>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
 class AppDatabase;
+
+// What an item report shows: the long form without the item's picture
+// (Full), the short form (Brief), the picture with it (Picture).
+enum class ReportForm : unsigned {
+    Full = 0x0,
+    Brief = 0x1,
+    Picture = 0x2,
+};
+Q_DECLARE_FLAGS(ReportForms, ReportForm)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ReportForms)
 
 class BookCoreHTMLReports {
 public:
@@ -45,6 +59,37 @@ public:
     // the caller on a worker), shown as the space used inside it.
     static QString reportForDatabase(AppDatabase* database, const std::shared_ptr<AppDatabaseSettings>& settings,
                                      bool brief, quint64 folderBytes);
+    // --- The reports of one item: a book, a collection, a contributor.
+    // Each is a pure function of the item and library: the connection,
+    // belonging to the calling thread, through which the item's library is
+    // read (none for an item of no library). The item is read as it is, so
+    // a caller on a worker hands in a copy of its own whose records that
+    // connection owns (AppDatabase::adoptBooks, or the record's setOwner):
+    // a book's cover and a contributor's picture are read through the
+    // owner. Every text from the library goes in escaped. None: the empty
+    // text.
+
+    // The book report: the centred cover (Picture: 85 % of viewerWidth by
+    // 282 pixels), the title paragraph, the ID, the formats (not Brief),
+    // the identifiers, then one paragraph of authors, publishers, the year
+    // of publication, the languages, genre, collections and rating, the
+    // synopsis (not Brief) and the reviews (short when Brief). A book of a
+    // library links its contributors in their order (its publishers only
+    // when its record names a publisher); a book of none names the
+    // record's authors and publisher.
+    static QString reportForBook(const AppBookRef& book, AppDatabase* library, ReportForms form, int viewerWidth);
+    // The collection report: with Picture a table whose left cell holds its
+    // picture (the stored one when the item holds none, else the resource
+    // "mycollection_512"); the title in "<h4>" (Brief: the collection's
+    // link), its web link, one paragraph of rating, status and periodicity,
+    // and the description (Brief: its first line or sentence).
+    static QString reportForCollection(const AppBookCollectionRef& collection, AppDatabase* library, ReportForms form);
+    // The contributor report: as the collection's, without the details
+    // paragraph; the placeholder picture is "author", "publisher" or
+    // "dottedrect" by role.
+    static QString reportForContributor(const AppBookContributorRef& contributor, AppDatabase* library,
+                                        ReportForms form);
+
     // What the import candidates report reads of one staged book: its format
     // records (translated copies left out) and its number of pages.
     struct ImportCandidate {

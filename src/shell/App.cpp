@@ -3,7 +3,9 @@
 #include "base/AppFileTypes.h"
 #include "core/ErrorReport.h"
 #include "library/AppLibraryStatus.h"
+#include "shell/AppWebMetadataSearching.h"
 #include "shell/InterimWebWindows.h"
+#include "ui/forms/FormsFieldEditing.h"
 #include "ui/library/DuplicateBooksManagerSheet.h"
 #include "websharing/AppWebServerSession.h"
 #include "core/SettingsWriter.h"
@@ -66,9 +68,14 @@ QString replaceFirst(QString text, const QString& placeholder, const QString& va
     return text;
 }
 
-// The duplicates manager that imports reach through ui/shared.
+// What the areas reach of each other through ui/shared: the duplicates
+// manager, the forms' editors, the identifier entry view.
 DuplicateBooksManagerSheet gDuplicatesSheet;
 DuplicateBooksManaging* gReplacedDuplicates = nullptr;
+FormsFieldEditing gFieldEditing;
+FieldEditing* gReplacedFieldEditing = nullptr;
+AppWebMetadataSearching gWebSearching;
+WebMetadataSearching* gReplacedWebSearching = nullptr;
 
 bool makeEmptyFile(const FolderItem& file)
 {
@@ -86,6 +93,8 @@ App::App()
     mReplacedShell = AppShell::install(this);
     mReplacedReading = BookReading::install(this);
     gReplacedDuplicates = DuplicateBooksManaging::install(&gDuplicatesSheet);
+    gReplacedFieldEditing = FieldEditing::install(&gFieldEditing);
+    gReplacedWebSearching = WebMetadataSearching::install(&gWebSearching);
 }
 
 App::~App()
@@ -99,6 +108,8 @@ App::~App()
     AppShell::install(mReplacedShell);
     BookReading::install(mReplacedReading);
     DuplicateBooksManaging::install(gReplacedDuplicates);
+    FieldEditing::install(gReplacedFieldEditing);
+    WebMetadataSearching::install(gReplacedWebSearching);
 }
 
 AppBookServices App::bookServices() const

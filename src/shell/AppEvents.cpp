@@ -257,8 +257,13 @@ void App::pp_eventShowUrlRequired(const QVariant& data)
         return;
     const Pair pair = data.value<Pair>();
     const QString address = pair.left.toString();
+    // Whoever asks (a link label shows whatever a library or a file held):
+    // only the addresses the system may open go anywhere, in either window.
+    const QUrl url(address, QUrl::StrictMode);
+    if (!UrlOpener::isExternal(url))
+        return;
     if (pair.right.toBool())
-        UrlOpener::openExternal(QUrl(address, QUrl::StrictMode));
+        UrlOpener::openExternal(url);
     else
         webWindows()->displayURL(address);
 }

@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 TEST(Dictionary, KeysDifferingInCaseAreOneKeyKeepingTheFirstSpelling)
 {
     Dictionary d = Dictionary::create();
@@ -171,6 +174,40 @@ TEST(Dictionary, NullHandleIsNone)
         ++visited;
     }
     EXPECT_EQ(visited, 0);
+}
+
+TEST(Dictionary, MovedFromHandlesAreNullAndCopiesOnManyThreadsKeepItAlive)
+{
+    Dictionary first = Dictionary::create();
+    first.setValue(QStringLiteral("k"), QStringLiteral("v"));
+    const void* identity = first.identity();
+    Dictionary second = std::move(first);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(second.identity(), identity);
+    Dictionary third = Dictionary::create();
+    third = std::move(second);
+    EXPECT_TRUE(second.isNull());
+    EXPECT_EQ(third.identity(), identity);
+
+    // Handles are taken and dropped on several threads at once: the count
+    // of handles must never lose one, or the dictionary goes under the rest.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&third] {
+            for (int i = 0; i < 20000; ++i) {
+                const Dictionary copy = third;
+                const QVariant held = copy.toVariant();
+                Dictionary again = Dictionary::fromVariant(held);
+                again = copy;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(third.value(QStringLiteral("K")).toString(), QStringLiteral("v"));
+    Dictionary last = third;
+    third = Dictionary();
+    EXPECT_EQ(last.count(), 1);
 }
 
 TEST(Variant, ComparesTheSystemsWay)

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <future>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -260,4 +265,281 @@ TEST(JsonItem, WritingStopsAtTheDepthLimit)
     EXPECT_EQ(json.count('['), JsonItem::kMaxDepth);
     EXPECT_TRUE(json.contains("[null]"));
     EXPECT_FALSE(JsonItem::parse(json).isNone());
+}
+
+namespace {
+
+// Where two read values first differ (kinds, texts exactly, numbers to the
+// bit, members in order with their spelling); empty when they are the same.
+std::string treeDifference(const QVariant& a, const QVariant& b, const std::string& at = "$")
+{
+    if (a.metaType() != b.metaType())
+        return at + ": " + a.metaType().name() + " against " + b.metaType().name();
+    if (a.metaType() == QMetaType::fromType<Dictionary>()) {
+        const Dictionary x = Dictionary::fromVariant(a);
+        const Dictionary y = Dictionary::fromVariant(b);
+        if (x.count() != y.count())
+            return at + ": " + std::to_string(x.count()) + " members against " + std::to_string(y.count());
+        for (qsizetype i = 0; i < x.count(); ++i) {
+            const QString name = x.at(i).first.toString();
+            if (name != y.at(i).first.toString())
+                return at + ": member " + name.toStdString() + " against " + y.at(i).first.toString().toStdString();
+            const std::string inner = treeDifference(x.at(i).second, y.at(i).second, at + "." + name.toStdString());
+            if (!inner.empty())
+                return inner;
+            if (!variantEquals(x.value(name), y.value(name)) && x.value(name).metaType().id() != qMetaTypeId<Dictionary>()
+                && x.value(name).metaType().id() != QMetaType::QVariantList)
+                return at + ": look-up of " + name.toStdString();
+        }
+        return {};
+    }
+    if (a.metaType().id() == QMetaType::QVariantList) {
+        const QVariantList x = a.toList();
+        const QVariantList y = b.toList();
+        if (x.size() != y.size())
+            return at + ": " + std::to_string(x.size()) + " elements against " + std::to_string(y.size());
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            const std::string inner = treeDifference(x.at(i), y.at(i), at + "[" + std::to_string(i) + "]");
+            if (!inner.empty())
+                return inner;
+        }
+        return {};
+    }
+    switch (a.metaType().id()) {
+    case QMetaType::UnknownType:
+        return {};
+    case QMetaType::Double: {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return std::memcmp(&x, &y, sizeof x) == 0 ? std::string() : at + ": " + std::to_string(x) + " against " + std::to_string(y);
+    }
+    case QMetaType::QString:
+        return a.toString() == b.toString() ? std::string()
+                                            : at + ": \"" + a.toString().toStdString() + "\" against \"" + b.toString().toStdString() + "\"";
+    default:
+        return a == b ? std::string() : at + ": " + a.toString().toStdString() + " against " + b.toString().toStdString();
+    }
+}
+
+// Reads text each way and checks that they agree: the quick scanner reads
+// it or leaves it as told, and whatever it reads is the full parser's tree;
+// parse() gives that tree, or the full parser's error.
+void expectOneReading(const QByteArray& text, bool quickReads)
+{
+    JsonItem::ParseError fullError;
+    const JsonItem full = JsonItem::testOnlyParseFully(text, &fullError);
+    const JsonItem quick = JsonItem::testOnlyParseQuickly(text);
+    EXPECT_EQ(quick.isNone(), !quickReads) << "the quick scanner " << (quickReads ? "leaves" : "reads") << " it";
+    if (!quick.isNone()) {
+        ASSERT_FALSE(full.isNone()) << "read quickly, refused in full: " << fullError.message.toStdString();
+        EXPECT_EQ(treeDifference(quick.toVariant(), full.toVariant()), "");
+        EXPECT_EQ(quick.kind(), full.kind());
+    }
+    JsonItem::ParseError error;
+    const JsonItem item = JsonItem::parse(text, &error);
+    EXPECT_EQ(item.isNone(), full.isNone());
+    EXPECT_EQ(treeDifference(item.toVariant(), full.toVariant()), "");
+    EXPECT_EQ(error.code, fullError.code);
+    EXPECT_EQ(error.offset, fullError.offset);
+    EXPECT_EQ(error.message, fullError.message);
+}
+
+} // namespace
+
+TEST(JsonItem, TheQuickScannerReadsAsTheFullParserDoes)
+{
+    struct Row { const char* why; QByteArray json; bool quick; };
+    const QByteArray deep = QByteArray(JsonItem::kMaxDepth, '[') + QByteArray(JsonItem::kMaxDepth, ']');
+    const QByteArray tooDeep = QByteArray(JsonItem::kMaxDepth + 1, '[') + QByteArray(JsonItem::kMaxDepth + 1, ']');
+    const Row rows[] = {
+        {"objects and arrays nested", R"({"a":[1,{"b":[[],{}]}],"c":{"d":{"e":"f"}}})", true},
+        {"every kind of space between tokens", "\t{ \"a\" :\r\n [ 1 , 2 ]\n,\"b\":{ } } \n", true},
+        {"escapes of every kind", R"(["\" \\ \/ \b \f \n \r \t", "\u00e9\u20AC\u0041", "x\u0000y"])", true},
+        {"an escaped surrogate pair", R"(["\uD83D\uDE00", "\ud83d\ude00 after"])", true},
+        {"UTF-8 of two, three and four bytes", "[\"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"]", true},
+        {"names in UTF-8 and escaped", "{\"\xC3\xA9mile\":1,\"a\\u0000b\":2,\"x\\ny\":3,\"\\u00c9MILE\":4}", true},
+        {"names differing only in case", R"({"Kind":1,"kind":2,"KIND":{"x":1},"other":3})", true},
+        {"integers at the edges of 64 bits",
+         "[0,-0,7,-7,9223372036854775807,-9223372036854775808,9223372036854775808,18446744073709551615,"
+         "18446744073709551616,-9223372036854775809,99999999999999999999,100000000000000000000]", true},
+        {"reals", "[0.1,-0.0,1e2,1E-2,2.5e+3,-1.5E-3,0e0,1.7976931348623157e308,2.2250738585072014e-308,5e-324,"
+                  "0.30000000000000004,9007199254740993.0,123456789012345678901234567890]", true},
+        {"literals", "[true,false,null]", true},
+        {"a text at the top", "  \"top\"  ", true},
+        {"a number at the top", "-12.5e1", true},
+        {"null at the top", "null", true},
+        {"empty containers", R"({"a":{},"b":[],"c":[{}],"d":[[]]})", true},
+        {"an empty object before any member", R"([{},[],{"a":{}}])", true},
+        {"a long text, ASCII and not", "[\"" + QByteArray(300, 'x') + "\",\"" + QByteArray(150, 'y') + "\xC3\xA9\"]", true},
+        {"nesting at the limit", deep, true},
+        {"a number of many digits", "[1.000000000000000000000000000000000000000000001,-0.000000000000000000000000000000000000000000000001e-5]", true},
+        {"a number nearer zero than any double", "[1e-400,-1e-400]", true},
+        {"an integer part of hundreds of digits", "[" + QByteArray(301, '1') + "]", false},
+        {"an exponent past a double", "[1e400]", false},
+        {"a number past the largest double", "[9e308]", false},
+        {"zero with a large exponent", "[0e400]", false},
+        {"an exponent of many digits", "[1e-00001]", false},
+        {"nesting past the limit", tooDeep, false},
+        {"a trailing comma", "[1,2,]", false},
+        {"a missing colon", R"({"a" 1})", false},
+        {"a name that is no text", "{1:2}", false},
+        {"a leading zero", "[01]", false},
+        {"a bare fraction", "[.5]", false},
+        {"a fraction without digits", "[1.]", false},
+        {"an exponent without digits", "[1e+]", false},
+        {"a plus sign", "[+1]", false},
+        {"a cut-off literal", "[tru]", false},
+        {"a literal run on", "truex", false},
+        {"a control character in text", "[\"a\tb\"]", false},
+        {"an unknown escape", R"(["\x41"])", false},
+        {"a short unicode escape", R"(["\u12"])", false},
+        {"a high surrogate before a letter", R"(["\ud83dx"])", false},
+        {"a low surrogate escaped alone", R"(["a\uDE00b"])", false},
+        {"past U+10FFFF", "[\"\xF4\x90\x80\x80\"]", false},
+        {"a NUL between tokens", QByteArray("[1,\0 2]", 7), false},
+        {"an unclosed text", "[\"abc", false},
+        {"an unclosed object", R"({"a":1)", false},
+        {"mismatched closers", "[1}", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        expectOneReading(r.json, r.quick);
+    }
+}
+
+TEST(JsonItem, NumbersReadToTheSameBitsEitherWay)
+{
+    // Doubles from random bits, written in the forms services use, and
+    // integers of every length: the quick scanner's conversion and the full
+    // parser's must round alike.
+    std::mt19937_64 random(20240611);
+    QByteArray list = "[";
+    for (int i = 0; i < 3000; ++i) {
+        double x;
+        do {
+            const quint64 bits = random();
+            std::memcpy(&x, &bits, sizeof x);
+        } while (!std::isfinite(x));
+        const int form = i % 4;
+        const QByteArray text = form == 0 ? QByteArray::number(x, 'g', QLocale::FloatingPointShortest)
+                              : form == 1 ? QByteArray::number(x, 'g', 17)
+                              : form == 2 ? QByteArray::number(double(qint64(random() % 2000000) - 1000000) / 100, 'f', 2)
+                                          : QByteArray::number(qint64(random() >> (random() % 64)) * (random() % 2 ? 1 : -1));
+        list += (i ? "," : "") + text;
+    }
+    list += "]";
+    expectOneReading(list, true);
+}
+
+TEST(JsonItem, TheQuickScannerAndTheFullParserAgreeOnMangledTexts)
+{
+    // Bytes of a text that has every feature changed, put in and taken out
+    // at random: each result is read alike, or refused by both with the
+    // full parser's error.
+    const QByteArray seed = "{\"kind\":\"books#volumes\",\"Items\":[{\"id\":\"a\\\"b\\\\c\\/d\",\"n\":-12.5e-3,\"i\":18446744073709551615,"
+                            "\"t\":true,\"f\":false,\"z\":null,\"u\":\"\\u00e9\\uD83D\\uDE00\\n\",\"\xC3\xA9\":\"\xE2\x82\xAC\xF0\x9F\x98\x80\","
+                            "\"ITEMS\":[[],{}, 0 ,\t-0.0e+1]}]}";
+    const char pool[] = {'"', '\\', '{', '}', '[', ']', ',', ':', '0', '1', '9', '-', '+', '.', 'e', 'E', ' ', '\n', 'u', 'D',
+                         'd', 'n', 't', 'f', 'a', '/', '\0', '\x1F', '\x7F', '\x80', '\xBF', '\xC0', '\xC3', '\xE0', '\xED', '\xF0',
+                         '\xF4', '\xFF'};
+    std::mt19937 random(7);
+    for (int round = 0; round < 4000; ++round) {
+        QByteArray text = seed;
+        const int changes = 1 + int(random() % 3);
+        for (int c = 0; c < changes && !text.isEmpty(); ++c) {
+            const qsizetype at = qsizetype(random() % quint32(text.size()));
+            const char byte = pool[random() % sizeof pool];
+            switch (random() % 4) {
+            case 0: text[at] = byte; break;
+            case 1: text.insert(at, byte); break;
+            case 2: text.remove(at, 1); break;
+            default: text.truncate(at); break;
+            }
+        }
+        SCOPED_TRACE(text.toStdString());
+        JsonItem::ParseError fullError;
+        const JsonItem full = JsonItem::testOnlyParseFully(text, &fullError);
+        const JsonItem quick = JsonItem::testOnlyParseQuickly(text);
+        if (!quick.isNone()) {
+            ASSERT_FALSE(full.isNone()) << fullError.message.toStdString();
+            ASSERT_EQ(treeDifference(quick.toVariant(), full.toVariant()), "");
+        }
+        JsonItem::ParseError error;
+        const JsonItem item = JsonItem::parse(text, &error);
+        ASSERT_EQ(treeDifference(item.toVariant(), full.toVariant()), "");
+        ASSERT_EQ(error.code, fullError.code);
+        ASSERT_EQ(error.offset, fullError.offset);
+    }
+}
+
+TEST(JsonItem, NumbersPastSixtyFourBitsReadToTheNearestDouble)
+{
+    // Integers too long for 64 bits, and numbers near the largest double,
+    // read as their nearest double or are refused as too big: never as
+    // some other number.
+    struct Row { const char* why; const char* json; double expected; };
+    const Row rows[] = {
+        {"21 digits", "184467440737095516159", 184467440737095516159.0},
+        {"21 digits, negative", "-184467440737095516159", -184467440737095516159.0},
+        {"22 digits", "1234567890123456789012", 1234567890123456789012.0},
+        {"with a fraction", "12345678901234567890123.5", 12345678901234567890123.5},
+        {"the largest double written out", "1.7976931348623157e308", 1.7976931348623157e308},
+        {"a tenth of it with one more digit", "17.976931348623157e307", 1.7976931348623157e308},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const JsonItem item = parseOk(r.json);
+        EXPECT_EQ(item.toVariant().metaType().id(), QMetaType::Double);
+        EXPECT_EQ(item.toVariant().toDouble(), r.expected);
+    }
+    for (const char* tooBig : {"10e308", "9e308", "-9e308", "[1,1.8e308]"}) {
+        SCOPED_TRACE(tooBig);
+        JsonItem::ParseError error;
+        EXPECT_TRUE(JsonItem::parse(tooBig, &error).isNone());
+        EXPECT_EQ(error.code, 13) << error.message.toStdString(); // too big for a double
+        EXPECT_TRUE(error.message.contains(QStringLiteral("too big"))) << error.message.toStdString();
+    }
+}
+
+TEST(JsonItem, ValuesKeptOutliveTheTreeTheyWereReadInto)
+{
+    // Freeing a tree lets go of what it alone holds: a list, dictionary or
+    // text that is also held elsewhere stays whole.
+    QVariantList list;
+    Dictionary inner;
+    QVariant text;
+    {
+        const JsonItem item = parseOk(R"({"list":["x",{"k":"v"},[1,"y"]],"inner":{"a":["b"]},"text":"kept"})");
+        list = item.value(QStringLiteral("list")).toList();
+        inner = Dictionary::fromVariant(item.value(QStringLiteral("inner")));
+        text = item.value(QStringLiteral("text"));
+    }
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list.at(0).toString(), QStringLiteral("x"));
+    EXPECT_EQ(Dictionary::fromVariant(list.at(1)).value(QStringLiteral("k")).toString(), QStringLiteral("v"));
+    EXPECT_EQ(list.at(2).toList().at(1).toString(), QStringLiteral("y"));
+    EXPECT_EQ(inner.value(QStringLiteral("A")).toList().value(0).toString(), QStringLiteral("b"));
+    EXPECT_EQ(text.toString(), QStringLiteral("kept"));
+}
+
+TEST(JsonItem, ControlCharactersAreRefusedRawAndWrittenEscaped)
+{
+    // Every control character, alone and in runs long enough for any
+    // scanning of sixteen bytes at a time, at every place in the line.
+    constexpr qint64 kEscapeInvalid = 10;
+    constexpr qint64 kMissingQuote = 11;
+    for (int c = 0; c < 0x20; ++c) {
+        SCOPED_TRACE(c);
+        for (int lead : {0, 1, 7, 15, 16, 31}) {
+            const QByteArray raw = "[\"" + QByteArray(lead, 'a') + QByteArray(40, char(c)) + "\"]";
+            JsonItem::ParseError error;
+            EXPECT_TRUE(JsonItem::parse(raw, &error).isNone()) << "raw, after " << lead;
+            EXPECT_EQ(error.code, c == 0 ? kMissingQuote : kEscapeInvalid) << error.message.toStdString();
+        }
+        const QString text = QStringLiteral("ab") + QString(40, QChar(c)) + QStringLiteral("cd") + QString(17, QChar(c));
+        const QByteArray written = JsonItem::fromVariant(text).toJson();
+        EXPECT_TRUE(std::none_of(written.cbegin(), written.cend(), [](char b) { return uchar(b) < 0x20; }))
+            << written.toHex().toStdString();
+        EXPECT_EQ(parseOk(written).toVariant().toString(), text);
+    }
 }

@@ -4,8 +4,11 @@
 
 #include "base/AppLocalizedLists.h"
 #include "library/AppAdvancedQueryKeyInfo.h"
+#include "library/SearchDatePeriod.h"
 
+#include <QSet>
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 
@@ -65,6 +68,35 @@ TEST(AdvancedQueryKeys, EverySymbolOfTheLocalisedListsHasAnOperator)
     EXPECT_EQ(Query::operatorForSymbol(QStringLiteral(">= ^0")), Op::AtLeast);
     EXPECT_FALSE(Query::operatorForSymbol(QStringLiteral("= ^0 OR 1=1")));
     EXPECT_FALSE(Query::operatorForSymbol(QString()));
+}
+
+TEST(SearchDatePeriod, ReadsTheTypedPeriod)
+{
+    struct Row { const char* why; const char* typed; const char* first; const char* next; bool day; };
+    const Row rows[] = {
+        {"a year", "2001", "2001", "2002", false},
+        {"a month", "2001-05", "2001-05", "2001-06", false},
+        {"a month of one digit, as a mask leaves it", "2001-5", "2001-05", "2001-06", false},
+        {"December: the next year's January", "2001-12", "2001-12", "2002-01", false},
+        {"a day", "2001-05-12", "2001-05-12", "2001-05-13", true},
+        {"a day of one digit", "2001-05-2", "2001-05-02", "2001-05-03", true},
+        {"the last day of a year", "2001-12-31", "2001-12-31", "2002-01-01", true},
+        {"a leap day", "2000-02-29", "2000-02-29", "2000-03-01", true},
+        {"the last year: nothing after, every text of it before", "9999", "9999", "9999~", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const std::optional<SearchDatePeriod> period = SearchDatePeriod::read(QString::fromUtf8(r.typed));
+        ASSERT_TRUE(period);
+        EXPECT_EQ(period->first(), QString::fromUtf8(r.first));
+        EXPECT_EQ(period->next(), QString::fromUtf8(r.next));
+        EXPECT_EQ(period->isDay(), r.day);
+    }
+    for (const char* none : {"", "200", "20011", "2001-", "2001-13", "2001-00", "2001-02-29", "2001-04-31", "0000",
+                             " 2001", "2001-05-12T10:00", "2001/05", "abcd", "2001-05-12-1"}) {
+        SCOPED_TRACE(none);
+        EXPECT_FALSE(SearchDatePeriod::read(QString::fromUtf8(none)));
+    }
 }
 
 class AdvancedQuery : public LibraryFolderTest {
@@ -144,6 +176,68 @@ TEST_F(AdvancedQuery, ConditionsSelectTheirBooks)
     }
 }
 
+TEST_F(AdvancedQuery, DatesCompareByThePeriodTypedAndRatingsByHalves)
+{
+    // Besides 1965-08-01 (1), 1815-12-23 (2) and 2001-01-01 (3): dates of
+    // each precision, and ratings with halves.
+    exec(QStringLiteral("INSERT INTO resource (id,title,sort,rating,pubblicationDate) VALUES "
+                        "(4,'Year','year',3.5,'2001'),(5,'May','may',4,'2001-05'),(6,'Day','day',4.5,'2001-05-12'),"
+                        "(7,'Next','next',0.5,'2002-03-01'),(8,'Eve','eve',NULL,'2000-12-31'),(9,'None','none',1,NULL)"));
+    const auto date = [](Op op, const char* typed) {
+        return condition("resource", "pubblicationDate", op, QString::fromUtf8(typed), "", "datetype");
+    };
+    const auto rating = [](Op op, const char* typed) {
+        return condition("resource", "rating", op, QString::fromUtf8(typed), "", "numerictype");
+    };
+    struct Row { const char* why; Query::Condition condition; QList<qint64> ids; };
+    const Row rows[] = {
+        {"is a year: any day of it", date(Op::Is, "2001"), {3, 4, 5, 6}},
+        {"is not a year", date(Op::IsNot, "2001"), {1, 2, 7, 8}},
+        {"after a year: from the next on", date(Op::Greater, "2001"), {7}},
+        {"before a year", date(Op::Less, "2001"), {1, 2, 8}},
+        {"on or before a month: to its end", date(Op::AtMost, "2001-05"), {1, 2, 3, 4, 5, 6, 8}},
+        {"on or after a month", date(Op::AtLeast, "2001-05"), {5, 6, 7}},
+        {"is a month of one digit", date(Op::Is, "2001-5"), {5, 6}},
+        {"is a day", date(Op::Is, "2001-05-12"), {6}},
+        {"after a day", date(Op::Greater, "2001-05-12"), {7}},
+        {"contains: the date's text", date(Op::Contains, "2001"), {3, 4, 5, 6}},
+        {"rating of a half", rating(Op::Is, "3.5"), {4}},
+        {"rating at least a whole", rating(Op::AtLeast, "4"), {1, 2, 5, 6}},
+        {"rating below a half", rating(Op::Less, "1.5"), {7, 9}},
+        {"rating with a zero decimal", rating(Op::Is, "4.0"), {5}},
+        // Refused: no date, no rating, nothing run.
+        {"month 13", date(Op::Is, "2001-13"), {-1}},
+        {"a day February lacks", date(Op::Is, "2001-02-30"), {-1}},
+        {"two digits of a year", date(Op::Greater, "20"), {-1}},
+        {"two decimals", rating(Op::Is, "3.25"), {-1}},
+        {"a comma", rating(Op::Is, "3,5"), {-1}},
+        {"a word", rating(Op::Is, "four"), {-1}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        Query query;
+        query.conditions = {r.condition};
+        EXPECT_EQ(idsOf(query), r.ids);
+        EXPECT_EQ(Query::valueReadsAs(r.condition.dataType, r.condition.value.toString()), r.ids != QList<qint64>{-1});
+    }
+}
+
+TEST_F(AdvancedQuery, AllOfAnnotationsIsOneBranchEach)
+{
+    // Book 1 has the keyword "desert", book 2 the note "desert island": a
+    // book with both kinds needs one annotation of each.
+    exec(QStringLiteral("INSERT INTO annotations (id,role,content) VALUES (3,'note','signed')"));
+    exec(QStringLiteral("INSERT INTO resource_annotations_link (resourceID,annotationsID) VALUES (1,3)"));
+    Query query;
+    query.conditions = {condition("annotations", "content", Op::Contains, "signed", "note"),
+                        condition("annotations", "content", Op::Contains, "desert", "kwd")};
+    EXPECT_EQ(idsOf(query), QList<qint64>{1});
+    query.matchAll = false;
+    EXPECT_EQ(idsOf(query), (QList<qint64>{1}));
+    query.conditions.append(condition("annotations", "content", Op::Contains, "island", "note"));
+    EXPECT_EQ(idsOf(query), (QList<qint64>{1, 2}));
+}
+
 TEST_F(AdvancedQuery, ValuesAreBoundNeverPasted)
 {
     Query query;
@@ -153,6 +247,79 @@ TEST_F(AdvancedQuery, ValuesAreBoundNeverPasted)
     EXPECT_FALSE(statement.sql.contains(QStringLiteral("aut")));
     EXPECT_EQ(statement.values.size(), 3);
     EXPECT_EQ(idsOf(query), QList<qint64>());
+}
+
+// What a statement reads, seen by SQLite's authorizer on a connection of
+// the test's own: the tables it reads and any other action it takes.
+struct StatementActions {
+    QSet<QString> tablesRead;
+    QStringList otherActions;
+    qsizetype rows = -1;                             // -1: it did not run
+};
+
+StatementActions runWatched(const QString& file, const QString& sql, const QVariantList& values)
+{
+    StatementActions seen;
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(handle);
+        return seen;
+    }
+    sqlite3_set_authorizer(
+        handle,
+        [](void* data, int action, const char* a, const char*, const char*, const char*) {
+            auto* out = static_cast<StatementActions*>(data);
+            if (action == SQLITE_READ)
+                out->tablesRead.insert(QString::fromUtf8(a).toLower());
+            else if (action != SQLITE_SELECT && action != SQLITE_FUNCTION)
+                out->otherActions << QString::number(action);
+            return SQLITE_OK;
+        },
+        &seen);
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement, &tail) == SQLITE_OK) {
+        EXPECT_EQ(QByteArray(tail).trimmed(), QByteArray()) << "more than one statement";
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant& v = values.at(i);
+            if (v.typeId() == QMetaType::Double)
+                sqlite3_bind_double(statement, i + 1, v.toDouble());
+            else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+                sqlite3_bind_int64(statement, i + 1, v.toLongLong());
+            else
+                sqlite3_bind_text(statement, i + 1, v.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        }
+        seen.rows = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            ++seen.rows;
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(handle);
+    return seen;
+}
+
+TEST_F(AdvancedQuery, TypedSqlFindsNothingAndRunsNothingElse)
+{
+    const qint64 contributors = count(QStringLiteral("contributor"));
+    for (const char* typed : {"x' UNION SELECT * FROM contributor --", "'); DROP TABLE resource; --",
+                              "Dune' OR '1'='1"}) {
+        SCOPED_TRACE(typed);
+        for (Op op : {Op::Is, Op::Contains}) {
+            Query query;
+            query.conditions = {condition("resource", "title", op, QString::fromUtf8(typed))};
+            const auto statement = seam(db).testOnlyAdvancedQueryStatement(query);
+            ASSERT_FALSE(statement.sql.isEmpty());
+            const StatementActions seen = runWatched(pathOf(AppDatabase::kDatabaseFileName), statement.sql,
+                                                     statement.values);
+            EXPECT_EQ(seen.rows, 0);
+            EXPECT_EQ(seen.tablesRead, QSet<QString>{QStringLiteral("resource")});
+            EXPECT_TRUE(seen.otherActions.isEmpty()) << seen.otherActions.join(u' ').toStdString();
+            EXPECT_TRUE(db->booksForAdvancedQuery(query).isEmpty());
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("contributor")), contributors);
+    EXPECT_EQ(count(QStringLiteral("resource")), 3);
 }
 
 } // namespace

@@ -71,10 +71,12 @@ TEST_F(QuickSearch, ConditionsAndTheirValues)
         {"before a year", "2000", "<", "CAST(pubblicationDate AS TEXT)<?", {"2000"}},
         {"up to a year includes it", "1999", "<=", "CAST(pubblicationDate AS TEXT)<?", {"2000"}},
         {"year and month", "2010-05", "", "(CAST(pubblicationDate AS TEXT)>=? AND CAST(pubblicationDate AS TEXT)<?)", {"2010-05", "2010-06"}},
+        {"month of one digit", "2010-5", "", "(CAST(pubblicationDate AS TEXT)>=? AND CAST(pubblicationDate AS TEXT)<?)", {"2010-05", "2010-06"}},
         {"after December", "2010-12", ">", "CAST(pubblicationDate AS TEXT)>=?", {"2011-01"}},
         {"up to a month", "2010-05", "<=", "CAST(pubblicationDate AS TEXT)<?", {"2010-06"}},
         {"whole date", "2010-05-03", "", "CAST(pubblicationDate AS TEXT)=?", {"2010-05-03"}},
         {"whole date with operator", "2010-05-03", "<=", "CAST(pubblicationDate AS TEXT)<=?", {"2010-05-03"}},
+        {"a day the month lacks: text", "2010-02-30", "", "CAST(pubblicationDate AS TEXT) LIKE ? ESCAPE '\\'", {"2010-02-30%"}},
         {"dash without month: text", "2010-", "", "CAST(pubblicationDate AS TEXT) LIKE ? ESCAPE '\\'", {"2010-%"}},
     };
     for (const Row& r : rows) {

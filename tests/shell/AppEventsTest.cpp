@@ -82,14 +82,7 @@ protected:
     {
         const FolderItem folder = app.p_createLibraryFolder(FolderItem(home.path()), name);
         app.pp_libraryLoad(folder, name);
-        LibraryViewerWind* found = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (LibraryViewerWind* w : libraryWindows())
-                if (w->currentLibrary() && w->libraryFolder().path() == folder.path())
-                    found = w;
-            return found != nullptr;
-        }, 15000);
-        return found;
+        return waitForLibraryWindowOn(folder);
     }
     LibraryViewerWind* defaultWindow() const { return libraryWindows().value(0); }
     void post(const QString& name, QObject* sender, const QVariant& data)
@@ -503,12 +496,6 @@ TEST_F(EventsFixture, TheWebServerSwitchFollowsItsStateTable)
     ASSERT_TRUE(windowA && windowB);
     const AppDatabaseRef a = windowA->currentLibrary();
     const AppDatabaseRef b = windowB->currentLibrary();
-    {
-        // A free port: the default one may be taken by another test running beside this one.
-        WebSharingSettings settings = WebSharingSettings::load(home.configFolder());
-        settings.port = 0;
-        ASSERT_TRUE(settings.save(nullptr));
-    }
     const MenuItemRef item = MainMenuBar::shared().find(QStringLiteral("SharingWebServerON"));
     const auto posts = [this] { return recorder.count(QStringLiteral("wsstatuschanged")); };
     const auto session = [this]() -> std::shared_ptr<AppWebServerSession> {
@@ -567,10 +554,13 @@ TEST_F(EventsFixture, TheWebServerSwitchFollowsItsStateTable)
     }
     EXPECT_NE(session(), firstSession);
     EXPECT_EQ(session()->activeDB(), b);
-    EXPECT_FALSE(QFileInfo::exists(a->rootFolder().path() + QStringLiteral("/dbweb"))) << "A's web folder went with its server";
+    // The folder is removed on a worker.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(a->rootFolder().path() + QStringLiteral("/dbweb")); }, 10000))
+        << "A's web folder went with its server";
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(b->rootFolder().path() + QStringLiteral("/dbweb")).isDir(); }, 10000));
     EXPECT_FALSE(item->icon.isNull());
-    EXPECT_TRUE(answerer->alerts.isEmpty());
+    EXPECT_TRUE(answerer->alerts.isEmpty()) << answerer->alertMessages().join(QStringLiteral(" | ")).toStdString() << " : "
+                                            << (answerer->alerts.isEmpty() ? std::string() : answerer->alerts.first().explanation.toStdString());
 
     // A port already taken: W1's reason, once, and false.
     app.WebServerStop();

@@ -18,6 +18,8 @@
 #include "ui/shared/UrlOpener.h"
 #include "websharing/WebSharingSettings.h"
 
+#include <QTcpServer>
+
 #include <QApplication>
 #include <QTest>
 
@@ -102,6 +104,19 @@ protected:
             return loaded >= count;
         }, 15000);
     }
+    // The library window on folder once its library has loaded; none when
+    // none comes.
+    static LibraryViewerWind* waitForLibraryWindowOn(const FolderItem& folder)
+    {
+        LibraryViewerWind* found = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (LibraryViewerWind* w : libraryWindows())
+                if (w->currentLibrary() && w->libraryFolder().path() == folder.path())
+                    found = w;
+            return found != nullptr;
+        }, 15000);
+        return found;
+    }
     FreshHome home;
     std::shared_ptr<Answerer> answerer = std::make_shared<Answerer>();
     std::shared_ptr<DialogService> previousDialogs;
@@ -121,13 +136,20 @@ protected:
         AppFixture::SetUp();
         WebSharingSettings settings;
         settings.preferencesFolder = home.configFolder();
-        settings.port = 0;
+        settings.port = freePort(); // a stored 0 reads as the default port, which a test beside this one may hold
         QDir().mkpath(home.configFolder());
         ASSERT_TRUE(settings.save(nullptr));
         start();
         ASSERT_TRUE(waitForLibraryWindows(1));
         app.preferences()->setQuitOnClosure(false);
         app.notificationCenter()->add(&recorder);
+    }
+    // A port of this computer that no one listens on now.
+    static quint16 freePort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::Any, 0);
+        return probe.serverPort();
     }
     void TearDown() override
     {

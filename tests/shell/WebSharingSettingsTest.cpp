@@ -33,13 +33,6 @@ struct Typed {
 };
 
 // A port nothing listens on now.
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::Any, 0);
-    return probe.serverPort();
-}
-
 class WebSharingSettingsTest : public RunningAppFixture {
 protected:
     void TearDown() override

@@ -2,8 +2,8 @@
 // Stand-ins for the application shell and the duplicates manager, for tests
 // and benchmarks of what posts notifications and hands books over: the
 // shell installs itself for its life, has preferences of its own, answers
-// no list, window or web server, and records the notifications posted
-// (those named, or all); the duplicates manager answers at once, as a
+// no window or web server and no lists unless given them, and records the
+// notifications posted (those named, or all); the duplicates manager answers at once, as a
 // person pressing Cancel, and records the pairs it was shown.
 // Header only, so that a benchmark can use it without the test library.
 
@@ -44,7 +44,7 @@ public:
     ZNTCoreNotificationLib::ZNTNotificationCenter* notificationCenter() override { return &mCentre; }
     AppPreference* preferences() override { return &prefs; }
     const AppLists* lists() const override { return nullptr; }
-    const AppLocalizedLists* localizedLists() const override { return nullptr; }
+    const AppLocalizedLists* localizedLists() const override { return givenLocalizedLists; }
     FolderItem documentsFolder() override { return FolderItem(); }
     QWidget* activeLibraryWindow() override { return nullptr; }
     bool WebServerStart(const AppDatabaseRef&) override { return false; }
@@ -58,6 +58,7 @@ public:
     };
     QList<Post> posts;
     AppPreference prefs;
+    const AppLocalizedLists* givenLocalizedLists = nullptr; // the caller's, outliving the shell
 
 private:
     const QString mRecorded;

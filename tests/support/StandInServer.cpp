@@ -2,8 +2,12 @@
 
 #include "core/ToolRunner.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QHash>
 #include <QHostAddress>
 #include <QPointer>
@@ -16,6 +20,7 @@
 #include <QTimer>
 #include <QWaitCondition>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -25,6 +30,7 @@ QByteArray reasonFor(int status)
     case 200: return "OK";
     case 201: return "Created";
     case 204: return "No Content";
+    case 206: return "Partial Content";
     case 301: return "Moved Permanently";
     case 302: return "Found";
     case 303: return "See Other";
@@ -34,6 +40,8 @@ QByteArray reasonFor(int status)
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 409: return "Conflict";
+    case 416: return "Range Not Satisfiable";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
     default: return "Status";
@@ -66,42 +74,100 @@ protected:
     }
 };
 
+QByteArray httpDate(const QDateTime& when)
+{
+    return QLocale::c().toString(when.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
+}
+
+// "bytes=N-" or "bytes=N-M" of a file of size bytes: first and last byte,
+// or nothing when the header asks for something else.
+std::optional<std::pair<qint64, qint64>> byteRange(const QByteArray& header, qint64 size)
+{
+    if (!header.startsWith("bytes=") || header.contains(','))
+        return std::nullopt;
+    const QList<QByteArray> ends = header.mid(6).split('-');
+    bool firstOk = false;
+    const qint64 first = ends.value(0).trimmed().toLongLong(&firstOk);
+    if (ends.size() != 2 || !firstOk)
+        return std::nullopt;
+    bool lastOk = true;
+    const qint64 last = ends.at(1).trimmed().isEmpty() ? size - 1 : ends.at(1).trimmed().toLongLong(&lastOk);
+    if (!lastOk)
+        return std::nullopt;
+    return std::make_pair(first, std::min(last, size - 1));
+}
+
 } // namespace
 
 struct StandInServer::Private {
+    struct Route {
+        QByteArray method;                               // "*": any
+        QByteArray target;                               // the raw target, or the path with byPath
+        bool byPath = false;
+        std::function<Answer(const Request&)> answer;
+    };
+    // A request being read on a connection (server thread only).
+    struct Incoming {
+        QByteArray buffer;
+        bool inBody = false;                             // the head is read; the body comes
+        Request request;
+        qint64 remaining = 0;
+        std::unique_ptr<QCryptographicHash> hash;
+    };
+    // A file body being sent on a connection (server thread only).
+    struct Outgoing {
+        std::unique_ptr<QFile> file;
+        qint64 left = 0;                                 // bytes of the body still to send
+        qint64 sent = 0;
+        qint64 cutAt = -1;                               // close after this many
+        qint64 stallAt = -1;                             // fall silent after this many
+        bool close = false;
+    };
+
     mutable QMutex mutex;
     mutable QWaitCondition arrived;
-    QList<QPair<QByteArray, QByteArray>> routeKeys;      // method ("*": any), target
-    QList<Answer> routeAnswers;
+    QList<Route> routes;
     Answer fallbackAnswer = Answer::withStatus(404, "not here");
     std::function<std::optional<Answer>(const Request&)> answerFor;
     QList<Request> requests;
     int connections = 0;
     int closedConnections = 0;
+    qint64 keepBodies = -1;
+    bool hashBodies = true;
 
     QThread* thread = nullptr;
     Listener* listener = nullptr;                        // lives on thread
-    QHash<QTcpSocket*, QByteArray> buffers;              // server thread only
+    std::unordered_map<QTcpSocket*, Incoming> incoming;  // server thread only
+    std::unordered_map<QTcpSocket*, Outgoing> outgoing;  // server thread only
     QHash<QTcpSocket*, int> connectionNumbers;           // server thread only
 
     Answer answerFor_(const Request& request)
     {
         std::function<std::optional<Answer>(const Request&)> compute;
+        std::function<Answer(const Request&)> routed;
         {
             QMutexLocker lock(&mutex);
             compute = answerFor;
+            const QByteArray path = request.target.left(request.target.indexOf('?') < 0 ? request.target.size()
+                                                                                         : request.target.indexOf('?'));
+            // An exact target first, then a path.
+            for (const bool byPath : {false, true}) {
+                for (const Route& route : std::as_const(routes)) {
+                    if (!routed && route.byPath == byPath && (route.method == "*" || route.method == request.method)
+                        && route.target == (byPath ? path : request.target))
+                        routed = route.answer;
+                }
+            }
+            if (!routed) {
+                const Answer fallback = fallbackAnswer;
+                routed = [fallback](const Request&) { return fallback; };
+            }
         }
         if (compute) {
             if (const std::optional<Answer> computed = compute(request))
                 return *computed;
         }
-        QMutexLocker lock(&mutex);
-        for (qsizetype i = 0; i < routeKeys.size(); ++i) {
-            const auto& key = routeKeys.at(i);
-            if ((key.first == "*" || key.first == request.method) && key.second == request.target)
-                return routeAnswers.at(i);
-        }
-        return fallbackAnswer;
+        return routed(request);
     }
 
     void accept()
@@ -112,8 +178,10 @@ struct StandInServer::Private {
                 connectionNumbers.insert(socket, ++connections);
             }
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { pump(socket); });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
-                buffers.remove(socket);
+                incoming.erase(socket);
+                outgoing.erase(socket);
                 socket->deleteLater();
                 {
                     QMutexLocker lock(&mutex);
@@ -126,29 +194,58 @@ struct StandInServer::Private {
 
     void read(QTcpSocket* socket)
     {
-        QByteArray& buffer = buffers[socket];
-        buffer += socket->readAll();
+        Incoming& in = incoming[socket];
+        in.buffer += socket->readAll();
         for (;;) {
-            const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-            if (headEnd < 0)
-                return;
-            Request request;
-            const QByteArray head = buffer.left(headEnd + 4);
-            const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
-            request.method = requestLine.value(0);
-            request.target = requestLine.value(1);
-            request.raw = head;
-            qint64 length = 0;
-            for (const QByteArray& line : head.split('\n')) {
-                const qsizetype colon = line.indexOf(':');
-                if (colon > 0 && line.left(colon).trimmed().compare("Content-Length", Qt::CaseInsensitive) == 0)
-                    length = line.mid(colon + 1).trimmed().toLongLong();
+            if (!in.inBody) {
+                const qsizetype headEnd = in.buffer.indexOf("\r\n\r\n");
+                if (headEnd < 0)
+                    return;
+                in.request = Request();
+                const QByteArray head = in.buffer.left(headEnd + 4);
+                in.buffer.remove(0, headEnd + 4);
+                const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
+                in.request.method = requestLine.value(0);
+                in.request.target = requestLine.value(1);
+                in.request.raw = head;
+                in.remaining = 0;
+                for (const QByteArray& line : head.split('\n')) {
+                    const qsizetype colon = line.indexOf(':');
+                    if (colon > 0 && line.left(colon).trimmed().compare("Content-Length", Qt::CaseInsensitive) == 0)
+                        in.remaining = line.mid(colon + 1).trimmed().toLongLong();
+                }
+                {
+                    QMutexLocker lock(&mutex);
+                    in.hash = hashBodies ? std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256) : nullptr;
+                }
+                in.inBody = true;
             }
-            if (buffer.size() < headEnd + 4 + length)
+            qint64 keep = -1;
+            {
+                QMutexLocker lock(&mutex);
+                keep = keepBodies;
+            }
+            const qint64 n = std::min<qint64>(in.remaining, in.buffer.size());
+            if (n > 0) {
+                const QByteArrayView piece(in.buffer.constData(), n);
+                if (in.hash)
+                    in.hash->addData(piece);
+                in.request.bodySize += n;
+                if (keep < 0 || in.request.bodySize <= keep)
+                    in.request.body += piece;
+                else
+                    in.request.body.clear();
+                in.buffer.remove(0, n);
+                in.remaining -= n;
+            }
+            if (in.remaining > 0)
                 return; // the body is still coming
-            request.body = buffer.mid(headEnd + 4, length);
-            request.raw += request.body;
-            buffer.remove(0, headEnd + 4 + length);
+            in.inBody = false;
+            Request request = std::move(in.request);
+            if (in.hash)
+                request.bodySha256 = in.hash->result().toHex();
+            if (request.bodySize == request.body.size())
+                request.raw += request.body;
             request.connection = connectionNumbers.value(socket);
             {
                 QMutexLocker lock(&mutex);
@@ -158,21 +255,23 @@ struct StandInServer::Private {
             const bool clientCloses = request.header("Connection").compare("close", Qt::CaseInsensitive) == 0;
             Answer answer = answerFor_(request);
             answer.close = answer.close || clientCloses;
-            if (answer.silent)
-                continue;
-            QPointer<QTcpSocket> guard(socket);
-            if (answer.delayMs > 0) {
-                QTimer::singleShot(answer.delayMs, socket, [this, guard, answer] {
-                    if (guard)
-                        send(guard, answer);
-                });
-            } else {
-                send(socket, answer);
+            if (!answer.silent) {
+                QPointer<QTcpSocket> guard(socket);
+                if (answer.delayMs > 0) {
+                    QTimer::singleShot(answer.delayMs, socket, [this, guard, answer, request] {
+                        if (guard)
+                            send(guard, answer, request);
+                    });
+                } else {
+                    send(socket, answer, request);
+                }
             }
+            if (incoming.find(socket) == incoming.end())
+                return; // closed while answering
         }
     }
 
-    void send(QTcpSocket* socket, const Answer& answer)
+    void send(QTcpSocket* socket, Answer answer, const Request& request)
     {
         if (!answer.raw.isEmpty()) {
             socket->write(answer.raw);
@@ -182,26 +281,120 @@ struct StandInServer::Private {
             }
             return;
         }
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonFor(answer.status) + "\r\n";
-        for (const auto& h : answer.headers)
-            out += h.first + ": " + h.second + "\r\n";
+        Outgoing out;
+        if (!answer.file.isEmpty() && !p_prepareFile(answer, request, out))
+            answer = Answer::withStatus(500, "the stand-in could not open its file");
+        const bool streamed = out.file != nullptr;
+        const qint64 length = streamed ? out.left : answer.body.size();
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonFor(answer.status) + "\r\n";
+        for (const auto& h : std::as_const(answer.headers))
+            head += h.first + ": " + h.second + "\r\n";
         const bool close = answer.close || answer.noLength;
         if (!answer.noLength)
-            out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+            head += "Content-Length: " + QByteArray::number(length) + "\r\n";
         if (close)
-            out += "Connection: close\r\n";
-        out += "\r\n";
+            head += "Connection: close\r\n";
+        head += "\r\n";
+        if (streamed) {
+            out.cutAt = answer.closeAfterBytes;
+            out.stallAt = answer.stallAfterBytes;
+            out.close = close;
+            socket->write(head);
+            outgoing[socket] = std::move(out);
+            pump(socket);
+            return;
+        }
         if (answer.closeAfterBytes >= 0) {
-            out += answer.body.left(answer.closeAfterBytes);
-            socket->write(out);
+            socket->write(head + answer.body.left(answer.closeAfterBytes));
             socket->flush();
             socket->disconnectFromHost();
             return;
         }
-        out += answer.body;
-        socket->write(out);
+        if (answer.stallAfterBytes >= 0) {
+            socket->write(head + answer.body.left(answer.stallAfterBytes));
+            return;
+        }
+        socket->write(head + answer.body);
         if (close)
             socket->disconnectFromHost();
+    }
+
+    // The file's headers, status and range into answer; the open file into out.
+    static bool p_prepareFile(Answer& answer, const Request& request, Outgoing& out)
+    {
+        out.file = std::make_unique<QFile>(answer.file);
+        if (!out.file->open(QIODevice::ReadOnly)) {
+            out.file.reset();
+            return false;
+        }
+        const qint64 size = out.file->size();
+        const QFileInfo info(answer.file);
+        const QByteArray tag = Answer::entityTagOf(answer.file);
+        const QByteArray modified = httpDate(info.lastModified());
+        answer.status = 200;
+        answer.headers.append({QByteArrayLiteral("Accept-Ranges"), QByteArrayLiteral("bytes")});
+        if (answer.validators) {
+            answer.headers.append({QByteArrayLiteral("ETag"), tag});
+            answer.headers.append({QByteArrayLiteral("Last-Modified"), modified});
+        }
+        out.left = size;
+        const QByteArray ifRange = request.header("If-Range");
+        const bool sameVersion = ifRange.isEmpty() || ifRange == tag || ifRange == modified;
+        const auto range = byteRange(request.header("Range"), size);
+        if (answer.honourRange && range && sameVersion) {
+            if (range->first >= size || range->first > range->second) {
+                answer.status = 416;
+                answer.headers.append({QByteArrayLiteral("Content-Range"), "bytes */" + QByteArray::number(size)});
+                out.file.reset();
+                answer.body.clear();
+                return true;
+            }
+            answer.status = 206;
+            answer.headers.append({QByteArrayLiteral("Content-Range"), "bytes " + QByteArray::number(range->first) + '-'
+                                                        + QByteArray::number(range->second) + '/' + QByteArray::number(size)});
+            out.file->seek(range->first);
+            out.left = range->second - range->first + 1;
+        }
+        return true;
+    }
+
+    // More of a file body, while less than a piece waits to be sent.
+    void pump(QTcpSocket* socket)
+    {
+        const auto found = outgoing.find(socket);
+        if (found == outgoing.end())
+            return;
+        constexpr qint64 kPiece = 64 * 1024;
+        Outgoing& out = found->second;
+        while (out.left > 0 && socket->bytesToWrite() < kPiece) {
+            qint64 want = std::min(kPiece, out.left);
+            if (out.cutAt >= 0)
+                want = std::min(want, out.cutAt - out.sent);
+            if (out.stallAt >= 0)
+                want = std::min(want, out.stallAt - out.sent);
+            if (want <= 0)
+                break;
+            const QByteArray piece = out.file->read(want);
+            if (piece.isEmpty())
+                break;
+            socket->write(piece);
+            out.sent += piece.size();
+            out.left -= piece.size();
+        }
+        if (out.cutAt >= 0 && out.sent >= out.cutAt && out.left > 0) {
+            outgoing.erase(found);
+            socket->flush();
+            socket->disconnectFromHost();
+            return;
+        }
+        if (out.stallAt >= 0 && out.sent >= out.stallAt && out.left > 0)
+            return; // silent from here on
+        if (out.left == 0) {
+            const bool close = out.close;
+            outgoing.erase(found);
+            if (close)
+                socket->disconnectFromHost();
+        }
     }
 };
 
@@ -235,6 +428,21 @@ StandInServer::Answer StandInServer::Answer::silence()
     Answer answer;
     answer.silent = true;
     return answer;
+}
+
+StandInServer::Answer StandInServer::Answer::fromFile(const QString& path)
+{
+    Answer answer;
+    answer.file = path;
+    answer.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/octet-stream")});
+    return answer;
+}
+
+QByteArray StandInServer::Answer::entityTagOf(const QString& path)
+{
+    const QFileInfo info(path);
+    return '"' + QByteArray::number(info.size(), 16) + '-'
+           + QByteArray::number(info.lastModified().toMSecsSinceEpoch(), 16) + '"';
 }
 
 QByteArray StandInServer::Request::header(const QByteArray& name) const
@@ -323,14 +531,26 @@ QString StandInServer::url(const QString& target) const
 void StandInServer::route(const QByteArray& method, const QByteArray& target, const Answer& answer)
 {
     QMutexLocker lock(&m->mutex);
-    for (qsizetype i = 0; i < m->routeKeys.size(); ++i) {
-        if (m->routeKeys.at(i) == qMakePair(method, target)) {
-            m->routeAnswers[i] = answer;
+    const auto fixed = [answer](const Request&) { return answer; };
+    for (Private::Route& existing : m->routes) {
+        if (!existing.byPath && existing.method == method && existing.target == target) {
+            existing.answer = fixed;
             return;
         }
     }
-    m->routeKeys.append({method, target});
-    m->routeAnswers.append(answer);
+    m->routes.append(Private::Route{method, target, false, fixed});
+}
+
+void StandInServer::route(const QByteArray& method, const QByteArray& path, std::function<Answer(const Request&)> answerFor)
+{
+    QMutexLocker lock(&m->mutex);
+    for (Private::Route& existing : m->routes) {
+        if (existing.byPath && existing.method == method && existing.target == path) {
+            existing.answer = std::move(answerFor);
+            return;
+        }
+    }
+    m->routes.append(Private::Route{method, path, true, std::move(answerFor)});
 }
 
 void StandInServer::any(const QByteArray& target, const Answer& answer)
@@ -342,6 +562,13 @@ void StandInServer::fallback(const Answer& answer)
 {
     QMutexLocker lock(&m->mutex);
     m->fallbackAnswer = answer;
+}
+
+void StandInServer::keepBodiesUpTo(qint64 bytes, bool hashed)
+{
+    QMutexLocker lock(&m->mutex);
+    m->keepBodies = bytes;
+    m->hashBodies = hashed;
 }
 
 void StandInServer::handler(std::function<std::optional<Answer>(const Request&)> answerFor)

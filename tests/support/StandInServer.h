@@ -5,12 +5,17 @@
 //
 // Answers are chosen by method and raw request target (the bytes between
 // the method and the version, exactly as sent): route() sets one, any()
-// one for every method; anything else gets the fallback (404 unless set).
-// A scripted answer gives status, headers and body, and may wait first
-// (delayMs), never answer (silent), close the connection after part of
-// the body (closeAfterBytes), send no length and close at the end, or send
-// bytes of the test's own making (raw). Every request is recorded raw,
-// head and body.
+// one for every method, route() with a callback answers every target of
+// one path whatever its query; anything else gets the fallback (404 unless
+// set). A scripted answer gives status, headers and body, and may wait
+// first (delayMs), never answer (silent), close the connection after part
+// of the body (closeAfterBytes) or fall silent after it (stallAfterBytes),
+// send no length and close at the end, or send bytes of the test's own
+// making (raw). A file answer (fromFile) streams the file in 64 KiB pieces
+// as the connection drains, with a strong ETag and Last-Modified, and
+// answers "Range: bytes=N-" (or N-M) with 206 unless an "If-Range" names
+// another version. Every request is recorded raw, head and body; a body
+// larger than keepBodiesUpTo() is recorded by its size and SHA-256 only.
 // Connections are kept alive unless the answer or the request closes them.
 // With a certificate (makeTestCertificate()) it speaks TLS.
 //
@@ -38,19 +43,28 @@ public:
         qint64 closeAfterBytes = -1; // send the head and this many body bytes, then close
         bool close = false;        // close the connection after the answer
         bool noLength = false;     // no Content-Length: the body ends when the connection closes
+        qint64 stallAfterBytes = -1; // send the head and this many body bytes, then nothing more
         QByteArray raw;            // when set: sent as it is, instead of status, headers and body
+        QString file;              // when set: the body is this file's (status 200, or 206 for a range)
+        bool honourRange = true;   // a file answer: false answers a range with the whole file
+        bool validators = true;    // a file answer: ETag and Last-Modified
 
         static Answer ok(const QByteArray& body, const QByteArray& contentType = QByteArrayLiteral("text/plain"));
         static Answer redirect(int status, const QByteArray& location); // no Location when empty
         static Answer withStatus(int status, const QByteArray& body = QByteArray());
         static Answer silence();
+        static Answer fromFile(const QString& path);
+        // The strong entity tag a file answer gives for the file at path.
+        static QByteArray entityTagOf(const QString& path);
     };
 
     struct Request {
         QByteArray raw;            // head and body as received
         QByteArray method;
         QByteArray target;         // raw, as on the request line
-        QByteArray body;
+        QByteArray body;           // empty when larger than keepBodiesUpTo()
+        qint64 bodySize = 0;
+        QByteArray bodySha256;     // of the body, hex (see keepBodiesUpTo)
         int connection = 0;        // which connection carried it, counted from 1
         QByteArray header(const QByteArray& name) const; // the first of that name, trimmed
     };
@@ -70,7 +84,13 @@ public:
 
     void route(const QByteArray& method, const QByteArray& target, const Answer& answer);
     void any(const QByteArray& target, const Answer& answer);
+    // Every target whose path (before "?") is path, any query.
+    void route(const QByteArray& method, const QByteArray& path, std::function<Answer(const Request&)> answerFor);
     void fallback(const Answer& answer);
+    // Bodies past this many bytes are hashed and counted, not kept; -1
+    // keeps all. Without hashed, bodySha256 stays empty (a bench that
+    // measures the client, not the hash).
+    void keepBodiesUpTo(qint64 bytes, bool hashed = true);
     // Answers computed from the request, asked before the routes.
     void handler(std::function<std::optional<Answer>(const Request&)> answerFor);
 

@@ -58,6 +58,9 @@ bool spinUntil(const std::function<bool()>& done, int milliseconds = 10000);
 // Writes bytes to a file, creating its folders; returns the path.
 QString writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+// size bytes in which every piece differs from its neighbours, so that a
+// piece lost, doubled or out of place shows in a comparison.
+QByteArray distinctBytes(qint64 size);
 
 // Root reads every file: a test of files that cannot be read runs its check
 // in a child process that gives root up for this unprivileged user (nobody).

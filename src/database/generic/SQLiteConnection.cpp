@@ -359,18 +359,30 @@ SQLiteStatement SQLiteConnection::prepare(const QString& sql)
 
 SQLiteStatement SQLiteConnection::cachedStatement(const QString& sql)
 {
-    const auto it = mStatementCache.constFind(sql);
-    if (it != mStatementCache.cend()) {
-        p_clearError();
-        return *it;
-    }
-    SQLiteStatement statement = prepare(sql);
-    if (!statement.isNull()) {
+    auto it = mStatementCache.find(sql);
+    if (it == mStatementCache.end()) {
+        SQLiteStatement statement = prepare(sql);
+        if (statement.isNull())
+            return statement;
+        // The cache's own entry must not keep this connection alive: the
+        // connection owns the cache, and the loop would keep the database
+        // file open after every other holder has gone.
+        const auto& data = SQLitePrivate::Access::data(statement);
+        data->connection = std::shared_ptr<SQLiteConnection>(std::shared_ptr<void>(), this);
         if (mStatementCache.size() >= 256)
             mStatementCache.clear();                     // rare: texts are few and repeat
-        mStatementCache.insert(sql, statement);
+        it = mStatementCache.insert(sql, statement);
     }
-    return statement;
+    p_clearError();
+    // The copy handed out keeps the connection alive, as a prepared one does.
+    struct Held {
+        std::shared_ptr<SQLitePrivate::StatementData> data;
+        std::shared_ptr<SQLiteConnection> connection;
+    };
+    auto held = std::make_shared<Held>(Held{SQLitePrivate::Access::data(*it), shared_from_this()});
+    SQLiteStatement handed;
+    SQLitePrivate::Access::data(handed) = std::shared_ptr<SQLitePrivate::StatementData>(held, held->data.get());
+    return handed;
 }
 
 bool SQLiteConnection::begin()

@@ -4,8 +4,10 @@
 // program that calls SQLite; sqlite3.h stays inside their sources.
 //
 // Ownership: always held through std::shared_ptr (create()); statements and
-// record sets keep their connection alive. close() finalises the statements
-// it cached; statements held elsewhere stop working once it is closed.
+// record sets keep their connection alive (cached ones too, while a caller
+// holds them; the cache itself does not, so the connection closes when its
+// last holder goes). close() finalises the statements it cached;
+// statements held elsewhere stop working once it is closed.
 //
 // Threads: a connection is used by one thread at a time (it is opened in
 // SQLite's multi-thread mode, without its own locks). Only interrupt() may be

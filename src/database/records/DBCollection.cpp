@@ -55,3 +55,8 @@ void DBCollection::setAccrualPeriodicity(const QString& periodicity) { p_set(kCo
 QString DBCollection::uid() const { return p_text(kColumnUid); }
 qint64 DBCollection::locationID() const { return p_integer(kColumnLocationID); }
 void DBCollection::setLocationID(qint64 id) { p_set(kColumnLocationID, id); }
+
+ZNTObjectRef DBCollection::p_clone() const
+{
+    return p_copyWithOwner<DBCollection>();
+}

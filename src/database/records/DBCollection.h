@@ -53,6 +53,8 @@ protected:
     // The link of "pictureID" or "locationID" (letter case ignored; the
     // from-field is the key as passed); none for any other key.
     ZNTDatabaseLib::ZNTDBStorableLinkRef p_createLinkForKey(const QString& key) const;
+    // Same columns (values shared, id and uid included), same owner.
+    ZNTObjectRef p_clone() const override;
 };
 
 using DBCollectionRef = std::shared_ptr<DBCollection>;

@@ -66,3 +66,8 @@ qint64 DBContributor::descriptionID() const { return p_integer(kColumnDescriptio
 void DBContributor::setDescriptionID(qint64 id) { p_set(kColumnDescriptionID, id); }
 qint64 DBContributor::locationID() const { return p_integer(kColumnLocationID); }
 void DBContributor::setLocationID(qint64 id) { p_set(kColumnLocationID, id); }
+
+ZNTObjectRef DBContributor::p_clone() const
+{
+    return p_copyWithOwner<DBContributor>();
+}

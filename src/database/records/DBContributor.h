@@ -53,6 +53,8 @@ protected:
     // The link of "descriptionID", "pictureID" or "locationID" (letter case
     // ignored; the from-field is the key as passed); none for any other key.
     ZNTDatabaseLib::ZNTDBStorableLinkRef p_createLinkForKey(const QString& key) const;
+    // Same columns (values shared, id included), same owner.
+    ZNTObjectRef p_clone() const override;
 };
 
 using DBContributorRef = std::shared_ptr<DBContributor>;

@@ -39,6 +39,20 @@ public:
     void setId(qint64 id);
     bool exists() const override;                    // id != 0 (a negative id counts as stored)
 
+    // Copies of the records of a list, in order (clone()); a record that
+    // gives no copy is left out.
+    template <class T>
+    static QList<std::shared_ptr<T>> clonedRecords(const QList<std::shared_ptr<T>>& records)
+    {
+        QList<std::shared_ptr<T>> copies;
+        copies.reserve(records.size());
+        for (const std::shared_ptr<T>& record : records) {
+            if (auto copy = record ? std::dynamic_pointer_cast<T>(record->clone()) : nullptr)
+                copies.append(std::move(copy));
+        }
+        return copies;
+    }
+
 protected:
     // Typed reads and writes of one column.
     QString p_text(QLatin1String column) const;
@@ -51,6 +65,17 @@ protected:
     // A link of type 1 from fromField of this record's table to column "id"
     // of toTable.
     ZNTDatabaseLib::ZNTDBStorableLinkRef p_linkTo(const QString& fromField, const QString& toTable) const;
+    // A new record of class T holding this one's columns (values shared, id
+    // included) and the same owner: what the records' clones share.
+    template <class T>
+    std::shared_ptr<T> p_copyWithOwner() const
+    {
+        auto copy = std::make_shared<T>();
+        for (const auto& [key, value] : data())
+            copy->setValueForKey(key, value);
+        copy->setOwner(owner());
+        return copy;
+    }
 };
 
 using DBObjectCoreRef = std::shared_ptr<DBObjectCore>;

@@ -131,3 +131,12 @@ QString DBResourceFormat::localizedLanguage() const
     const QStringList parts = description().split(QLatin1Char('='));
     return parts.size() == 2 ? parts.at(1) : QString();
 }
+
+ZNTObjectRef DBResourceFormat::p_clone() const
+{
+    auto copy = p_copyWithOwner<DBResourceFormat>();
+    if (mLocation)
+        copy->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(*mLocation));
+    copy->setHiddenToDB(mHiddenToDB);
+    return copy;
+}

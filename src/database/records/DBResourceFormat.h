@@ -79,6 +79,11 @@ public:
     bool hiddenToDB() const { return mHiddenToDB; }
     void setHiddenToDB(bool hidden) { mHiddenToDB = hidden; }
 
+protected:
+    // Same columns (values shared, id included), same owner and hidden
+    // state, and a location of its own with the same content.
+    ZNTObjectRef p_clone() const override;
+
 private:
     DataReferenceRef mLocation;
     bool mHiddenToDB = false;

@@ -19,9 +19,10 @@ QStringList ncxNamespaces()
     return {kNcxNamespace};
 }
 
-QString wellKnownNamespace(const QString& prefix)
+QString wellKnownNamespace(QStringView prefix)
 {
-    static const std::pair<QLatin1String, QLatin1String> known[] = {
+    // Made once: the readers ask for every prefixed name they meet.
+    static const std::pair<QLatin1String, QString> known[] = {
         {QLatin1String("dc"), kDublinCoreNamespace},
         {QLatin1String("dcterms"), kDublinCoreTermsNamespace},
         {QLatin1String("opf"), kOpfNamespace},

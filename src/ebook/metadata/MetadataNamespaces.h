@@ -33,7 +33,7 @@ QStringList ncxNamespaces();
 // "opf", "xsi", "ncx", "xml"), or the empty text. Serves documents that use
 // such a prefix without declaring it, and the writing of documents whose
 // source declaration is unknown.
-QString wellKnownNamespace(const QString& prefix);
+QString wellKnownNamespace(QStringView prefix);
 
 // Whether node is an element of the vocabulary: its namespace is one of
 // vocabulary, or none, or its parent element's own namespace (a vocabulary

@@ -1,8 +1,10 @@
 #include "ebook/metadata/XmlNode.h"
 
 #include "ebook/metadata/MetadataNamespaces.h"
+#include "ebook/metadata/XmlNodeArena.h"
+#include "ebook/metadata/XmlTreeBuilder.h"
+#include "ebook/metadata/XmlUtf8Scanner.h"
 
-#include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -27,20 +29,25 @@ QString localOf(const QString& name)
 
 bool isNameStart(QChar c)
 {
-    return c.isLetter() || c == QLatin1Char('_');
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_';
+    return c.isLetter();
 }
 
 bool isNameChar(QChar c)
 {
-    return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_') || c == QLatin1Char('-')
-        || c == QLatin1Char('.') || c == QChar(0xB7);
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-' || u == '.';
+    return c.isLetterOrNumber() || c.isMark() || u == 0xB7;
 }
 
 bool isNcName(QStringView name)
 {
     if (name.isEmpty() || !isNameStart(name.front()))
         return false;
-    for (QChar c : name) {
+    for (QChar c : name.mid(1)) {
         if (!isNameChar(c))
             return false;
     }
@@ -80,261 +87,111 @@ QString xmlSafe(const QString& text)
     return changed ? out : text;
 }
 
-bool isWhitespaceOnly(const QString& text)
+// The first element or attribute name of the element just read that XML
+// cannot hold, or the empty text. QXmlStreamReader lets such attribute
+// names through ("a b" with a wide space inside): a tree read from such a
+// document could not be written back. A name among known (met before in
+// the document) passed already: answers repeat a few names thousands of
+// times.
+QString refusedName(const QXmlStreamReader& x, const QStringList& known)
 {
-    for (QChar c : text) {
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
-            return false;
+    const auto refused = [&known](QStringView name) { return !known.contains(name) && !XmlNode::isXmlName(name); };
+    if (refused(x.qualifiedName()))
+        return x.qualifiedName().toString();
+    const QXmlStreamAttributes attributes = x.attributes(); // const: read without a copy
+    for (const QXmlStreamAttribute& a : attributes) {
+        if (refused(a.qualifiedName()))
+            return a.qualifiedName().toString();
     }
-    return true;
+    return QString();
 }
 
-} // namespace
-
-// Streams one document into a tree, resolving namespaces on the way.
-//  - Character data is gathered while it comes and becomes a node when
-//    something else does; white space alone after a child element (never
-//    one CDATA section alone) is layout and makes no node at all, and white
-//    space before the first child element is dropped when that element
-//    opens.
-//  - Element and attribute names repeat: each spelling is made once per
-//    document and shared.
-//  - A scope of namespace declarations is copied only for an element that
-//    declares some.
-class XmlTreeBuilder {
-public:
-    explicit XmlTreeBuilder(const QByteArray& bytes) : x(bytes)
-    {
-        // Declarations are resolved here, so that they stay attributes in
-        // their document order.
-        x.setNamespaceProcessing(false);
-        x.setEntityExpansionLimit(4096);
-    }
-
-    XmlNodeRef build(qint64* error, QString* message)
-    {
-        XmlNodeRef document = XmlNode::createDocument();
-        mOpen.append(Open{document.get(), 0, false});
-        mScopes.append(QHash<QString, QString>());
-        while (!x.atEnd()) {
-            const QXmlStreamReader::TokenType token = x.readNext();
-            if (token == QXmlStreamReader::Characters) {
-                mTextLength += x.text().size();
-                if (mTextLength > XmlNode::kMaxTextLength) {
-                    x.raiseError(QStringLiteral("The text of the document comes to more than %1 characters").arg(XmlNode::kMaxTextLength));
-                    break;
-                }
-                if (mOpen.size() > 1)
-                    p_gatherText(x.text(), x.isCDATA());
-                continue;
-            }
-            switch (token) {
-            case QXmlStreamReader::StartElement: {
-                p_endText();
-                if (mOpen.size() > XmlNode::kMaxDepth) {
-                    x.raiseError(QStringLiteral("Elements nested deeper than %1 levels").arg(XmlNode::kMaxDepth));
-                    break;
-                }
-                if (!p_namesAreXml())
-                    break;
-                Open& parent = mOpen.last();
-                if (!parent.hasElement) {
-                    p_dropSpacing(*parent.node);
-                    parent.hasElement = true;
-                }
-                XmlNode* element = p_element(parent.scope);
-                mOpen.append(Open{element, mScopeOfElement, false});
-                break;
-            }
-            case QXmlStreamReader::EndElement:
-                p_endText();
-                if (mOpen.last().scope != mOpen.at(mOpen.size() - 2).scope)
-                    mScopes.removeLast();
-                mOpen.removeLast();
-                break;
-            case QXmlStreamReader::Comment: {
-                p_endText();
-                XmlNodeRef comment = XmlNode::p_make(XmlNode::Kind::Comment);
-                comment->mText = x.text().toString();
-                p_append(*mOpen.last().node, std::move(comment));
-                break;
-            }
-            case QXmlStreamReader::ProcessingInstruction: {
-                p_endText();
-                XmlNodeRef pi = XmlNode::p_make(XmlNode::Kind::ProcessingInstruction);
-                pi->mName = x.processingInstructionTarget().toString();
-                pi->mText = x.processingInstructionData().toString();
-                p_append(*mOpen.last().node, std::move(pi));
-                break;
-            }
-            default:
-                // DTDs are not kept; references to entities that are not
-                // declared inside the document expand to nothing, and the
-                // character data on either side stays one.
-                break;
-            }
-        }
-        if (x.hasError()) {
-            if (error)
-                *error = mRefusedName ? XmlNode::kRefusedNameError : qint64(x.error());
-            if (message)
-                *message = QStringLiteral("%1 (line %2, column %3)").arg(x.errorString()).arg(x.lineNumber()).arg(x.columnNumber());
-            return nullptr;
-        }
-        if (!document->documentElement()) {
-            if (error)
-                *error = qint64(QXmlStreamReader::PrematureEndOfDocumentError);
-            if (message)
-                *message = QStringLiteral("The document has no element");
-            return nullptr;
-        }
-        return document;
-    }
-
-private:
-    // QXmlStreamReader lets through attribute names that XML cannot hold
-    // ("a b" with a wide space inside): such a document is not XML, and a
-    // tree read from it could not be written back.
-    bool p_namesAreXml()
-    {
-        QString refused;
-        if (!p_isXmlName(x.qualifiedName()))
-            refused = x.qualifiedName().toString();
-        const QXmlStreamAttributes attributes = x.attributes(); // const: read without a copy
-        for (const QXmlStreamAttribute& a : attributes) {
-            if (refused.isEmpty() && !p_isXmlName(a.qualifiedName()))
-                refused = a.qualifiedName().toString();
-        }
-        if (refused.isEmpty())
-            return true;
-        mRefusedName = true; // not well formed, as QXmlStreamReader says of element names
-        x.raiseError(QStringLiteral("Invalid XML name \"%1\"").arg(refused));
-        return false;
-    }
-
-    // A name met before passed this test already (answers repeat a few
-    // names thousands of times).
-    bool p_isXmlName(QStringView name) const
-    {
-        for (const QString& known : mNames) {
-            if (known == name)
-                return true;
-        }
-        return XmlNode::isXmlName(name.toString());
-    }
-
-    struct Open {
-        XmlNode* node;            // owned by the tree
-        qsizetype scope;          // its namespace declarations, in mScopes
-        bool hasElement;          // a child element has opened
-    };
-
-    static void p_append(XmlNode& parent, XmlNodeRef&& child)
-    {
-        child->mParent = parent.weak_from_this();
-        parent.mChildren.append(std::move(child));
-    }
-
-    // The shared spelling of a name.
-    QString p_name(QStringView name)
-    {
-        for (const QString& known : std::as_const(mNames)) {
+// Any document, through QXmlStreamReader: what the scanner leaves, and the
+// errors with their lines and columns.
+XmlNodeRef readWithStreamReader(const QByteArray& bytes, qint64* error, QString* message)
+{
+    QXmlStreamReader x(bytes);
+    // Declarations are resolved by the builder, so that they stay
+    // attributes in their document order.
+    x.setNamespaceProcessing(false);
+    x.setEntityExpansionLimit(4096);
+    XmlTreeBuilder builder;
+    QStringList names; // each spelling made once per document and shared
+    const auto nameOf = [&names](QStringView name) {
+        for (const QString& known : std::as_const(names)) {
             if (known == name)
                 return known;
         }
-        mNames.append(name.toString());
-        return mNames.last();
-    }
-
-    XmlNode* p_element(qsizetype parentScope)
-    {
-        XmlNodeRef element = XmlNode::p_make(XmlNode::Kind::Element);
-        element->mName = p_name(x.qualifiedName());
-        const QXmlStreamAttributes attributes = x.attributes();
-        mScopeOfElement = parentScope;
-        for (const QXmlStreamAttribute& a : attributes) {
-            const QStringView name = a.qualifiedName();
-            const bool declaresDefault = name == kXmlns;
-            if (!declaresDefault && !name.startsWith(QLatin1String("xmlns:")))
-                continue;
-            if (mScopeOfElement == parentScope) {
-                mScopes.append(mScopes.at(parentScope));
-                mScopeOfElement = mScopes.size() - 1;
+        names.append(name.toString());
+        return names.last();
+    };
+    // Texts and values lose what XML cannot hold, as when built: the decoders
+    // of other encodings (UTF-16, UTF-7) hand on unpaired surrogates, and a
+    // tree holding one is written as a document that does not read back.
+    qint64 textLength = 0;
+    bool nameRefused = false;
+    while (!x.atEnd()) {
+        switch (x.readNext()) {
+        case QXmlStreamReader::Characters:
+            textLength += x.text().size();
+            if (textLength > XmlNode::kMaxTextLength)
+                x.raiseError(QStringLiteral("The text of the document comes to more than %1 characters").arg(XmlNode::kMaxTextLength));
+            else if (builder.depth() > 0)
+                builder.characters(xmlSafe(x.text().toString()), x.isCDATA());
+            break;
+        case QXmlStreamReader::StartElement: {
+            if (builder.depth() >= XmlNode::kMaxDepth) {
+                x.raiseError(QStringLiteral("Elements nested deeper than %1 levels").arg(XmlNode::kMaxDepth));
+                break;
             }
-            mScopes[mScopeOfElement].insert(declaresDefault ? QString() : name.mid(6).toString(), a.value().toString());
+            if (const QString refused = refusedName(x, names); !refused.isEmpty()) {
+                nameRefused = true; // not well formed, as QXmlStreamReader says of element names
+                x.raiseError(QStringLiteral("Invalid XML name \"%1\"").arg(refused));
+                break;
+            }
+            const QXmlStreamAttributes read = x.attributes();
+            QList<XmlNode::Attribute> attributes;
+            attributes.reserve(read.size());
+            for (const QXmlStreamAttribute& a : read)
+                attributes.append(XmlNode::Attribute{nameOf(a.qualifiedName()), xmlSafe(a.value().toString()), QString()});
+            builder.startElement(nameOf(x.qualifiedName()), std::move(attributes));
+            break;
         }
-        const QHash<QString, QString>& scope = mScopes.at(mScopeOfElement);
-        element->mNamespaceUri = p_resolve(scope, prefixOf(element->mName), true);
-        element->mAttributes.reserve(attributes.size());
-        for (const QXmlStreamAttribute& a : attributes) {
-            XmlNode::Attribute attribute;
-            attribute.name = p_name(a.qualifiedName());
-            attribute.value = a.value().toString();
-            const QString prefix = prefixOf(attribute.name);
-            if (attribute.name == kXmlns || prefix == kXmlns)
-                attribute.namespaceUri = kXmlnsNamespace;
-            else if (!prefix.isEmpty())
-                attribute.namespaceUri = p_resolve(scope, prefix, false);
-            element->mAttributes.append(attribute);
+        case QXmlStreamReader::EndElement:
+            builder.endElement();
+            break;
+        case QXmlStreamReader::Comment:
+            builder.comment(xmlSafe(x.text().toString()));
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            builder.processingInstruction(x.processingInstructionTarget().toString(), xmlSafe(x.processingInstructionData().toString()));
+            break;
+        default:
+            // DTDs are not kept; references to entities that are not
+            // declared inside the document expand to nothing, and the
+            // character data on either side stays one.
+            break;
         }
-        XmlNode* made = element.get();
-        p_append(*mOpen.last().node, std::move(element));
-        return made;
     }
-
-    static QString p_resolve(const QHash<QString, QString>& scope, const QString& prefix, bool forElement)
-    {
-        if (prefix.isEmpty())
-            return forElement ? scope.value(QString()) : QString();
-        const auto bound = scope.constFind(prefix);
-        if (bound != scope.constEnd())
-            return bound.value();
-        return wellKnownNamespace(prefix);
+    if (x.hasError()) {
+        if (error)
+            *error = nameRefused ? XmlNode::kRefusedNameError : qint64(x.error());
+        if (message)
+            *message = QStringLiteral("%1 (line %2, column %3)").arg(x.errorString()).arg(x.lineNumber()).arg(x.columnNumber());
+        return nullptr;
     }
-
-    void p_gatherText(QStringView text, bool cdata)
-    {
-        mTextPieces += 1;
-        mTextIsCData = mTextPieces == 1 && cdata;
-        mText.append(text);
+    XmlNodeRef document = builder.finish();
+    if (!document->documentElement()) {
+        if (error)
+            *error = qint64(QXmlStreamReader::PrematureEndOfDocumentError);
+        if (message)
+            *message = QStringLiteral("The document has no element");
+        return nullptr;
     }
+    return document;
+}
 
-    // The character data gathered since the last node, as a node of its own.
-    void p_endText()
-    {
-        if (mTextPieces == 0)
-            return;
-        if (!mOpen.last().hasElement || mTextIsCData || !isWhitespaceOnly(mText)) {
-            XmlNodeRef node = XmlNode::p_make(XmlNode::Kind::Text);
-            node->mText = mText;
-            node->mCData = mTextIsCData;
-            p_append(*mOpen.last().node, std::move(node));
-        }
-        mText.clear();
-        mTextPieces = 0;
-        mTextIsCData = false;
-    }
-
-    // White space between child elements is layout, not content: what came
-    // before the first one goes when it opens.
-    static void p_dropSpacing(XmlNode& element)
-    {
-        element.mChildren.removeIf([](const XmlNodeRef& child) {
-            return child->isText() && !child->mCData && isWhitespaceOnly(child->mText);
-        });
-    }
-
-    QXmlStreamReader x;
-    qint64 mTextLength = 0;
-    bool mRefusedName = false;
-    QList<Open> mOpen;
-    QList<QHash<QString, QString>> mScopes;  // the document's, then those of elements that declare
-    qsizetype mScopeOfElement = 0;           // set by p_element()
-    QStringList mNames;
-    QString mText;                           // character data gathered since the last node
-    int mTextPieces = 0;
-    bool mTextIsCData = false;               // one CDATA section alone so far
-};
+} // namespace
 
 QString XmlNode::Attribute::localName() const
 {
@@ -355,8 +212,19 @@ XmlNodeRef XmlNode::parse(const QByteArray& bytes, qint64* error, QString* messa
             *message = QStringLiteral("The document is larger than %1 bytes").arg(kMaxBytes);
         return nullptr;
     }
-    XmlTreeBuilder builder(bytes);
-    return builder.build(error, message);
+    if (XmlNodeRef document = XmlUtf8Scanner(bytes).read())
+        return document;
+    return readWithStreamReader(bytes, error, message);
+}
+
+XmlNodeRef XmlNode::testOnlyScanned(const QByteArray& bytes)
+{
+    return XmlUtf8Scanner(bytes).read();
+}
+
+XmlNodeRef XmlNode::testOnlyStreamRead(const QByteArray& bytes, qint64* error, QString* message)
+{
+    return readWithStreamReader(bytes, error, message);
 }
 
 XmlNodeRef XmlNode::parse(const QString& text, qint64* error, QString* message)
@@ -374,12 +242,14 @@ XmlNodeRef XmlNode::parse(const QString& text, qint64* error, QString* message)
     return parse(bytes, error, message);
 }
 
-XmlNodeRef XmlNode::p_make(Kind kind)
+XmlNodeRef XmlNode::p_make(Kind kind, XmlNodeArena* arena)
 {
-    // One allocation for the node and its count; the constructor stays private.
+    // One block for the node and its count; the constructor stays private.
     struct Made : XmlNode {
         explicit Made(Kind kind) : XmlNode(kind) {}
     };
+    if (arena)
+        return std::allocate_shared<Made>(XmlArenaAllocator<Made>(arena), kind);
     return std::make_shared<Made>(kind);
 }
 
@@ -404,12 +274,12 @@ XmlNodeRef XmlNode::createText(const QString& text)
     return node;
 }
 
-bool XmlNode::isXmlName(const QString& name)
+bool XmlNode::isXmlName(QStringView name)
 {
     const qsizetype colon = name.indexOf(QLatin1Char(':'));
     if (colon < 0)
         return isNcName(name);
-    return isNcName(QStringView(name).left(colon)) && isNcName(QStringView(name).mid(colon + 1));
+    return isNcName(name.left(colon)) && isNcName(name.mid(colon + 1));
 }
 
 QString XmlNode::name() const
@@ -458,6 +328,46 @@ bool XmlNode::hasAttribute(const QString& name) const
             return true;
     }
     return false;
+}
+
+namespace {
+
+QString outlineText(const QString& text)
+{
+    if (text.isNull())
+        return QStringLiteral("(null)");
+    QString out = QStringLiteral("\"");
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out + QLatin1Char('"');
+}
+
+void outlineNode(const XmlNode& node, int depth, QString& out)
+{
+    out += QString(depth * 2, QLatin1Char(' ')) + QString::number(int(node.kind())) + QLatin1Char(' ') + outlineText(node.name())
+           + QStringLiteral(" ns=") + outlineText(node.namespaceUri()) + QStringLiteral(" text=") + outlineText(node.text())
+           + (node.isCData() ? QStringLiteral(" cdata") : QString());
+    for (const XmlNode::Attribute& a : node.attributes())
+        out += QStringLiteral(" @") + outlineText(a.name) + QLatin1Char('=') + outlineText(a.value) + QStringLiteral(" ns=") + outlineText(a.namespaceUri);
+    out += QLatin1Char('\n');
+    for (const XmlNodeRef& child : node.children()) {
+        if (child->parent().get() != &node)
+            out += QStringLiteral("(not its parent)\n");
+        outlineNode(*child, depth + 1, out);
+    }
+}
+
+} // namespace
+
+QString XmlNode::testOnlyOutline() const
+{
+    QString out;
+    outlineNode(*this, 0, out);
+    return out;
 }
 
 XmlNodeRef XmlNode::firstChild() const

@@ -7,8 +7,10 @@
 // hash (its output order changes from run to run); it also drops text that
 // is only white space and writes names and characters that are not XML.
 //
-// Reading (parse) runs QXmlStreamReader over the whole text and builds the
-// tree:
+// Reading (parse) builds the tree from the whole text: plain UTF-8, the
+// shape of service answers, is scanned straight from its bytes
+// (XmlUtf8Scanner); the rest, and whatever is not well formed, goes
+// through QXmlStreamReader. Either way the tree is the same:
 //  - namespaces are resolved here: every element and prefixed attribute
 //    knows its namespace URI; the declarations ("xmlns", "xmlns:dc") stay
 //    among the element's attributes, in document order; a prefix used without
@@ -44,6 +46,7 @@
 namespace ZNTMetadataLib {
 
 class XmlNode;
+class XmlNodeArena;
 using XmlNodeRef = std::shared_ptr<XmlNode>;
 
 class XmlNode : public std::enable_shared_from_this<XmlNode> {
@@ -73,7 +76,7 @@ public:
     static XmlNodeRef createDocument();
     static XmlNodeRef createElement(const QString& name);   // nullptr for a name XML cannot hold
     static XmlNodeRef createText(const QString& text);
-    static bool isXmlName(const QString& name);             // a name with at most one ":" inside
+    static bool isXmlName(QStringView name);                // a name with at most one ":" inside
 
     Kind kind() const { return mKind; }
     bool isDocument() const { return mKind == Kind::Document; }
@@ -114,9 +117,18 @@ public:
     QByteArray toBytes() const;
     QString toString() const;
 
+    // Test hooks: the two readings that parse() chooses between. The
+    // scanner's gives nullptr for what it leaves to the stream reader.
+    static XmlNodeRef testOnlyScanned(const QByteArray& bytes);
+    static XmlNodeRef testOnlyStreamRead(const QByteArray& bytes, qint64* error = nullptr, QString* message = nullptr);
+    // Every field of every node from this one down, one node a line, with
+    // any child whose parent() is not its parent marked: two trees are the
+    // same exactly when their outlines are.
+    QString testOnlyOutline() const;
+
 private:
     explicit XmlNode(Kind kind) : mKind(kind) {}
-    static XmlNodeRef p_make(Kind kind);
+    static XmlNodeRef p_make(Kind kind, XmlNodeArena* arena = nullptr); // in the arena when one is given
 
     Kind mKind;
     QString mName;                  // elements and processing instructions

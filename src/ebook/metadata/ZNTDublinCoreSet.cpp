@@ -9,6 +9,30 @@ namespace ZNTDublinCoreLib {
 
 using namespace ZNTMetadataLib;
 
+namespace {
+
+// The stored spelling of a Dublin Core key (dcElementKeys(), in small
+// letters), matched without regard to letter case; empty for any other
+// name. A set is filled at every record of a search: no text is made here.
+const QString& storedDublinCoreKey(const QString& key)
+{
+    static const QStringList stored = dcElementKeys();
+    static const QString none;
+    // The setters pass the stored spelling: an exact match first, then
+    // the slower comparison that ignores letter case.
+    for (const QString& name : stored) {
+        if (name == key)
+            return name;
+    }
+    for (const QString& name : stored) {
+        if (name.size() == key.size() && name.compare(key, Qt::CaseInsensitive) == 0)
+            return name;
+    }
+    return none;
+}
+
+} // namespace
+
 ZNTDublinCoreSet::ZNTDublinCoreSet() = default;
 
 ZNTDublinCoreSet::ZNTDublinCoreSet(const XmlNodeRef& node)
@@ -19,10 +43,9 @@ ZNTDublinCoreSet::ZNTDublinCoreSet(const XmlNodeRef& node)
 
 void ZNTDublinCoreSet::setValueForKey(const QVariant& key, const QVariant& value)
 {
-    const QString standard = dcStandardName(ZNTMetadataElement::valueText(key));
-    if (standard.isEmpty() || !p_checkValueForKey(key, value))
+    const QString& storedKey = storedDublinCoreKey(ZNTMetadataElement::valueText(key));
+    if (storedKey.isEmpty() || !p_checkValueForKey(key, value))
         return;
-    const QString storedKey = standard.toLower();
     const int type = value.metaType().id();
     if (type == QMetaType::QStringList) {
         mStorage.setValue(storedKey, value);

@@ -268,6 +268,24 @@ bool AppBook::p_checkForEquality(const ZNTObject& other) const
     return allAmong(myAuthors, theirAuthors) || allAmong(theirAuthors, myAuthors);
 }
 
+ZNTObjectRef AppBook::p_clone() const
+{
+    const ZNTEBookLib::ZNTEBookRef& record = pp_book();
+    auto copy = std::make_shared<AppBook>(record ? std::make_shared<ZNTEBookLib::ZNTEBook>(*record) : nullptr);
+    if (const DBResourceRef row = record ? resource() : pp_record())
+        copy->mDBResource = std::dynamic_pointer_cast<DBResource>(row->clone());
+    copy->mStatus = mStatus;
+    copy->mBasicInfo = mBasicInfo;
+    copy->mmOwnerDBRootFolder = mmOwnerDBRootFolder;
+    if (mMainFormat)
+        copy->mMainFormat = std::dynamic_pointer_cast<DBResourceFormat>(mMainFormat->clone());
+    copy->mOtherFormats = DBObjectCore::clonedRecords(mOtherFormats);
+    copy->mLocalizedFormats = DBObjectCore::clonedRecords(mLocalizedFormats);
+    copy->mReviews = DBObjectCore::clonedRecords(mReviews);
+    copy->mAnnotations = DBObjectCore::clonedRecords(mAnnotations);
+    return copy;
+}
+
 QStringList AppBook::pp_stringValues(const QVariant& value)
 {
     QStringList texts;

@@ -458,6 +458,11 @@ protected:
     // one id, or their uids agree, or the titles agree and the authors of
     // one are all among the other's (either way round).
     bool p_checkForEquality(const ZNTObject& other) const override;
+    // A book of its own for another thread (a report built on a worker):
+    // copies of the metadata record, the record (same id and owner), the
+    // formats (same owners), reviews and annotations, with the status and
+    // the root folder known. Nothing is read from a library.
+    ZNTObjectRef p_clone() const override;
 
     bool p_statusFlagEnabled(qint64 flag) const;     // a bit in common with the status
     void p_setStatusFlagEnabled(qint64 flag, bool value); // flips the flag's bits only when the state differs

@@ -42,6 +42,20 @@ bool AppBookCollection::isValid() const
     return mDBCollection && mDBCollection->isValid();
 }
 
+ZNTObjectRef AppBookCollection::p_clone() const
+{
+    auto copy = std::make_shared<AppBookCollection>(
+        mDBCollection ? std::dynamic_pointer_cast<DBCollection>(mDBCollection->clone()) : nullptr);
+    copy->mImage = mImage;
+    copy->mReviews = DBObjectCore::clonedRecords(mReviews);
+    copy->mAnnotations = DBObjectCore::clonedRecords(mAnnotations);
+    if (mDBLocation)
+        copy->mDBLocation = std::dynamic_pointer_cast<DBLocation>(mDBLocation->clone());
+    copy->mindexOfAssociatedBook = mindexOfAssociatedBook;
+    copy->metadataSourceType = metadataSourceType;
+    return copy;
+}
+
 bool AppBookCollection::existsInDB() const
 {
     return mDBCollection && mDBCollection->exists();

@@ -97,6 +97,10 @@ public:
 
 protected:
     void p_addReview(const DBReviewsRef& review);
+    // A collection of its own for another thread: copies of the record (same
+    // owner), annotations, reviews and location; the picture and the book's
+    // number as they are.
+    ZNTObjectRef p_clone() const override;
 
 private:
     DBAnnotationsRef pp_firstWithRole(QLatin1String role) const;

@@ -24,6 +24,19 @@ bool AppBookContributor::isValid() const
     return mDBContributor && mDBContributor->isValid();
 }
 
+ZNTObjectRef AppBookContributor::p_clone() const
+{
+    auto copy = std::make_shared<AppBookContributor>(
+        mDBContributor ? std::dynamic_pointer_cast<DBContributor>(mDBContributor->clone()) : nullptr);
+    copy->description = description;
+    copy->role = role;
+    copy->metadataSourceType = metadataSourceType;
+    copy->mimage = mimage;
+    if (mDBLocation)
+        copy->mDBLocation = std::dynamic_pointer_cast<DBLocation>(mDBLocation->clone());
+    return copy;
+}
+
 bool AppBookContributor::existsInDB() const
 {
     return mDBContributor && mDBContributor->exists();

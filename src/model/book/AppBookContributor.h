@@ -57,6 +57,12 @@ public:
     AppExchangeFile::Form exportForm() const;
     bool importFile(const FolderItem& file);         // false for no item or another extension
 
+protected:
+    // A contributor of its own for another thread: copies of the record
+    // (same owner) and location; description, role, source and the picture
+    // held so far as they are (none is read here).
+    ZNTObjectRef p_clone() const override;
+
 private:
     DBContributorRef mDBContributor;
     mutable QImage mimage;

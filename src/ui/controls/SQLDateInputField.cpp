@@ -1,5 +1,7 @@
 #include "ui/controls/SQLDateInputField.h"
 
+#include "ui/controls/MaskedText.h"
+
 #include <QDate>
 #include <QRegularExpression>
 
@@ -23,7 +25,7 @@ QString fourDigits(int n)
 SQLDateInputField::SQLDateInputField(QWidget* parent) : QLineEdit(parent)
 {
     setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
-    setInputMask(QStringLiteral("0000-00-00"));
+    setInputMask(QString(kInputMask));
     setMaxLength(10);
     connect(this, &QLineEdit::textChanged, this, [this] { p_parse(); });
     connect(this, &QLineEdit::inputRejected, this, [this] { pp_repair(); });
@@ -31,10 +33,7 @@ SQLDateInputField::SQLDateInputField(QWidget* parent) : QLineEdit(parent)
 
 QString SQLDateInputField::typedText() const
 {
-    QString t = text();
-    while (!t.isEmpty() && (t.endsWith(QLatin1Char('-')) || t.endsWith(QLatin1Char(' '))))
-        t.chop(1);
-    return t;
+    return maskedTypedText(*this);
 }
 
 void SQLDateInputField::p_parse()

@@ -21,12 +21,17 @@
 class SQLDateInputField : public QLineEdit {
     Q_OBJECT
 public:
+    // The mask of the field, in QLineEdit's syntax: digits optional, so that
+    // a year or a year and month can be typed alone.
+    static constexpr QLatin1String kInputMask{"0000-00-00"};
+
     explicit SQLDateInputField(QWidget* parent = nullptr);
 
     // The date read from the text by the last change; none when it gave none.
     std::optional<ZNTEBookLib::PublicationDate> currentDate() const { return mCurDate; }
 
-    // The typed text without the mask's trailing separators and blanks.
+    // The typed text without the mask's trailing separators and blanks
+    // (maskedTypedText).
     QString typedText() const;
 
     std::function<void()> openHandler;

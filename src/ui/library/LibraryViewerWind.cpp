@@ -207,6 +207,7 @@ LibraryViewerWind::~LibraryViewerWind()
         if (ZNTNotificationCenter* c = centre())
             c->remove(this);
         pp_releaseWorkers();
+        pp_forgetCollectionsMenu();
         p_post(QStringLiteral("windclosed"), QVariant());
     }
     // The views forget the library's readers before these go.
@@ -424,6 +425,7 @@ void LibraryViewerWind::closeEvent(QCloseEvent* event)
         if (ZNTNotificationCenter* c = centre())
             c->remove(this);
         pp_releaseWorkers();
+        pp_forgetCollectionsMenu();
         runGuarded(QStringLiteral("saving the library window"), [&] { pp_saveState(); });
         p_post(QStringLiteral("windclosed"), QVariant());
     }

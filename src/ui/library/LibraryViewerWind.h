@@ -300,7 +300,7 @@ protected:
     void pp_endIconMouseUp(LibraryIconCanvas* canvas, int x, int y, bool toMaximum);
     void BottomList_Paint(QPainter& painter);
 
-    // --- Later: the advanced search window comes with its own work.
+    // Opens a new advanced search window on the library, modal over this one.
     virtual void BtnAdvancedSearch_Action(qint64 index);
     // --- The side bar, its filter field and the list queries
     // (LibraryViewerWindOrganizer.cpp). The organised section is filled from
@@ -339,6 +339,9 @@ protected:
     virtual void pp_ListOrganizerHandleChange();
     virtual void pp_ListOrganizerTypesChange(const QString& type, const QString& filter, qint64 row);
     virtual void pp_guiMenuCollectionsInit();
+    // Empties the shared submenu of collections when it still holds this
+    // window's entries: they hold the library and call back into the window.
+    void pp_forgetCollectionsMenu();
     // The menu command dispatcher (LibraryViewerWindCommands.cpp): acts on
     // the entry's tag; false only for a tag it does not know.
     virtual bool p_handleMenuAction(MenuItem& item);
@@ -669,6 +672,7 @@ private:
         QSet<qint64> pictureLookups;                 // record ids asked since the last refill (found or not)
         QList<AppBookCollectionRef> menuCollections;
         quint64 menuGeneration = 0;
+        std::weak_ptr<MenuItem> menuFirstEntry;      // of the shared submenu, as this window last filled it
         quint64 requestSerial = 0;                   // of the newest list request
         quint64 runningSerial = 0;                   // of the request whose run reports next
         quint64 keptSerial = 0;                      // of the request the task keeps for later

@@ -328,8 +328,13 @@ bool LibraryViewerWind::pp_handleRequestAdvancedSearch(const QVariant& sender, c
     if (!mLibraryDB || variantObject<AppDatabase>(sender) != mLibraryDB)
         return false;
     mZNTSearchLibrary->setText(QString());
-    mListOrganizer->setListIndex(-1);
-    // The query travels as built (fields, operators, values), never as SQL text.
+    // Deselecting empties the books shown; with nothing selected they go here.
+    if (mListOrganizer->listIndex() != -1)
+        mListOrganizer->setListIndex(-1);
+    else if (mCurBooksContainer)
+        mCurBooksContainer->removeAll();
+    // The query travels as built (fields, operators, values), never as SQL
+    // text; one without conditions finds nothing and runs no statement.
     p_dbTaskAsync(QStringLiteral("searchAdvancedQueryKey"), data, QString());
     return true;
 }

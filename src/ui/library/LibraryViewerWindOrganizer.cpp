@@ -595,15 +595,31 @@ void LibraryViewerWind::pp_rebuildCollectionsMenu()
     if (!head)
         return;
     head->removeAll();
+    mOrganizer.menuFirstEntry.reset();
     for (const AppBookCollectionRef& c : mOrganizer.menuCollections) {
         if (!c || !c->collection())
             continue;
         MenuItemRef entry = MenuItem::create(c->collection()->title(), objectVariant(c));
         entry->actionHandler = [this](MenuItem& chosen) { return p_handleMenuAction(chosen); };
         head->append(entry);
+        if (mOrganizer.menuFirstEntry.expired())
+            mOrganizer.menuFirstEntry = entry;
     }
     head->submenu = true;
     head->enabled = head->count() > 0;
+    head->sync();
+}
+
+void LibraryViewerWind::pp_forgetCollectionsMenu()
+{
+    ++mOrganizer.menuGeneration;                     // a read still running is dropped
+    mOrganizer.menuCollections.clear();
+    const MenuItemRef first = std::exchange(mOrganizer.menuFirstEntry, {}).lock();
+    const MenuItemRef head = MainMenuBar::shared().find(QStringLiteral("FileAddBooksToCollection"));
+    if (!first || !head || head->count() == 0 || head->child(0) != first)
+        return;                                      // another window has filled it since
+    head->removeAll();
+    head->enabled = false;
     head->sync();
 }
 

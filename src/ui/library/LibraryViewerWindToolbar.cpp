@@ -21,6 +21,7 @@
 #include "ui/controls/ZNTSearchField.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/controls/ZNTSideBarList.h"
+#include "ui/library/AdvancedSearchWind.h"
 #include "ui/library/ListBooks.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/GuardedCall.h"
@@ -208,9 +209,13 @@ void LibraryViewerWind::BtnBookEditMetadata_Action(qint64)
 
 void LibraryViewerWind::BtnAdvancedSearch_Action(qint64)
 {
-    // The advanced search window comes with its own work; it will be shown
-    // here, modal over this window, on mLibraryDB.
-    pp_notAvailableYet("The advanced search window is not available yet.");
+    if (!mLibraryDB)
+        return;
+    // A new window every time, modal over this one; it posts its query back
+    // ("searchBookByQuery") and deletes itself when it closes.
+    auto* search = new AdvancedSearchWind(mLibraryDB, this);
+    search->setWindowModality(Qt::WindowModal);
+    search->open();
 }
 
 void LibraryViewerWind::SliderSize_ValueChanged()

@@ -21,6 +21,15 @@ void PanelUtilsSheetWind::embedView(QWidget* view)
     HostingWindow::embedView(this, view);
 }
 
+bool PanelUtilsSheetWind::closeSheetOf(QWidget* view)
+{
+    auto* sheet = view ? qobject_cast<PanelUtilsSheetWind*>(view->window()) : nullptr;
+    if (!sheet || sheet == view)
+        return false;
+    sheet->close();
+    return true;
+}
+
 int PanelUtilsSheetWind::ShowModalWithin(QWidget* parent)
 {
     if (parent && parent->window() != parentWidget())

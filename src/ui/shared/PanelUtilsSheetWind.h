@@ -21,6 +21,9 @@ public:
 
     qint64 frame() const { return mFrame; }
     void embedView(QWidget* view);
+    // What a view embedded in a sheet does when it is done: closes the sheet
+    // that holds it; false (nothing closed) when no sheet holds it.
+    static bool closeSheetOf(QWidget* view);
     // Modal over parent (none: over the sheet's own parent) until the sheet
     // closes; answers the dialog's result. The event loop keeps running.
     int ShowModalWithin(QWidget* parent = nullptr);

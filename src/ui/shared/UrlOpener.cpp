@@ -96,7 +96,12 @@ bool openResource(const FolderItem& file)
 
 bool revealFolder(const FolderItem& folder)
 {
-    return !folder.isNull() && folder.isFolder() && hand(QUrl::fromLocalFile(folder.path()));
+    return !folder.isNull() && folder.isFolder() && revealFoundFolder(folder);
+}
+
+bool revealFoundFolder(const FolderItem& folder)
+{
+    return !folder.isNull() && hand(QUrl::fromLocalFile(folder.path()));
 }
 
 bool revealFile(const FolderItem& file)

@@ -28,6 +28,9 @@ bool openResource(const FolderItem& file);
 // Shows folder (a downloaded file's, say) in the system's file manager;
 // false when it is no folder.
 bool revealFolder(const FolderItem& folder);
+// The same for a folder that a worker has just found to be one: the disk is
+// not asked again on this thread. False for none.
+bool revealFoundFolder(const FolderItem& folder);
 // Shows file selected in the desktop's file manager, brought to the front
 // (org.freedesktop.FileManager1 ShowItems on the session bus); when no
 // file manager takes the request, opens the folder that holds the file.

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QMutex>
+#include <algorithm>
 
 namespace ZNTWebServicesCoreLib {
 
@@ -117,6 +118,28 @@ void ZNTOAuth2::setCurrentTokenTTL(qint64 seconds)
 double ZNTOAuth2::tokenStoredAt() const
 {
     return currentToken().isEmpty() ? 0 : valueForKey(kStoredAt).toDouble();
+}
+
+std::optional<double> ZNTOAuth2::tokenSecondsLeft() const
+{
+    const qint64 lifetime = currentTokenTTL();
+    const double stored = tokenStoredAt();
+    if (currentToken().isEmpty() || lifetime <= 0 || stored <= 0)
+        return std::nullopt;
+    return stored + double(lifetime) - p_now();
+}
+
+QString ZNTOAuth2::masked(QString text, const QStringList& more) const
+{
+    QStringList secrets = more;
+    secrets << currentToken() << refreshToken() << usedCode() << clientSecret() << codeVerifier();
+    // Longer first, so that a secret holding another is hidden whole.
+    std::sort(secrets.begin(), secrets.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& secret : std::as_const(secrets)) {
+        if (!secret.isEmpty())
+            text.replace(secret, QStringLiteral("***"));
+    }
+    return text;
 }
 
 void ZNTOAuth2::testOnlySetClock(std::function<double()> clock)

@@ -18,6 +18,8 @@
 //   currentTokenTTL     "expires_in"     any value, seconds
 //   currentTokenScope   "scope"          a non-empty text only
 //   refreshToken        "refresh_token"  a non-empty text only
+//   codeVerifier        "code_verifier"  any text (the PKCE verifier of a sign-in under way)
+//   redirectURI         "redirect_uri"   any text (where that sign-in comes back)
 //
 // States: configured (id and secret: valid, not authenticated) ->
 // authorised (a token: authenticated until a positive lifetime has run out
@@ -29,13 +31,16 @@
 // stored, so saving again never lengthens a token; reading it back resets
 // a token older than its lifetime (3600 s when none is given). Secrets
 // never enter it but the token; objectDescription() writes
-// "client_id=<id>;client_secret=***" and never the token.
+// "client_id=<id>;client_secret=***" and never the token, and masked()
+// hides every secret the record holds in a text meant for a log.
 // One thread at a time; a session keeps its own copy (clone()).
 
 #include "core/ZNTObjectWithProperties.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace ZNTWebServicesCoreLib {
 
@@ -79,8 +84,18 @@ public:
     void setCurrentTokenScope(const QString& v) { p_setNonEmpty("scope", v); }
     QString refreshToken() const { return p_text("refresh_token"); }
     void setRefreshToken(const QString& v) { p_setNonEmpty("refresh_token", v); }
+    QString codeVerifier() const { return p_text("code_verifier"); }
+    void setCodeVerifier(const QString& v) { setValueForKey(QStringLiteral("code_verifier"), v); }
+    QString redirectURI() const { return p_text("redirect_uri"); }
+    void setRedirectURI(const QString& v) { setValueForKey(QStringLiteral("redirect_uri"), v); }
     // When the token was stored, in seconds since 1970 (UTC); 0 without one.
     double tokenStoredAt() const;
+    // Seconds the token has left; none when it has no known end.
+    std::optional<double> tokenSecondsLeft() const;
+
+    // text with the token, the refresh token, the code, the client secret,
+    // the verifier and each of more written "***" wherever they stand.
+    QString masked(QString text, const QStringList& more = {}) const;
 
     // The clock every record reads (seconds since 1970, UTC); none puts the
     // system clock back.

@@ -1,5 +1,6 @@
 #include "webservices/core/ZNTWSObject.h"
 
+#include "core/HeldVariant.h"
 #include "core/Variant.h"
 #include "webservices/core/ZNTWebServiceUtilities.h"
 
@@ -243,6 +244,8 @@ void ZNTWSObject::p_parseXmlTextNodeWithAttributes(const XmlNodeRef& element)
 
 QString ZNTWSObject::textOf(const QVariant& value)
 {
+    if (const QString* text = HeldVariant::get<QString>(value))
+        return *text; // the common case, without a call into Qt
     switch (value.metaType().id()) {
     case QMetaType::UnknownType:
         return QString();
@@ -280,6 +283,14 @@ qint64 ZNTWSObject::integerOf(const QVariant& value)
         break;
     }
     return variantIsInteger(value) ? value.toLongLong() : 0;
+}
+
+quint64 ZNTWSObject::unsignedOf(const QVariant& value)
+{
+    if (value.metaType().id() == QMetaType::ULongLong)
+        return value.toULongLong();
+    const qint64 number = integerOf(value);
+    return number < 0 ? 0 : quint64(number);
 }
 
 double ZNTWSObject::doubleOf(const QVariant& value)

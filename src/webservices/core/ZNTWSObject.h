@@ -72,6 +72,7 @@ public:
     // The readers.
     QString textForKey(const QString& key) const { return textOf(valueForKey(key)); }
     qint64 integerForKey(const QString& key) const { return integerOf(valueForKey(key)); }
+    quint64 unsignedForKey(const QString& key) const { return unsignedOf(valueForKey(key)); }
     double doubleForKey(const QString& key) const { return doubleOf(valueForKey(key)); }
     bool booleanForKey(const QString& key) const { return booleanOf(valueForKey(key)); }
     QStringList textsForKey(const QString& key) const { return textsOf(valueForKey(key)); }
@@ -83,6 +84,8 @@ public:
     // Boolean 0/1; a text's leading integer after blanks ("12 pages" 12,
     // "-3" -3, "x" 0, saturating); anything else 0.
     static qint64 integerOf(const QVariant& value);
+    // A count or a size: integerOf, 0 for what is below 0.
+    static quint64 unsignedOf(const QVariant& value);
     // Double: a number; a Boolean 0/1; a text's leading number in C
     // notation ("3.5 USD" 3.5, "1e3" 1000); anything else 0.
     static double doubleOf(const QVariant& value);

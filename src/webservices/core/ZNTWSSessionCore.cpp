@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <thread>
+#include <unistd.h>
 
 // The parse failures of the commands (QT_LOGGING_RULES="folvane.webservices.session.debug=true").
 Q_LOGGING_CATEGORY(lcSessionCore, "folvane.webservices.session", QtInfoMsg)
@@ -81,6 +83,18 @@ bool isTaken(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
+}
+
+// Drops what a download wrote. Giving back the pages of a large file takes
+// the system tens of milliseconds: a copy of the handle is closed on a
+// thread of its own, so that a cancel returns at once (the temporary file
+// has no name, or loses it now: nothing of it shows meanwhile).
+void discardWritten(QSaveFile& file)
+{
+    const int written = file.handle() >= 0 ? ::dup(file.handle()) : -1;
+    file.cancelWriting();
+    if (written >= 0)
+        std::thread([written] { ::close(written); }).detach();
 }
 
 } // namespace
@@ -165,6 +179,40 @@ QList<ZNTWSFolderitemRef> ZNTWSSessionCore::allFiles(bool, bool)
 bool ZNTWSSessionCore::deleteFolderItem(const ZNTWSFolderitemRef&)
 {
     return false;
+}
+
+void ZNTWSSessionCore::cancel()
+{
+    mCancelRequested.store(true);
+    mSlot.cancel();
+}
+
+ZNTWSSessionCore::OperationScope::OperationScope(ZNTWSSessionCore& session)
+    : mSession(session), mLock(session.mOperationMutex)
+{
+    if (mSession.mOperationDepth++ == 0)
+        mSession.mCancelRequested.store(false);
+}
+
+ZNTWSSessionCore::OperationScope::~OperationScope()
+{
+    --mSession.mOperationDepth;
+}
+
+HTTP::FetchResult ZNTWSSessionCore::p_fetch(HTTP::FetchRequest request)
+{
+    if (mCancelRequested.load()) {
+        HTTP::FetchResult cancelled;
+        cancelled.status = HTTP::Fetcher::kStatusCancelled;
+        cancelled.url = request.url;
+        cancelled.errorText = QStringLiteral("Cancelled.");
+        return cancelled;
+    }
+    // The slot's cancel ends a request under way at once; this ends one
+    // that started just after the cancel came.
+    const std::function<bool()> callerStop = request.stopCheck;
+    request.stopCheck = [this, callerStop] { return mCancelRequested.load() || (callerStop && callerStop()); };
+    return mSlot.fetch(request);
 }
 
 bool ZNTWSSessionCore::p_handleAuthenticationRequest(const QString&, const HTTP::RawHeaders&, QString&, QString&)
@@ -256,7 +304,7 @@ JsonItem ZNTWSSessionCore::pp_send(const char* operation, HTTP::FetchRequest req
         request.headers.append({QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8()});
     }
     libraryError = 0;
-    const HTTP::FetchResult result = mSlot.fetch(request);
+    const HTTP::FetchResult result = p_fetch(request);
     if (result.status < 0) {
         libraryError = result.status;
         return JsonItem();
@@ -285,8 +333,8 @@ JsonItem ZNTWSSessionCore::pp_answerAsJson(const char* operation, const QByteArr
     return JsonItem();
 }
 
-FolderItem ZNTWSSessionCore::p_downloadInto(const FolderItem& destination, const QString& remoteName, bool overwrite,
-                                            const std::function<std::optional<QByteArray>()>& fetchContent)
+FolderItem ZNTWSSessionCore::p_downloadInto(const FolderItem& destination, const QString& remoteName, ExistingTarget existing,
+                                            const std::function<bool(QFileDevice& file)>& writeContent)
 {
     FolderItem target;
     if (destination.isFolder()) {
@@ -299,25 +347,34 @@ FolderItem ZNTWSSessionCore::p_downloadInto(const FolderItem& destination, const
     }
     if (target.isNull() || target.parent() != (destination.isFolder() ? destination : destination.parent()))
         return FolderItem();
+    if (existing == ExistingTarget::FreeName)
+        target = ZNTCoreLib::zntFileAutoRename(target);
     const QFileInfo present(target.path());
-    if (present.isSymLink() || present.isDir() || (present.exists() && !overwrite))
-        return FolderItem();
-    const std::optional<QByteArray> content = fetchContent ? fetchContent() : std::nullopt;
-    if (!content)
+    if (present.isSymLink() || present.isDir() || (present.exists() && existing != ExistingTarget::Replace))
         return FolderItem();
     QSaveFile file(target.path());
     if (!file.open(QIODevice::WriteOnly))
         return FolderItem();
-    if (file.write(*content) != content->size()) {
-        file.cancelWriting();
+    if (!writeContent || !writeContent(file) || file.error() != QFileDevice::NoError) {
+        discardWritten(file);
         return FolderItem();
     }
     // The name may have been taken while the content came.
-    if ((!overwrite && isTaken(target.path())) || QFileInfo(target.path()).isSymLink()) {
-        file.cancelWriting();
+    if ((existing != ExistingTarget::Replace && isTaken(target.path())) || QFileInfo(target.path()).isSymLink()) {
+        discardWritten(file);
         return FolderItem();
     }
     return file.commit() ? target : FolderItem();
+}
+
+FolderItem ZNTWSSessionCore::p_downloadInto(const FolderItem& destination, const QString& remoteName, bool overwrite,
+                                            const std::function<std::optional<QByteArray>()>& fetchContent)
+{
+    return p_downloadInto(destination, remoteName, overwrite ? ExistingTarget::Replace : ExistingTarget::Keep,
+                          [&fetchContent](QFileDevice& file) {
+                              const std::optional<QByteArray> content = fetchContent ? fetchContent() : std::nullopt;
+                              return content && file.write(*content) == content->size();
+                          });
 }
 
 } // namespace ZNTWebServicesCoreLib

@@ -40,8 +40,12 @@
 // again; refreshAccount() always loads anew.
 //
 // Threads: the commands block the calling thread: workers only (asserted
-// in debug builds). One thread at a time; the record and the account are
-// the session's.
+// in debug builds). Several threads may share a session (the export thread
+// and the browser's workers share the factory's): a cloud session holds
+// p_operation() for the whole of each operation, so one runs at a time and
+// the others wait for it. cancel(), from any thread, ends the operation
+// under way: its request ends as cancelled (HTTP::Fetcher::kStatusCancelled)
+// and it sends nothing more. The record and the account are the session's.
 
 #include "core/FolderItem.h"
 #include "core/JsonItem.h"
@@ -57,9 +61,13 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+
+class QFileDevice;
 
 namespace ZNTWebServicesCoreLib {
 
@@ -93,7 +101,31 @@ public:
     virtual QList<ZNTWSFolderitemRef> allFiles(bool first, bool second);
     virtual bool deleteFolderItem(const ZNTWSFolderitemRef& item);
 
+    // Ends the operation under way as cancelled; any thread, never waits.
+    // A cancel that finds no operation under way is forgotten.
+    void cancel();
+
 protected:
+    // Held for the whole of an operation; operations nest. The outermost
+    // one forgets a cancel that came while none was under way.
+    class OperationScope {
+    public:
+        explicit OperationScope(ZNTWSSessionCore& session);
+        ~OperationScope();
+        OperationScope(const OperationScope&) = delete;
+        OperationScope& operator=(const OperationScope&) = delete;
+
+    private:
+        ZNTWSSessionCore& mSession;
+        std::unique_lock<std::recursive_mutex> mLock;
+    };
+    OperationScope p_operation() { return OperationScope(*this); }
+    bool p_cancelRequested() const { return mCancelRequested.load(); }
+    // One request through the session's slot, ended by cancel(); a
+    // request after a cancel is not sent (kStatusCancelled). Workers only.
+    HTTP::FetchResult p_fetch(HTTP::FetchRequest request);
+    WSRequestSlot& p_requestSlot() { return mSlot; }
+
     // Never answers a server's demand for credentials: false.
     virtual bool p_handleAuthenticationRequest(const QString& realm, const HTTP::RawHeaders& headers, QString& userName,
                                                QString& password);
@@ -118,10 +150,19 @@ protected:
     //    (zntFileNameCheck; "", ".", ".." and names with control characters
     //    refused; cut to 255 bytes, its extension kept);
     //  - otherwise destination itself, a file in an existing folder.
-    // Nothing is fetched or written when the file exists and overwrite is
-    // false, or when it is a link. fetchContent gives the bytes (none:
-    // failed); they are written through QSaveFile, so a failure leaves no
-    // part and an existing file whole. The file written, or none.
+    // Nothing is fetched or written when the target is a link, nor when
+    // it exists and existing is Keep; with FreeName the first free name
+    // beside it is taken (zntFileAutoRename: book_1.epub). writeContent
+    // writes the content into the open file, a QSaveFile, and answers
+    // whether it is whole: nothing shows under the final name until then,
+    // and a failure, a cancel or a kill of the run leaves neither a part
+    // nor a temporary file, and an existing file whole. The file written,
+    // or none (also when the name was taken meanwhile, but with Replace).
+    enum class ExistingTarget { Keep, Replace, FreeName };
+    static FolderItem p_downloadInto(const FolderItem& destination, const QString& remoteName, ExistingTarget existing,
+                                     const std::function<bool(QFileDevice& file)>& writeContent);
+    // The same with bytes in hand: fetchContent gives them (none: failed);
+    // overwrite is Replace, else Keep.
     static FolderItem p_downloadInto(const FolderItem& destination, const QString& remoteName, bool overwrite,
                                      const std::function<std::optional<QByteArray>()>& fetchContent);
 
@@ -133,6 +174,9 @@ private:
     static JsonItem pp_answerAsJson(const char* operation, const QByteArray& body);
 
     WSRequestSlot mSlot;
+    std::recursive_mutex mOperationMutex;
+    int mOperationDepth = 0;                          // guarded by mOperationMutex
+    std::atomic<bool> mCancelRequested{false};
 };
 
 using ZNTWSSessionCoreRef = std::shared_ptr<ZNTWSSessionCore>;

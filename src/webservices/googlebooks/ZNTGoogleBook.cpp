@@ -14,12 +14,13 @@ namespace {
 const QString kVolumeKind = QStringLiteral("books#volume");
 
 // The "imageLinks" member names by size, from 1.
-const char* const kCoverLinks[] = {"small", "medium", "large", "extraLarge"};
-const char* const kThumbnailLinks[] = {"smallThumbnail", "thumbnail"};
+const QString kCoverLinks[] = {QStringLiteral("small"), QStringLiteral("medium"), QStringLiteral("large"),
+                               QStringLiteral("extraLarge")};
+const QString kThumbnailLinks[] = {QStringLiteral("smallThumbnail"), QStringLiteral("thumbnail")};
 
-QString volumeLinkFor(const char* const* names, qsizetype count, qint64 size)
+QString volumeLinkFor(const QString* names, qsizetype count, qint64 size)
 {
-    return size >= 1 && size <= count ? QString::fromLatin1(names[size - 1]) : QString();
+    return size >= 1 && size <= count ? names[size - 1] : QString();
 }
 
 } // namespace
@@ -80,6 +81,7 @@ QList<Pair> ZNTGoogleBook::identifiers() const
 {
     QList<Pair> out;
     const QVariantList entries = mVolumeInfo->valueForKey(QStringLiteral("industryIdentifiers")).toList();
+    out.reserve(entries.size());
     for (const QVariant& entry : entries) {
         const Dictionary identifier = Dictionary::fromVariant(entry);
         if (identifier.isNull())

@@ -4,6 +4,7 @@
 #include "webservices/openlibrary/ZNTOpenLibraryLib.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace ZNTOpenLibraryLib {
 
@@ -16,6 +17,20 @@ bool isScalarElement(const QVariant& value)
         return false;
     const QMetaType type = value.metaType();
     return type != QMetaType::fromType<Dictionary>() && type.id() != QMetaType::QVariantList;
+}
+
+// Calls use(element) for the list's leading elements that read as text,
+// in order; nothing for what is not a list.
+template <class Use>
+void forLeadingScalars(const QVariant& value, Use&& use)
+{
+    if (value.metaType().id() != QMetaType::QVariantList)
+        return;
+    for (const QVariant& element : *static_cast<const QVariantList*>(value.constData())) {
+        if (!isScalarElement(element))
+            break;
+        use(element);
+    }
 }
 
 QString flagText(bool value)
@@ -40,26 +55,10 @@ ZNTOpenLibraryQueryResultItem::ZNTOpenLibraryQueryResultItem(const JsonItem& ite
 {
 }
 
-QVariantList ZNTOpenLibraryQueryResultItem::pp_scalarsForKey(const QString& key) const
-{
-    QVariantList out;
-    const QVariant value = valueForKey(key);
-    if (value.metaType().id() != QMetaType::QVariantList)
-        return out;
-    const QVariantList elements = value.toList();
-    for (const QVariant& element : elements) {
-        if (!isScalarElement(element))
-            break;
-        out.append(element);
-    }
-    return out;
-}
-
 QStringList ZNTOpenLibraryQueryResultItem::pp_stringsForKey(const QString& key) const
 {
     QStringList out;
-    for (const QVariant& element : pp_scalarsForKey(key))
-        out.append(textOf(element));
+    forLeadingScalars(valueForKey(key), [&out](const QVariant& element) { out.append(textOf(element)); });
     return out;
 }
 
@@ -94,19 +93,28 @@ QStringList ZNTOpenLibraryQueryResultItem::libraryThingsIDs() const { return pp_
 QList<qint64> ZNTOpenLibraryQueryResultItem::yearsOfPubblication() const
 {
     QList<qint64> years;
-    for (const QVariant& element : pp_scalarsForKey(QStringLiteral("publish_year")))
+    forLeadingScalars(valueForKey(QStringLiteral("publish_year")), [&years](const QVariant& element) {
         years.append(integerOf(element));
+    });
     std::sort(years.begin(), years.end());
     return years;
 }
 
 QList<Pair> ZNTOpenLibraryQueryResultItem::identifiers() const
 {
+    static const QString kinds[] = {QStringLiteral("oclc"), QStringLiteral("isbn"), QStringLiteral("lccn"),
+                                    QStringLiteral("id_goodreads"), QStringLiteral("id_librarything")};
+    QVariant values[std::size(kinds)];
+    qsizetype most = 0;
+    for (size_t k = 0; k < std::size(kinds); ++k) {
+        values[k] = valueForKey(kinds[k]);
+        if (values[k].metaType().id() == QMetaType::QVariantList)
+            most += static_cast<const QVariantList*>(values[k].constData())->size();
+    }
     QList<Pair> out;
-    for (const char* kind : {"oclc", "isbn", "lccn", "id_goodreads", "id_librarything"}) {
-        const QString name = QString::fromLatin1(kind);
-        for (const QString& value : pp_stringsForKey(name))
-            out.append(Pair(name, value));
+    out.reserve(most);
+    for (size_t k = 0; k < std::size(kinds); ++k) {
+        forLeadingScalars(values[k], [&](const QVariant& element) { out.append(Pair(kinds[k], textOf(element))); });
     }
     return out;
 }

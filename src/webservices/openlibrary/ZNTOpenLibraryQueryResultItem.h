@@ -82,8 +82,7 @@ protected:
     bool p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const override;
 
 private:
-    // The list's leading elements that read as text (see above).
-    QVariantList pp_scalarsForKey(const QString& key) const;
+    // The texts of the list's leading elements that read as text (see above).
     QStringList pp_stringsForKey(const QString& key) const;
 };
 

@@ -2,6 +2,7 @@
 
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
+#include "support/OpenFiles.h"
 #include "support/SortTable.h"
 
 #include <QElapsedTimer>
@@ -118,6 +119,47 @@ TEST_F(SQLiteConnectionTest, AnotherThreadStopsARunningQuery)
     worker->wait();
     delete worker;
     EXPECT_EQ(result, 9);                                // SQLITE_INTERRUPT
+}
+
+// The statements a connection caches for itself (transactions, savepoints,
+// repeated reads) must not keep it open: its file closes with its last
+// holder. A cached statement handed out holds it like a prepared one.
+TEST_F(SQLiteConnectionTest, TheFileClosesWithTheLastHolderNotWithTheCache)
+{
+    ASSERT_TRUE(c->begin());
+    {
+        SQLiteConnection::Savepoint frame(*c);
+        ASSERT_TRUE(c->execute(QStringLiteral("INSERT INTO t (x) VALUES ('a')")));
+        ASSERT_TRUE(frame.release());
+    }
+    ASSERT_TRUE(c->commit());
+    const QString countText = QStringLiteral("SELECT count(*) FROM t");
+    SQLiteStatement counting = c->cachedStatement(countText);
+    auto rows = counting.select();
+    ASSERT_TRUE(rows && !rows->atEnd());
+    ASSERT_FALSE(openFilesUnder(dir.path()).isEmpty());
+
+    const std::weak_ptr<SQLiteConnection> held = c;
+    c.reset();
+    ASSERT_FALSE(held.expired()) << "the statement handed out keeps its connection";
+    EXPECT_EQ(rows->value(0).toLongLong(), 1);
+    rows.reset();
+    rows = counting.select();
+    ASSERT_TRUE(rows && !rows->atEnd());
+    EXPECT_EQ(rows->value(0).toLongLong(), 1);
+    counting = SQLiteStatement();
+    ASSERT_FALSE(held.expired()) << "and so does a record set of it";
+    rows.reset();
+    EXPECT_TRUE(held.expired());
+    EXPECT_TRUE(openFilesUnder(dir.path()).isEmpty()) << openFilesUnder(dir.path()).join(u',').toStdString();
+
+    // The same through a cached statement only, as a library's own use leaves it.
+    c = SQLiteConnection::create();
+    ASSERT_TRUE(c->openFile(path));
+    ASSERT_TRUE(c->cachedStatement(countText).execute());
+    ASSERT_TRUE(c->begin() && c->commit());
+    c.reset();
+    EXPECT_TRUE(openFilesUnder(dir.path()).isEmpty()) << openFilesUnder(dir.path()).join(u',').toStdString();
 }
 
 TEST_F(SQLiteConnectionTest, StatementsDieWithTheHandleTheyWereMadeOn)

@@ -53,7 +53,14 @@ TEST(CollectionRecord, DefaultsAndTitle)
     collection->setTitle(QStringLiteral("Foundation"));
     collection->setTitle(QString());
     EXPECT_EQ(collection->title(), QStringLiteral("Foundation"));
-    EXPECT_FALSE(collection->clone());             // collections are copied by their object, not here
+    // A copy for another thread: its own record with the same columns.
+    const auto copy = std::dynamic_pointer_cast<DBCollection>(collection->clone());
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy.get(), collection.get());
+    EXPECT_EQ(copy->title(), QStringLiteral("Foundation"));
+    EXPECT_EQ(copy->uid(), collection->uid());
+    copy->setTitle(QStringLiteral("Second Foundation"));
+    EXPECT_EQ(collection->title(), QStringLiteral("Foundation")) << "the original is untouched";
 
     auto fetched = std::make_shared<DBCollection>(Dictionary::create()); // a row gets no defaults
     EXPECT_EQ(fetched->uid(), QString());

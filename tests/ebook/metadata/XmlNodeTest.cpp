@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace ZNTMetadataLib;
 
@@ -242,6 +243,28 @@ TEST(XmlNode, ACarriageReturnInTextReadsBackAsItself)
     EXPECT_EQ(back->toString(), written);
 }
 
+TEST(XmlNode, ADocumentWithUnpairedSurrogatesWritesBackAsOneThatReads)
+{
+    // UTF-16 bytes may hold halves of pairs alone: the tree keeps the rest
+    // of each text, value and comment, and what it writes reads back.
+    const QString document = QStringLiteral("<r a='x\xD800y' xmlns:p='urn:\xDC00p'><p:t>caf\u00E9 \U0001F600 t\xDC00u</p:t>"
+                                            "<!--c\xD800--><?pi d\xD800?></r>");
+    const QByteArray utf16 = QByteArray("\xFF\xFE", 2)
+                             + QByteArray(reinterpret_cast<const char*>(document.utf16()), document.size() * 2);
+    const XmlNodeRef read = XmlNode::parse(utf16);
+    ASSERT_TRUE(read);
+    const XmlNodeRef r = read->documentElement();
+    EXPECT_EQ(r->attributes().at(0).value, QStringLiteral("xy"));
+    EXPECT_EQ(r->children().at(0)->namespaceUri(), QStringLiteral("urn:p"));
+    EXPECT_EQ(r->children().at(0)->firstChild()->text(), QStringLiteral("caf\u00E9 \U0001F600 tu"));
+    EXPECT_EQ(r->children().at(1)->text(), QStringLiteral("c"));
+    EXPECT_EQ(r->children().at(2)->text(), QStringLiteral("d"));
+    const QByteArray written = read->toBytes();
+    const XmlNodeRef back = XmlNode::parse(written);
+    ASSERT_TRUE(back) << written.toStdString();
+    EXPECT_EQ(back->toBytes(), written);
+}
+
 TEST(XmlNode, DecodesBytesFromTheirDeclaredEncoding)
 {
     const QByteArray latin1 = "<?xml version='1.0' encoding='ISO-8859-1'?><t>caf\xE9</t>";
@@ -334,5 +357,51 @@ TEST(XmlNode, SpacingIsLayoutOnlyBetweenElements)
         const XmlNodeRef document = parseOk(QString::fromUtf8(r.xml));
         ASSERT_TRUE(document);
         EXPECT_EQ(contentOf(document->documentElement()), QString::fromUtf8(r.content));
+    }
+}
+
+TEST(XmlNode, ANodeKeptOutlivesItsDocument)
+{
+    XmlNodeRef kept;
+    {
+        const XmlNodeRef document = parseOk(QStringLiteral("<r><t a='1'>x<b/></t><u/></r>"));
+        kept = document->documentElement()->firstChild();
+    }
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->parent()) << "its document is gone";
+    EXPECT_EQ(kept->toString(), QStringLiteral("<t a=\"1\">x<b/>\n</t>\n"));
+    EXPECT_EQ(kept->children().at(1)->parent(), kept);
+
+    // Taken into a tree of its own, and let go on another thread.
+    const XmlNodeRef other = XmlNode::createDocument();
+    other->appendChild(kept);
+    EXPECT_EQ(kept->parent(), other);
+    std::thread([node = std::move(kept)]() mutable { node.reset(); }).join();
+    EXPECT_EQ(other->documentElement()->name(), QStringLiteral("t"));
+}
+
+TEST(XmlNode, NodesKeptFromManyDocumentsKeepTheirOwnContent)
+{
+    // Each document needs more than one chunk of node memory; the chunks of
+    // the documents released serve the next ones, never a node still kept.
+    QList<XmlNodeRef> kept;
+    for (int i = 0; i < 40; ++i) {
+        QByteArray xml = "<r><n i='" + QByteArray::number(i) + "'>text " + QByteArray::number(i) + "</n>";
+        for (int k = 0; k < 300; ++k)
+            xml += "<filler k='" + QByteArray::number(k) + "'>f</filler>";
+        const XmlNodeRef document = XmlNode::parse(xml + "</r>");
+        ASSERT_TRUE(document);
+        kept.append(document->documentElement()->firstChild());
+        if (i % 2 == 0)
+            kept.append(document->documentElement()->children().last());
+    }
+    for (const XmlNodeRef& node : std::as_const(kept)) {
+        SCOPED_TRACE(node->toString().toStdString());
+        ASSERT_EQ(node->attributes().size(), 1);
+        const QString n = node->attributes().at(0).value;
+        if (node->name() == QLatin1String("n"))
+            EXPECT_EQ(node->firstChild()->text(), QStringLiteral("text ") + n);
+        else
+            EXPECT_EQ(n, QStringLiteral("299"));
     }
 }

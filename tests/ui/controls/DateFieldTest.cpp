@@ -1,9 +1,11 @@
 // The date field: what each text reads as, and the repair of refused keys.
 #include "ControlTestSupport.h"
 
+#include "ui/controls/MaskedText.h"
 #include "ui/controls/SQLDateInputField.h"
 
 #include <QDate>
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -81,4 +83,34 @@ TEST(SQLDateInputField, ARefusedKeyInTheYearPutsTheCurrentYearThere)
     field.clear();
     QTest::keyClicks(&field, QStringLiteral("2017x05"));
     EXPECT_EQ(dateText(field), QStringLiteral("2017-05"));
+}
+
+TEST(MaskedText, TheTypedTextLosesOnlyTheMasksUntypedSeparators)
+{
+    struct Row { const char* why; const char* mask; const char* typed; const char* read; };
+    const Row rows[] = {
+        {"a year under the date mask", "0000-00-00", "2017", "2017"},
+        {"a month", "0000-00-00", "201705", "2017-05"},
+        {"a whole date keeps its separators", "0000-00-00", "20170512", "2017-05-12"},
+        {"nothing typed", "0000-00-00", "", ""},
+        {"a rating's whole number", "00.0", "4", "4"},
+        {"a rating's half", "00.0", "3.5", "3.5"},
+        {"an escaped letter is a separator", "00\\x00", "12", "12"},
+        {"a blank of its own", "00-00;_", "12", "12"},
+        {"no mask: blanks kept", "", "  a - ", "  a - "},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        QLineEdit field;
+        field.setInputMask(QString::fromLatin1(r.mask));
+        field.show();
+        field.setCursorPosition(0);
+        QTest::keyClicks(&field, QString::fromLatin1(r.typed));
+        EXPECT_EQ(maskedTypedText(field), QString::fromLatin1(r.read)) << field.text().toStdString();
+    }
+    // The date field reads its own text so.
+    SQLDateInputField date;
+    date.show();
+    QTest::keyClicks(&date, QStringLiteral("201705"));
+    EXPECT_EQ(date.typedText(), QStringLiteral("2017-05"));
 }

@@ -31,7 +31,7 @@
 
 namespace {
 
-QByteArray coverBytes(const QColor& colour, const QSize& size = QSize(60, 90))
+QByteArray colouredCover(const QColor& colour, const QSize& size = QSize(60, 90))
 {
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(colour);
@@ -95,7 +95,7 @@ protected:
         mPreviousEnvironment = AppModelEnvironment::install(std::make_shared<LibraryEnvironment>(libraryPath()));
         mLibrary = std::make_shared<AppDatabase>();
         ASSERT_TRUE(mLibrary->connect(AppDatabase::libraryConnector(FolderItem(libraryPath()))));
-        QList<AppBookRef> stored = {makeBook(QStringLiteral("Tides"), {QStringLiteral("Ames")}, {}, coverBytes(Qt::darkGreen)),
+        QList<AppBookRef> stored = {makeBook(QStringLiteral("Tides"), {QStringLiteral("Ames")}, {}, colouredCover(Qt::darkGreen)),
                                     makeBook(QStringLiteral("Tides"), {QStringLiteral("Weir")}),
                                     makeBook(QStringLiteral("Harbor"), {QStringLiteral("Lund")})};
         mStored = mLibrary->updateBooks(stored);
@@ -112,7 +112,7 @@ protected:
     QList<Pair> threePairs()
     {
         mNew = {makeBook(QStringLiteral("Tides"), {QStringLiteral("Ames"), QStringLiteral("Weir")},
-                         {source(QStringLiteral("tides.epub"))}, coverBytes(Qt::red)),
+                         {source(QStringLiteral("tides.epub"))}, colouredCover(Qt::red)),
                 makeBook(QStringLiteral("Harbor"), {}, {source(QStringLiteral("harbor.epub"))}),
                 makeBook(QStringLiteral("Tides Two"), {QStringLiteral("Ames")}, {source(QStringLiteral("two.epub"))})};
         return {pairOf(mNew[0], {mStored[0], mStored[1]}), pairOf(mNew[1], {mStored[2]}), pairOf(mNew[2], {})};

@@ -806,8 +806,6 @@ TEST_F(LibraryBookCommandsTest, CommandsOfWindowsStillToComeSayTheyAreNotAvailab
         {"the book form", choose(QStringLiteral("addbook")), "The book form is not available yet."},
         {"the cloud browser", choose(QStringLiteral("import_googledrive")),
          "Importing from cloud storage is not available yet."},
-        {"the advanced search window", [window] { window->BtnAdvancedSearch()->actionHandler(0); },
-         "The advanced search window is not available yet."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -47,7 +47,7 @@ public:
     ZNTNotificationCenter* notificationCenter() override { return &centre; }
     AppPreference* preferences() override { return &prefs; }
     const AppLists* lists() const override { return nullptr; }
-    const AppLocalizedLists* localizedLists() const override { return nullptr; }
+    const AppLocalizedLists* localizedLists() const override { return givenLists; }
     FolderItem documentsFolder() override { return {}; }
     QWidget* activeLibraryWindow() override { return nullptr; }
     bool WebServerStart(const AppDatabaseRef& library) override
@@ -95,6 +95,7 @@ public:
 
     ZNTNotificationCenter centre;
     AppPreference prefs;
+    const AppLocalizedLists* givenLists = nullptr;   // none unless a test gives the application its lists
     std::shared_ptr<AppWebServerSession> server;
     QStringList names;
     QList<QObject*> senders;

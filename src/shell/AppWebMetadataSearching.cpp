@@ -1,0 +1,13 @@
+#include "shell/AppWebMetadataSearching.h"
+
+#include "ui/forms/InsertIdentifiersView.h"
+
+QWidget* AppWebMetadataSearching::newIdentifiersView(qint64 kind, const AppDatabaseRef& library)
+{
+    return new InsertIdentifiersView(kind, library);
+}
+
+std::unique_ptr<RemoteMDSearchTimer> AppWebMetadataSearching::newSearchTimer()
+{
+    return nullptr;
+}

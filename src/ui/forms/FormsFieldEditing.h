@@ -1,0 +1,11 @@
+#pragma once
+// FormsFieldEditing: the forms area's FieldEditing, which the shell
+// installs: the makers of the editors that other areas host.
+// Event-loop thread only.
+
+#include "ui/shared/FieldEditing.h"
+
+class FormsFieldEditing : public FieldEditing {
+public:
+    ZNTContainerControl* newReviewEditor(const DBReviewsRef& review) override;
+};

@@ -1,0 +1,71 @@
+#pragma once
+// InsertIdentifiersView: the panel in which the person lists identifiers of
+// one kind (ISBNs, say), one a line, for the library window to look up on
+// the web. The window embeds it in a sheet over itself ("addbookISBN").
+//
+// The kind: the constructor's code names it (1 "ISBN", 3 "Google ID",
+// 4 "iTunes ID", 5 "DOI", any other "n/a"); the combo box offers the
+// application's identifier kinds that name an ISBN, an iTunes, DOI, Google
+// or Amazon identifier, and selects the first whose name holds the code's
+// label, else the first that holds the label's first word ("Google ID"
+// finds "Google Books ID"), letter case ignored, else its first row. From
+// then on the kind is the combo box's text, chosen or typed.
+//
+// "Search On Web" is enabled, and the default button, exactly while the
+// list holds any text; otherwise "Close" is the default. A search closes
+// the sheet, then posts "searcBooksByIDs" with the library's AppDatabase as
+// sender and one Pair (kind, line) per line that is not blank, in order,
+// each line as typed (spaces around it stay). No line, or no kind: the
+// sheet closes and nothing is posted. "Close" closes it and posts nothing.
+// Closing closes the sheet that holds the panel, else the panel itself.
+//
+// 490 x 594; the controls as placed below, focus order IdentifiersList,
+// BtnSave, BtnClose, ComboIdentifierType. Event-loop thread only.
+
+#include "library/AppDatabase.h"
+#include "platform/gui/ZNTContainerControl.h"
+
+#include <QList>
+
+class Pair;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class SpellCheckHighlighter;
+
+class InsertIdentifiersView : public ZNTContainerControl {
+    Q_OBJECT
+public:
+    static constexpr QSize kSize{490, 594};
+
+    InsertIdentifiersView(qint64 kind, const AppDatabaseRef& library, QWidget* parent = nullptr);
+
+    QLabel* LabelInfo() const { return mLabelInfo; }
+    QComboBox* ComboIdentifierType() const { return mComboIdentifierType; }
+    QPlainTextEdit* IdentifiersList() const { return mIdentifiersList; }
+    QPushButton* BtnSave() const { return mBtnSave; }
+    QPushButton* BtnClose() const { return mBtnClose; }
+    SpellCheckHighlighter* spelling() const { return mSpelling; }
+    QString idLabel() const { return mIDLabel; }
+
+    // The label of a kind code (the table above).
+    static QString labelOfKind(qint64 kind);
+    // The pairs a search of text sends for kind.
+    static QList<Pair> identifierPairs(const QString& kind, const QString& text);
+
+    void p_search();
+    void p_close();
+
+private:
+    void pp_textChanged();
+
+    QString mIDLabel;
+    const AppDatabaseRef mmTargetDB;
+    QLabel* mLabelInfo = nullptr;
+    QComboBox* mComboIdentifierType = nullptr;
+    QPlainTextEdit* mIdentifiersList = nullptr;
+    QPushButton* mBtnSave = nullptr;
+    QPushButton* mBtnClose = nullptr;
+    SpellCheckHighlighter* mSpelling = nullptr;
+};
