@@ -112,16 +112,24 @@ inline bool runEventsUntil(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
+    // The loop waits for events rather than spinning, which would take a
+    // processor from the work measured; the timer wakes it to look again.
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(1);
     while (!done()) {
         if (clock.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
 
 // The event loop's longest gap between the ticks of a 5 ms timer, from
-// start() to stop(): how long the interface thread was kept waiting.
+// start() to stop(): how long the interface thread was kept waiting. On a
+// shared machine part of a gap may be the thread standing ready for a
+// processor that others hold (the kernel's schedstat counts it):
+// longestOwn() leaves that out, which is the gap the program itself made.
 class LoopGapMeter {
 public:
     LoopGapMeter()
@@ -129,16 +137,21 @@ public:
         mTicks.setInterval(5);
         QObject::connect(&mTicks, &QTimer::timeout, [this] {
             const qint64 now = mClock.elapsed();
+            const double waited = readyWaitMs();
             if (now - mLast > mLongest) {
                 mLongest = now - mLast;
                 mLongestEnd = now;
             }
+            mLongestOwn = std::max(mLongestOwn, double(now - mLast) - (waited - mLastWaited));
             mLast = now;
+            mLastWaited = waited;
         });
     }
     void start()
     {
         mLast = mLongest = mLongestEnd = 0;
+        mLongestOwn = 0;
+        mLastWaited = readyWaitMs();
         mClock.start();
         mTicks.start();
     }
@@ -149,6 +162,7 @@ public:
     void resume()
     {
         mLast = mClock.elapsed();
+        mLastWaited = readyWaitMs();
         mTicks.start();
     }
     // The longest gap in milliseconds.
@@ -160,6 +174,19 @@ public:
     qint64 elapsed() const { return mClock.elapsed(); }
     qint64 longestSoFar() const { return mLongest; }
     qint64 longestEndedAt() const { return mLongestEnd; } // when the longest gap ended, from start()
+    // The longest gap less the time the thread stood ready for a processor, ms.
+    double longestOwn() const { return mLongestOwn; }
+
+    // The time this thread has stood ready for a processor, ms (0 where the
+    // kernel does not say).
+    static double readyWaitMs()
+    {
+        QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        const QList<QByteArray> fields = stat.readAll().split(' ');
+        return fields.size() > 1 ? fields.at(1).toDouble() / 1e6 : 0;
+    }
 
 private:
     QTimer mTicks;
@@ -167,4 +194,6 @@ private:
     qint64 mLast = 0;
     qint64 mLongest = 0;
     qint64 mLongestEnd = 0;
+    double mLongestOwn = 0;
+    double mLastWaited = 0;
 };

@@ -6,11 +6,14 @@
 // (ours, and the engine's processes').
 //
 // Printed, with their goals:
-//   engine start  the web engine's first start (the cold Read's longest
-//                 event-loop gap; < 200 ms, reported)
-//   Read          Read (the record made on a worker, as the application
-//                 does) to chapter 1 loaded: the first of the process
-//                 (cold) < 1 s, the later ones (warm) < 400 ms
+//   engine start  the web engine's first start, made ahead of the first
+//                 book as the application does once its first window shows
+//                 (BookWebEngine::startSoon): the longest event-loop gap
+//                 (< 200 ms) and its time to the end
+//   Read          Read (the engine asked for and the record made on a
+//                 worker, as the application does) to chapter 1 loaded: the
+//                 first of the process (cold) < 1 s, its longest event-loop
+//                 gap (<= 50 ms), the later ones (warm) < 400 ms
 //   1 MB chapter  turning to it, loaded < 300 ms, and within 1.2 x of the
 //                 engine loading the same file by its file address in a
 //                 plain view of its own, in the same run
@@ -269,6 +272,7 @@ struct ReadFigures {
     double cpuMs = 0;
     double engineCpuMs = 0;
     qint64 gapMs = 0;
+    double gapOwnMs = 0;
     BookReaderWind* window = nullptr;
 };
 
@@ -284,6 +288,7 @@ ReadFigures readBook(const QString& path)
     const double engine = engineCpuMs();
     loop.start();
     clock.start();
+    BookWebEngine::startSoon();
     runOnWorker(
         &context, [path] { return ReaderBook::of(AppBook::bookForFile(FolderItem(path), true)->book()); },
         [&](const ReaderBook& book) {
@@ -302,6 +307,7 @@ ReadFigures readBook(const QString& path)
     out.cpuMs = processCpuMs() - cpu;
     out.engineCpuMs = engineCpuMs() - engine;
     out.gapMs = loop.stop();
+    out.gapOwnMs = loop.longestOwn();
     return out;
 }
 
@@ -318,9 +324,7 @@ int main(int argc, char** argv)
     const QByteArray loadText = loadAverageLine();       // the machine is shared
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
-    BookWebEngine::registerScheme();
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    BookWebEngine::prepareProcess();
     QApplication app(argc, argv);
     AppBookReaders::installStandardReaders();
     BookReaderWind::testOnlySetAvailableGeometry(QRect(0, 25, 1280, 800));
@@ -336,10 +340,25 @@ int main(int argc, char** argv)
                 QFileInfo(path).size() / 1e6, runs, loadText.constData());
 
     const double rssBefore = ourRssMb();
+    // The engine started ahead of the first book, as after the first window shows.
+    double engineStartMs = -1, engineStartOwn = 0;
+    qint64 engineStartGap = 0;
+    {
+        LoopGapMeter loop;
+        QElapsedTimer clock;
+        loop.start();
+        clock.start();
+        BookWebEngine::startSoon();
+        if (runEventsUntil([] { return BookWebEngine::isStarted(); }, 20000))
+            engineStartMs = msSince(clock);
+        engineStartGap = loop.stop();
+        engineStartOwn = loop.longestOwn();
+    }
     Spread warmRead, warmCpu, warmEngineCpu, bigOurs, bigFile, turns, turnCpu, contents, gone;
-    double readRss = 0, coldRead = 0, coldCpu = 0, coldEngineCpu = 0, engineStart = 0, longestTurn = 0, pagedRss = 0,
+    double readRss = 0, coldRead = 0, coldCpu = 0, coldEngineCpu = 0, longestTurn = 0, longestTurnPage = 0, pagedRss = 0,
            pagedPss = 0, rssAfterFirst = 0, rssAfterLast = 0;
-    qint64 warmGap = 0;
+    qint64 warmGap = 0, coldGap = 0;
+    double warmGapOwn = 0, coldGapOwn = 0;
     bool allRead = true;
 
     for (int run = 0; run < runs; ++run) {
@@ -354,7 +373,8 @@ int main(int argc, char** argv)
             coldRead = read.readMs;
             coldCpu = read.cpuMs;
             coldEngineCpu = read.engineCpuMs;
-            engineStart = read.gapMs;
+            coldGap = read.gapMs;
+            coldGapOwn = read.gapOwnMs;
             if (!pictures.isEmpty())
                 read.window->grab().save(QDir(pictures).filePath(QStringLiteral("reader_html_bench.png")));
         } else {
@@ -362,6 +382,7 @@ int main(int argc, char** argv)
             warmCpu.add(read.cpuMs);
             warmEngineCpu.add(read.engineCpuMs);
             warmGap = std::max(warmGap, read.gapMs);
+            warmGapOwn = std::max(warmGapOwn, read.gapOwnMs);
         }
 
         LoopGapMeter loop;
@@ -370,6 +391,7 @@ int main(int argc, char** argv)
         bigOurs.add(waitForLoad(view, [&] { pane->renderPage(kBigChapter); }));
         pane->renderPage(1);
         runEventsUntil([] { return false; }, 200);
+        loop.pause();                                   // the engine alone is not ours
         {
             QWebEngineView plain;
             plain.resize(pane->size());
@@ -378,6 +400,8 @@ int main(int argc, char** argv)
             waitForLoad(&plain, [&] { plain.load(QUrl(QStringLiteral("about:blank"))); });
             bigFile.add(waitForLoad(&plain, [&] { plain.load(QUrl::fromLocalFile(file)); }));
         }
+        runEventsUntil([] { return false; }, 200);
+        loop.resume();
 
         // Next through every chapter, then previous back over some.
         if (run == 1) {
@@ -388,20 +412,27 @@ int main(int argc, char** argv)
                 if (page != kBigChapter && page != kBigChapter + 1) {
                     turns.add(ms);
                     turnCpu.add(processCpuMs() - cpu);
-                    longestTurn = std::max(longestTurn, ms);
+                    if (ms > longestTurn) {
+                        longestTurn = ms;
+                        longestTurnPage = page;
+                    }
                 }
                 allRead = allRead && ms >= 0;
             }
             for (int page = kChapters - 1; page > kChapters - 50; --page) {
                 const double ms = waitForLoad(view, [&] { pane->renderPage(page); });
                 turns.add(ms);
-                longestTurn = std::max(longestTurn, ms);
+                if (ms > longestTurn) {
+                    longestTurn = ms;
+                    longestTurnPage = page;
+                }
             }
             runEventsUntil([] { return false; }, 500);
             pagedRss = ourRssMb();
             pagedPss = enginePssMb();
         }
         warmGap = std::max(warmGap, run > 0 ? loop.stop() : 0);
+        warmGapOwn = std::max(warmGapOwn, run > 0 ? loop.longestOwn() : 0.0);
 
         // 5,000 contents rows.
         {
@@ -431,13 +462,19 @@ int main(int argc, char** argv)
     }
 
     const double bigRatio = bigOurs.median() / std::max(1.0, bigFile.median());
-    printGoal("engine first start: longest event-loop gap of the cold Read < 200 ms", engineStart < 200,
-              QStringLiteral("%1 ms").arg(engineStart));
-    printGoal("Read to chapter 1, cold < 1 s", coldRead < 1000,
-              QStringLiteral("%1 ms wall, %2 ms processor ours, %3 ms the engine's")
+    // A gap's own share: less the time the thread stood ready for a processor.
+    printGoal("engine first start, ahead of the first book: longest gap < 200 ms", engineStartGap < 200,
+              QStringLiteral("%1 ms, %3 ms its own; started in %2 ms")
+                  .arg(engineStartGap)
+                  .arg(engineStartMs, 0, 'f', 0)
+                  .arg(engineStartOwn, 0, 'f', 0));
+    printGoal("Read to chapter 1, cold < 1 s, longest gap <= 50 ms", coldRead < 1000 && coldGap <= 50,
+              QStringLiteral("%1 ms wall, longest gap %4 ms (%5 ms its own); %2 ms processor ours, %3 ms the engine's")
                   .arg(coldRead, 0, 'f', 0)
                   .arg(coldCpu, 0, 'f', 0)
-                  .arg(coldEngineCpu, 0, 'f', 0));
+                  .arg(coldEngineCpu, 0, 'f', 0)
+                  .arg(coldGap)
+                  .arg(coldGapOwn, 0, 'f', 0));
     printGoal("Read to chapter 1, warm < 400 ms", warmRead.median() < 400,
               QStringLiteral("wall %1; processor ours median %2 ms, the engine's median %3 ms")
                   .arg(warmRead.text())
@@ -449,11 +486,12 @@ int main(int argc, char** argv)
                   .arg(bigFile.text())
                   .arg(bigRatio, 0, 'f', 2));
     printGoal("next/previous: median < 50 ms, none > 100 ms", turns.median() < 50 && longestTurn <= 100 && allRead,
-              QStringLiteral("%1 turns: median %2 ms, longest %3 ms; processor ours median %4 ms")
+              QStringLiteral("%1 turns: median %2 ms, longest %3 ms (to page %5); processor ours median %4 ms")
                   .arg(turns.values.size())
                   .arg(turns.median(), 0, 'f', 1)
                   .arg(longestTurn, 0, 'f', 1)
-                  .arg(turnCpu.median(), 0, 'f', 1));
+                  .arg(turnCpu.median(), 0, 'f', 1)
+                  .arg(longestTurnPage));
     printGoal("5,000 contents rows < 100 ms", contents.median() < 100, contents.text(1));
     // Our process is the engine's browser process too: its start is counted
     // apart from what paging adds.
@@ -472,6 +510,6 @@ int main(int argc, char** argv)
                   .arg(rssAfterLast, 0, 'f', 0));
     printGoal("folder gone < 1 s after close", gone.most() < 1000, gone.text(0));
     printGoal("event loop, warm Read and paging: longest 5 ms gap <= 50 ms", warmGap <= 50,
-              QStringLiteral("%1 ms").arg(warmGap));
+              QStringLiteral("%1 ms, %2 ms its own").arg(warmGap).arg(warmGapOwn, 0, 'f', 0));
     return 0;
 }

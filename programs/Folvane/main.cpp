@@ -16,8 +16,9 @@ int main(int argc, char** argv)
 {
     QElapsedTimer clock;
     clock.start();
-    // The web engine's scheme of book pages, before the application object.
-    BookWebEngine::registerScheme();
+    // The web engine of book pages: its scheme and switches (as root, no
+    // sandbox) before the application object.
+    BookWebEngine::prepareProcess();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Folvane"));
     QApplication::setApplicationVersion(QStringLiteral(FOLVANE_VERSION));
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     // services and every later part ask.
     App app;
     app.setStartupClock(clock);
+    app.setEarlyWebEngineStart(true);
 
     // A second start hands its files to the running one and leaves.
     SingleInstance instance(app.preferencesFolder().path());

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #ifdef FV_TEST_BOOK_PAGES
 #include "ui/reader/BookWebEngine.h"
-#include <unistd.h>
 #endif
 #ifdef FV_TEST_GUI
 #include <QApplication>
@@ -42,11 +41,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("FOLVANE_RESOURCES"))
         qputenv("FOLVANE_RESOURCES", FV_SOURCE_DIR "/resources");
 #ifdef FV_TEST_BOOK_PAGES
-    // The web engine of book pages: its scheme before the application object;
-    // the engine refuses its sandbox to root, and offscreen has no GPU.
-    BookWebEngine::registerScheme();
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    // The web engine of book pages: its scheme and switches before the
+    // application object.
+    BookWebEngine::prepareProcess();
 #endif
     TestApplication app(argc, argv);
     installTestServices();

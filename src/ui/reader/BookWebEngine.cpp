@@ -10,6 +10,9 @@
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -18,6 +21,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
+#include <unistd.h>
 #include <utility>
 
 namespace BookWebEngine {
@@ -71,6 +75,41 @@ private:
     const QString mToken;
 };
 
+// Whether flags (blank-separated switches) hold name, alone or with a value.
+bool hasEngineSwitch(const QByteArray& flags, const QByteArray& name)
+{
+    for (const QByteArray& word : flags.simplified().split(' '))
+        if (word == name || word.startsWith(QByteArray(name + '=')))
+            return true;
+    return false;
+}
+
+enum class EngineStart { NotAsked, Asked, Warming, Done };
+EngineStart gEngineStart = EngineStart::NotAsked;
+
+QPointer<QWebEngineProfile>& sharedProfile()
+{
+    static QPointer<QWebEngineProfile> shared;
+    return shared;
+}
+
+// The engine's page process started once, by a page of the books' profile
+// that shows nothing and goes when it has loaded (or after a while).
+void warmUpPageProcess()
+{
+    gEngineStart = EngineStart::Warming;
+    auto* page = new QWebEnginePage(profile(), QCoreApplication::instance());
+    const auto done = [page] {
+        if (gEngineStart == EngineStart::Warming)
+            gEngineStart = EngineStart::Done;
+        page->deleteLater();
+    };
+    QObject::connect(page, &QWebEnginePage::loadFinished, page, done);
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, page, done);
+    QTimer::singleShot(10'000, page, done);
+    page->setHtml(QStringLiteral("<html><body></body></html>"));
+}
+
 } // namespace
 
 void registerScheme()
@@ -87,9 +126,74 @@ void registerScheme()
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
+QByteArray engineFlags(const QByteArray& given, bool root, bool offscreen)
+{
+    QByteArray flags = given.simplified();
+    const auto add = [&flags](const QByteArray& name, const QByteArray& value) {
+        if (!hasEngineSwitch(flags, name))
+            flags += (flags.isEmpty() ? "" : " ") + name + value;
+    };
+    if (root)
+        add("--no-sandbox", QByteArray());
+    if (offscreen)
+        add("--disable-gpu", QByteArray());
+    add("--js-flags", "=--expose-gc");
+    return flags;
+}
+
+void prepareProcess()
+{
+    registerScheme();
+    const QByteArray given = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const bool offscreen = qgetenv("QT_QPA_PLATFORM").startsWith("offscreen");
+    const QByteArray flags = engineFlags(given, ::geteuid() == 0, offscreen);
+    if (flags != given)
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+void startSoon(int afterMs)
+{
+    // One timer for the first step: a later call may bring it forward.
+    static QPointer<QTimer> firstStep;
+    if (gEngineStart == EngineStart::Asked && firstStep && firstStep->remainingTime() > afterMs)
+        firstStep->start(afterMs);
+    if (gEngineStart != EngineStart::NotAsked)
+        return;
+    gEngineStart = EngineStart::Asked;
+    firstStep = new QTimer(QCoreApplication::instance());
+    firstStep->setSingleShot(true);
+    // Two turns of the event loop: the profile (the engine's start), then
+    // the first page.
+    QObject::connect(firstStep, &QTimer::timeout, firstStep, [] {
+        firstStep->deleteLater();
+        if (sharedProfile()) {
+            // A book came first: nothing is left to start.
+            gEngineStart = EngineStart::Done;
+            return;
+        }
+        profile();
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            if (gEngineStart == EngineStart::Asked)
+                warmUpPageProcess();
+        });
+    });
+    firstStep->start(afterMs);
+}
+
+bool isStarted()
+{
+    return gEngineStart == EngineStart::Done || (gEngineStart == EngineStart::NotAsked && sharedProfile());
+}
+
+void collectGarbage(QWebEnginePage* page)
+{
+    if (page)
+        page->runJavaScript(QStringLiteral("typeof gc === 'function' && gc()"), QWebEngineScript::ApplicationWorld);
+}
+
 QWebEngineProfile* profile()
 {
-    static QPointer<QWebEngineProfile> shared;
+    QPointer<QWebEngineProfile>& shared = sharedProfile();
     if (shared)
         return shared;
     // Off the record (no name): nothing of a book is kept on disk.

@@ -18,9 +18,10 @@
 //     anything else is UrlNotFound.
 //
 // The scheme must be registered before the application object exists
-// (registerScheme(), in main and in the test mains). The profile is made
-// on first use and belongs to the application object. Event-loop thread
-// only (the engine calls the handler and the interceptors there).
+// (prepareProcess(), in main, the test mains and the benchmarks). The
+// profile is made on first use, or ahead of it by startSoon(), and belongs
+// to the application object. Event-loop thread only (the engine calls the
+// handler and the interceptors there).
 
 #include "core/FolderItem.h"
 
@@ -28,6 +29,7 @@
 #include <QString>
 #include <QUrl>
 
+class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineUrlRequestInterceptor;
 
@@ -37,6 +39,31 @@ inline constexpr QLatin1String kScheme{"fvbook"};
 
 // Declares the scheme to the engine; once, before the application object.
 void registerScheme();
+
+// The engine's switches for this process, given those the environment
+// holds (QTWEBENGINE_CHROMIUM_FLAGS): as root the sandbox is off (the
+// engine refuses to start otherwise); offscreen there is no GPU; the
+// pages' garbage collector is reachable from the application's own script
+// world (collectGarbage). A switch already given is kept as given.
+QByteArray engineFlags(const QByteArray& given, bool root, bool offscreen);
+// Before the application object: registerScheme() and engineFlags() into
+// the environment.
+void prepareProcess();
+
+// Starts the engine ahead of the first book, on the event loop and in two
+// steps, so that neither holds it long: afterMs later the books' profile
+// (the engine's own start), then a first page of it, which starts the
+// engine's page process and is dropped. Once is enough; later calls and
+// calls once the profile exists do nothing more.
+void startSoon(int afterMs = 0);
+// Whether startSoon's two steps are done (or the profile was made by use
+// and nothing is left to start).
+bool isStarted();
+
+// Asks the page's process to collect what earlier pages left (each page is
+// a new document): a little after every page rather than much at once
+// while a later page loads.
+void collectGarbage(QWebEnginePage* page);
 
 // The books' profile, made with its settings on first use.
 QWebEngineProfile* profile();

@@ -49,6 +49,9 @@ BookWebView::BookWebView(const QString& token, QWidget* parent) : QWebEngineView
 {
     mPage = new Page(this, token);
     setPage(mPage);
+    // Every page is a new document: what the one before left is collected
+    // now, a little at a time, not all at once while a later page loads.
+    connect(mPage, &QWebEnginePage::loadFinished, this, [this](bool) { BookWebEngine::collectGarbage(mPage); });
     // A page of a book is read, not edited: the Edit menu copies and selects.
     mHandlers.bind(QStringLiteral("EditCopy"), [this] {
         triggerPageAction(QWebEnginePage::Copy);

@@ -6,7 +6,8 @@
 // Every navigation, the view's own loads included, is first put to the
 // navigationHandler (none: refused); a link that asks for a new window
 // stays in this view (createWindow gives this page). Permissions the page
-// asks for are refused. Its context menu and the Edit menu, while it has
+// asks for are refused. After each load the page's process collects its
+// garbage. Its context menu and the Edit menu, while it has
 // the focus, copy and select all, and nothing else. Keys the page does not
 // use go on to the window (the reader's letter keys). Event-loop thread only.
 

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QWebEngineHistory>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <algorithm>
 #include <atomic>
@@ -365,4 +366,51 @@ TEST_F(EngineTest, ThePageOnlyCopiesAndSelects)
     for (QAction* action : menu->actions())
         entries << action->text().remove(QLatin1Char('&')).toLower();
     EXPECT_EQ(entries, (QStringList{"copy", "select all"}));
+}
+
+// The engine's switches of this process: what it needs added, what was
+// given kept as given.
+TEST(BookEngineFlags, AddsWhatTheProcessNeedsAndKeepsWhatWasGiven)
+{
+    struct Row {
+        const char* name;
+        QByteArray given;
+        bool root;
+        bool offscreen;
+        QByteArray wanted;
+    };
+    const Row rows[] = {
+        {"a user with a screen", "", false, false, "--js-flags=--expose-gc"},
+        {"root offscreen", "", true, true, "--no-sandbox --disable-gpu --js-flags=--expose-gc"},
+        {"root, given the same", "--disable-gpu  --no-sandbox", true, true,
+         "--disable-gpu --no-sandbox --js-flags=--expose-gc"},
+        {"a switch that only begins alike", "--no-sandboxes", true, false,
+         "--no-sandboxes --no-sandbox --js-flags=--expose-gc"},
+        {"script switches of the user's", "--js-flags=--max-old-space-size=512", false, false,
+         "--js-flags=--max-old-space-size=512"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(BookWebEngine::engineFlags(r.given, r.root, r.offscreen), r.wanted) << r.name;
+}
+
+// Started ahead of a book, the engine is there when the book comes; each
+// page's process can collect its garbage from the application's own
+// script world, while the book's scripts still do not run.
+TEST_F(EngineTest, TheEngineStartsAheadAndPagesCollectTheirGarbage)
+{
+    BookWebEngine::startSoon();
+    EXPECT_TRUE(spinUntil([] { return BookWebEngine::isStarted(); }, 60'000));
+    EXPECT_NE(BookWebEngine::profile(), nullptr);
+
+    showPane(ReaderBook::of(recordOf(craftedBook())).record);
+    QVariant collector;
+    bool answered = false;
+    view()->page()->runJavaScript(QStringLiteral("typeof gc"), QWebEngineScript::ApplicationWorld,
+                                  [&](const QVariant& result) {
+                                      collector = result;
+                                      answered = true;
+                                  });
+    ASSERT_TRUE(spinUntil([&] { return answered; }, 10'000));
+    EXPECT_EQ(collector.toString().toStdString(), "function");
+    EXPECT_NE(view()->grab().toImage().pixel(150, 500) & 0xffffff, 0xff0000u) << "the book's script did not run";
 }
