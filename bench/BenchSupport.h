@@ -16,6 +16,7 @@
 #include <malloc.h>
 #include <unistd.h>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <optional>
 
@@ -105,6 +106,27 @@ inline double residentMB()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// Milliseconds since clock started.
+inline double msSince(const QElapsedTimer& clock)
+{
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// Processor time so far in ms: of the calling thread (on a shared machine
+// the wall clock also counts the neighbours' work), or of the whole process.
+inline double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+inline double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 // Runs the event loop until done() holds; false when timeoutMs passed first.

@@ -60,18 +60,6 @@ namespace {
 constexpr int kChapters = 300;
 constexpr int kBigChapter = 150;
 
-double msSince(const QElapsedTimer& clock)
-{
-    return clock.nsecsElapsed() / 1e6;
-}
-
-double processCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 // The fields of /proc/<pid>/stat after the command's name (the state
 // first); empty when it cannot be read.
 QList<QByteArray> statFields(qint64 pid)
@@ -354,7 +342,8 @@ int main(int argc, char** argv)
         engineStartGap = loop.stop();
         engineStartOwn = loop.longestOwn();
     }
-    Spread warmRead, warmCpu, warmEngineCpu, bigOurs, bigFile, turns, turnCpu, contents, gone;
+    Spread warmRead, warmCpu, warmEngineCpu, bigOurs, bigFile, turns, turnCpu, turnEngineCpu, contents, gone;
+    double mostTurnEngineCpu = 0, mostTurnEngineCpuPage = 0;
     double readRss = 0, coldRead = 0, coldCpu = 0, coldEngineCpu = 0, longestTurn = 0, longestTurnPage = 0, pagedRss = 0,
            pagedPss = 0, rssAfterFirst = 0, rssAfterLast = 0;
     qint64 warmGap = 0, coldGap = 0;
@@ -408,10 +397,19 @@ int main(int argc, char** argv)
             readRss = ourRssMb();
             for (int page = 2; page <= kChapters; ++page) {
                 const double cpu = processCpuMs();
+                const double engine = engineCpuMs();
                 const double ms = waitForLoad(view, [&] { pane->renderPage(page); });
                 if (page != kBigChapter && page != kBigChapter + 1) {
                     turns.add(ms);
                     turnCpu.add(processCpuMs() - cpu);
+                    // The engine's processor time of a turn: a page process
+                    // that collects much at once shows here, whatever the load.
+                    const double engineTurn = engineCpuMs() - engine;
+                    turnEngineCpu.add(engineTurn);
+                    if (engineTurn > mostTurnEngineCpu) {
+                        mostTurnEngineCpu = engineTurn;
+                        mostTurnEngineCpuPage = page;
+                    }
                     if (ms > longestTurn) {
                         longestTurn = ms;
                         longestTurnPage = page;
@@ -492,6 +490,8 @@ int main(int argc, char** argv)
                   .arg(longestTurn, 0, 'f', 1)
                   .arg(turnCpu.median(), 0, 'f', 1)
                   .arg(longestTurnPage));
+    std::printf("%-66s (median %.0f ms, most %.0f ms at page %.0f)\n", "  the engine's processor time of a turn", turnEngineCpu.median(),
+                mostTurnEngineCpu, mostTurnEngineCpuPage);
     printGoal("5,000 contents rows < 100 ms", contents.median() < 100, contents.text(1));
     // Our process is the engine's browser process too: its start is counted
     // apart from what paging adds.

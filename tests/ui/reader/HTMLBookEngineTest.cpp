@@ -3,6 +3,7 @@
 // book; what the reader sees of its styles, pictures and fragments (pixels
 // of the grabbed view); its links; the reader's letter keys with the page
 // focused; and grabs of the pane for a person to look at.
+#include "support/PictureBytes.h"
 #include "support/ScreenshotSupport.h"
 #include "ui/reader/HTMLBookFixtures.h"
 #include "ui/reader/ReaderTestSupport.h"
@@ -15,7 +16,6 @@
 #include "ui/reader/HTMLContentsList.h"
 #include "ui/shared/UrlOpener.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QMenu>
 #include <QDir>
@@ -117,7 +117,7 @@ protected:
                          "<div id=\"s2\" style=\"height:2000px;background:#ffff00\">s2</div>")},
             {QStringLiteral("Text/ch3.xhtml"), page("Three", "<p>three</p>")},
             {QStringLiteral("Styles/style.css"), "body{margin:0;background:#ffffff} #box{width:100px;height:100px;background:#00ff00}"},
-            {QStringLiteral("Images/pic.png"), pictureBytes(Qt::blue)},
+            {QStringLiteral("Images/pic.png"), pngOf(8, 8, Qt::blue)},
         };
         const QByteArray map = navPoint("One", "Text/ch1.xhtml")
                                + navPoint("Two", "Text/ch2.xhtml", navPoint("Down there", "Text/ch2.xhtml#s2"))
@@ -125,17 +125,6 @@ protected:
         return writeZip(mDir.filePath(QStringLiteral("Crafted.epub")),
                         epub(QStringLiteral("Crafted"), files,
                              {"Text/ch1.xhtml", "Text/ch2.xhtml", "Text/ch3.xhtml"}, map));
-    }
-
-    static QByteArray pictureBytes(Qt::GlobalColor colour)
-    {
-        QImage image(8, 8, QImage::Format_RGB32);
-        image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
     }
 
     // A shown pane of 800 x 600 on record, page 1 loaded.

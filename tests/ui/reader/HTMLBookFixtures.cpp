@@ -1,5 +1,6 @@
 #include "ui/reader/HTMLBookFixtures.h"
 
+#include "support/ReferenceTools.h"
 #include "support/TestSupport.h"
 
 #include "core/ToolRunner.h"
@@ -15,21 +16,14 @@ namespace HTMLBookFixtures {
 
 namespace {
 
+// The converters are slow on a loaded machine.
+constexpr int kToolTimeoutMs = 300'000;
+
 QByteArray mediaType(const QString& name)
 {
     if (name.endsWith(QLatin1String(".xhtml")) || name.endsWith(QLatin1String(".html")))
         return "application/xhtml+xml";
     return QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name().toLatin1();
-}
-
-ToolResult run(const QString& tool, const QStringList& arguments, const QString& folder)
-{
-    ToolRequest request;
-    request.tool = tool;
-    request.arguments = arguments;
-    request.workingFolder = folder;
-    request.timeoutMs = 300'000;
-    return ToolRunner().run(request);
 }
 
 struct Made {
@@ -75,7 +69,8 @@ Made makeChm(const QString& folder, bool sitemap)
     }
     project += "\r\n[FILES]\r\nindex.htm\r\nquotes.htm\r\npart.htm\r\nzeros.htm\r\ncafe.htm\r\n";
     writeFile(folder + QLatin1String("/book.hhp"), project);
-    const ToolResult made = run(QStringLiteral("chmcmd"), {QStringLiteral("book.hhp")}, folder);
+    const ToolResult made =
+        runToolForFixture(QStringLiteral("chmcmd"), {QStringLiteral("book.hhp")}, folder, kToolTimeoutMs);
     if (!made.succeeded())
         return {QString(), QString::fromUtf8(made.standardOutput + made.standardError) + made.errorText};
     return {folder + QLatin1String("/book.chm"), QString()};
@@ -86,11 +81,10 @@ Made makeBook(const QString& kind)
     const QString folder = toolFolder().path();
     const QString markdown = writeFile(folder + QLatin1String("/tales.md"), kMarkdown);
     const auto pandoc = [&](const QString& format, const QString& out) -> Made {
-        const ToolResult made = run(QStringLiteral("pandoc"),
-                                    {QStringLiteral("-f"), QStringLiteral("markdown"), QStringLiteral("-t"), format,
-                                     QStringLiteral("--metadata"), QStringLiteral("title=Tales"), QStringLiteral("-o"),
-                                     out, markdown},
-                                    folder);
+        const QStringList arguments{QStringLiteral("-f"), QStringLiteral("markdown"), QStringLiteral("-t"), format,
+                                    QStringLiteral("--metadata"), QStringLiteral("title=Tales"), QStringLiteral("-o"), out,
+                                    markdown};
+        const ToolResult made = runToolForFixture(QStringLiteral("pandoc"), arguments, folder, kToolTimeoutMs);
         if (!made.succeeded())
             return {QString(), QString::fromUtf8(made.standardError) + made.errorText};
         return {out, QString()};
@@ -106,7 +100,7 @@ Made makeBook(const QString& kind)
         if (epub.isEmpty())
             return {QString(), whyNot(QStringLiteral("epub2"))};
         const QString out = folder + QLatin1String("/tales.") + kind;
-        const ToolResult made = run(QStringLiteral("ebook-convert"), {epub, out}, folder);
+        const ToolResult made = runToolForFixture(QStringLiteral("ebook-convert"), {epub, out}, folder, kToolTimeoutMs);
         if (!made.succeeded() || !QFileInfo::exists(out))
             return {QString(), QString::fromUtf8(made.standardError.right(2000)) + made.errorText};
         return {out, QString()};
