@@ -344,6 +344,9 @@ int main(int argc, char** argv)
     }
     Spread warmRead, warmCpu, warmEngineCpu, bigOurs, bigFile, turns, turnCpu, turnEngineCpu, contents, gone;
     double mostTurnEngineCpu = 0, mostTurnEngineCpuPage = 0;
+    // The turn after the one off the 1 MB chapter is when its page process
+    // collects that chapter: the longest of the others is given apart.
+    double longestOtherTurn = 0, longestOtherTurnPage = 0;
     double readRss = 0, coldRead = 0, coldCpu = 0, coldEngineCpu = 0, longestTurn = 0, longestTurnPage = 0, pagedRss = 0,
            pagedPss = 0, rssAfterFirst = 0, rssAfterLast = 0;
     qint64 warmGap = 0, coldGap = 0;
@@ -364,8 +367,10 @@ int main(int argc, char** argv)
             coldEngineCpu = read.engineCpuMs;
             coldGap = read.gapMs;
             coldGapOwn = read.gapOwnMs;
-            if (!pictures.isEmpty())
+            if (!pictures.isEmpty()) {
+                runEventsUntil([] { return false; }, 1000);   // loaded is not yet painted
                 read.window->grab().save(QDir(pictures).filePath(QStringLiteral("reader_html_bench.png")));
+            }
         } else {
             warmRead.add(read.readMs);
             warmCpu.add(read.cpuMs);
@@ -414,6 +419,10 @@ int main(int argc, char** argv)
                         longestTurn = ms;
                         longestTurnPage = page;
                     }
+                    if (page != kBigChapter + 2 && ms > longestOtherTurn) {
+                        longestOtherTurn = ms;
+                        longestOtherTurnPage = page;
+                    }
                 }
                 allRead = allRead && ms >= 0;
             }
@@ -423,6 +432,10 @@ int main(int argc, char** argv)
                 if (ms > longestTurn) {
                     longestTurn = ms;
                     longestTurnPage = page;
+                }
+                if (ms > longestOtherTurn) {
+                    longestOtherTurn = ms;
+                    longestOtherTurnPage = page;
                 }
             }
             runEventsUntil([] { return false; }, 500);
@@ -490,8 +503,10 @@ int main(int argc, char** argv)
                   .arg(longestTurn, 0, 'f', 1)
                   .arg(turnCpu.median(), 0, 'f', 1)
                   .arg(longestTurnPage));
-    std::printf("%-66s (median %.0f ms, most %.0f ms at page %.0f)\n", "  the engine's processor time of a turn", turnEngineCpu.median(),
-                mostTurnEngineCpu, mostTurnEngineCpuPage);
+    std::printf("%-66s (%.1f ms, to page %.0f)\n", "  the longest turn but the one after leaving the 1 MB chapter",
+                longestOtherTurn, longestOtherTurnPage);
+    std::printf("%-66s (median %.0f ms, most %.0f ms at page %.0f)\n", "  the engine's processor time of a turn",
+                turnEngineCpu.median(), mostTurnEngineCpu, mostTurnEngineCpuPage);
     printGoal("5,000 contents rows < 100 ms", contents.median() < 100, contents.text(1));
     // Our process is the engine's browser process too: its start is counted
     // apart from what paging adds.
