@@ -17,6 +17,7 @@
 #include <malloc.h>
 #include <unistd.h>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <optional>
 
@@ -29,6 +30,14 @@ inline void useSourceResourcesOffscreen(const char* resources)
         qputenv("FOLVANE_RESOURCES", resources);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The machine's load average, as /proc/loadavg says it (a line, or empty):
+// printed with the figures, since the machine may be shared.
+inline QByteArray loadAverageLine()
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    return load.open(QIODevice::ReadOnly) ? load.readLine() : QByteArray();
 }
 
 // Runs a peer tool to the end; false when it failed or is missing. A
@@ -120,21 +129,50 @@ inline double residentMB()
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
+// Milliseconds since clock started.
+inline double msSince(const QElapsedTimer& clock)
+{
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// Processor time so far in ms: of the calling thread (on a shared machine
+// the wall clock also counts the neighbours' work), or of the whole process.
+inline double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+inline double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 // Runs the event loop until done() holds; false when timeoutMs passed first.
 inline bool runEventsUntil(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
+    // The loop waits for events rather than spinning, which would take a
+    // processor from the work measured; the timer wakes it to look again.
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(1);
     while (!done()) {
         if (clock.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
 
 // The event loop's longest gap between the ticks of a 5 ms timer, from
-// start() to stop(): how long the interface thread was kept waiting.
+// start() to stop(): how long the interface thread was kept waiting. On a
+// shared machine part of a gap may be the thread standing ready for a
+// processor that others hold (the kernel's schedstat counts it):
+// longestOwn() leaves that out, which is the gap the program itself made.
 class LoopGapMeter {
 public:
     LoopGapMeter()
@@ -142,16 +180,21 @@ public:
         mTicks.setInterval(5);
         QObject::connect(&mTicks, &QTimer::timeout, [this] {
             const qint64 now = mClock.elapsed();
+            const double waited = readyWaitMs();
             if (now - mLast > mLongest) {
                 mLongest = now - mLast;
                 mLongestEnd = now;
             }
+            mLongestOwn = std::max(mLongestOwn, double(now - mLast) - (waited - mLastWaited));
             mLast = now;
+            mLastWaited = waited;
         });
     }
     void start()
     {
         mLast = mLongest = mLongestEnd = 0;
+        mLongestOwn = 0;
+        mLastWaited = readyWaitMs();
         mClock.start();
         mTicks.start();
     }
@@ -162,6 +205,7 @@ public:
     void resume()
     {
         mLast = mClock.elapsed();
+        mLastWaited = readyWaitMs();
         mTicks.start();
     }
     // The longest gap in milliseconds.
@@ -173,6 +217,19 @@ public:
     qint64 elapsed() const { return mClock.elapsed(); }
     qint64 longestSoFar() const { return mLongest; }
     qint64 longestEndedAt() const { return mLongestEnd; } // when the longest gap ended, from start()
+    // The longest gap less the time the thread stood ready for a processor, ms.
+    double longestOwn() const { return mLongestOwn; }
+
+    // The time this thread has stood ready for a processor, ms (0 where the
+    // kernel does not say).
+    static double readyWaitMs()
+    {
+        QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        const QList<QByteArray> fields = stat.readAll().split(' ');
+        return fields.size() > 1 ? fields.at(1).toDouble() / 1e6 : 0;
+    }
 
 private:
     QTimer mTicks;
@@ -180,6 +237,8 @@ private:
     qint64 mLast = 0;
     qint64 mLongest = 0;
     qint64 mLongestEnd = 0;
+    double mLongestOwn = 0;
+    double mLastWaited = 0;
 };
 
 // The process's peak resident size since it started or since the last

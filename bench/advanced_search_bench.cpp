@@ -122,14 +122,6 @@ double searchToFrame(BenchWind* window, AdvancedSearchWind* search)
     return window->lastFrameMs;
 }
 
-// The processor time of the whole process so far, all threads, in ms.
-double processCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char** argv)

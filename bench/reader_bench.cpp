@@ -87,20 +87,6 @@ QByteArray plainText(qint64 bytes)
     return text;
 }
 
-double msSince(const QElapsedTimer& clock)
-{
-    return clock.nsecsElapsed() / 1e6;
-}
-
-// The interface thread's own processor time, in ms: on a shared machine the
-// wall clock also counts the neighbours' work.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 struct Figures {
     double firstScreenMs = 0;
     double wholeMs = 0;
@@ -218,7 +204,8 @@ void printFigures(const char* name, qint64 bytes, const Figures& f)
 
 int main(int argc, char** argv)
 {
-    const QByteArray loadText = loadAverageLine();  // printed with the figures: the machine is shared
+    // printed with the figures: the machine is shared
+    const QByteArray loadText = loadAverageLine();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
     QApplication app(argc, argv);

@@ -77,6 +77,10 @@ function(fv_define_tests testroot)
         if(fv_core_gui IN_LIST closure)
             target_compile_definitions(${name} PRIVATE FV_TEST_PICTURES=1)
         endif()
+        # Programs that may show book pages register the web engine's scheme first.
+        if(fv_ui_reader IN_LIST closure)
+            target_compile_definitions(${name} PRIVATE FV_TEST_BOOK_PAGES=1)
+        endif()
         target_compile_definitions(${name} PRIVATE
             FV_TEST_DATA_DIR="${testroot}/${folder}/data"
             FV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -3,6 +3,7 @@
 #include "shell/App.h"
 #include "shell/ApplicationServices.h"
 #include "shell/SingleInstance.h"
+#include "ui/reader/BookWebEngine.h"
 #include "ui/shared/GuardedCall.h"
 #include "ui/shared/MainMenuBar.h"
 
@@ -19,6 +20,9 @@ int main(int argc, char** argv)
     // Before any thread: pages of comics and PDFs are large buffers made and
     // dropped on workers; each must go back to the system when dropped.
     ZNTCoreLib::zntReturnLargeBlocksToSystem();
+    // The web engine of book pages: its scheme and switches (as root, no
+    // sandbox) before the application object.
+    BookWebEngine::prepareProcess();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Folvane"));
     QApplication::setApplicationVersion(QStringLiteral(FOLVANE_VERSION));
@@ -31,6 +35,7 @@ int main(int argc, char** argv)
     // services and every later part ask.
     App app;
     app.setStartupClock(clock);
+    app.setEarlyWebEngineStart(true);
 
     // A second start hands its files to the running one and leaves.
     SingleInstance instance(app.preferencesFolder().path());

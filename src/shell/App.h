@@ -232,6 +232,12 @@ public:
     // since clock started (or since the probe's value, an exec time in ns
     // since the epoch) and quits the application (the start-up benchmark).
     void setStartupClock(const QElapsedTimer& clock) { mStartupClock = clock; }
+    // The web engine of book pages starts ahead of the first book: a moment
+    // after the first library window comes to the front, or when a book is
+    // first read, whichever is first (the application asks for it; tests
+    // start the engine only where they show pages).
+    static constexpr int kEarlyWebEngineDelayMs = 1000;
+    void setEarlyWebEngineStart(bool early) { mEarlyWebEngineStart = early; }
 
     // The menu commands (public so that tests reach them like the menu does).
     bool _AppAbout_Action();
@@ -294,6 +300,7 @@ private:
     BookReading* mReplacedReading = nullptr;
     QElapsedTimer mStartupClock;
     bool mProbeDone = false;
+    bool mEarlyWebEngineStart = false;
     bool mQuitting = false;                          // while p_quit closes the windows
     bool mLibraryLoaded = false;                     // a library window has loaded its library
 

@@ -11,6 +11,7 @@
 #include "ui/forms/NewVersionInfoWind.h"
 #include "ui/import/BooksImportView.h"
 #include "ui/library/LibraryViewerWind.h"
+#include "ui/reader/BookWebEngine.h"
 #include "ui/shared/AppMenuResources.h"
 #include "ui/shared/BrowserWindow.h"
 #include "ui/shared/GuardedCall.h"
@@ -245,6 +246,8 @@ void App::pp_eventWindowActivated(QObject* window, const QVariant& data)
         mmActiveDBWindowRef = library;
         p_handleNotificationForMenuWindow(QStringLiteral("windfront"), library);
         p_startupProbe();
+        if (mEarlyWebEngineStart)
+            BookWebEngine::startSoon(kEarlyWebEngineDelayMs);
         return;
     }
     if (BrowserWindow::is(window))

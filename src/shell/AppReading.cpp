@@ -5,6 +5,7 @@
 #include "core/WorkerCall.h"
 #include "model/book/AppBook.h"
 #include "ui/reader/BookReaderWind.h"
+#include "ui/reader/BookWebEngine.h"
 #include "ui/reader/ReaderBook.h"
 
 #include <QPointer>
@@ -48,6 +49,9 @@ void App::bookRead(const QVariant& item, QWidget* window)
 {
     if (!isFileItem(item) && !variantObject<AppBook>(item) && !variantObject<ZNTEBookLib::ZNTEBook>(item))
         return;
+    // While the record is read: the engine, should the book be one of pages.
+    if (mEarlyWebEngineStart)
+        BookWebEngine::startSoon();
     QPointer<QWidget> over(window);
     runOnWorker(
         this, [item] { return ReaderBook::of(recordToRead(item)); },

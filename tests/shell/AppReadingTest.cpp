@@ -13,8 +13,10 @@
 #include "ui/controls/ZNTViewableItemCollector.h"
 #include "ebook/pdf/view/ZNTPDFView.h"
 #include "ui/reader/BookReaderWind.h"
+#include "ui/reader/HTMLBasedBookViewer.h"
 #include "ui/reader/ImageBasedBookViewer.h"
 #include "ui/reader/PDFBookViewer.h"
+#include "ebook/extraction/EpubWriter.h"
 #include "ui/reader/TextBasedBookViewer.h"
 #include "ui/shared/BookReading.h"
 
@@ -61,7 +63,54 @@ protected:
             QFile::remove(path);
         return book;
     }
+    // Stores the book file in a new library, starts the application and
+    // chooses Read in its window: the reader once shown(reader) holds.
+    BookReaderWind* readStoredBook(const QString& file, const std::function<bool(BookReaderWind*)>& shown)
+    {
+        AppBookReaders::installStandardReaders();
+        {
+            AppDatabase db;
+            EXPECT_TRUE(db.connect(AppDatabase::libraryConnector(FolderItem(library()))));
+            QList<AppBookRef> books{AppBook::bookForFile(FolderItem(file), true)};
+            const QList<AppBookRef> stored = db.updateBooks(books);
+            EXPECT_EQ(stored.size(), 1);
+            if (stored.size() != 1)
+                return nullptr;
+            mStoredID = stored.first()->storedID();
+        }
+        mFormatsBefore = storedFormats();
+        start();
+        if (!waitForLibraryWindows(1))
+            return nullptr;
+        LibraryViewerWind* window = libraryWindows().first();
+        if (!spinUntil([&] { return window->currentBooksContainer() && window->currentBooksContainer()->count() == 1; })
+            || !window->currentBooksContainer()->firstItem())
+            return nullptr;
+        MenuCommands::testOnlySetFrontWindow(window);
+        const MenuItemRef read = MainMenuBar::shared().find(QStringLiteral("FileReadBook"));
+        MenuCommands::enableBeforeShowing(*MainMenuBar::shared().find(QStringLiteral("FileMenu")));
+        EXPECT_TRUE(read->enabled);
+        EXPECT_TRUE(MenuCommands::choose(*read));
+        BookReaderWind* reader = nullptr;
+        spinUntil([&] {
+            reader = ReaderTest::readerWindows().value(0);
+            return reader && shown(reader);
+        }, 60'000);
+        MenuCommands::testOnlySetFrontWindow(nullptr);
+        return reader && shown(reader) ? reader : nullptr;
+    }
+    QStringList storedFormats()
+    {
+        AppDatabase db;
+        EXPECT_TRUE(db.connect(AppDatabase::libraryConnector(FolderItem(library()))));
+        QStringList rows;
+        for (const DBResourceFormatRef& f : db.bookByID(mStoredID)->availableFormats())
+            rows << QStringLiteral("%1 %2 %3").arg(f->format()).arg(f->length()).arg(f->lengthUnit());
+        return rows;
+    }
     QTemporaryDir files;
+    qint64 mStoredID = 0;
+    QStringList mFormatsBefore;
 };
 
 } // namespace
@@ -173,45 +222,52 @@ TEST_F(ReadingTest, ReadOpensTheReaderOnACopyAndTheNoticeDoesToo)
 // real reader opens, and the stored book is the same afterwards.
 TEST_F(ReadingTest, TheLibraryWindowsReadOpensTheReader)
 {
-    AppBookReaders::installStandardReaders();
-    QDir().mkpath(library());
     const QString file = writeFile(library() + QStringLiteral("/Books/Tales.rtf"), ReaderTest::styledBook(200));
-    qint64 id = 0;
-    {
-        AppDatabase db;
-        ASSERT_TRUE(db.connect(AppDatabase::libraryConnector(FolderItem(library()))));
-        QList<AppBookRef> books{AppBook::bookForFile(FolderItem(file), true)};
-        const QList<AppBookRef> stored = db.updateBooks(books);
-        ASSERT_EQ(stored.size(), 1);
-        id = stored.first()->storedID();
-    }
-    const auto storedFormats = [&] {
-        AppDatabase db;
-        EXPECT_TRUE(db.connect(AppDatabase::libraryConnector(FolderItem(library()))));
-        QStringList rows;
-        for (const DBResourceFormatRef& f : db.bookByID(id)->availableFormats())
-            rows << QStringLiteral("%1 %2 %3").arg(f->format()).arg(f->length()).arg(f->lengthUnit());
-        return rows;
-    };
-    const QStringList before = storedFormats();
-
-    start();
-    ASSERT_TRUE(waitForLibraryWindows(1));
-    LibraryViewerWind* window = libraryWindows().first();
-    ASSERT_TRUE(spinUntil([&] { return window->currentBooksContainer() && window->currentBooksContainer()->count() == 1; }));
-    ASSERT_TRUE(window->currentBooksContainer()->firstItem());
-    MenuCommands::testOnlySetFrontWindow(window);
-    const MenuItemRef read = MainMenuBar::shared().find(QStringLiteral("FileReadBook"));
-    MenuCommands::enableBeforeShowing(*MainMenuBar::shared().find(QStringLiteral("FileMenu")));
-    ASSERT_TRUE(read->enabled);
-    EXPECT_TRUE(MenuCommands::choose(*read));
-    BookReaderWind* reader = waitForReader();
-    MenuCommands::testOnlySetFrontWindow(nullptr);
+    BookReaderWind* reader = readStoredBook(file, [](BookReaderWind* window) {
+        auto* pane = qobject_cast<TextBasedBookViewer*>(window->pane());
+        return pane && pane->pageCount() > 0;
+    });
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->windowTitle(), QStringLiteral("Tales"));
     saveScreenshot(reader, QStringLiteral("rd1-reader-from-library"));
     reader->close();
-    EXPECT_EQ(storedFormats(), before);
+    EXPECT_EQ(storedFormats(), mFormatsBefore);
+}
+
+// An EPUB book read from the library window shows its first chapter in the
+// HTML pane (it used to get the note that the reader cannot show it).
+TEST_F(ReadingTest, TheLibraryWindowsReadShowsAnEpubBook)
+{
+    EpubWriter epub;
+    epub.add(QStringLiteral("mimetype"), "application/epub+zip");
+    epub.add(QStringLiteral("META-INF/container.xml"),
+             "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+             "<rootfile full-path=\"content.opf\" media-type=\"application/oebps-package+xml\"/></rootfiles></container>");
+    epub.add(QStringLiteral("content.opf"),
+             "<package version=\"2.0\" xmlns=\"http://www.idpf.org/2007/opf\" unique-identifier=\"id\">"
+             "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Stories</dc:title>"
+             "<dc:identifier id=\"id\">urn:uuid:3</dc:identifier></metadata><manifest>"
+             "<item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>"
+             "<item id=\"b\" href=\"b.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
+             "<spine><itemref idref=\"a\"/><itemref idref=\"b\"/></spine></package>");
+    for (const char* name : {"a.xhtml", "b.xhtml"})
+        epub.add(QLatin1String(name), "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>page</p></body></html>");
+    const std::optional<QByteArray> bytes = epub.finish();
+    ASSERT_TRUE(bytes);
+    const QString file = writeFile(library() + QStringLiteral("/Books/Stories.epub"), *bytes);
+    BookReaderWind* reader = readStoredBook(file, [](BookReaderWind* window) {
+        auto* pane = qobject_cast<HTMLBasedBookViewer*>(window->pane());
+        return pane && pane->renderedPageNumber() == 1;
+    });
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(answerer->alerts.isEmpty());
+    EXPECT_EQ(reader->windowTitle(), QStringLiteral("Stories"));
+    auto* pane = qobject_cast<HTMLBasedBookViewer*>(reader->pane());
+    EXPECT_EQ(pane->listOfPages(), (QStringList{"a.xhtml", "b.xhtml"}));
+    const QString folder = pane->bookFolder().path();
+    reader->close();
+    EXPECT_TRUE(spinUntil([&] { return !QFileInfo::exists(folder); }));
+    EXPECT_EQ(storedFormats(), mFormatsBefore);
 }
 
 // Comics, DjVu and PDF books stored in a library, read from the window's

@@ -3,6 +3,8 @@
 // other time zones: the process time zone for a scope, and Python run
 // through ToolRunner (tests skip cleanly where it is missing).
 
+#include "core/ToolRunner.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -28,3 +30,8 @@ bool hasPython();
 // test's time zone; its standard output, or nullopt when python3 is not
 // installed. A failed run fails the test.
 std::optional<QByteArray> runPython(const QString& script, const QStringList& arguments);
+
+// Runs a tool that makes a fixture (an argument list, through ToolRunner),
+// in folder when one is given; its result.
+ToolResult runToolForFixture(const QString& tool, const QStringList& arguments, const QString& folder = QString(),
+                          int timeoutMs = 60'000);

@@ -6,6 +6,9 @@
 #include "support/TestServices.h"
 
 #include <gtest/gtest.h>
+#ifdef FV_TEST_BOOK_PAGES
+#include "ui/reader/BookWebEngine.h"
+#endif
 #ifdef FV_TEST_GUI
 #include <QApplication>
 #ifdef FV_TEST_FILE_CHECK
@@ -37,6 +40,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("FOLVANE_RESOURCES"))
         qputenv("FOLVANE_RESOURCES", FV_SOURCE_DIR "/resources");
+#ifdef FV_TEST_BOOK_PAGES
+    // The web engine of book pages: its scheme and switches before the
+    // application object.
+    BookWebEngine::prepareProcess();
+#endif
     TestApplication app(argc, argv);
     installTestServices();
     ::testing::InitGoogleTest(&argc, argv);

@@ -90,6 +90,16 @@ bool hasPython()
     return !ToolRunner::toolPath(QStringLiteral("python3")).isEmpty();
 }
 
+ToolResult runToolForFixture(const QString& tool, const QStringList& arguments, const QString& folder, int timeoutMs)
+{
+    ToolRequest request;
+    request.tool = tool;
+    request.arguments = arguments;
+    request.workingFolder = folder;
+    request.timeoutMs = timeoutMs;
+    return ToolRunner().run(request);
+}
+
 std::optional<QByteArray> runPython(const QString& script, const QStringList& arguments)
 {
     if (!hasPython())

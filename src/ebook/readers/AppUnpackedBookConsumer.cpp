@@ -23,7 +23,8 @@ bool AppUnpackedBookConsumer::p_unpack()
     const FolderItem book = source();
     if (book.isNull())
         return false;
-    auto dir = std::make_unique<QTemporaryDir>(TemporaryFolders::folderTemplate(kFolderPrefix));
+    auto dir = std::make_unique<QTemporaryDir>(
+        mUnpackTemplate.isEmpty() ? TemporaryFolders::folderTemplate(kFolderPrefix) : mUnpackTemplate);
     if (!dir->isValid())
         return false;
     // The book's own name inside a folder of ours, so that a name shown

@@ -37,6 +37,11 @@ public:
 
     // The unpacked book while the reader holds it; none otherwise.
     FolderItem unpackedFolder() const { return mTempFolder; }
+    // Where the next binding unpacks: a QTemporaryDir template (a path whose
+    // name ends in "XXXXXX"); empty, the default: the process's folder of
+    // kFolderPrefix. A caller that names the folder removes what a crash
+    // leaves of it.
+    void setUnpackFolderTemplate(const QString& pathTemplate) { mUnpackTemplate = pathTemplate; }
 
     static constexpr QLatin1String kFolderPrefix{"folvane-book"};
     // Removes the folders of unpacked books that no running process owns
@@ -69,4 +74,5 @@ protected:
 
 private:
     std::unique_ptr<QTemporaryDir> mmUnpackDir;
+    QString mUnpackTemplate;
 };

@@ -25,15 +25,6 @@ constexpr qsizetype kMaxSitemapBytes = 16 * 1024 * 1024;
 // so that a hostile sitemap cannot build a tree that recursion cannot walk.
 constexpr qsizetype kMaxSitemapDepth = 64;
 
-// Help books carry no declared character set: UTF-8 when the bytes are
-// valid UTF-8, else the Windows code page most of them were written in.
-QString decodedText(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    return utf8.hasError() ? RtfCodePages::decode(1252, bytes) : text;
-}
-
 qint32 int32At(const QByteArray& data, qsizetype offset)
 {
     return qFromLittleEndian<qint32>(data.constData() + offset);
@@ -55,7 +46,7 @@ QString systemRecordText(const QByteArray& system, quint16 wanted)
         if (code == wanted) {
             const QByteArray data = system.mid(at, length);
             const qsizetype end = data.indexOf('\0');
-            return decodedText(end < 0 ? data : data.left(end)).trimmed();
+            return ZNTCHMConsumer::decodedText(end < 0 ? data : data.left(end)).trimmed();
         }
         at += length;
     }
@@ -118,7 +109,7 @@ void applyParam(const ZNTNCXNavPointRef& point, const Tag& param)
     } else if ((name == QLatin1String("local") || name == QLatin1String("url")) && !point->content()) {
         point->setContent(std::make_shared<ZNTMetadataElement>(
             QStringLiteral("content"), QVariant(),
-            QList<Pair>{Pair(QStringLiteral("src"), QString(u'/' + decodedText(value)))}));
+            QList<Pair>{Pair(QStringLiteral("src"), QString(u'/' + ZNTCHMConsumer::decodedText(value)))}));
     }
 }
 
@@ -225,6 +216,15 @@ std::shared_ptr<ZNTNCXLib::ZNTNCXPackage> ZNTCHMConsumer::tableOfContents(const 
     if (!sitemap || sitemap->isEmpty() || sitemap->size() > kMaxSitemapBytes)
         return nullptr;
     return pp_parsehhc(*sitemap, title.isEmpty() ? source().name() : title);
+}
+
+// Help books carry no declared character set: UTF-8 when the bytes are
+// valid UTF-8, else the Windows code page most of them were written in.
+QString ZNTCHMConsumer::decodedText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? RtfCodePages::decode(1252, bytes) : text;
 }
 
 std::shared_ptr<ZNTNCXLib::ZNTNCXPackage> ZNTCHMConsumer::pp_parsehhc(const QByteArray& sitemap, const QString& title)

@@ -61,6 +61,9 @@ public:
     // The strings that start at each offset of data, in order; an offset
     // outside data gives nothing (the list is shorter).
     static QStringList pp_getStringsAtOffsets(const QByteArray& data, const QList<qint32>& offsets);
+    // Text of a help book, which declares no character set: UTF-8 when the
+    // bytes are valid UTF-8, else Windows-1252.
+    static QString decodedText(const QByteArray& bytes);
     // The NCX document of a sitemap text; none when it holds no list.
     static std::shared_ptr<ZNTNCXLib::ZNTNCXPackage> pp_parsehhc(const QByteArray& sitemap, const QString& title);
 

@@ -1,6 +1,7 @@
 #include "ui/reader/ReaderPanes.h"
 
 #include "model/book/AppBookReaders.h"
+#include "ui/reader/HTMLBasedBookViewer.h"
 #include "ui/reader/ImageBasedBookViewer.h"
 #include "ui/reader/PDFBookViewer.h"
 #include "ui/reader/TextBasedBookViewer.h"
@@ -13,11 +14,12 @@ ReaderPane* bookViewer(const ZNTEBookLib::ZNTEBookRef& record, QWidget* parent)
     switch (AppBookReaders::viewerKindForRecord(record)) {
     case Kind::TextBased:
         return new TextBasedBookViewer(parent);
+    case Kind::HTMLBased:
+        return new HTMLBasedBookViewer(parent);
     case Kind::ImageBased:
         return new ImageBasedBookViewer(parent);
     case Kind::PDF:
         return new PDFBookViewer(parent);
-    case Kind::HTMLBased:
     case Kind::None:
         break;
     }

@@ -10,6 +10,7 @@
 
 #include "ArchiveFixtures.h"
 #include "core/ToolRunner.h"
+#include "support/ReferenceTools.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -100,12 +101,7 @@ bool servedByIndex(const QString& archive)
 
 ToolResult runTool(const QString& tool, const QStringList& arguments, const QString& folder)
 {
-    ToolRequest request;
-    request.tool = tool;
-    request.arguments = arguments;
-    request.workingFolder = folder;
-    request.timeoutMs = 60'000;
-    return ToolRunner().run(request);
+    return runToolForFixture(tool, arguments, folder);
 }
 
 class ZipDirectoryTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "ReaderFixtures.h"
 
 #include "ebook/extraction/ArchiveFixtures.h"
+#include "support/ReferenceTools.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -36,12 +37,7 @@ QByteArray jpeg(int width, int height)
 
 ToolResult runTool(const QString& tool, const QStringList& arguments, const QString& folder)
 {
-    ToolRequest request;
-    request.tool = tool;
-    request.arguments = arguments;
-    request.workingFolder = folder;
-    request.timeoutMs = 60'000;
-    return ToolRunner().run(request);
+    return runToolForFixture(tool, arguments, folder);
 }
 
 bool zip(const QString& path, const QList<std::pair<QString, QByteArray>>& entries)

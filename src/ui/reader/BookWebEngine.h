@@ -1,0 +1,99 @@
+#pragma once
+// BookWebEngine: the web engine that shows the pages of HTML books, kept
+// apart from every other web view of the application. One off-the-record
+// profile serves all reader panes; each pane has a random token of its own
+// and its pages are "fvbook://<token>/<path inside its folder>".
+//
+// What a book may do (its markup is outside input):
+//  1. Nothing runs: scripts, plugins and the PDF viewer are off; local
+//     pages may not read file: or remote addresses; no downloads; every
+//     permission a page asks for is refused.
+//  2. Nothing leaves: a pane's page loads only its own pane's fvbook
+//     addresses and data: (BookRequestInterceptor, one per page); the rest
+//     (http, https, file, another pane's token, ...) is blocked before any
+//     request is made.
+//  3. Nothing outside the book is read: the scheme handler serves a path
+//     only when it names a regular file inside the folder served for the
+//     token, once every "..", escape and link is resolved (servedFile);
+//     anything else is UrlNotFound.
+//
+// The scheme must be registered before the application object exists
+// (prepareProcess(), in main, the test mains and the benchmarks). The
+// profile is made on first use, or ahead of it by startSoon(), and belongs
+// to the application object. Event-loop thread only (the engine calls the
+// handler and the interceptors there).
+
+#include "core/FolderItem.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineUrlRequestInterceptor;
+
+namespace BookWebEngine {
+
+inline constexpr QLatin1String kScheme{"fvbook"};
+
+// Declares the scheme to the engine; once, before the application object.
+void registerScheme();
+
+// The engine's switches for this process, given those the environment
+// holds (QTWEBENGINE_CHROMIUM_FLAGS): as root the sandbox is off (the
+// engine refuses to start otherwise); offscreen there is no GPU; the
+// pages' garbage collector is reachable from the application's own script
+// world (collectGarbage). A switch already given is kept as given.
+QByteArray engineFlags(const QByteArray& given, bool root, bool offscreen);
+// Before the application object: registerScheme() and engineFlags() into
+// the environment.
+void prepareProcess();
+
+// Starts the engine ahead of the first book, on the event loop and in two
+// steps, so that neither holds it long: afterMs later the books' profile
+// (the engine's own start), then a first page of it, which starts the
+// engine's page process and is dropped. Once is enough; later calls and
+// calls once the profile exists do nothing more.
+void startSoon(int afterMs = 0);
+// Whether startSoon's two steps are done (or the profile was made by use
+// and nothing is left to start).
+bool isStarted();
+
+// Asks the page's process to collect what earlier pages left (each page is
+// a new document): a little after every page rather than much at once
+// while a later page loads.
+void collectGarbage(QWebEnginePage* page);
+
+// The books' profile, made with its settings on first use.
+QWebEngineProfile* profile();
+
+// A new random token: 32 lower-case hexadecimal digits.
+QString newToken();
+
+// Pages of token are served from folder (replacing any folder before);
+// withdraw() stops serving them.
+void serve(const QString& token, const FolderItem& folder);
+void withdraw(const QString& token);
+
+// The address of a file of token's folder: path is "/"-separated, relative,
+// decoded (it is encoded here); fragment is left out when empty.
+QUrl pageUrl(const QString& token, const QString& path, const QString& fragment = QString());
+// Whether url is one of token's addresses (letter case of the scheme and
+// token ignored).
+bool isPaneUrl(const QUrl& url, const QString& token);
+// The path of one of token's addresses, decoded and cleaned, without its
+// leading "/" ("Text/ch 1.xhtml"); empty for any other address.
+QString panePath(const QUrl& url, const QString& token);
+
+// The file url names: a regular file inside the folder served for its
+// token, reached through no link out of it; none otherwise.
+FolderItem servedFile(const QUrl& url);
+// The type a file is served as, by its extension ("xhtml" is
+// application/xhtml+xml).
+QByteArray mimeTypeFor(const QString& fileName);
+
+// A request interceptor that lets through only token's addresses and data:.
+QWebEngineUrlRequestInterceptor* newInterceptor(const QString& token, QObject* parent);
+
+} // namespace BookWebEngine

@@ -1,0 +1,602 @@
+// The HTML pane over a recording page view: its contract (pages, modes, the
+// blank page, the contents' place), the folder each book is unpacked into
+// and when it goes, every format's pages and contents, the contents list
+// (expanding, collapsing, choosing), and which page follows a choice.
+#include "ui/reader/HTMLBookFixtures.h"
+#include "ui/reader/ReaderTestSupport.h"
+
+#include "ebook/formats/AppEBookKindle.h"
+#include "ebook/formats/AppEBookMOBI.h"
+#include "ebook/formats/ZNTEBookCHM.h"
+#include "ebook/formats/ZNTEBookEPUB.h"
+#include "ebook/formats/ZNTEBookHTMLZ.h"
+#include "ebook/formats/ZNTEBookODT.h"
+#include "ebook/formats/ZNTEBookPDF.h"
+#include "ebook/metadata/ZNTNCXPackage.h"
+#include "ui/shared/UrlOpener.h"
+#include "ui/reader/BookWebEngine.h"
+#include "ui/reader/HTMLBasedBookViewer.h"
+#include "ui/reader/HTMLContentsList.h"
+#include "ui/reader/ReaderPanes.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTest>
+#include <QTreeWidgetItem>
+#include <gtest/gtest.h>
+
+using namespace ReaderTest;
+using namespace HTMLBookFixtures;
+
+namespace {
+
+// Chapters c1..cN under Text/, a style sheet and a picture, and an NCX of
+// one point a chapter.
+Entries chapters(int count)
+{
+    Entries files;
+    for (int i = 1; i <= count; ++i)
+        files.append({QStringLiteral("Text/c%1.xhtml").arg(i),
+                      page("Chapter " + QByteArray::number(i), "<p>Chapter " + QByteArray::number(i) + "</p>")});
+    return files;
+}
+
+QStringList hrefs(const Entries& files)
+{
+    QStringList list;
+    for (const auto& f : files)
+        list << f.first;
+    return list;
+}
+
+// The temporary folders whose names begin with prefix.
+QStringList foldersNamed(const QString& prefix)
+{
+    QStringList found;
+    for (const QFileInfo& info : QDir(QDir::tempPath()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        if (info.fileName().startsWith(prefix))
+            found << info.fileName();
+    return found;
+}
+
+class HTMLPaneTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (auto& pane : mPanes)
+            delete pane.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    HTMLBasedBookViewer* newPane()
+    {
+        auto* pane = new HTMLBasedBookViewer(nullptr, [this](QWidget* parent, const QString&) {
+            auto* view = new RecordingView(parent);
+            mView = view;
+            return view;
+        });
+        mPanes.append(pane);
+        return pane;
+    }
+
+    // The record of an EPUB written from entries, named name.
+    ZNTEBookLib::ZNTEBookRef book(const QString& name, const Entries& entries)
+    {
+        return recordOf(writeZip(mDir.filePath(name), entries));
+    }
+
+    // Sets the book and waits for it to be shown (or refused).
+    static bool open(HTMLBasedBookViewer* pane, const ZNTEBookLib::ZNTEBookRef& record)
+    {
+        bool done = false;
+        pane->loadedHandler = [&done] { done = true; };
+        pane->setBook(record);
+        const bool shown = spinUntil([&] { return done; }, 120'000);
+        pane->loadedHandler = nullptr;
+        return shown;
+    }
+
+    // The last page address the view was asked for, without the pane's host.
+    QString lastLoad() const
+    {
+        if (!mView || mView->loads.isEmpty())
+            return QString();
+        const QUrl url = mView->loads.last();
+        return url.path(QUrl::FullyDecoded).mid(1) + (url.hasFragment() ? QLatin1Char('#') + url.fragment() : QString());
+    }
+
+    QTemporaryDir mDir;
+    QList<QPointer<HTMLBasedBookViewer>> mPanes;
+    QPointer<RecordingView> mView;
+    ScopedAnswerer mDialogs;
+};
+
+} // namespace
+
+TEST_F(HTMLPaneTest, ANewPaneHasNoPageAndItsModesAndPlaces)
+{
+    HTMLBasedBookViewer* pane = newPane();
+    EXPECT_EQ(pane->renderedPageNumber(), 0u);
+    EXPECT_EQ(pane->renderMode(), 2);
+    EXPECT_EQ(pane->renderModes(), (QList<qint64>{0, 1, 2}));
+    EXPECT_TRUE(pane->ThumbsList()->isHidden());
+    EXPECT_FALSE(pane->canDisplayTOC());
+    EXPECT_FALSE(pane->renderPage(1));
+    EXPECT_EQ(pane->ThumbsList()->geometry(), QRect(-369, 0, 281, 494));
+    EXPECT_EQ(pane->ThumbsList()->objectName(), QStringLiteral("ThumbsList"));
+    EXPECT_EQ(pane->PageViewer()->widget()->objectName(), QStringLiteral("PageViewer"));
+
+    pane->setRenderMode(2);
+    EXPECT_EQ(pane->renderMode(), 2);
+    pane->setRenderMode(0);
+    EXPECT_EQ(pane->renderMode(), 0);
+    pane->setRenderMode(3);
+    EXPECT_EQ(pane->renderMode(), 0);
+}
+
+TEST_F(HTMLPaneTest, TheBlankPageCarriesTheBackgroundColour)
+{
+    EXPECT_EQ(HTMLBasedBookViewer::blankPage(QColor(10, 0, 255)),
+              QStringLiteral("<html><head/><body style=\"background-color: #0A00FF;\"></html>"));
+    HTMLBasedBookViewer* pane = newPane();
+    EXPECT_EQ(pane->backgroundColor(), QColor(Qt::white));
+    pane->setBackgroundColor(QColor(10, 0, 255));
+    EXPECT_TRUE(mView->pages.isEmpty()) << "setting the colour reloads nothing";
+
+    // No book, and a record without a package reader: the blank page.
+    pane->setBook(nullptr);
+    ASSERT_EQ(mView->pages.size(), 1);
+    EXPECT_EQ(mView->pages.last(), QStringLiteral("<html><head/><body style=\"background-color: #0A00FF;\"></html>"));
+    auto bare = std::make_shared<ZNTEBookLib::ZNTEBookEPUB>();
+    bare->setTitle(QStringLiteral("Bare"));
+    pane->setBook(bare);
+    EXPECT_EQ(mView->pages.size(), 2);
+    EXPECT_FALSE(pane->renderPage(1));
+}
+
+TEST_F(HTMLPaneTest, ShowingTheContentsGivesTheListAQuarterAndTheViewTheRest)
+{
+    HTMLBasedBookViewer* pane = newPane();
+    pane->resize(1001, 700);
+    pane->show();                                    // the locks follow a shown pane
+    QWidget* view = pane->PageViewer()->widget();
+    pane->showTOC(true);
+    EXPECT_EQ(pane->ThumbsList()->geometry(), QRect(0, 0, 250, 700));
+    EXPECT_EQ(view->geometry(), QRect(251, 0, 750, 700));
+    EXPECT_FALSE(pane->ThumbsList()->isHidden());
+    pane->showTOC(true);
+    EXPECT_EQ(view->geometry(), QRect(251, 0, 750, 700));
+    pane->showTOC(false);
+    EXPECT_EQ(view->geometry(), QRect(0, 0, 1001, 700));
+    EXPECT_TRUE(pane->ThumbsList()->isHidden());
+    // The list keeps its width and follows the height; the view follows the pane.
+    pane->showTOC(true);
+    pane->resize(1201, 800);
+    EXPECT_EQ(pane->ThumbsList()->geometry(), QRect(0, 0, 250, 800));
+    EXPECT_EQ(view->geometry(), QRect(251, 0, 950, 800));
+}
+
+// Pages of a book of twelve: page 1 shown, 12 shown, out-of-range and the
+// page shown refused; without a book the blank page and the folder gone.
+TEST_F(HTMLPaneTest, PagesAreTurnedWithinTheBook)
+{
+    const Entries files = chapters(12);
+    const auto record = book(QStringLiteral("Twelve.epub"), epub(QStringLiteral("Twelve"), files, hrefs(files)));
+    HTMLBasedBookViewer* pane = newPane();
+    ASSERT_TRUE(open(pane, record));
+    EXPECT_EQ(record->numberOfPages(), 12);
+    EXPECT_EQ(pane->renderedPageNumber(), 1u);
+    EXPECT_EQ(lastLoad(), QStringLiteral("OEBPS/Text/c1.xhtml"));
+    EXPECT_TRUE(pane->renderPage(12));
+    EXPECT_EQ(lastLoad(), QStringLiteral("OEBPS/Text/c12.xhtml"));
+    const qsizetype loads = mView->loads.size();
+    for (const qint64 page : {13, 0, -1, 12}) {
+        SCOPED_TRACE(page);
+        EXPECT_FALSE(pane->renderPage(page));
+        EXPECT_EQ(pane->renderedPageNumber(), 12u);
+    }
+    EXPECT_EQ(mView->loads.size(), loads);
+    EXPECT_TRUE(BookWebEngine::isPaneUrl(mView->loads.last(), pane->token()));
+
+    const FolderItem folder = pane->bookFolder();
+    ASSERT_FALSE(folder.isNull());
+    EXPECT_TRUE(folder.exists());
+    // A PDF record changes nothing; none drops the book and its folder.
+    pane->setBook(std::make_shared<ZNTEBookLib::ZNTEBookPDF>());
+    EXPECT_EQ(pane->book(), record);
+    pane->setBook(nullptr);
+    EXPECT_TRUE(pane->bookFolder().isNull());
+    EXPECT_FALSE(pane->renderPage(1));
+    EXPECT_EQ(pane->renderedPageNumber(), 0u);
+    EXPECT_TRUE(mView->pages.last().contains(QLatin1String("#FFFFFF")));
+    EXPECT_TRUE(spinUntil([&] { return !QFileInfo::exists(folder.path()); }, 5000));
+}
+
+// One folder a pane, named from the title, the owner's alone; gone after
+// another book, after the pane's end and after a failed unpacking.
+TEST_F(HTMLPaneTest, EachPaneUnpacksIntoAFolderOfItsOwn)
+{
+    const Entries files = chapters(2);
+    const auto tales = book(QStringLiteral("a.epub"), epub(QStringLiteral("Tales: 1/2"), files, hrefs(files)));
+    ASSERT_EQ(tales->title(), QStringLiteral("Tales: 1/2"));
+    HTMLBasedBookViewer* first = newPane();
+    HTMLBasedBookViewer* second = newPane();
+    ASSERT_TRUE(open(first, tales));
+    ASSERT_TRUE(open(second, ReaderBook::of(tales).record));
+    const QString a = first->bookFolder().path();
+    const QString b = second->bookFolder().path();
+    EXPECT_TRUE(QFileInfo(a).fileName().startsWith(QLatin1String("Tales- 1-2_epub-"))) << a.toStdString();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(QFileInfo(a).path(), QDir::tempPath());
+    EXPECT_EQ(QFile::permissions(a) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+
+    // Another book: the first folder goes, the other pane's stays.
+    const auto other = book(QStringLiteral("b.epub"), epub(QString(), files, hrefs(files)));
+    ASSERT_TRUE(open(first, other));
+    EXPECT_TRUE(spinUntil([&] { return !QFileInfo::exists(a); }, 5000));
+    EXPECT_TRUE(QFileInfo::exists(b));
+    EXPECT_EQ(first->renderedPageNumber(), 1u) << "a new book starts again at page 1";
+    const QString c = first->bookFolder().path();
+    delete first;
+    delete second;
+    EXPECT_TRUE(spinUntil([&] { return !QFileInfo::exists(b) && !QFileInfo::exists(c); }, 5000));
+
+    // A package that cannot be read: one message, the blank page, nothing left.
+    const QStringList before = foldersNamed(QStringLiteral("Broken_epub-"));
+    auto broken = book(QStringLiteral("broken.epub"),
+                       {{QStringLiteral("mimetype"), "application/epub+zip"},
+                        {QStringLiteral("META-INF/container.xml"),
+                         "<container xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+                         "<rootfile full-path=\"none.opf\"/></rootfiles></container>"}});
+    ASSERT_TRUE(broken);
+    broken->setTitle(QStringLiteral("Broken"));
+    HTMLBasedBookViewer* pane = newPane();
+    ASSERT_TRUE(open(pane, broken));
+    ASSERT_EQ(mDialogs.answerer->alerts.size(), 1);
+    EXPECT_EQ(mDialogs.answerer->alerts.first().message, QStringLiteral("The book could not be opened."));
+    EXPECT_FALSE(mDialogs.answerer->alerts.first().explanation.isEmpty());
+    EXPECT_TRUE(mView->pages.last().contains(QLatin1String("#FFFFFF")));
+    EXPECT_FALSE(pane->renderPage(1));
+    EXPECT_TRUE(spinUntil([&] { return foldersNamed(QStringLiteral("Broken_epub-")) == before; }, 5000));
+}
+
+TEST(HTMLBookFolders, AreNamedForTheTitleAndFormat)
+{
+    using F = HTMLBook::Format;
+    struct Row {
+        F format;
+        const char* title;
+        const char* name;
+    };
+    const Row rows[] = {
+        {F::EPUB, "Tales: 1/2", "Tales- 1-2_epub"}, {F::MOBI, ".hidden", "_hidden_mobi"},
+        {F::ODT, "", "ODTBook"},                   {F::Kindle, "", "KindleBook"},
+        {F::HTMLZ, "A/B", "A-B_htmlz"},             {F::CHM, "../x", "_.-x_chm"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.title);
+        EXPECT_EQ(HTMLBook::folderName(r.format, QString::fromUtf8(r.title)), QLatin1String(r.name));
+    }
+}
+
+// Every format: its pages, counts, contents and folder, from the books the
+// tools make.
+TEST_F(HTMLPaneTest, EveryFormatShowsItsPagesAndContents)
+{
+    struct Row {
+        const char* kind;
+        const char* folder;       // the start of the folder's name
+        bool toc;                 // canDisplayTOC
+        int pages;                // at least
+        const char* firstRow;     // of the contents; "": one row a page; none: no rows
+    };
+    const Row rows[] = {
+        {"epub2", "Tales_epub-", true, 3, "Tales"},
+        {"epub3", "Tales_epub-", true, 3, "Tales"},
+        {"odt", "Tales_odt-", false, 1, nullptr},
+        {"mobi", "Tales_mobi-", true, 1, "Tales"},
+        {"azw3", "Tales_kindle-", true, 2, "Tales"},
+        {"chm", "Tales_chm-", true, 5, "Tales"},
+        {"chm-nositemap", "Tales_chm-", true, 5, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        const QString path = toolBook(QLatin1String(r.kind));
+        if (path.isEmpty()) {
+            ADD_FAILURE() << "the book could not be made: " << whyNot(QLatin1String(r.kind)).toStdString();
+            continue;
+        }
+        const auto record = ReaderBook::of(recordOf(path)).record;
+        ASSERT_TRUE(record);
+        HTMLBasedBookViewer* pane = newPane();
+        ASSERT_TRUE(open(pane, record));
+        EXPECT_TRUE(mDialogs.answerer->alerts.isEmpty())
+            << mDialogs.answerer->alerts.value(0).explanation.toStdString();
+        EXPECT_EQ(pane->canDisplayTOC(), r.toc);
+        EXPECT_GE(pane->listOfPages().size(), r.pages);
+        EXPECT_EQ(record->numberOfPages(), pane->listOfPages().size());
+        EXPECT_EQ(pane->renderedPageNumber(), 1u);
+        EXPECT_TRUE(QFileInfo(QFileInfo(pane->bookFolder().path()).path()).fileName().startsWith(QLatin1String(r.folder))
+                    || QFileInfo(pane->bookFolder().path()).fileName().startsWith(QLatin1String(r.folder)))
+            << pane->bookFolder().path().toStdString();
+        ASSERT_FALSE(mView->loads.isEmpty());
+        EXPECT_TRUE(BookWebEngine::servedFile(mView->loads.last()).exists()) << mView->loads.last().toString().toStdString();
+        if (r.firstRow && !*r.firstRow)
+            EXPECT_EQ(pane->ThumbsList()->topLevelItemCount(), pane->listOfPages().size());
+        else if (r.firstRow)
+            EXPECT_EQ(pane->ThumbsList()->rows().value(0), QLatin1String(r.firstRow));
+        else
+            EXPECT_EQ(pane->ThumbsList()->topLevelItemCount(), 0);
+        const QString folder = pane->bookFolder().path();
+        delete pane;
+        EXPECT_TRUE(spinUntil([&] { return !QFileInfo::exists(folder); }, 5000));
+    }
+}
+
+// ODT: the one page "content.xml", shown as pandoc's HTML of the book.
+TEST_F(HTMLPaneTest, AnOdtBookShowsPandocsPageOfIt)
+{
+    const QString path = toolBook(QStringLiteral("odt"));
+    ASSERT_FALSE(path.isEmpty()) << whyNot(QStringLiteral("odt")).toStdString();
+    HTMLBasedBookViewer* pane = newPane();
+    ASSERT_TRUE(open(pane, ReaderBook::of(recordOf(path)).record));
+    EXPECT_EQ(pane->listOfPages(), QStringList{QStringLiteral("content.xml")});
+    EXPECT_EQ(lastLoad(), QStringLiteral("content.xml.html"));
+    const QByteArray shown = readFile(BookWebEngine::servedFile(mView->loads.last()).path());
+    EXPECT_TRUE(shown.contains("The second chapter.")) << shown.left(400).toStdString();
+    EXPECT_TRUE(shown.contains("<html"));
+}
+
+// MOBI and AZW3: unpacked once, by their own reader, whose folder is served.
+TEST_F(HTMLPaneTest, MobiAndKindleBooksAreUnpackedOnce)
+{
+    for (const char* kind : {"mobi", "azw3"}) {
+        SCOPED_TRACE(kind);
+        const QString path = toolBook(QLatin1String(kind));
+        ASSERT_FALSE(path.isEmpty()) << whyNot(QLatin1String(kind)).toStdString();
+        const auto record = ReaderBook::of(recordOf(path)).record;
+        const QString prefix = QLatin1String(kind) == QLatin1String("mobi") ? QStringLiteral("Tales_mobi-")
+                                                                           : QStringLiteral("Tales_kindle-");
+        const QStringList before = foldersNamed(prefix);
+        HTMLBasedBookViewer* pane = newPane();
+        ASSERT_TRUE(open(pane, record));
+        const QStringList during = foldersNamed(prefix);
+        EXPECT_EQ(during.size(), before.size() + 1) << "one unpacking, into one folder";
+        // The book's own name inside that folder, as the reader unpacks it.
+        EXPECT_EQ(pane->bookFolder().name(), QFileInfo(path).fileName());
+        delete pane;
+        EXPECT_TRUE(spinUntil([&] { return foldersNamed(prefix) == before; }, 5000));
+    }
+}
+
+// The contents of an NCX: a title row, top-level points, children added on
+// expanding and removed on collapsing.
+TEST_F(HTMLPaneTest, ContentsGrowAndShrinkWithTheirFolders)
+{
+    const Entries files = chapters(4);
+    const QByteArray map = navPoint("Part A", "Text/c1.xhtml",
+                                    navPoint("A.1", "Text/c2.xhtml", navPoint("A.1.a", "Text/c3.xhtml"))
+                                        + navPoint(nullptr, "Text/c3.xhtml#raw"))
+                           + navPoint("Lost", nullptr, navPoint("Hidden", "Text/c1.xhtml"))
+                           + navPoint("Part B", "Text/c4.xhtml");
+    const auto record = book(QStringLiteral("toc.epub"), epub(QStringLiteral("Nested"), files, hrefs(files), map));
+    HTMLBasedBookViewer* pane = newPane();
+    ASSERT_TRUE(open(pane, record));
+    HTMLContentsList* list = pane->ThumbsList();
+    EXPECT_EQ(list->rows(), (QStringList{"Nested", "Part A", "Part B"}));
+    QTreeWidgetItem* partA = list->topLevelItem(1);
+    EXPECT_EQ(partA->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    EXPECT_EQ(list->topLevelItem(2)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    partA->setExpanded(true);
+    // A point without label shows its raw source, without the package folder.
+    EXPECT_EQ(list->rows(), (QStringList{"Nested", "Part A", "  A.1", "  Text/c3.xhtml#raw", "Part B"}));
+    partA->child(0)->setExpanded(true);
+    EXPECT_EQ(list->rows(), (QStringList{"Nested", "Part A", "  A.1", "    A.1.a", "  Text/c3.xhtml#raw", "Part B"}));
+    const ContentsRow* grandchild = HTMLContentsList::tagOf(partA->child(0)->child(0));
+    ASSERT_TRUE(grandchild);
+    EXPECT_EQ(grandchild->src, QStringLiteral("OEBPS/Text/c3.xhtml"));
+    EXPECT_EQ(grandchild->parent, HTMLContentsList::tagOf(partA->child(0))->source);
+    list->setCurrentItem(partA->child(0)->child(0));
+    EXPECT_EQ(pane->renderedPageNumber(), 3u);
+    // Collapsing removes every descendant; expanding again lists them collapsed.
+    partA->setExpanded(false);
+    EXPECT_EQ(list->rows(), (QStringList{"Nested", "Part A", "Part B"}));
+    EXPECT_EQ(partA->childCount(), 0);
+    partA->setExpanded(true);
+    EXPECT_EQ(list->rows(), (QStringList{"Nested", "Part A", "  A.1", "  Text/c3.xhtml#raw", "Part B"}));
+
+    // The untagged title row turns to page 1; when page 1 is current, nothing.
+    const qsizetype loads = mView->loads.size();
+    list->setCurrentItem(list->topLevelItem(0));
+    EXPECT_EQ(pane->renderedPageNumber(), 1u);
+    EXPECT_EQ(mView->loads.size(), loads + 1);
+    list->clearSelection();
+    list->setCurrentItem(list->topLevelItem(0));
+    EXPECT_EQ(mView->loads.size(), loads + 1);
+}
+
+// A book without NCX, or with an empty map: the title row alone.
+TEST_F(HTMLPaneTest, WithoutNavigationTheContentsHoldTheTitleAlone)
+{
+    const Entries files = chapters(2);
+    for (const QByteArray& map : {QByteArray(), QByteArray("")}) {
+        SCOPED_TRACE(map.isNull() ? "no NCX" : "an empty map");
+        HTMLBasedBookViewer* pane = newPane();
+        ASSERT_TRUE(open(pane, book(QStringLiteral("plain.epub"), epub(QStringLiteral("Plain"), files, hrefs(files), map))));
+        EXPECT_EQ(pane->ThumbsList()->rows(), QStringList{QStringLiteral("Plain")});
+        EXPECT_EQ(pane->listOfPages().size(), 2);
+    }
+}
+
+// Which page a contents choice makes current, and what it loads.
+TEST_F(HTMLPaneTest, AChoiceMakesCurrentThePageOfItsWholePath)
+{
+    Entries files = chapters(2);
+    files.append({QStringLiteral("Text/xch1.xhtml"), page("X", "<p>x</p>")});
+    files.append({QStringLiteral("Text/ch1.xhtml"), page("C", "<p id=\"s2\">c</p>")});
+    files.append({QStringLiteral("Text/chapter 1.xhtml"), page("S", "<p>s</p>")});
+    files.append({QStringLiteral("Text/a.html"), page("A", "<p id=\"y\">a</p>")});
+    // Pages 1..6: c1, c2, xch1, ch1, "chapter 1", a; then ch1 again (page 7).
+    QStringList spine = hrefs(files);
+    spine.append(QStringLiteral("Text/ch1.xhtml"));
+    spine.append(QStringLiteral("Text/missing.xhtml"));
+    const QByteArray map = navPoint("Section", "Text/ch1.xhtml#s2") + navPoint("Escaped", "Text/chapter%201.xhtml")
+                           + navPoint("Double", "Text/a.html#x#y") + navPoint("Gone", "Text/nothing.xhtml")
+                           + navPoint("Up", "Text/../Text/./C2.XHTML");
+    HTMLBasedBookViewer* pane = newPane();
+    ASSERT_TRUE(open(pane, book(QStringLiteral("paths.epub"), epub(QStringLiteral("Paths"), files, spine, map))));
+    EXPECT_EQ(pane->listOfPages().size(), 8) << "an empty spine entry counts";
+    EXPECT_EQ(pane->listOfPages().last(), QString());
+    struct Choice {
+        const char* row;
+        const char* loads;   // none: nothing loaded
+        quint32 page;        // current afterwards
+    };
+    const Choice choices[] = {
+        {"Section", "OEBPS/Text/ch1.xhtml#s2", 4},
+        {"Escaped", "OEBPS/Text/chapter 1.xhtml", 5},
+        {"Double", "OEBPS/Text/a.html#y", 6},
+        {"Gone", nullptr, 6},
+        {"Up", "OEBPS/Text/c2.xhtml", 2},
+    };
+    HTMLContentsList* list = pane->ThumbsList();
+    for (const Choice& c : choices) {
+        SCOPED_TRACE(c.row);
+        const QList<QTreeWidgetItem*> found = list->findItems(QLatin1String(c.row), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        const qsizetype loads = mView->loads.size();
+        list->setCurrentItem(found.first());
+        if (c.loads)
+            EXPECT_EQ(lastLoad(), QLatin1String(c.loads));
+        else
+            EXPECT_EQ(mView->loads.size(), loads);
+        EXPECT_EQ(pane->renderedPageNumber(), c.page);
+    }
+    // The missing page of the spine shows nothing and still counts.
+    const qsizetype loads = mView->loads.size();
+    EXPECT_TRUE(pane->renderPage(8));
+    EXPECT_EQ(mView->loads.size(), loads);
+}
+
+// A followed link of the book makes its page current; links elsewhere go to
+// the system or nowhere.
+TEST_F(HTMLPaneTest, FollowedLinksMoveThePageAndOthersLeaveIt)
+{
+    const Entries files = chapters(3);
+    HTMLBasedBookViewer* pane = newPane();
+    ASSERT_TRUE(open(pane, book(QStringLiteral("links.epub"), epub(QStringLiteral("Links"), files, hrefs(files)))));
+    QList<QUrl> opened;
+    UrlOpener::testOnlySetOpener([&opened](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    using N = BookPageView::Navigation;
+    const QString token = pane->token();
+    const auto navigate = [&](const QUrl& url, N how, bool mainFrame = true) {
+        return mView->navigationHandler(url, how, mainFrame);
+    };
+    EXPECT_TRUE(navigate(BookWebEngine::pageUrl(token, QStringLiteral("OEBPS/Text/c3.xhtml"), QStringLiteral("x")),
+                         N::LinkClicked));
+    EXPECT_EQ(pane->renderedPageNumber(), 3u);
+    struct Row {
+        const char* why;
+        QUrl url;
+        N how;
+        bool mainFrame;
+        bool allowed;
+        bool toSystem;
+    };
+    const Row rows[] = {
+        {"https link", QUrl(QStringLiteral("https://example.org/a")), N::LinkClicked, true, false, true},
+        {"mail link", QUrl(QStringLiteral("mailto:a@example.org")), N::LinkClicked, true, false, true},
+        {"javascript link", QUrl(QStringLiteral("javascript:alert(1)")), N::LinkClicked, true, false, false},
+        {"data link", QUrl(QStringLiteral("data:text/html,hi")), N::LinkClicked, true, false, false},
+        {"file link", QUrl(QStringLiteral("file:///etc/hostname")), N::LinkClicked, true, false, false},
+        {"another pane", BookWebEngine::pageUrl(BookWebEngine::newToken(), QStringLiteral("OEBPS/Text/c1.xhtml")),
+         N::LinkClicked, true, false, false},
+        {"a page the book does not have", BookWebEngine::pageUrl(token, QStringLiteral("etc/passwd")), N::LinkClicked,
+         true, false, false},
+        {"a refresh away", QUrl(QStringLiteral("http://127.0.0.1:1/")), N::Other, true, false, false},
+        {"a remote frame", QUrl(QStringLiteral("http://127.0.0.1:1/")), N::Other, false, false, false},
+        {"the pane's own data page", QUrl(QStringLiteral("data:text/html,x")), N::Asked, true, true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        opened.clear();
+        EXPECT_EQ(navigate(r.url, r.how, r.mainFrame), r.allowed);
+        EXPECT_EQ(opened.size(), r.toSystem ? 1 : 0);
+        EXPECT_EQ(pane->renderedPageNumber(), 3u);
+    }
+    UrlOpener::testOnlySetOpener(nullptr);
+}
+
+// HTMLZ: one row a page, titled from the page's title on one line.
+TEST_F(HTMLPaneTest, HtmlzPagesGetRowsTitledFromTheirPages)
+{
+    const QString path = writeZip(mDir.filePath(QStringLiteral("Tales.htmlz")),
+                                  {{QStringLiteral("index.html"), "<html><head><TITLE>Chapter One</TITLE></head></html>"},
+                                   {QStringLiteral("CH02.HTML"), "<html><head><title>Split\nTitle</title></head></html>"},
+                                   {QStringLiteral("notes.xhtml"), "<html><head><title>Not a page</title></head></html>"},
+                                   {QStringLiteral("plain.htm"), "<html><body>no title</body></html>"},
+                                   {QStringLiteral("metadata.opf"), "<package/>"}});
+    HTMLBasedBookViewer* pane = newPane();
+    ASSERT_TRUE(open(pane, recordOf(path)));
+    EXPECT_EQ(pane->listOfPages(), (QStringList{"index.html", "CH02.HTML", "plain.htm"}));
+    EXPECT_EQ(pane->ThumbsList()->rows(), (QStringList{"Chapter One", "CH02.HTML", "plain.htm"}));
+    pane->ThumbsList()->setCurrentItem(pane->ThumbsList()->topLevelItem(2));
+    EXPECT_EQ(pane->renderedPageNumber(), 3u);
+    EXPECT_EQ(lastLoad(), QStringLiteral("plain.htm"));
+}
+
+// CHM: rows of the sitemap, or of the pages' titles, decoded.
+TEST_F(HTMLPaneTest, HelpBookRowsAreDecoded)
+{
+    const QString withMap = toolBook(QStringLiteral("chm"));
+    const QString withoutMap = toolBook(QStringLiteral("chm-nositemap"));
+    ASSERT_FALSE(withMap.isEmpty()) << whyNot(QStringLiteral("chm")).toStdString();
+    ASSERT_FALSE(withoutMap.isEmpty()) << whyNot(QStringLiteral("chm-nositemap")).toStdString();
+
+    HTMLBasedBookViewer* pane = newPane();
+    ASSERT_TRUE(open(pane, ReaderBook::of(recordOf(withoutMap)).record));
+    QStringList rows = pane->ThumbsList()->rows();
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"Café", "Home", "Part 1", "Say \"hi\" \"twice\"", "Tales"}));
+
+    ASSERT_TRUE(open(pane, ReaderBook::of(recordOf(withMap)).record));
+    HTMLContentsList* list = pane->ThumbsList();
+    list->topLevelItem(1)->setExpanded(true);
+    EXPECT_EQ(list->rows(), (QStringList{"Tales", "Home", "  Say \"hi\"", "Café"}));
+    // The title row opens the home page.
+    pane->renderPage(2);
+    list->setCurrentItem(list->topLevelItem(0));
+    EXPECT_EQ(lastLoad(), QStringLiteral("index.htm"));
+    list->setCurrentItem(list->topLevelItem(2));
+    EXPECT_EQ(lastLoad(), QStringLiteral("cafe.htm"));
+
+    // The same escapes in an EPUB's labels stay as they are.
+    const Entries files = chapters(1);
+    ASSERT_TRUE(open(pane, book(QStringLiteral("q.epub"), epub(QStringLiteral("Q"), files, hrefs(files),
+                                                            navPoint("Say &amp;quot;hi&amp;quot; Part%201",
+                                                                     "Text/c1.xhtml")))));
+    EXPECT_EQ(pane->ThumbsList()->rows(), (QStringList{"Q", "Say &quot;hi&quot; Part%201"}));
+}
+
+TEST_F(HTMLPaneTest, TheReaderWindowTakesThePaneForTheSixFormats)
+{
+    const Entries files = chapters(1);
+    const auto record = book(QStringLiteral("one.epub"), epub(QStringLiteral("One"), files, hrefs(files)));
+    std::unique_ptr<ReaderPane> pane(ReaderPanes::bookViewer(record));
+    EXPECT_TRUE(qobject_cast<HTMLBasedBookViewer*>(pane.get()));
+    for (const auto& other : {std::shared_ptr<ZNTEBookLib::ZNTEBook>(std::make_shared<ZNTEBookLib::ZNTEBookODT>()),
+                              std::shared_ptr<ZNTEBookLib::ZNTEBook>(std::make_shared<ZNTEBookLib::AppEBookMOBI>()),
+                              std::shared_ptr<ZNTEBookLib::ZNTEBook>(std::make_shared<ZNTEBookLib::AppEBookKindle>()),
+                              std::shared_ptr<ZNTEBookLib::ZNTEBook>(std::make_shared<ZNTEBookLib::ZNTEBookHTMLZ>()),
+                              std::shared_ptr<ZNTEBookLib::ZNTEBook>(std::make_shared<ZNTEBookLib::ZNTEBookCHM>())}) {
+        SCOPED_TRACE(other->classname().toStdString());
+        std::unique_ptr<ReaderPane> made(ReaderPanes::bookViewer(other));
+        EXPECT_TRUE(qobject_cast<HTMLBasedBookViewer*>(made.get()));
+    }
+}

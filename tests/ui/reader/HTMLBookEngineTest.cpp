@@ -1,0 +1,405 @@
+// The HTML pane on the real web engine (offscreen): a crafted book whose
+// pages try to run, to reach a server on 127.0.0.1 and to read outside the
+// book; what the reader sees of its styles, pictures and fragments (pixels
+// of the grabbed view); its links; the reader's letter keys with the page
+// focused; and grabs of the pane for a person to look at.
+#include "support/PictureBytes.h"
+#include "support/ScreenshotSupport.h"
+#include "ui/reader/HTMLBookFixtures.h"
+#include "ui/reader/ReaderTestSupport.h"
+
+#include "ebook/viewer/ZNTEBookViewer.h"
+#include "http/FolderServer.h"
+#include "ui/reader/BookWebEngine.h"
+#include "ui/reader/BookWebView.h"
+#include "ui/reader/HTMLBasedBookViewer.h"
+#include "ui/reader/HTMLContentsList.h"
+#include "ui/shared/UrlOpener.h"
+
+#include <QClipboard>
+#include <QMenu>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTest>
+#include <QWebEngineHistory>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <algorithm>
+#include <atomic>
+#include <gtest/gtest.h>
+
+using namespace ReaderTest;
+using namespace HTMLBookFixtures;
+
+namespace {
+
+// A folder server on 127.0.0.1 that counts what it is asked.
+class CountingServer final : public HTTP::FolderServer {
+public:
+    using FolderServer::FolderServer;
+    std::atomic<int> requests{0};
+
+protected:
+    std::shared_ptr<HTTP::Response> handleRequest(const std::shared_ptr<HTTP::Request>& request) override
+    {
+        ++requests;
+        return FolderServer::handleRequest(request);
+    }
+};
+
+constexpr QRgb kGreen = 0xff00ff00;   // the style sheet's box
+constexpr QRgb kBlue = 0xff0000ff;    // the picture
+constexpr QRgb kYellow = 0xffffff00;  // the second chapter's fragment
+
+// A link as a block at a known place.
+QByteArray link(const char* id, const QByteArray& href, int top, const char* target = nullptr)
+{
+    return "<a id=\"" + QByteArray(id) + "\" href=\"" + href + "\"" + (target ? QByteArray(" target=\"" + QByteArray(target) + "\"") : QByteArray())
+           + " style=\"position:absolute;left:200px;top:" + QByteArray::number(top)
+           + "px;width:100px;height:20px;display:block;background:#eeeeee\">" + id + "</a>";
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mDir.isValid());
+        const QString www = mDir.filePath(QStringLiteral("www"));
+        writeFile(www + QStringLiteral("/remote.png"), QByteArray(10, 'x'));
+        writeFile(www + QStringLiteral("/index.html"), "<html><body>remote</body></html>");
+        mServer = std::make_unique<CountingServer>(www);
+        mServer->setPort(0);
+        ASSERT_TRUE(mServer->listen());
+        mRemote = QStringLiteral("http://127.0.0.1:%1").arg(mServer->serverPort()).toUtf8();
+        UrlOpener::testOnlySetOpener([this](const QUrl& url) {
+            mOpened.append(url);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        UrlOpener::testOnlySetOpener(nullptr);
+        delete mPane.data();
+        for (BookReaderWind* w : readerWindows())
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        mServer.reset();
+    }
+
+    // The crafted book: a first chapter that tries everything, a second with
+    // a fragment far down, a third.
+    QString craftedBook()
+    {
+        const QByteArray remote = mRemote;
+        const QByteArray hostile =
+            "<meta http-equiv=\"refresh\" content=\"0;url=" + remote + "/index.html\"/>"
+            "<link rel=\"stylesheet\" href=\"" + remote + "/remote.css\"/>"
+            "<style>@font-face{font-family:F;src:url(" + remote + "/f.ttf)} p{font-family:F}</style>";
+        const QByteArray body =
+            "<div id=\"box\" style=\"position:absolute;left:0;top:0\"></div>"
+            "<img src=\"../Images/pic.png\" style=\"position:absolute;left:0;top:120px;width:60px;height:60px\"/>"
+            "<img src=\"" + remote + "/remote.png\"/>"
+            "<iframe src=\"" + remote + "/index.html\" style=\"position:absolute;left:400px;top:0\"></iframe>"
+            "<img src=\"file:///etc/hostname\"/><img src=\"../../../../../../etc/hostname\"/>"
+            "<img src=\"%2e%2e/%2e%2e/%2e%2e/etc/hostname\"/><img src=\"planted.png\"/>"
+            "<script>document.body.style.background='red';document.getElementById('box').style.background='red'</script>"
+            + link("https", "https://example.org/page", 200) + link("mail", "mailto:reader@example.org", 230)
+            + link("js", "javascript:document.body.style.background='red'", 260) + link("data", "data:text/html,x", 290)
+            + link("file", "file:///etc/hostname", 320) + link("blank", "ch2.xhtml", 350, "_blank")
+            + link("up", "../../../../../../etc/passwd", 380);
+        QByteArray chapter1 = page("One", body, "../Styles/style.css");
+        chapter1.replace("</head>", QByteArray(hostile + "</head>"));
+        const Entries files = {
+            {QStringLiteral("Text/ch1.xhtml"), chapter1},
+            {QStringLiteral("Text/ch2.xhtml"),
+             page("Two", "<div style=\"height:3000px;background:#ffffff\">two</div>"
+                         "<div id=\"s2\" style=\"height:2000px;background:#ffff00\">s2</div>")},
+            {QStringLiteral("Text/ch3.xhtml"), page("Three", "<p>three</p>")},
+            {QStringLiteral("Styles/style.css"), "body{margin:0;background:#ffffff} #box{width:100px;height:100px;background:#00ff00}"},
+            {QStringLiteral("Images/pic.png"), pngOf(8, 8, Qt::blue)},
+        };
+        const QByteArray map = navPoint("One", "Text/ch1.xhtml")
+                               + navPoint("Two", "Text/ch2.xhtml", navPoint("Down there", "Text/ch2.xhtml#s2"))
+                               + navPoint("Three", "Text/ch3.xhtml") + navPoint("Escape", "../../../etc/passwd");
+        return writeZip(mDir.filePath(QStringLiteral("Crafted.epub")),
+                        epub(QStringLiteral("Crafted"), files,
+                             {"Text/ch1.xhtml", "Text/ch2.xhtml", "Text/ch3.xhtml"}, map));
+    }
+
+    // A shown pane of 800 x 600 on record, page 1 loaded.
+    HTMLBasedBookViewer* showPane(const ZNTEBookLib::ZNTEBookRef& record)
+    {
+        mPane = new HTMLBasedBookViewer();
+        mPane->resize(800, 600);
+        mPane->show();
+        bool loaded = false;
+        mPane->loadedHandler = [&loaded] { loaded = true; };
+        mPane->setBook(record);
+        EXPECT_TRUE(spinUntil([&] { return loaded; }, 120'000));
+        mPane->loadedHandler = nullptr;
+        EXPECT_TRUE(waitForPage(QStringLiteral("ch1.xhtml")) || record->classname() != QLatin1String("ZNTEBookEPUB"));
+        return mPane;
+    }
+
+    QWebEngineView* view() const { return dynamic_cast<BookWebView*>(mPane->PageViewer()); }
+
+    bool waitForPage(const QString& ending)
+    {
+        return spinUntil([&] { return view()->url().path().endsWith(ending); }, 30'000);
+    }
+
+    // The view's pixel at p once it is painted as wanted (or the last seen).
+    QRgb pixelAt(QPoint p, const std::function<bool(QRgb)>& wanted)
+    {
+        QRgb seen = 0;
+        spinUntil(
+            [&] {
+                seen = view()->grab().toImage().pixel(p);
+                return wanted(seen);
+            },
+            10'000);
+        return seen;
+    }
+
+    void click(QPoint at)
+    {
+        QWidget* target = view()->focusProxy() ? view()->focusProxy() : view();
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    QTemporaryDir mDir;
+    std::unique_ptr<CountingServer> mServer;
+    QByteArray mRemote;
+    QList<QUrl> mOpened;
+    QPointer<HTMLBasedBookViewer> mPane;
+};
+
+} // namespace
+
+// The first chapter shows its own styles and pictures, and nothing of it
+// runs or reaches the server; its links go where they may.
+TEST_F(EngineTest, NothingOfABookRunsOrLeaves)
+{
+    const auto record = ReaderBook::of(recordOf(craftedBook())).record;
+    showPane(record);
+    // The style sheet from ../Styles and the picture from ../Images show; the script did not run.
+    EXPECT_EQ(pixelAt({50, 50}, [](QRgb c) { return c == kGreen; }), kGreen);
+    EXPECT_EQ(pixelAt({30, 150}, [](QRgb c) { return c == kBlue; }), kBlue);
+    EXPECT_NE(view()->grab().toImage().pixel(150, 500) & 0xffffff, 0xff0000u);
+    QTest::qWait(1500);                                  // a refresh of 0 s would have left by now
+    EXPECT_TRUE(view()->url().path().endsWith(QLatin1String("ch1.xhtml")));
+    EXPECT_EQ(mServer->requests.load(), 0) << "picture, style sheet, font, frame and refresh stay home";
+
+    struct Row {
+        const char* link;
+        int top;
+        const char* opened;      // what reaches the system; none: nothing
+    };
+    const Row rows[] = {
+        {"https", 200, "https://example.org/page"}, {"mail", 230, "mailto:reader@example.org"},
+        {"js", 260, nullptr},   {"data", 290, nullptr}, {"file", 320, nullptr}, {"up", 380, nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.link);
+        mOpened.clear();
+        click({250, r.top + 10});
+        if (r.opened) {
+            EXPECT_TRUE(spinUntil([&] { return !mOpened.isEmpty(); }, 10'000));
+            EXPECT_EQ(mOpened.value(0), QUrl(QLatin1String(r.opened)));
+        } else {
+            QTest::qWait(500);
+            EXPECT_TRUE(mOpened.isEmpty());
+        }
+        EXPECT_TRUE(view()->url().path().endsWith(QLatin1String("ch1.xhtml"))) << view()->url().toString().toStdString();
+        EXPECT_EQ(mPane->renderedPageNumber(), 1u);
+        EXPECT_NE(view()->grab().toImage().pixel(150, 500) & 0xffffff, 0xff0000u);
+    }
+    // A link for a new window opens here, and its page becomes current.
+    click({250, 360});
+    EXPECT_TRUE(waitForPage(QStringLiteral("ch2.xhtml")));
+    EXPECT_EQ(mPane->renderedPageNumber(), 2u);
+    EXPECT_EQ(mServer->requests.load(), 0);
+}
+
+// What the scheme serves: files inside the pane's folder only.
+TEST_F(EngineTest, TheSchemeServesTheBooksFilesOnly)
+{
+    const auto record = ReaderBook::of(recordOf(craftedBook())).record;
+    showPane(record);
+    const QString token = mPane->token();
+    const QString folder = mPane->bookFolder().path();
+    const QString outside = writeFile(mDir.filePath(QStringLiteral("secret.txt")), "secret");
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/OEBPS/Text/planted.png")));
+    const QString other = BookWebEngine::newToken();
+    struct Row {
+        const char* why;
+        QUrl url;
+        bool served;
+    };
+    const Row rows[] = {
+        {"a chapter", BookWebEngine::pageUrl(token, QStringLiteral("OEBPS/Text/ch1.xhtml")), true},
+        {"climbing out", QUrl(QStringLiteral("fvbook://%1/OEBPS/../../../../etc/hostname").arg(token)), false},
+        {"escaped dots", QUrl(QStringLiteral("fvbook://%1/%2e%2e/%2e%2e/etc/hostname").arg(token)), false},
+        {"a planted link", BookWebEngine::pageUrl(token, QStringLiteral("OEBPS/Text/planted.png")), false},
+        {"another pane's token", BookWebEngine::pageUrl(other, QStringLiteral("OEBPS/Text/ch1.xhtml")), false},
+        {"a file address", QUrl(QStringLiteral("file:///etc/hostname")), false},
+        {"a folder", BookWebEngine::pageUrl(token, QStringLiteral("OEBPS/Text")), false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(!BookWebEngine::servedFile(r.url).isNull(), r.served);
+    }
+    EXPECT_EQ(BookWebEngine::mimeTypeFor(QStringLiteral("a.xhtml")), QByteArray("application/xhtml+xml"));
+    EXPECT_EQ(BookWebEngine::mimeTypeFor(QStringLiteral("s.css")), QByteArray("text/css"));
+
+    // The contents entry that climbs out loads nothing.
+    HTMLContentsList* list = mPane->ThumbsList();
+    const QUrl before = view()->url();
+    list->setCurrentItem(list->findItems(QStringLiteral("Escape"), Qt::MatchExactly).value(0));
+    QTest::qWait(300);
+    EXPECT_EQ(view()->url(), before);
+    // Another pane's address typed into this one loads nothing.
+    BookWebEngine::serve(other, FolderItem(folder));
+    view()->load(BookWebEngine::pageUrl(other, QStringLiteral("OEBPS/Text/ch3.xhtml")));
+    QTest::qWait(800);
+    EXPECT_TRUE(view()->url().path().endsWith(QLatin1String("ch1.xhtml")));
+    BookWebEngine::withdraw(other);
+    EXPECT_EQ(mServer->requests.load(), 0);
+}
+
+// A fragment scrolls to its place; the letter keys turn pages with the page focused.
+TEST_F(EngineTest, FragmentsScrollAndLetterKeysTurnPages)
+{
+    const auto record = ReaderBook::of(recordOf(craftedBook())).record;
+    auto* pane = new HTMLBasedBookViewer();
+    bool loaded = false;
+    pane->loadedHandler = [&loaded] { loaded = true; };
+    auto* window = new BookReaderWind(ReaderBook::of(record), pane);
+    window->show();
+    ASSERT_TRUE(spinUntil([&] { return loaded; }, 120'000));
+    pane->loadedHandler = nullptr;
+    mPane = pane;
+    ASSERT_TRUE(waitForPage(QStringLiteral("ch1.xhtml")));
+
+    pane->showTOC(true);
+    HTMLContentsList* list = pane->ThumbsList();
+    list->topLevelItem(2)->setExpanded(true);
+    list->setCurrentItem(list->topLevelItem(2)->child(0));
+    EXPECT_EQ(pane->renderedPageNumber(), 2u);
+    EXPECT_TRUE(waitForPage(QStringLiteral("ch2.xhtml")));
+    EXPECT_EQ(pixelAt({400, 100}, [](QRgb c) { return c == kYellow; }), kYellow) << "the fragment's block is at the top";
+    saveScreenshot(window, QStringLiteral("rd3-epub-contents"));
+
+    view()->setFocus();
+    QWidget* page = view()->focusProxy() ? view()->focusProxy() : view();
+    struct Key {
+        Qt::Key key;
+        quint32 page;
+    };
+    for (const Key& k : {Key{Qt::Key_D, 3}, Key{Qt::Key_A, 2}, Key{Qt::Key_W, 1}, Key{Qt::Key_Z, 3}}) {
+        SCOPED_TRACE(k.page);
+        QTest::keyClick(page, k.key);
+        EXPECT_TRUE(spinUntil([&] { return pane->renderedPageNumber() == k.page; }, 10'000));
+    }
+    mPane = nullptr;                                 // the window's
+    window->close();
+}
+
+// Grabs of a help book and an ODT book, for a person to look at.
+TEST_F(EngineTest, HelpAndOdtBooksShow)
+{
+    for (const char* kind : {"chm", "odt"}) {
+        SCOPED_TRACE(kind);
+        const QString path = toolBook(QLatin1String(kind));
+        ASSERT_FALSE(path.isEmpty()) << whyNot(QLatin1String(kind)).toStdString();
+        showPane(ReaderBook::of(recordOf(path)).record);
+        mPane->showTOC(mPane->canDisplayTOC());
+        ASSERT_TRUE(spinUntil([&] { return !view()->url().isEmpty() && view()->url().scheme() == QLatin1String("fvbook"); }));
+        // Some text is drawn: dark pixels on the page.
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                const QImage shown = view()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+                for (int y = 0; y < shown.height(); ++y) {
+                    const uchar* row = shown.constScanLine(y);
+                    if (std::any_of(row, row + shown.width(), [](uchar grey) { return grey < 80; }))
+                        return true;
+                }
+                QTest::qWait(50);
+                return false;
+            },
+            20'000));
+        saveScreenshot(mPane, QStringLiteral("rd3-%1").arg(QLatin1String(kind)));
+        delete mPane.data();
+    }
+}
+
+// A page is read, not edited: the Edit menu and the context menu copy and
+// select all, nothing else.
+TEST_F(EngineTest, ThePageOnlyCopiesAndSelects)
+{
+    showPane(ReaderBook::of(recordOf(craftedBook())).record);
+    ASSERT_TRUE(mPane->renderPage(3));
+    ASSERT_TRUE(waitForPage(QStringLiteral("ch3.xhtml")));
+    auto* menus = dynamic_cast<MenuWindow*>(mPane->PageViewer());
+    ASSERT_TRUE(menus);
+    QApplication::clipboard()->clear();
+    EXPECT_TRUE(menus->menuHandlers().run(QStringLiteral("EditSelectAll")));
+    EXPECT_TRUE(menus->menuHandlers().run(QStringLiteral("EditCopy")));
+    EXPECT_TRUE(spinUntil([] { return QApplication::clipboard()->text().contains(QLatin1String("three")); }, 10'000));
+    for (const char* name : {"EditCut", "EditPaste", "EditClear"})
+        EXPECT_TRUE(menus->menuHandlers().run(QLatin1String(name))) << name << " is taken and does nothing";
+
+    std::unique_ptr<QMenu> menu(dynamic_cast<BookWebView*>(mPane->PageViewer())->newContextMenu());
+    QStringList entries;
+    for (QAction* action : menu->actions())
+        entries << action->text().remove(QLatin1Char('&')).toLower();
+    EXPECT_EQ(entries, (QStringList{"copy", "select all"}));
+}
+
+// The engine's switches of this process: what it needs added, what was
+// given kept as given.
+TEST(BookEngineFlags, AddsWhatTheProcessNeedsAndKeepsWhatWasGiven)
+{
+    struct Row {
+        const char* name;
+        QByteArray given;
+        bool root;
+        bool offscreen;
+        QByteArray wanted;
+    };
+    const Row rows[] = {
+        {"a user with a screen", "", false, false, "--js-flags=--expose-gc"},
+        {"root offscreen", "", true, true, "--no-sandbox --disable-gpu --js-flags=--expose-gc"},
+        {"root, given the same", "--disable-gpu  --no-sandbox", true, true,
+         "--disable-gpu --no-sandbox --js-flags=--expose-gc"},
+        {"a switch that only begins alike", "--no-sandboxes", true, false,
+         "--no-sandboxes --no-sandbox --js-flags=--expose-gc"},
+        {"script switches of the user's", "--js-flags=--max-old-space-size=512", false, false,
+         "--js-flags=--max-old-space-size=512"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(BookWebEngine::engineFlags(r.given, r.root, r.offscreen), r.wanted) << r.name;
+}
+
+// Started ahead of a book, the engine is there when the book comes; each
+// page's process can collect its garbage from the application's own
+// script world, while the book's scripts still do not run.
+TEST_F(EngineTest, TheEngineStartsAheadAndPagesCollectTheirGarbage)
+{
+    BookWebEngine::startSoon();
+    EXPECT_TRUE(spinUntil([] { return BookWebEngine::isStarted(); }, 60'000));
+    EXPECT_NE(BookWebEngine::profile(), nullptr);
+
+    showPane(ReaderBook::of(recordOf(craftedBook())).record);
+    QVariant collector;
+    bool answered = false;
+    view()->page()->runJavaScript(QStringLiteral("typeof gc"), QWebEngineScript::ApplicationWorld,
+                                  [&](const QVariant& result) {
+                                      collector = result;
+                                      answered = true;
+                                  });
+    ASSERT_TRUE(spinUntil([&] { return answered; }, 10'000));
+    EXPECT_EQ(collector.toString().toStdString(), "function");
+    EXPECT_NE(view()->grab().toImage().pixel(150, 500) & 0xffffff, 0xff0000u) << "the book's script did not run";
+}

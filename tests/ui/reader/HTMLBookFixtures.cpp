@@ -1,0 +1,203 @@
+#include "ui/reader/HTMLBookFixtures.h"
+
+#include "support/ReferenceTools.h"
+#include "support/TestSupport.h"
+
+#include "core/ToolRunner.h"
+#include "ebook/extraction/EpubWriter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMimeDatabase>
+#include <QTemporaryDir>
+
+namespace HTMLBookFixtures {
+
+namespace {
+
+// The converters are slow on a loaded machine.
+constexpr int kToolTimeoutMs = 300'000;
+
+QByteArray mediaType(const QString& name)
+{
+    if (name.endsWith(QLatin1String(".xhtml")) || name.endsWith(QLatin1String(".html")))
+        return "application/xhtml+xml";
+    return QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name().toLatin1();
+}
+
+struct Made {
+    QString path;
+    QString why;
+};
+
+QTemporaryDir& toolFolder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+const char* kMarkdown = "# One {#one}\n\nThe first chapter.\n\n## Deeper {#deeper}\n\nMore of one.\n\n"
+                        "# Two {#two}\n\nThe second chapter.\n\n# Three {#three}\n\nThe third chapter.\n";
+
+QByteArray chmPage(const QByteArray& title, const QByteArray& body)
+{
+    return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
+}
+
+Made makeChm(const QString& folder, bool sitemap)
+{
+    QDir().mkpath(folder);
+    writeFile(folder + QLatin1String("/index.htm"), chmPage("Home", "<p>home</p>"));
+    writeFile(folder + QLatin1String("/quotes.htm"), chmPage("Say &quot;hi&quot; &QUOT;twice&quot;", "<p>q</p>"));
+    writeFile(folder + QLatin1String("/part.htm"), chmPage("Part%201", "<p>p</p>"));
+    writeFile(folder + QLatin1String("/zeros.htm"), chmPage("0042 notes", "<p>z</p>"));
+    writeFile(folder + QLatin1String("/cafe.htm"), chmPage("Caf\xe9", "<p>c</p>"));
+    QByteArray project = "[OPTIONS]\r\nCompiled file=book.chm\r\nDefault topic=index.htm\r\nTitle=Tales\r\n";
+    if (sitemap) {
+        writeFile(folder + QLatin1String("/toc.hhc"),
+                  "<HTML><BODY>\r\n<UL>\r\n"
+                  "<LI> <OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Home\">"
+                  "<param name=\"Local\" value=\"index.htm\"></OBJECT>\r\n<UL>\r\n"
+                  "<LI> <OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Say &quot;hi&quot;\">"
+                  "<param name=\"Local\" value=\"quotes.htm\"></OBJECT>\r\n</UL>\r\n"
+                  "<LI> <OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Caf\xc3\xa9\">"
+                  "<param name=\"Local\" value=\"cafe.htm\"></OBJECT>\r\n"
+                  "</UL>\r\n</BODY></HTML>\r\n");
+        project += "Contents file=toc.hhc\r\nDefault Window=main\r\n\r\n[WINDOWS]\r\n"
+                   "main=\"Tales\",\"toc.hhc\",,\"index.htm\",\"index.htm\",,,,,0x22520,,0x384e,,,,,,,,0\r\n";
+    }
+    project += "\r\n[FILES]\r\nindex.htm\r\nquotes.htm\r\npart.htm\r\nzeros.htm\r\ncafe.htm\r\n";
+    writeFile(folder + QLatin1String("/book.hhp"), project);
+    const ToolResult made =
+        runToolForFixture(QStringLiteral("chmcmd"), {QStringLiteral("book.hhp")}, folder, kToolTimeoutMs);
+    if (!made.succeeded())
+        return {QString(), QString::fromUtf8(made.standardOutput + made.standardError) + made.errorText};
+    return {folder + QLatin1String("/book.chm"), QString()};
+}
+
+Made makeBook(const QString& kind)
+{
+    const QString folder = toolFolder().path();
+    const QString markdown = writeFile(folder + QLatin1String("/tales.md"), kMarkdown);
+    const auto pandoc = [&](const QString& format, const QString& out) -> Made {
+        const QStringList arguments{QStringLiteral("-f"), QStringLiteral("markdown"), QStringLiteral("-t"), format,
+                                    QStringLiteral("--metadata"), QStringLiteral("title=Tales"), QStringLiteral("-o"), out,
+                                    markdown};
+        const ToolResult made = runToolForFixture(QStringLiteral("pandoc"), arguments, folder, kToolTimeoutMs);
+        if (!made.succeeded())
+            return {QString(), QString::fromUtf8(made.standardError) + made.errorText};
+        return {out, QString()};
+    };
+    if (kind == QLatin1String("epub2"))
+        return pandoc(QStringLiteral("epub2"), folder + QLatin1String("/tales2.epub"));
+    if (kind == QLatin1String("epub3"))
+        return pandoc(QStringLiteral("epub3"), folder + QLatin1String("/tales3.epub"));
+    if (kind == QLatin1String("odt"))
+        return pandoc(QStringLiteral("odt"), folder + QLatin1String("/tales.odt"));
+    if (kind == QLatin1String("mobi") || kind == QLatin1String("azw3")) {
+        const QString epub = toolBook(QStringLiteral("epub2"));
+        if (epub.isEmpty())
+            return {QString(), whyNot(QStringLiteral("epub2"))};
+        const QString out = folder + QLatin1String("/tales.") + kind;
+        const ToolResult made = runToolForFixture(QStringLiteral("ebook-convert"), {epub, out}, folder, kToolTimeoutMs);
+        if (!made.succeeded() || !QFileInfo::exists(out))
+            return {QString(), QString::fromUtf8(made.standardError.right(2000)) + made.errorText};
+        return {out, QString()};
+    }
+    if (kind == QLatin1String("chm"))
+        return makeChm(folder + QLatin1String("/chm"), true);
+    if (kind == QLatin1String("chm-nositemap"))
+        return makeChm(folder + QLatin1String("/chm-plain"), false);
+    return {QString(), QStringLiteral("no such book")};
+}
+
+QHash<QString, Made>& made()
+{
+    static QHash<QString, Made> books;
+    return books;
+}
+
+} // namespace
+
+QString writeZip(const QString& path, const Entries& entries)
+{
+    EpubWriter writer;
+    for (const auto& [name, bytes] : entries)
+        writer.add(name, bytes);
+    const std::optional<QByteArray> bytes = writer.finish();
+    return bytes ? writeFile(path, *bytes) : QString();
+}
+
+Entries epub(const QString& title, const Entries& files, const QStringList& spine, const QByteArray& navMap)
+{
+    QByteArray manifest;
+    QByteArray itemrefs;
+    for (qsizetype i = 0; i < files.size(); ++i)
+        manifest += "<item id=\"i" + QByteArray::number(i) + "\" href=\"" + files.at(i).first.toUtf8()
+                    + "\" media-type=\"" + mediaType(files.at(i).first) + "\"/>";
+    if (!navMap.isNull())
+        manifest += "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
+    for (const QString& href : spine) {
+        qsizetype index = -1;
+        for (qsizetype i = 0; i < files.size(); ++i)
+            if (files.at(i).first == href)
+                index = i;
+        itemrefs += "<itemref idref=\"" + (index < 0 ? QByteArray("nothing") : "i" + QByteArray::number(index)) + "\"/>";
+    }
+    Entries entries{
+        {QStringLiteral("mimetype"), "application/epub+zip"},
+        {QStringLiteral("META-INF/container.xml"),
+         "<?xml version=\"1.0\"?><container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+         "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+         "</rootfiles></container>"},
+        {QStringLiteral("OEBPS/content.opf"),
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><package version=\"2.0\" xmlns=\"http://www.idpf.org/2007/opf\" "
+         "unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>"
+             + title.toUtf8()
+             + "</dc:title><dc:identifier id=\"id\">urn:uuid:1</dc:identifier><dc:language>en</dc:language></metadata>"
+               "<manifest>"
+             + manifest + "</manifest><spine toc=\"ncx\">" + itemrefs + "</spine></package>"},
+    };
+    if (!navMap.isNull())
+        entries.append({QStringLiteral("OEBPS/toc.ncx"),
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" "
+                        "version=\"2005-1\"><head/><docTitle><text>"
+                            + title.toUtf8() + "</text></docTitle><navMap>" + navMap + "</navMap></ncx>"});
+    for (const auto& file : files)
+        entries.append({QStringLiteral("OEBPS/") + file.first, file.second});
+    return entries;
+}
+
+QByteArray navPoint(const char* label, const char* src, const QByteArray& children)
+{
+    QByteArray point = "<navPoint>";
+    if (label)
+        point += "<navLabel><text>" + QByteArray(label) + "</text></navLabel>";
+    if (src)
+        point += "<content src=\"" + QByteArray(src) + "\"/>";
+    return point + children + "</navPoint>";
+}
+
+QByteArray page(const QByteArray& title, const QByteArray& body, const QByteArray& css)
+{
+    QByteArray head = "<title>" + title + "</title>";
+    if (!css.isEmpty())
+        head += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + css + "\"/>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>" + head
+           + "</head><body>" + body + "</body></html>";
+}
+
+QString toolBook(const QString& kind)
+{
+    if (!made().contains(kind))
+        made().insert(kind, makeBook(kind));
+    return made().value(kind).path;
+}
+
+QString whyNot(const QString& kind)
+{
+    return made().value(kind).why;
+}
+
+} // namespace HTMLBookFixtures
