@@ -10,6 +10,8 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config python3
     # Qt 6 (qt6-base-dev brings Qt DBus: Show On Disk asks the file manager)
     qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins
+    # the script engine of the web-search plugins (Qt Qml)
+    qt6-declarative-dev
     libgl-dev
     # libraries
     libsqlite3-dev rapidjson-dev libssl-dev zlib1g-dev
