@@ -11,13 +11,10 @@
 class ScriptWebSearchBridge : public QObject {
     Q_OBJECT
 public:
-    ScriptWebSearchBridge(std::function<void(const QString&)> printed, std::function<QString(const QString&)> asked)
-        : mPrinted(std::move(printed)), mAsked(std::move(asked))
-    {
-    }
+    ScriptWebSearchBridge(std::function<void(const QString&)> printed, std::function<QString(const QString&)> asked);
 
-    Q_INVOKABLE void print(const QJSValue& value) { mPrinted(value.toString()); }
-    Q_INVOKABLE QString input(const QJSValue& prompt) { return mAsked(prompt.isUndefined() ? QString() : prompt.toString()); }
+    Q_INVOKABLE void print(const QJSValue& value);
+    Q_INVOKABLE QString input(const QJSValue& prompt);  // no prompt: an empty one
 
 private:
     std::function<void(const QString&)> mPrinted;
