@@ -2,7 +2,8 @@
 //  - the shipped "googleSearch" plugin run 1,000 times a round (the file
 //    found and read, the script compiled and run on its worker, its
 //    address posted to a recording listener on the event loop), five
-//    rounds (goal: median per run under 5 ms);
+//    rounds back to back and five with 20 ms between runs, as a person's
+//    searches come (goal: median per run under 5 ms);
 //  - the longest gap of a 5 ms timer on the event-loop thread while an
 //    asynchronous page look-up waits 3 s for a stand-in's answer (goal: at
 //    most 50 ms), three rounds;
@@ -64,7 +65,9 @@ bool spin(const std::function<bool()>& done, int limitMs = 30000)
     return true;
 }
 
-bool pluginRounds()
+// idleMs: the pause before each run (a person's clicks are far apart: the
+// worker has its next engine ready); 0: back to back.
+bool pluginRounds(int idleMs)
 {
     ZNTCoreNotificationLib::ZNTNotificationCenter centre;
     Recorder recorder;
@@ -75,6 +78,11 @@ bool pluginRounds()
         std::vector<double> runs;
         runs.reserve(1000);
         for (int i = 0; i < 1000; ++i) {
+            if (idleMs > 0) {
+                QElapsedTimer idle;
+                idle.start();
+                spin([&] { return idle.elapsed() >= idleMs; });
+            }
             const qint64 before = recorder.count;
             QElapsedTimer clock;
             clock.start();
@@ -88,10 +96,10 @@ bool pluginRounds()
             runs.push_back(double(clock.nsecsElapsed()) / 1e6);
         }
         medians.push_back(medianOf(runs));
-        std::printf("plugin round %d: median %.3f ms, p90 %.3f ms, max %.3f ms per run\n", round, medianOf(runs),
+        std::printf("plugin (%d ms apart) round %d: median %.3f ms, p90 %.3f ms, max %.3f ms per run\n", idleMs, round, medianOf(runs),
                     percentileOf(runs, 0.9), *std::max_element(runs.begin(), runs.end()));
     }
-    std::printf("plugin: medians %.3f to %.3f ms across rounds (goal: median under 5 ms) -> %s\n",
+    std::printf("plugin (%d ms apart): medians %.3f to %.3f ms across rounds (goal: median under 5 ms) -> %s\n", idleMs,
                 *std::min_element(medians.begin(), medians.end()), *std::max_element(medians.begin(), medians.end()),
                 medianOf(medians) < 5.0 ? "met" : "MISSED");
     std::printf("last address: %s\n", qPrintable(recorder.last));
@@ -160,7 +168,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
     qputenv("HOME", home.path().toUtf8());
     QApplication app(argc, argv);
-    if (!pluginRounds())
+    if (!pluginRounds(0) || !pluginRounds(20))
         return 1;
     lookupRounds(home.path() + QStringLiteral("/.config/Folvane"));
     return 0;

@@ -5,11 +5,32 @@
 #include "platform/gui/OptionKey.h"
 #include "services/ScriptWebSearchBridge.h"
 
+#include <QCoreApplication>
 #include <QJSEngine>
 #include <QUrl>
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+struct AppScriptWebSearch::RunState {
+    std::mutex mutex;
+    AppScriptWebSearch* owner = nullptr;   // none once the object has gone
+    QJSEngine* engine = nullptr;           // while the script runs
+    bool stop = false;
+
+    // call(owner) queued to the owner's thread, when it is still there
+    // (and dropped should it go before).
+    template <class Call>
+    void post(Call call)
+    {
+        const std::lock_guard lock(mutex);
+        if (owner)
+            QMetaObject::invokeMethod(owner, [target = owner, call = std::move(call)] { call(target); }, Qt::QueuedConnection);
+    }
+};
 
 namespace {
 
@@ -24,6 +45,158 @@ qint64 lineOf(const QJSValue& error)
     return line.isNumber() ? qint64(line.toNumber()) : 0;
 }
 
+// The plugins' worker: runs jobs in order, each on a fresh engine made
+// while the worker waited (making and dropping an engine cost more than a
+// run), and a watchdog that interrupts a run past its limit. Both threads
+// end with the application.
+class ScriptHost {
+public:
+    using Job = std::function<void(QJSEngine&)>;
+
+    static ScriptHost& shared()
+    {
+        static ScriptHost* host = [] {
+            auto* made = new ScriptHost;                // lives on; its threads end with the application
+            qAddPostRoutine([] { ScriptHost::shared().pp_quit(); });
+            return made;
+        }();
+        return *host;
+    }
+
+    void submit(Job job)
+    {
+        {
+            const std::lock_guard lock(mMutex);
+            if (mQuitting)
+                return;
+            mJobs.push_back(std::move(job));
+        }
+        mWake.notify_all();
+    }
+
+private:
+    ScriptHost()
+        : mWorker([this] { pp_work(); })
+        , mWatchdog([this] { pp_watch(); })
+    {
+    }
+
+    void pp_quit()
+    {
+        {
+            const std::lock_guard lock(mMutex);
+            mQuitting = true;
+            mJobs.clear();
+            if (mRunning)
+                mRunning->setInterrupted(true);
+        }
+        mWake.notify_all();
+        mWorker.join();
+        mWatchdog.join();
+    }
+
+    void pp_work()
+    {
+        std::unique_ptr<QJSEngine> spare;
+        for (;;) {
+            if (!spare)
+                spare = std::make_unique<QJSEngine>();
+            Job job;
+            {
+                std::unique_lock lock(mMutex);
+                mWake.wait(lock, [this] { return mQuitting || !mJobs.empty(); });
+                if (mQuitting)
+                    break;
+                job = std::move(mJobs.front());
+                mJobs.pop_front();
+                mRunning = spare.get();
+                mDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AppScriptWebSearch::kRunLimitMs);
+            }
+            mWake.notify_all();
+            job(*spare);
+            {
+                const std::lock_guard lock(mMutex);
+                mRunning = nullptr;
+            }
+            spare.reset();                               // no run sees another's engine
+        }
+    }
+
+    void pp_watch()
+    {
+        std::unique_lock lock(mMutex);
+        while (!mQuitting) {
+            if (!mRunning) {
+                mWake.wait(lock);
+                continue;
+            }
+            QJSEngine* const watched = mRunning;
+            const auto deadline = mDeadline;
+            if (mWake.wait_until(lock, deadline, [&] { return mQuitting || mRunning != watched || mDeadline != deadline; }))
+                continue;
+            watched->setInterrupted(true);
+            mWake.wait(lock, [&] { return mQuitting || mRunning != watched || mDeadline != deadline; });
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    std::deque<Job> mJobs;                                      // guarded by mMutex
+    bool mQuitting = false;                                     // guarded by mMutex
+    QJSEngine* mRunning = nullptr;                              // guarded by mMutex
+    std::chrono::steady_clock::time_point mDeadline;            // guarded by mMutex
+    std::thread mWorker;
+    std::thread mWatchdog;
+};
+
+// Compiles and runs source on engine with the context values; reports
+// through state.
+void runScript(QJSEngine& engine, const std::shared_ptr<AppScriptWebSearch::RunState>& state, const QString& source,
+               const QString& query, const QString& language, const QString& separator)
+{
+    int forwarded = 0;
+    ScriptWebSearchBridge bridge(
+        [&](const QString& text) {
+            if (forwarded >= AppScriptWebSearch::kMaxPrints || !AppScriptWebSearch::isWebAddress(text))
+                return;
+            ++forwarded;
+            state->post([text](AppScriptWebSearch* owner) { owner->Event_Print(text); });
+        },
+        [&state](const QString& prompt) {
+            const std::lock_guard lock(state->mutex);
+            return state->owner ? state->owner->Event_Input(prompt) : QString();
+        });
+    QJSEngine::setObjectOwnership(&bridge, QJSEngine::CppOwnership);
+
+    QJSValue global = engine.globalObject();
+    const QJSValue functions = engine.newQObject(&bridge);
+    QJSValue define = engine.evaluate(QString::fromLatin1(kDefineConstant));
+    define.call({global, QStringLiteral("query"), query});
+    define.call({global, QStringLiteral("language"), language});
+    define.call({global, QStringLiteral("queryComponentSeparator"), separator});
+    define.call({global, QStringLiteral("print"), functions.property(QStringLiteral("print"))});
+    define.call({global, QStringLiteral("input"), functions.property(QStringLiteral("input"))});
+
+    // The source as a function body: compiling it runs none of it.
+    QJSValue compiled = global.property(QStringLiteral("Function")).callAsConstructor({source});
+    if (engine.hasError())
+        compiled = engine.catchError();
+    if (compiled.isError()) {
+        const qint64 line = lineOf(compiled);
+        const qint64 code = qint64(compiled.errorType());
+        const QString details = compiled.toString();
+        state->post([line, code, details](AppScriptWebSearch* owner) { owner->Event_CompilerError(line, code, details); });
+        return;
+    }
+    QJSValue result = compiled.call();
+    if (engine.hasError())
+        result = engine.catchError();
+    if (result.isError() || engine.isInterrupted()) {
+        const QString details = result.isError() ? result.toString() : QStringLiteral("Interrupted");
+        state->post([details](AppScriptWebSearch* owner) { owner->Event_RuntimeError(details); });
+    }
+}
+
 } // namespace
 
 AppScriptWebSearch::AppScriptWebSearch(ZNTCoreNotificationLib::ZNTNotificationCenter* centre, QObject* parent)
@@ -35,8 +208,10 @@ AppScriptWebSearch::AppScriptWebSearch(ZNTCoreNotificationLib::ZNTNotificationCe
 AppScriptWebSearch::~AppScriptWebSearch()
 {
     stop();
-    if (mWorker.joinable())
-        mWorker.join();
+    if (mRun) {
+        const std::lock_guard lock(mRun->mutex);
+        mRun->owner = nullptr;
+    }
 }
 
 void AppScriptWebSearch::setContext(const QString& query, const QString& language, const QString& separator)
@@ -55,24 +230,45 @@ bool AppScriptWebSearch::Run(std::function<bool(AppScriptWebSearch&)> bind)
 {
     if (mRunning)
         return false;
-    if (mWorker.joinable())
-        mWorker.join();                      // the last run's worker has ended already
-    {
-        const std::lock_guard lock(mMutex);
-        mStop = false;
-    }
     mRunning = true;
-    mForwarded = 0;
-    mWorker = std::thread([this, bind = std::move(bind)] { pp_work(bind); });
+    mRun = std::make_shared<RunState>();
+    mRun->owner = this;
+    ScriptHost::shared().submit([state = mRun, bind = std::move(bind)](QJSEngine& engine) {
+        QString source, query, language, separator;
+        {
+            const std::lock_guard lock(state->mutex);
+            // The binder reads the plugin file: here, never on the event loop.
+            const bool bound = state->owner && !state->stop && (!bind || bind(*state->owner));
+            if (bound) {
+                source = state->owner->mSource;
+                query = state->owner->mQuery;
+                language = state->owner->mLanguage;
+                separator = state->owner->mSeparator;
+                state->engine = &engine;
+            }
+        }
+        if (!source.isEmpty())
+            runScript(engine, state, source, query, language, separator);
+        {
+            const std::lock_guard lock(state->mutex);
+            state->engine = nullptr;
+        }
+        state->post([](AppScriptWebSearch* owner) {
+            owner->mRunning = false;
+            Q_EMIT owner->finished();
+        });
+    });
     return true;
 }
 
 void AppScriptWebSearch::stop()
 {
-    const std::lock_guard lock(mMutex);
-    mStop = true;
-    if (mEngine)
-        mEngine->setInterrupted(true);
+    if (!mRun)
+        return;
+    const std::lock_guard lock(mRun->mutex);
+    mRun->stop = true;
+    if (mRun->engine)
+        mRun->engine->setInterrupted(true);
 }
 
 bool AppScriptWebSearch::isWebAddress(const QString& text)
@@ -108,93 +304,4 @@ void AppScriptWebSearch::Event_Print(const QString& text)
 
 void AppScriptWebSearch::Event_RuntimeError(const QString&)
 {
-}
-
-// Queued to this object's thread; dropped when the object has gone.
-template <class Call>
-void AppScriptWebSearch::pp_post(Call call)
-{
-    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
-}
-
-void AppScriptWebSearch::pp_work(const std::function<bool(AppScriptWebSearch&)>& bind)
-{
-    bool stopped = false;
-    {
-        const std::lock_guard lock(mMutex);
-        stopped = mStop;
-    }
-    if (!stopped && (!bind || bind(*this)) && !mSource.isEmpty())
-        pp_runScript();
-    pp_post([this] {
-        mRunning = false;
-        Q_EMIT finished();
-    });
-}
-
-void AppScriptWebSearch::pp_runScript()
-{
-    ScriptWebSearchBridge bridge(
-        [this](const QString& text) {
-            if (mForwarded >= kMaxPrints || !isWebAddress(text))
-                return;
-            ++mForwarded;
-            pp_post([this, text] { Event_Print(text); });
-        },
-        [this](const QString& prompt) { return Event_Input(prompt); });
-    QJSEngine engine;
-    QJSEngine::setObjectOwnership(&bridge, QJSEngine::CppOwnership);
-
-    // The watchdog: the run ends after kRunLimitMs, or when stopped.
-    std::mutex watchMutex;
-    std::condition_variable watchWake;
-    bool ended = false;
-    {
-        const std::lock_guard lock(mMutex);
-        mEngine = &engine;
-        if (mStop)
-            engine.setInterrupted(true);
-    }
-    std::thread watchdog([&] {
-        std::unique_lock lock(watchMutex);
-        if (!watchWake.wait_for(lock, std::chrono::milliseconds(kRunLimitMs), [&] { return ended; }))
-            engine.setInterrupted(true);
-    });
-
-    QJSValue global = engine.globalObject();
-    const QJSValue functions = engine.newQObject(&bridge);
-    QJSValue define = engine.evaluate(QString::fromLatin1(kDefineConstant));
-    define.call({global, QStringLiteral("query"), mQuery});
-    define.call({global, QStringLiteral("language"), mLanguage});
-    define.call({global, QStringLiteral("queryComponentSeparator"), mSeparator});
-    define.call({global, QStringLiteral("print"), functions.property(QStringLiteral("print"))});
-    define.call({global, QStringLiteral("input"), functions.property(QStringLiteral("input"))});
-
-    // The source as a function body: compiling it runs none of it.
-    QJSValue compiled = global.property(QStringLiteral("Function")).callAsConstructor({mSource});
-    if (engine.hasError())
-        compiled = engine.catchError();
-    if (compiled.isError()) {
-        const qint64 line = lineOf(compiled);
-        const qint64 code = qint64(compiled.errorType());
-        const QString details = compiled.toString();
-        pp_post([this, line, code, details] { Event_CompilerError(line, code, details); });
-    } else {
-        QJSValue result = compiled.call();
-        if (engine.hasError())
-            result = engine.catchError();
-        if (result.isError() || engine.isInterrupted()) {
-            const QString details = result.isError() ? result.toString() : QStringLiteral("Interrupted");
-            pp_post([this, details] { Event_RuntimeError(details); });
-        }
-    }
-
-    {
-        const std::lock_guard lock(watchMutex);
-        ended = true;
-    }
-    watchWake.notify_one();
-    watchdog.join();
-    const std::lock_guard lock(mMutex);
-    mEngine = nullptr;
 }

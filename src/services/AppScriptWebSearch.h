@@ -4,11 +4,13 @@
 // object; data a Pair: the printed text and whether the Option key, Alt,
 // is down when it is posted), which the application opens.
 //
-// The script runs on a worker of its own in a script engine made for the
-// run. It sees nothing but the three context values (query, language,
-// queryComponentSeparator: read-only globals) and the functions print and
-// input: no extensions, no files, network, timers or modules. A run is
-// interrupted after kRunLimitMs by a watchdog thread.
+// The script runs on the plugins' worker thread, one run at a time, in a
+// script engine of its own that no other run uses (made ahead while the
+// worker is idle, dropped after the run has reported). It sees nothing but
+// the three context values (query, language, queryComponentSeparator:
+// read-only globals) and the functions print and input: no extensions, no
+// files, network, timers or modules. A run is interrupted after
+// kRunLimitMs by a watchdog thread. The worker ends with the application.
 //
 // A run, in order (it stops at the first step that fails):
 //   1. bind: the binder given to Run() (on the worker) sets the context and
@@ -28,19 +30,14 @@
 // engine raises no warnings: Event_CompilerWarning is never raised.
 //
 // The object is made on the event-loop thread and stays there. Destroying
-// it stops a run and waits for its worker (moments: the engine is
-// interrupted); nothing queued for it is delivered afterwards. The
-// notification centre must outlive it.
+// it interrupts its run without waiting; nothing of the run reaches it
+// afterwards. The notification centre must outlive it.
 
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <functional>
-#include <mutex>
-#include <thread>
-
-class QJSEngine;
+#include <memory>
 
 namespace ZNTCoreNotificationLib {
 class ZNTNotificationCenter;
@@ -76,22 +73,16 @@ public:
     virtual void Event_Print(const QString& text);
     virtual void Event_RuntimeError(const QString& error);
 
+    // What a run shares with its object, which may go first.
+    struct RunState;
+
 Q_SIGNALS:
     void finished();
 
 private:
-    void pp_work(const std::function<bool(AppScriptWebSearch&)>& bind);
-    void pp_runScript();
-    template <class Call>
-    void pp_post(Call call);
-
     ZNTCoreNotificationLib::ZNTNotificationCenter* mCentre;
     bool mRunning = false;                 // event-loop thread
-    std::thread mWorker;
-    // Set before the run or by its binder; the worker reads them.
+    std::shared_ptr<RunState> mRun;        // the last run's
+    // Set before the run or by its binder (under the run's lock).
     QString mQuery, mLanguage, mSeparator, mSource;
-    int mForwarded = 0;                    // worker: prints handed on this run
-    std::mutex mMutex;
-    QJSEngine* mEngine = nullptr;          // guarded by mMutex: the run's engine
-    bool mStop = false;                    // guarded by mMutex
 };
