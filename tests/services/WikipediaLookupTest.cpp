@@ -8,10 +8,10 @@
 
 #include "base/AppBaseTestSupport.h"
 #include "services/BookFilesTestSupport.h"
+#include "support/PictureBytes.h"
 #include "support/StandInServer.h"
 #include "webservices/core/SessionTestSupport.h"
 
-#include <QBuffer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -41,16 +41,6 @@ private:
     FreshHome mHome;
 };
 
-QByteArray thumbnailBytes(const QSize& size)
-{
-    QImage picture(size, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
-}
 
 // The language each request asked (the first segment of its path).
 QStringList languagesAsked(const StandInServer& server)
@@ -95,7 +85,9 @@ TEST(WikipediaLookup, APageNotFoundIsAskedOnceMoreInEnglish)
 TEST(WikipediaLookup, APagePictureIsTheFirstThumbnails)
 {
     StandInServer server;
-    const QByteArray picture = thumbnailBytes(QSize(12, 9));
+    QImage thumbnail(12, 9, QImage::Format_RGB32);
+    thumbnail.fill(Qt::darkCyan);
+    const QByteArray picture = pngOf(thumbnail);
     server.route("GET", "/thumb.png", Answer::ok(picture, "image/png"));
     QByteArray images = wikiAnswer("pageimages.json");
     images.replace("https://upload.encyclopedia.example/thumb/T.jpg/128px-T.jpg", server.url(QStringLiteral("/thumb.png")).toUtf8());
