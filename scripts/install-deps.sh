@@ -12,6 +12,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins
     # the web engine that shows the pages of HTML books in the reader
     qt6-webengine-dev
+    # the script engine of the web-search plugins (Qt Qml)
+    qt6-declarative-dev
     libgl-dev
     # libraries
     libsqlite3-dev rapidjson-dev libssl-dev zlib1g-dev

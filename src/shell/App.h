@@ -47,6 +47,8 @@
 #include "base/AppLocalizedLists.h"
 #include "base/AppPreference.h"
 #include "services/AppBookServices.h"
+#include "services/AppWebSearch.h"
+#include "webservices/sessions/AppMetadataSessions.h"
 #include "base/ZNTBundledApp.h"
 #include "base/ZNTRecentDocuments.h"
 #include "core/ZNTNotificationCenter.h"
@@ -65,6 +67,7 @@
 #include <optional>
 
 class AppModelEnvironment;
+class AppWikipediaLookup;
 class AppWebServerSession;
 class InterimWebWindows;
 class LibraryViewerWind;
@@ -133,6 +136,22 @@ public:
     void booksMetadataExportAs(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library);
     FolderItem documentsFolder() override;
     QWidget* activeLibraryWindow() override;
+
+    // --- Web-service sessions and web searches (AppWebSearching.cpp)
+    // A new session of a metadata service (AppMetadataSessions), the caller's.
+    static AppMetadataSessions::SessionRef cloudMetadataSessionGet(qint64 code);
+    // The web-search plugins, posting their addresses on this application's
+    // notification centre; nothing before start-up made it.
+    void pp_webSearchPlugin(const QString& name, const QStringList& words, const QString& language);
+    void doScriptSearchOnWeb(const QStringList& words, const QString& language);
+    void doScriptSearchOnWikipedia(const QStringList& words, const QString& language);
+    // The encyclopedia look-ups on a worker (AppWikipediaLookup), owned by
+    // parent; their results come on the event loop.
+    static AppWikipediaLookup* doSearchOnWikipedia(const QStringList& words, const QString& language, bool byTitle,
+                                                   const QList<Pair>& extraPairs, QObject* parent);
+    static AppWikipediaLookup* doSearchImageOnWikipedia(const QStringList& words, const QString& language, qint64 size,
+                                                        QObject* parent);
+    static bool isImageFileExtension(const QString& extension) { return AppWebSearch::isImageFileExtension(extension); }
     bool WebServerStart(const AppDatabaseRef& library) override;
     bool WebServerStop() override;
     bool WebServerActive() override;

@@ -1,0 +1,88 @@
+#pragma once
+// AppScriptWebSearch: runs one web-search plugin script and turns each
+// address it prints into the notification "showURLRequired" (sender this
+// object; data a Pair: the printed text and whether the Option key, Alt,
+// is down when it is posted), which the application opens.
+//
+// The script runs on the plugins' worker thread, one run at a time, in a
+// script engine of its own that no other run uses (made ahead while the
+// worker is idle, dropped after the run has reported). It sees nothing but
+// the three context values (query, language, queryComponentSeparator:
+// read-only globals) and the functions print and input: no extensions, no
+// files, network, timers or modules. A run is interrupted after
+// kRunLimitMs by a watchdog thread. The worker ends with the application.
+//
+// A run, in order (it stops at the first step that fails):
+//   1. bind: the binder given to Run() (on the worker) sets the context and
+//      the source (AppSearchURLPluginContext::load); without one, what was
+//      bound before Run() is used; no source: nothing more;
+//   2. compile the source: a syntax error raises Event_CompilerError and
+//      nothing runs;
+//   3. run it: each printed text that is an http or https address with a
+//      host (read strictly) raises Event_Print, at most kMaxPrints of them;
+//      anything else printed is dropped; input() raises Event_Input; an
+//      error thrown, or the interruption, raises Event_RuntimeError, after
+//      the prints before it;
+//   4. finished().
+// The Event_ handlers but Event_Input are raised on this object's thread
+// (the event loop) in that order, finished() last and once. Event_Input is
+// raised on the worker while the script waits for its answer. The script
+// engine raises no warnings: Event_CompilerWarning is never raised.
+//
+// The object is made on the event-loop thread and stays there. Destroying
+// it interrupts its run without waiting; nothing of the run reaches it
+// afterwards. The notification centre must outlive it.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace ZNTCoreNotificationLib {
+class ZNTNotificationCenter;
+}
+
+class AppScriptWebSearch : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kRunLimitMs = 2000;
+    static constexpr int kMaxPrints = 8;
+    static constexpr QLatin1String kNotification{"showURLRequired"};
+
+    explicit AppScriptWebSearch(ZNTCoreNotificationLib::ZNTNotificationCenter* centre, QObject* parent = nullptr);
+    ~AppScriptWebSearch() override;
+
+    // Binding: before Run(), or from its binder on the worker.
+    void setContext(const QString& query, const QString& language, const QString& separator);
+    void setSource(const QString& source);
+
+    // Starts a run; false (nothing started, no finished()) while one is under way.
+    bool Run(std::function<bool(AppScriptWebSearch&)> bind = {});
+    bool isRunning() const { return mRunning; }
+    // Interrupts the run under way (any thread); its finished() still comes.
+    void stop();
+
+    // Whether text is an http or https address with a host, read strictly.
+    static bool isWebAddress(const QString& text);
+
+    // The handlers (see above). line counts from 1 (0: unknown).
+    virtual bool Event_CompilerError(qint64 line, qint64 code, const QString& details);
+    virtual void Event_CompilerWarning(qint64 line, qint64 code, const QString& details);
+    virtual QString Event_Input(const QString& prompt);
+    virtual void Event_Print(const QString& text);
+    virtual void Event_RuntimeError(const QString& error);
+
+    // What a run shares with its object, which may go first.
+    struct RunState;
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    ZNTCoreNotificationLib::ZNTNotificationCenter* mCentre;
+    bool mRunning = false;                 // event-loop thread
+    std::shared_ptr<RunState> mRun;        // the last run's
+    // Set before the run or by its binder (under the run's lock).
+    QString mQuery, mLanguage, mSeparator, mSource;
+};

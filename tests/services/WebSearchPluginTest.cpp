@@ -1,0 +1,300 @@
+// Web-search plugins: what a plugin script sees (the words encoded and
+// joined, a two-letter language), which files run, what its prints post,
+// what reaches the handlers, what the script cannot reach, the interruption
+// of a script that never ends, and the plugins we ship. Plugin files are
+// made at test time in a resource folder of the test's own.
+#include "services/AppScriptWebSearch.h"
+#include "services/AppSearchURLPluginContext.h"
+#include "services/AppWebSearch.h"
+
+#include "base/AppBaseTestSupport.h"
+#include "core/Pair.h"
+#include "core/ZNTNotificationCenter.h"
+#include "platform/gui/OptionKey.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using ZNTCoreNotificationLib::ZNTNotificationCenter;
+using ZNTCoreNotificationLib::ZNTNotificationListener;
+
+namespace {
+
+struct Posted {
+    QString name;
+    QObject* sender = nullptr;
+    QString address;
+    bool option = false;
+};
+
+class Recorder : public ZNTNotificationListener {
+public:
+    bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override
+    {
+        const Pair pair = data.value<Pair>();
+        posted.append({name, sender.value<QObject*>(), pair.left.toString(), pair.right.toBool()});
+        return true;
+    }
+    QStringList addresses() const
+    {
+        QStringList out;
+        for (const Posted& p : posted)
+            out.append(p.address);
+        return out;
+    }
+    QList<Posted> posted;
+};
+
+// An engine that records what reaches its handlers, and posts as ours do.
+class RecordingEngine : public AppScriptWebSearch {
+public:
+    using AppScriptWebSearch::AppScriptWebSearch;
+    bool Event_CompilerError(qint64 line, qint64 code, const QString& details) override
+    {
+        compileErrors.append(details);
+        return AppScriptWebSearch::Event_CompilerError(line, code, details);
+    }
+    void Event_RuntimeError(const QString& error) override { runtimeErrors.append(error); }
+    QString Event_Input(const QString& prompt) override
+    {
+        const std::lock_guard lock(mInputs);
+        prompts.append(prompt);
+        return AppScriptWebSearch::Event_Input(prompt);
+    }
+    QStringList compileErrors, runtimeErrors, prompts;
+
+private:
+    std::mutex mInputs;
+};
+
+class WebSearchPlugin : public ::testing::Test {
+protected:
+    void SetUp() override { mCentre.add(&mRecorder); }
+    void TearDown() override { ZNTPlatform::testOnlySetOptionKeyDown(std::nullopt); }
+
+    void addPlugin(const QString& fileName, const QByteArray& text)
+    {
+        mResources.add(QStringLiteral("websearchplugin/") + fileName, text);
+    }
+    // Runs the plugin as the forms do; what it posted.
+    QStringList runPlugin(const QString& name, const QStringList& words, const QString& language)
+    {
+        QPointer<AppScriptWebSearch> run = AppWebSearch::pp_webSearchPlugin(&mCentre, name, words, language);
+        bool done = false;
+        QObject::connect(run, &AppScriptWebSearch::finished, [&done] { done = true; });
+        EXPECT_TRUE(spinUntil([&done] { return done; }, 30000)) << "the run ended";
+        EXPECT_TRUE(spinUntil([&run] { return run.isNull(); })) << "and went";
+        return mRecorder.addresses();
+    }
+    // Runs source through engine (the context given), to its end.
+    static void runSource(RecordingEngine& engine, const QString& source, const QString& query = QString())
+    {
+        engine.setContext(query, QString(), AppSearchURLPluginContext::kSeparator);
+        engine.setSource(source);
+        bool done = false;
+        QObject::connect(&engine, &AppScriptWebSearch::finished, [&done] { done = true; });
+        ASSERT_TRUE(engine.Run());
+        EXPECT_TRUE(spinUntil([&done] { return done; }, 30000)) << "the run ended";
+    }
+
+    TestResources mResources;
+    ZNTNotificationCenter mCentre;
+    Recorder mRecorder;
+};
+
+// Prints what it was given as an address.
+const QByteArray kEcho = "// Folvane WebSearch Plugin\nprint('https://search.test/?q=' + query + '&l=' + language + '&s=' + queryComponentSeparator);\n";
+
+} // namespace
+
+TEST_F(WebSearchPlugin, TheScriptSeesTheWordsEncodedAndATwoLetterLanguage)
+{
+    addPlugin(QStringLiteral("echo.fvsrch"), kEcho);
+    struct Row { const char* why; QStringList words; QString language; QString seen; };
+    const Row rows[] = {
+        {"two words, encoded, then joined", {"deep sea", "atlas"}, "de", "q=deep%20sea%2Batlas&l=de"},
+        {"a word that would break the address", {"C# & Java"}, "de", "q=C%23%20%26%20Java&l=de"},
+        {"quotes and non-ASCII letters", {"\"Z\u00fcrich\""}, "fr", "q=%22Z%C3%BCrich%22&l=fr"},
+        {"one word alone", {"atlas"}, "it", "q=atlas&l=it"},
+        {"no words", {}, "de", "q=&l=de"},
+        {"a language word is no code", {"atlas"}, "english", "q=atlas&l="},
+        {"a tag with a region is no code", {"atlas"}, "en-US", "q=atlas&l="},
+        {"no language", {"atlas"}, "", "q=atlas&l="},
+        {"two characters that are no letters", {"atlas"}, "x/", "q=atlas&l="},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        mRecorder.posted.clear();
+        EXPECT_EQ(runPlugin(QStringLiteral("echo"), r.words, r.language),
+                  QStringList{QStringLiteral("https://search.test/?") + r.seen + QStringLiteral("&s=%2B")});
+    }
+}
+
+TEST_F(WebSearchPlugin, OnlyAFileWithTheMarkerOnItsFirstLineRuns)
+{
+    const QByteArray body = "print('https://search.test/ran');\n";
+    struct Row { const char* why; QString file; QByteArray text; bool runs; };
+    const Row rows[] = {
+        {"the marker", "plain.fvsrch", "// Folvane WebSearch Plugin\n" + body, true},
+        {"in other letter case, amid text", "cased.fvsrch", "/* my folvane websearch PLUGIN v2 */\r\n" + body, true},
+        {"on the second line only", "second.fvsrch", "// a plugin\n// Folvane WebSearch Plugin\n" + body, false},
+        {"an empty file", "empty.fvsrch", "", false},
+        {"the marker alone runs and prints nothing", "marker.fvsrch", "// Folvane WebSearch Plugin", false},
+        {"another extension", "other.js", "// Folvane WebSearch Plugin\n" + body, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        addPlugin(r.file, r.text);
+        mRecorder.posted.clear();
+        const QString name = r.file.section(QLatin1Char('.'), 0, 0);
+        EXPECT_EQ(runPlugin(name, {QStringLiteral("atlas")}, QString()).size(), r.runs ? 1 : 0);
+    }
+    mRecorder.posted.clear();
+    EXPECT_TRUE(runPlugin(QStringLiteral("missing"), {QStringLiteral("atlas")}, QString()).isEmpty()) << "no such plugin";
+}
+
+TEST_F(WebSearchPlugin, TheContextTakesOnlyItsOwnExtension)
+{
+    const QString text = QStringLiteral("// Folvane WebSearch Plugin\nprint('x');\n");
+    struct Row { const char* why; QString file; bool kept; };
+    const Row rows[] = {
+        {"fvsrch", "a.fvsrch", true},
+        {"in capitals", "b.FVSRCH", true},
+        {"another", "c.js", false},
+        {"the extension inside the name", "d.fvsrch.txt", false},
+        {"no extension", "fvsrch", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const QString path = mResources.add(r.file, text.toUtf8());
+        const AppSearchURLPluginContext context{FolderItem(path)};
+        EXPECT_EQ(context.load(), r.kept ? text : QString());
+    }
+    EXPECT_TRUE(AppSearchURLPluginContext().load().isEmpty()) << "no file";
+    EXPECT_FALSE(AppSearchURLPluginContext().load(nullptr));
+}
+
+TEST_F(WebSearchPlugin, PrintsArePostedInOrderWithTheOptionKey)
+{
+    addPlugin(QStringLiteral("two.fvsrch"), "// Folvane WebSearch Plugin\nprint('https://one.test/a');\nprint('http://two.test/b?x=1');\n");
+    for (const bool option : {false, true}) {
+        SCOPED_TRACE(option ? "Alt down" : "Alt up");
+        ZNTPlatform::testOnlySetOptionKeyDown(option);
+        mRecorder.posted.clear();
+        EXPECT_EQ(runPlugin(QStringLiteral("two"), {QStringLiteral("atlas")}, QString()),
+                  (QStringList{QStringLiteral("https://one.test/a"), QStringLiteral("http://two.test/b?x=1")}));
+        for (const Posted& p : mRecorder.posted) {
+            EXPECT_EQ(p.name, QStringLiteral("showURLRequired"));
+            EXPECT_TRUE(p.sender) << "the engine sends";
+            EXPECT_EQ(p.option, option);
+        }
+    }
+}
+
+TEST_F(WebSearchPlugin, WhatAScriptDoesReachesTheHandlers)
+{
+    struct Row {
+        const char* why;
+        QString source;
+        QStringList posted;
+        int compileErrors, runtimeErrors;
+        QStringList prompts;
+    };
+    const Row rows[] = {
+        {"two prints", "print('https://a.test/1'); print('https://a.test/2');", {"https://a.test/1", "https://a.test/2"}, 0, 0, {}},
+        {"a compile error posts nothing", "print('https://a.test/1'); foo(;", {}, 1, 0, {}},
+        {"a run-time error after one print posts that one", "print('https://a.test/1'); null.x; print('https://a.test/2');",
+         {"https://a.test/1"}, 0, 1, {}},
+        {"only web addresses with a host go",
+         "print('file:///etc/passwd'); print('javascript:alert(1)'); print('relative'); print('data:text/html,x');"
+         "print('https:///nohost'); print('ftp://files.test/x'); print('https://ok.test/');",
+         {"https://ok.test/"}, 0, 0, {}},
+        {"input answers empty", "print('https://a.test/' + input('Which?') + 'x');", {"https://a.test/x"}, 0, 0, {"Which?"}},
+        {"at most eight prints", "for (var i = 0; i < 20; ++i) print('https://a.test/' + i);",
+         {"https://a.test/0", "https://a.test/1", "https://a.test/2", "https://a.test/3", "https://a.test/4", "https://a.test/5",
+          "https://a.test/6", "https://a.test/7"},
+         0, 0, {}},
+        {"the context cannot be changed",
+         "query = 'changed'; print = null; delete language; print('https://a.test/' + query + '/' + typeof language);",
+         {"https://a.test/kept/string"}, 0, 0, {}},
+        {"nothing but the context and two functions",
+         "print('https://a.test/' + [typeof require, typeof XMLHttpRequest, typeof Qt, typeof console, typeof setTimeout,"
+         " typeof importModule, typeof gc].join('-'));",
+         {"https://a.test/undefined-undefined-undefined-undefined-undefined-undefined-undefined"}, 0, 0, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        mRecorder.posted.clear();
+        RecordingEngine engine(&mCentre);
+        runSource(engine, r.source, QStringLiteral("kept"));
+        EXPECT_EQ(mRecorder.addresses(), r.posted);
+        EXPECT_EQ(engine.compileErrors.size(), r.compileErrors) << engine.compileErrors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(engine.runtimeErrors.size(), r.runtimeErrors) << engine.runtimeErrors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(engine.prompts, r.prompts);
+    }
+}
+
+TEST_F(WebSearchPlugin, AScriptThatNeverEndsIsInterruptedWhileTheEventLoopTurns)
+{
+    RecordingEngine engine(&mCentre);
+    int ticksWhileRunning = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (engine.isRunning())
+            ++ticksWhileRunning;
+    });
+    timer.start(5);
+    runSource(engine, QStringLiteral("print('https://a.test/before'); while (true) {}"));
+    timer.stop();
+    EXPECT_FALSE(engine.isRunning());
+    EXPECT_EQ(mRecorder.addresses(), QStringList{QStringLiteral("https://a.test/before")});
+    EXPECT_EQ(engine.runtimeErrors.size(), 1) << "the interruption";
+    EXPECT_GT(ticksWhileRunning, 0) << "the timer fired while the script ran";
+}
+
+TEST_F(WebSearchPlugin, DestroyingARunStopsIt)
+{
+    mRecorder.posted.clear();
+    {
+        RecordingEngine engine(&mCentre);
+        engine.setSource(QStringLiteral("while (true) {}"));
+        ASSERT_TRUE(engine.Run());
+        EXPECT_TRUE(engine.isRunning());
+        EXPECT_FALSE(engine.Run()) << "one run at a time";
+    }                                                  // interrupted and waited for
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(mRecorder.posted.isEmpty());
+}
+
+TEST_F(WebSearchPlugin, TheShippedPluginsPrintAnHttpsAddress)
+{
+    ScopedEnv shipped("FOLVANE_RESOURCES", QByteArray(FV_SOURCE_DIR "/resources"));
+    struct Row { const char* why; QString name; };
+    const Row rows[] = {{"the web search", AppWebSearch::kWebPlugin}, {"the encyclopedia", AppWebSearch::kWikipediaPlugin}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        mRecorder.posted.clear();
+        const QStringList posted = runPlugin(r.name, {QStringLiteral("deep sea"), QStringLiteral("atlas")}, QStringLiteral("de"));
+        ASSERT_EQ(posted.size(), 1);
+        const QUrl url(posted.first(), QUrl::StrictMode);
+        EXPECT_EQ(url.scheme(), QStringLiteral("https"));
+        EXPECT_FALSE(url.host().isEmpty());
+        EXPECT_TRUE(posted.first().contains(QStringLiteral("deep%20sea%2Batlas"))) << posted.first().toStdString();
+        EXPECT_TRUE(posted.first().contains(QStringLiteral("de"))) << posted.first().toStdString();
+    }
+}
+
+TEST(ImageFileExtension, WholeExtensionsOfThePictureTypes)
+{
+    struct Row { const char* extension; bool image; };
+    const Row rows[] = {
+        {"PNG", true},  {".png", true}, {"jpeg", true}, {"dib", true}, {"JFIF", true}, {".TIFF", true}, {"jfx", true},
+        {"gif", false}, {"", false},    {"jp", false},  {"e", false},  {"if", false},  {".", false},    {"png;.jpg", false},
+        {"pdf", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.extension);
+        EXPECT_EQ(AppWebSearch::isImageFileExtension(QString::fromLatin1(r.extension)), r.image);
+    }
+}
