@@ -349,16 +349,11 @@ bool ImageBasedBookViewer::ThumbsList_ConstructContextualMenu(const MenuItemRef&
 
 bool ImageBasedBookViewer::ThumbsList_ContextualMenuAction(const MenuItem& chosen)
 {
-    if (!Pair::isPair(chosen.tag))
-        return false;
-    const Pair tag = chosen.tag.value<Pair>();
-    if (tag.left.toString().compare(QLatin1String("export"), Qt::CaseInsensitive) != 0)
-        return true;
-    const int row = mThumbsList->selectedRow();
-    if (row < 0 || !mWork)
-        return true;
+    const PageThumbStrip::ExportChoice choice = mThumbsList->exportChoice(chosen);
+    if (choice.row < 0 || !mWork)
+        return choice.handled;
     // The whole page is read and decoded on a worker; the dialog follows.
-    mExport = Export{row + 1, tag.right.toString()};
+    mExport = Export{choice.row + 1, choice.format};
     pp_want();
     return true;
 }

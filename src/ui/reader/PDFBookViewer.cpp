@@ -280,16 +280,11 @@ bool PDFBookViewer::ThumbsList_ConstructContextualMenu(const MenuItemRef& base)
 
 bool PDFBookViewer::ThumbsList_ContextualMenuAction(const MenuItem& chosen)
 {
-    if (!Pair::isPair(chosen.tag))
-        return false;
-    const Pair tag = chosen.tag.value<Pair>();
-    if (tag.left.toString().compare(QLatin1String("export"), Qt::CaseInsensitive) != 0)
-        return true;
-    const int row = mThumbsList->selectedRow();
-    if (row < 0)
-        return true;
-    const QString format = tag.right.toString();
-    const QString name = mTitle + QStringLiteral("pag_") + QString::number(row + 1);
+    const PageThumbStrip::ExportChoice choice = mThumbsList->exportChoice(chosen);
+    if (choice.row < 0)
+        return choice.handled;
+    const QString format = choice.format;
+    const QString name = mTitle + QStringLiteral("pag_") + QString::number(choice.row + 1);
     if (format.compare(QLatin1String("PDF"), Qt::CaseInsensitive) == 0) {
         // The page the view shows, made a document of its own on a worker
         // (from the file, which the view's document reads).
@@ -313,7 +308,7 @@ bool PDFBookViewer::ThumbsList_ContextualMenuAction(const MenuItem& chosen)
         return true;
     }
     // The page at one pixel per point, drawn on a worker; the dialog follows.
-    mExport = Export{quint32(row + 1), format};
+    mExport = Export{quint32(choice.row + 1), format};
     pp_wantThumbnails();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "ui/reader/PageThumbStrip.h"
 
+#include "core/Pair.h"
 #include "ui/controls/ZNTMenuPopup.h"
 
 #include <QAbstractListModel>
@@ -108,6 +109,16 @@ void PageThumbStrip::setRowCount(int rows)
     mWanted.clear();
     mPainting.clear();
     mModel->setRows(rows);
+}
+
+PageThumbStrip::ExportChoice PageThumbStrip::exportChoice(const MenuItem& chosen) const
+{
+    if (!Pair::isPair(chosen.tag))
+        return {};
+    const Pair tag = chosen.tag.value<Pair>();
+    if (tag.left.toString().compare(QLatin1String("export"), Qt::CaseInsensitive) != 0)
+        return {true, -1, QString()};
+    return {true, selectedRow(), tag.right.toString()};
 }
 
 int PageThumbStrip::selectedRow() const

@@ -80,6 +80,16 @@ public:
     std::function<bool(const MenuItemRef& base)> constructMenuHandler;
     std::function<bool(const MenuItem& chosen)> menuActionHandler;
 
+    // What a chosen entry of the panes' Export menu asks: handled is false
+    // for an entry that is not a (command, format) pair; row is the selected
+    // page's row for Export, -1 for another command or no selection.
+    struct ExportChoice {
+        bool handled = false;
+        int row = -1;
+        QString format;
+    };
+    ExportChoice exportChoice(const MenuItem& chosen) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
