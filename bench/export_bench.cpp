@@ -71,15 +71,6 @@ for _ in range(int(sys.argv[2])):
 print(best, len(text))
 )PY";
 
-// The calling thread's processor time so far (what the interface thread
-// did, whatever the machine's load kept it waiting).
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 // Turns the event loop, sleeping between events as the application's loop
 // does, until object is gone; false after timeoutMs. (A loop that polls
 // would take a core from the export it waits for.)
