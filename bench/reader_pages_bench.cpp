@@ -44,37 +44,6 @@
 
 namespace {
 
-double msSince(const QElapsedTimer& clock)
-{
-    return clock.nsecsElapsed() / 1e6;
-}
-
-double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
-{
-    timespec now{};
-    clock_gettime(clock, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-// Peak resident memory (VmHWM) in MB; resetPeak() starts it over (Linux 4.0+).
-double peakRssMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
 // A 2000 x 3000 page: a gradient, boxes and the page's number; noise makes
 // the JPEG as large as scanned pages are.
 QByteArray jpegPage(int seed, int noise, int quality)
@@ -133,7 +102,7 @@ struct Loop {
     {
         meter.start();
         clock.start();
-        cpuStart = cpuMs();
+        cpuStart = processCpuMs();
     }
     QString stop()
     {
@@ -141,7 +110,7 @@ struct Loop {
         return QStringLiteral("%1 ms (wall %2 s, processor %3 s)")
             .arg(gap)
             .arg(msSince(clock) / 1000, 0, 'f', 1)
-            .arg((cpuMs() - cpuStart) / 1000, 0, 'f', 1);
+            .arg((processCpuMs() - cpuStart) / 1000, 0, 'f', 1);
     }
 };
 
@@ -211,7 +180,7 @@ void benchComic(const QString& folder, const QString& pictures)
         std::printf("  the comic did not open\n");
         return;
     }
-    const double firstCpu = cpuMs() - loop.cpuStart;   // up to the page painted
+    const double firstCpu = processCpuMs() - loop.cpuStart;   // up to the page painted
     printGoal("  Read to the first page painted < 150 ms", firstMs < 150,
               QStringLiteral("%1 ms (%2 ms of processor, all threads)").arg(firstMs, 0, 'f', 0).arg(firstCpu, 0, 'f', 0));
 
@@ -257,11 +226,11 @@ void benchComic(const QString& folder, const QString& pictures)
     for (int step = 0; step < 180; ++step) {
         QElapsedTimer frame;
         frame.start();
-        const double cpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const double cpu = threadCpuMs();
         strip->verticalScrollBar()->setValue(strip->verticalScrollBar()->value() + 85);
         strip->viewport()->repaint();
         frames.append(msSince(frame));
-        frameCpu = std::max(frameCpu, cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
+        frameCpu = std::max(frameCpu, threadCpuMs() - cpu);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     std::sort(frames.begin(), frames.end());
@@ -290,7 +259,7 @@ void benchLargeComic(const QString& folder)
     }
     Loop loop;
     loop.start();
-    resetPeak();
+    resetPeakRss();
     BookReaderWind* window = nullptr;
     ImageBasedBookViewer* pane = readBook<ImageBasedBookViewer>(path, window, [](ImageBasedBookViewer*) {});
     const qint64 count = pane && pane->book() ? pane->book()->numberOfPages() : 0;
@@ -299,7 +268,7 @@ void benchLargeComic(const QString& folder)
     double longest = 0;
     for (qint64 page = 2; page <= count; ++page)
         longest = std::max(longest, turnAndWait(pane, page));
-    const double peak = peakRssMb();
+    const double peak = peakRssMB();
     printGoal("  paged first to last: peak resident memory < 400 MB", peak > 0 && peak < 400,
               QStringLiteral("%1 MB; the longest turn %2 ms").arg(peak, 0, 'f', 0).arg(longest, 0, 'f', 0));
     closeWindow(window);
@@ -422,7 +391,7 @@ void benchPdf(const QString& folder, const QString& pictures)
         std::printf("  the PDF did not open\n");
         return;
     }
-    const double firstCpu = cpuMs() - loop.cpuStart;   // up to the page drawn
+    const double firstCpu = processCpuMs() - loop.cpuStart;   // up to the page drawn
     ZNTPDFLib::ZNTPDFView* view = pane->PDFDisplay();
     const double dpi = 72.0 * view->scaleFactor();
     const QString readGap = loop.stop();
@@ -447,14 +416,14 @@ void benchPdf(const QString& folder, const QString& pictures)
     while (view->pageIndex() < 101) {
         QElapsedTimer frame;
         frame.start();
-        const double cpu = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const double cpu = threadCpuMs();
         const double waited = runQueueWaitMs();
         QWheelEvent wheel(middle, view->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(view->viewport(), &wheel);
         view->viewport()->repaint();
         frames.append(msSince(frame));
-        frameCpu = std::max(frameCpu, cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu);
+        frameCpu = std::max(frameCpu, threadCpuMs() - cpu);
         if (frames.last() > longestFrame) {
             longestFrame = frames.last();
             frameWait = runQueueWaitMs() - waited;
