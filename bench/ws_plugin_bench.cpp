@@ -66,7 +66,7 @@ bool spin(const std::function<bool()>& done, int limitMs = 30000)
 }
 
 // idleMs: the pause before each run (a person's clicks are far apart: the
-// worker has its next engine ready); 0: back to back.
+// worker has checked its engine after the run before); 0: back to back.
 bool pluginRounds(int idleMs)
 {
     ZNTCoreNotificationLib::ZNTNotificationCenter centre;
@@ -168,6 +168,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
     qputenv("HOME", home.path().toUtf8());
     QApplication app(argc, argv);
+    std::printf("load average: %s", loadAverageLine().constData());   // the machine is shared
     if (!pluginRounds(0) || !pluginRounds(20))
         return 1;
     lookupRounds(home.path() + QStringLiteral("/.config/Folvane"));
