@@ -282,6 +282,8 @@ TEST_F(WebSearchPlugin, NothingARunLeavesReachesTheNext)
          "typeof [][Symbol.iterator]().leaked", "undefined"},
         {"the generators' prototype", "Object.getPrototypeOf(function* () {}).leaked = 1;",
          "typeof (function* () {}).leaked", "undefined"},
+        {"the print function marked", "print.leaked = 1; Object.getPrototypeOf(print).marked = 1;",
+         "[typeof print.leaked, typeof print.marked].join('-')", "undefined-undefined"},
         {"a context getter borrowed", "Object.getOwnPropertyDescriptor(this, 'query').get.leaked = 1;",
          "typeof Object.getOwnPropertyDescriptor(this, 'query').get.leaked", "undefined"},
         {"a getter on every object that never returns",
