@@ -66,7 +66,7 @@ bool spin(const std::function<bool()>& done, int limitMs = 30000)
 }
 
 // idleMs: the pause before each run (a person's clicks are far apart: the
-// worker has its next engine ready); 0: back to back.
+// worker has checked its engine after the run before); 0: back to back.
 bool pluginRounds(int idleMs)
 {
     ZNTCoreNotificationLib::ZNTNotificationCenter centre;
@@ -96,8 +96,9 @@ bool pluginRounds(int idleMs)
             runs.push_back(double(clock.nsecsElapsed()) / 1e6);
         }
         medians.push_back(medianOf(runs));
-        std::printf("plugin (%d ms apart) round %d: median %.3f ms, p90 %.3f ms, max %.3f ms per run\n", idleMs, round, medianOf(runs),
-                    percentileOf(runs, 0.9), *std::max_element(runs.begin(), runs.end()));
+        // The engine is kept from run to run: its memory must stay level.
+        std::printf("plugin (%d ms apart) round %d: median %.3f ms, p90 %.3f ms, max %.3f ms per run; resident %.1f MB\n", idleMs,
+                    round, medianOf(runs), percentileOf(runs, 0.9), *std::max_element(runs.begin(), runs.end()), residentMB());
     }
     std::printf("plugin (%d ms apart): medians %.3f to %.3f ms across rounds (goal: median under 5 ms) -> %s\n", idleMs,
                 *std::min_element(medians.begin(), medians.end()), *std::max_element(medians.begin(), medians.end()),
@@ -168,6 +169,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
     qputenv("HOME", home.path().toUtf8());
     QApplication app(argc, argv);
+    std::printf("load average: %s", loadAverageLine().constData());   // the machine is shared
     if (!pluginRounds(0) || !pluginRounds(20))
         return 1;
     lookupRounds(home.path() + QStringLiteral("/.config/Folvane"));

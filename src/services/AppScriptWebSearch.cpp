@@ -4,6 +4,7 @@
 #include "core/ZNTNotificationCenter.h"
 #include "platform/gui/OptionKey.h"
 #include "services/ScriptWebSearchBridge.h"
+#include "services/WebSearchScriptEngine.h"
 
 #include <QCoreApplication>
 #include <QJSEngine>
@@ -34,24 +35,20 @@ struct AppScriptWebSearch::RunState {
 
 namespace {
 
-// Defines a read-only, undeletable global.
-constexpr const char* kDefineConstant =
-    "(function (g, name, value) {"
-    " Object.defineProperty(g, name, {value: value, writable: false, enumerable: true, configurable: false}); })";
-
 qint64 lineOf(const QJSValue& error)
 {
     const QJSValue line = error.property(QStringLiteral("lineNumber"));
     return line.isNumber() ? qint64(line.toNumber()) : 0;
 }
 
-// The plugins' worker: runs jobs in order, each on a fresh engine made
-// while the worker waited (making and dropping an engine cost more than a
-// run), and a watchdog that interrupts a run past its limit. Both threads
-// end with the application.
+// The plugins' worker: runs jobs in order on one engine, kept while each
+// run leaves it as it was made and replaced (while the worker waits for the
+// next job) when a run changed it or was interrupted: making and dropping
+// an engine cost several times a run. A watchdog interrupts a run past its
+// limit. Both threads end with the application.
 class ScriptHost {
 public:
-    using Job = std::function<void(QJSEngine&)>;
+    using Job = std::function<void(WebSearchScriptEngine&)>;
 
     static ScriptHost& shared()
     {
@@ -97,10 +94,10 @@ private:
 
     void pp_work()
     {
-        std::unique_ptr<QJSEngine> spare;
+        std::unique_ptr<WebSearchScriptEngine> engine;
         for (;;) {
-            if (!spare)
-                spare = std::make_unique<QJSEngine>();
+            if (!engine)
+                engine = std::make_unique<WebSearchScriptEngine>();
             Job job;
             {
                 std::unique_lock lock(mMutex);
@@ -109,16 +106,17 @@ private:
                     break;
                 job = std::move(mJobs.front());
                 mJobs.pop_front();
-                mRunning = spare.get();
+                mRunning = &engine->engine();
                 mDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AppScriptWebSearch::kRunLimitMs);
             }
             mWake.notify_all();
-            job(*spare);
+            job(*engine);
             {
                 const std::lock_guard lock(mMutex);
                 mRunning = nullptr;
             }
-            spare.reset();                               // no run sees another's engine
+            if (!engine->reset())                        // the run has reported: no run sees what another left
+                engine.reset();
         }
     }
 
@@ -151,7 +149,7 @@ private:
 
 // Compiles and runs source on engine with the context values; reports
 // through state.
-void runScript(QJSEngine& engine, const std::shared_ptr<AppScriptWebSearch::RunState>& state, const QString& source,
+void runScript(WebSearchScriptEngine& host, const std::shared_ptr<AppScriptWebSearch::RunState>& state, const QString& source,
                const QString& query, const QString& language, const QString& separator)
 {
     int forwarded = 0;
@@ -168,19 +166,11 @@ void runScript(QJSEngine& engine, const std::shared_ptr<AppScriptWebSearch::RunS
         });
     QJSEngine::setObjectOwnership(&bridge, QJSEngine::CppOwnership);
 
-    QJSValue global = engine.globalObject();
+    QJSEngine& engine = host.engine();
     const QJSValue functions = engine.newQObject(&bridge);
-    QJSValue define = engine.evaluate(QString::fromLatin1(kDefineConstant));
-    define.call({global, QStringLiteral("query"), query});
-    define.call({global, QStringLiteral("language"), language});
-    define.call({global, QStringLiteral("queryComponentSeparator"), separator});
-    define.call({global, QStringLiteral("print"), functions.property(QStringLiteral("print"))});
-    define.call({global, QStringLiteral("input"), functions.property(QStringLiteral("input"))});
+    host.bind(query, language, separator, functions.property(QStringLiteral("print")), functions.property(QStringLiteral("input")));
 
-    // The source as a function body: compiling it runs none of it.
-    QJSValue compiled = global.property(QStringLiteral("Function")).callAsConstructor({source});
-    if (engine.hasError())
-        compiled = engine.catchError();
+    const QJSValue compiled = host.compile(source);
     if (compiled.isError()) {
         const qint64 line = lineOf(compiled);
         const qint64 code = qint64(compiled.errorType());
@@ -233,7 +223,7 @@ bool AppScriptWebSearch::Run(std::function<bool(AppScriptWebSearch&)> bind)
     mRunning = true;
     mRun = std::make_shared<RunState>();
     mRun->owner = this;
-    ScriptHost::shared().submit([state = mRun, bind = std::move(bind)](QJSEngine& engine) {
+    ScriptHost::shared().submit([state = mRun, bind = std::move(bind)](WebSearchScriptEngine& engine) {
         QString source, query, language, separator;
         {
             const std::lock_guard lock(state->mutex);
@@ -244,7 +234,7 @@ bool AppScriptWebSearch::Run(std::function<bool(AppScriptWebSearch&)> bind)
                 query = state->owner->mQuery;
                 language = state->owner->mLanguage;
                 separator = state->owner->mSeparator;
-                state->engine = &engine;
+                state->engine = &engine.engine();
             }
         }
         if (!source.isEmpty())

@@ -4,9 +4,9 @@
 // object; data a Pair: the printed text and whether the Option key, Alt,
 // is down when it is posted), which the application opens.
 //
-// The script runs on the plugins' worker thread, one run at a time, in a
-// script engine of its own that no other run uses (made ahead while the
-// worker is idle, dropped after the run has reported). It sees nothing but
+// The script runs on the plugins' worker thread, one run at a time, in the
+// worker's script engine, which each run finds as it was made: nothing a
+// run leaves reaches the next (WebSearchScriptEngine). It sees nothing but
 // the three context values (query, language, queryComponentSeparator:
 // read-only globals) and the functions print and input: no extensions, no
 // files, network, timers or modules. A run is interrupted after

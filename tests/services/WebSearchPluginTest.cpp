@@ -251,6 +251,75 @@ TEST_F(WebSearchPlugin, AScriptThatNeverEndsIsInterruptedWhileTheEventLoopTurns)
     EXPECT_EQ(mRecorder.addresses(), QStringList{QStringLiteral("https://a.test/before")});
     EXPECT_EQ(engine.runtimeErrors.size(), 1) << "the interruption";
     EXPECT_GT(ticksWhileRunning, 0) << "the timer fired while the script ran";
+
+    mRecorder.posted.clear();
+    RecordingEngine next(&mCentre);
+    runSource(next, QStringLiteral("print('https://a.test/after');"));
+    EXPECT_EQ(mRecorder.addresses(), QStringList{QStringLiteral("https://a.test/after")}) << "the next run is not interrupted";
+    EXPECT_TRUE(next.runtimeErrors.isEmpty());
+}
+
+TEST_F(WebSearchPlugin, NothingARunLeavesReachesTheNext)
+{
+    // first changes what a script can reach, and still prints; second then
+    // prints what it finds, which must be what a fresh engine shows.
+    struct Row { const char* why; QString first; QString second; QString seen; };
+    const Row rows[] = {
+        {"a global set without var", "leaked = 1;", "typeof leaked", "undefined"},
+        {"a global set through this", "this.leaked = 1;", "typeof leaked", "undefined"},
+        {"a global defined for good", "Object.defineProperty(this, 'leaked', {value: 1, configurable: false});",
+         "typeof leaked", "undefined"},
+        {"the global's prototype swapped", "Object.setPrototypeOf(this, {leaked: 1});", "typeof leaked", "undefined"},
+        {"a property on every object", "Object.prototype.leaked = 1;", "typeof ({}).leaked", "undefined"},
+        {"a built-in method replaced", "String.prototype.trim = function () { return 'hijacked'; };", "' a '.trim()", "a"},
+        {"a built-in deleted", "delete Math.max;", "typeof Math.max", "function"},
+        {"a built-in made read-only", "Object.defineProperty(Array.prototype, 'push', {writable: false});",
+         "Object.getOwnPropertyDescriptor(Array.prototype, 'push').writable", "true"},
+        {"a built-in frozen", "Object.freeze(Array.prototype);", "Object.isFrozen(Array.prototype)", "false"},
+        {"a function's name changed", "Object.defineProperty(encodeURIComponent, 'name', {value: 'leaked'});",
+         "encodeURIComponent.name", "encodeURIComponent"},
+        {"a built-in no global leads to", "Object.getPrototypeOf([][Symbol.iterator]()).leaked = 1;",
+         "typeof [][Symbol.iterator]().leaked", "undefined"},
+        {"the generators' prototype", "Object.getPrototypeOf(function* () {}).leaked = 1;",
+         "typeof (function* () {}).leaked", "undefined"},
+        {"the print function marked", "print.leaked = 1; Object.getPrototypeOf(print).marked = 1;",
+         "[typeof print.leaked, typeof print.marked].join('-')", "undefined-undefined"},
+        {"a context getter borrowed", "Object.getOwnPropertyDescriptor(this, 'query').get.leaked = 1;",
+         "typeof Object.getOwnPropertyDescriptor(this, 'query').get.leaked", "undefined"},
+        {"a getter on every object that never returns",
+         "Object.defineProperty(Object.prototype, 'get', {get: function () { while (true) {} }, configurable: true});",
+         "typeof Object.getOwnPropertyDescriptor(Math, 'PI').get", "undefined"},
+        {"the pattern method replaced by one that never returns", "RegExp.prototype.exec = function () { while (true) {} };",
+         "/a+/.exec('baa')[0]", "aa"},
+        {"the last pattern match", "/(sec\\w+)/.exec(query);", "[RegExp.$1, RegExp.lastMatch, RegExp.input].join('-')", "--"},
+        {"a run that changed nothing", "var local = 1;", "query", "next"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        mRecorder.posted.clear();
+        {
+            RecordingEngine engine(&mCentre);
+            runSource(engine, r.first + QStringLiteral(" print('https://a.test/ran');"), QStringLiteral("secret"));
+            ASSERT_EQ(mRecorder.addresses(), QStringList{QStringLiteral("https://a.test/ran")}) << "the first run ran";
+        }
+        mRecorder.posted.clear();
+        RecordingEngine engine(&mCentre);
+        runSource(engine, QStringLiteral("print('https://a.test/' + (%1));").arg(r.second), QStringLiteral("next"));
+        EXPECT_EQ(mRecorder.addresses(), QStringList{QStringLiteral("https://a.test/") + r.seen});
+        EXPECT_TRUE(engine.runtimeErrors.isEmpty()) << engine.runtimeErrors.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST_F(WebSearchPlugin, APluginChangedOnDiskIsReadAgain)
+{
+    // The same size, written within the same second: only the text differs.
+    addPlugin(QStringLiteral("edited.fvsrch"), "// Folvane WebSearch Plugin\nprint('https://a.test/one');\n");
+    EXPECT_EQ(runPlugin(QStringLiteral("edited"), {QStringLiteral("atlas")}, QString()),
+              QStringList{QStringLiteral("https://a.test/one")});
+    addPlugin(QStringLiteral("edited.fvsrch"), "// Folvane WebSearch Plugin\nprint('https://a.test/two');\n");
+    mRecorder.posted.clear();
+    EXPECT_EQ(runPlugin(QStringLiteral("edited"), {QStringLiteral("atlas")}, QString()),
+              QStringList{QStringLiteral("https://a.test/two")});
 }
 
 TEST_F(WebSearchPlugin, DestroyingARunStopsIt)
@@ -265,6 +334,10 @@ TEST_F(WebSearchPlugin, DestroyingARunStopsIt)
     }                                                  // interrupted and waited for
     QCoreApplication::processEvents();
     EXPECT_TRUE(mRecorder.posted.isEmpty());
+
+    RecordingEngine next(&mCentre);
+    runSource(next, QStringLiteral("print('https://a.test/after');"));
+    EXPECT_EQ(mRecorder.addresses(), QStringList{QStringLiteral("https://a.test/after")}) << "the next run is not interrupted";
 }
 
 TEST_F(WebSearchPlugin, TheShippedPluginsPrintAnHttpsAddress)
