@@ -39,11 +39,7 @@ AppBibTexDictionary::AppBibTexDictionary(const QList<ZNTBibTexEntityTypeInfoRef>
 
 void AppBibTexDictionary::setEntities(const QList<ZNTBibTexEntityTypeInfoRef>& types)
 {
-    const QList<ZNTBibTexEntityTypeInfoRef> given = types; // types may be our own list
-    mmEntities.clear();
-    for (const ZNTBibTexEntityTypeInfoRef& type : given)
-        if (type && type->isValid())
-            mmEntities.append(type);
+    mmEntities = ZNTBibTexLib::validMembers(types);
 }
 
 ZNTBibTexEntityTypeInfoRef AppBibTexDictionary::wildCardEntity() const

@@ -178,7 +178,7 @@ private:
         return value(text);
     }
 
-    // After a field, or at the start of the field list: Read at a ","
+    // After a value: Read at a ","
     // (passed), Malformed at anything but the closing delimiter (which is
     // left for the caller).
     Outcome separator()
@@ -193,10 +193,10 @@ private:
         return Read;
     }
 
-    Outcome special(QStringView type)
+    // "name = value" pairs, "," after each (the last one's optional), up to
+    // the closing delimiter, which is passed.
+    Outcome assignments(Dictionary& into)
     {
-        if (type.compare(QLatin1String("string"), Qt::CaseInsensitive) != 0)
-            return skipBlock();
         for (;;) {
             skipSpace();
             if (i >= n)
@@ -207,13 +207,19 @@ private:
             }
             QString name;
             QString text;
-            const Outcome read = assignment(name, text);
-            if (read != Read)
+            if (const Outcome read = assignment(name, text); read != Read)
                 return read;
-            mInto.mmAbbreviationsDict.setValue(name, text);
+            into.setValue(name, text);
             if (const Outcome next = separator(); next != Read)
                 return next;
         }
+    }
+
+    Outcome special(QStringView type)
+    {
+        if (type.compare(QLatin1String("string"), Qt::CaseInsensitive) != 0)
+            return skipBlock();
+        return assignments(mInto.mmAbbreviationsDict);
     }
 
     Outcome entry(QStringView type)
@@ -225,25 +231,13 @@ private:
         if (i >= n)
             return Unterminated;
         const QString key = s.mid(keyFrom, i - keyFrom).trimmed().toString();
+        if (s[i] == QLatin1Char(','))
+            ++i;
         Dictionary fields = Dictionary::create();
-        for (;;) {
-            if (const Outcome next = separator(); next != Read)
-                return next;
-            skipSpace();
-            if (i >= n)
-                return Unterminated;
-            if (s[i].unicode() == mClose) {
-                ++i;
-                mInto.p_parseEntity(type.toString(), key, fields);
-                return Read;
-            }
-            QString name;
-            QString text;
-            const Outcome read = assignment(name, text);
-            if (read != Read)
-                return read;
-            fields.setValue(name, text);
-        }
+        const Outcome read = assignments(fields);
+        if (read == Read)
+            mInto.p_parseEntity(type.toString(), key, fields);
+        return read;
     }
 
     ZNTBibTexContainer& mInto;
@@ -284,11 +278,7 @@ ZNTBibTexContainer::ZNTBibTexContainer(const FolderItem& file)
 
 void ZNTBibTexContainer::setElements(const QList<ZNTBibTexEntityRef>& entries)
 {
-    const QList<ZNTBibTexEntityRef> given = entries; // entries may be our own list
-    mmElements.clear();
-    for (const ZNTBibTexEntityRef& entry : given)
-        if (entry && entry->isValid())
-            mmElements.append(entry);
+    mmElements = validMembers(entries);
 }
 
 QString ZNTBibTexContainer::toString()

@@ -7,8 +7,10 @@
 
 #include "export/bibtex/ZNTBibTexEntityTypeInfo.h"
 
+#include <QList>
 #include <QString>
 #include <QStringView>
+#include <memory>
 
 namespace ZNTBibTexLib {
 
@@ -23,6 +25,18 @@ ZNTBibTexEntityTypeInfoRef defaultWildCardEntity();
 // Whether name ("string", "comment", "preamble" in any letter case) is a
 // block that is not an entry.
 bool isSpecialEntity(const QString& name);
+
+// The members of list that are there and valid, in order (a copy, so list
+// may be the caller's own).
+template <class T>
+QList<std::shared_ptr<T>> validMembers(const QList<std::shared_ptr<T>>& list)
+{
+    QList<std::shared_ptr<T>> kept;
+    for (const std::shared_ptr<T>& member : list)
+        if (member && member->isValid())
+            kept.append(member);
+    return kept;
+}
 
 // ---- What is written. A value goes between braces on the entry's one line:
 //  - a line break (CR LF counting as one) or a tab becomes a blank;
