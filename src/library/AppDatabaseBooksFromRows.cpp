@@ -118,8 +118,7 @@ AppBookRef AppDatabase::p_bookFromStorable(const ZNTDBStorableRef& row, BookDeta
             const Dictionary first = collections.first()->data();
             parts.inCollection = true;
             parts.collection = RecordValues::text(first.value(kTitle));
-            const QVariant number = first.value(kIndexInCollection); // none without a number
-            parts.indexInCollection = number.isNull() ? -1 : RecordValues::integer(number);
+            parts.indexInCollection = RecordValues::integer(first.value(kIndexInCollection));
         }
         parts.reviews = p_reviews(id, QString());
         parts.annotations = p_annotations(id, QStringLiteral("resource_annotations_link"));

@@ -142,10 +142,8 @@ QHash<qint64, QList<AppDatabase::Membership>> AppDatabase::pp_membershipsOf(cons
                                     "resource_collection_link WHERE resourceID"),
                      bookIDs, QStringLiteral(" ORDER BY resourceID,id"), [&](const SQLiteRecordSetRef& rows) {
                          for (; !rows->atEnd(); rows->moveNext()) {
-                             // A membership without a number stores none: -1, as everywhere.
-                             const QVariant number = rows->value(2);
                              const Membership membership{RecordValues::integer(rows->value(1)),
-                                                         number.isNull() ? -1 : RecordValues::integer(number)};
+                                                         RecordValues::integer(rows->value(2))};
                              links.append(Link{RecordValues::integer(rows->value(0)), membership});
                          }
                      });
