@@ -62,7 +62,6 @@ TEST_F(MetadataBibTex, EachBookGivesItsLine)
         const char* title;
         Fill fill;
         const char* line;
-        std::function<void(ExportTestLibrary&, qint64)> stored = {}; // after the book is stored
     };
     const Row rows[] = {
         {"the worked example", "Tides",
@@ -93,13 +92,6 @@ TEST_F(MetadataBibTex, EachBookGivesItsLine)
          },
          "@book{20110415093012.482913,author={},title={Saga},publisher={},year={1999},series={The Saga},volume={3},"
          "abstract={Two lines},annote={{a{\\textbraceright}b},{c}}}"},
-        {"a series without a number gives no volume", "Saga",
-         [](ZNTEBookLib::ZNTEBook& r) {
-             r.setType(QStringLiteral("comic"));
-             r.setOwnerCollection(QStringLiteral("Lone"));
-         },
-         "@book{20110415093012.482913,author={},title={Saga},publisher={},year={n/a},series={Lone}}",
-         [](ExportTestLibrary& l, qint64 id) { l.putInCollections(id, {{QStringLiteral("Lone"), -1}}); }},
         {"DOI and doi are one field; ISBN kept, ISSN and others not", "Ids",
          [](ZNTEBookLib::ZNTEBook& r) {
              r.setValueForKey(QStringLiteral("identifier"),
@@ -135,12 +127,16 @@ TEST_F(MetadataBibTex, EachBookGivesItsLine)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         const qint64 id = add(r.title, "20110415093012.482913", r.fill);
-        if (r.stored)
-            r.stored(library, id);
         EXPECT_EQ(exported({id}).toStdString(), r.line);
         AppBookMetadataBibExporter alone;
         EXPECT_EQ(alone.toString({library.db->bookByID(id)}).toStdString(), r.line) << "the book read alone";
     }
+    // A series without a number (a book that no library numbered yet, as
+    // one being imported) gives no volume.
+    AppBookRef loose = ExportTestLibrary::book(QStringLiteral("Loose"));
+    loose->book()->setOwnerCollection(QStringLiteral("Lone"));
+    AppBookMetadataBibExporter exporter;
+    EXPECT_EQ(exporter.toString({loose}).toStdString(), "@misc{,title={Loose},author={},publisher={},series={Lone}}");
 }
 
 TEST_F(MetadataBibTex, LinesTogetherAndNothingToExport)
