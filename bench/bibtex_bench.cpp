@@ -15,8 +15,9 @@
 //             the longest gap between the ticks of a 5 ms timer on the
 //             interface thread < 50 ms.
 // The machine may be shared: every run is printed, and the goals are judged
-// on the best run (times) and the worst (gap). bibtexparser needs Debian's
-// python3-bibtexparser (scripts/install-deps.sh --bench).
+// on the best run (times) and the worst (gap); bibtexparser reads once, as
+// its reading of 100,000 entries takes minutes. It needs Debian's
+// python3-bibtexparser (scripts/install-deps.sh installs it).
 #include "BenchSupport.h"
 #include "ExportCommand.h"
 #include "GeneratedLibrary.h"
@@ -163,13 +164,14 @@ int main(int argc, char** argv)
         if (container.error() != 0)
             std::fprintf(stderr, "bibtex_bench: %s\n", qPrintable(container.statusText()));
     }
-    std::printf("ours: %lld entries written (%.1f MB), %lld read back\n", qlonglong(books.size()),
-                text.toUtf8().size() / 1e6, qlonglong(entriesRead));
+    std::printf("ours: %lld entries written (%.1f MB), runs %s s; %lld read back, runs %s s\n",
+                qlonglong(books.size()), text.toUtf8().size() / 1e6, qPrintable(spread(writeSeconds, 3)),
+                qlonglong(entriesRead), qPrintable(spread(readSeconds, 3)));
 
-    // ---- bibtexparser on the same entries (its reading is slow: at most two runs).
-    const int peerReads = std::min(runs, 2);
+    // ---- bibtexparser on the same entries (its reading takes minutes: one run).
+    const int peerReads = 1;
     const auto python = pythonFigures(kPythonBibTex, {bib, QString::number(peerReads), QString::number(runs)},
-                                      1'800'000, debianPython());
+                                      3'600'000, debianPython());
     if (!python || python->size() != 1 + peerReads + runs) {
         std::fprintf(stderr, "bibtex_bench: bibtexparser gave no figures (python3-bibtexparser installed?)\n");
         return 1;
