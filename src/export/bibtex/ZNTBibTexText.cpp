@@ -64,7 +64,6 @@ void appendValue(QString& out, QStringView value, bool verbatim)
         ++trailing;
     const bool loneBackslashAtEnd = trailing % 2 == 1;
 
-    out.reserve(out.size() + n + 16 * strays.size() + 8);
     qsizetype nextStray = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const QChar qc = value[i];
