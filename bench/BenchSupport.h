@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -32,14 +33,6 @@ inline void useSourceResourcesOffscreen(const char* resources)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-// The machine's load average, as /proc/loadavg says it (a line, or empty):
-// printed with the figures, since the machine may be shared.
-inline QByteArray loadAverageLine()
-{
-    QFile load(QStringLiteral("/proc/loadavg"));
-    return load.open(QIODevice::ReadOnly) ? load.readLine() : QByteArray();
-}
-
 // Runs a peer tool to the end; false when it failed or is missing. A
 // negative outputCap keeps the runner's own.
 inline bool runPeerTool(const QString& tool, const QStringList& arguments, int timeoutMs, qint64 outputCap = -1)
@@ -56,11 +49,14 @@ inline bool runPeerTool(const QString& tool, const QStringList& arguments, int t
 // Runs a Python script that prints its figures on one line, separated by
 // blanks (its times, its rates); none when python3 failed (its error
 // output then goes to standard error).
+// interpreter: "python3" from the PATH, or debianPython() for a peer that
+// Debian's packages bring.
 inline std::optional<QList<double>> pythonFigures(const char* script, const QStringList& arguments,
-                                                  int timeoutMs = 600'000)
+                                                  int timeoutMs = 600'000,
+                                                  const QString& interpreter = QStringLiteral("python3"))
 {
     ToolRequest request;
-    request.tool = QStringLiteral("python3");
+    request.tool = interpreter;
     request.arguments = QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + arguments;
     request.timeoutMs = timeoutMs;
     const ToolResult peer = ToolRunner().run(request);
@@ -72,6 +68,14 @@ inline std::optional<QList<double>> pythonFigures(const char* script, const QStr
     for (const QString& word : QString::fromUtf8(peer.standardOutput).split(QLatin1Char(' '), Qt::SkipEmptyParts))
         figures.append(word.trimmed().toDouble());
     return figures;
+}
+
+// Debian's interpreter, whose modules are the python3-* packages (the one
+// on the PATH may be another).
+inline QString debianPython()
+{
+    return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                : QStringLiteral("python3");
 }
 
 // Writes bytes to name in folder, for a peer to read; the path, or empty

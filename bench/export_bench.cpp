@@ -17,6 +17,7 @@
 // on the best run (time) and the worst (gap, memory). The last argument
 // runs one part alone (for a profiler).
 #include "BenchSupport.h"
+#include "ExportCommand.h"
 #include "GeneratedLibrary.h"
 #include "LibraryGenerator.h"
 
@@ -44,19 +45,6 @@
 
 namespace {
 
-// The save dialog answered with one file.
-class SaveAs final : public DialogService {
-public:
-    void showAlert(const Alert& alert) override
-    {
-        std::fprintf(stderr, "alert: %s %s\n", qPrintable(alert.message), qPrintable(alert.explanation));
-        ++alerts;
-    }
-    QStringList chooseFiles(const FileRequest&) override { return {file}; }
-    QString file;
-    int alerts = 0;
-};
-
 const char* kPythonWriter = R"PY(
 import csv, io, sys, time
 rows = [line.split('\t') for line in open(sys.argv[1], encoding='utf-8').read().split('\n')]
@@ -71,39 +59,6 @@ for _ in range(int(sys.argv[2])):
 print(best, len(text))
 )PY";
 
-// Turns the event loop, sleeping between events as the application's loop
-// does, until object is gone; false after timeoutMs. (A loop that polls
-// would take a core from the export it waits for.)
-bool untilDestroyed(QObject* object, int timeoutMs)
-{
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    bool ended = false;
-    QObject::connect(object, &QObject::destroyed, &loop, [&] {
-        ended = true;
-        loop.quit();
-    });
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    limit.start(timeoutMs);
-    loop.exec();
-    return ended;
-}
-
-QList<double> sorted(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values;
-}
-
-QString spread(const QList<double>& values, int decimals)
-{
-    QStringList texts;
-    for (double v : values)
-        texts << QString::number(v, 'f', decimals);
-    return texts.join(QStringLiteral(", "));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -116,24 +71,16 @@ int main(int argc, char** argv)
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path() + QStringLiteral("/library");
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     const QString only = argc > 4 ? QString::fromLatin1(argv[4]) : QString();
-    QDir().mkpath(folder + QStringLiteral("/Books"));
-    QList<qint64> ids;
-    {
-        const AppDatabaseRef library = openGeneratedLibrary("export_bench", folder, total, LibraryGenerator(), 0);
-        if (!library)
-            return 1;
-        const auto rows = library->connection()->select(QStringLiteral("SELECT id FROM resource ORDER BY id"));
-        for (; rows && !rows->atEnd(); rows->moveNext())
-            ids << rows->value(0).toLongLong();
-    }
-    std::printf("%lld books, %d runs each\n", qlonglong(ids.size()), runs);
+    const QList<qint64> ids = generatedBookIDs("export_bench", folder, total);
+    if (ids.isEmpty())
+        return 1;
+    std::printf("%d runs each\n", runs);
 
     // ---- The command: ids to the committed file.
     auto dialogs = std::make_shared<SaveAs>();
     DialogService::install(dialogs);
     QWidget window;
-    window.resize(1000, 700);
-    window.show();
+    showSettled(window);
     struct Kind {
         const char* name;
         qint64 type;
@@ -142,9 +89,6 @@ int main(int argc, char** argv)
     const Kind kinds[] = {{"CSV", MetadataExporterLib::commaSeparated, 10},
                           {"TSV", MetadataExporterLib::tabSeparated, 10},
                           {"HTML", MetadataExporterLib::html, 45}};
-    QElapsedTimer settle;
-    settle.start();
-    runEventsUntil([&] { return settle.elapsed() > 200; }, 1000);
     resetPeakRss();
     const double startMB = peakRssMB();
     double worstPeakMB = startMB;
@@ -157,35 +101,16 @@ int main(int argc, char** argv)
         QList<double> seconds;
         qint64 bytes = 0;
         for (int run = 0; run < runs; ++run) {
-            dialogs->file = temporary.path() + QStringLiteral("/export.") + QString::fromLatin1(kind.name).toLower();
-            QFile::remove(dialogs->file);
-            LoopGapMeter gaps;
-            gaps.start();
-            const double busyBefore = threadCpuMs();
-            QElapsedTimer clock;
-            clock.start();
-            QPointer<MetadataExport> running = MetadataExport::begin(ids, kind.type, library, &window);
-            if (!running || !untilDestroyed(running, 600000)) {
-                std::fprintf(stderr, "export_bench: the %s export did not end\n", kind.name);
+            const QString file = temporary.path() + QStringLiteral("/export.") + QString::fromLatin1(kind.name).toLower();
+            const CommandRun done = runExportCommand(ids, kind.type, library, &window, *dialogs, file, kind.name, run + 1);
+            if (!done.ended)
                 return 1;
-            }
-            seconds << clock.nsecsElapsed() / 1e9;
-            const double busy = threadCpuMs() - busyBefore;
-            const qint64 gap = gaps.stop();
-            double load = 0;
-            getloadavg(&load, 1);
-            std::printf("  %s run %d: %.2f s, longest gap %lld ms, ending %.2f s into the run; interface thread busy "
-                        "%.0f ms in all (timer included); load average %.1f\n",
-                        kind.name, run + 1, seconds.last(), qlonglong(gap), gaps.longestEndedAt() / 1000.0, busy, load);
-            worstGap = std::max(worstGap, gap);
+            seconds << done.seconds;
+            worstGap = std::max(worstGap, done.longestGapMs);
             worstPeakMB = std::max(worstPeakMB, peakRssMB());
-            bytes = QFileInfo(dialogs->file).size();
-            if (bytes == 0 || dialogs->alerts > 0) {
-                std::fprintf(stderr, "export_bench: the %s export wrote nothing\n", kind.name);
-                return 1;
-            }
+            bytes = done.bytes;
         }
-        const QList<double> times = sorted(seconds);
+        const QList<double> times = sortedFigures(seconds);
         const bool met = times.first() < kind.goal;
         commandsMet = commandsMet && met;
         printGoal(qPrintable(QStringLiteral("command, %1, ids to committed file (< %2 s)").arg(QLatin1String(kind.name)).arg(kind.goal)),
@@ -225,9 +150,9 @@ int main(int argc, char** argv)
     const QList<double> csvSeconds = measure(csv);
     const QList<double> tsvSeconds = measure(tsv);
     std::printf("Python csv.writer, the same %lld rows into memory: best %.3f s\n", qlonglong(books.size()), pythonSeconds);
-    printGoal("in memory, CSV toString at least as fast as Python's csv.writer", sorted(csvSeconds).first() <= pythonSeconds,
+    printGoal("in memory, CSV toString at least as fast as Python's csv.writer", sortedFigures(csvSeconds).first() <= pythonSeconds,
               QStringLiteral("runs %1 s").arg(spread(csvSeconds, 3)));
-    printGoal("in memory, TSV toString at least as fast as Python's csv.writer", sorted(tsvSeconds).first() <= pythonSeconds,
+    printGoal("in memory, TSV toString at least as fast as Python's csv.writer", sortedFigures(tsvSeconds).first() <= pythonSeconds,
               QStringLiteral("runs %1 s").arg(spread(tsvSeconds, 3)));
     DialogService::install(nullptr);
     return 0;

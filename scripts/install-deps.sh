@@ -46,6 +46,8 @@ packages=(
     pandoc
     # the HTML parser the metadata export's page is checked with
     libxml2-utils
+    # the BibTeX reader the .bib export is checked with (and measured against)
+    python3-bibtexparser
     # the converters: LibreOffice without a window for text documents,
     # calibre's ebook-convert for EPUB to AZW3 and for the MOBI and Kindle
     # books the record tests read (made from pandoc's EPUB at test time)

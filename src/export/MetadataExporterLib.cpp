@@ -1,5 +1,6 @@
 #include "export/MetadataExporterLib.h"
 
+#include "export/AppBookMetadataBibExporter.h"
 #include "export/AppBookMetadataCommaSepExporter.h"
 #include "export/AppBookMetadataHTMLExporter.h"
 #include "export/AppBookMetadataTabSepExporter.h"
@@ -18,6 +19,8 @@ std::unique_ptr<AppBookMetadataExporter> exporterForFormat(qint64 type)
         return std::make_unique<AppBookMetadataCommaSepExporter>();
     case tabSeparated:
         return std::make_unique<AppBookMetadataTabSepExporter>();
+    case bibTeX:
+        return std::make_unique<AppBookMetadataBibExporter>();
     case html:
         return std::make_unique<AppBookMetadataHTMLExporter>();
     default:

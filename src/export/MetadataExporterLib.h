@@ -24,8 +24,7 @@ enum bookMetadataExportTypes : qint64 {
     html = 4,
 };
 
-// A new exporter of the type; none for a type without an exporter. BibTeX
-// has none yet.
+// A new exporter of the type; none for a type without an exporter.
 std::unique_ptr<AppBookMetadataExporter> exporterForFormat(qint64 type);
 
 // The extension of the type's files, with its dot: ".csv", ".tsv", ".bib",

@@ -104,7 +104,7 @@ TEST_F(MetadataExportJob, FailuresSayWhyAndWriteNothing)
     const Row rows[] = {
         {"a book that is gone", request(ids + QList<qint64>{999999}, commaSeparated, QStringLiteral("a.csv")),
          "The book with the id 999999 could not be read."},
-        {"no exporter", request(ids, bibTeX, QStringLiteral("a.bib")), "There is no exporter"},
+        {"no exporter", request(ids, 9, QStringLiteral("a.txt")), "There is no exporter"},
         {"no library", noLibrary, "The library could not be opened."},
         {"a folder that is not there", request(ids, html, QStringLiteral("no/such/a.html")), ""},
     };

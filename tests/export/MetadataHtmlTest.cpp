@@ -202,7 +202,7 @@ TEST(MetadataExporters, TheFactoryMakesTheExporterOfEachTypeAndNoneForOthers)
                         {-1, nullptr},
                         {1, "AppBookMetadataCommaSepExporter"},
                         {2, "AppBookMetadataTabSepExporter"},
-                        {3, nullptr},                // BibTeX: its exporter is still to come
+                        {3, "AppBookMetadataBibExporter"},
                         {4, "AppBookMetadataHTMLExporter"}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.type);

@@ -531,8 +531,7 @@ protected:
     // The metadata export of the books of ids, in that order, as type
     // (MetadataExport: the save dialog, then a job with a connection of its
     // own under a progress view with Stop). One at a time: a request while
-    // one runs is ignored. A type whose exporter is still to come (BibTeX)
-    // says it is not available yet.
+    // one runs is ignored.
     virtual void p_booksMetadataExportAs(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library);
     // The selected books to the cloud store of location (2 Dropbox, 3 Google
     // Drive): the session comes from the installed CloudStorage (signed in

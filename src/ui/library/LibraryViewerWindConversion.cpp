@@ -484,10 +484,6 @@ void LibraryViewerWind::p_booksMetadataExportAs(const QList<qint64>& ids, qint64
 {
     if (mMetadataExport || ids.isEmpty() || !library || mClosed)
         return;
-    if (type == MetadataExporterLib::bibTeX && !MetadataExporterLib::exporterForFormat(type)) {
-        pp_notAvailableYet("Exporting metadata as BibTeX is not available yet.");
-        return;
-    }
     MetadataExport* running = MetadataExport::begin(ids, type, library, this);
     if (!running)
         return;

@@ -658,14 +658,6 @@ TEST_F(LibraryWindowJobsTest, MetadataExportsTakeTheSelectedBooksInSelectionOrde
     ASSERT_TRUE(copy(window, "md_export_tab"));
     ASSERT_TRUE(spinUntil([&] { return !window->metadataExports.isEmpty(); }));
     EXPECT_EQ(window->metadataExports, QStringList({"Beta:2"}));
-
-    // Until its exporter comes, BibTeX says so; nothing is asked.
-    window->metadataPassOn = true;
-    select(window, {"Beta"});
-    ASSERT_TRUE(copy(window, "md_export_bibtex"));
-    ASSERT_TRUE(spinUntil([&] { return !dialogs->alerts.isEmpty(); }));
-    EXPECT_EQ(dialogs->alerts, QStringList({"Exporting metadata as BibTeX is not available yet."}));
-    EXPECT_TRUE(dialogs->suggested.isEmpty());
 }
 
 TEST_F(LibraryWindowJobsTest, MetadataExportWritesTheChosenFileOfEachTypeUnderAProgressView)
@@ -684,6 +676,7 @@ TEST_F(LibraryWindowJobsTest, MetadataExportWritesTheChosenFileOfEachTypeUnderAP
     const Row rows[] = {
         {"md_export_comma", "out.csv", "Jobs_export_%1_.csv", "Title,uid,Author(s),"},
         {"md_export_tab", "out.tsv", "Jobs_export_%1_.tsv", "Title\tuid\tAuthor(s)\t"},
+        {"md_export_bibtex", "out.bib", "Jobs_export_%1_.bib", "@"},
         {"md_export_html", "out.html", "Jobs_export_%1_.html", "<!DOCTYPE html><html><head>"},
     };
     for (const Row& r : rows) {
