@@ -33,31 +33,25 @@ WebServiceBuyItems::WebServiceBuyItems(QWidget* parent)
     mHeader->setObjectName(QStringLiteral("TopHeaderView1"));
     mHeader->setGeometry(0, 0, 1536, 46);
     locks->setLocks(mHeader, L::left | L::top | L::right);
-    ZNTControlLocks* headerLocks = ZNTControlLocks::of(mHeader);
 
-    mButtonForward = new ZNTButtonIconView(mHeader);
-    mButtonForward->setObjectName(QStringLiteral("ZNTButtonForward"));
-    mButtonForward->setGeometry(1443, 7, 32, 32);
-    mButtonForward->setStyle(0);
-    mButtonForward->setIcons(buyPicture("gonext"));
+    // The history buttons in the header, the close button on the view itself.
+    const auto iconButton = [](QWidget* parent, const char* name, QRect frame, const QImage& normal,
+                               const QImage& pressed) {
+        auto* button = new ZNTButtonIconView(parent);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(frame);
+        button->setStyle(0);
+        button->setIcons(normal, pressed);
+        ZNTControlLocks::of(parent)->setLocks(button, L::top | L::right);
+        return button;
+    };
+    mButtonForward = iconButton(mHeader, "ZNTButtonForward", QRect(1443, 7, 32, 32), buyPicture("gonext"), QImage());
     mButtonForward->actionHandler = [this](QAction*) { mBrowser->nextPage(); };
-    headerLocks->setLocks(mButtonForward, L::top | L::right);
-
-    mButtonPrevious = new ZNTButtonIconView(mHeader);
-    mButtonPrevious->setObjectName(QStringLiteral("ZNTButtonPrevious"));
-    mButtonPrevious->setGeometry(1402, 7, 32, 32);
-    mButtonPrevious->setStyle(0);
-    mButtonPrevious->setIcons(buyPicture("goprevious"));
+    mButtonPrevious = iconButton(mHeader, "ZNTButtonPrevious", QRect(1402, 7, 32, 32), buyPicture("goprevious"), QImage());
     mButtonPrevious->actionHandler = [this](QAction*) { mBrowser->previousPage(); };
-    headerLocks->setLocks(mButtonPrevious, L::top | L::right);
-
-    mButtonClose = new ZNTButtonIconView(this);
-    mButtonClose->setObjectName(QStringLiteral("ZNTButtonClose"));
-    mButtonClose->setGeometry(1502, 6, 25, 33);
-    mButtonClose->setStyle(0);
-    mButtonClose->setIcons(buyPicture("form_cancel-N"), buyPicture("form_cancel-P"));
+    mButtonClose = iconButton(this, "ZNTButtonClose", QRect(1502, 6, 25, 33), buyPicture("form_cancel-N"),
+                              buyPicture("form_cancel-P"));
     mButtonClose->actionHandler = [this](QAction*) { pp_dismiss(); };
-    locks->setLocks(mButtonClose, L::top | L::right);
 
     mListResults = new WebResultsList(kRowHeight, this);
     mListResults->setObjectName(QStringLiteral("ListResults"));

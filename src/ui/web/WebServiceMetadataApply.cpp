@@ -150,9 +150,8 @@ void WebServiceMetadataView::pp_updateBookData(const ZNTEBookLib::ZNTEBookRef& f
     if (!found->audience().isEmpty())
         target->setAudience(found->audience());
 
-    if (!pp_inModalWindow())
-        p_close();                                   // gone before the listeners run
-    pp_post(QStringLiteral("changedBooks"), mmActiveTarget, QVariant());
+    // A modal panel stays open for another choice.
+    pp_announceTargetChanged(QStringLiteral("changedBooks"), false);
 }
 
 void WebServiceMetadataView::pp_updateBookDataWithSelection()
@@ -206,6 +205,15 @@ void WebServiceMetadataView::pp_updateTargetImage(const std::shared_ptr<AppBookC
     p_close();
 }
 
+void WebServiceMetadataView::pp_announceTargetChanged(const QString& name, bool thenClose)
+{
+    if (!pp_inModalWindow())
+        p_close();                                   // an embedded panel is gone before the listeners run
+    pp_post(name, mmActiveTarget, QVariant());
+    if (thenClose)
+        p_close();                                   // a modal one closes after them
+}
+
 // ---- Contributors and collections
 
 void WebServiceMetadataView::pp_updateContributorData(const QVariant& item)
@@ -232,11 +240,7 @@ void WebServiceMetadataView::pp_updateContributorData(const QVariant& item)
             targetRecord->setSort(sort);
     }
     target->setLocation(location);
-
-    if (!pp_inModalWindow())
-        p_close();
-    pp_post(QStringLiteral("contributorChanged"), mmActiveTarget, QVariant());
-    p_close();
+    pp_announceTargetChanged(QStringLiteral("contributorChanged"));
 }
 
 void WebServiceMetadataView::pp_updateCollectionData(const QVariant& item)
@@ -274,11 +278,7 @@ void WebServiceMetadataView::pp_updateCollectionData(const QVariant& item)
         targetRecord->setRating(rating);
     target->setNotes(notes);
     target->setLocation(location);
-
-    if (!pp_inModalWindow())
-        p_close();
-    pp_post(QStringLiteral("collectionChanged"), mmActiveTarget, QVariant());
-    p_close();
+    pp_announceTargetChanged(QStringLiteral("collectionChanged"));
 }
 
 void WebServiceMetadataView::pp_updateContributorDataWithSelection()

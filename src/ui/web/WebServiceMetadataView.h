@@ -117,6 +117,9 @@ private:
     void ButtonOptions_Action(qint64 segment);
     bool pp_inModalWindow() const;
     void pp_post(const QString& name, const QVariant& left, const QVariant& right);
+    // Posts name with (target, none): an embedded panel closes first, a
+    // modal one after the listeners when thenClose.
+    void pp_announceTargetChanged(const QString& name, bool thenClose = true);
 
     // Applying (WebServiceMetadataApply.cpp).
     void ListResults_DoubleClick();
