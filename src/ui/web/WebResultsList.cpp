@@ -60,6 +60,24 @@ QImage WebResultsList::sourceIcon(const QString& sourceKey, const QSize& size)
     return icon;
 }
 
+void WebResultsList::drawLine(QPainter& painter, const QRect& box, const QString& text)
+{
+    if (text.isEmpty() || box.width() <= 0)
+        return;
+    const QFont& font = painter.font();
+    const QString key = font.key() + QLatin1Char('@') + QString::number(box.width()) + QLatin1Char('@') + text;
+    QStaticText* laid = mLines.object(key);
+    if (!laid) {
+        laid = new QStaticText(QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
+        laid->setTextFormat(Qt::PlainText);
+        laid->setPerformanceHint(QStaticText::AggressiveCaching);
+        laid->prepare(QTransform(), font);
+        mLines.insert(key, laid);
+    }
+    const qreal top = box.top() + (box.height() - QFontMetricsF(font).height()) / 2;
+    painter.drawStaticText(QPointF(box.left(), top), *laid);
+}
+
 bool WebResultsList::onCellBackgroundPaint(ZNTGUIUtilities::GraphicsContext& g, qint64 row, qint64 column)
 {
     const bool selected = isSelected(row);

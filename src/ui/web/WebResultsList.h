@@ -9,15 +9,18 @@
 //
 // Row texts are made at every paint from the item's present values (an
 // applied merge shows at once). The service icons are decoded once per
-// source key and size, not at every paint: a scrolled list of hundreds of
-// rows repaints many rows per frame.
+// source key and size, and a line of text is laid out once per text, font
+// and width, not at every paint: a scrolled list of hundreds of rows
+// repaints many rows per frame.
 // Event-loop thread only; Qt owns it through its parent.
 
 #include "platform/gui/ZNTCoreList.h"
 
+#include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QStaticText>
 #include <functional>
 
 class WebResultsList : public ZNTCoreList {
@@ -34,6 +37,9 @@ public:
     // The service's icon (AppBook::iconForMetadataSource) scaled to size,
     // proportions not kept; none for a key without one.
     QImage sourceIcon(const QString& sourceKey, const QSize& size);
+    // Draws text on one line in box (vertically centred), cut with an
+    // ellipsis to its width; laid out once per text, font and width.
+    void drawLine(QPainter& painter, const QRect& box, const QString& text);
 
     // Paints row (its item: itemAt(row)) into painter, whose origin is the
     // cell's top-left corner; selected tells the text colour to use.
@@ -46,6 +52,7 @@ protected:
 
 private:
     QHash<QString, QImage> mIcons;                   // "<key>@<w>x<h>" -> scaled icon (none cached too)
+    QCache<QString, QStaticText> mLines{4000};      // laid-out lines, by text, font and width
 };
 
 namespace WebResultRows {

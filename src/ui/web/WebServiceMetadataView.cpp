@@ -303,9 +303,7 @@ void WebServiceMetadataView::pp_paintRow(QPainter& painter, const QSize& cell, q
     if (text.isEmpty())
         return;
     painter.setPen(mListResults->palette().color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text));
-    const QRect box(textLeft, 0, qMax(0, cell.width() - textLeft - 2), cell.height());
-    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     painter.fontMetrics().elidedText(text, Qt::ElideRight, box.width()));
+    mListResults->drawLine(painter, QRect(textLeft, 0, cell.width() - textLeft - 2, cell.height()), text);
 }
 
 // ---- Options
