@@ -2,6 +2,7 @@
 // prices, their pages served from 127.0.0.1, the history buttons, links
 // that may not load, and dismissal.
 #include "WebResultsTestSupport.h"
+#include "support/ScreenshotSupport.h"
 
 #include "http/FolderServer.h"
 #include "support/TestSupport.h"
@@ -139,7 +140,7 @@ TEST_F(WebServiceBuyItemsTest, OffersAndTheirPagesWithTheHistoryButtons)
     view->ListResults()->setSelected(2, true);
     QTest::qWait(200);
     EXPECT_TRUE(browser->url().toString().endsWith(QStringLiteral("a.html")));
-    view->grab().toImage().save(QStringLiteral("/tmp/r1-grabs/store-buying-view.png"));
+    saveScreenshot(view, QStringLiteral("store-buying-view"));
 }
 
 TEST_F(WebServiceBuyItemsTest, LinksToOtherSchemesLeaveThePageAsItWas)
@@ -182,7 +183,7 @@ TEST_F(WebServiceBuyItemsTest, OfferRowsShowTitleTypeAndPriceInBlue)
     view->ListResults()->clearSelection();
     QCoreApplication::processEvents();
     const QImage list = view->ListResults()->viewport()->grab().toImage();
-    list.save(QStringLiteral("/tmp/r1-grabs/store-offer-rows.png"));
+    saveScreenshot(list, QStringLiteral("store-offer-rows"));
     const auto countNear = [&list](QRect area, QRgb colour) {
         int count = 0;
         for (int y = area.top(); y <= area.bottom(); ++y)

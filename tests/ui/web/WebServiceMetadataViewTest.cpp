@@ -2,6 +2,7 @@
 // the found records, covers and service records it lists, and how its rows
 // are drawn.
 #include "WebResultsTestSupport.h"
+#include "support/ScreenshotSupport.h"
 
 #include "model/book/AppBook.h"
 #include "model/book/AppBookCollection.h"
@@ -28,14 +29,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString kGrabs = QStringLiteral("/tmp/r1-grabs");
-
-void saveGrab(const QImage& picture, const QString& name)
-{
-    QDir().mkpath(kGrabs);
-    picture.save(kGrabs + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 // A panel as the search shows it: embedded over a window, or filling a modal window.
 struct Setting {
@@ -127,7 +120,7 @@ TEST_F(WebServiceMetadataViewTest, EmbeddedAndModalFrames)
         // where nothing else is drawn; without it the modal window's own
         // background shows there.
         const QImage own = panel.grab().toImage();
-        saveGrab(setting.host->grab().toImage(), QStringLiteral("metadata-panel-") + QLatin1String(r.name));
+        saveScreenshot(setting.host->grab().toImage(), QStringLiteral("metadata-panel-") + QLatin1String(r.name));
         if (r.backdrop)
             EXPECT_TRUE(nearColour(own.pixel(4, 4), panel.backdrop().pixel(4, 4), 2)) << r.name;
         else
@@ -257,7 +250,7 @@ TEST_F(WebServiceMetadataViewTest, CoversGoOnTheShelfAlone)
 
     // Both covers are on the shelf, red left of blue.
     const QImage shelf = panel.ListCovers()->grab().toImage();
-    saveGrab(setting.host->grab().toImage(), QStringLiteral("metadata-panel-covers"));
+    saveScreenshot(setting.host->grab().toImage(), QStringLiteral("metadata-panel-covers"));
     const QRect a = panel.ListCovers()->cellRect(0, 0);
     const QRect b = panel.ListCovers()->cellRect(0, 1);
     EXPECT_TRUE(nearColour(shelf.pixel(a.center()), qRgb(255, 0, 0), 40));
@@ -341,7 +334,7 @@ TEST_F(WebServiceMetadataViewTest, RowsDrawTheIconAt32AndTheTextAt37)
     panel.ListResults()->clearSelection();                       // the rows in their own colours
     QCoreApplication::processEvents();
     const QImage list = panel.ListResults()->viewport()->grab().toImage();
-    saveGrab(panel.grab().toImage(), QStringLiteral("metadata-panel-rows"));
+    saveScreenshot(panel.grab().toImage(), QStringLiteral("metadata-panel-rows"));
     const QImage icon = AppBook::iconForMetadataSource(QStringLiteral("GOOGLE_BOOKS"))
                             .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                             .convertToFormat(QImage::Format_ARGB32);
