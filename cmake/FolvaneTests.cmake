@@ -80,6 +80,9 @@ function(fv_define_tests testroot)
         # Programs that may show book pages register the web engine's scheme first.
         if(fv_ui_reader IN_LIST closure)
             target_compile_definitions(${name} PRIVATE FV_TEST_BOOK_PAGES=1)
+        elseif(fv_ui_web IN_LIST closure)
+            # Store pages: the engine's switches before the application object.
+            target_compile_definitions(${name} PRIVATE FV_TEST_WEB_PAGES=1)
         endif()
         target_compile_definitions(${name} PRIVATE
             FV_TEST_DATA_DIR="${testroot}/${folder}/data"

@@ -89,6 +89,15 @@ public:
     // "dottedrect" by role.
     static QString reportForContributor(const AppBookContributorRef& contributor, AppDatabase* library,
                                         ReportForms form);
+    // The report of a bare metadata record (read from a file, or found by a
+    // web service): the title paragraph (no link), "Show Url for Info" for
+    // an http or https location, the identifiers, one paragraph of authors,
+    // publisher, year (none without a date), language, genre and pages
+    // (these two only when known) and series, the synopsis (when two
+    // characters or more) and the whole stars of the rating. Every found
+    // text goes in escaped: a service's answer never becomes markup. Reads
+    // nothing but the record; none gives the empty text.
+    static QString reportForEBook(const ZNTEBookLib::ZNTEBookRef& record);
 
     // What the import candidates report reads of one staged book: its format
     // records (translated copies left out) and its number of pages.

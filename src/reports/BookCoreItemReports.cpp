@@ -7,6 +7,8 @@
 #include "model/book/AppModelEnvironment.h"
 #include "reports/BookCoreHTMLBlocks.h"
 
+#include <QUrl>
+
 namespace {
 
 QString itemReportText(const char* key)
@@ -184,5 +186,48 @@ QString BookCoreHTMLReports::reportForContributor(const AppBookContributorRef& c
                                                       : htmlTextEscaped(record->name()))
                   + QStringLiteral("</h4>");
     appendItemReportTail(pieces, contributor->location(), {}, form, description);
+    return pieces.join(QLatin1Char(' '));
+}
+
+QString BookCoreHTMLReports::reportForEBook(const ZNTEBookLib::ZNTEBookRef& record)
+{
+    if (!record)
+        return QString();
+    const auto block = [](const QStringList& lines) { return lines.join(QLatin1Char(' ')); };
+    QStringList pieces{BookCoreHTMLBlocks::htmlLinkFromBook(0, record->title())};
+    // A file path is no page to visit, and no other scheme is offered.
+    const QString location = record->location();
+    const QString scheme = QUrl(location).scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        const QString link = BookCoreHTMLBlocks::htmlLinkFromUrlPath(location, itemReportText("Show Url for Info"));
+        if (!link.isEmpty())
+            pieces << QStringLiteral("<p>") << link << QStringLiteral("</p>");
+    }
+    pieces << block(BookCoreHTMLBlocks::bookIdentifiersHTMLBlock(record));
+
+    QStringList authors;
+    for (const QString& name : record->authors())
+        authors << htmlTextEscaped(name);
+    const AppLocalizedLists& lists = AppModelEnvironment::shared()->localizedLists();
+    pieces << QStringLiteral("<p>") << BookCoreHTMLBlocks::htmlLabel(QStringLiteral("Author(s)"))
+           << authors.join(QStringLiteral(", ")) << QStringLiteral("<br/>")
+           << BookCoreHTMLBlocks::htmlLabel(QStringLiteral("Publisher")) << htmlTextEscaped(record->publisher())
+           << QStringLiteral("<br/>") << BookCoreHTMLBlocks::htmlLabel(QStringLiteral("Published"))
+           << BookCoreHTMLBlocks::publicationYear(record) << QStringLiteral("<br/>")
+           << BookCoreHTMLBlocks::htmlLabel(QStringLiteral("Language"))
+           << htmlTextEscaped(lists.longLanguageName(record->language())) << QStringLiteral("<br/>");
+    if (!record->category().isEmpty())
+        pieces << BookCoreHTMLBlocks::htmlLabel(QStringLiteral("Genre")) << htmlTextEscaped(record->category())
+               << QStringLiteral("<br/>");
+    if (record->numberOfPages() > 0)
+        pieces << BookCoreHTMLBlocks::htmlLabel(QStringLiteral("Pages")) << QString::number(record->numberOfPages())
+               << QStringLiteral("<br/>");
+    pieces << block(BookCoreHTMLBlocks::bookCollectionHTMLBlock(record)) << QStringLiteral("</p>");
+    // Plain text is escaped on its way to HTML.
+    const QString synopsis = ZNTTextData::textToHTML(record->synopsis());
+    if (synopsis.size() > 1)
+        pieces << QStringLiteral("<p>") << QStringLiteral("<strong>") + htmlTextEscaped(itemReportText("Synopsis")) + QStringLiteral("</strong>")
+               << QStringLiteral("</p>") << synopsis;
+    pieces << BookCoreHTMLBlocks::ratingHTMLBlock(qint64(record->rating()), 0.0);
     return pieces.join(QLatin1Char(' '));
 }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #ifdef FV_TEST_BOOK_PAGES
 #include "ui/reader/BookWebEngine.h"
+#elif defined(FV_TEST_WEB_PAGES)
+#include "ui/shared/WebEngineProcess.h"
 #endif
 #ifdef FV_TEST_GUI
 #include <QApplication>
@@ -44,6 +46,8 @@ int main(int argc, char** argv)
     // The web engine of book pages: its scheme and switches before the
     // application object.
     BookWebEngine::prepareProcess();
+#elif defined(FV_TEST_WEB_PAGES)
+    WebEngineProcess::prepare();
 #endif
     TestApplication app(argc, argv);
     installTestServices();

@@ -1,6 +1,7 @@
 #include "ui/reader/BookWebEngine.h"
 
 #include "core/FileUtilities.h"
+#include "ui/shared/WebEngineProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +22,6 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
-#include <unistd.h>
 #include <utility>
 
 namespace BookWebEngine {
@@ -75,15 +75,6 @@ private:
     const QString mToken;
 };
 
-// Whether flags (blank-separated switches) hold name, alone or with a value.
-bool hasEngineSwitch(const QByteArray& flags, const QByteArray& name)
-{
-    for (const QByteArray& word : flags.simplified().split(' '))
-        if (word == name || word.startsWith(QByteArray(name + '=')))
-            return true;
-    return false;
-}
-
 enum class EngineStart { NotAsked, Asked, Warming, Done };
 EngineStart gEngineStart = EngineStart::NotAsked;
 
@@ -128,27 +119,13 @@ void registerScheme()
 
 QByteArray engineFlags(const QByteArray& given, bool root, bool offscreen)
 {
-    QByteArray flags = given.simplified();
-    const auto add = [&flags](const QByteArray& name, const QByteArray& value) {
-        if (!hasEngineSwitch(flags, name))
-            flags += (flags.isEmpty() ? "" : " ") + name + value;
-    };
-    if (root)
-        add("--no-sandbox", QByteArray());
-    if (offscreen)
-        add("--disable-gpu", QByteArray());
-    add("--js-flags", "=--expose-gc");
-    return flags;
+    return WebEngineProcess::engineFlags(given, root, offscreen);
 }
 
 void prepareProcess()
 {
     registerScheme();
-    const QByteArray given = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    const bool offscreen = qgetenv("QT_QPA_PLATFORM").startsWith("offscreen");
-    const QByteArray flags = engineFlags(given, ::geteuid() == 0, offscreen);
-    if (flags != given)
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    WebEngineProcess::prepare();
 }
 
 void startSoon(int afterMs)

@@ -40,11 +40,8 @@ inline constexpr QLatin1String kScheme{"fvbook"};
 // Declares the scheme to the engine; once, before the application object.
 void registerScheme();
 
-// The engine's switches for this process, given those the environment
-// holds (QTWEBENGINE_CHROMIUM_FLAGS): as root the sandbox is off (the
-// engine refuses to start otherwise); offscreen there is no GPU; the
-// pages' garbage collector is reachable from the application's own script
-// world (collectGarbage). A switch already given is kept as given.
+// The engine's switches for this process (WebEngineProcess::engineFlags;
+// collectGarbage needs the collector it makes reachable).
 QByteArray engineFlags(const QByteArray& given, bool root, bool offscreen);
 // Before the application object: registerScheme() and engineFlags() into
 // the environment.

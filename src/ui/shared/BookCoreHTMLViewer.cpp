@@ -128,7 +128,8 @@ void BookCoreHTMLViewer::displayReport(const ZNTEBookLib::ZNTEBookRef& record)
         defaultStatus();
         return;
     }
-    p_htmlDisplayReport(record->title(), titleOnlyBody(record->title()));
+    // Built here: the report reads the record alone, no library and no file.
+    p_htmlDisplayReport(record->title(), BookCoreHTMLReports::reportForEBook(record));
 }
 
 void BookCoreHTMLViewer::displayReport(const AppBookCollectionRef& collection, bool brief, bool showImage)

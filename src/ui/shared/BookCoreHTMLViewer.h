@@ -5,12 +5,12 @@
 // whole page and replaces the one shown before; relativeTo is the file that
 // relative references in a page resolve against (the report style sheet).
 //
-// Pages are built in the report frame (BookCoreHTMLReports). For now the
-// page of a book file's metadata record shows its title only (escaped). A
-// none item and an empty list of candidates show the default report: no
+// Pages are built in the report frame (BookCoreHTMLReports). A none item and an empty list of candidates show the default report: no
 // title, an empty section.
 //
-// Nothing is built here on the interface thread: the reports read the
+// The report of a bare metadata record reads nothing but the record and is
+// built at once. Nothing else is built here on the interface thread: the
+// reports read the
 // library (contributors, collections, covers, counts) and files, so each is
 // built on a worker. A book, collection or contributor page shows its title
 // at once; its report is built from a copy of the item (and, for a book,

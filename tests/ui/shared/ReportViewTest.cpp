@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <gtest/gtest.h>
 
 namespace {
@@ -103,12 +104,14 @@ TEST(ReportView, PointsTheViewerAtTheStyleSheetWhenThereIsOne)
     EXPECT_EQ(view.ReportViewer()->documentTitle(), QStringLiteral("Emma")) << "the whole page is replaced";
 }
 
-TEST(BookCoreHTMLViewer, PagesShowTheTitleOnlyAndTheDefaultReportNothing)
+TEST(BookCoreHTMLViewer, PagesShowTheirTitleAsWrittenAndTheDefaultReportNothing)
 {
     BookCoreHTMLViewer viewer;
     viewer.displayReport(record(QStringLiteral("War & <Peace>")));
     EXPECT_EQ(viewer.documentTitle(), QStringLiteral("War & <Peace>"));
-    EXPECT_EQ(viewer.toPlainText().trimmed(), QStringLiteral("War & <Peace>")) << "escaped, shown as written";
+    const QString shown = viewer.toPlainText().trimmed();
+    EXPECT_EQ(shown.section(QLatin1Char('\n'), 0, 0).trimmed(), QStringLiteral("War & <Peace>")) << "escaped, shown as written";
+    EXPECT_TRUE(shown.contains(QStringLiteral("Author(s)"))) << "the record's report follows its title";
 
     struct Row { const char* why; std::function<void()> show; };
     const Row none[] = {
@@ -181,10 +184,12 @@ TEST(ReportView, EditMenuCopiesAndSelectsInTheFocusedViewer)
 
     view->ReportViewer()->setFocus();
     EXPECT_TRUE(MenuCommands::choose(*MainMenuBar::shared().find(QStringLiteral("EditSelectAll"))));
-    EXPECT_EQ(view->ReportViewer()->textCursor().selectedText(), QStringLiteral("Dune"));
+    const QString whole = view->ReportViewer()->toPlainText();
+    EXPECT_EQ(view->ReportViewer()->textCursor().selection().toPlainText(), whole);
+    EXPECT_TRUE(whole.startsWith(QStringLiteral("Dune")));
     QApplication::clipboard()->clear();
     EXPECT_TRUE(MenuCommands::choose(*MainMenuBar::shared().find(QStringLiteral("EditCopy"))));
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Dune"));
+    EXPECT_EQ(QApplication::clipboard()->text(), whole);
     EXPECT_EQ(windowCopies, 0) << "the focused viewer serves first";
     saveScreenshot(&window, QStringLiteral("u1b-reportview"));
 

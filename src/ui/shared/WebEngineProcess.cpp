@@ -1,0 +1,46 @@
+#include "ui/shared/WebEngineProcess.h"
+
+#include <QList>
+#include <QtGlobal>
+#include <unistd.h>
+
+namespace {
+
+// Whether flags (blank-separated switches) hold name, alone or with a value.
+bool hasEngineSwitch(const QByteArray& flags, const QByteArray& name)
+{
+    for (const QByteArray& word : flags.simplified().split(' '))
+        if (word == name || word.startsWith(QByteArray(name + '=')))
+            return true;
+    return false;
+}
+
+} // namespace
+
+namespace WebEngineProcess {
+
+QByteArray engineFlags(const QByteArray& given, bool root, bool offscreen)
+{
+    QByteArray flags = given.simplified();
+    const auto add = [&flags](const QByteArray& name, const QByteArray& value) {
+        if (!hasEngineSwitch(flags, name))
+            flags += (flags.isEmpty() ? "" : " ") + name + value;
+    };
+    if (root)
+        add("--no-sandbox", QByteArray());
+    if (offscreen)
+        add("--disable-gpu", QByteArray());
+    add("--js-flags", "=--expose-gc");
+    return flags;
+}
+
+void prepare()
+{
+    const QByteArray given = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const bool offscreen = qgetenv("QT_QPA_PLATFORM").startsWith("offscreen");
+    const QByteArray flags = engineFlags(given, ::geteuid() == 0, offscreen);
+    if (flags != given)
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+} // namespace WebEngineProcess

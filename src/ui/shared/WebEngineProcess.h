@@ -1,0 +1,23 @@
+#pragma once
+// WebEngineProcess: the switches the one web engine of the process starts
+// with, whichever window shows web pages first (the reader's book pages,
+// the store pages of the web results views). They are read once, when the
+// engine starts, so they go into the environment before the application
+// object exists (main, the test mains and the benchmarks).
+//
+// No state; the environment is the process's.
+
+#include <QByteArray>
+
+namespace WebEngineProcess {
+
+// The engine's switches given those the environment holds
+// (QTWEBENGINE_CHROMIUM_FLAGS): as root the sandbox is off (the engine
+// refuses to start otherwise); offscreen there is no GPU; the pages'
+// garbage collector is reachable from the application's own script world.
+// A switch already given is kept as given.
+QByteArray engineFlags(const QByteArray& given, bool root, bool offscreen);
+// engineFlags() for this process into the environment.
+void prepare();
+
+} // namespace WebEngineProcess
