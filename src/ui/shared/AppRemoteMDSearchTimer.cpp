@@ -1,0 +1,196 @@
+#include "ui/shared/AppRemoteMDSearchTimer.h"
+
+#include "base/AppLocalization.h"
+#include "library/AppLibraryReaders.h"
+#include "services/AppSearchTerms.h"
+
+#include <QWidget>
+
+namespace {
+
+using Targets = AppLocalization::cloudMDSearchTargetTypes;
+
+constexpr qint64 targetCode(Targets t)
+{
+    return qint64(t);
+}
+
+} // namespace
+
+AppRemoteMDSearchTimer::AppRemoteMDSearchTimer(QObject* parent)
+    : AppRemoteMDSearchTimer(std::make_unique<AppRemoteMDSearch>(), parent)
+{
+}
+
+AppRemoteMDSearchTimer::AppRemoteMDSearchTimer(std::unique_ptr<AppRemoteMDSearch> search, QObject* parent)
+    : QObject(parent), mSearchThread(std::move(search))
+{
+    // Run on the search's worker: a connection of its own, never the window's.
+    mSearchThread->setLibraryLanguage([](const FolderItem& folder) {
+        const std::shared_ptr<AppDatabase> reader = AppLibraryReaders::openReader(folder);
+        return AppSearchTerms::bookDefaultLanguage(reader.get());
+    });
+    mTimer.setInterval(kPollMilliseconds);
+    connect(&mTimer, &QTimer::timeout, this, [this] { p_webSearchUpdateGUI(); });
+}
+
+AppRemoteMDSearchTimer::~AppRemoteMDSearchTimer()
+{
+    actionHandler = nullptr;
+    completedHandler = nullptr;
+    mTimer.stop();
+    mSearchThread->abort();
+}
+
+bool AppRemoteMDSearchTimer::isRunning() const
+{
+    return mSearchThread->isRunning();
+}
+
+qint64 AppRemoteMDSearchTimer::lastSearchTarget() const
+{
+    return mLastSearchTarget;
+}
+
+void AppRemoteMDSearchTimer::search(const QList<Pair>& identifiers)
+{
+    if (isRunning())
+        return;
+    mLastSearchTarget = targetCode(Targets::BookMetadata);
+    mTarget = std::monostate();
+    mSearchThread->searchMetadataByIdentifier(identifiers);
+    if (isRunning())
+        p_webSearchUpdateGUI();
+}
+
+void AppRemoteMDSearchTimer::search(qint64 kind, const AppBookRef& book, bool flag)
+{
+    if (isRunning())
+        return;
+    switch (Targets(kind)) {
+    case Targets::BookCover:
+        mSearchThread->searchBookCover(book, flag);
+        break;
+    case Targets::BookMetadata:
+        mSearchThread->searchBookMetadata(book, flag);
+        break;
+    case Targets::BuyableBook:
+        mSearchThread->searchBuyableBookMetadata(book);
+        break;
+    default:
+        kind = 0;
+        break;
+    }
+    mLastSearchTarget = kind;
+    if (isRunning())
+        pp_afterStart(book);
+}
+
+void AppRemoteMDSearchTimer::search(qint64 kind, const AppBookCollectionRef& collection, bool flag)
+{
+    if (isRunning())
+        return;
+    switch (Targets(kind)) {
+    case Targets::CollectionImage:
+        mSearchThread->searchCollectionImage(collection, flag);
+        break;
+    case Targets::CollectionMetadata:
+        mSearchThread->searchCollectionMetadata(collection, flag);
+        break;
+    default:
+        kind = 0;
+        break;
+    }
+    mLastSearchTarget = kind;
+    if (isRunning())
+        pp_afterStart(collection);
+}
+
+void AppRemoteMDSearchTimer::search(qint64 kind, const AppBookContributorRef& contributor)
+{
+    if (isRunning())
+        return;
+    switch (Targets(kind)) {
+    case Targets::ContributorImage:
+        mSearchThread->searchAuthorImage(contributor);
+        break;
+    case Targets::ContributorMetadata:
+        mSearchThread->searchAuthorMetadata(contributor);
+        break;
+    default:
+        kind = 0;
+        break;
+    }
+    mLastSearchTarget = kind;
+    if (isRunning())
+        pp_afterStart(contributor);
+}
+
+void AppRemoteMDSearchTimer::pp_afterStart(Target started)
+{
+    mTarget = std::move(started);
+    p_webSearchUpdateGUI();
+}
+
+void AppRemoteMDSearchTimer::p_webSearchUpdateGUI()
+{
+    if (isRunning()) {
+        if (!mTimer.isActive())
+            mTimer.start();
+        if (actionHandler)
+            actionHandler();
+        return;
+    }
+    // Off first: a host may start the next search from its handler.
+    mTimer.stop();
+    if (completedHandler)
+        completedHandler(mSearchThread->foundCount());
+}
+
+void AppRemoteMDSearchTimer::abort()
+{
+    mSearchThread->abort();
+    mTimer.stop();
+    if (completedHandler)
+        completedHandler(0);
+}
+
+void AppRemoteMDSearchTimer::reset()
+{
+    if (isRunning())
+        abort();
+    if (mmResultsViewRef)
+        mmResultsViewRef->close();
+    mmResultsViewRef = nullptr;
+    mLastSearchTarget = 0;
+}
+
+QList<QImage> AppRemoteMDSearchTimer::imagesFound() const
+{
+    const bool pictures = mLastSearchTarget == targetCode(Targets::BookCover)
+                          || mLastSearchTarget == targetCode(Targets::CollectionImage)
+                          || mLastSearchTarget == targetCode(Targets::ContributorImage);
+    if (!pictures || mSearchThread->foundCount() < 1)
+        return {};
+    return mSearchThread->coversFound();
+}
+
+QList<ZNTEBookLib::ZNTEBookRef> AppRemoteMDSearchTimer::booksFound() const
+{
+    const bool books = mLastSearchTarget == targetCode(Targets::BookMetadata)
+                       || mLastSearchTarget == targetCode(Targets::BuyableBook);
+    if (!books || mSearchThread->foundCount() < 1)
+        return {};
+    return mSearchThread->metadataBookFound();
+}
+
+QList<ZNTWebServicesCoreLib::ZNTWSObjectRef> AppRemoteMDSearchTimer::metadataFound() const
+{
+    return mSearchThread->metadataFound();
+}
+
+void AppRemoteMDSearchTimer::displayModalResultsView()
+{
+    if (modalResultsView)
+        modalResultsView(*this);
+}
