@@ -29,12 +29,9 @@ AppRemoteMDSearch::AppRemoteMDSearch()
 {
 }
 
-AppRemoteMDSearch::AppRemoteMDSearch(const SessionMaker& maker)
+AppRemoteMDSearch::AppRemoteMDSearch(SessionMaker maker)
+    : mSessionMaker(std::move(maker))
 {
-    // Whatever the maker gives stands in its place, none included: no
-    // route serves none.
-    for (const qint64 code : sessionCodes())
-        mSources.append(maker(code));
 }
 
 AppRemoteMDSearch::AppRemoteMDSearch(QList<RemoteSearchSession> sources)
@@ -73,9 +70,15 @@ void AppRemoteMDSearch::abort()
         pp_cancelAll();
 }
 
+QList<RemoteSearchSession> AppRemoteMDSearch::sources() const
+{
+    QMutexLocker lock(&mSourcesLock);
+    return mSources;
+}
+
 void AppRemoteMDSearch::pp_cancelAll()
 {
-    for (const RemoteSearchSession& session : std::as_const(mSources)) {
+    for (const RemoteSearchSession& session : sources()) {
         if (session)
             session->cancel();
     }
@@ -98,6 +101,16 @@ void AppRemoteMDSearch::pp_start(RemoteSearchType type)
 
 void AppRemoteMDSearch::pp_run()
 {
+    if (mSessionMaker) {
+        // Whatever the maker gives stands in its place, none included: no
+        // route serves none.
+        QList<RemoteSearchSession> made;
+        for (const qint64 code : sessionCodes())
+            made.append(mSessionMaker(code));
+        QMutexLocker lock(&mSourcesLock);
+        mSources = made;
+        mSessionMaker = nullptr;
+    }
     {
         QMutexLocker lock(&mResultsLock);
         mMDResults.clear();
@@ -177,7 +190,7 @@ void AppRemoteMDSearch::pp_pass(const RemoteSearchRouteTable& table, bool encycl
     };
     if (encyclopediaFirst)
         add(RemoteSearchAdapter::searchImageByWikipedia, nullptr);
-    for (const RemoteSearchSession& session : std::as_const(mSources)) {
+    for (const RemoteSearchSession& session : sources()) {
         if (const RemoteSearchRoute* route = RemoteSearchRoutes::routeFor(table, session.get(), mRequest))
             add(route->adapter, session);
     }

@@ -71,8 +71,9 @@ public:
     // The sessions from the application's session factory.
     AppRemoteMDSearch();
     // The sessions maker gives for sessionCodes(), in that order (a test's,
-    // pointed at a stand-in).
-    explicit AppRemoteMDSearch(const SessionMaker& maker);
+    // pointed at a stand-in). They are made once, by the first run on its
+    // worker: the factory reads the settings files.
+    explicit AppRemoteMDSearch(SessionMaker maker);
     // These sessions, in this order (a test adds one of its own).
     explicit AppRemoteMDSearch(QList<RemoteSearchSession> sources);
     ~AppRemoteMDSearch();                     // abort(), then the threads are gone
@@ -116,7 +117,8 @@ public:
 
     // The request (read it while idle).
     const RemoteSearchRequest& request() const { return mRequest; }
-    QList<RemoteSearchSession> sources() const { return mSources; }
+    // The sessions in their order; empty until the first run has made them.
+    QList<RemoteSearchSession> sources() const;
 
     // The identifier routing, on the event loop while idle: moves the
     // usable identifiers of identifiers (the last first) into the request
@@ -149,7 +151,9 @@ private:
     bool pp_stopped() const { return mStop.load(std::memory_order_acquire); }
     void pp_cancelAll();
 
-    QList<RemoteSearchSession> mSources;      // set once
+    SessionMaker mSessionMaker;               // none once the sessions are made
+    mutable QMutex mSourcesLock;
+    QList<RemoteSearchSession> mSources;      // set once; guarded by mSourcesLock
     RemoteSearchAdapters mAdapters;           // idle only
     LibraryLanguage mLibraryLanguage;
     RemoteSearchRequest mRequest;             // written while idle, and by the run's joins

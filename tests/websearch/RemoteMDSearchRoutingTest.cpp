@@ -288,9 +288,12 @@ TEST(RemoteMDSearchRuns, WorldCatIsAskedWhenASessionOfItIsAmongTheSources)
     EXPECT_EQ(recorder.asked(true), names({"listItemsByDOI", "listItemsByWorldCat"}));
 }
 
-TEST(RemoteMDSearchRuns, TheDefaultSessionsAreTheElevenInTheirOrder)
+TEST(RemoteMDSearchRuns, TheDefaultSessionsAreTheElevenInTheirOrderMadeByTheFirstRun)
 {
     AppRemoteMDSearch search;
+    EXPECT_TRUE(search.sources().isEmpty());
+    search.searchMetadataByIdentifier({id("ISBN", "9780306406157")});
+    ASSERT_TRUE(waitUntilEnded(search));
     QStringList classes;
     for (const RemoteSearchSession& session : search.sources())
         classes.append(session ? session->classname() : QStringLiteral("none"));

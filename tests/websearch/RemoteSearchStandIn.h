@@ -172,12 +172,11 @@ inline void askStandIn(const RemoteSearchSession& session, const QString& marker
 // session (fewer once stopped), then add a marker record and picture.
 inline RemoteSearchAdapters standInAdapters(const AppRemoteMDSearch& search, int requests)
 {
-    const QList<RemoteSearchSession> sources = search.sources();
     RemoteSearchAdapters adapters;
     for (int a = 0; a <= int(RemoteSearchAdapter::searchImageByWikipedia); ++a) {
         const auto adapter = RemoteSearchAdapter(a);
-        adapters.insert(adapter, [adapter, sources, requests](RemoteSearchWork& work, const RemoteSearchSession& session) {
-            const QString marker = markerOf(sources.indexOf(session) + 1);
+        adapters.insert(adapter, [adapter, &search, requests](RemoteSearchWork& work, const RemoteSearchSession& session) {
+            const QString marker = markerOf(search.sources().indexOf(session) + 1);
             for (int i = 0; i < requests && !work.stopRequested(); ++i)
                 askStandIn(session, marker);
             if (work.stopRequested())

@@ -111,14 +111,13 @@ public:
 
     RemoteSearchAdapters adaptersFor(const AppRemoteMDSearch& search)
     {
-        const QList<RemoteSearchSession> sources = search.sources();
         RemoteSearchAdapters adapters;
         for (int a = 0; a <= int(RemoteSearchAdapter::searchImageByWikipedia); ++a) {
             const auto adapter = RemoteSearchAdapter(a);
-            adapters.insert(adapter, [this, adapter, sources](RemoteSearchWork& work, const RemoteSearchSession& session) {
+            adapters.insert(adapter, [this, adapter, &search](RemoteSearchWork& work, const RemoteSearchSession& session) {
                 {
                     QMutexLocker lock(&mLock);
-                    mCalls.append({adapter, session ? sources.indexOf(session) : -1, work.request});
+                    mCalls.append({adapter, session ? search.sources().indexOf(session) : -1, work.request});
                 }
                 if (!ownKindOf(adapter).isEmpty())
                     work.request.takeOutIdentifiers(ownKindOf(adapter));
