@@ -140,6 +140,8 @@ private:
     struct Job;
 
     void pp_start(RemoteSearchType type);
+    void pp_searchCollection(const AppBookCollectionRef& collection, bool comics, RemoteSearchType type);
+    void pp_searchAuthor(const AppBookContributorRef& contributor, RemoteSearchType type);
     void pp_setBookRequest(const AppBook& book, bool useIdentifiers, bool asComicWithoutAuthor);
     void pp_run();
     // One pass over the sessions that table serves (and first the

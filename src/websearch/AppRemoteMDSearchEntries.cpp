@@ -156,41 +156,38 @@ void AppRemoteMDSearch::searchMetadataByIdentifier(QList<Pair> identifiers)
 
 void AppRemoteMDSearch::searchCollectionMetadata(const AppBookCollectionRef& collection, bool comics)
 {
-    if (isRunning() || !collection || !collection->isValid())
-        return;
-    p_reset();
-    if (comics)
-        mRequest.type = QStringLiteral("comic");
-    mRequest.title = RemoteSearchText{collection->collection()->title(), true};
-    pp_start(RemoteSearchType::collectionMetadata);
+    pp_searchCollection(collection, comics, RemoteSearchType::collectionMetadata);
 }
 
 void AppRemoteMDSearch::searchCollectionImage(const AppBookCollectionRef& collection, bool comics)
 {
+    pp_searchCollection(collection, comics, RemoteSearchType::collectionImage);
+}
+
+void AppRemoteMDSearch::pp_searchCollection(const AppBookCollectionRef& collection, bool comics, RemoteSearchType type)
+{
     if (isRunning() || !collection || !collection->isValid())
         return;
     p_reset();
     if (comics)
         mRequest.type = QStringLiteral("comic");
-    mmLibraryFolder = libraryFolderOf(collection->collection()->owner());
+    if (type == RemoteSearchType::collectionImage)
+        mmLibraryFolder = libraryFolderOf(collection->collection()->owner());
     mRequest.title = RemoteSearchText{collection->collection()->title(), true};
-    pp_start(RemoteSearchType::collectionImage);
+    pp_start(type);
 }
 
 void AppRemoteMDSearch::searchAuthorMetadata(const AppBookContributorRef& contributor)
 {
-    if (isRunning() || !contributor
-        || contributor->role.compare(AppBookContributor::kRoleAuthor, Qt::CaseInsensitive) != 0)
-        return;
-    p_reset();
-    const DBContributorRef record = contributor->contributor();
-    if (!record)
-        return;
-    mRequest.title = RemoteSearchText{record->name(), true};
-    pp_start(RemoteSearchType::authorMetadata);
+    pp_searchAuthor(contributor, RemoteSearchType::authorMetadata);
 }
 
 void AppRemoteMDSearch::searchAuthorImage(const AppBookContributorRef& contributor)
+{
+    pp_searchAuthor(contributor, RemoteSearchType::authorImage);
+}
+
+void AppRemoteMDSearch::pp_searchAuthor(const AppBookContributorRef& contributor, RemoteSearchType type)
 {
     if (isRunning() || !contributor
         || contributor->role.compare(AppBookContributor::kRoleAuthor, Qt::CaseInsensitive) != 0)
@@ -199,9 +196,10 @@ void AppRemoteMDSearch::searchAuthorImage(const AppBookContributorRef& contribut
     const DBContributorRef record = contributor->contributor();
     if (!record)
         return;
-    mmLibraryFolder = libraryFolderOf(record->owner());
+    if (type == RemoteSearchType::authorImage)
+        mmLibraryFolder = libraryFolderOf(record->owner());
     mRequest.title = RemoteSearchText{record->name(), true};
-    pp_start(RemoteSearchType::authorImage);
+    pp_start(type);
 }
 
 void AppRemoteMDSearch::searchBuyableBookMetadata(const AppBookRef& book)

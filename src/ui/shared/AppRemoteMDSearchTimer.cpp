@@ -6,17 +6,6 @@
 
 #include <QWidget>
 
-namespace {
-
-using Targets = AppLocalization::cloudMDSearchTargetTypes;
-
-constexpr qint64 targetCode(Targets t)
-{
-    return qint64(t);
-}
-
-} // namespace
-
 AppRemoteMDSearchTimer::AppRemoteMDSearchTimer(QObject* parent)
     : AppRemoteMDSearchTimer(std::make_unique<AppRemoteMDSearch>(), parent)
 {
@@ -56,7 +45,7 @@ void AppRemoteMDSearchTimer::search(const QList<Pair>& identifiers)
 {
     if (isRunning())
         return;
-    mLastSearchTarget = targetCode(Targets::BookMetadata);
+    mLastSearchTarget = qint64(Targets::BookMetadata);
     mTarget = std::monostate();
     mSearchThread->searchMetadataByIdentifier(identifiers);
     if (isRunning())
@@ -65,65 +54,47 @@ void AppRemoteMDSearchTimer::search(const QList<Pair>& identifiers)
 
 void AppRemoteMDSearchTimer::search(qint64 kind, const AppBookRef& book, bool flag)
 {
-    if (isRunning())
-        return;
-    switch (Targets(kind)) {
-    case Targets::BookCover:
-        mSearchThread->searchBookCover(book, flag);
-        break;
-    case Targets::BookMetadata:
-        mSearchThread->searchBookMetadata(book, flag);
-        break;
-    case Targets::BuyableBook:
-        mSearchThread->searchBuyableBookMetadata(book);
-        break;
-    default:
-        kind = 0;
-        break;
-    }
-    mLastSearchTarget = kind;
-    if (isRunning())
-        pp_afterStart(book);
+    pp_search(kind, book, [this, &book, flag](Targets t) {
+        switch (t) {
+        case Targets::BookCover: mSearchThread->searchBookCover(book, flag); return true;
+        case Targets::BookMetadata: mSearchThread->searchBookMetadata(book, flag); return true;
+        case Targets::BuyableBook: mSearchThread->searchBuyableBookMetadata(book); return true;
+        default: return false;
+        }
+    });
 }
 
 void AppRemoteMDSearchTimer::search(qint64 kind, const AppBookCollectionRef& collection, bool flag)
 {
-    if (isRunning())
-        return;
-    switch (Targets(kind)) {
-    case Targets::CollectionImage:
-        mSearchThread->searchCollectionImage(collection, flag);
-        break;
-    case Targets::CollectionMetadata:
-        mSearchThread->searchCollectionMetadata(collection, flag);
-        break;
-    default:
-        kind = 0;
-        break;
-    }
-    mLastSearchTarget = kind;
-    if (isRunning())
-        pp_afterStart(collection);
+    pp_search(kind, collection, [this, &collection, flag](Targets t) {
+        switch (t) {
+        case Targets::CollectionImage: mSearchThread->searchCollectionImage(collection, flag); return true;
+        case Targets::CollectionMetadata: mSearchThread->searchCollectionMetadata(collection, flag); return true;
+        default: return false;
+        }
+    });
 }
 
 void AppRemoteMDSearchTimer::search(qint64 kind, const AppBookContributorRef& contributor)
 {
+    pp_search(kind, contributor, [this, &contributor](Targets t) {
+        switch (t) {
+        case Targets::ContributorImage: mSearchThread->searchAuthorImage(contributor); return true;
+        case Targets::ContributorMetadata: mSearchThread->searchAuthorMetadata(contributor); return true;
+        default: return false;
+        }
+    });
+}
+
+void AppRemoteMDSearchTimer::pp_search(qint64 kind, Target object, const std::function<bool(Targets)>& start)
+{
     if (isRunning())
-        return;
-    switch (Targets(kind)) {
-    case Targets::ContributorImage:
-        mSearchThread->searchAuthorImage(contributor);
-        break;
-    case Targets::ContributorMetadata:
-        mSearchThread->searchAuthorMetadata(contributor);
-        break;
-    default:
-        kind = 0;
-        break;
-    }
+        return;                               // dropped without a sign
+    if (!start(Targets(kind)))
+        kind = 0;                             // a target this overload does not serve
     mLastSearchTarget = kind;
     if (isRunning())
-        pp_afterStart(contributor);
+        pp_afterStart(std::move(object));
 }
 
 void AppRemoteMDSearchTimer::pp_afterStart(Target started)
@@ -167,9 +138,9 @@ void AppRemoteMDSearchTimer::reset()
 
 QList<QImage> AppRemoteMDSearchTimer::imagesFound() const
 {
-    const bool pictures = mLastSearchTarget == targetCode(Targets::BookCover)
-                          || mLastSearchTarget == targetCode(Targets::CollectionImage)
-                          || mLastSearchTarget == targetCode(Targets::ContributorImage);
+    const bool pictures = mLastSearchTarget == qint64(Targets::BookCover)
+                          || mLastSearchTarget == qint64(Targets::CollectionImage)
+                          || mLastSearchTarget == qint64(Targets::ContributorImage);
     if (!pictures || mSearchThread->foundCount() < 1)
         return {};
     return mSearchThread->coversFound();
@@ -177,8 +148,8 @@ QList<QImage> AppRemoteMDSearchTimer::imagesFound() const
 
 QList<ZNTEBookLib::ZNTEBookRef> AppRemoteMDSearchTimer::booksFound() const
 {
-    const bool books = mLastSearchTarget == targetCode(Targets::BookMetadata)
-                       || mLastSearchTarget == targetCode(Targets::BuyableBook);
+    const bool books = mLastSearchTarget == qint64(Targets::BookMetadata)
+                       || mLastSearchTarget == qint64(Targets::BuyableBook);
     if (!books || mSearchThread->foundCount() < 1)
         return {};
     return mSearchThread->metadataBookFound();

@@ -37,6 +37,7 @@
 
 #include "ui/shared/WebMetadataSearching.h"
 
+#include "base/AppLocalization.h"
 #include "websearch/AppRemoteMDSearch.h"
 
 #include <QImage>
@@ -91,7 +92,11 @@ public:
     bool isPolling() const { return mTimer.isActive(); }
 
 private:
+    using Targets = AppLocalization::cloudMDSearchTargetTypes;
+
     void p_webSearchUpdateGUI();              // one poll
+    // Starts what start() serves for the target (false: none), unless a search runs.
+    void pp_search(qint64 kind, Target object, const std::function<bool(Targets)>& start);
     void pp_afterStart(Target target);
 
     std::unique_ptr<AppRemoteMDSearch> mSearchThread;

@@ -5,7 +5,9 @@
 // results by target.
 #include "ui/shared/AppRemoteMDSearchTimer.h"
 
+#include "core/JsonItem.h"
 #include "support/PrintQString.h"
+#include "webservices/googlebooks/ZNTGoogleBook.h"
 #include "websearch/RemoteSearchTestSupport.h"
 
 #include <QTest>
@@ -19,8 +21,9 @@ namespace {
 using Targets = AppLocalization::cloudMDSearchTargetTypes;
 constexpr qint64 code(Targets t) { return qint64(t); }
 
-// A timer whose search asks recording adapters: each adds one record and
-// one picture; while held, every adapter waits (giving way to a stop).
+// A timer whose search asks recording adapters: each adds one picture to
+// a picture search, one record to the others; while held, every adapter
+// waits (giving way to a stop).
 class TimerFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -31,8 +34,12 @@ protected:
                 QThread::msleep(1);
             if (work.stopRequested())
                 return;
-            work.records.append(markerRecord(remoteSearchAdapterName(adapter)));
-            work.pictures.append(markerPicture(remoteSearchAdapterName(adapter)));
+            using T = RemoteSearchType;
+            const T type = work.request.searchType;
+            if (type == T::bookCover || type == T::authorImage || type == T::collectionImage)
+                work.pictures.append(markerPicture(remoteSearchAdapterName(adapter)));
+            else
+                work.records.append(markerRecord(remoteSearchAdapterName(adapter)));
         });
         search->setAdapters(mRecorder->adaptersFor(*search));
         mTimer = std::make_unique<AppRemoteMDSearchTimer>(std::move(search));
@@ -128,28 +135,36 @@ TEST_F(TimerFixture, ASearchRaisesActionAtOnceThenCompletedOnceWithItsCount)
     }
 }
 
-TEST_F(TimerFixture, BooksFoundForTheMetadataTargetsOnly)
+TEST_F(TimerFixture, BooksAndPicturesAreFoundForTheirTargetsOnly)
 {
-    // Records that convert: a volume per Google Books call.
+    // Google Books gives a volume (a book is made of it) and a cover.
     auto search = std::make_unique<AppRemoteMDSearch>();
     Recorder recorder([](RemoteSearchAdapter adapter, RemoteSearchWork& work) {
-        if (adapter == RemoteSearchAdapter::listItemsByGoogleBooks) {
-            auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
-            work.records.append(markerRecord(QStringLiteral("x")));
-        }
+        if (adapter == RemoteSearchAdapter::listItemsByGoogleBooks)
+            work.records.append(std::make_shared<ZNTGoogleBooksLib::ZNTGoogleBook>(
+                JsonItem::parse(R"({"kind":"books#volume","id":"v1","volumeInfo":{"title":"Dune"}})")));
         if (adapter == RemoteSearchAdapter::searchCoverByGoogleBooks)
             work.pictures.append(markerPicture(QStringLiteral("cover")));
     });
     search->setAdapters(recorder.adaptersFor(*search));
     AppRemoteMDSearchTimer timer(std::move(search));
     watch(timer);
-    timer.search(code(Targets::BookCover), book(), true);
-    ASSERT_TRUE(waitForCompleted());
-    EXPECT_EQ(timer.imagesFound().size(), 1);
-    EXPECT_TRUE(timer.booksFound().isEmpty()) << "a cover search has no books";
-    timer.reset();
-    EXPECT_EQ(timer.lastSearchTarget(), 0);
-    EXPECT_TRUE(timer.imagesFound().isEmpty()) << "after reset";
+    struct Row { const char* why; qint64 target; int books; int pictures; };
+    const Row rows[] = {
+        {"metadata: books, no pictures", code(Targets::BookMetadata), 1, 0},
+        {"covers: pictures, no books", code(Targets::BookCover), 0, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        mEvents.clear();
+        timer.search(r.target, book(), true);
+        ASSERT_TRUE(waitForCompleted());
+        EXPECT_EQ(timer.booksFound().size(), r.books);
+        EXPECT_EQ(timer.imagesFound().size(), r.pictures);
+        timer.reset();
+        EXPECT_EQ(timer.lastSearchTarget(), 0);
+        EXPECT_TRUE(timer.booksFound().isEmpty() && timer.imagesFound().isEmpty()) << "nothing after reset";
+    }
 }
 
 TEST_F(TimerFixture, WhatStartsNothingRaisesNothing)
