@@ -11,6 +11,7 @@
 // 1.5 s; the longest gap at most 50 ms; abort to Completed under 100 ms.
 #include "BenchSupport.h"
 
+#include "model/book/AppModelEnvironment.h"
 #include "ui/shared/AppRemoteMDSearchTimer.h"
 #include "websearch/RemoteSearchStandIn.h"
 
@@ -64,9 +65,14 @@ int main(int argc, char** argv)
         return 1;
     }
     constexpr qint64 kBookMetadata = 2;
+    // The application has read its lists (book-type labels, academic types)
+    // at start-up, long before a search.
+    AppModelEnvironment::shared()->localizedLists();
+    AppModelEnvironment::shared()->lists();
 
     QList<double> totals;
     QList<double> gaps;
+    QList<double> ownGaps;
     QList<double> aborts;
     for (int round = 1; round <= rounds; ++round) {
         // One search, answered after 300 ms.
@@ -86,6 +92,8 @@ int main(int argc, char** argv)
         loop.exec();
         const double total = clock.nsecsElapsed() / 1e6;
         const double gap = double(meter.stop());
+        const double ownGap = meter.longestOwn();
+        const double gapAt = double(meter.longestEndedAt());
 
         // Abort half a second into a search whose requests all hang.
         services.answerAfter([](int) { return 30000; });
@@ -100,18 +108,23 @@ int main(int argc, char** argv)
         });
         loop.exec();
 
-        std::printf("round %d: search %.0f ms (%lld found), longest loop gap %.0f ms, abort to Completed %.1f ms\n", round,
-                    total, static_cast<long long>(found), gap, abortMs);
+        std::printf("round %d: search %.0f ms (%lld found), longest loop gap %.0f ms (ended at %.0f ms; %.0f ms less the "
+                    "wait for a processor), abort to Completed %.1f ms\n",
+                    round, total, static_cast<long long>(found), gap, gapAt, ownGap, abortMs);
         totals.append(total);
         gaps.append(gap);
+        ownGaps.append(ownGap);
         aborts.append(abortMs);
     }
-    const Spread t = spreadOf(totals), g = spreadOf(gaps), a = spreadOf(aborts);
+    const Spread t = spreadOf(totals), g = spreadOf(gaps), o = spreadOf(ownGaps), a = spreadOf(aborts);
+    std::printf("load average: %s", loadAverageLine().constData());
     std::printf("search: min %.0f median %.0f max %.0f ms (one after another: 6000 ms)\n", t.min, t.median, t.max);
     std::printf("longest loop gap: min %.0f median %.0f max %.0f ms\n", g.min, g.median, g.max);
+    std::printf("longest loop gap less the wait for a processor: min %.0f median %.0f max %.0f ms\n", o.min, o.median, o.max);
     std::printf("abort to Completed: min %.1f median %.1f max %.1f ms\n", a.min, a.median, a.max);
     std::printf("goal search under 1500 ms: %s\n", t.max < 1500 ? "met" : "missed");
-    std::printf("goal longest gap at most 50 ms: %s\n", g.max <= 50 ? "met" : "missed");
+    std::printf("goal longest gap at most 50 ms: %s (%s less the wait for a processor)\n", g.max <= 50 ? "met" : "missed",
+                o.max <= 50 ? "met" : "missed");
     std::printf("goal abort to Completed under 100 ms: %s\n", a.max < 100 ? "met" : "missed");
     return 0;
 }

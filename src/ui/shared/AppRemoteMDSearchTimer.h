@@ -44,6 +44,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 #include <memory>
 #include <variant>
 
