@@ -1,0 +1,246 @@
+#include "websearch/AppRemoteMDSearch.h"
+
+#include "webservices/sessions/AppMetadataSessions.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+struct AppRemoteMDSearch::Job {
+    RemoteSearchAdapterFunction adapter;
+    RemoteSearchSession session;                 // none for the encyclopedia
+    QList<Pair> given;                           // the identifiers handed to the adapter
+    std::unique_ptr<RemoteSearchWork> work;
+};
+
+const QList<qint64>& AppRemoteMDSearch::sessionCodes()
+{
+    using T = AppLocalization::cloudMDSearchSessionTypes;
+    static const QList<qint64> codes = {
+        qint64(T::GoogleBooks), qint64(T::ITunesStore), qint64(T::AmazonProductAdvertising),
+        qint64(T::OpenLibrary), qint64(T::GoodReads),   qint64(T::LibraryThing),
+        qint64(T::DOIContentNegotiation), qint64(T::Springer), qint64(T::IEEEXplore),
+        qint64(T::Marvel),      qint64(T::ComicVine),
+    };
+    return codes;
+}
+
+AppRemoteMDSearch::AppRemoteMDSearch()
+    : AppRemoteMDSearch(SessionMaker([](qint64 code) { return AppMetadataSessions::cloudMetadataSessionGet(code); }))
+{
+}
+
+AppRemoteMDSearch::AppRemoteMDSearch(SessionMaker maker)
+    : mSessionMaker(std::move(maker))
+{
+}
+
+AppRemoteMDSearch::AppRemoteMDSearch(QList<RemoteSearchSession> sources)
+    : mSources(std::move(sources))
+{
+}
+
+AppRemoteMDSearch::~AppRemoteMDSearch()
+{
+    abort();
+    delete mThread;
+}
+
+void AppRemoteMDSearch::setAdapters(RemoteSearchAdapters adapters)
+{
+    if (!isRunning())
+        mAdapters = std::move(adapters);
+}
+
+void AppRemoteMDSearch::setLibraryLanguage(LibraryLanguage language)
+{
+    if (!isRunning())
+        mLibraryLanguage = std::move(language);
+}
+
+void AppRemoteMDSearch::abort()
+{
+    mStop.store(true, std::memory_order_release);
+    if (!mThread)
+        return;
+    // Cancelling again until the run has ended: an adapter may have begun
+    // its next request between its last look at the flag and the first
+    // cancel.
+    pp_cancelAll();
+    while (!mThread->wait(QDeadlineTimer(5)))
+        pp_cancelAll();
+}
+
+QList<RemoteSearchSession> AppRemoteMDSearch::sources() const
+{
+    QMutexLocker lock(&mSourcesLock);
+    return mSources;
+}
+
+void AppRemoteMDSearch::pp_cancelAll()
+{
+    for (const RemoteSearchSession& session : sources()) {
+        if (session)
+            session->cancel();
+    }
+}
+
+void AppRemoteMDSearch::pp_start(RemoteSearchType type)
+{
+    if (mThread) {
+        mThread->wait();                         // the last run has ended; its thread is finishing
+        delete mThread;
+        mThread = nullptr;
+    }
+    mRequest.searchType = type;
+    mStop.store(false, std::memory_order_release);
+    mRunning.store(true, std::memory_order_release);
+    mThread = QThread::create([this] { pp_run(); });
+    mThread->setObjectName(QStringLiteral("Remote metadata search"));
+    mThread->start();
+}
+
+void AppRemoteMDSearch::pp_run()
+{
+    if (mSessionMaker) {
+        // Whatever the maker gives stands in its place, none included: no
+        // route serves none.
+        QList<RemoteSearchSession> made;
+        for (const qint64 code : sessionCodes())
+            made.append(mSessionMaker(code));
+        QMutexLocker lock(&mSourcesLock);
+        mSources = made;
+        mSessionMaker = nullptr;
+    }
+    {
+        QMutexLocker lock(&mResultsLock);
+        mMDResults.clear();
+        mCovers.clear();
+    }
+    using T = RemoteSearchType;
+    const T type = mRequest.searchType;
+    if ((type == T::authorImage || type == T::collectionImage) && !mmLibraryFolder.isNull() && mLibraryLanguage)
+        mRequest.language = mLibraryLanguage(mmLibraryFolder);
+
+    const auto foundNothing = [this] {
+        QMutexLocker lock(&mResultsLock);
+        return mMDResults.isEmpty();
+    };
+    switch (type) {
+    case T::bookMetadata:
+    case T::buyableBook: {
+        const RemoteSearchRouteTable& table = type == T::bookMetadata ? RemoteSearchRoutes::bookMetadata()
+                                                                      : RemoteSearchRoutes::buyableBook();
+        pp_pass(table, false);
+        // Identifiers that found nothing: once more by title and author.
+        if (!pp_stopped() && foundNothing() && !mRequest.identifiers.isEmpty()) {
+            mRequest.identifiers.clear();
+            if (mRequest.title && mRequest.author)
+                pp_pass(table, false);
+        }
+        break;
+    }
+    case T::collectionMetadata:
+        pp_pass(RemoteSearchRoutes::collectionMetadata(), false);
+        break;
+    case T::authorMetadata:
+        pp_pass(RemoteSearchRoutes::authorMetadata(), false);
+        break;
+    case T::bookCover: {
+        if (mRequest.isAcademic())
+            break;                               // no service is asked for an academic work's cover
+        pp_pass(RemoteSearchRoutes::firstCoverPass(), false);
+        bool none = false;
+        {
+            QMutexLocker lock(&mResultsLock);
+            none = mCovers.isEmpty();
+        }
+        if (!pp_stopped() && none && !mRequest.identifiers.isEmpty()) {
+            mRequest.identifiers.clear();
+            pp_pass(RemoteSearchRoutes::secondCoverPass(), false);
+        }
+        break;
+    }
+    case T::authorImage:
+        pp_pass(RemoteSearchRoutes::authorImage(), true);
+        break;
+    case T::collectionImage:
+        pp_pass(RemoteSearchRoutes::collectionImage(), true);
+        break;
+    case T::none:
+        break;
+    }
+    mRunning.store(false, std::memory_order_release);
+}
+
+void AppRemoteMDSearch::pp_pass(const RemoteSearchRouteTable& table, bool encyclopediaFirst)
+{
+    if (pp_stopped())
+        return;
+    std::vector<Job> jobs;
+    const auto add = [this, &jobs](RemoteSearchAdapter name, const RemoteSearchSession& session) {
+        const RemoteSearchAdapterFunction adapter = mAdapters.value(name);
+        if (!adapter)
+            return;
+        Job job;
+        job.adapter = adapter;
+        job.session = session;
+        job.given = mRequest.identifiers;
+        job.work = std::make_unique<RemoteSearchWork>(mRequest, mStop);
+        jobs.push_back(std::move(job));
+    };
+    if (encyclopediaFirst)
+        add(RemoteSearchAdapter::searchImageByWikipedia, nullptr);
+    for (const RemoteSearchSession& session : sources()) {
+        if (const RemoteSearchRoute* route = RemoteSearchRoutes::routeFor(table, session.get(), mRequest))
+            add(route->adapter, session);
+    }
+    pp_runJobs(jobs);
+    for (const Job& job : jobs)
+        pp_join(job);
+}
+
+void AppRemoteMDSearch::pp_runJobs(std::vector<Job>& jobs)
+{
+    std::vector<std::unique_ptr<QThread>> workers;
+    workers.reserve(jobs.size());
+    for (Job& job : jobs) {
+        Job* const j = &job;
+        workers.emplace_back(QThread::create([j] {
+            try {
+                j->adapter(*j->work, j->session);
+            } catch (...) {
+                // A service step that throws ends its adapter; what it found stays.
+            }
+        }));
+        workers.back()->setObjectName(QStringLiteral("Remote metadata service"));
+        workers.back()->start();
+    }
+    for (const std::unique_ptr<QThread>& worker : workers)
+        worker->wait();
+}
+
+void AppRemoteMDSearch::pp_join(const Job& job)
+{
+    {
+        QMutexLocker lock(&mResultsLock);
+        for (const ZNTWebServicesCoreLib::ZNTWSObjectRef& record : std::as_const(job.work->records)) {
+            if (record && pp_indexOfKeptRecord(record) < 0)
+                mMDResults.append(record);
+        }
+        for (const QImage& picture : std::as_const(job.work->pictures)) {
+            if (!picture.isNull())
+                mCovers.append(picture);
+        }
+    }
+    // The identifiers the adapter took out of its copy leave the request.
+    const RemoteSearchRequest& left = job.work->request;
+    for (const Pair& given : job.given) {
+        const QString kind = given.left.toString();
+        const QString value = given.right.toString();
+        if (left.indexOfIdentifier(kind, value) >= 0)
+            continue;
+        const qsizetype at = mRequest.indexOfIdentifier(kind, value);
+        if (at >= 0)
+            mRequest.identifiers.removeAt(at);
+    }
+}
