@@ -33,6 +33,14 @@ inline void useSourceResourcesOffscreen(const char* resources)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+// The machine's load average, as /proc/loadavg says it (a line, or empty):
+// printed with the figures, since the machine may be shared.
+inline QByteArray loadAverageLine()
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    return load.open(QIODevice::ReadOnly) ? load.readLine() : QByteArray();
+}
+
 // Runs a peer tool to the end; false when it failed or is missing. A
 // negative outputCap keeps the runner's own.
 inline bool runPeerTool(const QString& tool, const QStringList& arguments, int timeoutMs, qint64 outputCap = -1)
