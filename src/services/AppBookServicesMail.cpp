@@ -39,13 +39,13 @@ bool mailHandOver(const MailMessage& message, const AppBookServices::MailStop& s
     // Made with mode 0700; removed with everything in it when this returns.
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/folvane-mail-XXXXXX"));
     if (!folder.isValid())
-        return fail(folder.errorString());
+        return fail(QStringLiteral("No private folder could be made in %1: %2").arg(QDir::tempPath(), folder.errorString()));
     const QString path = folder.filePath(QStringLiteral("message.eml"));
     {
         QFile file(path);
         QString why;
         if (!file.open(QIODevice::WriteOnly) || !message.write(file, &why) || !file.flush())
-            return fail(why.isEmpty() ? file.errorString() : why);
+            return fail(QStringLiteral("The message could not be written: %1").arg(why.isEmpty() ? file.errorString() : why));
     }
     if (stop && stop())
         return false;
