@@ -368,5 +368,7 @@ TEST_F(SendMailSheet, TheInterfaceStaysLiveWhileALargeBookGoesOut)
     EXPECT_TRUE(spinUntil([&] { return shown.closed; }));
     EXPECT_EQ(server.messages(1).size(), 1);
     EXPECT_LT(longest, 50) << "the longest gap between ticks, in ms (" << longestWall << " ms of wall time)";
+    RecordProperty("longestGapMs", QString::number(longest, 'f', 1).toStdString());
+    RecordProperty("longestWallGapMs", QString::number(longestWall, 'f', 1).toStdString());
     EXPECT_EQ(played.size(), 1);
 }
