@@ -198,6 +198,7 @@ TEST_F(SendMailSheet, TheControlsTheirPlacesAndTheirOrder)
 {
     MailSheetOver shown(new SendMailView(book(QStringLiteral("Dune")), services()));
     SendMailView* view = shown.view;
+    ASSERT_TRUE(spinUntil([&] { return view->hasTarget(); })) << "Send takes part in the focus chain once enabled";
     EXPECT_EQ(view->size(), QSize(SendMailView::kWidth, SendMailView::kHeight));
     EXPECT_EQ(view->LabelAddress()->text(), QStringLiteral("To:"));
     EXPECT_EQ(view->LabelAddress1()->text(), QStringLiteral("Message (Optional):"));
@@ -213,7 +214,10 @@ TEST_F(SendMailSheet, TheControlsTheirPlacesAndTheirOrder)
     EXPECT_EQ(view->TextBody()->geometry(), QRect(20, 88, 403, 168));
 
     // Focus: address, check box, message, Send, Cancel.
+    shown.sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shown.sheet));
     view->ComboAddress()->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return view->ComboAddress()->hasFocus(); }));
     QTest::keyClicks(view->ComboAddress()->lineEdit(), QStringLiteral("a@b.cd"));
     QList<QWidget*> order{QApplication::focusWidget()};
     for (int i = 0; i < 4; ++i) {
@@ -221,7 +225,7 @@ TEST_F(SendMailSheet, TheControlsTheirPlacesAndTheirOrder)
         order << QApplication::focusWidget();
     }
     EXPECT_TRUE(order.value(0) == view->ComboAddress() || order.value(0) == view->ComboAddress()->lineEdit());
-    EXPECT_EQ(order.value(1), view->CheckSendMetaInfo());
+    EXPECT_EQ(order.value(1), view->CheckSendMetaInfo()) << (order.value(1) ? order.value(1)->metaObject()->className() : "none");
     EXPECT_EQ(order.value(2), view->TextBody());
     EXPECT_EQ(order.value(3), view->BtnSend());
     EXPECT_EQ(order.value(4), view->BtnCancel());
