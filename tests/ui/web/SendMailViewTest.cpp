@@ -273,6 +273,31 @@ TEST_F(SendMailSheet, CancelClosesTheSheet)
     EXPECT_TRUE(window.isVisible());
 }
 
+TEST_F(SendMailSheet, CancelDuringASendKillsTheTransport)
+{
+    ScopedErrorRecorder recorder;
+    const QString folder = mRoot.path() + QStringLiteral("/hanging");
+    const QString hanging = writeFile(folder + QStringLiteral("/sendmail"),
+                                      "#!/bin/sh\necho $$ > \"$(dirname \"$0\")/pid\"\nexec sleep 600\n");
+    QFile::setPermissions(hanging, QFile::permissions(hanging) | QFile::ExeOwner);
+    setMailTransport(hanging);
+    MailSheetOver shown(new SendMailView(book(QStringLiteral("Dune")), services()));
+    SendMailView* view = shown.view;
+    ASSERT_TRUE(spinUntil([&] { return view->hasTarget(); }));
+    QTest::keyClicks(view->ComboAddress()->lineEdit(), QStringLiteral("reader@example.org"));
+    QTest::mouseClick(view->BtnSend(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !readFile(folder + QStringLiteral("/pid")).trimmed().isEmpty(); }, 60'000));
+    const QString pid = QString::fromLatin1(readFile(folder + QStringLiteral("/pid")).trimmed());
+    EXPECT_TRUE(QFile::exists(QStringLiteral("/proc/") + pid));
+
+    QTest::mouseClick(view->BtnCancel(), Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] { return shown.closed; }));
+    EXPECT_TRUE(spinUntil([&] { return !QFile::exists(QStringLiteral("/proc/") + pid); }, 20'000)) << "the transport was killed";
+    EXPECT_TRUE(recorder.reports().isEmpty()) << "a cancelled send says nothing";
+    EXPECT_TRUE(played.isEmpty());
+    EXPECT_TRUE(mPreferences->recentEmailAddresses().isEmpty());
+}
+
 TEST_F(SendMailSheet, AFailureKeepsTheSheetAndItsTexts)
 {
     ScopedErrorRecorder recorder;
