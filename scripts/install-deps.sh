@@ -15,6 +15,8 @@ packages=(
     qt6-webengine-dev
     # the script engine of the web-search plugins (Qt Qml)
     qt6-declarative-dev
+    # the sound played when a mail was sent (QSoundEffect)
+    qt6-multimedia-dev
     libgl-dev
     # libraries
     libsqlite3-dev rapidjson-dev libssl-dev zlib1g-dev
@@ -29,6 +31,8 @@ packages=(
     libhunspell-dev hunspell-en-us
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev
+    # sending by mail: msmtp as the transport, a stand-in SMTP server for it
+    msmtp python3-aiosmtpd
     # desktop registration: the desktop file checker and the MIME database,
     # and gio, whose look-up of a type's applications the tests ask
     desktop-file-utils shared-mime-info libglib2.0-bin

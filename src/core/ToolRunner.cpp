@@ -125,7 +125,10 @@ ToolResult ToolRunner::run(const ToolRequest& request)
             environment.insert(entry.key(), entry.value());
         process.setProcessEnvironment(environment);
     }
-    if (request.input.isEmpty())
+    const bool writesInput = request.inputFile.isEmpty() && !request.input.isEmpty();
+    if (!request.inputFile.isEmpty())
+        process.setStandardInputFile(request.inputFile);
+    else if (!writesInput)
         process.setStandardInputFile(QProcess::nullDevice());
     // A group of its own: a kill reaches whatever the tool started too.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
@@ -163,7 +166,7 @@ ToolResult ToolRunner::run(const ToolRequest& request)
         killAll();
         return result;
     }
-    if (!request.input.isEmpty()) {
+    if (writesInput) {
         process.write(request.input);
         process.closeWriteChannel(); // end of file once the bytes are written
     }

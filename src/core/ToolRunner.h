@@ -14,9 +14,10 @@
 //  4. Standard output and standard error are each kept up to their cap;
 //     bytes past it are read and dropped (the tool never blocks on a full
 //     pipe), and the result says that the stream was cut.
-//  5. Standard input is the request's bytes, then end of file; with no
-//     bytes, the null device. A tool never waits on an input that no one
-//     will write.
+//  5. Standard input is the request's input file, read by the system as
+//     the tool asks for it (nothing of it held here), or else the request's
+//     bytes, then end of file; with neither, the null device. A tool never
+//     waits on an input that no one will write.
 //  6. A run can be stopped: cancel() from any thread, or the request's
 //     stopCheck (a worker passes its stop flag). A stopped, timed-out or
 //     cancelled tool is killed with the processes it started (each run has
@@ -48,6 +49,7 @@ struct ToolRequest {
     QString tool;                       // a bare name, or an absolute path of our own program
     QStringList arguments;
     QByteArray input;                   // standard input, then end of file
+    QString inputFile;                  // standard input streamed from this file (wins over input)
     QString workingFolder;              // empty: the caller's
     QHash<QString, QString> environment; // added to (or replacing) the inherited entries
     int timeoutMs = 60'000;             // at least 1

@@ -5,7 +5,9 @@
 //  - further formats of a book, chosen by the person (bookDialogAddFile) or
 //    made by a conversion (bookAddFileFormats);
 //  - a translated version of a book's file (bookDialogAddLocalizationFile),
-//    asked for by the language chooser's "localizedFileRequired".
+//    asked for by the language chooser's "localizedFileRequired";
+//  - sending a book, or the metadata of books, by mail (bookSendWithMail,
+//    bookListSendWithMail, mailAddresses; rules 7-10 below).
 // The files go through AppBookFiles (copies into the book's folder) and the
 // formats are written with AppDatabase::updateBookFormats.
 //
@@ -32,6 +34,18 @@
 //  6. The database is written once per call, after the formats are added;
 //     copies made for a write that fails are undone (their locations put
 //     back), so no row names a file that is not there.
+//  7. A mail goes to one whole address (zntMailAddressCheck), and only in
+//     its To header; any other recipient text answers false at once and
+//     nothing is written or run.
+//  8. A mail is written (MailMessage) into a private temporary folder of
+//     its own, removed in every case, and handed to the system's transport
+//     (MailTransport). True exactly when the transport took it (status 0).
+//  9. A transport that fails is reported once through the error-report
+//     service, "The mail could not be sent." with the transport's words (at
+//     most 4 KiB) as explanation; a missing transport with the text that
+//     says how to set one up. A stopped send reports nothing.
+// 10. The address joins the recent addresses of the preferences only after
+//     a mail was sent (sendOnWorker, on the event loop).
 //
 // Threads: the dialog forms belong to the event-loop thread. They show their
 // dialog there (modal, through the installed DialogService), then copy on a
@@ -53,8 +67,20 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
+
+// A send by mail under way (AppBookServices::sendOnWorker): stop() ends it.
+// Any thread.
+class MailSending {
+public:
+    void stop() { mStopped.store(true); }
+    bool isStopped() const { return mStopped.load(); }
+
+private:
+    std::atomic<bool> mStopped{false};
+};
 
 class AppBookServices {
 public:
@@ -102,6 +128,46 @@ public:
     bool bookDialogAddLocalizationFile(const AppBookRef& book, const QString& code, QObject* context = nullptr,
                                        Done done = {}) const;
 
+    // ---- Sending by mail (AppBookServicesMail.cpp)
+
+    // Asked while the transport runs: true stops it.
+    using MailStop = std::function<bool()>;
+    // Mails the book's first available file as an attachment named by the
+    // id of its resource record, ".", and the file's extension; the subject
+    // is its title; the text is message (then a line end) and, withMetadata,
+    // the book's comma-separated metadata. False for no book, a book with no
+    // file on disk, or rules 7-9. Blocks (files, the transport): a worker
+    // thread, whose reads of the library are its own (the book is read
+    // again through a connection of the calling thread's when a library
+    // holds it).
+    bool bookSendWithMail(const AppBookRef& book, const QString& address, const QString& message,
+                          bool withMetadata, const MailStop& stop = {}) const;
+    // Mails the books' comma-separated metadata after message, with no
+    // attachment, under the localised subject "Books". False for no book or
+    // rules 7-9. Blocks, as above.
+    bool bookListSendWithMail(const QList<AppBookRef>& books, const QString& address, const QString& message,
+                              const MailStop& stop = {}) const;
+    // The addresses the mail sheet offers: the recent ones of the
+    // preferences, in their stored order (the system keeps no address book
+    // to add). Any thread.
+    QStringList mailAddresses() const;
+
+    // What the mail sheet sends.
+    struct MailRequest {
+        QList<AppBookRef> books;                     // one book, or the books whose metadata goes
+        bool metadataOfBooks = false;                // true: bookListSendWithMail
+        QString address;
+        QString message;
+        bool withMetadata = false;                   // one book: its metadata too
+    };
+    // The request sent on a worker. Once it is sent the address joins the
+    // recent addresses of addresses (none: kept nowhere), then done(sent),
+    // both on the event loop; done only while context lives. The handle's
+    // stop() kills a running transport (done then gets false). Event-loop
+    // thread.
+    std::shared_ptr<MailSending> sendOnWorker(MailRequest request, std::shared_ptr<AppPreference> addresses,
+                                              QObject* context, std::function<void(bool sent)> done) const;
+
     // ---- Small rules, public for the chooser and the tests
 
     // A comic: its type is "comic", or the label of that code in the
@@ -131,6 +197,10 @@ private:
     // The formats of the chosen files, the last chosen first; those without
     // a format left out.
     static FormatList pp_formatsOfFiles(const QList<FolderItem>& files, const QString& language);
+    // The books as a connection of the calling thread's own reads them
+    // (those no longer stored left out); the books themselves when no
+    // library holds them.
+    static QList<AppBookRef> pp_booksOnThisThread(const QList<AppBookRef>& books);
 
     std::shared_ptr<const AppPreference> mPreferences;
     std::shared_ptr<const AppLocalizedLists> mLists;

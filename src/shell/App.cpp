@@ -7,6 +7,7 @@
 #include "shell/InterimWebWindows.h"
 #include "ui/forms/FormsFieldEditing.h"
 #include "ui/library/DuplicateBooksManagerSheet.h"
+#include "ui/web/SendMailView.h"
 #include "websharing/AppWebServerSession.h"
 #include "core/SettingsWriter.h"
 #include "core/Variant.h"
@@ -77,6 +78,7 @@ FormsFieldEditing gFieldEditing;
 FieldEditing* gReplacedFieldEditing = nullptr;
 AppWebMetadataSearching gWebSearching;
 WebMetadataSearching* gReplacedWebSearching = nullptr;
+MailSheets* gReplacedMailSheets = nullptr;
 
 bool makeEmptyFile(const FolderItem& file)
 {
@@ -96,6 +98,11 @@ App::App()
     gReplacedDuplicates = DuplicateBooksManaging::install(&gDuplicatesSheet);
     gReplacedFieldEditing = FieldEditing::install(&gFieldEditing);
     gReplacedWebSearching = WebMetadataSearching::install(&gWebSearching);
+    mMailSheets = std::make_unique<SendMailSheets>([this] {
+        // Non-owning: the application outlives every sheet and its send.
+        return MailServices{bookServices(), std::shared_ptr<AppPreference>(std::shared_ptr<void>(), mPreferences.get())};
+    });
+    gReplacedMailSheets = MailSheets::install(mMailSheets.get());
 }
 
 App::~App()
@@ -111,6 +118,7 @@ App::~App()
     DuplicateBooksManaging::install(gReplacedDuplicates);
     FieldEditing::install(gReplacedFieldEditing);
     WebMetadataSearching::install(gReplacedWebSearching);
+    MailSheets::install(gReplacedMailSheets);
 }
 
 AppBookServices App::bookServices() const

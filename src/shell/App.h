@@ -71,6 +71,7 @@ class AppWikipediaLookup;
 class AppWebServerSession;
 class InterimWebWindows;
 class LibraryViewerWind;
+class SendMailSheets;
 class MenuItem;
 class WebWindows;
 
@@ -300,6 +301,7 @@ private:
 
     std::unique_ptr<ZNTCoreNotificationLib::ZNTNotificationCenter> mNotificationCenter;
     std::unique_ptr<AppPreference> mPreferences;
+    std::unique_ptr<SendMailSheets> mMailSheets;     // installed as the MailSheets while this lives
     std::unique_ptr<AppLocalizedLists> mLocalizedLists;
     std::unique_ptr<AppLists> mLists;
     std::unique_ptr<ZNTRecentDocuments> mRecentLibrariesManager;

@@ -99,6 +99,26 @@ TEST_F(ToolRunnerTest, StandardInputIsTheRequestsBytesThenEndOfFile)
     EXPECT_TRUE(empty.standardOutput.isEmpty());
 }
 
+TEST_F(ToolRunnerTest, StandardInputCanBeAFileReadAsTheToolAsks)
+{
+    // Larger than any pipe, and with bytes that text handling would change.
+    const QByteArray bytes = distinctBytes(3 * 1024 * 1024 + 17);
+    const QString file = writeFile(mDir.filePath(QStringLiteral("in put $(x).bin")), bytes);
+    ToolRunner runner;
+    ToolRequest request;
+    request.tool = QStringLiteral("/bin/cat");
+    request.inputFile = file;
+    request.input = "ignored: the file wins";
+    const ToolResult result = runner.run(request);
+    EXPECT_TRUE(result.succeeded()) << qPrintable(result.errorText);
+    EXPECT_TRUE(result.standardOutput == bytes);
+
+    // A file that is not there starts nothing.
+    request.inputFile = mDir.filePath(QStringLiteral("missing"));
+    const ToolResult missing = ToolRunner().run(request);
+    EXPECT_EQ(missing.status, ToolStatus::NotStarted);
+}
+
 TEST_F(ToolRunnerTest, OutcomesAreDistinctStatuses)
 {
     fakeTool(QStringLiteral("fails"), "echo 'bad input' >&2\nexit 3");
