@@ -492,11 +492,8 @@ void WebServiceBrowserView::pp_appendRows(const QList<DBResourceForImportRef>& i
         return;
     ZNTCoreListModel* rows = mListBrowser->rows();
     const int first = rows->rowCount();
-    QList<QStringList> texts;
-    texts.reserve(items.size());
-    for (const DBResourceForImportRef& item : items)
-        texts.append(QStringList{item->title()});
-    rows->addRows(texts);
+    // The painting draws each row from its item: the cells hold no text.
+    rows->addRows(QList<QStringList>(items.size(), QStringList{QString()}));
     for (int i = 0; i < items.size(); ++i)
         rows->setRowTag(first + i, objectVariant(items.at(i)));
 }
@@ -932,12 +929,12 @@ void WebServiceBrowserView::p_displayBookResource(const QList<DBResourceForImpor
     if (!mBookForm) {
         mBookForm = new BookFormShortView(this);
         const QRect list = mListBrowser->geometry();
-        mSlideTarget = qMax(0, width() - mBookForm->width());
+        mSlideTarget = qMax(0, width() - BookFormShortView::kDesignSize.width());
         auto* frame = new QScrollArea(this);
         frame->setFrameShape(QFrame::NoFrame);
         frame->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         frame->setWidgetResizable(true);
-        frame->setGeometry(mSlideTarget + list.left() + 2, list.top(), mBookForm->width(), list.height());
+        frame->setGeometry(mSlideTarget + list.left() + 2, list.top(), BookFormShortView::kDesignSize.width(), list.height());
         mBookForm->setMinimumHeight(BookFormShortView::kDesignSize.height());
         frame->setWidget(mBookForm);
         mBookFormHost = frame;

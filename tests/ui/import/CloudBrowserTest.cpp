@@ -41,11 +41,11 @@ struct AnswererInstalled {
     std::shared_ptr<DialogService> previous;
 };
 
-DBResourceForImport cloudRow(const QString& title, const QStringList& entries)
+DBResourceForImportRef cloudRow(const QString& title, const QStringList& entries)
 {
-    DBResourceForImport item(title);
-    item.setMetadataSourceType(DBResourceForImport::kDropbox);
-    item.setUrls(entries);
+    auto item = std::make_shared<DBResourceForImport>(title);
+    item->setMetadataSourceType(DBResourceForImport::kDropbox);
+    item->setUrls(entries);
     return item;
 }
 
@@ -140,7 +140,7 @@ TEST(CloudBrowserRows, ARowShowsItsKindSizeAndExtension)
 {
     struct Row {
         const char* what;
-        DBResourceForImport item;
+        DBResourceForImportRef item;
         const char* text;
         const char* icon;
     };
@@ -154,14 +154,16 @@ TEST(CloudBrowserRows, ARowShowsItsKindSizeAndExtension)
          "Paper (PDF 1 MB)", "mypdf"},
         {"a comic", cloudRow(QStringLiteral("Strip"), {QStringLiteral("/strip.cbz#9 MB#strip.cbz")}),
          "Strip (CBZ 9 MB)", "mycomics"},
-        {"no size", cloudRow(QStringLiteral("Notes"), {QStringLiteral("/notes.txt##notes.txt")}), "Notes (TXT na)",
-         "mytext"},
+        {"no size", cloudRow(QStringLiteral("Notes"), {QStringLiteral("/notes.epub##notes.epub")}), "Notes (EPUB na)",
+         "mybooks"},
+        {"another extension", cloudRow(QStringLiteral("Sheet"), {QStringLiteral("/sheet.xyz#1 Kb#sheet.xyz")}),
+         "Sheet (XYZ 1 Kb)", "mytext"},
         {"no extension", cloudRow(QStringLiteral("README"), {QStringLiteral("/README#1 Kb#README")}), "README (1 Kb)",
          "mytext"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        const WebServiceBrowserView::RowLook look = WebServiceBrowserView::rowLookFor(r.item, 24);
+        const WebServiceBrowserView::RowLook look = WebServiceBrowserView::rowLookFor(*r.item, 24);
         EXPECT_EQ(look.text, QString::fromUtf8(r.text));
         EXPECT_EQ(look.iconName, QString::fromLatin1(r.icon));
         EXPECT_EQ(look.textOffset, 26);
@@ -331,8 +333,8 @@ TEST_F(CloudBrowserTest, EditsInTheFormSurviveAFilterAndEditMultiWritesEveryRow)
     select({1});
     browser->p_editSelection(false);
     ASSERT_TRUE(browser->bookForm());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser->ListBrowser()->width() == 1078 - browser->bookForm()->width(); }, 5000));
-    EXPECT_EQ(browser->bookFormFrame()->geometry().left(), 1078 - browser->bookForm()->width() + 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser->ListBrowser()->width() == 1078 - 553; }, 5000));
+    EXPECT_EQ(browser->bookFormFrame()->geometry(), QRect(527, 86, 553, 503)) << "beside the list, its last 2 points past the edge";
     EXPECT_EQ(browser->bookFormFrame()->geometry().top(), 86);
     QLineEdit* title = browser->bookForm()->TextTitle();
     title->setFocus();
@@ -473,7 +475,7 @@ TEST_F(CloudBrowserTest, StopEndsALargeDownloadAndImportsWhatCameBefore)
     saveGrab(browser, QStringLiteral("browser-download"));
     QTest::mouseClick(browser->stopButton(), Qt::LeftButton);
     ASSERT_TRUE(waitTasks(1));
-    EXPECT_EQ(storedTitles(), QStringList{"Alpha"});
+    EXPECT_EQ(storedTitles(), QStringList{"a"}) << "the staged title";
     ASSERT_TRUE(browser && !browser->isClosed());
     EXPECT_EQ(browserTitles(), QStringList{"big"}) << "the stopped row stays";
     EXPECT_TRUE(browser->lastProblems().isEmpty()) << "a stop is no failure";

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QMutex>
+#include <QThread>
 #include <QTest>
 #include <atomic>
 
@@ -61,11 +62,12 @@ public:
 
     static QByteArray entryJson(const QString& path, bool folder, qint64 size)
     {
-        QJsonObject entry{{QStringLiteral(".tag"), folder ? QStringLiteral("folder") : QStringLiteral("file")},
-                          {QStringLiteral("id"), QStringLiteral("id:") + path},
-                          {QStringLiteral("path_lower"), path},
-                          {QStringLiteral("path_display"), path},
-                          {QStringLiteral("name"), path.section(u'/', -1)}};
+        QJsonObject entry;
+        entry.insert(QStringLiteral(".tag"), folder ? QStringLiteral("folder") : QStringLiteral("file"));
+        entry.insert(QStringLiteral("id"), QString(QStringLiteral("id:") + path));
+        entry.insert(QStringLiteral("path_lower"), path);
+        entry.insert(QStringLiteral("path_display"), path);
+        entry.insert(QStringLiteral("name"), path.section(u'/', -1));
         if (!folder)
             entry.insert(QStringLiteral("size"), size);
         return QJsonDocument(entry).toJson(QJsonDocument::Compact);
