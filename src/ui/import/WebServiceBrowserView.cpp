@@ -964,5 +964,9 @@ void WebServiceBrowserView::pp_slideStep()
     if (next == mSlideTarget) {
         mSlideTimer->stop();
         mListBrowser->viewport()->update();
+        if (mProgView) {
+            mProgView->displayCenteredWithin(mListBrowser);
+            pp_showProgress(true);                   // the Stop button under the overlay again
+        }
     }
 }
