@@ -10,6 +10,7 @@
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/controls/ZNTSearchField.h"
 #include "ui/import/ImportTexts.h"
+#include "ui/import/ImportViewShared.h"
 #include "ui/import/WebServiceBrowserWorker.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/DuplicateBooksManaging.h"
@@ -96,18 +97,7 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
     QPointer<WebServiceBrowserView> self(this);
     const QString service = BrowserWorker::serviceName(session);
 
-    AppImportJob::Request request;
-    request.library = mSourceDB;
-    if (AppShell* shell = AppShell::instance()) {
-        if (shell->preferences())
-            request.options.copyFiles = shell->preferences()->copyFiles();
-        request.notices = shell->notificationCenter();
-    }
-    if (mAdjustOptions)
-        mAdjustOptions(request.options);
-    request.checkDuplicates = true;
-    request.failureMessage = importText(QStringLiteral("Some books could not be imported."));
-    request.reporter = QStringLiteral("WebServiceBrowserView");
+    AppImportJob::Request request = importJobRequest(mSourceDB, mAdjustOptions, QStringLiteral("WebServiceBrowserView"));
     request.readFailures = [shared] {
         QMutexLocker locker(&shared->mutex);
         return shared->failures;

@@ -24,6 +24,7 @@
 #include "ui/controls/ZNTSearchField.h"
 #include "ui/import/BookFormShortView.h"
 #include "ui/import/ImportTexts.h"
+#include "ui/import/ImportViewShared.h"
 #include "ui/import/WebServiceBrowserWorker.h"
 #include "ui/shared/AppMenuResources.h"
 #include "ui/shared/AppShell.h"
@@ -60,34 +61,10 @@ bool browserTagIs(const QVariant& tag, const char* key)
     return variantIsText(tag) && tag.toString().compare(QLatin1String(key), Qt::CaseInsensitive) == 0;
 }
 
-const MenuItem* browserEntryOfAction(const MenuItemRef& menu, const QAction* action)
-{
-    if (!menu || !action)
-        return nullptr;
-    for (const MenuItemRef& entry : menu->allEntries()) {
-        if (!entry->isSeparator() && entry->action() == action)
-            return entry.get();
-    }
-    return nullptr;
-}
-
 // Mebibytes with one decimal.
 QString browserMegabytes(quint64 bytes)
 {
     return QString::number(double(bytes) / 1024.0 / 1024.0, 'f', 1);
-}
-
-// The kind icon of a row, fitted to side x side; kept per name and side.
-QImage browserIcon(const QString& name, int side)
-{
-    static QHash<QString, QImage> icons;
-    const QString key = name + QLatin1Char('@') + QString::number(side);
-    const auto found = icons.constFind(key);
-    if (found != icons.constEnd())
-        return *found;
-    const QImage icon = ZNTCoreLib::zntPictureScaled(ZNTControlDrawing::resourcePicture(name), side, side);
-    icons.insert(key, icon);
-    return icon;
 }
 
 } // namespace
@@ -260,7 +237,7 @@ void WebServiceBrowserView::pp_makeControls()
     mButtonOptions->setMenu(mOptionsItems->menu());
     mButtonOptions->actionHandler = [this](QAction* chosen) {
         runGuarded(QStringLiteral("cloud options"), [&] {
-            if (const MenuItem* entry = browserEntryOfAction(mOptionsItems, chosen))
+            if (const MenuItem* entry = importMenuEntryOf(mOptionsItems, chosen))
                 optionsMenuAction(*entry);
         });
     };
@@ -445,24 +422,37 @@ void WebServiceBrowserView::pp_startListing()
             self->mLabelBytes->setText(importText(QStringLiteral("Free Bytes/Total Bytes (MB): ^0/^1"),
                                                   {browserMegabytes(header.free), browserMegabytes(header.total)}));
         });
-        const auto eachPage = [&](const QList<ZNTWSFolderitemRef>& page) {
-            QList<DBResourceForImportRef> items = BrowserWorker::stagedFiles(page);
-            worker.post([self, generation, items] {
-                if (self)
-                    self->pp_stagePage(generation, items, false);
-            });
-            return !worker.stopped();
-        };
+        const auto eachPage = pp_pageHandler(worker, self, generation);
         if (worker.stopped())
             return;
         if (auto* dropbox = BrowserWorker::dropbox(session))
             dropbox->allFiles(true, false, eachPage);
         else if (auto* drive = BrowserWorker::drive(session))
             drive->allFiles(true, false, eachPage);
-        worker.post([self, generation] {
-            if (self)
-                self->pp_stagePage(generation, {}, true);
-        });
+        pp_listingEnd(worker, self, generation);
+    });
+}
+
+std::function<bool(const QList<ZNTWSFolderitemRef>&)>
+WebServiceBrowserView::pp_pageHandler(Worker& worker, QPointer<WebServiceBrowserView> self, quint64 generation)
+{
+    return [&worker, self, generation](const QList<ZNTWSFolderitemRef>& page) {
+        QList<DBResourceForImportRef> items = BrowserWorker::stagedFiles(page);
+        if (!items.isEmpty()) {
+            worker.post([self, generation, items] {
+                if (self)
+                    self->pp_stagePage(generation, items, false);
+            });
+        }
+        return !worker.stopped();
+    };
+}
+
+void WebServiceBrowserView::pp_listingEnd(Worker& worker, QPointer<WebServiceBrowserView> self, quint64 generation)
+{
+    worker.post([self, generation] {
+        if (self)
+            self->pp_stagePage(generation, {}, true);
     });
 }
 
@@ -565,7 +555,7 @@ bool WebServiceBrowserView::pp_paintCell(QPainter& painter, const QSize& size, q
     if (selected)
         painter.fillRect(QRect(QPoint(0, 0), size), mListBrowser->palette().color(QPalette::Highlight));
     int offset = 0;
-    const QImage icon = browserIcon(look.iconName, h - 2);
+    const QImage icon = importRowIcon(look.iconName, h - 2);
     if (!icon.isNull()) {
         painter.drawImage(QPoint(0, 0), icon);
         offset = look.textOffset;
@@ -682,22 +672,12 @@ void WebServiceBrowserView::pp_remoteSearch(const QString& text)
     const quint64 generation = ++mListGeneration;
     mListing = true;
     pp_startWorker([self, session, generation, text](Worker& worker) {
-        const auto eachPage = [&](const QList<ZNTWSFolderitemRef>& page) {
-            QList<DBResourceForImportRef> items = BrowserWorker::stagedFiles(page);
-            worker.post([self, generation, items] {
-                if (self)
-                    self->pp_stagePage(generation, items, false);
-            });
-            return !worker.stopped();
-        };
+        const auto eachPage = pp_pageHandler(worker, self, generation);
         if (auto* dropbox = BrowserWorker::dropbox(session))
             dropbox->search(text, QString(), false, eachPage);
         else if (auto* drive = BrowserWorker::drive(session))
             drive->search(driveTitleQuery(text), false, eachPage);
-        worker.post([self, generation] {
-            if (self)
-                self->pp_stagePage(generation, {}, true);
-        });
+        pp_listingEnd(worker, self, generation);
     });
 }
 
@@ -738,7 +718,7 @@ void WebServiceBrowserView::pp_showContextMenu(const QPoint& inViewport)
     if (!menu)
         return;
     QAction* chosen = ZNTMenuPopup::popUp(menu->menu(), mListBrowser->viewport()->mapToGlobal(inViewport));
-    if (const MenuItem* entry = browserEntryOfAction(menu, chosen))
+    if (const MenuItem* entry = importMenuEntryOf(menu, chosen))
         rowMenuAction(*entry);
 }
 

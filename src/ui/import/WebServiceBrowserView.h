@@ -182,6 +182,11 @@ private:
     void pp_sessionChanged();
     void pp_startListing();
     void pp_stagePage(quint64 generation, QList<DBResourceForImportRef> items, bool last);
+    // On a worker: each page's files staged and listed on the event loop
+    // (false stops the listing once the worker is cancelled); then the end.
+    static std::function<bool(const QList<ZNTWebServicesCoreLib::ZNTWSFolderitemRef>&)>
+    pp_pageHandler(Worker& worker, QPointer<WebServiceBrowserView> self, quint64 generation);
+    static void pp_listingEnd(Worker& worker, QPointer<WebServiceBrowserView> self, quint64 generation);
     void pp_appendRows(const QList<DBResourceForImportRef>& items);
     void pp_removeRows(QList<int> rows);
     bool pp_paintCell(QPainter& painter, const QSize& size, qint64 row);
