@@ -13,6 +13,7 @@
 
 #include "model/book/AppBookReaders.h"
 #include "platform/gui/ZNTCoreList.h"
+#include "ui/controls/ZNTProgressOpView.h"
 #include "support/StandInServer.h"
 #include "ui/import/WebServiceBrowserView.h"
 #include "webservices/cloud/ZNTDropboxSession.h"
@@ -21,6 +22,8 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -210,7 +213,7 @@ int main(int argc, char** argv)
                       << QStringLiteral("-o") << folder.filePath(QStringLiteral("curl/book%1.txt").arg(i, 2, 10, QLatin1Char('0')))
                       << QStringLiteral("--create-dirs") << server.url(QStringLiteral("/2/files/download"));
     }
-    QList<double> ours, theirs;
+    QList<double> ours, theirs, downloads;
     for (int round = 0; round < rounds; ++round) {
         const AppDatabaseRef library = openEmptyLibrary(folder.filePath(QStringLiteral("library%1").arg(round)));
         if (!library)
@@ -224,9 +227,19 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         browser->p_doImport();
-        spinUntil([&] { return !guard || guard->isClosed(); });
+        bool reading = true;
+        double downloaded = 0;
+        spinUntil([&] {
+            if (reading && guard && guard->progressView()
+                && guard->progressView()->progInfo()->text().startsWith(QStringLiteral("Importing"))) {
+                reading = false;
+                downloaded = clock.nsecsElapsed() / 1e9;
+            }
+            return !guard || guard->isClosed();
+        });
         ours.append(clock.nsecsElapsed() / 1e9);
-        if (guard) {
+        downloads.append(downloaded);
+        if (guard && !guard->isClosed()) {
             std::fprintf(stderr, "cloud_browser_bench: the import left rows: %s\n",
                          qPrintable(guard->lastProblems().join(QLatin1Char(' '))));
             return 1;
@@ -237,7 +250,8 @@ int main(int argc, char** argv)
             return 1;
         }
         theirs.append(clock.nsecsElapsed() / 1e9);
-        std::printf("import %d: ours %.3f s, curl %.3f s\n", round + 1, ours.last(), theirs.last());
+        std::printf("import %d: ours %.3f s (downloads done at %.3f s), curl %.3f s\n", round + 1, ours.last(),
+                    downloads.last(), theirs.last());
     }
     const double ourRate = kImportedFiles / medianOf(ours);
     const double curlRate = kImportedFiles / medianOf(theirs);

@@ -146,23 +146,17 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
                         self->mProgView->progInfo()->setText(
                             importText(QStringLiteral("Downloading ^0 (^2 of ^3 KB)..."), {name, QString(), QStringLiteral("0"), QStringLiteral("?")}));
                 });
-                const ZNTWSFolderitemRef remote = session->getFolderitem(location.locationID, false);
-                if (shared->stop) {
-                    whole = false;
-                    break;
-                }
-                if (!remote || remote->directory()) {
-                    fail(name, importText(QStringLiteral("The file is no longer in ^0."), {service}));
-                    whole = false;
-                    break;
-                }
-                const FolderItem file = session->download(remote, folder, false);
+                const ZNTWSFolderitemRef remote = BrowserWorker::remoteRecord(session, location);
+                const FolderItem file = remote ? session->download(remote, folder, false) : FolderItem();
                 if (shared->stop) {
                     whole = false;                   // stopped: no failure, the row stays
                     break;
                 }
                 if (file.isNull()) {
-                    fail(name, importText(QStringLiteral("The download failed (^0)."), {QString::number(session->error())}));
+                    const qint64 status = session->error();
+                    fail(name, BrowserWorker::remoteFileGone(status)
+                                   ? importText(QStringLiteral("The file is no longer in ^0."), {service})
+                                   : importText(QStringLiteral("The download failed (^0)."), {QString::number(status)}));
                     whole = false;
                     break;
                 }

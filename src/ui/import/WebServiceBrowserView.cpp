@@ -810,7 +810,7 @@ void WebServiceBrowserView::pp_remoteDelete(const QList<DBResourceForImportRef>&
         for (const DBResourceForImport::CloudLocation& location : locations) {
             if (worker.stopped())
                 break;
-            const ZNTWSFolderitemRef remote = session->getFolderitem(location.locationID, false);
+            const ZNTWSFolderitemRef remote = BrowserWorker::remoteRecord(session, location);
             if (!remote || !session->deleteFolderItem(remote))
                 failed.append(location.name);
         }

@@ -9,6 +9,8 @@
 #include "webservices/cloud/ZNTGoogleDriveSession.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 
 struct WebServiceBrowserView::Worker {
@@ -63,6 +65,35 @@ inline std::shared_ptr<WebServiceBrowserView::Worker> start(const ZNTWebServices
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
     return worker;
+}
+
+// The store's record of a staged row's remote file, made from its entry:
+// a download or a deletion needs no look-up first (one request a file
+// less); a file that has gone says so by the store's answer.
+inline ZNTWebServicesCoreLib::ZNTWSFolderitemRef remoteRecord(const ZNTWebServicesCoreLib::ZNTWSSessionCoreRef& session,
+                                                              const DBResourceForImport::CloudLocation& location)
+{
+    QJsonObject json;
+    if (dropbox(session)) {
+        json.insert(QStringLiteral(".tag"), QStringLiteral("file"));
+        json.insert(QStringLiteral("id"), location.locationID);
+        json.insert(QStringLiteral("path_lower"), location.locationID);
+        json.insert(QStringLiteral("path_display"), location.locationID);
+        return std::make_shared<ZNTDropBoxLib::ZNTDropboxFolderitemV2>(JsonItem::parse(QJsonDocument(json).toJson(QJsonDocument::Compact)));
+    }
+    if (drive(session)) {
+        json.insert(QStringLiteral("kind"), QStringLiteral("drive#file"));
+        json.insert(QStringLiteral("id"), location.locationID);
+        json.insert(QStringLiteral("title"), location.name);
+        return std::make_shared<ZNTGoogleServicesLib::ZNTGoogleFolderitem>(JsonItem::parse(QJsonDocument(json).toJson(QJsonDocument::Compact)));
+    }
+    return nullptr;
+}
+
+// Whether a status says the remote file is not there (Dropbox 409, Drive 404).
+inline bool remoteFileGone(qint64 status)
+{
+    return status == 404 || status == 409;
 }
 
 // The staged rows of a page's files (folders are never imported).
