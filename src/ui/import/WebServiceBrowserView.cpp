@@ -456,19 +456,51 @@ void WebServiceBrowserView::pp_listingEnd(Worker& worker, QPointer<WebServiceBro
     });
 }
 
+// A page may hold thousands of files: they are staged a slice per turn of
+// the event loop, each slice one transaction, so that nothing holds the
+// loop; the pages keep their order.
 void WebServiceBrowserView::pp_stagePage(quint64 generation, QList<DBResourceForImportRef> items, bool last)
 {
     if (mClosed || generation != mListGeneration)
         return;
-    if (!items.isEmpty()) {
+    if (mPendingGeneration != generation) {
+        mPending.clear();
+        mPendingLast = false;
+        mPendingGeneration = generation;
+    }
+    mPending += items;
+    mPendingLast = mPendingLast || last;
+    if (!mDrainArmed) {
+        mDrainArmed = true;
+        QTimer::singleShot(0, this, [this] { pp_drainPending(); });
+    }
+}
+
+void WebServiceBrowserView::pp_drainPending()
+{
+    constexpr qsizetype kStageSlice = 100;
+    mDrainArmed = false;
+    if (mClosed || mPendingGeneration != mListGeneration) {
+        mPending.clear();
+        return;
+    }
+    if (!mPending.isEmpty()) {
         QVariantList found;
-        found.reserve(items.size());
-        for (const DBResourceForImportRef& item : std::as_const(items))
-            found.append(objectVariant(item));
+        const qsizetype take = qMin(kStageSlice, mPending.size());
+        found.reserve(take);
+        for (qsizetype i = 0; i < take; ++i)
+            found.append(objectVariant(mPending.at(i)));
+        mPending.remove(0, take);
         pp_appendRows(mStaging->stage(found));
         p_updateReport();
     }
-    if (last) {
+    if (!mPending.isEmpty()) {
+        mDrainArmed = true;
+        QTimer::singleShot(0, this, [this] { pp_drainPending(); });
+        return;
+    }
+    if (mPendingLast) {
+        mPendingLast = false;
         mListing = false;
         if (mBusy)
             pp_taskDone();

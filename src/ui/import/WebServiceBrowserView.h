@@ -187,6 +187,7 @@ private:
     static std::function<bool(const QList<ZNTWebServicesCoreLib::ZNTWSFolderitemRef>&)>
     pp_pageHandler(Worker& worker, QPointer<WebServiceBrowserView> self, quint64 generation);
     static void pp_listingEnd(Worker& worker, QPointer<WebServiceBrowserView> self, quint64 generation);
+    void pp_drainPending();
     void pp_appendRows(const QList<DBResourceForImportRef>& items);
     void pp_removeRows(QList<int> rows);
     bool pp_paintCell(QPainter& painter, const QSize& size, qint64 row);
@@ -219,6 +220,10 @@ private:
     bool mRemovingRows = false;
     quint64 mListGeneration = 0;                     // pages of an older listing or search are dropped
     std::shared_ptr<Worker> mWorker;                 // the last worker started
+    QList<DBResourceForImportRef> mPending;          // files of the listing not staged yet
+    quint64 mPendingGeneration = 0;
+    bool mPendingLast = false;                       // the listing's last page came
+    bool mDrainArmed = false;
     std::unique_ptr<ImportRun> mImport;
     std::function<void(AppBooksImportOptions&)> mAdjustOptions;
     QPointer<QWidget> mHostWindow;
