@@ -297,10 +297,10 @@ void WebServiceBrowserView::dismiss()
         return;
     if (AppShell* shell = AppShell::instance(); shell && shell->notificationCenter())
         shell->notificationCenter()->notify(QStringLiteral("importcloudViewClosed"), QVariant::fromValue(static_cast<QObject*>(this)));
+    if (mImportJob->isRunning())
+        stopTask();                                  // the download under way ends; what came is stored
     mClosed = true;
     pp_cancelWorker();
-    if (mImportJob->isRunning())
-        mImportJob->stop();
     if (mHostWindow && window() == mHostWindow) {
         mHostWindow->close();
         return;
