@@ -7,6 +7,7 @@
 #include "core/WorkerCall.h"
 #include "ui/shared/HostingWindow.h"
 #include "ui/shared/PanelUtilsSheetWind.h"
+#include "ui/import/WebServiceBrowserView.h"
 #include "ui/web/WebServiceAuthenticationView.h"
 #include "webservices/cloud/ZNTDropboxSession.h"
 #include "webservices/cloud/ZNTGoogleDriveSession.h"
@@ -85,9 +86,21 @@ void App::sessionFor(qint64 type, QWidget* window, SessionHandler then)
     cloudSessionGet(type, window, std::move(then));
 }
 
-bool App::displayImportBrowser(const AppDatabaseRef&, qint64, QWidget*, const QSize&)
+// The browser shows once the session is there (signed in through the
+// sheet when needed); without one nothing opens: the factory has said why.
+bool App::displayImportBrowser(const AppDatabaseRef& library, qint64 kind, QWidget* window, const QSize& size)
 {
-    return false;
+    const qint64 type = typeOfLocation(kind);
+    if (!isCloudType(type) || !window)
+        return false;
+    QPointer<QWidget> over(window);
+    cloudSessionGet(type, window, [library, over, size](const ZNTWSSessionCoreRef& session) {
+        if (!session || !over)
+            return;
+        auto* browser = new WebServiceBrowserView(library);
+        browser->displayInSheet(session, over, size);
+    });
+    return true;
 }
 
 std::shared_ptr<ZNTOAuth2> App::p_websessionAuthCreate(qint64 type)

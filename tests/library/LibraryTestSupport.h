@@ -5,16 +5,12 @@
 
 #include "AppDatabaseTestSeam.h"
 #include "library/AppDatabase.h"
+#include "support/PrintQString.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // A library opened on a folder through AppDatabase::libraryConnector.
 AppDatabaseRef openLibrary(const QString& folder);

@@ -4,13 +4,16 @@
 #include "AppShellTestSupport.h"
 
 #include "ui/web/CloudTestBrowser.h"
+#include "ui/import/WebServiceBrowserView.h"
 #include "ui/web/WebServiceAuthenticationView.h"
 #include "webservices/cloud/DriveTestSupport.h"
 
 #include "model/book/AppBookReaders.h"
+#include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace {
@@ -209,4 +212,33 @@ TEST_F(CloudSessionsTest, TheLibraryWindowCopiesTheSelectionToDropboxSigningInOn
     MenuCommands::testOnlySetFrontWindow(nullptr);
     for (const DialogService::Alert& alert : answerer->alerts)
         EXPECT_FALSE(alert.message.contains(QStringLiteral("not available yet"))) << alert.message.toStdString();
+}
+
+// The library window's cloud import: the browser opens in a sheet once the
+// session is signed in, at the size asked, listing the account's files.
+TEST_F(CloudSessionsTest, TheCloudBrowserOpensOverTheWindowOnceSignedIn)
+{
+    dropboxStandIn.server.route("POST", "/2/users/get_current_account",
+                                jsonAnswer(R"({"account_id":"dbid:1","name":{"display_name":"Ada"}})"));
+    dropboxStandIn.server.route("POST", "/2/files/list_folder",
+                                jsonAnswer(R"({"entries":[{".tag":"file","id":"id:1","path_lower":"/dune.epub",)"
+                                           R"("path_display":"/Dune.epub","size":10}],"cursor":"c","has_more":false})"));
+    EXPECT_FALSE(app.displayImportBrowser(nullptr, 5, &window, QSize(900, 500))) << "no cloud kind";
+    CloudTestBrowser browser;
+    ASSERT_TRUE(app.displayImportBrowser(nullptr, 2, &window, QSize(900, 500)));
+    WebServiceBrowserView* shown = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && (shown = top->findChild<WebServiceBrowserView*>()))
+                return true;
+        }
+        return false;
+    }, 20000));
+    EXPECT_EQ(shown->size(), QSize(900, 500));
+    EXPECT_EQ(shown->window()->parentWidget(), &window);
+    EXPECT_EQ(shown->LabelBooksImport()->text(), QStringLiteral("Import Books from Dropbox Storage"));
+    ASSERT_TRUE(spinUntil([&] { return !shown->isListing(); }, 20000));
+    ASSERT_EQ(shown->ListBrowser()->count(), 1);
+    EXPECT_EQ(shown->itemAt(0)->title(), QStringLiteral("dune"));
+    shown->dismiss();
 }

@@ -185,6 +185,8 @@ void AppImportJob::p_run(Run& run)
         books = request.books;
     else if (request.read)
         books = request.read();
+    if (!fromItems && request.books.isEmpty() && request.readFailures)
+        outcome.failures += request.readFailures();
     if (run.stop) {
         outcome.stopped = true;                      // nothing stored, nothing to report
         return;

@@ -93,6 +93,9 @@ public:
         QList<DBResourceForImportRef> items;
         QList<AppBookRef> books;
         std::function<QList<AppBookRef>()> read;
+        // What read could not make (a download that failed), asked on the
+        // worker after it; listed first among the failures.
+        std::function<QList<AppBooksImportFailure>()> readFailures;
         AppBooksImportOptions options = defaultOptions();
         bool checkDuplicates = true;
         // Where "importBooks" goes (none: not posted); it outlives the job.

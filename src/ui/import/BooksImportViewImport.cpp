@@ -11,6 +11,7 @@
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/import/BooksImportRun.h"
 #include "ui/import/ImportTexts.h"
+#include "ui/import/ImportViewShared.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/DuplicateBooksManaging.h"
 
@@ -80,19 +81,8 @@ void BooksImportView::pp_copyChosenItems()
 // library stores a list.
 void BooksImportView::pp_importBooksAsync(std::unique_ptr<ImportRun> run)
 {
-    AppImportJob::Request request;
-    request.library = mSourceDB;
-    if (AppShell* shell = AppShell::instance()) {
-        if (shell->preferences())
-            request.options.copyFiles = shell->preferences()->copyFiles();
-        request.notices = shell->notificationCenter();
-    }
-    if (mAdjustOptions)
-        mAdjustOptions(request.options);
+    AppImportJob::Request request = importJobRequest(mSourceDB, mAdjustOptions, QStringLiteral("BooksImportView"));
     request.items = QList<DBResourceForImportRef>(run->items.crbegin(), run->items.crend());
-    request.checkDuplicates = true;
-    request.failureMessage = importText(QStringLiteral("Some books could not be imported."));
-    request.reporter = QStringLiteral("BooksImportView");
     mRun = std::move(run);
     pp_setBusy(true);
     if (!mImportJob->start(std::move(request))) {

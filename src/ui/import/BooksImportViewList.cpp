@@ -12,6 +12,7 @@
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTControlDrawing.h"
 #include "ui/import/ImportTexts.h"
+#include "ui/import/ImportViewShared.h"
 #include "ui/shared/AppShell.h"
 
 #include <QFontMetrics>
@@ -30,20 +31,6 @@ QString languageNameOf(const QString& code)
     if (const auto environment = AppModelEnvironment::shared())
         return environment->localizedLists().longLanguageName(code);
     return code;
-}
-
-// The application's picture of that name, fitted to side x side; none when
-// it cannot be read. Kept per name and side (event-loop thread only).
-QImage iconPicture(const QString& name, int side)
-{
-    static QHash<QString, QImage> icons;
-    const QString key = name + QLatin1Char('@') + QString::number(side);
-    const auto found = icons.constFind(key);
-    if (found != icons.constEnd())
-        return *found;
-    const QImage icon = ZNTCoreLib::zntPictureScaled(ZNTControlDrawing::resourcePicture(name), side, side);
-    icons.insert(key, icon);
-    return icon;
 }
 
 } // namespace
@@ -88,9 +75,9 @@ BooksImportView::RowLook BooksImportView::rowLook(int row) const
     const int h = mListImport->defaultRowHeight() > 0 ? mListImport->defaultRowHeight() : kRowHeight;
     RowLook look = rowLookFor(*item, h, languageNameOf);
     // Without its kind icon the text starts at the left edge.
-    if (iconPicture(look.iconName, h - 2).isNull())
+    if (importRowIcon(look.iconName, h - 2).isNull())
         look.textOffset -= h + 2;
-    if (look.info && iconPicture(QStringLiteral("info"), h - 2).isNull())
+    if (look.info && importRowIcon(QStringLiteral("info"), h - 2).isNull())
         look.textOffset -= h + 2;
     return look;
 }
@@ -120,13 +107,13 @@ bool BooksImportView::pp_paintCell(QPainter& painter, const QSize& size, qint64 
     }
     int offset = 0;
     if (!mTransitioning) {
-        const QImage kind = iconPicture(look.iconName, side);
+        const QImage kind = importRowIcon(look.iconName, side);
         if (!kind.isNull()) {
             painter.drawImage(QPoint(0, 0), kind);
             offset = h + 2;
         }
         if (look.info) {
-            const QImage info = iconPicture(QStringLiteral("info"), side);
+            const QImage info = importRowIcon(QStringLiteral("info"), side);
             if (!info.isNull())
                 painter.drawImage(QPoint(offset, 0), info);
             offset += h + 2;

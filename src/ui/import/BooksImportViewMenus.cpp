@@ -11,6 +11,7 @@
 #include "ui/import/BooksImportMenuRules.h"
 #include "ui/import/BooksImportRun.h"
 #include "ui/import/ImportTexts.h"
+#include "ui/import/ImportViewShared.h"
 #include "ui/shared/AppMenuResources.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/GuardedCall.h"
@@ -39,18 +40,6 @@ QString pairKey(const QVariant& tag)
 bool sameText(const QString& text, const char* key)
 {
     return text.compare(QLatin1String(key), Qt::CaseInsensitive) == 0;
-}
-
-// The entry of menu whose Qt action is action; none when it is no entry of it.
-const MenuItem* entryOfAction(const MenuItemRef& menu, const QAction* action)
-{
-    if (!menu || !action)
-        return nullptr;
-    for (const MenuItemRef& entry : menu->allEntries()) {
-        if (!entry->isSeparator() && entry->action() == action)
-            return entry.get();
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -101,7 +90,7 @@ void BooksImportView::ZNTButtonOptions_Open()
     // their own, so the application's menu routing leaves them alone.
     mButtonOptions->actionHandler = [this](QAction* chosen) {
         runGuarded(QStringLiteral("import options"),
-                   [&] { ZNTButtonOptions_Action(entryOfAction(mOptionsItems, chosen)); });
+                   [&] { ZNTButtonOptions_Action(importMenuEntryOf(mOptionsItems, chosen)); });
     };
 }
 
@@ -180,7 +169,7 @@ void BooksImportView::pp_showContextMenu(const QPoint& inViewport)
         return;
     mContextItems = base;                            // its entries live while it is shown
     QAction* chosen = ZNTMenuPopup::popUp(base->menu(), mListImport->viewport()->mapToGlobal(inViewport));
-    if (const MenuItem* entry = entryOfAction(base, chosen))
+    if (const MenuItem* entry = importMenuEntryOf(base, chosen))
         ListImport_ContextualMenuAction(*entry);
 }
 

@@ -1,0 +1,273 @@
+// The cloud import browser over a Dropbox stand-in on 127.0.0.1 (its own
+// thread). Listing: 10,000 files in pages of 500, each page answered after
+// 20 ms; a 5 ms timer on the event loop notes its longest gap. Import: 50
+// files of 1 MB chosen and imported into a new library (downloaded, stored,
+// copied), and curl fetching the same 50 files one after another from the
+// same stand-in, taking turns in the same run.
+//   cloud_browser_bench [ROUNDS]
+// Prints each round, the spread, and one line per goal: the first 20 rows
+// within 200 ms; the longest gap at most 50 ms; closing mid-listing ends the
+// worker within 100 ms; the import at least 0.7x curl's rate.
+#include "BenchSupport.h"
+#include "GeneratedLibrary.h"
+
+#include "model/book/AppBookReaders.h"
+#include "platform/gui/ZNTCoreList.h"
+#include "ui/controls/ZNTProgressOpView.h"
+#include "support/StandInServer.h"
+#include "ui/import/WebServiceBrowserView.h"
+#include "webservices/cloud/ZNTDropboxSession.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <future>
+
+using ZNTDropBoxLib::ZNTDropboxSession;
+
+namespace {
+
+constexpr int kListedFiles = 10000;
+constexpr int kPageSize = 500;
+constexpr int kPageDelayMs = 20;
+constexpr int kImportedFiles = 50;
+
+double medianOf(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0.0 : values.at(values.size() / 2);
+}
+
+QString spread(const QList<double>& values, const char* unit)
+{
+    if (values.isEmpty())
+        return QString();
+    return QStringLiteral("median %1 %4 (%2..%3)")
+        .arg(medianOf(values), 0, 'f', 1)
+        .arg(*std::min_element(values.begin(), values.end()), 0, 'f', 1)
+        .arg(*std::max_element(values.begin(), values.end()), 0, 'f', 1)
+        .arg(QString::fromLatin1(unit));
+}
+
+QByteArray entryOf(const QString& path, qint64 size)
+{
+    QJsonObject entry;
+    entry.insert(QStringLiteral(".tag"), QStringLiteral("file"));
+    entry.insert(QStringLiteral("id"), QString(QStringLiteral("id:") + path));
+    entry.insert(QStringLiteral("path_lower"), path);
+    entry.insert(QStringLiteral("path_display"), path);
+    entry.insert(QStringLiteral("size"), size);
+    return QJsonDocument(entry).toJson(QJsonDocument::Compact);
+}
+
+QString pathOf(const QByteArray& json)
+{
+    return QJsonDocument::fromJson(json).object().value(QStringLiteral("path")).toString();
+}
+
+// A Dropbox of files named by index: "/lib/bookNNNNN.txt" for the listing
+// (tiny), "/big/bookNN.txt" of 1 MB for the import. Which folder the
+// listing shows is set per run.
+struct Store {
+    std::atomic_bool bigFiles{false};
+    QByteArray megabyte;
+
+    QByteArray page(int start) const
+    {
+        const int total = bigFiles ? kImportedFiles : kListedFiles;
+        const int end = std::min(total, start + kPageSize);
+        QByteArrayList entries;
+        for (int i = start; i < end; ++i)
+            entries.append(bigFiles ? entryOf(QStringLiteral("/big/book%1.txt").arg(i, 2, 10, QLatin1Char('0')), megabyte.size())
+                                    : entryOf(QStringLiteral("/lib/book%1.txt").arg(i, 5, 10, QLatin1Char('0')), 1));
+        return "{\"entries\":[" + entries.join(',') + "],\"cursor\":\"" + QByteArray::number(end)
+               + "\",\"has_more\":" + (end < total ? "true" : "false") + '}';
+    }
+    std::optional<StandInServer::Answer> answer(const StandInServer::Request& r) const
+    {
+        const auto json = [](const QByteArray& body) { return StandInServer::Answer::ok(body, "application/json"); };
+        if (r.target == "/2/files/list_folder" || r.target == "/2/files/list_folder/continue") {
+            const int start = r.target.endsWith("continue")
+                ? QJsonDocument::fromJson(r.body).object().value(QStringLiteral("cursor")).toString().toInt()
+                : 0;
+            StandInServer::Answer answer = json(page(start));
+            answer.delayMs = bigFiles ? 0 : kPageDelayMs;
+            return answer;
+        }
+        if (r.target == "/2/files/get_metadata")
+            return json(entryOf(pathOf(r.body), megabyte.size()));
+        if (r.target == "/2/files/download")
+            return StandInServer::Answer::ok(megabyte, "application/octet-stream");
+        return std::nullopt;
+    }
+};
+
+std::shared_ptr<ZNTDropboxSession> signedIn(const StandInServer& server)
+{
+    ZNTDropboxSession::Settings settings;
+    settings.authBase = settings.tokenBase = settings.apiBase = settings.contentBase = server.url(QString());
+    settings.clientID = QStringLiteral("bench-client");
+    settings.clientSecret = QStringLiteral("bench-secret");
+    auto session = std::make_shared<ZNTDropboxSession>(settings.credential(), settings);
+    std::async(std::launch::async, [&] { return session->acquireToken(QStringLiteral("bench-code")); }).get();
+    return session;
+}
+
+void spinUntil(const std::function<bool()>& reached, int timeoutMs = 600'000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!reached() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
+    QApplication app(argc, argv);
+    const int rounds = std::max(1, app.arguments().value(1, QStringLiteral("5")).toInt());
+    AppBookReaders::installStandardReaders();
+    std::printf("load: %s", loadAverageLine().constData());
+
+    Store store;
+    QByteArray line = QByteArrayLiteral("A line of a book fetched from the cloud, to fill a megabyte.\n");
+    store.megabyte = line.repeated(1024 * 1024 / line.size() + 1).left(1024 * 1024);
+    StandInServer server;
+    server.route("POST", "/oauth2/token",
+                 StandInServer::Answer::ok("{\"access_token\":\"bench-token\",\"token_type\":\"bearer\",\"expires_in\":14400}",
+                                           "application/json"));
+    server.route("POST", "/2/users/get_current_account",
+                 StandInServer::Answer::ok(R"({"account_id":"dbid:1","name":{"display_name":"Bench"}})", "application/json"));
+    server.route("POST", "/2/users/get_space_usage",
+                 StandInServer::Answer::ok(R"({"used":1,"allocation":{".tag":"individual","allocated":2}})", "application/json"));
+    server.handler([&store](const StandInServer::Request& r) { return store.answer(r); });
+    const auto session = signedIn(server);
+
+    QWidget parent;
+    parent.resize(1200, 700);
+    parent.show();
+
+    // ---- Listing
+    QList<double> firstScreen, total, gaps, closing;
+    for (int round = 0; round < rounds; ++round) {
+        store.bigFiles = false;
+        qint64 longestGap = 0;
+        QElapsedTimer gap;
+        QTimer timer;
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [&] { longestGap = std::max(longestGap, gap.restart()); });
+        QElapsedTimer clock;
+        clock.start();
+        gap.start();
+        timer.start();
+        auto* browser = new WebServiceBrowserView(nullptr);
+        browser->displayInSheet(session, &parent, QSize(1078, 616));
+        spinUntil([&] { return browser->ListBrowser()->count() >= 20; });
+        QCoreApplication::processEvents();           // drawn
+        firstScreen.append(clock.nsecsElapsed() / 1e6);
+        spinUntil([&] { return !browser->isListing(); });
+        total.append(clock.nsecsElapsed() / 1e6);
+        timer.stop();
+        gaps.append(double(longestGap));
+        if (browser->ListBrowser()->count() != kListedFiles) {
+            std::fprintf(stderr, "cloud_browser_bench: %lld of %d rows listed\n",
+                         static_cast<long long>(browser->ListBrowser()->count()), kListedFiles);
+            return 1;
+        }
+        browser->window()->close();
+
+        // Closed mid-listing: the worker's end.
+        auto* closed = new WebServiceBrowserView(nullptr);
+        closed->displayInSheet(session, &parent, QSize(1078, 616));
+        spinUntil([&] { return closed->ListBrowser()->count() >= 2 * kPageSize; });
+        QElapsedTimer ending;
+        ending.start();
+        closed->dismiss();
+        while (!closed->workerEnded() && ending.elapsed() < 10'000)
+            QThread::usleep(200);
+        closing.append(ending.nsecsElapsed() / 1e6);
+        spinUntil([] { return false; }, 50);
+        std::printf("listing %d: first 20 rows %.1f ms, all %d %.1f ms, longest gap %lld ms, closing %.1f ms\n", round + 1,
+                    firstScreen.last(), kListedFiles, total.last(), static_cast<long long>(longestGap), closing.last());
+    }
+
+    // ---- Import beside curl
+    store.bigFiles = true;
+    QTemporaryDir folder;
+    QStringList curlArguments;
+    for (int i = 0; i < kImportedFiles; ++i) {
+        if (i > 0)
+            curlArguments << QStringLiteral("--next");
+        curlArguments << QStringLiteral("-s") << QStringLiteral("-S") << QStringLiteral("-f") << QStringLiteral("-X")
+                      << QStringLiteral("POST") << QStringLiteral("-H")
+                      << QStringLiteral("Dropbox-API-Arg: {\"path\":\"/big/book%1.txt\"}").arg(i, 2, 10, QLatin1Char('0'))
+                      << QStringLiteral("-o") << folder.filePath(QStringLiteral("curl/book%1.txt").arg(i, 2, 10, QLatin1Char('0')))
+                      << QStringLiteral("--create-dirs") << server.url(QStringLiteral("/2/files/download"));
+    }
+    QList<double> ours, theirs, downloads;
+    for (int round = 0; round < rounds; ++round) {
+        const AppDatabaseRef library = openEmptyLibrary(folder.filePath(QStringLiteral("library%1").arg(round)));
+        if (!library)
+            return 1;
+        auto* browser = new WebServiceBrowserView(library);
+        QPointer<WebServiceBrowserView> guard(browser);
+        browser->displayInSheet(session, &parent, QSize(1078, 616));
+        spinUntil([&] { return !browser->isListing(); });
+        browser->ListBrowser()->selectAll();
+        QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        browser->p_doImport();
+        bool reading = true;
+        double downloaded = 0;
+        spinUntil([&] {
+            if (reading && guard && guard->progressView()
+                && guard->progressView()->progInfo()->text().startsWith(QStringLiteral("Importing"))) {
+                reading = false;
+                downloaded = clock.nsecsElapsed() / 1e9;
+            }
+            return !guard || guard->isClosed();
+        });
+        ours.append(clock.nsecsElapsed() / 1e9);
+        downloads.append(downloaded);
+        if (guard && !guard->isClosed()) {
+            std::fprintf(stderr, "cloud_browser_bench: the import left rows: %s\n",
+                         qPrintable(guard->lastProblems().join(QLatin1Char(' '))));
+            return 1;
+        }
+        clock.restart();
+        if (!runPeerTool(QStringLiteral("curl"), curlArguments, 600'000)) {
+            std::fprintf(stderr, "cloud_browser_bench: curl failed\n");
+            return 1;
+        }
+        theirs.append(clock.nsecsElapsed() / 1e9);
+        std::printf("import %d: ours %.3f s (downloads done at %.3f s), curl %.3f s\n", round + 1, ours.last(),
+                    downloads.last(), theirs.last());
+    }
+    const double ourRate = kImportedFiles / medianOf(ours);
+    const double curlRate = kImportedFiles / medianOf(theirs);
+    std::printf("first screen: %s\n", qPrintable(spread(firstScreen, "ms")));
+    std::printf("whole listing: %s\n", qPrintable(spread(total, "ms")));
+    std::printf("longest gap: %s\n", qPrintable(spread(gaps, "ms")));
+    std::printf("closing: %s\n", qPrintable(spread(closing, "ms")));
+    std::printf("import: ours %.1f MB/s, curl %.1f MB/s\n", ourRate, curlRate);
+    const double worstFirst = *std::max_element(firstScreen.begin(), firstScreen.end());
+    const double worstGap = *std::max_element(gaps.begin(), gaps.end());
+    const double worstClosing = *std::max_element(closing.begin(), closing.end());
+    printGoal("first 20 rows drawn within 200 ms of opening", worstFirst <= 200, QStringLiteral("worst %1 ms").arg(worstFirst));
+    printGoal("a 5 ms timer's longest gap at most 50 ms", worstGap <= 50, QStringLiteral("worst %1 ms").arg(worstGap));
+    printGoal("closing mid-listing ends the worker within 100 ms", worstClosing <= 100,
+              QStringLiteral("worst %1 ms").arg(worstClosing, 0, 'f', 1));
+    printGoal("import at least 0.7x curl's rate", ourRate >= 0.7 * curlRate,
+              QStringLiteral("%1x").arg(ourRate / curlRate, 0, 'f', 2));
+    return 0;
+}
