@@ -1,5 +1,5 @@
 // Draws the pictures of the styled-text editor's toolbars, the add/remove
-// segments and the floating panels into resources/. Run once from the
+// segments, the floating panels and the book form's buttons into resources/. Run once from the
 // repository's top folder after changing a picture:
 //   g++ -std=c++20 -fPIC scripts/draw-editor-pictures.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/draw && \
 //     QT_QPA_PLATFORM=offscreen /tmp/draw resources
@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -113,5 +114,47 @@ int main(int argc, char** argv)
     };
     draw("hud_closebox", "png", QSize(30, 30), [&](QPainter& p) { closebox(p, false); });
     draw("hud_closebox-P", "png", QSize(30, 30), [&](QPainter& p) { closebox(p, true); });
+    // The book form's header buttons: a tick to commit, a cross to close,
+    // each on a round plate; the pressed picture darker.
+    const auto formButton = [](QPainter& p, QSize size, bool commit, bool pressed) {
+        const double d = std::min(size.width(), size.height()) - 4.0;
+        const QRectF plate((size.width() - d) / 2, (size.height() - d) / 2, d, d);
+        QLinearGradient shade(plate.topLeft(), plate.bottomLeft());
+        const QColor top = commit ? QColor(96, 178, 88) : QColor(205, 92, 80);
+        const QColor bottom = commit ? QColor(52, 128, 46) : QColor(150, 46, 38);
+        shade.setColorAt(0, pressed ? top.darker(130) : top);
+        shade.setColorAt(1, pressed ? bottom.darker(130) : bottom);
+        p.setPen(QPen(QColor(30, 30, 30, 200), 1));
+        p.setBrush(shade);
+        p.drawEllipse(plate);
+        p.setPen(QPen(QColor(250, 250, 250), 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF c = plate.center();
+        const double r = d / 4.5;
+        if (commit) {
+            QPainterPath tick;
+            tick.moveTo(c + QPointF(-r, 0));
+            tick.lineTo(c + QPointF(-r / 3, r * 0.8));
+            tick.lineTo(c + QPointF(r, -r * 0.8));
+            p.drawPath(tick);
+        } else {
+            p.drawLine(c + QPointF(-r, -r), c + QPointF(r, r));
+            p.drawLine(c + QPointF(r, -r), c + QPointF(-r, r));
+        }
+    };
+    draw("form_commit-N", "png", QSize(27, 33), [&](QPainter& p) { formButton(p, QSize(27, 33), true, false); });
+    draw("form_commit-P", "png", QSize(27, 33), [&](QPainter& p) { formButton(p, QSize(27, 33), true, true); });
+    draw("form_cancel-N", "png", QSize(25, 33), [&](QPainter& p) { formButton(p, QSize(25, 33), false, false); });
+    draw("form_cancel-P", "png", QSize(25, 33), [&](QPainter& p) { formButton(p, QSize(25, 33), false, true); });
+    // The sort title's button: an arrow turning back over itself.
+    draw("undo_24", "png", QSize(24, 24), [](QPainter& p) {
+        p.setPen(QPen(QColor(60, 60, 60), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(5, 6, 14, 13), 90 * 16, -250 * 16);
+        QPainterPath head;
+        head.moveTo(12, 2.5);
+        head.lineTo(7.5, 6);
+        head.lineTo(12, 9.5);
+        p.drawPath(head);
+    });
     return 0;
 }
