@@ -6,6 +6,7 @@
 #include "shell/AppWebMetadataSearching.h"
 #include "shell/InterimWebWindows.h"
 #include "ui/forms/FormsFieldEditing.h"
+#include "ui/forms/FormsMetadataForms.h"
 #include "ui/library/DuplicateBooksManagerSheet.h"
 #include "websharing/AppWebServerSession.h"
 #include "core/SettingsWriter.h"
@@ -75,6 +76,8 @@ DuplicateBooksManagerSheet gDuplicatesSheet;
 DuplicateBooksManaging* gReplacedDuplicates = nullptr;
 FormsFieldEditing gFieldEditing;
 FieldEditing* gReplacedFieldEditing = nullptr;
+FormsMetadataForms gMetadataForms;
+MetadataForms* gReplacedMetadataForms = nullptr;
 AppWebMetadataSearching gWebSearching;
 WebMetadataSearching* gReplacedWebSearching = nullptr;
 
@@ -95,6 +98,7 @@ App::App()
     mReplacedReading = BookReading::install(this);
     gReplacedDuplicates = DuplicateBooksManaging::install(&gDuplicatesSheet);
     gReplacedFieldEditing = FieldEditing::install(&gFieldEditing);
+    gReplacedMetadataForms = MetadataForms::install(&gMetadataForms);
     gReplacedWebSearching = WebMetadataSearching::install(&gWebSearching);
 }
 
@@ -110,6 +114,7 @@ App::~App()
     BookReading::install(mReplacedReading);
     DuplicateBooksManaging::install(gReplacedDuplicates);
     FieldEditing::install(gReplacedFieldEditing);
+    MetadataForms::install(gReplacedMetadataForms);
     WebMetadataSearching::install(gReplacedWebSearching);
 }
 

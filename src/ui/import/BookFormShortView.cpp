@@ -12,6 +12,7 @@
 #include "model/book/AppModelEnvironment.h"
 #include "platform/gui/ZNTGUIUtilities.h"
 #include "ui/controls/SQLDateInputField.h"
+#include "ui/controls/SmallSystemFont.h"
 #include "ui/controls/ZNTComboTextField.h"
 #include "ui/controls/ZNTControlDrawing.h"
 #include "ui/controls/ZNTControlLocks.h"
@@ -74,13 +75,6 @@ QString localized(const char* key)
 const AppLocalizedLists& localizedLists()
 {
     return AppModelEnvironment::shared()->localizedLists();
-}
-
-QFont smallSystemFont(const QFont& base)
-{
-    QFont font = base;
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    return font;
 }
 
 // Stored bytes, without reading the cover file.

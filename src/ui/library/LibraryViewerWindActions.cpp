@@ -625,11 +625,6 @@ void LibraryViewerWind::p_displayBookForm(const QList<AppBookRef>& books)
     p_bookFormDisplay(books);
 }
 
-void LibraryViewerWind::p_bookFormDisplay(const QList<AppBookRef>&)
-{
-    pp_notAvailableYet("The book form is not available yet.");
-}
-
 void LibraryViewerWind::p_bookRead(const AppBookRef& book)
 {
     if (!book)
