@@ -31,6 +31,11 @@ FormOptionalViews::FormOptionalViews(QWidget* form)
     mPopover->setAnimates(false);
     mPopover->setAppearance(ZNTNSPopover::NSPopoverAppearanceMinimal);
     mPopover->setBehavior(ZNTNSPopover::NSPopoverBehaviorApplicationDefined);
+    mPopover->popoverDidCloseHandler = [](ZNTNSPopover& popover) {
+        QWidget* pane = popover.contentViewController().view().widget();
+        if (pane && !pane->parentWidget())
+            pane->deleteLater();
+    };
 }
 
 FormOptionalViews::~FormOptionalViews() = default;
@@ -46,7 +51,9 @@ void FormOptionalViews::showInPopover(ZNTContainerControl* editor, QWidget* anch
     QSize size = editor->size();
     if (kind == Anchor::List)
         size.setWidth(anchor->width());
-    editor->setParent(mForm);
+    // Parked without a parent: closing the popover never hands it back into
+    // a window that may be going, and a parked editor goes when it closes.
+    editor->setParent(nullptr);
     editor->hide();
     editor->setGeometry(QRect(QPoint(-size.width(), -size.height()), size));
     ZNTCocoaGUICoreLib::ZNTNSViewController controller;

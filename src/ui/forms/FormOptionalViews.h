@@ -7,7 +7,8 @@
 // Placement of an editor in the popover (showInPopover):
 //  1. A shown popover closes first; the editor's nsPopoverRef points at the
 //     popover; the editor is parked in the form out of sight (left at minus
-//     its width, top at minus its height).
+//     its width, top at minus its height) without a parent, and deleted
+//     once the popover has closed.
 //  2. Anchored to a list, the editor takes the list's width, the popover's
 //     content is the editor's size and 10 points higher, edge 3 (below).
 //     The collection field: edge 1, +10. Any other control: edge 0, +10.
