@@ -440,6 +440,7 @@ void BookFormView::pp_wire()
 void BookFormView::showEvent(QShowEvent* event)
 {
     ZNTContainerControl::showEvent(event);
+    mBookCover->setFocusPolicy(Qt::NoFocus);         // the well asks for focus when it opens; Tab passes it by
     pp_open();
 }
 

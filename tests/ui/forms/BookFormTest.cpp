@@ -674,7 +674,8 @@ TEST_F(BookFormTest, EditorsAreHostedBesideTheirAnchors)
     QWidget* note = form->PopoverMac()->contentViewController().view().widget();
     ASSERT_TRUE(qobject_cast<NoteEditView*>(note));
     EXPECT_EQ(note->width(), form->ListNotes()->width());
-    EXPECT_EQ(form->PopoverMac()->contentSize().height(), note->height() + FormOptionalViews::kExtraHeight);
+    EXPECT_EQ(form->PopoverMac()->contentSize().height(),
+              NoteEditView::kFrame.size.height() + FormOptionalViews::kExtraHeight);
     EXPECT_EQ(form->PopoverMac()->contentSize().width(), form->ListNotes()->width());
     QDir().mkpath(QStringLiteral("/tmp/bf1-grabs"));
     if (form->PopoverMac()->testOnlyHost())
@@ -683,8 +684,7 @@ TEST_F(BookFormTest, EditorsAreHostedBesideTheirAnchors)
     form->p_reviewEdit(true);
     QWidget* review = form->PopoverMac()->contentViewController().view().widget();
     ASSERT_TRUE(qobject_cast<ReviewEditView*>(review));
-    EXPECT_EQ(form->PopoverMac()->contentSize().width(), review->width());
-    EXPECT_EQ(form->PopoverMac()->contentSize().height(), review->height());
+    EXPECT_EQ(form->PopoverMac()->contentSize(), QSizeF(ReviewEditView::kFrame.size)) << "exactly the editor's size";
     if (form->PopoverMac()->testOnlyHost())
         form->PopoverMac()->testOnlyHost()->grab().save(QStringLiteral("/tmp/bf1-grabs/review-popover.png"));
 
