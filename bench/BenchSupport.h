@@ -85,14 +85,6 @@ inline QString writeBenchFile(const QString& folder, const QString& name, const 
     return path;
 }
 
-// The machine's load average now, as /proc/loadavg gives it (its line end
-// included), printed with the figures: the machine is shared.
-inline QByteArray loadAverageLine()
-{
-    QFile load(QStringLiteral("/proc/loadavg"));
-    return load.open(QIODevice::ReadOnly) ? load.readAll() : QByteArray("?\n");
-}
-
 // The ms the calling thread has waited, runnable, for a processor (the
 // kernel's schedstat): on a loaded machine the part of a wall time that is
 // the machine's, not ours. -1 where the kernel does not say.
