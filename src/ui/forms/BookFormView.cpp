@@ -287,6 +287,11 @@ void BookFormView::pp_build()
     mBookRating->setLimits(Pair(0.0, 5.0));
     mBookRating->setInputEnabled(false);
     mBookRating->textVal()->setFont(smallSystemFont(mBookRating->textVal()->font()));
+    // The fields show their numbers from the start, as after every later reset.
+    mBookRating->setValue(1);
+    mBookRating->setValue(0);
+    mCollectionIndex->setValue(0);
+    mCollectionIndex->setValue(-1);
     mLocks->setLocks(mBookRating, L::Locks(kLT));
 
     mLabelIdentifiers = pp_label("Identifiers", QRect(281, 267, 141, 16), kLT);

@@ -694,7 +694,7 @@ TEST_F(BookFormTest, EditorsAreHostedBesideTheirAnchors)
 
     form->p_editCollections();
     ASSERT_TRUE(form->popupView());
-    form->grab().save(QStringLiteral("/tmp/bf1-grabs/collections-popup.png"));
+    host->grab().save(QStringLiteral("/tmp/bf1-grabs/collections-popup.png"));
     form->pp_cleanupOptionalViews();
     EXPECT_FALSE(form->popupView());
 }
