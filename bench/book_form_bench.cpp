@@ -13,6 +13,7 @@
 // open < 1 s and save < 2 s, no gap over 50 ms.
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
+#include "support/StandInCollector.h"
 
 #include "library/AppLibraryReaders.h"
 #include "platform/gui/ZNTCoreList.h"
@@ -28,31 +29,6 @@
 #include <cstdio>
 
 namespace {
-
-class Collector final : public ZNTViewableItemCollector {
-public:
-    QList<AppBookRef> books;
-    qint64 at = 0;
-    void removeAll() override {}
-    void selectAll() override {}
-    qint64 selectedCount() const override { return 1; }
-    QList<ZNTViewableItemRef> items() const override { return {books.begin(), books.end()}; }
-    QList<ZNTViewableItemRef> itemsSelected() const override { return {activeItem()}; }
-    ZNTViewableItemRef itemAtXY(const QPoint&) const override { return nullptr; }
-    QRect cellBoxForXY(const QPoint&) const override { return {}; }
-    QRect frame() const override { return {}; }
-    void addItem(const QList<ZNTViewableItemRef>&) override {}
-    qint64 activeItemIndex() const override { return at; }
-    qint64 count() const override { return books.size(); }
-    ZNTViewableItemRef activeItem() const override { return books.value(at); }
-    void setFrame(const QRect&) override {}
-    ZNTViewableItemRef previousItem() override { return at > 0 ? books.value(--at) : nullptr; }
-    ZNTViewableItemRef nextItem() override { return at + 1 < books.size() ? books.value(++at) : nullptr; }
-    bool canGoNextItem() const override { return at + 1 < books.size(); }
-    bool canGoPreviousItem() const override { return at > 0; }
-    ZNTViewableItemRef lastItem() override { return books.value(at = books.size() - 1); }
-    ZNTViewableItemRef firstItem() override { return books.value(at = 0); }
-};
 
 // The books of those ids read in full on the reader, handed to the event loop.
 QList<AppBookRef> readInFull(AppLibraryReaders& readers, const AppDatabaseRef& library, const QList<qint64>& ids)
@@ -93,7 +69,7 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     QList<AppBookRef> books = readInFull(readers, library, {first});
-    Collector collector;
+    StandInCollector collector;
     for (int i = 0; i < 60; ++i)
         collector.books.append(library->bookByID(first + i));
     auto* form = new BookFormView(library, &collector);

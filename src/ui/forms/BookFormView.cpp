@@ -10,6 +10,7 @@
 #include "services/AppImageExport.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/BookCoverWell.h"
+#include "ui/controls/FormComboBox.h"
 #include "ui/controls/SQLDateInputField.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/SmallSystemFont.h"
@@ -121,13 +122,7 @@ QLabel* BookFormView::pp_label(const char* key, const QRect& frame, int locks, Q
 
 QComboBox* BookFormView::pp_combo(const QRect& frame)
 {
-    auto* box = new QComboBox(this);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->setGeometry(frame);
-    box->setFont(smallSystemFont(box->font()));
-    box->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-    box->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    QComboBox* box = newFormComboBox(this, frame);
     mLocks->setLocks(box, L::Locks(kLT));
     return box;
 }

@@ -5,6 +5,7 @@
 // popovers.
 #include "ui/forms/FormsLibrarySupport.h"
 #include "support/QuietShell.h"
+#include "support/StandInCollector.h"
 
 #include "core/Pair.h"
 #include "core/Variant.h"
@@ -52,32 +53,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The browsing view the form steps through: a list of books and a selection.
-class StandInCollector final : public ZNTViewableItemCollector {
-public:
-    QList<AppBookRef> books;
-    qint64 at = 0;
-    void removeAll() override { books.clear(); }
-    void selectAll() override {}
-    qint64 selectedCount() const override { return 1; }
-    QList<ZNTViewableItemRef> items() const override { return {books.begin(), books.end()}; }
-    QList<ZNTViewableItemRef> itemsSelected() const override { return {activeItem()}; }
-    ZNTViewableItemRef itemAtXY(const QPoint&) const override { return nullptr; }
-    QRect cellBoxForXY(const QPoint&) const override { return {}; }
-    QRect frame() const override { return {}; }
-    void addItem(const QList<ZNTViewableItemRef>&) override {}
-    qint64 activeItemIndex() const override { return at; }
-    qint64 count() const override { return books.size(); }
-    ZNTViewableItemRef activeItem() const override { return books.value(at); }
-    void setFrame(const QRect&) override {}
-    ZNTViewableItemRef previousItem() override { return at > 0 ? books.value(--at) : nullptr; }
-    ZNTViewableItemRef nextItem() override { return at + 1 < books.size() ? books.value(++at) : nullptr; }
-    bool canGoNextItem() const override { return at + 1 < books.size(); }
-    bool canGoPreviousItem() const override { return at > 0; }
-    ZNTViewableItemRef lastItem() override { return books.value(at = books.size() - 1); }
-    ZNTViewableItemRef firstItem() override { return books.value(at = 0); }
-};
 
 // A format record naming a file of the library that need not exist.
 DBResourceFormatRef formatRecord(const QString& type)
@@ -414,6 +389,69 @@ TEST_F(BookFormTest, SavingUnchangedChangesOnlyTheModificationDate)
     EXPECT_EQ(dump(stored->storedID()), before);
 }
 
+TEST_F(BookFormTest, EditingEveryFieldLeavesTheOtherColumnsAlone)
+{
+    const AppBookRef stored = addBook(QStringLiteral("Every Field"), [](ZNTEBookLib::ZNTEBook& r) {
+        r.setLanguage(QStringLiteral("fr"));
+        r.setAudience(QStringLiteral("adults"));
+        r.setRightsHolder({QStringLiteral("Holder")});
+    });
+    const QString untouched = QStringLiteral("SELECT uid, status, audience, rightsHolder, pictureID FROM resource WHERE id = %1")
+                                  .arg(stored->storedID());
+    const QStringList before = library.rows(untouched);
+    ASSERT_EQ(before.size(), 1);
+    open(full({stored}));
+    form->TextTitle()->setText(QStringLiteral("Every Field Edited"));
+    form->TextTitleSort()->setText(QStringLiteral("Edited Field"));
+    form->TextSource()->setText(QStringLiteral("bench"));
+    form->ComboGenre()->setEditText(QStringLiteral("Poetry"));
+    form->ComboPublisher()->setEditText(QStringLiteral("Quay Press"));
+    form->ComboLanguage()->setEditText(AppModelEnvironment::shared()->localizedLists().longLanguageName(QStringLiteral("de")));
+    form->ComboAuthors()->setEditText(QStringLiteral("Ann Lee;Bo Chen"));
+    form->ComboCollection()->setEditText(QStringLiteral("Quartet"));
+    form->TextPubDate()->setText(QStringLiteral("2001-02-03"));
+    form->TextEditorView1()->setText(QStringLiteral("A synopsis."));
+    form->CollectionIndex()->setValue(5);
+    form->BookRating()->setValue(3.5);
+    form->ListKeywords()->rows()->addRow({QStringLiteral("kw")});
+    form->ListNotes()->rows()->addRow({QStringLiteral("note")});
+    form->ListIdentifiers()->rows()->addRow({QStringLiteral("isbn:123")});
+    save(true);
+    EXPECT_EQ(library.rows(untouched), before);
+    const AppBookRef back = reread(stored);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->book()->title(), QStringLiteral("Every Field Edited"));
+    EXPECT_EQ(column(stored->storedID(), "sort"), QStringLiteral("Edited Field"));
+    EXPECT_EQ(back->book()->language(), QStringLiteral("de"));
+    EXPECT_EQ(back->book()->authors(), (QStringList{QStringLiteral("Ann Lee"), QStringLiteral("Bo Chen")}));
+    EXPECT_EQ(back->book()->ownerCollection(), QStringLiteral("Quartet"));
+    EXPECT_EQ(back->book()->indexInOwnerCollection(), 5);
+    EXPECT_EQ(back->book()->rating(), 3.5);
+    EXPECT_EQ(back->book()->pubblicationDate()->text(), QStringLiteral("2001-02-03"));
+    EXPECT_EQ(back->book()->keywords(), QStringList{QStringLiteral("kw")});
+    EXPECT_EQ(back->book()->annotations(), QStringList{QStringLiteral("note")});
+}
+
+TEST_F(BookFormTest, SeveralBooksSavedUnchangedStayAsTheyWere)
+{
+    QList<AppBookRef> books;
+    for (const char* title : {"One", "Two", "Three"})
+        books.append(addBook(QString::fromLatin1(title), [](ZNTEBookLib::ZNTEBook& r) {
+            r.setKeywords({QStringLiteral("k")});
+            r.setRating(3);
+            r.setType(QStringLiteral("article"));
+        }));
+    QStringList before;
+    for (const AppBookRef& book : books)
+        before += dump(book->storedID());
+    open(full(books));
+    save(true);
+    QStringList after;
+    for (const AppBookRef& book : books)
+        after += dump(book->storedID());
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(BookFormTest, CombinedSavingMergesListsAndLeavesTheRest)
 {
     const AppBookRef a = addBook(QStringLiteral("A"), [](ZNTEBookLib::ZNTEBook& r) {
@@ -515,7 +553,7 @@ TEST_F(BookFormTest, CommittingStepsOnUnlessAltOrTheLastBook)
 {
     const AppBookRef first = addBook(QStringLiteral("First"));
     const AppBookRef second = addBook(QStringLiteral("Second"));
-    StandInCollector collector;
+    StandInStandInCollector collector;
     collector.books = {first, second};
     open(full({first}), &collector);
     EXPECT_TRUE(form->BtnGoNext()->isEnabled());
@@ -627,6 +665,44 @@ TEST_F(BookFormTest, ListsRemoveSelectedRowsAndEditNotesInPlace)
     identifiers->setFocus();
     QTest::keyClick(identifiers, Qt::Key_Return);
     EXPECT_FALSE(identifiers->viewport()->findChild<QLineEdit*>()) << "an identifier is not edited in place";
+}
+
+TEST_F(BookFormTest, KeywordEditorOffersTheLibrarysAndTheFormsKeywordsOnce)
+{
+    addBook(QStringLiteral("Library's"), [](ZNTEBookLib::ZNTEBook& r) { r.setKeywords({QStringLiteral("Poetry")}); });
+    open(full({addBook(QStringLiteral("Form's"))}));
+    form->ListKeywords()->rows()->addRow({QStringLiteral("poetry")});
+    form->ListKeywords()->rows()->addRow({QStringLiteral("war")});
+    form->p_addKeyword();
+    EXPECT_TRUE(settle([&] { return form->PopoverMac()->isShown(); }));
+    auto* editor = qobject_cast<KeywordEditView*>(form->PopoverMac()->contentViewController().view().widget());
+    ASSERT_TRUE(editor);
+    QStringList offered;
+    for (int i = 0; i < editor->ComboKeywords()->count(); ++i)
+        offered.append(editor->ComboKeywords()->itemText(i));
+    EXPECT_EQ(offered.filter(QStringLiteral("poetry"), Qt::CaseInsensitive).size(), 1) << qPrintable(offered.join(u','));
+    EXPECT_TRUE(offered.contains(QStringLiteral("war")));
+}
+
+TEST_F(BookFormTest, ShowOnDiskRevealsEachFileOnceInOneCall)
+{
+    const AppBookRef a = addBook(QStringLiteral("A"));
+    a->addFormat(formatRecord(QStringLiteral("epub")), formatRecord(QStringLiteral("pdf")));
+    ASSERT_TRUE(library.db->updateBookFormats(a));
+    const AppBookRef b = addBook(QStringLiteral("B"));
+    b->addFormat(formatRecord(QStringLiteral("epub")));               // the same file as A's
+    ASSERT_TRUE(library.db->updateBookFormats(b));
+    open(full({a, b}));
+    QList<QList<FolderItem>> calls;
+    form->testOnlyReveal = [&](const QList<FolderItem>& files) { calls.append(files); };
+    QAction* show = nullptr;
+    for (QAction* action : form->optionsMenu()->actions())
+        if (action->data().toString() == QLatin1String("showondisk"))
+            show = action;
+    ASSERT_TRUE(show);
+    form->optionsAction(show);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.first().size(), 2);
 }
 
 // ---- Notifications and hosting
