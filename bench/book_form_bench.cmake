@@ -5,3 +5,4 @@
 fv_benchmark(book_form_bench book_form_bench.cpp)
 target_link_libraries(book_form_bench PRIVATE fv_ui_forms Qt6::Widgets)
 target_compile_definitions(book_form_bench PRIVATE FV_SOURCE_RESOURCES="${CMAKE_SOURCE_DIR}/resources")
+target_include_directories(book_form_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)  # support/StandInCollector.h

@@ -97,6 +97,7 @@ void BookFormView::p_initOptionsMenu()
     mShownFiles.clear();
     mFormatTypes.clear();
     mFormatCounts.clear();
+    const FolderItem library = mDataSource ? mDataSource->rootFolder() : FolderItem();
     for (const AppBookRef& book : std::as_const(mBooks)) {
         for (const DBResourceFormatRef& format : book->availableFormats()) {
             if (!format)
@@ -107,7 +108,7 @@ void BookFormView::p_initOptionsMenu()
             if (!mFormatTypes.contains(type))
                 mFormatTypes.append(type);
             ++mFormatCounts[type];
-            mShownFiles.append(AppBook::fileForFormat(format, FolderItem()));
+            mShownFiles.append(AppBook::fileForFormat(format, library));
         }
     }
     if (!mShownFiles.isEmpty()) {

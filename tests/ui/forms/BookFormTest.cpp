@@ -45,6 +45,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -553,7 +554,7 @@ TEST_F(BookFormTest, CommittingStepsOnUnlessAltOrTheLastBook)
 {
     const AppBookRef first = addBook(QStringLiteral("First"));
     const AppBookRef second = addBook(QStringLiteral("Second"));
-    StandInStandInCollector collector;
+    StandInCollector collector;
     collector.books = {first, second};
     open(full({first}), &collector);
     EXPECT_TRUE(form->BtnGoNext()->isEnabled());
@@ -686,11 +687,21 @@ TEST_F(BookFormTest, KeywordEditorOffersTheLibrarysAndTheFormsKeywordsOnce)
 
 TEST_F(BookFormTest, ShowOnDiskRevealsEachFileOnceInOneCall)
 {
+    QDir().mkpath(library.folder + QStringLiteral("/Books/a"));
+    const auto fileFormat = [&](const char* name) {
+        const QString path = library.folder + QStringLiteral("/Books/a/") + QLatin1String(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        auto format = std::make_shared<DBResourceFormat>(QString());
+        format->setFormat(QFileInfo(path).suffix());
+        format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(path));
+        return format;
+    };
     const AppBookRef a = addBook(QStringLiteral("A"));
-    a->addFormat(formatRecord(QStringLiteral("epub")), formatRecord(QStringLiteral("pdf")));
+    a->addFormat(fileFormat("book.epub"), fileFormat("book.pdf"));
     ASSERT_TRUE(library.db->updateBookFormats(a));
     const AppBookRef b = addBook(QStringLiteral("B"));
-    b->addFormat(formatRecord(QStringLiteral("epub")));               // the same file as A's
+    b->addFormat(fileFormat("book.epub"));                       // the same file as A's
     ASSERT_TRUE(library.db->updateBookFormats(b));
     open(full({a, b}));
     QList<QList<FolderItem>> calls;
