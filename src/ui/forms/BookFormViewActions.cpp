@@ -90,7 +90,13 @@ void BookFormView::p_initOptionsMenu()
         add(AppMenuResources::menuReviewAdd(QVariant()));
         QAction* edit = menu->addAction(AppMenuResources::menuReviewEdit(QVariant())->plainText());
         edit->setData(QStringLiteral("editReview"));
-        edit->setEnabled(book->existsInDB() && !book->availableReviews().isEmpty());
+        // Reviews come and go while the form is open: checked each time the menu shows.
+        const auto editable = [this] {
+            const AppBookRef shown = currentBook();
+            return shown && !isComboMode() && shown->existsInDB() && !shown->availableReviews().isEmpty();
+        };
+        edit->setEnabled(editable());
+        connect(menu, &QMenu::aboutToShow, edit, [edit, editable] { edit->setEnabled(editable()); });
         menu->addSeparator();
     }
     // The formats of every book: Show On Disk, and the removal of one type.

@@ -640,6 +640,28 @@ TEST_F(BookFormTest, SingleBookMenuWithoutCitationData)
     EXPECT_EQ(tags.last(), QStringLiteral("-"));
 }
 
+TEST_F(BookFormTest, EditReviewsFollowsTheBooksReviewsWhenTheMenuShows)
+{
+    open(full({addBook(QStringLiteral("Unreviewed"))}));
+    const auto editItem = [&]() -> QAction* {
+        for (QAction* action : form->optionsMenu()->actions())
+            if (action->data().toString() == QLatin1String("editReview"))
+                return action;
+        return nullptr;
+    };
+    ASSERT_TRUE(editItem());
+    EXPECT_FALSE(editItem()->isEnabled());
+
+    form->p_reviewEdit(true);
+    auto* editor = qobject_cast<ReviewEditView*>(form->PopoverMac()->contentViewController().view().widget());
+    ASSERT_TRUE(editor);
+    editor->TextContent()->setPlainText(QStringLiteral("Worth a read."));
+    editor->p_commit();
+    ASSERT_EQ(form->currentBook()->availableReviews().size(), 1);
+    Q_EMIT form->optionsMenu()->aboutToShow();
+    EXPECT_TRUE(editItem()->isEnabled()) << "a review added in the form can be edited";
+}
+
 TEST_F(BookFormTest, ListsRemoveSelectedRowsAndEditNotesInPlace)
 {
     const AppBookRef stored = addBook(QStringLiteral("Notes"), [](ZNTEBookLib::ZNTEBook& r) {
