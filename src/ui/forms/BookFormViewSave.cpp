@@ -29,11 +29,13 @@ using bookform::lists;
 
 // A saved book's files (on the writer, after the commit): metadata.opf and
 // reviews.plist rewritten (the latter removed when no review is left),
-// cover.jpg only for a changed cover; a book without its folder gets one
-// with all of them.
+// cover.jpg only for a changed cover (removed for an emptied well); a book
+// without its folder gets one with all of them.
 void writeBookFiles(const AppBookRef& book, const std::optional<QImage>& cover)
 {
     const AppBookFiles files;
+    if (cover && cover->isNull())
+        files.bookCoverRemove(book);
     const FolderItem folder = files.bookRootInLibrary(book, false);
     if (folder.isNull()) {
         files.bookStoreMetadataToLibrary(book, true);
@@ -123,7 +125,8 @@ void BookFormView::p_doUpdate(bool closeAfterSaving)
     }
     BookFormEdits edits = BookFormEdits::between(mShown, currentValues(), combined,
                                                  AppModelEnvironment::shared()->localizedLists());
-    if (!combined && mCoverChanged && !mBookCover->image().isNull())
+    // A picture put in the well is stored; an emptied well drops the stored cover.
+    if (!combined && mCoverChanged && (!mBookCover->image().isNull() || !mShownCover.isNull()))
         edits.cover = mBookCover->image();
     const bool newBook = !combined && !book->existsInDB();
     // Reviews added in the form: not stored yet.

@@ -550,6 +550,29 @@ TEST_F(BookFormTest, ReviewsAddedInTheFormAreStoredAndTheLastRemovedTakesItsFile
     EXPECT_FALSE(folder.child(QStringLiteral("reviews.plist")).exists());
 }
 
+TEST_F(BookFormTest, AnEmptiedCoverWellRemovesTheStoredCoverAndNothingElse)
+{
+    const AppBookRef stored = addBook(QStringLiteral("Covered"));
+    open(full({stored}));
+    save(true);                                      // the book's folder with its cover.jpg
+    const FolderItem folder = AppBookFiles().bookRootInLibrary(reread(stored), false);
+    ASSERT_FALSE(folder.isNull());
+    const QString coverFile = folder.child(QStringLiteral("cover.jpg")).path();
+    ASSERT_TRUE(QFileInfo(coverFile).isFile());
+    const QStringList before = dump(stored->storedID());
+
+    open(full({stored}));
+    ASSERT_FALSE(form->BookCover()->image().isNull());
+    form->BookCover()->clear();
+    save(true);
+    EXPECT_FALSE(QFileInfo(coverFile).exists()) << "the emptied well's cover stays on disk";
+    EXPECT_EQ(dump(stored->storedID()), before);
+    EXPECT_TRUE(folder.child(QStringLiteral("metadata.opf")).isFile());
+
+    open(full({stored}));
+    EXPECT_TRUE(form->BookCover()->image().isNull()) << "reopened, the book shows no cover";
+}
+
 TEST_F(BookFormTest, CommittingStepsOnUnlessAltOrTheLastBook)
 {
     const AppBookRef first = addBook(QStringLiteral("First"));
