@@ -185,16 +185,24 @@ void BookFormView::p_doUpdate(bool closeAfterSaving)
 
 void BookFormView::pp_saved(const QList<AppBookRef>& stored, bool newBook, bool closeAfterSaving)
 {
+    AppShell* shell = AppShell::instance();
+    auto* centre = shell ? shell->notificationCenter() : nullptr;
     if (newBook) {
         if (!stored.isEmpty()) {
             mDataSource->adoptBooks(stored);
-            AppShell* shell = AppShell::instance();
-            if (auto* centre = shell ? shell->notificationCenter() : nullptr)
+            if (centre)
                 centre->notify(QStringLiteral("addedBooks"), objectVariant(mDataSource),
                                QVariantList{objectVariant(stored.first())});
         }
         p_dismiss();
         return;
+    }
+    // The library's windows show the saved books again.
+    if (centre && !stored.isEmpty()) {
+        QVariantList books;
+        for (const AppBookRef& book : stored)
+            books.append(objectVariant(book));
+        centre->notify(QStringLiteral("changedBooks"), objectVariant(mDataSource), books);
     }
     if (closeAfterSaving || !mDataCollector || !mDataCollector->canGoNextItem()) {
         p_dismiss();

@@ -49,6 +49,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -571,6 +572,46 @@ TEST_F(BookFormTest, AnEmptiedCoverWellRemovesTheStoredCoverAndNothingElse)
 
     open(full({stored}));
     EXPECT_TRUE(form->BookCover()->image().isNull()) << "reopened, the book shows no cover";
+}
+
+TEST_F(BookFormTest, SavingStoredBooksTellsTheLibrarysWindows)
+{
+    // Records what the library's window would be told.
+    struct Window : ZNTCoreNotificationLib::ZNTNotificationListener {
+        bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override
+        {
+            if (name != QLatin1String("changedBooks"))
+                return false;
+            senders.append(variantObject<AppDatabase>(sender));
+            QList<qint64> ids;
+            for (const QVariant& entry : data.toList())
+                if (const auto book = variantObject<AppBook>(entry))
+                    ids.append(book->storedID());
+            std::sort(ids.begin(), ids.end());
+            told.append(ids);
+            return true;
+        }
+        QList<AppDatabaseRef> senders;
+        QList<QList<qint64>> told;
+    } window;
+    shell.notificationCenter()->add(&window);
+    const auto leave = qScopeGuard([&] { shell.notificationCenter()->remove(&window); });
+
+    const AppBookRef a = addBook(QStringLiteral("A"));
+    const AppBookRef b = addBook(QStringLiteral("B"));
+    open(full({a, b}));
+    form->ListKeywords()->rows()->addRow({QStringLiteral("shared")});
+    save(true);
+    ASSERT_EQ(window.told.size(), 1);
+    EXPECT_EQ(window.told.first(), (QList<qint64>{std::min(a->storedID(), b->storedID()),
+                                                 std::max(a->storedID(), b->storedID())}));
+    EXPECT_EQ(window.senders.first(), library.db);
+
+    // A refused save tells nobody.
+    open(full({a}));
+    form->TextTitle()->setText(QString());
+    save(true);
+    EXPECT_EQ(window.told.size(), 1);
 }
 
 TEST_F(BookFormTest, CommittingStepsOnUnlessAltOrTheLastBook)
