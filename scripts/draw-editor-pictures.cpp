@@ -1,7 +1,7 @@
 // Draws the pictures of the styled-text editor's toolbars, the add/remove
-// segments, the floating panels and the web results views (the shelf's
-// wooden row, the options button's action picture, the store view's close
-// button) into resources/. Run once from the
+// segments, the floating panels, the web results views (the shelf's wooden
+// row, the options button's action picture) and the book form's buttons
+// (the store view's close button is the form's) into resources/. Run once from the
 // repository's top folder after changing a picture:
 //   g++ -std=c++20 -fPIC scripts/draw-editor-pictures.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/draw && \
 //     QT_QPA_PLATFORM=offscreen /tmp/draw resources
@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -87,17 +88,6 @@ void action(QPainter& p)
     p.drawEllipse(QRectF(6.5, 6.5, 5, 5));
 }
 
-// The round close button of the store view's header.
-void cancel(QPainter& p, bool pressed)
-{
-    p.setPen(QPen(QColor(90, 90, 90), 1));
-    p.setBrush(pressed ? QColor(150, 150, 150) : QColor(205, 205, 205));
-    p.drawEllipse(QRectF(1.5, 5.5, 22, 22));
-    p.setPen(QPen(pressed ? Qt::white : QColor(60, 60, 60), 2.4, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(8.5, 12.5), QPointF(16.5, 20.5));
-    p.drawLine(QPointF(16.5, 12.5), QPointF(8.5, 20.5));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -166,7 +156,47 @@ int main(int argc, char** argv)
     const QSize row(640, 200);
     draw("library_teque_wood_row_bck", "png", row, [row](QPainter& p) { woodRow(p, row); });
     draw("action", "tiff", QSize(18, 18), [](QPainter& p) { action(p); });
-    draw("form_cancel-N", "png", QSize(25, 33), [](QPainter& p) { cancel(p, false); });
-    draw("form_cancel-P", "png", QSize(25, 33), [](QPainter& p) { cancel(p, true); });
+    // The book form's header buttons: a tick to commit, a cross to close,
+    // each on a round plate; the pressed picture darker.
+    const auto formButton = [](QPainter& p, QSize size, bool commit, bool pressed) {
+        const double d = std::min(size.width(), size.height()) - 4.0;
+        const QRectF plate((size.width() - d) / 2, (size.height() - d) / 2, d, d);
+        QLinearGradient shade(plate.topLeft(), plate.bottomLeft());
+        const QColor top = commit ? QColor(96, 178, 88) : QColor(205, 92, 80);
+        const QColor bottom = commit ? QColor(52, 128, 46) : QColor(150, 46, 38);
+        shade.setColorAt(0, pressed ? top.darker(130) : top);
+        shade.setColorAt(1, pressed ? bottom.darker(130) : bottom);
+        p.setPen(QPen(QColor(30, 30, 30, 200), 1));
+        p.setBrush(shade);
+        p.drawEllipse(plate);
+        p.setPen(QPen(QColor(250, 250, 250), 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF c = plate.center();
+        const double r = d / 4.5;
+        if (commit) {
+            QPainterPath tick;
+            tick.moveTo(c + QPointF(-r, 0));
+            tick.lineTo(c + QPointF(-r / 3, r * 0.8));
+            tick.lineTo(c + QPointF(r, -r * 0.8));
+            p.drawPath(tick);
+        } else {
+            p.drawLine(c + QPointF(-r, -r), c + QPointF(r, r));
+            p.drawLine(c + QPointF(r, -r), c + QPointF(-r, r));
+        }
+    };
+    draw("form_commit-N", "png", QSize(27, 33), [&](QPainter& p) { formButton(p, QSize(27, 33), true, false); });
+    draw("form_commit-P", "png", QSize(27, 33), [&](QPainter& p) { formButton(p, QSize(27, 33), true, true); });
+    draw("form_cancel-N", "png", QSize(25, 33), [&](QPainter& p) { formButton(p, QSize(25, 33), false, false); });
+    draw("form_cancel-P", "png", QSize(25, 33), [&](QPainter& p) { formButton(p, QSize(25, 33), false, true); });
+    // The sort title's button: an arrow turning back over itself.
+    draw("undo_24", "png", QSize(24, 24), [](QPainter& p) {
+        p.setPen(QPen(QColor(60, 60, 60), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(5, 6, 14, 13), 90 * 16, -250 * 16);
+        QPainterPath head;
+        head.moveTo(12, 2.5);
+        head.lineTo(7.5, 6);
+        head.lineTo(12, 9.5);
+        p.drawPath(head);
+    });
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "shell/AppWebMetadataSearching.h"
 #include "shell/InterimWebWindows.h"
 #include "ui/forms/FormsFieldEditing.h"
+#include "ui/forms/FormsMetadataForms.h"
 #include "ui/library/DuplicateBooksManagerSheet.h"
 #include "ui/web/SendMailView.h"
 #include "websharing/AppWebServerSession.h"
@@ -76,6 +77,8 @@ DuplicateBooksManagerSheet gDuplicatesSheet;
 DuplicateBooksManaging* gReplacedDuplicates = nullptr;
 FormsFieldEditing gFieldEditing;
 FieldEditing* gReplacedFieldEditing = nullptr;
+FormsMetadataForms gMetadataForms;
+MetadataForms* gReplacedMetadataForms = nullptr;
 AppWebMetadataSearching gWebSearching;
 WebMetadataSearching* gReplacedWebSearching = nullptr;
 MailSheets* gReplacedMailSheets = nullptr;
@@ -97,6 +100,7 @@ App::App()
     mReplacedReading = BookReading::install(this);
     gReplacedDuplicates = DuplicateBooksManaging::install(&gDuplicatesSheet);
     gReplacedFieldEditing = FieldEditing::install(&gFieldEditing);
+    gReplacedMetadataForms = MetadataForms::install(&gMetadataForms);
     gReplacedWebSearching = WebMetadataSearching::install(&gWebSearching);
     mMailSheets = std::make_unique<SendMailSheets>([this] {
         // Non-owning: the application outlives every sheet and its send.
@@ -117,6 +121,7 @@ App::~App()
     BookReading::install(mReplacedReading);
     DuplicateBooksManaging::install(gReplacedDuplicates);
     FieldEditing::install(gReplacedFieldEditing);
+    MetadataForms::install(gReplacedMetadataForms);
     WebMetadataSearching::install(gReplacedWebSearching);
     MailSheets::install(gReplacedMailSheets);
 }

@@ -1,5 +1,7 @@
 #include "ui/forms/PopoverFieldEditor.h"
 
+#include "ui/controls/SmallSystemFont.h"
+
 #include "base/ZNTBundledApp.h"
 #include "core/ZNTNotificationCenter.h"
 #include "ui/controls/SegmentedControl.h"
@@ -54,9 +56,7 @@ SegmentedControl* PopoverFieldEditor::pp_newButton(const QString& caption, const
 
 QFont PopoverFieldEditor::smallSystemFont()
 {
-    QFont font;
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    return font;
+    return ::smallSystemFont();
 }
 
 QLabel* PopoverFieldEditor::newCaption(const QString& text, QWidget* parent)

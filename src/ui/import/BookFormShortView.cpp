@@ -11,7 +11,9 @@
 #include "staging/AppImportDatabase.h"
 #include "model/book/AppModelEnvironment.h"
 #include "platform/gui/ZNTGUIUtilities.h"
+#include "ui/controls/FormComboBox.h"
 #include "ui/controls/SQLDateInputField.h"
+#include "ui/controls/SmallSystemFont.h"
 #include "ui/controls/ZNTComboTextField.h"
 #include "ui/controls/ZNTControlDrawing.h"
 #include "ui/controls/ZNTControlLocks.h"
@@ -74,13 +76,6 @@ QString localized(const char* key)
 const AppLocalizedLists& localizedLists()
 {
     return AppModelEnvironment::shared()->localizedLists();
-}
-
-QFont smallSystemFont(const QFont& base)
-{
-    QFont font = base;
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    return font;
 }
 
 // Stored bytes, without reading the cover file.
@@ -306,13 +301,7 @@ QLabel* BookFormShortView::pp_label(const char* key, const QRect& frame, L::Lock
 
 QComboBox* BookFormShortView::pp_combo(const QRect& frame)
 {
-    auto* box = new QComboBox(this);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->setGeometry(frame);
-    box->setFont(smallSystemFont(box->font()));
-    box->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-    box->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    QComboBox* box = newFormComboBox(this, frame);
     mLocks->setLocks(box, kLeftTopRight);
     return box;
 }

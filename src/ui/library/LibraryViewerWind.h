@@ -383,6 +383,9 @@ protected:
     virtual void p_guiHandleSummaryViewDisplay(const QVariant& data);
     virtual void p_handleAddedBooks(const QVariantList& books);
     virtual void pp_handleImportedBooks(const QVariantList& books);
+    // Books of this library saved elsewhere (the book form): the rows and
+    // cells shown for them are read and drawn again.
+    virtual void p_handleChangedBooks(const QVariantList& books);
     // A saved contributor or collections (from this library's forms): their
     // rows and the Add To Collection entries follow.
     virtual void p_handleContributorChanged(const QVariant& data);

@@ -43,6 +43,7 @@
 
 #include "core/gui/DialogService.h"
 
+#include <QSet>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
@@ -625,11 +626,6 @@ void LibraryViewerWind::p_displayBookForm(const QList<AppBookRef>& books)
     p_bookFormDisplay(books);
 }
 
-void LibraryViewerWind::p_bookFormDisplay(const QList<AppBookRef>&)
-{
-    pp_notAvailableYet("The book form is not available yet.");
-}
-
 void LibraryViewerWind::p_bookRead(const AppBookRef& book)
 {
     if (!book)
@@ -723,6 +719,26 @@ void LibraryViewerWind::pp_handleImportedBooks(const QVariantList& values)
         mListOrganizer->setListIndex(row);
     mHandedImport.clear();
     pp_ListOrganizerTypesChange(mCurFilterList, mZNTSearchLists->text(), -1);
+}
+
+void LibraryViewerWind::p_handleChangedBooks(const QVariantList& values)
+{
+    QSet<qint64> ids;
+    for (const AppBookRef& book : booksOf(values))
+        if (book->existsInDB())
+            ids.insert(book->storedID());
+    if (ids.isEmpty() || !mCurBooksContainer)
+        return;
+    const QList<ZNTViewableItemRef> items = mCurBooksContainer->items();
+    for (qint64 i = 0; i < items.size(); ++i) {
+        const auto* book = dynamic_cast<const AppBook*>(items.at(i).get());
+        if (!book || !book->existsInDB() || !ids.contains(book->storedID()))
+            continue;
+        if (mCurBooksContainer == mListResources)
+            mListResources->refreshRow(i);
+        else if (mCurBooksContainer == mLibraryTeque)
+            mLibraryTeque->invalidateItem(i);
+    }
 }
 
 void LibraryViewerWind::p_handleAddedBooks(const QVariantList& values)

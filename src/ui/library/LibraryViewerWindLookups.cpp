@@ -22,6 +22,7 @@
 #include "ui/shared/AppShell.h"
 #include "ui/shared/GuardedCall.h"
 #include "ui/shared/MailSheets.h"
+#include "ui/shared/MetadataForms.h"
 #include "ui/shared/PanelUtilsSheetWind.h"
 
 #include <QColor>
@@ -149,6 +150,38 @@ void LibraryViewerWind::pp_searchWebCompleted(qint64 found, qint64 target)
         if (record)
             records.append(objectVariant(record));
     p_beginImport(records, kWebSearchImport);
+}
+
+// ---- The book form
+
+void LibraryViewerWind::p_bookFormDisplay(const QList<AppBookRef>& books)
+{
+    if (!MetadataForms::instance()) {
+        pp_notAvailableYet("The book form is not available yet.");
+        return;
+    }
+    if (books.isEmpty() || !mLibraryDB)
+        return;
+    const QPointer<LibraryViewerWind> self(this);
+    ZNTViewableItemCollector* collector = mCurBooksContainer;
+    const auto show = [self, collector](const QList<AppBookRef>& full) {
+        MetadataForms* forms = MetadataForms::instance();
+        if (!self || !forms || full.isEmpty() || self->mCurBooksContainer != collector)
+            return;
+        // Books another connection read belong to this window's library from here on.
+        self->mLibraryDB->adoptBooks(full);
+        QWidget* form = forms->newBookForm(self->mLibraryDB, collector, full);
+        AppShell* shell = AppShell::instance();
+        QDialog* sheet = shell && form ? shell->windowFormCreate(ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QStringLiteral("Edit Metadata for Selection")), form,
+                                                                 QColor(Qt::white), self)
+                                       : nullptr;
+        if (!sheet) {
+            delete form;
+            return;
+        }
+        openOver(sheet);
+    };
+    pp_readBooksInFull(books, show);
 }
 
 // ---- Mail

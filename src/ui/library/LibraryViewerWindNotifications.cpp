@@ -121,6 +121,14 @@ bool LibraryViewerWind::handleNotification(const QString& name, const QVariant& 
         }
         return true;
     }
+    // The results view's "changedBooks" (a pair, its own sender) is the forms' business.
+    if (isName(name, "changedBooks")) {
+        if (!fromLibrary)
+            return false;
+        if (isList(data))
+            p_handleChangedBooks(data.toList());
+        return true;
+    }
     if (isName(name, "contributorChanged")) {
         if (!fromLibrary)
             return false;

@@ -35,7 +35,7 @@ FileManagerCall& fileManagerCall()
 // A file manager that is not running may be started by the bus first.
 constexpr int kFileManagerTimeoutMs = 10000;
 
-void askFileManager(const QUrl& file, std::function<void(bool)> answer)
+void askFileManager(const QList<QUrl>& files, std::function<void(bool)> answer)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -45,7 +45,10 @@ void askFileManager(const QUrl& file, std::function<void(bool)> answer)
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{file.toString(QUrl::FullyEncoded)} << QString();   // no start-up id
+    QStringList addresses;
+    for (const QUrl& file : files)
+        addresses.append(file.toString(QUrl::FullyEncoded));
+    call << addresses << QString();                  // no start-up id
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerTimeoutMs));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [answer = std::move(answer)](QDBusPendingCallWatcher* finished) {
@@ -117,7 +120,33 @@ bool revealFile(const FolderItem& file)
     if (fileManagerCall())
         fileManagerCall()(address, fallBack);
     else
-        askFileManager(address, fallBack);
+        askFileManager({address}, fallBack);
+    return true;
+}
+
+bool revealFiles(const QList<FolderItem>& files)
+{
+    QList<QUrl> addresses;
+    QList<FolderItem> folders;
+    for (const FolderItem& file : files) {
+        if (file.isNull())
+            continue;
+        const QUrl address = QUrl::fromLocalFile(QFileInfo(file.path()).absoluteFilePath());
+        if (addresses.contains(address))
+            continue;
+        addresses.append(address);
+        if (!folders.contains(file.parent()))
+            folders.append(file.parent());
+    }
+    if (addresses.isEmpty())
+        return false;
+    if (addresses.size() == 1)
+        return revealFile(FolderItem(addresses.first().toLocalFile()));
+    askFileManager(addresses, [folders](bool shown) {
+        if (!shown)
+            for (const FolderItem& folder : folders)
+                revealFolder(folder);
+    });
     return true;
 }
 

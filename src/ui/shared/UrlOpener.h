@@ -37,6 +37,11 @@ bool revealFoundFolder(const FolderItem& folder);
 // The bus call runs without waiting: the fallback, when needed, follows
 // from the event loop. False (nothing done) for a file that does not exist.
 bool revealFile(const FolderItem& file);
+// Several files selected in the file manager in one request (each once);
+// without a file manager, each distinct folder that holds one is opened.
+// The existence of the files is not asked here (the caller read the list
+// from the library). False (nothing done) for an empty list.
+bool revealFiles(const QList<FolderItem>& files);
 
 // Whether url is a file of the application's resource folder (a viewer may
 // load those, and nothing else from the disk).

@@ -22,6 +22,7 @@
 #include "ui/library/ListBooks.h"
 #include "ui/shared/BookReading.h"
 #include "ui/shared/MainMenuBar.h"
+#include "ui/shared/MetadataForms.h"
 #include "ui/shared/MenuCommands.h"
 #include "ui/shared/UrlOpener.h"
 
@@ -813,6 +814,41 @@ TEST_F(LibraryBookCommandsTest, CommandsOfWindowsStillToComeSayTheyAreNotAvailab
         row.command();
         EXPECT_EQ(dialogs->alerts, QStringList{QString::fromLatin1(row.said)});
     }
+}
+
+// The forms the shell installs, recorded: what the window hands the book form.
+class RecordedForms : public MetadataForms {
+public:
+    RecordedForms() : mPrevious(MetadataForms::install(this)) {}
+    ~RecordedForms() override { MetadataForms::install(mPrevious); }
+    QWidget* newBookForm(const AppDatabaseRef& library, ZNTViewableItemCollector* collector,
+                         const QList<AppBookRef>& books) override
+    {
+        libraries << library;
+        collectors << collector;
+        given << books;
+        return new QWidget;
+    }
+    QList<AppDatabaseRef> libraries;
+    QList<ZNTViewableItemCollector*> collectors;
+    QList<QList<AppBookRef>> given;
+
+private:
+    MetadataForms* mPrevious;
+};
+
+TEST_F(LibraryBookCommandsTest, AddBookOpensTheBookFormOnANewBook)
+{
+    RecordedForms forms;
+    PlainWind* window = openWindow<PlainWind>(standardLibrary());
+    MenuItemRef item = MenuItem::create(QStringLiteral("x"), QStringLiteral("addbook"));
+    window->p_handleMenuAction(*item);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !forms.given.isEmpty(); }, 20000));
+    EXPECT_TRUE(dialogs->alerts.isEmpty()) << "nothing says it is not available";
+    ASSERT_EQ(forms.given.first().size(), 1);
+    EXPECT_FALSE(forms.given.first().first()->existsInDB()) << "a new, empty book, as it is";
+    EXPECT_EQ(forms.libraries.first(), window->currentLibrary());
+    EXPECT_EQ(forms.collectors.first(), window->currentBooksContainer());
 }
 
 // ---- Reading

@@ -123,6 +123,7 @@ protected:
     void p_guiHandleSummaryViewDisplay(const QVariant&) override { calls << QStringLiteral("summary"); }
     void p_handleAddedBooks(const QVariantList&) override { calls << QStringLiteral("added"); }
     void pp_handleImportedBooks(const QVariantList&) override { calls << QStringLiteral("imported"); }
+    void p_handleChangedBooks(const QVariantList&) override { calls << QStringLiteral("changed"); }
     void p_handleContributorChanged(const QVariant& data) override
     {
         calls << QStringLiteral("contributorChanged");
@@ -932,6 +933,10 @@ TEST_F(LibraryOrganizerTest, NotificationsAnswerForTheirWindowOnly)
         {"addedBooks", oneDB, QVariant(2), true, {}},
         {"addedBooks", twoDB, list, false, {}},
         {"importBooks", oneDB, list, true, QStringLiteral("imported")},
+        {"changedBooks", oneDB, list, true, QStringLiteral("changed")},
+        {"changedBooks", twoDB, list, false, {}},
+        {"changedBooks", QVariant::fromValue(static_cast<QObject*>(ownPanel)),
+         QVariant::fromValue(Pair(QVariant(), QVariant())), false, {}},
         {"importBooks", oneWindow, list, false, {}},
         {"contributorChanged", oneDB, contributor, true, QStringLiteral("contributorChanged")},
         {"contributorChanged", twoDB, contributor, false, {}},

@@ -1,0 +1,313 @@
+#pragma once
+// BookFormView: the form in which the person edits the metadata of one
+// library book (single mode) or of several at once (combined mode), steps
+// through the browsing view's books and commits. 1059 x 731 over the tiled
+// "bookFormBck" picture, its 58 controls as designed (names below are the
+// design's; the resize behaviour follows each control's locks, tab order
+// follows the design's tab indexes).
+//
+// Lifecycle: made with the library, its folder's readers and writer are its
+// own (AppLibraryReaders, AppLibraryWriter), and the browsing view it steps
+// through (may be none). editBooks() with books already read in full. It
+// registers with the application's notification centre while shown and
+// leaves it when it closes (then closing the popover, the drawn popup).
+//
+// Rules:
+//  1. The interface thread never reads the library or the disk here: the
+//     choice lists, the book's collections, the default language of a book
+//     without one, the cover file and the next book are read on a reader,
+//     the controls filling as the answers come (an answer for books no
+//     longer shown is dropped); saving and format removal run on the writer.
+//  2. Filling writes nothing into the books. The values shown are kept
+//     (BookFormValues) and saving writes only what the person changed
+//     (BookFormEdits): combined mode shows the type only when every book
+//     has it, the mean rating of the rated books, the keywords and notes of
+//     all books once each; an undated book shows an empty date.
+//  3. Saving: an empty title is refused with a message (nothing written,
+//     the form stays). Otherwise the books are read afresh on the writer,
+//     the edits applied, and the books, the reviews added in the form and
+//     the cover stored in one transaction; then each book's metadata.opf and
+//     reviews.plist (removed when no review is left) are rewritten, and
+//     cover.jpg only after a changed cover (a new book: its folder with all
+//     of them). A failure is reported and the form stays open, the database
+//     unchanged. A new book then posts "addedBooks" (sender the library,
+//     data the stored book) and the form closes; otherwise Alt held closes
+//     it, else it steps to the next book (closing at the last).
+//  4. Stepping and refills drop unsaved edits.
+//  5. The small editors never write the book: they post their result, which
+//     handleNotification takes into the controls (identifiers merged
+//     without repeats, letter case ignored; "bookidchanged" is never
+//     consumed; senders that are not the form's own editors pass on).
+//  6. Removing a format asks first, naming the type and the count; the rows
+//     go on the writer, then the files inside the library to the Trash.
+//     Show On Disk reveals the distinct files in one call.
+//
+// Event-loop thread only; Qt owns the form through its window.
+
+#include "core/ZNTNotificationCenter.h"
+#include "library/AppDatabase.h"
+#include "platform/gui/ZNTContainerControl.h"
+#include "ui/forms/BookFormEdits.h"
+
+#include <QImage>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class AppLibraryReaders;
+class AppLibraryWriter;
+class BookCoreHTMLViewer;
+class BookCoverWell;
+class FormOptionalViews;
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTimer;
+class SegmentedControl;
+class SQLDateInputField;
+class TextEditorView;
+class TopHeaderView;
+class ZNTButtonIcon;
+class ZNTButtonIconView;
+class ZNTComboTextField;
+class ZNTControlLocks;
+class ZNTCoreList;
+class ZNTPopupView;
+class ZNTProgressWheel;
+class ZNTViewableItemCollector;
+class ZNTContainerControl;
+namespace ZNTMacWindows {
+class ZNTNSPopover;
+}
+
+class BookFormView : public ZNTContainerControl, public ZNTCoreNotificationLib::ZNTNotificationListener {
+    Q_OBJECT
+public:
+    static constexpr QSize kDesignSize{1059, 731};
+    static constexpr int kLinkIconCount = 9;
+
+    BookFormView(const AppDatabaseRef& library, ZNTViewableItemCollector* collector, QWidget* parent = nullptr);
+    ~BookFormView() override;
+
+    void editBooks(const QList<AppBookRef>& books);  // empty: nothing changes
+    bool isComboMode() const { return mBooks.size() > 1; }
+    AppBookRef currentBook() const { return mBooks.isEmpty() ? nullptr : mBooks.first(); }
+    void setCurrentBook(const AppBookRef& book);     // none: no book
+    void reset() { setCurrentBook(nullptr); }
+    const QList<AppBookRef>& books() const { return mBooks; }
+
+    bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override;
+
+    // ---- Commands (the buttons call these)
+    void p_doUpdate(bool closeAfterSaving);
+    void p_dismiss();
+    void stepTo(bool next);
+    void p_addNote();
+    void p_addKeyword();
+    void p_addIdentifier();
+    void p_reviewEdit(bool addNew);
+    void p_editCollections();
+    void BtnUpdateTitleForSort_Action();
+    void optionsAction(QAction* item);
+    void pp_cleanupOptionalViews();
+
+    // The options menu as last built (none before), its entries tagged.
+    QMenu* optionsMenu() const { return mOptionsMenu; }
+    // What the controls read now (as saving reads them).
+    BookFormValues currentValues() const;
+    const BookFormValues& shownValues() const { return mShown; }
+    // Reads and writes still to answer (tests wait for none).
+    bool workPending() const { return mPending > 0; }
+    FormOptionalViews* optionalViews() const { return mViews.get(); }
+
+    // ---- Test seams
+    // Answers the format removal's question (none: the dialog service asks).
+    std::function<bool(const QString& message)> testOnlyConfirm;
+    // Called with the file list Show On Disk reveals (none: the system does).
+    std::function<void(const QList<FolderItem>&)> testOnlyReveal;
+    // The message a refused or failed save showed last.
+    QString testOnlyLastMessage() const { return mLastMessage; }
+
+    // ---- The controls, named as designed
+    TopHeaderView* TopHeaderView1() const { return mTopHeaderView1; }
+    QLabel* HeaderIcon() const { return mHeaderIcon; }
+    ZNTProgressWheel* ProgressSearch() const { return mProgressSearch; }
+    ZNTButtonIconView* ZNTButtonOptions() const { return mZNTButtonOptions; }
+    ZNTButtonIconView* ZNTButtonClose() const { return mZNTButtonClose; }
+    ZNTButtonIconView* ZNTButtonImport() const { return mZNTButtonImport; }
+    ZNTButtonIconView* BtnGoNext() const { return mBtnGoNext; }
+    ZNTButtonIconView* BtnGoPrevious() const { return mBtnGoPrevious; }
+    QLabel* LabelTitle() const { return mLabelTitle; }
+    QLineEdit* TextTitle() const { return mTextTitle; }
+    QLabel* LabelAuthors() const { return mLabelAuthors; }
+    QComboBox* ComboAuthors() const { return mComboAuthors; }
+    QLabel* LabelSynopsis() const { return mLabelSynopsis; }
+    QComboBox* ComboPublisher() const { return mComboPublisher; }
+    QLabel* LabelLanguage() const { return mLabelLanguage; }
+    QComboBox* ComboLanguage() const { return mComboLanguage; }
+    QLabel* LabelType() const { return mLabelType; }
+    QComboBox* ComboType() const { return mComboType; }
+    QLabel* LabelGenre() const { return mLabelGenre; }
+    QComboBox* ComboGenre() const { return mComboGenre; }
+    BookCoverWell* BookCover() const { return mBookCover; }
+    QLabel* LabelPublisher() const { return mLabelPublisher; }
+    QLabel* LabelPublished() const { return mLabelPublished; }
+    SQLDateInputField* TextPubDate() const { return mTextPubDate; }
+    QLabel* LabelCollection() const { return mLabelCollection; }
+    QComboBox* ComboCollection() const { return mComboCollection; }
+    ZNTComboTextField* CollectionIndex() const { return mCollectionIndex; }
+    QLabel* LinkIcon(int index) const { return index >= 0 && index < kLinkIconCount ? mLinkIcons[index] : nullptr; }
+    QLabel* LabelRating() const { return mLabelRating; }
+    ZNTComboTextField* BookRating() const { return mBookRating; }
+    QLabel* LabelIdentifiers() const { return mLabelIdentifiers; }
+    QLineEdit* TextTitleSort() const { return mTextTitleSort; }
+    QLabel* LabelTitleSort() const { return mLabelTitleSort; }
+    QLabel* LabelNotes() const { return mLabelNotes; }
+    QLabel* LabelKeywords() const { return mLabelKeywords; }
+    ZNTCoreList* ListNotes() const { return mListNotes; }
+    ZNTCoreList* ListKeywords() const { return mListKeywords; }
+    QLabel* LabelHistory() const { return mLabelHistory; }
+    ZNTCoreList* ListIdentifiers() const { return mListIdentifiers; }
+    QLabel* LabelSource() const { return mLabelSource; }
+    QLineEdit* TextSource() const { return mTextSource; }
+    ZNTButtonIcon* BtnUpdateTitleForSort() const { return mBtnUpdateTitleForSort; }
+    BookCoreHTMLViewer* ReportViewer() const { return mReportViewer; }
+    SegmentedControl* BtnIdentifiers() const { return mBtnIdentifiers; }
+    SegmentedControl* BtnKeywords() const { return mBtnKeywords; }
+    SegmentedControl* BtnNotes() const { return mBtnNotes; }
+    TextEditorView* TextEditorView1() const { return mTextEditorView1; }
+    QTimer* TimerMDWebSearch() const { return mTimerMDWebSearch; }
+    ZNTButtonIcon* BtnReveal() const { return mBtnReveal; }
+    ZNTMacWindows::ZNTNSPopover* PopoverMac() const;
+    ZNTPopupView* popupView() const;
+
+Q_SIGNALS:
+    // Every read and write asked has answered.
+    void workFinished();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    struct Answer;
+
+    // Building (BookFormView.cpp)
+    void pp_build();
+    void pp_wire();
+    void pp_setTabOrder();
+    QLabel* pp_label(const char* key, const QRect& frame, int locks, QWidget* parent = nullptr);
+    QComboBox* pp_combo(const QRect& frame);
+    QLineEdit* pp_field(const QRect& frame, int locks);
+    ZNTCoreList* pp_list(const QRect& frame, int locks);
+    SegmentedControl* pp_segments(const QRect& frame, int locks);
+    void pp_open();
+    void pp_close();
+
+    // Filling (BookFormViewFill.cpp)
+    void p_bookChanged();
+    void p_initBookControls();
+    void p_initLists();
+    void pp_fillSingle(const AppBook& book);
+    void pp_fillCombined();
+    void pp_headerIcon();
+    void pp_arrows();
+    void p_reportInfo();
+    void pp_readShowing(const AppBookRef& book);
+    void pp_takeShown();
+    void p_initOptionsMenu();
+
+    // Reading and writing (BookFormViewSave.cpp)
+    void pp_read(std::function<std::function<void()>(AppDatabase* db)> read);
+    void pp_write(std::function<bool(AppDatabase& db)> write, std::function<void(bool ok)> done);
+    void pp_done();
+    void pp_saved(const QList<AppBookRef>& stored, bool newBook, bool closeAfterSaving);
+    void pp_tell(const QString& message);
+
+    // Actions (BookFormViewActions.cpp)
+    void pp_listSelectionChanged(ZNTCoreList* list);
+    void pp_removeSelection(ZNTCoreList* list);
+    void pp_editRow(ZNTCoreList* list);
+    void pp_handleIdentifiersChanged(const QVariant& data);
+    void pp_appendUnlisted(ZNTCoreList* list, const QString& text);
+    void pp_removeFormats(const QString& type);
+    void pp_showOnDisk();
+    void pp_setCover(const QImage& picture);
+
+    AppDatabaseRef mDataSource;
+    ZNTViewableItemCollector* mDataCollector = nullptr;
+    QList<AppBookRef> mBooks;
+    std::unique_ptr<AppLibraryReaders> mReaders;
+    std::unique_ptr<AppLibraryWriter> mWriter;
+    std::unique_ptr<FormOptionalViews> mViews;
+    BookFormValues mShown;
+    QImage mShownCover;                              // the cover as the reader gave it
+    bool mCoverChanged = false;
+    bool mListsInited = false;
+    bool mOpened = false;
+    bool mSaving = false;
+    int mFilling = 0;                                // >0 while the form sets its controls
+    int mPending = 0;
+    quint64 mGeneration = 0;                         // the refill an answer must match
+    QString mLastMessage;
+    QMenu* mOptionsMenu = nullptr;
+    QStringList mFormatTypes;                        // the removal entries' types, in menu order
+    QHash<QString, int> mFormatCounts;
+    QList<FolderItem> mShownFiles;                   // Show On Disk's files
+    ZNTControlLocks* mLocks = nullptr;
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+
+    TopHeaderView* mTopHeaderView1 = nullptr;
+    QLabel* mHeaderIcon = nullptr;
+    ZNTProgressWheel* mProgressSearch = nullptr;
+    ZNTButtonIconView* mZNTButtonOptions = nullptr;
+    ZNTButtonIconView* mZNTButtonClose = nullptr;
+    ZNTButtonIconView* mZNTButtonImport = nullptr;
+    ZNTButtonIconView* mBtnGoNext = nullptr;
+    ZNTButtonIconView* mBtnGoPrevious = nullptr;
+    QLabel* mLabelTitle = nullptr;
+    QLineEdit* mTextTitle = nullptr;
+    QLabel* mLabelAuthors = nullptr;
+    QComboBox* mComboAuthors = nullptr;
+    QLabel* mLabelSynopsis = nullptr;
+    QComboBox* mComboPublisher = nullptr;
+    QLabel* mLabelLanguage = nullptr;
+    QComboBox* mComboLanguage = nullptr;
+    QLabel* mLabelType = nullptr;
+    QComboBox* mComboType = nullptr;
+    QLabel* mLabelGenre = nullptr;
+    QComboBox* mComboGenre = nullptr;
+    BookCoverWell* mBookCover = nullptr;
+    QLabel* mLabelPublisher = nullptr;
+    QLabel* mLabelPublished = nullptr;
+    SQLDateInputField* mTextPubDate = nullptr;
+    QLabel* mLabelCollection = nullptr;
+    QComboBox* mComboCollection = nullptr;
+    ZNTComboTextField* mCollectionIndex = nullptr;
+    QLabel* mLinkIcons[kLinkIconCount] = {};
+    QLabel* mLabelRating = nullptr;
+    ZNTComboTextField* mBookRating = nullptr;
+    QLabel* mLabelIdentifiers = nullptr;
+    QLineEdit* mTextTitleSort = nullptr;
+    QLabel* mLabelTitleSort = nullptr;
+    QLabel* mLabelNotes = nullptr;
+    QLabel* mLabelKeywords = nullptr;
+    ZNTCoreList* mListNotes = nullptr;
+    ZNTCoreList* mListKeywords = nullptr;
+    QLabel* mLabelHistory = nullptr;
+    ZNTCoreList* mListIdentifiers = nullptr;
+    QLabel* mLabelSource = nullptr;
+    QLineEdit* mTextSource = nullptr;
+    ZNTButtonIcon* mBtnUpdateTitleForSort = nullptr;
+    BookCoreHTMLViewer* mReportViewer = nullptr;
+    SegmentedControl* mBtnIdentifiers = nullptr;
+    SegmentedControl* mBtnKeywords = nullptr;
+    SegmentedControl* mBtnNotes = nullptr;
+    TextEditorView* mTextEditorView1 = nullptr;
+    QTimer* mTimerMDWebSearch = nullptr;
+    ZNTButtonIcon* mBtnReveal = nullptr;
+};

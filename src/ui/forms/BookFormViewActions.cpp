@@ -1,0 +1,496 @@
+// BookFormView: the options menu, the notifications of its editors, the
+// three lists and the popovers.
+#include "ui/forms/BookFormView.h"
+#include "ui/forms/BookFormViewSupport.h"
+
+#include "base/AppLocalizedLists.h"
+#include "base/ZNTBundledApp.h"
+#include "core/Variant.h"
+#include "core/gui/DialogService.h"
+#include "database/records/DBResourceFormat.h"
+#include "database/records/DBReviews.h"
+#include "ebook/record/ZNTEBook.h"
+#include "library/AppLibraryWriter.h"
+#include "model/book/AppBookCollection.h"
+#include "model/book/AppModelEnvironment.h"
+#include "platform/gui/ZNTCoreList.h"
+#include "services/AppBookFiles.h"
+#include "ui/controls/BookCoverWell.h"
+#include "ui/controls/SegmentedControl.h"
+#include "ui/controls/ZNTButtonIconView.h"
+#include "ui/controls/ZNTComboTextField.h"
+#include "ui/controls/ZNTPopupView.h"
+#include "ui/forms/BookCollectionEditView.h"
+#include "ui/forms/BookReviewsEditorView.h"
+#include "ui/forms/FormOptionalViews.h"
+#include "ui/forms/IdentifierEditView.h"
+#include "ui/forms/KeywordEditView.h"
+#include "ui/forms/NoteEditView.h"
+#include "ui/forms/ReviewEditView.h"
+#include "ui/shared/AppMenuResources.h"
+#include "ui/shared/AppShell.h"
+#include "ui/shared/MenuItem.h"
+#include "ui/shared/UrlOpener.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+
+namespace {
+
+using bookform::localizedText;
+using bookform::lists;
+
+constexpr QLatin1String kRemoveFormatTag{"removeformat"};
+
+bool isName(const QString& name, const char* wanted)
+{
+    return name.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0;
+}
+
+
+
+} // namespace
+
+// ---- The options menu
+
+void BookFormView::p_initOptionsMenu()
+{
+    mZNTButtonOptions->setVisible(currentBook() != nullptr);
+    if (!currentBook())
+        return;
+    auto* menu = new QMenu(this);
+    const auto add = [menu](const MenuItemRef& item) {
+        if (item->isSeparator())
+            menu->addSeparator();
+        else
+            menu->addAction(item->plainText())->setData(item->tag);
+    };
+    if (!isComboMode()) {
+        const AppBookRef book = currentBook();
+        add(MenuItem::create(localizedText("Use Default Cover"), QStringLiteral("defaultcover")));
+        // The web searches come with the web search of the form; shown, not yet usable.
+        const auto later = [menu](const MenuItemRef& item) {
+            QAction* action = menu->addAction(item->plainText());
+            action->setData(item->tag);
+            action->setEnabled(false);
+        };
+        later(AppMenuResources::menuSearchWebForCover(Pair(QStringLiteral("webcover"), true).toVariant()));
+        menu->addSeparator();
+        later(AppMenuResources::menuSearchWebForMetadata(Pair(QStringLiteral("webmeta"), true).toVariant()));
+        later(AppMenuResources::menuSearchWeb(QVariant()));
+        later(AppMenuResources::menuSearchWikipedia(QVariant()));
+        menu->addSeparator();
+        if (AppBook::isBookSuitableForCitationData(book)) {
+            later(MenuItem::create(localizedText("Edit Metadata For Citation"), QStringLiteral("citationdata_edit")));
+            menu->addSeparator();
+        }
+        add(AppMenuResources::menuReviewAdd(QVariant()));
+        QAction* edit = menu->addAction(AppMenuResources::menuReviewEdit(QVariant())->plainText());
+        edit->setData(QStringLiteral("editReview"));
+        // Reviews come and go while the form is open: checked each time the menu shows.
+        const auto editable = [this] {
+            const AppBookRef shown = currentBook();
+            return shown && !isComboMode() && shown->existsInDB() && !shown->availableReviews().isEmpty();
+        };
+        edit->setEnabled(editable());
+        connect(menu, &QMenu::aboutToShow, edit, [edit, editable] { edit->setEnabled(editable()); });
+        menu->addSeparator();
+    }
+    // The formats of every book: Show On Disk, and the removal of one type.
+    mShownFiles.clear();
+    mFormatTypes.clear();
+    mFormatCounts.clear();
+    const FolderItem library = mDataSource ? mDataSource->rootFolder() : FolderItem();
+    for (const AppBookRef& book : std::as_const(mBooks)) {
+        for (const DBResourceFormatRef& format : book->availableFormats()) {
+            if (!format)
+                continue;
+            const QString type = format->format();
+            if (type == QLatin1String("???"))
+                continue;
+            if (!mFormatTypes.contains(type))
+                mFormatTypes.append(type);
+            ++mFormatCounts[type];
+            mShownFiles.append(AppBook::fileForFormat(format, library));
+        }
+    }
+    if (!mShownFiles.isEmpty()) {
+        add(AppMenuResources::menuShowOnDisk(QStringLiteral("showondisk")));
+        if (!mFormatTypes.isEmpty()) {
+            menu->addSeparator();
+            QMenu* removal = menu->addMenu(localizedText("Remove from Book(s) Formats of type"));
+            for (const QString& type : std::as_const(mFormatTypes)) {
+                QAction* entry = removal->addAction(type.toUpper() + u'(' + QString::number(mFormatCounts.value(type)) + u')');
+                entry->setData(QVariant::fromValue(Pair(QString(kRemoveFormatTag), type)));
+                entry->setIcon(QIcon(QPixmap::fromImage(AppBook::iconForFormat(type))));
+            }
+        }
+    }
+    connect(menu, &QMenu::triggered, this, [this](QAction* action) { optionsAction(action); });
+    if (mOptionsMenu)
+        mOptionsMenu->deleteLater();
+    mOptionsMenu = menu;
+    mZNTButtonOptions->setMenu(menu);
+}
+
+void BookFormView::optionsAction(QAction* item)
+{
+    if (!item || !currentBook())
+        return;
+    const QVariant tag = item->data();
+    if (Pair::isPair(tag)) {
+        const Pair pair = tag.value<Pair>();
+        if (pair.left.toString() == kRemoveFormatTag)
+            pp_removeFormats(pair.right.toString());
+        return;                                      // the web searches: not wired yet
+    }
+    const QString command = tag.toString();
+    if (command == QLatin1String("showondisk")) {
+        pp_showOnDisk();
+    } else if (command == QLatin1String("defaultcover")) {
+        if (!isComboMode())
+            pp_setCover(AppBook::bookCoverDefault(currentBook().get()));
+    } else if (isName(command, "addreview")) {
+        p_reviewEdit(true);
+    } else if (isName(command, "editreview")) {
+        AppShell* shell = AppShell::instance();
+        if (auto* centre = shell ? shell->notificationCenter() : nullptr)
+            centre->notify(QStringLiteral("showrevieweditor"), QVariant::fromValue<QObject*>(this),
+                           objectVariant(currentBook()));
+    }
+}
+
+void BookFormView::pp_setCover(const QImage& picture)
+{
+    if (picture.isNull())
+        return;
+    mBookCover->setImage(picture);
+    mCoverChanged = true;
+}
+
+void BookFormView::pp_showOnDisk()
+{
+    QList<FolderItem> files;
+    QStringList paths;
+    for (const FolderItem& file : std::as_const(mShownFiles)) {
+        if (file.isNull() || paths.contains(file.path()))
+            continue;
+        paths.append(file.path());
+        files.append(file);
+    }
+    if (files.isEmpty())
+        return;
+    if (testOnlyReveal)
+        testOnlyReveal(files);
+    else
+        UrlOpener::revealFiles(files);
+}
+
+void BookFormView::pp_removeFormats(const QString& type)
+{
+    const int count = mFormatCounts.value(type);
+    if (count <= 0 || !mWriter)
+        return;
+    const QString question = localizedText("Remove the %1 files (%2) of the book(s) from the library?")
+                                 .arg(type.toUpper())
+                                 .arg(count);
+    bool yes = false;
+    if (testOnlyConfirm) {
+        yes = testOnlyConfirm(question);
+    } else if (auto dialogs = DialogService::installed()) {
+        DialogService::Alert alert;
+        alert.icon = DialogService::AlertIcon::Caution;
+        alert.message = question;
+        yes = dialogs->confirm(alert);
+    }
+    if (!yes)
+        return;
+    QList<qint64> ids;
+    for (const AppBookRef& book : std::as_const(mBooks))
+        if (book->existsInDB() && book->hasFormat(type))
+            ids.append(book->storedID());
+    if (ids.isEmpty())
+        return;
+    auto removedFrom = std::make_shared<QList<AppBookRef>>();
+    pp_write(
+        [ids, type, removedFrom](AppDatabase& db) {
+            QList<AppBookRef> books;
+            for (const AppBookRef& book : db.fullBooksByIDs(ids))
+                if (book)
+                    books.append(book);
+            // The rows first, in one transaction; the files only once they are gone.
+            QList<DBResourceFormatRef> formats;
+            QList<AppBookRef> touched;
+            for (const AppBookRef& book : books) {
+                for (const DBResourceFormatRef& format : book->availableFormats()) {
+                    if (format && format->format().compare(type, Qt::CaseInsensitive) == 0) {
+                        formats.append(format);
+                        if (!touched.contains(book))
+                            touched.append(book);
+                    }
+                }
+            }
+            if (formats.isEmpty())
+                return false;
+            const bool ok = AppLibraryWriter::inOneTransaction(db, [&] {
+                if (!db.removeBookFormats(formats))
+                    return false;
+                // A book that lost its main format takes another as main.
+                for (const AppBookRef& book : touched) {
+                    QList<DBResourceFormatRef> removed;
+                    while (const DBResourceFormatRef gone = book->removeFormat(type, false))
+                        removed.append(gone);
+                    if (!db.updateBookFormats(book) && !book->availableFormats().isEmpty())
+                        return false;
+                }
+                return true;
+            });
+            if (!ok)
+                return false;
+            const FolderItem library = db.rootFolder();
+            for (const DBResourceFormatRef& format : formats) {
+                const FolderItem file = AppBook::fileForFormat(format, library);
+                if (!file.isNull() && AppBookFiles::isFolderitemOwnedByAnAppLibrary(file))
+                    QFile::moveToTrash(file.path());
+            }
+            *removedFrom = touched;
+            return true;
+        },
+        [this, removedFrom](bool ok) {
+            if (!ok)
+                return;
+            // The shown books lose the same formats.
+            for (const AppBookRef& changed : std::as_const(*removedFrom))
+                for (int i = 0; i < mBooks.size(); ++i)
+                    if (mBooks[i]->storedID() == changed->storedID()) {
+                        mDataSource->adoptBooks({changed});
+                        mBooks[i] = changed;
+                    }
+            p_initOptionsMenu();
+            p_reportInfo();
+        });
+}
+
+// ---- The lists
+
+void BookFormView::pp_listSelectionChanged(ZNTCoreList* list)
+{
+    SegmentedControl* buttons = list == mListIdentifiers ? mBtnIdentifiers
+                              : list == mListKeywords    ? mBtnKeywords
+                              : list == mListNotes       ? mBtnNotes
+                                                         : nullptr;
+    if (buttons)
+        buttons->setSegmentEnabled(1, list->selectedCount() > 0);
+}
+
+void BookFormView::pp_removeSelection(ZNTCoreList* list)
+{
+    for (int row = list->rows()->rowCount() - 1; row >= 0; --row)
+        if (list->isSelected(row))
+            list->rows()->removeRows(row, 1);
+    pp_listSelectionChanged(list);
+}
+
+void BookFormView::pp_editRow(ZNTCoreList* list)
+{
+    const qint64 row = list->activeItemIndex();
+    if (row < 0 || list == mListIdentifiers)
+        return;
+    list->rows()->setColumnType(0, ZNTCoreListModel::ColumnType::editable);
+    list->edit(list->model()->index(int(row), 0));
+}
+
+void BookFormView::pp_appendUnlisted(ZNTCoreList* list, const QString& text)
+{
+    for (int row = 0; row < list->rows()->rowCount(); ++row)
+        if (list->rows()->cell(row, 0).compare(text, Qt::CaseInsensitive) == 0)
+            return;
+    list->rows()->addRow({text});
+}
+
+void BookFormView::pp_cleanupOptionalViews()
+{
+    mViews->cleanup();
+}
+
+void BookFormView::p_addNote()
+{
+    pp_cleanupOptionalViews();
+    mViews->showInPopover(new NoteEditView(QString()), mListNotes, FormOptionalViews::Anchor::List);
+}
+
+void BookFormView::p_addIdentifier()
+{
+    pp_cleanupOptionalViews();
+    mViews->showInPopover(new IdentifierEditView(QString()), mListIdentifiers, FormOptionalViews::Anchor::List);
+}
+
+void BookFormView::p_addKeyword()
+{
+    pp_cleanupOptionalViews();
+    const QStringList formRows = currentValues().keywords;
+    if (!mReaders) {
+        mViews->showInPopover(new KeywordEditView(formRows), mListKeywords, FormOptionalViews::Anchor::List);
+        return;
+    }
+    // The library's keywords come from a reader; the editor opens with them.
+    const quint64 generation = mGeneration;
+    pp_read([this, generation, formRows](AppDatabase* db) -> std::function<void()> {
+        const QStringList library = db ? db->listOfKeywords() : QStringList();
+        return [this, generation, formRows, library] {
+            if (generation != mGeneration)
+                return;
+            QStringList offered;
+            for (const QString& keyword : library + formRows)
+                if (!offered.contains(keyword, Qt::CaseInsensitive))
+                    offered.append(keyword);
+            mViews->showInPopover(new KeywordEditView(offered), mListKeywords, FormOptionalViews::Anchor::List);
+        };
+    });
+}
+
+void BookFormView::p_reviewEdit(bool addNew)
+{
+    pp_cleanupOptionalViews();
+    const AppBookRef book = currentBook();
+    if (!book || isComboMode())
+        return;
+    if (addNew) {
+        mViews->showInPopover(new ReviewEditView(std::make_shared<DBReviews>()), mZNTButtonOptions,
+                              FormOptionalViews::Anchor::IconButton);
+        return;
+    }
+    auto* panel = new BookReviewsEditorView(this);
+    panel->move(int(width() / 2.0 - panel->width() / 2.0), int(height() / 2.0 - panel->height() / 2.0));
+    panel->show();
+    panel->raise();
+    panel->setProperty("source", objectVariant(book));
+}
+
+void BookFormView::p_editCollections()
+{
+    pp_cleanupOptionalViews();
+    const AppBookRef book = currentBook();
+    if (!book || isComboMode())
+        return;
+    auto* editor = new BookCollectionEditView;
+    mViews->showInPopup(editor, mComboCollection, FormOptionalViews::kCollectionsPopupSize);
+    editor->setBook(book);
+}
+
+void BookFormView::BtnUpdateTitleForSort_Action()
+{
+    QString code;
+    const QString language = mComboLanguage->currentText().trimmed();
+    if (!language.isEmpty())
+        code = lists().abbreviatedLanguageName(language);
+    else if (const AppBookRef book = currentBook(); book && book->book())
+        code = book->book()->language();
+    const QString title = mTextTitle->text().trimmed();
+    if (title.isEmpty() || code.isEmpty())
+        return;
+    mTextTitleSort->setText(AppBook::adjustTitleForSort(title, code));
+}
+
+// ---- Notifications
+
+bool BookFormView::handleNotification(const QString& name, const QVariant& sender, const QVariant& data)
+{
+    const AppBookRef book = currentBook();
+    const auto pairNamesBook = [&] {
+        if (!book || !Pair::isPair(data))
+            return false;
+        return variantObject<AppBook>(data.value<Pair>().left) == book;
+    };
+    if (isName(name, "showrevieweditor")) {
+        if (!isComboMode())
+            p_reviewEdit(false);
+        return true;
+    }
+    if (isName(name, "changedBookCollections")) {
+        if (!pairNamesBook())
+            return false;
+        const QVariant right = data.value<Pair>().right;
+        if (right.metaType() != QMetaType::fromType<QVariantList>())
+            return true;
+        const QVariantList collections = right.toList();
+        const QString shown = mComboCollection->currentText();
+        for (const QVariant& entry : collections) {
+            const auto collection = variantObject<AppBookCollection>(entry);
+            if (collection && collection->collection()
+                && collection->collection()->title().compare(shown, Qt::CaseInsensitive) == 0) {
+                mCollectionIndex->setValue(double(collection->indexOfAssociatedBook()));
+                return true;
+            }
+        }
+        if (collections.isEmpty()) {
+            mComboCollection->setEditText(QString());
+            mCollectionIndex->setValue(-1);
+        } else if (const auto first = variantObject<AppBookCollection>(collections.first())) {
+            mComboCollection->setEditText(first->collection() ? first->collection()->title() : QString());
+            mCollectionIndex->setValue(double(first->indexOfAssociatedBook()));
+        }
+        mBtnReveal->setVisible(!collections.isEmpty());
+        return true;
+    }
+    if (isName(name, "changedcover") || isName(name, "changedBooks")) {
+        if (!pairNamesBook())
+            return false;
+        if (isName(name, "changedBooks")) {
+            p_bookChanged();
+            return true;
+        }
+        const QVariant right = data.value<Pair>().right;
+        if (right.metaType() == QMetaType::fromType<QImage>())
+            pp_setCover(right.value<QImage>());
+        return true;
+    }
+    if (isName(name, "bookidchanged")) {
+        pp_handleIdentifiersChanged(data);
+        return false;                                // others may want it too
+    }
+    if (!mViews->isOwnEditor(sender))
+        return false;
+    if (isName(name, "bookcitationchanged")) {
+        if (book && book->book())
+            book->book()->setCitationData(data.toString());
+    } else if (isName(name, "reviewchanged")) {
+        const auto review = variantObject<DBReviews>(data);
+        if (book && review && !review->exists())
+            book->addReview(review);
+    } else if (isName(name, "keywordchanged")) {
+        const QStringList keywords = data.metaType() == QMetaType::fromType<QVariantList>()
+                                         ? data.toStringList()
+                                         : data.metaType() == QMetaType::fromType<QStringList>()
+                                               ? data.toStringList()
+                                               : QStringList{data.toString()};
+        for (const QString& keyword : keywords)
+            pp_appendUnlisted(mListKeywords, keyword);
+    } else if (isName(name, "notechanged")) {
+        pp_appendUnlisted(mListNotes, data.toString());
+    }
+    return true;
+}
+
+void BookFormView::pp_handleIdentifiersChanged(const QVariant& data)
+{
+    const AppBookRef book = currentBook();
+    if (!book)
+        return;
+    if (!Pair::isPair(data)) {
+        pp_appendUnlisted(mListIdentifiers, data.toString());
+        return;
+    }
+    const Pair pair = data.value<Pair>();
+    if (variantObject<AppBook>(pair.left) != book || pair.right.metaType() != QMetaType::fromType<QVariantList>())
+        return;
+    for (const QVariant& entry : pair.right.toList()) {
+        if (!Pair::isPair(entry))
+            continue;
+        const Pair identifier = entry.value<Pair>();
+        pp_appendUnlisted(mListIdentifiers, identifier.left.toString() + u':' + identifier.right.toString());
+    }
+}

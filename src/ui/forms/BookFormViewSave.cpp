@@ -1,0 +1,236 @@
+// BookFormView: the reads and writes on the library's workers, saving and
+// stepping to another book.
+#include "ui/forms/BookFormView.h"
+#include "ui/forms/BookFormViewSupport.h"
+
+#include "core/ErrorReport.h"
+#include "core/Variant.h"
+#include "core/gui/DialogService.h"
+#include "database/records/DBReviews.h"
+#include "ebook/record/ZNTEBook.h"
+#include "library/AppLibraryReaders.h"
+#include "library/AppLibraryWriter.h"
+#include "model/book/AppModelEnvironment.h"
+#include "services/AppBookFiles.h"
+#include "ui/controls/BookCoverWell.h"
+#include "ui/controls/ZNTViewableItemCollector.h"
+#include "ui/shared/AppShell.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace {
+
+using bookform::localizedText;
+using bookform::lists;
+
+
+// A saved book's files (on the writer, after the commit): metadata.opf and
+// reviews.plist rewritten (the latter removed when no review is left),
+// cover.jpg only for a changed cover (removed for an emptied well); a book
+// without its folder gets one with all of them.
+void writeBookFiles(const AppBookRef& book, const std::optional<QImage>& cover)
+{
+    const AppBookFiles files;
+    if (cover && cover->isNull())
+        files.bookCoverRemove(book);
+    const FolderItem folder = files.bookRootInLibrary(book, false);
+    if (folder.isNull()) {
+        files.bookStoreMetadataToLibrary(book, true);
+        return;
+    }
+    if (!book->writeFolderMetadata(folder, *book->book()))
+        reportError({0, QStringLiteral("Could not write the metadata of %1").arg(folder.path()),
+                     QStringLiteral("BookFormView"), QString(), QString()});
+    const FolderItem reviews = folder.child(QString(AppBook::kFolderReviewsFile));
+    if (book->availableReviews().isEmpty() && reviews.isFile() && !QFile::remove(reviews.path()))
+        reportError({0, QStringLiteral("Could not remove %1").arg(reviews.path()), QStringLiteral("BookFormView"),
+                     QString(), QString()});
+    if (cover && !cover->isNull())
+        AppBook::saveCoverJPEG(*cover, folder.child(QString(AppBook::kFolderCoverFile)));
+}
+
+} // namespace
+
+#include "base/ZNTBundledApp.h"
+
+void BookFormView::pp_read(std::function<std::function<void()>(AppDatabase* db)> read)
+{
+    if (!mReaders)
+        return;
+    ++mPending;
+    QPointer<BookFormView> self(this);
+    mReaders->start([self, alive = mAlive, read = std::move(read)](AppDatabase* db) {
+        if (!*alive)
+            return;
+        std::function<void()> apply = read(db);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, apply = std::move(apply)] {
+            if (!self)
+                return;
+            if (apply)
+                apply();
+            self->pp_done();
+        }, Qt::QueuedConnection);
+    });
+}
+
+void BookFormView::pp_write(std::function<bool(AppDatabase& db)> write, std::function<void(bool ok)> done)
+{
+    if (!mWriter) {
+        done(false);
+        return;
+    }
+    ++mPending;
+    mWriter->start(this, std::move(write), [this, done = std::move(done)](bool ok, qint64) {
+        done(ok);
+        pp_done();
+    });
+}
+
+void BookFormView::pp_done()
+{
+    if (--mPending == 0)
+        Q_EMIT workFinished();
+}
+
+void BookFormView::pp_tell(const QString& message)
+{
+    mLastMessage = message;
+    DialogService::Alert alert;
+    alert.icon = DialogService::AlertIcon::Caution;
+    alert.message = message;
+    if (auto dialogs = DialogService::installed())
+        dialogs->showAlert(alert);
+}
+
+void BookFormView::p_doUpdate(bool closeAfterSaving)
+{
+    if (mSaving)
+        return;
+    if (!mDataSource || !mWriter) {
+        p_dismiss();
+        return;
+    }
+    const AppBookRef book = currentBook();
+    if (!book) {
+        p_dismiss();
+        return;
+    }
+    const bool combined = isComboMode();
+    if (!combined && mTextTitle->text().trimmed().isEmpty()) {
+        pp_tell(localizedText("A book needs a title: nothing was saved."));
+        return;
+    }
+    BookFormEdits edits = BookFormEdits::between(mShown, currentValues(), combined,
+                                                 AppModelEnvironment::shared()->localizedLists());
+    // A picture put in the well is stored; an emptied well drops the stored cover.
+    if (!combined && mCoverChanged && (!mBookCover->image().isNull() || !mShownCover.isNull()))
+        edits.cover = mBookCover->image();
+    const bool newBook = !combined && !book->existsInDB();
+    // Reviews added in the form: not stored yet.
+    QList<DBReviewsRef> newReviews;
+    if (!combined && !newBook)
+        for (const DBReviewsRef& review : book->availableReviews())
+            if (review && !review->exists())
+                newReviews.append(review);
+    QList<qint64> ids;
+    if (!newBook)
+        for (const AppBookRef& shown : std::as_const(mBooks))
+            if (shown->existsInDB())
+                ids.append(shown->storedID());
+
+    mSaving = true;
+    auto stored = std::make_shared<QList<AppBookRef>>();
+    const AppBookRef handedOver = newBook ? book : nullptr;
+    pp_write(
+        [edits, ids, handedOver, newReviews, stored](AppDatabase& db) {
+            QList<AppBookRef> books;
+            if (handedOver)
+                books.append(handedOver);
+            else
+                for (const AppBookRef& read : db.fullBooksByIDs(ids))
+                    if (read)
+                        books.append(read);
+            if (books.isEmpty())
+                return false;
+            for (const AppBookRef& target : books)
+                edits.applyTo(*target);
+            if (!newReviews.isEmpty())
+                books.first()->addReview(newReviews);
+            const bool ok = AppLibraryWriter::inOneTransaction(db, [&] {
+                QList<AppBookRef> pending = books;
+                const QList<AppBookRef> done = db.updateBooks(pending);
+                if (done.size() != books.size())
+                    return false;
+                return true;
+            });
+            if (!ok)
+                return false;
+            for (const AppBookRef& target : books)
+                writeBookFiles(target, edits.cover);
+            *stored = books;
+            return true;
+        },
+        [this, stored, newBook, closeAfterSaving](bool ok) {
+            mSaving = false;
+            if (!ok) {
+                pp_tell(localizedText("The book could not be saved: nothing was changed in the library."));
+                return;
+            }
+            pp_saved(*stored, newBook, closeAfterSaving);
+        });
+}
+
+void BookFormView::pp_saved(const QList<AppBookRef>& stored, bool newBook, bool closeAfterSaving)
+{
+    AppShell* shell = AppShell::instance();
+    auto* centre = shell ? shell->notificationCenter() : nullptr;
+    if (newBook) {
+        if (!stored.isEmpty()) {
+            mDataSource->adoptBooks(stored);
+            if (centre)
+                centre->notify(QStringLiteral("addedBooks"), objectVariant(mDataSource),
+                               QVariantList{objectVariant(stored.first())});
+        }
+        p_dismiss();
+        return;
+    }
+    // The library's windows show the saved books again.
+    if (centre && !stored.isEmpty()) {
+        QVariantList books;
+        for (const AppBookRef& book : stored)
+            books.append(objectVariant(book));
+        centre->notify(QStringLiteral("changedBooks"), objectVariant(mDataSource), books);
+    }
+    if (closeAfterSaving || !mDataCollector || !mDataCollector->canGoNextItem()) {
+        p_dismiss();
+        return;
+    }
+    stepTo(true);
+}
+
+void BookFormView::stepTo(bool next)
+{
+    if (!mDataCollector)
+        return;
+    const ZNTViewableItemRef item = next ? mDataCollector->nextItem() : mDataCollector->previousItem();
+    const AppBookRef book = std::dynamic_pointer_cast<AppBook>(item);
+    if (!book || !book->existsInDB() || !mReaders) {
+        setCurrentBook(book);
+        return;
+    }
+    const qint64 id = book->storedID();
+    const quint64 generation = ++mGeneration;
+    pp_read([this, id, generation, book](AppDatabase* db) -> std::function<void()> {
+        const AppBookRef full = db ? db->bookByID(id) : nullptr;
+        return [this, generation, full, book] {
+            if (generation != mGeneration)
+                return;                              // stepped on meanwhile
+            if (full && mDataSource)
+                mDataSource->adoptBooks({full});
+            setCurrentBook(full ? full : book);
+        };
+    });
+}

@@ -1,0 +1,11 @@
+#pragma once
+// FormsMetadataForms: the forms area's MetadataForms, which the shell installs.
+// Event-loop thread only.
+
+#include "ui/shared/MetadataForms.h"
+
+class FormsMetadataForms final : public MetadataForms {
+public:
+    QWidget* newBookForm(const AppDatabaseRef& library, ZNTViewableItemCollector* collector,
+                         const QList<AppBookRef>& books) override;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// MetadataForms: the makers of the forms area's metadata forms that the
+// library window shows (it may not include the forms). The shell installs
+// the application's one; before that instance() is none and the window says
+// that the form is not available.
+//
+// newBookForm: the book form of library for books (read in full; a book
+// not stored yet as it is), stepping through collector (may be none). The
+// caller puts it in a form window (AppShell::windowFormCreate) and shows
+// it; the form closes that window when it is done.
+//
+// Event-loop thread only. The form has no parent: its window owns it.
+
+#include "library/AppDatabase.h"
+#include "ui/shared/InstalledInterface.h"
+
+#include <QList>
+
+class QWidget;
+class ZNTViewableItemCollector;
+
+class MetadataForms : public InstalledInterface<MetadataForms> {
+public:
+    virtual ~MetadataForms() = default;
+
+    virtual QWidget* newBookForm(const AppDatabaseRef& library, ZNTViewableItemCollector* collector,
+                                 const QList<AppBookRef>& books) = 0;
+};

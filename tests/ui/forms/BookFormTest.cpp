@@ -1,0 +1,934 @@
+// The book form on a real library: its controls where they are designed and
+// how they follow a resize; what it shows of one book and of several; that
+// saving writes exactly what the person changed (checked in SQL and in the
+// book's folder); its lists, options menu, editors' notifications and
+// popovers.
+#include "ui/forms/FormsLibrarySupport.h"
+#include "support/QuietShell.h"
+#include "support/StandInCollector.h"
+
+#include "core/Pair.h"
+#include "core/Variant.h"
+#include "core/ZNTDataReference.h"
+#include "database/records/DBResourceFormat.h"
+#include "database/records/DBReviews.h"
+#include "ebook/record/ZNTEBook.h"
+#include "base/AppLocalizedLists.h"
+#include "model/book/AppBookCollection.h"
+#include "model/book/AppModelEnvironment.h"
+#include "platform/gui/ZNTCoreList.h"
+#include "services/AppBookFiles.h"
+#include "ui/controls/BookCoverWell.h"
+#include "ui/controls/SQLDateInputField.h"
+#include "ui/controls/SegmentedControl.h"
+#include "ui/controls/TopHeaderView.h"
+#include "ui/controls/ZNTButtonIcon.h"
+#include "ui/controls/ZNTButtonIconView.h"
+#include "ui/controls/ZNTComboTextField.h"
+#include "ui/controls/ZNTControlDrawing.h"
+#include "ui/controls/ZNTNSPopover.h"
+#include "ui/controls/ZNTPopupView.h"
+#include "ui/controls/ZNTProgressWheel.h"
+#include "ui/controls/ZNTViewableItemCollector.h"
+#include "ui/forms/BookFormEdits.h"
+#include "ui/forms/BookFormView.h"
+#include "ui/forms/FormOptionalViews.h"
+#include "ui/forms/IdentifierEditView.h"
+#include "ui/forms/KeywordEditView.h"
+#include "ui/forms/NoteEditView.h"
+#include "ui/forms/ReviewEditView.h"
+#include "ui/forms/TextEditorView.h"
+#include "ui/shared/BookCoreHTMLViewer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QTest>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A format record naming a file of the library that need not exist.
+DBResourceFormatRef formatRecord(const QString& type)
+{
+    auto format = std::make_shared<DBResourceFormat>(QString());
+    format->setFormat(type);
+    format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(QStringLiteral("Books/a/book.") + type));
+    return format;
+}
+
+class BookFormTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        host.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    AppBookRef addBook(const QString& title, const std::function<void(ZNTEBookLib::ZNTEBook&)>& fill = {})
+    {
+        auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
+        record->setTitle(title);
+        record->setLanguage(QStringLiteral("en"));
+        if (fill)
+            fill(*record);
+        auto book = std::make_shared<AppBook>(record);
+        EXPECT_TRUE(library.db->updateBooks(book));
+        return book;
+    }
+    QList<AppBookRef> full(const QList<AppBookRef>& books)
+    {
+        QList<qint64> ids;
+        for (const AppBookRef& book : books)
+            ids.append(book->storedID());
+        return library.db->fullBooksByIDs(ids);
+    }
+    BookFormView* open(const QList<AppBookRef>& books, ZNTViewableItemCollector* collector = nullptr)
+    {
+        host = std::make_unique<QWidget>();
+        host->resize(BookFormView::kDesignSize);
+        form = new BookFormView(library.db, collector, host.get());
+        form->editBooks(books);
+        host->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        EXPECT_TRUE(settle([&] { return !form->workPending(); }));
+        return form;
+    }
+    void save(bool closeAfterSaving = false)
+    {
+        form->p_doUpdate(closeAfterSaving);
+        EXPECT_TRUE(settle([&] { return !form || !form->workPending(); }));
+    }
+    // Every row of the book's tables that hang on the book, as the file holds them.
+    QStringList dump(qint64 id) const
+    {
+        const QString n = QString::number(id);
+        QStringList rows = library.rows(QStringLiteral("SELECT * FROM resource WHERE id = ") + n);
+        for (const char* link : {"resource_contributor_link", "resource_annotations_link", "resource_reviews_link",
+                                 "resource_collection_link", "resourceFormat"})
+            rows += library.rows(QStringLiteral("SELECT * FROM %1 WHERE resourceID = %2").arg(QLatin1String(link), n));
+        for (const char* table : {"annotations", "contributor", "collection", "reviews", "location", "pictures"})
+            rows += library.rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(QLatin1String(table)));
+        // The history less its modification date, which every save renews.
+        rows += library.rows(QStringLiteral("SELECT id, objID, creationDate FROM dbobject_history ORDER BY id"));
+        return rows;
+    }
+    QString column(qint64 id, const char* name) const
+    {
+        const QStringList rows =
+            library.rows(QStringLiteral("SELECT %1 FROM resource WHERE id = %2").arg(QLatin1String(name)).arg(id));
+        return rows.value(0).section(u':', 1);
+    }
+    QStringList listRows(const ZNTCoreList* list) const
+    {
+        QStringList rows;
+        for (int row = 0; row < list->rows()->rowCount(); ++row)
+            rows.append(list->rows()->cell(row, 0));
+        return rows;
+    }
+    AppBookRef reread(const AppBookRef& book) { return library.db->bookByID(book->storedID()); }
+
+    FormsLibrary library{QStringLiteral("Form Library")};
+    QuietShell shell{QStringLiteral("addedBooks")};
+    std::unique_ptr<QWidget> host;
+    QPointer<BookFormView> form;
+};
+
+// ---- Layout
+
+TEST_F(BookFormTest, ControlsStandWhereDesignedAndFollowTheirLocks)
+{
+    open({});
+    struct Row {
+        const char* name;
+        QWidget* control;
+        QRect frame;
+    };
+    const Row rows[] = {
+        {"TopHeaderView1", form->TopHeaderView1(), {0, 0, 1059, 46}},
+        {"ZNTButtonOptions", form->ZNTButtonOptions(), {947, 6, 40, 32}},
+        {"ZNTButtonImport", form->ZNTButtonImport(), {993, 6, 27, 33}},
+        {"TextTitle", form->TextTitle(), {281, 78, 321, 20}},
+        {"ComboAuthors", form->ComboAuthors(), {281, 183, 414, 20}},
+        {"ComboCollection", form->ComboCollection(), {281, 504, 324, 20}},
+        {"CollectionIndex", form->CollectionIndex(), {617, 504, 78, 22}},
+        {"BookCover", form->BookCover(), {1, 57, 272, 400}},
+        {"ListNotes", form->ListNotes(), {707, 570, 349, 158}},
+        {"ListKeywords", form->ListKeywords(), {281, 569, 414, 104}},
+        {"ListIdentifiers", form->ListIdentifiers(), {281, 288, 414, 74}},
+        {"TextEditorView1", form->TextEditorView1(), {707, 78, 349, 446}},
+        {"ReportViewer", form->ReportViewer(), {1, 460, 272, 268}},
+        {"TextSource", form->TextSource(), {281, 708, 414, 20}},
+        {"LabelHistory", form->LabelHistory(), {108, 10, 685, 27}},
+        {"LinkIcon 7", form->LinkIcon(7), {985, 542, 16, 16}},
+    };
+    const auto place = [&](QWidget* control) { return QRect(control->mapTo(form, QPoint(0, 0)), control->size()); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(place(row.control), row.frame);
+    }
+    EXPECT_EQ(place(form->LinkIcon(8)).topLeft(), QPoint(679, 57));
+    EXPECT_EQ(form->LinkIcon(8)->parentWidget(), form->LabelRating()) << "member 8 lies inside the rating's caption";
+
+    // Wider and taller by 40: the design's resize table.
+    const int d = 40;
+    form->resize(BookFormView::kDesignSize + QSize(d, d));
+    struct Moved {
+        const char* name;
+        QWidget* control;
+        QRect frame;
+    };
+    const Moved moved[] = {
+        {"header wider", form->TopHeaderView1(), {0, 0, 1059 + d, 46}},
+        {"options right", form->ZNTButtonOptions(), {947 + d, 6, 40, 32}},
+        {"close right", form->ZNTButtonClose(), {1026 + d, 6, 25, 33}},
+        {"synopsis wider and taller", form->TextEditorView1(), {707, 78, 349 + d, 446 + d}},
+        {"notes wider and down", form->ListNotes(), {707, 570 + d, 349 + d, 158}},
+        {"notes' buttons right and down", form->BtnNotes(), {1003 + d, 538 + d, 48, 18}},
+        {"keywords taller", form->ListKeywords(), {281, 569, 414, 104 + d}},
+        {"report taller", form->ReportViewer(), {1, 460, 272, 268 + d}},
+        {"source down", form->TextSource(), {281, 708 + d, 414, 20}},
+        {"title stays", form->TextTitle(), {281, 78, 321, 20}},
+        {"link 7 right and down", form->LinkIcon(7), {985 + d, 542 + d, 16, 16}},
+    };
+    for (const Moved& row : moved) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(place(row.control), row.frame);
+    }
+}
+
+TEST_F(BookFormTest, TabFollowsTheDesignedOrder)
+{
+    open({addBook(QStringLiteral("Tabs"))});
+    QApplication::setActiveWindow(host.get());
+    host->activateWindow();
+    form->TextTitle()->setFocus();
+    const QList<QWidget*> expected = {form->ComboAuthors(), form->TextEditorView1()->TextEditor(),
+                                      form->ComboPublisher(), form->ComboLanguage(), form->ComboType(),
+                                      form->ComboGenre(), form->TextPubDate(), form->ComboCollection()};
+    for (QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus == next || next->isAncestorOf(focus))
+            << qPrintable(next->objectName()) << " got " << (focus ? qPrintable(focus->objectName()) : "none");
+    }
+}
+
+TEST_F(BookFormTest, GrabShowsTheTiledBackgroundAndABlackHistory)
+{
+    open({addBook(QStringLiteral("Grabbed"))});
+    form->LabelHistory()->setStyleSheet(QStringLiteral("color: #ffffff;"));   // as the host window does
+    form->TopHeaderView1()->repaint();
+    const QImage grab = form->grab().toImage();
+    QDir().mkpath(QStringLiteral("/tmp/bf1-grabs"));
+    grab.save(QStringLiteral("/tmp/bf1-grabs/single.png"));
+    const QImage tile = ZNTControlDrawing::formBackground();
+    ASSERT_FALSE(tile.isNull());
+    // A spot no control covers, between the cover well and the fields.
+    const QPoint spot(276, 300);
+    const QColor expected = tile.pixelColor(spot.x() % tile.width(), spot.y() % tile.height());
+    const QColor shown = grab.pixelColor(spot * grab.devicePixelRatio());
+    EXPECT_LE(std::abs(shown.red() - expected.red()) + std::abs(shown.green() - expected.green())
+                  + std::abs(shown.blue() - expected.blue()),
+              12);
+    EXPECT_EQ(form->LabelHistory()->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_TRUE(form->LabelHistory()->styleSheet().isEmpty());
+}
+
+// ---- Filling
+
+TEST_F(BookFormTest, OneBookFillsEveryControl)
+{
+    const AppBookRef stored = addBook(QStringLiteral("Harbour Nights"), [](ZNTEBookLib::ZNTEBook& r) {
+        r.setAuthors({QString::fromUtf8("Zo\u00eb \u00c5ngstr\u00f6m"), QStringLiteral("Robert Smith")});
+        r.setOwnerCollection(QStringLiteral("Harbour Lights"));
+        r.setIndexInOwnerCollection(3);
+        r.setIdentifiers({Pair(QStringLiteral("isbn"), QStringLiteral("9780441013593"))});
+        r.setPublisher(QStringLiteral("Quay Press"));
+        r.setCategory(QStringLiteral("Fiction"));
+        r.setSource(QStringLiteral("shelf 4"));
+        r.setRating(4);
+        r.setKeywords({QStringLiteral("sea"), QStringLiteral("night")});
+        r.setAnnotations({QStringLiteral("first note")});
+    });
+    open(full({stored}));
+    EXPECT_EQ(form->TextTitle()->text(), QStringLiteral("Harbour Nights"));
+    EXPECT_EQ(form->ComboAuthors()->currentText(), QString::fromUtf8("Zo\u00eb \u00c5ngstr\u00f6m;Robert Smith"));
+    EXPECT_EQ(form->ComboCollection()->currentText(), QStringLiteral("Harbour Lights"));
+    EXPECT_EQ(form->CollectionIndex()->value(), 3);
+    ASSERT_EQ(listRows(form->ListIdentifiers()).size(), 1);
+    EXPECT_EQ(listRows(form->ListIdentifiers()).first().toLower(), QStringLiteral("isbn:9780441013593"));
+    EXPECT_EQ(form->ComboPublisher()->currentText(), QStringLiteral("Quay Press"));
+    EXPECT_EQ(form->ComboGenre()->currentText(), QStringLiteral("Fiction"));
+    EXPECT_EQ(form->TextSource()->text(), QStringLiteral("shelf 4"));
+    EXPECT_EQ(form->BookRating()->value(), 4);
+    EXPECT_EQ(listRows(form->ListKeywords()), (QStringList{QStringLiteral("sea"), QStringLiteral("night")}));
+    EXPECT_EQ(listRows(form->ListNotes()), QStringList{QStringLiteral("first note")});
+    EXPECT_FALSE(form->ComboLanguage()->currentText().isEmpty());
+    EXPECT_TRUE(form->TextPubDate()->text().remove(u'-').trimmed().isEmpty()) << "undated: no made-up date";
+    EXPECT_TRUE(form->LabelHistory()->isVisible());
+    EXPECT_EQ(form->HeaderIcon()->property("iconName").toString(), QStringLiteral("mybooks"));
+    // In one collection: the reveal button, its right edge on the field's.
+    EXPECT_TRUE(form->BtnReveal()->isVisible());
+    EXPECT_EQ(form->BtnReveal()->geometry().right(), form->ComboCollection()->geometry().right());
+    for (int i = 0; i < BookFormView::kLinkIconCount; ++i)
+        EXPECT_FALSE(form->LinkIcon(i)->isVisible());
+}
+
+TEST_F(BookFormTest, SeveralBooksShowWhatTheyShare)
+{
+    const AppBookRef a = addBook(QStringLiteral("A"), [](ZNTEBookLib::ZNTEBook& r) {
+        r.setRating(4);
+        r.setKeywords({QStringLiteral("a"), QStringLiteral("b")});
+        r.setType(QStringLiteral("monogrph"));
+    });
+    const AppBookRef b = addBook(QStringLiteral("B"), [](ZNTEBookLib::ZNTEBook& r) {
+        r.setKeywords({QStringLiteral("B"), QStringLiteral("c")});
+        r.setType(QStringLiteral("monogrph"));
+    });
+    const AppBookRef c = addBook(QStringLiteral("C"), [](ZNTEBookLib::ZNTEBook& r) {
+        r.setRating(3);
+        r.setType(QStringLiteral("article"));
+    });
+    open(full({a, b, c}));
+    EXPECT_TRUE(form->isComboMode());
+    EXPECT_EQ(form->BookRating()->value(), 4) << "the mean of 4 and 3, a half rounded up";
+    EXPECT_EQ(listRows(form->ListKeywords()), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_TRUE(form->ComboType()->currentText().isEmpty()) << "types differ";
+    EXPECT_EQ(form->HeaderIcon()->property("iconName").toString(), QStringLiteral("mycollection"));
+    EXPECT_FALSE(form->TextTitle()->isEnabled());
+    EXPECT_FALSE(form->ListIdentifiers()->isEnabled());
+    for (int i = 0; i < BookFormView::kLinkIconCount; ++i)
+        EXPECT_TRUE(form->LinkIcon(i)->isVisible()) << i;
+    QDir().mkpath(QStringLiteral("/tmp/bf1-grabs"));
+    form->grab().save(QStringLiteral("/tmp/bf1-grabs/combined.png"));
+
+    // Two of them, both monographs: the type shows.
+    form->editBooks(full({a, b}));
+    EXPECT_FALSE(form->ComboType()->currentText().isEmpty());
+}
+
+TEST_F(BookFormTest, HeaderIconFollowsTheMainFormat)
+{
+    struct Row {
+        const char* format;
+        const char* icon;
+    };
+    const Row rows[] = {{"pdf", "mypdf"}, {"PDF", "mypdf"}, {"cbz", "mycomics"}, {"epub", "mybooks"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.format);
+        const AppBookRef book = addBook(QStringLiteral("Kind"));
+        book->addFormat(formatRecord(QString::fromLatin1(row.format)));
+        open({book});
+        EXPECT_EQ(form->HeaderIcon()->property("iconName").toString(), QLatin1String(row.icon));
+    }
+}
+
+// ---- Saving
+
+TEST_F(BookFormTest, SavingWritesWhatWasChanged)
+{
+    const AppBookRef stored = addBook(QStringLiteral("Hobbit draft"), [](ZNTEBookLib::ZNTEBook& r) {
+        r.setAuthors({QStringLiteral("Doe, Jane"), QStringLiteral("Roe, Rick")});
+        r.setOwnerCollection(QStringLiteral("Middle"));
+        r.setIndexInOwnerCollection(1);
+    });
+    open(full({stored}));
+    EXPECT_EQ(form->ComboAuthors()->currentText(), QStringLiteral("Doe, Jane;Roe, Rick"));
+    form->TextTitle()->setText(QStringLiteral(" The Hobbit "));
+    form->TextTitleSort()->clear();
+    form->ComboLanguage()->setEditText(AppModelEnvironment::shared()->localizedLists().longLanguageName(QStringLiteral("en")));
+    form->CollectionIndex()->setValue(2.9);
+    form->ListIdentifiers()->rows()->addRow({QStringLiteral("doi:10.1000/182:a")});
+    save(true);
+    EXPECT_EQ(column(stored->storedID(), "title"), QStringLiteral("The Hobbit"));
+    EXPECT_EQ(column(stored->storedID(), "sort"), QStringLiteral("Hobbit, The"));
+    const AppBookRef back = reread(stored);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->book()->indexInOwnerCollection(), 2);
+    EXPECT_EQ(back->book()->authors(), (QStringList{QStringLiteral("Doe, Jane"), QStringLiteral("Roe, Rick")}));
+    const QList<Pair> ids = back->book()->identifiers();
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_EQ(ids.first().left.toString().toLower(), QStringLiteral("doi"));
+    EXPECT_EQ(ids.first().right.toString(), QStringLiteral("10.1000/182:a"));
+}
+
+TEST_F(BookFormTest, AnEmptyTitleIsRefusedAndNothingChanges)
+{
+    const AppBookRef stored = addBook(QStringLiteral("Kept"));
+    const QStringList before = dump(stored->storedID());
+    open(full({stored}));
+    form->TextTitle()->setText(QStringLiteral("   "));
+    form->TextSource()->setText(QStringLiteral("changed"));
+    save();
+    EXPECT_FALSE(form->testOnlyLastMessage().isEmpty());
+    EXPECT_TRUE(host->isVisible()) << "the form stays open";
+    EXPECT_EQ(dump(stored->storedID()), before);
+}
+
+TEST_F(BookFormTest, SavingUnchangedChangesOnlyTheModificationDate)
+{
+    const AppBookRef stored = addBook(QStringLiteral("Round Trip"), [](ZNTEBookLib::ZNTEBook& r) {
+        r.setAuthors({QStringLiteral("Ann Author")});
+        r.setKeywords({QStringLiteral("k1")});
+        r.setAnnotations({QStringLiteral("n1")});
+        r.setPubblicationDate(*ZNTEBookLib::PublicationDate::parse(QStringLiteral("1999-05")));
+        r.setIdentifiers({Pair(QStringLiteral("isbn"), QStringLiteral("123"))});
+        r.setRating(2.5);
+        r.setType(QStringLiteral("E-Book"));
+    });
+    const QStringList before = dump(stored->storedID());
+    ASSERT_GE(before.size(), 8) << qPrintable(before.join(u'\n'));
+    open(full({stored}));
+    save(true);
+    EXPECT_EQ(dump(stored->storedID()), before);
+}
+
+TEST_F(BookFormTest, EditingEveryFieldLeavesTheOtherColumnsAlone)
+{
+    const AppBookRef stored = addBook(QStringLiteral("Every Field"), [](ZNTEBookLib::ZNTEBook& r) {
+        r.setLanguage(QStringLiteral("fr"));
+        r.setAudience(QStringLiteral("adults"));
+        r.setRightsHolder({QStringLiteral("Holder")});
+    });
+    const QString untouched = QStringLiteral("SELECT uid, status, audience, rightsHolder, pictureID FROM resource WHERE id = %1")
+                                  .arg(stored->storedID());
+    const QStringList before = library.rows(untouched);
+    ASSERT_EQ(before.size(), 1);
+    open(full({stored}));
+    form->TextTitle()->setText(QStringLiteral("Every Field Edited"));
+    form->TextTitleSort()->setText(QStringLiteral("Edited Field"));
+    form->TextSource()->setText(QStringLiteral("bench"));
+    form->ComboGenre()->setEditText(QStringLiteral("Poetry"));
+    form->ComboPublisher()->setEditText(QStringLiteral("Quay Press"));
+    form->ComboLanguage()->setEditText(AppModelEnvironment::shared()->localizedLists().longLanguageName(QStringLiteral("de")));
+    form->ComboAuthors()->setEditText(QStringLiteral("Ann Lee;Bo Chen"));
+    form->ComboCollection()->setEditText(QStringLiteral("Quartet"));
+    form->TextPubDate()->setText(QStringLiteral("2001-02-03"));
+    form->TextEditorView1()->setText(QStringLiteral("A synopsis."));
+    form->CollectionIndex()->setValue(5);
+    form->BookRating()->setValue(3.5);
+    form->ListKeywords()->rows()->addRow({QStringLiteral("kw")});
+    form->ListNotes()->rows()->addRow({QStringLiteral("note")});
+    form->ListIdentifiers()->rows()->addRow({QStringLiteral("isbn:123")});
+    save(true);
+    EXPECT_EQ(library.rows(untouched), before);
+    const AppBookRef back = reread(stored);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->book()->title(), QStringLiteral("Every Field Edited"));
+    EXPECT_EQ(column(stored->storedID(), "sort"), QStringLiteral("Edited Field"));
+    EXPECT_EQ(back->book()->language(), QStringLiteral("de"));
+    EXPECT_EQ(back->book()->authors(), (QStringList{QStringLiteral("Ann Lee"), QStringLiteral("Bo Chen")}));
+    EXPECT_EQ(back->book()->ownerCollection(), QStringLiteral("Quartet"));
+    EXPECT_EQ(back->book()->indexInOwnerCollection(), 5);
+    EXPECT_EQ(back->book()->rating(), 3.5);
+    EXPECT_EQ(back->book()->pubblicationDate()->text(), QStringLiteral("2001-02-03"));
+    EXPECT_EQ(back->book()->keywords(), QStringList{QStringLiteral("kw")});
+    EXPECT_EQ(back->book()->annotations(), QStringList{QStringLiteral("note")});
+}
+
+TEST_F(BookFormTest, SeveralBooksSavedUnchangedStayAsTheyWere)
+{
+    QList<AppBookRef> books;
+    for (const char* title : {"One", "Two", "Three"})
+        books.append(addBook(QString::fromLatin1(title), [](ZNTEBookLib::ZNTEBook& r) {
+            r.setKeywords({QStringLiteral("k")});
+            r.setRating(3);
+            r.setType(QStringLiteral("article"));
+        }));
+    QStringList before;
+    for (const AppBookRef& book : books)
+        before += dump(book->storedID());
+    open(full(books));
+    save(true);
+    QStringList after;
+    for (const AppBookRef& book : books)
+        after += dump(book->storedID());
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(BookFormTest, CombinedSavingMergesListsAndLeavesTheRest)
+{
+    const AppBookRef a = addBook(QStringLiteral("A"), [](ZNTEBookLib::ZNTEBook& r) {
+        r.setKeywords({QStringLiteral("a"), QStringLiteral("b")});
+        r.setRating(4);
+        r.setPublisher(QStringLiteral("P1"));
+    });
+    const AppBookRef b = addBook(QStringLiteral("B"), [](ZNTEBookLib::ZNTEBook& r) {
+        r.setKeywords({QStringLiteral("B"), QStringLiteral("c")});
+        r.setRating(2);
+        r.setPublisher(QStringLiteral("P2"));
+    });
+    const AppBookRef c = addBook(QStringLiteral("C"));
+    open(full({a, b, c}));
+    // "b" goes, "new" comes; publisher, rating and the other keywords stay.
+    const QStringList rows = listRows(form->ListKeywords());
+    form->ListKeywords()->rows()->removeRows(int(rows.indexOf(QStringLiteral("b"))), 1);
+    form->ListKeywords()->rows()->addRow({QStringLiteral("new")});
+    form->ComboGenre()->setEditText(QStringLiteral("Poetry"));
+    save(true);
+    struct Row {
+        const char* why;
+        AppBookRef book;
+        QStringList keywords;
+        double rating;
+        const char* publisher;
+    };
+    const Row expected[] = {
+        {"first", a, {QStringLiteral("a"), QStringLiteral("new")}, 4, "P1"},
+        {"second: B was b", b, {QStringLiteral("c"), QStringLiteral("new")}, 2, "P2"},
+        {"third had none", c, {QStringLiteral("new")}, 0, ""},
+    };
+    for (const Row& row : expected) {
+        SCOPED_TRACE(row.why);
+        const AppBookRef back = reread(row.book);
+        EXPECT_EQ(back->book()->keywords(), row.keywords);
+        EXPECT_EQ(back->book()->rating(), row.rating);
+        EXPECT_EQ(back->book()->publisher(), QLatin1String(row.publisher));
+        EXPECT_EQ(back->book()->category(), QStringLiteral("Poetry"));
+    }
+}
+
+TEST_F(BookFormTest, ANewBookGetsItsFolderAndIsAnnounced)
+{
+    auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
+    record->setTitle(QStringLiteral("Fresh"));
+    auto book = std::make_shared<AppBook>(record);
+    open({book});
+    form->TextTitle()->setText(QStringLiteral("Fresh Book"));
+    save();
+    ASSERT_EQ(shell.posts.size(), 1);
+    EXPECT_EQ(shell.posts.first().name, QStringLiteral("addedBooks"));
+    EXPECT_EQ(variantObject<AppDatabase>(shell.posts.first().sender), library.db);
+    EXPECT_FALSE(host->isVisible()) << "a new book closes the form";
+    ASSERT_TRUE(book->existsInDB());
+    EXPECT_EQ(column(book->storedID(), "title"), QStringLiteral("Fresh Book"));
+    const FolderItem folder = AppBookFiles().bookRootInLibrary(book, false);
+    ASSERT_FALSE(folder.isNull());
+    EXPECT_TRUE(folder.child(QStringLiteral("metadata.opf")).isFile());
+    EXPECT_TRUE(folder.child(QStringLiteral("cover.jpg")).isFile());
+}
+
+TEST_F(BookFormTest, ReviewsAddedInTheFormAreStoredAndTheLastRemovedTakesItsFile)
+{
+    const AppBookRef stored = addBook(QStringLiteral("Reviewed"));
+    open(full({stored}));
+    save(true);                                      // the book's folder, as a save makes it
+    const FolderItem folder = AppBookFiles().bookRootInLibrary(reread(stored), false);
+    ASSERT_FALSE(folder.isNull());
+    const QByteArray cover = [&] {
+        QFile file(folder.child(QStringLiteral("cover.jpg")).path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    open(full({stored}));
+    form->p_reviewEdit(true);
+    auto* editor = qobject_cast<ReviewEditView*>(form->PopoverMac()->contentViewController().view().widget());
+    ASSERT_TRUE(editor);
+    editor->TextContent()->setPlainText(QStringLiteral("A fine tale."));
+    editor->p_commit();
+    ASSERT_EQ(form->currentBook()->availableReviews().size(), 1);
+    save(true);
+    EXPECT_EQ(library.rows(QStringLiteral("SELECT * FROM resource_reviews_link")).size(), 1);
+    EXPECT_TRUE(folder.child(QStringLiteral("reviews.plist")).isFile());
+    QFile after(folder.child(QStringLiteral("cover.jpg")).path());
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), cover) << "a save without a new cover leaves cover.jpg";
+
+    // The reviews panel removes the review; the next save removes the file.
+    const AppBookRef again = reread(stored);
+    ASSERT_EQ(again->availableReviews().size(), 1);
+    ASSERT_TRUE(library.db->removeReviews(again->availableReviews(), again->resource()));
+    open(full({stored}));
+    save(true);
+    EXPECT_FALSE(folder.child(QStringLiteral("reviews.plist")).exists());
+}
+
+TEST_F(BookFormTest, AnEmptiedCoverWellRemovesTheStoredCoverAndNothingElse)
+{
+    const AppBookRef stored = addBook(QStringLiteral("Covered"));
+    open(full({stored}));
+    save(true);                                      // the book's folder with its cover.jpg
+    const FolderItem folder = AppBookFiles().bookRootInLibrary(reread(stored), false);
+    ASSERT_FALSE(folder.isNull());
+    const QString coverFile = folder.child(QStringLiteral("cover.jpg")).path();
+    ASSERT_TRUE(QFileInfo(coverFile).isFile());
+    const QStringList before = dump(stored->storedID());
+
+    open(full({stored}));
+    ASSERT_FALSE(form->BookCover()->image().isNull());
+    form->BookCover()->clear();
+    save(true);
+    EXPECT_FALSE(QFileInfo(coverFile).exists()) << "the emptied well's cover stays on disk";
+    EXPECT_EQ(dump(stored->storedID()), before);
+    EXPECT_TRUE(folder.child(QStringLiteral("metadata.opf")).isFile());
+
+    open(full({stored}));
+    EXPECT_TRUE(form->BookCover()->image().isNull()) << "reopened, the book shows no cover";
+}
+
+TEST_F(BookFormTest, SavingStoredBooksTellsTheLibrarysWindows)
+{
+    // Records what the library's window would be told.
+    struct Window : ZNTCoreNotificationLib::ZNTNotificationListener {
+        bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override
+        {
+            if (name != QLatin1String("changedBooks"))
+                return false;
+            senders.append(variantObject<AppDatabase>(sender));
+            QList<qint64> ids;
+            for (const QVariant& entry : data.toList())
+                if (const auto book = variantObject<AppBook>(entry))
+                    ids.append(book->storedID());
+            std::sort(ids.begin(), ids.end());
+            told.append(ids);
+            return true;
+        }
+        QList<AppDatabaseRef> senders;
+        QList<QList<qint64>> told;
+    } window;
+    shell.notificationCenter()->add(&window);
+    const auto leave = qScopeGuard([&] { shell.notificationCenter()->remove(&window); });
+
+    const AppBookRef a = addBook(QStringLiteral("A"));
+    const AppBookRef b = addBook(QStringLiteral("B"));
+    open(full({a, b}));
+    form->ListKeywords()->rows()->addRow({QStringLiteral("shared")});
+    save(true);
+    ASSERT_EQ(window.told.size(), 1);
+    EXPECT_EQ(window.told.first(), (QList<qint64>{std::min(a->storedID(), b->storedID()),
+                                                 std::max(a->storedID(), b->storedID())}));
+    EXPECT_EQ(window.senders.first(), library.db);
+
+    // A refused save tells nobody.
+    open(full({a}));
+    form->TextTitle()->setText(QString());
+    save(true);
+    EXPECT_EQ(window.told.size(), 1);
+}
+
+TEST_F(BookFormTest, CommittingStepsOnUnlessAltOrTheLastBook)
+{
+    const AppBookRef first = addBook(QStringLiteral("First"));
+    const AppBookRef second = addBook(QStringLiteral("Second"));
+    StandInCollector collector;
+    collector.books = {first, second};
+    open(full({first}), &collector);
+    EXPECT_TRUE(form->BtnGoNext()->isEnabled());
+    EXPECT_FALSE(form->BtnGoPrevious()->isEnabled());
+    form->TextTitle()->setText(QStringLiteral("Edited then dropped"));
+    form->stepTo(true);
+    EXPECT_TRUE(settle([&] { return !form->workPending(); }));
+    EXPECT_EQ(form->TextTitle()->text(), QStringLiteral("Second"));
+    EXPECT_EQ(column(first->storedID(), "title"), QStringLiteral("First")) << "stepping drops edits";
+
+    collector.at = 0;
+    open(full({first}), &collector);
+    save(false);
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_TRUE(settle([&] { return form->TextTitle()->text() == QStringLiteral("Second"); }));
+    save(false);                                     // the last book: closes
+    EXPECT_FALSE(host->isVisible());
+
+    collector.at = 0;
+    open(full({first}), &collector);
+    save(true);                                      // Alt: closes at once
+    EXPECT_FALSE(host->isVisible());
+}
+
+// ---- Lists and the options menu
+
+TEST_F(BookFormTest, OptionsMenuListsFormatsAndRemovesAType)
+{
+    const auto withFormats = [&](const QString& title, const QStringList& types) {
+        const AppBookRef book = addBook(title);
+        for (const QString& type : types) {
+            book->addFormat(formatRecord(type));
+        }
+        EXPECT_TRUE(library.db->updateBookFormats(book));
+        return book;
+    };
+    const AppBookRef a = withFormats(QStringLiteral("A"), {QStringLiteral("epub"), QStringLiteral("???")});
+    const AppBookRef b = withFormats(QStringLiteral("B"), {QStringLiteral("epub"), QStringLiteral("pdf")});
+    open(full({a, b}));
+    QStringList removal;
+    for (QAction* action : form->optionsMenu()->actions())
+        if (action->menu())
+            for (QAction* entry : action->menu()->actions())
+                removal.append(entry->text());
+    EXPECT_EQ(removal, (QStringList{QStringLiteral("EPUB(2)"), QStringLiteral("PDF(1)")}));
+    for (QAction* action : form->optionsMenu()->actions())
+        EXPECT_FALSE(action->text().contains(QStringLiteral("???")));
+
+    QAction* epub = nullptr;
+    for (QAction* action : form->optionsMenu()->actions())
+        if (action->menu())
+            epub = action->menu()->actions().value(0);
+    ASSERT_TRUE(epub);
+    QString asked;
+    form->testOnlyConfirm = [&](const QString& question) {
+        asked = question;
+        return false;
+    };
+    const QStringList before = library.rows(QStringLiteral("SELECT * FROM resourceFormat ORDER BY id"));
+    form->optionsAction(epub);
+    EXPECT_TRUE(asked.contains(QStringLiteral("EPUB")) && asked.contains(u'2')) << qPrintable(asked);
+    EXPECT_EQ(library.rows(QStringLiteral("SELECT * FROM resourceFormat ORDER BY id")), before);
+
+    form->testOnlyConfirm = [](const QString&) { return true; };
+    form->optionsAction(epub);
+    EXPECT_TRUE(settle([&] { return !form->workPending(); }));
+    const QStringList after = library.rows(QStringLiteral("SELECT format FROM resourceFormat ORDER BY id"));
+    EXPECT_FALSE(after.join(u',').contains(QStringLiteral("epub"))) << qPrintable(after.join(u','));
+    EXPECT_TRUE(after.join(u',').contains(QStringLiteral("pdf")));
+}
+
+TEST_F(BookFormTest, SingleBookMenuWithoutCitationData)
+{
+    open(full({addBook(QStringLiteral("Plain"))}));
+    QStringList tags;
+    for (QAction* action : form->optionsMenu()->actions())
+        tags.append(action->isSeparator() ? QStringLiteral("-") : action->data().toString());
+    // Items 1-7 and 10-12 (the web searches carry pairs or their own tags).
+    ASSERT_EQ(tags.size(), 10) << qPrintable(tags.join(u','));
+    EXPECT_EQ(tags.first(), QStringLiteral("defaultcover"));
+    EXPECT_EQ(tags.at(7), QStringLiteral("addreview"));
+    EXPECT_EQ(tags.at(8), QStringLiteral("editReview"));
+    EXPECT_EQ(tags.last(), QStringLiteral("-"));
+}
+
+TEST_F(BookFormTest, EditReviewsFollowsTheBooksReviewsWhenTheMenuShows)
+{
+    open(full({addBook(QStringLiteral("Unreviewed"))}));
+    const auto editItem = [&]() -> QAction* {
+        for (QAction* action : form->optionsMenu()->actions())
+            if (action->data().toString() == QLatin1String("editReview"))
+                return action;
+        return nullptr;
+    };
+    ASSERT_TRUE(editItem());
+    EXPECT_FALSE(editItem()->isEnabled());
+
+    form->p_reviewEdit(true);
+    auto* editor = qobject_cast<ReviewEditView*>(form->PopoverMac()->contentViewController().view().widget());
+    ASSERT_TRUE(editor);
+    editor->TextContent()->setPlainText(QStringLiteral("Worth a read."));
+    editor->p_commit();
+    ASSERT_EQ(form->currentBook()->availableReviews().size(), 1);
+    Q_EMIT form->optionsMenu()->aboutToShow();
+    EXPECT_TRUE(editItem()->isEnabled()) << "a review added in the form can be edited";
+}
+
+TEST_F(BookFormTest, ListsRemoveSelectedRowsAndEditNotesInPlace)
+{
+    const AppBookRef stored = addBook(QStringLiteral("Notes"), [](ZNTEBookLib::ZNTEBook& r) {
+        r.setAnnotations({QStringLiteral("n1"), QStringLiteral("n2"), QStringLiteral("n3"), QStringLiteral("n4"),
+                          QStringLiteral("n5")});
+        r.setIdentifiers({Pair(QStringLiteral("isbn"), QStringLiteral("1"))});
+    });
+    open(full({stored}));
+    ZNTCoreList* notes = form->ListNotes();
+    for (int row : {0, 2, 4})
+        notes->setSelected(row, true);
+    EXPECT_TRUE(form->BtnNotes()->segment(1).enabled);
+    notes->setFocus();
+    QTest::keyClick(notes, Qt::Key_Delete);
+    EXPECT_EQ(listRows(notes), (QStringList{QStringLiteral("n2"), QStringLiteral("n4")}));
+    EXPECT_FALSE(form->BtnNotes()->segment(1).enabled);
+
+    notes->setSelected(0, true);
+    QTest::keyClick(notes, Qt::Key_Return);
+    EXPECT_TRUE(notes->viewport()->findChild<QLineEdit*>()) << "Return opens the note for editing in the list";
+
+    ZNTCoreList* identifiers = form->ListIdentifiers();
+    identifiers->setSelected(0, true);
+    identifiers->setFocus();
+    QTest::keyClick(identifiers, Qt::Key_Return);
+    EXPECT_FALSE(identifiers->viewport()->findChild<QLineEdit*>()) << "an identifier is not edited in place";
+}
+
+TEST_F(BookFormTest, KeywordEditorOffersTheLibrarysAndTheFormsKeywordsOnce)
+{
+    addBook(QStringLiteral("Library's"), [](ZNTEBookLib::ZNTEBook& r) { r.setKeywords({QStringLiteral("Poetry")}); });
+    open(full({addBook(QStringLiteral("Form's"))}));
+    form->ListKeywords()->rows()->addRow({QStringLiteral("poetry")});
+    form->ListKeywords()->rows()->addRow({QStringLiteral("war")});
+    form->p_addKeyword();
+    EXPECT_TRUE(settle([&] { return form->PopoverMac()->isShown(); }));
+    auto* editor = qobject_cast<KeywordEditView*>(form->PopoverMac()->contentViewController().view().widget());
+    ASSERT_TRUE(editor);
+    QStringList offered;
+    for (int i = 0; i < editor->ComboKeywords()->count(); ++i)
+        offered.append(editor->ComboKeywords()->itemText(i));
+    EXPECT_EQ(offered.filter(QStringLiteral("poetry"), Qt::CaseInsensitive).size(), 1) << qPrintable(offered.join(u','));
+    EXPECT_TRUE(offered.contains(QStringLiteral("war")));
+}
+
+TEST_F(BookFormTest, ShowOnDiskRevealsEachFileOnceInOneCall)
+{
+    QDir().mkpath(library.folder + QStringLiteral("/Books/a"));
+    const auto fileFormat = [&](const char* name) {
+        const QString path = library.folder + QStringLiteral("/Books/a/") + QLatin1String(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        auto format = std::make_shared<DBResourceFormat>(QString());
+        format->setFormat(QFileInfo(path).suffix());
+        format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(path));
+        return format;
+    };
+    const AppBookRef a = addBook(QStringLiteral("A"));
+    a->addFormat(fileFormat("book.epub"), fileFormat("book.pdf"));
+    ASSERT_TRUE(library.db->updateBookFormats(a));
+    const AppBookRef b = addBook(QStringLiteral("B"));
+    b->addFormat(fileFormat("book.epub"));                       // the same file as A's
+    ASSERT_TRUE(library.db->updateBookFormats(b));
+    open(full({a, b}));
+    QList<QList<FolderItem>> calls;
+    form->testOnlyReveal = [&](const QList<FolderItem>& files) { calls.append(files); };
+    QAction* show = nullptr;
+    for (QAction* action : form->optionsMenu()->actions())
+        if (action->data().toString() == QLatin1String("showondisk"))
+            show = action;
+    ASSERT_TRUE(show);
+    form->optionsAction(show);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.first().size(), 2);
+}
+
+// ---- Notifications and hosting
+
+TEST_F(BookFormTest, EditorsNotificationsReachTheLists)
+{
+    const AppBookRef stored = addBook(QStringLiteral("Notified"), [](ZNTEBookLib::ZNTEBook& r) {
+        r.setIdentifiers({Pair(QStringLiteral("isbn"), QStringLiteral("9780441013593"))});
+        r.setKeywords({QStringLiteral("History")});
+    });
+    open(full({stored}));
+    auto* centre = shell.notificationCenter();
+
+    // The keyword editor, shown in the form's popover, is the form's own.
+    form->p_addKeyword();
+    EXPECT_TRUE(settle([&] { return form->PopoverMac()->isShown(); }));
+    QWidget* shown = form->PopoverMac()->contentViewController().view().widget();
+    auto* keywords = qobject_cast<KeywordEditView*>(shown);
+    ASSERT_TRUE(keywords);
+    centre->notify(QStringLiteral("keywordchanged"), QVariant::fromValue<QObject*>(keywords),
+                   QStringList{QStringLiteral("Poetry"), QStringLiteral("poetry"), QStringLiteral("History")});
+    EXPECT_EQ(listRows(form->ListKeywords()), (QStringList{QStringLiteral("History"), QStringLiteral("Poetry")}));
+
+    // A foreign sender's note is not taken.
+    NoteEditView stranger{QString()};
+    centre->notify(QStringLiteral("notechanged"), QVariant::fromValue<QObject*>(&stranger), QStringLiteral("x"));
+    EXPECT_TRUE(listRows(form->ListNotes()).isEmpty());
+
+    // Identifiers from anyone, merged without repeats; a pair for a copy adds nothing.
+    centre->notify(QStringLiteral("bookidchanged"), QVariant(), QStringLiteral("ISBN:9780441013593"));
+    EXPECT_EQ(listRows(form->ListIdentifiers()).size(), 1);
+    const AppBookRef copy = reread(stored);
+    const QVariantList pairs{QVariant::fromValue(Pair(QStringLiteral("doi"), QStringLiteral("10.1/2")))};
+    centre->notify(QStringLiteral("bookidchanged"), QVariant(), QVariant::fromValue(Pair(objectVariant(copy), pairs)));
+    EXPECT_EQ(listRows(form->ListIdentifiers()).size(), 1);
+    centre->notify(QStringLiteral("bookidchanged"), QVariant(),
+                   QVariant::fromValue(Pair(objectVariant(form->currentBook()), pairs)));
+    EXPECT_EQ(listRows(form->ListIdentifiers()).last(), QStringLiteral("doi:10.1/2"));
+}
+
+TEST_F(BookFormTest, EditorsAreHostedBesideTheirAnchors)
+{
+    open(full({addBook(QStringLiteral("Hosted"))}));
+    form->p_addNote();
+    QWidget* note = form->PopoverMac()->contentViewController().view().widget();
+    ASSERT_TRUE(qobject_cast<NoteEditView*>(note));
+    EXPECT_EQ(note->width(), form->ListNotes()->width());
+    EXPECT_EQ(form->PopoverMac()->contentSize().height(),
+              NoteEditView::kFrame.size.height() + FormOptionalViews::kExtraHeight);
+    EXPECT_EQ(form->PopoverMac()->contentSize().width(), form->ListNotes()->width());
+    QDir().mkpath(QStringLiteral("/tmp/bf1-grabs"));
+    if (form->PopoverMac()->testOnlyHost())
+        form->PopoverMac()->testOnlyHost()->grab().save(QStringLiteral("/tmp/bf1-grabs/note-popover.png"));
+
+    form->p_reviewEdit(true);
+    QWidget* review = form->PopoverMac()->contentViewController().view().widget();
+    ASSERT_TRUE(qobject_cast<ReviewEditView*>(review));
+    EXPECT_EQ(form->PopoverMac()->contentSize(), QSizeF(ReviewEditView::kFrame.size)) << "exactly the editor's size";
+    if (form->PopoverMac()->testOnlyHost())
+        form->PopoverMac()->testOnlyHost()->grab().save(QStringLiteral("/tmp/bf1-grabs/review-popover.png"));
+
+    // One clean-up closes one kind: here the popover.
+    form->pp_cleanupOptionalViews();
+    EXPECT_FALSE(form->PopoverMac()->isShown());
+
+    form->p_editCollections();
+    ASSERT_TRUE(form->popupView());
+    host->grab().save(QStringLiteral("/tmp/bf1-grabs/collections-popup.png"));
+    form->pp_cleanupOptionalViews();
+    EXPECT_FALSE(form->popupView());
+}
+
+// ---- The edits apart from the form
+
+TEST(BookFormEdits, AuthorsReadBackAsTyped)
+{
+    struct Row {
+        const char* why;
+        const char* text;
+        QStringList names;
+    };
+    const Row rows[] = {
+        {"semicolons, commas kept", "Doe, Jane;Roe, Rick", {QStringLiteral("Doe, Jane"), QStringLiteral("Roe, Rick")}},
+        {"ampersand", "Smith & Jones", {QStringLiteral("Smith"), QStringLiteral("Jones")}},
+        {"bar", "A|B", {QStringLiteral("A"), QStringLiteral("B")}},
+        {"semicolon wins over bar", "A;B|C", {QStringLiteral("A"), QStringLiteral("B|C")}},
+        {"empty names dropped", " A ;; B ", {QStringLiteral("A"), QStringLiteral("B")}},
+        {"blanks only", "   ", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(BookFormEdits::authorsFromText(QString::fromUtf8(row.text)), row.names);
+    }
+}
+
+TEST(BookFormEdits, OnlyDifferencesAreEdits)
+{
+    BookFormValues shown;
+    shown.title = QStringLiteral("T");
+    shown.language = QStringLiteral("English");
+    shown.date = QStringLiteral("1999");
+    shown.rating = 3;
+    shown.keywords = {QStringLiteral("a")};
+    const AppLocalizedLists& lists = AppModelEnvironment::shared()->localizedLists();
+    const BookFormEdits none = BookFormEdits::between(shown, shown, false, lists);
+    EXPECT_FALSE(none.title || none.language || none.date || none.rating || none.keywords || none.sortTitle
+                 || none.authors || none.identifiers);
+
+    BookFormValues now = shown;
+    now.identifiers = {QStringLiteral("doi:10.1000/182:a"), QStringLiteral("no colon")};
+    now.date = QStringLiteral("2001-02-03");
+    const BookFormEdits some = BookFormEdits::between(shown, now, false, lists);
+    ASSERT_TRUE(some.identifiers);
+    ASSERT_EQ(some.identifiers->size(), 1);
+    EXPECT_EQ(some.identifiers->first().right.toString(), QStringLiteral("10.1000/182:a"));
+    ASSERT_TRUE(some.date);
+    EXPECT_EQ(some.date->text(), QStringLiteral("2001-02-03"));
+
+    // Combined: the rating as shown and empty boxes change nothing.
+    BookFormValues combinedNow = shown;
+    combinedNow.genre = QString();
+    combinedNow.keywords = {QStringLiteral("b")};
+    const BookFormEdits combined = BookFormEdits::between(shown, combinedNow, true, lists);
+    EXPECT_FALSE(combined.rating || combined.genre || combined.title);
+    EXPECT_EQ(combined.keywordsAdded, QStringList{QStringLiteral("b")});
+    EXPECT_EQ(combined.keywordsRemoved, QStringList{QStringLiteral("a")});
+    EXPECT_EQ(BookFormEdits::merged({QStringLiteral("A"), QStringLiteral("c")}, {QStringLiteral("b")},
+                                    {QStringLiteral("a")}),
+              (QStringList{QStringLiteral("c"), QStringLiteral("b")}));
+}
+
+} // namespace
