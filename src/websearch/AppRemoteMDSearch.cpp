@@ -1,5 +1,6 @@
 #include "websearch/AppRemoteMDSearch.h"
 
+#include "websearch/RemoteSearchAdapterSet.h"
 #include "webservices/sessions/AppMetadataSessions.h"
 
 #include <QDeadlineTimer>
@@ -30,12 +31,12 @@ AppRemoteMDSearch::AppRemoteMDSearch()
 }
 
 AppRemoteMDSearch::AppRemoteMDSearch(SessionMaker maker)
-    : mSessionMaker(std::move(maker))
+    : mSessionMaker(std::move(maker)), mAdapters(remoteSearchAdapters())
 {
 }
 
 AppRemoteMDSearch::AppRemoteMDSearch(QList<RemoteSearchSession> sources)
-    : mSources(std::move(sources))
+    : mSources(std::move(sources)), mAdapters(remoteSearchAdapters())
 {
 }
 

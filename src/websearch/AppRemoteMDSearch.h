@@ -80,7 +80,8 @@ public:
     AppRemoteMDSearch(const AppRemoteMDSearch&) = delete;
     AppRemoteMDSearch& operator=(const AppRemoteMDSearch&) = delete;
 
-    // The adapters the routes name; one not set adds nothing.
+    // The adapters the routes name (every adapter of the application until
+    // this is called); one not set adds nothing.
     void setAdapters(RemoteSearchAdapters adapters);   // idle only
     void setLibraryLanguage(LibraryLanguage language); // idle only
 

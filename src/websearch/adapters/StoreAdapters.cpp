@@ -1,0 +1,10 @@
+#include "websearch/RemoteSearchAdapterSet.h"
+
+namespace RemoteSearchAdapterGroups {
+
+void addStoreAdapters(RemoteSearchAdapters& adapters)
+{
+    Q_UNUSED(adapters);
+}
+
+} // namespace RemoteSearchAdapterGroups
