@@ -70,6 +70,20 @@ bool appendWidePicture(RemoteSearchWork& work, const QImage& picture)
     return picture.width() > kNarrowestPicture && appendPicture(work, picture);
 }
 
+// An ISBN, LCCN or OCLC number's kind in a service's own numbering; none
+// for any other identifier.
+template <class Kind>
+std::optional<Kind> catalogueKindOf(const Pair& identifier, Kind isbn, Kind lccn, Kind oclc)
+{
+    if (isKind(identifier, QLatin1String("isbn")))
+        return isbn;
+    if (isKind(identifier, QLatin1String("lccn")))
+        return lccn;
+    if (isKind(identifier, QLatin1String("oclc")))
+        return oclc;
+    return std::nullopt;
+}
+
 // An adapter of one session class; a session of another class adds nothing.
 template <class Session>
 RemoteSearchAdapterFunction serving(void (*adapter)(RemoteSearchWork&, Session&))
@@ -86,16 +100,13 @@ using ZNTGoogleBooksLib::ZNTGoogleBook;
 using ZNTGoogleBooksLib::ZNTGoogleBookRef;
 using ZNTGoogleBooksLib::ZNTGoogleBooksSession;
 
-std::optional<ZNTGoogleBooksSession::identifierTypes> googleBooksKindOf(const Pair& identifier)
+// The volumes of an ISBN, LCCN or OCLC number (the first page); none for
+// an identifier of another kind.
+Records googleBooksVolumesOf(ZNTGoogleBooksSession& session, const Pair& identifier, qint64 timeout)
 {
     using T = ZNTGoogleBooksSession::identifierTypes;
-    if (isKind(identifier, QLatin1String("isbn")))
-        return T::isbn;
-    if (isKind(identifier, QLatin1String("lccn")))
-        return T::lccn;
-    if (isKind(identifier, QLatin1String("oclc")))
-        return T::oclc;
-    return std::nullopt;
+    const auto kind = catalogueKindOf(identifier, T::isbn, T::lccn, T::oclc);
+    return kind ? itemsOf(session.searchByUID(valueOf(identifier), *kind, timeout)) : Records();
 }
 
 // The title term first, then the author term; a text that gives no term
@@ -154,10 +165,7 @@ void listItemsByGoogleBooks(RemoteSearchWork& work, ZNTGoogleBooksSession& sessi
     for (const Pair& identifier : std::as_const(identifiers)) {
         if (work.stopRequested())
             return;
-        const auto kind = googleBooksKindOf(identifier);
-        if (!kind)
-            continue;
-        for (const ZNTWSObjectRef& volume : itemsOf(session.searchByUID(valueOf(identifier), *kind, request.timeout))) {
+        for (const ZNTWSObjectRef& volume : googleBooksVolumesOf(session, identifier, request.timeout)) {
             if (work.stopRequested())
                 return;
             work.records.append(volume);
@@ -200,10 +208,7 @@ void searchCoverByGoogleBooks(RemoteSearchWork& work, ZNTGoogleBooksSession& ses
     for (const Pair& identifier : std::as_const(identifiers)) {
         if (work.stopRequested())
             return;
-        const auto kind = googleBooksKindOf(identifier);
-        if (!kind)
-            continue;
-        const Records volumes = itemsOf(session.searchByUID(valueOf(identifier), *kind, request.timeout));
+        const Records volumes = googleBooksVolumesOf(session, identifier, request.timeout);
         if (!volumes.isEmpty())
             appendPicture(work, googleBooksPicture(volumes.first(), work));
     }
@@ -218,13 +223,7 @@ using ZNTOpenLibraryLib::ZNTOpenLibrarySession;
 
 std::optional<olibIdentifierTypes> openLibraryKindOf(const Pair& identifier)
 {
-    if (isKind(identifier, QLatin1String("isbn")))
-        return olibIdentifierTypes::isbn;
-    if (isKind(identifier, QLatin1String("lccn")))
-        return olibIdentifierTypes::lccn;
-    if (isKind(identifier, QLatin1String("oclc")))
-        return olibIdentifierTypes::oclc;
-    return std::nullopt;
+    return catalogueKindOf(identifier, olibIdentifierTypes::isbn, olibIdentifierTypes::lccn, olibIdentifierTypes::oclc);
 }
 
 // The first of the authors joined by ",".
