@@ -7,6 +7,7 @@
 #include "websearch/RemoteSearchAdapterSet.h"
 
 #include "support/PrintQString.h"
+#include "websearch/RemoteSearchTestSupport.h"
 #include "webservices/amazon/ZNTAWSItem.h"
 #include "webservices/amazon/ZNTAWSSession.h"
 #include "webservices/catalogue/CatalogueTestSupport.h"
@@ -750,6 +751,52 @@ TEST(StoreAdapters, StopEndsAPictureDownload)
         EXPECT_TRUE(out.pictures.isEmpty());
         EXPECT_EQ(stores.asked().size(), 2);
     }
+}
+
+} // namespace StoreAdaptersTest
+
+// ---- in a search ----
+
+namespace StoreAdaptersTest {
+
+TEST(StoreAdapters, ACoverSearchWhoseIdentifiersFindNothingAsksTheStoresAgainByTitle)
+{
+    // Every identifier look-up finds nothing; the second pass asks Google
+    // Books, the product advertising store and the iTunes store by title
+    // and author, and their pictures come in the sessions' order.
+    Stores stores({
+        {"q=intitle", json(volumesJson(1, {volumeJson("a1", "large=301")}))},
+        {"ItemSearch", storeItems("ItemSearch", 1, {"S1=302"})},
+        {"/search?term", json(storeJson({"1=303"}))},
+        {"ItemLookup", lookedUp({})},
+        {"/lookup?", json(storeJson({}))},
+        {"/books/v1/volumes?", json(volumesJson(0, {}))},
+    });
+    AppRemoteMDSearch search({stores.session(A::listItemsByGoogleBooks), stores.session(A::listItemsByiTunes),
+                              stores.session(A::listItemsByAmazon), stores.session(A::listItemsByOpenLibrary)});
+    RemoteSearchTest::BookSpec spec;
+    spec.title = QStringLiteral("Dune");
+    spec.identifiers = {Pair(QStringLiteral("ISBN"), QStringLiteral("978-0-306-40615-7")),
+                        Pair(QStringLiteral("google"), QStringLiteral("G")), Pair(QStringLiteral("ASIN"), QStringLiteral("B1"))};
+    search.searchBookCover(RemoteSearchTest::bookOf(spec), true);
+    ASSERT_TRUE(search.isRunning());
+    ASSERT_TRUE(RemoteSearchTest::waitUntilEnded(search));
+
+    QList<int> widths;
+    for (const QImage& picture : search.coversFound())
+        widths.append(picture.width());
+    EXPECT_EQ(widths, (QList<int>{301, 303, 302})) << "in the order of the sessions";
+    const QStringList asked = stores.asked();
+    for (const char* expected : {"GET /books/v1/volumes/G?projection=full", "GET /books/v1/volumes?q=isbn:9780306406157&projection=full",
+                                 "GET /onca/xml?ItemId=B1&Operation=ItemLookup&ResponseGroup=Images",
+                                 "GET /onca/xml?IdType=ISBN&ItemId=9780306406157&Operation=ItemLookup&ResponseGroup=Images&SearchIndex=Books",
+                                 "GET /covers/b/isbn/9780306406157-L.jpg", "GET /lookup?isbn=9780306406157&media=ebook",
+                                 "GET /books/v1/volumes?q=intitle%3A%22Dune%22+%2B+inauthor%3A%22Frank+Herbert%22&projection=lite",
+                                 "GET /onca/xml?Operation=ItemSearch&Power=author:Frank Herbert and title:Dune&ResponseGroup=Images"
+                                 "&SearchIndex=Books",
+                                 "GET /search?term=Dune&media=ebook&entity=ebook&attribute=titleTerm"})
+        EXPECT_EQ(asked.count(QString::fromUtf8(expected)), 1) << expected;
+    EXPECT_EQ(asked.filter(QStringLiteral("/books/v1/volumes/G?")).size(), 1) << "the volume id is taken out in the first pass";
 }
 
 } // namespace StoreAdaptersTest
