@@ -57,6 +57,7 @@ Records itemsOf(const ZNTWSQueryIteratorRef& page)
     return page && page->count() >= 1 ? page->items() : Records();
 }
 
+// Whether picture was there to append.
 bool appendPicture(RemoteSearchWork& work, const QImage& picture)
 {
     if (picture.isNull())
@@ -65,6 +66,7 @@ bool appendPicture(RemoteSearchWork& work, const QImage& picture)
     return true;
 }
 
+// Whether picture was there and wider than a placeholder, and appended.
 bool appendWidePicture(RemoteSearchWork& work, const QImage& picture)
 {
     return picture.width() > kNarrowestPicture && appendPicture(work, picture);
