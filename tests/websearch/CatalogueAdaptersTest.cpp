@@ -565,6 +565,10 @@ TEST_F(CatalogueAdapters, WorldCatLooksUpOrSearches)
          {worldCatSearch("srw.ti+all+\"Orchard\"")}, {}, {}},
         {"no identifiers, no title, no author: nothing asked",
          requestOf(T::bookMetadata, {}), {}, {}, {}, {}},
+        {"stopped while the first identifier is looked up: the second is not",
+         requestOf(T::bookMetadata, {id("oclc", "1000001"), id("oclc", "1000002")}),
+         {{worldCatLookUp("1000001"), worldCatRecord("1000001")}},
+         {worldCatLookUp("1000001")}, {"1000001"}, {"oclc=1000001", "oclc=1000002"}, {}, worldCatLookUp("1000001")},
     }, withKey<WorldCat>());
 }
 
@@ -610,6 +614,10 @@ TEST_F(CatalogueAdapters, DOIAsksEveryDOI)
         {"no DOI: nothing asked, and never by title",
          requestOf(T::bookMetadata, {id("isbn", "9780000000001")}, text("Deep Learning")), {}, {}, {}, {"isbn=9780000000001"}},
         {"no identifiers: nothing asked", requestOf(T::bookMetadata, {}, text("Deep Learning")), {}, {}, {}, {}},
+        {"stopped while the first DOI is asked: the second is not",
+         requestOf(T::bookMetadata, {id("doi", "10.1000/a1"), id("doi", "10.1000/b2")}),
+         {{"GET /10.1000/a1", doiRecord("10.1000/a1")}}, {"GET /10.1000/a1"}, {"10.1000/a1"},
+         {"doi=10.1000/a1", "doi=10.1000/b2"}, {}, "GET /10.1000/a1"},
     }, std::function<std::shared_ptr<DOI>()>([] { return std::make_shared<DOI>(); }));
 }
 
@@ -636,6 +644,11 @@ TEST_F(CatalogueAdapters, SpringerLooksUpOrSearches)
         {"an author ending in a blank names no surname: the title alone",
          requestOf(T::bookMetadata, {}, text("Optics"), text("Rovidi ")), {}, {springer("title:Optics", 30)}, {}, {}},
         {"no identifiers, no title, no author: nothing asked", requestOf(T::bookMetadata, {}), {}, {}, {}, {}},
+        {"stopped while the first look-up is asked: one record of its page, no second look-up",
+         requestOf(T::bookMetadata, {id("isbn", "9780000000001"), id("doi", "10.1007/a1")}),
+         {{springer("isbn:9780000000001"), springerPage(2, {"10.1007/s1", "10.1007/s2"})}},
+         {springer("isbn:9780000000001")}, {"doi:10.1007/s1"}, {"isbn=9780000000001", "doi=10.1007/a1"}, {},
+         springer("isbn:9780000000001")},
     }, withKey<Springer>());
 }
 
@@ -669,5 +682,9 @@ TEST_F(CatalogueAdapters, IEEEXploreByArticleNumberThenIdentifiersThenTitle)
          requestOf(T::bookMetadata, {}, std::nullopt, text("Mara Quillon,Olaf Fedden")), {},
          {ieee("author=Mara Quillon,Olaf Fedden")}, {}, {}},
         {"no identifiers, no title, no author: nothing asked", requestOf(T::bookMetadata, {}), {}, {}, {}, {}},
+        {"stopped while the ISBN is searched: one article of its page, no DOI search",
+         requestOf(T::bookMetadata, {id("isbn", "9780000000001"), id("doi", "10.1109/x.1")}),
+         {{ieee("isbn=9780000000001"), ieeePage(2, {"7000011", "7000012"})}},
+         {ieee("isbn=9780000000001")}, {"7000011"}, {"isbn=9780000000001", "doi=10.1109/x.1"}, {}, ieee("isbn=9780000000001")},
     }, withKey<IEEEXplore>());
 }
