@@ -5,6 +5,7 @@
 // notification centre, with its sender (the window that owns it, else the
 // checker) and the update item found (objectVariant), or none.
 //
+// The owner's finishedHandler or killedHandler runs before the post.
 // One check at a time: starting again while one runs restarts it.
 // Owning thread (the event-loop thread) for every call.
 
