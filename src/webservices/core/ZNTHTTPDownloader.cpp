@@ -4,11 +4,11 @@
 #include "core/FileUtilities.h"
 #include "http/Fetcher.h"
 #include "http/HTTP.h"
+#include "http/SecureAddress.h"
 #include "webservices/core/WSRequestSlot.h"
 #include "webservices/core/WSTransfer.h"
 #include "webservices/core/ZNTWSSessionCore.h"
 
-#include <QHostAddress>
 #include <QMetaObject>
 #include <algorithm>
 #include <atomic>
@@ -39,18 +39,6 @@ QString downloadFileNameOf(const QUrl& url)
             c = QLatin1Char('_');
     }
     return name.isEmpty() ? QString() : ZNTCoreLib::zntFileNameCheck(name, QStringLiteral("_"));
-}
-
-// The addresses a download may take, the first and every redirect: https,
-// or plain http to this machine where tests allow it.
-bool isDownloadableAddress(const QUrl& url, bool allowLoopbackHttp)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
-        return true;
-    return allowLoopbackHttp && url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
-           && QHostAddress(url.host()).isLoopback();
 }
 
 QString downloadFailureText(const WSTransfer::Outcome& outcome, const QUrl& url)
@@ -123,7 +111,7 @@ void ZNTHTTPDownloader::setDownloadUrl(const QString& text)
         return;
     const bool secure = scheme != QLatin1String("http");
     const QUrl url(QLatin1String(secure ? "https://" : "http://") + rest, QUrl::StrictMode);
-    if (rest.isEmpty() || !isDownloadableAddress(url, mAllowLoopbackHttp))
+    if (rest.isEmpty() || !HTTP::isSecureAddress(url, mAllowLoopbackHttp))
         return;
     const QString name = downloadFileNameOf(url);
     if (name.isEmpty())
@@ -161,7 +149,7 @@ void ZNTHTTPDownloader::download()
 
     HTTP::FetchRequest request = HTTP::FetchRequest::get(mRequestUrl);
     const bool allowLoopbackHttp = mAllowLoopbackHttp;
-    request.allowUrl = [allowLoopbackHttp](const QUrl& next) { return isDownloadableAddress(next, allowLoopbackHttp); };
+    request.allowUrl = [allowLoopbackHttp](const QUrl& next) { return HTTP::isSecureAddress(next, allowLoopbackHttp); };
     const FolderItem folder = destinationFolder();
     const int idleLimit = mIdleLimitMs;
     const QUrl url = mRequestUrl;
