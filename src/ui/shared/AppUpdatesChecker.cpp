@@ -13,6 +13,14 @@ AppUpdatesChecker::AppUpdatesChecker(QObject* parent, const QString& address)
 {
 }
 
+AppUpdatesChecker::~AppUpdatesChecker()
+{
+    if (isRunning()) {
+        ZNTGUIThread::kill();
+        wait();
+    }
+}
+
 void AppUpdatesChecker::onRun()
 {
     mFound.reset();

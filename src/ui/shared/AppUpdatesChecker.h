@@ -19,6 +19,9 @@ class AppUpdatesChecker : public ZNTCoreThreadLib::ZNTGUIThread {
 public:
     // address: the feed's address (empty: the configured one).
     explicit AppUpdatesChecker(QObject* parent = nullptr, const QString& address = QString());
+    // Stops a run still going and waits for it (the request ends at once):
+    // the run uses this object's members. Nothing is posted.
+    ~AppUpdatesChecker() override;
 
     void doCheck() { start(); }
     // What the last run found (none before one ended, or when it found nothing).

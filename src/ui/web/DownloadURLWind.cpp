@@ -182,6 +182,8 @@ void DownloadURLWind::URLDownloader_failed(qint64, const QString& text)
 
 void DownloadURLWind::BtnAbort_Action()
 {
+    if (mClosing)
+        return;
     if (mAppUpdatesChecker->isRunning())
         mAppUpdatesChecker->kill();
     else
@@ -207,8 +209,17 @@ void DownloadURLWind::pp_finish()
 void DownloadURLWind::closeEvent(QCloseEvent* event)
 {
     if (!mClosing) {
-        event->ignore();
-        return;
+        // Closed from outside (the application quitting, the window
+        // manager): the job ends here, leaving no file and telling nothing.
+        mClosing = true;
+        if (gOpenDownloadWindow == this)
+            gOpenDownloadWindow = nullptr;
+        mURLDownloader->disconnect(this);
+        delete mURLDownloader;                // ends its transfer; nothing is left
+        mURLDownloader = nullptr;
+        mAppUpdatesChecker->clearReportHandlers();
+        delete mAppUpdatesChecker;            // stops its run; what it found is dropped
+        mAppUpdatesChecker = nullptr;
     }
     QDialog::closeEvent(event);
 }

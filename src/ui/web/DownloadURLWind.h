@@ -10,7 +10,9 @@
 //   ProgressInfo   20, 20, 560 x 17   "--" until a job says what it does
 //   ProgressDld    20, 46, 560 x 20   per cent (maximum 100), or indeterminate
 //   BtnAbort      471, 84, 109 x 20   "Abort"; disabled until a job may be stopped
-// Neither Escape nor the window manager closes it: only its job's end.
+// Escape does not close it. Closed from outside (the application quitting,
+// the window manager), it ends its job quietly: no file is left and nothing
+// is posted.
 //
 // Jobs (one per window; a second one asked while one runs is ignored):
 //  Download (doDownload): the downloader (ZNTHTTPDownloader) fetches the
@@ -67,6 +69,7 @@ public:
     // Whether a job has been started in this window.
     bool isBusy() const { return mBusy; }
 
+    // None once the window has been closed from outside.
     ZNTWebServicesCoreLib::ZNTHTTPDownloader* downloader() const { return mURLDownloader; }
     AppUpdatesChecker* updatesChecker() const { return mAppUpdatesChecker; }
 

@@ -125,9 +125,8 @@ TEST_F(DownloadWindow, AFixedFrameWithoutButtonsOfItsOwn)
     EXPECT_EQ(abortButton(window)->text(), QStringLiteral("Abort"));
     EXPECT_FALSE(abortButton(window)->isEnabled());
 
-    // Neither Escape nor the window manager closes it.
+    // Escape does not close it.
     QTest::keyClick(window, Qt::Key_Escape);
-    window->close();
     QCoreApplication::processEvents();
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
@@ -303,5 +302,46 @@ TEST_F(DownloadWindow, TheUpdateCheckClosesItBeforeTellingWhatItFound)
             EXPECT_FALSE(item);
             EXPECT_FALSE(shell.posts.first().data.isValid());
         }
+    }
+}
+
+TEST_F(DownloadWindow, ClosedFromOutsideItEndsItsJobQuietly)
+{
+    TlsStandIn secure;
+    if (!secure.server())
+        GTEST_SKIP() << secure.skipReason();
+    StandInServer& server = *secure.server();
+    Answer stalled = Answer::ok(distinctBytes(2 * 1024 * 1024), "application/octet-stream");
+    stalled.stallAfterBytes = 400 * 1024;
+    server.route("GET", "/dl/slow.bin", stalled);
+    server.route("GET", "/silent/updateinfo.xml", Answer::silence());
+    DownloadURLWind::testOnlyUseFeed(server.url(QStringLiteral("/silent/updateinfo.xml")));
+
+    struct Row {
+        const char* why;
+        bool download;
+    };
+    const Row rows[] = {
+        {"a download under way", true},
+        {"an update check under way", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        QPointer<DownloadURLWind> window = DownloadURLWind::shared();
+        if (r.download) {
+            window->doDownload(server.url(QStringLiteral("/dl/slow.bin")), FolderItem(folder.path()));
+            ASSERT_TRUE(spinUntil([&] { return abortButton(window)->isEnabled(); }, 20000));
+        } else {
+            window->doCheckForUpdates();
+            ASSERT_TRUE(spinUntil([&] { return window->updatesChecker()->isRunning() && bar(window)->maximum() == 0; }));
+        }
+        // As the application's quit closes every window.
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(DownloadURLWind::openWindow(), nullptr);
+        EXPECT_TRUE(gone(window));
+        spinUntil([] { return false; }, 300);         // anything still queued would land now
+        EXPECT_TRUE(shell.posts.isEmpty());
+        EXPECT_TRUE(answerer->alerts.isEmpty());
+        EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "no part of the file is left";
     }
 }
