@@ -290,20 +290,22 @@ TEST_F(HTTPDownloads, WhatFailsLeavesNothing)
         QString address;
         qint64 status;
         const char* reason;    // in the text
+        int idleLimitMs;       // 0: the transfer's own
     };
     const Row rows[] = {
-        {"not found", url("/dl/missing.bin"), 404, "404"},
-        {"a server error", url("/dl/broken.bin"), 500, "500"},
-        {"a silence past the limit", url("/dl/silent.bin"), HTTP::Fetcher::kStatusTimedOut, "127.0.0.1"},
-        {"cut every time", url("/dl/cut.bin"), HTTP::Fetcher::kStatusConnectionFailed, "127.0.0.1"},
-        {"https redirected to http", url("/dl/to-http.bin"), HTTP::Fetcher::kStatusRefusedAddress, "127.0.0.1"},
-        {"refused connection", nobody, HTTP::Fetcher::kStatusConnectionFailed, "127.0.0.1"},
+        {"not found", url("/dl/missing.bin"), 404, "404", 0},
+        {"a server error", url("/dl/broken.bin"), 500, "500", 0},
+        {"a silence past the limit", url("/dl/silent.bin"), HTTP::Fetcher::kStatusTimedOut, "127.0.0.1", 500},
+        {"cut every time", url("/dl/cut.bin"), HTTP::Fetcher::kStatusConnectionFailed, "127.0.0.1", 0},
+        {"https redirected to http", url("/dl/to-http.bin"), HTTP::Fetcher::kStatusRefusedAddress, "127.0.0.1", 0},
+        {"refused connection", nobody, HTTP::Fetcher::kStatusConnectionFailed, "127.0.0.1", 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         ZNTHTTPDownloader downloader;
         downloader.testOnlyAllowLoopbackHttp(true); // even so, https never goes down to http
-        downloader.testOnlySetIdleLimit(500);
+        if (r.idleLimitMs > 0)
+            downloader.testOnlySetIdleLimit(r.idleLimitMs);
         DownloaderEvents events(downloader);
         start(downloader, r.address);
         ASSERT_TRUE(events.waitForEnd());
