@@ -338,7 +338,13 @@ TEST_F(HTTPDownloads, ACutResumesWhereItStopped)
     EXPECT_EQ(readFile(events.file.path()), content);
     const QList<StandInServer::Request> requests = server().requests();
     ASSERT_EQ(requests.size(), 2);
-    EXPECT_EQ(requests.at(1).header("Range"), "bytes=" + QByteArray::number(content.size() / 3) + '-');
+    // It asks from where its file stopped: what had come before the cut
+    // (the TLS layer may hold back the last pieces), never from the start.
+    const QByteArray range = requests.at(1).header("Range");
+    ASSERT_TRUE(range.startsWith("bytes=") && range.endsWith('-')) << range.constData();
+    const qint64 from = range.mid(6, range.size() - 7).toLongLong();
+    EXPECT_GT(from, 0);
+    EXPECT_LE(from, content.size() / 3);
     EXPECT_EQ(events.lastReceived, content.size());
     EXPECT_EQ(downloadedEntries(folder.path()), QStringList{QStringLiteral("setup.bin")});
     QFile::remove(source);
