@@ -11,6 +11,7 @@
 // flight is cancelled by the search, not here.
 
 #include "websearch/RemoteSearchAdapterSet.h"
+#include "websearch/adapters/AdapterSteps.h"
 
 #include "webservices/doi/ZNTDOINegotiationContentSession.h"
 #include "webservices/goodreads/ZNTGoodReadsAuthor.h"
@@ -26,7 +27,10 @@
 
 namespace RemoteSearchAdapterGroups {
 
+namespace CatalogueGroup {
 namespace {
+
+using namespace RemoteSearchAdapterSteps;
 
 using ZNTWebServicesCoreLib::ZNTWSObjectRef;
 using ZNTWebServiceUtilities::imageSizes;
@@ -39,24 +43,12 @@ constexpr QLatin1String kGoodReadsId{"id_goodreads"};
 constexpr QLatin1String kLibraryThingId{"id_librarything"};
 constexpr QLatin1String kIeeeId{"ieee_id"};
 
-// A picture this narrow is a placeholder the service sends for "none".
-constexpr int kNarrowestKept = 11;
 // An author's picture on GoodReads is waited for this long, whatever the search's time-out.
 constexpr qint64 kAuthorPictureTimeout = 10;
 // Records a Springer search by title and author asks for.
 constexpr qint64 kSpringerPageSize = 30;
 // Records a WorldCat search by title and author asks for.
 constexpr qint64 kWorldCatMaximum = 10;
-
-bool isKind(const Pair& identifier, QLatin1String kind)
-{
-    return identifier.left.toString().compare(kind, Qt::CaseInsensitive) == 0;
-}
-
-QString valueOf(const Pair& identifier)
-{
-    return ZNTWebServicesCoreLib::ZNTWSObject::textOf(identifier.right);
-}
 
 // Appends every record of list; false when the search was stopped on the way.
 template <class Record>
@@ -78,21 +70,6 @@ bool appendPage(RemoteSearchWork& work, const std::shared_ptr<Page>& page)
     if (!page || page->count() < 1)
         return true;
     return appendRecords(work, page->items());
-}
-
-// Appends picture unless it is null or, with widthChecked, too narrow;
-// whether it was appended.
-bool appendPicture(RemoteSearchWork& work, const QImage& picture, bool widthChecked)
-{
-    if (picture.isNull() || (widthChecked && picture.width() < kNarrowestKept))
-        return false;
-    work.pictures.append(picture);
-    return true;
-}
-
-std::function<bool()> stopCheckOf(const RemoteSearchWork& work)
-{
-    return [&work] { return work.stopRequested(); };
 }
 
 // ---------------------------------------------------------------- GoodReads
@@ -183,7 +160,7 @@ void searchImageByGoodReads(RemoteSearchWork& work, const RemoteSearchSession& b
             if (isKind(identifier, kGoodReadsId)) {
                 const QImage cover = session->coverImage(valueOf(identifier), goodReadsIdentifierTypes::goodReadsId,
                                                          request.timeout, stopped);
-                if (appendPicture(work, cover, true))
+                if (appendWidePicture(work, cover))
                     ++kept;
             }
             if (work.stopRequested())
@@ -195,7 +172,7 @@ void searchImageByGoodReads(RemoteSearchWork& work, const RemoteSearchSession& b
             if (isKind(identifier, kIsbn)) {
                 const QImage cover = session->coverImage(valueOf(identifier), goodReadsIdentifierTypes::isbn,
                                                          request.timeout, stopped);
-                appendPicture(work, cover, true);
+                appendWidePicture(work, cover);
             }
             if (work.stopRequested())
                 return;
@@ -206,11 +183,11 @@ void searchImageByGoodReads(RemoteSearchWork& work, const RemoteSearchSession& b
         return;
     if (request.searchType == RemoteSearchType::authorImage) {
         if (const auto author = session->authorByName(request.title->text, kAuthorPictureTimeout))
-            appendPicture(work, author->image(ZNTGoodReadsQueryResultItem::kLargestImage, stopped), false);
+            appendPicture(work, author->image(ZNTGoodReadsQueryResultItem::kLargestImage, stopped));
         return;
     }
     for (const auto& book : session->bookInfo(goodReadsTitleQuery(request), request.timeout)) {
-        appendPicture(work, book->image(ZNTGoodReadsQueryResultItem::kLargestImage, stopped), false);
+        appendPicture(work, book->image(ZNTGoodReadsQueryResultItem::kLargestImage, stopped));
         if (work.stopRequested())
             return;
     }
@@ -285,7 +262,7 @@ void searchCoverByLibraryThing(RemoteSearchWork& work, const RemoteSearchSession
     const RemoteSearchRequest& request = work.request;
     for (const Pair& identifier : request.identifiers) {
         if (isKind(identifier, kIsbn))
-            appendPicture(work, session->coverImage(valueOf(identifier), imageSizes::large, request.timeout), true);
+            appendWidePicture(work, session->coverImage(valueOf(identifier), imageSizes::large, request.timeout));
         if (work.stopRequested())
             return;
     }
@@ -467,10 +444,12 @@ void listItemsByIEEEXPlore(RemoteSearchWork& work, const RemoteSearchSession& ba
 }
 
 } // namespace
+} // namespace CatalogueGroup
 
 void addCatalogueAdapters(RemoteSearchAdapters& adapters)
 {
     using A = RemoteSearchAdapter;
+    using namespace CatalogueGroup;
     adapters.insert(A::listItemsByGoodReads, listItemsByGoodReads);
     adapters.insert(A::searchImageByGoodReads, searchImageByGoodReads);
     adapters.insert(A::listItemsByLibraryThing, listItemsByLibraryThing);

@@ -8,6 +8,7 @@
 // ends at once when it is set. A service that fails or finds nothing adds
 // nothing; the adapter goes on with its next step.
 #include "websearch/RemoteSearchAdapterSet.h"
+#include "websearch/adapters/AdapterSteps.h"
 
 #include "ebook/metadata/ZNTDublinCoreSet.h"
 #include "webservices/amazon/ZNTAWSItem.h"
@@ -29,47 +30,16 @@ namespace {
 using ZNTWebServicesCoreLib::ZNTWSObjectRef;
 using ZNTWebServicesCoreLib::ZNTWSQueryIteratorRef;
 using Records = QList<ZNTWSObjectRef>;
+using namespace RemoteSearchAdapterSteps;
 
-// A picture this narrow is a placeholder, not a cover.
-constexpr int kNarrowestPicture = 10;
 // The OpenLibrary books request of a title-and-author listing asks for at
 // most this many ISBNs: an address with hundreds of them is refused.
 constexpr qsizetype kMostOpenLibraryKeys = 50;
-
-bool isKind(const Pair& identifier, QLatin1String kind)
-{
-    return identifier.left.toString().compare(kind, Qt::CaseInsensitive) == 0;
-}
-
-QString valueOf(const Pair& identifier)
-{
-    return identifier.right.toString();
-}
-
-std::function<bool()> stopCheckOf(const RemoteSearchWork& work)
-{
-    return [&work] { return work.stopRequested(); };
-}
 
 // The records of a page that reports at least one match.
 Records itemsOf(const ZNTWSQueryIteratorRef& page)
 {
     return page && page->count() >= 1 ? page->items() : Records();
-}
-
-// Whether picture was there to append.
-bool appendPicture(RemoteSearchWork& work, const QImage& picture)
-{
-    if (picture.isNull())
-        return false;
-    work.pictures.append(picture);
-    return true;
-}
-
-// Whether picture was there and wider than a placeholder, and appended.
-bool appendWidePicture(RemoteSearchWork& work, const QImage& picture)
-{
-    return picture.width() > kNarrowestPicture && appendPicture(work, picture);
 }
 
 // An ISBN, LCCN or OCLC number's kind in a service's own numbering; none
