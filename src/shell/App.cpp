@@ -9,6 +9,7 @@
 #include "ui/forms/FormsMetadataForms.h"
 #include "ui/library/DuplicateBooksManagerSheet.h"
 #include "ui/web/SendMailView.h"
+#include "ui/web/WebServiceResultsViews.h"
 #include "websharing/AppWebServerSession.h"
 #include "core/SettingsWriter.h"
 #include "core/Variant.h"
@@ -72,7 +73,8 @@ QString replaceFirst(QString text, const QString& placeholder, const QString& va
 }
 
 // What the areas reach of each other through ui/shared: the duplicates
-// manager, the forms' editors, the identifier entry view.
+// manager, the forms' editors, the identifier entry view and web search,
+// the panels of web search results.
 DuplicateBooksManagerSheet gDuplicatesSheet;
 DuplicateBooksManaging* gReplacedDuplicates = nullptr;
 FormsFieldEditing gFieldEditing;
@@ -81,6 +83,8 @@ FormsMetadataForms gMetadataForms;
 MetadataForms* gReplacedMetadataForms = nullptr;
 AppWebMetadataSearching gWebSearching;
 WebMetadataSearching* gReplacedWebSearching = nullptr;
+WebServiceResultsViews gResultsViews;
+WebResultsViews* gReplacedResultsViews = nullptr;
 MailSheets* gReplacedMailSheets = nullptr;
 
 bool makeEmptyFile(const FolderItem& file)
@@ -102,6 +106,7 @@ App::App()
     gReplacedFieldEditing = FieldEditing::install(&gFieldEditing);
     gReplacedMetadataForms = MetadataForms::install(&gMetadataForms);
     gReplacedWebSearching = WebMetadataSearching::install(&gWebSearching);
+    gReplacedResultsViews = WebResultsViews::install(&gResultsViews);
     mMailSheets = std::make_unique<SendMailSheets>([this] {
         // Non-owning: the application outlives every sheet and its send.
         return MailServices{bookServices(), std::shared_ptr<AppPreference>(std::shared_ptr<void>(), mPreferences.get())};
@@ -123,6 +128,7 @@ App::~App()
     FieldEditing::install(gReplacedFieldEditing);
     MetadataForms::install(gReplacedMetadataForms);
     WebMetadataSearching::install(gReplacedWebSearching);
+    WebResultsViews::install(gReplacedResultsViews);
     MailSheets::install(gReplacedMailSheets);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/AppWebMetadataSearching.h"
 
 #include "ui/forms/InsertIdentifiersView.h"
+#include "ui/shared/AppRemoteMDSearchTimer.h"
 
 QWidget* AppWebMetadataSearching::newIdentifiersView(qint64 kind, const AppDatabaseRef& library)
 {
@@ -9,5 +10,5 @@ QWidget* AppWebMetadataSearching::newIdentifiersView(qint64 kind, const AppDatab
 
 std::unique_ptr<RemoteMDSearchTimer> AppWebMetadataSearching::newSearchTimer()
 {
-    return nullptr;
+    return std::make_unique<AppRemoteMDSearchTimer>();
 }

@@ -1,8 +1,7 @@
 #pragma once
 // AppWebMetadataSearching: the application's WebMetadataSearching, which the
-// shell installs: the identifier entry view of the forms area. There is no
-// web search yet: newSearchTimer answers none, and the library window says
-// that searching is not available.
+// shell installs: the identifier entry view of the forms area, and search
+// timers over the application's web-service sessions.
 // Event-loop thread only.
 
 #include "ui/shared/WebMetadataSearching.h"

@@ -10,6 +10,7 @@
 #include "ui/forms/InsertIdentifiersView.h"
 #include "ui/forms/LabelLocation.h"
 #include "ui/forms/ReviewEditView.h"
+#include "ui/shared/AppRemoteMDSearchTimer.h"
 #include "ui/shared/FieldEditing.h"
 #include "ui/shared/PanelUtilsSheetWind.h"
 #include "ui/shared/WebMetadataSearching.h"
@@ -107,7 +108,7 @@ TEST_F(EditorsInTheApp, TheShellInstallsTheFormsMakers)
 {
     auto* shells = dynamic_cast<AppWebMetadataSearching*>(WebMetadataSearching::instance());
     ASSERT_NE(shells, nullptr);
-    EXPECT_FALSE(shells->newSearchTimer()) << "no web search yet";
+    EXPECT_NE(dynamic_cast<AppRemoteMDSearchTimer*>(shells->newSearchTimer().get()), nullptr) << "the web search";
     ASSERT_NE(FieldEditing::instance(), nullptr);
     const auto review = std::make_shared<DBReviews>(QStringLiteral("Fine"));
     std::unique_ptr<ZNTContainerControl> editor(FieldEditing::instance()->newReviewEditor(review));

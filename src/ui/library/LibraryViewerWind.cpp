@@ -436,7 +436,13 @@ void LibraryViewerWind::closeEvent(QCloseEvent* event)
 
 void LibraryViewerWind::pp_releaseWorkers()
 {
-    mTimerMDWebSearch->stop();
+    // The web search goes with the window; silenced first, so that nothing
+    // of it reaches the window, then stopped (its run is cancelled).
+    if (mMDSearch) {
+        mMDSearch->actionHandler = nullptr;
+        mMDSearch->completedHandler = nullptr;
+        mMDSearch.reset();
+    }
     if (mTask) {
         mTask->taskBeginHandler = nullptr;
         mTask->taskFinishedHandler = nullptr;

@@ -191,7 +191,8 @@ public:
     ListBooks* ListResources() const { return mListResources; }
     ZNTSearchField* ZNTSearchLists() const { return mZNTSearchLists; }
     AppDatabaseTask* DBTaskThread() const { return mTask; }
-    QTimer* TimerMDWebSearch() const { return mTimerMDWebSearch; }
+    // The web search timer, made at the first web search; none before and once closed.
+    RemoteMDSearchTimer* TimerMDWebSearch() const { return mMDSearch.get(); }
     AppBookConversionThread* ConversionThread() const { return mConversionThread; }
     AppBookExportThread* AppBookExporter() const { return mAppBookExporter; }
     ZNTMacWindows::ZNTNSPopover* PopoverMac() const { return mPopoverMac; }
@@ -573,8 +574,10 @@ protected:
     // --- Web look-ups, buying and mail (LibraryViewerWindLookups.cpp), the
     // start placard (LibraryViewerWindPlacard.cpp). The identifier sheet,
     // the search timer and the mail sheet come from the areas that own them
-    // (WebMetadataSearching, MailSheets); until those exist the commands say
-    // that they are not available yet.
+    // (WebMetadataSearching, MailSheets); until those are installed the
+    // commands say that they are not available yet. The timer goes with the
+    // window's workers when it closes: a running search stops, and nothing
+    // of it reaches the closed window.
     // The identifier entry sheet over the window, for an identifier kind.
     virtual void p_displayIdentifiersInitView(qint64 kind);
     // Books by identifiers (Pairs: type text, identifier) looked up on the web.
@@ -669,7 +672,6 @@ private:
     ListBooks* mListResources = nullptr;
     ZNTSearchField* mZNTSearchLists = nullptr;
     AppDatabaseTask* mTask = nullptr;
-    QTimer* mTimerMDWebSearch = nullptr;
     AppBookConversionThread* mConversionThread = nullptr;
     AppBookExportThread* mAppBookExporter = nullptr;
     ZNTMacWindows::ZNTNSPopover* mPopoverMac = nullptr;

@@ -332,18 +332,6 @@ void LibraryViewerWind::pp_buildMembers()
                  runGuarded(QStringLiteral("database task"), [&] { DBTaskThread_Begin(task); });
              };
          }},
-        {"TimerMDWebSearch", nullptr, {}, {}, false, true,
-         [this](QWidget*) { return mTimerMDWebSearch = new QTimer(this); },
-         [](QObject* m) {
-             auto* timer = static_cast<QTimer*>(m);
-             timer->setInterval(1000);
-             timer->setSingleShot(false);
-             timer->stop();
-         },
-         [this](QObject*) {
-             connect(mTimerMDWebSearch, &QTimer::timeout, this,
-                     [this] { runGuarded(QStringLiteral("web search"), [&] { TimerMDWebSearch_Action(); }); });
-         }},
         {"ConversionThread", nullptr, {}, {}, false, true,
          [this](QWidget*) { return mConversionThread = new AppBookConversionThread(this); },
          none,

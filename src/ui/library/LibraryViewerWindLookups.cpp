@@ -72,7 +72,7 @@ void LibraryViewerWind::p_displayIdentifiersInitView(qint64 kind)
 
 RemoteMDSearchTimer* LibraryViewerWind::pp_searchTimer()
 {
-    if (mMDSearch)
+    if (mMDSearch || mClosed)
         return mMDSearch.get();
     WebMetadataSearching* searching = WebMetadataSearching::instance();
     if (!searching || !(mMDSearch = searching->newSearchTimer()))

@@ -1,10 +1,44 @@
 #include "ui/shared/AppRemoteMDSearchTimer.h"
 
 #include "base/AppLocalization.h"
+#include "base/ZNTBundledApp.h"
+#include "core/Variant.h"
 #include "library/AppLibraryReaders.h"
+#include "platform/gui/ZNTGUIWindowUtilities.h"
 #include "services/AppSearchTerms.h"
+#include "ui/controls/ZNTControlDrawing.h"
+#include "ui/shared/PanelUtilsModalWindow.h"
+#include "ui/shared/WebResultsViews.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+
+namespace {
+
+// The size of the modal window for every target but offers.
+constexpr QSize kModalSize{700, 580};
+
+QVariant targetVariant(const AppRemoteMDSearchTimer::Target& target)
+{
+    return std::visit(
+        [](const auto& object) -> QVariant {
+            if constexpr (std::is_same_v<std::decay_t<decltype(object)>, std::monostate>)
+                return QVariant();
+            else
+                return objectVariant(object);
+        },
+        target);
+}
+
+// Half the room less half the thing, truncated toward zero (negative when
+// the thing is the larger).
+int centred(int room, int thing)
+{
+    return int(room / 2.0 - thing / 2.0);
+}
+
+} // namespace
 
 AppRemoteMDSearchTimer::AppRemoteMDSearchTimer(QObject* parent)
     : AppRemoteMDSearchTimer(std::make_unique<AppRemoteMDSearch>(), parent)
@@ -130,9 +164,7 @@ void AppRemoteMDSearchTimer::reset()
 {
     if (isRunning())
         abort();
-    if (mmResultsViewRef)
-        mmResultsViewRef->close();
-    mmResultsViewRef = nullptr;
+    pp_closeEmbeddedView();
     mLastSearchTarget = 0;
 }
 
@@ -160,8 +192,106 @@ QList<ZNTWebServicesCoreLib::ZNTWSObjectRef> AppRemoteMDSearchTimer::metadataFou
     return mSearchThread->metadataFound();
 }
 
+// ---- Results views
+
+QWidget* AppRemoteMDSearchTimer::embeddedView() const
+{
+    return mmResultsViewRef.data();
+}
+
+void AppRemoteMDSearchTimer::pp_closeEmbeddedView()
+{
+    if (QWidget* panel = mmResultsViewRef) {
+        panel->close();
+        panel->deleteLater();                 // the parent's child until then
+    }
+    mmResultsViewRef = nullptr;
+}
+
+void AppRemoteMDSearchTimer::embedResultsView(QWidget* parent, std::optional<QPoint> at)
+{
+    p_createEmbeddedView(parent, at, false);
+}
+
+void AppRemoteMDSearchTimer::embedResultsView(QObject* control, std::optional<QPoint> at)
+{
+    p_createEmbeddedView(control, at, true);
+}
+
+void AppRemoteMDSearchTimer::p_createEmbeddedView(QObject* parent, std::optional<QPoint> at, bool control)
+{
+    auto* host = qobject_cast<QWidget*>(parent);
+    WebResultsViews* views = WebResultsViews::instance();
+    if (!host || !views || std::holds_alternative<std::monostate>(mTarget) || mLastSearchTarget == 0)
+        return;
+    QWidget* panel = views->newMetadataView(true);
+    if (!panel)
+        return;
+    views->setActiveTarget(panel, targetVariant(mTarget));
+    QPoint place;
+    if (at) {
+        place = *at;
+    } else {
+        QSize room = host->size();
+        if (control && !host->isWindow())
+            if (const std::optional<QRect> bounds = ZNTGUIUtilities::controlBounds(host))
+                room = bounds->size();
+        place = QPoint(centred(room.width(), panel->width()), centred(room.height(), panel->height()));
+    }
+    // One embedded panel at a time: the one before would lie under it.
+    pp_closeEmbeddedView();
+    panel->setParent(host);
+    panel->move(place);
+    panel->show();
+    panel->raise();
+    pp_fillMetadataView(*views, panel);
+    mmResultsViewRef = panel;
+}
+
+void AppRemoteMDSearchTimer::pp_fillMetadataView(WebResultsViews& views, QWidget* panel) const
+{
+    switch (Targets(mLastSearchTarget)) {
+    case Targets::BookCover:
+    case Targets::CollectionImage:
+    case Targets::ContributorImage: views.displayCoversFound(panel, imagesFound()); break;
+    case Targets::BookMetadata: views.displayDataFound(panel, booksFound(), false); break;
+    case Targets::CollectionMetadata:
+    case Targets::ContributorMetadata: views.displayItemsFound(panel, metadataFound()); break;
+    default: break;                           // offers: an embedded panel shows none
+    }
+}
+
 void AppRemoteMDSearchTimer::displayModalResultsView()
 {
-    if (modalResultsView)
-        modalResultsView(*this);
+    WebResultsViews* views = WebResultsViews::instance();
+    if (!views || std::holds_alternative<std::monostate>(mTarget) || mLastSearchTarget == 0)
+        return;
+    pp_closeEmbeddedView();
+    const bool offers = mLastSearchTarget == qint64(Targets::BuyableBook);
+    const QList<ZNTEBookLib::ZNTEBookRef> offered = offers ? booksFound() : QList<ZNTEBookLib::ZNTEBookRef>();
+    if (offers && offered.isEmpty())
+        return;                               // the buying panel would dismiss itself at once
+    QWidget* panel = offers ? views->newBuyingView() : views->newMetadataView(false);
+    if (!panel)
+        return;
+    PanelUtilsModalWindow window;
+    window.setWindowTitle(ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QStringLiteral("Online Search Results")));
+    window.embedView(panel);                  // the window's size; locked to its four edges
+    if (offers) {
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        if (!screens.isEmpty()) {
+            const QRect room = screens.first()->availableGeometry();
+            const QSize size = window.size().boundedTo(room.size());
+            window.resize(size);
+            window.move(room.left() + centred(room.width(), size.width()),
+                        room.top() + centred(room.height(), size.height()));
+        }
+        views->displayOffersFound(panel, offered);
+    } else {
+        window.setBackgroundImage(ZNTControlDrawing::formBackground());
+        window.resize(kModalSize);
+        views->setActiveTarget(panel, targetVariant(mTarget));
+        pp_fillMetadataView(*views, panel);
+    }
+    window.ShowModal();
 }

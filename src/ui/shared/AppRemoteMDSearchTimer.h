@@ -31,6 +31,29 @@
 // The result readers never fail: nothing found, or results of another
 // kind than the last target, give an empty list. Results are copies.
 //
+// Results views (WebResultsViews, installed by the shell; without them
+// nothing is shown). After a search for a book, a collection or a
+// contributor (never after an identifier search, nor after reset()) the
+// timer shows what it found in a metadata panel whose active target is
+// that object, filled by the last target:
+//   1, 3, 4   the pictures found
+//   2         the books found (not as store offers)
+//   5, 6      the search's service records
+//   7         embedded: nothing; modal: the buying panel with the offers
+// Embedded: the panel (with its tablet backdrop) goes into a window, a
+// container view or a control, at the given point or centred (the parent's
+// half size less the panel's, in floating point, truncated toward zero:
+// negative when the panel is the larger). One embedded panel at a time:
+// embedding again closes the one embedded before. The parent owns it.
+// Modal: an embedded panel closes first; then a PanelUtilsModalWindow
+// titled "Online Search Results" holds the panel locked to its four edges:
+// 700 x 580 over the tiled "bookFormBck" picture (no picture without the
+// resource), or for offers the buying panel's size clamped to the first
+// screen's available area and centred in it (a window system that places
+// windows itself keeps only the size). No offers to show: no window.
+// displayModalResultsView() returns once the window has closed and
+// remembers nothing of it.
+//
 // Event-loop thread only; both handlers are called there. abort(), reset()
 // and the destructor stop a running search cooperatively and return once
 // it has ended (soon: every request in flight is cancelled).
@@ -42,11 +65,15 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <variant>
+
+class WebResultsViews;
 
 class AppRemoteMDSearchTimer : public QObject, public RemoteMDSearchTimer {
 public:
@@ -76,13 +103,19 @@ public:
     QList<QImage> imagesFound() const;                           // targets 1, 3 and 4
     QList<ZNTWebServicesCoreLib::ZNTWSObjectRef> metadataFound() const; // the records, any target
 
-    // The modal results view over the last search's results; it is the
-    // results views' to show (modalResultsView), nothing until they are there.
+    // The last search's results in a modal window; returns once it has closed.
     void displayModalResultsView() override;
-    std::function<void(AppRemoteMDSearchTimer& timer)> modalResultsView;
-    // The results view embedded for the last search: reset() closes it.
-    void setEmbeddedView(QWidget* view) { mmResultsViewRef = view; }
-    QWidget* embeddedView() const { return mmResultsViewRef; }
+    // The last search's results in a panel embedded in a window or a
+    // container view, at a point of it or centred.
+    void embedResultsView(QWidget* parent, std::optional<QPoint> at = std::nullopt);
+    // The same in a control, measured by its bounds; an object that is no
+    // widget gets nothing.
+    void embedResultsView(QObject* control, std::optional<QPoint> at = std::nullopt);
+    // The panel embedded last until it is gone (it closes itself before it
+    // tells what the person took over, so a host can still tell its
+    // notifications apart); none once it went, after reset() and after the
+    // modal way.
+    QWidget* embeddedView() const;
 
     // Stops a running search; switches off and raises Completed(0) in any case.
     void abort();
@@ -99,6 +132,10 @@ private:
     // Starts what start() serves for the target (false: none), unless a search runs.
     void pp_search(qint64 kind, Target object, const std::function<bool(Targets)>& start);
     void pp_afterStart(Target target);
+    void p_createEmbeddedView(QObject* parent, std::optional<QPoint> at, bool control);
+    // Fills a metadata panel by the last target (nothing for offers).
+    void pp_fillMetadataView(WebResultsViews& views, QWidget* panel) const;
+    void pp_closeEmbeddedView();
 
     std::unique_ptr<AppRemoteMDSearch> mSearchThread;
     QTimer mTimer;

@@ -357,7 +357,7 @@ TEST_F(LibraryWindowTest, ClosingStopsTheJobsAndNothingReportsToTheClosedWindow)
     shell->clear();
     window->close();
     EXPECT_FALSE(conversion->isRunning()) << "stopped and waited for before the window's objects go";
-    EXPECT_FALSE(window->TimerMDWebSearch()->isActive());
+    EXPECT_EQ(window->TimerMDWebSearch(), nullptr);
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->calls.isEmpty()) << window->calls.join(u',').toStdString();
     EXPECT_EQ(shell->names, QStringList{QStringLiteral("windclosed")});

@@ -4,12 +4,15 @@
 // raise Completed(0); destruction stops a search and raises nothing; the
 // results by target.
 #include "ui/shared/AppRemoteMDSearchTimer.h"
+#include "ui/shared/WebResultsViews.h"
 
 #include "core/JsonItem.h"
 #include "support/PrintQString.h"
 #include "webservices/googlebooks/ZNTGoogleBook.h"
 #include "websearch/RemoteSearchTestSupport.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 #include <atomic>
@@ -20,6 +23,30 @@ namespace {
 
 using Targets = AppLocalization::cloudMDSearchTargetTypes;
 constexpr qint64 code(Targets t) { return qint64(t); }
+
+// Results views of plain widgets at the panels' sizes, installed while
+// they live; they show nothing.
+class PlainResultsViews : public WebResultsViews {
+public:
+    PlainResultsViews() : mReplaced(install(this)) {}
+    ~PlainResultsViews() override { install(mReplaced); }
+    QWidget* newMetadataView(bool) override { return sized({660, 534}); }
+    void setActiveTarget(QWidget*, const QVariant&) override {}
+    void displayCoversFound(QWidget*, const QList<QImage>&) override {}
+    void displayDataFound(QWidget*, const QList<ZNTEBookLib::ZNTEBookRef>&, bool) override {}
+    void displayItemsFound(QWidget*, const QList<ZNTWebServicesCoreLib::ZNTWSObjectRef>&) override {}
+    QWidget* newBuyingView() override { return sized({1536, 926}); }
+    void displayOffersFound(QWidget*, const QList<ZNTEBookLib::ZNTEBookRef>&) override {}
+
+private:
+    static QWidget* sized(QSize size)
+    {
+        auto* view = new QWidget;
+        view->resize(size);
+        return view;
+    }
+    WebResultsViews* mReplaced;
+};
 
 // A timer whose search asks recording adapters: each adds one picture to
 // a picture search, one record to the others; while held, every adapter
@@ -250,17 +277,37 @@ TEST_F(TimerFixture, AbortStopsTheSearchAndRaisesCompletedNothing)
 
 TEST_F(TimerFixture, ResetDuringASearchCompletesThenClosesTheViewAndClearsTheTarget)
 {
-    QWidget view;
-    view.show();
-    mTimer->setEmbeddedView(&view);
+    PlainResultsViews views;
+    QWidget host;
+    host.resize(800, 600);
+    host.show();
+    mTimer->search(code(Targets::BookCover), book(), true);
+    ASSERT_TRUE(waitForCompleted());
+    mTimer->embedResultsView(&host);
+    QPointer<QWidget> view = mTimer->embeddedView();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->isVisible());
+    mEvents.clear();
     mHeld = true;
     mTimer->search(code(Targets::BookCover), book(), true);
     mTimer->reset();
     EXPECT_EQ(folded(), (QStringList{"Action", "Completed 0"}));
-    EXPECT_FALSE(view.isVisible());
+    EXPECT_TRUE(!view || !view->isVisible());
     EXPECT_EQ(mTimer->embeddedView(), nullptr);
     EXPECT_EQ(mTimer->lastSearchTarget(), 0);
     EXPECT_TRUE(mTimer->imagesFound().isEmpty());
+}
+
+TEST_F(TimerFixture, WithoutResultsViewsNothingIsShown)
+{
+    mTimer->search(code(Targets::BookCover), book(), true);
+    ASSERT_TRUE(waitForCompleted());
+    QWidget host;
+    mTimer->embedResultsView(&host);
+    EXPECT_EQ(mTimer->embeddedView(), nullptr);
+    EXPECT_TRUE(host.findChildren<QWidget*>().isEmpty());
+    mTimer->displayModalResultsView();                // returns at once: no window
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(TimerFixture, DestroyingTheTimerStopsItsSearchAndRaisesNothing)
