@@ -259,16 +259,40 @@ void BookFormView::pp_arrows()
 
 void BookFormView::p_reportInfo()
 {
-    QList<DBResourceForImportRef> items;
+    // The report's records list the books' files: made on the reader from
+    // copies of the books, shown when it answers.
+    QList<AppBookRef> copies;
+    copies.reserve(mBooks.size());
     for (const AppBookRef& book : std::as_const(mBooks))
-        if (const DBResourceForImportRef item = DBResourceForImport::createWithAppBook(book))
-            items.append(item);
-    if (items.isEmpty())
-        mReportViewer->defaultStatus();
-    else if (items.size() == 1)
-        mReportViewer->displayReport(items.first());
-    else
-        mReportViewer->displayReport(items);
+        if (auto copy = book ? std::dynamic_pointer_cast<AppBook>(book->clone()) : nullptr)
+            copies.append(copy);
+    const quint64 report = ++mReportGeneration;
+    const auto show = [this](const QList<DBResourceForImportRef>& items) {
+        if (items.isEmpty())
+            mReportViewer->defaultStatus();
+        else if (items.size() == 1)
+            mReportViewer->displayReport(items.first());
+        else
+            mReportViewer->displayReport(items);
+    };
+    if (copies.isEmpty() || !mReaders) {
+        QList<DBResourceForImportRef> items;     // no library: no files of one to look at
+        for (const AppBookRef& copy : std::as_const(copies))
+            if (const DBResourceForImportRef item = DBResourceForImport::createWithAppBook(copy))
+                items.append(item);
+        show(items);
+        return;
+    }
+    pp_read([this, copies, report, show](AppDatabase*) -> std::function<void()> {
+        auto items = std::make_shared<QList<DBResourceForImportRef>>();
+        for (const AppBookRef& copy : copies)
+            if (const DBResourceForImportRef item = DBResourceForImport::createWithAppBook(copy))
+                items->append(item);
+        return [this, items, report, show] {
+            if (report == mReportGeneration)         // else a later report was asked for
+                show(*items);
+        };
+    });
 }
 
 void BookFormView::pp_takeShown()

@@ -159,7 +159,13 @@ void BookFormView::p_doUpdate(bool closeAfterSaving)
                 edits.applyTo(*target);
             if (!newReviews.isEmpty())
                 books.first()->addReview(newReviews);
+            const bool coverEmptied = edits.cover && edits.cover->isNull();
             const bool ok = AppLibraryWriter::inOneTransaction(db, [&] {
+                // An emptied well takes the shelf's picture of the cover too.
+                if (coverEmptied)
+                    for (const AppBookRef& target : books)
+                        if (!db.bookCoverRemove(target))
+                            return false;
                 QList<AppBookRef> pending = books;
                 const QList<AppBookRef> done = db.updateBooks(pending);
                 if (done.size() != books.size())

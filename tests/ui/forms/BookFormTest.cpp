@@ -574,6 +574,49 @@ TEST_F(BookFormTest, AnEmptiedCoverWellRemovesTheStoredCoverAndNothingElse)
     EXPECT_TRUE(form->BookCover()->image().isNull()) << "reopened, the book shows no cover";
 }
 
+// A book whose cover is stored also has the shelf's small picture of it in
+// the library file: emptying the well takes that picture with the cover
+// file, in the same transaction as the book's row (a refused write keeps both).
+TEST_F(BookFormTest, AnEmptiedCoverWellTakesTheShelfPictureWithIt)
+{
+    QImage picture(120, 180, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const struct {
+        const char* name;
+        bool refused;
+    } cases[] = {{"saved", false}, {"refused", true}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const AppBookRef stored = addBook(QStringLiteral("Covered"), [&](ZNTEBookLib::ZNTEBook& r) {
+            r.setCover(AppBook::coverJPEGBytes(picture));
+        });
+        const QString id = QString::number(stored->storedID());
+        const QString pictureID = column(stored->storedID(), "pictureID");
+        ASSERT_FALSE(pictureID.isEmpty() || pictureID == QLatin1String("0"));
+        const QString pictureRow = QStringLiteral("SELECT id FROM pictures WHERE id = ") + pictureID;
+        ASSERT_EQ(library.rows(pictureRow).size(), 1);
+        open(full({stored}));
+        save(true);                                  // the book's folder with its cover.jpg
+
+        open(full({stored}));
+        ASSERT_TRUE(settle([&] { return !form->BookCover()->image().isNull(); }));
+        form->BookCover()->clear();
+        if (row.refused)
+            library.refuseWrites(QStringLiteral("resource"));
+        save(true);
+        if (row.refused) {
+            library.allowWrites();
+            EXPECT_EQ(column(stored->storedID(), "pictureID"), pictureID);
+            EXPECT_EQ(library.rows(pictureRow).size(), 1) << "the picture went, the book's row stayed";
+            continue;
+        }
+        EXPECT_EQ(column(stored->storedID(), "pictureID").toLongLong(), 0);
+        EXPECT_TRUE(library.rows(pictureRow).isEmpty()) << "the shelf still shows the emptied cover";
+        EXPECT_EQ(column(stored->storedID(), "title"), QStringLiteral("Covered"));
+        EXPECT_EQ(library.rows(QStringLiteral("SELECT id FROM resource WHERE id = ") + id).size(), 1);
+    }
+}
+
 TEST_F(BookFormTest, SavingStoredBooksTellsTheLibrarysWindows)
 {
     // Records what the library's window would be told.
@@ -798,8 +841,74 @@ TEST_F(BookFormTest, ShowOnDiskRevealsEachFileOnceInOneCall)
             show = action;
     ASSERT_TRUE(show);
     form->optionsAction(show);
+    ASSERT_TRUE(settle([&] { return !form->workPending(); }));
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls.first().size(), 2);
+}
+
+// The form is filled, its report made and Show On Disk chosen while the
+// event loop handles events, as in the running program: the interface
+// thread never asks the disk about the library's files (the test program's
+// file check fails the test if it does); the report and the reveal come
+// from the reader's answers.
+TEST_F(BookFormTest, ReportAndShowOnDiskFindTheFilesOnTheReader)
+{
+    QDir().mkpath(library.folder + QStringLiteral("/Books/a"));
+    const AppBookRef a = addBook(QStringLiteral("A"));
+    const AppBookRef b = addBook(QStringLiteral("B"));
+    for (const auto& [book, name] : {std::pair{a, "a.epub"}, std::pair{b, "b.pdf"}}) {
+        const QString path = library.folder + QStringLiteral("/Books/a/") + QLatin1String(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        auto format = std::make_shared<DBResourceFormat>(QString());
+        format->setFormat(QFileInfo(path).suffix());
+        format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(path));
+        book->addFormat(format);
+        ASSERT_TRUE(library.db->updateBookFormats(book));
+    }
+    const struct {
+        const char* name;
+        QList<AppBookRef> books;
+        int files;
+        QStringList reported;
+    } cases[] = {
+        {"one book", {a}, 1, {QStringLiteral("EPUB")}},
+        {"two books", {a, b}, 2, {QStringLiteral("EPUB"), QStringLiteral("PDF")}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const QList<AppBookRef> books = full(row.books);
+        host = std::make_unique<QWidget>();
+        host->resize(BookFormView::kDesignSize);
+        form = new BookFormView(library.db, nullptr, host.get());
+        host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        bool filled = false;
+        QMetaObject::invokeMethod(form, [&] {
+            form->editBooks(books);
+            filled = true;
+        }, Qt::QueuedConnection);
+        ASSERT_TRUE(settle([&] {
+            return filled && !form->workPending() && !form->ReportViewer()->reportPending();
+        }));
+        const QString report = form->ReportViewer()->toPlainText();
+        for (const QString& format : row.reported)
+            EXPECT_TRUE(report.contains(format, Qt::CaseInsensitive)) << qPrintable(report);
+
+        QList<QList<FolderItem>> calls;
+        form->testOnlyReveal = [&](const QList<FolderItem>& files) { calls.append(files); };
+        QAction* show = nullptr;
+        for (QAction* action : form->optionsMenu()->actions())
+            if (action->data().toString() == QLatin1String("showondisk"))
+                show = action;
+        ASSERT_TRUE(show);
+        QMetaObject::invokeMethod(form, [&] { form->optionsAction(show); }, Qt::QueuedConnection);
+        ASSERT_TRUE(settle([&] { return !calls.isEmpty() && !form->workPending(); }));
+        ASSERT_EQ(calls.size(), 1);
+        EXPECT_EQ(calls.first().size(), row.files);
+    }
 }
 
 // ---- Notifications and hosting
