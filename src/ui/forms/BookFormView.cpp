@@ -29,6 +29,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHash>
 #include <QCompleter>
 #include <QGuiApplication>
 #include <QLabel>
@@ -51,9 +52,18 @@ constexpr int kLB = L::left | L::bottom;
 constexpr int kRB = L::right | L::bottom;
 
 
+// The form's pictures, each read and decoded once (the segments share
+// theirs, and every form opened after the first finds them here).
 QImage formPicture(const char* name, const char* type)
 {
-    return ZNTControlDrawing::resourcePicture(QString::fromLatin1(name), QString::fromLatin1(type));
+    static QHash<QString, QImage> read;             // event-loop thread only
+    const QString key = QLatin1String(name) + u'.' + QLatin1String(type);
+    const auto found = read.constFind(key);
+    if (found != read.constEnd())
+        return *found;
+    const QImage picture = ZNTControlDrawing::resourcePicture(QString::fromLatin1(name), QString::fromLatin1(type));
+    read.insert(key, picture);
+    return picture;
 }
 
 ZNTCoreNotificationLib::ZNTNotificationCenter* centre()

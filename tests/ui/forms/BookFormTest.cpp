@@ -50,6 +50,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -493,6 +494,39 @@ TEST_F(BookFormTest, CombinedSavingMergesListsAndLeavesTheRest)
         EXPECT_EQ(back->book()->rating(), row.rating);
         EXPECT_EQ(back->book()->publisher(), QLatin1String(row.publisher));
         EXPECT_EQ(back->book()->category(), QStringLiteral("Poetry"));
+    }
+}
+
+// Many books saved at once: the first save gives each its own folder, the
+// next rewrites every book's metadata.opf (several at a time): each file
+// holds its own book's title and the keyword added, none is missed.
+TEST_F(BookFormTest, ManyBooksSavedAtOnceEachWriteTheirOwnFiles)
+{
+    QList<AppBookRef> books;
+    for (int i = 0; i < 13; ++i)
+        books.append(addBook(QStringLiteral("Same Title"), [i](ZNTEBookLib::ZNTEBook& r) {
+            r.setSource(QStringLiteral("source-%1").arg(i));
+        }));
+    for (const char* keyword : {"first round", "second round"}) {
+        SCOPED_TRACE(keyword);
+        open(full(books));
+        form->ListKeywords()->rows()->addRow({QLatin1String(keyword)});
+        save(true);
+        QSet<QString> folders;
+        for (int i = 0; i < books.size(); ++i) {
+            const AppBookRef back = reread(books.at(i));
+            ASSERT_TRUE(back);
+            EXPECT_TRUE(back->book()->keywords().contains(QLatin1String(keyword)));
+            const FolderItem folder = AppBookFiles().bookRootInLibrary(back, false);
+            ASSERT_FALSE(folder.isNull()) << i;
+            folders.insert(folder.path());
+            QFile opf(folder.child(QStringLiteral("metadata.opf")).path());
+            ASSERT_TRUE(opf.open(QIODevice::ReadOnly)) << i;
+            const QByteArray text = opf.readAll();
+            EXPECT_TRUE(text.contains(keyword)) << i;
+            EXPECT_TRUE(text.contains(QStringLiteral("source-%1<").arg(i).toUtf8())) << i << text.constData();
+        }
+        EXPECT_EQ(folders.size(), books.size()) << "two books share a folder";
     }
 }
 
