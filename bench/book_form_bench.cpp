@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
 #include <cstdio>
@@ -68,6 +69,22 @@ int main(int argc, char** argv)
     StandInCollector collector;
     for (int i = 0; i < 60; ++i)
         collector.books.append(library->bookByID(first + i));
+    {
+        // The library window is on show before any form: Qt's fonts and
+        // styles are set up by then.
+        QWidget window;
+        auto* label = new QLabel(QStringLiteral("Library"), &window);
+        auto* field = new QLineEdit(QStringLiteral("Title"), &window);
+        auto* box = new QComboBox(&window);
+        box->setEditable(true);
+        box->addItem(QStringLiteral("Author"));
+        field->move(0, 30);
+        box->move(0, 60);
+        label->show();
+        window.show();
+        window.grab();
+        QCoreApplication::processEvents();
+    }
     bool ok = true;
     LoopGapMeter meter;
     meter.start();
