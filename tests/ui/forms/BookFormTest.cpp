@@ -135,6 +135,27 @@ protected:
         return rows;
     }
     AppBookRef reread(const AppBookRef& book) { return library.db->bookByID(book->storedID()); }
+    // A format record of a file made in the library's "Books/a" folder.
+    DBResourceFormatRef fileFormat(const char* name)
+    {
+        QDir().mkpath(library.folder + QStringLiteral("/Books/a"));
+        const QString path = library.folder + QStringLiteral("/Books/a/") + QLatin1String(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        auto format = std::make_shared<DBResourceFormat>(QString());
+        format->setFormat(QFileInfo(path).suffix());
+        format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(path));
+        return format;
+    }
+    // The options menu's entry of that tag; none when it has none.
+    QAction* menuAction(const char* tag) const
+    {
+        for (QAction* action : form->optionsMenu()->actions())
+            if (action->data().toString() == QLatin1String(tag))
+                return action;
+        return nullptr;
+    }
 
     FormsLibrary library{QStringLiteral("Form Library")};
     QuietShell shell{QStringLiteral("addedBooks")};
@@ -850,16 +871,6 @@ TEST_F(BookFormTest, KeywordEditorOffersTheLibrarysAndTheFormsKeywordsOnce)
 
 TEST_F(BookFormTest, ShowOnDiskRevealsEachFileOnceInOneCall)
 {
-    QDir().mkpath(library.folder + QStringLiteral("/Books/a"));
-    const auto fileFormat = [&](const char* name) {
-        const QString path = library.folder + QStringLiteral("/Books/a/") + QLatin1String(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        auto format = std::make_shared<DBResourceFormat>(QString());
-        format->setFormat(QFileInfo(path).suffix());
-        format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(path));
-        return format;
-    };
     const AppBookRef a = addBook(QStringLiteral("A"));
     a->addFormat(fileFormat("book.epub"), fileFormat("book.pdf"));
     ASSERT_TRUE(library.db->updateBookFormats(a));
@@ -869,10 +880,7 @@ TEST_F(BookFormTest, ShowOnDiskRevealsEachFileOnceInOneCall)
     open(full({a, b}));
     QList<QList<FolderItem>> calls;
     form->testOnlyReveal = [&](const QList<FolderItem>& files) { calls.append(files); };
-    QAction* show = nullptr;
-    for (QAction* action : form->optionsMenu()->actions())
-        if (action->data().toString() == QLatin1String("showondisk"))
-            show = action;
+    QAction* show = menuAction("showondisk");
     ASSERT_TRUE(show);
     form->optionsAction(show);
     ASSERT_TRUE(settle([&] { return !form->workPending(); }));
@@ -887,21 +895,12 @@ TEST_F(BookFormTest, ShowOnDiskRevealsEachFileOnceInOneCall)
 // from the reader's answers.
 TEST_F(BookFormTest, ReportAndShowOnDiskFindTheFilesOnTheReader)
 {
-    QDir().mkpath(library.folder + QStringLiteral("/Books/a"));
     const AppBookRef a = addBook(QStringLiteral("A"));
+    a->addFormat(fileFormat("a.epub"));
+    ASSERT_TRUE(library.db->updateBookFormats(a));
     const AppBookRef b = addBook(QStringLiteral("B"));
-    for (const auto& [book, name] : {std::pair{a, "a.epub"}, std::pair{b, "b.pdf"}}) {
-        const QString path = library.folder + QStringLiteral("/Books/a/") + QLatin1String(name);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, 'x'));
-        file.close();
-        auto format = std::make_shared<DBResourceFormat>(QString());
-        format->setFormat(QFileInfo(path).suffix());
-        format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(path));
-        book->addFormat(format);
-        ASSERT_TRUE(library.db->updateBookFormats(book));
-    }
+    b->addFormat(fileFormat("b.pdf"));
+    ASSERT_TRUE(library.db->updateBookFormats(b));
     const struct {
         const char* name;
         QList<AppBookRef> books;
@@ -933,10 +932,7 @@ TEST_F(BookFormTest, ReportAndShowOnDiskFindTheFilesOnTheReader)
 
         QList<QList<FolderItem>> calls;
         form->testOnlyReveal = [&](const QList<FolderItem>& files) { calls.append(files); };
-        QAction* show = nullptr;
-        for (QAction* action : form->optionsMenu()->actions())
-            if (action->data().toString() == QLatin1String("showondisk"))
-                show = action;
+        QAction* show = menuAction("showondisk");
         ASSERT_TRUE(show);
         QMetaObject::invokeMethod(form, [&] { form->optionsAction(show); }, Qt::QueuedConnection);
         ASSERT_TRUE(settle([&] { return !calls.isEmpty() && !form->workPending(); }));
