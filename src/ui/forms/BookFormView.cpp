@@ -4,6 +4,7 @@
 #include "base/AppLocalizedLists.h"
 #include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
+#include "core/ThreadHandOver.h"
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryWriter.h"
 #include "model/book/AppModelEnvironment.h"
@@ -35,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 
@@ -100,7 +102,18 @@ BookFormView::~BookFormView()
     *mAlive = false;
     pp_close();
     // The readers' queued reads are dropped, a running one ends on its own;
-    // the writer lets a confirmed save finish.
+    // the writer lets a confirmed save finish. With nothing under way their
+    // connections are closed on a worker instead: closing one that has just
+    // written a thousand books frees its cache and statements, which held
+    // the event loop for some 20 ms.
+    if (mPending == 0 && (mReaders || mWriter)) {
+        QThreadPool::globalInstance()->start(ThreadHandOver::task(
+            [readers = std::shared_ptr<AppLibraryReaders>(std::move(mReaders)),
+             writer = std::shared_ptr<AppLibraryWriter>(std::move(mWriter))]() mutable {
+                writer.reset();
+                readers.reset();
+            }));
+    }
 }
 
 ZNTMacWindows::ZNTNSPopover* BookFormView::PopoverMac() const
