@@ -167,6 +167,13 @@ public:
     // row was written, or when the book has no cover (nothing is written and
     // pictureID stays); false when a write failed or the library is not open.
     virtual bool bookCoverSet(const AppBookRef& book);
+    // Drops the stored cover of a stored book: the "pictures" row its
+    // record's pictureID names is deleted and pictureID becomes 0 (the
+    // book's own row is written by the caller, so the shelf falls back to
+    // the default cover). Nests in the caller's transaction. True when done
+    // or when the book had no stored cover; false when the delete failed or
+    // the library is not open.
+    virtual bool bookCoverRemove(const AppBookRef& book);
 
     // --- Backup (AppDatabaseMaintenance.cpp)
     // The name of a backup folder: "YYYY_MM_DD_hhmmss_NN_name", NN the

@@ -112,3 +112,16 @@ bool AppDatabase::bookCoverSet(const AppBookRef& book)
     record->setPictureID(pictureID);
     return true;
 }
+
+bool AppDatabase::bookCoverRemove(const AppBookRef& book)
+{
+    if (!isValid())
+        return false;
+    const DBResourceRef record = book && book->book() ? book->resource() : nullptr;
+    if (!record || record->pictureID() == 0)
+        return true;
+    if (!pp_deleteRows(QString(DBPictures::kTable), {Pair(QString(DBObjectCore::kColumnId), record->pictureID())}))
+        return false;
+    record->setPictureID(0);
+    return true;
+}

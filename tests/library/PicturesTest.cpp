@@ -113,3 +113,25 @@ TEST_F(PicturesTest, CoverWriteNestsInTheCallersTransaction)
     }
     EXPECT_EQ(count(QStringLiteral("pictures")), 0);
 }
+
+// Dropping a book's stored cover deletes its row and clears pictureID; the
+// other books' pictures stay.
+TEST_F(PicturesTest, RemovingTheCoverDropsOnlyItsRow)
+{
+    exec(QStringLiteral("INSERT INTO pictures (id, picture, label) VALUES (7, X'00', 'other')"));
+    exec(QStringLiteral("INSERT INTO pictures (id, picture, label) VALUES (12, X'00', 'this')"));
+    struct Row { const char* why; qint64 pictureID; QVariantList left; };
+    const Row rows[] = {
+        {"a stored cover", 12, {7}},
+        {"no stored cover", 0, {7}},
+        {"a row that is gone already", 30, {7}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const AppBookRef book = bookWithCover(std::nullopt);
+        book->resource()->setPictureID(r.pictureID);
+        EXPECT_TRUE(db->bookCoverRemove(book));
+        EXPECT_EQ(book->resource()->pictureID(), 0);
+        EXPECT_EQ(column(QStringLiteral("SELECT id FROM pictures ORDER BY id"), {}), r.left);
+    }
+}

@@ -4,6 +4,7 @@
 #include "base/AppLocalizedLists.h"
 #include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
+#include "core/ThreadHandOver.h"
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryWriter.h"
 #include "model/book/AppModelEnvironment.h"
@@ -29,11 +30,13 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHash>
 #include <QCompleter>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 
@@ -51,9 +54,18 @@ constexpr int kLB = L::left | L::bottom;
 constexpr int kRB = L::right | L::bottom;
 
 
+// The form's pictures, each read and decoded once (the segments share
+// theirs, and every form opened after the first finds them here).
 QImage formPicture(const char* name, const char* type)
 {
-    return ZNTControlDrawing::resourcePicture(QString::fromLatin1(name), QString::fromLatin1(type));
+    static QHash<QString, QImage> read;             // event-loop thread only
+    const QString key = QLatin1String(name) + u'.' + QLatin1String(type);
+    const auto found = read.constFind(key);
+    if (found != read.constEnd())
+        return *found;
+    const QImage picture = ZNTControlDrawing::resourcePicture(QString::fromLatin1(name), QString::fromLatin1(type));
+    read.insert(key, picture);
+    return picture;
 }
 
 ZNTCoreNotificationLib::ZNTNotificationCenter* centre()
@@ -90,7 +102,18 @@ BookFormView::~BookFormView()
     *mAlive = false;
     pp_close();
     // The readers' queued reads are dropped, a running one ends on its own;
-    // the writer lets a confirmed save finish.
+    // the writer lets a confirmed save finish. With nothing under way their
+    // connections are closed on a worker instead: closing one that has just
+    // written a thousand books frees its cache and statements, which held
+    // the event loop for some 20 ms.
+    if (mPending == 0 && (mReaders || mWriter)) {
+        QThreadPool::globalInstance()->start(ThreadHandOver::task(
+            [readers = std::shared_ptr<AppLibraryReaders>(std::move(mReaders)),
+             writer = std::shared_ptr<AppLibraryWriter>(std::move(mWriter))]() mutable {
+                writer.reset();
+                readers.reset();
+            }));
+    }
 }
 
 ZNTMacWindows::ZNTNSPopover* BookFormView::PopoverMac() const

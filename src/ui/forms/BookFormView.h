@@ -15,9 +15,11 @@
 // Rules:
 //  1. The interface thread never reads the library or the disk here: the
 //     choice lists, the book's collections, the default language of a book
-//     without one, the cover file and the next book are read on a reader,
-//     the controls filling as the answers come (an answer for books no
-//     longer shown is dropped); saving and format removal run on the writer.
+//     without one, the cover file, the next book, the report's records (which
+//     list the books' files) and the files Show On Disk reveals are read on
+//     a reader, the controls filling as the answers come (an answer for books
+//     no longer shown is dropped); saving and format removal run on the
+//     writer.
 //  2. Filling writes nothing into the books. The values shown are kept
 //     (BookFormValues) and saving writes only what the person changed
 //     (BookFormEdits): combined mode shows the type only when every book
@@ -257,7 +259,7 @@ private:
     QMenu* mOptionsMenu = nullptr;
     QStringList mFormatTypes;                        // the removal entries' types, in menu order
     QHash<QString, int> mFormatCounts;
-    QList<FolderItem> mShownFiles;                   // Show On Disk's files
+    quint64 mReportGeneration = 0;                   // the report an answer must match
     ZNTControlLocks* mLocks = nullptr;
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 

@@ -100,10 +100,11 @@ void BookFormView::p_initOptionsMenu()
         menu->addSeparator();
     }
     // The formats of every book: Show On Disk, and the removal of one type.
-    mShownFiles.clear();
+    // Only the records are looked at here: their files are found on the
+    // reader when Show On Disk is chosen.
     mFormatTypes.clear();
     mFormatCounts.clear();
-    const FolderItem library = mDataSource ? mDataSource->rootFolder() : FolderItem();
+    bool anyFormat = false;
     for (const AppBookRef& book : std::as_const(mBooks)) {
         for (const DBResourceFormatRef& format : book->availableFormats()) {
             if (!format)
@@ -114,10 +115,10 @@ void BookFormView::p_initOptionsMenu()
             if (!mFormatTypes.contains(type))
                 mFormatTypes.append(type);
             ++mFormatCounts[type];
-            mShownFiles.append(AppBook::fileForFormat(format, library));
+            anyFormat = true;
         }
     }
-    if (!mShownFiles.isEmpty()) {
+    if (anyFormat) {
         add(AppMenuResources::menuShowOnDisk(QStringLiteral("showondisk")));
         if (!mFormatTypes.isEmpty()) {
             menu->addSeparator();
@@ -173,20 +174,36 @@ void BookFormView::pp_setCover(const QImage& picture)
 
 void BookFormView::pp_showOnDisk()
 {
-    QList<FolderItem> files;
-    QStringList paths;
-    for (const FolderItem& file : std::as_const(mShownFiles)) {
-        if (file.isNull() || paths.contains(file.path()))
-            continue;
-        paths.append(file.path());
-        files.append(file);
-    }
-    if (files.isEmpty())
+    // Copies of the format records travel to the reader, which looks for
+    // their files; the reveal follows its answer.
+    QList<DBResourceFormatRef> formats;
+    for (const AppBookRef& book : std::as_const(mBooks))
+        for (const DBResourceFormatRef& format : book->availableFormats())
+            if (format && format->format() != QLatin1String("???"))
+                if (auto copy = std::dynamic_pointer_cast<DBResourceFormat>(format->clone()))
+                    formats.append(copy);
+    if (formats.isEmpty() || !mReaders)
         return;
-    if (testOnlyReveal)
-        testOnlyReveal(files);
-    else
-        UrlOpener::revealFiles(files);
+    const FolderItem library = mDataSource ? mDataSource->rootFolder() : FolderItem();
+    pp_read([this, formats, library](AppDatabase*) -> std::function<void()> {
+        QList<FolderItem> files;
+        QStringList paths;
+        for (const DBResourceFormatRef& format : formats) {
+            const FolderItem file = AppBook::fileForFormat(format, library);
+            if (file.isNull() || paths.contains(file.path()))
+                continue;
+            paths.append(file.path());
+            files.append(file);
+        }
+        return [this, files] {
+            if (files.isEmpty())
+                return;
+            if (testOnlyReveal)
+                testOnlyReveal(files);
+            else
+                UrlOpener::revealFiles(files);
+        };
+    });
 }
 
 void BookFormView::pp_removeFormats(const QString& type)

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QSet>
 #include <QTimer>
 #include <cmath>
 
@@ -60,12 +61,6 @@ void setRows(ZNTCoreList* list, const QStringList& rows)
     list->removeAll();
     for (const QString& row : rows)
         list->rows()->addRow({row});
-}
-
-void appendOnce(QStringList& list, const QString& entry)
-{
-    if (!list.contains(entry, Qt::CaseInsensitive))
-        list.append(entry);
 }
 
 // The type as the box shows it: the monograph's label for the readers' "E-Book".
@@ -224,8 +219,17 @@ void BookFormView::pp_fillSingle(const AppBook& book)
 
 void BookFormView::pp_fillCombined()
 {
+    // Each keyword and note once (letter case ignored), in the order met.
     QStringList keywords;
     QStringList notes;
+    QSet<QString> seenKeywords;
+    QSet<QString> seenNotes;
+    const auto appendOnce = [](QStringList& list, QSet<QString>& seen, const QString& entry) {
+        if (!seen.contains(entry.toCaseFolded())) {
+            seen.insert(entry.toCaseFolded());
+            list.append(entry);
+        }
+    };
     double sum = 0;
     int rated = 0;
     for (const AppBookRef& book : std::as_const(mBooks)) {
@@ -237,9 +241,9 @@ void BookFormView::pp_fillCombined()
             ++rated;
         }
         for (const QString& keyword : record->keywords())
-            appendOnce(keywords, keyword);
+            appendOnce(keywords, seenKeywords, keyword);
         for (const QString& note : record->annotations())
-            appendOnce(notes, note);
+            appendOnce(notes, seenNotes, note);
     }
     if (rated > 0)
         mBookRating->setValue(std::floor(sum / rated + 0.5));
@@ -259,16 +263,50 @@ void BookFormView::pp_arrows()
 
 void BookFormView::p_reportInfo()
 {
-    QList<DBResourceForImportRef> items;
-    for (const AppBookRef& book : std::as_const(mBooks))
-        if (const DBResourceForImportRef item = DBResourceForImport::createWithAppBook(book))
-            items.append(item);
-    if (items.isEmpty())
-        mReportViewer->defaultStatus();
-    else if (items.size() == 1)
-        mReportViewer->displayReport(items.first());
-    else
-        mReportViewer->displayReport(items);
+    const auto show = [this](const QList<DBResourceForImportRef>& items) {
+        if (items.isEmpty())
+            mReportViewer->defaultStatus();
+        else if (items.size() == 1)
+            mReportViewer->displayReport(items.first());
+        else
+            mReportViewer->displayReport(items);
+    };
+    const auto itemsOf = [](const QList<AppBookRef>& books) {
+        QList<DBResourceForImportRef> items;
+        for (const AppBookRef& book : books)
+            if (const DBResourceForImportRef item = DBResourceForImport::createWithAppBook(book))
+                items.append(item);
+        return items;
+    };
+    if (!mReaders) {
+        show(itemsOf(mBooks));                       // no library: no files of one to look at
+        return;
+    }
+    // The report's records list the books' files: made on the reader, the
+    // stored books read afresh there (copying a thousand books here would
+    // hold the event loop), a new book from a copy; shown when it answers.
+    QList<qint64> ids;
+    QList<AppBookRef> unstored;
+    for (const AppBookRef& book : std::as_const(mBooks)) {
+        if (!book)
+            continue;
+        if (book->existsInDB())
+            ids.append(book->storedID());
+        else if (auto copy = std::dynamic_pointer_cast<AppBook>(book->clone()))
+            unstored.append(copy);
+    }
+    const quint64 report = ++mReportGeneration;
+    pp_read([this, ids, unstored, report, show, itemsOf](AppDatabase* db) -> std::function<void()> {
+        QList<AppBookRef> books = unstored;
+        if (db && !ids.isEmpty())
+            books += ids.size() == 1 ? QList<AppBookRef>{db->bookByID(ids.first())} : db->fullBooksByIDs(ids);
+        books.removeAll(nullptr);
+        auto items = std::make_shared<QList<DBResourceForImportRef>>(itemsOf(books));
+        return [this, items, report, show] {
+            if (report == mReportGeneration)         // else a later report was asked for
+                show(*items);
+        };
+    });
 }
 
 void BookFormView::pp_takeShown()

@@ -4,6 +4,7 @@
 #include "ui/forms/BookFormViewSupport.h"
 
 #include "core/ErrorReport.h"
+#include "core/ThreadHandOver.h"
 #include "core/Variant.h"
 #include "core/gui/DialogService.h"
 #include "database/records/DBReviews.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QThreadPool>
 
 namespace {
 
@@ -31,12 +33,11 @@ using bookform::lists;
 // reviews.plist rewritten (the latter removed when no review is left),
 // cover.jpg only for a changed cover (removed for an emptied well); a book
 // without its folder gets one with all of them.
-void writeBookFiles(const AppBookRef& book, const std::optional<QImage>& cover)
+void writeBookFiles(const AppBookRef& book, const FolderItem& folder, const std::optional<QImage>& cover)
 {
     const AppBookFiles files;
     if (cover && cover->isNull())
         files.bookCoverRemove(book);
-    const FolderItem folder = files.bookRootInLibrary(book, false);
     if (folder.isNull()) {
         files.bookStoreMetadataToLibrary(book, true);
         return;
@@ -50,6 +51,38 @@ void writeBookFiles(const AppBookRef& book, const std::optional<QImage>& cover)
                      QString(), QString()});
     if (cover && !cover->isNull())
         AppBook::saveCoverJPEG(*cover, folder.child(QString(AppBook::kFolderCoverFile)));
+}
+
+// The saved books' files. Each file is synced to the disk as it is saved:
+// one after another, a thousand books' files take seconds, so the books
+// that have their folder are written by a few threads side by side (each
+// book's files by one of them). Books without a folder get theirs one at a
+// time, so that two of them never pick the same new folder name.
+void writeBooksFiles(const QList<AppBookRef>& books, const std::optional<QImage>& cover)
+{
+    QList<std::pair<AppBookRef, FolderItem>> placed;
+    for (const AppBookRef& book : books) {
+        const FolderItem folder = AppBookFiles().bookRootInLibrary(book, false);
+        if (folder.isNull())
+            writeBookFiles(book, folder, cover);
+        else
+            placed.append({book, folder});
+    }
+    constexpr qsizetype kAlone = 8;                  // fewer books: written here
+    if (placed.size() < kAlone) {
+        for (const auto& [book, folder] : std::as_const(placed))
+            writeBookFiles(book, folder, cover);
+        return;
+    }
+    QThreadPool pool;
+    const int lanes = 4;
+    pool.setMaxThreadCount(lanes);
+    for (int lane = 0; lane < lanes; ++lane)
+        pool.start(ThreadHandOver::task([&placed, &cover, lane, lanes] {
+            for (qsizetype i = lane; i < placed.size(); i += lanes)
+                writeBookFiles(placed.at(i).first, placed.at(i).second, cover);
+        }));
+    pool.waitForDone();
 }
 
 } // namespace
@@ -159,7 +192,13 @@ void BookFormView::p_doUpdate(bool closeAfterSaving)
                 edits.applyTo(*target);
             if (!newReviews.isEmpty())
                 books.first()->addReview(newReviews);
+            const bool coverEmptied = edits.cover && edits.cover->isNull();
             const bool ok = AppLibraryWriter::inOneTransaction(db, [&] {
+                // An emptied well takes the shelf's picture of the cover too.
+                if (coverEmptied)
+                    for (const AppBookRef& target : books)
+                        if (!db.bookCoverRemove(target))
+                            return false;
                 QList<AppBookRef> pending = books;
                 const QList<AppBookRef> done = db.updateBooks(pending);
                 if (done.size() != books.size())
@@ -168,8 +207,7 @@ void BookFormView::p_doUpdate(bool closeAfterSaving)
             });
             if (!ok)
                 return false;
-            for (const AppBookRef& target : books)
-                writeBookFiles(target, edits.cover);
+            writeBooksFiles(books, edits.cover);
             *stored = books;
             return true;
         },

@@ -50,6 +50,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -134,6 +135,27 @@ protected:
         return rows;
     }
     AppBookRef reread(const AppBookRef& book) { return library.db->bookByID(book->storedID()); }
+    // A format record of a file made in the library's "Books/a" folder.
+    DBResourceFormatRef fileFormat(const char* name)
+    {
+        QDir().mkpath(library.folder + QStringLiteral("/Books/a"));
+        const QString path = library.folder + QStringLiteral("/Books/a/") + QLatin1String(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        auto format = std::make_shared<DBResourceFormat>(QString());
+        format->setFormat(QFileInfo(path).suffix());
+        format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(path));
+        return format;
+    }
+    // The options menu's entry of that tag; none when it has none.
+    QAction* menuAction(const char* tag) const
+    {
+        for (QAction* action : form->optionsMenu()->actions())
+            if (action->data().toString() == QLatin1String(tag))
+                return action;
+        return nullptr;
+    }
 
     FormsLibrary library{QStringLiteral("Form Library")};
     QuietShell shell{QStringLiteral("addedBooks")};
@@ -496,6 +518,39 @@ TEST_F(BookFormTest, CombinedSavingMergesListsAndLeavesTheRest)
     }
 }
 
+// Many books saved at once: the first save gives each its own folder, the
+// next rewrites every book's metadata.opf (several at a time): each file
+// holds its own book's title and the keyword added, none is missed.
+TEST_F(BookFormTest, ManyBooksSavedAtOnceEachWriteTheirOwnFiles)
+{
+    QList<AppBookRef> books;
+    for (int i = 0; i < 13; ++i)
+        books.append(addBook(QStringLiteral("Same Title"), [i](ZNTEBookLib::ZNTEBook& r) {
+            r.setSource(QStringLiteral("source-%1").arg(i));
+        }));
+    for (const char* keyword : {"first round", "second round"}) {
+        SCOPED_TRACE(keyword);
+        open(full(books));
+        form->ListKeywords()->rows()->addRow({QLatin1String(keyword)});
+        save(true);
+        QSet<QString> folders;
+        for (int i = 0; i < books.size(); ++i) {
+            const AppBookRef back = reread(books.at(i));
+            ASSERT_TRUE(back);
+            EXPECT_TRUE(back->book()->keywords().contains(QLatin1String(keyword)));
+            const FolderItem folder = AppBookFiles().bookRootInLibrary(back, false);
+            ASSERT_FALSE(folder.isNull()) << i;
+            folders.insert(folder.path());
+            QFile opf(folder.child(QStringLiteral("metadata.opf")).path());
+            ASSERT_TRUE(opf.open(QIODevice::ReadOnly)) << i;
+            const QByteArray text = opf.readAll();
+            EXPECT_TRUE(text.contains(keyword)) << i;
+            EXPECT_TRUE(text.contains(QStringLiteral("source-%1<").arg(i).toUtf8())) << i << text.constData();
+        }
+        EXPECT_EQ(folders.size(), books.size()) << "two books share a folder";
+    }
+}
+
 TEST_F(BookFormTest, ANewBookGetsItsFolderAndIsAnnounced)
 {
     auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
@@ -572,6 +627,49 @@ TEST_F(BookFormTest, AnEmptiedCoverWellRemovesTheStoredCoverAndNothingElse)
 
     open(full({stored}));
     EXPECT_TRUE(form->BookCover()->image().isNull()) << "reopened, the book shows no cover";
+}
+
+// A book whose cover is stored also has the shelf's small picture of it in
+// the library file: emptying the well takes that picture with the cover
+// file, in the same transaction as the book's row (a refused write keeps both).
+TEST_F(BookFormTest, AnEmptiedCoverWellTakesTheShelfPictureWithIt)
+{
+    QImage picture(120, 180, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const struct {
+        const char* name;
+        bool refused;
+    } cases[] = {{"saved", false}, {"refused", true}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const AppBookRef stored = addBook(QStringLiteral("Covered"), [&](ZNTEBookLib::ZNTEBook& r) {
+            r.setCover(AppBook::coverJPEGBytes(picture));
+        });
+        const QString id = QString::number(stored->storedID());
+        const QString pictureID = column(stored->storedID(), "pictureID");
+        ASSERT_FALSE(pictureID.isEmpty() || pictureID == QLatin1String("0"));
+        const QString pictureRow = QStringLiteral("SELECT id FROM pictures WHERE id = ") + pictureID;
+        ASSERT_EQ(library.rows(pictureRow).size(), 1);
+        open(full({stored}));
+        save(true);                                  // the book's folder with its cover.jpg
+
+        open(full({stored}));
+        ASSERT_TRUE(settle([&] { return !form->BookCover()->image().isNull(); }));
+        form->BookCover()->clear();
+        if (row.refused)
+            library.refuseWrites(QStringLiteral("resource"));
+        save(true);
+        if (row.refused) {
+            library.allowWrites();
+            EXPECT_EQ(column(stored->storedID(), "pictureID"), pictureID);
+            EXPECT_EQ(library.rows(pictureRow).size(), 1) << "the picture went, the book's row stayed";
+            continue;
+        }
+        EXPECT_EQ(column(stored->storedID(), "pictureID").toLongLong(), 0);
+        EXPECT_TRUE(library.rows(pictureRow).isEmpty()) << "the shelf still shows the emptied cover";
+        EXPECT_EQ(column(stored->storedID(), "title"), QStringLiteral("Covered"));
+        EXPECT_EQ(library.rows(QStringLiteral("SELECT id FROM resource WHERE id = ") + id).size(), 1);
+    }
 }
 
 TEST_F(BookFormTest, SavingStoredBooksTellsTheLibrarysWindows)
@@ -773,16 +871,6 @@ TEST_F(BookFormTest, KeywordEditorOffersTheLibrarysAndTheFormsKeywordsOnce)
 
 TEST_F(BookFormTest, ShowOnDiskRevealsEachFileOnceInOneCall)
 {
-    QDir().mkpath(library.folder + QStringLiteral("/Books/a"));
-    const auto fileFormat = [&](const char* name) {
-        const QString path = library.folder + QStringLiteral("/Books/a/") + QLatin1String(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        auto format = std::make_shared<DBResourceFormat>(QString());
-        format->setFormat(QFileInfo(path).suffix());
-        format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(path));
-        return format;
-    };
     const AppBookRef a = addBook(QStringLiteral("A"));
     a->addFormat(fileFormat("book.epub"), fileFormat("book.pdf"));
     ASSERT_TRUE(library.db->updateBookFormats(a));
@@ -792,14 +880,65 @@ TEST_F(BookFormTest, ShowOnDiskRevealsEachFileOnceInOneCall)
     open(full({a, b}));
     QList<QList<FolderItem>> calls;
     form->testOnlyReveal = [&](const QList<FolderItem>& files) { calls.append(files); };
-    QAction* show = nullptr;
-    for (QAction* action : form->optionsMenu()->actions())
-        if (action->data().toString() == QLatin1String("showondisk"))
-            show = action;
+    QAction* show = menuAction("showondisk");
     ASSERT_TRUE(show);
     form->optionsAction(show);
+    ASSERT_TRUE(settle([&] { return !form->workPending(); }));
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls.first().size(), 2);
+}
+
+// The form is filled, its report made and Show On Disk chosen while the
+// event loop handles events, as in the running program: the interface
+// thread never asks the disk about the library's files (the test program's
+// file check fails the test if it does); the report and the reveal come
+// from the reader's answers.
+TEST_F(BookFormTest, ReportAndShowOnDiskFindTheFilesOnTheReader)
+{
+    const AppBookRef a = addBook(QStringLiteral("A"));
+    a->addFormat(fileFormat("a.epub"));
+    ASSERT_TRUE(library.db->updateBookFormats(a));
+    const AppBookRef b = addBook(QStringLiteral("B"));
+    b->addFormat(fileFormat("b.pdf"));
+    ASSERT_TRUE(library.db->updateBookFormats(b));
+    const struct {
+        const char* name;
+        QList<AppBookRef> books;
+        int files;
+        QStringList reported;
+    } cases[] = {
+        {"one book", {a}, 1, {QStringLiteral("EPUB")}},
+        {"two books", {a, b}, 2, {QStringLiteral("EPUB"), QStringLiteral("PDF")}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const QList<AppBookRef> books = full(row.books);
+        host = std::make_unique<QWidget>();
+        host->resize(BookFormView::kDesignSize);
+        form = new BookFormView(library.db, nullptr, host.get());
+        host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        bool filled = false;
+        QMetaObject::invokeMethod(form, [&] {
+            form->editBooks(books);
+            filled = true;
+        }, Qt::QueuedConnection);
+        ASSERT_TRUE(settle([&] {
+            return filled && !form->workPending() && !form->ReportViewer()->reportPending();
+        }));
+        const QString report = form->ReportViewer()->toPlainText();
+        for (const QString& format : row.reported)
+            EXPECT_TRUE(report.contains(format, Qt::CaseInsensitive)) << qPrintable(report);
+
+        QList<QList<FolderItem>> calls;
+        form->testOnlyReveal = [&](const QList<FolderItem>& files) { calls.append(files); };
+        QAction* show = menuAction("showondisk");
+        ASSERT_TRUE(show);
+        QMetaObject::invokeMethod(form, [&] { form->optionsAction(show); }, Qt::QueuedConnection);
+        ASSERT_TRUE(settle([&] { return !calls.isEmpty() && !form->workPending(); }));
+        ASSERT_EQ(calls.size(), 1);
+        EXPECT_EQ(calls.first().size(), row.files);
+    }
 }
 
 // ---- Notifications and hosting
