@@ -99,7 +99,7 @@ BookFormView::BookFormView(const AppDatabaseRef& library, ZNTViewableItemCollect
 
 BookFormView::~BookFormView()
 {
-    *mAlive = false;
+    mAlive->store(false);
     pp_close();
     // The readers' queued reads are dropped, a running one ends on its own;
     // the writer lets a confirmed save finish. With nothing under way their

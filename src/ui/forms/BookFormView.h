@@ -53,6 +53,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -261,7 +262,8 @@ private:
     QHash<QString, int> mFormatCounts;
     quint64 mReportGeneration = 0;                   // the report an answer must match
     ZNTControlLocks* mLocks = nullptr;
-    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+    // Cleared when the form goes; read by its readers on their thread.
+    std::shared_ptr<std::atomic<bool>> mAlive = std::make_shared<std::atomic<bool>>(true);
 
     TopHeaderView* mTopHeaderView1 = nullptr;
     QLabel* mHeaderIcon = nullptr;

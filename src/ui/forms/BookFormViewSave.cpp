@@ -96,7 +96,7 @@ void BookFormView::pp_read(std::function<std::function<void()>(AppDatabase* db)>
     ++mPending;
     QPointer<BookFormView> self(this);
     mReaders->start([self, alive = mAlive, read = std::move(read)](AppDatabase* db) {
-        if (!*alive)
+        if (!alive->load())
             return;
         std::function<void()> apply = read(db);
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, apply = std::move(apply)] {
