@@ -9,11 +9,22 @@
 //   remote_search_bench [ROUNDS]
 // Prints each round, the spread, and one line per goal: the search under
 // 1.5 s; the longest gap at most 50 ms; abort to Completed under 100 ms.
+//
+// Then the application's own adapters and sessions, every stand-in
+// answering from the test catalogue after 100 ms: a book metadata search
+// by ISBN (a comic, so that every service but Springer is asked) and one
+// by title and author (a book without identifiers). A service's chain is
+// the requests its adapter made, one after another; the goal for the
+// search (until it has ended; Completed follows at the timer's next poll,
+// within 250 ms) is the slowest chain (its requests x 100 ms) plus 200 ms
+// at most.
+// The same gap goal, and abort (once a request of a search whose requests
+// all hang has reached its stand-in) to Completed under 100 ms.
 #include "BenchSupport.h"
 
 #include "model/book/AppModelEnvironment.h"
 #include "ui/shared/AppRemoteMDSearchTimer.h"
-#include "websearch/RemoteSearchStandIn.h"
+#include "websearch/RemoteSearchCatalogue.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,6 +53,93 @@ std::unique_ptr<AppRemoteMDSearchTimer> newTimer()
     auto search = std::make_unique<AppRemoteMDSearch>();
     search->setAdapters(standInAdapters(*search, 2));
     return std::make_unique<AppRemoteMDSearchTimer>(std::move(search));
+}
+
+struct RealRow {
+    const char* name;
+    AppBookRef book;
+    QList<double> totals, chains, gaps, aborts;
+};
+
+// One search with the application's adapters, answered after 100 ms; then
+// one of the same whose requests hang, aborted half a second in.
+void realRound(StandInServices& services, RealRow& row, int round)
+{
+    constexpr int kDelayMs = 100;
+    constexpr qint64 kBookMetadata = 2;
+    serveCatalogue(services, kDelayMs);
+    auto timer = std::make_unique<AppRemoteMDSearchTimer>(std::make_unique<AppRemoteMDSearch>());
+    const QList<int> before = services.requestsBy();
+    QEventLoop loop;
+    qint64 found = -1;
+    timer->completedHandler = [&](qint64 count) {
+        found = count;
+        loop.quit();
+    };
+    LoopGapMeter meter;
+    meter.start();
+    QElapsedTimer clock;
+    clock.start();
+    // The search's own end, apart from the timer's poll (every 250 ms).
+    double ended = -1;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (ended < 0 && !timer->searchThread().isRunning())
+            ended = clock.nsecsElapsed() / 1e6;
+    });
+    timer->search(kBookMetadata, row.book, true);
+    watch.start();
+    loop.exec();
+    watch.stop();
+    const double total = clock.nsecsElapsed() / 1e6;
+    const double gap = double(meter.stop());
+    const QList<int> after = services.requestsBy();
+    int longest = 0;
+    for (qsizetype p = 0; p < after.size(); ++p)
+        longest = std::max(longest, after.at(p) - before.at(p));
+    const double chain = double(longest) * kDelayMs;
+
+    QList<Hanging> everything;
+    for (int p = 1; p <= StandInServices::kServices; ++p)
+        everything.append({&services.server(p), "/"});
+    serveCatalogue(services, 0, everything);
+    // Aborted once the first request has reached a stand-in and hangs
+    // there (none when the search asks nothing).
+    double abortMs = -1;
+    QElapsedTimer abortClock;
+    timer->completedHandler = [&](qint64) { abortMs = abortClock.nsecsElapsed() / 1e6; };
+    const int asked = services.requests();
+    timer->search(kBookMetadata, row.book, true);
+    QElapsedTimer waiting;
+    waiting.start();
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (services.requests() > asked) {
+            poll.stop();
+            QTimer::singleShot(20, &loop, [&] {
+                abortClock.start();
+                timer->abort();
+                loop.quit();
+            });
+        } else if (!timer->isRunning() || waiting.elapsed() > 5000) {
+            poll.stop();
+            timer->abort();
+            abortMs = -1;
+            loop.quit();
+        }
+    });
+    poll.start();
+    loop.exec();
+    std::printf("real adapters, %s, round %d: search ended %.0f ms, Completed at %.0f ms (%lld found), slowest chain %d requests = "
+                "%.0f ms, longest loop gap %.0f ms, abort to Completed %.1f ms\n",
+                row.name, round, ended, total, static_cast<long long>(found), longest, chain, gap, abortMs);
+    row.totals.append(ended);
+    row.chains.append(chain);
+    row.gaps.append(gap);
+    if (abortMs >= 0)
+        row.aborts.append(abortMs);
 }
 
 AppBookRef comic()
@@ -126,5 +224,27 @@ int main(int argc, char** argv)
     std::printf("goal longest gap at most 50 ms: %s (%s less the wait for a processor)\n", g.max <= 50 ? "met" : "missed",
                 o.max <= 50 ? "met" : "missed");
     std::printf("goal abort to Completed under 100 ms: %s\n", a.max < 100 ? "met" : "missed");
+
+    BookSpec byTitle;
+    byTitle.title = QStringLiteral("The Quiet Harbour");
+    byTitle.authors = {QStringLiteral("Ann Writer")};
+    RealRow real[] = {{"by ISBN", comic(), {}, {}, {}, {}}, {"by title and author", bookOf(byTitle), {}, {}, {}, {}}};
+    for (RealRow& row : real) {
+        for (int round = 1; round <= rounds; ++round)
+            realRound(services, row, round);
+    }
+    std::printf("load average: %s", loadAverageLine().constData());
+    for (const RealRow& row : real) {
+        const Spread rt = spreadOf(row.totals), rg = spreadOf(row.gaps), ra = spreadOf(row.aborts);
+        bool withinChain = true;
+        for (qsizetype i = 0; i < row.totals.size(); ++i)
+            withinChain = withinChain && row.totals.at(i) <= row.chains.at(i) + 200;
+        std::printf("real adapters, %s: search ended min %.0f median %.0f max %.0f ms; slowest chain %.0f ms; longest loop gap max %.0f ms; "
+                    "abort to Completed max %.1f ms\n",
+                    row.name, rt.min, rt.median, rt.max, spreadOf(row.chains).max, rg.max, ra.max);
+        std::printf("goal %s: search within the slowest chain + 200 ms: %s; gap at most 50 ms: %s; abort under 100 ms: %s\n", row.name,
+                    withinChain ? "met" : "missed", rg.max <= 50 ? "met" : "missed",
+                    row.aborts.isEmpty() ? "not measured (nothing asked)" : ra.max < 100 ? "met" : "missed");
+    }
     return 0;
 }
