@@ -66,6 +66,9 @@ public:
             entries += QByteArray("<key>") + service.name + "</key><dict><key>base</key><string>" + base + "</string>";
             for (const char* key : service.keys)
                 entries += QByteArray("<key>") + key + "</key><string>made-up</string>";
+            // Their pictures have hosts of their own in the shipped settings: here the stand-in's.
+            if (qstrcmp(service.name, "librarything") == 0 || qstrcmp(service.name, "openlibrary") == 0)
+                entries += "<key>covers</key><string>" + base + "</string>";
             entries += "</dict>";
         }
         // The encyclopedia's language is the first segment of its path.

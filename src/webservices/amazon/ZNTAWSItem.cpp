@@ -290,7 +290,7 @@ QString ZNTAWSItem::summary() const
     return textForKey(kSummaryKey);
 }
 
-QImage ZNTAWSItem::cover() const
+QImage ZNTAWSItem::cover(const std::function<bool()>& stopCheck) const
 {
     if (!hasImages())
         return QImage();
@@ -301,7 +301,7 @@ QImage ZNTAWSItem::cover() const
         if (!url.isEmpty())
             break;
     }
-    return url.isEmpty() ? QImage() : ZNTWebServiceUtilities::imageFromUrl(url, kPictureTimeout);
+    return url.isEmpty() ? QImage() : ZNTWebServiceUtilities::imageFromUrl(url, kPictureTimeout, stopCheck);
 }
 
 QString ZNTAWSItem::type() const

@@ -40,6 +40,7 @@
 #include <QImage>
 #include <QList>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -89,8 +90,9 @@ public:
     virtual qint64 numberOfPages() const;          // "NumberOfPages"
     virtual QString summary() const;               // "summary", markup as the service sent it
     // The large picture, else the medium one, else the small one (the
-    // first with a URL), downloaded; null when there is none.
-    virtual QImage cover() const;
+    // first with a URL), downloaded; null when there is none. stopCheck,
+    // when set, cancels the download.
+    virtual QImage cover(const std::function<bool()>& stopCheck = {}) const;
     virtual QString type() const;                  // "Binding"
     virtual bool adultsOnly() const;               // "IsAdultProduct"
     // "FormattedPrice" with the currency word after the amount: two words

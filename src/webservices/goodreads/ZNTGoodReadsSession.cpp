@@ -136,10 +136,13 @@ QList<std::shared_ptr<ZNTGoodReadsBook>> ZNTGoodReadsSession::bookInfo(const std
     return query.isEmpty() ? QList<std::shared_ptr<ZNTGoodReadsBook>>() : pp_booksAt(mBase + query, timeout);
 }
 
-QImage ZNTGoodReadsSession::coverImage(const QString& identifier, goodReadsIdentifierTypes kind, qint64 timeout)
+QImage ZNTGoodReadsSession::coverImage(const QString& identifier, goodReadsIdentifierTypes kind, qint64 timeout,
+                                       const std::function<bool()>& stopCheck)
 {
     for (const auto& book : bookInfo(identifier, kind, timeout)) {
-        const QImage picture = book->image(ZNTGoodReadsQueryResultItem::kLargestImage);
+        if (stopCheck && stopCheck())
+            break;
+        const QImage picture = book->image(ZNTGoodReadsQueryResultItem::kLargestImage, stopCheck);
         if (!picture.isNull())
             return picture;
     }

@@ -42,6 +42,7 @@
 #include "webservices/core/ZNTMDSessionObject.h"
 
 #include <QImage>
+#include <functional>
 #include <memory>
 
 namespace ZNTGoodReadsLib {
@@ -72,8 +73,10 @@ public:
     virtual QList<std::shared_ptr<ZNTGoodReadsBook>> bookInfo(const QString& identifier, goodReadsIdentifierTypes kind,
                                                               qint64 timeout);
     // The first picture the books of that identifier give (their largest;
-    // the service's placeholder skipped); null when none does.
-    virtual QImage coverImage(const QString& identifier, goodReadsIdentifierTypes kind, qint64 timeout);
+    // the service's placeholder skipped); null when none does. stopCheck,
+    // when set, cancels the picture downloads (and the next book's).
+    virtual QImage coverImage(const QString& identifier, goodReadsIdentifierTypes kind, qint64 timeout,
+                              const std::function<bool()>& stopCheck = {});
     // The page of params' "search_index" request; none without params (-50).
     virtual ZNTWebServicesCoreLib::ZNTWSQueryIteratorRef search(const std::shared_ptr<ZNTGoodReadsSearchParams>& params,
                                                                 qint64 timeout);

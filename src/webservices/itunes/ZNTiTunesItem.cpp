@@ -64,12 +64,12 @@ bool ZNTiTunesItem::hasThumbnail() const
     return !textForKey(kLargeArtwork).isEmpty() || !textForKey(kSmallArtwork).isEmpty();
 }
 
-QImage ZNTiTunesItem::thumbnail() const
+QImage ZNTiTunesItem::thumbnail(const std::function<bool()>& stopCheck) const
 {
     // The large address decides even when its download fails.
     const QString large = textForKey(kLargeArtwork);
     const QString address = large.isEmpty() ? textForKey(kSmallArtwork) : large;
-    return ZNTWebServiceUtilities::imageFromUrl(address, kPictureTimeout);
+    return ZNTWebServiceUtilities::imageFromUrl(address, kPictureTimeout, stopCheck);
 }
 
 bool ZNTiTunesItem::p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const

@@ -36,6 +36,7 @@
 
 #include <QImage>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace ZNTiTunesLib {
@@ -76,7 +77,8 @@ public:
     virtual QImage artwork(bool large) const;         // null when there is none
     virtual std::shared_ptr<ZNTDublinCoreLib::ZNTDublinCoreSet> dcElements() const;
     virtual bool hasThumbnail() const;
-    virtual QImage thumbnail() const;                 // null when there is none
+    // Null when there is none; stopCheck, when set, cancels the download.
+    virtual QImage thumbnail(const std::function<bool()>& stopCheck = {}) const;
 
 protected:
     bool p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const override;
