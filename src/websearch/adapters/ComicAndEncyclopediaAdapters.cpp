@@ -35,6 +35,8 @@
 
 namespace RemoteSearchAdapterGroups {
 
+// The groups' sources are compiled together: each keeps its helpers in its own namespace.
+namespace ComicGroup {
 namespace {
 
 using ZNTWebServicesCoreLib::ZNTWSObjectRef;
@@ -346,15 +348,16 @@ void searchImageByWikipedia(RemoteSearchWork& work, const RemoteSearchSession&)
 }
 
 } // namespace
+} // namespace ComicGroup
 
 void addComicAndEncyclopediaAdapters(RemoteSearchAdapters& adapters)
 {
     using A = RemoteSearchAdapter;
-    adapters.insert(A::listItemsByMarvel, listItemsByMarvel);
-    adapters.insert(A::searchImageByMarvel, searchImageByMarvel);
-    adapters.insert(A::searchMetaByComicVine, searchMetaByComicVine);
-    adapters.insert(A::searchImageByComicVine, searchImageByComicVine);
-    adapters.insert(A::searchImageByWikipedia, searchImageByWikipedia);
+    adapters.insert(A::listItemsByMarvel, ComicGroup::listItemsByMarvel);
+    adapters.insert(A::searchImageByMarvel, ComicGroup::searchImageByMarvel);
+    adapters.insert(A::searchMetaByComicVine, ComicGroup::searchMetaByComicVine);
+    adapters.insert(A::searchImageByComicVine, ComicGroup::searchImageByComicVine);
+    adapters.insert(A::searchImageByWikipedia, ComicGroup::searchImageByWikipedia);
 }
 
 } // namespace RemoteSearchAdapterGroups
