@@ -13,6 +13,14 @@
 //               3, or for the one asked to fail); person 7 "Ann Quill" and
 //               volume 9 "Moon Knight" by name; pictures of 1 (120 px),
 //               2 (4 px), 7 (70 px) and 9 (90 px); 3 has none
+//
+// The book catalogue, as served by bookCatalogue(): every other service
+// answers whatever it is asked with one record of "The Quiet Harbour" by
+// Ann Writer (ISBN 9780306406157; in the scholarly services an article
+// with the DOI 10.1000/qh1), and every picture it lists is "/pic/<width>.png":
+//   Google Books 501 px, 9.99 EUR   iTunes 502 px, 4.99 USD
+//   product advertising 503 px, 12.99 EUR   OpenLibrary 504 px
+//   GoodReads 505 px (its author 515 px)   LibraryThing 506 px
 
 #include "support/PictureBytes.h"
 #include "support/StandInServer.h"
@@ -38,10 +46,10 @@ inline Answer xmlAnswer(const QByteArray& body)
     return Answer::ok(body, "application/xml");
 }
 
-// A PNG width pixels wide.
+// A PNG width pixels wide (and high enough for every service to take it).
 inline Answer pictureAnswer(int width)
 {
-    return Answer::ok(pngOf(width, 8), "image/png");
+    return Answer::ok(pngOf(width, 20), "image/png");
 }
 
 inline QByteArray pathOf(const StandInServer::Request& request)
@@ -250,6 +258,147 @@ inline Answer encyclopediaPageWithoutImage()
     return jsonAnswer(R"({"batchcomplete":"","query":{"pages":{"5":{"pageid":5,"ns":0,"title":"T"}}}})");
 }
 
+// ---- The book catalogue
+
+// Pictures "/pic/<width>.png", any other path nothing.
+inline std::optional<Answer> pictureAt(const QByteArray& path)
+{
+    if (!path.startsWith("/pic/") || !path.endsWith(".png"))
+        return std::nullopt;
+    return pictureAnswer(path.mid(5, path.size() - 9).toInt());
+}
+
+inline QByteArray atBase(QByteArray body, const QByteArray& base)
+{
+    return body.replace("{base}", base);
+}
+
+inline QByteArray googleVolume(const QByteArray& base)
+{
+    return atBase(R"({"kind":"books#volume","id":"GB1","volumeInfo":{"title":"The Quiet Harbour","authors":["Ann Writer"],)"
+                  R"("industryIdentifiers":[{"type":"ISBN_13","identifier":"9780306406157"}],)"
+                  R"("imageLinks":{"large":"{base}/pic/501.png"}},"saleInfo":{"retailPrice":{"amount":9.99,"currencyCode":"EUR"}}})",
+                  base);
+}
+
+inline QByteArray productItem(const QByteArray& base)
+{
+    return atBase("<Item><ASIN>B0QUIET</ASIN><LargeImage><URL>{base}/pic/503.png</URL><Height Units=\"pixels\">20</Height>"
+                  "<Width Units=\"pixels\">503</Width></LargeImage><ItemAttributes><Title>The Quiet Harbour</Title>"
+                  "<Author>Ann Writer</Author><ISBN>0306406152</ISBN><ListPrice><Amount>1299</Amount>"
+                  "<CurrencyCode>EUR</CurrencyCode><FormattedPrice>EUR 12.99</FormattedPrice></ListPrice></ItemAttributes></Item>",
+                  base);
+}
+
+inline QByteArray goodReadsAnswer(const QByteArray& records)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><GoodreadsResponse><Request><authentication>true</authentication>"
+           "<key><![CDATA[K]]></key><method><![CDATA[book_show]]></method></Request>" + records + "</GoodreadsResponse>";
+}
+
+// The handler of the service at position (1 to 9) for a stand-in at base.
+inline Handler bookCatalogue(int position, const QByteArray& base)
+{
+    const Handler nothing = [](const StandInServer::Request& r) -> std::optional<Answer> {
+        if (auto picture = pictureAt(pathOf(r)))
+            return picture;
+        return Answer::withStatus(404);
+    };
+    const auto serving = [nothing](std::function<std::optional<Answer>(const QByteArray& path, const QByteArray& query)> answer) -> Handler {
+        return [answer, nothing](const StandInServer::Request& r) -> std::optional<Answer> {
+            const QByteArray path = pathOf(r);
+            const QByteArray query = QByteArray::fromPercentEncoding(r.target.mid(path.size() + 1));
+            if (std::optional<Answer> given = answer(path, query))
+                return given;
+            return nothing(r);
+        };
+    };
+    switch (position) {
+    case 1: // Google Books
+        return serving([volume = googleVolume(base)](const QByteArray& path, const QByteArray&) -> std::optional<Answer> {
+            if (path.startsWith("/books/v1/volumes/"))
+                return jsonAnswer(volume);
+            if (path == "/books/v1/volumes")
+                return jsonAnswer("{\"kind\":\"books#volumes\",\"totalItems\":1,\"items\":[" + volume + "]}");
+            return std::nullopt;
+        });
+    case 2: // iTunes
+        return serving([base](const QByteArray& path, const QByteArray&) -> std::optional<Answer> {
+            if (path != "/lookup" && path != "/search")
+                return std::nullopt;
+            return jsonAnswer(atBase(R"({"resultCount":1,"results":[{"kind":"ebook","trackId":11,"trackName":"The Quiet Harbour",)"
+                                     R"("artistName":"Ann Writer","price":4.99,"currency":"USD","artworkUrl100":"{base}/pic/502.png"}]})",
+                                     base));
+        });
+    case 3: // the product advertising store
+        return serving([item = productItem(base)](const QByteArray& path, const QByteArray& query) -> std::optional<Answer> {
+            if (path != "/onca/xml")
+                return std::nullopt;
+            const QByteArray operation = query.contains("Operation=ItemSearch") ? "ItemSearch" : "ItemLookup";
+            return xmlAnswer("<?xml version=\"1.0\"?><" + operation + "Response><Items><Request><IsValid>True</IsValid></Request>"
+                             "<TotalResults>1</TotalResults>" + item + "</Items></" + operation + "Response>");
+        });
+    case 4: // OpenLibrary
+        return serving([](const QByteArray& path, const QByteArray& query) -> std::optional<Answer> {
+            if (path == "/api/books") {
+                const qsizetype at = query.indexOf("bibkeys=");
+                const QByteArray key = query.mid(at + 8).split('&').value(0).split(',').value(0);
+                return jsonAnswer("{\"" + key + R"(":{"key":"/books/OL1M","title":"The Quiet Harbour","authors":[{"name":"Ann Writer"}]}})");
+            }
+            if (path == "/search.json")
+                return jsonAnswer(R"({"num_found":1,"docs":[{"isbn":["9780306406157"],"author_key":["OL7A"],"cover_i":81}]})");
+            if (path.startsWith("/b/") || path.startsWith("/a/"))   // the covers host: book and author pictures
+                return pictureAnswer(504);
+            return std::nullopt;
+        });
+    case 5: // GoodReads
+        return serving([base](const QByteArray& path, const QByteArray&) -> std::optional<Answer> {
+            if (path.startsWith("/book/"))
+                return xmlAnswer(goodReadsAnswer(atBase("<book><id>21</id><title>The Quiet Harbour</title><authors><author><name>Ann Writer"
+                                                        "</name></author></authors><image_url>{base}/pic/505.png</image_url></book>",
+                                                        base)));
+            if (path.startsWith("/api/author_url/"))
+                return xmlAnswer(goodReadsAnswer("<author id=\"58\"><name>Ann Writer</name></author>"));
+            if (path.startsWith("/author/show/"))
+                return xmlAnswer(goodReadsAnswer(
+                    atBase("<author><id>58</id><name>Ann Writer</name><image_url>{base}/pic/515.png</image_url></author>", base)));
+            return std::nullopt;
+        });
+    case 6: // LibraryThing
+        return serving([](const QByteArray& path, const QByteArray&) -> std::optional<Answer> {
+            if (path.startsWith("/services/rest/"))
+                return xmlAnswer("<?xml version=\"1.0\" encoding=\"UTF-8\"?><response stat=\"ok\"><ltml version=\"1.1\">"
+                                 "<item id=\"61\" type=\"work\"><title>The Quiet Harbour</title><author>Ann Writer</author>"
+                                 "<url>https://lt.example/61</url></item></ltml></response>");
+            if (path.startsWith("/devkey/"))
+                return pictureAnswer(506);
+            return std::nullopt;
+        });
+    case 7: // DOI
+        return serving([](const QByteArray& path, const QByteArray&) -> std::optional<Answer> {
+            if (!path.startsWith("/10."))
+                return std::nullopt;
+            return jsonAnswer(R"({"DOI":"10.1000/qh1","type":"article-journal","title":"The Quiet Harbour","author":[{"given":"Ann","family":"Writer"}]})");
+        });
+    case 8: // Springer
+        return serving([](const QByteArray& path, const QByteArray&) -> std::optional<Answer> {
+            if (!path.startsWith("/metadata/"))
+                return std::nullopt;
+            return jsonAnswer(R"({"result":[{"total":"1","start":"1"}],"records":[{"identifier":"doi:10.1000/qh1","title":"The Quiet Harbour",)"
+                              R"("creators":[{"creator":"Writer, Ann"}]}]})");
+        });
+    case 9: // IEEE Xplore
+        return serving([](const QByteArray& path, const QByteArray&) -> std::optional<Answer> {
+            if (!path.startsWith("/api/v1/search/"))
+                return std::nullopt;
+            return jsonAnswer(R"({"total_records":1,"articles":[{"article_number":"9001","title":"The Quiet Harbour","doi":"10.1000/qh1",)"
+                              R"("content_type":"Journals"}]})");
+        });
+    default:
+        return nothing;
+    }
+}
+
 // ---- Every service
 
 constexpr int kMarvelPosition = 10;              // among the search's sessions
@@ -261,8 +410,8 @@ struct Hanging {
     QByteArray path;
 };
 
-// Every stand-in answers from its catalogue after delayMs (the services
-// without one find nothing), but the requests hanging names; the
+// Every stand-in answers from its catalogue after delayMs, but the
+// requests hanging names; the
 // encyclopedia has a picture for every name, 600 px wide when asked for
 // 600 px thumbnails, else 350 px.
 inline void serveCatalogue(StandInServices& services, int delayMs = 0, const QList<Hanging>& hanging = {})
@@ -281,11 +430,11 @@ inline void serveCatalogue(StandInServices& services, int delayMs = 0, const QLi
             return handler(r);
         }, delayMs);
     };
-    const Handler nothing = [](const StandInServer::Request&) -> std::optional<Answer> { return Answer::withStatus(404); };
     for (int p = 1; p <= StandInServices::kServices; ++p) {
         StandInServer* server = &services.server(p);
         const QByteArray base = server->url(QString()).toUtf8();
-        const Handler handler = p == kMarvelPosition ? marvelCatalogue(base) : p == kComicVinePosition ? comicVineCatalogue(base) : nothing;
+        const Handler handler = p == kMarvelPosition ? marvelCatalogue(base) : p == kComicVinePosition ? comicVineCatalogue(base)
+                                                                                                         : bookCatalogue(p, base);
         server->handler(withHanging(server, handler));
     }
     StandInServer* wiki = &services.encyclopedia();

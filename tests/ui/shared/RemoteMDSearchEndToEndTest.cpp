@@ -41,6 +41,18 @@ AppBookRef comicBook(const char* title, QList<Pair> identifiers = {})
     return bookOf(spec);
 }
 
+const QStringList kOffers = {"GOOGLE_BOOKS: The Quiet Harbour for 9.99 EUR", "ITUNES_BOOKS: The Quiet Harbour for 4.99 USD",
+                             "AMAZON_BOOKS: The Quiet Harbour for 12.99 EUR"};
+
+AppBookRef quietHarbour(QList<Pair> identifiers)
+{
+    BookSpec spec;
+    spec.title = QStringLiteral("The Quiet Harbour");
+    spec.authors = {QStringLiteral("Ann Writer")};
+    spec.identifiers = std::move(identifiers);
+    return bookOf(spec);
+}
+
 class RemoteMDSearchEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -78,9 +90,10 @@ TEST_F(RemoteMDSearchEndToEnd, ComicSearchesGiveEveryServicesBooksAndPictures)
         QList<int> widths;
     };
     const Row rows[] = {
-        {"a comic's metadata by title: Marvel's comics, then Comic Vine's issues in detail",
+        {"a comic's metadata by title: the book services' records, Marvel's comics, then Comic Vine's issues in detail",
          [](AppRemoteMDSearchTimer& t) { t.search(qint64(Targets::BookMetadata), comicBook("Night Harbor"), true); },
-         {"MARVEL: Night Harbor #2001", "MARVEL: Night Harbor #2002", "COMICVINE: Moon Knight #1 in detail",
+         {"GOOGLE_BOOKS: The Quiet Harbour", "ITUNES_BOOKS: The Quiet Harbour", "AMAZON_BOOKS: The Quiet Harbour",
+          "GOODREADS: The Quiet Harbour", "LIBRARYTHING: The Quiet Harbour", "IEEEXPLORE_META: The Quiet Harbour", "MARVEL: Night Harbor #2001", "MARVEL: Night Harbor #2002", "COMICVINE: Moon Knight #1 in detail",
           "COMICVINE: Moon Knight #2 in detail", "COMICVINE: Moon Knight #3"},
          {}},
         {"a comic's metadata by its Marvel and Comic Vine ids",
@@ -88,16 +101,53 @@ TEST_F(RemoteMDSearchEndToEnd, ComicSearchesGiveEveryServicesBooksAndPictures)
              t.search(qint64(Targets::BookMetadata), comicBook("Night Harbor", {id("marvel", "1001"), id("comicvine", "2")}), true);
          },
          {"MARVEL: Night Harbor #1001", "COMICVINE: Moon Knight #2 in detail"}, {}},
-        {"a comic's covers: Marvel's full-size images, then Comic Vine's largest",
+        {"a comic's covers: the book services', Marvel's full-size images, then Comic Vine's largest",
          [](AppRemoteMDSearchTimer& t) { t.search(qint64(Targets::BookCover), comicBook("Night Harbor"), true); }, {},
-         {300, 200, 5, 120, 4, 120}},
-        {"an author's pictures: the encyclopedia's 350 px thumbnail first",
-         [author](AppRemoteMDSearchTimer& t) { t.search(qint64(Targets::ContributorImage), author); }, {}, {350, 70}},
+         {501, 502, 503, 504, 505, 300, 200, 5, 120, 4, 120}},
+        {"an author's pictures: the encyclopedia's 350 px thumbnail first; Marvel's creators bring none",
+         [author](AppRemoteMDSearchTimer& t) { t.search(qint64(Targets::ContributorImage), author); }, {}, {350, 504, 515, 70}},
         {"a comic series' pictures: the encyclopedia's 600 px thumbnail first",
          [series](AppRemoteMDSearchTimer& t) { t.search(qint64(Targets::CollectionImage), series, true); }, {}, {600, 90}},
-        {"a comic on sale: Marvel lists nothing for offers",
+        {"a comic on sale: the stores' offers; Marvel lists nothing for offers",
          [](AppRemoteMDSearchTimer& t) { t.search(qint64(Targets::BuyableBook), comicBook("Night Harbor", {id("isbn", "9780306406157")}), false); },
-         {}, {}},
+         kOffers, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        mCompleted.clear();
+        r.start(*mTimer);
+        ASSERT_TRUE(waitForCompleted());
+        EXPECT_EQ(booksText(mTimer->booksFound()), r.books);
+        EXPECT_EQ(widthsOf(mTimer->imagesFound()), r.widths);
+        EXPECT_EQ(mCompleted, QList<qint64>{r.books.isEmpty() ? r.widths.size() : r.books.size()});
+    }
+}
+
+TEST_F(RemoteMDSearchEndToEnd, BookSearchesGiveEveryServicesBooksAndPictures)
+{
+    const Pair isbn = id("ISBN", "978-0-306-40615-7");
+    const QStringList kEveryBookService = {"GOOGLE_BOOKS: The Quiet Harbour", "ITUNES_BOOKS: The Quiet Harbour", "AMAZON_BOOKS: The Quiet Harbour", "OPENLIBRARY: The Quiet Harbour", "GOODREADS: The Quiet Harbour", "LIBRARYTHING: The Quiet Harbour", "IEEEXPLORE_META: The Quiet Harbour"};
+    const auto author = std::make_shared<AppBookContributor>(QStringLiteral("Ann Writer"));
+    struct Row {
+        const char* why;
+        std::function<void(AppRemoteMDSearchTimer&)> start;
+        QStringList books;
+        QList<int> widths;
+    };
+    const Row rows[] = {
+        {"metadata by ISBN: every service that takes one, in the sessions' order",
+         [&](AppRemoteMDSearchTimer& t) { t.search(qint64(Targets::BookMetadata), quietHarbour({isbn}), true); }, kEveryBookService, {}},
+        {"metadata by title and author",
+         [](AppRemoteMDSearchTimer& t) { t.search(qint64(Targets::BookMetadata), quietHarbour({}), true); }, kEveryBookService, {}},
+        {"an article by its DOI",
+         [](AppRemoteMDSearchTimer& t) { t.search(qint64(Targets::BookMetadata), quietHarbour({id("DOI", "10.1000/qh1")}), true); },
+         {"DOI_NEGOTIATOR: The Quiet Harbour", "SPRINGER_META: The Quiet Harbour", "IEEEXPLORE_META: The Quiet Harbour"}, {}},
+        {"covers: each service's, in the sessions' order",
+         [&](AppRemoteMDSearchTimer& t) { t.search(qint64(Targets::BookCover), quietHarbour({isbn}), true); }, {}, {501, 502, 503, 504, 505, 506}},
+        {"an author's pictures: the encyclopedia's first, then OpenLibrary's, GoodReads' and Comic Vine's",
+         [author](AppRemoteMDSearchTimer& t) { t.search(qint64(Targets::ContributorImage), author); }, {}, {350, 504, 515, 70}},
+        {"offers: the stores' books with their prices",
+         [&](AppRemoteMDSearchTimer& t) { t.search(qint64(Targets::BuyableBook), quietHarbour({isbn}), false); }, kOffers, {}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
