@@ -55,6 +55,44 @@ std::unique_ptr<AppRemoteMDSearchTimer> newTimer()
     return std::make_unique<AppRemoteMDSearchTimer>(std::move(search));
 }
 
+struct TimedSearch {
+    double total = 0;          // to Completed
+    double ended = -1;         // to the search's own end, apart from the timer's poll (every 250 ms)
+    qint64 found = -1;
+    double gap = 0, ownGap = 0, gapAt = 0;
+};
+
+// A book metadata search through timer, with the event loop's longest gap meanwhile.
+TimedSearch timedSearch(AppRemoteMDSearchTimer& timer, const AppBookRef& book)
+{
+    constexpr qint64 kBookMetadata = 2;
+    TimedSearch timed;
+    QEventLoop loop;
+    timer.completedHandler = [&](qint64 count) {
+        timed.found = count;
+        loop.quit();
+    };
+    LoopGapMeter meter;
+    meter.start();
+    QElapsedTimer clock;
+    clock.start();
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (timed.ended < 0 && !timer.searchThread().isRunning())
+            timed.ended = clock.nsecsElapsed() / 1e6;
+    });
+    timer.search(kBookMetadata, book, true);
+    watch.start();
+    loop.exec();
+    watch.stop();
+    timed.total = clock.nsecsElapsed() / 1e6;
+    timed.gap = double(meter.stop());
+    timed.ownGap = meter.longestOwn();
+    timed.gapAt = double(meter.longestEndedAt());
+    return timed;
+}
+
 struct RealRow {
     const char* name;
     AppBookRef book;
@@ -70,30 +108,10 @@ void realRound(StandInServices& services, RealRow& row, int round)
     serveCatalogue(services, kDelayMs);
     auto timer = std::make_unique<AppRemoteMDSearchTimer>(std::make_unique<AppRemoteMDSearch>());
     const QList<int> before = services.requestsBy();
+    const TimedSearch timed = timedSearch(*timer, row.book);
+    const double total = timed.total, ended = timed.ended, gap = timed.gap;
+    const qint64 found = timed.found;
     QEventLoop loop;
-    qint64 found = -1;
-    timer->completedHandler = [&](qint64 count) {
-        found = count;
-        loop.quit();
-    };
-    LoopGapMeter meter;
-    meter.start();
-    QElapsedTimer clock;
-    clock.start();
-    // The search's own end, apart from the timer's poll (every 250 ms).
-    double ended = -1;
-    QTimer watch;
-    watch.setInterval(1);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (ended < 0 && !timer->searchThread().isRunning())
-            ended = clock.nsecsElapsed() / 1e6;
-    });
-    timer->search(kBookMetadata, row.book, true);
-    watch.start();
-    loop.exec();
-    watch.stop();
-    const double total = clock.nsecsElapsed() / 1e6;
-    const double gap = double(meter.stop());
     const QList<int> after = services.requestsBy();
     int longest = 0;
     for (qsizetype p = 0; p < after.size(); ++p)
@@ -176,22 +194,10 @@ int main(int argc, char** argv)
         // One search, answered after 300 ms.
         services.answerAfter([](int) { return 300; });
         const auto timer = newTimer();
+        const TimedSearch timed = timedSearch(*timer, comic());
+        const double total = timed.total, gap = timed.gap, ownGap = timed.ownGap, gapAt = timed.gapAt;
+        const qint64 found = timed.found;
         QEventLoop loop;
-        qint64 found = -1;
-        timer->completedHandler = [&](qint64 count) {
-            found = count;
-            loop.quit();
-        };
-        LoopGapMeter meter;
-        meter.start();
-        QElapsedTimer clock;
-        clock.start();
-        timer->search(kBookMetadata, comic(), true);
-        loop.exec();
-        const double total = clock.nsecsElapsed() / 1e6;
-        const double gap = double(meter.stop());
-        const double ownGap = meter.longestOwn();
-        const double gapAt = double(meter.longestEndedAt());
 
         // Abort half a second into a search whose requests all hang.
         services.answerAfter([](int) { return 30000; });

@@ -58,28 +58,31 @@ bool holdsEqual(const Records& records, const ZNTWSObjectRef& record)
     });
 }
 
+// The kind of entity a comic service searches in a search of type: one
+// for book metadata and covers, one for authors, one for collections; none
+// for offers.
+template <class Kind>
+std::optional<Kind> entityFor(RemoteSearchType type, Kind book, Kind author, Kind collection)
+{
+    switch (type) {
+    case T::bookMetadata:
+    case T::bookCover: return book;
+    case T::authorImage:
+    case T::authorMetadata: return author;
+    case T::collectionImage:
+    case T::collectionMetadata: return collection;
+    case T::buyableBook:
+    case T::none: break;
+    }
+    return std::nullopt;
+}
+
 std::function<bool()> stopCheckOf(const RemoteSearchWork& work)
 {
     return [&work] { return work.stopRequested(); };
 }
 
 // ---- Marvel
-
-std::optional<ZNTMarvelLib::entityTypes> marvelEntityFor(RemoteSearchType type)
-{
-    using E = ZNTMarvelLib::entityTypes;
-    switch (type) {
-    case T::bookMetadata:
-    case T::bookCover: return E::comics;
-    case T::authorImage:
-    case T::authorMetadata: return E::creators;
-    case T::collectionImage:
-    case T::collectionMetadata: return E::series;
-    case T::buyableBook:
-    case T::none: break;
-    }
-    return std::nullopt;
-}
 
 // Appends the page's records to records; false once the search is stopped.
 bool appendMarvelPage(const ZNTMarvelLib::ZNTMarvelQueryResultRef& page, Records& records, const RemoteSearchWork& work)
@@ -99,7 +102,8 @@ Records marvelListing(RemoteSearchWork& work, ZNTMarvelLib::ZNTMarvelSession& se
     using namespace ZNTMarvelLib;
     Records records;
     RemoteSearchRequest& request = work.request;
-    const std::optional<entityTypes> entity = marvelEntityFor(request.searchType);
+    const std::optional<entityTypes> entity =
+        entityFor(request.searchType, entityTypes::comics, entityTypes::creators, entityTypes::series);
     if (!entity || work.stopRequested())
         return records;
     if (request.identifiers.isEmpty()) {
@@ -161,22 +165,6 @@ void searchImageByMarvel(RemoteSearchWork& work, const RemoteSearchSession& sess
 constexpr qint64 kComicVineDetailTimeout = 10;   // seconds
 constexpr int kLostAnswerMarginMs = 5000;
 
-std::optional<ZNTComicVineLib::entityTypes> comicVineEntityFor(RemoteSearchType type)
-{
-    using E = ZNTComicVineLib::entityTypes;
-    switch (type) {
-    case T::bookMetadata:
-    case T::bookCover: return E::issue;
-    case T::authorImage:
-    case T::authorMetadata: return E::person;
-    case T::collectionImage:
-    case T::collectionMetadata: return E::volume;
-    case T::buyableBook:
-    case T::none: break;
-    }
-    return std::nullopt;
-}
-
 // What the request the session started last gave: none when it failed,
 // sent nothing, was cancelled, or outlived its time-out and the margin.
 QVariant comicVineAnswer(ZNTComicVineLib::ZNTComicVineSession& session, qint64 timeout, const RemoteSearchWork& work)
@@ -213,7 +201,8 @@ Records comicVineListing(RemoteSearchWork& work, ZNTComicVineLib::ZNTComicVineSe
     using namespace ZNTComicVineLib;
     Records records;
     RemoteSearchRequest& request = work.request;
-    const std::optional<entityTypes> entity = comicVineEntityFor(request.searchType);
+    const std::optional<entityTypes> entity =
+        entityFor(request.searchType, entityTypes::issue, entityTypes::person, entityTypes::volume);
     if (!entity || work.stopRequested())
         return records;
     if (request.identifiers.isEmpty()) {

@@ -53,6 +53,14 @@ AppBookRef quietHarbour(QList<Pair> identifiers)
     return bookOf(spec);
 }
 
+// A search a view starts, and the books or pictures it gives.
+struct SearchRow {
+    const char* why;
+    std::function<void(AppRemoteMDSearchTimer&)> start;
+    QStringList books;
+    QList<int> widths;
+};
+
 class RemoteMDSearchEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -70,6 +78,20 @@ protected:
     {
         return QTest::qWaitFor([this] { return !mCompleted.isEmpty(); }, milliseconds);
     }
+    // Each search in turn: Completed with its count, its books and pictures.
+    template <std::size_t N>
+    void checkSearches(const SearchRow (&rows)[N])
+    {
+        for (const SearchRow& r : rows) {
+            SCOPED_TRACE(r.why);
+            mCompleted.clear();
+            r.start(*mTimer);
+            ASSERT_TRUE(waitForCompleted());
+            EXPECT_EQ(booksText(mTimer->booksFound()), r.books);
+            EXPECT_EQ(widthsOf(mTimer->imagesFound()), r.widths);
+            EXPECT_EQ(mCompleted, QList<qint64>{r.books.isEmpty() ? r.widths.size() : r.books.size()});
+        }
+    }
     int requestsEverywhere() const { return mServices.requests() + int(mServices.encyclopedia().requests().size()); }
 
     StandInServices mServices;
@@ -83,17 +105,12 @@ TEST_F(RemoteMDSearchEndToEnd, ComicSearchesGiveEveryServicesBooksAndPictures)
 {
     const auto author = std::make_shared<AppBookContributor>(QStringLiteral("Ann Quill"));
     const auto series = std::make_shared<AppBookCollection>(QStringLiteral("Moon Knight"));
-    struct Row {
-        const char* why;
-        std::function<void(AppRemoteMDSearchTimer&)> start;
-        QStringList books;
-        QList<int> widths;
-    };
-    const Row rows[] = {
+    const SearchRow rows[] = {
         {"a comic's metadata by title: the book services' records, Marvel's comics, then Comic Vine's issues in detail",
          [](AppRemoteMDSearchTimer& t) { t.search(qint64(Targets::BookMetadata), comicBook("Night Harbor"), true); },
          {"GOOGLE_BOOKS: The Quiet Harbour", "ITUNES_BOOKS: The Quiet Harbour", "AMAZON_BOOKS: The Quiet Harbour",
-          "GOODREADS: The Quiet Harbour", "LIBRARYTHING: The Quiet Harbour", "IEEEXPLORE_META: The Quiet Harbour", "MARVEL: Night Harbor #2001", "MARVEL: Night Harbor #2002", "COMICVINE: Moon Knight #1 in detail",
+          "GOODREADS: The Quiet Harbour", "LIBRARYTHING: The Quiet Harbour", "IEEEXPLORE_META: The Quiet Harbour",
+          "MARVEL: Night Harbor #2001", "MARVEL: Night Harbor #2002", "COMICVINE: Moon Knight #1 in detail",
           "COMICVINE: Moon Knight #2 in detail", "COMICVINE: Moon Knight #3"},
          {}},
         {"a comic's metadata by its Marvel and Comic Vine ids",
@@ -112,15 +129,7 @@ TEST_F(RemoteMDSearchEndToEnd, ComicSearchesGiveEveryServicesBooksAndPictures)
          [](AppRemoteMDSearchTimer& t) { t.search(qint64(Targets::BuyableBook), comicBook("Night Harbor", {id("isbn", "9780306406157")}), false); },
          kOffers, {}},
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.why);
-        mCompleted.clear();
-        r.start(*mTimer);
-        ASSERT_TRUE(waitForCompleted());
-        EXPECT_EQ(booksText(mTimer->booksFound()), r.books);
-        EXPECT_EQ(widthsOf(mTimer->imagesFound()), r.widths);
-        EXPECT_EQ(mCompleted, QList<qint64>{r.books.isEmpty() ? r.widths.size() : r.books.size()});
-    }
+    checkSearches(rows);
 }
 
 TEST_F(RemoteMDSearchEndToEnd, BookSearchesGiveEveryServicesBooksAndPictures)
@@ -128,13 +137,7 @@ TEST_F(RemoteMDSearchEndToEnd, BookSearchesGiveEveryServicesBooksAndPictures)
     const Pair isbn = id("ISBN", "978-0-306-40615-7");
     const QStringList kEveryBookService = {"GOOGLE_BOOKS: The Quiet Harbour", "ITUNES_BOOKS: The Quiet Harbour", "AMAZON_BOOKS: The Quiet Harbour", "OPENLIBRARY: The Quiet Harbour", "GOODREADS: The Quiet Harbour", "LIBRARYTHING: The Quiet Harbour", "IEEEXPLORE_META: The Quiet Harbour"};
     const auto author = std::make_shared<AppBookContributor>(QStringLiteral("Ann Writer"));
-    struct Row {
-        const char* why;
-        std::function<void(AppRemoteMDSearchTimer&)> start;
-        QStringList books;
-        QList<int> widths;
-    };
-    const Row rows[] = {
+    const SearchRow rows[] = {
         {"metadata by ISBN: every service that takes one, in the sessions' order",
          [&](AppRemoteMDSearchTimer& t) { t.search(qint64(Targets::BookMetadata), quietHarbour({isbn}), true); }, kEveryBookService, {}},
         {"metadata by title and author",
@@ -149,15 +152,7 @@ TEST_F(RemoteMDSearchEndToEnd, BookSearchesGiveEveryServicesBooksAndPictures)
         {"offers: the stores' books with their prices",
          [&](AppRemoteMDSearchTimer& t) { t.search(qint64(Targets::BuyableBook), quietHarbour({isbn}), false); }, kOffers, {}},
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.why);
-        mCompleted.clear();
-        r.start(*mTimer);
-        ASSERT_TRUE(waitForCompleted());
-        EXPECT_EQ(booksText(mTimer->booksFound()), r.books);
-        EXPECT_EQ(widthsOf(mTimer->imagesFound()), r.widths);
-        EXPECT_EQ(mCompleted, QList<qint64>{r.books.isEmpty() ? r.widths.size() : r.books.size()});
-    }
+    checkSearches(rows);
 }
 
 TEST_F(RemoteMDSearchEndToEnd, StoppedWhileARequestOrADownloadHangsItEndsAtOnceAndAsksNothingMore)
