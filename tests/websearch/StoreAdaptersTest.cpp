@@ -22,7 +22,8 @@
 #include <QUrl>
 #include <atomic>
 
-// Named apart from the neighbouring tests' helpers: the tests are compiled merged.
+// Named apart from the neighbouring tests' helpers, and the shared answers
+// called by their global names: the tests are compiled merged.
 namespace StoreAdaptersTest {
 
 using Answer = StandInServer::Answer;
@@ -72,7 +73,7 @@ struct Served {
 
 Answer json(const QByteArray& body)
 {
-    return jsonAnswer(body);
+    return ::jsonAnswer(body);
 }
 
 Answer xml(const QByteArray& body)
@@ -138,7 +139,7 @@ public:
             }
             static const QRegularExpression picture(QStringLiteral("^/img/(\\d+)\\.jpg$"));
             if (const auto match = picture.match(target); match.hasMatch())
-                return jpegAnswer(match.captured(1).toInt(), 20);
+                return ::jpegAnswer(match.captured(1).toInt(), 20);
             return Answer::withStatus(404, "{}");
         });
     }
@@ -476,30 +477,30 @@ TEST(StoreAdapters, OpenLibraryPictures)
     const QList<Row> rows = {
         {"an 8 px OLID cover is dropped; the ISBN's 300 px cover is kept",
          Ask().id("isbn", "I").id("olid", "O"),
-         {{"/covers/b/olid/O-L.jpg", jpegAnswer(8, 20)}, {"/covers/b/isbn/I-L.jpg", jpegAnswer(300, 20)}},
+         {{"/covers/b/olid/O-L.jpg", ::jpegAnswer(8, 20)}, {"/covers/b/isbn/I-L.jpg", ::jpegAnswer(300, 20)}},
          {coverAsked("olid", "O"), coverAsked("isbn", "I")}, {}, {"isbn:I", "olid:O"}, {300}},
         {"an OLID cover kept: the ISBN is not asked",
-         Ask().id("isbn", "I").id("olid", "O"), {{"/covers/b/olid/O-L.jpg", jpegAnswer(11, 20)}},
+         Ask().id("isbn", "I").id("olid", "O"), {{"/covers/b/olid/O-L.jpg", ::jpegAnswer(11, 20)}},
          {coverAsked("olid", "O")}, {}, {"isbn:I", "olid:O"}, {11}},
         {"sizes large, then medium, then small",
-         Ask().id("oclc", "9").id("google", "G"), {{"/covers/b/oclc/9-S.jpg", jpegAnswer(40, 20)}},
+         Ask().id("oclc", "9").id("google", "G"), {{"/covers/b/oclc/9-S.jpg", ::jpegAnswer(40, 20)}},
          {coverAsked("oclc", "9", "L"), coverAsked("oclc", "9", "M"), coverAsked("oclc", "9", "S")}, {},
          {"oclc:9", "google:G"}, {40}},
         {"every ISBN and LCCN gives its cover",
          Ask().id("lccn", "L").id("asin", "B").id("ISBN", "I"),
-         {{"/covers/b/lccn/L-L.jpg", jpegAnswer(50, 20)}, {"/covers/b/isbn/I-L.jpg", jpegAnswer(60, 20)}},
+         {{"/covers/b/lccn/L-L.jpg", ::jpegAnswer(50, 20)}, {"/covers/b/isbn/I-L.jpg", ::jpegAnswer(60, 20)}},
          {coverAsked("lccn", "L"), coverAsked("isbn", "I")}, {}, {"lccn:L", "asin:B", "ISBN:I"}, {50, 60}},
         {"an author's portrait by the name",
          Ask().title("Ann Writer").type(RemoteSearchType::authorImage),
          {{"/search.json", json(R"({"num_found":1,"docs":[{"author_key":["OL7A"]}]})")},
-          {"/covers/a/olid/OL7A-L.jpg", jpegAnswer(70, 90)}},
+          {"/covers/a/olid/OL7A-L.jpg", ::jpegAnswer(70, 90)}},
          {"GET /search.json?author=Ann+Writer", "GET /covers/a/olid/OL7A-L.jpg"}, {}, {}, {70}},
         {"an author's portrait without the name asks nothing",
          Ask().author("Ann Writer").type(RemoteSearchType::authorImage), {}, {}, {}, {}},
         {"a cover search by author alone: each document's medium cover, however narrow",
          Ask().author("Ann Writer,Bo Reader").type(RemoteSearchType::bookCover),
          {{"/search.json", json(R"({"num_found":3,"docs":[{"cover_i":81},{"title":"none"},{"cover_i":82}]})")},
-          {"/covers/b/id/81-M.jpg", jpegAnswer(6, 20)}, {"/covers/b/id/82-M.jpg", jpegAnswer(120, 20)}},
+          {"/covers/b/id/81-M.jpg", ::jpegAnswer(6, 20)}, {"/covers/b/id/82-M.jpg", ::jpegAnswer(120, 20)}},
          {"GET /search.json?author=Ann+Writer", "GET /covers/b/id/81-M.jpg", "GET /covers/b/id/82-M.jpg"}, {}, {}, {6, 120}},
         {"nothing to search: no request", Ask().type(RemoteSearchType::bookCover), {}, {}, {}, {}},
     };
