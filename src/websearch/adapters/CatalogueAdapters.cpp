@@ -90,11 +90,6 @@ bool appendPicture(RemoteSearchWork& work, const QImage& picture, bool widthChec
     return true;
 }
 
-std::function<bool()> stopCheckOf(const RemoteSearchWork& work)
-{
-    return [&work] { return work.stopRequested(); };
-}
-
 // ---------------------------------------------------------------- GoodReads
 
 using ZNTGoodReadsLib::goodReadsIdentifierTypes;
@@ -175,7 +170,7 @@ void searchImageByGoodReads(RemoteSearchWork& work, const RemoteSearchSession& b
     if (!session)
         return;
     const RemoteSearchRequest& request = work.request;
-    const std::function<bool()> stopped = stopCheckOf(work);
+    const std::function<bool()> stopped = work.stopCheck();
     if (!request.identifiers.isEmpty()) {
         int kept = 0;
         for (qsizetype i = request.identifiers.size() - 1; i >= 0; --i) {

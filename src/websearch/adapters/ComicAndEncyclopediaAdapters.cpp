@@ -77,11 +77,6 @@ std::optional<Kind> entityFor(RemoteSearchType type, Kind book, Kind author, Kin
     return std::nullopt;
 }
 
-std::function<bool()> stopCheckOf(const RemoteSearchWork& work)
-{
-    return [&work] { return work.stopRequested(); };
-}
-
 // ---- Marvel
 
 // Appends the page's records to records; false once the search is stopped.
@@ -152,7 +147,7 @@ void searchImageByMarvel(RemoteSearchWork& work, const RemoteSearchSession& sess
         const auto comic = std::dynamic_pointer_cast<ZNTMarvelComic>(record);
         if (!comic || !comic->hasImage())
             continue;
-        for (const QImage& picture : comic->images(ZNTMarvelQueryResultItem::imageSizes{0}, imageOrientation{0}, stopCheckOf(work))) {
+        for (const QImage& picture : comic->images(ZNTMarvelQueryResultItem::imageSizes{0}, imageOrientation{0}, work.stopCheck())) {
             if (work.stopRequested())
                 return;
             work.pictures.append(picture);
@@ -320,7 +315,7 @@ void searchWikipediaIn(RemoteSearchWork& work, const QString& language)
         const auto thumbnail = std::dynamic_pointer_cast<ZNTWikiThumbnail>(item);
         if (!thumbnail)
             return;                          // pages after one of another kind are not thumbnails
-        const QImage picture = thumbnail->image(stopCheckOf(work));
+        const QImage picture = thumbnail->image(work.stopCheck());
         if (work.stopRequested())
             return;
         if (!picture.isNull())

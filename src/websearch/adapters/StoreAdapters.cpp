@@ -46,11 +46,6 @@ QString valueOf(const Pair& identifier)
     return identifier.right.toString();
 }
 
-std::function<bool()> stopCheckOf(const RemoteSearchWork& work)
-{
-    return [&work] { return work.stopRequested(); };
-}
-
 // The records of a page that reports at least one match.
 Records itemsOf(const ZNTWSQueryIteratorRef& page)
 {
@@ -132,9 +127,9 @@ QImage googleBooksPicture(const ZNTWSObjectRef& record, const RemoteSearchWork& 
     if (!volume || work.stopRequested())
         return QImage();
     if (volume->hasCover())
-        return volume->cover(0, stopCheckOf(work));
+        return volume->cover(0, work.stopCheck());
     if (volume->hasThumbnail())
-        return volume->thumbnail(stopCheckOf(work));
+        return volume->thumbnail(work.stopCheck());
     return QImage();
 }
 
@@ -317,7 +312,7 @@ void searchImageByOpenLibrary(RemoteSearchWork& work, ZNTOpenLibrarySession& ses
             if (work.stopRequested())
                 return;
             if (const auto document = std::dynamic_pointer_cast<ZNTOpenLibraryQueryResultItem>(record))
-                appendPicture(work, document->cover(anySize, stopCheckOf(work)));
+                appendPicture(work, document->cover(anySize, work.stopCheck()));
         }
         return;
     }
@@ -405,7 +400,7 @@ void searchCoverByiTunes(RemoteSearchWork& work, ZNTiTunesSession& session)
             return;
         const auto item = std::dynamic_pointer_cast<ZNTiTunesItem>(record);
         if (item && item->hasThumbnail())
-            appendPicture(work, item->thumbnail(stopCheckOf(work)));
+            appendPicture(work, item->thumbnail(work.stopCheck()));
     }
 }
 
@@ -498,7 +493,7 @@ void searchCoverByAmazon(RemoteSearchWork& work, ZNTAWSSession& session)
 {
     const auto coverOf = [&work](const ZNTAWSItemRef& item) {
         return item && item->hasImages() && !work.stopRequested()
-               && appendWidePicture(work, item->cover(stopCheckOf(work)));
+               && appendWidePicture(work, item->cover(work.stopCheck()));
     };
     if (work.request.identifiers.isEmpty()) {
         const auto set = amazonSearchSet(work.request);
@@ -509,7 +504,7 @@ void searchCoverByAmazon(RemoteSearchWork& work, ZNTAWSSession& session)
                 return;
             const auto item = std::dynamic_pointer_cast<ZNTAWSItem>(record);
             if (item)
-                appendWidePicture(work, item->cover(stopCheckOf(work)));
+                appendWidePicture(work, item->cover(work.stopCheck()));
         }
         return;
     }
