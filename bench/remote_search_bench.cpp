@@ -14,6 +14,17 @@
 // Prints each round, the spread, and one line per goal: the search under
 // 1.5 s; the longest gap at most 50 ms; abort to Completed under 100 ms;
 // the modal first frame within 100 ms; the embedding gap at most 50 ms.
+//
+// Then the application's own adapters and sessions, every stand-in
+// answering from the test catalogue after 100 ms: a book metadata search
+// by ISBN (a comic, so that every service but Springer is asked) and one
+// by title and author (a book without identifiers). A service's chain is
+// the requests its adapter made, one after another; the goal for the
+// search (until it has ended; Completed follows at the timer's next poll,
+// within 250 ms) is the slowest chain (its requests x 100 ms) plus 200 ms
+// at most.
+// The same gap goal, and abort (once a request of a search whose requests
+// all hang has reached its stand-in) to Completed under 100 ms.
 #include "BenchSupport.h"
 
 #include "model/book/AppModelEnvironment.h"
@@ -23,6 +34,7 @@
 #include "ui/web/WebServiceResultsViews.h"
 #include "webservices/googlebooks/ZNTGoogleBook.h"
 #include "websearch/RemoteSearchStandIn.h"
+#include "websearch/RemoteSearchCatalogue.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -51,6 +63,111 @@ std::unique_ptr<AppRemoteMDSearchTimer> newTimer()
     auto search = std::make_unique<AppRemoteMDSearch>();
     search->setAdapters(standInAdapters(*search, 2));
     return std::make_unique<AppRemoteMDSearchTimer>(std::move(search));
+}
+
+struct TimedSearch {
+    double total = 0;          // to Completed
+    double ended = -1;         // to the search's own end, apart from the timer's poll (every 250 ms)
+    qint64 found = -1;
+    double gap = 0, ownGap = 0, gapAt = 0;
+};
+
+// A book metadata search through timer, with the event loop's longest gap meanwhile.
+TimedSearch timedSearch(AppRemoteMDSearchTimer& timer, const AppBookRef& book)
+{
+    constexpr qint64 kBookMetadata = 2;
+    TimedSearch timed;
+    QEventLoop loop;
+    timer.completedHandler = [&](qint64 count) {
+        timed.found = count;
+        loop.quit();
+    };
+    LoopGapMeter meter;
+    meter.start();
+    QElapsedTimer clock;
+    clock.start();
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (timed.ended < 0 && !timer.searchThread().isRunning())
+            timed.ended = clock.nsecsElapsed() / 1e6;
+    });
+    timer.search(kBookMetadata, book, true);
+    watch.start();
+    loop.exec();
+    watch.stop();
+    timed.total = clock.nsecsElapsed() / 1e6;
+    timed.gap = double(meter.stop());
+    timed.ownGap = meter.longestOwn();
+    timed.gapAt = double(meter.longestEndedAt());
+    return timed;
+}
+
+struct RealRow {
+    const char* name;
+    AppBookRef book;
+    QList<double> totals, chains, gaps, aborts;
+};
+
+// One search with the application's adapters, answered after 100 ms; then
+// one of the same whose requests hang, aborted half a second in.
+void realRound(StandInServices& services, RealRow& row, int round)
+{
+    constexpr int kDelayMs = 100;
+    constexpr qint64 kBookMetadata = 2;
+    serveCatalogue(services, kDelayMs);
+    auto timer = std::make_unique<AppRemoteMDSearchTimer>(std::make_unique<AppRemoteMDSearch>());
+    const QList<int> before = services.requestsBy();
+    const TimedSearch timed = timedSearch(*timer, row.book);
+    const double total = timed.total, ended = timed.ended, gap = timed.gap;
+    const qint64 found = timed.found;
+    QEventLoop loop;
+    const QList<int> after = services.requestsBy();
+    int longest = 0;
+    for (qsizetype p = 0; p < after.size(); ++p)
+        longest = std::max(longest, after.at(p) - before.at(p));
+    const double chain = double(longest) * kDelayMs;
+
+    QList<Hanging> everything;
+    for (int p = 1; p <= StandInServices::kServices; ++p)
+        everything.append({&services.server(p), "/"});
+    serveCatalogue(services, 0, everything);
+    // Aborted once the first request has reached a stand-in and hangs
+    // there (none when the search asks nothing).
+    double abortMs = -1;
+    QElapsedTimer abortClock;
+    timer->completedHandler = [&](qint64) { abortMs = abortClock.nsecsElapsed() / 1e6; };
+    const int asked = services.requests();
+    timer->search(kBookMetadata, row.book, true);
+    QElapsedTimer waiting;
+    waiting.start();
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (services.requests() > asked) {
+            poll.stop();
+            QTimer::singleShot(20, &loop, [&] {
+                abortClock.start();
+                timer->abort();
+                loop.quit();
+            });
+        } else if (!timer->isRunning() || waiting.elapsed() > 5000) {
+            poll.stop();
+            timer->abort();
+            abortMs = -1;
+            loop.quit();
+        }
+    });
+    poll.start();
+    loop.exec();
+    std::printf("real adapters, %s, round %d: search ended %.0f ms, Completed at %.0f ms (%lld found), slowest chain %d requests = "
+                "%.0f ms, longest loop gap %.0f ms, abort to Completed %.1f ms\n",
+                row.name, round, ended, total, static_cast<long long>(found), longest, chain, gap, abortMs);
+    row.totals.append(ended);
+    row.chains.append(chain);
+    row.gaps.append(gap);
+    if (abortMs >= 0)
+        row.aborts.append(abortMs);
 }
 
 AppBookRef comic()
@@ -162,22 +279,10 @@ int main(int argc, char** argv)
         // One search, answered after 300 ms.
         services.answerAfter([](int) { return 300; });
         const auto timer = newTimer();
+        const TimedSearch timed = timedSearch(*timer, comic());
+        const double total = timed.total, gap = timed.gap, ownGap = timed.ownGap, gapAt = timed.gapAt;
+        const qint64 found = timed.found;
         QEventLoop loop;
-        qint64 found = -1;
-        timer->completedHandler = [&](qint64 count) {
-            found = count;
-            loop.quit();
-        };
-        LoopGapMeter meter;
-        meter.start();
-        QElapsedTimer clock;
-        clock.start();
-        timer->search(kBookMetadata, comic(), true);
-        loop.exec();
-        const double total = clock.nsecsElapsed() / 1e6;
-        const double gap = double(meter.stop());
-        const double ownGap = meter.longestOwn();
-        const double gapAt = double(meter.longestEndedAt());
 
         // Abort half a second into a search whose requests all hang.
         services.answerAfter([](int) { return 30000; });
@@ -244,5 +349,27 @@ int main(int argc, char** argv)
                 eo.min, eo.median, eo.max);
     std::printf("goal embedding gap at most 50 ms: %s (%s less the wait for a processor)\n", e.max <= 50 ? "met" : "missed",
                 eo.max <= 50 ? "met" : "missed");
+
+    BookSpec byTitle;
+    byTitle.title = QStringLiteral("The Quiet Harbour");
+    byTitle.authors = {QStringLiteral("Ann Writer")};
+    RealRow real[] = {{"by ISBN", comic(), {}, {}, {}, {}}, {"by title and author", bookOf(byTitle), {}, {}, {}, {}}};
+    for (RealRow& row : real) {
+        for (int round = 1; round <= rounds; ++round)
+            realRound(services, row, round);
+    }
+    std::printf("load average: %s", loadAverageLine().constData());
+    for (const RealRow& row : real) {
+        const Spread rt = spreadOf(row.totals), rg = spreadOf(row.gaps), ra = spreadOf(row.aborts);
+        bool withinChain = true;
+        for (qsizetype i = 0; i < row.totals.size(); ++i)
+            withinChain = withinChain && row.totals.at(i) <= row.chains.at(i) + 200;
+        std::printf("real adapters, %s: search ended min %.0f median %.0f max %.0f ms; slowest chain %.0f ms; longest loop gap max %.0f ms; "
+                    "abort to Completed max %.1f ms\n",
+                    row.name, rt.min, rt.median, rt.max, spreadOf(row.chains).max, rg.max, ra.max);
+        std::printf("goal %s: search within the slowest chain + 200 ms: %s; gap at most 50 ms: %s; abort under 100 ms: %s\n", row.name,
+                    withinChain ? "met" : "missed", rg.max <= 50 ? "met" : "missed",
+                    row.aborts.isEmpty() ? "not measured (nothing asked)" : ra.max < 100 ? "met" : "missed");
+    }
     return 0;
 }

@@ -12,4 +12,8 @@ namespace ZNTCoreLib {
 // QLocale::uiLanguages(); empty when the system names none.
 QString OSSystemLanguage();
 
+// The primary subtag of a language tag: "de" of "de-DE", "de_DE.UTF-8"
+// or "de"; the empty text for the empty text.
+QString primaryLanguageSubtag(const QString& tag);
+
 } // namespace ZNTCoreLib

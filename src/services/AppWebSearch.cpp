@@ -127,9 +127,7 @@ QImage doSearchImageOnWikipedia(const QStringList& words, const QString& languag
 
 QString systemLanguageCode()
 {
-    const QString language = ZNTCoreLib::OSSystemLanguage();
-    const qsizetype end = language.indexOf(QRegularExpression(QStringLiteral("[-_.@]")));
-    return end < 0 ? language : language.left(end);
+    return ZNTCoreLib::primaryLanguageSubtag(ZNTCoreLib::OSSystemLanguage());
 }
 
 bool isImageFileExtension(const QString& extension)

@@ -81,6 +81,12 @@ public:
     QList<QImage> pictures;
 
     bool stopRequested() const { return mStop.load(std::memory_order_acquire); }
+    // stopRequested() for a blocking download that takes a stop check; it
+    // refers to this work, which must outlive the call.
+    std::function<bool()> stopCheck() const
+    {
+        return [this] { return stopRequested(); };
+    }
 
 private:
     const std::atomic<bool>& mStop;

@@ -1,7 +1,7 @@
 #pragma once
-// The eleven metadata services on stand-ins (TLS, since some services
-// speak nothing else): a fresh home whose settings send every service to
-// its own stand-in with made-up keys, and adapters that ask their stand-in
+// The eleven metadata services and the encyclopedia on stand-ins (TLS,
+// since some services speak nothing else): a fresh home whose settings
+// send every service to its own stand-in with made-up keys, and adapters that ask their stand-in
 // through their own session (the requests marked with the session's
 // position, "4242" and two digits). Header only: the tests and the
 // benchmark share it.
@@ -71,6 +71,10 @@ public:
                 entries += "<key>covers</key><string>" + base + "</string>";
             entries += "</dict>";
         }
+        // The encyclopedia's language is the first segment of its path.
+        mEncyclopedia = std::make_unique<StandInServer>(pem, QStringLiteral("stand-in"));
+        entries += "<key>mediawiki</key><dict><key>base</key><string>https://127.0.0.1:" + QByteArray::number(mEncyclopedia->port())
+                   + "/^0</string></dict>";
         writeFile(mHome.configFolder() + QStringLiteral("/webservices.plist"), plist("<dict>" + entries + "</dict>"));
     }
     ~StandInServices() { HTTP::Fetcher::testOnlyTrustCertificates({}); }
@@ -80,6 +84,8 @@ public:
     bool isReady() const { return mSkip == nullptr; }
     const char* skipReason() const { return mSkip; }
     StandInServer& server(int position) const { return *mServers.at(position - 1); }
+    // The encyclopedia's pictures, which no session of the search asks for.
+    StandInServer& encyclopedia() const { return *mEncyclopedia; }
 
     // Every request answered "{}" after delayFor(its service's position) milliseconds.
     void answerAfter(const std::function<int(int position)>& delayFor)
@@ -129,6 +135,7 @@ private:
     QTemporaryDir mFolder;
     FreshHome mHome;
     std::vector<std::unique_ptr<StandInServer>> mServers;
+    std::unique_ptr<StandInServer> mEncyclopedia;
     const char* mSkip = nullptr;
 };
 

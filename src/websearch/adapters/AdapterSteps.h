@@ -1,7 +1,6 @@
 #pragma once
 // Small steps every service adapter takes: reading an identifier of the
-// request, keeping a picture, handing the search's stop flag to a client
-// that downloads. Any thread: each works on the adapter's own work.
+// request, keeping a picture. Any thread: each works on the adapter's own work.
 
 #include "websearch/RemoteSearchRequest.h"
 
@@ -22,12 +21,6 @@ inline bool isKind(const Pair& identifier, QLatin1String kind)
 inline QString valueOf(const Pair& identifier)
 {
     return ZNTWebServicesCoreLib::ZNTWSObject::textOf(identifier.right);
-}
-
-// For a client's download: true once the search is stopped.
-inline std::function<bool()> stopCheckOf(const RemoteSearchWork& work)
-{
-    return [&work] { return work.stopRequested(); };
 }
 
 // Appends picture unless it is null; whether it was appended.

@@ -152,7 +152,7 @@ void searchImageByGoodReads(RemoteSearchWork& work, const RemoteSearchSession& b
     if (!session)
         return;
     const RemoteSearchRequest& request = work.request;
-    const std::function<bool()> stopped = stopCheckOf(work);
+    const std::function<bool()> stopped = work.stopCheck();
     if (!request.identifiers.isEmpty()) {
         int kept = 0;
         for (qsizetype i = request.identifiers.size() - 1; i >= 0; --i) {

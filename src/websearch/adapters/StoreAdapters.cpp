@@ -102,9 +102,9 @@ QImage googleBooksPicture(const ZNTWSObjectRef& record, const RemoteSearchWork& 
     if (!volume || work.stopRequested())
         return QImage();
     if (volume->hasCover())
-        return volume->cover(0, stopCheckOf(work));
+        return volume->cover(0, work.stopCheck());
     if (volume->hasThumbnail())
-        return volume->thumbnail(stopCheckOf(work));
+        return volume->thumbnail(work.stopCheck());
     return QImage();
 }
 
@@ -287,7 +287,7 @@ void searchImageByOpenLibrary(RemoteSearchWork& work, ZNTOpenLibrarySession& ses
             if (work.stopRequested())
                 return;
             if (const auto document = std::dynamic_pointer_cast<ZNTOpenLibraryQueryResultItem>(record))
-                appendPicture(work, document->cover(anySize, stopCheckOf(work)));
+                appendPicture(work, document->cover(anySize, work.stopCheck()));
         }
         return;
     }
@@ -375,7 +375,7 @@ void searchCoverByiTunes(RemoteSearchWork& work, ZNTiTunesSession& session)
             return;
         const auto item = std::dynamic_pointer_cast<ZNTiTunesItem>(record);
         if (item && item->hasThumbnail())
-            appendPicture(work, item->thumbnail(stopCheckOf(work)));
+            appendPicture(work, item->thumbnail(work.stopCheck()));
     }
 }
 
@@ -468,7 +468,7 @@ void searchCoverByAmazon(RemoteSearchWork& work, ZNTAWSSession& session)
 {
     const auto coverOf = [&work](const ZNTAWSItemRef& item) {
         return item && item->hasImages() && !work.stopRequested()
-               && appendWidePicture(work, item->cover(stopCheckOf(work)));
+               && appendWidePicture(work, item->cover(work.stopCheck()));
     };
     if (work.request.identifiers.isEmpty()) {
         const auto set = amazonSearchSet(work.request);
@@ -479,7 +479,7 @@ void searchCoverByAmazon(RemoteSearchWork& work, ZNTAWSSession& session)
                 return;
             const auto item = std::dynamic_pointer_cast<ZNTAWSItem>(record);
             if (item)
-                appendWidePicture(work, item->cover(stopCheckOf(work)));
+                appendWidePicture(work, item->cover(work.stopCheck()));
         }
         return;
     }

@@ -122,11 +122,14 @@ QStringList ZNTMarvelQueryResultItem::imagesUrls(imageSizes size, imageOrientati
     return out;
 }
 
-QList<QImage> ZNTMarvelQueryResultItem::images(imageSizes size, imageOrientation orientation) const
+QList<QImage> ZNTMarvelQueryResultItem::images(imageSizes size, imageOrientation orientation,
+                                              const std::function<bool()>& stopCheck) const
 {
     QList<QImage> out;
     for (const QString& url : imagesUrls(size, orientation)) {
-        const QImage picture = ZNTWebServiceUtilities::imageFromUrl(url, kPictureTimeoutSeconds);
+        if (stopCheck && stopCheck())
+            break;
+        const QImage picture = ZNTWebServiceUtilities::imageFromUrl(url, kPictureTimeoutSeconds, stopCheck);
         if (!picture.isNull())
             out.append(picture);
     }

@@ -49,6 +49,7 @@
 
 #include <QImage>
 #include <QList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -74,7 +75,8 @@ public:
     QString thumbnailURL(imageSizes size, imageOrientation orientation) const;
     QImage thumbnail(imageSizes size, imageOrientation orientation) const;
     QStringList imagesUrls(imageSizes size, imageOrientation orientation) const;
-    QList<QImage> images(imageSizes size, imageOrientation orientation) const;
+    // stopCheck, when set, cancels the download under way and the ones after it.
+    QList<QImage> images(imageSizes size, imageOrientation orientation, const std::function<bool()>& stopCheck = {}) const;
     QImage firstImage(imageSizes size, imageOrientation orientation) const;
     // A small thumbnail, or at least one picture among the images.
     bool hasImage() const;

@@ -22,10 +22,10 @@ QSize ZNTWikiThumbnail::imageSize() const
                  sideOf(p_valueForDict(QStringLiteral("thumbnail"), QStringLiteral("height"))));
 }
 
-QImage ZNTWikiThumbnail::image() const
+QImage ZNTWikiThumbnail::image(const std::function<bool()>& stopCheck) const
 {
     const QString address = url();
-    return address.isEmpty() ? QImage() : ZNTWebServiceUtilities::imageFromUrl(address, kPictureTimeout);
+    return address.isEmpty() ? QImage() : ZNTWebServiceUtilities::imageFromUrl(address, kPictureTimeout, stopCheck);
 }
 
 QString ZNTWikiThumbnail::objectDescription() const

@@ -18,6 +18,7 @@
 #include "webservices/amazon/ZNTAWSItem.h"
 
 #include <QSize>
+#include <functional>
 
 namespace ZNTWikiMediaLib {
 
@@ -33,7 +34,8 @@ public:
     virtual QString url() const { return textOf(p_valueForDict(QStringLiteral("thumbnail"), QStringLiteral("source"))); }
     virtual QSize imageSize() const;
     virtual QString pageImage() const { return textForKey(QStringLiteral("pageimage")); }
-    virtual QImage image() const;
+    // stopCheck, when set, cancels the download.
+    virtual QImage image(const std::function<bool()>& stopCheck = {}) const;
 };
 
 } // namespace ZNTWikiMediaLib
