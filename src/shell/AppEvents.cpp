@@ -2,7 +2,7 @@
 // the update notice, the maker's pages and the sheet and settings windows.
 #include "shell/App.h"
 
-#include "shell/InterimWebWindows.h"
+#include "shell/AppWebWindows.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "platform/gui/OptionKey.h"
@@ -275,7 +275,7 @@ WebWindows* App::webWindows() const
 {
     if (WebWindows* installed = WebWindows::instance())
         return installed;
-    return mInterimWeb.get();
+    return mWebWindows.get();
 }
 
 // ---- The Window menu
