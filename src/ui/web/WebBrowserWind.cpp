@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenu>
 #include <utility>
 
@@ -87,6 +88,7 @@ WebBrowserWind::WebBrowserWind(QWidget* parent)
 
     ToolbarWebBrowsing_Open();
     resize(kContentSize.width(), kContentSize.height() + mToolbar->sizeHint().height());
+    layout()->activate();
     moveToFront(this);
 }
 

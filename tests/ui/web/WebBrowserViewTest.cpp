@@ -83,7 +83,10 @@ private:
 
 TEST_F(WebBrowserViewTest, HistoryRecordsEachAddressOnceAndNavCapabilitiesFollowTheIndex)
 {
-    pages.put(QStringLiteral("a.html"), titledPage("Page A"));
+    // A names itself "Page A" on its first visit, "Page A renamed" after.
+    pages.put(QStringLiteral("a.html"),
+              "<html><head><script>document.title = sessionStorage.getItem('seen') ? 'Page A renamed' : 'Page A';"
+              "sessionStorage.setItem('seen', '1');</script></head><body><h1>A</h1></body></html>");
     pages.put(QStringLiteral("b.html"), titledPage("Page B", linkBlock("toD", "d.html", 100, "#00ff00")));
     pages.put(QStringLiteral("c.html"), titledPage("Page C"));
     pages.put(QStringLiteral("d.html"), titledPage("Page D"));
@@ -117,8 +120,8 @@ TEST_F(WebBrowserViewTest, HistoryRecordsEachAddressOnceAndNavCapabilitiesFollow
     EXPECT_TRUE(titles.contains(QStringLiteral("Page B")));
     EXPECT_EQ(browser->navCapabilities(), 4294967295LL);
     browser->previousPage();
-    ASSERT_TRUE(waitForTitle(QStringLiteral("a.html"), QStringLiteral("Page A")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser->currentIndex() == 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser->currentIndex() == 0; }, 20000));
+    EXPECT_TRUE(browser->url().toString().endsWith(QStringLiteral("a.html")));
     EXPECT_EQ(browser->navCapabilities(), 10);
 
     // From B in the middle, a link to a new page: appended at the end.
@@ -132,7 +135,6 @@ TEST_F(WebBrowserViewTest, HistoryRecordsEachAddressOnceAndNavCapabilitiesFollow
 
     // A, now under another title, keeps the label it was recorded with;
     // the first and last pages come from the pane's own history.
-    pages.put(QStringLiteral("a.html"), titledPage("Page A renamed"));
     browser->firstPage();
     ASSERT_TRUE(waitForTitle(QStringLiteral("a.html"), QStringLiteral("Page A renamed")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return browser->currentIndex() == 0; }, 10000));

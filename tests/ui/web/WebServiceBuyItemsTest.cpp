@@ -109,6 +109,8 @@ TEST_F(WebServiceBuyItemsTest, OffersAndTheirPagesWithTheHistoryButtons)
     view->ListResults()->clearSelection();
     view->ListResults()->setSelected(1, true);
     ASSERT_TRUE(waitForPage(browser, QStringLiteral("b.html"), QStringLiteral("Offer B")));
+    // The page is recorded when the pane hears its title, a moment after.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->ZNTButtonPrevious()->isEnabled(); }, 10000));
     EXPECT_EQ(browser->navCapabilities(), WebBrowserView::toFirst | WebBrowserView::toPrevious);
     EXPECT_TRUE(view->ZNTButtonPrevious()->isEnabled());
     EXPECT_FALSE(view->ZNTButtonForward()->isEnabled());
