@@ -4,9 +4,9 @@
 #include "base/ZNTBundledApp.h"
 #include "core/ZNTXmlPlistParser.h"
 #include "http/Fetcher.h"
+#include "http/SecureAddress.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
 #include <QXmlStreamReader>
 
 namespace ZNTAppUpdaterLib {
@@ -64,12 +64,7 @@ void ZNTAppUpdaterSession::p_fail(qint64 status, const QString& why)
 
 bool ZNTAppUpdaterSession::p_isAllowed(const QUrl& url) const
 {
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
-        return true;
-    return mAllowLoopbackHttp && url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
-           && QHostAddress(url.host()).isLoopback();
+    return HTTP::isSecureAddress(url, mAllowLoopbackHttp);
 }
 
 std::shared_ptr<ZNTAppUpdateItem> ZNTAppUpdaterSession::getUpdateInfo()

@@ -13,6 +13,14 @@ AppUpdatesChecker::AppUpdatesChecker(QObject* parent, const QString& address)
 {
 }
 
+AppUpdatesChecker::~AppUpdatesChecker()
+{
+    if (isRunning()) {
+        ZNTGUIThread::kill();
+        wait();
+    }
+}
+
 void AppUpdatesChecker::onRun()
 {
     mFound.reset();
@@ -23,14 +31,18 @@ void AppUpdatesChecker::onRun()
         mFound = session.getUpdateInfo();
 }
 
+// The owner's handlers run first: a window that shows the check is gone
+// before anyone hears of the result.
 void AppUpdatesChecker::onFinished()
 {
+    ZNTGUIThread::onFinished();
     p_post();
 }
 
 void AppUpdatesChecker::onKilled()
 {
     mFound.reset();
+    ZNTGUIThread::onKilled();
     p_post();
 }
 

@@ -5,6 +5,7 @@
 // notification centre, with its sender (the window that owns it, else the
 // checker) and the update item found (objectVariant), or none.
 //
+// The owner's finishedHandler or killedHandler runs before the post.
 // One check at a time: starting again while one runs restarts it.
 // Owning thread (the event-loop thread) for every call.
 
@@ -18,6 +19,9 @@ class AppUpdatesChecker : public ZNTCoreThreadLib::ZNTGUIThread {
 public:
     // address: the feed's address (empty: the configured one).
     explicit AppUpdatesChecker(QObject* parent = nullptr, const QString& address = QString());
+    // Stops a run still going and waits for it (the request ends at once):
+    // the run uses this object's members. Nothing is posted.
+    ~AppUpdatesChecker() override;
 
     void doCheck() { start(); }
     // What the last run found (none before one ended, or when it found nothing).

@@ -108,6 +108,8 @@ WSTransfer::Outcome WSTransfer::download(const HTTP::FetchRequest& request, QFil
                 return nullptr;              // an error answer: kept, capped
             }
             streamed = true;
+            if (mBegun)
+                mBegun(offset, total);
             return &file;
         };
         if (mProgress) {
@@ -119,6 +121,7 @@ WSTransfer::Outcome WSTransfer::download(const HTTP::FetchRequest& request, QFil
         outcome.status = result.status;
         outcome.body = result.body;
         outcome.headers = result.headers;
+        outcome.errorText = result.errorText;
         outcome.bytes = file.pos();
         outcome.resumes = attempt;
         const bool succeeded = result.status >= 200 && result.status < 300;
@@ -150,6 +153,7 @@ WSTransfer::Outcome WSTransfer::upload(const HTTP::FetchRequest& request, const 
     outcome.status = result.status;
     outcome.body = result.body;
     outcome.headers = result.headers;
+    outcome.errorText = result.errorText;
     if (result.status > 0)
         outcome.bytes = QFileInfo(path).size();
     return outcome;

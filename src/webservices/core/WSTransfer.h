@@ -49,6 +49,10 @@ public:
 
     // Bytes done so far of total (-1 while unknown).
     using Progress = std::function<void(qint64 done, qint64 total)>;
+    // A download's content begins to reach the file: from offset (0, or
+    // where a resume continues), of total bytes (-1 while unknown). On the
+    // fetcher's thread, once per answer streamed; brief.
+    using Begun = std::function<void(qint64 offset, qint64 total)>;
 
     struct Outcome {
         qint64 status = 0;
@@ -56,6 +60,7 @@ public:
         HTTP::RawHeaders headers;   // of the last answer (none after a failure of the connection)
         qint64 bytes = 0;           // of the content: in the file, or sent
         int resumes = 0;
+        QString errorText;          // the fetcher's, of the last request (names the host only)
         bool succeeded() const { return status >= 200 && status < 300; }
     };
 
@@ -65,6 +70,7 @@ public:
 
     void setIdleLimit(int milliseconds) { mIdleLimitMs = milliseconds; }
     void setProgress(Progress progress) { mProgress = std::move(progress); }
+    void setBegun(Begun begun) { mBegun = std::move(begun); }
 
     // The content request answers with, written into file from its start
     // (an open, empty file). A 2xx status is whole content in the file.
@@ -83,6 +89,7 @@ private:
     WSRequestSlot& mSlot;
     std::function<bool()> mStopCheck;
     Progress mProgress;
+    Begun mBegun;
     int mIdleLimitMs = kIdleLimitMs;
 };
 
