@@ -281,7 +281,7 @@ private:
     void pp_eventLibraryLoaded(const AppDatabaseRef& library);
     void pp_eventWindowActivated(QObject* window, const QVariant& data);
     void p_windowClosed(QObject* window);
-    bool p_downloadCompleted(const QVariant& data);
+    bool p_downloadCompleted(const QVariant& sender, const QVariant& data);
     void p_libraryLocationChanged(const QVariant& data);
     void p_webServerStatusChanged(const QVariant& data);
     void p_postWebServerStatus();

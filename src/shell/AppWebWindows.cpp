@@ -1,9 +1,7 @@
 #include "shell/AppWebWindows.h"
 
-#include "ui/shared/UrlOpener.h"
+#include "ui/web/DownloadURLWind.h"
 #include "ui/web/WebBrowserWind.h"
-
-#include <QUrl>
 
 namespace {
 
@@ -18,7 +16,6 @@ void bringToFront(QWidget* window)
 
 AppWebWindows::AppWebWindows(std::function<std::optional<QRect>()> savedFrame)
     : mSavedFrame(std::move(savedFrame))
-    , mChecker(std::make_unique<AppUpdatesChecker>())
 {
 }
 
@@ -43,20 +40,17 @@ bool AppWebWindows::displayURL(const QString& address)
     return true;
 }
 
-void AppWebWindows::doDownload(const QString& url, const FolderItem&)
+void AppWebWindows::doDownload(const QString& url, const FolderItem& destination)
 {
-    const QUrl address(url, QUrl::StrictMode);
-    if (address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
-        UrlOpener::openExternal(address);
+    DownloadURLWind::shared()->doDownload(url, destination);
 }
 
 void AppWebWindows::doCheckForUpdates()
 {
-    mChecker->doCheck();
+    DownloadURLWind::shared()->doCheckForUpdates();
 }
 
 void AppWebWindows::testOnlyUseFeed(const QString& address)
 {
-    mChecker = std::make_unique<AppUpdatesChecker>(nullptr, address);
-    mChecker->testOnlyAllowLoopbackHttp(true);
+    DownloadURLWind::testOnlyUseFeed(address);
 }

@@ -6,17 +6,15 @@
 // the browser does not take (WebBrowserView's rule 1) opens no window; an
 // open one stays as it was.
 //
-// Until the download window exists, a download's https address is handed to
-// the user's browser, and the update check runs the AppUpdatesChecker,
-// which posts "appUpdateFound" when it ends.
+// A download and the update check run in the download window
+// (DownloadURLWind), one job at a time: it posts "downloadURLCompleted" or
+// "appUpdateFound" when its job ends.
 // Event-loop thread only.
 
-#include "ui/shared/AppUpdatesChecker.h"
 #include "ui/shared/WebWindows.h"
 
 #include <QRect>
 #include <functional>
-#include <memory>
 #include <optional>
 
 class AppWebWindows final : public WebWindows {
@@ -29,11 +27,10 @@ public:
     void doDownload(const QString& url, const FolderItem& destination) override;
     void doCheckForUpdates() override;
 
-    AppUpdatesChecker* checker() const { return mChecker.get(); }
-    // Tests: the feed at address, served over plain HTTP on 127.0.0.1.
+    // Tests: the feed at address, served over plain HTTP on 127.0.0.1
+    // (download windows made afterwards).
     void testOnlyUseFeed(const QString& address);
 
 private:
     std::function<std::optional<QRect>()> mSavedFrame;
-    std::unique_ptr<AppUpdatesChecker> mChecker;
 };

@@ -7,6 +7,7 @@
 #include "base/ZNTAppUpdateItem.h"
 #include "shell/AppWebWindows.h"
 #include "http/FolderServer.h"
+#include "webservices/core/ZNTHTTPDownloader.h"
 #include "ui/web/WebBrowserWind.h"
 #include "ui/web/WebBrowserView.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
@@ -22,6 +23,7 @@
 #include "support/StandInServer.h"
 #include "ui/forms/NewVersionInfoWind.h"
 #include "ui/shared/BrowserWindow.h"
+#include "ui/shared/WebWindows.h"
 #include "websharing/AppWebServerSession.h"
 #include "websharing/WebSharingSettings.h"
 
@@ -80,6 +82,27 @@ std::shared_ptr<ZNTAppUpdateItem> updateItem(qint64 major, qint64 minor, qint64 
     return item;
 }
 
+// Web windows that only note what they are asked, installed for their life
+// (the application's own would fetch from the network).
+class RecordingWebWindows final : public WebWindows {
+public:
+    RecordingWebWindows() { mReplaced = WebWindows::install(this); }
+    ~RecordingWebWindows() override { WebWindows::install(mReplaced); }
+    bool displayURL(const QString& address) override
+    {
+        shown.append(address);
+        return true;
+    }
+    void doDownload(const QString& url, const FolderItem&) override { downloads.append(url); }
+    void doCheckForUpdates() override { ++checks; }
+    QStringList shown;
+    QStringList downloads;
+    int checks = 0;
+
+private:
+    WebWindows* mReplaced = nullptr;
+};
+
 class EventsFixture : public RunningAppFixture {
 protected:
     // A new library named name in the home folder, loaded in its own window.
@@ -100,6 +123,7 @@ protected:
 
 TEST_F(EventsFixture, EachNameIsConsumedOrPassedAsItsRuleSays)
 {
+    RecordingWebWindows webWindows;
     QObject stranger;
     const FolderItem noFolder(home.path() + QStringLiteral("/nothing-here.txt"));
     struct Row {
@@ -133,9 +157,9 @@ TEST_F(EventsFixture, EachNameIsConsumedOrPassedAsItsRuleSays)
             expected.append(QString::fromLatin1(r.name));
     }
     EXPECT_EQ(recorder.names, expected);
-    // The system got the two web addresses, nothing else.
-    EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("https://example.org/a")),
-                                   QUrl(QStringLiteral("https://dl.example/x.tar.gz"))}));
+    // The system got the web address, the download window the download.
+    EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("https://example.org/a"))}));
+    EXPECT_EQ(webWindows.downloads, QStringList{QStringLiteral("https://dl.example/x.tar.gz")});
     // "No updates found" for the empty check; texts give the reader nothing to read.
     EXPECT_EQ(answerer->alertMessages(), QStringList{QStringLiteral("No updates found")});
     EXPECT_EQ(libraryWindows().size(), 1) << "no data of the wrong kind opened anything";
@@ -245,6 +269,24 @@ TEST_F(EventsFixture, ACompletedDownloadShowsItsFolderOnlyForTheUpdateChosen)
     app.pp_appUpdateChecked(noPath);
     EXPECT_FALSE(completed(update));
     EXPECT_FALSE(app.updateInfo()) << "an address without a file part clears it";
+    EXPECT_EQ(opened.size(), 1);
+
+    // From the downloader, its address decides: the update's file under a
+    // free name beside an older one is the update; the same name from
+    // another address is not.
+    const FolderItem renamed(writeFile(downloads + QStringLiteral("/Folvane-2.5.0_1.tar.gz"), "x"));
+    const auto downloaded = [&](const char* address, const FolderItem& file) {
+        ZNTWebServicesCoreLib::ZNTHTTPDownloader downloader{QString::fromLatin1(address)};
+        recorder.names.clear();
+        post(QStringLiteral("downloadURLCompleted"), &downloader, QVariant::fromValue(file));
+        return recorder.names.isEmpty(); // consumed
+    };
+    opened.clear();
+    app.pp_appUpdateChecked(updateItem(0, 0, 1, "f"));
+    EXPECT_TRUE(downloaded("https://dl.example/files/Folvane-2.5.0.tar.gz", renamed));
+    EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(downloads)}));
+    EXPECT_FALSE(downloaded("https://elsewhere.example/Folvane-2.5.0.tar.gz", update));
+    EXPECT_FALSE(app.updateInfo());
     EXPECT_EQ(opened.size(), 1);
 }
 
@@ -647,11 +689,13 @@ TEST_F(EventsFixture, TheUpdateNoticeOffersItsButtonsAndDownloads)
     }
     EXPECT_EQ(recorder.count(QStringLiteral("downloadURLRequired")), 0) << "skipped: nothing";
 
-    // Download posts the platform's address, which the interim downloader hands to the browser.
+    // Download posts the platform's address, which goes to the download window.
+    RecordingWebWindows webWindows;
     answerer->askAnswer = DialogService::Answer::Action;
     app.pp_appUpdateChecked(updateItem(2, 5, 0, "f"));
     EXPECT_EQ(recorder.count(QStringLiteral("downloadURLRequired")), 0) << "consumed by the application";
-    EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("https://dl.example/files/Folvane-2.5.0.tar.gz"))}));
+    EXPECT_EQ(webWindows.downloads, QStringList{QStringLiteral("https://dl.example/files/Folvane-2.5.0.tar.gz")});
+    EXPECT_TRUE(opened.isEmpty());
 
     // More Info opens the release notes.
     answerer->askAnswer = DialogService::Answer::Alternate;
@@ -701,6 +745,7 @@ TEST_F(EventsFixture, CheckForUpdatesFromTheMenuAsksTheFeedAndAnnounces)
     MenuCommands::choose(*MainMenuBar::shared().find(QStringLiteral("AppCheckUpdates")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !answerer->alerts.isEmpty(); }, 15000));
     EXPECT_EQ(answerer->alertMessages(), QStringList{QStringLiteral("No updates found")});
+    app.ownWebWindows()->testOnlyUseFeed(QString());
 }
 
 TEST_F(EventsFixture, TheMakersPagesAndHelpGoToTheSystem)
@@ -741,7 +786,7 @@ TEST_F(EventsFixture, AddressesShownInsideGoToTheFrontmostBrowserWindow)
     HTTP::FolderServer server(www.path());
     server.setPort(0);
     ASSERT_TRUE(server.listen());
-    const auto page = [&](const char* name) {
+    const auto page = [&](const char* name) -> QString {
         return QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()) + QLatin1String(name);
     };
     const auto show = [&](const QString& address) {
