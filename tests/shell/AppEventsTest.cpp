@@ -23,7 +23,6 @@
 #include "support/StandInServer.h"
 #include "ui/forms/NewVersionInfoWind.h"
 #include "ui/shared/BrowserWindow.h"
-#include "ui/shared/WebWindows.h"
 #include "websharing/AppWebServerSession.h"
 #include "websharing/WebSharingSettings.h"
 
@@ -81,27 +80,6 @@ std::shared_ptr<ZNTAppUpdateItem> updateItem(qint64 major, qint64 minor, qint64 
     item->data().setValue(QStringLiteral("downloads"), QVariantList{QVariant::fromValue(download)});
     return item;
 }
-
-// Web windows that only note what they are asked, installed for their life
-// (the application's own would fetch from the network).
-class RecordingWebWindows final : public WebWindows {
-public:
-    RecordingWebWindows() { mReplaced = WebWindows::install(this); }
-    ~RecordingWebWindows() override { WebWindows::install(mReplaced); }
-    bool displayURL(const QString& address) override
-    {
-        shown.append(address);
-        return true;
-    }
-    void doDownload(const QString& url, const FolderItem&) override { downloads.append(url); }
-    void doCheckForUpdates() override { ++checks; }
-    QStringList shown;
-    QStringList downloads;
-    int checks = 0;
-
-private:
-    WebWindows* mReplaced = nullptr;
-};
 
 class EventsFixture : public RunningAppFixture {
 protected:
