@@ -71,7 +71,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "browser_bench: no window\n");
         return 1;
     }
-    QObject::connect(window->WebBrowserView1(), &WebBrowserView::titleChanged, window, [&titles] { ++titles; });
+    // The engine first names a new document by its address: the page's own
+    // title is the one waited for.
+    QObject::connect(window->WebBrowserView1(), &WebBrowserView::titleChanged, window, [&titles](const QString& title) {
+        if (title == QLatin1String("Big page"))
+            ++titles;
+    });
     window->show();
     if (!runEventsUntil([&] { return titles > 0; }, 30000)) {
         std::fprintf(stderr, "browser_bench: the first page gave no title\n");
@@ -104,7 +109,7 @@ int main(int argc, char** argv)
                   .arg(later.last(), 0, 'f', 1));
     std::printf("event loop: longest 5 ms timer gap during the later pages %lld ms (%.0f ms our own)\n",
                 qint64(longestGap), loop.longestOwn());
-    std::printf("history: %lld entries\n", qint64(window->WebBrowserView1()->history().size()));
+    std::printf("history: %lld entries (one per address)\n", qint64(window->WebBrowserView1()->history().size()));
     delete window;
     return 0;
 }
