@@ -4,7 +4,7 @@
 #include "core/ErrorReport.h"
 #include "library/AppLibraryStatus.h"
 #include "shell/AppWebMetadataSearching.h"
-#include "shell/InterimWebWindows.h"
+#include "shell/AppWebWindows.h"
 #include "ui/forms/FormsFieldEditing.h"
 #include "ui/forms/FormsMetadataForms.h"
 #include "ui/library/DuplicateBooksManagerSheet.h"
@@ -98,7 +98,9 @@ bool makeEmptyFile(const FolderItem& file)
 } // namespace
 
 App::App()
-    : mInterimWeb(std::make_unique<InterimWebWindows>())
+    : mWebWindows(std::make_unique<AppWebWindows>([this]() -> std::optional<QRect> {
+        return mPreferences ? mPreferences->webWindowCoord() : std::nullopt;
+    }))
 {
     mReplacedShell = AppShell::install(this);
     mReplacedReading = BookReading::install(this);

@@ -69,7 +69,7 @@
 class AppModelEnvironment;
 class AppWikipediaLookup;
 class AppWebServerSession;
-class InterimWebWindows;
+class AppWebWindows;
 class LibraryViewerWind;
 class SendMailSheets;
 class MenuItem;
@@ -244,9 +244,9 @@ public:
     static QString makerPage(const QString& page);
     void applicationInfo();
     // The web windows the application uses: the installed ones, else its own
-    // interim ones.
+    // (the browser window, the download window).
     WebWindows* webWindows() const;
-    InterimWebWindows* interimWebWindows() const { return mInterimWeb.get(); }
+    AppWebWindows* ownWebWindows() const { return mWebWindows.get(); }
 
     // With FOLVANE_STARTUP_PROBE set, the first "windfront" prints the time
     // since clock started (or since the probe's value, an exec time in ns
@@ -281,7 +281,7 @@ private:
     void pp_eventLibraryLoaded(const AppDatabaseRef& library);
     void pp_eventWindowActivated(QObject* window, const QVariant& data);
     void p_windowClosed(QObject* window);
-    bool p_downloadCompleted(const QVariant& data);
+    bool p_downloadCompleted(const QVariant& sender, const QVariant& data);
     void p_libraryLocationChanged(const QVariant& data);
     void p_webServerStatusChanged(const QVariant& data);
     void p_postWebServerStatus();
@@ -313,7 +313,7 @@ private:
     std::optional<Version> mTestVersion;
     qint64 mWindowLIbraryCount = 0;
     std::shared_ptr<AppWebServerSession> mWebServer;
-    std::unique_ptr<InterimWebWindows> mInterimWeb;
+    std::unique_ptr<AppWebWindows> mWebWindows;
     MenuHandlers mMenuHandlers;
     std::shared_ptr<const AppModelEnvironment> mReplacedEnvironment;
     bool mEnvironmentInstalled = false;

@@ -2,7 +2,7 @@
 // the update notice, the maker's pages and the sheet and settings windows.
 #include "shell/App.h"
 
-#include "shell/InterimWebWindows.h"
+#include "shell/AppWebWindows.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "platform/gui/OptionKey.h"
@@ -14,6 +14,7 @@
 #include "ui/reader/BookWebEngine.h"
 #include "ui/shared/AppMenuResources.h"
 #include "ui/shared/BrowserWindow.h"
+#include "webservices/core/ZNTHTTPDownloader.h"
 #include "ui/shared/GuardedCall.h"
 #include "ui/shared/HostingWindow.h"
 #include "ui/shared/MainMenuBar.h"
@@ -121,7 +122,7 @@ bool App::handleNotification(const QString& name, const QVariant& sender, const 
             webWindows()->doDownload(data.toString(), FolderItem());
             consumed = true;
         } else if (is(name, "downloadURLCompleted")) {
-            consumed = p_downloadCompleted(data);
+            consumed = p_downloadCompleted(sender, data);
         } else if (is(name, "libraryLoaded")) {
             pp_eventLibraryLoaded(variantObject<AppDatabase>(data));
             consumed = true;
@@ -175,19 +176,29 @@ void App::p_windowClosed(QObject* window)
     }
 }
 
-bool App::p_downloadCompleted(const QVariant& data)
+bool App::p_downloadCompleted(const QVariant& sender, const QVariant& data)
 {
     if (!holdsFile(data))
         return true;
     if (!mmUpdateInfo)
         return false;
     const FolderItem file = data.value<FolderItem>();
-    const QStringList parts = mmUpdateInfo->downloadUrlForActivePlatform().split(QLatin1Char('/'));
+    const QString wanted = mmUpdateInfo->downloadUrlForActivePlatform();
+    const QStringList parts = wanted.split(QLatin1Char('/'));
     if (parts.size() < 2) {
         mmUpdateInfo.reset();
         return false;
     }
-    if (file.name() == parts.last()) {
+    // The downloader names its file itself (decoded, made safe, a free name
+    // beside a file of the same name): it is the update when its address is
+    // the update's. Without a downloader the file's name must be the
+    // address's last piece.
+    bool isUpdate = file.name() == parts.last();
+    if (const auto* downloader = qobject_cast<const ZNTWebServicesCoreLib::ZNTHTTPDownloader*>(sender.value<QObject*>())) {
+        const qsizetype schemeEnd = wanted.indexOf(QLatin1String("://"));
+        isUpdate = downloader->downloadUrl() == (schemeEnd >= 0 ? wanted.mid(schemeEnd + 3) : wanted);
+    }
+    if (isUpdate) {
         UrlOpener::revealFolder(file.parent());
         return true;
     }
@@ -275,7 +286,7 @@ WebWindows* App::webWindows() const
 {
     if (WebWindows* installed = WebWindows::instance())
         return installed;
-    return mInterimWeb.get();
+    return mWebWindows.get();
 }
 
 // ---- The Window menu

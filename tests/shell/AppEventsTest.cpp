@@ -5,7 +5,11 @@
 #include "shell/AppShellTestSupport.h"
 
 #include "base/ZNTAppUpdateItem.h"
-#include "shell/InterimWebWindows.h"
+#include "shell/AppWebWindows.h"
+#include "http/FolderServer.h"
+#include "webservices/core/ZNTHTTPDownloader.h"
+#include "ui/web/WebBrowserWind.h"
+#include "ui/web/WebBrowserView.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "staging/ImportFixtures.h"
 #include "library/BookDetail.h"
@@ -28,6 +32,8 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QPointer>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -95,6 +101,7 @@ protected:
 
 TEST_F(EventsFixture, EachNameIsConsumedOrPassedAsItsRuleSays)
 {
+    RecordingWebWindows webWindows;
     QObject stranger;
     const FolderItem noFolder(home.path() + QStringLiteral("/nothing-here.txt"));
     struct Row {
@@ -128,9 +135,9 @@ TEST_F(EventsFixture, EachNameIsConsumedOrPassedAsItsRuleSays)
             expected.append(QString::fromLatin1(r.name));
     }
     EXPECT_EQ(recorder.names, expected);
-    // The system got the two web addresses, nothing else.
-    EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("https://example.org/a")),
-                                   QUrl(QStringLiteral("https://dl.example/x.tar.gz"))}));
+    // The system got the web address, the download window the download.
+    EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("https://example.org/a"))}));
+    EXPECT_EQ(webWindows.downloads, QStringList{QStringLiteral("https://dl.example/x.tar.gz")});
     // "No updates found" for the empty check; texts give the reader nothing to read.
     EXPECT_EQ(answerer->alertMessages(), QStringList{QStringLiteral("No updates found")});
     EXPECT_EQ(libraryWindows().size(), 1) << "no data of the wrong kind opened anything";
@@ -240,6 +247,24 @@ TEST_F(EventsFixture, ACompletedDownloadShowsItsFolderOnlyForTheUpdateChosen)
     app.pp_appUpdateChecked(noPath);
     EXPECT_FALSE(completed(update));
     EXPECT_FALSE(app.updateInfo()) << "an address without a file part clears it";
+    EXPECT_EQ(opened.size(), 1);
+
+    // From the downloader, its address decides: the update's file under a
+    // free name beside an older one is the update; the same name from
+    // another address is not.
+    const FolderItem renamed(writeFile(downloads + QStringLiteral("/Folvane-2.5.0_1.tar.gz"), "x"));
+    const auto downloaded = [&](const char* address, const FolderItem& file) {
+        ZNTWebServicesCoreLib::ZNTHTTPDownloader downloader{QString::fromLatin1(address)};
+        recorder.names.clear();
+        post(QStringLiteral("downloadURLCompleted"), &downloader, QVariant::fromValue(file));
+        return recorder.names.isEmpty(); // consumed
+    };
+    opened.clear();
+    app.pp_appUpdateChecked(updateItem(0, 0, 1, "f"));
+    EXPECT_TRUE(downloaded("https://dl.example/files/Folvane-2.5.0.tar.gz", renamed));
+    EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(downloads)}));
+    EXPECT_FALSE(downloaded("https://elsewhere.example/Folvane-2.5.0.tar.gz", update));
+    EXPECT_FALSE(app.updateInfo());
     EXPECT_EQ(opened.size(), 1);
 }
 
@@ -642,11 +667,13 @@ TEST_F(EventsFixture, TheUpdateNoticeOffersItsButtonsAndDownloads)
     }
     EXPECT_EQ(recorder.count(QStringLiteral("downloadURLRequired")), 0) << "skipped: nothing";
 
-    // Download posts the platform's address, which the interim downloader hands to the browser.
+    // Download posts the platform's address, which goes to the download window.
+    RecordingWebWindows webWindows;
     answerer->askAnswer = DialogService::Answer::Action;
     app.pp_appUpdateChecked(updateItem(2, 5, 0, "f"));
     EXPECT_EQ(recorder.count(QStringLiteral("downloadURLRequired")), 0) << "consumed by the application";
-    EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("https://dl.example/files/Folvane-2.5.0.tar.gz"))}));
+    EXPECT_EQ(webWindows.downloads, QStringList{QStringLiteral("https://dl.example/files/Folvane-2.5.0.tar.gz")});
+    EXPECT_TRUE(opened.isEmpty());
 
     // More Info opens the release notes.
     answerer->askAnswer = DialogService::Answer::Alternate;
@@ -680,7 +707,7 @@ TEST_F(EventsFixture, CheckForUpdatesFromTheMenuAsksTheFeedAndAnnounces)
     StandInServer server;
     ASSERT_TRUE(server.isListening());
     server.route("GET", "/Apps/Folvane/updateinfo.xml", StandInServer::Answer::ok(feed, "text/xml"));
-    app.interimWebWindows()->testOnlyUseFeed(server.url(QStringLiteral("/Apps/Folvane/updateinfo.xml")));
+    app.ownWebWindows()->testOnlyUseFeed(server.url(QStringLiteral("/Apps/Folvane/updateinfo.xml")));
 
     EXPECT_TRUE(MenuCommands::choose(*MainMenuBar::shared().find(QStringLiteral("AppCheckUpdates"))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !answerer->questions.isEmpty(); }, 15000));
@@ -692,10 +719,11 @@ TEST_F(EventsFixture, CheckForUpdatesFromTheMenuAsksTheFeedAndAnnounces)
     EXPECT_EQ(app.updateInfo()->downloadUrlForActivePlatform(), QStringLiteral("https://dl.example/Folvane-2.5.0b.tar.gz"));
 
     // A feed that cannot be had counts as no news: said for a menu check.
-    app.interimWebWindows()->testOnlyUseFeed(QStringLiteral("http://127.0.0.1:1/none.xml"));
+    app.ownWebWindows()->testOnlyUseFeed(QStringLiteral("http://127.0.0.1:1/none.xml"));
     MenuCommands::choose(*MainMenuBar::shared().find(QStringLiteral("AppCheckUpdates")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !answerer->alerts.isEmpty(); }, 15000));
     EXPECT_EQ(answerer->alertMessages(), QStringList{QStringLiteral("No updates found")});
+    app.ownWebWindows()->testOnlyUseFeed(QString());
 }
 
 TEST_F(EventsFixture, TheMakersPagesAndHelpGoToTheSystem)
@@ -711,16 +739,65 @@ TEST_F(EventsFixture, TheMakersPagesAndHelpGoToTheSystem)
     EXPECT_TRUE(opened.at(2).toLocalFile().endsWith(QStringLiteral("/Folvane.help/index.html")));
     EXPECT_TRUE(QFile::exists(opened.at(2).toLocalFile()));
 
-    // Addresses shown on request: only the web and mail go out.
+    // Addresses shown on request: only the web and mail go out; inside the
+    // application (false) a mail address still goes to the system, and
+    // nothing else opens a browser window.
     opened.clear();
     for (const char* address : {"https://example.org/", "mailto:someone@example.org", "file:///etc/passwd",
                                 "javascript:alert(1)", "ftp://example.org/"})
-        for (bool system : {true, false})
-            post(QStringLiteral("showURLRequired"), this->defaultWindow(),
-                 QVariant::fromValue(Pair(QString::fromLatin1(address), system)));
-    EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("https://example.org/")), QUrl(QStringLiteral("https://example.org/")),
+        post(QStringLiteral("showURLRequired"), this->defaultWindow(),
+             QVariant::fromValue(Pair(QString::fromLatin1(address), true)));
+    for (const char* address : {"mailto:someone@example.org", "file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/"})
+        post(QStringLiteral("showURLRequired"), this->defaultWindow(),
+             QVariant::fromValue(Pair(QString::fromLatin1(address), false)));
+    EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("https://example.org/")),
                                    QUrl(QStringLiteral("mailto:someone@example.org")),
                                    QUrl(QStringLiteral("mailto:someone@example.org"))}));
+    EXPECT_EQ(WebBrowserWind::frontmost(), nullptr);
+}
+
+TEST_F(EventsFixture, AddressesShownInsideGoToTheFrontmostBrowserWindow)
+{
+    QTemporaryDir www;
+    writeFile(www.filePath(QStringLiteral("a.html")), "<html><head><title>Page A</title></head><body>A</body></html>");
+    writeFile(www.filePath(QStringLiteral("b.html")), "<html><head><title>Page B</title></head><body>B</body></html>");
+    HTTP::FolderServer server(www.path());
+    server.setPort(0);
+    ASSERT_TRUE(server.listen());
+    const auto page = [&](const char* name) -> QString {
+        return QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()) + QLatin1String(name);
+    };
+    const auto show = [&](const QString& address) {
+        post(QStringLiteral("showURLRequired"), this->defaultWindow(), QVariant::fromValue(Pair(address, false)));
+    };
+    const QRect saved(30, 40, 700, 600);
+    app.preferences()->setWebWindowCoord(saved);
+
+    // None open: a new window on the saved frame, shown, not modal.
+    show(page("a.html"));
+    const QPointer<WebBrowserWind> window = WebBrowserWind::frontmost();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowModality(), Qt::NonModal);
+    EXPECT_EQ(window->geometry(), saved);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->windowTitle() == QStringLiteral("Page A"); }, 20000));
+
+    // One open: it shows the next address itself.
+    show(page("b.html"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->windowTitle() == QStringLiteral("Page B"); }, 20000));
+    EXPECT_EQ(WebBrowserWind::frontmost(), window.data());
+    int browsers = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        browsers += qobject_cast<WebBrowserWind*>(top) ? 1 : 0;
+    EXPECT_EQ(browsers, 1);
+    EXPECT_EQ(window->WebBrowserView1()->history().size(), 2);
+
+    // Closing stores its frame for the next one.
+    window->setGeometry(50, 60, 640, 480);
+    window->close();
+    EXPECT_EQ(app.preferences()->webWindowCoord(), std::optional<QRect>(QRect(50, 60, 640, 480)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 10000));
+    EXPECT_EQ(WebBrowserWind::frontmost(), nullptr);
 }
 
 TEST_F(EventsFixture, ASheetTakesItsViewsSizeFollowsResizesAndColoursLabels)

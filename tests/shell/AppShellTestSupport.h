@@ -18,6 +18,8 @@
 #include "ui/shared/UrlOpener.h"
 #include "websharing/WebSharingSettings.h"
 
+#include "ui/shared/WebWindows.h"
+
 #include <QTcpServer>
 
 #include <QApplication>
@@ -124,6 +126,27 @@ protected:
     int quits = 0;
     int exitStatus = 0;                              // of the last quit
     App app;
+};
+
+// Web windows that only note what they are asked, installed for their life
+// (the application's own would fetch from the network).
+class RecordingWebWindows final : public WebWindows {
+public:
+    RecordingWebWindows() { mReplaced = WebWindows::install(this); }
+    ~RecordingWebWindows() override { WebWindows::install(mReplaced); }
+    bool displayURL(const QString& address) override
+    {
+        shown.append(address);
+        return true;
+    }
+    void doDownload(const QString& url, const FolderItem&) override { downloads.append(url); }
+    void doCheckForUpdates() override { ++checks; }
+    QStringList shown;
+    QStringList downloads;
+    int checks = 0;
+
+private:
+    WebWindows* mReplaced = nullptr;
 };
 
 // The application started on a fresh home with its default library open,

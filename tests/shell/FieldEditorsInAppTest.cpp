@@ -175,22 +175,25 @@ TEST_F(EditorsInTheApp, ALinkLabelOpensOnlyWhatTheSystemMayOpen)
     auto* label = new LabelLocation(&holder);
     label->setGeometry(10, 10, 200, 20);
     holder.show();
+    RecordingWebWindows webWindows;
     struct Row {
         const char* address;
         bool alt;
-        const char* opened;                          // "" for nothing
+        const char* opened;                          // by the system; "" for nothing
+        const char* shown;                           // in the browser window; "" for nothing
     };
     const Row rows[] = {
-        {"https://example.org/a", false, "https://example.org/a"}, // the interim browser hands it to the system
-        {"https://example.org/b", true, "https://example.org/b"},
-        {"mailto:ann@example.org", true, "mailto:ann@example.org"},
-        {"file:///etc/passwd", false, ""},
-        {"file:///etc/passwd", true, ""},
-        {"javascript://alert(1)", true, ""},
+        {"https://example.org/a", false, "", "https://example.org/a"},
+        {"https://example.org/b", true, "https://example.org/b", ""},
+        {"mailto:ann@example.org", true, "mailto:ann@example.org", ""},
+        {"file:///etc/passwd", false, "", ""},
+        {"file:///etc/passwd", true, "", ""},
+        {"javascript://alert(1)", true, "", ""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.address) + (r.alt ? " with Alt" : ""));
         opened.clear();
+        webWindows.shown.clear();
         auto location = std::make_shared<DBLocation>();
         location->setLabel(QStringLiteral("Link"));
         location->setContent(QByteArray(r.address));
@@ -204,5 +207,6 @@ TEST_F(EditorsInTheApp, ALinkLabelOpensOnlyWhatTheSystemMayOpen)
             EXPECT_EQ(opened, QList<QUrl>{QUrl(QString::fromLatin1(r.opened))});
         else
             EXPECT_TRUE(opened.isEmpty());
+        EXPECT_EQ(webWindows.shown, *r.shown ? QStringList{QString::fromLatin1(r.shown)} : QStringList());
     }
 }

@@ -1,6 +1,7 @@
 // The store buying view over the embedded browser: offers listed with their
 // prices, their pages served from 127.0.0.1, the history buttons, links
 // that may not load, and dismissal.
+#include "WebPageTestSupport.h"
 #include "WebResultsTestSupport.h"
 #include "support/ScreenshotSupport.h"
 
@@ -34,24 +35,6 @@ QByteArray offerPage(const char* title)
            "<a id='file' href='file:///etc/passwd' style='position:absolute;left:10px;top:150px;width:120px;"
            "height:30px;display:block;background:#ffff00'>file</a>"
            "</body></html>";
-}
-
-// The page named ending has loaded and reported its title.
-bool waitForPage(WebBrowserView* browser, const QString& ending, const QString& title)
-{
-    return QTest::qWaitFor([&] { return browser->url().toString().endsWith(ending) && browser->title() == title; },
-                           20000);
-}
-
-// A click where the page has drawn colour (the page is on screen by then).
-bool clickPainted(WebBrowserView* browser, QPoint at, QRgb colour)
-{
-    QWebEngineView* view = browser->webView();
-    if (!QTest::qWaitFor([&] { return nearColour(view->grab().toImage().pixel(at), colour, 10); }, 20000))
-        return false;
-    QWidget* target = view->focusProxy() ? view->focusProxy() : view;
-    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
-    return true;
 }
 
 } // namespace
@@ -126,6 +109,8 @@ TEST_F(WebServiceBuyItemsTest, OffersAndTheirPagesWithTheHistoryButtons)
     view->ListResults()->clearSelection();
     view->ListResults()->setSelected(1, true);
     ASSERT_TRUE(waitForPage(browser, QStringLiteral("b.html"), QStringLiteral("Offer B")));
+    // The page is recorded when the pane hears its title, a moment after.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->ZNTButtonPrevious()->isEnabled(); }, 10000));
     EXPECT_EQ(browser->navCapabilities(), WebBrowserView::toFirst | WebBrowserView::toPrevious);
     EXPECT_TRUE(view->ZNTButtonPrevious()->isEnabled());
     EXPECT_FALSE(view->ZNTButtonForward()->isEnabled());
