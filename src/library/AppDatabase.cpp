@@ -133,7 +133,7 @@ void AppDatabase::pp_checkForUpdate()
         if (done && version < 4)
             done = pp_coverContributorLinks();
         if (done && version < 5)
-            done = pp_addNameIndex();
+            done = pp_addNameIndex() && pp_indexDatesAsTexts();
         if (done && version < kSchemaVersion)
             done = db->execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
         if (!done || !frame.release())

@@ -74,7 +74,9 @@ public:
     // role) also hold the book id, so that a contributor's books are read
     // from the index alone; 5 adds the text index of the contributors'
     // names ("contributor_search" and its triggers), so that the quick
-    // search finds a name without reading every contributor. A file of
+    // search finds a name without reading every contributor, and an index
+    // of the publication dates as texts, the form the quick search compares
+    // a year or a month with. A file of
     // version 5 still opens in a program that knows an earlier version (an
     // index never changes what a query answers).
     static constexpr qint64 kSchemaVersion = 5;
@@ -959,6 +961,8 @@ private:
     // three characters, letter case folded), filled from the table and kept
     // by triggers in the transaction of every write.
     bool pp_addNameIndex();
+    // Version 5 too: the books by their publication dates as texts.
+    bool pp_indexDatesAsTexts();
     // A list's write: while resource_search_pending holds the row 0, new
     // books' ids wait there instead of going into the index one by one
     // (the index writes its pending terms out at every savepoint, so row by

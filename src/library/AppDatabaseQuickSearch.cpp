@@ -5,6 +5,8 @@
 #include "library/SearchDatePeriod.h"
 #include "model/book/AppModelEnvironment.h"
 
+#include <algorithm>
+
 using namespace ZNTDatabaseLib;
 
 namespace {
@@ -154,6 +156,13 @@ bool AppDatabase::pp_addNameIndex()
         "INSERT INTO contributor_search(contributor_search, rowid, name) VALUES ('delete', old.id, old.name); "
         "INSERT INTO contributor_search(rowid, name) VALUES (new.id, new.name); "
         "END;"));
+}
+
+bool AppDatabase::pp_indexDatesAsTexts()
+{
+    // The very expression kDate names: SQLite uses the index only for it.
+    return db->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS resource_date_text_idx ON resource (") + kDate
+                       + QLatin1Char(')'));
 }
 
 bool AppDatabase::pp_deferSearchIndex()
@@ -326,9 +335,17 @@ QList<AppBookRef> AppDatabase::booksForKey(const QString& key, bool synopses)
     if (key.isEmpty())
         return {};
     const SqlStatement condition = pp_quickSearchCondition(key);
-    if (!condition.sql.isEmpty())
-        return p_booksForQuery(QStringLiteral("SELECT * from resource WHERE ") + condition.sql, condition.values,
-                               BookDetail::Basic);
+    if (!condition.sql.isEmpty()) {
+        // In the order of the rows, as a scan gives them, whichever index
+        // answered (an ORDER BY would keep SQLite from the dates' index).
+        ZNTDBRowList rows = fetchRows(QStringLiteral("SELECT * from resource WHERE ") + condition.sql, condition.values);
+        if (!rows.isEmpty()) {
+            const int id = rows.first().shape()->indexOf(QStringLiteral("id"));
+            std::stable_sort(rows.begin(), rows.end(),
+                             [id](const ZNTDBRow& a, const ZNTDBRow& b) { return a.integer(id) < b.integer(id); });
+        }
+        return p_basicBooksFromRows(rows, BookDetail::Basic);
+    }
     // The same books as p_quickSearchStatement's, read without the set of
     // ids SQL would build and the look-up of each of their rows: the ids
     // are gathered here, and their rows read in one pass when they are many.

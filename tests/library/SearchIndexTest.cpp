@@ -524,8 +524,9 @@ TEST_F(Version3LibraryTest, AMigrationCutShortLeavesVersion3AsItWas)
     expectContributorsFound(again);
 }
 
-// A library of version 4 (no index of the contributors' names) gets one,
-// filled with the names it holds, and finds the same books through it.
+// A library of version 4 (no index of the contributors' names, none of the
+// dates as texts) gets them, the names' filled with the names it holds, and
+// finds the same books through them.
 TEST_F(Version3LibraryTest, OpeningVersion4IndexesTheNames)
 {
     {
@@ -537,7 +538,8 @@ TEST_F(Version3LibraryTest, OpeningVersion4IndexesTheNames)
         ASSERT_TRUE(connection->openFile(dir.filePath(AppDatabase::kDatabaseFileName)));
         ASSERT_TRUE(connection->executeScript(QStringLiteral(
             "DROP TRIGGER contributor_search_insert; DROP TRIGGER contributor_search_delete;"
-            "DROP TRIGGER contributor_search_update; DROP TABLE contributor_search; PRAGMA user_version = 4;")));
+            "DROP TRIGGER contributor_search_update; DROP TABLE contributor_search;"
+            "DROP INDEX resource_date_text_idx; PRAGMA user_version = 4;")));
     }
     const AppDatabaseRef db = openLibrary(dir.path());
     ASSERT_TRUE(db->isValid());
@@ -547,6 +549,14 @@ TEST_F(Version3LibraryTest, OpeningVersion4IndexesTheNames)
     expectContributorsFound(db);
     EXPECT_TRUE(db->connection()->execute(
         QStringLiteral("INSERT INTO contributor_search(contributor_search) VALUES ('integrity-check')")));
+    // A year is looked up in the dates' index, not by reading every book.
+    const auto year = seam(db).testOnlyQuickSearchStatement(QStringLiteral("1999"), false);
+    const auto plan = db->connection()->select(QStringLiteral("EXPLAIN QUERY PLAN ") + year.sql, year.values);
+    QStringList steps;
+    for (bool more = plan && !plan->atEnd(); more; more = plan->moveNext())
+        steps.append(plan->value(3).toString());
+    EXPECT_TRUE(steps.join(QLatin1Char('\n')).contains(QStringLiteral("USING INDEX resource_date_text_idx")))
+        << steps.join(QLatin1Char('\n')).toStdString();
 }
 
 // A library whose index update trigger fired for every write of a row gets
