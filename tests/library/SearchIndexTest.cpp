@@ -450,6 +450,16 @@ protected:
             "CREATE INDEX resource_contributor_link_contributor_idx ON resource_contributor_link (contributorID, role);"
             "PRAGMA user_version = 3;")));
     }
+    // The steps of SQLite's plan for the quick search of key, one a line.
+    static QString planOf(const AppDatabaseRef& db, const QString& key)
+    {
+        const auto statement = seam(db).testOnlyQuickSearchStatement(key, false);
+        const auto plan = db->connection()->select(QStringLiteral("EXPLAIN QUERY PLAN ") + statement.sql, statement.values);
+        QStringList steps;
+        for (bool more = plan && !plan->atEnd(); more; more = plan->moveNext())
+            steps.append(plan->value(3).toString());
+        return steps.join(QLatin1Char('\n'));
+    }
     // The indexes of the contributor links, as "name(columns)".
     QStringList linkIndexes(const AppDatabaseRef& db)
     {
@@ -488,15 +498,10 @@ TEST_F(Version3LibraryTest, OpeningIndexesTheLinksWithTheirBooks)
                            "resource_contributor_link_resource_idx(resourceID)"}));
     expectContributorsFound(db);
     // The search reads a contributor's books from the index alone.
-    const auto plan = db->connection()->select(
-        QStringLiteral("EXPLAIN QUERY PLAN ") + seam(db).testOnlyQuickSearchStatement(QStringLiteral("zola"), false).sql,
-        seam(db).testOnlyQuickSearchStatement(QStringLiteral("zola"), false).values);
-    QStringList steps;
-    for (bool more = plan && !plan->atEnd(); more; more = plan->moveNext())
-        steps.append(plan->value(3).toString());
-    EXPECT_TRUE(steps.contains(QStringLiteral(
+    const QString steps = planOf(db, QStringLiteral("zola"));
+    EXPECT_TRUE(steps.split(QLatin1Char('\n')).contains(QStringLiteral(
         "SEARCH L USING COVERING INDEX resource_contributor_link_contributor_book_idx (contributorID=?)")))
-        << steps.join(QLatin1Char('\n')).toStdString();
+        << steps.toStdString();
 }
 
 TEST_F(Version3LibraryTest, AMigrationCutShortLeavesVersion3AsItWas)
@@ -550,13 +555,8 @@ TEST_F(Version3LibraryTest, OpeningVersion4IndexesTheNames)
     EXPECT_TRUE(db->connection()->execute(
         QStringLiteral("INSERT INTO contributor_search(contributor_search) VALUES ('integrity-check')")));
     // A year is looked up in the dates' index, not by reading every book.
-    const auto year = seam(db).testOnlyQuickSearchStatement(QStringLiteral("1999"), false);
-    const auto plan = db->connection()->select(QStringLiteral("EXPLAIN QUERY PLAN ") + year.sql, year.values);
-    QStringList steps;
-    for (bool more = plan && !plan->atEnd(); more; more = plan->moveNext())
-        steps.append(plan->value(3).toString());
-    EXPECT_TRUE(steps.join(QLatin1Char('\n')).contains(QStringLiteral("USING INDEX resource_date_text_idx")))
-        << steps.join(QLatin1Char('\n')).toStdString();
+    const QString steps = planOf(db, QStringLiteral("1999"));
+    EXPECT_TRUE(steps.contains(QStringLiteral("USING INDEX resource_date_text_idx"))) << steps.toStdString();
 }
 
 // A library whose index update trigger fired for every write of a row gets
