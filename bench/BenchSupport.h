@@ -121,6 +121,30 @@ inline void printGoal(const char* what, bool met, const QString& numbers)
     std::printf("%-66s %s  (%s)\n", what, met ? "met" : "NOT MET", numbers.toUtf8().constData());
 }
 
+// The value given to "--name value" among a benchmark's arguments, else
+// fallback; "--books" is a number of books.
+inline QString benchOption(int argc, char** argv, const char* name, const QString& fallback = QString())
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], name) == 0)
+            return QString::fromLocal8Bit(argv[i + 1]);
+    return fallback;
+}
+inline int booksOption(int argc, char** argv, int fallback = 100000)
+{
+    bool number = false;
+    const int books = benchOption(argc, argv, "--books").toInt(&number);
+    return number && books > 0 ? books : fallback;
+}
+
+// A figure in the form scale_bench collects from the benchmarks it runs:
+// "= name value", name without blanks.
+inline void printFigure(const char* name, double value)
+{
+    std::printf("= %s %.3f\n", name, value);
+    std::fflush(stdout);
+}
+
 // The resident memory of this process in MB, after the allocator has given
 // back what it holds free (so that growth is what is still in use).
 inline double residentMB()

@@ -8,6 +8,7 @@
 //
 //   const AppDatabaseRef library = openGeneratedLibrary("browse_bench", folder, 100000, generator, 100000);
 
+#include "BenchSupport.h"
 #include "LibraryGenerator.h"
 
 #include "core/PictureService.h"
@@ -21,14 +22,19 @@
 #include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QLinearGradient>
+#include <QLockFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <future>
+#include <vector>
 
 // Book n's cover: a small JPEG of its own, between 120 x 180 and 200 x 300,
 // a gradient between two colours of its own with a light band at a height
@@ -127,15 +133,104 @@ inline AppDatabaseRef openGeneratedLibrary(const char* bench, const QString& fol
     }
     QElapsedTimer made;
     made.start();
-    for (int first = 0; first < total; first += 1000) {
-        QList<AppBookRef> batch = generator.books(first, std::min(1000, total - first));
-        for (int i = 0; i < batch.size() && first + i < coveredBooks; ++i)
-            batch[i]->book()->setCover(generatedCover(first + i));
+    constexpr int kBatch = 1000;
+    constexpr int kCoverSlices = 4;                  // covers of a batch encoded on as many threads
+    for (int first = 0; first < total; first += kBatch) {
+        QList<AppBookRef> batch = generator.books(first, std::min(kBatch, total - first));
+        const int covered = std::clamp(coveredBooks - first, 0, int(batch.size()));
+        std::vector<std::future<void>> slices;
+        for (int slice = 0; slice < kCoverSlices && covered > 0; ++slice)
+            slices.push_back(std::async(std::launch::async, [&batch, first, covered, slice] {
+                for (int i = slice; i < covered; i += kCoverSlices)
+                    batch[i]->book()->setCover(generatedCover(first + i));
+            }));
+        for (std::future<void>& slice : slices)
+            slice.get();
         for (int i = 0; dress && i < batch.size(); ++i)
             dress(first + i, batch[i]);
         library->updateBooks(batch);
+        if (total >= 100 * kBatch)
+            std::fprintf(stderr, "\r%s: making a library of %d books: %d stored, %.0f s", bench, total,
+                         first + int(batch.size()), made.elapsed() / 1000.0);
     }
+    if (total >= 100 * kBatch)
+        std::fprintf(stderr, "\n");
     std::printf("library of %u books, %lld with a stored cover, made in %.1f s (not measured)\n",
                 library->countBooks(), static_cast<long long>(storedCovers(*library)), made.elapsed() / 1000.0);
     return library;
+}
+
+// The folder where benchmarks keep what they make once per machine (the
+// generated libraries): FOLVANE_BENCH_CACHE when set, else "folvane-bench"
+// in the user's cache folder.
+inline QString benchCacheFolder()
+{
+    const QString named = qEnvironmentVariable("FOLVANE_BENCH_CACHE");
+    return named.isEmpty()
+        ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/folvane-bench")
+        : named;
+}
+
+// The mix of the standard library at every size, as at 100,000 books:
+// authors about 30 % of the books, series 3 %, publishers 0.3 %, 400
+// keywords (the generator's genres and languages are fixed).
+inline LibraryGenerator::Options standardLibraryOptions(int books)
+{
+    LibraryGenerator::Options options;
+    options.authors = std::max(100, books * 3 / 10);
+    options.series = std::max(30, books * 3 / 100);
+    options.publishers = std::max(10, books * 3 / 1000);
+    return options;
+}
+
+// What the standard library's books carry beyond the generator's: a review
+// on every tenth book, a second on every thirtieth.
+inline void standardReviews(int n, const AppBookRef& book)
+{
+    if (n % 10 != 0)
+        return;
+    book->addReview(std::make_shared<DBReviews>(QStringLiteral("A review of book %1: worth reading.").arg(n)));
+    if (n % 30 == 0)
+        book->addReview(std::make_shared<DBReviews>(QStringLiteral("Another view of book %1.").arg(n)));
+}
+
+// The standard library of books books (the mix above; with covers, a JPEG
+// of its own for every book), made once in the benchmarks' cache folder
+// and reused by every benchmark and run; none, with a message, when it
+// cannot be made. A library is made in a folder of its own and takes its
+// name only when whole, under a lock, so that an interrupted or concurrent
+// making never leaves a half library to be measured. *folder, when given,
+// is set to the library's folder.
+inline AppDatabaseRef openStandardLibrary(const char* bench, int books, bool covers, QString* folder = nullptr)
+{
+    const QString cache = benchCacheFolder();
+    const QString name = QStringLiteral("library-%1-%2").arg(books).arg(covers ? QStringLiteral("covers")
+                                                                                : QStringLiteral("plain"));
+    const QString finished = cache + u'/' + name;
+    if (folder)
+        *folder = finished;
+    QDir().mkpath(cache);
+    QLockFile lock(cache + u'/' + name + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.lock()) {
+        std::fprintf(stderr, "%s: cannot lock %s\n", bench, qPrintable(finished));
+        return nullptr;
+    }
+    if (!QFileInfo::exists(finished + u'/' + AppDatabase::kDatabaseFileName)) {
+        const QString making = finished + QStringLiteral(".making");
+        QDir(making).removeRecursively();
+        QDir().mkpath(making);
+        {
+            const AppDatabaseRef made = openGeneratedLibrary(bench, making, books, LibraryGenerator(standardLibraryOptions(books)),
+                                                             covers ? books : 0, standardReviews);
+            if (!made)
+                return nullptr;
+        }
+        QDir(finished).removeRecursively();
+        if (!QDir().rename(making, finished)) {
+            std::fprintf(stderr, "%s: cannot name %s\n", bench, qPrintable(finished));
+            return nullptr;
+        }
+    }
+    return openGeneratedLibrary(bench, finished, books, LibraryGenerator(standardLibraryOptions(books)), 0);
 }

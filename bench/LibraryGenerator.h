@@ -66,10 +66,13 @@ public:
             "Holm", "Ilves", "Jovanovic", "Krause", "Larsen", "Meyer", "Nieminen", "O'Connor"};
         const int grid = int(first.size() * last.size());
         const int index = i % grid;
-        const int round = i / grid;              // pools larger than the grid get a middle initial
+        const int round = i / grid;              // pools larger than the grid get a middle initial,
         QString name = QString::fromLatin1(first[std::size_t(index) % first.size()]) + QLatin1Char(' ');
-        if (round > 0)
-            name += QChar(QLatin1Char(char('A' + (round - 1) % 26))) + QStringLiteral(". ");
+        if (round > 0 && round <= 26)            // and two beyond 27 grids, so that no two share a name
+            name += QChar(QLatin1Char(char('A' + round - 1))) + QStringLiteral(". ");
+        else if (round > 26)
+            name += QChar(QLatin1Char(char('A' + (round - 27) / 26 % 26))) + QStringLiteral(". ")
+                + QChar(QLatin1Char(char('A' + (round - 27) % 26))) + QStringLiteral(". ");
         return name + QString::fromLatin1(last[std::size_t(index) / first.size()]);
     }
 

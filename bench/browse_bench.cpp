@@ -1,10 +1,12 @@
-// browse_bench [books] [library folder]: the cover shelf (1006 x 697 at 0.8)
+// browse_bench [--books N] [--folder F]: the cover shelf (1006 x 697 at 0.8)
 // and the book list beside it, offscreen, over libraries of generated books
 // (LibraryGenerator, 30,000 authors), twice: once where every book has a
 // small JPEG cover of its own stored in the library (the picture service
 // installed, as the program does), once where no book has one and every
-// cover is the drawn default cover. Libraries made once in the folder (its
-// subfolders "stored" and "default") are reused.
+// cover is the drawn default cover. N is 100,000 unless given. The
+// libraries are the standard ones of that size, made once in the
+// benchmarks' cache folder and reused; with a folder, made once in its
+// subfolders "stored" and "default" instead.
 //
 // Printed for each kind of cover, with their goals:
 //   fill         addItem of every basic book and the first frame painted
@@ -173,8 +175,9 @@ void sendMouse(QWidget* target, QEvent::Type type, const QPoint& at)
 
 // The shelf and the list over library (kept in folder): every figure but the
 // sort's; with sortToo the sort as well.
-void browse(const char* kind, const AppDatabaseRef& library, const QString& folder, bool sortToo)
+void browse(const char* kind, const char* figure, const AppDatabaseRef& library, const QString& folder, bool sortToo)
 {
+    const auto named = [figure](const char* what) { return QByteArray(QByteArray(figure) + '_' + what); };
     std::printf("\n== %s: %lld of %u books with a stored cover\n", kind,
                 static_cast<long long>(storedCovers(*library)), library->countBooks());
     QElapsedTimer clock;
@@ -285,6 +288,9 @@ void browse(const char* kind, const AppDatabaseRef& library, const QString& fold
         listBar->setSliderPosition(int(qint64(i) * listBar->maximum() / thumbSteps));
     }, meter, &wait));
 
+    printFigure(named("frame_max_ms").constData(), worstFrame);
+    printFigure(named("timer_gap_ms").constData(), wait);
+    printFigure(named("covers_ms").constData(), coversMs);
     goal("every frame (event + paint) < 16 ms: the max", worstFrame < 16, QString::asprintf("max %.2f ms", worstFrame));
     goal("longest wait of the interface thread (5 ms timer gap) < 16 ms", wait < 16,
          QString::asprintf("%.2f ms; the thread's own share of a gap at most %.2f ms", wait, worstGapCpu));
@@ -308,7 +314,10 @@ void browse(const char* kind, const AppDatabaseRef& library, const QString& fold
     runEventsUntil([&] { return sorted; }, 60000);
     const double sortMs = clock.nsecsElapsed() / 1e6;
     const double sortWait = meter.stop();
-    goal("sort 100,000 rows by author < 1 s", sorted && sortMs < 1000, QString::asprintf("%.0f ms", sortMs));
+    const bool million = library->countBooks() >= 1000000;
+    printFigure(named("sort_by_author_ms").constData(), sortMs);
+    goal(million ? "sort every row by author < 2 s" : "sort every row by author < 1 s",
+         sorted && sortMs < (million ? 2000 : 1000), QString::asprintf("%.0f ms for %u rows", sortMs, library->countBooks()));
     goal("no event-loop stall > 50 ms while sorting", sortWait < 50, QString::asprintf("%.1f ms", sortWait));
 }
 
@@ -319,28 +328,34 @@ int main(int argc, char** argv)
     useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
     QApplication app(argc, argv);
     QTemporaryDir temporary;
-    const auto [total, folder] = startGeneratedLibraryRun(argc, argv, temporary.path());
+    installPictureService(std::make_shared<QtPictureService>());
+    const int total = booksOption(argc, argv);
+    const QString given = benchOption(argc, argv, "--folder");
+    std::printf("load %s", loadAverageLine().constData());
 
-    LibraryGenerator::Options options;
-    options.authors = 30000;
-    struct Kind { const char* name; const char* subfolder; int covered; };
+    struct Kind { const char* name; const char* figure; const char* subfolder; bool covered; };
     const Kind kinds[] = {
-        {"stored JPEG covers", "stored", total},
-        {"drawn default covers", "default", 0},
+        {"stored JPEG covers", "stored", "stored", true},
+        {"drawn default covers", "default", "default", false},
     };
     for (const Kind& k : kinds) {
-        const QString libraryFolder = folder + u'/' + QLatin1String(k.subfolder);
-        QDir().mkpath(libraryFolder);
-        const AppDatabaseRef library =
-            openGeneratedLibrary("browse_bench", libraryFolder, total, LibraryGenerator(options), k.covered);
+        QString libraryFolder = given + u'/' + QLatin1String(k.subfolder);
+        AppDatabaseRef library;
+        if (given.isEmpty()) {
+            library = openStandardLibrary("browse_bench", total, k.covered, &libraryFolder);
+        } else {
+            QDir().mkpath(libraryFolder);
+            library = openGeneratedLibrary("browse_bench", libraryFolder, total,
+                                           LibraryGenerator(standardLibraryOptions(total)), k.covered ? total : 0);
+        }
         if (!library)
             return 1;
-        if (k.covered > 0 && storedCovers(*library) != total) {
+        if (k.covered && storedCovers(*library) != total) {
             std::fprintf(stderr, "browse_bench: %s holds %lld stored covers, not %d\n", qPrintable(libraryFolder),
                          static_cast<long long>(storedCovers(*library)), total);
             return 1;
         }
-        browse(k.name, library, libraryFolder, &k == &kinds[std::size(kinds) - 1]);
+        browse(k.name, k.figure, library, libraryFolder, &k == &kinds[std::size(kinds) - 1]);
     }
     return 0;
 }

@@ -11,11 +11,14 @@
 //   title word   quick search for a word of the titles
 //   author       quick search for an author's name
 //   year         quick search for a year
-// Usage: query_bench [books] [runs] [folder]   (default 100000 and 7, a
-// temporary folder; a folder that already holds a library is measured as it
-// is, without adding books; FOLVANE_RESOURCES may name the resource folder,
-// else the source tree's is used)
-#include "LibraryGenerator.h"
+// Usage: query_bench [--books N] [--runs R] [--folder F]   (default 100,000
+// books and 7 runs; the standard library of that size without covers, made
+// once in the benchmarks' cache folder and reused; a folder that holds a
+// library is measured as it is, one that holds none is filled first;
+// FOLVANE_RESOURCES may name the resource folder, else the source tree's
+// is used)
+#include "BenchSupport.h"
+#include "GeneratedLibrary.h"
 #include "PlainSqlite.h"
 
 #include "database/generic/ZNTSQLiteDBConnector.h"
@@ -25,7 +28,7 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QDir>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +40,6 @@
 
 namespace {
 
-constexpr int kBatch = 1000;
 constexpr qint64 kScreenful = 60;
 
 double cpuMs()
@@ -107,40 +109,34 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("FOLVANE_RESOURCES"))
         qputenv("FOLVANE_RESOURCES", FV_SOURCE_RESOURCES);
     QCoreApplication app(argc, argv);
-    int total = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
-
-    QTemporaryDir temporary;
-    const QString folder = argc > 3 ? QString::fromLocal8Bit(argv[3]) : temporary.path();
-    const bool existing = QFileInfo::exists(folder + QLatin1Char('/') + AppDatabase::kDatabaseFileName);
-    std::shared_ptr<AppDatabase> library = open(folder);
+    const int runs = std::max(1, benchOption(argc, argv, "--runs", QStringLiteral("7")).toInt());
+    QString folder = benchOption(argc, argv, "--folder");
+    std::shared_ptr<AppDatabase> library;
+    if (folder.isEmpty()) {
+        library = openStandardLibrary("query_bench", booksOption(argc, argv), false, &folder);
+    } else {
+        QDir().mkpath(folder);
+        const bool existing = QFileInfo::exists(folder + QLatin1Char('/') + AppDatabase::kDatabaseFileName);
+        library = open(folder);
+        const int books = existing && library ? int(library->countBooks()) : booksOption(argc, argv);
+        if (library)
+            library = openGeneratedLibrary("query_bench", folder, books, LibraryGenerator(standardLibraryOptions(books)), 0);
+    }
     if (!library) {
         std::fprintf(stderr, "query_bench: no library in %s\n", qPrintable(folder));
         return 1;
     }
-    const LibraryGenerator generator;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 stored = 0;
-    for (int first = 0; !existing && first < total; first += kBatch) {
-        QList<AppBookRef> batch = generator.books(first, std::min(kBatch, total - first));
-        stored += library->updateBooks(batch).size();
-    }
-    if (existing)
-        stored = total = int(library->countBooks());
-    std::printf("library of %lld books made in %.1f s (not measured)\n", static_cast<long long>(stored),
-                double(clock.elapsed()) / 1000.0);
-    if (stored != total) {
-        std::fprintf(stderr, "query_bench: %lld of %d books stored\n", static_cast<long long>(stored), total);
-        return 1;
-    }
+    const int total = int(library->countBooks());
+    const LibraryGenerator generator(standardLibraryOptions(total));
+    std::printf("library of %d books in %s; load %s", total, qPrintable(folder), loadAverageLine().constData());
     library.reset();
 
-    median("open", runs, 0, [&] {
+    const bool million = total >= 1000000;
+    const double openMs = median("open", runs, 0, [&] {
         library = open(folder);
         return library ? qsizetype(1) : qsizetype(0);
     });
-    median("screenful", runs, 20, [&] { return library->listOfBooks(BookDetail::Basic, 0, kScreenful).size(); });
+    const double screenfulMs = median("screenful", runs, million ? 0 : 20, [&] { return library->listOfBooks(BookDetail::Basic, 0, kScreenful).size(); });
     // Where the whole list's time goes: the rows alone, then rows and books.
     median("rows only", runs, 0, [&] {
         return library->fetchAll(QStringLiteral("resource"), {QStringLiteral("sort")}, true).size();
@@ -155,25 +151,32 @@ int main(int argc, char** argv)
     sqlite3_exec(plain, "PRAGMA mmap_size = 268435456; PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     // The two take turns, so that both see the same load of the machine.
     const double plainMs = median("sqlite3", runs, 0, [&] { return plainWholeList(plain); });
-    const double wholeMs = median("whole list", runs, 250, [&] { return library->listOfBooks(BookDetail::Basic).size(); });
+    std::printf("open to the first screenful %.2f ms", openMs + screenfulMs);
+    std::printf(million ? "   goal < 500 ms: %s\n" : "%s\n", million ? (openMs + screenfulMs < 500 ? "met" : "MISSED") : "");
+    printFigure("open_to_screenful_ms", openMs + screenfulMs);
+    const double wholeMs = median("whole list", runs, million ? 1500 : 250, [&] { return library->listOfBooks(BookDetail::Basic).size(); });
     const double plainAgain = median("sqlite3", runs, 0, [&] { return plainWholeList(plain); });
     sqlite3_close(plain);
     const double plainBest = std::min(plainMs, plainAgain);
+    printFigure("whole_list_ms", wholeMs);
+    printFigure("sqlite3_list_ms", plainBest);
     std::printf("whole list / sqlite3 %.2f   goal <= 3: %s\n", wholeMs / plainBest, wholeMs <= 3 * plainBest ? "met" : "MISSED");
     {
         const double before = residentBytes();
         const QList<AppBookRef> books = library->listOfBooks(BookDetail::Basic);
         const double after = residentBytes();
         const double megabytes = (after - before) / (1024.0 * 1024.0);
-        std::printf("memory held by the list of %lld books: %.1f MB   goal < 120 MB: %s\n",
-                    static_cast<long long>(books.size()), megabytes, megabytes < 120 ? "met" : "MISSED");
+        const double memoryGoal = million ? 600 : 120;
+        std::printf("memory held by the list of %lld books: %.1f MB   goal < %.0f MB: %s\n",
+                    static_cast<long long>(books.size()), megabytes, memoryGoal, megabytes < memoryGoal ? "met" : "MISSED");
+        printFigure("whole_list_memory_mb", megabytes);
     }
     const QString word = LibraryGenerator::titleWord(14);
     const QString author = LibraryGenerator::authorName(123);
     const QString year = QString::number(generator.yearOf(42));
-    median("title word", runs, 30, [&] { return library->booksForKey(word, false).size(); });
-    median("author", runs, 30, [&] { return library->booksForKey(author, false).size(); });
-    median("year", runs, 30, [&] { return library->booksForKey(year, false).size(); });
+    printFigure("title_word_ms", median("title word", runs, million ? 150 : 30, [&] { return library->booksForKey(word, false).size(); }));
+    printFigure("author_ms", median("author", runs, 30, [&] { return library->booksForKey(author, false).size(); }));
+    printFigure("year_ms", median("year", runs, 30, [&] { return library->booksForKey(year, false).size(); }));
     std::printf("(title word \"%s\", author \"%s\", year %s)\n", qPrintable(word), qPrintable(author),
                 qPrintable(year));
     return 0;

@@ -1,7 +1,8 @@
-// window_bench [books] [library folder] [pictures folder]: a library window,
-// offscreen, over a library of generated books (LibraryGenerator, 30,000
-// authors) with covers; the library browse_bench makes is the same and can
-// be passed to reuse it. With a pictures folder, the window is saved there
+// window_bench [--books N] [--folder F] [--pictures P]: a library window,
+// offscreen, over the standard library of N generated books (100,000
+// unless given; authors 30 % of the books) with covers, the one
+// browse_bench uses too, made once in the benchmarks' cache folder (or in
+// F) and reused. With a pictures folder, the window is saved there
 // as PNGs at the end: organised by authors, with the side bar's filter
 // field, and under the Loading overlay.
 //
@@ -16,7 +17,8 @@
 //                with no event-loop stall above 50 ms
 //   mark         Select All on the shelf showing the whole library, then
 //                Mark as Favorite: every row written in one transaction
-//                in < 2 s, with no event-loop stall above 100 ms
+//                in < 2 s (< 10 s at a million books), with no event-loop
+//                stall above 100 ms
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
 #include "LibraryGenerator.h"
@@ -84,14 +86,19 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);          // figures show as they come
     useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
     QApplication app(argc, argv);
-    const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
-    QTemporaryDir temporary;
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
-    QDir().mkpath(folder);
+    installPictureService(std::make_shared<QtPictureService>());
+    const int total = booksOption(argc, argv);
+    QString folder = benchOption(argc, argv, "--folder");
+    std::printf("load %s", loadAverageLine().constData());
     {
-        LibraryGenerator::Options options;
-        options.authors = 30000;
-        if (!openGeneratedLibrary("window_bench", folder, total, LibraryGenerator(options), total))
+        AppDatabaseRef library;
+        if (folder.isEmpty()) {
+            library = openStandardLibrary("window_bench", total, true, &folder);
+        } else {
+            QDir().mkpath(folder);
+            library = openGeneratedLibrary("window_bench", folder, total, LibraryGenerator(standardLibraryOptions(total)), total);
+        }
+        if (!library)
             return 1;
     }
 
@@ -121,6 +128,7 @@ int main(int argc, char** argv)
         (view == 0 ? shelfMs : listMs) = window->lastScreenfulMs;
     }
     window->p_guiHandleViewChange(0);
+    printFigure("finished_to_screenful_ms", std::max(shelfMs, listMs));
     printGoal("Finished with every book to the first screenful, shelf (< 100 ms)", shelfMs < 100,
               QStringLiteral("%1 ms for %2 books").arg(shelfMs, 0, 'f', 1).arg(window->lastBooks));
     printGoal("Finished with every book to the first screenful, list (< 100 ms)", listMs < 100,
@@ -197,14 +205,15 @@ int main(int argc, char** argv)
         rows = side->rowCount() - 12;
         window->organizerFilledHandler = nullptr;
     }
+    printFigure("organise_first_rows_ms", median(firstRows));
     printGoal("organised by authors: first rows painted (< 200 ms), median of 3", median(firstRows) < 200,
               QStringLiteral("%1 ms").arg(median(firstRows), 0, 'f', 1));
     printGoal("organised by authors: every row in the list (< 200 ms), median of 3", median(allRows) < 200,
               QStringLiteral("%1 ms for %2 rows").arg(median(allRows), 0, 'f', 1).arg(rows));
     printGoal("organised by authors: longest event-loop stall (< 50 ms)", stall <= 50,
               QStringLiteral("%1 ms").arg(stall));
-    if (argc > 3) {
-        const QString pictures = QString::fromLocal8Bit(argv[3]);
+    const QString pictures = benchOption(argc, argv, "--pictures");
+    if (!pictures.isEmpty()) {
         QDir().mkpath(pictures);
         const auto save = [&](const char* name) {
             QApplication::processEvents();
@@ -258,8 +267,11 @@ int main(int argc, char** argv)
     if (check.connect(AppDatabase::libraryConnector(FolderItem(folder))))
         favourites = check.countBooksForStatus(AppBook::Favorite);
     const bool allWritten = favourites == (on ? selected : 0) && selected == window->lastBooks;
-    printGoal("Select All, Mark as Favorite: every row written in one transaction (< 2 s)",
-              allWritten && markMs < 2000,
+    const bool million = total >= 1000000;
+    printFigure("mark_all_ms", markMs);
+    printGoal(million ? "Select All, Mark as Favorite: every row written in one transaction (< 10 s)"
+                      : "Select All, Mark as Favorite: every row written in one transaction (< 2 s)",
+              allWritten && markMs < (million ? 10000 : 2000),
               QStringLiteral("%1 ms for %2 books (%3 favourite in the library; %4 ms on the interface thread)")
                   .arg(markMs, 0, 'f', 1).arg(selected).arg(favourites).arg(handlerMs, 0, 'f', 1));
     printGoal("Select All, Mark as Favorite: longest event-loop stall (< 100 ms)", markStall <= 100,

@@ -132,6 +132,8 @@ void AppDatabase::pp_checkForUpdate()
             done = pp_addSearchIndex(version);
         if (done && version < 4)
             done = pp_coverContributorLinks();
+        if (done && version < 5)
+            done = pp_addNameIndex() && pp_indexDatesAsTexts();
         if (done && version < kSchemaVersion)
             done = db->execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
         if (!done || !frame.release())
@@ -152,6 +154,9 @@ void AppDatabase::pp_checkForUpdate()
     const SQLiteRecordSetRef pending = db->select(
         QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='resource_search_pending'"));
     mCanDeferSearchIndex = mHasSearchIndex && dbUserVersion() >= 3 && pending && !pending->atEnd();
+    const SQLiteRecordSetRef names = db->select(
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='contributor_search'"));
+    mHasNameIndex = dbUserVersion() >= 5 && names && !names->atEnd();
 }
 
 bool AppDatabase::pp_coverContributorLinks()

@@ -72,10 +72,14 @@ public:
     // indexed at the end of its write ("resource_search_pending", triggers
     // that use it); 4 lets the contributor links' index on (contributorID,
     // role) also hold the book id, so that a contributor's books are read
-    // from the index alone. A file of version 4 still opens in a program
-    // that knows an earlier version (an index never changes what a query
-    // answers).
-    static constexpr qint64 kSchemaVersion = 4;
+    // from the index alone; 5 adds the text index of the contributors'
+    // names ("contributor_search" and its triggers), so that the quick
+    // search finds a name without reading every contributor, and an index
+    // of the publication dates as texts, the form the quick search compares
+    // a year or a month with. A file of
+    // version 5 still opens in a program that knows an earlier version (an
+    // index never changes what a query answers).
+    static constexpr qint64 kSchemaVersion = 5;
     static constexpr QLatin1String kSettingsFileName{"info.plist"};
     static constexpr QLatin1String kNoIndexMarkerName{".metadata_never_index"};
     static constexpr QLatin1String kCreationScriptName{"FolvaneDB"};
@@ -946,6 +950,7 @@ protected:
     QString mCanonicalRoot;                          // set by connect()
     bool mHasSearchIndex = false;
     bool mCanDeferSearchIndex = false;               // the file has resource_search_pending (version 3)
+    bool mHasNameIndex = false;                      // the file has contributor_search (version 5)
 
 private:
     // Brings an older schema (or the new file's) to kSchemaVersion in one
@@ -959,6 +964,12 @@ private:
     // Version 4: the contributor links' index by contributor and role
     // becomes one by contributor, role and book.
     bool pp_coverContributorLinks();
+    // Version 5: the text index of the contributors' names (every run of
+    // three characters, letter case folded), filled from the table and kept
+    // by triggers in the transaction of every write.
+    bool pp_addNameIndex();
+    // Version 5 too: the books by their publication dates as texts.
+    bool pp_indexDatesAsTexts();
     // A list's write: while resource_search_pending holds the row 0, new
     // books' ids wait there instead of going into the index one by one
     // (the index writes its pending terms out at every savepoint, so row by

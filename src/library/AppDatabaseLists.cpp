@@ -7,6 +7,10 @@
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
 
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
 using namespace ZNTDatabaseLib;
 
 QList<AppBookRef> AppDatabase::listOfBooks(BookDetails details)
@@ -15,8 +19,27 @@ QList<AppBookRef> AppDatabase::listOfBooks(BookDetails details)
         libraryError = kStatusNotOpen;               // the table look-up alone would not say so
         return {};
     }
-    return p_booksForQuery(QStringLiteral("SELECT * from resource ORDER BY sort ASC"), {}, details,
-                           BookOrder::BySortTitle);
+    if (!details.testFlag(BookDetail::Basic))
+        return p_booksForQuery(QStringLiteral("SELECT * from resource ORDER BY sort ASC"), {}, details,
+                               BookOrder::BySortTitle);
+    // The rows in the order they lie in the file, then put in the order the
+    // sort texts' index gives (their bytes, equal ones by id): walking the
+    // index would fetch each row from wherever it lies, which in a library
+    // larger than the memory the file is mapped into costs a read of the
+    // disk per book.
+    ZNTDBRowList rows = fetchRows(QStringLiteral("SELECT * from resource"), {});
+    if (rows.size() > 1) {
+        const int sort = rows.first().shape()->indexOf(QString(DBResource::kColumnSort));
+        std::stable_sort(rows.begin(), rows.end(), [sort](const ZNTDBRow& a, const ZNTDBRow& b) {
+            const std::optional<QByteArrayView> left = a.utf8(sort);
+            const std::optional<QByteArrayView> right = b.utf8(sort);
+            if (!left || !right)
+                return !left && right;               // no sort text first, as SQLite orders NULL
+            return std::string_view(left->data(), size_t(left->size()))
+                < std::string_view(right->data(), size_t(right->size()));
+        });
+    }
+    return p_basicBooksFromRows(p_bySortTitle(std::move(rows), BookOrder::BySortTitle), details);
 }
 
 QList<AppBookRef> AppDatabase::listOfBooks(BookDetails details, qint64 first, qint64 count)

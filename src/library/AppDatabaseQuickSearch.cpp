@@ -5,6 +5,8 @@
 #include "library/SearchDatePeriod.h"
 #include "model/book/AppModelEnvironment.h"
 
+#include <algorithm>
+
 using namespace ZNTDatabaseLib;
 
 namespace {
@@ -131,6 +133,38 @@ bool AppDatabase::pp_addSearchIndex(qint64 fromVersion)
     return fromVersion >= 2 || db->executeScript(index);
 }
 
+bool AppDatabase::pp_addNameIndex()
+{
+    // Made anew whatever was there (a file whose version was set back keeps
+    // an index nobody kept up to date). External content, as the books'.
+    return db->executeScript(QStringLiteral(
+        "DROP TRIGGER IF EXISTS contributor_search_insert;"
+        "DROP TRIGGER IF EXISTS contributor_search_delete;"
+        "DROP TRIGGER IF EXISTS contributor_search_update;"
+        "DROP TABLE IF EXISTS contributor_search;"
+        "CREATE VIRTUAL TABLE contributor_search USING fts5(name, content='contributor', content_rowid='id', "
+        "tokenize='trigram');"
+        "INSERT INTO contributor_search(contributor_search) VALUES ('rebuild');"
+        "CREATE TRIGGER contributor_search_insert AFTER INSERT ON contributor BEGIN "
+        "INSERT INTO contributor_search(rowid, name) VALUES (new.id, new.name); "
+        "END;"
+        "CREATE TRIGGER contributor_search_delete AFTER DELETE ON contributor BEGIN "
+        "INSERT INTO contributor_search(contributor_search, rowid, name) VALUES ('delete', old.id, old.name); "
+        "END;"
+        "CREATE TRIGGER contributor_search_update AFTER UPDATE OF id, name ON contributor "
+        "WHEN old.id IS NOT new.id OR old.name IS NOT new.name BEGIN "
+        "INSERT INTO contributor_search(contributor_search, rowid, name) VALUES ('delete', old.id, old.name); "
+        "INSERT INTO contributor_search(rowid, name) VALUES (new.id, new.name); "
+        "END;"));
+}
+
+bool AppDatabase::pp_indexDatesAsTexts()
+{
+    // The very expression kDate names: SQLite uses the index only for it.
+    return db->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS resource_date_text_idx ON resource (") + kDate
+                       + QLatin1Char(')'));
+}
+
 bool AppDatabase::pp_deferSearchIndex()
 {
     return mCanDeferSearchIndex
@@ -249,13 +283,28 @@ AppDatabase::SqlStatement AppDatabase::pp_quickSearchIDs(const QString& key, boo
     } else {
         branches << QStringLiteral("SELECT id from resource WHERE ") + rowTexts;
     }
-    branches << QStringLiteral("SELECT l.resourceID from contributor as C CROSS JOIN resource_contributor_link as L WHERE c.name")
-            + like + QStringLiteral(" AND l.contributorID=c.id");
+    // The contributors whose names hold the key: through their index when
+    // it can tell (the same rows as LIKE, as for the books' texts above),
+    // else every name scanned.
+    QVariantList contributorValues = {pattern};
+    QString contributors = QStringLiteral("contributor as C CROSS JOIN resource_contributor_link as L WHERE c.name")
+        + like + QStringLiteral(" AND l.contributorID=c.id");
+    if (hasSearchIndex() && mHasNameIndex && pp_indexCanFind(value)) {
+        const QString named = QStringLiteral("(SELECT rowid AS id from contributor_search WHERE contributor_search MATCH ?)");
+        contributorValues.prepend(pp_indexPhrase(value));
+        if (pp_indexMatchesLike(value)) {
+            contributors = named + QStringLiteral(" as C CROSS JOIN resource_contributor_link as L WHERE l.contributorID=c.id");
+            contributorValues.removeLast();
+        } else {
+            contributors.replace(QStringLiteral(" WHERE c.name"), QStringLiteral(" WHERE c.id IN ") + named + QStringLiteral(" AND c.name"));
+        }
+    }
+    branches << QStringLiteral("SELECT l.resourceID from ") + contributors;
     branches << QStringLiteral("SELECT bc.resourceID from collection as K CROSS JOIN resource_collection_link as BC WHERE k.title")
             + like + QStringLiteral(" AND bc.collectionID=k.id");
     QString annotations = QStringLiteral("SELECT bc.resourceID from annotations as K CROSS JOIN resource_annotations_link as BC "
                                          "WHERE k.content") + like;
-    statement.values = rowValues + QVariantList{pattern, pattern, pattern};
+    statement.values = rowValues + contributorValues + QVariantList{pattern, pattern};
     if (!synopses) {
         annotations += QStringLiteral(" AND k.role!=?");
         statement.values.append(QStringLiteral("descrpt"));
@@ -286,9 +335,17 @@ QList<AppBookRef> AppDatabase::booksForKey(const QString& key, bool synopses)
     if (key.isEmpty())
         return {};
     const SqlStatement condition = pp_quickSearchCondition(key);
-    if (!condition.sql.isEmpty())
-        return p_booksForQuery(QStringLiteral("SELECT * from resource WHERE ") + condition.sql, condition.values,
-                               BookDetail::Basic);
+    if (!condition.sql.isEmpty()) {
+        // In the order of the rows, as a scan gives them, whichever index
+        // answered (an ORDER BY would keep SQLite from the dates' index).
+        ZNTDBRowList rows = fetchRows(QStringLiteral("SELECT * from resource WHERE ") + condition.sql, condition.values);
+        if (!rows.isEmpty()) {
+            const int id = rows.first().shape()->indexOf(QStringLiteral("id"));
+            std::stable_sort(rows.begin(), rows.end(),
+                             [id](const ZNTDBRow& a, const ZNTDBRow& b) { return a.integer(id) < b.integer(id); });
+        }
+        return p_basicBooksFromRows(rows, BookDetail::Basic);
+    }
     // The same books as p_quickSearchStatement's, read without the set of
     // ids SQL would build and the look-up of each of their rows: the ids
     // are gathered here, and their rows read in one pass when they are many.

@@ -265,3 +265,23 @@ TEST(ListsUnopened, EmptyWithStatus1000)
 }
 
 } // namespace
+
+// The whole list read in file order and put in order afterwards gives the
+// books in the very order the full form's read by the sort texts' index
+// gives: texts that compare equal for display (letter case, accents, the
+// same text twice) keep the index's order, and a book without a sort text
+// comes where the index puts it.
+TEST_F(LibraryFolderTest, WholeListReadInFileOrderKeepsTheIndexOrder)
+{
+    exec(QStringLiteral(
+        "INSERT INTO resource (id,title,sort) VALUES (9,'b','b'),(3,'B','B'),(7,'b again','b'),(1,'none',NULL),"
+        "(12,'e acute',?),(5,'e','e'),(11,'E','E'),(2,'empty',''),(8,'b last','b'),(4,'a','a'),"
+        "(14,'e acute again',?)"),
+         {QString::fromUtf8("\u00e9"), QString::fromUtf8("e\u0301")});   // the same letter, two spellings
+    const QList<qint64> full = idsOf(db->listOfBooks(BookDetail::Full));
+    EXPECT_EQ(full.size(), 11);
+    EXPECT_EQ(idsOf(db->listOfBooks(BookDetail::Basic)), full);
+    // The ties among equal texts by id, as the index holds them.
+    EXPECT_LT(full.indexOf(7), full.indexOf(8));
+    EXPECT_LT(full.indexOf(8), full.indexOf(9));
+}

@@ -86,6 +86,7 @@ TEST_F(LibraryFolderTest, NewLibraryHasItsViewsAndIndexes)
         "resource_annotations_link(resourceID)", "resource_annotations_link(annotationsID)",
         "resource_reviews_link(resourceID)", "resource_reviews_link(reviewID)",
         "collection_annotations_link(collectionID)", "collection_annotations_link(annotationsID)",
+        "resource()",                                // the publication dates as texts (an expression)
     };
     QStringList actual;
     const QVariantList indexes = column(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"));

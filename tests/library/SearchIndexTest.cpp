@@ -60,6 +60,7 @@ protected:
             // letters: the index folds them, LIKE does not.
             BookBuilder("Kaſtle Deep").genre("Physics").build(),
             BookBuilder("Absolute 300K").genre("Physics").build(),
+            BookBuilder("Northanger Walks").genre("Walking").authors({"Jane Auſten"}).build(),
         };
         books[2]->book()->setType(QStringLiteral("comic"));
         books[8]->book()->setType(QStringLiteral("Anthology"));   // a label: stored as its code
@@ -113,6 +114,11 @@ TEST_F(SearchIndexTest, TheIndexSelectsTheBooksAScanSelects)
         {"300k", false, {}},                            // U+212A is no k to LIKE
         {"lute 300", false, {12}},
         {"physics", false, {11, 12}},
+        {"auſten", false, {13}},                        // a name: through the names' index
+        {"AUſTEN", false, {13}},
+        {"austen", false, {}},                          // the index folds U+017F, LIKE does not
+        {"jane au", false, {13}},
+        {"ane", false, {13}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.key);
@@ -124,6 +130,36 @@ TEST_F(SearchIndexTest, TheIndexSelectsTheBooksAScanSelects)
     // The index is really asked for a key of three characters or more.
     EXPECT_TRUE(seam(db).testOnlyQuickSearchStatement(QStringLiteral("dune"), false).sql.contains(QStringLiteral("MATCH")));
     EXPECT_FALSE(seam(db).testOnlyQuickSearchStatement(QStringLiteral("du"), false).sql.contains(QStringLiteral("MATCH")));
+    EXPECT_TRUE(seam(db).testOnlyQuickSearchStatement(QStringLiteral("herbert"), false).sql.contains(
+        QStringLiteral("contributor_search MATCH")));
+}
+
+TEST_F(SearchIndexTest, TheNamesIndexNeverAnswersWithStaleNames)
+{
+    AppBookRef book = BookBuilder("Tidewater").authors({"Quentin Marlowe"}).publisher("Harbour House").build();
+    ASSERT_TRUE(storeBooks(*db, {book}));
+    const QList<qint64> id = {book->resource()->id()};
+    EXPECT_EQ(searchBothWays(db, QStringLiteral("marlowe")), id);
+    EXPECT_EQ(searchBothWays(db, QStringLiteral("harbour")), id);
+    // Renamed (by another connection): found by the new name only.
+    exec(QStringLiteral("UPDATE contributor SET name='Quentin Ashdown' WHERE name='Quentin Marlowe'"));
+    EXPECT_TRUE(searchBothWays(db, QStringLiteral("marlowe")).isEmpty());
+    EXPECT_EQ(searchBothWays(db, QStringLiteral("ashdown")), id);
+    // Written and rolled back: never found.
+    {
+        SQLiteConnection::Savepoint frame(*db->connection());
+        ASSERT_TRUE(db->connection()->execute(
+            QStringLiteral("UPDATE contributor SET name='Vera Phantom' WHERE name='Quentin Ashdown'")));
+        frame.rollback();
+    }
+    EXPECT_TRUE(searchBothWays(db, QStringLiteral("phantom")).isEmpty());
+    EXPECT_EQ(searchBothWays(db, QStringLiteral("ashdown")), id);
+    // A removed name is gone.
+    exec(QStringLiteral("DELETE FROM contributor WHERE name='Harbour House'"));
+    EXPECT_TRUE(searchBothWays(db, QStringLiteral("harbour")).isEmpty());
+    EXPECT_TRUE(db->connection()->execute(
+        QStringLiteral("INSERT INTO contributor_search(contributor_search) VALUES ('integrity-check')")))
+        << db->connection()->errorMessage().toStdString();
 }
 
 TEST_F(SearchIndexTest, TheIndexNeverAnswersWithStaleRows)
@@ -414,6 +450,16 @@ protected:
             "CREATE INDEX resource_contributor_link_contributor_idx ON resource_contributor_link (contributorID, role);"
             "PRAGMA user_version = 3;")));
     }
+    // The steps of SQLite's plan for the quick search of key, one a line.
+    static QString planOf(const AppDatabaseRef& db, const QString& key)
+    {
+        const auto statement = seam(db).testOnlyQuickSearchStatement(key, false);
+        const auto plan = db->connection()->select(QStringLiteral("EXPLAIN QUERY PLAN ") + statement.sql, statement.values);
+        QStringList steps;
+        for (bool more = plan && !plan->atEnd(); more; more = plan->moveNext())
+            steps.append(plan->value(3).toString());
+        return steps.join(QLatin1Char('\n'));
+    }
     // The indexes of the contributor links, as "name(columns)".
     QStringList linkIndexes(const AppDatabaseRef& db)
     {
@@ -452,15 +498,10 @@ TEST_F(Version3LibraryTest, OpeningIndexesTheLinksWithTheirBooks)
                            "resource_contributor_link_resource_idx(resourceID)"}));
     expectContributorsFound(db);
     // The search reads a contributor's books from the index alone.
-    const auto plan = db->connection()->select(
-        QStringLiteral("EXPLAIN QUERY PLAN ") + seam(db).testOnlyQuickSearchStatement(QStringLiteral("zola"), false).sql,
-        seam(db).testOnlyQuickSearchStatement(QStringLiteral("zola"), false).values);
-    QStringList steps;
-    for (bool more = plan && !plan->atEnd(); more; more = plan->moveNext())
-        steps.append(plan->value(3).toString());
-    EXPECT_TRUE(steps.contains(QStringLiteral(
+    const QString steps = planOf(db, QStringLiteral("zola"));
+    EXPECT_TRUE(steps.split(QLatin1Char('\n')).contains(QStringLiteral(
         "SEARCH L USING COVERING INDEX resource_contributor_link_contributor_book_idx (contributorID=?)")))
-        << steps.join(QLatin1Char('\n')).toStdString();
+        << steps.toStdString();
 }
 
 TEST_F(Version3LibraryTest, AMigrationCutShortLeavesVersion3AsItWas)
@@ -486,6 +527,36 @@ TEST_F(Version3LibraryTest, AMigrationCutShortLeavesVersion3AsItWas)
     EXPECT_EQ(linkIndexes(again).size(), 2);
     EXPECT_FALSE(linkIndexes(again).contains(kLinkIndexesOfVersion3.first()));
     expectContributorsFound(again);
+}
+
+// A library of version 4 (no index of the contributors' names, none of the
+// dates as texts) gets them, the names' filled with the names it holds, and
+// finds the same books through them.
+TEST_F(Version3LibraryTest, OpeningVersion4IndexesTheNames)
+{
+    {
+        const AppDatabaseRef current = openLibrary(dir.path());
+        ASSERT_TRUE(current->isValid());
+    }
+    {
+        const auto connection = SQLiteConnection::create();
+        ASSERT_TRUE(connection->openFile(dir.filePath(AppDatabase::kDatabaseFileName)));
+        ASSERT_TRUE(connection->executeScript(QStringLiteral(
+            "DROP TRIGGER contributor_search_insert; DROP TRIGGER contributor_search_delete;"
+            "DROP TRIGGER contributor_search_update; DROP TABLE contributor_search;"
+            "DROP INDEX resource_date_text_idx; PRAGMA user_version = 4;")));
+    }
+    const AppDatabaseRef db = openLibrary(dir.path());
+    ASSERT_TRUE(db->isValid());
+    EXPECT_EQ(db->dbUserVersion(), AppDatabase::kSchemaVersion);
+    EXPECT_TRUE(seam(db).testOnlyQuickSearchStatement(QStringLiteral("zola"), false).sql.contains(
+        QStringLiteral("contributor_search MATCH")));
+    expectContributorsFound(db);
+    EXPECT_TRUE(db->connection()->execute(
+        QStringLiteral("INSERT INTO contributor_search(contributor_search) VALUES ('integrity-check')")));
+    // A year is looked up in the dates' index, not by reading every book.
+    const QString steps = planOf(db, QStringLiteral("1999"));
+    EXPECT_TRUE(steps.contains(QStringLiteral("USING INDEX resource_date_text_idx"))) << steps.toStdString();
 }
 
 // A library whose index update trigger fired for every write of a row gets
