@@ -71,7 +71,7 @@ TEST_F(CloudBrowserTest, ADropboxAccountIsListedFilesOnlyUnderItsHeader)
     EXPECT_EQ(browser->tempDB()->resourcesForKey(QString()).size(), 3) << "every row staged";
     EXPECT_EQ(browser->LabelListReport()->text(), QStringLiteral("Total Books: 3, Selected: 0, Edited: 0"));
     EXPECT_FALSE(browser->ZNTButtonImport()->isEnabled());
-    saveGrab(browser, QStringLiteral("browser-dropbox"));
+    saveScreenshot(browser, QStringLiteral("browser-dropbox"));
     const QImage shot = browser->grab().toImage();
     // The backdrop behind the white account line, the list's white rows below it.
     EXPECT_NE(shot.pixelColor(600, 70), QColor(Qt::white));
@@ -94,7 +94,7 @@ TEST_F(CloudBrowserTest, ADriveAccountAndNoAccountHaveTheirHeaders)
     EXPECT_EQ(browserTitles(), QStringList{"Dune"});
     EXPECT_EQ(WebServiceBrowserView::rowLookFor(*browser->itemAt(0), 24).text, QStringLiteral("Dune (EPUB 2.40 Mb)"))
         << "a Drive file's extension comes from its name";
-    saveGrab(browser, QStringLiteral("browser-drive"));
+    saveScreenshot(browser, QStringLiteral("browser-drive"));
     browser->window()->close();
     delete browser.data();
 
@@ -107,7 +107,7 @@ TEST_F(CloudBrowserTest, ADriveAccountAndNoAccountHaveTheirHeaders)
     EXPECT_EQ(browser->ListBrowser()->count(), 0);
     EXPECT_FALSE(browser->ZNTButtonImport()->isEnabled());
     EXPECT_TRUE(unsigned_.server.requests().isEmpty());
-    saveGrab(browser, QStringLiteral("browser-no-account"));
+    saveScreenshot(browser, QStringLiteral("browser-no-account"));
 }
 
 TEST_F(CloudBrowserTest, TheFirstPageIsShownBeforeTheRestArrivesAndClosingEndsTheListing)
@@ -180,7 +180,7 @@ TEST_F(CloudBrowserTest, ARowIsDrawnWithItsIconAtTheCornerAndItsTextPastIt)
     ASSERT_EQ(browser->ListBrowser()->count(), 1);
     QWidget* viewport = browser->ListBrowser()->viewport();
     const QImage rows = viewport->grab().toImage();
-    saveGrab(viewport, QStringLiteral("browser-row"));
+    saveScreenshot(viewport, QStringLiteral("browser-row"));
     const QImage icon = ZNTCoreLib::zntPictureScaled(ZNTControlDrawing::resourcePicture(QStringLiteral("mybooks")), 22, 22);
     ASSERT_FALSE(icon.isNull());
     const QRect cell = browser->ListBrowser()->visualRect(browser->ListBrowser()->model()->index(0, 0));
@@ -341,7 +341,7 @@ TEST_F(CloudBrowserTest, EditsInTheFormSurviveAFilterAndEditMultiWritesEveryRow)
     title->selectAll();
     QTest::keyClicks(title, QStringLiteral("Beta Edited"));
     QTest::keyClick(title, Qt::Key_Tab);
-    saveGrab(browser, QStringLiteral("browser-form"));
+    saveScreenshot(browser, QStringLiteral("browser-form"));
     browser->search(QStringLiteral("edited"));
     EXPECT_EQ(browserTitles(), QStringList{"Beta Edited"});
     EXPECT_EQ(browser->editedCount(), 1);
@@ -472,7 +472,7 @@ TEST_F(CloudBrowserTest, StopEndsALargeDownloadAndImportsWhatCameBefore)
     ASSERT_TRUE(browser->progressView());
     ASSERT_TRUE(QTest::qWaitFor([&] { return standIn.requestsTo("/2/files/download").size() == 2; }, 20000));
     QTest::qWait(50);
-    saveGrab(browser, QStringLiteral("browser-download"));
+    saveScreenshot(browser, QStringLiteral("browser-download"));
     QTest::mouseClick(browser->stopButton(), Qt::LeftButton);
     ASSERT_TRUE(waitTasks(1));
     EXPECT_EQ(storedTitles(), QStringList{"a"}) << "the staged title";

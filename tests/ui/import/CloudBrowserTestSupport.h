@@ -5,6 +5,7 @@
 // of files: listed in pages, looked up, downloaded, searched and deleted.
 
 #include "ImportPaneTestSupport.h"
+#include "support/ScreenshotSupport.h"
 
 #include "webservices/cloud/DriveTestSupport.h"
 
@@ -200,11 +201,6 @@ protected:
         for (int row : rows)
             list->setSelected(row, true);
         QApplication::processEvents();
-    }
-    static void saveGrab(QWidget* widget, const QString& name)
-    {
-        QDir().mkpath(QStringLiteral("/tmp/cd4-grabs"));
-        widget->grab().save(QStringLiteral("/tmp/cd4-grabs/") + name + QStringLiteral(".png"));
     }
 
     QPointer<WebServiceBrowserView> browser;

@@ -757,9 +757,8 @@ TEST_F(LibraryWindowJobsTest, StoppingAMetadataExportLeavesNoFile)
     ASSERT_TRUE(window->metadataExport());
     const QPointer<ZNTProgressOpView> view = window->metadataExport()->progressView();
     ASSERT_TRUE(spinUntil([&] { return view && view->progressValue() >= 500; }, 60000));
-    QDir().mkpath(QStringLiteral("/tmp/ex1-grabs"));
-    window->grab().save(QStringLiteral("/tmp/ex1-grabs/metadata-export-progress.png"));
-    view->grab().save(QStringLiteral("/tmp/ex1-grabs/metadata-export-progress-view.png"));
+    saveScreenshot(window, QStringLiteral("metadata-export-progress"));
+    saveScreenshot(view, QStringLiteral("metadata-export-progress-view"));
     // The view: the count, the bar, and Stop at the bar's right end.
     EXPECT_EQ(view->progressMaximum(), 1600);
     EXPECT_TRUE(view->progInfo()->text().startsWith(QStringLiteral("Exported 500 of 1600 books")));
