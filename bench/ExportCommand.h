@@ -20,11 +20,29 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+// The export benches' arguments: [BOOKS [FOLDER [RUNS ...]]]: 100,000 books
+// in a library in a temporary folder, 3 runs; scratch files go in scratch.
+struct ExportBenchArguments {
+    ExportBenchArguments(int argc, char** argv)
+        : total(argc > 1 ? std::atoi(argv[1]) : 100000),
+          folder(argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path() + QStringLiteral("/library")),
+          runs(argc > 3 ? std::max(1, std::atoi(argv[3])) : 3), scratch(temporary.path())
+    {
+    }
+
+    QTemporaryDir temporary; // first: the others are made from it
+    int total;
+    QString folder;
+    int runs;
+    QString scratch;
+};
 
 // The ids of the books of the generated library in folder (filled now when
 // it is empty; dress as openGeneratedLibrary's), in id order; printed. None

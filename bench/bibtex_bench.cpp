@@ -103,10 +103,10 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
     QApplication app(argc, argv);
-    const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
-    QTemporaryDir temporary;
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path() + QStringLiteral("/library");
-    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    const ExportBenchArguments arguments(argc, argv);
+    const int total = arguments.total;
+    const QString folder = arguments.folder;
+    const int runs = arguments.runs;
     const QList<qint64> ids = generatedBookIDs("bibtex_bench", folder, total, dress);
     if (ids.isEmpty())
         return 1;
@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     qint64 bytes = 0;
     for (int run = 0; run < runs; ++run) {
         const CommandRun done = runExportCommand(ids, MetadataExporterLib::bibTeX, library, &window, *dialogs,
-                                                 temporary.path() + QStringLiteral("/export.bib"), "BibTeX", run + 1);
+                                                 arguments.scratch + QStringLiteral("/export.bib"), "BibTeX", run + 1);
         if (!done.ended)
             return 1;
         commandSeconds << done.seconds;
@@ -150,7 +150,7 @@ int main(int argc, char** argv)
         text = exporter.toString(books);
         writeSeconds << clock.nsecsElapsed() / 1e9;
     }
-    const QString bib = writeBenchFile(temporary.path(), QStringLiteral("entries.bib"), text.toUtf8());
+    const QString bib = writeBenchFile(arguments.scratch, QStringLiteral("entries.bib"), text.toUtf8());
 
     // ---- Reading that text.
     QList<double> readSeconds;

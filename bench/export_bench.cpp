@@ -66,10 +66,10 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
     QApplication app(argc, argv);
-    const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
-    QTemporaryDir temporary;
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path() + QStringLiteral("/library");
-    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    const ExportBenchArguments arguments(argc, argv);
+    const int total = arguments.total;
+    const QString folder = arguments.folder;
+    const int runs = arguments.runs;
     const QString only = argc > 4 ? QString::fromLatin1(argv[4]) : QString();
     const QList<qint64> ids = generatedBookIDs("export_bench", folder, total);
     if (ids.isEmpty())
@@ -101,7 +101,7 @@ int main(int argc, char** argv)
         QList<double> seconds;
         qint64 bytes = 0;
         for (int run = 0; run < runs; ++run) {
-            const QString file = temporary.path() + QStringLiteral("/export.") + QString::fromLatin1(kind.name).toLower();
+            const QString file = arguments.scratch + QStringLiteral("/export.") + QString::fromLatin1(kind.name).toLower();
             const CommandRun done = runExportCommand(ids, kind.type, library, &window, *dialogs, file, kind.name, run + 1);
             if (!done.ended)
                 return 1;
@@ -132,8 +132,8 @@ int main(int argc, char** argv)
     MetadataExporterLib::AppBookMetadataTabSepExporter tsv;
     // The rows Python writes: the same fields, as text: our tab-separated
     // table (none of the generated values holds a tab or a line break).
-    writeBenchFile(temporary.path(), QStringLiteral("rows.tsv"), tsv.toString(books).toUtf8());
-    const auto python = pythonFigures(kPythonWriter, {temporary.path() + QStringLiteral("/rows.tsv"), QString::number(runs)});
+    writeBenchFile(arguments.scratch, QStringLiteral("rows.tsv"), tsv.toString(books).toUtf8());
+    const auto python = pythonFigures(kPythonWriter, {arguments.scratch + QStringLiteral("/rows.tsv"), QString::number(runs)});
     const double pythonSeconds = python && !python->isEmpty() ? python->first() : 0;
     const auto measure = [&](MetadataExporterLib::AppBookMetadataExporter& exporter) {
         QList<double> seconds;

@@ -12,21 +12,31 @@
 #include <QTemporaryDir>
 #include <memory>
 
+// Makes a certificate for "stand-in" in folder and has the fetcher trust
+// it; its file, or empty with *skip saying why not. The caller ends the
+// trust with HTTP::Fetcher::testOnlyTrustCertificates({}).
+inline QString trustedTestCertificate(const QString& folder, const char** skip)
+{
+    if (!QSslSocket::supportsSsl()) {
+        *skip = "no TLS backend";
+        return QString();
+    }
+    const QString pem = makeTestCertificate(folder, QStringLiteral("stand-in"));
+    if (pem.isEmpty()) {
+        *skip = "the openssl tool could not make a certificate";
+        return QString();
+    }
+    HTTP::Fetcher::testOnlyTrustCertificates(QSslCertificate::fromPath(pem));
+    return pem;
+}
+
 class TlsStandIn {
 public:
     TlsStandIn()
     {
-        if (!QSslSocket::supportsSsl()) {
-            mSkip = "no TLS backend";
-            return;
-        }
-        const QString pem = makeTestCertificate(mFolder.path(), QStringLiteral("stand-in"));
-        if (pem.isEmpty()) {
-            mSkip = "the openssl tool could not make a certificate";
-            return;
-        }
-        mServer = std::make_unique<StandInServer>(pem, QStringLiteral("stand-in"));
-        HTTP::Fetcher::testOnlyTrustCertificates(QSslCertificate::fromPath(pem));
+        const QString pem = trustedTestCertificate(mFolder.path(), &mSkip);
+        if (!pem.isEmpty())
+            mServer = std::make_unique<StandInServer>(pem, QStringLiteral("stand-in"));
     }
     ~TlsStandIn() { HTTP::Fetcher::testOnlyTrustCertificates({}); }
     TlsStandIn(const TlsStandIn&) = delete;

@@ -9,6 +9,7 @@
 #include "base/AppBaseTestSupport.h"
 #include "http/Fetcher.h"
 #include "support/StandInServer.h"
+#include "support/TlsStandIn.h"
 #include "websearch/RemoteSearchTestSupport.h"
 
 #include "webservices/amazon/ZNTAWSSession.h"
@@ -41,16 +42,9 @@ public:
 
     StandInServices()
     {
-        if (!QSslSocket::supportsSsl()) {
-            mSkip = "no TLS backend";
+        const QString pem = trustedTestCertificate(mFolder.path(), &mSkip);
+        if (pem.isEmpty())
             return;
-        }
-        const QString pem = makeTestCertificate(mFolder.path(), QStringLiteral("stand-in"));
-        if (pem.isEmpty()) {
-            mSkip = "the openssl tool could not make a certificate";
-            return;
-        }
-        HTTP::Fetcher::testOnlyTrustCertificates(QSslCertificate::fromPath(pem));
         struct Service { const char* name; std::initializer_list<const char*> keys; };
         const Service services[kServices] = {
             {"googlebooks", {"key"}}, {"itunes", {}}, {"amazon", {"secretkey", "accesskeyid", "associatetag"}},

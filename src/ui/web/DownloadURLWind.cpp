@@ -159,7 +159,7 @@ void DownloadURLWind::URLDownloader_progress(const QString& fileName, qint64 rec
 void DownloadURLWind::URLDownloader_complete(const FolderItem& file, qint64)
 {
     pp_finish();
-    if (file.isNull() || !file.exists())
+    if (file.isNull())                       // the downloader reports only a file it has renamed whole
         return;
     if (AppShell* shell = AppShell::instance())
         if (auto* centre = shell->notificationCenter())
