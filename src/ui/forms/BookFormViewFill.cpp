@@ -131,6 +131,7 @@ void BookFormView::p_initBookControls()
     mBookCover->setImage(QImage());
     mShownCover = QImage();
     mCoverChanged = false;
+    mCitationData.reset();
     mListIdentifiers->removeAll();
     mListKeywords->removeAll();
     mListNotes->removeAll();
