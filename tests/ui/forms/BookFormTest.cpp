@@ -69,6 +69,10 @@ DBResourceFormatRef formatRecord(const QString& type)
     return format;
 }
 
+// Citation data of a journal article that also names a conference's place.
+const char* const kNatureCitation =
+    "<citdata><jrnlName>Nature</jrnlName><pgrng>10-12-14</pgrng><confloc>Oslo</confloc></citdata>";
+
 class BookFormTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -1018,8 +1022,7 @@ TEST_F(BookFormTest, EditorsAreHostedBesideTheirAnchors)
 // book's type asks for, at its exact size.
 TEST_F(BookFormTest, TheCitationFormOpensAtTheOptionsButtonInTheBooksMode)
 {
-    const QString nature =
-        QStringLiteral("<citdata><jrnlName>Nature</jrnlName><pgrng>10-12-14</pgrng><confloc>Oslo</confloc></citdata>");
+    const QString nature = QString::fromUtf8(kNatureCitation);
     struct Row {
         const char* why;
         const char* type;
@@ -1061,8 +1064,7 @@ TEST_F(BookFormTest, TheCitationFormOpensAtTheOptionsButtonInTheBooksMode)
 
 TEST_F(BookFormTest, ACommittedCitationIsStoredOnSaveAndAForeignOneChangesNothing)
 {
-    const QString nature =
-        QStringLiteral("<citdata><jrnlName>Nature</jrnlName><pgrng>10-12-14</pgrng><confloc>Oslo</confloc></citdata>");
+    const QString nature = QString::fromUtf8(kNatureCitation);
     const AppBookRef stored = addBook(QStringLiteral("Cited"), [&](ZNTEBookLib::ZNTEBook& record) {
         record.setType(QStringLiteral("jrnalart"));
         record.setCitationData(nature);
