@@ -35,7 +35,8 @@
 //     unchanged. A new book then posts "addedBooks" (sender the library,
 //     data the stored book) and the form closes; otherwise Alt held closes
 //     it, else it steps to the next book (closing at the last).
-//  4. Stepping and refills drop unsaved edits.
+//  4. Stepping and refills drop unsaved edits (a refill of the same books
+//     keeps the citation data committed in its form).
 //  5. The small editors never write the book: they post their result, which
 //     handleNotification takes into the controls (the citation data into
 //     the book's record, stored with the next save; identifiers merged
@@ -252,7 +253,9 @@ private:
     BookFormValues mShown;
     QImage mShownCover;                              // the cover as the reader gave it
     bool mCoverChanged = false;
-    std::optional<QString> mCitationData;            // committed in the citation form, not stored yet
+    // Committed in the citation form, not stored yet; kept in the book's
+    // record too, so it lasts through a refill of the same books.
+    std::optional<QString> mCitationData;
     bool mListsInited = false;
     bool mOpened = false;
     bool mSaving = false;

@@ -131,7 +131,6 @@ void BookFormView::p_initBookControls()
     mBookCover->setImage(QImage());
     mShownCover = QImage();
     mCoverChanged = false;
-    mCitationData.reset();
     mListIdentifiers->removeAll();
     mListKeywords->removeAll();
     mListNotes->removeAll();

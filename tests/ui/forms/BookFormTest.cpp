@@ -1102,7 +1102,11 @@ TEST_F(BookFormTest, ACommittedCitationIsStoredOnSaveAndAForeignOneChangesNothin
     EXPECT_EQ(citation->TextPageEnd()->text(), QStringLiteral("14"));
     citation->p_dismiss();
 
+    // A refill of the same book keeps it for the save.
     const QString committed = shownCitation();
+    shell.notificationCenter()->notify(QStringLiteral("changedBooks"), QVariant(),
+                                       QVariant::fromValue(Pair(objectVariant(form->currentBook()), QVariant())));
+    ASSERT_TRUE(settle([&] { return !form->workPending(); }));
     save();
     EXPECT_EQ(library.rows(storedCitation), QStringList{QStringLiteral("content=QString:") + committed});
     EXPECT_EQ(reread(stored)->book()->citationData(), committed);
