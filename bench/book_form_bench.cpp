@@ -13,10 +13,13 @@
 //   results  a metadata search that found 200 books (recording adapters,
 //            no service asked): from its completion to the first frame of
 //            the results view embedded in the form (after a warm-up round);
-//   wiki     the encyclopedia look-up, its stand-in answering after 3 s.
+//   wiki     the encyclopedia look-up, its stand-in answering after 3 s;
+//   abort    closing the form while its search waits on every service:
+//            from the close to the search's Completed.
 // Goals: open < 100 ms, lists < 1 s, step < 50 ms, save < 100 ms, 1,000
 // open < 1 s and save < 2 s, no gap over 50 ms; results < 100 ms with no
-// gap over 50 ms; no gap of 16 ms or more while the encyclopedia waits.
+// gap over 50 ms; no gap of 16 ms or more while the encyclopedia waits;
+// abort < 100 ms.
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
 #include "base/AppBaseTestSupport.h"
@@ -41,6 +44,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -298,6 +302,29 @@ int main(int argc, char** argv)
                 "less the wait for a processor)\n",
                 waited, int(wiki.requests().size()), static_cast<long long>(wikiGap),
                 static_cast<long long>(wikiMeter.longestEndedAt()), wikiMeter.longestOwn());
+
+    // Closing the form while its search waits on every service.
+    std::atomic<bool> waiting{false};
+    auto search = std::make_unique<AppRemoteMDSearch>();
+    RemoteSearchTest::Recorder hanging([&waiting](RemoteSearchAdapter, RemoteSearchWork& work) {
+        waiting = true;
+        while (!work.stopRequested())
+            QThread::msleep(1);
+    });
+    search->setAdapters(hanging.adaptersFor(*search));
+    searching->testOnlyUseSearch(std::move(search));
+    double abortMs = -1;
+    QElapsedTimer abortClock;
+    const auto completed = searching->TimerMDWebSearch()->completedHandler;
+    searching->TimerMDWebSearch()->completedHandler = [&](qint64 found) {
+        abortMs = msSince(abortClock);
+        completed(found);
+    };
+    searching->p_webSearch(2, true);
+    ok = runEventsUntil([&] { return waiting.load(); }, 10000) && ok;
+    abortClock.start();
+    searching->p_dismiss();
+    std::printf("abort: closing the form to the search's Completed %.1f ms\n", abortMs);
     delete searching;
 
     printGoal("book form: open < 100 ms, lists < 1 s", ok && opened < 100 && lists < 1000,
@@ -311,6 +338,8 @@ int main(int argc, char** argv)
               QStringLiteral("median %1 ms, slowest %2 ms").arg(frames[frames.size() / 2], 0, 'f', 1).arg(frames.last(), 0, 'f', 1));
     printGoal("book form: no gap over 50 ms while the results embed", resultGaps.last() <= 50,
               QStringLiteral("%1 ms").arg(resultGaps.last()));
+    printGoal("book form: closing during a search to Completed < 100 ms", abortMs >= 0 && abortMs < 100,
+              QStringLiteral("%1 ms").arg(abortMs, 0, 'f', 1));
     printGoal("book form: no gap of 16 ms while the encyclopedia waits 3 s", looked && waited >= 2500 && wikiGap < 16,
               QStringLiteral("%1 ms over %2 ms").arg(wikiGap).arg(waited, 0, 'f', 0));
     return 0;
