@@ -27,10 +27,8 @@
 #include "support/StandInServer.h"
 #include "websearch/RemoteSearchTestSupport.h"
 
-#include "core/JsonItem.h"
 #include "ui/shared/AppRemoteMDSearchTimer.h"
 #include "ui/web/WebServiceResultsViews.h"
-#include "webservices/googlebooks/ZNTGoogleBook.h"
 
 #include "library/AppLibraryReaders.h"
 #include "platform/gui/ZNTCoreList.h"
@@ -71,18 +69,7 @@ QList<AppBookRef> readInFull(AppLibraryReaders& readers, const AppDatabaseRef& l
 std::unique_ptr<RemoteSearchTest::Recorder> findBooks(BookFormView& form, int books)
 {
     auto search = std::make_unique<AppRemoteMDSearch>();
-    auto recorder = std::make_unique<RemoteSearchTest::Recorder>([books](RemoteSearchAdapter adapter, RemoteSearchWork& work) {
-        if (adapter != RemoteSearchAdapter::listItemsByGoogleBooks)
-            return;
-        for (int b = 0; b < books; ++b)
-            work.records.append(std::make_shared<ZNTGoogleBooksLib::ZNTGoogleBook>(JsonItem::parse(
-                QStringLiteral(R"({"kind":"books#volume","id":"v%1","volumeInfo":{"title":"The Found Book Number %1",)"
-                               R"("authors":["Author %2","Second Writer"],"publisher":"Publisher","description":"%3"}})")
-                    .arg(b)
-                    .arg(b % 37)
-                    .arg(QStringLiteral("A synopsis of some length, as services send them. ").repeated(6))
-                    .toUtf8())));
-    });
+    auto recorder = std::make_unique<RemoteSearchTest::Recorder>(RemoteSearchTest::foundVolumes(books));
     search->setAdapters(recorder->adaptersFor(*search));
     form.testOnlyUseSearch(std::move(search));
     return recorder;
