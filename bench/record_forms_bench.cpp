@@ -108,18 +108,21 @@ Measure firstFrame(Context& context)
     clock.start();
     AppBookContributorRef contributor = readWhole(context);
     contributor->setImage(context.portrait);        // the portrait as found: the full picture
+    const double read = msSince(clock);
     Hosted hosted;
     FirstPaint paint;
     {
         FormsMetadataForms forms;
         hosted.form = static_cast<BookContributorView*>(forms.newContributorForm(context.library, contributor));
     }
+    const double made = msSince(clock);
     hosted.form->installEventFilter(&paint);
     hosted.sheet = new PanelUtilsSheetWind(nullptr);
     hosted.sheet->embedView(hosted.form);
     hosted.sheet->show();
     const bool ok = runEventsUntil([&] { return paint.painted; }, 10000);
     const double ms = msSince(clock);
+    std::printf("first frame: read %.1f ms, made and filled %.1f ms, painted %.1f ms\n", read, made, ms);
     runEventsUntil([&] { return !hosted.form->workPending(); }, 10000);
     QCoreApplication::processEvents();
     return {ok && ms < 100, QStringLiteral("%1 ms").arg(ms, 0, 'f', 1)};
@@ -130,7 +133,7 @@ Measure commit(Context& context)
     Hosted hosted;
     host(hosted, context, readWhole(context));
     runEventsUntil([&] { return !hosted.form->workPending(); }, 10000);
-    hosted.form->TextTitle()->setText(QStringLiteral("Ann Lee Edited"));
+    hosted.form->TextTitleSort()->setText(QStringLiteral("Lee, Ann (edited)"));
     hosted.form->ContributorCover()->setImage(context.portrait);
     context.shell->posts.clear();
     QElapsedTimer clock;
@@ -177,13 +180,25 @@ Measure formFiles(Context& context)
     return {ok, QStringLiteral("export %1 ms, import %2 ms").arg(exported, 0, 'f', 1).arg(imported, 0, 'f', 1)};
 }
 
-// Adds count web locations with labels of their own, in one transaction.
+constexpr const char* kContributorName = "Ann Lee Bench";
+
+// The number the statement answers in its first column.
+qint64 countOf(const AppDatabaseRef& library, const QString& sql, const QVariantList& values = {})
+{
+    for (const auto& row : library->fetch(sql, values))
+        for (const auto& [key, value] : row->data())
+            return value.toLongLong();
+    return 0;
+}
+
+// Web locations with labels of their own up to count in all, in one
+// transaction (a library a previous run dressed has them).
 bool addLocations(const AppDatabaseRef& library, int count)
 {
     const auto connection = library->connection();
     if (!connection->execute(QStringLiteral("BEGIN")))
         return false;
-    for (int i = 0; i < count; ++i) {
+    for (qint64 i = countOf(library, QStringLiteral("SELECT COUNT(*) FROM location")); i < count; ++i) {
         auto location = std::make_shared<DBLocation>(QStringLiteral("https://example.org/%1").arg(i).toUtf8(),
                                                      QStringLiteral("urlType"));
         location->setLabel(QStringLiteral("Site %1").arg(i, 5, 10, QLatin1Char('0')));
@@ -228,19 +243,26 @@ int main(int argc, char** argv)
         drawn.save(&buffer, "JPEG", 90);
         context.portrait = QImage::fromData(jpeg, "JPEG");
     }
-    // The contributor: an author with a description, a web page and the portrait.
-    {
-        auto ann = std::make_shared<AppBookContributor>(QStringLiteral("Ann Lee"));
+    // The contributor: an author with a description, a web page and the
+    // portrait (a library a previous run dressed has it).
+    context.contributorID = countOf(context.library, QStringLiteral("SELECT MAX(id) FROM contributor WHERE name = ?"),
+                                    {QString::fromLatin1(kContributorName)});
+    if (context.contributorID <= 0) {
+        auto ann = std::make_shared<AppBookContributor>(QString::fromLatin1(kContributorName));
         ann->description = QStringLiteral("{\\rtf1\\ansi An author of many books.}");
         auto page = std::make_shared<DBLocation>(QByteArray("https://example.org/ann"), QStringLiteral("urlType"));
         page->setLabel(QStringLiteral("Home"));
         ann->setLocation(page);
         ann->setImage(context.portrait);
-        if (!context.library->updateContributors(ann) || !addLocations(context.library, 20000)) {
-            std::fprintf(stderr, "record_forms_bench: could not dress the library\n");
+        if (!context.library->updateContributors(ann)) {
+            std::fprintf(stderr, "record_forms_bench: could not add the contributor\n");
             return 1;
         }
         context.contributorID = ann->contributor()->id();
+    }
+    if (!addLocations(context.library, 20000)) {
+        std::fprintf(stderr, "record_forms_bench: could not add the locations\n");
+        return 1;
     }
     context.readers = std::make_unique<AppLibraryReaders>(context.library->rootFolder(), 1);
     {
