@@ -78,7 +78,12 @@ AppBookContributorRef readWhole(Context& context)
 struct Hosted {
     PanelUtilsSheetWind* sheet = nullptr;
     BookContributorView* form = nullptr;
-    ~Hosted() { delete sheet; }
+    ~Hosted()
+    {
+        if (sheet)
+            sheet->close();                          // as the person closes it, then it goes
+        delete sheet;
+    }
 };
 
 class FirstPaint : public QObject {

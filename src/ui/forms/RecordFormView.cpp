@@ -380,6 +380,15 @@ void RecordFormView::pp_exportFile(const AppExchangeFile::Form& form, const Fold
     });
 }
 
+void RecordFormView::releaseOnWorker(QImage picture)
+{
+    if (picture.isNull())
+        return;
+    QThreadPool::globalInstance()->start(ThreadHandOver::task([picture = std::move(picture)]() mutable {
+        picture = QImage();
+    }));
+}
+
 void RecordFormView::pp_post(const QString& name, const QVariant& data)
 {
     if (auto* c = recordFormCentre())
