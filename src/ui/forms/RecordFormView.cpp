@@ -70,16 +70,8 @@ RecordFormView::RecordFormView(const AppDatabaseRef& library, const QSize& desig
 RecordFormView::~RecordFormView()
 {
     pp_close();
-    // The connections close on a worker: closing them here would hold the
-    // event loop while their caches go. A confirmed commit still finishes.
-    if (mReaders || mWriter) {
-        QThreadPool::globalInstance()->start(ThreadHandOver::task(
-            [readers = std::shared_ptr<AppLibraryReaders>(std::move(mReaders)),
-             writer = std::shared_ptr<AppLibraryWriter>(std::move(mWriter))]() mutable {
-                writer.reset();
-                readers.reset();
-            }));
-    }
+    // A confirmed commit still finishes on the worker.
+    closeOnWorker(std::move(mReaders), std::move(mWriter));
 }
 
 // ---- Helpers
