@@ -196,14 +196,16 @@ qint64 countOf(const AppDatabaseRef& library, const QString& sql, const QVariant
     return 0;
 }
 
-// Web locations with labels of their own up to count in all, in one
-// transaction (a library a previous run dressed has them).
+// Web locations with labels of their own up to count web locations in all
+// (the books' files have locations of their own), in one transaction (a
+// library a previous run dressed has them).
 bool addLocations(const AppDatabaseRef& library, int count)
 {
     const auto connection = library->connection();
     if (!connection->execute(QStringLiteral("BEGIN")))
         return false;
-    for (qint64 i = countOf(library, QStringLiteral("SELECT COUNT(*) FROM location")); i < count; ++i) {
+    for (qint64 i = countOf(library, QStringLiteral("SELECT COUNT(*) FROM location WHERE type = ?"),
+                                {QStringLiteral("urlType")}); i < count; ++i) {
         auto location = std::make_shared<DBLocation>(QStringLiteral("https://example.org/%1").arg(i).toUtf8(),
                                                      QStringLiteral("urlType"));
         location->setLabel(QStringLiteral("Site %1").arg(i, 5, 10, QLatin1Char('0')));

@@ -63,6 +63,9 @@ RecordFormView::RecordFormView(const AppDatabaseRef& library, const QSize& desig
     if (const FolderItem folder = mDataSource ? mDataSource->rootFolder() : FolderItem(); !folder.isNull()) {
         mReaders = std::make_unique<AppLibraryReaders>(folder, 1);
         mWriter = std::make_unique<AppLibraryWriter>(folder);
+        // The reader's connection opens now, on its worker, not when the
+        // person first asks for something read.
+        mReaders->start([](AppDatabase*) {});
     }
     acceptFormDrops(this);
 }
