@@ -150,7 +150,7 @@ void BooksImportView::p_searchOnWeb()
 
 QStringList BooksImportView::pp_webSearchTermsOf(const DBResourceForImport& item)
 {
-    const auto quoted = [](const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); };
+    const auto quoted = [](const QString& text) -> QString { return QLatin1Char('"') + text + QLatin1Char('"'); };
     QString code;
     if (const auto environment = AppModelEnvironment::shared())
         code = environment->localizedLists().bookTypeForLabel(item.type());
