@@ -14,6 +14,7 @@
 #include "model/book/AppModelEnvironment.h"
 #include "platform/gui/OptionKey.h"
 #include "platform/gui/ZNTCoreList.h"
+#include "platform/gui/PopoverHost.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTNSPopover.h"
 #include "ui/controls/ZNTPopoverable.h"
@@ -144,6 +145,19 @@ public:
 private:
     WebMetadataSearching* mReplaced;
 };
+
+// The pane as a person sees it: its own grab with the popover's window
+// painted over it where it stands.
+QImage paneWithPopover(BooksImportView* pane)
+{
+    QImage image = pane->grab().toImage();
+    PopoverHost* host = pane->PopoverMac() ? pane->PopoverMac()->testOnlyHost() : nullptr;
+    if (host && host->isVisible()) {
+        QPainter painter(&image);
+        painter.drawPixmap(pane->mapFromGlobal(host->mapToGlobal(QPoint(0, 0))), host->grab());
+    }
+    return image;
+}
 
 QStringList texts(const QList<Pair>& pairs)
 {
@@ -429,7 +443,15 @@ TEST_F(ImportPaneWeb, PopoverAnchorsAndEdges)
     EXPECT_EQ(r.rect, QRect(pane->ZNTButtonOptions()->mapTo(pane.data(), QPoint(0, 0)), pane->ZNTButtonOptions()->size()));
     EXPECT_EQ(r.contentSize, QSize(200, 100));
     EXPECT_TRUE(pane->PopoverMac()->isShown());
-    saveScreenshot(pane->PopoverMac()->testOnlyHost(), "import-popover-options");
+    // The popover stands below the options button, pointing up at it.
+    const QImage seen = paneWithPopover(pane.data());
+    const QPoint below = r.rect.center() + QPoint(0, r.rect.height() / 2 + 40);
+    const QColor editorBlue(40, 90, 160);
+    bool blueBelow = false;
+    for (int dx = -150; dx <= 150 && !blueBelow; dx += 5)
+        blueBelow = seen.rect().contains(below + QPoint(dx, 0)) && seen.pixelColor(below + QPoint(dx, 0)) == editorBlue;
+    EXPECT_TRUE(blueBelow) << "the editor shows under the button";
+    saveScreenshot(seen, "import-popover-options");
     // Another container: nothing shows, no content is left.
     ZNTContainerControl plain(pane.data());
     pane->pp_showPopver(new RecordingEditor({200, 100}, "x"), &plain);
@@ -509,7 +531,7 @@ TEST_F(ImportPaneWeb, CitationFormModesAndOneEditorAtATime)
         EXPECT_EQ(pane->PopoverMac()->contentViewController().view().widget(), form);
         EXPECT_TRUE(!review || !review->isVisible()) << "the review editor closed";
         if (i == 0)
-            saveScreenshot(pane->PopoverMac()->testOnlyHost(), "import-citation-popover");
+            saveScreenshot(paneWithPopover(pane.data()), "import-citation-popover");
     }
     // With two items edited together nothing opens.
     select({0, 1});
