@@ -66,19 +66,6 @@ QString writeArticle(const QString& path, const QList<ArticlePage>& pages)
     return path;
 }
 
-QStringList articleIdentifierTexts(const QList<Pair>& pairs)
-{
-    QStringList out;
-    for (const Pair& pair : pairs)
-        out.append(pair.left.toString() + QLatin1Char('|') + pair.right.toString());
-    return out;
-}
-
-QString articleTypeLabel(const char* code)
-{
-    return AppModelEnvironment::shared()->localizedLists().bookLabelForType(QString::fromLatin1(code));
-}
-
 class ImportPaneArticle : public ImportPaneTest {
 protected:
     void SetUp() override
@@ -129,22 +116,7 @@ protected:
         item->setLoaded(true);
         return item;
     }
-    void list(const QList<DBResourceForImportRef>& items)
-    {
-        pane = new BooksImportView(db);
-        pane->resize(900, 525);
-        pane->show();
-        for (const DBResourceForImportRef& item : items)
-            pane->p_threadItemFound(objectVariant(item));
-        ASSERT_EQ(pane->ListImport()->count(), items.size());
-    }
-    void select(int row)
-    {
-        for (int r = 0; r < pane->ListImport()->count(); ++r)
-            pane->ListImport()->setSelected(r, r == row);
-        QApplication::processEvents();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->isLoadingItems() && !pane->isTransitioning(); }, 20000));
-    }
+    void select(int row) { selectRows({row}); }
     void setPage(int page)
     {
         QSlider* slider = pane->bookForm()->SliderPages();
@@ -161,14 +133,6 @@ protected:
         if (!ended.wait(30000))
             return std::nullopt;
         return ended.first().first().toBool();
-    }
-    DBResourceForImportRef listedAfterFilter(const QString& uid)
-    {
-        pane->p_booksForKey(QString());
-        for (int row = 0; row < pane->ListImport()->count(); ++row)
-            if (pane->itemAt(row)->uid() == uid)
-                return pane->itemAt(row);
-        return nullptr;
     }
     QList<QByteArray> asked() const { return server.targets(); }
 
@@ -201,7 +165,7 @@ TEST(ArticleLookupSplitting, PiecesAreTrimmedAndEmptyOnesDropped)
 
 TEST_F(ImportPaneArticle, TheResolversRecordWithThePagesAbstractAndKeywords)
 {
-    list({pdfItem(QStringLiteral("doi.pdf"), {{QStringLiteral("Phonons in Graphene Sheets"), QString::fromLatin1(kDoi)}})});
+    listItems({pdfItem(QStringLiteral("doi.pdf"), {{QStringLiteral("Phonons in Graphene Sheets"), QString::fromLatin1(kDoi)}})});
     select(0);
     const DBResourceForImportRef item = pane->bookForm()->book();
     ASSERT_EQ(analyse(), std::optional<bool>(true));
@@ -237,17 +201,17 @@ TEST_F(ImportPaneArticle, WithoutARecordThePageFillsTheItem)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         const qsizetype before = asked().size();
-        list({pdfItem(QStringLiteral("page.pdf"), {{QStringLiteral("Phonons in Graphene Sheets"), r.doi}})});
+        listItems({pdfItem(QStringLiteral("page.pdf"), {{QStringLiteral("Phonons in Graphene Sheets"), r.doi}})});
         select(0);
         const DBResourceForImportRef item = pane->bookForm()->book();
         ASSERT_EQ(analyse(), std::optional<bool>(true));
         EXPECT_EQ(asked().size() - before, r.requests);
         EXPECT_EQ(item->title(), QStringLiteral("Phonons in Graphene Sheets"));
         EXPECT_EQ(item->authors(), QStringList({"Ann Lee", "Bo Chen"}));
-        EXPECT_EQ(item->type(), articleTypeLabel("jrnalart"));
+        EXPECT_EQ(item->type(), bookTypeLabel("jrnalart"));
         EXPECT_EQ(item->language(), QStringLiteral("en"));
         EXPECT_EQ(item->keywords(), QStringList({"Graphene", "phonons; heat"}));
-        EXPECT_EQ(articleIdentifierTexts(item->identifiers()), r.identifiers);
+        EXPECT_EQ(pairTexts(item->identifiers()), r.identifiers);
         delete pane.data();
     }
 }
@@ -258,7 +222,7 @@ TEST_F(ImportPaneArticle, PagesFilesAndRequestsThatChangeNothing)
                                           {QStringLiteral("Second Page Title"), {}},
                                           {QStringLiteral("Third Page Title"), {}},
                                           {QStringLiteral("Fourth Page Title"), {}}};
-    list({pdfItem(QStringLiteral("four.pdf"), fourPages), pdfItem(QStringLiteral("broken.pdf"), {})});
+    listItems({pdfItem(QStringLiteral("four.pdf"), fourPages), pdfItem(QStringLiteral("broken.pdf"), {})});
     select(0);
     const DBResourceForImportRef item = pane->bookForm()->book();
     // The slider's page is read.
@@ -281,7 +245,7 @@ TEST_F(ImportPaneArticle, PagesFilesAndRequestsThatChangeNothing)
 
 TEST_F(ImportPaneArticle, OneAnalysisAtATimeAndCancelledOnesApplyNothing)
 {
-    list({pdfItem(QStringLiteral("a.pdf"), {{QStringLiteral("Slow Article"), QString::fromLatin1(kDoi)}}),
+    listItems({pdfItem(QStringLiteral("a.pdf"), {{QStringLiteral("Slow Article"), QString::fromLatin1(kDoi)}}),
           pdfItem(QStringLiteral("b.pdf"), {{QStringLiteral("Other Article"), {}}})});
     select(0);
     const DBResourceForImportRef item = pane->bookForm()->book();

@@ -98,15 +98,7 @@ protected:
     }
 
     // A pane over the parent window listing items (staged as found).
-    void list(const QList<DBResourceForImportRef>& items)
-    {
-        pane = new BooksImportView(db);
-        pane->resize(900, 525);
-        pane->show();
-        for (const DBResourceForImportRef& item : items)
-            pane->p_threadItemFound(objectVariant(item));
-        ASSERT_EQ(pane->ListImport()->count(), items.size());
-    }
+    void list(const QList<DBResourceForImportRef>& items) { listItems(items); }
     // An item read from files of those names, made in the source folder.
     DBResourceForImportRef fileItem(const QString& title, const QStringList& names)
     {
@@ -128,12 +120,7 @@ protected:
         return item;
     }
     // Selects rows; the short form shows the first once its item is read.
-    void select(const QList<int>& rows)
-    {
-        for (int row = 0; row < pane->ListImport()->count(); ++row)
-            pane->ListImport()->setSelected(row, rows.contains(row));
-        settle();
-    }
+    void select(const QList<int>& rows) { selectRows(rows); }
     void settle()
     {
         QApplication::processEvents();

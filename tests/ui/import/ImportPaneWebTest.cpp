@@ -159,19 +159,6 @@ QImage paneWithPopover(BooksImportView* pane)
     return image;
 }
 
-QStringList texts(const QList<Pair>& pairs)
-{
-    QStringList out;
-    for (const Pair& pair : pairs)
-        out.append(pair.left.toString() + QLatin1Char('|') + pair.right.toString());
-    return out;
-}
-
-QString labelOf(const char* code)
-{
-    return AppModelEnvironment::shared()->localizedLists().bookLabelForType(QString::fromLatin1(code));
-}
-
 class ImportPaneWeb : public ImportPaneTest {
 protected:
     void TearDown() override
@@ -181,15 +168,6 @@ protected:
             delete pane.data();
         ImportPaneTest::TearDown();
     }
-    void list(const QList<DBResourceForImportRef>& items, QSize size = {900, 525})
-    {
-        pane = new BooksImportView(db);
-        pane->resize(size);
-        pane->show();
-        for (const DBResourceForImportRef& item : items)
-            pane->p_threadItemFound(objectVariant(item));
-        ASSERT_EQ(pane->ListImport()->count(), items.size());
-    }
     DBResourceForImportRef item(const QString& title, const QString& uid)
     {
         auto made = std::make_shared<DBResourceForImport>(title);
@@ -198,28 +176,12 @@ protected:
         made->setLoaded(true);
         return made;
     }
-    void select(const QList<int>& rows)
-    {
-        for (int row = 0; row < pane->ListImport()->count(); ++row)
-            pane->ListImport()->setSelected(row, rows.contains(row));
-        QApplication::processEvents();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->isLoadingItems() && !pane->isTransitioning(); }, 20000));
-    }
     // The item of uid as the session database holds it now.
     DBResourceForImportRef stored(const QString& uid) const
     {
         for (const DBResourceForImportRef& candidate : pane->tempDB()->resourcesForKey(QString()))
             if (candidate->uid() == uid)
                 return candidate;
-        return nullptr;
-    }
-    // The item of uid as the list shows it after a filter with an empty key.
-    DBResourceForImportRef listedAfterFilter(const QString& uid)
-    {
-        pane->p_booksForKey(QString());
-        for (int row = 0; row < pane->ListImport()->count(); ++row)
-            if (pane->itemAt(row)->uid() == uid)
-                return pane->itemAt(row);
         return nullptr;
     }
     // This pane's results view, embedded after a search that found something.
@@ -242,8 +204,8 @@ protected:
 
 TEST_F(ImportPaneWeb, ReviewsAndCitationDataComeOnlyFromThisPanesPopoverEditor)
 {
-    list({item(QStringLiteral("Dune"), QStringLiteral("u-dune")), item(QStringLiteral("Emma"), QStringLiteral("u-emma"))});
-    select({0});
+    listItems({item(QStringLiteral("Dune"), QStringLiteral("u-dune")), item(QStringLiteral("Emma"), QStringLiteral("u-emma"))});
+    selectRows({0});
     const DBResourceForImportRef dune = pane->bookForm()->book();
     ASSERT_TRUE(dune);
     pane->p_reviewEdit(true);
@@ -302,8 +264,8 @@ TEST_F(ImportPaneWeb, ResultsViewPostsReachOnlyTheItemOfTheirUid)
 {
     const DBResourceForImportRef dune = item(QStringLiteral("Dune"), QStringLiteral("u-dune"));
     const DBResourceForImportRef emma = item(QStringLiteral("Emma"), QStringLiteral("u-emma"));
-    list({dune, emma});
-    select({0});
+    listItems({dune, emma});
+    selectRows({0});
     QWidget* view = embedResults();
     ASSERT_TRUE(view);
     WebServiceMetadataView otherView;                // another pane's
@@ -374,8 +336,8 @@ TEST_F(ImportPaneWeb, FoundRecordsNeverEraseWhatTheItemHolds)
     dune->setPublisher(QStringLiteral("Chilton"));
     dune->setIdentifiers({Pair(QStringLiteral("isbn"), QStringLiteral("9780441013593"))});
     dune->setPubblicationDate(ZNTEBookLib::PublicationDate::parse(QStringLiteral("1965")));
-    list({dune});
-    select({0});
+    listItems({dune});
+    selectRows({0});
     QWidget* view = embedResults();
     ASSERT_TRUE(view);
     const auto post = [&](const std::function<void(ZNTEBookLib::ZNTEBook&)>& fill) {
@@ -404,7 +366,7 @@ TEST_F(ImportPaneWeb, FoundRecordsNeverEraseWhatTheItemHolds)
     }));
     EXPECT_EQ(dune->title(), QStringLiteral("The Hobbit"));
     EXPECT_EQ(dune->sort(), QStringLiteral("Hobbit, The"));
-    EXPECT_EQ(texts(dune->identifiers()), QStringList({"isbn|9780441013593", "oclc|123"}));
+    EXPECT_EQ(pairTexts(dune->identifiers()), QStringList({"isbn|9780441013593", "oclc|123"}));
     EXPECT_EQ(dune->publisher(), QStringLiteral("Chilton"));
     EXPECT_EQ(dune->pubblicationDate()->text(), QStringLiteral("1965"));
 
@@ -420,8 +382,8 @@ TEST_F(ImportPaneWeb, FoundRecordsNeverEraseWhatTheItemHolds)
 
 TEST_F(ImportPaneWeb, PopoverAnchorsAndEdges)
 {
-    list({item(QStringLiteral("Dune"), QStringLiteral("u-dune"))});
-    select({0});
+    listItems({item(QStringLiteral("Dune"), QStringLiteral("u-dune"))});
+    selectRows({0});
     using Request = BooksImportView::PopoverRequest;
     // On the import list: the bottom edge, 10 taller than the content.
     pane->pp_showPopver(new RecordingEditor({200, 100}, "x"), pane->ListImport());
@@ -473,8 +435,8 @@ TEST_F(ImportPaneWeb, ReviewsPanelIsCentredTruncatingTowardZero)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        list({item(QStringLiteral("Dune"), QStringLiteral("u-dune"))}, r.pane);
-        select({0});
+        listItems({item(QStringLiteral("Dune"), QStringLiteral("u-dune"))}, r.pane);
+        selectRows({0});
         pane->resize(r.pane);                        // the form does not widen it
         pane->p_reviewEdit(false);
         ASSERT_FALSE(editing.editors.isEmpty());
@@ -502,9 +464,9 @@ TEST_F(ImportPaneWeb, CitationFormModesAndOneEditorAtATime)
         bool conference;
     };
     const Row rows[] = {
-        {"conference proceedings", labelOf("confproceeds"), true},
-        {"a conference paper", labelOf("confpaper"), true},
-        {"a journal article", labelOf("jrnalart"), false},
+        {"conference proceedings", bookTypeLabel("confproceeds"), true},
+        {"a conference paper", bookTypeLabel("confpaper"), true},
+        {"a journal article", bookTypeLabel("jrnalart"), false},
         {"a label of no type", QStringLiteral("Scroll of runes"), false},
     };
     QList<DBResourceForImportRef> items;
@@ -514,10 +476,10 @@ TEST_F(ImportPaneWeb, CitationFormModesAndOneEditorAtATime)
         made->setCitationData(QStringLiteral("cit ") + QString::fromLatin1(r.why));
         items.append(made);
     }
-    list(items);
+    listItems(items);
     for (int i = 0; i < int(std::size(rows)); ++i) {
         SCOPED_TRACE(rows[i].why);
-        select({i});
+        selectRows({i});
         // A shown review editor closes when the citation form opens.
         pane->p_reviewEdit(true);
         ASSERT_TRUE(pane->PopoverMac()->isShown());
@@ -534,7 +496,7 @@ TEST_F(ImportPaneWeb, CitationFormModesAndOneEditorAtATime)
             saveScreenshot(paneWithPopover(pane.data()), "import-citation-popover");
     }
     // With two items edited together nothing opens.
-    select({0, 1});
+    selectRows({0, 1});
     pane->p_editSelection(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->editingList().size() == 2; }, 20000));
     const qsizetype made = editing.editors.size();
@@ -557,12 +519,12 @@ TEST_F(ImportPaneWeb, SearchTermsForTheWebSearchPlugin)
         QStringList authors;
         QStringList terms;
     };
-    const QString comic = labelOf("comic");
+    const QString comic = bookTypeLabel("comic");
     const Row rows[] = {
         {"a comic of a series with its number", comic, "S", 12, {"A"}, {"\"S\"", "\"12\"", "\"P\""}},
         {"a comic of a series numbered 0", comic, "S", 0, {"A"}, {"\"S\"", "\"X\"", "\"P\""}},
         {"a comic without a series", comic, "", 12, {"A"}, {"\"X\"", "\"P\"", "\"A\""}},
-        {"a novel with two authors", labelOf("novel"), "S", 3, {"A", "B"}, {"\"X\"", "\"P\"", "\"A\""}},
+        {"a novel with two authors", bookTypeLabel("novel"), "S", 3, {"A", "B"}, {"\"X\"", "\"P\"", "\"A\""}},
     };
     QList<DBResourceForImportRef> items;
     for (const Row& r : rows) {
@@ -574,7 +536,7 @@ TEST_F(ImportPaneWeb, SearchTermsForTheWebSearchPlugin)
         made->setAuthors(r.authors);
         items.append(made);
     }
-    list(items);
+    listItems(items);
     QList<QStringList> words;
     QStringList languages;
     pane->webSearchRunner = [&](const QStringList& w, const QString& language) {
@@ -583,7 +545,7 @@ TEST_F(ImportPaneWeb, SearchTermsForTheWebSearchPlugin)
     };
     for (int i = 0; i < int(std::size(rows)); ++i) {
         SCOPED_TRACE(rows[i].why);
-        select({i});
+        selectRows({i});
         pane->p_searchOnWeb();
         ASSERT_EQ(words.size(), i + 1);
         EXPECT_EQ(words.last(), rows[i].terms);
@@ -595,8 +557,8 @@ TEST_F(ImportPaneWeb, MetadataSearchesOneAtATimeWithOrWithoutIdentifiers)
 {
     const DBResourceForImportRef dune = item(QStringLiteral("Dune"), QStringLiteral("u-dune"));
     dune->setIdentifiers({Pair(QStringLiteral("ISBN"), QStringLiteral("9780306406157"))});
-    list({dune, item(QStringLiteral("Emma"), QStringLiteral("u-emma"))});
-    select({0});
+    listItems({dune, item(QStringLiteral("Emma"), QStringLiteral("u-emma"))});
+    selectRows({0});
     ASSERT_EQ(pane->bookForm()->book()->identifiers().size(), 1);
     ASSERT_EQ(pane->bookForm()->book()->toAppBook()->book()->identifiers().size(), 1);
     const auto command = [&](const char* tag) {
@@ -632,7 +594,7 @@ TEST_F(ImportPaneWeb, MetadataSearchesOneAtATimeWithOrWithoutIdentifiers)
     pane->p_webSearch(qint64(Targets::BookMetadata), true);
     EXPECT_EQ(pane->TimerMDWebSearch()->lastSearchTarget(), qint64(Targets::BookCover));
     // A new selection stops it and shows nothing.
-    select({1});
+    selectRows({1});
     EXPECT_FALSE(pane->TimerMDWebSearch()->isRunning());
     EXPECT_FALSE(pane->ProgressSearch()->isVisible());
     searching.held = false;
@@ -648,8 +610,8 @@ TEST_F(ImportPaneWeb, MetadataSearchesOneAtATimeWithOrWithoutIdentifiers)
 
 TEST_F(ImportPaneWeb, CleanUpClosesThePopoverTheViewAndLivePanels)
 {
-    list({item(QStringLiteral("Dune"), QStringLiteral("u-dune"))});
-    select({0});
+    listItems({item(QStringLiteral("Dune"), QStringLiteral("u-dune"))});
+    selectRows({0});
     ASSERT_TRUE(embedResults());
     pane->p_reviewEdit(false);
     QPointer<RecordingEditor> first = editing.editors.last();
