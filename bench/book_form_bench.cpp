@@ -5,11 +5,14 @@
 //            reader, the form made and filled (controls), then the choice
 //            lists and the cover as the reader answers them;
 //   step     stepping to the next book of a browsing view, 50 times;
+//   citation the citation data form shown beside the options button, from
+//            the command to its popover painted, 20 times;
 //   save     every field edited, the save committed (books, files);
 //   1,000    1,000 books at once: read, made and filled; a keyword added
 //            and saved in one transaction;
 // and the longest gap of a 5 ms timer over all of it.
-// Goals: open < 100 ms, lists < 1 s, step < 50 ms, save < 100 ms, 1,000
+// Goals: open < 100 ms, lists < 1 s, step < 50 ms, citation form shown
+// < 50 ms, save < 100 ms, 1,000
 // open < 1 s and save < 2 s, no gap over 50 ms.
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
@@ -19,6 +22,7 @@
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/ZNTComboTextField.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
+#include "ui/controls/ZNTNSPopover.h"
 #include "ui/forms/BookFormView.h"
 
 #include <QApplication>
@@ -117,6 +121,24 @@ int main(int argc, char** argv)
     std::sort(steps.begin(), steps.end());
     std::printf("step: median %.1f ms, slowest %.1f ms\n", steps[steps.size() / 2], steps.last());
 
+    // The citation data form, from the command to its popover painted.
+    phases.append({"citation", meter.elapsed()});
+    QList<double> citations;
+    for (int i = 0; i < 20; ++i) {
+        clock.restart();
+        form->pp_editCitation();
+        ok = runEventsUntil([&] { return form->PopoverMac()->isShown() && form->PopoverMac()->testOnlyHost(); }, 10000)
+            && ok;
+        form->PopoverMac()->testOnlyHost()->grab();
+        citations.append(msSince(clock));
+        form->pp_cleanupOptionalViews();
+        runEventsUntil([&] { return !form->PopoverMac()->isShown(); }, 10000);
+    }
+    const double firstCitation = citations.first();
+    std::sort(citations.begin(), citations.end());
+    std::printf("citation form: first %.1f ms, median %.1f ms, slowest %.1f ms\n", firstCitation,
+                citations[citations.size() / 2], citations.last());
+
     // Save with every field edited.
     phases.append({"save", meter.elapsed()});
     form->TextTitle()->setText(QStringLiteral("The Edited Book"));
@@ -170,6 +192,8 @@ int main(int argc, char** argv)
     printGoal("book form: open < 100 ms, lists < 1 s", ok && opened < 100 && lists < 1000,
               QStringLiteral("%1 ms, %2 ms").arg(opened, 0, 'f', 1).arg(lists, 0, 'f', 1));
     printGoal("book form: step < 50 ms", ok && steps.last() < 50, QStringLiteral("%1 ms").arg(steps.last(), 0, 'f', 1));
+    printGoal("book form: citation form shown < 50 ms", ok && citations.last() < 50,
+              QStringLiteral("%1 ms").arg(citations.last(), 0, 'f', 1));
     printGoal("book form: save < 100 ms", ok && saved < 100, QStringLiteral("%1 ms").arg(saved, 0, 'f', 1));
     printGoal("book form: 1,000 open < 1 s, save < 2 s", ok && openedMany < 1000 && savedMany < 2000,
               QStringLiteral("%1 ms, %2 ms").arg(openedMany, 0, 'f', 1).arg(savedMany, 0, 'f', 1));

@@ -158,6 +158,8 @@ void BookFormEdits::applyTo(AppBook& book) const
         record->setPublisher(*publisher);
     if (type)
         record->setType(*type);
+    if (citationData)
+        record->setCitationData(*citationData);
     if (notes)
         record->setAnnotations(*notes);
     else if (!notesAdded.isEmpty() || !notesRemoved.isEmpty())

@@ -77,6 +77,7 @@ struct BookFormEdits {
     QStringList keywordsAdded, keywordsRemoved;      // combined mode
     QStringList notesAdded, notesRemoved;
     std::optional<QImage> cover;                     // a changed cover (null: the well emptied)
+    std::optional<QString> citationData;             // committed in the citation data form
 
     // What differs between shown and now (rules 1 to 5).
     static BookFormEdits between(const BookFormValues& shown, const BookFormValues& now, bool combined,

@@ -520,12 +520,14 @@ void BookFormView::editBooks(const QList<AppBookRef>& books)
     if (books.isEmpty())
         return;
     mBooks = books;
+    mCitationData.reset();
     p_bookChanged();
 }
 
 void BookFormView::setCurrentBook(const AppBookRef& book)
 {
     mBooks.clear();
+    mCitationData.reset();
     if (book)
         mBooks.append(book);
     p_bookChanged();

@@ -35,9 +35,11 @@
 //     unchanged. A new book then posts "addedBooks" (sender the library,
 //     data the stored book) and the form closes; otherwise Alt held closes
 //     it, else it steps to the next book (closing at the last).
-//  4. Stepping and refills drop unsaved edits.
+//  4. Stepping and refills drop unsaved edits (a refill of the same books
+//     keeps the citation data committed in its form).
 //  5. The small editors never write the book: they post their result, which
-//     handleNotification takes into the controls (identifiers merged
+//     handleNotification takes into the controls (the citation data into
+//     the book's record, stored with the next save; identifiers merged
 //     without repeats, letter case ignored; "bookidchanged" is never
 //     consumed; senders that are not the form's own editors pass on).
 //  6. Removing a format asks first, naming the type and the count; the rows
@@ -112,6 +114,7 @@ public:
     void p_addIdentifier();
     void p_reviewEdit(bool addNew);
     void p_editCollections();
+    void pp_editCitation();
     void BtnUpdateTitleForSort_Action();
     void optionsAction(QAction* item);
     void pp_cleanupOptionalViews();
@@ -250,6 +253,9 @@ private:
     BookFormValues mShown;
     QImage mShownCover;                              // the cover as the reader gave it
     bool mCoverChanged = false;
+    // Committed in the citation form, not stored yet; kept in the book's
+    // record too, so it lasts through a refill of the same books.
+    std::optional<QString> mCitationData;
     bool mListsInited = false;
     bool mOpened = false;
     bool mSaving = false;

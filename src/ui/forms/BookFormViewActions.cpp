@@ -22,6 +22,7 @@
 #include "ui/controls/ZNTPopupView.h"
 #include "ui/forms/BookCollectionEditView.h"
 #include "ui/forms/BookReviewsEditorView.h"
+#include "ui/forms/CitationDataFormView.h"
 #include "ui/forms/FormOptionalViews.h"
 #include "ui/forms/IdentifierEditView.h"
 #include "ui/forms/KeywordEditView.h"
@@ -29,6 +30,7 @@
 #include "ui/forms/ReviewEditView.h"
 #include "ui/shared/AppMenuResources.h"
 #include "ui/shared/AppShell.h"
+#include "ui/shared/FieldEditing.h"
 #include "ui/shared/MenuItem.h"
 #include "ui/shared/UrlOpener.h"
 
@@ -84,7 +86,7 @@ void BookFormView::p_initOptionsMenu()
         later(AppMenuResources::menuSearchWikipedia(QVariant()));
         menu->addSeparator();
         if (AppBook::isBookSuitableForCitationData(book)) {
-            later(MenuItem::create(localizedText("Edit Metadata For Citation"), QStringLiteral("citationdata_edit")));
+            add(MenuItem::create(localizedText("Edit Metadata For Citation"), QStringLiteral("citationdata_edit")));
             menu->addSeparator();
         }
         add(AppMenuResources::menuReviewAdd(QVariant()));
@@ -154,6 +156,8 @@ void BookFormView::optionsAction(QAction* item)
     } else if (command == QLatin1String("defaultcover")) {
         if (!isComboMode())
             pp_setCover(AppBook::bookCoverDefault(currentBook().get()));
+    } else if (isName(command, "citationdata_edit")) {
+        pp_editCitation();
     } else if (isName(command, "addreview")) {
         p_reviewEdit(true);
     } else if (isName(command, "editreview")) {
@@ -387,6 +391,17 @@ void BookFormView::p_reviewEdit(bool addNew)
     panel->setProperty("source", objectVariant(book));
 }
 
+void BookFormView::pp_editCitation()
+{
+    pp_cleanupOptionalViews();
+    const AppBookRef book = currentBook();
+    if (!book || isComboMode() || !book->book())
+        return;
+    const ZNTEBookLib::ZNTEBookRef record = book->book();
+    mViews->showInPopover(new CitationDataFormView(record->citationData(), FieldEditing::isConferenceType(record->type())),
+                          mZNTButtonOptions, FormOptionalViews::Anchor::IconButton);
+}
+
 void BookFormView::p_editCollections()
 {
     pp_cleanupOptionalViews();
@@ -472,8 +487,12 @@ bool BookFormView::handleNotification(const QString& name, const QVariant& sende
     if (!mViews->isOwnEditor(sender))
         return false;
     if (isName(name, "bookcitationchanged")) {
-        if (book && book->book())
+        // Kept in the record, so that the form opens with it again, and
+        // stored with the next save.
+        if (book && book->book() && !isComboMode()) {
             book->book()->setCitationData(data.toString());
+            mCitationData = data.toString();
+        }
     } else if (isName(name, "reviewchanged")) {
         const auto review = variantObject<DBReviews>(data);
         if (book && review && !review->exists())

@@ -161,6 +161,8 @@ void BookFormView::p_doUpdate(bool closeAfterSaving)
     // A picture put in the well is stored; an emptied well drops the stored cover.
     if (!combined && mCoverChanged && (!mBookCover->image().isNull() || !mShownCover.isNull()))
         edits.cover = mBookCover->image();
+    if (!combined)
+        edits.citationData = mCitationData;
     const bool newBook = !combined && !book->existsInDB();
     // Reviews added in the form: not stored yet.
     QList<DBReviewsRef> newReviews;

@@ -3,6 +3,7 @@
 #include "ui/forms/BookCollectionEditView.h"
 #include "ui/forms/BookReviewsEditorView.h"
 #include "ui/forms/BookSummaryDetachedView.h"
+#include "ui/forms/CitationDataFormView.h"
 #include "ui/forms/ReviewEditView.h"
 
 ZNTContainerControl* FormsFieldEditing::newReviewEditor(const DBReviewsRef& review)
@@ -25,4 +26,9 @@ ZNTContainerControl* FormsFieldEditing::newCollectionsEditor(const AppBookRef& b
 ZNTContainerControl* FormsFieldEditing::newSummaryPanel(const QVariant& item)
 {
     return new BookSummaryDetachedView(item);
+}
+
+ZNTContainerControl* FormsFieldEditing::newCitationDataForm(const QString& citationData, bool conference)
+{
+    return new CitationDataFormView(citationData, conference);
 }

@@ -11,4 +11,5 @@ public:
     ZNTContainerControl* newReviewsPanel() override;
     ZNTContainerControl* newSummaryPanel(const QVariant& item) override;
     ZNTContainerControl* newCollectionsEditor(const AppBookRef& book) override;
+    ZNTContainerControl* newCitationDataForm(const QString& citationData, bool conference) override;
 };

@@ -17,8 +17,10 @@
 //   Tab order               the editor's own controls in the order they were
 //                           made, then SBtnClose, then SBtnCommit (each editor
 //                           makes its controls in its Tab order, then calls
-//                           addFrameButtons()); the editor itself takes no
-//                           focus and draws no background of its own.
+//                           addFrameButtons(); an editor whose buttons come
+//                           earlier calls it there and makes the rest after);
+//                           the editor itself takes no focus and draws no
+//                           background of its own.
 //   p_commit                the editor's onCommit() reads its controls and
 //                           posts its result; then p_dismiss(), unless
 //                           onCommit() refused (the editor stays open).

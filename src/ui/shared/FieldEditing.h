@@ -38,4 +38,12 @@ public:
     // be shown in a ZNTPopupView; it reads and stores the memberships itself
     // and posts "changedBookCollections" when they changed.
     virtual ZNTContainerControl* newCollectionsEditor(const AppBookRef& book) = 0;
+    // The popover form of a record's citation data (CitationDataFormView),
+    // in conference mode when conference: on commit it posts
+    // "bookcitationchanged" with the new citation-data text.
+    virtual ZNTContainerControl* newCitationDataForm(const QString& citationData, bool conference) = 0;
+
+    // Whether a record of book type type (as stored: a type's localised
+    // label or its key) edits its citation data in conference mode.
+    static bool isConferenceType(const QString& type);
 };

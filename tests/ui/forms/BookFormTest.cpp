@@ -32,6 +32,8 @@
 #include "ui/controls/ZNTViewableItemCollector.h"
 #include "ui/forms/BookFormEdits.h"
 #include "ui/forms/BookFormView.h"
+#include "ui/forms/CitationDataFormView.h"
+#include "ebook/record/BookCitationData.h"
 #include "ui/forms/FormOptionalViews.h"
 #include "ui/forms/IdentifierEditView.h"
 #include "ui/forms/KeywordEditView.h"
@@ -50,6 +52,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSet>
 #include <QTest>
 #include <QTextEdit>
@@ -65,6 +68,10 @@ DBResourceFormatRef formatRecord(const QString& type)
     format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(QStringLiteral("Books/a/book.") + type));
     return format;
 }
+
+// Citation data of a journal article that also names a conference's place.
+const char* const kNatureCitation =
+    "<citdata><jrnlName>Nature</jrnlName><pgrng>10-12-14</pgrng><confloc>Oslo</confloc></citdata>";
 
 class BookFormTest : public ::testing::Test {
 protected:
@@ -1009,6 +1016,100 @@ TEST_F(BookFormTest, EditorsAreHostedBesideTheirAnchors)
     host->grab().save(QStringLiteral("/tmp/bf1-grabs/collections-popup.png"));
     form->pp_cleanupOptionalViews();
     EXPECT_FALSE(form->popupView());
+}
+
+// The citation data form opens beside the options button, in the mode the
+// book's type asks for, at its exact size.
+TEST_F(BookFormTest, TheCitationFormOpensAtTheOptionsButtonInTheBooksMode)
+{
+    const QString nature = QString::fromUtf8(kNatureCitation);
+    struct Row {
+        const char* why;
+        const char* type;
+        bool conference;
+    };
+    const Row rows[] = {
+        {"a journal article", "jrnalart", false},
+        {"a conference paper by its label", "Conference Paper", true},
+        {"a record that holds the key itself", "confproceeds", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        open(full({addBook(QStringLiteral("Cited"), [&](ZNTEBookLib::ZNTEBook& record) {
+            record.setType(QString::fromUtf8(r.type));
+            record.setCitationData(nature);
+        })}));
+        // The options button within the test's screen, so that the popover has room beside it.
+        const QRect screen = host->screen()->geometry();
+        host->move(screen.right() - form->ZNTButtonOptions()->mapTo(host.get(), QPoint(0, 0)).x() - 300, 200);
+        QAction* item = menuAction("citationdata_edit");
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(item->isEnabled());
+        EXPECT_EQ(item->text(), QStringLiteral("Edit Metadata For Citation"));
+        form->optionsAction(item);
+        ASSERT_TRUE(settle([&] { return form->PopoverMac()->isShown(); }));
+        auto* citation = qobject_cast<CitationDataFormView*>(form->PopoverMac()->contentViewController().view().widget());
+        ASSERT_TRUE(citation);
+        EXPECT_EQ(citation->isConference(), r.conference);
+        const QSize size(516, r.conference ? 271 : 213);
+        EXPECT_EQ(citation->size(), size);
+        EXPECT_EQ(form->PopoverMac()->contentSize(), QSizeF(size)) << "exactly the form's size";
+        EXPECT_EQ(citation->TextJournal()->text(), QStringLiteral("Nature"));
+        PopoverHost* popover = form->PopoverMac()->testOnlyHost();
+        ASSERT_TRUE(popover);
+        const QRect button(form->ZNTButtonOptions()->mapToGlobal(QPoint(0, 0)), form->ZNTButtonOptions()->size());
+        EXPECT_TRUE(button.adjusted(-2, -2, 2, 2).contains(popover->arrowTip())) << "the arrow points at the options button";
+    }
+}
+
+TEST_F(BookFormTest, ACommittedCitationIsStoredOnSaveAndAForeignOneChangesNothing)
+{
+    const QString nature = QString::fromUtf8(kNatureCitation);
+    const AppBookRef stored = addBook(QStringLiteral("Cited"), [&](ZNTEBookLib::ZNTEBook& record) {
+        record.setType(QStringLiteral("jrnalart"));
+        record.setCitationData(nature);
+    });
+    const QString storedCitation = QStringLiteral(
+        "SELECT a.content FROM annotations a JOIN resource_annotations_link l ON l.annotationsID = a.id "
+        "WHERE l.resourceID = %1 AND a.role = 'citraw'").arg(stored->storedID());
+    const QStringList before = library.rows(storedCitation);
+    ASSERT_EQ(before.size(), 1);
+    open(full({stored}));
+    const auto shownCitation = [&] { return form->currentBook()->book()->citationData(); };
+
+    // A citation form the book form did not open: its commit is not taken.
+    CitationDataFormView stranger(nature, false);
+    stranger.TextJournal()->setText(QStringLiteral("Foreign"));
+    stranger.p_commit();
+    EXPECT_EQ(shownCitation(), nature);
+
+    form->optionsAction(menuAction("citationdata_edit"));
+    auto* citation = qobject_cast<CitationDataFormView*>(form->PopoverMac()->contentViewController().view().widget());
+    ASSERT_TRUE(citation);
+    citation->TextPageEnd()->setText(QStringLiteral("14"));
+    QTest::mouseClick(citation->SBtnCommit(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(citation->SBtnCommit()->width() / 2, citation->SBtnCommit()->height() / 2));
+    EXPECT_FALSE(form->PopoverMac()->isShown());
+    const Dictionary shown = ZNTEBookLib::bookCitationDataToDictionary(shownCitation());
+    EXPECT_EQ(shown.value(QStringLiteral("pgrng")).toString(), QStringLiteral("10-14"));
+    EXPECT_EQ(shown.value(QStringLiteral("confloc")).toString(), QStringLiteral("Oslo"));
+    EXPECT_EQ(library.rows(storedCitation), before) << "nothing is stored before the save";
+
+    // Opened again, the form shows what was committed.
+    form->optionsAction(menuAction("citationdata_edit"));
+    citation = qobject_cast<CitationDataFormView*>(form->PopoverMac()->contentViewController().view().widget());
+    ASSERT_TRUE(citation);
+    EXPECT_EQ(citation->TextPageEnd()->text(), QStringLiteral("14"));
+    citation->p_dismiss();
+
+    // A refill of the same book keeps it for the save.
+    const QString committed = shownCitation();
+    shell.notificationCenter()->notify(QStringLiteral("changedBooks"), QVariant(),
+                                       QVariant::fromValue(Pair(objectVariant(form->currentBook()), QVariant())));
+    ASSERT_TRUE(settle([&] { return !form->workPending(); }));
+    save();
+    EXPECT_EQ(library.rows(storedCitation), QStringList{QStringLiteral("content=QString:") + committed});
+    EXPECT_EQ(reread(stored)->book()->citationData(), committed);
 }
 
 // ---- The edits apart from the form
