@@ -183,18 +183,7 @@ AppBookRef comic()
 std::unique_ptr<AppRemoteMDSearchTimer> timerThatFound(int books, std::unique_ptr<Recorder>& recorder)
 {
     auto search = std::make_unique<AppRemoteMDSearch>();
-    recorder = std::make_unique<Recorder>([books](RemoteSearchAdapter adapter, RemoteSearchWork& work) {
-        if (adapter != RemoteSearchAdapter::listItemsByGoogleBooks)
-            return;
-        for (int b = 0; b < books; ++b)
-            work.records.append(std::make_shared<ZNTGoogleBooksLib::ZNTGoogleBook>(JsonItem::parse(
-                QStringLiteral(R"({"kind":"books#volume","id":"v%1","volumeInfo":{"title":"The Found Book Number %1",)"
-                               R"("authors":["Author %2","Second Writer"],"publisher":"Publisher","description":"%3"}})")
-                    .arg(b)
-                    .arg(b % 37)
-                    .arg(QStringLiteral("A synopsis of some length, as services send them. ").repeated(6))
-                    .toUtf8())));
-    });
+    recorder = std::make_unique<Recorder>(foundVolumes(books));
     search->setAdapters(recorder->adaptersFor(*search));
     auto timer = std::make_unique<AppRemoteMDSearchTimer>(std::move(search));
     QEventLoop loop;

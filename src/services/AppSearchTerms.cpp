@@ -10,6 +10,11 @@ namespace {
 
 constexpr double kDominantShare = 55.0; // percent of all books, strictly above
 
+QString quoted(const QString& value)
+{
+    return QLatin1Char('"') + value + QLatin1Char('"');
+}
+
 } // namespace
 
 QString bookDefaultLanguage(AppDatabase* library)
@@ -40,6 +45,27 @@ QStringList multiValuesStringToArray(const QString& text)
     for (QString& value : values)
         value = value.trimmed();
     return values;
+}
+
+QStringList webSearchTerms(const WebSearchBook& book)
+{
+    QStringList terms;
+    const bool seriesComic = book.typeKey == QLatin1String("comic") && !book.collection.isEmpty();
+    bool numbered = false;
+    if (seriesComic) {
+        terms << quoted(book.collection);
+        if (book.number > 0) {
+            terms << quoted(QString::number(book.number));
+            numbered = true;
+        }
+    }
+    if (!numbered && (book.keepEmptyTitle || !book.title.isEmpty()))
+        terms << quoted(book.title);
+    if (!book.publisher.isEmpty())
+        terms << quoted(book.publisher);
+    if (!seriesComic && !book.authors.isEmpty())
+        terms << quoted(book.authors.first());
+    return terms;
 }
 
 } // namespace AppSearchTerms

@@ -72,3 +72,44 @@ TEST(SearchTerms, MultipleValuesSplitAtTheFirstSeparatorKindFound)
     }
     EXPECT_TRUE(AppSearchTerms::multiValuesStringToArray(QString()).isEmpty());
 }
+
+TEST(SearchTerms, WebSearchTermsFollowTheKindOfBook)
+{
+    using AppSearchTerms::WebSearchBook;
+    const QString harbour = QStringLiteral("Harbour Tales"), press = QStringLiteral("North Press");
+    const QStringList twoAuthors{QStringLiteral("Lee, Ann"), QStringLiteral("Chen, Bo")};
+    auto comic = [&](double number, QString title = QStringLiteral("Storm")) {
+        return WebSearchBook{QStringLiteral("comic"), harbour, number, title, press, twoAuthors};
+    };
+    auto novel = [&](QString title, QString publisher, QStringList authors) {
+        return WebSearchBook{QStringLiteral("novel"), harbour, 7, title, publisher, authors};
+    };
+    WebSearchBook untitled = novel(QString(), press, {});
+    untitled.keepEmptyTitle = false;
+    WebSearchBook seriesless = comic(3);
+    seriesless.collection.clear();
+
+    struct Row {
+        const char* why;
+        WebSearchBook book;
+        QStringList terms;
+    };
+    const Row rows[] = {
+        {"numbered comic: series, number, publisher; no title, no author", comic(3),
+         {"\"Harbour Tales\"", "\"3\"", "\"North Press\""}},
+        {"comic numbered 0: series, title, publisher", comic(0), {"\"Harbour Tales\"", "\"Storm\"", "\"North Press\""}},
+        {"a negative number is no number", comic(-1), {"\"Harbour Tales\"", "\"Storm\"", "\"North Press\""}},
+        {"a fractional number as written", comic(2.5), {"\"Harbour Tales\"", "\"2.5\"", "\"North Press\""}},
+        {"a comic without a series reads as a novel", seriesless, {"\"Storm\"", "\"North Press\"", "\"Lee, Ann\""}},
+        {"a novel ignores its series and number; first author only", novel("Storm", press, twoAuthors),
+         {"\"Storm\"", "\"North Press\"", "\"Lee, Ann\""}},
+        {"no publisher, no author: the title alone", novel("Storm", QString(), {}), {"\"Storm\""}},
+        {"an empty title is still a term", novel(QString(), QString(), {"Ann Lee"}), {"\"\"", "\"Ann Lee\""}},
+        {"unless asked to drop it", untitled, {"\"North Press\""}},
+        {"quotation marks inside a value are not escaped", novel("Say \"Hi\"", QString(), {}), {"\"Say \"Hi\"\""}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(AppSearchTerms::webSearchTerms(r.book), r.terms);
+    }
+}

@@ -3,7 +3,9 @@
 // order, recording adapters (which adapter ran, with which request, and
 // what each adds), and waiting for a search to end without an event loop.
 
+#include "core/JsonItem.h"
 #include "model/book/AppBook.h"
+#include "webservices/googlebooks/ZNTGoogleBook.h"
 #include "websearch/AppRemoteMDSearch.h"
 
 #include <QElapsedTimer>
@@ -164,6 +166,25 @@ private:
     QList<Call> mCalls;
     Script mScript;
 };
+
+// A recorder's script: the Google Books listing finds `books` volumes of
+// the length services send ("The Found Book Number n", two authors, a
+// publisher and a synopsis of some 300 characters); the others find nothing.
+inline Recorder::Script foundVolumes(int books)
+{
+    return [books](RemoteSearchAdapter adapter, RemoteSearchWork& work) {
+        if (adapter != RemoteSearchAdapter::listItemsByGoogleBooks)
+            return;
+        for (int b = 0; b < books; ++b)
+            work.records.append(std::make_shared<ZNTGoogleBooksLib::ZNTGoogleBook>(JsonItem::parse(
+                QStringLiteral(R"({"kind":"books#volume","id":"v%1","volumeInfo":{"title":"The Found Book Number %1",)"
+                               R"("authors":["Author %2","Second Writer"],"publisher":"Publisher","description":"%3"}})")
+                    .arg(b)
+                    .arg(b % 37)
+                    .arg(QStringLiteral("A synopsis of some length, as services send them. ").repeated(6))
+                    .toUtf8())));
+    };
+}
 
 // Waits (without an event loop) until search has ended; false after 20 s.
 inline bool waitUntilEnded(const AppRemoteMDSearch& search)

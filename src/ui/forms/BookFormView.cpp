@@ -27,6 +27,7 @@
 #include "ui/forms/TextEditorView.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/BookCoreHTMLViewer.h"
+#include "websearch/AppRemoteMDSearch.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -352,10 +353,7 @@ void BookFormView::pp_build()
     mTextEditorView1->setGeometry(707, 78, 349, 446);
     mLocks->setLocks(mTextEditorView1, L::left | L::top | L::right | L::bottom);
 
-    // The web search's timer is laid out; the search itself is not wired yet.
-    mTimerMDWebSearch = new QTimer(this);
-    mTimerMDWebSearch->setObjectName(QStringLiteral("TimerMDWebSearch"));
-    mTimerMDWebSearch->setInterval(1000);
+    pp_makeSearchTimer(std::make_unique<AppRemoteMDSearch>());
 
     mBtnReveal = new ZNTButtonIcon(this);
     mBtnReveal->setGeometry(569, 482, 18, 18);
@@ -479,7 +477,7 @@ void BookFormView::pp_open()
 void BookFormView::pp_close()
 {
     mViews->closeAll();
-    mTimerMDWebSearch->stop();
+    pp_stopSearches();
     mProgressSearch->hide();
     if (auto* c = centre())
         c->remove(this);

@@ -45,12 +45,26 @@
 //  6. Removing a format asks first, naming the type and the count; the rows
 //     go on the writer, then the files inside the library to the Trash.
 //     Show On Disk reveals the distinct files in one call.
+//  7. Web searches (BookFormViewWebSearch.cpp). Search On Web hands the
+//     quoted terms (AppSearchTerms::webSearchTerms over the fields, the
+//     stored values where a field is empty) and the language's code to the
+//     web-search plugin. Search On Wikipedia looks the title up in the
+//     library's default language (read on a reader) on a worker, the wheel
+//     turning meanwhile; a page found is posted as "showURLRequired"
+//     (sender the form, right value Alt's state); a refill, another search
+//     or closing cancels it. The cover and metadata searches run on the
+//     form's search timer, one at a time (a request while one runs is
+//     dropped), and end with a refill or closing; before a metadata search
+//     the person's unsaved edits are written into the book (not stored), so
+//     that the refill after found data is taken keeps them, and saving then
+//     writes the found data with them; a found cover is a changed cover.
 //
 // Event-loop thread only; Qt owns the form through its window.
 
 #include "core/ZNTNotificationCenter.h"
 #include "library/AppDatabase.h"
 #include "platform/gui/ZNTContainerControl.h"
+#include "services/AppWikipediaLookup.h"
 #include "ui/forms/BookFormEdits.h"
 
 #include <QImage>
@@ -60,6 +74,8 @@
 #include <memory>
 
 class AppLibraryReaders;
+class AppRemoteMDSearch;
+class AppRemoteMDSearchTimer;
 class AppLibraryWriter;
 class BookCoreHTMLViewer;
 class BookCoverWell;
@@ -115,6 +131,10 @@ public:
     void p_reviewEdit(bool addNew);
     void p_editCollections();
     void pp_editCitation();
+    // "searchwikipedia": the encyclopedia; any other tag: the web.
+    void p_searchOnWeb(const QVariant& tag);
+    // target 1 covers, 2 metadata; option passed on to the search.
+    void p_webSearch(qint64 target, bool option);
     void BtnUpdateTitleForSort_Action();
     void optionsAction(QAction* item);
     void pp_cleanupOptionalViews();
@@ -135,6 +155,11 @@ public:
     std::function<void(const QList<FolderItem>&)> testOnlyReveal;
     // The message a refused or failed save showed last.
     QString testOnlyLastMessage() const { return mLastMessage; }
+    // The cover and metadata searches run on search (stand-in services or
+    // adapters) from now on; a running search is aborted first.
+    void testOnlyUseSearch(std::unique_ptr<AppRemoteMDSearch> search);
+    // The encyclopedia look-up under way (none when none runs).
+    AppWikipediaLookup* testOnlyLookup() const { return mLookup; }
 
     // ---- The controls, named as designed
     TopHeaderView* TopHeaderView1() const { return mTopHeaderView1; }
@@ -184,7 +209,7 @@ public:
     SegmentedControl* BtnKeywords() const { return mBtnKeywords; }
     SegmentedControl* BtnNotes() const { return mBtnNotes; }
     TextEditorView* TextEditorView1() const { return mTextEditorView1; }
-    QTimer* TimerMDWebSearch() const { return mTimerMDWebSearch; }
+    AppRemoteMDSearchTimer* TimerMDWebSearch() const { return mTimerMDWebSearch; }
     ZNTButtonIcon* BtnReveal() const { return mBtnReveal; }
     ZNTMacWindows::ZNTNSPopover* PopoverMac() const;
     ZNTPopupView* popupView() const;
@@ -243,6 +268,22 @@ private:
     void pp_removeFormats(const QString& type);
     void pp_showOnDisk();
     void pp_setCover(const QImage& picture);
+
+    // Web searches (BookFormViewWebSearch.cpp)
+    void pp_makeSearchTimer(std::unique_ptr<AppRemoteMDSearch> search);
+    void TimerMDWebSearch_Action();
+    void TimerMDWebSearch_Completed(qint64 found);
+    void p_webSearchCompleted(qint64 found);
+    void pp_searchTheWeb();
+    void pp_searchWikipedia();
+    void pp_lookUpPage(const QString& title, const QString& language);
+    void pp_cancelLookup();
+    // Stops the look-up and a running search (a refill, closing).
+    void pp_stopSearches();
+    void pp_writeEditsIntoBook();
+    // The refill after found data went into the book: the fields show it,
+    // saving writes it with the person's edits, a found cover stays.
+    void pp_refillWithFoundData();
 
     AppDatabaseRef mDataSource;
     ZNTViewableItemCollector* mDataCollector = nullptr;
@@ -318,6 +359,8 @@ private:
     SegmentedControl* mBtnKeywords = nullptr;
     SegmentedControl* mBtnNotes = nullptr;
     TextEditorView* mTextEditorView1 = nullptr;
-    QTimer* mTimerMDWebSearch = nullptr;
+    AppRemoteMDSearchTimer* mTimerMDWebSearch = nullptr;
+    QPointer<AppWikipediaLookup> mLookup;
+    quint64 mLookupTicket = 0;                       // the look-up a language answer must match
     ZNTButtonIcon* mBtnReveal = nullptr;
 };

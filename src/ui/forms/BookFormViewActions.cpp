@@ -73,17 +73,17 @@ void BookFormView::p_initOptionsMenu()
     if (!isComboMode()) {
         const AppBookRef book = currentBook();
         add(MenuItem::create(localizedText("Use Default Cover"), QStringLiteral("defaultcover")));
-        // The web searches come with the web search of the form; shown, not yet usable.
+        // Shown, not yet usable.
         const auto later = [menu](const MenuItemRef& item) {
             QAction* action = menu->addAction(item->plainText());
             action->setData(item->tag);
             action->setEnabled(false);
         };
-        later(AppMenuResources::menuSearchWebForCover(Pair(QStringLiteral("webcover"), true).toVariant()));
+        add(AppMenuResources::menuSearchWebForCover(Pair(QStringLiteral("webcover"), true).toVariant()));
         menu->addSeparator();
-        later(AppMenuResources::menuSearchWebForMetadata(Pair(QStringLiteral("webmeta"), true).toVariant()));
-        later(AppMenuResources::menuSearchWeb(QVariant()));
-        later(AppMenuResources::menuSearchWikipedia(QVariant()));
+        add(AppMenuResources::menuSearchWebForMetadata(Pair(QStringLiteral("webmeta"), true).toVariant()));
+        add(AppMenuResources::menuSearchWeb(QVariant()));
+        add(AppMenuResources::menuSearchWikipedia(QVariant()));
         menu->addSeparator();
         if (AppBook::isBookSuitableForCitationData(book)) {
             add(MenuItem::create(localizedText("Edit Metadata For Citation"), QStringLiteral("citationdata_edit")));
@@ -146,12 +146,17 @@ void BookFormView::optionsAction(QAction* item)
     const QVariant tag = item->data();
     if (Pair::isPair(tag)) {
         const Pair pair = tag.value<Pair>();
-        if (pair.left.toString() == kRemoveFormatTag)
+        const QString kind = pair.left.toString();
+        if (kind == kRemoveFormatTag)
             pp_removeFormats(pair.right.toString());
-        return;                                      // the web searches: not wired yet
+        else if (kind == QLatin1String("webcover") || kind == QLatin1String("webmeta"))
+            p_webSearch(kind == QLatin1String("webcover") ? 1 : 2, pair.right.toBool());
+        return;
     }
     const QString command = tag.toString();
-    if (command == QLatin1String("showondisk")) {
+    if (command == QLatin1String("searchweb") || command == QLatin1String("searchwikipedia")) {
+        p_searchOnWeb(tag);
+    } else if (command == QLatin1String("showondisk")) {
         pp_showOnDisk();
     } else if (command == QLatin1String("defaultcover")) {
         if (!isComboMode())
@@ -472,7 +477,7 @@ bool BookFormView::handleNotification(const QString& name, const QVariant& sende
         if (!pairNamesBook())
             return false;
         if (isName(name, "changedBooks")) {
-            p_bookChanged();
+            pp_refillWithFoundData();
             return true;
         }
         const QVariant right = data.value<Pair>().right;

@@ -88,7 +88,7 @@ void BookFormView::p_bookChanged()
     p_initLists();
     p_initOptionsMenu();
     p_initBookControls();
-    mTimerMDWebSearch->stop();
+    pp_stopSearches();
     mProgressSearch->hide();
     pp_cleanupOptionalViews();
     const AppBookRef book = currentBook();
@@ -406,7 +406,8 @@ void BookFormView::pp_readShowing(const AppBookRef& book)
                 return;                              // other books are shown now
             ++mFilling;
             mShownCover = answer->cover;
-            mBookCover->setImage(answer->cover);
+            if (!mCoverChanged)                      // a found cover stays
+                mBookCover->setImage(answer->cover);
             if (answer->collections >= 0) {
                 mBtnReveal->setVisible(answer->collections > 0);
                 if (answer->collections > 0)

@@ -14,6 +14,7 @@
 #include "platform/gui/OptionKey.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
+#include "services/AppSearchTerms.h"
 #include "services/AppWebSearch.h"
 #include "staging/AppImportDatabase.h"
 #include "ui/controls/ZNTButtonIconView.h"
@@ -150,24 +151,16 @@ void BooksImportView::p_searchOnWeb()
 
 QStringList BooksImportView::pp_webSearchTermsOf(const DBResourceForImport& item)
 {
-    const auto quoted = [](const QString& text) -> QString { return QLatin1Char('"') + text + QLatin1Char('"'); };
-    QString code;
+    AppSearchTerms::WebSearchBook book;
     if (const auto environment = AppModelEnvironment::shared())
-        code = environment->localizedLists().bookTypeForLabel(item.type());
-    QStringList words;
-    const bool comicWithSeries = code == QLatin1String("comic") && !item.ownerCollection().isEmpty();
-    if (comicWithSeries) {
-        words.append(quoted(item.ownerCollection()));
-        if (item.indexInCollection() > 0)
-            words.append(quoted(QString::number(item.indexInCollection())));
-    }
-    if ((!comicWithSeries || item.indexInCollection() <= 0) && !item.title().isEmpty())
-        words.append(quoted(item.title()));
-    if (!item.publisher().isEmpty())
-        words.append(quoted(item.publisher()));
-    if (!comicWithSeries && !item.authors().isEmpty())
-        words.append(quoted(item.authors().first()));
-    return words;
+        book.typeKey = environment->localizedLists().bookTypeForLabel(item.type());
+    book.collection = item.ownerCollection();
+    book.number = double(item.indexInCollection());
+    book.title = item.title();
+    book.publisher = item.publisher();
+    book.authors = item.authors();
+    book.keepEmptyTitle = false;                     // an item without a title searches without one
+    return AppSearchTerms::webSearchTerms(book);
 }
 
 // ---- The popover
@@ -272,9 +265,8 @@ void BooksImportView::pp_editCitation()
 
 ZNTContainerControl* BooksImportView::pp_newCitationForm(const QString& text, bool conference)
 {
-    Q_UNUSED(text);
-    Q_UNUSED(conference);
-    return nullptr;
+    FieldEditing* editing = FieldEditing::instance();
+    return editing ? editing->newCitationDataForm(text, conference) : nullptr;
 }
 
 // ---- Posted edits

@@ -76,7 +76,7 @@ public:
     ZNTContainerControl* newReviewsPanel() override { return made(new RecordingEditor(panelSize, "panel")); }
     ZNTContainerControl* newSummaryPanel(const QVariant&) override { return nullptr; }
     ZNTContainerControl* newCollectionsEditor(const AppBookRef&) override { return nullptr; }
-    ZNTContainerControl* newCitationDataForm(const QString& text, bool conference)
+    ZNTContainerControl* newCitationDataForm(const QString& text, bool conference) override
     {
         auto* form = new RecordingEditor({360, 280}, "citation");
         form->text = text;
