@@ -45,6 +45,7 @@
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QThreadPool>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -282,13 +283,18 @@ bool articleRows(BooksImportView& pane, const QString& folder)
     pane.stopTask();
     const bool stopped = runEventsUntil([&] { return ended && !pane.isAnalyzingArticle(); }, 1000);
     const double stopMs = stop.nsecsElapsed() / 1e6;
+    // The worker too: its look-up cancelled, it ends (nothing else runs on the pool now).
+    const bool workerGone = QThreadPool::globalInstance()->waitForDone(5000);
+    const double workerMs = stop.nsecsElapsed() / 1e6;
     QObject::disconnect(connection);
     std::printf("waiting: stand-ins answering after 3 s, %lld requests in 3.5 s; longest gap %lld ms "
-                "(%.0f ms less the wait for a processor); Stop to the end %.1f ms\n",
-                static_cast<long long>(server.requests().size()), static_cast<long long>(gap), gaps.longestOwn(), stopMs);
+                "(%.0f ms less the wait for a processor); Stop to the end %.1f ms, to the worker's end %.1f ms\n",
+                static_cast<long long>(server.requests().size()), static_cast<long long>(gap), gaps.longestOwn(), stopMs,
+                workerMs);
     printGoal("article look-up waiting 3 s: no gap over 50 ms", stillRunning && gap <= 50, QStringLiteral("%1 ms").arg(gap));
-    printGoal("Stop ends the analysis within 100 ms", stopped && stopMs <= 100, QStringLiteral("%1 ms").arg(stopMs, 0, 'f', 1));
-    return met && stillRunning && gap <= 50 && stopped && stopMs <= 100;
+    const bool quick = stopped && workerGone && workerMs <= 100;
+    printGoal("Stop ends the analysis (its worker too) within 100 ms", quick, QStringLiteral("%1 ms").arg(workerMs, 0, 'f', 1));
+    return met && stillRunning && gap <= 50 && quick;
 }
 
 // 200 found books embedded in the pane: the longest gap from the command
