@@ -25,13 +25,7 @@ namespace {
 // The pane with the popover's window painted over it where it stands.
 QImage paneAndPopover(BooksImportView* pane)
 {
-    QImage image = pane->grab().toImage();
-    PopoverHost* host = pane->PopoverMac() ? pane->PopoverMac()->testOnlyHost() : nullptr;
-    if (host && host->isVisible()) {
-        QPainter painter(&image);
-        painter.drawPixmap(pane->mapFromGlobal(host->mapToGlobal(QPoint(0, 0))), host->grab());
-    }
-    return image;
+    return grabWithWindowOver(pane, pane->PopoverMac() ? pane->PopoverMac()->testOnlyHost() : nullptr);
 }
 
 class ImportPaneInApp : public RunningAppFixture {};
