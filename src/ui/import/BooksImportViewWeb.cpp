@@ -177,6 +177,7 @@ void BooksImportView::pp_parkInPopover(ZNTContainerControl* content)
     // and gives it back when it closes.
     const QSize size = content->size();
     content->setParent(this);
+    content->setAttribute(Qt::WA_DeleteOnClose);   // the clean-up's close ends it
     content->hide();
     content->setGeometry(QRect(QPoint(-size.width(), -size.height()), size));
     mmFloatingViewsRefs.append(content);
@@ -239,6 +240,7 @@ void BooksImportView::p_reviewEdit(bool add)
     const int left = int(double(width()) / 2.0 - double(panel->width()) / 2.0);
     const int top = int(double(height()) / 2.0 - double(panel->height()) / 2.0);
     panel->setParent(this);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->move(left, top);
     ZNTGUIUtilities::colorForLabelsInView(panel, QColor(0xFF, 0xFF, 0xFF));
     panel->setProperty("source", objectVariant(mBookForm ? mBookForm->book() : nullptr));

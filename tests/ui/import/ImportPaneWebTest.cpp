@@ -626,6 +626,8 @@ TEST_F(ImportPaneWeb, CleanUpClosesThePopoverTheViewAndLivePanels)
     EXPECT_TRUE(!view || !view->isVisible());
     EXPECT_TRUE(!panel || !panel->isVisible());
     EXPECT_TRUE(pane->floatingViews().isEmpty());
+    // What was closed goes: the pane keeps no hidden editors behind.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popoverEditor && !panel; }, 10000));
 }
 
 #include "ImportPaneWebTest.moc"
