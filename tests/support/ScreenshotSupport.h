@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 inline void saveScreenshot(const QImage& picture, const QString& name)
@@ -19,4 +20,17 @@ inline void saveScreenshot(QWidget* widget, const QString& name)
 {
     if (widget)
         saveScreenshot(widget->grab().toImage(), name);
+}
+
+// widget as a person sees it with a window of its own standing over it (a
+// popover's): widget's grab with over's grab painted where over stands.
+// Just widget's grab when over is none or hidden.
+inline QImage grabWithWindowOver(QWidget* widget, QWidget* over)
+{
+    QImage image = widget->grab().toImage();
+    if (over && over->isVisible()) {
+        QPainter painter(&image);
+        painter.drawPixmap(widget->mapFromGlobal(over->mapToGlobal(QPoint(0, 0))), over->grab());
+    }
+    return image;
 }

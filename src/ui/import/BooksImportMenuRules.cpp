@@ -11,11 +11,6 @@ namespace BooksImportMenuRules {
 
 namespace {
 
-const QStringList kLaterCommands = {QStringLiteral("webcover"),         QStringLiteral("webmeta"),
-                                    QStringLiteral("searchweb"),        QStringLiteral("addreview"),
-                                    QStringLiteral("editReview"),       QStringLiteral("citationdata_edit"),
-                                    QStringLiteral("pdfmetaextractor")};
-
 bool readFromFile(const DBResourceForImport& item)
 {
     const QString source = item.metadataSourceType();
@@ -62,15 +57,8 @@ ShownItem describe(const DBResourceForImport& item)
     return shown;
 }
 
-bool awaitsLaterEditor(const QString& tag)
-{
-    return kLaterCommands.contains(tag);
-}
-
 bool OptionsStates::enabled(const QString& tag) const
 {
-    if (!kLaterCommandsAvailable && awaitsLaterEditor(tag))
-        return false;
     return rules.value(tag, false);
 }
 

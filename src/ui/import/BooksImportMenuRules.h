@@ -16,9 +16,6 @@
 //   the conversion entry                 a row is selected and its submenu
 //                                        lists a target: the form's one item's
 //                                        targets with one row, else all six
-// The entries whose editors come later (the web searches, reviews, citation
-// data and the PDF page reader) follow these rules but stay disabled while
-// kLaterCommandsAvailable is false.
 //
 // The context menu of a row: "Edit Book Metadata..." (tagged with the item),
 // then for an item read from a file ("FILE" or "OPFFILE") "Show On Disk" for
@@ -38,9 +35,6 @@
 
 namespace BooksImportMenuRules {
 
-// Whether the commands of the later editors may be enabled yet.
-constexpr bool kLaterCommandsAvailable = false;
-
 // One item the short form shows, as far as the rules look at it.
 struct ShownItem {
     bool hasReviews = false;
@@ -59,14 +53,10 @@ struct OptionsStates {
     bool button = false;
     QMap<QString, bool> rules;                       // by tag, as the rules give them
     MenuItemRef conversion;                          // the new "Convert Selection To"; none with no row
-    // The entry's state as the pane sets it: the rule, held off for the
-    // commands whose editors come later.
+    // The entry's state as the pane sets it: the rule (off for a tag it lacks).
     bool enabled(const QString& tag) const;
 };
 OptionsStates optionsStates(const Selection& selection);
-
-// Whether a command waits for its editor (see kLaterCommandsAvailable).
-bool awaitsLaterEditor(const QString& tag);
 
 // The context menu of a row carrying item; none for none.
 MenuItemRef contextMenu(const DBResourceForImportRef& item);

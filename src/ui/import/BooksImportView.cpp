@@ -27,6 +27,8 @@
 #include "ui/controls/ZNTSearchField.h"
 #include "ui/import/BooksImportRun.h"
 #include "ui/import/ImportTexts.h"
+#include "ui/controls/ZNTNSPopover.h"
+#include "ui/shared/AppRemoteMDSearchTimer.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/PanelUtilsSheetWind.h"
 
@@ -370,6 +372,8 @@ void BooksImportView::pp_eventClose()
     if (mFinder && mFinder->isRunning())
         mFinder->stop();
     pp_stopConversion(true);
+    pp_cancelArticleAnalysis();
+    pp_cleanupResultsView();
     if (mImportJob->isRunning())
         mImportJob->finishNow();                     // what went in is recorded and announced
     if (AppShell* shell = AppShell::instance(); shell && shell->notificationCenter())
@@ -380,7 +384,7 @@ bool BooksImportView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == mHostWindow && !mClosed) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
-            && isTaskRunning()) {
+            && (isTaskRunning() || mArticleRun)) {
             stopTask();
             return true;
         }
@@ -396,7 +400,7 @@ bool BooksImportView::eventFilter(QObject* watched, QEvent* event)
 
 void BooksImportView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && isTaskRunning()) {
+    if (event->key() == Qt::Key_Escape && (isTaskRunning() || mArticleRun)) {
         stopTask();
         event->accept();
         return;
@@ -739,6 +743,7 @@ void BooksImportView::pp_removeRowsOf(const QSet<const DBResourceForImport*>& it
 void BooksImportView::stopTask()
 {
     mQueuedScans.clear();
+    pp_cancelArticleAnalysis();
     if (mBrowserThread->isRunning())
         mBrowserThread->kill();
     if (mSpotlightThread->isRunning())
@@ -1000,9 +1005,4 @@ void BooksImportView::pp_showProblems(const QString& message)
     ErrorReport report{0, message, QStringLiteral("BooksImportView")};
     report.explanation = lines.join(QLatin1Char('\n'));
     reportError(report);
-}
-
-bool BooksImportView::handleNotification(const QString&, const QVariant&, const QVariant&)
-{
-    return false;                                    // the item form's notifications come with the form
 }

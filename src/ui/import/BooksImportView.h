@@ -66,6 +66,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QStringList>
 #include <QVariant>
@@ -74,6 +75,7 @@
 #include <memory>
 
 class AppBooksBrowserThread;
+class AppRemoteMDSearchTimer;
 class AppBooksDiscoverSpotlightThread;
 class AppImportStaging;
 class BookFormShortView;
@@ -92,6 +94,10 @@ class ZNTProgressWheel;
 class ZNTSearchField;
 namespace ZNTEBookLib {
 class ZNTEBooksFinder;
+class ZNTEBook;
+}
+namespace ZNTMacWindows {
+class ZNTNSPopover;
 }
 
 class BooksImportView : public ZNTContainerControl, public ZNTCoreNotificationLib::ZNTNotificationListener {
@@ -261,7 +267,9 @@ public:
     //   "editmulti", "merge", "delete", ("convert", extension)   options
     //   the item, a file, ("showurl", address), "import",
     //   "delete", ("convert", extension)                         context
-    // Entries whose editors come later stay disabled and do nothing.
+    //   "webcover", "webmeta" (p_webSearch), "searchweb",
+    //   "addreview", "editReview", "citationdata_edit",
+    //   "pdfmetaextractor"                                       options
     void ZNTButtonOptions_Open();
     void ZNTButtonOptions_Action(const MenuItem* chosen);
     // Fills base with the current row's menu; false (nothing added) when no
@@ -320,6 +328,109 @@ private:
     AppBookConversionThread* mConversionThread = nullptr;   // made at the first request
     std::shared_ptr<ConversionRun> mConversionRun;   // the running (or last) run; shared with the worker
     // ---- end of conversion
+
+public:
+    // ---- Web look-ups, popover editors and posted edits (BooksImportViewWeb.cpp)
+    // One web metadata search at a time (TimerMDWebSearch, made at the first
+    // search): the wheel turns while it runs; found covers or records show
+    // in a results view embedded in the pane, and what the person takes
+    // there comes back as "changedBooks", "changedcover" or "bookidchanged".
+    // Only the view this pane embedded is listened to. A new selection
+    // stops the search and closes the view (pp_cleanupResultsView).
+    //
+    // Notifications (handleNotification), names compared exactly:
+    //   "reviewchanged"        from this pane's popover editor, a review
+    //                          record not stored yet: appended to the form's
+    //                          item; false in every case
+    //   "bookcitationchanged"  from this pane's popover editor, a text: the
+    //                          item's citation data; false in every case
+    //   the three names above  from another sender than a results view:
+    //                          false; from another pane's view, bad data,
+    //                          an unknown uid: true, nothing changes; else
+    //                          the item is changed (found values never erase
+    //                          what it holds), stored in the session at
+    //                          once, its row repainted and the form shows it
+    // Every change reaches the session database at once, so a filter keeps it.
+    //
+    // web search: target 1 covers, 2 records; nothing while one runs or the
+    // form edits several items.
+    void p_webSearch(qint64 target, bool useIdentifiers);
+    void p_webSearchCompleted(qint64 count);
+    // Closes the popover, stops the search and closes its view, and closes
+    // the floating panels still open.
+    void pp_cleanupResultsView();
+    // The item's search words to the web-search plugin, in its language.
+    void p_searchOnWeb();
+    // A new review in the popover (add), else the floating reviews panel
+    // centred over the pane.
+    void p_reviewEdit(bool add);
+    // The item's citation data in the popover; conference mode for the types
+    // "confproceeds" and "confpaper".
+    void pp_editCitation();
+    // content in the popover, anchored on a control: 10 taller than its
+    // content, on the bottom edge for the list, else the left edge.
+    void pp_showPopver(ZNTContainerControl* content, QWidget* anchor);
+    // anchored on a container control: an icon button's rectangle in the
+    // pane, top edge, the content's size; any other anchor shows nothing.
+    void pp_showPopver(ZNTContainerControl* content, ZNTContainerControl* anchor);
+    // Where the popover was last asked to show (tests): the rectangle in the
+    // anchor's (or the pane's) coordinates, the edge, the content size.
+    struct PopoverRequest {
+        QWidget* anchor = nullptr;
+        QRect rect;
+        qint64 edge = -1;
+        QSize contentSize;
+        bool shown = false;
+    };
+    PopoverRequest lastPopoverRequest() const { return mLastPopover; }
+    ZNTMacWindows::ZNTNSPopover* PopoverMac() const { return mPopoverMac; }
+    AppRemoteMDSearchTimer* TimerMDWebSearch();      // made at the first call
+    ZNTProgressWheel* ProgressSearch() const { return mProgressSearch; }
+    const QList<QPointer<QWidget>>& floatingViews() const { return mmFloatingViewsRefs; }
+    // A record found on the web (the results view's target book, as it
+    // took the record over) written into item: only the values it holds,
+    // the identifiers merged, the sort title from the new title in the
+    // item's language, a type code as its label.
+    static void applyFoundRecord(DBResourceForImport& item, const ZNTEBookLib::ZNTEBook& record);
+    // The runner of the web-search plugin (tests record the words).
+    std::function<void(const QStringList& words, const QString& language)> webSearchRunner;
+
+    // ---- Article metadata from a PDF page (BooksImportViewArticle.cpp)
+    // The selected item's PDF page (the form's page slider, else 1) is read
+    // on a worker: its title, authors, source, abstract, keywords and DOI;
+    // the DOI is looked up on IEEE Xplore, Springer and the DOI resolver, in
+    // that order, until one knows it. The item then takes the record found,
+    // else what the page gave (type journal article, the DOI added to its
+    // identifiers); in both cases language "en", and the page's abstract
+    // and keywords when it has them. One analysis at a time (a request
+    // meanwhile is ignored); the wheel turns meanwhile; a new selection,
+    // Stop or closing cancels it and nothing is applied. The result goes to
+    // the item of that uid if it is still listed, stored at once.
+    void p_analyzePDFMetadata();
+    bool isAnalyzingArticle() const { return bool(mArticleRun); }
+    // Ends a running analysis; nothing is applied.
+    void pp_cancelArticleAnalysis();
+
+Q_SIGNALS:
+    // An analysis ended (applied: whether an item changed).
+    void articleAnalysisEnded(bool applied);
+
+private:
+    void pp_webSearchTimerAction();
+    void pp_webSearchTimerCompleted(qint64 count);
+    bool pp_applyPostedEdit(const QString& name, const QVariant& sender, const QVariant& data);
+    bool pp_isOwnPopoverEditor(const QVariant& sender) const;
+    void pp_storeChangedItem(const DBResourceForImportRef& item);
+    void pp_parkInPopover(ZNTContainerControl* content);
+    ZNTContainerControl* pp_newCitationForm(const QString& text, bool conference);
+    static QStringList pp_webSearchTermsOf(const DBResourceForImport& item);
+    struct ArticleRun;
+    void pp_articleAnalysisEnded(const std::shared_ptr<ArticleRun>& run);
+    std::unique_ptr<AppRemoteMDSearchTimer> mTimerMDWebSearch;
+    ZNTMacWindows::ZNTNSPopover* mPopoverMac = nullptr;
+    PopoverRequest mLastPopover;
+    std::shared_ptr<ArticleRun> mArticleRun;
+    // ---- end of web look-ups, popover editors, posted edits and articles
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -14,6 +14,7 @@
 #include "ui/controls/ZNTControlLocks.h"
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/import/BookFormShortView.h"
+#include "ui/shared/AppRemoteMDSearchTimer.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -337,6 +338,11 @@ void BooksImportView::pp_showItems(const QList<DBResourceForImportRef>& items, b
 // shown items take their states in p_updateReport.
 void BooksImportView::p_editSelection(bool all)
 {
+    // What was looked up or opened for the last selection goes.
+    pp_cancelArticleAnalysis();
+    if (mTimerMDWebSearch)
+        mTimerMDWebSearch->abort();
+    pp_cleanupResultsView();
     QList<DBResourceForImportRef> items;
     mSelectedCount = 0;
     const qint64 first = mListImport->activeItemIndex();

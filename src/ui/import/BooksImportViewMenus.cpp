@@ -5,6 +5,8 @@
 
 #include "core/Pair.h"
 #include "core/Variant.h"
+#include "base/AppLocalization.h"
+#include "platform/gui/OptionKey.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTMenuPopup.h"
@@ -80,11 +82,6 @@ void BooksImportView::ZNTButtonOptions_Open()
     menu.append(entry("Edit Metadata For Citation", "citationdata_edit"));
     menu.append(MenuItem::separator());
     menu.append(AppMenuResources::menuDelete(QStringLiteral("delete")));
-    // Held off until their editors exist, whatever the selection.
-    for (const MenuItemRef& child : menu.children()) {
-        if (BooksImportMenuRules::awaitsLaterEditor(child->tag.toString()))
-            child->enabled = false;
-    }
     mButtonOptions->setMenu(menu.menu());
     // The button reports the chosen action; the entries carry no handler of
     // their own, so the application's menu routing leaves them alone.
@@ -133,9 +130,23 @@ void BooksImportView::ZNTButtonOptions_Action(const MenuItem* chosen)
             pp_handleBooksConversion(tag.value<Pair>().right.toString());
         return;
     }
-    if (!variantIsText(tag) || BooksImportMenuRules::awaitsLaterEditor(tag.toString()))
-        return;                                      // the later editors' commands wait for them
-    if (isTag(tag, "editmulti"))
+    if (!variantIsText(tag))
+        return;
+    if (isTag(tag, "citationdata_edit"))
+        pp_editCitation();
+    else if (isTag(tag, "pdfmetaextractor"))
+        p_analyzePDFMetadata();
+    else if (isTag(tag, "webcover"))
+        p_webSearch(qint64(AppLocalization::cloudMDSearchTargetTypes::BookCover), !ZNTPlatform::optionKeyDown());
+    else if (isTag(tag, "webmeta"))
+        p_webSearch(qint64(AppLocalization::cloudMDSearchTargetTypes::BookMetadata), !ZNTPlatform::optionKeyDown());
+    else if (isTag(tag, "searchweb"))
+        p_searchOnWeb();
+    else if (isTag(tag, "addreview"))
+        p_reviewEdit(true);
+    else if (isTag(tag, "editReview"))
+        p_reviewEdit(false);
+    else if (isTag(tag, "editmulti"))
         p_editSelection(true);
     else if (isTag(tag, "merge"))
         p_createMergedBook(-1);

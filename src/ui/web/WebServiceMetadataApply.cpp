@@ -14,6 +14,7 @@
 #include "model/book/AppBookCover.h"
 #include "model/book/AppModelEnvironment.h"
 #include "ui/controls/ZNTShelfView.h"
+#include "ui/shared/FoundRecordRule.h"
 #include "ui/web/WebResultsList.h"
 
 #include <QSet>
@@ -45,39 +46,6 @@ QString joinedDescriptions(const QStringList& stored)
         if (const QString plain = plainDescription(text); !plain.isEmpty())
             texts.append(plain);
     return texts.join(QStringLiteral("\n\n"));
-}
-
-// An identifier's key: its scheme and value, letter case ignored.
-QString identifierKey(const Pair& identifier)
-{
-    return identifier.left.toString().toLower() + QLatin1Char(':') + identifier.right.toString().toLower();
-}
-
-// The book's identifiers, then those of found it lacks, in their order.
-QList<Pair> mergedIdentifiers(const QList<Pair>& own, const QList<Pair>& found)
-{
-    QList<Pair> merged = own;
-    QSet<QString> keys;
-    for (const Pair& identifier : own)
-        keys.insert(identifierKey(identifier));
-    for (const Pair& identifier : found)
-        if (!keys.contains(identifierKey(identifier))) {
-            keys.insert(identifierKey(identifier));
-            merged.append(identifier);
-        }
-    return merged;
-}
-
-// The code of a found type that is a book type's label; none otherwise (a
-// service's format list, a binding, a genre).
-std::optional<QString> bookTypeCodeForLabel(const QString& found)
-{
-    if (found.isEmpty())
-        return std::nullopt;
-    const AppLocalizedLists& lists = AppModelEnvironment::shared()->localizedLists();
-    if (!lists.bookTypes().contains(found, Qt::CaseInsensitive))
-        return std::nullopt;
-    return lists.bookTypeForLabel(found);
 }
 
 } // namespace
@@ -115,40 +83,7 @@ void WebServiceMetadataView::pp_updateBookData(const ZNTEBookLib::ZNTEBookRef& f
         return;
     }
     // Found values fill and replace; an empty one never erases what the book holds.
-    if (!found->title().isEmpty())
-        target->setTitle(found->title());
-    if (!found->authors().isEmpty())
-        target->setAuthors(found->authors());
-    target->setIdentifiers(mergedIdentifiers(target->identifiers(), found->identifiers()));
-    if (!found->publisher().isEmpty())
-        target->setPublisher(found->publisher());
-    if (const auto date = found->pubblicationDate())
-        target->setPubblicationDate(date);
-    if (found->synopsis().size() > 1)
-        target->setSynopsis(found->synopsis());
-    if (!found->ownerCollection().isEmpty()) {
-        target->setOwnerCollection(found->ownerCollection());
-        if (found->indexInOwnerCollection() >= 0)
-            target->setIndexInOwnerCollection(found->indexInOwnerCollection());
-    }
-    if (!found->category().isEmpty())
-        target->setCategory(found->category());
-    if (!found->language().isEmpty())
-        target->setLanguage(found->language());
-    if (const auto type = bookTypeCodeForLabel(found->type()))
-        target->setType(*type);
-    if (found->numberOfPages() > 0)
-        target->setNumberOfPages(found->numberOfPages());
-    if (!found->location().isEmpty())
-        target->setSource(found->location());
-    if (!found->keywords().isEmpty())
-        target->setKeywords(found->keywords());
-    if (!found->annotations().isEmpty())
-        target->setAnnotations(found->annotations());
-    if (!found->citationData().isEmpty())
-        target->setCitationData(found->citationData());
-    if (!found->audience().isEmpty())
-        target->setAudience(found->audience());
+    FoundRecordRule::applyTo(*target, *found);
 
     // A modal panel stays open for another choice.
     pp_announceTargetChanged(QStringLiteral("changedBooks"), false);
@@ -175,13 +110,8 @@ void WebServiceMetadataView::pp_updateIdentifiersWithSelection()
     if (mListResults->selectedCount() <= 0)
         return;
     QList<Pair> identifiers;
-    QSet<QString> keys;
     for (const ZNTEBookLib::ZNTEBookRef& record : selectedObjects<ZNTEBookLib::ZNTEBook>(mListResults))
-        for (const Pair& identifier : record->identifiers())
-            if (!keys.contains(identifierKey(identifier))) {
-                keys.insert(identifierKey(identifier));
-                identifiers.append(identifier);
-            }
+        identifiers = FoundRecordRule::mergedIdentifiers(identifiers, record->identifiers());
     if (!identifiers.isEmpty()) {
         QVariantList pairs;
         for (const Pair& identifier : identifiers)

@@ -75,12 +75,13 @@ TEST_F(ImportMenus, OptionsFollowTheSelection)
         for (qsizetype i = 0; i < tags.size(); ++i) {
             SCOPED_TRACE(tags[i].toStdString());
             EXPECT_EQ(states.rules.value(tags[i]), r.rules[i]);
-            // The commands of editors still to come are held off whatever the rule.
-            EXPECT_EQ(states.enabled(tags[i]), r.rules[i] && !awaitsLaterEditor(tags[i]));
+            // The pane sets every entry as its rule says.
+            EXPECT_EQ(states.enabled(tags[i]), r.rules[i]);
         }
     }
     EXPECT_TRUE(optionsStates({2, {}}).enabled(QStringLiteral("merge")));
-    EXPECT_FALSE(optionsStates({1, {}}).enabled(QStringLiteral("webcover"))) << "waits for its editor";
+    EXPECT_TRUE(optionsStates({1, {}}).enabled(QStringLiteral("webcover")));
+    EXPECT_FALSE(optionsStates({1, {}}).enabled(QStringLiteral("no such entry")));
     EXPECT_FALSE(optionsStates({0, {}}).conversion) << "no row: the entry is only disabled";
 }
 

@@ -11,6 +11,8 @@
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTMenuPopup.h"
+#include "ui/controls/ZNTNSPopover.h"
+#include "ui/shared/AppRemoteMDSearchTimer.h"
 #include "ui/shared/AppMenuResources.h"
 #include "ui/shared/UrlOpener.h"
 
@@ -96,15 +98,7 @@ protected:
     }
 
     // A pane over the parent window listing items (staged as found).
-    void list(const QList<DBResourceForImportRef>& items)
-    {
-        pane = new BooksImportView(db);
-        pane->resize(900, 525);
-        pane->show();
-        for (const DBResourceForImportRef& item : items)
-            pane->p_threadItemFound(objectVariant(item));
-        ASSERT_EQ(pane->ListImport()->count(), items.size());
-    }
+    void list(const QList<DBResourceForImportRef>& items) { listItems(items); }
     // An item read from files of those names, made in the source folder.
     DBResourceForImportRef fileItem(const QString& title, const QStringList& names)
     {
@@ -126,12 +120,7 @@ protected:
         return item;
     }
     // Selects rows; the short form shows the first once its item is read.
-    void select(const QList<int>& rows)
-    {
-        for (int row = 0; row < pane->ListImport()->count(); ++row)
-            pane->ListImport()->setSelected(row, rows.contains(row));
-        settle();
-    }
+    void select(const QList<int>& rows) { selectRows(rows); }
     void settle()
     {
         QApplication::processEvents();
@@ -172,8 +161,9 @@ protected:
     }
 };
 
-const QStringList kLaterCommands = {"webcover",   "webmeta",          "searchweb",       "addreview",
-                                    "editReview", "pdfmetaextractor", "citationdata_edit"};
+// The commands that act on the one item the form shows.
+const QStringList kOneItemCommands = {"webcover", "webmeta", "searchweb", "addreview"};
+const QStringList kShownItemCommands = {"editReview", "pdfmetaextractor", "citationdata_edit"};
 
 } // namespace
 
@@ -214,10 +204,16 @@ TEST_F(ImportPaneMenus, OptionsFollowTheSelection)
         EXPECT_TRUE(optionsAction(QStringLiteral("delete"))->isEnabled());
         ASSERT_TRUE(optionsAction(QStringLiteral("conversion_anchor")));
         EXPECT_EQ(optionsAction(QStringLiteral("conversion_anchor"))->isEnabled(), r.conversion);
-        for (const QString& tag : kLaterCommands) {
+        for (const QString& tag : kOneItemCommands) {
             SCOPED_TRACE(tag.toStdString());
             ASSERT_TRUE(optionsAction(tag));
-            EXPECT_FALSE(optionsAction(tag)->isEnabled()) << "waits for its editor";
+            EXPECT_EQ(optionsAction(tag)->isEnabled(), r.rows.size() == 1);
+        }
+        // Dune has no review, no PDF and is no academic work.
+        for (const QString& tag : kShownItemCommands) {
+            SCOPED_TRACE(tag.toStdString());
+            ASSERT_TRUE(optionsAction(tag));
+            EXPECT_FALSE(optionsAction(tag)->isEnabled());
         }
     }
     // The conversion entry keeps its place in the menu.
@@ -523,18 +519,25 @@ TEST_F(ImportPaneMenus, ConversionCommandsOfBothMenus)
     DialogService::install(previous);
 }
 
-// The options commands of the editors still to come do nothing.
-TEST_F(ImportPaneMenus, LaterCommandsDoNothing)
+// The item commands act on the one item the form shows: with two items
+// edited together they open nothing and change no row.
+TEST_F(ImportPaneMenus, ItemCommandsDoNothingWithTwoItemsEdited)
 {
     list({fileItem(QStringLiteral("Dune"), {"dune.epub"}), fileItem(QStringLiteral("Emma"), {"emma.epub"})});
-    select({0});
-    for (const QString& tag : kLaterCommands) {
+    select({0, 1});
+    pane->ZNTButtonOptions_Action(optionsEntry(QStringLiteral("editmulti")).get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->editingList().size() == 2; }, 20000));
+    QStringList commands = kOneItemCommands + kShownItemCommands;
+    commands.removeAll(QStringLiteral("pdfmetaextractor"));      // acts on the current row
+    for (const QString& tag : commands) {
         SCOPED_TRACE(tag.toStdString());
         const MenuItemRef entry = optionsEntry(tag);
         ASSERT_TRUE(entry);
         pane->ZNTButtonOptions_Action(entry.get());
         EXPECT_EQ(pane->ListImport()->count(), 2);
-        EXPECT_EQ(pane->selectedCount(), 1);
+        EXPECT_TRUE(pane->floatingViews().isEmpty());
+        EXPECT_FALSE(pane->PopoverMac() && pane->PopoverMac()->isShown());
+        EXPECT_FALSE(pane->TimerMDWebSearch()->isRunning());
     }
     pane->ZNTButtonOptions_Action(nullptr);          // the menu closed without a choice
     EXPECT_EQ(pane->ListImport()->count(), 2);

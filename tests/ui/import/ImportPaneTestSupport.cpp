@@ -230,3 +230,44 @@ QStringList ImportPaneTest::storedTitles() const
         titles.append(title.toString());
     return titles;
 }
+
+QString bookTypeLabel(const char* code)
+{
+    return AppModelEnvironment::shared()->localizedLists().bookLabelForType(QString::fromLatin1(code));
+}
+
+QStringList pairTexts(const QList<Pair>& pairs)
+{
+    QStringList out;
+    for (const Pair& pair : pairs)
+        out.append(pair.left.toString() + QLatin1Char('|') + pair.right.toString());
+    return out;
+}
+
+void ImportPaneTest::listItems(const QList<DBResourceForImportRef>& items, QSize size)
+{
+    pane = new BooksImportView(db);
+    pane->resize(size);
+    pane->show();
+    for (const DBResourceForImportRef& item : items)
+        pane->p_threadItemFound(objectVariant(item));
+    ASSERT_EQ(pane->ListImport()->count(), items.size());
+}
+
+void ImportPaneTest::selectRows(const QList<int>& rows)
+{
+    for (int row = 0; row < pane->ListImport()->count(); ++row)
+        pane->ListImport()->setSelected(row, rows.contains(row));
+    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->isLoadingItems() && !pane->isTransitioning(); }, 20000));
+}
+
+DBResourceForImportRef ImportPaneTest::listedAfterFilter(const QString& uid)
+{
+    pane->p_booksForKey(QString());
+    for (int row = 0; row < pane->ListImport()->count(); ++row) {
+        if (pane->itemAt(row)->uid() == uid)
+            return pane->itemAt(row);
+    }
+    return nullptr;
+}

@@ -7,6 +7,7 @@
 
 #include "library/RecordFixtures.h"
 
+#include "core/Pair.h"
 #include "support/QuietShell.h"
 #include "ui/import/BooksImportView.h"
 
@@ -25,6 +26,11 @@ QString writeEpub(const QString& path, const QString& title, const QStringList& 
 // the book model tests' PDF writer. Answers the path, empty when not made.
 QString writePdf(const QString& path, const QString& title, const QString& language);
 
+// The label of a book type's code, in the application's lists.
+QString bookTypeLabel(const char* code);
+// Pairs as "left|right" texts, in order.
+QStringList pairTexts(const QList<Pair>& pairs);
+
 class ImportPaneTest : public RecordsTest {
 protected:
     void SetUp() override;
@@ -39,6 +45,12 @@ protected:
     }
     // A pane over the parent window in a sheet, its session begun.
     BooksImportView* open(qint64 location, const QVariant& data);
+    // A pane of size, shown, listing items (staged as found).
+    void listItems(const QList<DBResourceForImportRef>& items, QSize size = {900, 525});
+    // Selects exactly rows; returns once the form shows the first (its item read).
+    void selectRows(const QList<int>& rows);
+    // The item of uid as the list shows it after a filter with an empty key.
+    DBResourceForImportRef listedAfterFilter(const QString& uid);
     // Runs the event loop until the pane's tasks so far have ended (or it closed).
     bool waitForTasks(int ended);
     bool waitClosed();
