@@ -116,6 +116,19 @@ QStringList ContributorWebLookup::wikipediaTerms(const QString& name)
     return {name};
 }
 
+AppBookContributorRef ContributorWebLookup::searchCopy(const AppBookContributorRef& shown, const QString& typedName,
+                                                       const AppDatabaseRef& library)
+{
+    const auto copy = shown ? std::dynamic_pointer_cast<AppBookContributor>(shown->clone()) : nullptr;
+    const DBContributorRef record = copy ? copy->contributor() : nullptr;
+    if (!record)
+        return nullptr;
+    record->setName(typedName);
+    if (!record->owner() && library)
+        record->setOwner(library);
+    return copy;
+}
+
 bool ContributorWebLookup::start(Kind kind, const QString& name)
 {
     if (mRun)

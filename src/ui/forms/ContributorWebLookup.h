@@ -32,6 +32,8 @@
 
 #include "core/FolderItem.h"
 #include "database/records/DBLocation.h"
+#include "library/AppDatabase.h"
+#include "model/book/AppBookContributor.h"
 
 #include <QImage>
 #include <QObject>
@@ -68,6 +70,14 @@ public:
     static QStringList webSearchTerms(const QString& name);
     // The search terms of the encyclopedia look-up: the name as it is.
     static QStringList wikipediaTerms(const QString& name);
+
+    // What the form's background searches run on: a copy of shown (its own
+    // record, same id) carrying the typed name (which derives the sort name;
+    // an empty name changes neither), owned by library when the record has
+    // no owner. The shown contributor and its record are left as they are.
+    // None for none.
+    static AppBookContributorRef searchCopy(const AppBookContributorRef& shown, const QString& typedName,
+                                            const AppDatabaseRef& library);
 
     // Starts a look-up of kind for name; false (dropped) while one runs.
     bool start(Kind kind, const QString& name);

@@ -282,3 +282,33 @@ TEST_F(ContributorLookups, ALookUpThatOutlivesItsOwnerReportsNothing)
     EXPECT_EQ(outcome.finished, 0);
     EXPECT_TRUE(outcome.authors.isEmpty());
 }
+
+TEST(ContributorSearchCopy, CarriesTheTypedNameAndLeavesTheShownContributorAlone)
+{
+    FormsLibrary library(QStringLiteral("Lib"));
+    struct Row { const char* why; const char* typed; bool owned; const char* name; const char* sort; };
+    const Row rows[] = {
+        {"a typed name, and its sort name", "Ann Lee", false, "Ann Lee", "Lee, Ann"},
+        {"an empty name changes neither", "", false, "Bo Stone", "Stone, Bo"},
+        {"an owner kept", "Ann Lee", true, "Ann Lee", "Lee, Ann"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        auto shown = std::make_shared<AppBookContributor>(QStringLiteral("Bo Stone"));
+        shown->description = QStringLiteral("Wrote.");
+        auto other = std::make_shared<AppDatabase>();
+        if (r.owned)
+            shown->contributor()->setOwner(library.db);
+        const AppBookContributorRef copy = ContributorWebLookup::searchCopy(shown, QString::fromUtf8(r.typed), r.owned ? other : library.db);
+        ASSERT_TRUE(copy);
+        EXPECT_NE(copy, shown);
+        EXPECT_NE(copy->contributor(), shown->contributor()) << "a record of its own";
+        EXPECT_EQ(copy->contributor()->name(), QString::fromUtf8(r.name));
+        EXPECT_EQ(copy->contributor()->sort(), QString::fromUtf8(r.sort));
+        EXPECT_EQ(copy->description, QStringLiteral("Wrote."));
+        EXPECT_EQ(copy->contributor()->owner(), library.db) << "the library, when it had none";
+        EXPECT_EQ(shown->contributor()->name(), QStringLiteral("Bo Stone"));
+        EXPECT_EQ(shown->contributor()->sort(), QStringLiteral("Stone, Bo"));
+    }
+    EXPECT_EQ(ContributorWebLookup::searchCopy(nullptr, QStringLiteral("Ann Lee"), library.db), nullptr);
+}
