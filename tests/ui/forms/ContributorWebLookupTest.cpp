@@ -5,13 +5,11 @@
 // time, and a cancelled or abandoned look-up reports nothing.
 #include "ui/forms/ContributorWebLookup.h"
 
+#include "AuthorServicesStandIn.h"
 #include "FormsLibrarySupport.h"
-#include "base/AppBaseTestSupport.h"
 #include "core/Pair.h"
 #include "core/ZNTNotificationCenter.h"
-#include "support/PictureBytes.h"
 #include "support/PrintQString.h"
-#include "support/StandInServer.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -21,32 +19,6 @@ using Answer = StandInServer::Answer;
 using Kind = ContributorWebLookup::Kind;
 
 namespace {
-
-QByteArray xml(const QByteArray& body)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body;
-}
-
-// A Common Knowledge author answer; fields: name and facts, "eng".
-QByteArray libraryThingAuthor(const QByteArray& author, const QByteArray& url,
-                              const QList<std::pair<QByteArray, QList<QByteArray>>>& fields)
-{
-    QByteArray item = "<item id=\"301\" type=\"author\">" + author + "<url>" + url + "</url><commonknowledge><fieldList>";
-    for (const auto& [name, facts] : fields) {
-        item += "<field type=\"1\" name=\"" + name + "\" displayName=\"" + name + "\"><versionList><version id=\"1\" lang=\"eng\"><factList>";
-        for (const QByteArray& fact : facts)
-            item += "<fact>" + fact + "</fact>";
-        item += "</factList></version></versionList></field>";
-    }
-    item += "</fieldList></commonknowledge></item>";
-    return xml("<response stat=\"ok\"><ltml xmlns=\"http://www.librarything.com/\" version=\"1.1\">" + item + "</ltml></response>");
-}
-
-QByteArray goodReads(const QByteArray& method, const QByteArray& body)
-{
-    return xml("<GoodreadsResponse><Request><authentication>true</authentication><key><![CDATA[K]]></key><method><![CDATA[" + method
-               + "]]></method></Request>" + body + "</GoodreadsResponse>");
-}
 
 QString pageText(const DBLocationRef& page)
 {
@@ -69,50 +41,8 @@ public:
 // Every service of the look-ups at one stand-in.
 class ContributorLookups : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const QByteArray base = mServer.url(QString()).toUtf8();
-        writeFile(mHome.configFolder() + QStringLiteral("/webservices.plist"),
-                  plist("<dict><key>librarything</key><dict><key>base</key><string>" + base
-                        + "</string><key>key</key><string>K</string></dict>"
-                          "<key>goodreads</key><dict><key>base</key><string>"
-                        + base
-                        + "</string><key>key</key><string>K</string></dict>"
-                          "<key>mediawiki</key><dict><key>base</key><string>"
-                        + mServer.url(QStringLiteral("/^0")).toUtf8() + "</string></dict></dict>"));
-        mCentre.add(&mPosted);
-        serveAuthors();
-    }
+    void SetUp() override { mCentre.add(&mPosted); }
     void TearDown() override { EXPECT_TRUE(ContributorWebLookup::testOnlyWaitForWorkers(20000)) << "no worker left behind"; }
-
-    void serveAuthors()
-    {
-        const QByteArray base = mServer.url(QString()).toUtf8();
-        mServer.route("GET", "/services/rest/1.1/", [base](const StandInServer::Request& request) {
-            if (request.target.contains("Ross"))
-                return Answer::withStatus(500);
-            if (!request.target.contains("Dupont"))
-                return Answer::ok(xml("<response stat=\"ok\"><ltml version=\"1.1\"></ltml></response>"), "text/xml");
-            return Answer::ok(libraryThingAuthor(R"(<author authorcode="dupontjean"><name>Jean Dupont</name></author>)",
-                                                 base + "/author/301",
-                                                 {{"birthdate", {"1901"}},
-                                                  {"dateofdeath", {"1980"}},
-                                                  {"nationality", {"French", "Belgian"}},
-                                                  {"awards", {"Prix A", "Prix B"}}}),
-                              "text/xml");
-        });
-        mServer.route("GET", "/api/author_url/Jean%20Dupont?key=K",
-                      Answer::ok(goodReads("api_author_url", "<author id=\"77\"><name>Jean Dupont</name></author>"), "text/xml"));
-        mServer.route("GET", "/api/author_url/Nobody?key=K",
-                      Answer::ok(goodReads("api_author_url", "<author><name>Nobody</name></author>"), "text/xml"));
-        mServer.route("GET", "/author/show/77?format=xml&key=K",
-                      Answer::ok(goodReads("author_show", "<author><id>77</id><name>Jean Dupont</name><link>" + base
-                                                              + "/gr/77</link><large_image_url>" + base
-                                                              + "/p/77.png</large_image_url><gender>male</gender>"
-                                                                "<born_at>1901/01/02</born_at></author>"),
-                                 "text/xml"));
-        mServer.route("GET", "/p/77.png", Answer::ok(pngOf(30, 40), "image/png"));
-    }
 
     struct Outcome {
         QStringList pages;
@@ -141,8 +71,8 @@ protected:
         return outcome;
     }
 
-    StandInServer mServer;
-    FreshHome mHome;
+    AuthorServicesStandIn mServices;
+    StandInServer& mServer = mServices.server;
     ZNTCoreNotificationLib::ZNTNotificationCenter mCentre;
     Posted mPosted;
 };
@@ -231,11 +161,6 @@ TEST_F(ContributorLookups, TheEncyclopediaAndTheWebSearchUseTheLibrarysLanguage)
 
 TEST_F(ContributorLookups, OneLookUpAtATimeAndACancelledOneReportsNothing)
 {
-    mServer.route("GET", "/api/author_url/Slow%20Lee?key=K", [](const StandInServer::Request&) {
-        Answer answer = Answer::ok(goodReads("api_author_url", "<author id=\"77\"><name>Slow Lee</name></author>"), "text/xml");
-        answer.delayMs = 3000;
-        return answer;
-    });
     ContributorWebLookup lookup(FolderItem(), &mCentre);
     Outcome outcome;
     record(lookup, outcome);
@@ -261,11 +186,6 @@ TEST_F(ContributorLookups, OneLookUpAtATimeAndACancelledOneReportsNothing)
 
 TEST_F(ContributorLookups, ALookUpThatOutlivesItsOwnerReportsNothing)
 {
-    mServer.route("GET", "/api/author_url/Slow%20Lee?key=K", [](const StandInServer::Request&) {
-        Answer answer = Answer::ok(goodReads("api_author_url", "<author id=\"77\"><name>Slow Lee</name></author>"), "text/xml");
-        answer.delayMs = 1500;
-        return answer;
-    });
     Outcome outcome;
     QElapsedTimer clock;
     {
