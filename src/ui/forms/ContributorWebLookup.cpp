@@ -54,19 +54,26 @@ QString libraryLanguage(const FolderItem& library)
     return AppSearchTerms::bookDefaultLanguage(reader.get());
 }
 
+// The author named name from the service of code, asked through its session
+// (Session); none when there is no session, nobody is found, or the look-up
+// was cancelled.
 template <class Session>
-std::shared_ptr<Session> sessionOf(Sessions code)
+auto authorNamed(Sessions code, const QString& name, AppLookupStop& stop)
 {
-    return std::dynamic_pointer_cast<Session>(AppMetadataSessions::cloudMetadataSessionGet(code));
+    const auto session = std::dynamic_pointer_cast<Session>(AppMetadataSessions::cloudMetadataSessionGet(code));
+    decltype(session->authorByName(name, 0)) author;
+    if (session && stop.watch(session.get())) {
+        author = session->authorByName(name, ContributorWebLookup::kTimeoutSeconds);
+        if (!stop.watch(nullptr))
+            author.reset();
+    }
+    return author;
 }
 
 std::optional<ContributorWebLookup::AuthorFound> libraryThingAuthor(const QString& name, AppLookupStop& stop)
 {
-    const auto session = sessionOf<ZNTLibraryThingsLib::ZNTLibraryThingSession>(Sessions::LibraryThing);
-    if (!session || !stop.watch(session.get()))
-        return std::nullopt;
-    const auto author = session->authorByName(name, ContributorWebLookup::kTimeoutSeconds);
-    if (!stop.watch(nullptr) || !author)
+    const auto author = authorNamed<ZNTLibraryThingsLib::ZNTLibraryThingSession>(Sessions::LibraryThing, name, stop);
+    if (!author)
         return std::nullopt;
     ContributorWebLookup::AuthorFound found;
     found.description = Conversion::libraryThingDescription(*author);
@@ -77,11 +84,8 @@ std::optional<ContributorWebLookup::AuthorFound> libraryThingAuthor(const QStrin
 
 std::optional<ContributorWebLookup::AuthorFound> goodReadsAuthor(const QString& name, AppLookupStop& stop)
 {
-    const auto session = sessionOf<ZNTGoodReadsLib::ZNTGoodReadsSession>(Sessions::GoodReads);
-    if (!session || !stop.watch(session.get()))
-        return std::nullopt;
-    const auto author = session->authorByName(name, ContributorWebLookup::kTimeoutSeconds);
-    if (!stop.watch(nullptr) || !author)
+    const auto author = authorNamed<ZNTGoodReadsLib::ZNTGoodReadsSession>(Sessions::GoodReads, name, stop);
+    if (!author)
         return std::nullopt;
     ContributorWebLookup::AuthorFound found;
     found.portrait = author->image(ZNTGoodReadsLib::ZNTGoodReadsQueryResultItem::kLargestImage, [&stop] { return stop.cancelled(); });
