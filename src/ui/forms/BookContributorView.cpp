@@ -184,6 +184,8 @@ void BookContributorView::pp_wire()
 void BookContributorView::pp_closing()
 {
     ++mGeneration;                                   // a portrait still being read is dropped
+    if (mLookup)
+        mLookup->cancel();                           // nothing of it reaches a closed form
 }
 
 // ---- Showing

@@ -8,6 +8,7 @@
 #include "core/gui/DialogService.h"
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryWriter.h"
+#include "platform/gui/OptionKey.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/SmallSystemFont.h"
 #include "ui/controls/TopHeaderView.h"
@@ -23,7 +24,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
-#include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -102,7 +102,7 @@ QImage RecordFormView::formPicture(const char* name, const char* type)
 
 bool RecordFormView::optionKeyDown()
 {
-    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    return ZNTPlatform::optionKeyDown();
 }
 
 bool RecordFormView::offersFormDrop(const QMimeData& item)
