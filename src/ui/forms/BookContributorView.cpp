@@ -184,8 +184,7 @@ void BookContributorView::pp_wire()
 void BookContributorView::pp_closing()
 {
     ++mGeneration;                                   // a portrait still being read is dropped
-    if (mLookup)
-        mLookup->cancel();                           // nothing of it reaches a closed form
+    pp_cancelLookUp();                               // nothing of it reaches a closed form
 }
 
 // ---- Showing
@@ -194,6 +193,7 @@ void BookContributorView::setCurrentContributor(const AppBookContributorRef& con
 {
     mContributor = contributor;
     mSearchCopy.reset();
+    pp_cancelLookUp();                               // its answer was for the name shown before
     p_DataChanged();
 }
 

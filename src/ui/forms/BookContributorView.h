@@ -175,6 +175,7 @@ private:
 
     // The web look-ups (BookContributorViewSearch.cpp)
     void pp_lookUp(ContributorWebLookup::Kind kind);
+    void pp_cancelLookUp();
     void pp_pageFound(const QString& address);
     void pp_authorFound(const ContributorWebLookup::AuthorFound& found);
 

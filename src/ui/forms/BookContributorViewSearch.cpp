@@ -141,6 +141,15 @@ void BookContributorView::pp_lookUp(ContributorWebLookup::Kind kind)
     mProgressSearch->setVisible(kind != Kind::WebSearch);
 }
 
+void BookContributorView::pp_cancelLookUp()
+{
+    if (!mLookup || !mLookup->isRunning())
+        return;
+    mLookup->cancel();
+    // A background search still running shows the wheel again at its next poll.
+    mProgressSearch->hide();
+}
+
 void BookContributorView::pp_pageFound(const QString& address)
 {
     mProgressSearch->hide();

@@ -313,17 +313,33 @@ TEST_F(ContributorFormSearch, AuthorRecordsFillDescriptionWebPageAndPortrait)
     }
 }
 
-TEST_F(ContributorFormSearch, AFormClosedDuringALookUpHearsNothingMore)
+TEST_F(ContributorFormSearch, ALookUpOverTakenByAnotherContributorOrTheCloseFillsNothing)
 {
     AuthorServicesStandIn services(1500);
-    type(QStringLiteral("Slow Lee"));
-    form->p_searchOnCloud(QStringLiteral("searchgoodreads"));
-    ASSERT_TRUE(services.server.waitForRequests(1));
-    form->p_searchOnCloud(QStringLiteral("searchlibrarything"));
-    form->p_dismiss();
-    EXPECT_FALSE(form->webLookup()->isRunning()) << "ended with the form";
-    EXPECT_TRUE(ContributorWebLookup::testOnlyWaitForWorkers(5000));
-    QTest::qWait(100);
-    EXPECT_EQ(description(), QStringLiteral("Kept."));
-    EXPECT_EQ(services.server.targets().size(), 1) << "the second look-up was dropped, nothing asked after the close";
+    struct Row {
+        const char* why;
+        std::function<void(BookContributorView&)> leave;
+    };
+    const Row rows[] = {
+        {"another contributor shown",
+         [](BookContributorView& f) { f.setCurrentContributor(std::make_shared<AppBookContributor>(QStringLiteral("Bo Stone"))); }},
+        {"the form closed", [](BookContributorView& f) { f.p_dismiss(); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const int asked = int(services.server.targets().size());
+        type(QStringLiteral("Slow Lee"));
+        form->p_searchOnCloud(QStringLiteral("searchgoodreads"));
+        ASSERT_TRUE(services.server.waitForRequests(asked + 1));
+        EXPECT_TRUE(form->ProgressSearch()->isVisible());
+        form->p_searchOnCloud(QStringLiteral("searchlibrarything"));
+        r.leave(*form);
+        EXPECT_FALSE(form->webLookup()->isRunning()) << "ended with what it was for";
+        EXPECT_FALSE(form->ProgressSearch()->isVisible());
+        EXPECT_TRUE(ContributorWebLookup::testOnlyWaitForWorkers(5000));
+        QTest::qWait(100);
+        EXPECT_EQ(description(), QString()) << "Bo Stone has none; the record found would have given one";
+        EXPECT_TRUE(form->ContributorCover()->image().isNull());
+        EXPECT_EQ(services.server.targets().size(), asked + 1) << "the second look-up was dropped, nothing asked after";
+    }
 }
