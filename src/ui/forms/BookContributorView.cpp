@@ -78,7 +78,6 @@ void BookContributorView::pp_build()
     mLabelTitleSort = pp_caption("Name Sort", QRect(214, 108, 325, 16), kContributorLT);
     mTextTitle = pp_textField(QRect(214, 79, 463, 20), kContributorLTR);
     mTextTitleSort = pp_textField(QRect(214, 131, 463, 20), kContributorLTR);
-    mTextTitleSort->setAcceptDrops(false);
 
     mHeaderIcon = new QLabel(this);
     mHeaderIcon->setGeometry(5, 7, 32, 32);
@@ -169,6 +168,7 @@ void BookContributorView::pp_wire()
     };
 
     acceptFormDrops(mTextTitle);
+    refuseDrops(mTextTitleSort);
     mTextSynopsis->dropObjectHandler = [this](const QMimeData& item, Qt::DropAction action) {
         p_handleDrop(item, action);
     };

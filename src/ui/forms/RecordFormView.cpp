@@ -212,6 +212,13 @@ void RecordFormView::acceptFormDrops(QWidget* target)
         target->installEventFilter(this);
 }
 
+void RecordFormView::refuseDrops(QWidget* target)
+{
+    target->setAcceptDrops(true);                    // the drag ends here: never at the form behind
+    target->installEventFilter(this);
+    mRefusing.append(target);
+}
+
 // ---- Drops
 
 void RecordFormView::dragEnterEvent(QDragEnterEvent* event)
@@ -238,19 +245,25 @@ void RecordFormView::dropEvent(QDropEvent* event)
 
 bool RecordFormView::eventFilter(QObject* watched, QEvent* event)
 {
+    const bool refusing = mRefusing.contains(qobject_cast<QWidget*>(watched));
     switch (event->type()) {
     case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (drag->mimeData() && offersFormDrop(*drag->mimeData()))
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (refusing) {
+            // Taken with no action: Qt would hand an ignored drag to the form behind.
+            drag->setDropAction(Qt::IgnoreAction);
+            drag->accept();
+        } else if (event->type() == QEvent::Drop) {
+            dropEvent(drag);
+        } else if (drag->mimeData() && offersFormDrop(*drag->mimeData())) {
             drag->acceptProposedAction();
-        else
+        } else {
             drag->ignore();
+        }
         return true;
     }
-    case QEvent::Drop:
-        dropEvent(static_cast<QDropEvent*>(event));
-        return true;
     default:
         return ZNTContainerControl::eventFilter(watched, event);
     }
