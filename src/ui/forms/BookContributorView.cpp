@@ -10,6 +10,7 @@
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTControlLocks.h"
 #include "ui/controls/ZNTProgressWheel.h"
+#include "ui/forms/FormControls.h"
 #include "ui/forms/LabelLocation.h"
 #include "ui/forms/TextEditorView.h"
 
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTextEdit>
-#include <algorithm>
 
 namespace {
 
@@ -142,10 +142,7 @@ void BookContributorView::pp_setTabOrder()
                                              {mTextSynopsis->TextEditor(), 23},
                                              {mContributorCover, 24},
                                              {mLabelWeb1, 25}};
-    QList<std::pair<QWidget*, int>> order(std::begin(tabs), std::end(tabs));
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-    for (qsizetype i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1].first, order[i].first);
+    setFormTabOrder(QList<std::pair<QWidget*, int>>(std::begin(tabs), std::end(tabs)));
 }
 
 void BookContributorView::pp_wire()

@@ -169,6 +169,8 @@ private:
     void pp_answered();
     // Runs answer on the event-loop thread while this form is open.
     void pp_deliver(std::function<void()> answer);
+    // From any thread: answer to self's event loop, then pp_deliver.
+    static void pp_handOver(const QPointer<RecordFormView>& self, std::function<void()> answer);
 
     AppDatabaseRef mDataSource;
     std::unique_ptr<FormOptionalViews> mViews;
