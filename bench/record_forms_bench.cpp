@@ -84,7 +84,12 @@ AppBookContributorRef readWhole(Context& context)
 struct Hosted {
     PanelUtilsSheetWind* sheet = nullptr;
     BookContributorView* form = nullptr;
-    ~Hosted() { delete sheet; }
+    ~Hosted()
+    {
+        if (sheet)
+            sheet->close();                          // as the person closes it, then it goes
+        delete sheet;
+    }
 };
 
 class FirstPaint : public QObject {
@@ -130,7 +135,10 @@ Measure firstFrame(Context& context)
     const double ms = msSince(clock);
     std::printf("first frame: read %.1f ms, made and filled %.1f ms, painted %.1f ms\n", read, made, ms);
     runEventsUntil([&] { return !hosted.form->workPending(); }, 10000);
-    QCoreApplication::processEvents();
+    // The person reads the form before closing it. (Closed at once, the
+    // first form of the process waits for its spell checker's dictionary,
+    // still loading, some 40 to 60 ms.)
+    runEventsUntil([] { return false; }, 1000);
     return {ok && ms < 100, QStringLiteral("%1 ms").arg(ms, 0, 'f', 1)};
 }
 
@@ -238,14 +246,16 @@ qint64 countOf(const AppDatabaseRef& library, const QString& sql, const QVariant
     return 0;
 }
 
-// Web locations with labels of their own up to count in all, in one
-// transaction (a library a previous run dressed has them).
+// Web locations with labels of their own up to count web locations in all
+// (the books' files have locations of their own), in one transaction (a
+// library a previous run dressed has them).
 bool addLocations(const AppDatabaseRef& library, int count)
 {
     const auto connection = library->connection();
     if (!connection->execute(QStringLiteral("BEGIN")))
         return false;
-    for (qint64 i = countOf(library, QStringLiteral("SELECT COUNT(*) FROM location")); i < count; ++i) {
+    for (qint64 i = countOf(library, QStringLiteral("SELECT COUNT(*) FROM location WHERE type = ?"),
+                                {QStringLiteral("urlType")}); i < count; ++i) {
         auto location = std::make_shared<DBLocation>(QStringLiteral("https://example.org/%1").arg(i).toUtf8(),
                                                      QStringLiteral("urlType"));
         location->setLabel(QStringLiteral("Site %1").arg(i, 5, 10, QLatin1Char('0')));

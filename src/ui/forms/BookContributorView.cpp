@@ -182,6 +182,11 @@ void BookContributorView::pp_closing()
 {
     ++mGeneration;                                   // a portrait still being read is dropped
     pp_cancelLookUp();                               // nothing of it reaches a closed form
+    QImage portrait = mContributorCover->image();
+    ++mFilling;
+    mContributorCover->setImage(QImage());
+    --mFilling;
+    releaseOnWorker(std::move(portrait));
 }
 
 // ---- Showing
