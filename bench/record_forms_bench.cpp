@@ -201,9 +201,9 @@ Measure lookUp(Context& context)
 {
     AuthorServicesStandIn services(3000);
     Hosted hosted;
-    host(hosted, context, readWhole(context));
+    // An author new to the library: the row measures the look-up, not the showing of a portrait.
+    host(hosted, context, std::make_shared<AppBookContributor>(QStringLiteral("Slow Lee")));
     bool ok = runEventsUntil([&] { return !hosted.form->workPending(); }, 10000);
-    hosted.form->TextTitle()->setText(QStringLiteral("Slow Lee"));
     LoopGapMeter meter;
     meter.start();
     QElapsedTimer clock;
@@ -222,9 +222,9 @@ Measure closeMidLookUp(Context& context)
 {
     AuthorServicesStandIn services(3000);
     Hosted hosted;
-    host(hosted, context, readWhole(context));
+    // An author new to the library: the row measures the look-up, not the showing of a portrait.
+    host(hosted, context, std::make_shared<AppBookContributor>(QStringLiteral("Slow Lee")));
     bool ok = runEventsUntil([&] { return !hosted.form->workPending(); }, 10000);
-    hosted.form->TextTitle()->setText(QStringLiteral("Slow Lee"));
     hosted.form->p_searchOnCloud(QStringLiteral("searchgoodreads"));
     ok = services.server.waitForRequests(1) && ok;
     QElapsedTimer clock;
