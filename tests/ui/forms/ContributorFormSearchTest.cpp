@@ -3,9 +3,9 @@
 // (none found: nothing); the web search's quoted name; the background
 // searches on a copy carrying the typed name (the results window applies to
 // the copy, Cancel leaves the record; nothing found: no window; one at a
-// time); the author look-ups filling description, web page and portrait (a
-// name the services do not know changes nothing); and a form closed during
-// a look-up is left alone.
+// time; a popover stays open until one ends); the author look-ups filling description, web page and portrait (a
+// name the services do not know changes nothing); and a look-up overtaken
+// by another contributor or by the close fills nothing.
 #include "ui/forms/BookContributorView.h"
 
 #include "AuthorServicesStandIn.h"
@@ -19,6 +19,7 @@
 #include "ui/controls/BookCoverWell.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/ZNTButtonIconView.h"
+#include "ui/controls/ZNTNSPopover.h"
 #include "ui/controls/ZNTProgressWheel.h"
 #include "ui/forms/ContributorWebLookup.h"
 #include "ui/forms/LabelLocation.h"
@@ -342,4 +343,22 @@ TEST_F(ContributorFormSearch, ALookUpOverTakenByAnotherContributorOrTheCloseFill
         EXPECT_TRUE(form->ContributorCover()->image().isNull());
         EXPECT_EQ(services.server.targets().size(), asked + 1) << "the second look-up was dropped, nothing asked after";
     }
+}
+
+TEST_F(ContributorFormSearch, APopoverStaysUntilABackgroundSearchEnds)
+{
+    auto search = std::make_unique<AppRemoteMDSearch>();
+    RemoteSearchTest::Recorder recorder;                // finds nothing
+    search->setAdapters(recorder.adaptersFor(*search));
+    auto* timer = new AppRemoteMDSearchTimer(std::move(search));
+    form->testOnlySetSearchTimer(timer);
+
+    form->p_EditLocation();
+    QTRY_VERIFY_WITH_TIMEOUT(form->PopoverMac()->isShown(), 10000);
+    QTest::qWait(1500);
+    EXPECT_TRUE(form->PopoverMac()->isShown()) << "no search, no completion to close it";
+
+    choose("webmeta");
+    QTRY_VERIFY_WITH_TIMEOUT(!timer->isRunning(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->PopoverMac()->isShown(), 10000);
 }
