@@ -3,9 +3,10 @@
 // (none found: nothing); the web search's quoted name; the background
 // searches on a copy carrying the typed name (the results window applies to
 // the copy, Cancel leaves the record; nothing found: no window; one at a
-// time; a popover stays open until one ends); the author look-ups filling description, web page and portrait (a
-// name the services do not know changes nothing); and a look-up overtaken
-// by another contributor or by the close fills nothing.
+// time; a popover stays open until one ends); the author look-ups filling
+// description, web page and portrait (a name the services do not know
+// changes nothing); and a look-up overtaken by another contributor or by
+// the close fills nothing.
 #include "ui/forms/BookContributorView.h"
 
 #include "AuthorServicesStandIn.h"
