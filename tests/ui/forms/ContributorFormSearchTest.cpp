@@ -14,6 +14,7 @@
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "platform/gui/OptionKey.h"
+#include "support/DialogAnswerer.h"
 #include "support/PrintQString.h"
 #include "support/QuietShell.h"
 #include "support/ScreenshotSupport.h"
@@ -165,6 +166,19 @@ TEST_F(ContributorFormSearch, TheMenuHoldsItsNineEntriesForAnAuthorAndAPublisher
             EXPECT_EQ(actions.at(i)->data().toString(), QString::fromLatin1(expected[i].tag));
         }
     }
+    // Export and import ask for a folder and a form file (cancelled here: nothing more).
+    auto dialogs = std::make_shared<Answerer>();
+    const std::shared_ptr<DialogService> previous = DialogService::install(dialogs);
+    choose("export");
+    choose("import");
+    DialogService::install(previous);
+    ASSERT_EQ(dialogs->requests.size(), 2);
+    EXPECT_EQ(dialogs->requests.at(0).kind, DialogService::FileDialogKind::ChooseFolder);
+    EXPECT_EQ(dialogs->requests.at(0).prompt, QStringLiteral("Export Form"));
+    EXPECT_EQ(dialogs->requests.at(1).kind, DialogService::FileDialogKind::ChooseFiles);
+    EXPECT_EQ(dialogs->requests.at(1).prompt, QStringLiteral("Import Form"));
+    EXPECT_FALSE(dialogs->requests.at(1).multiple);
+
     // Nothing runs for a nil item or a form without a contributor.
     form->ZNTButtonOptions_Action(nullptr);
     form->setCurrentContributor(nullptr);
