@@ -8,12 +8,17 @@
 //   commit        the commit button to "contributorChanged";
 //   web page      the web-page editor's popover over 20,000 locations;
 //   form files    a form file with that portrait exported and imported;
+//   look-up       a GoodReads look-up answered after 3 s (the author
+//                 services' stand-in), the command to the filled form;
+//   closing       the form closed during such a look-up, to the end of its
+//                 worker;
 // and the longest gap of a 5 ms timer over every row.
 // Goals: first frame < 100 ms, commit < 150 ms, web page < 100 ms, no gap
-// over 50 ms.
+// over 50 ms (through the look-up too), closing < 100 ms.
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
 #include "support/QuietShell.h"
+#include "ui/forms/AuthorServicesStandIn.h"
 
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
@@ -23,6 +28,7 @@
 #include "ui/controls/BookCoverWell.h"
 #include "ui/controls/ZNTNSPopover.h"
 #include "ui/forms/BookContributorView.h"
+#include "ui/forms/ContributorWebLookup.h"
 #include "ui/forms/FormsMetadataForms.h"
 #include "ui/shared/PanelUtilsSheetWind.h"
 
@@ -188,6 +194,47 @@ Measure formFiles(Context& context)
     return {ok, QStringLiteral("export %1 ms, import %2 ms").arg(exported, 0, 'f', 1).arg(imported, 0, 'f', 1)};
 }
 
+// A GoodReads look-up of the hosted form answered after 3 s by the author
+// services' stand-in: the command to the filled form, the event loop
+// watched by a timer of the row's own as well.
+Measure lookUp(Context& context)
+{
+    AuthorServicesStandIn services(3000);
+    Hosted hosted;
+    // An author new to the library: the row measures the look-up, not the showing of a portrait.
+    host(hosted, context, std::make_shared<AppBookContributor>(QStringLiteral("Slow Lee")));
+    bool ok = runEventsUntil([&] { return !hosted.form->workPending(); }, 10000);
+    LoopGapMeter meter;
+    meter.start();
+    QElapsedTimer clock;
+    clock.start();
+    hosted.form->p_searchOnCloud(QStringLiteral("searchgoodreads"));
+    ok = runEventsUntil([&] { return !hosted.form->webLookup()->isRunning(); }, 30000) && ok;
+    const double answered = msSince(clock);
+    const qint64 gap = meter.stop();
+    ok = ok && hosted.form->ContributorCover()->image().size() == QSize(30, 40);
+    return {ok && gap <= 50, QStringLiteral("filled after %1 ms, longest gap %2 ms").arg(answered, 0, 'f', 0).arg(gap)};
+}
+
+// The hosted form closed while its look-up waits for the answer: the close
+// to the end of the look-up's worker.
+Measure closeMidLookUp(Context& context)
+{
+    AuthorServicesStandIn services(3000);
+    Hosted hosted;
+    // An author new to the library: the row measures the look-up, not the showing of a portrait.
+    host(hosted, context, std::make_shared<AppBookContributor>(QStringLiteral("Slow Lee")));
+    bool ok = runEventsUntil([&] { return !hosted.form->workPending(); }, 10000);
+    hosted.form->p_searchOnCloud(QStringLiteral("searchgoodreads"));
+    ok = services.server.waitForRequests(1) && ok;
+    QElapsedTimer clock;
+    clock.start();
+    hosted.form->p_dismiss();
+    ok = ContributorWebLookup::testOnlyWaitForWorkers(5000) && ok;
+    const double ms = msSince(clock);
+    return {ok && ms < 100, QStringLiteral("%1 ms").arg(ms, 0, 'f', 1)};
+}
+
 constexpr const char* kContributorName = "Ann Lee Bench";
 
 // The number the statement answers in its first column.
@@ -294,6 +341,8 @@ int main(int argc, char** argv)
         {"contributor form: commit to \"contributorChanged\" < 150 ms", commit},
         {"contributor form: web-page editor over 20,000 locations < 100 ms", webPage},
         {"contributor form: form file export and import (gap below)", formFiles},
+        {"contributor form: no gap over 50 ms through a look-up answered after 3 s", lookUp},
+        {"contributor form: closing mid-look-up ends it within 100 ms", closeMidLookUp},
     };
     LoopGapMeter meter;
     meter.start();

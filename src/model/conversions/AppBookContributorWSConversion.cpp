@@ -10,45 +10,24 @@
 
 namespace {
 
-// The contributor's web page: the address as bytes, a web address's kind.
-DBLocationRef contributorWebPage(const QString& address, const QString& label)
-{
-    auto location = std::make_shared<DBLocation>();
-    location->setLabel(label);
-    location->setContent(address.toUtf8());
-    location->setDataType(ZNTCoreLib::ZNTDataReference::kUrlType);
-    return location;
-}
+using Conversion = AppBookContributorWSConversion;
 
 void contributorFromGoodReads(AppBookContributor& contributor, const ZNTGoodReadsLib::ZNTGoodReadsAuthor& author)
 {
     contributor.metadataSourceType = AppBookWSConversion::kGoodReads;
     contributor.contributor()->setName(author.name());
     if (!author.linkURL().isEmpty())
-        contributor.setLocation(contributorWebPage(author.linkURL(), AppBookContributorWSConversion::kGoodReadsLabel));
-    QStringList lines{author.summary()};
-    if (!author.biography().isEmpty())
-        lines.append(author.biography());
-    contributor.description = lines.join(WSConversion::kLineEnd);
+        contributor.setLocation(Conversion::webPage(author.linkURL(), AppBookContributorWSConversion::kGoodReadsLabel));
+    contributor.description = Conversion::goodReadsDescription(author);
 }
 
 void contributorFromLibraryThing(AppBookContributor& contributor, const ZNTLibraryThingsLib::ZNTLibraryThingAuthor& author)
 {
-    const QString english = ZNTLibraryThingsLib::ZNTLibraryThingQueryResultItem::kEnglish;
     contributor.metadataSourceType = AppBookWSConversion::kLibraryThing;
     contributor.contributor()->setName(author.name());
     if (!author.url().isEmpty())
-        contributor.setLocation(contributorWebPage(author.url(), AppBookContributorWSConversion::kLibraryThingLabel));
-    // Every line is there, empty or not, so that the lines keep their places.
-    const QStringList lines{
-        author.summary(),
-        QLatin1String("Nationality:") + author.nationality(english).join(QLatin1String(";  ")),
-        QLatin1String("Education:") + author.education(english).join(QLatin1String("; ")),
-        QLatin1String("Awards:") + author.awards(english).join(QLatin1String("; ")),
-        QLatin1String("Residences:") + author.residences(english).join(QLatin1String("; ")),
-        author.biography(english),
-    };
-    contributor.description = lines.join(WSConversion::kLineEnd);
+        contributor.setLocation(Conversion::webPage(author.url(), AppBookContributorWSConversion::kLibraryThingLabel));
+    contributor.description = Conversion::libraryThingDescription(author);
 }
 
 void contributorFromComicVine(AppBookContributor& contributor, const ZNTComicVineLib::ZNTComicVineAuthor& person)
@@ -56,9 +35,9 @@ void contributorFromComicVine(AppBookContributor& contributor, const ZNTComicVin
     contributor.metadataSourceType = AppBookWSConversion::kComicVine;
     contributor.contributor()->setName(person.name());
     if (!person.websiteUrl().isEmpty())
-        contributor.setLocation(contributorWebPage(person.websiteUrl(), AppBookContributorWSConversion::kOfficialSiteLabel));
+        contributor.setLocation(Conversion::webPage(person.websiteUrl(), AppBookContributorWSConversion::kOfficialSiteLabel));
     else if (!person.url().isEmpty())
-        contributor.setLocation(contributorWebPage(person.url(), AppBookContributorWSConversion::kComicVineLabel));
+        contributor.setLocation(Conversion::webPage(person.url(), AppBookContributorWSConversion::kComicVineLabel));
     contributor.description = person.biography();
 }
 
@@ -92,4 +71,36 @@ AppBookContributorRef AppBookContributorWSConversion::contributorForWSObject(
     else if (const auto creator = std::dynamic_pointer_cast<ZNTMarvelLib::ZNTMarvelAuthor>(record))
         contributorFromMarvel(*contributor, *creator);
     return contributor;
+}
+
+QString AppBookContributorWSConversion::libraryThingDescription(const ZNTLibraryThingsLib::ZNTLibraryThingAuthor& author)
+{
+    const QString english = ZNTLibraryThingsLib::ZNTLibraryThingQueryResultItem::kEnglish;
+    // Every line is there, empty or not, so that the lines keep their places.
+    const QStringList lines{
+        author.summary(),
+        QLatin1String("Nationality:") + author.nationality(english).join(QLatin1String(";  ")),
+        QLatin1String("Education:") + author.education(english).join(QLatin1String("; ")),
+        QLatin1String("Awards:") + author.awards(english).join(QLatin1String("; ")),
+        QLatin1String("Residences:") + author.residences(english).join(QLatin1String("; ")),
+        author.biography(english),
+    };
+    return lines.join(WSConversion::kLineEnd);
+}
+
+QString AppBookContributorWSConversion::goodReadsDescription(const ZNTGoodReadsLib::ZNTGoodReadsAuthor& author)
+{
+    QStringList lines{author.summary()};
+    if (const QString biography = author.biography(); !biography.isEmpty())
+        lines.append(biography);
+    return lines.join(WSConversion::kLineEnd);
+}
+
+DBLocationRef AppBookContributorWSConversion::webPage(const QString& address, const QString& label)
+{
+    auto location = std::make_shared<DBLocation>();
+    location->setLabel(label);
+    location->setContent(address.toUtf8());
+    location->setDataType(ZNTCoreLib::ZNTDataReference::kUrlType);
+    return location;
 }

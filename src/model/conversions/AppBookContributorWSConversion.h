@@ -18,6 +18,13 @@
 #include "model/book/AppBookContributor.h"
 #include "webservices/core/ZNTWSObject.h"
 
+namespace ZNTGoodReadsLib {
+class ZNTGoodReadsAuthor;
+}
+namespace ZNTLibraryThingsLib {
+class ZNTLibraryThingAuthor;
+}
+
 class AppBookContributorWSConversion {
 public:
     static constexpr QLatin1String kGoodReadsLabel{"GoodReads"};
@@ -26,4 +33,21 @@ public:
     static constexpr QLatin1String kComicVineLabel{"ComicVine"};
 
     static AppBookContributorRef contributorForWSObject(const ZNTWebServicesCoreLib::ZNTWSObjectRef& record);
+
+    // The pieces the conversion is made of, for those that fill a form from
+    // an author record themselves.
+    //
+    // A LibraryThing description is always six lines, from the "eng" values,
+    // a line kept (empty, or the bare label) when its field has none:
+    //   <summary>
+    //   Nationality:<values joined by ";  ">
+    //   Education:<values joined by "; ">
+    //   Awards:<values joined by "; ">
+    //   Residences:<values joined by "; ">
+    //   <biography>
+    static QString libraryThingDescription(const ZNTLibraryThingsLib::ZNTLibraryThingAuthor& author);
+    // The summary, then the biography on a line of its own when there is one.
+    static QString goodReadsDescription(const ZNTGoodReadsLib::ZNTGoodReadsAuthor& author);
+    // A web page not stored yet: label, the address's bytes, "urlType".
+    static DBLocationRef webPage(const QString& address, const QString& label);
 };

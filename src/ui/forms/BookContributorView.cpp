@@ -181,6 +181,7 @@ void BookContributorView::pp_wire()
 void BookContributorView::pp_closing()
 {
     ++mGeneration;                                   // a portrait still being read is dropped
+    pp_cancelLookUp();                               // nothing of it reaches a closed form
     QImage portrait = mContributorCover->image();
     ++mFilling;
     mContributorCover->setImage(QImage());
@@ -194,6 +195,7 @@ void BookContributorView::setCurrentContributor(const AppBookContributorRef& con
 {
     mContributor = contributor;
     mSearchCopy.reset();
+    pp_cancelLookUp();                               // its answer was for the name shown before
     p_DataChanged();
 }
 

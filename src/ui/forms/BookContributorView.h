@@ -50,6 +50,22 @@
 // sort name, description and web page (when it has one) are shown. Nothing
 // is stored until the commit.
 //
+// Options menu and web searches (BookContributorViewSearch.cpp), each for
+// the name as typed: Search On Web (the web-search plugin, the name in
+// quotes), Search On Wikipedia (the page found is posted as
+// "showURLRequired", sender the form, with whether Alt is held when it is
+// found; none found: nothing), and p_searchOnCloud's "searchlibrarything"
+// and "searchgoodreads" (no menu entry leads to them): the author record
+// replaces the description, gives the web page when it names one and, from
+// GoodReads, the portrait (stored at the commit); nothing found changes
+// nothing. They run one at a time on the form's look-up, the wheel turning
+// meanwhile (not for the web search); a request while one runs is dropped.
+// Search Metadata On Web and Search Image On Web run the search timer
+// (targets 6, 4) on searchCopy(), a copy carrying the typed name, one at a
+// time; with results the modal results window shows them and what it
+// applies to the copy fills the controls; the record itself changes only
+// at the commit. Closing the form cancels every search.
+//
 // Drops on the form, the name field, the description and the portrait
 // reach p_handleDrop (never those on the sort name): text replaces the
 // description, else the first file is imported.
@@ -57,7 +73,9 @@
 // Event-loop thread only; Qt owns the form through its window.
 
 #include "model/book/AppBookContributor.h"
+#include "ui/forms/ContributorWebLookup.h"
 #include "ui/forms/RecordFormView.h"
+#include "ui/shared/MenuItem.h"
 
 class BookCoverWell;
 class LabelLocation;
@@ -104,6 +122,10 @@ public:
     void pp_searchCloudGoodReads();
     // The copy a background search runs on (none before the first search).
     AppBookContributorRef searchCopy() const { return mSearchCopy; }
+    // The options menu's entries, in order; separators are "-" without a tag.
+    static QList<MenuItemRef> optionsMenuEntries();
+    // The form's web look-up, made on first use; closing the form cancels it.
+    ContributorWebLookup* webLookup();
 
     // The controls as they show: what a commit or an export reads.
     QString shownName() const;
@@ -151,7 +173,14 @@ private:
     // Saving, popover and form files (BookContributorViewSave.cpp)
     void pp_saved(const AppBookContributorRef& copy);
 
+    // The web look-ups (BookContributorViewSearch.cpp)
+    void pp_lookUp(ContributorWebLookup::Kind kind);
+    void pp_cancelLookUp();
+    void pp_pageFound(const QString& address);
+    void pp_authorFound(const ContributorWebLookup::AuthorFound& found);
+
     AppBookContributorRef mContributor;
+    ContributorWebLookup* mLookup = nullptr;         // made on first use; the form owns it
     AppBookContributorRef mSearchCopy;               // the background searches' (cf. pp_webSearch)
     qint64 mShownPortrait = 0;                       // cacheKey of the picture the form put in the well
     quint64 mGeneration = 0;                         // the showing a portrait read must match

@@ -8,6 +8,7 @@
 #include "core/gui/DialogService.h"
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryWriter.h"
+#include "platform/gui/OptionKey.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/SmallSystemFont.h"
 #include "ui/controls/TopHeaderView.h"
@@ -24,7 +25,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
-#include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,7 +91,7 @@ QImage RecordFormView::formPicture(const char* name, const char* type)
 
 bool RecordFormView::optionKeyDown()
 {
-    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    return ZNTPlatform::optionKeyDown();
 }
 
 bool RecordFormView::offersFormDrop(const QMimeData& item)

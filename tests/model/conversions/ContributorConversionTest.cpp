@@ -144,3 +144,38 @@ TEST(ContributorConversion, OtherRecordsGiveAnEmptyContributor)
         EXPECT_EQ(contributor->location(), nullptr);
     }
 }
+
+// What a form takes of an author record by itself: the description and the
+// web page, composed exactly as the conversion composes them.
+TEST(ContributorConversion, DescriptionsAndWebPagesForAForm)
+{
+    using Conversion = AppBookContributorWSConversion;
+    const auto dupont = std::make_shared<ZNTLibraryThingsLib::ZNTLibraryThingAuthor>(libraryThingItem(
+        "author", R"(<author authorcode="dupontjean"><name>Jean Dupont</name></author>)",
+        {{"birthdate", {"1901"}}, {"dateofdeath", {"1980"}}, {"nationality", {"French", "Belgian"}}, {"awards", {"Prix A", "Prix B"}}}));
+    const auto told = goodReadsAuthor("<about>Born in Tacoma.</about>");
+    const auto silent = goodReadsAuthor("");
+    struct Row {
+        const char* why;
+        QString description;
+        QStringList lines;
+    };
+    const Row rows[] = {
+        {"LibraryThing: six lines, empty fields bare labels", Conversion::libraryThingDescription(*dupont),
+         {dupont->summary(), "Nationality:French;  Belgian", "Education:", "Awards:Prix A; Prix B", "Residences:", ""}},
+        {"GoodReads with a biography: two lines", Conversion::goodReadsDescription(*told), {told->summary(), "Born in Tacoma."}},
+        {"GoodReads without biography: the summary alone", Conversion::goodReadsDescription(*silent), {silent->summary()}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(r.description.split(QLatin1Char('\n')), r.lines);
+        EXPECT_FALSE(r.lines.first().isEmpty()) << "a summary is there";
+    }
+    EXPECT_TRUE(dupont->summary().contains(QStringLiteral("Jean Dupont")) && dupont->summary().contains(QStringLiteral("1980")))
+        << dupont->summary().toStdString();
+    EXPECT_EQ(Conversion::libraryThingDescription(*dupont), contributorOf(dupont)->description) << "one composition";
+
+    EXPECT_EQ(locationText(Conversion::webPage(QStringLiteral("https://lt.example/author/dupontjean"), QStringLiteral("LibraryThing"))),
+              QStringLiteral("LibraryThing|https://lt.example/author/dupontjean|urlType"));
+    EXPECT_EQ(Conversion::webPage(QStringLiteral("https://x.example"), QStringLiteral("GoodReads"))->id(), 0) << "not stored";
+}
