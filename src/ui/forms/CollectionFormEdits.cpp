@@ -40,6 +40,22 @@ double CollectionFormState::combinedRating(const QList<double>& ratings)
     return count > 0 ? std::floor(sum / count + 0.5) : 0;
 }
 
+QStringList CollectionFormState::comboRows(const QStringList& libraryValues, const QStringList& labels,
+                                           const std::function<QString(const QString&)>& labelOf)
+{
+    QStringList rows;
+    const auto offer = [&rows](const QString& row) {
+        if (!rows.contains(row, Qt::CaseInsensitive))
+            rows.append(row);
+    };
+    for (const QString& value : libraryValues)
+        if (labelOf(value).compare(value, Qt::CaseInsensitive) == 0 && !labels.contains(value, Qt::CaseInsensitive))
+            offer(value);
+    for (const QString& label : labels)
+        offer(label);
+    return rows;
+}
+
 CollectionFormState CollectionFormState::of(const QList<AppBookCollectionRef>& collections,
                                             const QStringList& bookTypes, const AppLocalizedLists& lists)
 {

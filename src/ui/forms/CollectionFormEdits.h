@@ -41,6 +41,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class AppDatabase;
@@ -80,6 +81,11 @@ struct CollectionFormState {
                                   const AppLocalizedLists& lists);
     // The rounded average of the ratings above 0; 0 when there is none.
     static double combinedRating(const QList<double>& ratings);
+    // The rows of a status or periodicity box: the library's own values
+    // that have no label of their own (labelOf gives the value back), in
+    // their order, then the labels; no row twice (letter case ignored).
+    static QStringList comboRows(const QStringList& libraryValues, const QStringList& labels,
+                                 const std::function<QString(const QString& value)>& labelOf);
 };
 
 struct CollectionFormEdits {

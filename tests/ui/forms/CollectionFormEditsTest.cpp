@@ -120,6 +120,27 @@ TEST(CollectionFormState, NoneOneAndSeveral)
     EXPECT_TRUE(combined.values.policy.isEmpty());
 }
 
+TEST(CollectionFormState, BoxesOfferTheLibrarysOwnValuesAheadOfTheLabels)
+{
+    const QStringList labels = lists().accrualPolicies();
+    ASSERT_TRUE(labels.contains(QStringLiteral("Closed")));
+    const auto labelOf = [](const QString& value) { return lists().accrualPolicyLabelForType(value); };
+    struct Row {
+        const char* why;
+        QStringList library;
+        QStringList ahead;
+    };
+    const Row rows[] = {
+        {"only codes with labels", {QStringLiteral("closed"), QStringLiteral("passive")}, {}},
+        {"typed values once each, in order", {QStringLiteral("by hand"), QStringLiteral("By Hand"), QStringLiteral("yearly-ish")},
+         {QStringLiteral("by hand"), QStringLiteral("yearly-ish")}},
+        {"an empty value once", {QString(), QString(), QStringLiteral("closed")}, {QString()}},
+        {"a label typed as a value is no second row", {QStringLiteral("Closed")}, {}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(CollectionFormState::comboRows(row.library, labels, labelOf), row.ahead + labels) << row.why;
+}
+
 // --- What a commit changes
 
 TEST(CollectionFormEdits, OnlyWhatChangedIsAnEdit)
