@@ -209,6 +209,8 @@ bool CollectionFormEdits::store(AppDatabase& db, const CollectionFormEdits& edit
                                 QList<AppBookCollectionRef>& stored)
 {
     stored.clear();
+    if (edits.isEmpty() && !fresh && bookIDs.isEmpty())
+        return true;                                 // untouched: nothing to read or write
     QList<AppBookCollectionRef> targets;
     for (const qint64 id : ids) {
         const AppBookCollectionRef collection = db.collectionByID(id);
