@@ -49,7 +49,7 @@ void FormOptionalViews::showInPopover(ZNTContainerControl* editor, QWidget* anch
     if (auto* popoverable = dynamic_cast<ZNTPopoverable*>(editor))
         popoverable->setNsPopoverRef(QPointer<QObject>(mPopover));
     QSize size = editor->size();
-    if (kind == Anchor::List)
+    if (kind == Anchor::List || kind == Anchor::LinkLabel)
         size.setWidth(anchor->width());
     // Parked without a parent: closing the popover never hands it back into
     // a window that may be going, and a parked editor goes when it closes.
@@ -62,7 +62,9 @@ void FormOptionalViews::showInPopover(ZNTContainerControl* editor, QWidget* anch
     const int extra = kind == Anchor::IconButton ? 0 : kExtraHeight;
     mPopover->setContentSize(ZNTMacOSCoreLib::OSSize(size.width(), size.height() + extra));
     using Edge = ZNTCocoaCoreLib::NSRectEdge;
-    const Edge edge = kind == Anchor::List ? Edge::maxY : kind == Anchor::Control ? Edge::minX : Edge::minY;
+    const Edge edge = kind == Anchor::List      ? Edge::maxY
+                      : kind == Anchor::Control ? Edge::minX
+                                                : Edge::minY;
     mPopover->show(anchor, edge);
 }
 

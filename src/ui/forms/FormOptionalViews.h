@@ -1,6 +1,6 @@
 #pragma once
 // FormOptionalViews: the optional views of a metadata form (the book form,
-// the collection form): its one system popover (PopoverMac) in which the
+// the contributor and collection forms): its one system popover (PopoverMac) in which the
 // small editors show, the popup drawn in code (mPopupView) that holds the
 // collection-membership editor, and the tiled background of the form.
 //
@@ -11,7 +11,9 @@
 //     once the popover has closed.
 //  2. Anchored to a list, the editor takes the list's width, the popover's
 //     content is the editor's size and 10 points higher, edge 3 (below).
-//     The collection field: edge 1, +10. Any other control: edge 0, +10.
+//     The collection field: edge 1, +10. Anchored to a link label (a
+//     record form's web page): the label's width, edge 1, +10. Any other
+//     control: edge 0, +10.
 //  3. Anchored to an icon button (the options button): the editor's own
 //     size exactly, edge 1, beside the button's rectangle.
 // cleanup() closes exactly one kind of optional view, the first that is
@@ -38,7 +40,7 @@ class ZNTContainerControl;
 
 class FormOptionalViews {
 public:
-    enum class Anchor { List, CollectionField, Control, IconButton };
+    enum class Anchor { List, CollectionField, LinkLabel, Control, IconButton };
     static constexpr int kExtraHeight = 10;
     static constexpr QSize kCollectionsPopupSize{460, 205};
 

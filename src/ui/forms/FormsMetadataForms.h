@@ -8,4 +8,5 @@ class FormsMetadataForms final : public MetadataForms {
 public:
     QWidget* newBookForm(const AppDatabaseRef& library, ZNTViewableItemCollector* collector,
                          const QList<AppBookRef>& books) override;
+    QWidget* newContributorForm(const AppDatabaseRef& library, const AppBookContributorRef& contributor) override;
 };

@@ -69,6 +69,7 @@ class AppLibraryWriter;
 class BottomHeaderView;
 class LibraryCoverLoader;
 class ListBooks;
+class QDialog;
 class QDrag;
 class QLabel;
 class QMimeData;
@@ -740,7 +741,6 @@ private:
                           const AppBookContributorRef& contributor);
     // Export Form: the form's file written on a worker into the chosen
     // folder; a file of its name is replaced only when the user agrees.
-    void pp_exportForm(const AppExchangeFile::Form& form, const FolderItem& chosen, bool replace);
     void pp_removedFromLibrary(qint64 collectionID, qint64 contributorID);
 
     // The menus and book actions (LibraryViewerWindMenus/Commands/Actions.cpp).
@@ -756,6 +756,8 @@ private:
                        std::function<void(bool ok)> done);
     // A command whose window comes with later work: says so.
     static void pp_notAvailableYet(const char* message);
+    // Opens sheet window-modal over its window; it goes when it closes.
+    static void pp_openSheet(QDialog* sheet);
     void pp_redrawStatus();
 };
 

@@ -43,15 +43,15 @@ bool same(const QString& text, const char* key)
 constexpr qint64 kBuyableBook = qint64(AppLocalization::cloudMDSearchTargetTypes::BuyableBook);
 constexpr qint64 kWebSearchImport = qint64(AppLocalization::wellKnownImportLocations::WebSearch);
 
+} // namespace
+
 // A window-modal sheet that leaves the event loop to the window.
-void openOver(QDialog* sheet)
+void LibraryViewerWind::pp_openSheet(QDialog* sheet)
 {
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->open();
 }
-
-} // namespace
 
 // ---- Books by identifier, offers to buy
 
@@ -67,7 +67,7 @@ void LibraryViewerWind::p_displayIdentifiersInitView(qint64 kind)
     auto* sheet = new PanelUtilsSheetWind(this, PanelUtilsSheetWind::kSheetFrame);
     sheet->resize(view->size());
     sheet->embedView(view);                          // follows the sheet on every side
-    openOver(sheet);
+    pp_openSheet(sheet);
 }
 
 RemoteMDSearchTimer* LibraryViewerWind::pp_searchTimer()
@@ -179,7 +179,7 @@ void LibraryViewerWind::p_bookFormDisplay(const QList<AppBookRef>& books)
             delete form;
             return;
         }
-        openOver(sheet);
+        pp_openSheet(sheet);
     };
     pp_readBooksInFull(books, show);
 }
@@ -218,7 +218,7 @@ void LibraryViewerWind::pp_handleSendMail(const QString& key)
             delete view;
             return;
         }
-        openOver(sheet);
+        pp_openSheet(sheet);
     };
     if (books.isEmpty())
         show({});                                    // the sheet without a book

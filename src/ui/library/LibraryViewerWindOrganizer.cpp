@@ -35,7 +35,9 @@
 #include "ui/controls/ZNTSideBarList.h"
 #include "ui/library/ListBooks.h"
 #include "ui/shared/GuardedCall.h"
+#include "ui/shared/AppShell.h"
 #include "ui/shared/MainMenuBar.h"
+#include "ui/shared/MetadataForms.h"
 #include "ui/shared/MenuCommands.h"
 #include "ui/shared/ReportView.h"
 
@@ -1010,9 +1012,27 @@ void LibraryViewerWind::p_displayCollectionForm(const QList<AppBookCollectionRef
     pp_notAvailableYet("The collection form is not available yet.");
 }
 
-void LibraryViewerWind::p_displayContributorForm(const AppBookContributorRef&)
+void LibraryViewerWind::p_displayContributorForm(const AppBookContributorRef& contributor)
 {
-    pp_notAvailableYet("The contributor form is not available yet.");
+    MetadataForms* forms = MetadataForms::instance();
+    if (!forms) {
+        pp_notAvailableYet("The contributor form is not available yet.");
+        return;
+    }
+    if (!contributor || !mLibraryDB || mClosed)
+        return;
+    pp_floatingViewsCleanup();
+    QWidget* form = forms->newContributorForm(mLibraryDB, contributor);
+    AppShell* shell = AppShell::instance();
+    const DBContributorRef record = contributor->contributor();
+    QDialog* sheet = shell && form ? shell->windowFormCreate(record ? record->name() : QString(), form,
+                                                             QColor(Qt::white), this)
+                                   : nullptr;
+    if (!sheet) {
+        delete form;
+        return;
+    }
+    pp_openSheet(sheet);
 }
 
 void LibraryViewerWind::p_handleBookCollection(const QString& title)

@@ -16,6 +16,7 @@
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTSideBarList.h"
 #include "ui/shared/AppMenuResources.h"
+#include "ui/shared/FormFileExport.h"
 #include "ui/shared/GuardedCall.h"
 #include "ui/shared/MainMenuBar.h"
 
@@ -170,7 +171,7 @@ void LibraryViewerWind::pp_recordCommand(const QString& tag, const AppBookCollec
         const FolderItem folder = app().localizedDialogChooseFolder(localized("Export Form"), QString(), this);
         if (folder.isNull())
             return;
-        pp_exportForm(collection ? collection->exportForm() : contributor->exportForm(), folder, false);
+        exportFormFile(this, collection ? collection->exportForm() : contributor->exportForm(), folder);
     } else if (tag == QLatin1String("import")) {
         const FileType* forms = AppFileTypes::ApplicationForm();
         const QList<FolderItem> chosen = app().localizedDialogChooseFile(
@@ -182,36 +183,6 @@ void LibraryViewerWind::pp_recordCommand(const QString& tag, const AppBookCollec
         else if (contributor && contributor->importFile(chosen.first()))
             p_displayContributorForm(contributor);
     }
-}
-
-// The form's file is written on a worker. The first round writes it unless
-// a file of its name is there; then, when the user agrees, a second round
-// replaces it.
-void LibraryViewerWind::pp_exportForm(const AppExchangeFile::Form& form, const FolderItem& chosen, bool replace)
-{
-    struct Outcome {
-        bool asked = false;                          // a file of that name is there: ask first
-        QString name;
-    };
-    runOnWorker(
-        this,
-        [form, chosen, replace] {
-            const FolderItem folder = chosen.isFolder() ? chosen : FolderItem();
-            const FolderItem target = AppExchangeFile::targetFile(form, folder);
-            if (!replace && !target.isNull() && target.exists())
-                return Outcome{true, target.name()};
-            AppExchangeFile::write(form, folder);    // a failure leaves no file, as it did
-            return Outcome{};
-        },
-        [this, form, chosen](const Outcome& outcome) {
-            if (!outcome.asked)
-                return;
-            if (app().localizedDialogConfirm(
-                    ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(
-                        localized("A file named '^0' already exists. Do you want to replace it?"), {outcome.name}),
-                    localized("Replace"), localized("Cancel"), QString(), this))
-                pp_exportForm(form, chosen, true);
-        });
 }
 
 // ---- The contextual menu, keys and double click

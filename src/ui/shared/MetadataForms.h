@@ -9,6 +9,11 @@
 // caller puts it in a form window (AppShell::windowFormCreate) and shows
 // it; the form closes that window when it is done.
 //
+// newContributorForm: the contributor form of library showing contributor
+// (an author or a publisher, read in full), filled at once; a portrait the
+// contributor does not hold yet is read on a worker and shown when it comes.
+// The caller hosts and shows it as the book form.
+//
 // Event-loop thread only. The form has no parent: its window owns it.
 
 #include "library/AppDatabase.h"
@@ -25,4 +30,5 @@ public:
 
     virtual QWidget* newBookForm(const AppDatabaseRef& library, ZNTViewableItemCollector* collector,
                                  const QList<AppBookRef>& books) = 0;
+    virtual QWidget* newContributorForm(const AppDatabaseRef& library, const AppBookContributorRef& contributor) = 0;
 };

@@ -829,6 +829,7 @@ public:
         given << books;
         return new QWidget;
     }
+    QWidget* newContributorForm(const AppDatabaseRef&, const AppBookContributorRef&) override { return nullptr; }
     QList<AppDatabaseRef> libraries;
     QList<ZNTViewableItemCollector*> collectors;
     QList<QList<AppBookRef>> given;

@@ -1,0 +1,483 @@
+#include "ui/forms/RecordFormView.h"
+
+#include "base/AppFileTypes.h"
+#include "base/FileType.h"
+#include "base/ZNTBundledApp.h"
+#include "core/ThreadHandOver.h"
+#include "core/Variant.h"
+#include "core/gui/DialogService.h"
+#include "library/AppLibraryReaders.h"
+#include "library/AppLibraryWriter.h"
+#include "ui/controls/SegmentedControl.h"
+#include "ui/controls/SmallSystemFont.h"
+#include "ui/controls/TopHeaderView.h"
+#include "ui/controls/ZNTButtonIconView.h"
+#include "ui/controls/ZNTControlDrawing.h"
+#include "ui/controls/ZNTControlLocks.h"
+#include "ui/controls/ZNTProgressWheel.h"
+#include "ui/shared/AppRemoteMDSearchTimer.h"
+#include "ui/shared/AppShell.h"
+#include "ui/shared/FormFileExport.h"
+#include "ui/shared/GuardedCall.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QThreadPool>
+#include <QUrl>
+
+namespace {
+
+ZNTCoreNotificationLib::ZNTNotificationCenter* recordFormCentre()
+{
+    AppShell* shell = AppShell::instance();
+    return shell ? shell->notificationCenter() : nullptr;
+}
+
+FolderItem recordFormDraggedFile(const QMimeData& item)
+{
+    for (const QUrl& url : item.urls())
+        if (url.isLocalFile())
+            return FolderItem(url.toLocalFile());
+    return {};
+}
+
+} // namespace
+
+RecordFormView::RecordFormView(const AppDatabaseRef& library, const QSize& designSize, QWidget* parent)
+    : ZNTContainerControl(parent)
+    , mDataSource(library)
+{
+    resize(designSize);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    mLocks = ZNTControlLocks::of(this);
+    mViews = std::make_unique<FormOptionalViews>(this);
+    if (const FolderItem folder = mDataSource ? mDataSource->rootFolder() : FolderItem(); !folder.isNull()) {
+        mReaders = std::make_unique<AppLibraryReaders>(folder, 1);
+        mWriter = std::make_unique<AppLibraryWriter>(folder);
+    }
+    acceptFormDrops(this);
+}
+
+RecordFormView::~RecordFormView()
+{
+    pp_close();
+    // The connections close on a worker: closing them here would hold the
+    // event loop while their caches go. A confirmed commit still finishes.
+    if (mReaders || mWriter) {
+        QThreadPool::globalInstance()->start(ThreadHandOver::task(
+            [readers = std::shared_ptr<AppLibraryReaders>(std::move(mReaders)),
+             writer = std::shared_ptr<AppLibraryWriter>(std::move(mWriter))]() mutable {
+                writer.reset();
+                readers.reset();
+            }));
+    }
+}
+
+// ---- Helpers
+
+QString RecordFormView::localizedText(const char* key)
+{
+    return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QString::fromUtf8(key));
+}
+
+QImage RecordFormView::formPicture(const char* name, const char* type)
+{
+    static QHash<QString, QImage> read;             // event-loop thread only
+    const QString key = QLatin1String(name) + u'.' + QLatin1String(type);
+    const auto found = read.constFind(key);
+    if (found != read.constEnd())
+        return *found;
+    const QImage picture = ZNTControlDrawing::resourcePicture(QString::fromLatin1(name), QString::fromLatin1(type));
+    read.insert(key, picture);
+    return picture;
+}
+
+bool RecordFormView::optionKeyDown()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+}
+
+bool RecordFormView::offersFormDrop(const QMimeData& item)
+{
+    if (item.hasText() && !item.hasUrls())
+        return true;
+    const FileType* forms = AppFileTypes::ApplicationForm();
+    const FolderItem file = recordFormDraggedFile(item);
+    if (!file.isNull())
+        return !forms || forms->matches(file);
+    return item.hasText();
+}
+
+void RecordFormView::dropHandler(const QMimeData& item, const std::function<void(const QString&)>& text,
+                                 const std::function<void(const FolderItem&)>& file)
+{
+    if (item.hasText() && !item.hasUrls()) {
+        text(item.text());
+        return;
+    }
+    if (const FolderItem dropped = recordFormDraggedFile(item); !dropped.isNull()) {
+        file(dropped);
+        return;
+    }
+    if (item.hasText())
+        text(item.text());
+}
+
+// ---- Building
+
+QLabel* RecordFormView::pp_caption(const char* key, const QRect& frame, int locks, QWidget* holder)
+{
+    if (!holder)
+        holder = this;
+    auto* label = new QLabel(key ? localizedText(key) : QString(), holder);
+    label->setGeometry(frame.translated(-holder->mapTo(this, QPoint(0, 0))));
+    QFont font = smallSystemFont(label->font());
+    font.setBold(true);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    label->setFocusPolicy(Qt::NoFocus);
+    ZNTControlLocks::of(holder)->setLocks(label, ZNTControlLocks::Locks(locks));
+    return label;
+}
+
+QLineEdit* RecordFormView::pp_textField(const QRect& frame, int locks)
+{
+    auto* field = new QLineEdit(this);
+    field->setGeometry(frame);
+    field->setFont(smallSystemFont(field->font()));
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    field->setPalette(palette);
+    field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    mLocks->setLocks(field, ZNTControlLocks::Locks(locks));
+    return field;
+}
+
+SegmentedControl* RecordFormView::pp_addRemoveSegments(const QRect& frame, int locks)
+{
+    auto* control = new SegmentedControl(this);
+    control->setSelectionType(SegmentedControl::selectNone);
+    control->setControlStyle(1);
+    control->addSegment(QString(), 24);
+    control->addSegment(QString(), 24);
+    control->setGeometry(frame);
+    control->sizeToFit();
+    control->setSegmentIcon(0, formPicture("add", "tiff"));
+    control->setSegmentIcon(1, formPicture("minus", "tiff"));
+    control->setSegmentEnabled(1, false);
+    mLocks->setLocks(control, ZNTControlLocks::Locks(locks));
+    return control;
+}
+
+ZNTButtonIconView* RecordFormView::pp_headerButton(TopHeaderView* header, const QRect& frame, int locks,
+                                                   const char* normal, const char* pressed)
+{
+    auto* button = new ZNTButtonIconView(header);
+    button->setGeometry(frame);
+    ZNTControlLocks::of(header)->setLocks(button, ZNTControlLocks::Locks(locks));
+    if (normal)
+        button->setIcons(formPicture(normal, "png"), pressed ? formPicture(pressed, "png") : QImage());
+    return button;
+}
+
+void RecordFormView::keepTitleBlack(TopHeaderView* header, QLabel* title)
+{
+    header->paintHandler = [title = QPointer<QLabel>(title)](QPainter&, const QRegion&) {
+        if (!title)
+            return;
+        // The host colours labels by palette or by style sheet: both go.
+        if (title->palette().color(QPalette::WindowText) == Qt::black && title->styleSheet().isEmpty())
+            return;
+        title->setStyleSheet(QString());
+        QPalette palette = title->palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        title->setPalette(palette);
+    };
+}
+
+void RecordFormView::acceptFormDrops(QWidget* target)
+{
+    target->setAcceptDrops(true);
+    if (target != this)
+        target->installEventFilter(this);
+}
+
+// ---- Drops
+
+void RecordFormView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData() && offersFormDrop(*event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void RecordFormView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData() && offersFormDrop(*event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void RecordFormView::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData())
+        return;
+    event->acceptProposedAction();
+    const QMimeData& item = *event->mimeData();
+    const Qt::DropAction action = event->dropAction();
+    runGuarded(QStringLiteral("form drop"), [&] { p_handleDrop(item, action); });
+}
+
+bool RecordFormView::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (drag->mimeData() && offersFormDrop(*drag->mimeData()))
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop:
+        dropEvent(static_cast<QDropEvent*>(event));
+        return true;
+    default:
+        return ZNTContainerControl::eventFilter(watched, event);
+    }
+}
+
+// ---- Popover and search timer
+
+void RecordFormView::showInPopover(ZNTContainerControl* editor, QWidget* anchor, FormOptionalViews::Anchor kind)
+{
+    mViews->showInPopover(editor, anchor, kind);
+}
+
+void RecordFormView::pp_cleanupOptionalViews()
+{
+    if (mViews->popover()->isShown())
+        mViews->popover()->Close();
+}
+
+AppRemoteMDSearchTimer* RecordFormView::searchTimer()
+{
+    if (!mSearchTimer)
+        testOnlySetSearchTimer(new AppRemoteMDSearchTimer(this));
+    return mSearchTimer;
+}
+
+void RecordFormView::testOnlySetSearchTimer(AppRemoteMDSearchTimer* timer)
+{
+    if (mSearchTimer && mSearchTimer != timer)
+        delete mSearchTimer;
+    mSearchTimer = timer;
+    if (!timer)
+        return;
+    timer->setParent(this);
+    timer->actionHandler = [this] {
+        if (!mWheel)
+            return;
+        if (mWheel->isHidden())
+            mWheel->show();
+        mWheel->update();
+    };
+    timer->completedHandler = [this](qint64 count) {
+        if (mWheel)
+            mWheel->hide();
+        if (mCompleted && !mClosed)
+            runGuarded(QStringLiteral("form search"), [&] { mCompleted(count); });
+    };
+}
+
+void RecordFormView::wireSearchTimer(ZNTProgressWheel* wheel, std::function<void(qint64 count)> completed)
+{
+    mWheel = wheel;
+    mCompleted = std::move(completed);
+}
+
+// ---- Work
+
+void RecordFormView::pp_started()
+{
+    ++mPending;
+}
+
+void RecordFormView::pp_answered()
+{
+    if (mPending > 0 && --mPending == 0)
+        Q_EMIT workFinished();
+}
+
+void RecordFormView::pp_deliver(std::function<void()> answer)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, answer = std::move(answer)] {
+            pp_answered();
+            if (!mClosed && answer)
+                runGuarded(QStringLiteral("form answer"), answer);
+        },
+        Qt::QueuedConnection);
+}
+
+void RecordFormView::pp_read(std::function<std::function<void()>(AppDatabase* db)> read)
+{
+    if (!mReaders || mClosed)
+        return;
+    pp_started();
+    const QPointer<RecordFormView> self(this);
+    mReaders->start([self, alive = mAlive, read = std::move(read)](AppDatabase* db) {
+        if (!alive->load())
+            return;
+        std::function<void()> answer = read(db);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, answer = std::move(answer)]() mutable {
+                if (self)
+                    self->pp_deliver(std::move(answer));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void RecordFormView::pp_commit(std::function<bool(AppDatabase& db)> write, std::function<void(bool ok)> done)
+{
+    if (!mWriter || mCommitting || mClosed)
+        return;
+    mCommitting = true;
+    pp_started();
+    mWriter->start(
+        this,
+        [write = std::move(write)](AppDatabase& db) {
+            return AppLibraryWriter::inOneTransaction(db, [&] { return write(db); });
+        },
+        [this, done = std::move(done)](bool ok, qint64) {
+            mCommitting = false;
+            pp_answered();
+            if (!mClosed && done)
+                runGuarded(QStringLiteral("form commit"), [&] { done(ok); });
+        });
+}
+
+void RecordFormView::pp_work(std::function<std::function<void()>()> work)
+{
+    if (mClosed)
+        return;
+    pp_started();
+    const QPointer<RecordFormView> self(this);
+    QThreadPool::globalInstance()->start(ThreadHandOver::task([self, alive = mAlive, work = std::move(work)] {
+        std::function<void()> answer = alive->load() ? work() : std::function<void()>();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, answer = std::move(answer)]() mutable {
+                if (self)
+                    self->pp_deliver(std::move(answer));
+            },
+            Qt::QueuedConnection);
+    }));
+}
+
+void RecordFormView::pp_exportFile(const AppExchangeFile::Form& form, const FolderItem& chosen)
+{
+    if (chosen.isNull() || mClosed)
+        return;
+    pp_started();
+    exportFormFile(this, form, chosen, [this](const FormFileExportOutcome& outcome) {
+        pp_answered();
+        if (outcome.written.isNull() && !outcome.cancelled && !mClosed)
+            pp_tell(localizedText("The form file could not be written."));
+    });
+}
+
+void RecordFormView::pp_post(const QString& name, const QVariant& data)
+{
+    if (auto* c = recordFormCentre())
+        c->notify(name, objectVariant(mDataSource), data);
+}
+
+void RecordFormView::pp_tell(const QString& message)
+{
+    mLastMessage = message;
+    DialogService::Alert alert;
+    alert.icon = DialogService::AlertIcon::Caution;
+    alert.message = message;
+    if (auto dialogs = DialogService::installed())
+        dialogs->showAlert(alert);
+}
+
+// ---- Lifecycle
+
+void RecordFormView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    FormOptionalViews::paintBackground(this, painter);
+}
+
+void RecordFormView::showEvent(QShowEvent* event)
+{
+    ZNTContainerControl::showEvent(event);
+    pp_open();
+}
+
+void RecordFormView::hideEvent(QHideEvent* event)
+{
+    ZNTContainerControl::hideEvent(event);
+    // Hidden with its window: the form is closing.
+    if (mOpened && !window()->isVisible())
+        pp_close();
+}
+
+void RecordFormView::closeEvent(QCloseEvent* event)
+{
+    pp_close();
+    ZNTContainerControl::closeEvent(event);
+}
+
+void RecordFormView::pp_open()
+{
+    if (mOpened || mClosed)
+        return;
+    mOpened = true;
+    if (auto* c = recordFormCentre())
+        c->add(this);
+    pp_opened();
+}
+
+void RecordFormView::pp_close()
+{
+    if (mClosed)
+        return;
+    mClosed = true;
+    mAlive->store(false);
+    if (mOpened)
+        pp_closing();
+    mOpened = false;
+    mViews->closeAll();
+    if (mSearchTimer && mSearchTimer->isRunning()) {
+        mSearchTimer->completedHandler = nullptr;
+        mSearchTimer->abort();
+    }
+    if (mWheel)
+        mWheel->hide();
+    if (auto* c = recordFormCentre())
+        c->remove(this);
+}
+
+void RecordFormView::p_dismiss()
+{
+    pp_close();
+    if (QWidget* host = window(); host && host != this)
+        host->close();
+    else
+        close();
+}
