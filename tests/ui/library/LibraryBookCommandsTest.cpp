@@ -830,6 +830,15 @@ public:
         return new QWidget;
     }
     QWidget* newContributorForm(const AppDatabaseRef&, const AppBookContributorRef&) override { return nullptr; }
+    QWidget* newCollectionForm(const AppDatabaseRef&, const QList<AppBookCollectionRef>& collections,
+                               const QList<AppBookRef>& books) override
+    {
+        collectionForms << collections;
+        collectionBooks << books;
+        return nullptr;
+    }
+    QList<QList<AppBookCollectionRef>> collectionForms;
+    QList<QList<AppBookRef>> collectionBooks;
     QList<AppDatabaseRef> libraries;
     QList<ZNTViewableItemCollector*> collectors;
     QList<QList<AppBookRef>> given;
