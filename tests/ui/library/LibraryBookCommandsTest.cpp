@@ -861,6 +861,20 @@ TEST_F(LibraryBookCommandsTest, AddBookOpensTheBookFormOnANewBook)
     EXPECT_EQ(forms.collectors.first(), window->currentBooksContainer());
 }
 
+TEST_F(LibraryBookCommandsTest, ANewCollectionForTheSelectionOpensTheCollectionForm)
+{
+    RecordedForms forms;
+    PlainWind* window = openWindow<PlainWind>(standardLibrary());
+    window->LibraryTeque()->redraw(QList<qint64>{indexOf(window->LibraryTeque(), "Kim"), indexOf(window->LibraryTeque(), "Dune")});
+    MenuItemRef item = MenuItem::create(QStringLiteral("x"), QStringLiteral("newcollectionForBooks"));
+    window->p_handleMenuAction(*item);
+    ASSERT_EQ(forms.collectionForms.size(), 1);
+    EXPECT_TRUE(dialogs->alerts.isEmpty()) << "nothing says it is not available";
+    ASSERT_EQ(forms.collectionForms.first().size(), 1);
+    EXPECT_FALSE(forms.collectionForms.first().first()->existsInDB()) << "a new collection, stored by the form";
+    EXPECT_EQ(forms.collectionBooks.first().size(), 2);
+}
+
 // ---- Reading
 
 // The reading the shell installs, recorded.
