@@ -25,6 +25,7 @@
 #include "ui/forms/NoteEditView.h"
 #include "ui/forms/TextEditorView.h"
 #include "ui/shared/AppRemoteMDSearchTimer.h"
+#include "websearch/RemoteSearchTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,6 +72,11 @@ protected:
         host = std::make_unique<QWidget>();
         host->resize(BookCollectionView::kDesignSize);
         form = new BookCollectionView(library.db, books, host.get());
+        // Searches ask recording stand-ins, never the web: each finds one
+        // record while the test does not hold it.
+        auto search = std::make_unique<AppRemoteMDSearch>();
+        search->setAdapters(recorder.adaptersFor(*search));
+        form->testOnlySetSearchTimer(new AppRemoteMDSearchTimer(std::move(search)));
         form->editCollections(collections);
         host->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(host.get()));
@@ -135,6 +141,19 @@ protected:
         return made->exportTo(FolderItem(files.path()));
     }
 
+    std::atomic<bool> held{false};
+    RemoteSearchTest::Recorder recorder{[this](RemoteSearchAdapter, RemoteSearchWork& work) {
+        while (held.load() && !work.stopRequested())
+            QThread::msleep(1);
+    }};
+    QStringList searchedTitles() const
+    {
+        QStringList titles;
+        for (const RemoteSearchTest::Recorder::Call& call : recorder.calls())
+            if (call.request.title && !titles.contains(call.request.title->text))
+                titles.append(call.request.title->text);
+        return titles;
+    }
     FormsLibrary library{QStringLiteral("Collections")};
     QuietShell shell{QStringLiteral("collectionChanged")};
     std::shared_ptr<Answerer> answers = std::make_shared<Answerer>();
@@ -345,9 +364,9 @@ TEST_F(CollectionFormTest, NotificationsAboutTheCollectionShownOrItsSearchCopy)
     form->p_webSearch(5, QStringLiteral("Dune Query"));
     const AppBookCollectionRef copy = form->searchCopy();
     ASSERT_TRUE(copy);
+    ASSERT_TRUE(settle([&] { return !form->searchTimer()->isRunning(); }));
     EXPECT_EQ(copy->collection()->title(), QStringLiteral("Dune Query"));
     EXPECT_EQ(dune->collection()->title(), QStringLiteral("Dune")) << "the collection shown changes only at save";
-    form->searchTimer()->abort();
     QImage picture(30, 40, QImage::Format_RGB32);
     picture.fill(Qt::blue);
     const QVariant db = objectVariant(library.db);
@@ -464,6 +483,38 @@ TEST_F(CollectionFormTest, ExportNamesTheFileAfterTheTitle)
 }
 
 // ---- Menu and searches
+
+TEST_F(CollectionFormTest, BackgroundSearchesRunOnACopyTitledWithTheQuery)
+{
+    const AppBookCollectionRef dune = addCollection(QStringLiteral("Dune"));
+    open({dune});
+    ZNTPlatform::testOnlySetCommandKeyDown(true);
+    form->TextTitleSort()->setText(QStringLiteral("Dune Saga, The"));
+    held = true;
+    form->optionsAction(menuAction("webmeta"));
+    ASSERT_TRUE(form->searchTimer()->isRunning());
+    const AppBookCollectionRef first = form->searchCopy();
+    form->optionsAction(menuAction("searchweb_image"));
+    EXPECT_EQ(form->searchCopy(), first) << "a search asked while one runs is dropped";
+    EXPECT_TRUE(settle([&] { return form->ProgressSearch()->isVisible(); }));
+    held = false;
+    ASSERT_TRUE(settle([&] { return !form->searchTimer()->isRunning() && !form->ProgressSearch()->isVisible(); }));
+    EXPECT_EQ(searchedTitles(), QStringList{QStringLiteral("Dune Saga")});
+    EXPECT_EQ(dune->collection()->title(), QStringLiteral("Dune"));
+
+    // A leading separator gives an empty query: the stored title is searched.
+    form->TextTitleSort()->setText(QStringLiteral(", Saga"));
+    form->optionsAction(menuAction("searchweb_image"));
+    ASSERT_TRUE(settle([&] { return !form->searchTimer()->isRunning(); }));
+    EXPECT_EQ(form->searchCopy()->collection()->title(), QStringLiteral("Dune"));
+
+    // A collection never stored gets the library as its copy's owner.
+    open({std::make_shared<AppBookCollection>(QStringLiteral("Untitled"))});
+    form->p_webSearch(3, QStringLiteral("Rings"));
+    ASSERT_TRUE(form->searchCopy());
+    EXPECT_EQ(form->searchCopy()->collection()->owner(), library.db);
+    ASSERT_TRUE(settle([&] { return !form->searchTimer()->isRunning(); }));
+}
 
 TEST_F(CollectionFormTest, MenuAndQueryFollowTheCommandKey)
 {
