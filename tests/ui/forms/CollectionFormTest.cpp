@@ -354,6 +354,34 @@ TEST_F(CollectionFormTest, AFailedCommitKeepsTheFormAndItsEdits)
     EXPECT_TRUE(changes().isEmpty());
 }
 
+TEST_F(CollectionFormTest, NotesAreRemovedAndEditedInPlaceAndTheEditIsSaved)
+{
+    const AppBookCollectionRef dune = addCollection(QStringLiteral("Dune"), 0, {QStringLiteral("n1"), QStringLiteral("n2"), QStringLiteral("n3")});
+    open({dune});
+    ZNTCoreList* notes = form->ListNotes();
+    EXPECT_FALSE(form->BtnNotes()->segment(1).enabled) << "nothing selected";
+    notes->setFocus();
+    QTest::keyClick(notes, Qt::Key_Delete);
+    EXPECT_EQ(notesShown().size(), 3) << "Delete with nothing selected";
+    notes->setSelected(1, true);
+    EXPECT_TRUE(form->BtnNotes()->segment(1).enabled);
+    QTest::keyClick(notes, Qt::Key_Delete);
+    EXPECT_EQ(notesShown(), (QStringList{QStringLiteral("n1"), QStringLiteral("n3")}));
+    EXPECT_FALSE(form->BtnNotes()->segment(1).enabled);
+
+    notes->setSelected(0, true);
+    QTest::keyClick(notes, Qt::Key_Return);
+    auto* editor = notes->viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor) << "Return opens the note for editing in the list";
+    editor->setText(QStringLiteral("n1 edited"));
+    QMetaObject::invokeMethod(notes->itemDelegate(), "commitData", Q_ARG(QWidget*, editor));
+    ASSERT_EQ(notesShown().first(), QStringLiteral("n1 edited"));
+    commit();
+    EXPECT_EQ(library.rows(QStringLiteral("SELECT a.content FROM annotations a JOIN collection_annotations_link l "
+                                          "ON l.annotationsID = a.id WHERE a.role = 'note' ORDER BY a.id")),
+              (QStringList{QStringLiteral("content=QString:n1 edited"), QStringLiteral("content=QString:n3")}));
+}
+
 // ---- Notifications and drops
 
 TEST_F(CollectionFormTest, NotificationsAboutTheCollectionShownOrItsSearchCopy)
