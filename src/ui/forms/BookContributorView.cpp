@@ -10,6 +10,7 @@
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTControlLocks.h"
 #include "ui/controls/ZNTProgressWheel.h"
+#include "ui/forms/FormControls.h"
 #include "ui/forms/LabelLocation.h"
 #include "ui/forms/TextEditorView.h"
 
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTextEdit>
-#include <algorithm>
 
 namespace {
 
@@ -78,7 +78,6 @@ void BookContributorView::pp_build()
     mLabelTitleSort = pp_caption("Name Sort", QRect(214, 108, 325, 16), kContributorLT);
     mTextTitle = pp_textField(QRect(214, 79, 463, 20), kContributorLTR);
     mTextTitleSort = pp_textField(QRect(214, 131, 463, 20), kContributorLTR);
-    mTextTitleSort->setAcceptDrops(false);
 
     mHeaderIcon = new QLabel(this);
     mHeaderIcon->setGeometry(5, 7, 32, 32);
@@ -143,10 +142,7 @@ void BookContributorView::pp_setTabOrder()
                                              {mTextSynopsis->TextEditor(), 23},
                                              {mContributorCover, 24},
                                              {mLabelWeb1, 25}};
-    QList<std::pair<QWidget*, int>> order(std::begin(tabs), std::end(tabs));
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-    for (qsizetype i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1].first, order[i].first);
+    setFormTabOrder(QList<std::pair<QWidget*, int>>(std::begin(tabs), std::end(tabs)));
 }
 
 void BookContributorView::pp_wire()
@@ -169,6 +165,7 @@ void BookContributorView::pp_wire()
     };
 
     acceptFormDrops(mTextTitle);
+    refuseDrops(mTextTitleSort);
     mTextSynopsis->dropObjectHandler = [this](const QMimeData& item, Qt::DropAction action) {
         p_handleDrop(item, action);
     };

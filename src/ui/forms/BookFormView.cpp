@@ -23,6 +23,7 @@
 #include "ui/controls/ZNTControlLocks.h"
 #include "ui/controls/ZNTProgressWheel.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
+#include "ui/forms/FormControls.h"
 #include "ui/forms/FormOptionalViews.h"
 #include "ui/forms/TextEditorView.h"
 #include "ui/shared/AppShell.h"
@@ -53,20 +54,6 @@ constexpr int kTR = L::top | L::right;
 constexpr int kLB = L::left | L::bottom;
 constexpr int kRB = L::right | L::bottom;
 
-
-// The form's pictures, each read and decoded once (the segments share
-// theirs, and every form opened after the first finds them here).
-QImage formPicture(const char* name, const char* type)
-{
-    static QHash<QString, QImage> read;             // event-loop thread only
-    const QString key = QLatin1String(name) + u'.' + QLatin1String(type);
-    const auto found = read.constFind(key);
-    if (found != read.constEnd())
-        return *found;
-    const QImage picture = ZNTControlDrawing::resourcePicture(QString::fromLatin1(name), QString::fromLatin1(type));
-    read.insert(key, picture);
-    return picture;
-}
 
 ZNTCoreNotificationLib::ZNTNotificationCenter* centre()
 {
@@ -130,17 +117,7 @@ ZNTPopupView* BookFormView::popupView() const
 
 QLabel* BookFormView::pp_label(const char* key, const QRect& frame, int locks, QWidget* parent)
 {
-    QWidget* holder = parent ? parent : this;
-    auto* label = new QLabel(key ? localizedText(key) : QString(), holder);
-    label->setGeometry(frame.translated(-holder->mapTo(this, QPoint(0, 0))));
-    QFont font = smallSystemFont(label->font());
-    font.setBold(true);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
-    label->setFocusPolicy(Qt::NoFocus);
-    ZNTControlLocks::of(holder)->setLocks(label, L::Locks(locks));
-    return label;
+    return newFormCaption(this, key, frame, locks, parent);
 }
 
 QComboBox* BookFormView::pp_combo(const QRect& frame)
@@ -152,11 +129,7 @@ QComboBox* BookFormView::pp_combo(const QRect& frame)
 
 QLineEdit* BookFormView::pp_field(const QRect& frame, int locks)
 {
-    auto* field = new QLineEdit(this);
-    field->setGeometry(frame);
-    field->setFont(smallSystemFont(field->font()));
-    mLocks->setLocks(field, L::Locks(locks));
-    return field;
+    return newFormField(this, frame, locks);
 }
 
 ZNTCoreList* BookFormView::pp_list(const QRect& frame, int locks)
@@ -175,21 +148,7 @@ ZNTCoreList* BookFormView::pp_list(const QRect& frame, int locks)
 
 SegmentedControl* BookFormView::pp_segments(const QRect& frame, int locks)
 {
-    auto* control = new SegmentedControl(this);
-    control->setSelectionType(SegmentedControl::selectNone);
-    control->setControlStyle(1);
-    control->addSegment(QStringLiteral("One"), 24);
-    control->addSegment(QStringLiteral("Two"), 24);
-    control->setGeometry(frame);
-    control->sizeToFit();
-    // What the control shows once open: icons only, removal off until a row is selected.
-    control->setSegmentTitle(0, QString());
-    control->setSegmentTitle(1, QString());
-    control->setSegmentIcon(0, formPicture("add", "tiff"));
-    control->setSegmentIcon(1, formPicture("minus", "tiff"));
-    control->setSegmentEnabled(1, false);
-    mLocks->setLocks(control, L::Locks(locks));
-    return control;
+    return newAddRemoveSegments(this, frame, locks);
 }
 
 void BookFormView::pp_build()
@@ -393,10 +352,7 @@ void BookFormView::pp_setTabOrder()
         {mCollectionIndex->textVal(), 44}, {mBookRating->textVal(), 55}, {mTextTitleSort, 60},
         {mListNotes, 65},        {mListKeywords, 66},         {mListIdentifiers, 83},
         {mTextSource, 85},       {mReportViewer, 88}};
-    QList<std::pair<QWidget*, int>> order(std::begin(tabs), std::end(tabs));
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-    for (qsizetype i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1].first, order[i].first);
+    setFormTabOrder(QList<std::pair<QWidget*, int>>(std::begin(tabs), std::end(tabs)));
 }
 
 void BookFormView::pp_wire()

@@ -15,6 +15,7 @@
 #include "services/AppBookFiles.h"
 #include "ui/controls/BookCoverWell.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
+#include "ui/forms/FormControls.h"
 #include "ui/shared/AppShell.h"
 
 #include <QCoreApplication>
@@ -131,11 +132,7 @@ void BookFormView::pp_done()
 void BookFormView::pp_tell(const QString& message)
 {
     mLastMessage = message;
-    DialogService::Alert alert;
-    alert.icon = DialogService::AlertIcon::Caution;
-    alert.message = message;
-    if (auto dialogs = DialogService::installed())
-        dialogs->showAlert(alert);
+    showFormAlert(message);
 }
 
 void BookFormView::p_doUpdate(bool closeAfterSaving)

@@ -15,6 +15,7 @@
 #include "ui/controls/ZNTControlDrawing.h"
 #include "ui/controls/ZNTControlLocks.h"
 #include "ui/controls/ZNTProgressWheel.h"
+#include "ui/forms/FormControls.h"
 #include "ui/shared/AppRemoteMDSearchTimer.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/FormFileExport.h"
@@ -85,19 +86,12 @@ RecordFormView::~RecordFormView()
 
 QString RecordFormView::localizedText(const char* key)
 {
-    return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QString::fromUtf8(key));
+    return formLocalizedText(key);
 }
 
 QImage RecordFormView::formPicture(const char* name, const char* type)
 {
-    static QHash<QString, QImage> read;             // event-loop thread only
-    const QString key = QLatin1String(name) + u'.' + QLatin1String(type);
-    const auto found = read.constFind(key);
-    if (found != read.constEnd())
-        return *found;
-    const QImage picture = ZNTControlDrawing::resourcePicture(QString::fromLatin1(name), QString::fromLatin1(type));
-    read.insert(key, picture);
-    return picture;
+    return ::formPicture(name, type);
 }
 
 bool RecordFormView::optionKeyDown()
@@ -135,48 +129,23 @@ void RecordFormView::dropHandler(const QMimeData& item, const std::function<void
 
 QLabel* RecordFormView::pp_caption(const char* key, const QRect& frame, int locks, QWidget* holder)
 {
-    if (!holder)
-        holder = this;
-    auto* label = new QLabel(key ? localizedText(key) : QString(), holder);
-    label->setGeometry(frame.translated(-holder->mapTo(this, QPoint(0, 0))));
-    QFont font = smallSystemFont(label->font());
-    font.setBold(true);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
-    label->setFocusPolicy(Qt::NoFocus);
-    ZNTControlLocks::of(holder)->setLocks(label, ZNTControlLocks::Locks(locks));
-    return label;
+    return newFormCaption(this, key, frame, locks, holder);
 }
 
 QLineEdit* RecordFormView::pp_textField(const QRect& frame, int locks)
 {
-    auto* field = new QLineEdit(this);
-    field->setGeometry(frame);
-    field->setFont(smallSystemFont(field->font()));
+    QLineEdit* field = newFormField(this, frame, locks);
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Text, Qt::black);
     field->setPalette(palette);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    mLocks->setLocks(field, ZNTControlLocks::Locks(locks));
     return field;
 }
 
 SegmentedControl* RecordFormView::pp_addRemoveSegments(const QRect& frame, int locks)
 {
-    auto* control = new SegmentedControl(this);
-    control->setSelectionType(SegmentedControl::selectNone);
-    control->setControlStyle(1);
-    control->addSegment(QString(), 24);
-    control->addSegment(QString(), 24);
-    control->setGeometry(frame);
-    control->sizeToFit();
-    control->setSegmentIcon(0, formPicture("add", "tiff"));
-    control->setSegmentIcon(1, formPicture("minus", "tiff"));
-    control->setSegmentEnabled(1, false);
-    mLocks->setLocks(control, ZNTControlLocks::Locks(locks));
-    return control;
+    return newAddRemoveSegments(this, frame, locks);
 }
 
 ZNTButtonIconView* RecordFormView::pp_headerButton(TopHeaderView* header, const QRect& frame, int locks,
@@ -212,6 +181,13 @@ void RecordFormView::acceptFormDrops(QWidget* target)
         target->installEventFilter(this);
 }
 
+void RecordFormView::refuseDrops(QWidget* target)
+{
+    target->setAcceptDrops(true);                    // the drag ends here: never at the form behind
+    target->installEventFilter(this);
+    mRefusing.append(target);
+}
+
 // ---- Drops
 
 void RecordFormView::dragEnterEvent(QDragEnterEvent* event)
@@ -238,19 +214,25 @@ void RecordFormView::dropEvent(QDropEvent* event)
 
 bool RecordFormView::eventFilter(QObject* watched, QEvent* event)
 {
+    const bool refusing = mRefusing.contains(qobject_cast<QWidget*>(watched));
     switch (event->type()) {
     case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (drag->mimeData() && offersFormDrop(*drag->mimeData()))
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (refusing) {
+            // Taken with no action: Qt would hand an ignored drag to the form behind.
+            drag->setDropAction(Qt::IgnoreAction);
+            drag->accept();
+        } else if (event->type() == QEvent::Drop) {
+            dropEvent(drag);
+        } else if (drag->mimeData() && offersFormDrop(*drag->mimeData())) {
             drag->acceptProposedAction();
-        else
+        } else {
             drag->ignore();
+        }
         return true;
     }
-    case QEvent::Drop:
-        dropEvent(static_cast<QDropEvent*>(event));
-        return true;
     default:
         return ZNTContainerControl::eventFilter(watched, event);
     }
@@ -330,6 +312,17 @@ void RecordFormView::pp_deliver(std::function<void()> answer)
         Qt::QueuedConnection);
 }
 
+void RecordFormView::pp_handOver(const QPointer<RecordFormView>& self, std::function<void()> answer)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, answer = std::move(answer)]() mutable {
+            if (self)
+                self->pp_deliver(std::move(answer));
+        },
+        Qt::QueuedConnection);
+}
+
 void RecordFormView::pp_read(std::function<std::function<void()>(AppDatabase* db)> read)
 {
     if (!mReaders || mClosed)
@@ -340,13 +333,7 @@ void RecordFormView::pp_read(std::function<std::function<void()>(AppDatabase* db
         if (!alive->load())
             return;
         std::function<void()> answer = read(db);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, answer = std::move(answer)]() mutable {
-                if (self)
-                    self->pp_deliver(std::move(answer));
-            },
-            Qt::QueuedConnection);
+        pp_handOver(self, std::move(answer));
     });
 }
 
@@ -377,13 +364,7 @@ void RecordFormView::pp_work(std::function<std::function<void()>()> work)
     const QPointer<RecordFormView> self(this);
     QThreadPool::globalInstance()->start(ThreadHandOver::task([self, alive = mAlive, work = std::move(work)] {
         std::function<void()> answer = alive->load() ? work() : std::function<void()>();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, answer = std::move(answer)]() mutable {
-                if (self)
-                    self->pp_deliver(std::move(answer));
-            },
-            Qt::QueuedConnection);
+        pp_handOver(self, std::move(answer));
     }));
 }
 
@@ -408,11 +389,7 @@ void RecordFormView::pp_post(const QString& name, const QVariant& data)
 void RecordFormView::pp_tell(const QString& message)
 {
     mLastMessage = message;
-    DialogService::Alert alert;
-    alert.icon = DialogService::AlertIcon::Caution;
-    alert.message = message;
-    if (auto dialogs = DialogService::installed())
-        dialogs->showAlert(alert);
+    showFormAlert(message);
 }
 
 // ---- Lifecycle

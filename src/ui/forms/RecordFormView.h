@@ -31,7 +31,8 @@
 //
 // Drops: acceptFormDrops(target) lets target (the form itself or one of its
 // controls) take dragged text and form files (".fvcnt", ".fvser") and hand
-// each drop to p_handleDrop(item, action). dropHandler(item) is the shared
+// each drop to p_handleDrop(item, action); refuseDrops(target) makes a
+// control refuse every drag (Qt would otherwise hand it to the form). dropHandler(item) is the shared
 // dispatch: text to the text handler, else the first file to the file
 // handler.
 //
@@ -123,6 +124,8 @@ protected:
                                        const char* pressed);
     void keepTitleBlack(TopHeaderView* header, QLabel* title);
     void acceptFormDrops(QWidget* target);
+    // target takes no drop, nor hands one on to the form behind it.
+    void refuseDrops(QWidget* target);
     // text: the dragged text; file: the first dragged file.
     static void dropHandler(const QMimeData& item, const std::function<void(const QString& text)>& text,
                             const std::function<void(const FolderItem& file)>& file);
@@ -166,6 +169,8 @@ private:
     void pp_answered();
     // Runs answer on the event-loop thread while this form is open.
     void pp_deliver(std::function<void()> answer);
+    // From any thread: answer to self's event loop, then pp_deliver.
+    static void pp_handOver(const QPointer<RecordFormView>& self, std::function<void()> answer);
 
     AppDatabaseRef mDataSource;
     std::unique_ptr<FormOptionalViews> mViews;
@@ -180,6 +185,7 @@ private:
     bool mOpened = false;
     bool mClosed = false;
     bool mCommitting = false;
+    QList<QPointer<QWidget>> mRefusing;              // the controls refuseDrops() closed
     // Cleared when the form closes; workers' answers check it.
     std::shared_ptr<std::atomic<bool>> mAlive = std::make_shared<std::atomic<bool>>(true);
 };

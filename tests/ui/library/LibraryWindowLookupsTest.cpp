@@ -16,7 +16,9 @@
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/library/ListBooks.h"
 #include "ui/library/NewLibraryStartView.h"
+#include "model/book/AppBookContributor.h"
 #include "ui/shared/MailSheets.h"
+#include "ui/shared/MetadataForms.h"
 #include "ui/shared/MenuItem.h"
 #include "ui/shared/PanelUtilsSheetWind.h"
 #include "ui/shared/WebMetadataSearching.h"
@@ -47,6 +49,8 @@ public:
     using LibraryViewerWind::pp_showBusyOverlay;
     using LibraryViewerWind::pp_floatingViewActive;
     using LibraryViewerWind::pp_floatingViewsCleanup;
+    using LibraryViewerWind::pp_floatingViewHandle;
+    using LibraryViewerWind::p_displayContributorForm;
     using LibraryViewerWind::pp_handleDropViewDisplay;
     using LibraryViewerWind::pp_handleImportedBooks;
     using LibraryViewerWind::pp_handleSendMail;
@@ -429,6 +433,57 @@ TEST_F(WindowLookups, CommandsOfPartsNotBuiltYetSaySo)
     window->handleNotification(QStringLiteral("searcBooksByIDs"), objectVariant(db), identifiers({QStringLiteral("1")}));
     EXPECT_EQ(dialogs->alerts, QStringList{QStringLiteral("Searching the web for books is not available yet.")});
     EXPECT_TRUE(shell->forms.isEmpty());
+}
+
+// The forms the shell installs, recorded: what the window hands the contributor form.
+class ContributorForms : public MetadataForms {
+public:
+    ContributorForms() : mPrevious(MetadataForms::install(this)) {}
+    ~ContributorForms() override { MetadataForms::install(mPrevious); }
+    QWidget* newBookForm(const AppDatabaseRef&, ZNTViewableItemCollector*, const QList<AppBookRef>&) override
+    {
+        return nullptr;
+    }
+    QWidget* newContributorForm(const AppDatabaseRef& library, const AppBookContributorRef& contributor) override
+    {
+        given.append({library, contributor});
+        auto* form = new QWidget;
+        form->resize(680, 521);
+        return form;
+    }
+    QList<std::pair<AppDatabaseRef, AppBookContributorRef>> given;
+
+private:
+    MetadataForms* mPrevious;
+};
+
+TEST_F(WindowLookups, ContributorFormOpensWindowModalOverTheWindow)
+{
+    const AppDatabaseRef db = library(QStringLiteral("Work"), {QStringLiteral("Dune")});
+    LookupsWind* window = open(db);
+    const auto ann = std::make_shared<AppBookContributor>(QStringLiteral("Ann Lee"));
+
+    // Without the forms the command says so.
+    window->p_displayContributorForm(ann);
+    EXPECT_EQ(dialogs->alerts, QStringList{QStringLiteral("The contributor form is not available yet.")});
+    EXPECT_TRUE(shell->forms.isEmpty());
+
+    ContributorForms forms;
+    auto* floating = new QWidget(window);
+    window->pp_floatingViewHandle(floating, false);
+    const QPointer<QWidget> floatingAlive(floating);
+    dialogs->alerts.clear();
+    window->p_displayContributorForm(ann);
+    ASSERT_EQ(forms.given.size(), 1);
+    EXPECT_EQ(forms.given.first().first, db);
+    EXPECT_EQ(forms.given.first().second, ann);
+    EXPECT_EQ(shell->forms, QStringList{QStringLiteral("form(#ffffff,over)")});
+    ASSERT_TRUE(shell->lastSheet);
+    EXPECT_EQ(shell->lastSheet->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(shell->lastSheet->isVisible());
+    EXPECT_TRUE(dialogs->alerts.isEmpty());
+    EXPECT_TRUE(waitFor([&] { return !floatingAlive; })) << "the floating views close first";
+    shell->lastSheet->close();
 }
 
 TEST_F(WindowLookups, MailSheetGetsTheBooksReadInFullInSelectionOrder)

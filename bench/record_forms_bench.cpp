@@ -1,0 +1,287 @@
+// record_forms_bench [books] [folder]: the record forms, offscreen, over a
+// generated library (default 100,000 books; a folder a previous run filled
+// is reused). Each row is one measure with its goal; a row is a name and a
+// function of the shared context, so a form's rows are added to the table.
+//   first frame   a contributor holding a 3000 x 4000 JPEG portrait: the
+//                 request (read whole on a reader, as the side bar reads it)
+//                 to the form's first frame in its sheet;
+//   commit        the commit button to "contributorChanged";
+//   web page      the web-page editor's popover over 20,000 locations;
+//   form files    a form file with that portrait exported and imported;
+// and the longest gap of a 5 ms timer over every row.
+// Goals: first frame < 100 ms, commit < 150 ms, web page < 100 ms, no gap
+// over 50 ms.
+#include "BenchSupport.h"
+#include "GeneratedLibrary.h"
+#include "support/QuietShell.h"
+
+#include "database/generic/SQLiteConnection.h"
+#include "database/generic/ZNTSQLiteDBConnector.h"
+#include "database/records/DBLocation.h"
+#include "library/AppLibraryReaders.h"
+#include "model/book/AppBookContributor.h"
+#include "ui/controls/BookCoverWell.h"
+#include "ui/controls/ZNTNSPopover.h"
+#include "ui/forms/BookContributorView.h"
+#include "ui/forms/FormsMetadataForms.h"
+#include "ui/shared/PanelUtilsSheetWind.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <cstdio>
+
+namespace {
+
+// What the rows share.
+struct Context {
+    AppDatabaseRef library;
+    QString scratch;                                 // a folder for form files
+    QImage portrait;                                 // 3000 x 4000, decoded from its JPEG
+    qint64 contributorID = 0;
+    QuietShell* shell = nullptr;
+    std::unique_ptr<AppLibraryReaders> readers;
+};
+
+struct Measure {
+    bool met = false;
+    QString figures;
+};
+
+struct Row {
+    const char* goal;
+    std::function<Measure(Context&)> run;
+};
+
+// The contributor read whole on the reader, handed to the event loop.
+AppBookContributorRef readWhole(Context& context)
+{
+    AppBookContributorRef read;
+    bool done = false;
+    const qint64 id = context.contributorID;
+    context.readers->start([&, id](AppDatabase* db) {
+        AppBookContributorRef whole = db ? db->contributorByID(id, QStringLiteral("aut")) : nullptr;
+        QMetaObject::invokeMethod(qApp, [&, whole] {
+            read = whole;
+            done = true;
+        }, Qt::QueuedConnection);
+    });
+    runEventsUntil([&] { return done; }, 60000);
+    return read;
+}
+
+// The form in its sheet, as the library window hosts it, shown.
+struct Hosted {
+    PanelUtilsSheetWind* sheet = nullptr;
+    BookContributorView* form = nullptr;
+    ~Hosted() { delete sheet; }
+};
+
+class FirstPaint : public QObject {
+public:
+    bool painted = false;
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+void host(Hosted& hosted, Context& context, const AppBookContributorRef& contributor)
+{
+    FormsMetadataForms forms;
+    hosted.form = static_cast<BookContributorView*>(forms.newContributorForm(context.library, contributor));
+    hosted.sheet = new PanelUtilsSheetWind(nullptr);
+    hosted.sheet->embedView(hosted.form);
+    hosted.sheet->show();
+}
+
+Measure firstFrame(Context& context)
+{
+    QElapsedTimer clock;
+    clock.start();
+    AppBookContributorRef contributor = readWhole(context);
+    contributor->setImage(context.portrait);        // the portrait as found: the full picture
+    Hosted hosted;
+    FirstPaint paint;
+    {
+        FormsMetadataForms forms;
+        hosted.form = static_cast<BookContributorView*>(forms.newContributorForm(context.library, contributor));
+    }
+    hosted.form->installEventFilter(&paint);
+    hosted.sheet = new PanelUtilsSheetWind(nullptr);
+    hosted.sheet->embedView(hosted.form);
+    hosted.sheet->show();
+    const bool ok = runEventsUntil([&] { return paint.painted; }, 10000);
+    const double ms = msSince(clock);
+    runEventsUntil([&] { return !hosted.form->workPending(); }, 10000);
+    QCoreApplication::processEvents();
+    return {ok && ms < 100, QStringLiteral("%1 ms").arg(ms, 0, 'f', 1)};
+}
+
+Measure commit(Context& context)
+{
+    Hosted hosted;
+    host(hosted, context, readWhole(context));
+    runEventsUntil([&] { return !hosted.form->workPending(); }, 10000);
+    hosted.form->TextTitle()->setText(QStringLiteral("Ann Lee Edited"));
+    hosted.form->ContributorCover()->setImage(context.portrait);
+    context.shell->posts.clear();
+    QElapsedTimer clock;
+    clock.start();
+    hosted.form->p_doUpdate();
+    const bool ok = runEventsUntil([&] { return !context.shell->posts.isEmpty(); }, 20000);
+    const double ms = msSince(clock);
+    return {ok && ms < 150, QStringLiteral("%1 ms (with a new 3000 x 4000 portrait)").arg(ms, 0, 'f', 1)};
+}
+
+Measure webPage(Context& context)
+{
+    Hosted hosted;
+    host(hosted, context, readWhole(context));
+    runEventsUntil([&] { return !hosted.form->workPending(); }, 10000);
+    QElapsedTimer clock;
+    clock.start();
+    hosted.form->p_EditLocation();
+    const bool ok = runEventsUntil([&] { return hosted.form->PopoverMac()->isShown(); }, 10000);
+    const double ms = msSince(clock);
+    return {ok && ms < 100, QStringLiteral("%1 ms").arg(ms, 0, 'f', 1)};
+}
+
+Measure formFiles(Context& context)
+{
+    Hosted hosted;
+    AppBookContributorRef contributor = readWhole(context);
+    host(hosted, context, contributor);
+    runEventsUntil([&] { return !hosted.form->workPending(); }, 10000);
+    hosted.form->ContributorCover()->setImage(context.portrait);
+    QElapsedTimer clock;
+    clock.start();
+    hosted.form->pp_exportForm(FolderItem(context.scratch));
+    bool ok = runEventsUntil([&] { return !hosted.form->workPending(); }, 60000);
+    const double exported = msSince(clock);
+    const QStringList written = QDir(context.scratch).entryList(QDir::Files);
+    ok = ok && written.size() == 1;
+    hosted.form->ContributorCover()->setImage(QImage());
+    clock.restart();
+    hosted.form->pp_importForm(FolderItem(context.scratch + u'/' + written.value(0)));
+    ok = runEventsUntil([&] { return !hosted.form->workPending(); }, 60000) && ok;
+    const double imported = msSince(clock);
+    ok = ok && !hosted.form->ContributorCover()->image().isNull();
+    return {ok, QStringLiteral("export %1 ms, import %2 ms").arg(exported, 0, 'f', 1).arg(imported, 0, 'f', 1)};
+}
+
+// Adds count web locations with labels of their own, in one transaction.
+bool addLocations(const AppDatabaseRef& library, int count)
+{
+    const auto connection = library->connection();
+    if (!connection->execute(QStringLiteral("BEGIN")))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        auto location = std::make_shared<DBLocation>(QStringLiteral("https://example.org/%1").arg(i).toUtf8(),
+                                                     QStringLiteral("urlType"));
+        location->setLabel(QStringLiteral("Site %1").arg(i, 5, 10, QLatin1Char('0')));
+        if (!library->insert(location))
+            return false;
+    }
+    return connection->execute(QStringLiteral("COMMIT"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
+    QApplication app(argc, argv);
+    QTemporaryDir temporary;
+    const GeneratedLibraryRun run = startGeneratedLibraryRun(argc, argv, temporary.path() + QStringLiteral("/lib"));
+    QDir().mkpath(run.folder + QStringLiteral("/Books"));
+    Context context;
+    context.library = openGeneratedLibrary("record_forms_bench", run.folder, run.total, LibraryGenerator(), 1000);
+    if (!context.library)
+        return 1;
+    QuietShell shell{QStringLiteral("contributorChanged")};
+    context.shell = &shell;
+    context.scratch = temporary.path() + QStringLiteral("/forms");
+    QDir().mkpath(context.scratch);
+
+    // The portrait: a 3000 x 4000 photograph-like picture, through JPEG.
+    {
+        QImage drawn(3000, 4000, QImage::Format_RGB32);
+        QPainter painter(&drawn);
+        QLinearGradient gradient(0, 0, 3000, 4000);
+        gradient.setColorAt(0, QColor(40, 60, 90));
+        gradient.setColorAt(1, QColor(220, 200, 160));
+        painter.fillRect(drawn.rect(), gradient);
+        painter.setBrush(QColor(230, 190, 170));
+        painter.drawEllipse(QPoint(1500, 1400), 700, 900);
+        painter.end();
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        drawn.save(&buffer, "JPEG", 90);
+        context.portrait = QImage::fromData(jpeg, "JPEG");
+    }
+    // The contributor: an author with a description, a web page and the portrait.
+    {
+        auto ann = std::make_shared<AppBookContributor>(QStringLiteral("Ann Lee"));
+        ann->description = QStringLiteral("{\\rtf1\\ansi An author of many books.}");
+        auto page = std::make_shared<DBLocation>(QByteArray("https://example.org/ann"), QStringLiteral("urlType"));
+        page->setLabel(QStringLiteral("Home"));
+        ann->setLocation(page);
+        ann->setImage(context.portrait);
+        if (!context.library->updateContributors(ann) || !addLocations(context.library, 20000)) {
+            std::fprintf(stderr, "record_forms_bench: could not dress the library\n");
+            return 1;
+        }
+        context.contributorID = ann->contributor()->id();
+    }
+    context.readers = std::make_unique<AppLibraryReaders>(context.library->rootFolder(), 1);
+    {
+        // The library window is on show before any form: Qt's fonts and
+        // styles are set up by then, and the reader's connection is open.
+        QWidget window;
+        auto* label = new QLabel(QStringLiteral("Library"), &window);
+        auto* field = new QLineEdit(QStringLiteral("Name"), &window);
+        field->move(0, 30);
+        label->show();
+        window.show();
+        window.grab();
+        readWhole(context);
+        QCoreApplication::processEvents();
+    }
+
+    const Row rows[] = {
+        {"contributor form: first frame with a 3000 x 4000 portrait < 100 ms", firstFrame},
+        {"contributor form: commit to \"contributorChanged\" < 150 ms", commit},
+        {"contributor form: web-page editor over 20,000 locations < 100 ms", webPage},
+        {"contributor form: form file export and import (gap below)", formFiles},
+    };
+    LoopGapMeter meter;
+    meter.start();
+    QList<std::pair<const char*, qint64>> phases;
+    QList<std::pair<const Row*, Measure>> measured;
+    for (const Row& row : rows) {
+        phases.append({row.goal, meter.elapsed()});
+            measured.append({&row, row.run(context)});
+        QCoreApplication::processEvents();
+    }
+    const qint64 gap = meter.stop();
+    const char* during = phases.first().first;
+    for (const auto& [name, began] : std::as_const(phases))
+        if (meter.longestEndedAt() > began)
+            during = name;
+    std::printf("longest event-loop gap %lld ms (during %s; %.0f ms less the time the thread waited for a "
+                "processor); %s\n",
+                gap, during, meter.longestOwn(), loadAverageLine().constData());
+    for (const auto& [row, measure] : std::as_const(measured))
+        printGoal(row->goal, measure.met, measure.figures);
+    printGoal("record forms: no gap over 50 ms", gap <= 50, QStringLiteral("%1 ms").arg(gap));
+    return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The controls the metadata forms (book, contributor, collection) build
+// alike, and what they share to tell the person something:
+//  - formPicture: a picture of the application's resources, read and
+//    decoded once (every form opened after the first finds it here); none
+//    when missing.
+//  - newFormCaption: a caption label ("SmallSystem", bold, left, one line,
+//    no selection) with the text of key, at frame in form's coordinates,
+//    inside holder (the form when none), kept by holder's locks.
+//  - newFormField: a one-line text field in "SmallSystem" at frame.
+//  - newAddRemoveSegments: the two push segments "add" and "minus" (24
+//    wide each, sized to fit), the second off until there is something to
+//    remove.
+//  - setFormTabOrder: the Tab order of the design's tab indexes; controls
+//    that share one keep their order in the list.
+//  - showFormAlert: message in a caution alert through the dialog service.
+// Event-loop thread only.
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <utility>
+
+class QLabel;
+class QLineEdit;
+class QWidget;
+class SegmentedControl;
+
+QString formLocalizedText(const char* key);
+QImage formPicture(const char* name, const char* type);
+QLabel* newFormCaption(QWidget* form, const char* key, const QRect& frame, int locks, QWidget* holder = nullptr);
+QLineEdit* newFormField(QWidget* form, const QRect& frame, int locks);
+SegmentedControl* newAddRemoveSegments(QWidget* form, const QRect& frame, int locks);
+void setFormTabOrder(QList<std::pair<QWidget*, int>> order);
+void showFormAlert(const QString& message);
