@@ -21,6 +21,7 @@
 #include "ui/controls/ZNTComboTextField.h"
 #include "ui/controls/ZNTControlLocks.h"
 #include "ui/controls/ZNTProgressWheel.h"
+#include "ui/forms/FormControls.h"
 #include "services/AppSearchTerms.h"
 #include "services/AppWebSearch.h"
 #include "ui/forms/LabelLocation.h"
@@ -234,11 +235,9 @@ void BookCollectionView::pp_build()
 
 void BookCollectionView::pp_setTabOrder()
 {
-    const QWidget* order[] = {mBookRating->textVal(), mTextTitle, mTextTitleSort, mComboAccrualPolicy,
-                              mComboAccrualPeriodicity, mListNotes, mBtnNotes, mBtnLocation, mTextIdentifier,
-                              mTextSynopsis->TextEditor()};
-    for (qsizetype i = 1; i < qsizetype(std::size(order)); ++i)
-        QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+    setFormTabOrder({{mBookRating->textVal(), 0}, {mTextTitle, 1}, {mTextTitleSort, 2}, {mComboAccrualPolicy, 3},
+                     {mComboAccrualPeriodicity, 4}, {mListNotes, 5}, {mBtnNotes, 6}, {mBtnLocation, 7},
+                     {mTextIdentifier, 8}, {mTextSynopsis->TextEditor(), 9}});
 }
 
 void BookCollectionView::pp_wire()
