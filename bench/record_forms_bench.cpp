@@ -8,9 +8,14 @@
 //   commit        the commit button to "contributorChanged";
 //   web page      the web-page editor's popover over 20,000 locations;
 //   form files    a form file with that portrait exported and imported;
+//   collections   the collection form over 500 collections of 20 notes
+//                 each at once: the request (read whole on a reader) to
+//                 the first frame, an untouched commit (nothing written),
+//                 a note added to all 500 and committed;
 // and the longest gap of a 5 ms timer over every row.
-// Goals: first frame < 100 ms, commit < 150 ms, web page < 100 ms, no gap
-// over 50 ms.
+// Goals: first frame < 100 ms, commit < 150 ms, web page < 100 ms; the
+// combined collection form's first frame < 150 ms, untouched commit
+// < 300 ms, a note to all 500 < 1 s; no gap over 50 ms.
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
 #include "support/QuietShell.h"
@@ -21,7 +26,10 @@
 #include "library/AppLibraryReaders.h"
 #include "model/book/AppBookContributor.h"
 #include "ui/controls/BookCoverWell.h"
+#include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/ZNTNSPopover.h"
+#include "model/book/AppBookCollection.h"
+#include "ui/forms/BookCollectionView.h"
 #include "ui/forms/BookContributorView.h"
 #include "ui/forms/FormsMetadataForms.h"
 #include "ui/shared/PanelUtilsSheetWind.h"
@@ -43,6 +51,7 @@ struct Context {
     QString scratch;                                 // a folder for form files
     QImage portrait;                                 // 3000 x 4000, decoded from its JPEG
     qint64 contributorID = 0;
+    QList<qint64> collectionIDs;                     // 500 collections of 20 notes each
     QuietShell* shell = nullptr;
     std::unique_ptr<AppLibraryReaders> readers;
 };
@@ -75,11 +84,13 @@ AppBookContributorRef readWhole(Context& context)
 }
 
 // The form in its sheet, as the library window hosts it, shown.
-struct Hosted {
+template <class Form>
+struct HostedForm {
     PanelUtilsSheetWind* sheet = nullptr;
-    BookContributorView* form = nullptr;
-    ~Hosted() { delete sheet; }
+    Form* form = nullptr;
+    ~HostedForm() { delete sheet; }
 };
+using Hosted = HostedForm<BookContributorView>;
 
 class FirstPaint : public QObject {
 public:
@@ -177,6 +188,133 @@ Measure formFiles(Context& context)
     return {ok, QStringLiteral("export %1 ms, import %2 ms").arg(exported, 0, 'f', 1).arg(imported, 0, 'f', 1)};
 }
 
+// ---- The collection form, combined over many collections
+
+// The collections read whole on the reader, handed to the event loop.
+QList<AppBookCollectionRef> readCollections(Context& context)
+{
+    QList<AppBookCollectionRef> read;
+    bool done = false;
+    const QList<qint64> ids = context.collectionIDs;
+    context.readers->start([&, ids](AppDatabase* db) {
+        QList<AppBookCollectionRef> whole;
+        for (const qint64 id : ids)
+            if (AppBookCollectionRef collection = db ? db->collectionByID(id) : nullptr)
+                whole.append(collection);
+        QMetaObject::invokeMethod(qApp, [&, whole] {
+            read = whole;
+            done = true;
+        }, Qt::QueuedConnection);
+    });
+    runEventsUntil([&] { return done; }, 60000);
+    for (const AppBookCollectionRef& collection : std::as_const(read))
+        context.library->adoptCollection(collection);
+    return read;
+}
+
+void hostCollections(HostedForm<BookCollectionView>& hosted, Context& context,
+                     const QList<AppBookCollectionRef>& collections, FirstPaint* paint = nullptr)
+{
+    FormsMetadataForms forms;
+    hosted.form = static_cast<BookCollectionView*>(forms.newCollectionForm(context.library, collections, {}));
+    if (paint)
+        hosted.form->installEventFilter(paint);
+    hosted.sheet = new PanelUtilsSheetWind(nullptr);
+    hosted.sheet->embedView(hosted.form);
+    hosted.sheet->show();
+}
+
+// What a commit may change of the collections: their rows and their notes' links.
+QString collectionsState(const AppDatabaseRef& library)
+{
+    QStringList state;
+    for (const char* sql : {"SELECT COUNT(*), TOTAL(rating), GROUP_CONCAT(accrualPolicy) FROM collection",
+                            "SELECT COUNT(*), TOTAL(annotationsID) FROM collection_annotations_link",
+                            "SELECT COUNT(*) FROM annotations"})
+        for (const auto& row : library->fetch(QLatin1String(sql)))
+            for (const auto& [key, value] : row->data())
+                state.append(value.toString());
+    return state.join(u'|');
+}
+
+Measure combinedFirstFrame(Context& context)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QList<AppBookCollectionRef> collections = readCollections(context);
+    const double read = msSince(clock);
+    HostedForm<BookCollectionView> hosted;
+    FirstPaint paint;
+    hostCollections(hosted, context, collections, &paint);
+    const bool ok = runEventsUntil([&] { return paint.painted; }, 10000);
+    const double ms = msSince(clock);
+    const int rows = hosted.form->ListNotes()->rows()->rowCount();
+    runEventsUntil([&] { return !hosted.form->workPending(); }, 10000);
+    QCoreApplication::processEvents();
+    return {ok && ms < 150 && rows == 500 * 20,
+            QStringLiteral("%1 ms (reading the 500 collections %2 ms; %3 notes listed)")
+                .arg(ms, 0, 'f', 1).arg(read, 0, 'f', 1).arg(rows)};
+}
+
+Measure combinedUntouched(Context& context)
+{
+    HostedForm<BookCollectionView> hosted;
+    hostCollections(hosted, context, readCollections(context));
+    runEventsUntil([&] { return !hosted.form->workPending(); }, 10000);
+    const QString before = collectionsState(context.library);
+    QElapsedTimer clock;
+    clock.start();
+    hosted.form->p_doUpdate();
+    const bool ok = runEventsUntil([&] { return !hosted.form->workPending() && !hosted.sheet->isVisible(); }, 20000);
+    const double ms = msSince(clock);
+    const bool unchanged = collectionsState(context.library) == before;
+    return {ok && unchanged && ms < 300,
+            QStringLiteral("%1 ms, %2").arg(ms, 0, 'f', 1).arg(unchanged ? "nothing written" : "WRITTEN")};
+}
+
+Measure combinedNoteAdded(Context& context)
+{
+    HostedForm<BookCollectionView> hosted;
+    hostCollections(hosted, context, readCollections(context));
+    runEventsUntil([&] { return !hosted.form->workPending(); }, 10000);
+    const auto links = [&] {
+        const auto rows = context.library->fetch(QStringLiteral("SELECT COUNT(*) FROM collection_annotations_link"));
+        return rows.isEmpty() ? qint64(-1) : rows.first()->data().begin()->second.toLongLong();
+    };
+    const qint64 before = links();
+    const QString text = QStringLiteral("A note for every collection");
+    hosted.form->ListNotes()->rows()->addRow(
+        {text}, objectVariant(std::make_shared<DBAnnotations>(text, QString(DBAnnotations::kRoleNote))));
+    QElapsedTimer clock;
+    clock.start();
+    hosted.form->p_doUpdate();
+    const bool ok = runEventsUntil([&] { return !hosted.form->workPending() && !hosted.sheet->isVisible(); }, 60000);
+    const double ms = msSince(clock);
+    const qint64 added = links() - before;
+    return {ok && added == 500 && ms < 1000, QStringLiteral("%1 ms, %2 links added").arg(ms, 0, 'f', 1).arg(added)};
+}
+
+// Adds count collections of notes notes each, in one transaction.
+bool addCollections(Context& context, int count, int notes)
+{
+    const auto connection = context.library->connection();
+    if (!connection->execute(QStringLiteral("BEGIN")))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        auto collection = std::make_shared<AppBookCollection>(QStringLiteral("Series %1").arg(i, 3, 10, QLatin1Char('0')));
+        collection->collection()->setRating(i % 6);
+        QList<DBAnnotationsRef> records;
+        for (int n = 0; n < notes; ++n)
+            records.append(std::make_shared<DBAnnotations>(QStringLiteral("Note %1 of series %2").arg(n).arg(i),
+                                                           QString(DBAnnotations::kRoleNote)));
+        collection->setNotes(records);
+        if (!context.library->updateCollections(collection))
+            return false;
+        context.collectionIDs.append(collection->collection()->id());
+    }
+    return connection->execute(QStringLiteral("COMMIT"));
+}
+
 // Adds count web locations with labels of their own, in one transaction.
 bool addLocations(const AppDatabaseRef& library, int count)
 {
@@ -236,7 +374,8 @@ int main(int argc, char** argv)
         page->setLabel(QStringLiteral("Home"));
         ann->setLocation(page);
         ann->setImage(context.portrait);
-        if (!context.library->updateContributors(ann) || !addLocations(context.library, 20000)) {
+        if (!context.library->updateContributors(ann) || !addLocations(context.library, 20000)
+            || !addCollections(context, 500, 20)) {
             std::fprintf(stderr, "record_forms_bench: could not dress the library\n");
             return 1;
         }
@@ -262,6 +401,9 @@ int main(int argc, char** argv)
         {"contributor form: commit to \"contributorChanged\" < 150 ms", commit},
         {"contributor form: web-page editor over 20,000 locations < 100 ms", webPage},
         {"contributor form: form file export and import (gap below)", formFiles},
+        {"collection form: 500 collections of 20 notes at once, first frame < 150 ms", combinedFirstFrame},
+        {"collection form: 500 collections, untouched commit < 300 ms, nothing written", combinedUntouched},
+        {"collection form: 500 collections, a note added to all committed < 1 s", combinedNoteAdded},
     };
     LoopGapMeter meter;
     meter.start();

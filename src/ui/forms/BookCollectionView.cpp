@@ -395,8 +395,10 @@ void BookCollectionView::p_collectionChanged()
     mBtnLocation->setSegmentEnabled(1, !combined && mLabelWeb1->location() != nullptr);
     pp_notesSelectionChanged();
     --mFilling;
-    // What the commit compares with: the controls as they read now.
-    mShown = currentValues();
+    // What the commit compares with: the controls as they read now (the
+    // notes list holds the state's notes, which need not be read back).
+    mShown = pp_fieldValues();
+    mShown.notes = state.values.notes;
     mShownLocation = mLabelWeb1->location();
     mCoverChanged = false;
     pp_readShowing();
@@ -444,7 +446,7 @@ void BookCollectionView::pp_headerIcon(const QImage& cover)
 void BookCollectionView::pp_showNotes(const QList<DBAnnotationsRef>& notes, bool append)
 {
     ZNTCoreListModel* rows = mListNotes->rows();
-    QList<DBAnnotationsRef> shown;
+    QVariantList tags;
     QList<QStringList> texts;
     for (const DBAnnotationsRef& note : notes) {
         if (!note)
@@ -457,13 +459,10 @@ void BookCollectionView::pp_showNotes(const QList<DBAnnotationsRef>& notes, bool
             if (listed)
                 continue;
         }
-        shown.append(note);
+        tags.append(objectVariant(note));
         texts.append({note->content()});
     }
-    const int first = rows->rowCount();
-    rows->addRows(texts);
-    for (qsizetype i = 0; i < shown.size(); ++i)
-        rows->setRowTag(first + int(i), objectVariant(shown.at(i)));
+    rows->addRows(texts, tags);
 }
 
 void BookCollectionView::pp_showLocation(const DBLocationRef& location)
@@ -501,6 +500,16 @@ void BookCollectionView::pp_takeValues(const AppBookCollection& source)
 
 CollectionFormValues BookCollectionView::currentValues() const
 {
+    CollectionFormValues v = pp_fieldValues();
+    for (int row = 0; row < mListNotes->rows()->rowCount(); ++row) {
+        const auto note = variantObject<DBAnnotations>(mListNotes->rows()->rowTag(row));
+        v.notes.append({note ? note->id() : 0, mListNotes->rows()->cell(row, 0)});
+    }
+    return v;
+}
+
+CollectionFormValues BookCollectionView::pp_fieldValues() const
+{
     CollectionFormValues v;
     v.title = mTextTitle->text();
     v.sortTitle = mTextTitleSort->text();
@@ -509,10 +518,6 @@ CollectionFormValues BookCollectionView::currentValues() const
     v.policy = mComboAccrualPolicy->currentText();
     v.periodicity = mComboAccrualPeriodicity->currentText();
     v.rating = mBookRating->value();
-    for (int row = 0; row < mListNotes->rows()->rowCount(); ++row) {
-        const auto note = variantObject<DBAnnotations>(mListNotes->rows()->rowTag(row));
-        v.notes.append({note ? note->id() : 0, mListNotes->rows()->cell(row, 0)});
-    }
     return v;
 }
 

@@ -166,6 +166,8 @@ private:
     // status, periodicity and notes.
     void pp_takeValues(const AppBookCollection& source);
     void pp_readShowing();
+    // The fields' values, without the notes.
+    CollectionFormValues pp_fieldValues() const;
     void pp_removeNote();
     void pp_editNote();
     void pp_notesSelectionChanged();
