@@ -557,23 +557,11 @@ void BookCollectionView::p_EditLocation()
     const DBLocationRef shown = mLabelWeb1->location();
     const DBLocationRef location =
         shown ? std::dynamic_pointer_cast<DBLocation>(shown->clone()) : std::make_shared<DBLocation>();
-    const auto open = [this, location](const QStringList& labels) {
+    pp_readLocationLabels([this, location](const QStringList& labels) {
         auto* editor = new LocationEditView(labels, location);
         // As wide as the notes list, above the label.
         editor->resize(mListNotes->width(), editor->height());
         showInPopover(editor, mLabelWeb1, FormOptionalViews::Anchor::CollectionField);
-    };
-    if (!dataSource()) {
-        open({});
-        return;
-    }
-    const QString table = location->nameOfAssociatedDBTable();
-    pp_read([open, table](AppDatabase* db) -> std::function<void()> {
-        QStringList labels;
-        if (db)
-            for (const QVariant& value : db->automaticList(table, QStringLiteral("label"), QStringLiteral("ASC")))
-                labels.append(value.toString());
-        return [open, labels] { open(labels); };
     });
 }
 
