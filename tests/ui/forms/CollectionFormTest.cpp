@@ -21,7 +21,9 @@
 #include "ui/controls/ZNTNSPopover.h"
 #include "ui/controls/ZNTUpDownArrows.h"
 #include "ui/forms/BookCollectionView.h"
+#include "ui/forms/FormOptionalViews.h"
 #include "ui/forms/LabelLocation.h"
+#include "ui/forms/LocationEditView.h"
 #include "ui/forms/NoteEditView.h"
 #include "ui/forms/TextEditorView.h"
 #include "ui/shared/AppRemoteMDSearchTimer.h"
@@ -451,6 +453,24 @@ TEST_F(CollectionFormTest, TheFormsOwnEditorsAddNotesAndAWebPage)
     EXPECT_TRUE(form->handleNotification(QStringLiteral("locationchanged"), QVariant::fromValue<QObject*>(editor), objectVariant(location)));
     EXPECT_EQ(form->LabelWeb1()->location(), location);
     EXPECT_TRUE(form->BtnLocation()->segment(1).enabled);
+
+    // The web-page editor: as wide as the notes list, 10 points taller.
+    form->p_EditLocation();
+    ASSERT_TRUE(settle([&] { return form->PopoverMac()->isShown(); }));
+    QWidget* page = form->PopoverMac()->contentViewController().view().widget();
+    ASSERT_TRUE(qobject_cast<LocationEditView*>(page));
+    EXPECT_EQ(form->PopoverMac()->contentSize().width(), form->ListNotes()->width());
+    EXPECT_EQ(form->PopoverMac()->contentSize().height(), LocationEditView::kFrame.size.height() + FormOptionalViews::kExtraHeight);
+    if (form->PopoverMac()->testOnlyHost())
+        saveScreenshot(form->PopoverMac()->testOnlyHost(), QStringLiteral("collection-form-web-page-editor"));
+
+    // The cover's help tag tells its size; none without a picture.
+    QImage dot(1, 1, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    form->CollectionCover()->setImage(dot);
+    EXPECT_EQ(form->CollectionCover()->toolTip(), QStringLiteral("1 x 1 pxl"));
+    form->CollectionCover()->setImage(QImage());
+    EXPECT_TRUE(form->CollectionCover()->toolTip().isEmpty());
 }
 
 TEST_F(CollectionFormTest, DroppedTextReplacesTheDescriptionAndAFormFileFillsTheForm)
