@@ -640,7 +640,7 @@ void BookCollectionView::p_doUpdate()
         if (c->existsInDB())
             ids.append(c->collection()->id());
         else if (!combined)
-            fresh = c;
+            fresh = std::dynamic_pointer_cast<AppBookCollection>(c->clone()); // the writer's own copy
     }
     QList<qint64> bookIDs;
     for (const AppBookRef& book : std::as_const(mBooksForCollection))
