@@ -181,6 +181,11 @@ void BookContributorView::pp_wire()
 void BookContributorView::pp_closing()
 {
     ++mGeneration;                                   // a portrait still being read is dropped
+    QImage portrait = mContributorCover->image();
+    ++mFilling;
+    mContributorCover->setImage(QImage());
+    --mFilling;
+    releaseOnWorker(std::move(portrait));
 }
 
 // ---- Showing

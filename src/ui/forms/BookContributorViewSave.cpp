@@ -124,7 +124,7 @@ bool BookContributorView::handleNotification(const QString& name, const QVariant
         const Pair pair = data.value<Pair>();
         const auto about = variantObject<AppBookContributor>(pair.left);
         if (about && (about == mContributor || (mSearchCopy && about == mSearchCopy)) && mContributor) {
-            if (pair.right.canConvert<QImage>() && pair.right.metaType() == QMetaType::fromType<QImage>()) {
+            if (pair.right.metaType() == QMetaType::fromType<QImage>()) {
                 const QImage picture = pair.right.value<QImage>();
                 p_imageChanged(picture);
                 mContributorCover->setImage(picture);

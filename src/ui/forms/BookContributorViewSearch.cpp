@@ -1,9 +1,9 @@
 // BookContributorView: the options menu and the web searches.
 //
-// Still empty: the options menu, the immediate searches, the background
-// searches and the author look-ups are being written on another branch,
-// which replaces this file. Until then the options button shows no menu
-// and every entry point here does nothing.
+// Not written yet: the options menu, the immediate searches, the background
+// searches and the author look-ups. Until they are, the options button
+// shows no menu and every entry point here does nothing (a finished search
+// only closes the popover).
 #include "ui/forms/BookContributorView.h"
 
 #include "ui/forms/FormOptionalViews.h"

@@ -93,14 +93,8 @@ BookFormView::~BookFormView()
     // connections are closed on a worker instead: closing one that has just
     // written a thousand books frees its cache and statements, which held
     // the event loop for some 20 ms.
-    if (mPending == 0 && (mReaders || mWriter)) {
-        QThreadPool::globalInstance()->start(ThreadHandOver::task(
-            [readers = std::shared_ptr<AppLibraryReaders>(std::move(mReaders)),
-             writer = std::shared_ptr<AppLibraryWriter>(std::move(mWriter))]() mutable {
-                writer.reset();
-                readers.reset();
-            }));
-    }
+    if (mPending == 0)
+        closeOnWorker(std::move(mReaders), std::move(mWriter));
 }
 
 ZNTMacWindows::ZNTNSPopover* BookFormView::PopoverMac() const

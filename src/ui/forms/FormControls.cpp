@@ -1,7 +1,10 @@
 #include "ui/forms/FormControls.h"
 
 #include "base/ZNTBundledApp.h"
+#include "core/ThreadHandOver.h"
 #include "core/gui/DialogService.h"
+#include "library/AppLibraryReaders.h"
+#include "library/AppLibraryWriter.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/SmallSystemFont.h"
 #include "ui/controls/ZNTControlDrawing.h"
@@ -10,6 +13,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QThreadPool>
 #include <algorithm>
 
 QString formLocalizedText(const char* key)
@@ -87,4 +91,16 @@ void showFormAlert(const QString& message)
     alert.message = message;
     if (auto dialogs = DialogService::installed())
         dialogs->showAlert(alert);
+}
+
+void closeOnWorker(std::unique_ptr<AppLibraryReaders> readers, std::unique_ptr<AppLibraryWriter> writer)
+{
+    if (!readers && !writer)
+        return;
+    QThreadPool::globalInstance()->start(ThreadHandOver::task(
+        [readers = std::shared_ptr<AppLibraryReaders>(std::move(readers)),
+         writer = std::shared_ptr<AppLibraryWriter>(std::move(writer))]() mutable {
+            writer.reset();
+            readers.reset();
+        }));
 }

@@ -14,14 +14,21 @@
 //  - setFormTabOrder: the Tab order of the design's tab indexes; controls
 //    that share one keep their order in the list.
 //  - showFormAlert: message in a caution alert through the dialog service.
+//  - closeOnWorker: a form's reader and writer connections closed on a
+//    worker (a connection that has just written frees its cache and
+//    statements, which would hold the event loop); a confirmed write still
+//    finishes there.
 // Event-loop thread only.
 
 #include <QImage>
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <memory>
 #include <utility>
 
+class AppLibraryReaders;
+class AppLibraryWriter;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -34,3 +41,4 @@ QLineEdit* newFormField(QWidget* form, const QRect& frame, int locks);
 SegmentedControl* newAddRemoveSegments(QWidget* form, const QRect& frame, int locks);
 void setFormTabOrder(QList<std::pair<QWidget*, int>> order);
 void showFormAlert(const QString& message);
+void closeOnWorker(std::unique_ptr<AppLibraryReaders> readers, std::unique_ptr<AppLibraryWriter> writer);

@@ -5,6 +5,7 @@
 #include "ui/controls/SegmentedControl.h"
 
 #include <QComboBox>
+#include <QStringListModel>
 #include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,7 +40,10 @@ LocationEditView::LocationEditView(const QStringList& labels, const DBLocationRe
     place(mTextUrl, QRect(10, 80, 430, 22), L::left | L::top | L::right);
     addFrameButtons();
 
-    mComboLabels->addItems(labels);
+    // A library may name thousands of labels: one model at once, and no
+    // measuring of every label for the box's width (its place is fixed).
+    mComboLabels->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    mComboLabels->setModel(new QStringListModel(labels, mComboLabels));
     mComboLabels->setCurrentIndex(-1);
     connect(mTextUrl, &QLineEdit::textChanged, this, [this] { pp_urlChanged(); });
     if (!location) {

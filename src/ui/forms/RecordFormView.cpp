@@ -64,6 +64,9 @@ RecordFormView::RecordFormView(const AppDatabaseRef& library, const QSize& desig
     if (const FolderItem folder = mDataSource ? mDataSource->rootFolder() : FolderItem(); !folder.isNull()) {
         mReaders = std::make_unique<AppLibraryReaders>(folder, 1);
         mWriter = std::make_unique<AppLibraryWriter>(folder);
+        // The reader's connection opens now, on its worker, not when the
+        // person first asks for something read.
+        mReaders->start([](AppDatabase*) {});
     }
     acceptFormDrops(this);
 }
@@ -71,16 +74,8 @@ RecordFormView::RecordFormView(const AppDatabaseRef& library, const QSize& desig
 RecordFormView::~RecordFormView()
 {
     pp_close();
-    // The connections close on a worker: closing them here would hold the
-    // event loop while their caches go. A confirmed commit still finishes.
-    if (mReaders || mWriter) {
-        QThreadPool::globalInstance()->start(ThreadHandOver::task(
-            [readers = std::shared_ptr<AppLibraryReaders>(std::move(mReaders)),
-             writer = std::shared_ptr<AppLibraryWriter>(std::move(mWriter))]() mutable {
-                writer.reset();
-                readers.reset();
-            }));
-    }
+    // A confirmed commit still finishes on the worker.
+    closeOnWorker(std::move(mReaders), std::move(mWriter));
 }
 
 // ---- Helpers
@@ -395,6 +390,15 @@ void RecordFormView::pp_exportFile(const AppExchangeFile::Form& form, const Fold
         if (outcome.written.isNull() && !outcome.cancelled && !mClosed)
             pp_tell(localizedText("The form file could not be written."));
     });
+}
+
+void RecordFormView::releaseOnWorker(QImage picture)
+{
+    if (picture.isNull())
+        return;
+    QThreadPool::globalInstance()->start(ThreadHandOver::task([picture = std::move(picture)]() mutable {
+        picture = QImage();
+    }));
 }
 
 void RecordFormView::pp_post(const QString& name, const QVariant& data)

@@ -149,6 +149,9 @@ protected:
     void pp_exportFile(const AppExchangeFile::Form& form, const FolderItem& chosen);
     // Posts name on the application's centre, sender the form's library.
     void pp_post(const QString& name, const QVariant& data);
+    // Lets picture go on a worker: freeing a photograph's pixels (tens of
+    // megabytes) would hold the event loop.
+    static void releaseOnWorker(QImage picture);
     // Shows message in an alert (and keeps it for tests).
     void pp_tell(const QString& message);
 

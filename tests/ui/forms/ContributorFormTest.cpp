@@ -495,6 +495,31 @@ TEST_F(ContributorFormTest, ExportWritesWhatTheFormShowsInsideTheFolder)
     EXPECT_EQ(QDir(files.path()).entryList(QDir::Files).size(), 2);
     EXPECT_FALSE(QFileInfo::exists(files.path() + QStringLiteral("/../x")));
     EXPECT_TRUE(dialogs->alerts.isEmpty());
+
+    // A folder that is gone: nothing written, and the person is told.
+    form->pp_exportForm(FolderItem(files.path() + QStringLiteral("/gone")));
+    settled();
+    EXPECT_EQ(dialogs->alerts.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(files.path() + QStringLiteral("/gone")));
+    EXPECT_TRUE(sheet->isVisible());
+}
+
+TEST_F(ContributorFormTest, NothingReachesAFormThatHasClosed)
+{
+    const AppBookContributorRef ann = addContributor(QStringLiteral("Ann Lee"));
+    auto other = std::make_shared<AppBookContributor>(QStringLiteral("Other Name"));
+    const FolderItem file = AppExchangeFile::write(other->exportForm(), FolderItem(files.path()));
+    open(ann);
+    form->pp_importForm(file);
+    form->TextTitle()->setText(QStringLiteral("Typed"));
+    form->ZNTButtonClose()->actionHandler(nullptr);   // before the file is read
+    settled();
+    EXPECT_EQ(form->TextTitle()->text(), QStringLiteral("Typed"));
+    EXPECT_EQ(shell.notificationCenter()->count(), 1) << "the shell alone listens";
+    form->p_doUpdate();                              // a closed form writes nothing
+    settled();
+    EXPECT_TRUE(shell.posts.isEmpty());
+    EXPECT_EQ(cell(QStringLiteral("SELECT name FROM contributor")), QStringLiteral("Ann Lee"));
 }
 
 TEST_F(ContributorFormTest, ImportTakesOnlyAGoodFileOfTheSameRole)
