@@ -61,12 +61,13 @@ CollectionFormState CollectionFormState::of(const QList<AppBookCollectionRef>& c
 {
     CollectionFormState state;
     state.combined = collections.size() > 1;
-    auto addNote = [&state](const DBAnnotationsRef& note) {
+    auto addNote = [&state](const DBAnnotationsRef& note, qint64 id) {
         state.notes.append(note);
-        state.values.notes.append({note->id(), note->content()});
+        state.values.notes.append({id, note->content()});
     };
     if (state.combined) {
         QSet<qint64> seen;
+        seen.reserve(collections.size() * 20);
         QList<double> ratings;
         for (const AppBookCollectionRef& collection : collections) {
             if (!collection)
@@ -74,11 +75,14 @@ CollectionFormState CollectionFormState::of(const QList<AppBookCollectionRef>& c
             if (const DBCollectionRef record = collection->collection())
                 ratings.append(record->rating());
             for (const DBAnnotationsRef& note : collection->notes()) {
-                // A note not stored yet has no id to share: it is its own.
-                if (!note || (note->id() > 0 && seen.contains(note->id())))
+                if (!note)
                     continue;
-                seen.insert(note->id());
-                addNote(note);
+                // A note not stored yet has no id to share: it is its own.
+                const qint64 id = note->id();
+                if (id > 0 && seen.contains(id))
+                    continue;
+                seen.insert(id);
+                addNote(note, id);
             }
         }
         state.values.rating = combinedRating(ratings);
@@ -99,7 +103,7 @@ CollectionFormState CollectionFormState::of(const QList<AppBookCollectionRef>& c
     v.rating = record->rating();
     for (const DBAnnotationsRef& note : collection->notes())
         if (note)
-            addNote(note);
+            addNote(note, note->id());
     state.hasComics = collection->existsInDB() && bookTypes.contains(kComic, Qt::CaseInsensitive);
     return state;
 }
