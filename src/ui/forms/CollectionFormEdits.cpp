@@ -3,6 +3,7 @@
 #include "base/AppLocalizedLists.h"
 #include "core/ZNTException.h"
 #include "core/ZNTXmlPlistParser.h"
+#include "database/records/DBPictures.h"
 #include "database/records/RecordValues.h"
 #include "library/AppDatabase.h"
 #include "library/AppLibraryWriter.h"
@@ -239,9 +240,17 @@ bool CollectionFormEdits::store(AppDatabase& db, const CollectionFormEdits& edit
         added.append(std::make_shared<DBAnnotations>(text, QString(DBAnnotations::kRoleNote)));
     const bool ok = AppLibraryWriter::inOneTransaction(db, [&] {
         for (const AppBookCollectionRef& collection : std::as_const(toWrite)) {
+            const qint64 pictureID = collection->collection()->pictureID();
             edits.applyTo(*collection, added);
             if (!db.updateCollections(collection))
                 return false;
+            // An emptied well: the picture row the collection named goes too.
+            if (pictureID > 0 && collection->collection()->pictureID() == 0) {
+                auto picture = std::make_shared<DBPictures>();
+                picture->setId(pictureID);
+                if (!db.remove(picture))
+                    return false;
+            }
         }
         if (bookIDs.isEmpty())
             return true;

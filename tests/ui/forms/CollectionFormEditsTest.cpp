@@ -280,6 +280,7 @@ TEST_F(CollectionFormStore, SingleModeWritesWhatWasChanged)
     ASSERT_TRUE(save({read(saga)}, now, stored, nullptr, {}, QImage()));
     EXPECT_TRUE(library.rows(QStringLiteral("SELECT * FROM annotations WHERE role = 'uid'")).isEmpty());
     EXPECT_EQ(one(QStringLiteral("SELECT pictureID FROM collection")), QStringLiteral("pictureID=qlonglong:0"));
+    EXPECT_TRUE(library.rows(QStringLiteral("SELECT * FROM pictures")).isEmpty()) << "no picture row is left behind";
 }
 
 TEST_F(CollectionFormStore, CombinedModeWritesOnlyTheChangesToEveryCollection)
