@@ -3,7 +3,7 @@
 // the keyboard's state at the moment it is called (not the state of an
 // earlier event), as the commands that look at it require. Event-loop thread.
 // Tests fix the answer with testOnlySetOptionKeyDown (none: the keyboard).
-// The Command key of the original keyboard is Ctrl here: commandKeyDown()
+// The Command key is Ctrl here: commandKeyDown()
 // reads it the same way, with testOnlySetCommandKeyDown as its seam.
 
 #include <optional>
