@@ -12,9 +12,16 @@
 //                 services' stand-in), the command to the filled form;
 //   closing       the form closed during such a look-up, to the end of its
 //                 worker;
+//   collections   the collection form over 500 collections of 20 notes
+//                 each at once (read whole on a reader first, reported
+//                 apart): the form made to its first frame, an untouched
+//                 commit (nothing written), a note added to all 500 and
+//                 committed;
 // and the longest gap of a 5 ms timer over every row.
-// Goals: first frame < 100 ms, commit < 150 ms, web page < 100 ms, no gap
-// over 50 ms (through the look-up too), closing < 100 ms.
+// Goals: first frame < 100 ms, commit < 150 ms, web page < 100 ms, closing
+// < 100 ms; the combined collection form's first frame < 150 ms, untouched
+// commit < 300 ms, a note to all 500 < 1 s; no gap over 50 ms (through the
+// look-up too).
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
 #include "support/QuietShell.h"
@@ -26,7 +33,10 @@
 #include "library/AppLibraryReaders.h"
 #include "model/book/AppBookContributor.h"
 #include "ui/controls/BookCoverWell.h"
+#include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/ZNTNSPopover.h"
+#include "model/book/AppBookCollection.h"
+#include "ui/forms/BookCollectionView.h"
 #include "ui/forms/BookContributorView.h"
 #include "ui/forms/ContributorWebLookup.h"
 #include "ui/forms/FormsMetadataForms.h"
@@ -49,6 +59,7 @@ struct Context {
     QString scratch;                                 // a folder for form files
     QImage portrait;                                 // 3000 x 4000, decoded from its JPEG
     qint64 contributorID = 0;
+    QList<qint64> collectionIDs;                     // 500 collections of 20 notes each
     QuietShell* shell = nullptr;
     std::unique_ptr<AppLibraryReaders> readers;
 };
@@ -81,16 +92,18 @@ AppBookContributorRef readWhole(Context& context)
 }
 
 // The form in its sheet, as the library window hosts it, shown.
-struct Hosted {
+template <class Form>
+struct HostedForm {
     PanelUtilsSheetWind* sheet = nullptr;
-    BookContributorView* form = nullptr;
-    ~Hosted()
+    Form* form = nullptr;
+    ~HostedForm()
     {
         if (sheet)
             sheet->close();                          // as the person closes it, then it goes
         delete sheet;
     }
 };
+using Hosted = HostedForm<BookContributorView>;
 
 class FirstPaint : public QObject {
 public:
@@ -235,6 +248,149 @@ Measure closeMidLookUp(Context& context)
     return {ok && ms < 100, QStringLiteral("%1 ms").arg(ms, 0, 'f', 1)};
 }
 
+// ---- The collection form, combined over many collections
+
+constexpr const char* kNoteForAll = "A note for every collection";
+
+// The collections read whole on the reader, handed to the event loop.
+QList<AppBookCollectionRef> readCollections(Context& context)
+{
+    QList<AppBookCollectionRef> read;
+    bool done = false;
+    const QList<qint64> ids = context.collectionIDs;
+    context.readers->start([&, ids](AppDatabase* db) {
+        QList<AppBookCollectionRef> whole;
+        for (const qint64 id : ids)
+            if (AppBookCollectionRef collection = db ? db->collectionByID(id) : nullptr)
+                whole.append(collection);
+        QMetaObject::invokeMethod(qApp, [&, whole] {
+            read = whole;
+            done = true;
+        }, Qt::QueuedConnection);
+    });
+    runEventsUntil([&] { return done; }, 60000);
+    for (const AppBookCollectionRef& collection : std::as_const(read))
+        context.library->adoptCollection(collection);
+    return read;
+}
+
+void hostCollections(HostedForm<BookCollectionView>& hosted, Context& context,
+                     const QList<AppBookCollectionRef>& collections, FirstPaint* paint = nullptr)
+{
+    FormsMetadataForms forms;
+    hosted.form = static_cast<BookCollectionView*>(forms.newCollectionForm(context.library, collections, {}));
+    if (paint)
+        hosted.form->installEventFilter(paint);
+    hosted.sheet = new PanelUtilsSheetWind(nullptr);
+    hosted.sheet->embedView(hosted.form);
+    hosted.sheet->show();
+}
+
+// What a commit may change of the collections: their rows and their notes' links.
+QString collectionsState(const AppDatabaseRef& library)
+{
+    QStringList state;
+    for (const char* sql : {"SELECT COUNT(*), TOTAL(rating), GROUP_CONCAT(accrualPolicy) FROM collection",
+                            "SELECT COUNT(*), TOTAL(annotationsID) FROM collection_annotations_link",
+                            "SELECT COUNT(*) FROM annotations"})
+        for (const auto& row : library->fetch(QLatin1String(sql)))
+            for (const auto& [key, value] : row->data())
+                state.append(value.toString());
+    return state.join(u'|');
+}
+
+Measure combinedFirstFrame(Context& context)
+{
+    // The 500 are read whole first (the request's own read, reported apart):
+    // the frame counts from the form's making.
+    QElapsedTimer clock;
+    clock.start();
+    const QList<AppBookCollectionRef> collections = readCollections(context);
+    const double read = msSince(clock);
+    clock.restart();
+    HostedForm<BookCollectionView> hosted;
+    FirstPaint paint;
+    hostCollections(hosted, context, collections, &paint);
+    const bool ok = runEventsUntil([&] { return paint.painted; }, 10000);
+    const double ms = msSince(clock);
+    const int rows = hosted.form->ListNotes()->rows()->rowCount();
+    runEventsUntil([&] { return !hosted.form->workPending(); }, 10000);
+    QCoreApplication::processEvents();
+    return {ok && ms < 150 && rows == 500 * 20,
+            QStringLiteral("%1 ms from the form's making (the 500 read whole before: %2 ms; %3 notes listed)")
+                .arg(ms, 0, 'f', 1).arg(read, 0, 'f', 1).arg(rows)};
+}
+
+Measure combinedUntouched(Context& context)
+{
+    HostedForm<BookCollectionView> hosted;
+    hostCollections(hosted, context, readCollections(context));
+    runEventsUntil([&] { return !hosted.form->workPending(); }, 10000);
+    const QString before = collectionsState(context.library);
+    QElapsedTimer clock;
+    clock.start();
+    hosted.form->p_doUpdate();
+    const bool ok = runEventsUntil([&] { return !hosted.form->workPending() && !hosted.sheet->isVisible(); }, 20000);
+    const double ms = msSince(clock);
+    const bool unchanged = collectionsState(context.library) == before;
+    return {ok && unchanged && ms < 300,
+            QStringLiteral("%1 ms, %2").arg(ms, 0, 'f', 1).arg(unchanged ? "nothing written" : "WRITTEN")};
+}
+
+Measure combinedNoteAdded(Context& context)
+{
+    HostedForm<BookCollectionView> hosted;
+    hostCollections(hosted, context, readCollections(context));
+    runEventsUntil([&] { return !hosted.form->workPending(); }, 10000);
+    const auto links = [&] {
+        const auto rows = context.library->fetch(QStringLiteral("SELECT COUNT(*) FROM collection_annotations_link"));
+        return rows.isEmpty() ? qint64(-1) : rows.first()->data().begin()->second.toLongLong();
+    };
+    const qint64 before = links();
+    const QString text = QLatin1String(kNoteForAll);
+    hosted.form->ListNotes()->rows()->addRow(
+        {text}, objectVariant(std::make_shared<DBAnnotations>(text, QString(DBAnnotations::kRoleNote))));
+    QElapsedTimer clock;
+    clock.start();
+    hosted.form->p_doUpdate();
+    const bool ok = runEventsUntil([&] { return !hosted.form->workPending() && !hosted.sheet->isVisible(); }, 60000);
+    const double ms = msSince(clock);
+    const qint64 added = links() - before;
+    return {ok && added == 500 && ms < 1000, QStringLiteral("%1 ms, %2 links added").arg(ms, 0, 'f', 1).arg(added)};
+}
+
+// count collections of notes notes each, in one transaction (a library a
+// previous run dressed has them; the note added to all is taken off again).
+bool addCollections(Context& context, int count, int notes)
+{
+    const QString prefix = QStringLiteral("Bench series ");
+    for (const auto& row : context.library->fetch(QStringLiteral("SELECT id FROM collection WHERE title LIKE ? ORDER BY id"),
+                                                  {QVariant(prefix + u'%')}))
+        for (const auto& [key, value] : row->data())
+            context.collectionIDs.append(value.toLongLong());
+    if (!context.collectionIDs.isEmpty())
+        return context.collectionIDs.size() == count
+            && context.library->connection()->execute(
+                QStringLiteral("DELETE FROM collection_annotations_link WHERE annotationsID IN "
+                               "(SELECT id FROM annotations WHERE content = '%1')").arg(QLatin1String(kNoteForAll)));
+    const auto connection = context.library->connection();
+    if (!connection->execute(QStringLiteral("BEGIN")))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        auto collection = std::make_shared<AppBookCollection>(prefix + QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')));
+        collection->collection()->setRating(i % 6);
+        QList<DBAnnotationsRef> records;
+        for (int n = 0; n < notes; ++n)
+            records.append(std::make_shared<DBAnnotations>(QStringLiteral("Note %1 of series %2").arg(n).arg(i),
+                                                           QString(DBAnnotations::kRoleNote)));
+        collection->setNotes(records);
+        if (!context.library->updateCollections(collection))
+            return false;
+        context.collectionIDs.append(collection->collection()->id());
+    }
+    return connection->execute(QStringLiteral("COMMIT"));
+}
+
 constexpr const char* kContributorName = "Ann Lee Bench";
 
 // The number the statement answers in its first column.
@@ -321,6 +477,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "record_forms_bench: could not add the locations\n");
         return 1;
     }
+    if (!addCollections(context, 500, 20)) {
+        std::fprintf(stderr, "record_forms_bench: could not add the collections\n");
+        return 1;
+    }
     context.readers = std::make_unique<AppLibraryReaders>(context.library->rootFolder(), 1);
     {
         // The library window is on show before any form: Qt's fonts and
@@ -343,6 +503,9 @@ int main(int argc, char** argv)
         {"contributor form: form file export and import (gap below)", formFiles},
         {"contributor form: no gap over 50 ms through a look-up answered after 3 s", lookUp},
         {"contributor form: closing mid-look-up ends it within 100 ms", closeMidLookUp},
+        {"collection form: 500 collections of 20 notes at once, first frame < 150 ms", combinedFirstFrame},
+        {"collection form: 500 collections, untouched commit < 300 ms, nothing written", combinedUntouched},
+        {"collection form: 500 collections, a note added to all committed < 1 s", combinedNoteAdded},
     };
     LoopGapMeter meter;
     meter.start();

@@ -144,15 +144,17 @@ int ZNTCoreListModel::addRow(const QStringList& texts, const QVariant& rowTag)
     return row;
 }
 
-void ZNTCoreListModel::addRows(const QList<QStringList>& rows)
+void ZNTCoreListModel::addRows(const QList<QStringList>& rows, const QVariantList& rowTags)
 {
     if (rows.isEmpty())
         return;
     const int first = int(mRows.size());
     beginInsertRows({}, first, first + int(rows.size()) - 1);
     mRows.reserve(mRows.size() + rows.size());
-    for (const QStringList& texts : rows)
-        mRows.append(Row{texts.size() > mColumns ? texts.first(mColumns) : texts, {}, {}, {}});
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QStringList& texts = rows.at(i);
+        mRows.append(Row{texts.size() > mColumns ? texts.first(mColumns) : texts, rowTags.value(i), {}, {}});
+    }
     endInsertRows();
 }
 

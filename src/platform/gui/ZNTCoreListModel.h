@@ -52,8 +52,9 @@ public:
 
     // Appends a row with these cell texts (extra texts are dropped); its index.
     int addRow(const QStringList& texts, const QVariant& rowTag = {});
-    // Appends many rows in one insertion (a whole list filled at once).
-    void addRows(const QList<QStringList>& rows);
+    // Appends many rows in one insertion (a whole list filled at once),
+    // row i tagged with rowTags' element i (none past its end).
+    void addRows(const QList<QStringList>& rows, const QVariantList& rowTags = {});
     void clear();
 
     QString cell(int row, int column) const;

@@ -152,21 +152,9 @@ void BookContributorView::p_EditLocation()
     DBLocationRef location = contributorLocationCopy(mLabelWeb1->location());
     if (!location)
         location = std::make_shared<DBLocation>();
-    const QString table = location->nameOfAssociatedDBTable();
-    const auto show = [this, location](const QStringList& labels) {
+    pp_readLocationLabels([this, location](const QStringList& labels) {
         auto* editor = new LocationEditView(labels, location);
         showInPopover(editor, mLabelWeb1, FormOptionalViews::Anchor::LinkLabel);
-    };
-    if (!dataSource()) {
-        show({});
-        return;
-    }
-    pp_read([table, show](AppDatabase* db) -> std::function<void()> {
-        QStringList labels;
-        if (db)
-            for (const QVariant& value : db->automaticList(table, QStringLiteral("label"), QStringLiteral("ASC")))
-                labels.append(value.toString());
-        return [labels, show] { show(labels); };
     });
 }
 

@@ -1,5 +1,6 @@
 #include "ui/forms/FormsMetadataForms.h"
 
+#include "ui/forms/BookCollectionView.h"
 #include "ui/forms/BookContributorView.h"
 #include "ui/forms/BookFormView.h"
 
@@ -15,5 +16,14 @@ QWidget* FormsMetadataForms::newContributorForm(const AppDatabaseRef& library, c
 {
     auto* form = new BookContributorView(library);
     form->setCurrentContributor(contributor);
+    return form;
+}
+
+QWidget* FormsMetadataForms::newCollectionForm(const AppDatabaseRef& library,
+                                               const QList<AppBookCollectionRef>& collections,
+                                               const QList<AppBookRef>& books)
+{
+    auto* form = new BookCollectionView(library, books);
+    form->editCollections(collections);
     return form;
 }

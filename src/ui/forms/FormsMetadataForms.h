@@ -9,4 +9,6 @@ public:
     QWidget* newBookForm(const AppDatabaseRef& library, ZNTViewableItemCollector* collector,
                          const QList<AppBookRef>& books) override;
     QWidget* newContributorForm(const AppDatabaseRef& library, const AppBookContributorRef& contributor) override;
+    QWidget* newCollectionForm(const AppDatabaseRef& library, const QList<AppBookCollectionRef>& collections,
+                               const QList<AppBookRef>& books) override;
 };

@@ -6,6 +6,7 @@
 #include "core/ThreadHandOver.h"
 #include "core/Variant.h"
 #include "core/gui/DialogService.h"
+#include "database/records/DBLocation.h"
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryWriter.h"
 #include "platform/gui/OptionKey.h"
@@ -316,6 +317,22 @@ void RecordFormView::pp_handOver(const QPointer<RecordFormView>& self, std::func
                 self->pp_deliver(std::move(answer));
         },
         Qt::QueuedConnection);
+}
+
+void RecordFormView::pp_readLocationLabels(std::function<void(const QStringList& labels)> show)
+{
+    if (!mDataSource) {
+        show({});
+        return;
+    }
+    const QString table = DBLocation().nameOfAssociatedDBTable();
+    pp_read([table, show = std::move(show)](AppDatabase* db) -> std::function<void()> {
+        QStringList labels;
+        if (db)
+            for (const QVariant& value : db->automaticList(table, QStringLiteral("label"), QStringLiteral("ASC")))
+                labels.append(value.toString());
+        return [labels, show] { show(labels); };
+    });
 }
 
 void RecordFormView::pp_read(std::function<std::function<void()>(AppDatabase* db)> read)

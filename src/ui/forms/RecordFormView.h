@@ -139,6 +139,9 @@ protected:
     // read gets the reader's connection (none when the library did not open)
     // and answers what runs on the event-loop thread afterwards.
     void pp_read(std::function<std::function<void()>(AppDatabase* db)> read);
+    // The labels the library's web locations have (ascending, each once),
+    // read on the reader, handed to show; none without a library.
+    void pp_readLocationLabels(std::function<void(const QStringList& labels)> show);
     void pp_commit(std::function<bool(AppDatabase& db)> write, std::function<void(bool ok)> done);
     bool isCommitting() const { return mCommitting; }
     // work runs on a worker; then deliver on the event-loop thread while open.

@@ -758,6 +758,9 @@ private:
     static void pp_notAvailableYet(const char* message);
     // Opens sheet window-modal over its window; it goes when it closes.
     static void pp_openSheet(QDialog* sheet);
+    // Hosts a metadata form in a sheet titled title over this window and
+    // shows it; a form that gets no sheet goes.
+    void pp_showFormSheet(QWidget* form, const QString& title);
     void pp_redrawStatus();
 };
 

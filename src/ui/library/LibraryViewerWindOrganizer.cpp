@@ -1007,9 +1007,23 @@ void LibraryViewerWind::pp_removedFromLibrary(qint64 collectionID, qint64 contri
     mListOrganizer->RemoveRow(row);
 }
 
-void LibraryViewerWind::p_displayCollectionForm(const QList<AppBookCollectionRef>&, const QList<AppBookRef>&)
+void LibraryViewerWind::p_displayCollectionForm(const QList<AppBookCollectionRef>& collections,
+                                                const QList<AppBookRef>& books)
 {
-    pp_notAvailableYet("The collection form is not available yet.");
+    MetadataForms* forms = MetadataForms::instance();
+    if (!forms) {
+        pp_notAvailableYet("The collection form is not available yet.");
+        return;
+    }
+    if (!mLibraryDB || mClosed)
+        return;
+    pp_floatingViewsCleanup();
+    // The sheet's title: the one collection's, else what several or none are.
+    const AppBookCollectionRef first = collections.value(0);
+    const QString title = collections.size() == 1 && first && first->collection()
+                              ? first->collection()->title()
+                              : localized(collections.size() > 1 ? "Edit Metadata for Selection" : "Untitled");
+    pp_showFormSheet(forms->newCollectionForm(mLibraryDB, collections, books), title);
 }
 
 void LibraryViewerWind::p_displayContributorForm(const AppBookContributorRef& contributor)
@@ -1022,12 +1036,14 @@ void LibraryViewerWind::p_displayContributorForm(const AppBookContributorRef& co
     if (!contributor || !mLibraryDB || mClosed)
         return;
     pp_floatingViewsCleanup();
-    QWidget* form = forms->newContributorForm(mLibraryDB, contributor);
-    AppShell* shell = AppShell::instance();
     const DBContributorRef record = contributor->contributor();
-    QDialog* sheet = shell && form ? shell->windowFormCreate(record ? record->name() : QString(), form,
-                                                             QColor(Qt::white), this)
-                                   : nullptr;
+    pp_showFormSheet(forms->newContributorForm(mLibraryDB, contributor), record ? record->name() : QString());
+}
+
+void LibraryViewerWind::pp_showFormSheet(QWidget* form, const QString& title)
+{
+    AppShell* shell = AppShell::instance();
+    QDialog* sheet = shell && form ? shell->windowFormCreate(title, form, QColor(Qt::white), this) : nullptr;
     if (!sheet) {
         delete form;
         return;

@@ -14,6 +14,10 @@
 // contributor does not hold yet is read on a worker and shown when it comes.
 // The caller hosts and shows it as the book form.
 //
+// newCollectionForm: the collection form of library showing collections
+// (one, or several at once; read in full), filled at once; books are those
+// a new collection is for (linked to it when it is saved), else none.
+//
 // Event-loop thread only. The form has no parent: its window owns it.
 
 #include "library/AppDatabase.h"
@@ -31,4 +35,6 @@ public:
     virtual QWidget* newBookForm(const AppDatabaseRef& library, ZNTViewableItemCollector* collector,
                                  const QList<AppBookRef>& books) = 0;
     virtual QWidget* newContributorForm(const AppDatabaseRef& library, const AppBookContributorRef& contributor) = 0;
+    virtual QWidget* newCollectionForm(const AppDatabaseRef& library, const QList<AppBookCollectionRef>& collections,
+                                       const QList<AppBookRef>& books) = 0;
 };

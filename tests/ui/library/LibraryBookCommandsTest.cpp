@@ -830,6 +830,15 @@ public:
         return new QWidget;
     }
     QWidget* newContributorForm(const AppDatabaseRef&, const AppBookContributorRef&) override { return nullptr; }
+    QWidget* newCollectionForm(const AppDatabaseRef&, const QList<AppBookCollectionRef>& collections,
+                               const QList<AppBookRef>& books) override
+    {
+        collectionForms << collections;
+        collectionBooks << books;
+        return nullptr;
+    }
+    QList<QList<AppBookCollectionRef>> collectionForms;
+    QList<QList<AppBookRef>> collectionBooks;
     QList<AppDatabaseRef> libraries;
     QList<ZNTViewableItemCollector*> collectors;
     QList<QList<AppBookRef>> given;
@@ -850,6 +859,20 @@ TEST_F(LibraryBookCommandsTest, AddBookOpensTheBookFormOnANewBook)
     EXPECT_FALSE(forms.given.first().first()->existsInDB()) << "a new, empty book, as it is";
     EXPECT_EQ(forms.libraries.first(), window->currentLibrary());
     EXPECT_EQ(forms.collectors.first(), window->currentBooksContainer());
+}
+
+TEST_F(LibraryBookCommandsTest, ANewCollectionForTheSelectionOpensTheCollectionForm)
+{
+    RecordedForms forms;
+    PlainWind* window = openWindow<PlainWind>(standardLibrary());
+    window->LibraryTeque()->redraw(QList<qint64>{indexOf(window->LibraryTeque(), "Kim"), indexOf(window->LibraryTeque(), "Dune")});
+    MenuItemRef item = MenuItem::create(QStringLiteral("x"), QStringLiteral("newcollectionForBooks"));
+    window->p_handleMenuAction(*item);
+    ASSERT_EQ(forms.collectionForms.size(), 1);
+    EXPECT_TRUE(dialogs->alerts.isEmpty()) << "nothing says it is not available";
+    ASSERT_EQ(forms.collectionForms.first().size(), 1);
+    EXPECT_FALSE(forms.collectionForms.first().first()->existsInDB()) << "a new collection, stored by the form";
+    EXPECT_EQ(forms.collectionBooks.first().size(), 2);
 }
 
 // ---- Reading

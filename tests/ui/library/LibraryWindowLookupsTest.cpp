@@ -51,6 +51,7 @@ public:
     using LibraryViewerWind::pp_floatingViewsCleanup;
     using LibraryViewerWind::pp_floatingViewHandle;
     using LibraryViewerWind::p_displayContributorForm;
+    using LibraryViewerWind::p_displayCollectionForm;
     using LibraryViewerWind::pp_handleDropViewDisplay;
     using LibraryViewerWind::pp_handleImportedBooks;
     using LibraryViewerWind::pp_handleSendMail;
@@ -170,15 +171,17 @@ public:
 class SheetShell : public WindowShell {
 public:
     using WindowShell::WindowShell;
-    QDialog* windowFormCreate(const QString&, QWidget* view, const QColor& colour, QWidget* parent) override
+    QDialog* windowFormCreate(const QString& title, QWidget* view, const QColor& colour, QWidget* parent) override
     {
         forms << QStringLiteral("form(%1,%2)").arg(colour.name(), parent ? QStringLiteral("over") : QStringLiteral("alone"));
+        titles << title;
         auto* sheet = new QDialog(parent);
         view->setParent(sheet);
         lastSheet = sheet;
         return sheet;
     }
     QStringList forms;
+    QStringList titles;
     QPointer<QDialog> lastSheet;
 };
 
@@ -451,7 +454,16 @@ public:
         form->resize(680, 521);
         return form;
     }
+    QWidget* newCollectionForm(const AppDatabaseRef& library, const QList<AppBookCollectionRef>& collections,
+                               const QList<AppBookRef>& books) override
+    {
+        collectionsGiven.append({library, collections});
+        booksGiven.append(books);
+        return new QWidget;
+    }
     QList<std::pair<AppDatabaseRef, AppBookContributorRef>> given;
+    QList<std::pair<AppDatabaseRef, QList<AppBookCollectionRef>>> collectionsGiven;
+    QList<QList<AppBookRef>> booksGiven;
 
 private:
     MetadataForms* mPrevious;
@@ -484,6 +496,39 @@ TEST_F(WindowLookups, ContributorFormOpensWindowModalOverTheWindow)
     EXPECT_TRUE(dialogs->alerts.isEmpty());
     EXPECT_TRUE(waitFor([&] { return !floatingAlive; })) << "the floating views close first";
     shell->lastSheet->close();
+}
+
+TEST_F(WindowLookups, CollectionFormSheetIsTitledByWhatItShows)
+{
+    const AppDatabaseRef db = library(QStringLiteral("Work"), {QStringLiteral("Dune")});
+    LookupsWind* window = open(db);
+    const auto saga = std::make_shared<AppBookCollection>(QStringLiteral("Dune Saga"));
+    const auto rings = std::make_shared<AppBookCollection>(QStringLiteral("Rings"));
+
+    window->p_displayCollectionForm({saga}, {});
+    EXPECT_EQ(dialogs->alerts, QStringList{QStringLiteral("The collection form is not available yet.")});
+    dialogs->alerts.clear();
+
+    ContributorForms forms;
+    struct Row {
+        QList<AppBookCollectionRef> collections;
+        const char* title;
+    };
+    const Row rows[] = {
+        {{saga}, "Dune Saga"}, {{saga, rings}, "Edit Metadata for Selection"}, {{}, "Untitled"},
+    };
+    for (const Row& row : rows) {
+        shell->titles.clear();
+        window->p_displayCollectionForm(row.collections, {});
+        EXPECT_EQ(shell->titles, QStringList{QLatin1String(row.title)});
+        ASSERT_TRUE(shell->lastSheet);
+        EXPECT_EQ(shell->lastSheet->windowModality(), Qt::WindowModal);
+        shell->lastSheet->close();
+    }
+    ASSERT_EQ(forms.collectionsGiven.size(), 3);
+    EXPECT_EQ(forms.collectionsGiven.at(1).first, db);
+    EXPECT_EQ(forms.collectionsGiven.at(1).second, (QList<AppBookCollectionRef>{saga, rings}));
+    EXPECT_TRUE(dialogs->alerts.isEmpty());
 }
 
 TEST_F(WindowLookups, MailSheetGetsTheBooksReadInFullInSelectionOrder)
