@@ -3,6 +3,7 @@
 // replaces its item, and its close button closes it, with Alt asking the
 // window for the item's form (the window's library as sender).
 #include "shell/AppShellTestSupport.h"
+#include "support/ScreenshotSupport.h"
 
 #include "core/Variant.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
@@ -93,7 +94,7 @@ TEST_F(SummaryInTheApp, ALinksRequestOpensOneCentredPanelThatTakesTheNextItem)
     EXPECT_EQ(panel->geometry(), QRect(273, 104, 660, 534)) << "centred in 1206 x 742";
     EXPECT_EQ(titleShown(panel), QStringLiteral("Harbour Tales"));
     QTest::qWait(300);
-    panel->grab().save(QStringLiteral("/tmp/e2-grabs/summary-panel.png"));
+    saveScreenshot(panel, QStringLiteral("summary_panel"));
 
     request(window, objectVariant(heron->collection()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return titleShown(panel) == QStringLiteral("Heron Quartet"); }, 20000));

@@ -4,6 +4,7 @@
 // book's folder); its lists, options menu, editors' notifications and
 // popovers.
 #include "ui/forms/FormsLibrarySupport.h"
+#include "support/ScreenshotSupport.h"
 #include "support/QuietShell.h"
 #include "support/StandInCollector.h"
 
@@ -256,8 +257,7 @@ TEST_F(BookFormTest, GrabShowsTheTiledBackgroundAndABlackHistory)
     form->LabelHistory()->setStyleSheet(QStringLiteral("color: #ffffff;"));   // as the host window does
     form->TopHeaderView1()->repaint();
     const QImage grab = form->grab().toImage();
-    QDir().mkpath(QStringLiteral("/tmp/bf1-grabs"));
-    grab.save(QStringLiteral("/tmp/bf1-grabs/single.png"));
+    saveScreenshot(grab, QStringLiteral("book_form_single"));
     const QImage tile = ZNTControlDrawing::formBackground();
     ASSERT_FALSE(tile.isNull());
     // A spot no control covers, between the cover well and the fields.
@@ -336,8 +336,7 @@ TEST_F(BookFormTest, SeveralBooksShowWhatTheyShare)
     EXPECT_FALSE(form->ListIdentifiers()->isEnabled());
     for (int i = 0; i < BookFormView::kLinkIconCount; ++i)
         EXPECT_TRUE(form->LinkIcon(i)->isVisible()) << i;
-    QDir().mkpath(QStringLiteral("/tmp/bf1-grabs"));
-    form->grab().save(QStringLiteral("/tmp/bf1-grabs/combined.png"));
+    saveScreenshot(form, QStringLiteral("book_form_combined"));
 
     // Two of them, both monographs: the type shows.
     form->editBooks(full({a, b}));
@@ -996,16 +995,13 @@ TEST_F(BookFormTest, EditorsAreHostedBesideTheirAnchors)
     EXPECT_EQ(form->PopoverMac()->contentSize().height(),
               NoteEditView::kFrame.size.height() + FormOptionalViews::kExtraHeight);
     EXPECT_EQ(form->PopoverMac()->contentSize().width(), form->ListNotes()->width());
-    QDir().mkpath(QStringLiteral("/tmp/bf1-grabs"));
-    if (form->PopoverMac()->testOnlyHost())
-        form->PopoverMac()->testOnlyHost()->grab().save(QStringLiteral("/tmp/bf1-grabs/note-popover.png"));
+    saveScreenshot(form->PopoverMac()->testOnlyHost(), QStringLiteral("book_form_note_popover"));
 
     form->p_reviewEdit(true);
     QWidget* review = form->PopoverMac()->contentViewController().view().widget();
     ASSERT_TRUE(qobject_cast<ReviewEditView*>(review));
     EXPECT_EQ(form->PopoverMac()->contentSize(), QSizeF(ReviewEditView::kFrame.size)) << "exactly the editor's size";
-    if (form->PopoverMac()->testOnlyHost())
-        form->PopoverMac()->testOnlyHost()->grab().save(QStringLiteral("/tmp/bf1-grabs/review-popover.png"));
+    saveScreenshot(form->PopoverMac()->testOnlyHost(), QStringLiteral("book_form_review_popover"));
 
     // One clean-up closes one kind: here the popover.
     form->pp_cleanupOptionalViews();
@@ -1013,7 +1009,7 @@ TEST_F(BookFormTest, EditorsAreHostedBesideTheirAnchors)
 
     form->p_editCollections();
     ASSERT_TRUE(form->popupView());
-    host->grab().save(QStringLiteral("/tmp/bf1-grabs/collections-popup.png"));
+    saveScreenshot(host.get(), QStringLiteral("book_form_collections_popup"));
     form->pp_cleanupOptionalViews();
     EXPECT_FALSE(form->popupView());
 }

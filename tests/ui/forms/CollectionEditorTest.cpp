@@ -3,6 +3,7 @@
 // up, and the commit stores the memberships on a writer and posts only a
 // change, with the very book it was handed.
 #include "ui/forms/FormsLibrarySupport.h"
+#include "support/ScreenshotSupport.h"
 #include "support/QuietShell.h"
 
 #include "core/Pair.h"
@@ -102,7 +103,7 @@ TEST_F(CollectionEditorTest, TitlesCompleteAsTheyAreTyped)
     open();
     EXPECT_EQ(shown(), QStringList{QStringLiteral("Heron Quartet#2")});
     EXPECT_EQ(editor->collectionNames().size(), 4);
-    editor->grab().save(QStringLiteral("/tmp/e2-grabs/collection-editor.png"));
+    saveScreenshot(editor, QStringLiteral("collection_editor"));
     QTest::mouseClick(editor->BtnCollections(), Qt::LeftButton, Qt::NoModifier, editor->BtnCollections()->segmentRect(0).center());
     CompletingTitleField* field = titleField();
     ASSERT_TRUE(field);

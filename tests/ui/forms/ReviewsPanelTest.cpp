@@ -3,6 +3,7 @@
 // the item's library), a failure keeps the panel and its edits, an import
 // item takes its list in memory; and the panel as drawn and dragged.
 #include "ui/forms/FormsLibrarySupport.h"
+#include "support/ScreenshotSupport.h"
 #include "support/QuietShell.h"
 
 #include "core/Variant.h"
@@ -223,7 +224,7 @@ TEST_F(ReviewsPanelTest, DrawnWithItsStripAndDraggedByItsMargin)
     }
     selectRow(0);
     const QImage grab = panel->grab().toImage();
-    grab.save(QStringLiteral("/tmp/e2-grabs/reviews-panel.png"));
+    saveScreenshot(grab, QStringLiteral("reviews_panel"));
     // The strip (226, 499, 208, 25): between the buttons and below them.
     for (const QPoint at : {QPoint(329, 505), QPoint(230, 521), QPoint(430, 522)})
         EXPECT_EQ(QColor(grab.pixel(at)), QColor(23, 23, 23)) << at.x() << "," << at.y();

@@ -1,6 +1,7 @@
 // The styled-text editor: text in and out through RTF, its toolbars (which
 // show the selection's format and apply only what the person chooses), its
 // one- or two-row layout, and drops.
+#include "support/ScreenshotSupport.h"
 #include "support/TestSupport.h"
 
 #include "base/AppFileTypes.h"
@@ -315,9 +316,8 @@ TEST_F(TextEditorTest, LayoutTakesOneOrTwoRows)
     EXPECT_EQ(editor->TextFontSize()->x(), 293);
     EXPECT_EQ(editor->TextEditor()->y(), 63);
     EXPECT_EQ(editor->TextEditor()->height(), 450 - 63);
-    QDir().mkpath(QStringLiteral("/tmp/e2-grabs"));
     editor->setText(QStringLiteral("A synopsis in two rows of controls."));
-    editor->grab().save(QStringLiteral("/tmp/e2-grabs/text-editor-two-rows.png"));
+    saveScreenshot(editor, QStringLiteral("text_editor_two_rows"));
 
     editor->resize(400, 450);
     EXPECT_EQ(editor->FontList()->x(), 197);
@@ -325,7 +325,7 @@ TEST_F(TextEditorTest, LayoutTakesOneOrTwoRows)
     EXPECT_EQ(editor->FontList()->width(), 157);
     EXPECT_EQ(editor->TextFontSize()->x(), 365);
     EXPECT_EQ(editor->TextEditor()->y(), 35);
-    editor->grab().save(QStringLiteral("/tmp/e2-grabs/text-editor-one-row.png"));
+    saveScreenshot(editor, QStringLiteral("text_editor_one_row"));
 
     // 141 points right of the colour toolbar (which ends at 186): one row; 140: two.
     editor->resize(327, 450);
