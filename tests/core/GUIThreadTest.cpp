@@ -169,14 +169,20 @@ TYPED_TEST(GUIThread, WorkerWithoutHooksReportsThroughItsHandlers)
     ASSERT_TRUE(spinUntil([&] { return log.size() == 5; }));
     EXPECT_EQ(log.mid(2), QStringList({"Begin", "UpdateUI(step=7)", "Finished"}));
 
-    // An owner that goes hears nothing more; the reports are still taken.
+    // An owner that goes hears nothing more; the reports are still taken,
+    // and a handler set again hears the next run. Handlers are read when a
+    // report is delivered, so the silent run's Finished, still queued, may be
+    // heard by the new handler too: only Finished entries may follow, the
+    // last the new run's, never the silent run's step.
     bare.clearReportHandlers();
     bare.start();
     bare.wait();
-    bare.finishedHandler = [&] { log << QStringLiteral("Finished"); };
-    bare.start();                                    // its Finished follows all of the silent run
-    ASSERT_TRUE(spinUntil([&] { return log.size() == 6; }));
-    EXPECT_EQ(log.mid(5), QStringList({"Finished"}));
+    bare.finishedHandler = [&] { log << QStringLiteral("Finished#") + QString::number(bare.reportRun()); };
+    bare.start();
+    const QString last = QStringLiteral("Finished#") + QString::number(bare.currentRun());
+    ASSERT_TRUE(spinUntil([&] { return log.last() == last; }));
+    for (const QString& entry : log.mid(5))
+        EXPECT_TRUE(entry.startsWith(QStringLiteral("Finished#"))) << entry.toStdString();
 }
 
 TYPED_TEST(GUIThread, KilledRunStopsAtItsNextSafePointAndReportsKilledOnce)
