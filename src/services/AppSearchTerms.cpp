@@ -10,11 +10,6 @@ namespace {
 
 constexpr double kDominantShare = 55.0; // percent of all books, strictly above
 
-QString quoted(const QString& value)
-{
-    return QLatin1Char('"') + value + QLatin1Char('"');
-}
-
 } // namespace
 
 QString bookDefaultLanguage(AppDatabase* library)
@@ -53,19 +48,24 @@ QStringList webSearchTerms(const WebSearchBook& book)
     const bool seriesComic = book.typeKey == QLatin1String("comic") && !book.collection.isEmpty();
     bool numbered = false;
     if (seriesComic) {
-        terms << quoted(book.collection);
+        terms << quotedTerm(book.collection);
         if (book.number > 0) {
-            terms << quoted(QString::number(book.number));
+            terms << quotedTerm(QString::number(book.number));
             numbered = true;
         }
     }
     if (!numbered && (book.keepEmptyTitle || !book.title.isEmpty()))
-        terms << quoted(book.title);
+        terms << quotedTerm(book.title);
     if (!book.publisher.isEmpty())
-        terms << quoted(book.publisher);
+        terms << quotedTerm(book.publisher);
     if (!seriesComic && !book.authors.isEmpty())
-        terms << quoted(book.authors.first());
+        terms << quotedTerm(book.authors.first());
     return terms;
+}
+
+QString quotedTerm(const QString& value)
+{
+    return QLatin1Char('"') + value + QLatin1Char('"');
 }
 
 } // namespace AppSearchTerms

@@ -48,4 +48,8 @@ struct WebSearchBook {
 // first author unless it was a comic with a series.
 QStringList webSearchTerms(const WebSearchBook& book);
 
+// value as one term of a web search: wrapped in double quotation marks,
+// nothing inside escaped.
+QString quotedTerm(const QString& value);
+
 } // namespace AppSearchTerms

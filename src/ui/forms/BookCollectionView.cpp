@@ -679,14 +679,9 @@ void BookCollectionView::optionsAction(QAction* item)
         || tag == QLatin1String("searchweb_image")) {
         p_searchOnCloud(tag);
     } else if (tag == QLatin1String("export")) {
-        pp_exportForm(ZNTApplicationLib::ZNTBundledApp::shared().localizedDialogChooseFolder(
-            localizedText("Export Form"), QString(), nullptr));
+        pp_chooseAndExport();
     } else if (tag == QLatin1String("import")) {
-        const FileType* forms = AppFileTypes::ApplicationForm();
-        const QList<FolderItem> chosen = ZNTApplicationLib::ZNTBundledApp::shared().localizedDialogChooseFile(
-            localizedText("Import Form"), QString(), forms ? forms->nameFilter() : QString(), false, nullptr);
-        if (!chosen.isEmpty() && !chosen.first().isNull())
-            pp_importForm(chosen.first());
+        pp_chooseAndImport();
     }
 }
 
@@ -695,7 +690,7 @@ void BookCollectionView::p_searchOnCloud(const QString& tag)
     const QString query = CollectionFormFiles::searchQuery(mTextTitle->text(), mTextTitleSort->text(),
                                                            ZNTPlatform::commandKeyDown());
     if (tag == QLatin1String("searchweb"))
-        pp_runPlugin(AppWebSearch::kWebPlugin, {u'"' + query + u'"'});
+        pp_runPlugin(AppWebSearch::kWebPlugin, {AppSearchTerms::quotedTerm(query)});
     else if (tag == QLatin1String("searchwikipedia"))
         pp_runPlugin(AppWebSearch::kWikipediaPlugin, {query});
     else if (tag == QLatin1String("webmeta"))

@@ -109,8 +109,8 @@ public:
     void p_webSearch(qint64 target, const QString& query);
     void p_webSearchCompleted(qint64 count);
     void optionsAction(QAction* item);
-    void pp_exportForm(const FolderItem& folder);
-    void pp_importForm(const FolderItem& file);
+    void pp_exportForm(const FolderItem& folder) override;
+    void pp_importForm(const FolderItem& file) override;
 
     // What the controls read now (as the commit reads them).
     CollectionFormValues currentValues() const;

@@ -105,12 +105,10 @@ public:
     // ---- Commands
     void p_doUpdate();
     void p_EditLocation();
-    void pp_exportForm(const FolderItem& folder);
-    void pp_importForm(const FolderItem& file);
+    void pp_exportForm(const FolderItem& folder) override;
+    void pp_importForm(const FolderItem& file) override;
     // Asks for a folder ("Export Form") or a form file ("Import Form"), then
     // exports or imports; a cancelled dialog does nothing more.
-    void pp_chooseAndExport();
-    void pp_chooseAndImport();
 
     // ---- The options menu and the web searches
     void ZNTButtonOptions_Open();

@@ -211,26 +211,6 @@ void BookContributorView::pp_importForm(const FolderItem& file)
     });
 }
 
-void BookContributorView::pp_chooseAndExport()
-{
-    if (!mContributor)
-        return;
-    const FolderItem folder = ZNTApplicationLib::ZNTBundledApp::shared().localizedDialogChooseFolder(
-        localizedText("Export Form"), QString(), window());
-    pp_exportForm(folder);
-}
-
-void BookContributorView::pp_chooseAndImport()
-{
-    if (!mContributor)
-        return;
-    const FileType* forms = AppFileTypes::ApplicationForm();
-    const QList<FolderItem> chosen = ZNTApplicationLib::ZNTBundledApp::shared().localizedDialogChooseFile(
-        localizedText("Import Form"), QString(), forms ? forms->nameFilter() : QString(), false, window());
-    if (!chosen.isEmpty() && !chosen.first().isNull())
-        pp_importForm(chosen.first());
-}
-
 // ---- Drops
 
 void BookContributorView::p_handleDrop(const QMimeData& item, Qt::DropAction)

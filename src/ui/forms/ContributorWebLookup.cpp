@@ -112,7 +112,7 @@ ContributorWebLookup::~ContributorWebLookup()
 
 QStringList ContributorWebLookup::webSearchTerms(const QString& name)
 {
-    return {QLatin1Char('"') + name + QLatin1Char('"')};
+    return {AppSearchTerms::quotedTerm(name)};
 }
 
 QStringList ContributorWebLookup::wikipediaTerms(const QString& name)

@@ -392,6 +392,22 @@ void RecordFormView::pp_exportFile(const AppExchangeFile::Form& form, const Fold
     });
 }
 
+void RecordFormView::pp_chooseAndExport()
+{
+    const FolderItem folder = ZNTApplicationLib::ZNTBundledApp::shared().localizedDialogChooseFolder(
+        localizedText("Export Form"), QString(), window());
+    pp_exportForm(folder);
+}
+
+void RecordFormView::pp_chooseAndImport()
+{
+    const FileType* forms = AppFileTypes::ApplicationForm();
+    const QList<FolderItem> chosen = ZNTApplicationLib::ZNTBundledApp::shared().localizedDialogChooseFile(
+        localizedText("Import Form"), QString(), forms ? forms->nameFilter() : QString(), false, window());
+    if (!chosen.isEmpty() && !chosen.first().isNull())
+        pp_importForm(chosen.first());
+}
+
 void RecordFormView::releaseOnWorker(QImage picture)
 {
     if (picture.isNull())

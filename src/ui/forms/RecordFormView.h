@@ -26,6 +26,9 @@
 //  - pp_work: a short piece of disk work (a form file read) on a worker.
 //  - pp_exportFile: the form file through exportFormFile (asks before
 //    replacing a file; a failed write is reported).
+//  - pp_chooseAndExport / pp_chooseAndImport: the options menu's "Export
+//    Form" and "Import Form": a folder or a form file chosen, handed to the
+//    form's pp_exportForm / pp_importForm.
 // workPending() is true while any of them has not answered; workFinished()
 // is emitted when the last has.
 //
@@ -147,6 +150,10 @@ protected:
     // work runs on a worker; then deliver on the event-loop thread while open.
     void pp_work(std::function<std::function<void()>()> work);
     void pp_exportFile(const AppExchangeFile::Form& form, const FolderItem& chosen);
+    void pp_chooseAndExport();
+    void pp_chooseAndImport();
+    virtual void pp_exportForm(const FolderItem& folder) = 0;
+    virtual void pp_importForm(const FolderItem& file) = 0;
     // Posts name on the application's centre, sender the form's library.
     void pp_post(const QString& name, const QVariant& data);
     // Lets picture go on a worker: freeing a photograph's pixels (tens of
