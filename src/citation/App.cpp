@@ -3,7 +3,7 @@
 #include "citation/EngineErrorSink.h"
 #include "core/ZNTException.h"
 
-#include <QXmlStreamWriter>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -29,18 +29,15 @@ std::optional<QString> optionValue(const QStringList& args, const char* option)
     return args.at(at + 1);
 }
 
-// Base64 in lines of 76 characters, as MIME breaks it.
-QString base64Lines(const QByteArray& bytes)
+// Base64 in lines of 76 characters, as MIME breaks it, after out.
+void appendBase64Lines(QString& out, const QByteArray& bytes)
 {
     const QByteArray encoded = bytes.toBase64();
-    QString out;
-    out.reserve(encoded.size() + encoded.size() / 76 + 1);
     for (qsizetype at = 0; at < encoded.size(); at += 76) {
         if (at > 0)
             out += QLatin1Char('\n');
-        out += QString::fromLatin1(encoded.mid(at, 76));
+        out += QLatin1String(encoded.constData() + at, std::min<qsizetype>(76, encoded.size() - at));
     }
-    return out;
 }
 
 } // namespace
@@ -140,14 +137,17 @@ int App::Event_UnhandledException(qint64 code, const QString& message)
 QString App::pp_createStyledReferencesList(const ZNTCitationLib::ZNTCitation& citation,
                                            const QList<ZNTEBookLib::ZNTEBookRef>& books) const
 {
-    // No XML declaration: the reader takes the document's first node as the list.
+    // No XML declaration: the reader takes the document's first node as the
+    // list. Base64 needs no escaping, so the elements are written as they stand.
     QString xml;
-    QXmlStreamWriter writer(&xml);
-    writer.writeStartElement(QStringLiteral("list"));
+    xml.reserve(books.size() * 256);
+    xml += QLatin1String("<list>");
     for (qsizetype i = 0; i < books.size(); ++i) {
         const QString reference = books.at(i) ? citation.citationReferenceFromBook(*books.at(i), quint32(i + 1)) : QString();
-        writer.writeTextElement(QStringLiteral("cit"), base64Lines(reference.toUtf8()));
+        xml += QLatin1String("<cit>");
+        appendBase64Lines(xml, reference.toUtf8());
+        xml += QLatin1String("</cit>");
     }
-    writer.writeEndElement();
+    xml += QLatin1String("</list>");
     return xml;
 }

@@ -263,6 +263,29 @@ TEST(EngineProcess, FormatsEachBookInOrder)
     EXPECT_EQ(RtfReader::toPlainText(refs.at(2)), QStringLiteral("[3] I. Sorel, A Manuscript, 2019."));
 }
 
+TEST(EngineProcess, TheAnswerIsTheListAndNothingElse)
+{
+    // Byte for byte: the application reads the elements as they stand. A
+    // style that formats nothing keeps each book's place with an empty element.
+    QTemporaryDir dir;
+    const QString path = bookList(dir, {
+        book(QStringLiteral("First"), QStringLiteral("monogrph"), {QStringLiteral("Mara Quint")}),
+        book(QStringLiteral("Second"), QStringLiteral("monogrph")),
+    });
+    const EngineRun house = engine({QStringLiteral("-path"), path, QStringLiteral("-style"), QStringLiteral("local.houseStyle")},
+                                   fixture("registry_entries.plist"));
+    ASSERT_EQ(house.exitCode, 0) << house.err.toStdString();
+    EXPECT_EQ(house.out, QByteArrayLiteral("<list><cit></cit><cit></cit></list>"));
+
+    const EngineRun apa = engine({QStringLiteral("-path"), path, QStringLiteral("-style"), kApa});
+    ASSERT_EQ(apa.exitCode, 0) << apa.err.toStdString();
+    const QByteArray first = QByteArrayLiteral("{\\rtf1\\ansi\\ansicpg1252\\uc1 Quint, M. (2019). \\i First\\i0 .}");
+    const QByteArray second = QByteArrayLiteral("{\\rtf1\\ansi\\ansicpg1252\\uc1 (2019). \\i Second\\i0 .}");
+    const QByteArray firstLines = first.toBase64().left(76) + '\n' + first.toBase64().mid(76);
+    const QByteArray expected = "<list><cit>" + firstLines + "</cit><cit>" + second.toBase64() + "</cit></list>";
+    EXPECT_EQ(apa.out.toStdString(), expected.toStdString());
+}
+
 TEST(EngineProcess, LongReferencesSpreadOverBase64Lines)
 {
     QTemporaryDir dir;
