@@ -1,7 +1,8 @@
 // The property-list reader on arbitrary bytes: it may refuse a document but
 // must never crash, and what it reads must write out as a document that
 // reads back and writes out the same again (settings, info.plist and the
-// exchange files are read and written back over and over).
+// exchange files are read and written back over and over). The plain
+// reading of the bytes and QXmlStreamReader's give the same document.
 #include "core/ZNTXmlPlistParser.h"
 
 #include <cstdint>
@@ -15,6 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Bytes decoded by their declaration, and the same bytes as a text.
     const ZNTXmlPlistParser fromBytes = ZNTXmlPlistParser::fromBytes(bytes);
     const ZNTXmlPlistParser fromText(QString::fromUtf8(bytes));
+    const ZNTXmlPlistParser streamed = ZNTXmlPlistParser::testOnlyStreamRead(bytes);
+    if (fromBytes.isValid() != streamed.isValid() || fromBytes.error() != streamed.error()
+        || fromBytes.version() != streamed.version()
+        || (fromBytes.isValid() && fromBytes.toBytes() != streamed.toBytes()))
+        std::abort();
     for (const ZNTXmlPlistParser* read : {&fromBytes, &fromText}) {
         if (!read->isValid())
             continue;

@@ -13,7 +13,9 @@
 #include <QTime>
 #include <QXmlStreamReader>
 
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace ZNTCoreLib {
@@ -425,6 +427,410 @@ private:
     }
 };
 
+// Reads the plain shape of property list that this program writes straight
+// from its UTF-8 bytes, without QXmlStreamReader's per-character work: an
+// XML declaration of version 1.0 in UTF-8 or none, a document type without
+// an internal subset, comments, a "plist" root with at most its "version",
+// dictionaries of keys and values, arrays, and value elements whose text
+// holds the predefined and numeric references. Anything else (processing
+// instructions, CDATA, other encodings or entities, attributes, text beside
+// elements, a value without a key, a carriage return, a malformed document)
+// it declines, and PlistReader reads the document and says what is wrong.
+// What it does read is the value PlistReader makes.
+class Utf8PlistReader {
+public:
+    explicit Utf8PlistReader(const QByteArray& bytes)
+        : at(bytes.constData()), end(bytes.constData() + bytes.size())
+    {
+    }
+
+    QVariant root;
+    QString version;
+
+    // False when the document is left to PlistReader.
+    bool read()
+    {
+        for (const char* declaration : {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                                        "<?xml version=\"1.0\" encoding=\"utf-8\"?>", "<?xml version=\"1.0\"?>"}) {
+            if (p_take(declaration))
+                break;
+        }
+        if (!p_skipMisc())
+            return false;
+        if (p_take("<!DOCTYPE") && (!p_documentType() || !p_skipMisc()))
+            return false;
+        if (!p_take("<"))
+            return false;
+        const QByteArrayView rootName = p_name();
+        if (rootName.compare(QByteArrayView("plist"), Qt::CaseInsensitive) != 0)
+            return false;
+        if (p_space()) {
+            if (p_take("version")) {
+                p_space();
+                if (!p_take("="))
+                    return false;
+                p_space();
+                if (!p_quoted(&version, false))
+                    return false;
+                p_space();
+            }
+        }
+        if (!p_take(">") || !p_skipMisc() || !p_take("<") || p_peek('/') || p_peek('!') || p_peek('?'))
+            return false;
+        const QVariant value = p_value();
+        if (!value.isValid() && failed)
+            return false;
+        if (!p_skipMisc() || !p_endTag(rootName) || !p_skipMisc() || at != end)
+            return false;
+        root = value;
+        return true;
+    }
+
+private:
+    const char* at;
+    const char* const end;
+    int depth = 0;
+    bool failed = false;
+
+    bool p_peek(char c) const { return at < end && *at == c; }
+
+    bool p_take(const char* literal)
+    {
+        const qsizetype size = qsizetype(std::strlen(literal));
+        if (end - at < size || std::memcmp(at, literal, size_t(size)) != 0)
+            return false;
+        at += size;
+        return true;
+    }
+
+    // Blanks, tabs and line feeds; true when there was one.
+    bool p_space()
+    {
+        const char* from = at;
+        while (at < end && (*at == ' ' || *at == '\t' || *at == '\n'))
+            ++at;
+        return at != from;
+    }
+
+    // A comment after its "<!--": ASCII text without "--".
+    bool p_comment()
+    {
+        while (at < end) {
+            const unsigned char c = uchar(*at);
+            if (c == '-' && end - at >= 2 && at[1] == '-') {
+                if (end - at < 3 || at[2] != '>')
+                    return false;
+                at += 3;
+                return true;
+            }
+            if (c >= 0x80 || (c < 0x20 && c != '\t' && c != '\n'))
+                return false;
+            ++at;
+        }
+        return false;
+    }
+
+    // White space and comments.
+    bool p_skipMisc()
+    {
+        for (;;) {
+            p_space();
+            if (!p_take("<!--"))
+                return true;
+            if (!p_comment())
+                return false;
+        }
+    }
+
+    // An ASCII name.
+    QByteArrayView p_name()
+    {
+        const char* from = at;
+        const auto nameStart = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; };
+        if (at < end && nameStart(*at)) {
+            ++at;
+            while (at < end && (nameStart(*at) || (*at >= '0' && *at <= '9') || *at == '-' || *at == '.'))
+                ++at;
+        }
+        return QByteArrayView(from, at - from);
+    }
+
+    // A quoted literal of printable ASCII; pubid: only the characters a
+    // public identifier may hold.
+    bool p_quoted(QString* text, bool pubid)
+    {
+        if (at >= end || (*at != '"' && *at != '\''))
+            return false;
+        const char quote = *at++;
+        const char* from = at;
+        while (at < end && *at != quote) {
+            const unsigned char c = uchar(*at);
+            if (c < 0x20 || c >= 0x7F || c == '<' || c == '&')
+                return false;
+            if (pubid && !std::isalnum(c) && !std::strchr(" -'()+,./:=?;!*#@$_%", c))
+                return false;
+            ++at;
+        }
+        if (at >= end)
+            return false;
+        if (text)
+            *text = QString::fromLatin1(from, at - from);
+        ++at;
+        return true;
+    }
+
+    // The rest of a document type after "<!DOCTYPE": a name and an external
+    // identifier, no internal subset.
+    bool p_documentType()
+    {
+        if (!p_space() || p_name().isEmpty())
+            return false;
+        const bool spaced = p_space();
+        if (spaced && p_take("PUBLIC")) {
+            if (!p_space() || !p_quoted(nullptr, true) || !p_space() || !p_quoted(nullptr, false))
+                return false;
+        } else if (spaced && p_take("SYSTEM")) {
+            if (!p_space() || !p_quoted(nullptr, false))
+                return false;
+        }
+        p_space();
+        return p_take(">");
+    }
+
+    // "</name>" for the element opened as name.
+    bool p_endTag(QByteArrayView name)
+    {
+        if (!p_take("</"))
+            return false;
+        if (p_name() != name)
+            return false;
+        p_space();
+        return p_take(">");
+    }
+
+    // The end of a start tag: true for "/>", false for ">" (failed when neither).
+    bool p_startTagEnd()
+    {
+        p_space();
+        if (p_take("/>"))
+            return true;
+        if (!p_take(">"))
+            failed = true;
+        return false;
+    }
+
+    // The value of the element whose "<" was taken.
+    QVariant p_value()
+    {
+        if (++depth > ZNTXmlPlistParser::kMaxDepth) {
+            failed = true;
+            return QVariant();
+        }
+        const QByteArrayView name = p_name();
+        const bool empty = p_startTagEnd();
+        QVariant value;
+        if (failed || name.isEmpty())
+            failed = true;
+        else if (name.compare(QByteArrayView("array"), Qt::CaseInsensitive) == 0)
+            value = p_array(name, empty);
+        else if (name.compare(QByteArrayView("dict"), Qt::CaseInsensitive) == 0)
+            value = p_dictionary(name, empty);
+        else
+            value = p_singleValue(name, empty);
+        --depth;
+        return value;
+    }
+
+    // Between the children of a container: white space and comments, then
+    // true for a child element ("<" taken), false at the container's end
+    // tag (taken) or on failure.
+    bool p_nextChild(QByteArrayView container)
+    {
+        if (!p_skipMisc()) {
+            failed = true;
+            return false;
+        }
+        if (p_peek('<') && at + 1 < end && at[1] != '/' && at[1] != '!' && at[1] != '?') {
+            ++at;
+            return true;
+        }
+        if (!p_endTag(container))
+            failed = true;
+        return false;
+    }
+
+    QVariant p_array(QByteArrayView name, bool empty)
+    {
+        QVariantList list;
+        if (!empty) {
+            while (p_nextChild(name)) {
+                list.append(p_value());
+                if (failed)
+                    return QVariant();
+            }
+        }
+        return failed ? QVariant() : QVariant(list);
+    }
+
+    QVariant p_dictionary(QByteArrayView name, bool empty)
+    {
+        Dictionary dict = Dictionary::create();
+        if (!empty) {
+            while (p_nextChild(name)) {
+                const QByteArrayView keyName = p_name();
+                if (keyName.compare(QByteArrayView("key"), Qt::CaseInsensitive) != 0 || p_startTagEnd() || failed) {
+                    failed = true;
+                    return QVariant();
+                }
+                const QString key = p_text(keyName);
+                if (failed || key.isEmpty() || !p_nextChild(name)) {
+                    failed = true; // a key without text or without a value
+                    return QVariant();
+                }
+                const QVariant value = p_value();
+                if (failed)
+                    return QVariant();
+                dict.setValue(key, value);
+            }
+        }
+        return failed ? QVariant() : dict.toVariant();
+    }
+
+    // The text of a value element up to its end tag, comments passed over.
+    QString p_text(QByteArrayView name)
+    {
+        QString text;
+        QByteArray decoded; // used once a reference or a multi-byte character turns up
+        bool plain = true;
+        const char* from = at;
+        for (;;) {
+            if (at >= end) {
+                failed = true;
+                return QString();
+            }
+            const unsigned char c = uchar(*at);
+            if (c == '<') {
+                const QByteArrayView run(from, at - from);
+                if (plain)
+                    text += QLatin1String(run.data(), run.size());
+                else
+                    decoded += run;
+                if (p_take("<!--")) {
+                    if (!p_comment()) {
+                        failed = true;
+                        return QString();
+                    }
+                    from = at;
+                    continue;
+                }
+                if (!p_endTag(name)) {
+                    failed = true; // a child element, CDATA or an instruction
+                    return QString();
+                }
+                break;
+            }
+            if (c == '&' || c >= 0x80) {
+                if (plain) {
+                    decoded = text.toUtf8();
+                    plain = false;
+                }
+                if (c == '&') {
+                    decoded += QByteArrayView(from, at - from);
+                    if (!p_reference(&decoded)) {
+                        failed = true;
+                        return QString();
+                    }
+                    from = at;
+                    continue;
+                }
+            } else if ((c < 0x20 && c != '\t' && c != '\n') || (c == '>' && at - from >= 2 && at[-1] == ']' && at[-2] == ']')) {
+                failed = true; // a carriage return, a control character, "]]>"
+                return QString();
+            }
+            ++at;
+        }
+        if (plain)
+            return text;
+        text = QString::fromUtf8(decoded);
+        for (const QChar ch : std::as_const(text)) {
+            const char16_t u = ch.unicode();
+            if (u == 0xFFFD || u == 0xFFFE || u == 0xFFFF || (u >= 0x80 && u <= 0x9F)) {
+                failed = true; // not UTF-8, a control, or not a character XML carries
+                return QString();
+            }
+        }
+        return text;
+    }
+
+    // A predefined or numeric reference at "&", appended as UTF-8.
+    bool p_reference(QByteArray* out)
+    {
+        const char* semicolon = static_cast<const char*>(std::memchr(at, ';', size_t(std::min<qsizetype>(end - at, 12))));
+        if (!semicolon)
+            return false;
+        const QByteArrayView name(at + 1, semicolon - at - 1);
+        at = semicolon + 1;
+        static const std::pair<const char*, char> predefined[] = {
+            {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+        for (const auto& [entity, c] : predefined) {
+            if (name == QByteArrayView(entity)) {
+                out->append(c);
+                return true;
+            }
+        }
+        if (name.size() < 2 || name.at(0) != '#')
+            return false;
+        const bool hex = name.at(1) == 'x';
+        const QByteArrayView digits = name.sliced(hex ? 2 : 1);
+        if (digits.isEmpty())
+            return false;
+        uint code = 0;
+        for (const char d : digits) {
+            int v = -1;
+            if (d >= '0' && d <= '9')
+                v = d - '0';
+            else if (hex && d >= 'a' && d <= 'f')
+                v = d - 'a' + 10;
+            else if (hex && d >= 'A' && d <= 'F')
+                v = d - 'A' + 10;
+            if (v < 0 || code > 0x10FFFF)
+                return false;
+            code = code * (hex ? 16 : 10) + uint(v);
+        }
+        const bool character = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF)
+                            || (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+        if (!character)
+            return false;
+        const char32_t one = char32_t(code);
+        out->append(QString::fromUcs4(&one, 1).toUtf8());
+        return true;
+    }
+
+    QVariant p_singleValue(QByteArrayView name, bool empty)
+    {
+        const QString text = empty ? QString() : p_text(name);
+        if (failed)
+            return QVariant();
+        const bool hasChild = !text.isEmpty();
+        const auto is = [&](const char* kind) { return name.compare(QByteArrayView(kind), Qt::CaseInsensitive) == 0; };
+        if (is("string"))
+            return text;
+        if (is("integer"))
+            return hasChild ? readInteger(text) : qint64(0);
+        if (is("real"))
+            return hasChild ? readReal(text) : 0.0;
+        if (is("true"))
+            return true;
+        if (is("false"))
+            return false;
+        if (is("date"))
+            return hasChild ? readDate(text) : QVariant();
+        if (is("data"))
+            return hasChild ? QVariant(QByteArray::fromBase64(text.toLatin1())) : QVariant();
+        return QVariant();
+    }
+};
+
 // ---- writing ----
 
 void appendEscaped(QString& out, QStringView text)
@@ -721,6 +1127,24 @@ ZNTXmlPlistParser ZNTXmlPlistParser::fromBytes(const QByteArray& bytes)
 }
 
 void ZNTXmlPlistParser::p_parse(const QByteArray& bytes)
+{
+    Utf8PlistReader plain(bytes);
+    if (plain.read()) {
+        mVersion = plain.version;
+        mData = plain.root;
+        return;
+    }
+    p_streamParse(bytes);
+}
+
+ZNTXmlPlistParser ZNTXmlPlistParser::testOnlyStreamRead(const QByteArray& bytes)
+{
+    ZNTXmlPlistParser parser{Unread{}};
+    parser.p_streamParse(bytes);
+    return parser;
+}
+
+void ZNTXmlPlistParser::p_streamParse(const QByteArray& bytes)
 {
     PlistReader reader(bytes);
     reader.p_parse();

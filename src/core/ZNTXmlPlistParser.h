@@ -15,6 +15,9 @@
 //   processing instructions are passed over wherever they stand (between
 //   values and inside a value's text); anything else -> none.
 //
+// The plain shape this program writes is read straight from its UTF-8 bytes;
+// every other document goes through QXmlStreamReader, with the same values.
+//
 // Safety: DOCTYPEs and the standard and internal entities are accepted, but a
 // document that declares an external entity is refused without loading it;
 // files over kMaxFileSize and nesting deeper than kMaxDepth are refused.
@@ -69,11 +72,17 @@ public:
     // Whether value is of a kind the root accepts.
     static bool isWritableRoot(const QVariant& value);
 
+    // The bytes read by QXmlStreamReader alone, as every document was
+    // before the plain shape got its own reader: for tests that hold the
+    // two readings side by side.
+    static ZNTXmlPlistParser testOnlyStreamRead(const QByteArray& bytes);
+
 private:
     struct Unread {};
     explicit ZNTXmlPlistParser(Unread) {}
     void p_readFile(const FolderItem& file);
     void p_parse(const QByteArray& bytes);
+    void p_streamParse(const QByteArray& bytes);
 
     QVariant mData;
     QString mVersion;

@@ -321,3 +321,56 @@ TEST(PlistReader, DatesInADaylightSavingGapKeepTheirFields)
         EXPECT_TRUE(writer.toString().contains(QStringLiteral("<date>%1</date>").arg(QLatin1String(r.text))));
     }
 }
+
+// The plain shape of document is read straight from its bytes, everything
+// else through QXmlStreamReader: both readings give the same value, the same
+// version and the same status, whichever reader takes the document.
+TEST(PlistReader, PlainDocumentsReadAsTheStreamReadsThem)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n";
+    const auto doc = [&](const QByteArray& body) -> QByteArray { return head + body + "\n</plist>\n"; };
+    const QList<QByteArray> documents = {
+        // What the writer makes, and the spellings a reader meets beside it.
+        doc("<dict>\n\t<key>books</key>\n\t<array>\n\t\t<dict>\n\t\t\t<key>title</key>\n\t\t\t<string>A &amp; B &lt;c&gt; &quot;d&quot; &apos;e&apos;</string>\n"
+            "\t\t\t<key>n</key><integer>-42</integer><key>r</key><real>2.5e3</real><key>t</key><true/><key>f</key><false/>\n"
+            "\t\t\t<key>d</key><date>2016-05-04T10:20:30Z</date><key>b</key><data>aGVs\nbG8=</data>\n"
+            "\t\t\t<key>cr</key><string>a&#13;b&#x9;c&#65;</string><key>empty</key><string/><key>e2</key><string></string>\n"
+            "\t\t</dict>\n\t\t<array/>\n\t\t<dict/>\n\t</array>\n</dict>"),
+        doc("<array><string>\u00DCber \u2014 \xF0\x9F\x93\x9A</string><string>  </string><integer></integer><real/><date/><data/></array>"),
+        doc("<array><string>1<!-- c -->2</string><!-- between --><other>x</other><Integer>7</Integer><STRING>up</STRING></array>"),
+        doc("<dict><key>k</key><string>1</string><key>k</key><string>2</string><key> </key><string>blank key</string></dict>"),
+        doc("<dict><key>a</key><!-- c --><string>b</string></dict >"),
+        QByteArray("<plist><string>no declaration, no version</string></plist>"),
+        QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><integer>12abc</integer></plist>"),
+        // What the plain reading leaves to the stream, and what fails there.
+        doc("<array><string><![CDATA[<raw>]]></string><?pi x?></array>"),
+        doc("<array><string>a\r\nb</string></array>"),
+        doc("<array>loose text<string>x</string></array>"),
+        doc("<dict><string>no key</string><key>k</key><string>v</string></dict>"),
+        doc("<dict><key>k</key></dict>"),
+        doc("<dict><key></key><string>v</string></dict>"),
+        doc("<array><string a=\"1\">x</string></array>"),
+        doc("<array><string>x</String></array>"),
+        doc("<array><string>&bogus;</string></array>"),
+        doc("<array><string>&#0;</string></array>"),
+        doc("<array><string>\xC3\x28 not UTF-8</string></array>"),
+        doc("<array><string>a]]>b</string></array>"),
+        doc("<array><string>x</string></array><string>second</string>"),
+        QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><string>\xFC</string></plist>"),
+        QByteArray("<!DOCTYPE plist [<!ENTITY e \"ent\">]><plist><string>&e;</string></plist>"),
+        QByteArray("<plist version=\"1.0\"/>"),
+        QByteArray("<other><string>x</string></other>"),
+        QByteArray("<plist><string>unclosed</string>"),
+    };
+    for (const QByteArray& bytes : documents) {
+        SCOPED_TRACE(bytes.toStdString());
+        const ZNTXmlPlistParser read = ZNTXmlPlistParser::fromBytes(bytes);
+        const ZNTXmlPlistParser streamed = ZNTXmlPlistParser::testOnlyStreamRead(bytes);
+        EXPECT_EQ(read.isValid(), streamed.isValid());
+        EXPECT_EQ(read.error(), streamed.error());
+        EXPECT_EQ(read.version().toStdString(), streamed.version().toStdString());
+        if (read.isValid() && streamed.isValid())
+            EXPECT_EQ(read.toString().toStdString(), streamed.toString().toStdString());
+    }
+}
