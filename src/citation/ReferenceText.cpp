@@ -22,15 +22,58 @@ ReferenceText::ReferenceText(const QString& templateText)
         mSegments.append(Segment{templateText, false});
 }
 
+namespace {
+
+// The first occurrence of an ASCII literal in text, letter case ignored as
+// QString::indexOf ignores it (each character case folded), without its
+// per-character folding of the whole text.
+qsizetype indexOfAscii(const QString& text, const QString& literal)
+{
+    const qsizetype n = literal.size();
+    const QChar* t = text.constData();
+    const QChar* l = literal.constData();
+    const auto folded = [](QChar c) -> char16_t {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            return (u >= 'A' && u <= 'Z') ? char16_t(u + 32) : u;
+        return c.toCaseFolded().unicode();
+    };
+    const char16_t first = folded(l[0]);
+    const char16_t firstUpper = (first >= 'a' && first <= 'z') ? char16_t(first - 32) : first;
+    for (qsizetype at = 0; at + n <= text.size(); ++at) {
+        const char16_t u = t[at].unicode();
+        if (u != first && u != firstUpper && (u < 0x80 || folded(t[at]) != first))
+            continue;
+        qsizetype j = 1;
+        while (j < n && folded(t[at + j]) == folded(l[j]))
+            ++j;
+        if (j == n)
+            return at;
+    }
+    return -1;
+}
+
+bool isAscii(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 ReferenceText::Match ReferenceText::p_find(const QString& literal) const
 {
     if (literal.isEmpty())
         return Match();
+    const bool ascii = isAscii(literal);
     for (qsizetype i = 0; i < mSegments.size(); ++i) {
         const Segment& s = mSegments.at(i);
         if (s.isValue)
             continue;
-        const qsizetype at = s.text.indexOf(literal, 0, Qt::CaseInsensitive);
+        const qsizetype at = ascii ? indexOfAscii(s.text, literal) : s.text.indexOf(literal, 0, Qt::CaseInsensitive);
         if (at >= 0)
             return Match{i, at};
     }
@@ -78,14 +121,29 @@ void ReferenceText::p_splice(const Match& match, qsizetype length, const QList<S
         }
     }
 
-    QList<Segment> replacement;
-    replacement.append(Segment{before, false});
-    replacement.append(pieces);
-    replacement.append(Segment{after, false});
-    mSegments.removeAt(match.segment);
-    for (qsizetype i = 0; i < replacement.size(); ++i)
-        mSegments.insert(match.segment + i, replacement.at(i));
-    p_merge();
+    // One pass: the runs before the match, the pieces between what is left
+    // of the matched run, the runs after it; empty pieces vanish, and
+    // template text that meets template text becomes one run, so that a
+    // later literal can match across the join.
+    QList<Segment> spliced;
+    spliced.reserve(mSegments.size() + pieces.size() + 2);
+    const auto append = [&spliced](const QString& text, bool isValue) {
+        if (text.isEmpty())
+            return;
+        if (!isValue && !spliced.isEmpty() && !spliced.last().isValue)
+            spliced.last().text += text;
+        else
+            spliced.append(Segment{text, isValue});
+    };
+    for (qsizetype i = 0; i < match.segment; ++i)
+        append(mSegments.at(i).text, mSegments.at(i).isValue);
+    append(before, false);
+    for (const Segment& piece : pieces)
+        append(piece.text, piece.isValue);
+    append(after, false);
+    for (qsizetype i = match.segment + 1; i < mSegments.size(); ++i)
+        append(mSegments.at(i).text, mSegments.at(i).isValue);
+    mSegments.swap(spliced);
     p_dropDoubledPeriods();
 }
 
@@ -138,23 +196,6 @@ void ReferenceText::p_dropDoubledPeriods()
         if (at < t.size() && t.at(at) == QLatin1Char('.'))
             next.text.remove(at, 1);
     }
-}
-
-void ReferenceText::p_merge()
-{
-    // Empty pieces vanish, and template text that meets template text becomes
-    // one run, so that a later literal can match across the join.
-    QList<Segment> merged;
-    merged.reserve(mSegments.size());
-    for (const Segment& s : std::as_const(mSegments)) {
-        if (s.text.isEmpty())
-            continue;
-        if (!s.isValue && !merged.isEmpty() && !merged.last().isValue)
-            merged.last().text += s.text;
-        else
-            merged.append(s);
-    }
-    mSegments = merged;
 }
 
 bool ReferenceText::replace(const QString& literal, const QString& value)

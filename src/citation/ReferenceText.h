@@ -81,7 +81,6 @@ private:
     ReferenceText() = default;
     Match p_find(const QString& literal) const;
     void p_splice(const Match& match, qsizetype length, const QList<Segment>& pieces, bool tidyBlanks);
-    void p_merge();
     void p_dropDoubledPeriods();
     bool p_endsWithVisibleBlank(const QString& text) const;
 

@@ -5,7 +5,6 @@
 #include "ebook/record/BookCitationData.h"
 #include "ebook/record/ZNTEBook.h"
 
-#include <QRegularExpression>
 
 namespace ZNTCitationLib {
 
@@ -32,8 +31,22 @@ QStringList authorNames(const ZNTEBookLib::ZNTEBook& book)
 
 QStringList nameWords(const QString& name)
 {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    return name.split(blanks, Qt::SkipEmptyParts);
+    // The blanks are ASCII white space, as a regular expression's \s
+    // without Unicode properties: a no-break space joins.
+    const auto blank = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == ' ' || (u >= '\t' && u <= '\r');
+    };
+    QStringList words;
+    qsizetype from = 0;
+    for (qsizetype at = 0; at <= name.size(); ++at) {
+        if (at < name.size() && !blank(name.at(at)))
+            continue;
+        if (at > from)
+            words.append(name.sliced(from, at - from));
+        from = at + 1;
+    }
+    return words;
 }
 
 QString initial(const QString& word)

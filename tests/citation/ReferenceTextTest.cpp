@@ -30,6 +30,25 @@ TEST(ReferenceText, ReplacesTheFirstOccurrenceWithoutRegardToCase)
                   EXPECT_FALSE(t.remove(QStringLiteral(", ^volume")));
               }),
               QStringLiteral("^auths"));
+
+    // Letter case is ignored as QString ignores it, character by character
+    // case folded: a Kelvin sign is a "k", a literal of other letters folds too.
+    ASSERT_EQ(QStringLiteral("^\u212Aey").indexOf(QStringLiteral("^key"), 0, Qt::CaseInsensitive), 0);
+    const struct {
+        QString text;
+        QString literal;
+        QString filled;
+    } cases[] = {
+        {QStringLiteral("^\u212Aey and ^key"), QStringLiteral("^key"), QStringLiteral("X and ^key")},
+        {QStringLiteral("^^TITLE"), QStringLiteral("^title"), QStringLiteral("^X")},
+        {QStringLiteral("ab^titl"), QStringLiteral("^title"), QStringLiteral("ab^titl")},
+        {QStringLiteral("\u00C4rger ^\u00FCber."), QStringLiteral("^\u00DCBER"), QStringLiteral("\u00C4rger X.")},
+        {QStringLiteral("Tech. Rep. ^ISSUE"), QStringLiteral("^issue"), QStringLiteral("Tech. Rep. X")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(filled(c.text, [&](ReferenceText& t) { t.replace(c.literal, QStringLiteral("X")); }), c.filled)
+            << c.text.toStdString();
+    }
 }
 
 TEST(ReferenceText, NeverSearchesAValueAgain)
@@ -319,4 +338,12 @@ TEST(StyleSupport, SharedValues)
     EXPECT_EQ(ZNTCitationLib::monthAbbreviation(9), QStringLiteral("Sep"));
     EXPECT_EQ(ZNTCitationLib::fullMonthName(13), QString());
     EXPECT_EQ(ZNTCitationLib::runTogetherInitials({QStringLiteral("ludwig"), QStringLiteral("van")}), QStringLiteral("LV"));
+
+    // Names split at runs of ASCII white space only: a no-break or an em
+    // space stays inside a word.
+    EXPECT_EQ(ZNTCitationLib::nameWords(QStringLiteral(" \tMara\v\f Lena\r\nQuint  ")),
+              QStringList({QStringLiteral("Mara"), QStringLiteral("Lena"), QStringLiteral("Quint")}));
+    EXPECT_EQ(ZNTCitationLib::nameWords(QStringLiteral("Anna\u00A0Maria Van\u2003Dam")),
+              QStringList({QStringLiteral("Anna\u00A0Maria"), QStringLiteral("Van\u2003Dam")}));
+    EXPECT_EQ(ZNTCitationLib::nameWords(QStringLiteral(" \t ")), QStringList());
 }
