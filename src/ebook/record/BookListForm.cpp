@@ -51,7 +51,8 @@ constexpr Row kRows[] = {
 const Row* rowOf(const QString& key)
 {
     for (const Row& row : kRows) {
-        if (key.compare(row.key, Qt::CaseInsensitive) == 0)
+        // Letter case aside, only a key of the same length can match.
+        if (key.size() == row.key.size() && key.compare(row.key, Qt::CaseInsensitive) == 0)
             return &row;
     }
     return nullptr;
