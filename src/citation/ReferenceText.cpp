@@ -2,14 +2,19 @@
 
 #include "core/RtfWriter.h"
 
+#include <algorithm>
+
 namespace ZNTCitationLib {
 
 QString rtfEscaped(const QString& value)
 {
     // A reference is one line: line ends and tabs become blanks.
+    const auto breaks = [](QChar c) { return c == u'\n' || c == u'\r' || c == u'\t'; };
+    if (std::none_of(value.cbegin(), value.cend(), breaks))
+        return RtfWriter::escapedText(value);
     QString oneLine = value;
     for (QChar& c : oneLine) {
-        if (c == u'\n' || c == u'\r' || c == u'\t')
+        if (breaks(c))
             c = u' ';
     }
     return RtfWriter::escapedText(oneLine);

@@ -32,7 +32,15 @@ void ZNTCitationStyle::setTypes(const QStringList& types)
 
 bool ZNTCitationStyle::hasType(const QString& code) const
 {
-    return types().contains(code, Qt::CaseInsensitive);
+    // types() without its list: each comma-separated piece, empty ones too.
+    const QString text = valueForKey(kTypes).toString();
+    if (text.isEmpty())
+        return false;
+    for (const QStringView piece : QStringView(text).tokenize(u',')) {
+        if (piece.compare(code, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 QString ZNTCitationStyle::format() const

@@ -49,6 +49,15 @@ TEST(CitationStyleVariant, TypeList)
     EXPECT_FALSE(blank.hasType(QStringLiteral("mzineart")));
     EXPECT_EQ(blank.types(), (QStringList{QStringLiteral("jrnalart"), QStringLiteral(" mzineart")}));
 
+    // Empty pieces are codes too: the empty one.
+    ZNTCitationStyle gaps(variant(QStringLiteral(",jrnalart,,thesis"), QString()));
+    EXPECT_TRUE(gaps.hasType(QStringLiteral("JRNALART")));
+    EXPECT_TRUE(gaps.hasType(QStringLiteral("thesis")));
+    EXPECT_TRUE(gaps.hasType(QString()));
+    EXPECT_FALSE(gaps.hasType(QStringLiteral("jrnalart,")));
+    ZNTCitationStyle full(variant(QStringLiteral("jrnalart,mzineart"), QString()));
+    EXPECT_FALSE(full.hasType(QString()));
+
     // No codes serve no book, not even one without a code.
     ZNTCitationStyle none(variant(QString(), QString()));
     EXPECT_TRUE(none.types().isEmpty());
