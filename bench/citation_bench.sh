@@ -68,22 +68,31 @@ with open(f"{work}/doc.md", "w") as f:
     f.write("---\nnocite: |\n  @*\n---\n")
 EOF
 
-now() { date +%s.%N; }
 rate() { python3 -c "import sys; print(f'{int(sys.argv[1]) / float(sys.argv[2]):.0f}')" "$1" "$2"; }
 
-start=$(now)
-"$engine" -path "$work/books.plist" -style quernfield.apaCitationStyle > "$work/engine.xml"
-engine_s=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$start" "$(now)")
+# Wall, user and system seconds of a command (name, its standard output's
+# file, the command), its own standard error kept apart.
+TIMEFORMAT='%R %U %S'
+timed() {
+    local name=$1 out=$2
+    shift 2
+    { time "$@" > "$out" 2> "$work/$name.err"; } 2> "$work/$name.time" || {
+        cat "$work/$name.err" >&2
+        return 1
+    }
+}
+wall() { cut -d' ' -f1 "$work/$1.time"; }
+processor() { awk '{ printf "%.3f", $2 + $3 }' "$work/$1.time"; }
+
+timed engine "$work/engine.xml" "$engine" -path "$work/books.plist" -style quernfield.apaCitationStyle
 engine_refs=$(grep -o "<cit>" "$work/engine.xml" | wc -l)
 
-start=$(now)
-pandoc "$work/doc.md" --citeproc --bibliography "$work/books.json" --csl "$csl" -t plain --wrap=none -o "$work/pandoc.txt"
-pandoc_s=$(python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$start" "$(now)")
+timed pandoc /dev/null pandoc "$work/doc.md" --citeproc --bibliography "$work/books.json" --csl "$csl" -t plain --wrap=none -o "$work/pandoc.txt"
 pandoc_refs=$(grep -c "[^[:space:]]" "$work/pandoc.txt" || true)
 
-engine_rate=$(rate "$engine_refs" "$engine_s")
-pandoc_rate=$(rate "$pandoc_refs" "$pandoc_s")
-echo "citation_bench: $count generated references in APA"
-echo "  FolvaneCitationEngine:        $engine_refs references in ${engine_s} s, $engine_rate references/s"
-echo "  $(pandoc --version | head -1) citeproc: $pandoc_refs references in ${pandoc_s} s, $pandoc_rate references/s"
+engine_rate=$(rate "$engine_refs" "$(wall engine)")
+pandoc_rate=$(rate "$pandoc_refs" "$(wall pandoc)")
+echo "citation_bench: $count generated references in APA (wall, and processor time in brackets)"
+echo "  FolvaneCitationEngine:        $engine_refs references in $(wall engine) s ($(processor engine) s), $engine_rate references/s"
+echo "  $(pandoc --version | head -1) citeproc: $pandoc_refs references in $(wall pandoc) s ($(processor pandoc) s), $pandoc_rate references/s"
 python3 -c "import sys; print(f'  ratio (engine / pandoc): {float(sys.argv[1]) / float(sys.argv[2]):.1f}')" "$engine_rate" "$pandoc_rate"
