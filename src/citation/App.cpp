@@ -30,13 +30,13 @@ std::optional<QString> optionValue(const QStringList& args, const char* option)
 }
 
 // Base64 in lines of 76 characters, as MIME breaks it, after out.
-void appendBase64Lines(QString& out, const QByteArray& bytes)
+void appendBase64Lines(QByteArray& out, const QByteArray& bytes)
 {
     const QByteArray encoded = bytes.toBase64();
     for (qsizetype at = 0; at < encoded.size(); at += 76) {
         if (at > 0)
-            out += QLatin1Char('\n');
-        out += QLatin1String(encoded.constData() + at, std::min<qsizetype>(76, encoded.size() - at));
+            out += '\n';
+        out.append(encoded.constData() + at, std::min<qsizetype>(76, encoded.size() - at));
     }
 }
 
@@ -56,7 +56,11 @@ void App::p_log(const QString& line) const
 
 void App::p_print(const QString& text) const
 {
-    const QByteArray bytes = text.toUtf8();
+    p_write(text.toUtf8());
+}
+
+void App::p_write(const QByteArray& bytes) const
+{
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
 }
@@ -118,7 +122,7 @@ int App::Event_Run(const QStringList& args)
 
     for (const ZNTCitationLib::ZNTCitationRef& citation : std::as_const(mmCitations)) {
         if (citation->name().compare(*style, Qt::CaseInsensitive) == 0) {
-            p_print(pp_createStyledReferencesList(*citation, books));
+            p_write(pp_createStyledReferencesList(*citation, books));
             return 0;
         }
     }
@@ -134,20 +138,20 @@ int App::Event_UnhandledException(qint64 code, const QString& message)
     return 1;
 }
 
-QString App::pp_createStyledReferencesList(const ZNTCitationLib::ZNTCitation& citation,
-                                           const QList<ZNTEBookLib::ZNTEBookRef>& books) const
+QByteArray App::pp_createStyledReferencesList(const ZNTCitationLib::ZNTCitation& citation,
+                                              const QList<ZNTEBookLib::ZNTEBookRef>& books) const
 {
     // No XML declaration: the reader takes the document's first node as the
     // list. Base64 needs no escaping, so the elements are written as they stand.
-    QString xml;
+    QByteArray xml;
     xml.reserve(books.size() * 256);
-    xml += QLatin1String("<list>");
+    xml += "<list>";
     for (qsizetype i = 0; i < books.size(); ++i) {
         const QString reference = books.at(i) ? citation.citationReferenceFromBook(*books.at(i), quint32(i + 1)) : QString();
-        xml += QLatin1String("<cit>");
+        xml += "<cit>";
         appendBase64Lines(xml, reference.toUtf8());
-        xml += QLatin1String("</cit>");
+        xml += "</cit>";
     }
-    xml += QLatin1String("</list>");
+    xml += "</list>";
     return xml;
 }

@@ -76,9 +76,9 @@ public:
     // The texts of a list value: empty unless value is an array; stops at
     // the first element that has no text form.
     static QStringList pp_stringValues(const QVariant& value);
-    // The XML reference list of books in citation.
-    QString pp_createStyledReferencesList(const ZNTCitationLib::ZNTCitation& citation,
-                                          const QList<ZNTEBookLib::ZNTEBookRef>& books) const;
+    // The XML reference list of books in citation, as the bytes written out.
+    QByteArray pp_createStyledReferencesList(const ZNTCitationLib::ZNTCitation& citation,
+                                             const QList<ZNTEBookLib::ZNTEBookRef>& books) const;
 
     // The registry file as the lookup above finds it (it may not exist).
     static FolderItem registryFile();
@@ -89,6 +89,7 @@ public:
 private:
     void p_log(const QString& line) const;       // one line on standard error
     void p_print(const QString& text) const;     // UTF-8 on standard output, as given
+    void p_write(const QByteArray& bytes) const; // bytes on standard output, as given
 
     const QString mVersionText;
     QList<ZNTCitationLib::ZNTCitationRef> mmCitations;
