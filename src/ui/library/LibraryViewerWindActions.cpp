@@ -78,7 +78,7 @@ QList<AppBookRef> booksOf(const QVariantList& values)
 }
 
 // How many books take their new status word in one turn of the event loop.
-constexpr qsizetype kStatusesPerTurn = 100000;
+constexpr qsizetype kStatusesPerTurn = 50000;
 
 bool isStatusBit(qint64 bit)
 {
