@@ -8,6 +8,7 @@
 #include "database/generic/ZNTSQLiteDBConnector.h"
 
 #include <QMap>
+#include <algorithm>
 
 using namespace ZNTDatabaseLib;
 
@@ -31,11 +32,15 @@ bool AppDatabase::updateBooksStatus(const QList<QPair<qint64, qint64>>& statuses
     // Books taking the same word are written together, kChunk ids to a
     // statement: a mark over a whole library gives few distinct words, and
     // one statement over many rows costs far less than one per row. The
-    // last chunk of a word repeats its last id to fill the statement.
+    // last chunk of a word repeats its last id to fill the statement. The
+    // ids go in their order in the table: a selection in the order shown
+    // would touch its pages at random, each many times over.
     constexpr qsizetype kChunk = 500;
     QMap<qint64, QList<qint64>> idsByStatus;
     for (const QPair<qint64, qint64>& entry : statuses)
         idsByStatus[entry.second].append(entry.first);
+    for (QList<qint64>& ids : idsByStatus)
+        std::sort(ids.begin(), ids.end());
     return pp_inOneFrame([&] {
         QString sql = QStringLiteral("UPDATE resource SET status=? WHERE id IN (?");
         sql += QStringLiteral(",?").repeated(kChunk - 1) + QLatin1Char(')');

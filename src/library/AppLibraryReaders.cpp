@@ -6,6 +6,7 @@
 #include "database/records/DBResource.h"
 #include "library/ContributorStatements.h"
 
+#include <QHash>
 #include <QMutexLocker>
 #include <algorithm>
 #include <limits>
@@ -247,6 +248,38 @@ LibraryAuthors AppLibraryReaders::libraryAuthors(AppDatabase& db)
     return authors;
 }
 
+namespace {
+
+// The order shown of sort names read by bytes. The last one of each role
+// is kept: a side bar organised again over the same contributors (by far
+// the most frequent case) finds the same names and skips the collation,
+// which is most of the read for hundreds of thousands of them.
+std::vector<qsizetype> shownOrder(const QString& role, std::vector<QString>&& sortNames)
+{
+    struct Kept {
+        std::vector<QString> sortNames;
+        std::vector<qsizetype> order;
+    };
+    static QMutex guard;
+    static QHash<QString, std::shared_ptr<const Kept>> kept;
+    const QString key = role + u'|' + TextCollation::locale().name();
+    std::shared_ptr<const Kept> last;
+    {
+        const QMutexLocker lock(&guard);
+        last = kept.value(key);
+    }
+    if (last && last->sortNames == sortNames)
+        return last->order;
+    auto made = std::make_shared<Kept>();
+    made->order = TextCollation::order(sortNames);
+    made->sortNames = std::move(sortNames);
+    const QMutexLocker lock(&guard);
+    kept.insert(key, made);
+    return made->order;
+}
+
+} // namespace
+
 QList<ContributorListEntry> AppLibraryReaders::contributorEntries(AppDatabase& db, const QString& role,
                                                                   const QString& filter)
 {
@@ -274,7 +307,7 @@ QList<ContributorListEntry> AppLibraryReaders::contributorEntries(AppDatabase& d
         return {};
     QList<ContributorListEntry> shown;
     shown.reserve(entries.size());
-    for (const qsizetype at : TextCollation::order(sortNames))
+    for (const qsizetype at : shownOrder(role, std::move(sortNames)))
         shown.append(std::move(entries[at]));
     return shown;
 }

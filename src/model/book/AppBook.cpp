@@ -207,36 +207,29 @@ void AppBook::p_setStatusFlagEnabled(qint64 flag, bool value)
         mStatus ^= flag;
 }
 
+qint64 AppBook::statusWithFlag(qint64 status, qint64 flag, bool value)
+{
+    if (((status & flag) != 0) != value)
+        status ^= flag;
+    if (value && (flag == Favorite || flag == Wished))
+        status = statusWithFlag(status, Removable, false);
+    else if (value && flag == Removable)
+        status = statusWithFlag(status, Favorite, false);
+    return status;
+}
+
 bool AppBook::inUse() const { return p_statusFlagEnabled(InUse); }
-void AppBook::setInUse(bool value) { p_setStatusFlagEnabled(InUse, value); }
+void AppBook::setInUse(bool value) { mStatus = statusWithFlag(mStatus, InUse, value); }
 bool AppBook::scheduled() const { return p_statusFlagEnabled(Scheduled); }
-void AppBook::setScheduled(bool value) { p_setStatusFlagEnabled(Scheduled, value); }
+void AppBook::setScheduled(bool value) { mStatus = statusWithFlag(mStatus, Scheduled, value); }
 bool AppBook::finished() const { return p_statusFlagEnabled(Finished); }
-void AppBook::setFinished(bool value) { p_setStatusFlagEnabled(Finished, value); }
+void AppBook::setFinished(bool value) { mStatus = statusWithFlag(mStatus, Finished, value); }
 bool AppBook::removable() const { return p_statusFlagEnabled(Removable); }
 bool AppBook::favorite() const { return p_statusFlagEnabled(Favorite); }
 bool AppBook::wished() const { return p_statusFlagEnabled(Wished); }
-
-void AppBook::setRemovable(bool value)
-{
-    p_setStatusFlagEnabled(Removable, value);
-    if (value)
-        setFavorite(false);
-}
-
-void AppBook::setFavorite(bool value)
-{
-    p_setStatusFlagEnabled(Favorite, value);
-    if (value)
-        setRemovable(false);
-}
-
-void AppBook::setWished(bool value)
-{
-    p_setStatusFlagEnabled(Wished, value);
-    if (value)
-        setRemovable(false);
-}
+void AppBook::setRemovable(bool value) { mStatus = statusWithFlag(mStatus, Removable, value); }
+void AppBook::setFavorite(bool value) { mStatus = statusWithFlag(mStatus, Favorite, value); }
+void AppBook::setWished(bool value) { mStatus = statusWithFlag(mStatus, Wished, value); }
 
 // ---- Equality
 

@@ -132,6 +132,8 @@ public:
     void setStatus(qint64 status) { mStatus = status; } // stored as given, no coupling
     // One bit each. Setting favourite or wished clears removable; setting
     // removable clears favourite; clearing a bit clears only that bit.
+    // statusWithFlag gives what a setter makes of a status word.
+    static qint64 statusWithFlag(qint64 status, qint64 flag, bool value);
     bool inUse() const;
     void setInUse(bool value);
     bool scheduled() const;

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 const QColor ZNTSideBarList::kBackgroundColor(0xE5, 0xEA, 0xEE);
@@ -23,6 +22,85 @@ const QString kUserData = QStringLiteral("userdata");
 const QString kSeparatorTitle = QStringLiteral("-");
 
 } // namespace
+
+// The side bar's rows, one flat vector; the view reads the rows it shows.
+class ZNTSideBarModel : public QAbstractListModel {
+public:
+    struct Row {
+        QString title;
+        QString uid;                                 // folder rows only
+        QImage icon;
+        QVariant userData;
+        bool hasUserData = false;                    // none reads as true
+        bool removable = true;
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(mRows.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const Row* row = at(index.row());
+        if (!row || index.column() != 0)
+            return {};
+        if (role == Qt::DisplayRole)
+            return row->title;
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        const Row* row = at(index.row());
+        if (!row || row->title == kSeparatorTitle)
+            return Qt::NoItemFlags;                  // never selected, skipped by the keys
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    }
+
+    bool removeRows(int first, int count, const QModelIndex& parent = QModelIndex()) override
+    {
+        if (parent.isValid() || first < 0 || count <= 0 || qsizetype(first) + count > qsizetype(mRows.size()))
+            return false;
+        beginRemoveRows(QModelIndex(), first, first + count - 1);
+        mRows.erase(mRows.begin() + first, mRows.begin() + first + count);
+        endRemoveRows();
+        return true;
+    }
+
+    const Row* at(qint64 row) const { return row >= 0 && row < qint64(mRows.size()) ? &mRows[size_t(row)] : nullptr; }
+    Row* at(qint64 row) { return row >= 0 && row < qint64(mRows.size()) ? &mRows[size_t(row)] : nullptr; }
+
+    // Inserts rows at position at, in one insertion.
+    void insert(qint64 at, std::vector<Row>&& rows)
+    {
+        if (rows.empty())
+            return;
+        const int first = int(std::clamp<qint64>(at, 0, qint64(mRows.size())));
+        beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+        mRows.insert(mRows.begin() + first, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        endInsertRows();
+    }
+
+    void clear()
+    {
+        beginResetModel();
+        mRows.clear();
+        endResetModel();
+    }
+
+    // A change of a row that its drawing or its flags show.
+    void changed(qint64 row)
+    {
+        const QModelIndex cell = index(int(row));
+        Q_EMIT dataChanged(cell, cell);
+    }
+
+private:
+    std::vector<Row> mRows;
+};
 
 // Paints a row from its dictionary: background (or the selected look), the
 // separator band, the splitter column, then the picture and the title.
@@ -56,7 +134,7 @@ public:
             painter->fillRect(QRect(0, int(rect.height() / 2.0 - 2), rect.width(), 5), ZNTSideBarList::kSeparatorColor);
         ZNTGUIUtilities::drawSplitterLine(g, std::nullopt, ZNTGUIUtilities::orientationMode::vertical);
 
-        if (!separator && !mList->rowTag(row).isNull()) {
+        if (!separator && row < mList->rowCount()) {
             const QImage picture = mList->pp_pictureForPaint(row);
             int textLeft = 0;
             if (!picture.isNull()) {
@@ -79,22 +157,29 @@ private:
 };
 
 ZNTSideBarList::ZNTSideBarList(QWidget* parent)
-    : QListWidget(parent)
+    : QListView(parent), mRows(new ZNTSideBarModel(this))
 {
+    setModel(mRows);
     setItemDelegate(new ZNTSideBarDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
-    connect(this, &QListWidget::currentRowChanged, this, [this] { pp_selectionChanged(); });
-    connect(this, &QListWidget::itemSelectionChanged, this, [this] { pp_selectionChanged(); });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { pp_selectionChanged(); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { pp_selectionChanged(); });
+}
+
+qint64 ZNTSideBarList::rowCount() const
+{
+    return mRows->rowCount();
 }
 
 bool ZNTSideBarList::event(QEvent* event)
 {
     if (event->type() == QEvent::Polish)
         pp_open();
-    return QListWidget::event(event);
+    return QListView::event(event);
 }
 
 void ZNTSideBarList::pp_open()
@@ -119,18 +204,18 @@ void ZNTSideBarList::setDefaultRowHeight(int height)
 
 void ZNTSideBarList::setListIndex(qint64 row)
 {
-    if (row < 0 || row >= count()) {
+    if (row < 0 || row >= rowCount()) {
         clearSelection();
-        setCurrentRow(-1);
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::ClearAndSelect);
     } else {
-        setCurrentRow(int(row));
+        selectionModel()->setCurrentIndex(mRows->index(int(row)), QItemSelectionModel::ClearAndSelect);
     }
 }
 
 qint64 ZNTSideBarList::listIndex() const
 {
-    const QList<QListWidgetItem*> selected = selectedItems();
-    return selected.isEmpty() ? -1 : row(selected.first());
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 void ZNTSideBarList::pp_selectionChanged()
@@ -143,67 +228,46 @@ void ZNTSideBarList::pp_selectionChanged()
         changeHandler();
 }
 
-QListWidgetItem* ZNTSideBarList::pp_newRow(const QString& text, const Dictionary& tag)
+void ZNTSideBarList::pp_addRow(qint64 at, const QString& title, const QString& uid)
 {
-    auto* item = new QListWidgetItem(text);
-    item->setData(Qt::UserRole, tag.toVariant());
-    if (tag.value(kTitle).toString() == kSeparatorTitle)
-        item->setFlags(Qt::NoItemFlags);             // never selected, skipped by the keys
-    return item;
+    std::vector<ZNTSideBarModel::Row> rows(1);
+    rows.front().title = title;
+    rows.front().uid = uid;
+    mRows->insert(at, std::move(rows));
 }
 
 void ZNTSideBarList::AddFolder(const QString& text)
 {
-    Dictionary tag = Dictionary::create();
-    tag.setValue(kTitle, text);
-    tag.setValue(kUid, ZNTCoreLib::zntCreateUID());
-    addItem(pp_newRow(QString(), tag));
+    pp_addRow(rowCount(), text, ZNTCoreLib::zntCreateUID());
 }
 
 void ZNTSideBarList::AddRow(const QStringList& texts)
 {
-    Dictionary tag = Dictionary::create();
-    tag.setValue(kTitle, texts.isEmpty() ? QString() : texts.last());
-    addItem(pp_newRow(texts.isEmpty() ? QString() : texts.first(), tag));
+    pp_addRow(rowCount(), texts.isEmpty() ? QString() : texts.last());
 }
 
 void ZNTSideBarList::AddRows(const QList<std::pair<QString, QVariant>>& rows, bool removable)
 {
-    if (rows.isEmpty())
-        return;
-    const int first = count();
-    QStringList texts;
-    texts.reserve(rows.size());
-    for (const auto& row : rows)
-        texts.append(row.first);
-    insertItems(first, texts);                       // one insertion for the model and the view
-    // The rows are new and not laid out yet: the view needs no word of each tag.
-    const QSignalBlocker quiet(model());
+    std::vector<ZNTSideBarModel::Row> added(size_t(rows.size()));
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        Dictionary tag = Dictionary::create();
-        tag.setValue(kTitle, rows.at(i).first);
-        tag.setValue(kRemovable, removable);
-        tag.setValue(kUserData, rows.at(i).second);
-        QListWidgetItem* added = item(first + int(i));
-        added->setData(Qt::UserRole, tag.toVariant());
-        if (rows.at(i).first == kSeparatorTitle)
-            added->setFlags(Qt::NoItemFlags);
+        ZNTSideBarModel::Row& row = added[size_t(i)];
+        row.title = rows.at(i).first;
+        row.userData = rows.at(i).second;
+        row.hasUserData = true;
+        row.removable = removable;
     }
+    mRows->insert(rowCount(), std::move(added));     // one insertion for the model and the view
 }
 
 void ZNTSideBarList::InsertRow(qint64 row, const QString& text, int indentation)
 {
     Q_UNUSED(indentation);                           // one level: folders do not open
-    Dictionary tag = Dictionary::create();
-    tag.setValue(kTitle, text);
-    insertItem(int(std::clamp<qint64>(row, 0, count())), pp_newRow(text, tag));
+    pp_addRow(row, text);
 }
 
 void ZNTSideBarList::AddSeparator()
 {
-    Dictionary tag = Dictionary::create();
-    tag.setValue(kTitle, kSeparatorTitle);
-    addItem(pp_newRow(QString(), tag));
+    pp_addRow(rowCount(), kSeparatorTitle);
 }
 
 void ZNTSideBarList::pp_beep()
@@ -216,22 +280,22 @@ void ZNTSideBarList::pp_beep()
 
 void ZNTSideBarList::RemoveRow(qint64 row)
 {
-    if (row < 0 || row >= count())
+    if (row < 0 || row >= rowCount())
         return;
     if (!rowRemovable(row)) {
         pp_beep();
         return;
     }
-    delete takeItem(int(row));
+    mRows->removeRows(int(row), 1);
 }
 
 void ZNTSideBarList::DeleteAllRows(bool removableOnly)
 {
     if (!removableOnly) {
-        clear();
+        mRows->clear();
         return;
     }
-    DeleteRemovableRows(count());
+    DeleteRemovableRows(rowCount());
 }
 
 bool ZNTSideBarList::DeleteRemovableRows(qint64 atMost)
@@ -239,7 +303,7 @@ bool ZNTSideBarList::DeleteRemovableRows(qint64 atMost)
     // Each run of removable rows goes in one removal (a long organised
     // section would otherwise be taken out row by row).
     qint64 left = std::max<qint64>(0, atMost);
-    qint64 end = count() - 1;
+    qint64 end = rowCount() - 1;
     while (end >= 0) {
         if (!rowRemovable(end)) {
             --end;
@@ -250,7 +314,7 @@ bool ZNTSideBarList::DeleteRemovableRows(qint64 atMost)
         qint64 start = end;
         while (start > 0 && end - start + 1 < left && rowRemovable(start - 1))
             --start;
-        model()->removeRows(int(start), int(end - start + 1));
+        mRows->removeRows(int(start), int(end - start + 1));
         left -= end - start + 1;
         end = start - 1;
     }
@@ -259,76 +323,87 @@ bool ZNTSideBarList::DeleteRemovableRows(qint64 atMost)
 
 Dictionary ZNTSideBarList::rowTag(qint64 row) const
 {
-    const QListWidgetItem* it = row >= 0 && row < count() ? item(int(row)) : nullptr;
-    return it ? Dictionary::fromVariant(it->data(Qt::UserRole)) : Dictionary();
+    const ZNTSideBarModel::Row* at = mRows->at(row);
+    if (!at)
+        return Dictionary();
+    Dictionary tag = Dictionary::create();
+    tag.setValue(kTitle, at->title);
+    if (!at->uid.isEmpty())
+        tag.setValue(kUid, at->uid);
+    if (!at->icon.isNull())
+        tag.setValue(kIcon, QVariant::fromValue(at->icon));
+    tag.setValue(kRemovable, at->removable);
+    if (at->hasUserData)
+        tag.setValue(kUserData, at->userData);
+    return tag;
 }
 
 QImage ZNTSideBarList::RowPicture(qint64 row) const
 {
-    return rowTag(row).value(kIcon).value<QImage>();
+    const ZNTSideBarModel::Row* at = mRows->at(row);
+    return at ? at->icon : QImage();
 }
 
 void ZNTSideBarList::setRowPicture(qint64 row, const QImage& picture)
 {
-    Dictionary tag = rowTag(row);
-    if (tag.isNull())
+    ZNTSideBarModel::Row* at = mRows->at(row);
+    if (!at)
         return;
     const int side = std::max(1, mDefaultRowHeight) - 4;
-    const QImage scaled = ZNTCoreLib::zntPictureScaled(picture, side, side);
-    tag.setValue(kIcon, scaled.isNull() ? QVariant() : QVariant::fromValue(scaled));
-    if (QListWidgetItem* it = item(int(row)))
-        update(indexFromItem(it));
+    at->icon = ZNTCoreLib::zntPictureScaled(picture, side, side);
+    mRows->changed(row);
 }
 
 bool ZNTSideBarList::rowRemovable(qint64 row) const
 {
-    const QVariant value = rowTag(row).value(kRemovable);
-    return value.isValid() ? value.toBool() : true;
+    const ZNTSideBarModel::Row* at = mRows->at(row);
+    return at ? at->removable : true;
 }
 
 void ZNTSideBarList::setRowRemovable(qint64 row, bool removable)
 {
-    Dictionary tag = rowTag(row);
-    if (!tag.isNull())
-        tag.setValue(kRemovable, removable);
+    if (ZNTSideBarModel::Row* at = mRows->at(row))
+        at->removable = removable;
 }
 
 bool ZNTSideBarList::isFolder(qint64 row) const
 {
-    return rowTag(row).hasKey(kUid);
+    const ZNTSideBarModel::Row* at = mRows->at(row);
+    return at && !at->uid.isEmpty();
 }
 
 QVariant ZNTSideBarList::rowUserData(qint64 row) const
 {
-    const Dictionary tag = rowTag(row);
-    return tag.hasKey(kUserData) ? tag.value(kUserData) : QVariant(true);
+    const ZNTSideBarModel::Row* at = mRows->at(row);
+    return at && at->hasUserData ? at->userData : QVariant(true);
 }
 
 void ZNTSideBarList::setRowUserData(qint64 row, const QVariant& value)
 {
-    Dictionary tag = rowTag(row);
-    if (!tag.isNull())
-        tag.setValue(kUserData, value);
+    if (ZNTSideBarModel::Row* at = mRows->at(row)) {
+        at->userData = value;
+        at->hasUserData = true;
+    }
 }
 
 QString ZNTSideBarList::rowText(qint64 row) const
 {
-    return rowTag(row).value(kTitle).toString();
+    const ZNTSideBarModel::Row* at = mRows->at(row);
+    return at ? at->title : QString();
 }
 
 void ZNTSideBarList::setRowText(qint64 row, const QString& text)
 {
-    Dictionary tag = rowTag(row);
-    if (tag.isNull())
-        return;
-    tag.setValue(kTitle, text);
-    if (QListWidgetItem* it = item(int(row)))
-        it->setFlags(text == kSeparatorTitle ? Qt::NoItemFlags : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    if (ZNTSideBarModel::Row* at = mRows->at(row)) {
+        at->title = text;
+        mRows->changed(row);                         // a separator's flags go with its title
+    }
 }
 
 bool ZNTSideBarList::isSeparator(qint64 row) const
 {
-    return rowText(row) == kSeparatorTitle;
+    const ZNTSideBarModel::Row* at = mRows->at(row);
+    return at && at->title == kSeparatorTitle;
 }
 
 void ZNTSideBarList::setDefaultImage(const QImage& picture)
@@ -357,7 +432,7 @@ void ZNTSideBarList::paintEvent(QPaintEvent* event)
         QPainter painter(viewport());
         painter.fillRect(viewport()->rect(), kBackgroundColor);
     }
-    QListWidget::paintEvent(event);
+    QListView::paintEvent(event);
     QPainter painter(viewport());
     ZNTGUIUtilities::GraphicsContext g{painter, viewport()->size()};
     ZNTGUIUtilities::drawSplitterLine(g, std::nullopt, ZNTGUIUtilities::orientationMode::vertical);
@@ -402,7 +477,7 @@ void ZNTSideBarList::mousePressEvent(QMouseEvent* event)
             return;
         }
     }
-    QListWidget::mousePressEvent(event);
+    QListView::mousePressEvent(event);
 }
 
 void ZNTSideBarList::mouseDoubleClickEvent(QMouseEvent* event)
@@ -412,7 +487,7 @@ void ZNTSideBarList::mouseDoubleClickEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    QListWidget::mouseDoubleClickEvent(event);
+    QListView::mouseDoubleClickEvent(event);
 }
 
 void ZNTSideBarList::mouseMoveEvent(QMouseEvent* event)
@@ -429,7 +504,7 @@ void ZNTSideBarList::mouseMoveEvent(QMouseEvent* event)
         else
             unsetCursor();
     }
-    QListWidget::mouseMoveEvent(event);
+    QListView::mouseMoveEvent(event);
 }
 
 void ZNTSideBarList::mouseReleaseEvent(QMouseEvent* event)
@@ -441,14 +516,14 @@ void ZNTSideBarList::mouseReleaseEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    QListWidget::mouseReleaseEvent(event);
+    QListView::mouseReleaseEvent(event);
 }
 
 void ZNTSideBarList::leaveEvent(QEvent* event)
 {
     if (!mResizing)
         unsetCursor();
-    QListWidget::leaveEvent(event);
+    QListView::leaveEvent(event);
     if (mouseExitHandler)
         mouseExitHandler();
 }

@@ -5,12 +5,15 @@
 // line along the right edge, and that edge (its two rightmost pixel columns)
 // dragged with the mouse to widen or narrow the list.
 //
-// Row model: every row carries a Dictionary (its tag) with "title", "uid"
-// (folder rows only: its presence makes a row a folder), "icon" (the picture
-// scaled to the row height - 4), "removable" (absent: removable) and
-// "userdata" (absent: the Boolean true). The drawing reads the dictionary
-// only; a row without an icon asks its owner (pictureRequiredHandler) when
-// it is painted, and stores a picture it is given.
+// Rows: a flat vector held by the list's own model (the view asks only for
+// the rows it shows, so hundreds of thousands of rows go in and out in one
+// step). Every row has a title, a uid (folder rows only: its presence makes
+// a row a folder), an icon (the picture scaled to the row height - 4), a
+// removable flag (removable unless told) and user data (the Boolean true
+// unless set). rowTag() gives them as a Dictionary with "title", "uid",
+// "icon", "removable" and "userdata". A row without an icon asks its owner
+// (pictureRequiredHandler) when it is painted, and stores a picture it is
+// given.
 //
 // The list "opens" when it is first polished: the default row height becomes
 // 24 when it is unset (-1), and the right edge becomes draggable.
@@ -19,10 +22,12 @@
 #include "core/Dictionary.h"
 
 #include <QImage>
-#include <QListWidget>
+#include <QListView>
 #include <functional>
 
-class ZNTSideBarList : public QListWidget {
+class ZNTSideBarModel;
+
+class ZNTSideBarList : public QListView {
     Q_OBJECT
 public:
     explicit ZNTSideBarList(QWidget* parent = nullptr);
@@ -32,7 +37,7 @@ public:
 
     int defaultRowHeight() const { return mDefaultRowHeight; }
     void setDefaultRowHeight(int height);
-    qint64 rowCount() const { return count(); }
+    qint64 rowCount() const;
     qint64 listIndex() const;                        // the selected row, -1 when none
     void setListIndex(qint64 row);                   // -1 clears the selection
 
@@ -94,13 +99,14 @@ private:
     friend class ZNTSideBarDelegate;
 
     void pp_open();
-    QListWidgetItem* pp_newRow(const QString& text, const Dictionary& tag);
+    void pp_addRow(qint64 at, const QString& title, const QString& uid = QString());
     void pp_selectionChanged();
     void pp_beep();
     // The picture a row is drawn with: its own, else the owner's (stored),
     // else the default one for this paint only.
     QImage pp_pictureForPaint(qint64 row);
 
+    ZNTSideBarModel* mRows;
     int mDefaultRowHeight = -1;
     int mLastDraggedX = 0;
     bool mResizing = false;

@@ -746,9 +746,10 @@ private:
     // The menus and book actions (LibraryViewerWindMenus/Commands/Actions.cpp).
     MenuItemRef mBooksMenu;                          // the last book contextual menu
     int mBooksWrites = 0;                            // writes over the selection on the writer
-    // Writes the books' statuses (id, status) in one transaction on the
-    // writer; on failure the books get back their old words and it is reported.
-    void pp_writeStatuses(const QList<AppBookRef>& books, const QList<qint64>& oldStatuses);
+    // Sets or clears bit on the books of items and on clicked, by the
+    // setters' rules, in one transaction on the writer; the books shown
+    // change once it is in, and a failure is reported.
+    void pp_writeStatuses(const AppBookRef& clicked, const QList<ZNTViewableItemRef>& items, qint64 bit, bool on);
     // Runs write over count books on the writer (behind the busy overlay for
     // many); failure is reported, then done(ok) runs and the menus follow.
     // False, with nothing run, when there is no writer.

@@ -47,6 +47,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -74,19 +77,8 @@ QList<AppBookRef> booksOf(const QVariantList& values)
     return books;
 }
 
-// Sets or clears one status bit through the book's own rules.
-void setStatusBit(AppBook& book, qint64 bit, bool on)
-{
-    switch (bit) {
-    case AppBook::InUse: book.setInUse(on); break;
-    case AppBook::Scheduled: book.setScheduled(on); break;
-    case AppBook::Finished: book.setFinished(on); break;
-    case AppBook::Removable: book.setRemovable(on); break;
-    case AppBook::Favorite: book.setFavorite(on); break;
-    case AppBook::Wished: book.setWished(on); break;
-    default: break;
-    }
-}
+// How many books take their new status word in one turn of the event loop.
+constexpr qsizetype kStatusesPerTurn = 50000;
 
 bool isStatusBit(qint64 bit)
 {
@@ -486,44 +478,79 @@ void LibraryViewerWind::p_handleMarkSelection(const Pair& tag)
     // The bit takes, on every book, the state it now has on the clicked one;
     // the other bits of each book stay (the setters' rules apply).
     const bool on = (clicked->status() & bit) == 0;
-    QList<AppBookRef> books;
+    // Every book shown is selected after Select All: the list itself, taken
+    // as it is, rather than the selection gathered item by item.
+    QList<ZNTViewableItemRef> items;
     if (mCurBooksContainer)
-        books = booksOf(mCurBooksContainer->itemsSelected());
-    if (!books.contains(clicked))
-        books.append(clicked);
-    QList<qint64> oldStatuses;
-    oldStatuses.reserve(books.size());
-    for (const AppBookRef& book : books) {
-        oldStatuses.append(book->status());
-        setStatusBit(*book, bit, on);
-    }
-    // The covers' ribbons are drawn again when the write has ended.
-    pp_writeStatuses(books, oldStatuses);
+        items = mCurBooksContainer->selectedCount() == mCurBooksContainer->count() ? mCurBooksContainer->items()
+                                                                                  : mCurBooksContainer->itemsSelected();
+    pp_writeStatuses(clicked, items, bit, on);
 }
 
-void LibraryViewerWind::pp_writeStatuses(const QList<AppBookRef>& books, const QList<qint64>& oldStatuses)
+void LibraryViewerWind::pp_writeStatuses(const AppBookRef& clicked, const QList<ZNTViewableItemRef>& items, qint64 bit,
+                                         bool on)
 {
-    QList<QPair<qint64, qint64>> statuses;
-    statuses.reserve(books.size());
-    for (const AppBookRef& book : books)
-        if (const qint64 id = book->storedID(); id > 0)
-            statuses.append({id, book->status()});
-    const auto restore = [this, books, oldStatuses] {
-        for (qsizetype i = 0; i < books.size(); ++i)
-            books.at(i)->setStatus(oldStatuses.at(i));
+    // The books shown take their new words at once, a slice per turn (a
+    // million books would hold the event loop), and only those whose word
+    // changes are kept; then the changed rows are written in one
+    // transaction on the writer (their ids read there). A failed write puts
+    // the old words back.
+    struct Change {
+        AppBook* book;
+        qint64 before;
+        qint64 after;
+    };
+    auto changes = std::make_shared<std::vector<Change>>();
+    const auto change = [changes, bit, on](AppBook* book) {
+        const qint64 before = book->status();
+        const qint64 after = AppBook::statusWithFlag(before, bit, on);
+        if (after == before)
+            return;
+        book->setStatus(after);
+        changes->push_back({book, before, after});
+    };
+    const auto write = [clicked, items, changes](AppDatabase& db) {
+        QSet<qint64> written;
+        QList<QPair<qint64, qint64>> statuses;
+        statuses.reserve(qsizetype(changes->size()));
+        for (const Change& c : *changes) {
+            const qint64 id = c.book->storedID();
+            const qsizetype before = written.size();
+            if (id > 0)
+                written.insert(id);
+            if (written.size() > before)
+                statuses.append({id, c.after});      // one row once, even when shown twice
+        }
+        return db.updateBooksStatus(statuses);
+    };
+    const auto done = [this, clicked, items, changes](bool ok) {
+        if (!ok)
+            for (const Change& c : *changes)
+                c.book->setStatus(c.before);
         pp_redrawStatus();
     };
-    if (statuses.isEmpty()) {                       // books not stored: nothing to write
+    const auto start = [this, items, write, done] {
+        --mBooksWrites;
+        if (!pp_writeBooks(items.size() + 1, QStringLiteral("The marks could not be written to the library"), write,
+                           done))
+            done(false);
         pp_redrawStatus();
-        pp_menusFollow();
-        return;
-    }
-    const bool started = pp_writeBooks(
-        statuses.size(), QStringLiteral("The marks could not be written to the library"),
-        [statuses](AppDatabase& db) { return db.updateBooksStatus(statuses); },
-        [this, restore](bool ok) { ok ? pp_redrawStatus() : restore(); });
-    if (!started)
-        restore();
+    };
+    auto slice = std::make_shared<std::function<void(qsizetype)>>();
+    *slice = [this, clicked, items, change, start, self = std::weak_ptr(slice)](qsizetype from) {
+        const qsizetype to = std::min(items.size(), from + kStatusesPerTurn);
+        for (qsizetype i = from; i < to; ++i)
+            if (auto* book = dynamic_cast<AppBook*>(items.at(i).get()); book && book != clicked.get())
+                change(book);
+        if (to < items.size()) {
+            QTimer::singleShot(0, this, [next = self.lock(), to] { (*next)(to); });
+            return;
+        }
+        change(clicked.get());
+        start();
+    };
+    ++mBooksWrites;                                  // no other write over the books meanwhile
+    (*slice)(0);
 }
 
 bool LibraryViewerWind::pp_writeBooks(qsizetype count, const QString& failure,

@@ -86,7 +86,7 @@ constexpr int kSeparatorAfter = 4;                   // "Comics"
 // The side bar's filter field's height.
 constexpr int kListSearchHeight = 20;
 
-// How many rows one turn of the event loop appends.
+// How many rows one turn of the event loop appends or removes.
 constexpr int kRowsPerSlice = 5000;
 
 // The organise-by types and their default pictures.

@@ -48,6 +48,8 @@ TEST(BookStatus, EveryFlagSetAndClearedOnMixedStartingValues)
                 book.setStatus(start);
                 (book.*flag.set)(value);
                 EXPECT_EQ(book.status(), expected(start, flag, value));
+                EXPECT_EQ(AppBook::statusWithFlag(start, flag.bit, value), expected(start, flag, value))
+                    << "the word alone, as a worker works it out";
                 EXPECT_EQ((book.*flag.get)(), value);
                 (book.*flag.set)(value);               // again: no toggling back
                 EXPECT_EQ(book.status(), expected(start, flag, value));

@@ -16,7 +16,7 @@ protected:
         list.beepHandler = [this] { ++beeps; };
         list.changeHandler = [this] { ++changes; };
     }
-    QRect rowRect(int row) const { return list.visualItemRect(list.item(row)); }
+    QRect rowRect(int row) const { return list.visualRect(list.model()->index(row, 0)); }
     void clickRow(int row)
     {
         const QPoint at = rowRect(row).center();
@@ -107,7 +107,7 @@ TEST_F(SideBarList, RowsAddedAtOnceCarryTheirTagsAfterTheRowsThere)
     for (int row = 0; row < 5; ++row) {
         SCOPED_TRACE(row);
         EXPECT_EQ(list.rowText(row), rows[row].text);
-        EXPECT_EQ(list.item(row)->text(), rows[row].text);
+        EXPECT_EQ(list.model()->index(row, 0).data().toString(), rows[row].text);
         if (row > 0 && rows[row].data.isValid()) {
             EXPECT_EQ(list.rowUserData(row), rows[row].data);
         }
@@ -197,6 +197,50 @@ TEST_F(SideBarList, PicturesAreAskedForUntilOneIsGiven)
     EXPECT_EQ(logicalColour(grab, rowRect(0).topLeft() + QPoint(5, 5)), QColor(Qt::red));
     list.grab();
     EXPECT_EQ(asked, 3) << "a stored picture is not asked for again";
+}
+
+TEST_F(SideBarList, AHugeListPaintsOnlyTheRowsInViewAndGoesInOneStep)
+{
+    // 200,000 rows, as an organised section of a very large library: the
+    // rows painted (each asks for its picture) are those in view, wherever
+    // the list is scrolled, and every row keeps its own title and data.
+    list.AddRow({QStringLiteral("Fixed")});
+    list.setRowRemovable(0, false);
+    QList<std::pair<QString, QVariant>> rows;
+    constexpr int kRows = 200000;
+    rows.reserve(kRows);
+    for (int i = 0; i < kRows; ++i)
+        rows.append({QStringLiteral("Author %1").arg(i, 6, 10, QLatin1Char('0')), QVariant(qint64(i))});
+    list.AddRows(rows, true);
+    ASSERT_EQ(list.rowCount(), kRows + 1);
+    QList<qint64> asked;
+    list.pictureRequiredHandler = [&](qint64 row) {
+        asked.append(row);
+        return QImage();
+    };
+    const qint64 inView = list.height() / list.defaultRowHeight() + 2;
+    list.grab();
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_LE(asked.size(), inView);
+    list.scrollTo(list.model()->index(150000, 0), QAbstractItemView::PositionAtTop);
+    asked.clear();
+    list.grab();
+    EXPECT_LE(asked.size(), inView);
+    EXPECT_TRUE(asked.contains(150000));
+    EXPECT_EQ(list.rowText(150000), QStringLiteral("Author 149999"));
+    EXPECT_EQ(list.rowUserData(150000), QVariant(qint64(149999)));
+    const QRect shown = rowRect(150000);
+    EXPECT_TRUE(list.viewport()->rect().contains(shown.center()));
+    clickRow(150000);
+    EXPECT_EQ(list.listIndex(), 150000);
+    EXPECT_EQ(changes, 1);
+
+    // Removed in one step, the fixed row kept; no selection is left on a
+    // row that went.
+    EXPECT_TRUE(list.DeleteRemovableRows(kRows));
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(list.rowText(0), QStringLiteral("Fixed"));
+    EXPECT_LT(list.listIndex(), 1);
 }
 
 TEST_F(SideBarList, RightEdgeDragStopsAboveMinWidth)

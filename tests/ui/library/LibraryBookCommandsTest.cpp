@@ -8,6 +8,7 @@
 #include "core/Pair.h"
 #include "core/gui/DialogService.h"
 #include "database/generic/SQLiteConnection.h"
+#include "database/generic/SQLiteRecordSet.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBLocation.h"
@@ -681,6 +682,53 @@ TEST_F(LibraryBookCommandsTest, MarksAreWrittenToTheRowsOfTheSelection)
     EXPECT_EQ(bookNamed(window, "One")->status(), AppBook::InUse | AppBook::Wished);
     EXPECT_EQ(bookNamed(window, "Seventeen")->status(), 17);
     EXPECT_EQ(errors.reports().size(), 1);
+}
+
+TEST_F(LibraryBookCommandsTest, SelectAllMarksWriteOnlyTheRowsThatChangeOnceEach)
+{
+    const QString folder = makeLibrary(QStringLiteral("MarkAll"), {{"One", AppBook::InUse, "", File::none},
+                                                                  {"Two", AppBook::Favorite, "", File::none},
+                                                                  {"Three", AppBook::Removable, "", File::none},
+                                                                  {"Four", AppBook::Favorite | AppBook::Finished,
+                                                                   "", File::none},
+                                                                  {"Five", 0, "", File::none}});
+    {
+        auto db = direct(folder);
+        ASSERT_TRUE(db->connection()->execute(QStringLiteral("CREATE TABLE touched (id INTEGER)")));
+        ASSERT_TRUE(db->connection()->execute(
+            QStringLiteral("CREATE TRIGGER touching AFTER UPDATE OF status ON resource "
+                           "BEGIN INSERT INTO touched VALUES (NEW.id); END")));
+    }
+    CommandsWind* window = openLoaded(folder);
+    ASSERT_TRUE(window->menuHandlers().run(QStringLiteral("EditSelectAll")));
+    ASSERT_EQ(window->currentBooksContainer()->selectedCount(), 5);
+    ASSERT_TRUE(chooseMark(window, "Five", AppBook::Favorite));
+    ASSERT_TRUE(spinUntil([&] { return !window->booksWriteRunning(); }, 20000));
+
+    const struct {
+        const char* title;
+        qint64 status;
+    } expected[] = {{"One", AppBook::InUse | AppBook::Favorite},
+                    {"Two", AppBook::Favorite},
+                    {"Three", AppBook::Favorite},
+                    {"Four", AppBook::Favorite | AppBook::Finished},
+                    {"Five", AppBook::Favorite}};
+    for (const auto& book : expected) {
+        SCOPED_TRACE(book.title);
+        EXPECT_EQ(storedStatus(folder, book.title), book.status);
+        EXPECT_EQ(bookNamed(window, book.title)->status(), book.status) << "the book shown follows";
+    }
+    auto db = direct(folder);
+    const auto touched = db->connection()->select(
+        QStringLiteral("SELECT r.title, COUNT(*) FROM touched t JOIN resource r ON r.id = t.id GROUP BY t.id "
+                       "ORDER BY r.title"));
+    QStringList written;
+    for (; touched && !touched->atEnd(); touched->moveNext()) {
+        EXPECT_EQ(touched->value(1).toLongLong(), 1) << "written once: " << touched->value(0).toString().toStdString();
+        written << touched->value(0).toString();
+    }
+    EXPECT_EQ(written, (QStringList{QStringLiteral("Five"), QStringLiteral("One"), QStringLiteral("Three")}))
+        << "the books already favourite are not written";
 }
 
 // ---- Removal

@@ -371,7 +371,7 @@ TEST_F(LibraryOrganizerTest, ACollectionsPictureArrivesFromAReaderAndEntriesStan
     const qint64 fiction = rowTitled(window, QStringLiteral("Fiction"));
     const qint64 saga = rowTitled(window, QStringLiteral("Zeta Saga"));
     ASSERT_GT(fiction, 11);
-    list->scrollToItem(list->item(int(fiction)));
+    list->scrollTo(list->model()->index(int(fiction), 0));
     list->viewport()->repaint();
     EXPECT_TRUE(waitFor([&] { return !list->RowPicture(fiction).isNull(); })) << "read on a reader, then shown";
     list->viewport()->repaint();
@@ -1254,7 +1254,7 @@ TEST_F(LibraryOrganizerTest, ARightClickOnAnAuthorSelectsItAndOpensTheContextual
         SCOPED_TRACE(r.why);
         // Through the window system, as a person's click comes: the press
         // selects the row and brings the context-menu event.
-        const QRect box = list->visualItemRect(list->item(int(r.row)));
+        const QRect box = list->visualRect(list->model()->index(int(r.row), 0));
         const QPoint at = list->viewport()->mapTo(window, box.center());
         QTest::mouseClick(window->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
         EXPECT_EQ(list->listIndex(), r.row) << "the click selects the row";
