@@ -8,6 +8,7 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 
+#include <cerrno>
 #include <chrono>
 #include <sys/socket.h>
 
@@ -363,7 +364,27 @@ void ServerConnection::p_answer(const BaseServer::Answer& answer)
 
 void ServerConnection::p_send(const QByteArray& bytes)
 {
-    mSocket->write(bytes);
+    // A plain socket with nothing queued is written at once: queued bytes
+    // arm the socket's write notifier, and arming and disarming it wakes
+    // the thread's event loop, a round of system calls for every answer.
+    // What the socket does not take now is queued behind, in order, and
+    // sent (and reported) by the socket as it drains.
+    qsizetype sent = 0;
+    if (!mTls && mSocket->bytesToWrite() == 0) {
+        const int descriptor = int(mSocket->socketDescriptor());
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(descriptor, bytes.constData() + sent, size_t(bytes.size() - sent),
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                sent += n;
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break;               // full, or failed: the socket's own write meets and reports it
+        }
+    }
+    if (sent < bytes.size())
+        mSocket->write(sent == 0 ? bytes : bytes.sliced(sent));
     mWriteDeadline = clock() + mLimits->bodyTimeoutMs;
 }
 
