@@ -9,7 +9,8 @@
 // server's I/O threads never touch the library. They ask firstPage() for a
 // genre; the worker builds one genre at a time, the others wait in a queue,
 // and a request is answered as soon as its genre's first page is written
-// (the rest of the genre follows). Before each request the worker looks at
+// (the rest of the genre follows; from then on its requests are answered
+// without the worker). Before each request the worker looks at
 // the library's data_version on its connection: when another connection
 // changed the library, the genre list and header are read again and every
 // genre is built anew on its next request.
@@ -23,8 +24,9 @@
 // folder only when it bears the marker (the controller refuses a "dbweb"
 // without it before the worker starts).
 //
-// Lifecycle: made -> start() -> prepared (folder emptied, resources and
-// "index.html" written) -> serving requests -> stop() (prompt: the worker
+// Lifecycle: made -> start() -> prepared (folder emptied, resources, the
+// default genre's first page and "index.html" written; the rest of that
+// genre follows) -> serving requests -> stop() (prompt: the worker
 // stops at its next book; waiting callers get Stopped). Threads: every
 // public call may come from any thread but the worker; stop() and the
 // destructor wait for the worker to end. Failures: a library that cannot
@@ -153,6 +155,9 @@ private:
     // The worker (AppDBWebPagesCreator.cpp).
     void p_run();
     bool p_prepareFolder();
+    // Writes "index.html" for the default genre's first page and lets the
+    // requests in; once only.
+    void p_prepared(const FirstPage& first);
     void p_placeResources();
     void p_refresh();
     // The genre a request names in the current snapshot; false when none.

@@ -138,8 +138,23 @@ AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::p_buildGenre(const std::op
             break;
         if (m_createCategoryPage(entries, title, page, pageCount, folder))
             ++written;
-        if (page == 1)
+        if (page == 1) {
             p_answerQueued(key, firstPage);          // whoever waits for this genre has it now
+            if (written > 0) {
+                // The answer the whole genre will give: requests from now on
+                // need not wait for the rest of a large genre.
+                {
+                    QMutexLocker lock(&mMutex);
+                    mPublicBuilt.insert(key, firstPage);
+                }
+                FirstPage first;
+                first.status = FirstPage::Status::Ready;
+                first.genre = genre;
+                first.page = firstPage;
+                first.snapshot = mSnapshot;
+                p_prepared(first);
+            }
+        }
     }
     if (mStop) {
         answer.status = FirstPage::Status::Stopped;
