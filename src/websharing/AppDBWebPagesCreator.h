@@ -53,6 +53,7 @@
 class AppBook;
 class AppDatabase;
 class QThread;
+class QThreadPool;
 
 class AppDBWebPagesCreator {
 public:
@@ -171,7 +172,10 @@ private:
     void p_answer(const TicketRef& ticket, FirstPage answer);
 
     // The pages (AppDBWebPagesCreatorPages.cpp).
-    QString m_createBookForm(AppBook& book, const FolderItem& folder);
+    // Writes the covers of a page's books into folder; for each book,
+    // whether its page names a cover of its own.
+    QList<bool> p_writeCovers(const QList<std::shared_ptr<AppBook>>& books, const FolderItem& folder);
+    QString m_createBookForm(AppBook& book, bool covered);
     QString m_createFormatLink(qint64 bookID, int place, const std::shared_ptr<class DBResourceFormat>& format);
     bool m_createCategoryPage(const QString& entries, const QString& title, int page, int pageCount,
                               const FolderItem& folder);
@@ -216,4 +220,6 @@ private:
     QHash<QString, QString> mFolders;  // genre key -> folder name, fixed for the run
     QSet<QString> mFolderNames;        // lower-case names taken
     QHash<QString, int> mBuilt;        // genre key -> page count, for genres built since the last change
+    std::unique_ptr<QThreadPool> mCoverThreads; // made on the worker at its first cover
+    QHash<qint64, QString> mRatingBlocks; // stars -> their block
 };
