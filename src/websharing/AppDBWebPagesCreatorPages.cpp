@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QPainter>
+#include <QSemaphore>
 #include <QThreadPool>
 #include <QTemporaryFile>
 #include <filesystem>
@@ -225,10 +226,15 @@ QList<bool> AppDBWebPagesCreator::p_writeCovers(const QList<AppBookRef>& books, 
         mCoverThreads = std::make_unique<QThreadPool>();
         mCoverThreads->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 4));
     }
+    // Counted rather than waitForDone(), which would end the threads.
+    QSemaphore done;
+    int started = 0;
     for (Cover& cover : covers) {
         if (cover.own.isEmpty() && cover.stored.isEmpty())
             continue;
-        mCoverThreads->start([this, &cover] {
+        ++started;
+        mCoverThreads->start([this, &cover, &done] {
+            const auto finished = qScopeGuard([&done] { done.release(); });
             QImage image = QImage::fromData(cover.own);
             if (image.isNull())
                 image = QImage::fromData(cover.stored);
@@ -238,7 +244,7 @@ QList<bool> AppDBWebPagesCreator::p_writeCovers(const QList<AppBookRef>& books, 
             p_writeFile(cover.file, coverJPEG(image));
         });
     }
-    mCoverThreads->waitForDone();
+    done.acquire(started);
     QList<bool> written;
     for (qsizetype i = 0; i < books.size(); ++i) {
         // A record's own picture that does not decode gives way to the
