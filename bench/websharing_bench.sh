@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
 # The shared library's web server: a library of 10,000 generated books in 20
-# genres (default covers) is shared, its pages generated (the server program
-# prints the generation rate and a genre's first-page time), then wrk (10 s,
-# 64 keep-alive connections) asks for a genre's "page_1.html" and for a
-# cover through our server and through Debian's nginx serving the same web
-# folder in the same run, and for a genre link "/{gnr:...}" (ours alone).
+# genres (default covers) is shared, or with --books N the cached standard
+# library of N books with a cover each (FOLVANE_BENCH_CACHE, never changed);
+# its pages are generated (the server program prints the generation rate and
+# a first-page time), then wrk (10 s, 64 keep-alive connections) asks for a
+# genre's "page_1.html" and for a cover through our server and through
+# Debian's nginx serving the same web folder in the same run, and for a
+# genre link "/{gnr:...}" (ours alone).
 # Prints the figures and the goal lines.
 #
-# Usage: bench/websharing_bench.sh [build-dir]
+# Usage: bench/websharing_bench.sh [build-dir] [--books N]
 # Needs: the websharing_serve program of the build, nginx, wrk, python3.
 # Environment: WEBSHARING_BENCH_THREADS (server I/O threads, nginx workers
 # and wrk threads alike; default 4), WEBSHARING_BENCH_DURATION (default 10s).
 set -euo pipefail
 
-build=${1:-build}
+build=build
+books=()
+while [ $# -gt 0 ]; do
+    case $1 in
+        --books) books=(--books "$2"); shift 2 ;;
+        *) build=$1; shift ;;
+    esac
+done
 serve="$build/bin/websharing_serve"
 threads=${WEBSHARING_BENCH_THREADS:-4}
 duration=${WEBSHARING_BENCH_DURATION:-10s}
@@ -27,9 +36,9 @@ measure() { wrk_rate "$1" "$2"; }
 
 # Our server: makes the library, generates the pages, then serves.
 ours_port=$(free_port)
-"$serve" "$work/library" "$ours_port" "$threads" >"$work/serve.log" 2>"$work/serve.err" &
+"$serve" "$work/library" "$ours_port" "$threads" "${books[@]}" >"$work/serve.log" 2>"$work/serve.err" &
 pids+=($!)
-for _ in $(seq 1 1200); do
+for _ in $(seq 1 2400); do
     grep -q '^READY ' "$work/serve.log" && break
     sleep 0.5
 done
@@ -39,7 +48,7 @@ if ! grep -q '^READY ' "$work/serve.log"; then
     exit 1
 fi
 grep -v '^READY ' "$work/serve.log"
-read -r _ web genre cover < <(grep '^READY ' "$work/serve.log")
+read -r _ web genre cover genre_link < <(grep '^READY ' "$work/serve.log")
 
 # nginx over the same web folder.
 start_nginx "$web" "text/html html; image/jpeg jpg; text/css css; image/png png;" "$work/library" "$web" "$web/$genre"
@@ -50,14 +59,14 @@ ours_page=$(measure "$ours_port" "$page")
 nginx_page=$(measure "$nginx_port" "$page")
 ours_cover=$(measure "$ours_port" "/$cover")
 nginx_cover=$(measure "$nginx_port" "/$cover")
-ours_genre=$(measure "$ours_port" "/%7Bgnr:Genre%2003%7D")
+ours_genre=$(measure "$ours_port" "$genre_link")
 echo "page $page: ours $ours_page, nginx $nginx_page requests/s"
 echo "cover /$cover: ours $ours_cover, nginx $nginx_cover requests/s"
-echo "genre link /{gnr:Genre 03}: ours $ours_genre requests/s"
+echo "genre link $genre_link: ours $ours_genre requests/s"
 goal() {
     awk -v what="$1" -v a="$2" -v b="$3" -v goal="$4" 'BEGIN {
         r = a / b; printf "goal %s: %s (ratio %.2f, goal at least %.2f)\n", what, (r >= goal ? "met" : "NOT MET"), r, goal }'
 }
-goal "page against nginx" "$ours_page" "$nginx_page" 0.5
-goal "cover against nginx" "$ours_cover" "$nginx_cover" 0.5
+goal "page against nginx" "$ours_page" "$nginx_page" 1.0
+goal "cover against nginx" "$ours_cover" "$nginx_cover" 1.0
 awk -v a="$ours_genre" 'BEGIN { printf "goal genre link: %s (%.0f requests/s, goal at least 10000)\n", (a >= 10000 ? "met" : "NOT MET"), a }'

@@ -330,12 +330,14 @@ private:
         bool keepAlive = true;
     };
     struct Answer {
-        QByteArray bytes;              // the response as it goes on the wire, less any streamed body
+        QByteArray bytes;              // the response as it goes on the wire, less its body
+
         bool keepAlive = true;
         std::shared_ptr<FileBody> stream; // the body's rest, read from its file as the socket drains
         // Instead of all the above: the request waits for the password gate;
         // its connection submits the credentials, then asks p_resume().
         std::shared_ptr<Held> held;
+        QByteArray body;               // the body held in memory, sent right after bytes
     };
     enum class Credentials { Passed, InClear, Missing, Refused, ToGate };
 

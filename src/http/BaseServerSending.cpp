@@ -80,7 +80,9 @@ BaseServer::Answer BaseServer::sendResponse(const Request* request, std::shared_
     p_finishBody(*response, request);
 
     Answer answer;
-    answer.bytes = response->toString();
+    // The body apart: it goes out beside the head, never copied after it.
+    answer.bytes = response->headString();
+    answer.body = response->MessageBody;
     answer.keepAlive = keepAlive;
     answer.stream = response->StreamedBody;
     p_log(1, [&]() -> QString { return text(replyString(response->StatusCode) + CRLF() + response->headers().source(true)); });

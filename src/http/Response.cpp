@@ -50,4 +50,10 @@ QByteArray Response::toString()
     return HTTPMessage::toString(false, statusLine);
 }
 
+QByteArray Response::headString()
+{
+    const QByteArray statusLine = replyString(StatusCode) + CRLF();
+    return HTTPMessage::toString(true, statusLine);
+}
+
 } // namespace HTTP

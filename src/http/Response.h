@@ -43,6 +43,8 @@ public:
     // "Content-Type" set from mimeType(), cookies as "Set-Cookie" lines,
     // CR LF CR LF and the body. Writing twice gives the same text.
     QByteArray toString();
+    // toString() less the body: the status line and the headers.
+    QByteArray headString();
 
 protected:
     bool isRequest() const override { return false; }

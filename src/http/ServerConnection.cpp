@@ -8,8 +8,10 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 
+#include <cerrno>
 #include <chrono>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 namespace HTTP {
 
@@ -344,7 +346,7 @@ void ServerConnection::p_verified(BaseServer::Held& held, bool accepted)
 
 void ServerConnection::p_answer(const BaseServer::Answer& answer)
 {
-    p_send(answer.bytes);
+    p_send(answer.bytes, answer.body);
     if (answer.stream && !answer.stream->atEnd()) {
         mStream = answer.stream;
         mStreamKeepAlive = answer.keepAlive;
@@ -361,9 +363,42 @@ void ServerConnection::p_answer(const BaseServer::Answer& answer)
     mDeadline = clock() + mLimits->keepAliveTimeoutMs;
 }
 
-void ServerConnection::p_send(const QByteArray& bytes)
+void ServerConnection::p_send(const QByteArray& bytes, const QByteArray& more)
 {
-    mSocket->write(bytes);
+    // A plain socket with nothing queued is written at once, both pieces in
+    // one call: queued bytes arm the socket's write notifier, and arming and
+    // disarming it wakes the thread's event loop, a round of system calls
+    // for every answer. What the socket does not take now is queued behind,
+    // in order, and sent (and reported) by the socket as it drains.
+    qsizetype sent = 0;                // of bytes, then of more
+    const qsizetype total = bytes.size() + more.size();
+    if (!mTls && mSocket->bytesToWrite() == 0) {
+        const int descriptor = int(mSocket->socketDescriptor());
+        while (sent < total) {
+            iovec pieces[2];
+            int count = 0;
+            if (sent < bytes.size())
+                pieces[count++] = {const_cast<char*>(bytes.constData()) + sent, size_t(bytes.size() - sent)};
+            const qsizetype intoMore = std::max<qsizetype>(0, sent - bytes.size());
+            if (intoMore < more.size())
+                pieces[count++] = {const_cast<char*>(more.constData()) + intoMore, size_t(more.size() - intoMore)};
+            msghdr message{};
+            message.msg_iov = pieces;
+            message.msg_iovlen = size_t(count);
+            const ssize_t n = ::sendmsg(descriptor, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                sent += n;
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break;               // full, or failed: the socket's own write meets and reports it
+        }
+    }
+    if (sent < bytes.size())
+        mSocket->write(sent == 0 ? bytes : bytes.sliced(sent));
+    const qsizetype intoMore = std::max<qsizetype>(0, sent - bytes.size());
+    if (intoMore < more.size())
+        mSocket->write(intoMore == 0 ? more : more.sliced(intoMore));
     mWriteDeadline = clock() + mLimits->bodyTimeoutMs;
 }
 

@@ -239,14 +239,9 @@ void AppDBWebPagesCreator::p_run()
         p_placeResources();
         p_writeDefaultCover();
         p_refresh();
-        const FirstPage first = p_answerFor(std::nullopt);
-        if (!mStop && mIndexPage) {
-            const QByteArray index = mIndexPage(first);
-            p_writeFile(QDir(mWebFolder.path()).filePath(QStringLiteral("index.html")), index);
-        }
-        QMutexLocker lock(&mMutex);
-        mPrepared = !mStop;
-        mAnswered.wakeAll();
+        // Prepared once the default genre's first page is written (p_buildGenre
+        // tells it then), or here when there is none to write.
+        p_prepared(p_answerFor(std::nullopt));
     }
     while (ready && !mStop) {
         TicketRef ticket;
@@ -272,6 +267,19 @@ void AppDBWebPagesCreator::p_run()
     for (const TicketRef& ticket : std::as_const(mQueue))
         ticket->done = true;                         // answered Stopped (the default answer)
     mQueue.clear();
+    mAnswered.wakeAll();
+}
+
+void AppDBWebPagesCreator::p_prepared(const FirstPage& first)
+{
+    if (mPrepared.load(std::memory_order_acquire))
+        return;
+    if (!mStop && mIndexPage) {
+        const QByteArray index = mIndexPage(first);
+        p_writeFile(QDir(mWebFolder.path()).filePath(QStringLiteral("index.html")), index);
+    }
+    QMutexLocker lock(&mMutex);
+    mPrepared = !mStop;
     mAnswered.wakeAll();
 }
 

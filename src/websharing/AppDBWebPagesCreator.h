@@ -9,7 +9,8 @@
 // server's I/O threads never touch the library. They ask firstPage() for a
 // genre; the worker builds one genre at a time, the others wait in a queue,
 // and a request is answered as soon as its genre's first page is written
-// (the rest of the genre follows). Before each request the worker looks at
+// (the rest of the genre follows; from then on its requests are answered
+// without the worker). Before each request the worker looks at
 // the library's data_version on its connection: when another connection
 // changed the library, the genre list and header are read again and every
 // genre is built anew on its next request.
@@ -23,8 +24,9 @@
 // folder only when it bears the marker (the controller refuses a "dbweb"
 // without it before the worker starts).
 //
-// Lifecycle: made -> start() -> prepared (folder emptied, resources and
-// "index.html" written) -> serving requests -> stop() (prompt: the worker
+// Lifecycle: made -> start() -> prepared (folder emptied, resources, the
+// default genre's first page and "index.html" written; the rest of that
+// genre follows) -> serving requests -> stop() (prompt: the worker
 // stops at its next book; waiting callers get Stopped). Threads: every
 // public call may come from any thread but the worker; stop() and the
 // destructor wait for the worker to end. Failures: a library that cannot
@@ -51,6 +53,7 @@
 class AppBook;
 class AppDatabase;
 class QThread;
+class QThreadPool;
 
 class AppDBWebPagesCreator {
 public:
@@ -153,6 +156,9 @@ private:
     // The worker (AppDBWebPagesCreator.cpp).
     void p_run();
     bool p_prepareFolder();
+    // Writes "index.html" for the default genre's first page and lets the
+    // requests in; once only.
+    void p_prepared(const FirstPage& first);
     void p_placeResources();
     void p_refresh();
     // The genre a request names in the current snapshot; false when none.
@@ -166,7 +172,10 @@ private:
     void p_answer(const TicketRef& ticket, FirstPage answer);
 
     // The pages (AppDBWebPagesCreatorPages.cpp).
-    QString m_createBookForm(AppBook& book, const FolderItem& folder);
+    // Writes the covers of a page's books into folder; for each book,
+    // whether its page names a cover of its own.
+    QList<bool> p_writeCovers(const QList<std::shared_ptr<AppBook>>& books, const FolderItem& folder);
+    QString m_createBookForm(AppBook& book, bool covered);
     QString m_createFormatLink(qint64 bookID, int place, const std::shared_ptr<class DBResourceFormat>& format);
     bool m_createCategoryPage(const QString& entries, const QString& title, int page, int pageCount,
                               const FolderItem& folder);
@@ -211,4 +220,6 @@ private:
     QHash<QString, QString> mFolders;  // genre key -> folder name, fixed for the run
     QSet<QString> mFolderNames;        // lower-case names taken
     QHash<QString, int> mBuilt;        // genre key -> page count, for genres built since the last change
+    std::unique_ptr<QThreadPool> mCoverThreads; // made on the worker at its first cover
+    QHash<qint64, QString> mRatingBlocks; // stars -> their block
 };

@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTemporaryFile>
 #include <filesystem>
 #include <QUrl>
@@ -126,20 +128,39 @@ AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::p_buildGenre(const std::op
         QHash<qint64, AppBookRef> byID;
         for (const AppBookRef& book : mDB->bookByIDs(pageIDs))
             byID.insert(book->resource()->id(), book);
-        QString entries;
+        QList<AppBookRef> books;
         for (qint64 id : pageIDs) {
+            if (const AppBookRef book = byID.value(id); book && book->book() && book->resource())
+                books.append(book);
+        }
+        const QList<bool> covered = p_writeCovers(books, folder);
+        QString entries;
+        for (qsizetype i = 0; i < books.size(); ++i) {
             if (mStop)
                 break;
-            const AppBookRef book = byID.value(id);
-            if (book)
-                entries += m_createBookForm(*book, folder);
+            entries += m_createBookForm(*books.at(i), covered.at(i));
         }
         if (mStop)
             break;
         if (m_createCategoryPage(entries, title, page, pageCount, folder))
             ++written;
-        if (page == 1)
+        if (page == 1) {
             p_answerQueued(key, firstPage);          // whoever waits for this genre has it now
+            if (written > 0) {
+                // The answer the whole genre will give: requests from now on
+                // need not wait for the rest of a large genre.
+                {
+                    QMutexLocker lock(&mMutex);
+                    mPublicBuilt.insert(key, firstPage);
+                }
+                FirstPage first;
+                first.status = FirstPage::Status::Ready;
+                first.genre = genre;
+                first.page = firstPage;
+                first.snapshot = mSnapshot;
+                p_prepared(first);
+            }
+        }
     }
     if (mStop) {
         answer.status = FirstPage::Status::Stopped;
@@ -181,7 +202,67 @@ bool AppDBWebPagesCreator::m_createCategoryPage(const QString& entries, const QS
     return true;
 }
 
-QString AppDBWebPagesCreator::m_createBookForm(AppBook& book, const FolderItem& folder)
+QList<bool> AppDBWebPagesCreator::p_writeCovers(const QList<AppBookRef>& books, const FolderItem& folder)
+{
+    // The pictures are read here (the connection is the worker's), then
+    // decoded, scaled, encoded and written on the cover threads, a book each.
+    struct Cover {
+        QByteArray own;                // the record's own picture
+        QByteArray stored;             // the library's picture, when the record has none
+        QString file;
+        bool written = false;
+    };
+    QList<Cover> covers(books.size());
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        const ZNTEBookLib::ZNTEBookRef record = books.at(i)->book();
+        const DBResourceRef row = books.at(i)->resource();
+        if (const auto bytes = record->cover())
+            covers[i].own = *bytes;
+        if (covers[i].own.isEmpty() && row->pictureID() > 0)
+            covers[i].stored = mDB->pictureBytesByID(row->pictureID());
+        covers[i].file = QDir(folder.path()).filePath(QString::number(row->id()) + QStringLiteral(".jpg"));
+    }
+    if (!mCoverThreads) {
+        mCoverThreads = std::make_unique<QThreadPool>();
+        mCoverThreads->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 4));
+    }
+    // Counted rather than waitForDone(), which would end the threads.
+    QSemaphore done;
+    int started = 0;
+    for (Cover& cover : covers) {
+        if (cover.own.isEmpty() && cover.stored.isEmpty())
+            continue;
+        ++started;
+        mCoverThreads->start([this, &cover, &done] {
+            const auto finished = qScopeGuard([&done] { done.release(); });
+            QImage image = QImage::fromData(cover.own);
+            if (image.isNull())
+                image = QImage::fromData(cover.stored);
+            if (image.isNull())
+                return;
+            cover.written = true;      // named by the page even when the file fails
+            p_writeFile(cover.file, coverJPEG(image));
+        });
+    }
+    done.acquire(started);
+    QList<bool> written;
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        // A record's own picture that does not decode gives way to the
+        // library's picture (read here, after the others).
+        const DBResourceRef row = books.at(i)->resource();
+        if (!covers.at(i).written && !covers.at(i).own.isEmpty() && row->pictureID() > 0) {
+            const QImage image = mDB->imageByID(row->pictureID());
+            if (!image.isNull()) {
+                covers[i].written = true;
+                p_writeFile(covers.at(i).file, coverJPEG(image));
+            }
+        }
+        written.append(covers.at(i).written);
+    }
+    return written;
+}
+
+QString AppDBWebPagesCreator::m_createBookForm(AppBook& book, bool covered)
 {
     const ZNTEBookLib::ZNTEBookRef record = book.book();
     const DBResourceRef row = book.resource();
@@ -190,18 +271,11 @@ QString AppDBWebPagesCreator::m_createBookForm(AppBook& book, const FolderItem& 
     const qint64 id = row->id();
     QString text = QStringLiteral("<div class='bookform' id='bookform'>");
 
-    // The cover, named by the book, so two books never share one; books
-    // without a picture of their own share the plain default cover.
-    QImage cover;
-    if (const auto bytes = record->cover())
-        cover = QImage::fromData(*bytes);
-    if (cover.isNull() && row->pictureID() > 0)
-        cover = mDB->imageByID(row->pictureID());
-    QString coverName = QStringLiteral("../") + kDefaultCoverName;
-    if (!cover.isNull()) {
-        coverName = QString::number(id) + QStringLiteral(".jpg");
-        p_writeFile(QDir(folder.path()).filePath(coverName), coverJPEG(cover));
-    }
+    // The cover (written by p_writeCovers), named by the book, so two books
+    // never share one; books without a picture of their own share the
+    // plain default cover.
+    const QString coverName =
+        covered ? QString(QString::number(id) + QStringLiteral(".jpg")) : QString(QStringLiteral("../") + kDefaultCoverName);
     text += QStringLiteral("<img src='") + coverName + QStringLiteral("' alt='No cover available'/>");
 
     text += BookCoreHTMLBlocks::htmlLinkFromBook(0, record->title());
@@ -229,7 +303,12 @@ QString AppDBWebPagesCreator::m_createBookForm(AppBook& book, const FolderItem& 
     text += BookCoreHTMLBlocks::bookLanguageHTMLBlock(std::shared_ptr<AppBook>(std::shared_ptr<AppBook>(), &book),
                                                       false, link)
                 .join(QLatin1Char(' '));
-    text += BookCoreHTMLBlocks::ratingHTMLBlock(qint64(record->rating()), 0);
+    // The same few blocks over and over (each draws and encodes its stars).
+    const qint64 stars = qint64(record->rating());
+    auto rating = mRatingBlocks.constFind(stars);
+    if (rating == mRatingBlocks.constEnd())
+        rating = mRatingBlocks.insert(stars, BookCoreHTMLBlocks::ratingHTMLBlock(stars, 0));
+    text += *rating;
     text += QStringLiteral("</p>");
 
     // A description is markup from outside (a book's file, a web service):
