@@ -70,11 +70,8 @@ bool AppDatabase::connect(const ZNTDBConnectorRef& connector)
     // Every write runs in savepoints, which journal the pages they change:
     // in memory, not in a temporary file written page by page.
     db->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
-    // Lists read the whole book table: mapped pages spare a read call per
-    // page. The whole file of a very large library (about 1 GB a million
-    // books), up to the most SQLite maps: only address space is taken, the
-    // pages stay the system's to drop.
-    db->execute(QStringLiteral("PRAGMA mmap_size = 2147418112"));
+    // Lists read the whole book table: mapped pages spare a read call per page.
+    db->execute(QStringLiteral("PRAGMA mmap_size = 268435456"));
     pp_checkForUpdate();
 
     const FolderItem file = source().value<FolderItem>();
