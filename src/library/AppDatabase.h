@@ -56,7 +56,9 @@
 #include <QLatin1String>
 #include <QPair>
 #include <functional>
+#include <span>
 #include <utility>
+#include <vector>
 
 class ZNTSQLiteDBConnector;
 
@@ -875,7 +877,17 @@ protected:
     QList<AppBookRef> p_booksForStatement(ZNTDatabaseLib::SQLiteStatement statement, const QVariantList& values,
                                           BookDetails details, BookOrder order = BookOrder::AsRead);
     // Basic books of plain rows, in row order (cover as details says).
-    QList<AppBookRef> p_basicBooksFromRows(const ZNTDatabaseLib::ZNTDBRowList& rows, BookDetails details);
+    // order: the rows' indexes in the order of the books, none for row order.
+    QList<AppBookRef> p_basicBooksFromRows(const ZNTDatabaseLib::ZNTDBRowList& rows, BookDetails details,
+                                           std::span<const quint32> order = {});
+    // The indexes of rows of "resource" in the order of their sort texts'
+    // bytes, equal ones (and those without a sort text, which come first)
+    // in the order of the rows.
+    static std::vector<quint32> pp_sortBytesOrder(const ZNTDatabaseLib::ZNTDBRowList& rows);
+    // The rows sequence names put in the order of their sort titles
+    // (TextCollation, equal ones in the order of sequence): positions in sequence.
+    static std::vector<qsizetype> pp_sortTitleOrder(const ZNTDatabaseLib::ZNTDBRowList& rows,
+                                                    std::span<const quint32> sequence, Qt::SortOrder direction);
     // (AppDatabaseRows.cpp)
     // The schema's spelling of a table; empty when the schema has no such table.
     QString pp_schemaTable(const QString& table);

@@ -2,6 +2,7 @@
 // covers by id, books adopted from another connection.
 #include "library/AppDatabase.h"
 
+#include "core/InParallel.h"
 #include "core/TextCollation.h"
 #include "database/generic/ZNTDBEntity.h"
 #include "database/records/DBAnnotations.h"
@@ -11,6 +12,9 @@
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
 
+#include <algorithm>
+#include <memory>
+#include <numeric>
 #include <span>
 
 using namespace ZNTDatabaseLib;
@@ -20,6 +24,7 @@ namespace {
 
 const QString kTitle = QStringLiteral("title");
 const QString kIndexInCollection = QStringLiteral("resourceIndexInCollection");
+constexpr qsizetype kTitlesPerDecodePart = 65536;   // fewer are decoded on the calling thread alone
 
 // rows in the order of texts (one per row), equal texts as read.
 template <class Rows>
@@ -44,36 +49,56 @@ ZNTDBRowList AppDatabase::p_bySortTitle(ZNTDBRowList rows, BookOrder order)
 {
     if (order == BookOrder::AsRead || rows.size() < 2)
         return rows;
+    std::vector<quint32> asRead(size_t(rows.size()));
+    std::iota(asRead.begin(), asRead.end(), quint32(0));
+    const std::vector<qsizetype> sorted = pp_sortTitleOrder(rows, asRead, directionOf(order));
+    ZNTDBRowList ordered;
+    ordered.reserve(rows.size());
+    for (const qsizetype at : sorted)
+        ordered.append(std::move(rows[at]));
+    return ordered;
+}
+
+std::vector<qsizetype> AppDatabase::pp_sortTitleOrder(const ZNTDBRowList& rows, std::span<const quint32> sequence,
+                                                      Qt::SortOrder direction)
+{
+    if (sequence.empty())
+        return {};
     // Every sort title decoded into one buffer: a whole library's titles
     // as strings of their own would scatter the books made next over the
-    // heap they leave behind.
-    const int column = rows.first().shape()->indexOf(DBResource::kColumnSort);
+    // heap they leave behind. Looked up in order, then decoded in parts at once.
+    const int column = rows.at(sequence.front()).shape()->indexOf(DBResource::kColumnSort);
+    std::vector<QByteArrayView> utf8s(sequence.size());
+    std::vector<qsizetype> starts(sequence.size() + 1);   // in buffer; the bytes of a text bound its characters
+    std::vector<QString> others;                     // the texts of sort values other than texts
+    std::vector<qsizetype> otherAt;                  // their places in sequence
     qsizetype bytes = 0;
-    for (const ZNTDBRow& row : rows)
-        bytes += row.utf8(column).value_or(QByteArrayView()).size();
-    std::vector<char16_t> buffer(static_cast<size_t>(bytes));
-    std::vector<std::pair<qsizetype, qsizetype>> spans;   // start and length in buffer
-    spans.reserve(size_t(rows.size()));
-    std::vector<QString> others;
-    qsizetype end = 0;
-    for (const ZNTDBRow& row : rows) {
-        const std::optional<QByteArrayView> utf8 = row.utf8(column);
-        if (!utf8) {
+    for (size_t i = 0; i < sequence.size(); ++i) {
+        starts[i] = bytes;
+        const ZNTDBRow& row = rows.at(sequence[i]);
+        if (const std::optional<QByteArrayView> utf8 = row.utf8(column)) {
+            utf8s[i] = *utf8;
+            bytes += utf8->size();
+        } else {
             others.push_back(row.text(column));
-            spans.emplace_back(-qsizetype(others.size()), 0);
-            continue;
+            otherAt.push_back(qsizetype(i));
         }
-        const qsizetype length = TextCollation::decodeUtf8(*utf8, buffer.data() + end);
-        spans.emplace_back(end, length);
-        end += length;
     }
-    std::vector<QStringView> texts;
-    texts.reserve(spans.size());
-    for (const auto& [start, length] : spans) {
-        texts.push_back(start < 0 ? QStringView(others[size_t(-start - 1)])
-                                  : QStringView(buffer.data() + start, length));
-    }
-    return inTextOrder(std::move(rows), texts, directionOf(order));
+    starts.back() = bytes;
+    // Not cleared first: every character used is written.
+    const std::unique_ptr<char16_t[]> buffer(new char16_t[size_t(std::max<qsizetype>(1, bytes))]);
+    std::vector<QStringView> texts(sequence.size());
+    const int parts = InParallel::parts(qsizetype(sequence.size()), kTitlesPerDecodePart);
+    InParallel::run(parts, [&](int part) {
+        const auto [first, end] = InParallel::slice(qsizetype(sequence.size()), parts, part);
+        for (qsizetype i = first; i < end; ++i) {
+            char16_t* const at = buffer.get() + starts[size_t(i)];
+            texts[size_t(i)] = QStringView(at, TextCollation::decodeUtf8(utf8s[size_t(i)], at));
+        }
+    });
+    for (size_t k = 0; k < others.size(); ++k)
+        texts[size_t(otherAt[k])] = QStringView(others[k]);
+    return TextCollation::order(texts, direction);
 }
 
 ZNTDBStorableList AppDatabase::p_bySortTitle(ZNTDBStorableList rows, BookOrder order)
@@ -170,16 +195,19 @@ QList<AppBookRef> AppDatabase::p_booksFromRawList(const ZNTDBStorableList& rows,
     return books;
 }
 
-QList<AppBookRef> AppDatabase::p_basicBooksFromRows(const ZNTDBRowList& rows, BookDetails details)
+QList<AppBookRef> AppDatabase::p_basicBooksFromRows(const ZNTDBRowList& rows, BookDetails details,
+                                                   std::span<const quint32> order)
 {
     QList<AppBookRef> books;
     if (rows.isEmpty())
         return books;
-    books.reserve(rows.size());
+    const qsizetype count = order.empty() ? rows.size() : qsizetype(order.size());
+    books.reserve(count);
     const auto owner = pp_ownerRef();
     const bool cover = details.testFlag(BookDetail::Cover);
     const int pictureColumn = rows.first().shape()->indexOf(DBResource::kColumnPictureID);
-    for (const ZNTDBRow& row : rows) {
+    for (qsizetype i = 0; i < count; ++i) {
+        const ZNTDBRow& row = rows.at(order.empty() ? i : qsizetype(order[size_t(i)]));
         auto book = std::make_shared<AppBook>(row, owner);
         if (cover) {
             const QByteArray bytes = pp_pictureBytes(row.integer(pictureColumn));

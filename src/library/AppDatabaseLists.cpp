@@ -1,6 +1,7 @@
 // AppDatabase: the book lists of the library window and of its neighbours.
 #include "library/AppDatabase.h"
 
+#include "core/InParallel.h"
 #include "core/TextCollation.h"
 #include "database/generic/ZNTDBQuery.h"
 #include "database/records/DBObjectHistory.h"
@@ -8,6 +9,7 @@
 #include "model/book/AppBookContributor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -27,19 +29,85 @@ QList<AppBookRef> AppDatabase::listOfBooks(BookDetails details)
     // index would fetch each row from wherever it lies, which in a library
     // larger than the memory the file is mapped into costs a read of the
     // disk per book.
-    ZNTDBRowList rows = fetchRows(QStringLiteral("SELECT * from resource"), {});
-    if (rows.size() > 1) {
-        const int sort = rows.first().shape()->indexOf(QString(DBResource::kColumnSort));
-        std::stable_sort(rows.begin(), rows.end(), [sort](const ZNTDBRow& a, const ZNTDBRow& b) {
-            const std::optional<QByteArrayView> left = a.utf8(sort);
-            const std::optional<QByteArrayView> right = b.utf8(sort);
-            if (!left || !right)
-                return !left && right;               // no sort text first, as SQLite orders NULL
-            return std::string_view(left->data(), size_t(left->size()))
-                < std::string_view(right->data(), size_t(right->size()));
-        });
+    // The rows stay where they were read: the orders are of their indexes.
+    const ZNTDBRowList rows = fetchRows(QStringLiteral("SELECT * from resource"), {});
+    if (rows.isEmpty())
+        return {};
+    const std::vector<quint32> byBytes = pp_sortBytesOrder(rows);
+    const std::vector<qsizetype> byTitle = pp_sortTitleOrder(rows, byBytes, Qt::AscendingOrder);
+    std::vector<quint32> order(byTitle.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = byBytes[size_t(byTitle[i])];
+    return p_basicBooksFromRows(rows, details, order);
+}
+
+namespace {
+
+// A row's place in the order of the sort texts' bytes: the first eight
+// bytes as one number decide most comparisons without touching the text.
+struct SortBytesKey {
+    quint64 prefix = 0;                              // the first eight bytes, big-endian, zeros after the end
+    const char* bytes = nullptr;
+    quint32 size = 0;
+    quint32 row = 0;                                 // as read: equal texts keep that order
+
+    static SortBytesKey of(QByteArrayView utf8, quint32 row)
+    {
+        SortBytesKey key{0, utf8.data(), quint32(utf8.size()), row};
+        unsigned char first[8] = {};
+        std::memcpy(first, utf8.data(), size_t(std::min<qsizetype>(8, utf8.size())));
+        for (const unsigned char byte : first)
+            key.prefix = (key.prefix << 8) | byte;
+        return key;
     }
-    return p_basicBooksFromRows(p_bySortTitle(std::move(rows), BookOrder::BySortTitle), details);
+    bool operator<(const SortBytesKey& other) const
+    {
+        if (prefix != other.prefix)
+            return prefix < other.prefix;
+        const int bytesOrder = std::string_view(bytes, size).compare(std::string_view(other.bytes, other.size));
+        return bytesOrder != 0 ? bytesOrder < 0 : row < other.row;
+    }
+};
+
+constexpr qsizetype kRowsPerSortPart = 65536;        // fewer are sorted on the calling thread alone
+
+} // namespace
+
+std::vector<quint32> AppDatabase::pp_sortBytesOrder(const ZNTDBRowList& rows)
+{
+    std::vector<quint32> order;
+    if (rows.isEmpty())
+        return order;
+    order.reserve(size_t(rows.size()));
+    // Rows without a sort text first, as SQLite orders NULL, in the order read.
+    const int sort = rows.first().shape()->indexOf(QString(DBResource::kColumnSort));
+    std::vector<SortBytesKey> keys;
+    keys.reserve(size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (const std::optional<QByteArrayView> utf8 = rows.at(i).utf8(sort))
+            keys.push_back(SortBytesKey::of(*utf8, quint32(i)));
+        else
+            order.push_back(quint32(i));
+    }
+    // Sorted in parts at once, then the sorted parts merged (every key
+    // differs by its row: the same order as one sort).
+    const qsizetype count = qsizetype(keys.size());
+    const int parts = InParallel::parts(count, kRowsPerSortPart);
+    InParallel::run(parts, [&](int part) {
+        const auto [first, end] = InParallel::slice(count, parts, part);
+        std::sort(keys.begin() + first, keys.begin() + end);
+    });
+    for (int width = 1; width < parts; width *= 2) {
+        for (int part = 0; part + width < parts; part += 2 * width) {
+            const qsizetype first = InParallel::slice(count, parts, part).first;
+            const qsizetype middle = InParallel::slice(count, parts, part + width).first;
+            const qsizetype end = InParallel::slice(count, parts, std::min(parts - 1, part + 2 * width - 1)).second;
+            std::inplace_merge(keys.begin() + first, keys.begin() + middle, keys.begin() + end);
+        }
+    }
+    for (const SortBytesKey& key : keys)
+        order.push_back(key.row);
+    return order;
 }
 
 QList<AppBookRef> AppDatabase::listOfBooks(BookDetails details, qint64 first, qint64 count)

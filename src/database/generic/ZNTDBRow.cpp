@@ -3,6 +3,7 @@
 #include "core/VariantConversions.h"
 
 #include <cstring>
+#include <limits>
 
 namespace ZNTDatabaseLib {
 
@@ -39,93 +40,97 @@ ZNTDBRowBlock::ZNTDBRowBlock(int columns, qsizetype textBytes)
     : mColumns(columns)
 {
     mCells.reserve(size_t(columns) * kRows);
+    mKinds.reserve(size_t(columns) * kRows);
     if (textBytes > 0)
         mTexts.reserve(textBytes);
 }
 
+ZNTDBRowBlock::Cell& ZNTDBRowBlock::pp_append(Kind kind)
+{
+    mKinds.push_back(kind);
+    return mCells.emplace_back(Cell{0});
+}
+
 void ZNTDBRowBlock::appendNone()
 {
-    mCells.emplace_back();
+    pp_append(Kind::None);
 }
 
 void ZNTDBRowBlock::appendInteger(qint64 value)
 {
-    Cell& cell = mCells.emplace_back();
-    cell.kind = Kind::Integer;
-    cell.integer = value;
+    pp_append(Kind::Integer).integer = value;
 }
 
 void ZNTDBRowBlock::appendReal(double value)
 {
-    Cell& cell = mCells.emplace_back();
-    cell.kind = Kind::Real;
-    cell.real = value;
+    pp_append(Kind::Real).real = value;
 }
 
 void ZNTDBRowBlock::appendText(QByteArrayView utf8)
 {
-    Cell& cell = mCells.emplace_back();
-    cell.kind = Kind::Text;
-    cell.offset = mTexts.size();
-    cell.size = quint32(utf8.size());
+    const qsizetype offset = mTexts.size();
+    if (offset + utf8.size() > qsizetype(std::numeric_limits<quint32>::max())) {
+        // Beyond what a cell's offset reaches: kept as a string of its own.
+        appendVariant(QVariant(QString::fromUtf8(utf8)));
+        return;
+    }
+    Cell& cell = pp_append(Kind::Text);
+    cell.text.offset = quint32(offset);
+    cell.text.size = quint32(utf8.size());
     // Grown and copied into directly: append() takes the general path of
     // insert() for each of the many short texts.
     if (!utf8.isEmpty()) {
-        mTexts.resize(cell.offset + utf8.size());
-        std::memcpy(mTexts.data() + cell.offset, utf8.data(), size_t(utf8.size()));
+        mTexts.resize(offset + utf8.size());
+        std::memcpy(mTexts.data() + offset, utf8.data(), size_t(utf8.size()));
     }
 }
 
 void ZNTDBRowBlock::appendVariant(QVariant value)
 {
-    Cell& cell = mCells.emplace_back();
-    cell.kind = Kind::Variant;
-    cell.offset = mVariants.size();
+    pp_append(Kind::Variant).variant = mVariants.size();
     mVariants.append(std::move(value));
 }
 
 QVariant ZNTDBRowBlock::value(qsizetype index) const
 {
     const Cell& cell = mCells[size_t(index)];
-    switch (cell.kind) {
+    switch (mKinds[size_t(index)]) {
     case Kind::None: return QVariant();
     case Kind::Integer: return QVariant(cell.integer);
     case Kind::Real: return QVariant(cell.real);
-    case Kind::Text: return QVariant(QString::fromUtf8(mTexts.constData() + cell.offset, cell.size));
+    case Kind::Text: return QVariant(QString::fromUtf8(mTexts.constData() + cell.text.offset, cell.text.size));
     case Kind::Variant: break;
     }
-    return mVariants.at(cell.offset);
+    return mVariants.at(cell.variant);
 }
 
 QString ZNTDBRowBlock::text(qsizetype index) const
 {
     const Cell& cell = mCells[size_t(index)];
-    if (cell.kind == Kind::Text)
-        return QString::fromUtf8(mTexts.constData() + cell.offset, cell.size);
+    if (mKinds[size_t(index)] == Kind::Text)
+        return QString::fromUtf8(mTexts.constData() + cell.text.offset, cell.text.size);
     return variantText(value(index));
 }
 
 std::optional<QByteArrayView> ZNTDBRowBlock::utf8(qsizetype index) const
 {
-    const Cell& cell = mCells[size_t(index)];
-    if (cell.kind != Kind::Text)
+    if (mKinds[size_t(index)] != Kind::Text)
         return std::nullopt;
-    return QByteArrayView(mTexts.constData() + cell.offset, cell.size);
+    const Cell& cell = mCells[size_t(index)];
+    return QByteArrayView(mTexts.constData() + cell.text.offset, cell.text.size);
 }
 
 qint64 ZNTDBRowBlock::integer(qsizetype index) const
 {
-    const Cell& cell = mCells[size_t(index)];
-    if (cell.kind == Kind::Integer)
-        return cell.integer;
+    if (mKinds[size_t(index)] == Kind::Integer)
+        return mCells[size_t(index)].integer;
     return variantInteger(value(index)).value_or(0);
 }
 
 double ZNTDBRowBlock::real(qsizetype index) const
 {
-    const Cell& cell = mCells[size_t(index)];
-    if (cell.kind == Kind::Real)
-        return cell.real;
+    if (mKinds[size_t(index)] == Kind::Real)
+        return mCells[size_t(index)].real;
     return variantReal(value(index)).value_or(0.0);
 }
 

@@ -81,18 +81,22 @@ public:
 
 private:
     enum class Kind : quint8 { None, Integer, Real, Text, Variant };
-    struct Cell {
-        union {
-            qint64 integer;
-            double real;
-            qint64 offset;                           // of a text in mTexts, of a variant in mVariants
-        };
-        quint32 size = 0;                            // of a text, in bytes
-        Kind kind = Kind::None;
+    // A cell's value in eight bytes, its kind beside it in mKinds: nine
+    // bytes a cell, where a tagged value would take sixteen.
+    union Cell {
+        qint64 integer;
+        double real;
+        struct {
+            quint32 offset;                          // of the bytes in mTexts
+            quint32 size;
+        } text;
+        qint64 variant;                              // index in mVariants
     };
+    Cell& pp_append(Kind kind);
 
     const int mColumns;
     std::vector<Cell> mCells;
+    std::vector<Kind> mKinds;
     QByteArray mTexts;
     QVariantList mVariants;
 };
