@@ -20,7 +20,8 @@
 //   memory       resident growth after scrolling the whole shelf and list,
 //                against the list loaded; the cover cache against its budget
 // Once, at the end:
-//   sort         sorting every row by author, and the longest timer gap
+//   sort         sorting every row by author, then by title, and the
+//                longest timer gap meanwhile
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
 
@@ -305,20 +306,26 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
     if (!sortToo)
         return;
 
-    // Sorting by author: the interface keeps turning meanwhile.
-    bool sorted = false;
-    list->sortFinishedHandler = [&sorted] { sorted = true; };
-    meter.start();
-    clock.restart();
-    list->sortByColumnValue(ListBooks::authors, Qt::AscendingOrder);
-    runEventsUntil([&] { return sorted; }, 60000);
-    const double sortMs = clock.nsecsElapsed() / 1e6;
-    const double sortWait = meter.stop();
+    // Sorting by author, then by title: the interface keeps turning meanwhile.
     const bool million = library->countBooks() >= 1000000;
-    printFigure(named("sort_by_author_ms").constData(), sortMs);
-    goal(million ? "sort every row by author < 2 s" : "sort every row by author < 1 s",
-         sorted && sortMs < (million ? 2000 : 1000), QString::asprintf("%.0f ms for %u rows", sortMs, library->countBooks()));
-    goal("no event-loop stall > 50 ms while sorting", sortWait < 50, QString::asprintf("%.1f ms", sortWait));
+    struct Sort { const char* what; const char* figure; int column; };
+    const Sort sorts[] = {{"author", "sort_by_author_ms", ListBooks::authors},
+                          {"title", "sort_by_title_ms", ListBooks::title}};
+    for (const Sort& by : sorts) {
+        bool sorted = false;
+        list->sortFinishedHandler = [&sorted] { sorted = true; };
+        meter.start();
+        clock.restart();
+        list->sortByColumnValue(by.column, Qt::AscendingOrder);
+        runEventsUntil([&] { return sorted; }, 60000);
+        const double sortMs = clock.nsecsElapsed() / 1e6;
+        const double sortWait = meter.stop();
+        printFigure(named(by.figure).constData(), sortMs);
+        const QByteArray what = QByteArray("sort every row by ") + by.what + (million ? " < 2 s" : " < 1 s");
+        goal(what.constData(), sorted && sortMs < (million ? 2000 : 1000),
+             QString::asprintf("%.0f ms for %u rows", sortMs, library->countBooks()));
+        goal("no event-loop stall > 50 ms while sorting", sortWait < 50, QString::asprintf("%.1f ms", sortWait));
+    }
 }
 
 } // namespace
