@@ -241,7 +241,8 @@ std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
     std::vector<quint32> rank(count);
     if (count == 0)
         return rank;
-    const size_t slices = std::clamp<size_t>(count / kTextsPerSlice, 1, size_t(std::max(1, QThread::idealThreadCount())));
+    // Half the cores at most: the interface thread and the readers keep the rest.
+    const size_t slices = std::clamp<size_t>(count / kTextsPerSlice, 1, size_t(std::max(1, QThread::idealThreadCount() / 2)));
     const size_t sliceSize = (count + slices - 1) / slices;
     std::vector<std::vector<QCollatorSortKey>> keys(slices);
     std::vector<quint32> sorted(count);
