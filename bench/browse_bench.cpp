@@ -1,4 +1,4 @@
-// browse_bench [--books N] [--folder F]: the cover shelf (1006 x 697 at 0.8)
+// browse_bench [--books N] [--folder F] [--only sort]: the cover shelf (1006 x 697 at 0.8)
 // and the book list beside it, offscreen, over libraries of generated books
 // (LibraryGenerator, 30,000 authors), twice: once where every book has a
 // small JPEG cover of its own stored in the library (the picture service
@@ -6,7 +6,8 @@
 // cover is the drawn default cover. N is 100,000 unless given. The
 // libraries are the standard ones of that size, made once in the
 // benchmarks' cache folder and reused; with a folder, made once in its
-// subfolders "stored" and "default" instead.
+// subfolders "stored" and "default" instead. With "--only sort", only the
+// sort figures, over the library of default covers.
 //
 // Printed for each kind of cover, with their goals:
 //   fill         addItem of every basic book and the first frame painted
@@ -20,7 +21,8 @@
 //   memory       resident growth after scrolling the whole shelf and list,
 //                against the list loaded; the cover cache against its budget
 // Once, at the end:
-//   sort         sorting every row by author, and the longest timer gap
+//   sort         sorting every row by author, then by title, and the
+//                longest timer gap meanwhile
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
 
@@ -174,8 +176,12 @@ void sendMouse(QWidget* target, QEvent::Type type, const QPoint& at)
 }
 
 // The shelf and the list over library (kept in folder): every figure but the
-// sort's; with sortToo the sort as well.
-void browse(const char* kind, const char* figure, const AppDatabaseRef& library, const QString& folder, bool sortToo)
+// sort's; with sortToo the sort as well; without framesToo the sort alone.
+void sortRows(ListBooks* list, AppDatabase& library, WaitMeter& meter,
+              const std::function<QByteArray(const char*)>& named);
+
+void browse(const char* kind, const char* figure, const AppDatabaseRef& library, const QString& folder, bool sortToo,
+            bool framesToo)
 {
     const auto named = [figure](const char* what) { return QByteArray(QByteArray(figure) + '_' + what); };
     std::printf("\n== %s: %lld of %u books with a stored cover\n", kind,
@@ -228,6 +234,13 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
         warmList.grab();
     }
 
+    WaitMeter meter;
+    if (!framesToo) {
+        list->addItem(items);
+        sortRows(list, *library, meter, named);
+        return;
+    }
+
     // Fill and first frame.
     clock.restart();
     shelf->addItem(items);
@@ -240,7 +253,6 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
     goal("shelf: fill with every book and first frame < 50 ms", shelfFill < 50, QString::asprintf("%.1f ms", shelfFill));
     goal("list: fill with every book and first frame < 50 ms", listFill < 50, QString::asprintf("%.1f ms", listFill));
 
-    WaitMeter meter;
     double wait = 0;
     double worstFrame = 0;
     double worstGapCpu = 0;
@@ -302,23 +314,34 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
     goal("cover cache within its budget", loader.cachedBytes() <= loader.cacheBudget(),
          QString::asprintf("%.1f of %.0f MB", loader.cachedBytes() / 1048576.0, loader.cacheBudget() / 1048576.0));
 
-    if (!sortToo)
-        return;
+    if (sortToo)
+        sortRows(list, *library, meter, named);
+}
 
-    // Sorting by author: the interface keeps turning meanwhile.
-    bool sorted = false;
-    list->sortFinishedHandler = [&sorted] { sorted = true; };
-    meter.start();
-    clock.restart();
-    list->sortByColumnValue(ListBooks::authors, Qt::AscendingOrder);
-    runEventsUntil([&] { return sorted; }, 60000);
-    const double sortMs = clock.nsecsElapsed() / 1e6;
-    const double sortWait = meter.stop();
-    const bool million = library->countBooks() >= 1000000;
-    printFigure(named("sort_by_author_ms").constData(), sortMs);
-    goal(million ? "sort every row by author < 2 s" : "sort every row by author < 1 s",
-         sorted && sortMs < (million ? 2000 : 1000), QString::asprintf("%.0f ms for %u rows", sortMs, library->countBooks()));
-    goal("no event-loop stall > 50 ms while sorting", sortWait < 50, QString::asprintf("%.1f ms", sortWait));
+// Sorting by author, then by title: the interface keeps turning meanwhile.
+void sortRows(ListBooks* list, AppDatabase& library, WaitMeter& meter,
+              const std::function<QByteArray(const char*)>& named)
+{
+    QElapsedTimer clock;
+    const bool million = library.countBooks() >= 1000000;
+    struct Sort { const char* what; const char* figure; int column; };
+    const Sort sorts[] = {{"author", "sort_by_author_ms", ListBooks::authors},
+                          {"title", "sort_by_title_ms", ListBooks::title}};
+    for (const Sort& by : sorts) {
+        bool sorted = false;
+        list->sortFinishedHandler = [&sorted] { sorted = true; };
+        meter.start();
+        clock.restart();
+        list->sortByColumnValue(by.column, Qt::AscendingOrder);
+        runEventsUntil([&] { return sorted; }, 60000);
+        const double sortMs = clock.nsecsElapsed() / 1e6;
+        const double sortWait = meter.stop();
+        printFigure(named(by.figure).constData(), sortMs);
+        const QByteArray what = QByteArray("sort every row by ") + by.what + (million ? " < 2 s" : " < 1 s");
+        goal(what.constData(), sorted && sortMs < (million ? 2000 : 1000),
+             QString::asprintf("%.0f ms for %u rows", sortMs, library.countBooks()));
+        goal("no event-loop stall > 50 ms while sorting", sortWait < 50, QString::asprintf("%.1f ms", sortWait));
+    }
 }
 
 } // namespace
@@ -331,6 +354,7 @@ int main(int argc, char** argv)
     installPictureService(std::make_shared<QtPictureService>());
     const int total = booksOption(argc, argv);
     const QString given = benchOption(argc, argv, "--folder");
+    const bool sortOnly = benchOption(argc, argv, "--only") == QLatin1String("sort");
     std::printf("load %s", loadAverageLine().constData());
 
     struct Kind { const char* name; const char* figure; const char* subfolder; bool covered; };
@@ -339,6 +363,9 @@ int main(int argc, char** argv)
         {"drawn default covers", "default", "default", false},
     };
     for (const Kind& k : kinds) {
+        const bool last = &k == &kinds[std::size(kinds) - 1];
+        if (sortOnly && !last)
+            continue;
         QString libraryFolder = given + u'/' + QLatin1String(k.subfolder);
         AppDatabaseRef library;
         if (given.isEmpty()) {
@@ -355,7 +382,7 @@ int main(int argc, char** argv)
                          static_cast<long long>(storedCovers(*library)), total);
             return 1;
         }
-        browse(k.name, k.figure, library, libraryFolder, &k == &kinds[std::size(kinds) - 1]);
+        browse(k.name, k.figure, library, libraryFolder, last, !sortOnly);
     }
     return 0;
 }

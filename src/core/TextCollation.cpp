@@ -6,9 +6,12 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringDecoder>
+#include <QThread>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <numeric>
 #include <optional>
 
@@ -161,6 +164,22 @@ void nearlySortedStableSort(std::vector<qsizetype>& items, Less less)
     }
 }
 
+constexpr size_t kTextsPerSlice = 16384;              // fewer are keyed on the calling thread alone
+
+// Runs work(0) .. work(count - 1) at once: all but the first on threads of
+// their own, the first on the calling thread; returns when all are done.
+void inParallel(size_t count, const std::function<void(size_t)>& work)
+{
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (size_t part = 1; part < count; ++part) {
+        threads.emplace_back(QThread::create(work, part));
+        threads.back()->start();
+    }
+    work(0);
+    for (const std::unique_ptr<QThread>& thread : threads)
+        thread->wait();
+}
+
 } // namespace
 
 int TextCollation::compare(QStringView a, QStringView b)
@@ -214,14 +233,61 @@ std::vector<qsizetype> TextCollation::order(std::span<const QString> texts, Qt::
 
 std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
 {
-    std::vector<quint32> rank(texts.size());
-    const std::vector<qsizetype> sorted = order(texts);
-    const QCollator& collator = threadCollator();
+    // Each text's collation key is made once, and keys compare as bytes in
+    // the collator's order (equal keys for texts it finds equal): slices of
+    // the texts are keyed and sorted on threads of their own (each with its
+    // own collator), then merged.
+    const size_t count = texts.size();
+    std::vector<quint32> rank(count);
+    if (count == 0)
+        return rank;
+    // Half the cores at most: the interface thread and the readers keep the rest.
+    const size_t slices = std::clamp<size_t>(count / kTextsPerSlice, 1, size_t(std::max(1, QThread::idealThreadCount() / 2)));
+    const size_t sliceSize = (count + slices - 1) / slices;
+    std::vector<std::vector<QCollatorSortKey>> keys(slices);
+    std::vector<quint32> sorted(count);
+    std::iota(sorted.begin(), sorted.end(), 0u);
+    const auto keyOf = [&keys, sliceSize](quint32 at) -> const QCollatorSortKey& {
+        return keys[at / sliceSize][at % sliceSize];
+    };
+    // An empty text comes first, as the collator's own comparison has it.
+    const auto compareKeys = [&](quint32 a, quint32 b) {
+        const bool aEmpty = texts[a].isEmpty();
+        const bool bEmpty = texts[b].isEmpty();
+        if (aEmpty || bEmpty)
+            return int(bEmpty) - int(aEmpty);
+        return keyOf(a).compare(keyOf(b));
+    };
+    const auto before = [&compareKeys](quint32 a, quint32 b) { return compareKeys(a, b) < 0; };
+    const auto sliceStart = [&](size_t slice) { return std::min(count, slice * sliceSize); };
+    inParallel(slices, [&](size_t slice) {
+        const QCollator& collator = threadCollator();
+        std::vector<QCollatorSortKey>& mine = keys[slice];
+        const size_t end = sliceStart(slice + 1);
+        mine.reserve(end - sliceStart(slice));
+        QString text;
+        for (size_t at = sliceStart(slice); at < end; ++at) {
+            text.setRawData(reinterpret_cast<const QChar*>(texts[at].data()), texts[at].size());
+            mine.push_back(collator.sortKey(text));
+        }
+        std::sort(sorted.begin() + qsizetype(sliceStart(slice)), sorted.begin() + qsizetype(end), before);
+    });
+    // Sorted slices merged pairwise, the pairs of one round side by side.
+    std::vector<quint32> merged(count);
+    for (size_t width = 1; width < slices; width *= 2) {
+        inParallel((slices + 2 * width - 1) / (2 * width), [&](size_t pair) {
+            const auto at = [&](size_t slice) { return sorted.begin() + qsizetype(sliceStart(slice)); };
+            const size_t first = pair * 2 * width;
+            std::merge(at(first), at(std::min(slices, first + width)), at(std::min(slices, first + width)),
+                       at(std::min(slices, first + 2 * width)), merged.begin() + qsizetype(sliceStart(first)), before);
+        });
+        sorted.swap(merged);
+    }
     quint32 next = 0;
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        if (i > 0 && collatorCompare(collator, texts[size_t(sorted[i])], texts[size_t(sorted[i - 1])]) != 0)
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0 && compareKeys(sorted[i], sorted[i - 1]) != 0)
             ++next;
-        rank[size_t(sorted[i])] = next;
+        rank[sorted[i]] = next;
     }
     return rank;
 }

@@ -180,3 +180,40 @@ TEST(TextCollation, RanksAreEqualForEqualTexts)
     const std::vector<quint32> ranks = TextCollation::ranks(std::span<const QString>(texts.cbegin(), texts.cend()));
     EXPECT_EQ(ranks, (std::vector<quint32>{1, 0, 0, 1, 2}));
 }
+
+TEST(TextCollation, RanksFollowTheComparisonOverManyTexts)
+{
+    // Enough texts to be ranked in several slices at once: every rank is
+    // what sorting by the comparison gives, equal texts (letter case, empty
+    // and ignorable ones) sharing one, in each language.
+    QRandomGenerator random(23);
+    const QStringList words = {QStringLiteral("Silent"), QStringLiteral("silent"), QStringLiteral("Über"),
+                               QStringLiteral("Ober"),   QStringLiteral("Österreich"), QStringLiteral("Zürich"),
+                               QStringLiteral("item"),   QStringLiteral("Item "), QStringLiteral("日本"),
+                               QString(),                QString(QChar(0x200B)), QStringLiteral("-")};
+    QStringList texts;
+    for (int n = 0; n < 50000; ++n) {
+        QString text = words.at(random.bounded(words.size())) + words.at(random.bounded(words.size()));
+        if (random.bounded(3) == 0)
+            text += QString::number(random.bounded(random.bounded(2) == 0 ? 12 : 100000));
+        texts.append(text);
+    }
+    for (const QLocale& language : {QLocale(QLocale::English), QLocale(QLocale::Swedish)}) {
+        SCOPED_TRACE(language.name().toStdString());
+        ScopedCollationLocale rules(language);
+        std::vector<qsizetype> sorted(size_t(texts.size()));
+        std::iota(sorted.begin(), sorted.end(), qsizetype(0));
+        std::stable_sort(sorted.begin(), sorted.end(), [&](qsizetype a, qsizetype b) {
+            return TextCollation::compare(texts.at(a), texts.at(b)) < 0;
+        });
+        std::vector<quint32> expected(sorted.size());
+        quint32 next = 0;
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            if (i > 0 && TextCollation::compare(texts.at(sorted[i]), texts.at(sorted[i - 1])) != 0)
+                ++next;
+            expected[size_t(sorted[i])] = next;
+        }
+        ASSERT_GT(next, 1000u);
+        EXPECT_EQ(TextCollation::ranks(std::span<const QString>(texts.cbegin(), texts.cend())), expected);
+    }
+}

@@ -7,6 +7,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace ZNTControlDrawing {
 
@@ -72,6 +73,18 @@ QImage resourcePicture(const QString& name, const QString& type)
 {
     const FolderItem file = ZNTApplicationLib::ZNTBundledApp::shared().resource(name, type, QString());
     return file.isNull() ? QImage() : QImage(file.path());
+}
+
+void paintInBands(QPainter& painter, const QRect& area, const std::function<void(const QRect& band)>& draw)
+{
+    const int bandHeight = std::max(1, int(kPaintBandPixels / std::max<qreal>(1, paintRatio(painter))));
+    for (int top = area.top(); top <= area.bottom(); top += bandHeight) {
+        const QRect band(area.left(), top, area.width(), std::min(bandHeight, area.bottom() + 1 - top));
+        painter.save();
+        painter.setClipRect(band, Qt::IntersectClip);
+        draw(band);
+        painter.restore();
+    }
 }
 
 } // namespace ZNTControlDrawing

@@ -3,6 +3,7 @@
 #include "core/gui/DoubleClick.h"
 #include "core/gui/PictureUtilities.h"
 #include "platform/gui/ZNTGUIUtilities.h"
+#include "ui/controls/ZNTControlDrawing.h"
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
@@ -327,7 +328,10 @@ void ZNTShelfView::paintEvent(QPaintEvent* event)
         area.setWidth(width() - mScrollView->width());
         painter.setClipRect(QRect(QPoint(0, 0), area));
     }
-    pp_drawShelf(painter, area, event->region());
+    const QRegion region = event->region();
+    ZNTControlDrawing::paintInBands(painter, region.boundingRect(), [&](const QRect& band) {
+        pp_drawShelf(painter, area, region.intersected(band));
+    });
     if (paintHandler)
         paintHandler(painter, event->region());
 }
