@@ -46,7 +46,9 @@
 #include <QThread>
 #include <QWidget>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 
@@ -211,6 +213,16 @@ bool copyLibrary(const QString& from, const QString& to)
     if (error || !QDir().mkpath(to + QStringLiteral("/Books"))) {
         std::fprintf(stderr, "import_pane_bench: cannot copy %s: %s\n", qPrintable(from), error.message().c_str());
         return false;
+    }
+    // Written back to the disk before the run: the import's own flushes
+    // would otherwise wait for the gigabytes of the copy.
+    QDirIterator files(to, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const int fd = ::open(QFile::encodeName(files.next()).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
     }
     return true;
 }
