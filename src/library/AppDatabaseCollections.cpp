@@ -56,7 +56,11 @@ bool AppDatabase::p_storePicture(const QVariant& picture, const QString& label, 
 {
     if (!isValid())
         return false;
-    auto row = std::make_shared<DBPictures>(picture);
+    auto row = std::make_shared<DBPictures>();
+    if (picture.metaType().id() == QMetaType::QByteArray)
+        row->setEncodedImage(picture.toByteArray());
+    else
+        row->setImage(picture);
     row->setLabel(label);
     // A pictureID whose row is gone gets a new row rather than pointing at
     // nothing.
