@@ -1,15 +1,21 @@
 #pragma once
 // What the import benchmarks share: the generated EPUB books (bench/
-// make_epubs.py, each with a 600 x 900 JPEG cover) and calibre's
-// "calibredb add -r" run on the same folder. Header-only; needs
-// FV_BENCH_SOURCE_DIR and the tool runner.
+// make_epubs.py, each with a 600 x 900 JPEG cover) and the floor of their
+// import (a plain copy of the files, the decoding of their covers).
+// Header-only; needs FV_BENCH_SOURCE_DIR and the tool runner.
 #include "BenchCovers.h"
 #include "BenchSupport.h"
+#include "ebook/extraction/ZipFile.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QFile>
 #include <QTemporaryDir>
+#include <future>
 #include <optional>
+#include <vector>
 
 // Writes count EPUBs below folder with the generator script; false on failure.
 inline bool generateBooks(const QString& folder, int count)
@@ -25,18 +31,82 @@ inline bool generateBooks(const QString& folder, int count)
                        600'000);
 }
 
-// The seconds "calibredb add -r sources" takes into a new calibre library in
-// calibreLibrary; none when calibredb is missing or failed.
-inline std::optional<double> timeCalibredbAdd(const QString& sources, const QString& calibreLibrary)
+// The floor of an import of the books below sources: the seconds a plain
+// "cp -r" of them into a new folder below scratch takes (none when it
+// failed), and the seconds decoding their covers (OEBPS/cover.jpg of each
+// EPUB, read from the file) takes on one thread and on threads threads.
+struct ImportFloor {
+    std::optional<double> copySeconds;
+    double decodeSeconds = 0;
+    double decodeParallelSeconds = 0;
+    int threads = 1;
+    int covers = 0;
+};
+
+inline ImportFloor measureImportFloor(const QString& sources, const QString& scratch, int threads)
 {
-    QDir().mkpath(calibreLibrary);
+    ImportFloor floor;
+    floor.threads = qMax(1, threads);
+    const QString copy = scratch + QStringLiteral("/plain-copy");
+    QDir(copy).removeRecursively();
     QElapsedTimer clock;
     clock.start();
-    const bool ran = runPeerTool(QStringLiteral("calibredb"),
-                                 {QStringLiteral("add"), QStringLiteral("-r"), sources, QStringLiteral("--library-path"),
-                                  calibreLibrary},
-                                 3'600'000, 64 * 1024 * 1024);
-    if (!ran)
-        return std::nullopt;
-    return clock.elapsed() / 1000.0;
+    if (runPeerTool(QStringLiteral("cp"), {QStringLiteral("-r"), sources, copy}, 600'000))
+        floor.copySeconds = clock.elapsed() / 1000.0;
+    QDir(copy).removeRecursively();
+
+    QStringList books;
+    QDirIterator it(sources, {QStringLiteral("*.epub")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        books.append(it.next());
+    // One slice of the books: every step-th from first; answers the covers decoded.
+    const auto decode = [&books](qsizetype first, qsizetype step) {
+        int decoded = 0;
+        for (qsizetype i = first; i < books.size(); i += step) {
+            ZipFile zip(books.at(i), nullptr);
+            const ZipDirectory::Match match = zip.index() ? zip.index()->find(QStringLiteral("OEBPS/cover.jpg"))
+                                                          : ZipDirectory::Match();
+            const std::optional<qint64> offset = match.entry ? zip.dataOffset(*match.entry) : std::nullopt;
+            QByteArray bytes;
+            if (!offset || zip.readData(*match.entry, *offset, [&bytes](const char* data, qint64 size, qint64) {
+                    bytes.append(data, size);
+                    return true;
+                }) != ZipFile::Result::Read)
+                continue;
+            if (!QImage::fromData(bytes).isNull())
+                ++decoded;
+        }
+        return decoded;
+    };
+    clock.restart();
+    floor.covers = decode(0, 1);
+    floor.decodeSeconds = clock.elapsed() / 1000.0;
+    clock.restart();
+    std::vector<std::future<int>> slices;
+    for (int t = 0; t < floor.threads; ++t)
+        slices.push_back(std::async(std::launch::async, decode, t, floor.threads));
+    for (std::future<int>& slice : slices)
+        slice.get();
+    floor.decodeParallelSeconds = clock.elapsed() / 1000.0;
+    return floor;
+}
+
+// The floor printed beside an import of books books that took seconds.
+inline void printImportFloor(const ImportFloor& floor, int books, double seconds)
+{
+    if (floor.copySeconds)
+        std::printf("  floor: cp -r of the same files %.2f s (%.0f books/s; the import takes %.1fx)\n",
+                    *floor.copySeconds, books / std::max(*floor.copySeconds, 1e-9),
+                    seconds / std::max(*floor.copySeconds, 1e-9));
+    else
+        std::printf("  floor: cp -r of the same files did not run\n");
+    std::printf("  floor: decoding their %d covers %.2f s on one thread, %.2f s on %d threads (%.0f books/s)\n",
+                floor.covers, floor.decodeSeconds, floor.decodeParallelSeconds, floor.threads,
+                books / std::max(floor.decodeParallelSeconds, 1e-9));
+}
+
+// The peer import of the same files is not run on this machine.
+inline void printPeerImportNotUsed()
+{
+    std::printf("  the peer import of the same files is not used: no ratio is measured\n");
 }

@@ -1,5 +1,6 @@
 # Imports generated EPUBs into a new library through the folder walker, the
-# staging on the event loop and the import path; races calibredb add -r.
+# staging on the event loop and the import path, beside a plain copy of the
+# files and the decoding of their covers.
 # Its kill test (--kill-test) runs under CTest at a small size.
 fv_benchmark(import_bench import_bench.cpp)
 target_link_libraries(import_bench PRIVATE fv_services Qt6::Gui)

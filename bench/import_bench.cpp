@@ -4,10 +4,10 @@
 // import job as the pane runs it (items to books on a pool, the duplicate
 // check, one writing connection, batches stored with their copies in one
 // transaction, the import date and the notice). Prints books/s and
-// the event loop's longest stall (a 5 ms timer), runs calibre's
-// "calibredb add -r" on the same files into a new calibre library, prints
-// the ratio, and checks the library: every book stored with cover.jpg and a
-// file byte-equal to its source.
+// the event loop's longest stall (a 5 ms timer), the floor beside it (a
+// plain "cp -r" of the same files, the decoding of their covers), and checks
+// the library: every book stored with cover.jpg and a file byte-equal to
+// its source.
 //
 // Usage: import_bench [books [folder]]      1,000 books, a new temporary folder
 //        import_bench --kill-test [books]   48 books: the import as a child
@@ -41,6 +41,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
+#include <QThread>
 #include <QImage>
 #include <QPainter>
 #include <QSet>
@@ -354,13 +355,8 @@ int runBenchmark(int books, const QString& folder)
                 "stall %lld ms\n",
                 ours.staged, ours.stored, ours.setAside, ours.failed, seconds, rate, qlonglong(ours.longestStallMs));
 
-    const std::optional<double> calibre = timeCalibredbAdd(sources, scratch.filePath(QStringLiteral("calibre")));
-    const bool calibreRan = calibre.has_value();
-    const double calibreSeconds = calibre.value_or(0.0);
-    if (calibreRan)
-        std::printf("calibredb add -r: %.2f s: %.0f books/s\n", calibreSeconds, books / calibreSeconds);
-    else
-        std::printf("calibredb add -r did not run (missing? install-deps.sh installs calibre)\n");
+    printImportFloor(measureImportFloor(sources, scratch.path(), QThread::idealThreadCount()), books, seconds);
+    printPeerImportNotUsed();
 
     const LibraryCheck check = checkLibrary(library, digests, true);
     for (const QString& fault : check.faults.mid(0, 10))
@@ -368,9 +364,6 @@ int runBenchmark(int books, const QString& folder)
     printGoal("import of generated EPUBs, books/s (goal >= 400)", rate >= 400, QStringLiteral("%1 books/s").arg(rate, 0, 'f', 0));
     printGoal("longest event-loop stall during the import (goal < 50 ms)", ours.longestStallMs < 50,
               QStringLiteral("%1 ms").arg(ours.longestStallMs));
-    if (calibreRan)
-        printGoal("ratio to calibredb add -r (goal >= 10x)", calibreSeconds / seconds >= 10,
-                  QStringLiteral("%1x").arg(calibreSeconds / seconds, 0, 'f', 1));
     printGoal("library checked: every book, cover.jpg, files byte-equal", check.faults.isEmpty() && check.books == books,
               QStringLiteral("%1 books, %2 faults").arg(check.books).arg(check.faults.size()));
     return check.faults.isEmpty() && check.books == books ? 0 : 1;

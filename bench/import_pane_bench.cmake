@@ -1,6 +1,6 @@
 # The import pane, offscreen, from display() to "importBooks": generated EPUBs
-# found, staged, listed and imported into a new library and into a library
-# of 100,000 generated books; races calibredb add -r.
+# found, staged, listed and imported into a new library and into a big one
+# (100,000 generated books, or with --books a copy of a cached library).
 fv_benchmark(import_pane_bench import_pane_bench.cpp)
 target_link_libraries(import_pane_bench PRIVATE fv_ui_import Qt6::Widgets)
 target_include_directories(import_pane_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)  # support/QuietShell.h

@@ -1,21 +1,26 @@
 // The import pane, offscreen, from display() to "importBooks": generated
 // EPUB books (600 x 900 JPEG covers) found by the pane's own session,
 // staged, listed, then imported with Import (copyFiles on) into a new
-// library, and again into a library of 100,000 generated books. Prints
-// books/s over the whole session, the problems the pane listed, the books
-// stored, the event loop's longest gap (a 5 ms timer), the peak RSS, and
-// "calibredb add -r" on the same folder with the ratio.
+// library, and again into a big library. Prints books/s over the whole
+// session, the problems the pane listed, the books stored, the event loop's
+// longest gap (a 5 ms timer), the peak RSS, and the floor beside it: a plain
+// "cp -r" of the same files and the decoding of their covers.
 //
-// Usage: import_pane_bench [--location N] [--stop-after K] [SOURCE [LIBRARY]]
+// Usage: import_pane_bench [--location N] [--stop-after K] [--books N] [SOURCE [LIBRARY]]
 //   --location N     the session's location (0: the folder walk)
 //   --stop-after K   Stop pressed once K books were stored
-//   --quick          the new library only, without calibredb
+//   --books N        the big library: a copy, made for the run and deleted
+//                    after it, of the standard library of N books with
+//                    covers in the benchmarks' cache (FOLVANE_BENCH_CACHE;
+//                    made there first when missing)
+//   --quick          the new library only
 // The event loop's longest gap is also measured while the sheet closes
 // after the import, and while it closes with its 1,000 rows listed (opened
 // again on the same books, none imported), until the pane is gone.
 //   SOURCE           a folder of books (default: 1,000 generated EPUBs)
-//   LIBRARY          the big library's folder, kept between runs (default:
-//                    100,000 books generated in a temporary folder)
+//   LIBRARY          the big library's folder, kept between runs (without
+//                    it and --books: 100,000 books generated in a temporary
+//                    folder)
 // The duplicates manager, when the import sets books aside, answers Cancel.
 #include "GeneratedEpubs.h"
 #include "GeneratedLibrary.h"
@@ -34,13 +39,18 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWidget>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -177,7 +187,7 @@ CloseRun closeListedPane(const AppDatabaseRef& library, qint64 location, const Q
     return run;
 }
 
-void printRun(const char* what, const PaneRun& run, int books, std::optional<double> calibreSeconds)
+void printRun(const char* what, const PaneRun& run)
 {
     const double seconds = run.elapsedMs / 1000.0;
     const double rate = run.stored / std::max(seconds, 1e-9);
@@ -192,9 +202,29 @@ void printRun(const char* what, const PaneRun& run, int books, std::optional<dou
     std::printf("  problems listed: %lld\n", qlonglong(run.problems.size()));
     for (const QString& problem : run.problems.mid(0, 10))
         std::printf("    %s\n", problem.toUtf8().constData());
-    if (calibreSeconds)
-        std::printf("  calibredb add -r: %.2f s (%.0f books/s); ratio %.1fx\n", *calibreSeconds,
-                    books / *calibreSeconds, *calibreSeconds / std::max(seconds, 1e-9));
+}
+
+// A copy of the library in from (every file, the database whole) in a new
+// folder to, its "Books" folder made; false, with a message, on failure.
+bool copyLibrary(const QString& from, const QString& to)
+{
+    std::error_code error;
+    std::filesystem::copy(from.toStdString(), to.toStdString(), std::filesystem::copy_options::recursive, error);
+    if (error || !QDir().mkpath(to + QStringLiteral("/Books"))) {
+        std::fprintf(stderr, "import_pane_bench: cannot copy %s: %s\n", qPrintable(from), error.message().c_str());
+        return false;
+    }
+    // Written back to the disk before the run: the import's own flushes
+    // would otherwise wait for the gigabytes of the copy.
+    QDirIterator files(to, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const int fd = ::open(QFile::encodeName(files.next()).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -208,6 +238,7 @@ int main(int argc, char** argv)
 
     qint64 location = 0;
     int stopAfter = 0;
+    int bigBooks = 0;
     bool quick = false;
     QStringList positional;
     const QStringList arguments = app.arguments().mid(1);
@@ -216,6 +247,8 @@ int main(int argc, char** argv)
             location = arguments.at(++i).toLongLong();
         else if (arguments.at(i) == QLatin1String("--stop-after") && i + 1 < arguments.size())
             stopAfter = arguments.at(++i).toInt();
+        else if (arguments.at(i) == QLatin1String("--books") && i + 1 < arguments.size())
+            bigBooks = arguments.at(++i).toInt();
         else if (arguments.at(i) == QLatin1String("--quick"))
             quick = true;
         else
@@ -252,39 +285,52 @@ int main(int argc, char** argv)
         return 1;
     }
     const PaneRun first = runPane(library, location, sources, stopAfter);
-    const std::optional<double> calibre =
-        quick ? std::nullopt : timeCalibredbAdd(sources, scratch.filePath(QStringLiteral("calibre")));
-    if (!calibre && !quick)
-        std::printf("calibredb add -r did not run (missing? install-deps.sh --bench installs calibre)\n");
-    printRun("new library", first, books, calibre);
+    printRun("new library", first);
+    const ImportFloor floor = measureImportFloor(sources, scratch.path(), QThread::idealThreadCount());
+    printImportFloor(floor, books, first.elapsedMs / 1000.0);
+    printPeerImportNotUsed();
     const double importPeakMB = peakRssMB();
     const CloseRun closing = closeListedPane(library, location, sources);
     std::printf("sheet closed with %d rows listed: longest 5 ms timer gap %lld ms\n", closing.rows,
                 qlonglong(closing.longestGapMs));
     library.reset();
 
-    // Into a library of 100,000 books.
-    const QString bigFolder = positional.value(1, scratch.filePath(QStringLiteral("Big Library")));
-    QDir().mkpath(bigFolder + QStringLiteral("/Books"));
-    const AppDatabaseRef big =
-        quick ? nullptr : openGeneratedLibrary("import_pane_bench", bigFolder, 100000, LibraryGenerator(), 0);
+    // Into a big library.
+    const int bigSize = bigBooks > 0 ? bigBooks : 100000;
+    const QString bigName = QStringLiteral("%1-book library").arg(QLocale(QLocale::English).toString(bigSize));
+    QString bigFolder = positional.value(1, scratch.filePath(QStringLiteral("Big Library")));
+    AppDatabaseRef big;
+    if (!quick && bigBooks > 0) {
+        QString cached;
+        if (AppDatabaseRef made = openStandardLibrary("import_pane_bench", bigBooks, true, &cached)) {
+            made.reset();
+            bigFolder = scratch.filePath(QStringLiteral("Copied Library"));
+            QElapsedTimer copying;
+            copying.start();
+            if (copyLibrary(cached, bigFolder)) {
+                std::printf("%s copied from the cache in %.1f s (not measured)\n", qPrintable(bigName),
+                            copying.elapsed() / 1000.0);
+                big = openEmptyLibrary(bigFolder);
+            }
+        }
+    } else if (!quick) {
+        QDir().mkpath(bigFolder + QStringLiteral("/Books"));
+        big = openGeneratedLibrary("import_pane_bench", bigFolder, bigSize, LibraryGenerator(), 0);
+    }
     PaneRun second;
     double secondPeakMB = 0;
     if (big) {
         resetPeakRss();
-        std::printf("resident before the import into the 100,000-book library: %.0f MB\n", peakRssMB());
+        std::printf("resident before the import into the %s: %.0f MB\n", qPrintable(bigName), peakRssMB());
         second = runPane(big, location, sources, stopAfter);
-        printRun("100,000-book library", second, books, std::nullopt);
+        printRun(qPrintable(bigName), second);
         secondPeakMB = peakRssMB();
     }
 
     const double firstRate = first.stored / std::max(first.elapsedMs / 1000.0, 1e-9);
     const double secondRate = second.stored / std::max(second.elapsedMs / 1000.0, 1e-9);
-    printGoal("new library: books/s from display to importBooks (goal >= 400)", firstRate >= 400,
+    printGoal("new library: books/s from display to importBooks (goal >= 1,000)", firstRate >= 1000,
               QStringLiteral("%1 books/s").arg(firstRate, 0, 'f', 0));
-    if (calibre)
-        printGoal("ratio to calibredb add -r (goal >= 10x)", *calibre / (first.elapsedMs / 1000.0) >= 10,
-                  QStringLiteral("%1x").arg(*calibre / (first.elapsedMs / 1000.0), 0, 'f', 1));
     printGoal("longest event-loop gap, new library (goal <= 50 ms)", first.longestGapMs <= 50,
               QStringLiteral("%1 ms").arg(first.longestGapMs));
     printGoal("longest event-loop gap, the sheet closing after the import (goal <= 50 ms)",
@@ -297,11 +343,18 @@ int main(int argc, char** argv)
     if (big) {
         // No goal: the bench's own library generator leaves its memory in
         // this process (printed above as the resident size before the run).
-        std::printf("peak RSS during the import into the 100,000-book library: %.0f MB\n", secondPeakMB);
-        printGoal("100,000-book library: books/s (goal >= 100)", secondRate >= 100,
+        std::printf("peak RSS during the import into the %s: %.0f MB\n", qPrintable(bigName), secondPeakMB);
+        // Into the 100,000-book library at least 100 books/s; into a
+        // million books at least 300.
+        const int goal = bigSize >= 1000000 ? 300 : 100;
+        printGoal(qPrintable(QStringLiteral("%1: books/s (goal >= %2)").arg(bigName).arg(goal)), secondRate >= goal,
                   QStringLiteral("%1 books/s").arg(secondRate, 0, 'f', 0));
-        printGoal("longest event-loop gap, 100,000-book library (goal <= 50 ms)", second.longestGapMs <= 50,
+        printGoal(qPrintable(QStringLiteral("longest event-loop gap, %1 (goal <= 50 ms)").arg(bigName)),
+                  second.longestGapMs <= 50,
                   QStringLiteral("%1 ms").arg(second.longestGapMs));
     }
+    big.reset();
+    if (bigBooks > 0)
+        QDir(bigFolder).removeRecursively();       // the copy goes with the run
     return first.ended ? 0 : 1;
 }

@@ -665,9 +665,10 @@ protected:
     bool p_addContributor(const AppBookContributorRef& contributor);
     bool p_setContributor(const AppBookContributorRef& contributor);
     // (AppDatabaseCollections.cpp)
-    // Writes a picture over the row pictureID names, or as a new row whose id
-    // goes to pictureID. Shared by every owner of a picture.
-    bool p_storePicture(const QImage& picture, const QString& label, qint64& pictureID);
+    // Writes a picture (a QImage, or the bytes this program encoded from
+    // one, written as they are) over the row pictureID names, or as a new row
+    // whose id goes to pictureID. Shared by every owner of a picture.
+    bool p_storePicture(const QVariant& picture, const QString& label, qint64& pictureID);
     // source drawn stretched over a new transparent picture of size; none for
     // no source or an empty size.
     static QImage pp_pictureStretched(const QImage& source, const QSize& size);

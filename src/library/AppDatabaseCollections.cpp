@@ -52,11 +52,15 @@ QImage AppDatabase::pp_pictureStretched(const QImage& source, const QSize& size)
     return stored;
 }
 
-bool AppDatabase::p_storePicture(const QImage& picture, const QString& label, qint64& pictureID)
+bool AppDatabase::p_storePicture(const QVariant& picture, const QString& label, qint64& pictureID)
 {
     if (!isValid())
         return false;
-    auto row = std::make_shared<DBPictures>(QVariant::fromValue(picture));
+    auto row = std::make_shared<DBPictures>();
+    if (picture.metaType().id() == QMetaType::QByteArray)
+        row->setEncodedImage(picture.toByteArray());
+    else
+        row->setImage(picture);
     row->setLabel(label);
     // A pictureID whose row is gone gets a new row rather than pointing at
     // nothing.
@@ -78,7 +82,7 @@ bool AppDatabase::pp_storeOwnerPicture(const QImage& source, const QString& labe
     if (width < 1)
         return true;                                 // too narrow to keep one column: nothing to store
     const QImage stored = pp_pictureStretched(source, QSize(width, kPictureHeight));
-    return stored.isNull() || p_storePicture(stored, label, pictureID);
+    return stored.isNull() || p_storePicture(QVariant::fromValue(stored), label, pictureID);
 }
 
 bool AppDatabase::collectionCoverSet(const AppBookCollectionRef& collection)

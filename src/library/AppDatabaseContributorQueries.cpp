@@ -2,10 +2,15 @@
 #include "library/AppDatabase.h"
 #include "library/ContributorStatements.h"
 
+#include "database/generic/SQLiteConnection.h"
+#include "database/generic/SQLiteRecordSet.h"
 #include "database/generic/ZNTDBEntity.h"
 #include "database/records/DBAnnotations.h"
 #include "database/records/DBContributor.h"
 #include "database/records/RecordValues.h"
+
+#include <set>
+#include <tuple>
 
 using namespace ZNTDatabaseLib;
 
@@ -44,10 +49,50 @@ QStringList AppDatabase::listOfPublisher(const QString& filter)
 
 QStringList AppDatabase::p_contributors(const QString& role, const QString& filter)
 {
-    if (!isValid())
+    const SQLiteConnectionRef connection = isValid() ? db : nullptr;
+    if (!connection)
         return QStringList();
-    return namesOf(fetch(ContributorStatements::byRole(QStringLiteral("c.name,c.sort"), !filter.isEmpty()),
-                         ContributorStatements::byRoleValues(role, filter)));
+    // Each contributor linked in the role once, by the bytes of its sort name
+    // (then of its name, so that equal rows meet): a probe of the links' index
+    // per contributor and no collation in SQLite's sorter, both of which cost
+    // tens of seconds in a library of a million books. Rows of the same name
+    // and sort are one entry; the order shown is finished in memory.
+    const SQLiteRecordSetRef found = connection->select(
+        ContributorStatements::eachLinkedInRole(QStringLiteral("c.name,c.sort,") + ContributorStatements::sortName(),
+                                                !filter.isEmpty(), ContributorStatements::Order::NearlyShown)
+            + QStringLiteral(",c.name ASC"),
+        ContributorStatements::byRoleValues(role, filter));
+    QStringList names;
+    std::vector<QString> sortNames;
+    QByteArray runSortName;
+    bool runStarted = false;
+    // (name is NULL, name, sort is NULL, sort) of the rows seen under runSortName.
+    std::set<std::tuple<bool, QByteArray, bool, QByteArray>> runRows;
+    for (; found && !found->atEnd(); found->moveNext()) {
+        SQLiteRecordSet::Raw values[3];
+        if (!found->rawRow(values, 3))
+            continue;
+        const QByteArray sortName = values[2].bytes.toByteArray();
+        if (!runStarted || sortName != runSortName) {
+            runStarted = true;
+            runSortName = sortName;
+            runRows.clear();
+        }
+        const QByteArray name = values[0].bytes.toByteArray();
+        if (!runRows.emplace(values[0].kind == SQLiteRecordSet::Raw::Null, name,
+                             values[1].kind == SQLiteRecordSet::Raw::Null, values[1].bytes.toByteArray())
+                 .second)
+            continue;
+        names.append(QString::fromUtf8(name));
+        sortNames.push_back(values[2].bytes == values[0].bytes ? names.last() : QString::fromUtf8(sortName));
+    }
+    if (!found || found->errorCode() != 0)
+        return QStringList();
+    QStringList shown;
+    shown.reserve(names.size());
+    for (const qsizetype at : TextCollation::order(sortNames))
+        shown.append(names[at]);
+    return shown;
 }
 
 QStringList AppDatabase::p_contributors(const QString& role, qint64 bookID)

@@ -1,10 +1,11 @@
 #pragma once
 // The stored form of book covers made ahead of the writing thread. Storing a
 // book (AppDatabase::bookCoverSet) keeps a 197 x 256 picture of its cover,
-// which takes decoding the cover: an import makes that picture on its
-// readers (storedCoverFor, in parallel) and hands it to the library that
-// will store the book (prepare); bookCoverSet of a book whose cover is those
-// very bytes (the same shared buffer) takes it instead of decoding again.
+// which takes decoding the cover and encoding the picture: an import makes
+// both on its readers (storedCoverFor, in parallel) and hands them to the
+// library that will store the book (prepare); bookCoverSet of a book whose
+// cover is those very bytes (the same shared buffer) takes them instead of
+// decoding and encoding again.
 // Entries belong to a library object; forget() drops what one left unused.
 // Any thread (a lock guards the entries).
 
@@ -19,6 +20,7 @@ namespace AppDatabaseCovers {
 struct StoredCover {
     QImage picture;                                  // 197 x 256
     bool png = false;                                // a landscape cover: kept as PNG (its clear room)
+    QByteArray encoded;                              // the picture as stored: JPEG, or PNG when png
 };
 
 // None for bytes that are no picture.

@@ -1,6 +1,8 @@
 // AppDatabase: possible duplicates of a book about to be imported.
 #include "library/AppDatabase.h"
 
+#include "library/TextIndexQuery.h"
+
 using namespace ZNTDatabaseLib;
 
 namespace {
@@ -45,10 +47,17 @@ QList<AppBookRef> AppDatabase::checkBookForPossibleDuplicates(const ZNTEBookLib:
         return duplicates;
 
     // Stored titles that contain the whole new title, letter case of ASCII
-    // aside; "%" and "_" in a title are characters, not wildcards.
-    const ZNTDBStorableList rows =
-        fetch(QString(QStringLiteral("SELECT id,title from resource WHERE title LIKE ? ") + kLikeEscape),
-              {QString(QLatin1Char('%') + pp_escapedForLike(title) + QLatin1Char('%'))});
+    // aside; "%" and "_" in a title are characters, not wildcards. The text
+    // index, when it can answer, finds every such row (it folds more letter
+    // case, never less) and LIKE then keeps exactly those; in id order, as a
+    // scan of the table finds them.
+    QString sql = QString(QStringLiteral("SELECT id,title from resource WHERE title LIKE ? ") + kLikeEscape);
+    QVariantList values = {QString(QLatin1Char('%') + pp_escapedForLike(title) + QLatin1Char('%'))};
+    if (hasSearchIndex() && pp_indexCanFind(title)) {
+        sql += QStringLiteral(" AND id IN (SELECT rowid from resource_search WHERE resource_search MATCH ?) ORDER BY id");
+        values.append(QString(QStringLiteral("title : ") + pp_indexPhrase(title)));
+    }
+    const ZNTDBStorableList rows = fetch(sql, values);
     const QStringList newWords = wordsOf(title);
     const QStringList authors = book->authors();
     for (const ZNTDBStorableRef& row : rows) {

@@ -1,8 +1,10 @@
 // AppDatabase: the pictures of books.
 #include "library/AppDatabase.h"
 
+#include "core/PictureService.h"
 #include "core/gui/PictureUtilities.h"
 #include "library/AppDatabaseCovers.h"
+#include "database/generic/ZNTDBPictureFormats.h"
 #include "database/records/DBPictures.h"
 #include "database/records/DBResource.h"
 
@@ -53,6 +55,8 @@ std::optional<StoredCover> storedCoverFor(const QByteArray& cover)
                           source);
         stored.png = true;
     }
+    painter.end();
+    stored.encoded = encodedPicture(QVariant::fromValue(stored.picture), stored.png ? "PNG" : "JPEG");
     return stored;
 }
 
@@ -107,7 +111,13 @@ bool AppDatabase::bookCoverSet(const AppBookRef& book)
     if (stored->png)
         setPreferredImageFormat(QStringLiteral("public.png"));
     qint64 pictureID = record->pictureID();
-    if (!p_storePicture(stored->picture, record->title(), pictureID))
+    // The bytes encoded ahead are written as they are when this write would
+    // encode the picture the same way; else the picture is encoded here.
+    const char* format = ZNTDatabaseLib::pictureFormatForType(preferredImageFormat());
+    const bool sameFormat = qstrcmp(format ? format : "JPEG", stored->png ? "PNG" : "JPEG") == 0;
+    const QVariant picture = stored->encoded.isEmpty() || !sameFormat ? QVariant::fromValue(stored->picture)
+                                                                      : QVariant(stored->encoded);
+    if (!p_storePicture(picture, record->title(), pictureID))
         return false;
     record->setPictureID(pictureID);
     return true;

@@ -29,19 +29,10 @@ inline QString orderBySortName(Order order)
         + (order == Order::Shown ? TextCollation::sqlOrder(sortName()) : sortName() + QStringLiteral(" ASC"));
 }
 
-// Distinct contributors linked in one role, by sort name; with filtered, only
-// those whose name is LIKE the first value. selected names the columns.
-inline QString byRole(const QString& selected, bool filtered)
-{
-    QString sql = QStringLiteral("SELECT DISTINCT %1 from contributor C,resource_contributor_link L WHERE ").arg(selected);
-    if (filtered)
-        sql += QStringLiteral("c.name LIKE ? AND ");
-    return sql + QStringLiteral("c.id=l.contributorID AND l.role=?") + orderBySortName(Order::Shown);
-}
-
-// Each contributor linked in one role once, by sort name, with filtered as
-// for byRole (the same values). A probe of the links' index per contributor:
-// several times faster than byRole's join over every link in a large library.
+// Each contributor linked in one role once, by sort name; with filtered, only
+// those whose name is LIKE the first value. selected names the columns. A
+// probe of the links' index per contributor: several times faster than a join
+// over every link in a large library.
 inline QString eachLinkedInRole(const QString& selected, bool filtered, Order order = Order::Shown)
 {
     QString sql = QStringLiteral("SELECT %1 FROM contributor c WHERE ").arg(selected);
@@ -51,7 +42,7 @@ inline QString eachLinkedInRole(const QString& selected, bool filtered, Order or
                                 "AND l.role=?)") + orderBySortName(order);
 }
 
-// The values of byRole and eachLinkedInRole: "%" and "_" typed into a filter keep their LIKE meaning.
+// The values of eachLinkedInRole: "%" and "_" typed into a filter keep their LIKE meaning.
 inline QVariantList byRoleValues(const QString& role, const QString& filter)
 {
     if (filter.isEmpty())

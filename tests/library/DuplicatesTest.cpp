@@ -22,6 +22,9 @@ protected:
         stored(8, "L'Avare", "Moliere");
         stored(9, "100% Pure", "Ann");
         stored(10, "1000 Pure", "Ann");
+        stored(11, "The \"Quoted\" Word", "Quinn");
+        stored(12, "\xc3\x89mile Zola Lives", "Zed");
+        stored(13, "Du Bellay", "Ann");
     }
 
     // Stored through the program's writes; the ids follow the calls.
@@ -63,7 +66,14 @@ TEST_F(Duplicates, Table)
         {"single quote", "L'Avare", {QStringLiteral("Moliere")}, {8}},
         {"percent is a character", "100%", {QStringLiteral("Ann")}, {9}},
         {"nothing stored like it", "Emma", {}, {}},
+        {"a double quote in the title", "\"Quoted\"", {QStringLiteral("Quinn")}, {11}},
+        {"letters beyond ASCII as stored", "\xc3\x89mile Zola Lives", {QStringLiteral("Zed")}, {12}},
+        {"letter case beyond ASCII is not folded", "\xc3\xa9mile zola lives", {QStringLiteral("Zed")}, {}},
+        {"a title of two letters", "du", {QStringLiteral("Ann")}, {13}},
     };
+    // The library's text index answers titles of three letters or more;
+    // the rows above are the same with or without it.
+    EXPECT_TRUE(db->hasSearchIndex());
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         EXPECT_EQ(duplicatesOf(r.title, r.authors), r.ids);

@@ -2,6 +2,7 @@
 #include "LibraryTestSupport.h"
 
 #include "database/records/DBResource.h"
+#include "library/AppDatabaseCovers.h"
 #include "ebook/record/ZNTEBook.h"
 
 #include <QBuffer>
@@ -90,6 +91,32 @@ TEST_F(PicturesTest, ExistingRowIsRewrittenInPlace)
     ASSERT_TRUE(db->bookCoverSet(book));
     EXPECT_NE(book->resource()->pictureID(), 12);
     EXPECT_EQ(count(QStringLiteral("pictures")), 1);
+}
+
+TEST_F(PicturesTest, ACoverPreparedAheadIsStoredAsTheSameBytes)
+{
+    struct Row { const char* why; int width; int height; const char* preferred; };
+    const Row rows[] = {
+        {"portrait: JPEG", 600, 800, "public.jpeg"},
+        {"landscape: PNG", 800, 400, "public.jpeg"},
+        {"portrait while another format is preferred", 600, 800, "public.tiff"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const QByteArray cover = pngOf(r.width, r.height);
+        QByteArray stored[2];
+        for (const bool prepared : {false, true}) {
+            const AppBookRef book = bookWithCover(cover);
+            if (prepared)
+                AppDatabaseCovers::prepare(db.get(), cover, AppDatabaseCovers::storedCoverFor(cover));
+            db->setPreferredImageFormat(QString::fromLatin1(r.preferred));
+            ASSERT_TRUE(db->bookCoverSet(book));
+            stored[prepared] = storedBytes(book->resource()->pictureID());
+        }
+        EXPECT_FALSE(stored[0].isEmpty());
+        EXPECT_EQ(stored[1], stored[0]);
+        EXPECT_FALSE(AppDatabaseCovers::take(db.get(), cover)) << "the prepared cover was not taken";
+    }
 }
 
 TEST_F(PicturesTest, BookWithoutCoverWritesNothing)

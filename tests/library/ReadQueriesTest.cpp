@@ -125,6 +125,17 @@ TEST_F(ReadQueriesTest, WhenAnAnnotationRowMayGo)
 
 TEST_F(ReadQueriesTest, NamesByRoleAndFilter)
 {
+    // Editors whose sort names order differently by bytes and as shown, and
+    // one name three times: a missing sort twice, an empty one once.
+    script(QStringLiteral(R"sql(
+INSERT INTO contributor (id, name, sort, descriptionID, locationID, pictureID) VALUES
+  (21, 'Cy Dee', NULL, 0, 0, 0), (22, 'Cy Dee', '', 0, 0, 0), (23, 'Cy Dee', NULL, 0, 0, 0),
+  (24, 'de Vries', '', 0, 0, 0), (25, 'Émile Zola', 'Zola, Émile', 0, 0, 0),
+  (26, 'Eva Bell', 'Bell, Eva', 0, 0, 0), (27, 'Ünal Ada', NULL, 0, 0, 0);
+INSERT INTO resource_contributor_link (resourceID, contributorID, role, contributorIndexInList) VALUES
+  (1, 25, 'edt', 1), (2, 21, 'edt', 1), (3, 22, 'edt', 1), (4, 23, 'edt', 1), (1, 24, 'edt', 2),
+  (2, 26, 'edt', 2), (3, 27, 'edt', 2), (4, 27, 'edt', 2);
+)sql"));
     struct Row { const char* why; const char* role; QString filter; QStringList names; };
     const Row rows[] = {
         {"every author by sort; same name and sort once, two sorts twice", "aut", "",
@@ -135,6 +146,9 @@ TEST_F(ReadQueriesTest, NamesByRoleAndFilter)
         {"percent matches a run", "aut", "a%e", {"Jane Austen", "Frank Herbert", "Ann Lee"}},
         {"publisher only as publisher", "pbl", "", {"Ace Books", "Zed Press"}},
         {"an author is no publisher", "pbl", "Herbert", {}},
+        {"shown order, not bytes; a missing and an empty sort are two rows", "edt", "",
+         {"Eva Bell", "Cy Dee", "Cy Dee", "de Vries", "Ünal Ada", "Émile Zola"}},
+        {"the same rows filtered", "edt", "Dee", {"Cy Dee", "Cy Dee"}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);

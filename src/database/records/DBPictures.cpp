@@ -12,6 +12,8 @@ QString DBPictures::nameOfAssociatedDBTable() const
 
 bool DBPictures::isStorable() const
 {
+    if (mEncodedHere)
+        return !ZNTObjectWithProperties::valueForKey(QString(kColumnPicture)).toByteArray().isEmpty();
     const QVariant picture = image();
     if (picture.metaType().id() == QMetaType::QByteArray)
         return !picture.toByteArray().isEmpty();   // undecoded bytes (no codec installed)
@@ -26,6 +28,13 @@ QVariant DBPictures::image() const
 void DBPictures::setImage(const QVariant& picture)
 {
     p_set(kColumnPicture, picture);
+    mEncodedHere = false;
+}
+
+void DBPictures::setEncodedImage(const QByteArray& bytes)
+{
+    p_set(kColumnPicture, bytes);
+    mEncodedHere = true;
 }
 
 QString DBPictures::label() const

@@ -26,8 +26,14 @@ public:
 
     QVariant image() const;                          // the picture, or none
     void setImage(const QVariant& picture);          // stored as given
+    // The bytes of a picture this program has just encoded: stored as they
+    // are, without decoding them again to see that they are a picture.
+    void setEncodedImage(const QByteArray& bytes);
     QString label() const;
     void setLabel(const QString& label);             // stored as given
+
+private:
+    bool mEncodedHere = false;                       // setEncodedImage: the bytes are known to be a picture
 };
 
 using DBPicturesRef = std::shared_ptr<DBPictures>;

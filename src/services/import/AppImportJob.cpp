@@ -61,24 +61,30 @@ QList<AppBookRef> booksOfItems(const QList<DBResourceForImportRef>& items)
 
 // The library's stored books like each book (AppDatabase's check), by
 // position. The library's check starts from the stored titles that contain
-// the new title; the titles are read once, and only a book whose title some
-// stored title contains (letter case aside) is asked about, on read-only
-// connections of its own, several at a time.
+// the new title, which its text index finds at once. A library without the
+// index has its titles read once instead, and only a book whose title some
+// stored title contains (letter case aside) is asked about. The books are
+// asked about on read-only connections of their own, several at a time.
 std::vector<QList<AppBookRef>> likeStored(const QList<AppBookRef>& books, const FolderItem& libraryFolder)
 {
     std::vector<QList<AppBookRef>> like(size_t(books.size()));
     if (libraryFolder.isNull() || books.isEmpty())
         return like;
+    bool indexed = false;
     QString titles;                                  // folded, one a line
     if (const auto reader = AppLibraryReaders::openReader(libraryFolder)) {
-        const QHash<qint64, BookListFields> fields =
-            AppLibraryReaders::listFields(*reader, {}, AppLibraryReaders::Parts());
+        indexed = reader->hasSearchIndex();
+        const QHash<qint64, BookListFields> fields = indexed
+            ? QHash<qint64, BookListFields>()
+            : AppLibraryReaders::listFields(*reader, {}, AppLibraryReaders::Parts());
         for (const BookListFields& field : fields)
             titles += field.title.toCaseFolded() + QLatin1Char('\n');
     }
-    const auto mayHaveDuplicates = [&titles](const QString& title) {
+    const auto mayHaveDuplicates = [indexed, &titles](const QString& title) {
         if (title.isEmpty())
             return false;
+        if (indexed)
+            return true;
         const QString folded = title.toCaseFolded();
         return folded.contains(QLatin1Char('\n')) || titles.contains(folded);
     };
