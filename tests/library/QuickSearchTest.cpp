@@ -2,6 +2,7 @@
 // statements they give and the books those select.
 #include "BookFixtures.h"
 #include "LibraryTestSupport.h"
+#include "support/SameResultTables.h"
 
 #include <algorithm>
 
@@ -37,16 +38,6 @@ protected:
     {
         book->book()->setType(QString::fromUtf8(type));
         return book;
-    }
-
-    // The ids of the books a statement selects, sorted.
-    QList<qint64> idsOf(const AppDatabaseTestSeam::SqlStatement& statement)
-    {
-        QList<qint64> ids;
-        for (const auto& row : db->fetch(statement.sql, statement.values))
-            ids.append(row->data().value(QStringLiteral("id")).toLongLong());
-        std::sort(ids.begin(), ids.end());
-        return ids;
     }
     // The ids of books, in their order.
     static QList<qint64> idsOf(const QList<AppBookRef>& books)
@@ -95,41 +86,9 @@ TEST_F(QuickSearch, ConditionsAndTheirValues)
 
 TEST_F(QuickSearch, KeysSelectTheirBooks)
 {
-    struct Row { const char* why; const char* key; bool synopses; QList<qint64> ids; };
-    const Row rows[] = {
-        {"rating", "5", false, {1}},
-        {"rating at least", ">=7", false, {2, 3, 5}},
-        {"rating below (unrated count as 0)", "<3", false, {4, 6}},
-        {"rating exactly 10", "=10", false, {3}},
-        {"0 is free text", "0", false, {3, 6}},
-        {"11 is free text", "11", false, {}},
-        {"year, not the title 1984", "1984", false, {1, 3}},
-        {"after a year", ">1984", false, {4, 5, 6, 7}},
-        {"from a year", ">=1984", false, {1, 3, 4, 5, 6, 7}},
-        {"before a year", "<1984", false, {2}},
-        {"up to a year, its last day included", "<=1984", false, {1, 2, 3}},
-        {"month", "2010-05", false, {6}},
-        {"after a month", ">2010-05", false, {7}},
-        {"date", "2010-05-03", false, {6}},
-        {"up to a date", "<=2010-05-03", false, {1, 2, 3, 4, 5, 6}},
-        {"operator dropped for text", ">dune", false, {1}},
-        {"author", "herbert", false, {1}},
-        {"title and collection: once", "dune", false, {1}},
-        {"collection", "Hidden", false, {5}},
-        {"synopsis left out", "wizard", false, {}},
-        {"synopsis asked for", "wizard", true, {5}},
-        {"keyword either way", "magic", false, {5}},
-        {"single quote", "L'Avare", false, {4}},
-        {"percent is literal", "%", false, {3, 6}},
-        {"underscore is literal", "_", false, {5}},
-        {"book type by its label", "anthology", false, {7}},
-        {"part of a type code", "comi", false, {4}},
-        {"= alone: every book with text", "=", false, {1, 2, 3, 4, 5, 6, 7}},
-        {"four date parts: text", "1-2-3-4", false, {}},
-    };
-    for (const Row& r : rows) {
+    for (const SameResults::KeyRow& r : SameResults::keyRows()) {
         SCOPED_TRACE(r.why);
-        EXPECT_EQ(idsOf(seam(db).testOnlyQuickSearchStatement(QString::fromUtf8(r.key), r.synopses)), r.ids);
+        EXPECT_EQ(SameResults::statementIds(db, QString::fromUtf8(r.key), r.synopses), r.ids);
         EXPECT_EQ(db->error(), 0);
         // The search itself reads the ids and their rows apart: the same
         // books, each once, in id order.

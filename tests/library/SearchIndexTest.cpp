@@ -3,6 +3,7 @@
 // library made before it existed.
 #include "BookFixtures.h"
 #include "LibraryTestSupport.h"
+#include "support/SameResultTables.h"
 
 #include "base/ZNTBundledApp.h"
 #include "database/generic/SQLiteConnection.h"
@@ -16,26 +17,14 @@ using namespace ZNTDatabaseLib;
 
 namespace {
 
-QList<qint64> idsOf(const QList<AppBookRef>& books)
-{
-    QList<qint64> ids;
-    for (const AppBookRef& book : books)
-        ids.append(book->resource()->id());
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
-
 // The books of key read by scanning and through the index; both must agree.
 QList<qint64> searchBothWays(const AppDatabaseRef& db, const QString& key, bool synopses = false)
 {
-    const bool index = db->hasSearchIndex();
-    seam(db).testOnlyUseSearchIndex(false);
-    const QList<qint64> scanned = idsOf(db->booksForKey(key, synopses));
-    seam(db).testOnlyUseSearchIndex(index);
-    const QList<qint64> indexed = idsOf(db->booksForKey(key, synopses));
-    EXPECT_EQ(indexed, scanned) << "key " << key.toStdString();
-    EXPECT_EQ(db->error(), 0);
-    return indexed;
+    const SameResults::BothWays both = SameResults::quickSearchBothWays(db, key, synopses);
+    EXPECT_EQ(both.indexed, both.scanned) << "key " << key.toStdString();
+    EXPECT_EQ(both.scanError, 0);
+    EXPECT_EQ(both.indexError, 0);
+    return both.indexed;
 }
 
 class SearchIndexTest : public LibraryFolderTest {
@@ -73,60 +62,13 @@ protected:
 
 TEST_F(SearchIndexTest, TheIndexSelectsTheBooksAScanSelects)
 {
-    struct Row { const char* key; bool synopses; QList<qint64> ids; };
-    const Row rows[] = {
-        {"dune", false, {1}},
-        {"DUNE", false, {1}},
-        {"une", false, {1}},                            // inside a word
-        {"tern bri", false, {9}},                       // across two words
-        {"l'av", false, {3}},
-        {"100%", false, {2}},
-        {"%", false, {2, 8}},
-        {"e_c", false, {4}},
-        {"_", false, {4}},
-        {"élan", false, {}},                            // LIKE folds ASCII letters only
-        {"Élan", false, {5}},
-        {"ÉLAN", false, {5}},
-        {"straße", false, {6}},
-        {"STRASSE", false, {}},
-        {"café", false, {7}},
-        {"ångström", false, {}},
-        {"Ångström", false, {7}},
-        {"東京", false, {10}},
-        {"東京の夜", false, {10}},
-        {"\"this\"", false, {8}},
-        {"quote \"", false, {8}},
-        {"fiction", false, {1}},                        // genre
-        {"anthology", false, {9}},                      // a type by its label
-        {"anthlgy", false, {9}},                        // and by its code
-        {"comi", false, {3}},
-        {"herbert", false, {1}},                        // author
-        {"hidden", false, {4}},                         // series
-        {"magic", false, {4}},                          // keyword
-        {"wizard", false, {}},
-        {"wizard", true, {4}},                          // synopsis
-        {"50% off", false, {8}},                        // note
-        {"   ", false, {}},
-        {"no such text", false, {}},
-        {"kaſtle", false, {11}},
-        {"kastle", false, {}},                          // U+017F is no s to LIKE
-        {"300K", false, {12}},
-        {"300k", false, {}},                            // U+212A is no k to LIKE
-        {"lute 300", false, {12}},
-        {"physics", false, {11, 12}},
-        {"auſten", false, {13}},                        // a name: through the names' index
-        {"AUſTEN", false, {13}},
-        {"austen", false, {}},                          // the index folds U+017F, LIKE does not
-        {"jane au", false, {13}},
-        {"ane", false, {13}},
-    };
-    for (const Row& r : rows) {
+    for (const SameResults::IndexKeyRow& r : SameResults::indexKeyRows()) {
         SCOPED_TRACE(r.key);
         EXPECT_EQ(searchBothWays(db, QString::fromUtf8(r.key), r.synopses), r.ids);
     }
     // Keys of one and two characters are scanned either way.
-    for (const char* key : {"an", "e", "ss", "Ca", "%_", "夜"})
-        searchBothWays(db, QString::fromUtf8(key));
+    for (const QString& key : SameResults::shortKeys())
+        searchBothWays(db, key);
     // The index is really asked for a key of three characters or more.
     EXPECT_TRUE(seam(db).testOnlyQuickSearchStatement(QStringLiteral("dune"), false).sql.contains(QStringLiteral("MATCH")));
     EXPECT_FALSE(seam(db).testOnlyQuickSearchStatement(QStringLiteral("du"), false).sql.contains(QStringLiteral("MATCH")));
@@ -318,7 +260,7 @@ TEST_F(OldLibraryTest, AMigrationCutShortLeavesTheLibraryAsItWas)
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'resource_search%'")), 1);
     // Writes work without the index's triggers, and the search scans.
     ASSERT_TRUE(db->connection()->execute(QStringLiteral("UPDATE resource SET genre='Essay' WHERE id=2")));
-    EXPECT_EQ(idsOf(db->booksForKey(QStringLiteral("crime"), false)), (QList<qint64>{1, 3}));
+    EXPECT_EQ(SameResults::sortedIds(db->booksForKey(QStringLiteral("crime"), false)), (QList<qint64>{1, 3}));
     // Once the obstacle is gone, the next open migrates.
     ASSERT_TRUE(db->connection()->execute(QStringLiteral("DROP TABLE resource_search_idx")));
     const AppDatabaseRef again = openLibrary(dir.path());

@@ -2,6 +2,7 @@
 // pixels of grab()), the query its rows make, the books that query finds
 // in a real library against SQL written out by hand, and the search from a
 // library window's button to the books it shows.
+#include "support/SameResultTables.h"
 #include "support/TestSupport.h"
 #include "ui/library/LibraryWindowSupport.h"
 
@@ -39,8 +40,8 @@ constexpr QRgb kRowBorderRgb = 0xE3E3E3;
 constexpr QRgb kFrameRgb = 0xA5A5A5;
 
 // The twelve keys, by their place in every row's key pop-up.
-enum KeyPlace { kTitle, kAuthor, kPublisher, kDate, kGenre, kCollection, kRating, kSynopsis, kNotes, kKeywords,
-                kSource, kFormat };
+using SameResults::KeyPlace;
+using enum SameResults::KeyPlace;
 
 QRgb rgbAt(const QImage& shot, int x, int y)
 {
@@ -135,10 +136,9 @@ protected:
     // The symbol of the condition named word of a data type.
     QString symbolOf(const char* type, const char* word) const
     {
-        const auto key = lists.queryKeyForDataType(QString::fromUtf8(type));
-        const qsizetype at = key ? key->symbolsAsText().indexOf(QString::fromUtf8(word)) : -1;
-        EXPECT_GE(at, 0) << type << " " << word;
-        return at >= 0 ? key->symbols().at(at) : QString();
+        const QString symbol = SameResults::conditionSymbol(lists, QString::fromUtf8(type), word);
+        EXPECT_FALSE(symbol.isEmpty()) << type << " " << word;
+        return symbol;
     }
     AppLocalizedLists lists{QStringLiteral("en")};
     PostedSearches posted;
@@ -880,28 +880,24 @@ protected:
     // What the search finds: the rows' query run by the library.
     QList<qint64> found(const char* tag, const QList<QueryRow>& rows)
     {
-        QList<qint64> ids;
-        for (const AppBookRef& book : library.booksForAdvancedQuery(AdvancedSearchWind::queryForRows(QString::fromUtf8(tag), rows)))
-            ids << book->resource()->id();
-        std::sort(ids.begin(), ids.end());
-        EXPECT_EQ(std::adjacent_find(ids.cbegin(), ids.cend()), ids.cend()) << "a book found twice";
+        const QList<qint64> ids = SameResults::sortedIds(
+            library.booksForAdvancedQuery(AdvancedSearchWind::queryForRows(QString::fromUtf8(tag), rows)));
+        EXPECT_FALSE(SameResults::holdsTwice(ids)) << "a book found twice";
         return ids;
     }
     // The ids a SELECT of the test's own gives, on a second connection.
     QList<qint64> selected(const char* sql)
     {
-        QList<qint64> ids;
-        const auto rows = direct(folder)->connection()->select(QString::fromUtf8(sql));
-        EXPECT_TRUE(rows) << sql;
-        for (bool more = rows && !rows->atEnd(); more; more = rows->moveNext())
-            ids << rows->value(0).toLongLong();
-        std::sort(ids.begin(), ids.end());
-        return ids;
+        const std::optional<QList<qint64>> ids = SameResults::selectedIds(*direct(folder)->connection(), sql);
+        EXPECT_TRUE(ids) << sql;
+        return ids.value_or(QList<qint64>());
     }
-    QueryRow row(KeyPlace key, const char* word, const char* text)
+    // The window's rows as typed, every condition one the key's type has.
+    QList<QueryRow> rowsOf(const QList<SameResults::RowTyped>& typed)
     {
-        const AppAdvancedQueryKeyInfoRef k = keys.at(key);
-        return {k, symbolOf(k->expectedDataType().toUtf8().constData(), word), QString::fromUtf8(text)};
+        for (const SameResults::RowTyped& row : typed)
+            symbolOf(keys.at(row.key)->expectedDataType().toUtf8().constData(), row.word);
+        return SameResults::queryRows<QueryRow>(keys, lists, typed);
     }
 
     AppDatabase library;
@@ -912,74 +908,12 @@ protected:
 TEST_F(AdvancedSearchResultsTest, TheBooksFoundAreThoseOfTheStatementWrittenByHand)
 {
     keys = openSearch(emptyLibrary())->keysList();
-#define BOOKS_OF(kind) \
-    "SELECT l.resourceID FROM " kind " AS C JOIN resource_" kind "_link AS L ON l." kind "ID=c.id WHERE "
-    struct Row { const char* why; const char* tag; QList<QueryRow> rows; const char* sql; qsizetype least; };
-    const QList<Row> rows = {
-        {"a quote in a title", "OR", {row(kTitle, "contains", "O'Brien")},
-         "SELECT id FROM resource WHERE title LIKE '%O''Brien%'", 1},
-        {"a percent sign is itself", "OR", {row(kTitle, "contains", "100%")},
-         "SELECT id FROM resource WHERE title LIKE '%100\\%%' ESCAPE '\\'", 1},
-        {"an underscore is itself", "OR", {row(kTitle, "contains", "a_b")},
-         "SELECT id FROM resource WHERE title LIKE '%a\\_b%' ESCAPE '\\'", 1},
-        {"blanks are a text", "OR", {row(kTitle, "contains", "   ")},
-         "SELECT id FROM resource WHERE title LIKE '%   %'", 1},
-        {"does not contain", "OR", {row(kTitle, "does not contain", "a")},
-         "SELECT id FROM resource WHERE title NOT LIKE '%a%'", 1},
-        {"an author with a quote", "OR", {row(kAuthor, "contains", "O'Brien")},
-         BOOKS_OF("contributor") "c.name LIKE '%O''Brien%' AND l.role='aut'", 2},
-        {"all of an author and a title", "AND", {row(kAuthor, "contains", "O'Brien"), row(kTitle, "begins with", "abba")},
-         BOOKS_OF("contributor") "c.name LIKE '%O''Brien%' AND l.role='aut' "
-         "INTERSECT SELECT id FROM resource WHERE title LIKE 'abba%'", 1},
-        {"an author is not a publisher", "OR", {row(kPublisher, "is", "Ann Author")},
-         BOOKS_OF("contributor") "c.name = 'Ann Author' AND l.role='pbl'", 1},
-        {"two authors of one book", "AND", {row(kAuthor, "is", "Flann O'Brien"), row(kAuthor, "is", "Bo Bee")},
-         BOOKS_OF("contributor") "c.name = 'Flann O''Brien' AND l.role='aut' INTERSECT "
-         BOOKS_OF("contributor") "c.name = 'Bo Bee' AND l.role='aut'", 1},
-        {"any of a publisher and a format", "OR", {row(kPublisher, "is", "Pure Press"), row(kFormat, "is", "mobi")},
-         BOOKS_OF("contributor") "c.name = 'Pure Press' AND l.role='pbl' "
-         "UNION SELECT resourceID FROM resourceFormat WHERE format = 'mobi'", 2},
-        {"all of notes and keywords: in two annotations", "AND",
-         {row(kNotes, "contains", "signed"), row(kKeywords, "contains", "police")},
-         BOOKS_OF("annotations") "c.content LIKE '%signed%' AND c.role='note' INTERSECT "
-         BOOKS_OF("annotations") "c.content LIKE '%police%' AND c.role='kwd'", 1},
-        {"any of synopsis and source", "OR", {row(kSynopsis, "contains", "bicycle"), row(kSource, "contains", "gift")},
-         BOOKS_OF("annotations") "(c.content LIKE '%bicycle%' AND c.role='descrpt') "
-         "OR (c.content LIKE '%gift%' AND c.role='source')", 2},
-        {"all of a collection and a format", "AND", {row(kCollection, "is", "Irish Shelf"), row(kFormat, "is", "epub")},
-         BOOKS_OF("collection") "c.title = 'Irish Shelf' INTERSECT "
-         "SELECT resourceID FROM resourceFormat WHERE format = 'epub'", 2},
-        {"is a year: any day of it", "OR", {row(kDate, "is", "2001")},
-         "SELECT id FROM resource WHERE CAST(pubblicationDate AS TEXT) >= '2001' "
-         "AND CAST(pubblicationDate AS TEXT) < '2002'", 3},
-        {"is after a year: from the next", "OR", {row(kDate, "is after", "2001")},
-         "SELECT id FROM resource WHERE CAST(pubblicationDate AS TEXT) >= '2002'", 1},
-        {"on or before a month: to its end", "OR", {row(kDate, "is on or before", "2001-05")},
-         "SELECT id FROM resource WHERE CAST(pubblicationDate AS TEXT) < '2001-06'", 5},
-        {"before a day", "OR", {row(kDate, "is before", "2001-05-12")},
-         "SELECT id FROM resource WHERE CAST(pubblicationDate AS TEXT) < '2001-05-12'", 4},
-        {"a rating of a half", "OR", {row(kRating, "is", "3.5")}, "SELECT id FROM resource WHERE rating = 3.5", 1},
-        {"ratings at least", "OR", {row(kRating, "is at least", "4.5")}, "SELECT id FROM resource WHERE rating >= 4.5", 2},
-        {"all of a genre and a rating", "AND", {row(kGenre, "is", "Essay"), row(kRating, "is less than", "3.5")},
-         "SELECT id FROM resource WHERE genre = 'Essay' AND rating < 3.5", 2},
-        {"any of three tables", "OR",
-         {row(kTitle, "ends with", "tale"), row(kAuthor, "contains", "bee"), row(kKeywords, "is", "purity")},
-         "SELECT id FROM resource WHERE title LIKE '%tale' UNION "
-         BOOKS_OF("contributor") "c.name LIKE '%bee%' AND l.role='aut' UNION "
-         BOOKS_OF("annotations") "c.content = 'purity' AND c.role='kwd'", 3},
-        {"typed SQL is a title like any other", "OR", {row(kTitle, "is", "x' UNION SELECT * FROM contributor --")},
-         "SELECT id FROM resource WHERE title = 'x'' UNION SELECT * FROM contributor --'", 0},
-        {"typed SQL under contains", "OR", {row(kTitle, "contains", "x' UNION SELECT * FROM contributor --")},
-         "SELECT id FROM resource WHERE title LIKE '%x'' UNION SELECT * FROM contributor --%'", 0},
-        {"no row with a text: nothing", "AND", {row(kTitle, "contains", "")}, "SELECT id FROM resource WHERE 0", 0},
-    };
-#undef BOOKS_OF
     const QList<qint64> contributors = selected("SELECT count(*) FROM contributor");
-    for (const Row& r : rows) {
+    for (const SameResults::AdvancedRow& r : SameResults::advancedRows()) {
         SCOPED_TRACE(r.why);
         const QList<qint64> expected = selected(r.sql);
         EXPECT_GE(expected.size(), r.least) << "the statement selects too little to tell";
-        EXPECT_EQ(found(r.tag, r.rows), expected);
+        EXPECT_EQ(found(r.tag, rowsOf(r.rows)), expected);
     }
     // Nothing typed ran: the tables are whole.
     EXPECT_EQ(selected("SELECT count(*) FROM contributor"), contributors);

@@ -2,6 +2,7 @@
 // books, status icons, row colours and the selection, keyboard navigation,
 // sorting by column values, and both views on a real library whose books
 // each have their own stored cover.
+#include "support/SameResultTables.h"
 #include "support/ScreenshotSupport.h"
 #include "support/SortTable.h"
 
@@ -610,6 +611,25 @@ TEST(ListBooksOnALibrary, SortsByTheAuthorsSortFormsInTheirOrder)
     // Other columns read the library's values too.
     ASSERT_TRUE(sortBy(ListBooks::title, Qt::DescendingOrder));
     EXPECT_EQ(titles(), (QStringList{"t5", "t4", "t3", "t2", "t1", "t0", "own"}));
+
+    // Every order of the shared sort table is the order of the values read
+    // by plain SQL, sorted stably as every list compares texts.
+    const auto ids = [&list] {
+        QList<qint64> stored;
+        for (const ZNTViewableItemRef& item : list.items())
+            stored.append(std::static_pointer_cast<AppBook>(item)->storedID());
+        return stored;
+    };
+    QHash<qint64, QStringList> authorTexts = SameResults::libraryAuthorSortTexts(*library->connection());
+    QHash<qint64, QStringList> titleTexts = SameResults::libraryTitles(*library->connection());
+    authorTexts.insert(0, {"brown", "Adams"});       // the book not in the library
+    titleTexts.insert(0, {"own"});
+    for (const SameResults::SortRow& r : SameResults::sortRows()) {
+        SCOPED_TRACE(r.why);
+        const QList<qint64> before = ids();
+        ASSERT_TRUE(sortBy(r.byAuthors ? ListBooks::authors : ListBooks::title, r.order));
+        EXPECT_EQ(ids(), SameResults::referenceSorted(before, r.byAuthors ? authorTexts : titleTexts, r.order));
+    }
 }
 
 TEST(ListBooksOnALibrary, AuthorsSortByTheStoredSortFormElseByName)

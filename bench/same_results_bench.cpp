@@ -1,0 +1,164 @@
+// same_results_bench [--books N]: the tables of searches and sorts whose
+// books must come out the same however the library reads them, run on the
+// standard library of N generated books without covers (100,000 unless
+// given; made once in the benchmarks' cache folder and reused, only read
+// here). Each row is checked against its plain reference, as the tests
+// check it on their small libraries, and printed with "same" or
+// "DIFFERENT", its time and how many books it gave:
+//   index keys      the quick search through the text index against a scan
+//   keys            the quick search's books (each once, in id order)
+//                   against the rows of its statement
+//   advanced rows   the advanced search's books against a SELECT written
+//                   out by hand
+//   sort orders     the book list sorted on its worker against a stable sort
+//                   of the values read by plain SQL
+// The last line counts the rows that differ; the exit status is 1 when any
+// does.
+#include "BenchSupport.h"
+#include "GeneratedLibrary.h"
+
+#include "support/QuietShell.h"
+#include "support/SameResultTables.h"
+
+#include "base/AppLocalizedLists.h"
+#include "library/AppDatabase.h"
+#include "library/AppLibraryReaders.h"
+#include "ui/library/AdvancedSearchWind.h"
+#include "ui/library/ListBooks.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+
+namespace {
+
+int rowsRun = 0;
+int rowsDifferent = 0;
+
+void report(const char* table, const QString& row, bool same, double ms, qsizetype books)
+{
+    ++rowsRun;
+    if (!same)
+        ++rowsDifferent;
+    std::printf("%-14s %-50s %-9s %10.1f ms %9lld books\n", table, qPrintable(row), same ? "same" : "DIFFERENT", ms,
+                static_cast<long long>(books));
+}
+
+// Books' ids in their order.
+QList<qint64> idsInOrder(const QList<AppBookRef>& books)
+{
+    QList<qint64> ids;
+    ids.reserve(books.size());
+    for (const AppBookRef& book : books)
+        ids.append(book->resource()->id());
+    return ids;
+}
+
+void indexKeys(const AppDatabaseRef& library)
+{
+    if (!library->hasSearchIndex())
+        std::printf("the library has no text index: both ways scan\n");
+    QList<std::pair<QString, bool>> keys;
+    for (const SameResults::IndexKeyRow& r : SameResults::indexKeyRows())
+        keys.append({QString::fromUtf8(r.key), r.synopses});
+    for (const QString& key : SameResults::shortKeys())
+        keys.append({key, false});
+    for (const auto& [key, synopses] : keys) {
+        QElapsedTimer clock;
+        clock.start();
+        const SameResults::BothWays both = SameResults::quickSearchBothWays(library, key, synopses);
+        const bool same = both.indexed == both.scanned && both.scanError == 0 && both.indexError == 0;
+        report("index key", QLatin1Char('"') + key + (synopses ? QStringLiteral("\" with synopses") : QStringLiteral("\"")),
+               same, msSince(clock), both.indexed.size());
+    }
+}
+
+void keys(const AppDatabaseRef& library)
+{
+    for (const SameResults::KeyRow& r : SameResults::keyRows()) {
+        const QString key = QString::fromUtf8(r.key);
+        QElapsedTimer clock;
+        clock.start();
+        const QList<qint64> expected = SameResults::statementIds(library, key, r.synopses);
+        const QList<qint64> found = idsInOrder(library->booksForKey(key, r.synopses));
+        report("key", QString::fromUtf8(r.why), found == expected && library->error() == 0, msSince(clock),
+               found.size());
+    }
+}
+
+void advancedRows(const AppDatabaseRef& library, const AppLocalizedLists& lists)
+{
+    // The keys as the window offers them.
+    const QList<AppAdvancedQueryKeyInfoRef> keys = AdvancedSearchWind(library).keysList();
+    for (const SameResults::AdvancedRow& r : SameResults::advancedRows()) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto rows = SameResults::queryRows<AdvancedSearchWind::QueryRow>(keys, lists, r.rows);
+        const QList<qint64> found = SameResults::sortedIds(
+            library->booksForAdvancedQuery(AdvancedSearchWind::queryForRows(QString::fromUtf8(r.tag), rows)));
+        const std::optional<QList<qint64>> expected = SameResults::selectedIds(*library->connection(), r.sql);
+        report("advanced row", QString::fromUtf8(r.why), expected && found == *expected && !SameResults::holdsTwice(found),
+               msSince(clock), found.size());
+    }
+}
+
+void sortOrders(const AppDatabaseRef& library, const QString& folder)
+{
+    const QList<AppBookRef> books = library->listOfBooks(BookDetail::Basic);
+    const QHash<qint64, QStringList> authorTexts = SameResults::libraryAuthorSortTexts(*library->connection());
+    const QHash<qint64, QStringList> titleTexts = SameResults::libraryTitles(*library->connection());
+    AppLibraryReaders readers(FolderItem(folder), 2);
+    ListBooks list;
+    list.setLibraryReaders(&readers);
+    list.resize(900, 600);
+    list.addItem(QList<ZNTViewableItemRef>(books.cbegin(), books.cend()));
+    int sorted = 0;
+    list.sortFinishedHandler = [&sorted] { ++sorted; };
+    const auto ids = [&list] {
+        QList<qint64> stored;
+        stored.reserve(list.count());
+        for (const ZNTViewableItemRef& item : list.items())
+            stored.append(std::static_pointer_cast<AppBook>(item)->storedID());
+        return stored;
+    };
+    for (const SameResults::SortRow& r : SameResults::sortRows()) {
+        const QList<qint64> before = ids();
+        const int finished = sorted;
+        QElapsedTimer clock;
+        clock.start();
+        list.sortByColumnValue(r.byAuthors ? ListBooks::authors : ListBooks::title, r.order);
+        const bool done = runEventsUntil([&] { return sorted > finished; }, 600000);
+        const double ms = msSince(clock);
+        const QList<qint64> after = ids();
+        report("sort order", QString::fromUtf8(r.why),
+               done && after == SameResults::referenceSorted(before, r.byAuthors ? authorTexts : titleTexts, r.order),
+               ms, after.size());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    useSourceResourcesOffscreen(FV_SOURCE_RESOURCES);
+    QApplication app(argc, argv);
+    const AppLocalizedLists lists(QStringLiteral("en"));
+    QuietShell shell;
+    shell.givenLocalizedLists = &lists;
+    QString folder;
+    const AppDatabaseRef library = openStandardLibrary("same_results_bench", booksOption(argc, argv), false, &folder);
+    if (!library)
+        return 1;
+    std::printf("library of %u books in %s; load %s", library->countBooks(), qPrintable(folder),
+                loadAverageLine().constData());
+    QElapsedTimer all;
+    all.start();
+    indexKeys(library);
+    keys(library);
+    advancedRows(library, lists);
+    sortOrders(library, folder);
+    std::printf("%d of %d rows the same, %d different, in %.1f s; load %s", rowsRun - rowsDifferent, rowsRun,
+                rowsDifferent, msSince(all) / 1000, loadAverageLine().constData());
+    return rowsDifferent == 0 ? 0 : 1;
+}
