@@ -1,5 +1,7 @@
 #include "core/TextCollation.h"
 
+#include "core/InParallel.h"
+
 #include "core/SystemBridges.h"
 
 #include <QCollator>
@@ -166,20 +168,6 @@ void nearlySortedStableSort(std::vector<qsizetype>& items, Less less)
 
 constexpr size_t kTextsPerSlice = 16384;              // fewer are keyed on the calling thread alone
 
-// Runs work(0) .. work(count - 1) at once: all but the first on threads of
-// their own, the first on the calling thread; returns when all are done.
-void inParallel(size_t count, const std::function<void(size_t)>& work)
-{
-    std::vector<std::unique_ptr<QThread>> threads;
-    for (size_t part = 1; part < count; ++part) {
-        threads.emplace_back(QThread::create(work, part));
-        threads.back()->start();
-    }
-    work(0);
-    for (const std::unique_ptr<QThread>& thread : threads)
-        thread->wait();
-}
-
 } // namespace
 
 int TextCollation::compare(QStringView a, QStringView b)
@@ -260,7 +248,8 @@ std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
     };
     const auto before = [&compareKeys](quint32 a, quint32 b) { return compareKeys(a, b) < 0; };
     const auto sliceStart = [&](size_t slice) { return std::min(count, slice * sliceSize); };
-    inParallel(slices, [&](size_t slice) {
+    InParallel::run(int(slices), [&](int part) {
+        const size_t slice = size_t(part);
         const QCollator& collator = threadCollator();
         std::vector<QCollatorSortKey>& mine = keys[slice];
         const size_t end = sliceStart(slice + 1);
@@ -275,7 +264,8 @@ std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
     // Sorted slices merged pairwise, the pairs of one round side by side.
     std::vector<quint32> merged(count);
     for (size_t width = 1; width < slices; width *= 2) {
-        inParallel((slices + 2 * width - 1) / (2 * width), [&](size_t pair) {
+        InParallel::run(int((slices + 2 * width - 1) / (2 * width)), [&](int part) {
+            const size_t pair = size_t(part);
             const auto at = [&](size_t slice) { return sorted.begin() + qsizetype(sliceStart(slice)); };
             const size_t first = pair * 2 * width;
             std::merge(at(first), at(std::min(slices, first + width)), at(std::min(slices, first + width)),
