@@ -23,6 +23,16 @@ QString libraryFile(const AppDatabaseRef& library)
     return library ? library->source().value<FolderItem>().path() : QString();
 }
 
+// This thread's connections are never the interface thread's: another
+// connection's write (the writer's, an import's, the window's readers'
+// start) is waited for rather than failing the open or the task with
+// "database is locked".
+void waitForWrites(ZNTSQLiteDBConnector& connector)
+{
+    if (connector.timeout() <= 0)
+        connector.setTimeout(AppDatabaseTask::kBusyTimeoutSeconds);
+}
+
 } // namespace
 
 AppDatabaseTask::AppDatabaseTask(QObject* parent) : ZNTTypedGUIThread(parent)
@@ -286,6 +296,7 @@ void AppDatabaseTask::p_load(const LoadLibrary& request, Done& done)
         pp_fail(done.outcome, AppDatabase::kStatusNotOpen, QStringLiteral("No library file to open"));
         return;
     }
+    waitForWrites(*request.connector);
     auto library = std::make_shared<AppDatabase>();
     QList<ErrorReport> held;
     bool connected = false;
@@ -323,6 +334,7 @@ AppDatabaseRef AppDatabaseTask::p_taskDatabase(const Run& run)
     AppDatabaseRef own;
     const auto connector = file.isEmpty() ? nullptr : AppDatabase::libraryConnector(run.database->rootFolder());
     if (connector) {
+        waitForWrites(*connector);
         own = std::make_shared<AppDatabase>();
         if (!own->connect(connector))
             own.reset();

@@ -115,6 +115,9 @@ public:
         Wished = wishedBooks,
     };
     struct NoTask {};                                // 0: runs nothing; Finished without success
+    // How long this thread's connections wait for another connection's write.
+    static constexpr qint64 kBusyTimeoutSeconds = 10;
+
     struct LoadLibrary {                             // 1
         std::shared_ptr<ZNTSQLiteDBConnector> connector; // none: fails
         QString customName;                          // empty: the stored name stays
