@@ -306,9 +306,19 @@ QList<AppBookRef> AppDatabase::booksForKey(const QString& key, bool synopses)
     if (key.isEmpty())
         return {};
     const SqlStatement condition = pp_quickSearchCondition(key);
+    if (condition.sql.contains(kDate)) {
+        // The dates' index holds the id of each book it finds: the ids are
+        // read from it alone, then their rows in id order, where neighbours
+        // share the table's pages (in the order of the dates each row would
+        // be looked up afresh), and a key that finds much of the library
+        // walks the table once instead of looking up each row.
+        return p_basicBooksFromRows(fetchRowsWithIDs(QString(DBResource::kTable),
+                                                     QStringLiteral("SELECT id from resource WHERE ") + condition.sql,
+                                                     condition.values),
+                                    BookDetail::Basic);
+    }
     if (!condition.sql.isEmpty()) {
-        // In the order of the rows, as a scan gives them, whichever index
-        // answered (an ORDER BY would keep SQLite from the dates' index).
+        // A rating: in the order of the rows, as a scan gives them.
         ZNTDBRowList rows = fetchRows(QStringLiteral("SELECT * from resource WHERE ") + condition.sql, condition.values);
         if (!rows.isEmpty()) {
             const int id = rows.first().shape()->indexOf(QStringLiteral("id"));
