@@ -179,8 +179,15 @@ bool SQLiteConnection::openFile(const QString& path, bool createIfMissing)
         return false;
     mFileName = QFileInfo(path).absoluteFilePath();
     // SQLite opens any file lazily; reading the schema makes a file that is
-    // no database fail here rather than at its first query.
-    if (!execute(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+    // no database fail here rather than at its first query. Another
+    // connection's closing checkpoint holds the file for a moment: the read
+    // waits for it, even on a connection that otherwise never waits.
+    if (mBusyTimeoutSeconds <= 0)
+        sqlite3_busy_timeout(mHandle, kOpeningBusyTimeoutMs);
+    const bool schemaRead = execute(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    if (mBusyTimeoutSeconds <= 0)
+        sqlite3_busy_timeout(mHandle, 0);
+    if (!schemaRead) {
         const int code = mErrorCode;
         const QString message = mErrorMessage;
         close();

@@ -183,6 +183,7 @@ private:
     QString mDatabaseName;
     QString mHost;
     int mBusyTimeoutSeconds = 0;
+    static constexpr int kOpeningBusyTimeoutMs = 2000; // the schema read at opening waits this long at most
     int mErrorCode = 0;
     QString mErrorMessage;
     quint64 mSavepointDepth = 0;                // frames open now; names savepoints
