@@ -217,7 +217,7 @@ void BookCollectionView::pp_build()
     mLabelWeb1->setFont(webFont);
     locks()->setLocks(mLabelWeb1, ZNTControlLocks::Locks(cfv::kLB));
 
-    const std::pair<QWidget*, const char*> names[] = {
+    nameFormControls({
         {mTopHeaderView1, "TopHeaderView1"}, {mLabelForm, "LabelForm"}, {mProgressSearch, "ProgressSearch"},
         {mZNTButtonOptions, "ZNTButtonOptions"}, {mZNTButtonImport, "ZNTButtonImport"},
         {mZNTButtonClose, "ZNTButtonClose"}, {mBookRating, "BookRating"}, {mLabelTitle, "LabelTitle"},
@@ -228,9 +228,7 @@ void BookCollectionView::pp_build()
         {mLabelSynopsis, "LabelSynopsis"}, {mListNotes, "ListNotes"}, {mLabelIdentifierISSN, "LabelIdentifierISSN"},
         {mTextIdentifier, "TextIdentifier"}, {mNetworkIcon, "NetworkIcon"}, {mBtnNotes, "BtnNotes"},
         {mBtnLocation, "BtnLocation"}, {mTextSynopsis, "TextSynopsis"}, {mCollectionCover, "CollectionCover"},
-        {mLabelWeb1, "LabelWeb1"}};
-    for (const auto& [control, name] : names)
-        control->setObjectName(QLatin1String(name));
+        {mLabelWeb1, "LabelWeb1"}});
 }
 
 void BookCollectionView::pp_setTabOrder()

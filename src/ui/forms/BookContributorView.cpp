@@ -122,15 +122,13 @@ void BookContributorView::pp_build()
     mLabelWeb1->setFont(webFont);
     locks()->setLocks(mLabelWeb1, ZNTControlLocks::Locks(kContributorLRB));
 
-    const std::pair<QWidget*, const char*> names[] = {
+    nameFormControls({
         {mTopHeaderView1, "TopHeaderView1"}, {mLabelForm, "LabelForm"}, {mProgressSearch, "ProgressSearch"},
         {mZNTButtonImport, "ZNTButtonImport"}, {mZNTButtonClose, "ZNTButtonClose"},
         {mZNTButtonOptions, "ZNTButtonOptions"}, {mLabelTitle, "LabelTitle"}, {mLabelTitleSort, "LabelTitleSort"},
         {mTextTitle, "TextTitle"}, {mTextTitleSort, "TextTitleSort"}, {mHeaderIcon, "HeaderIcon"},
         {mLabelSynopsis, "LabelSynopsis"}, {mNetworkIcon, "NetworkIcon"}, {mBtnLocation, "BtnLocation"},
-        {mTextSynopsis, "TextSynopsis"}, {mContributorCover, "ContributorCover"}, {mLabelWeb1, "LabelWeb1"}};
-    for (const auto& [control, name] : names)
-        control->setObjectName(QLatin1String(name));
+        {mTextSynopsis, "TextSynopsis"}, {mContributorCover, "ContributorCover"}, {mLabelWeb1, "LabelWeb1"}});
 }
 
 void BookContributorView::pp_setTabOrder()

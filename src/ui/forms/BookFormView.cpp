@@ -315,9 +315,7 @@ void BookFormView::pp_build()
     mBtnReveal->hide();
     mLocks->setLocks(mBtnReveal, L::Locks(kLT));
 
-    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        control->setObjectName(control->objectName());
-    const std::pair<QWidget*, const char*> names[] = {
+    nameFormControls({
         {mTopHeaderView1, "TopHeaderView1"}, {mHeaderIcon, "HeaderIcon"}, {mProgressSearch, "ProgressSearch"},
         {mZNTButtonOptions, "ZNTButtonOptions"}, {mZNTButtonClose, "ZNTButtonClose"},
         {mZNTButtonImport, "ZNTButtonImport"}, {mBtnGoNext, "BtnGoNext"}, {mBtnGoPrevious, "BtnGoPrevious"},
@@ -329,9 +327,7 @@ void BookFormView::pp_build()
         {mListIdentifiers, "ListIdentifiers"}, {mTextSource, "TextSource"},
         {mBtnUpdateTitleForSort, "BtnUpdateTitleForSort"}, {mReportViewer, "ReportViewer"},
         {mBtnIdentifiers, "BtnIdentifiers"}, {mBtnKeywords, "BtnKeywords"}, {mBtnNotes, "BtnNotes"},
-        {mTextEditorView1, "TextEditorView1"}, {mBtnReveal, "BtnReveal"}};
-    for (const auto& [control, name] : names)
-        control->setObjectName(QLatin1String(name));
+        {mTextEditorView1, "TextEditorView1"}, {mBtnReveal, "BtnReveal"}});
 }
 
 void BookFormView::pp_setTabOrder()

@@ -77,6 +77,12 @@ SegmentedControl* newAddRemoveSegments(QWidget* form, const QRect& frame, int lo
     return control;
 }
 
+void nameFormControls(std::initializer_list<std::pair<QWidget*, const char*>> names)
+{
+    for (const auto& [control, name] : names)
+        control->setObjectName(QLatin1String(name));
+}
+
 void setFormTabOrder(QList<std::pair<QWidget*, int>> order)
 {
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second < b.second; });

@@ -11,6 +11,8 @@
 //  - newAddRemoveSegments: the two push segments "add" and "minus" (24
 //    wide each, sized to fit), the second off until there is something to
 //    remove.
+//  - nameFormControls: each control named with its design name (tests and
+//    the form's state find them by it).
 //  - setFormTabOrder: the Tab order of the design's tab indexes; controls
 //    that share one keep their order in the list.
 //  - showFormAlert: message in a caution alert through the dialog service.
@@ -24,6 +26,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 
@@ -39,6 +42,7 @@ QImage formPicture(const char* name, const char* type);
 QLabel* newFormCaption(QWidget* form, const char* key, const QRect& frame, int locks, QWidget* holder = nullptr);
 QLineEdit* newFormField(QWidget* form, const QRect& frame, int locks);
 SegmentedControl* newAddRemoveSegments(QWidget* form, const QRect& frame, int locks);
+void nameFormControls(std::initializer_list<std::pair<QWidget*, const char*>> names);
 void setFormTabOrder(QList<std::pair<QWidget*, int>> order);
 void showFormAlert(const QString& message);
 void closeOnWorker(std::unique_ptr<AppLibraryReaders> readers, std::unique_ptr<AppLibraryWriter> writer);
