@@ -6,8 +6,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStaticText>
 #include <QStyledItemDelegate>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -355,6 +358,60 @@ void ZNTCoreList::selectAll()
         return;
     const QItemSelection all(model()->index(0, 0), model()->index(int(count()) - 1, model()->columnCount() - 1));
     selectionModel()->select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void ZNTCoreList::p_reorderRows(std::span<const int> newRowOf, const std::function<void()>& reorderModel)
+{
+    QItemSelectionModel* selection = selectionModel();
+    const qint64 rows = count();
+    if (!model() || !selection || qint64(newRowOf.size()) != rows)
+        return;
+    // The selected rows in their new places, as runs of rows (first, last);
+    // a selection of every row stays one. Kept as numbers: an index made
+    // now would move with the rows.
+    std::vector<std::pair<int, int>> runs;
+    {
+        const QItemSelection was = selection->selection();
+        const bool all = std::any_of(was.cbegin(), was.cend(), [rows](const QItemSelectionRange& range) {
+            return range.top() == 0 && range.bottom() == rows - 1;
+        });
+        if (all) {
+            runs.emplace_back(0, int(rows) - 1);
+        } else if (!was.isEmpty()) {
+            std::vector<bool> selectedAt(size_t(rows), false);
+            for (const QItemSelectionRange& range : was) {
+                for (int row = std::max(0, range.top()); row <= range.bottom() && row < rows; ++row)
+                    selectedAt[size_t(newRowOf[size_t(row)])] = true;
+            }
+            for (int row = 0; row < rows;) {
+                if (!selectedAt[size_t(row)]) {
+                    ++row;
+                    continue;
+                }
+                const int first = row;
+                while (row < rows && selectedAt[size_t(row)])
+                    ++row;
+                runs.emplace_back(first, row - 1);
+            }
+        }
+    }
+    {
+        // The ranges go while the rows move (a range's corners would move
+        // apart), and come back in their new places: the same rows, so
+        // nobody is told.
+        const QSignalBlocker quiet(selection);
+        selection->select(QItemSelection(), QItemSelectionModel::Clear);
+        reorderModel();
+        const int lastColumn = model()->columnCount() - 1;
+        QItemSelection now;
+        now.reserve(qsizetype(runs.size()));
+        for (const auto& [first, last] : runs)
+            now.append(QItemSelectionRange(model()->index(first, 0), model()->index(last, lastColumn)));
+        if (!now.isEmpty())
+            selection->select(now, QItemSelectionModel::Select);
+    }
+    viewport()->update();
+    pp_selectionMayHaveChanged();
 }
 
 QRect ZNTCoreList::frame() const

@@ -30,6 +30,7 @@
 #include <QPersistentModelIndex>
 #include <QTreeView>
 #include <functional>
+#include <span>
 
 class ZNTCoreList : public QTreeView {
     Q_OBJECT
@@ -126,6 +127,15 @@ protected:
     virtual void p_handleCheckStatus(qint64 first, qint64 last, qint64 column, bool state);
     virtual bool p_selectionCanBeDeleted() const;
     virtual bool p_selectionTriggerAction() const;
+    // Puts every row in a new order at once, without laying the rows out
+    // again (a million rows would hold the interface for a second):
+    // newRowOf gives the new row of each row, a permutation of them all;
+    // reorderModel moves the model's rows and its persistent indexes
+    // (changePersistentIndexList), raising no layout change. The selected
+    // rows, the current row and the anchor follow their rows, with no
+    // selection event (the same rows stay selected); Change comes when the
+    // lowest selected row is another one. Wrong sizes change nothing.
+    void p_reorderRows(std::span<const int> newRowOf, const std::function<void()>& reorderModel);
 
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

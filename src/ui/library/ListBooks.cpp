@@ -4,6 +4,7 @@
 #include "core/TextCollation.h"
 #include "core/Variant.h"
 #include "core/gui/PictureUtilities.h"
+#include "library/BookSortTexts.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppModelEnvironment.h"
 #include "platform/gui/ZNTCoreListModel.h"
@@ -79,14 +80,28 @@ public:
                                                                         bTexts + b.count);
             return byTexts != 0 ? byTexts : a.number <=> b.number;
         };
-        std::vector<quint32> rows(mRows.size());
-        std::iota(rows.begin(), rows.end(), 0u);
+        // Most rows differ in their first text: its rank (one more, 0 for
+        // none) and the row sit side by side and decide without a look at
+        // the rest of the key.
+        struct Entry {
+            quint32 first;
+            quint32 row;
+        };
+        std::vector<Entry> entries(mRows.size());
+        for (size_t row = 0; row < mRows.size(); ++row)
+            entries[row] = {mRows[row].count == 0 ? 0 : mSlots[mRows[row].first] + 1, quint32(row)};
         const bool ascending = order == Qt::AscendingOrder;
-        std::sort(rows.begin(), rows.end(), [&](quint32 a, quint32 b) {
-            const auto byKey = ascending ? compare(mRows[a], mRows[b]) : compare(mRows[b], mRows[a]);
-            return byKey != 0 ? byKey < 0 : a < b;
+        std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+            if (a.first != b.first)
+                return ascending ? a.first < b.first : a.first > b.first;
+            const auto byKey = ascending ? compare(mRows[a.row], mRows[b.row]) : compare(mRows[b.row], mRows[a.row]);
+            return byKey != 0 ? byKey < 0 : a.row < b.row;
         });
-        return QList<qint64>(rows.cbegin(), rows.cend());
+        QList<qint64> rows;
+        rows.reserve(qsizetype(entries.size()));
+        for (const Entry& entry : entries)
+            rows.append(entry.row);
+        return rows;
     }
 
 private:
@@ -99,6 +114,23 @@ private:
     std::vector<quint32> mSlots;
     std::vector<Row> mRows;
 };
+
+// The old row of each new row, for rows keyed by one number each: by key,
+// equal keys in their rows' order in either direction.
+QList<qint64> rowsByRank(const std::vector<quint32>& rank, Qt::SortOrder order)
+{
+    // Key and row in one word: a plain sort of integers.
+    std::vector<quint64> keyed(rank.size());
+    const bool ascending = order == Qt::AscendingOrder;
+    for (size_t row = 0; row < rank.size(); ++row)
+        keyed[row] = (quint64(ascending ? rank[row] : ~rank[row]) << 32) | row;
+    std::sort(keyed.begin(), keyed.end());
+    QList<qint64> rows;
+    rows.reserve(qsizetype(keyed.size()));
+    for (const quint64 key : keyed)
+        rows.append(qint64(key & 0xFFFFFFFFu));
+    return rows;
+}
 
 // One row's key in a column other than the authors'.
 void appendSortKey(RowSortKeys& keys, const BookListFields& f, int column)
@@ -216,21 +248,20 @@ public:
         return id;
     }
 
-    // order: the old row of each new row. Persistent indexes (the selection,
-    // the current row) move with their rows, so they keep their books.
-    void applyOrder(const QList<qint64>& order)
+    // order: the old row of each new row; newRowOf: its inverse. The rows
+    // move and so do the persistent indexes (the current row, a pressed
+    // row), with no layout change: the rows are the same rows in number and
+    // height, and the one view repaints them. Each row's book moves, never
+    // copied.
+    void applyOrder(const QList<qint64>& order, std::span<const int> newRowOf)
     {
-        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         QList<ZNTViewableItemRef> sorted;
         std::vector<qint64> ids;
-        std::vector<int> newRowOf(size_t(order.size()), 0);
         sorted.reserve(order.size());
         ids.reserve(size_t(order.size()));
-        for (qsizetype row = 0; row < order.size(); ++row) {
-            const qint64 old = order.at(row);
-            sorted.append(mRows.at(old));
-            ids.push_back(mIds.at(size_t(old)));
-            newRowOf[size_t(old)] = int(row);
+        for (const qint64 old : order) {
+            sorted.append(std::move(mRows[old]));
+            ids.push_back(mIds[size_t(old)]);
         }
         mRows = std::move(sorted);
         mIds = std::move(ids);
@@ -241,7 +272,6 @@ public:
             to.append(was.row() < int(newRowOf.size()) ? index(newRowOf[size_t(was.row())], was.column())
                                                         : QModelIndex());
         changePersistentIndexList(from, to);
-        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
 
     QList<ZNTViewableItemRef> mRows;
@@ -764,6 +794,22 @@ QList<qint64> ListBooks::pp_sortedRows(const QList<qint64>& ids, const QHash<qin
         }
         return keys.sorted(order);
     }
+    if (column == title) {
+        // Only the titles are read, into plain arrays: a row's key is its
+        // title's rank (an empty title ranks first).
+        const BookSortTexts library = db ? BookSortTexts::readTitles(*db) : BookSortTexts();
+        std::vector<QStringView> texts(size_t(ids.size()));
+        for (qsizetype row = 0; row < ids.size(); ++row) {
+            if (const qint64 id = ids.at(row)) {
+                const qsizetype at = library.find(id);
+                if (at >= 0)
+                    texts[size_t(row)] = library.text(at);
+            } else {
+                texts[size_t(row)] = own(row).title;
+            }
+        }
+        return rowsByRank(TextCollation::ranks(std::span<const QStringView>(texts)), order);
+    }
     // Only what the column needs is read beside the book's own row.
     AppLibraryReaders::Parts parts;
     if (column == collection)
@@ -788,8 +834,11 @@ void ListBooks::pp_applyOrder(quint64 generation, const QList<qint64>& order)
 {
     if (generation != mSortGeneration || order.size() != count())
         return;                                      // the rows changed meanwhile
-    // The selection and the current row follow their books (persistent indexes).
-    mModel->applyOrder(order);
+    std::vector<int> newRowOf(size_t(order.size()), 0);
+    for (qsizetype row = 0; row < order.size(); ++row)
+        newRowOf[size_t(order.at(row))] = int(row);
+    // The selection and the current row follow their books.
+    p_reorderRows(newRowOf, [this, &order, &newRowOf] { mModel->applyOrder(order, newRowOf); });
     mSortGeneration = 0;
     mSortedColumn = mSortColumn;
     mSortedOrder = mSortOrder;

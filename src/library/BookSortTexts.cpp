@@ -1,0 +1,88 @@
+#include "library/BookSortTexts.h"
+
+#include "core/VariantConversions.h"
+#include "database/generic/SQLiteConnection.h"
+#include "database/generic/SQLiteRecordSet.h"
+#include "library/AppDatabase.h"
+
+#include <QString>
+#include <algorithm>
+#include <limits>
+
+using namespace ZNTDatabaseLib;
+
+namespace {
+
+// Ids up to this many times the number of books index a table by id; past
+// it (a library with large gaps between ids) positions are searched.
+constexpr qint64 kDenseFactor = 4;
+
+} // namespace
+
+BookSortTexts BookSortTexts::readTitles(AppDatabase& db)
+{
+    BookSortTexts texts;
+    const SQLiteConnectionRef connection = db.connection();
+    if (!connection)
+        return texts;
+    // The table in rowid order: no sort. Values are read raw and decoded
+    // straight into the one buffer.
+    const SQLiteRecordSetRef rows = connection->select(QStringLiteral("SELECT id, title FROM resource ORDER BY id"));
+    if (!rows)
+        return texts;
+    for (; !rows->atEnd(); rows->moveNext()) {
+        SQLiteRecordSet::Raw raw[2];
+        if (!rows->rawRow(raw, 2))
+            break;
+        texts.mIds.push_back(raw[0].integer);
+        switch (raw[1].kind) {
+        case SQLiteRecordSet::Raw::Null: break;
+        case SQLiteRecordSet::Raw::Text: {
+            // Most titles are ASCII: copied unit by unit, the rest decoded
+            // as any stored text is.
+            const QByteArrayView utf8 = raw[1].bytes;
+            const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+            qsizetype ascii = 0;
+            while (ascii < utf8.size() && in[ascii] < 0x80)
+                ++ascii;
+            if (ascii == utf8.size()) {
+                texts.mUnits.insert(texts.mUnits.end(), in, in + ascii);
+            } else {
+                const QString decoded = QString::fromUtf8(utf8);
+                texts.mUnits.insert(texts.mUnits.end(), decoded.utf16(), decoded.utf16() + decoded.size());
+            }
+            break;
+        }
+        default: {
+            const QString shown = variantText(rows->value(1));
+            texts.mUnits.insert(texts.mUnits.end(), shown.utf16(), shown.utf16() + shown.size());
+            break;
+        }
+        }
+        texts.mStarts.push_back(qsizetype(texts.mUnits.size()));
+    }
+    if (rows->errorCode() != 0)
+        return {};
+    texts.pp_index();
+    return texts;
+}
+
+void BookSortTexts::pp_index()
+{
+    if (mIds.empty() || mIds.front() < 0 || mIds.size() >= size_t(std::numeric_limits<qint32>::max()))
+        return;
+    const qint64 largest = mIds.back();
+    if (largest > kDenseFactor * qint64(mIds.size()) + 65536)
+        return;
+    mPositionOfId.assign(size_t(largest) + 1, -1);
+    for (size_t at = 0; at < mIds.size(); ++at)
+        mPositionOfId[size_t(mIds[at])] = qint32(at);
+}
+
+qsizetype BookSortTexts::find(qint64 id) const
+{
+    if (!mPositionOfId.empty())
+        return id >= 0 && id < qint64(mPositionOfId.size()) ? mPositionOfId[size_t(id)] : -1;
+    const auto found = std::lower_bound(mIds.cbegin(), mIds.cend(), id);
+    return found != mIds.cend() && *found == id ? qsizetype(found - mIds.cbegin()) : -1;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// BookSortTexts: one text per book of a library, read for sorting a long
+// list by it: every book's id and its stored title, in plain arrays (the
+// texts side by side in one UTF-16 buffer), with no object or hash entry
+// per book. A million titles read in one pass over the book table.
+//
+//   const BookSortTexts titles = BookSortTexts::readTitles(db);
+//   const qsizetype at = titles.find(id);          // -1: no such book
+//   QStringView title = at < 0 ? QStringView() : titles.text(at);
+//
+// Read on any thread with the connection's own thread; the result is a
+// plain value, usable on any thread once read. A failed read answers no books.
+
+#include <QStringView>
+#include <QtGlobal>
+#include <vector>
+
+class AppDatabase;
+
+class BookSortTexts {
+public:
+    // Each book's title as stored (none, or NULL, as an empty text).
+    static BookSortTexts readTitles(AppDatabase& db);
+
+    qsizetype count() const { return qsizetype(mIds.size()); }
+    qint64 id(qsizetype at) const { return mIds[size_t(at)]; }
+    QStringView text(qsizetype at) const
+    {
+        return QStringView(mUnits.data() + mStarts[size_t(at)], mStarts[size_t(at) + 1] - mStarts[size_t(at)]);
+    }
+    // The position of a book; -1 when the library has none of that id.
+    qsizetype find(qint64 id) const;
+
+private:
+    void pp_index();
+
+    std::vector<qint64> mIds;                        // ascending
+    std::vector<qsizetype> mStarts{0};               // text i: mUnits[mStarts[i] .. mStarts[i + 1])
+    std::vector<char16_t> mUnits;
+    std::vector<qint32> mPositionOfId;               // by id when ids are dense enough; else empty
+};
