@@ -340,7 +340,8 @@ void sortRows(ListBooks* list, AppDatabase& library, WaitMeter& meter,
         const QByteArray what = QByteArray("sort every row by ") + by.what + (million ? " < 2 s" : " < 1 s");
         goal(what.constData(), sorted && sortMs < (million ? 2000 : 1000),
              QString::asprintf("%.0f ms for %u rows", sortMs, library.countBooks()));
-        goal("no event-loop stall > 50 ms while sorting", sortWait < 50, QString::asprintf("%.1f ms", sortWait));
+        goal("no event-loop stall > 50 ms while sorting", sortWait < 50,
+             QString::asprintf("%.1f ms; the thread's own share of a gap at most %.1f ms", sortWait, meter.longestCpu()));
     }
 }
 

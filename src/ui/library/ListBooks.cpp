@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QThreadPool>
 #include <algorithm>
 #include <compare>
 #include <functional>
@@ -130,6 +131,16 @@ QList<qint64> rowsByRank(const std::vector<quint32>& rank, Qt::SortOrder order)
     for (const quint64 key : keyed)
         rows.append(qint64(key & 0xFFFFFFFFu));
     return rows;
+}
+
+// Lets go of a large value on a thread of the pool: a million references
+// released one by one would hold the interface thread.
+template <class Value>
+void releaseElsewhere(Value&& value)
+{
+    QThreadPool::globalInstance()->start([held = std::make_shared<std::decay_t<Value>>(std::move(value))]() mutable {
+        held.reset();
+    });
 }
 
 // One row's key in a column other than the authors'.
@@ -248,30 +259,24 @@ public:
         return id;
     }
 
-    // order: the old row of each new row; newRowOf: its inverse. The rows
-    // move and so do the persistent indexes (the current row, a pressed
-    // row), with no layout change: the rows are the same rows in number and
-    // height, and the one view repaints them. Each row's book moves, never
-    // copied.
-    void applyOrder(const QList<qint64>& order, std::span<const int> newRowOf)
+    // The rows in a new order, with their ids; newRowOf: the new row of
+    // each old row. The persistent indexes (the current row, a pressed row)
+    // move with their rows, with no layout change: the rows are the same in
+    // number and height, and the one view repaints them. Answers the rows
+    // as they were.
+    QList<ZNTViewableItemRef> applyOrder(QList<ZNTViewableItemRef>&& rows, std::vector<qint64>&& ids,
+                                         std::span<const int> newRowOf)
     {
-        QList<ZNTViewableItemRef> sorted;
-        std::vector<qint64> ids;
-        sorted.reserve(order.size());
-        ids.reserve(size_t(order.size()));
-        for (const qint64 old : order) {
-            sorted.append(std::move(mRows[old]));
-            ids.push_back(mIds[size_t(old)]);
-        }
-        mRows = std::move(sorted);
+        QList<ZNTViewableItemRef> was = std::exchange(mRows, std::move(rows));
         mIds = std::move(ids);
         const QModelIndexList from = persistentIndexList();
         QModelIndexList to;
         to.reserve(from.size());
-        for (const QModelIndex& was : from)
-            to.append(was.row() < int(newRowOf.size()) ? index(newRowOf[size_t(was.row())], was.column())
-                                                        : QModelIndex());
+        for (const QModelIndex& index : from)
+            to.append(index.row() < int(newRowOf.size()) ? this->index(newRowOf[size_t(index.row())], index.column())
+                                                          : QModelIndex());
         changePersistentIndexList(from, to);
+        return was;
     }
 
     QList<ZNTViewableItemRef> mRows;
@@ -717,11 +722,23 @@ void ListBooks::pp_sortStep()
     QElapsedTimer slice;
     slice.start();
     const qint64 rows = count();
+    constexpr qint64 kAhead = 16;                    // books asked of memory before they are read
     while (mSortNext < rows) {
-        auto* book = dynamic_cast<AppBook*>(mModel->mRows.at(mSortNext).get());
-        qint64 id = 0;
-        if (book && mReaders && BookListAccess::readsFromLibrary(*book))
-            id = mModel->idOf(mSortNext, *book);
+        if (mSortNext + kAhead < rows)
+            __builtin_prefetch(mModel->mRows.at(mSortNext + kAhead).get());
+        qint64 id = mModel->mIds[size_t(mSortNext)];
+        if (id != 0 && mReaders) {
+            // A row whose id was read holds a stored book of the library
+            // (a row's book never changes): read from there while it is
+            // still a basic book.
+            if (!static_cast<const AppBook*>(mModel->mRows.at(mSortNext).get())->isBasic())
+                id = 0;
+        } else {
+            id = 0;
+            auto* book = dynamic_cast<AppBook*>(mModel->mRows.at(mSortNext).get());
+            if (book && mReaders && BookListAccess::readsFromLibrary(*book))
+                id = mModel->idOf(mSortNext, *book);
+        }
         mSortIds.append(id);
         ++mSortNext;
         if ((mSortNext & 31) == 0 && slice.elapsed() >= kSortSliceMs) {
@@ -743,18 +760,42 @@ void ListBooks::pp_sortStep()
     const QList<qint64> ids = std::exchange(mSortIds, {});
     const int column = mSortColumn;
     const Qt::SortOrder order = mSortOrder;
+    const QList<ZNTViewableItemRef> rowsNow = mModel->mRows;   // shared, not copied
     if (!mReaders || std::all_of(ids.cbegin(), ids.cend(), [](qint64 id) { return id == 0; })) {
-        pp_applyOrder(generation, pp_sortedRows(ids, ownFields, nullptr, column, order));
+        pp_applyOrder(generation, pp_arranged(pp_sortedRows(ids, ownFields, nullptr, column, order), rowsNow, ids));
         return;
     }
+    // The rows are put in their new order on the worker too: a million
+    // books' references copied there, not here.
     QPointer<ListBooks> self(this);
-    mReaders->start([self, generation, ids, ownFields, column, order](AppDatabase* db) {
-        const QList<qint64> sorted = pp_sortedRows(ids, ownFields, db, column, order);
-        QMetaObject::invokeMethod(qApp, [self, generation, sorted] {
+    mReaders->start([self, generation, ids, ownFields, column, order, rowsNow](AppDatabase* db) {
+        std::shared_ptr<Arranged> arranged = pp_arranged(pp_sortedRows(ids, ownFields, db, column, order), rowsNow, ids);
+        QMetaObject::invokeMethod(qApp, [self, generation, arranged = std::move(arranged)]() mutable {
             if (self)
-                self->pp_applyOrder(generation, sorted);
+                self->pp_applyOrder(generation, std::move(arranged));
+            else
+                releaseElsewhere(std::move(arranged));
         }, Qt::QueuedConnection);
     });
+}
+
+std::shared_ptr<ListBooks::Arranged> ListBooks::pp_arranged(const QList<qint64>& order,
+                                                            const QList<ZNTViewableItemRef>& rows,
+                                                            const QList<qint64>& ids)
+{
+    auto arranged = std::make_shared<Arranged>();
+    if (order.size() != rows.size() || order.size() != ids.size())
+        return arranged;
+    arranged->rows.reserve(order.size());
+    arranged->ids.reserve(size_t(order.size()));
+    arranged->newRowOf.resize(size_t(order.size()));
+    for (qsizetype row = 0; row < order.size(); ++row) {
+        const qint64 old = order.at(row);
+        arranged->rows.append(rows.at(old));
+        arranged->ids.push_back(ids.at(old));
+        arranged->newRowOf[size_t(old)] = int(row);
+    }
+    return arranged;
 }
 
 QList<qint64> ListBooks::pp_sortedRows(const QList<qint64>& ids, const QHash<qint64, BookListFields>& ownFields,
@@ -830,15 +871,20 @@ QList<qint64> ListBooks::pp_sortedRows(const QList<qint64>& ids, const QHash<qin
     return keys.sorted(order);
 }
 
-void ListBooks::pp_applyOrder(quint64 generation, const QList<qint64>& order)
+void ListBooks::pp_applyOrder(quint64 generation, std::shared_ptr<Arranged> arranged)
 {
-    if (generation != mSortGeneration || order.size() != count())
-        return;                                      // the rows changed meanwhile
-    std::vector<int> newRowOf(size_t(order.size()), 0);
-    for (qsizetype row = 0; row < order.size(); ++row)
-        newRowOf[size_t(order.at(row))] = int(row);
-    // The selection and the current row follow their books.
-    p_reorderRows(newRowOf, [this, &order, &newRowOf] { mModel->applyOrder(order, newRowOf); });
+    if (generation != mSortGeneration || !arranged || arranged->rows.size() != count()) {
+        releaseElsewhere(std::move(arranged));       // the rows changed meanwhile
+        return;
+    }
+    // The selection and the current row follow their books. The rows as
+    // they were go elsewhere: letting go of a million references here
+    // would hold the interface.
+    QList<ZNTViewableItemRef> was;
+    p_reorderRows(arranged->newRowOf, [this, &arranged, &was] {
+        was = mModel->applyOrder(std::move(arranged->rows), std::move(arranged->ids), arranged->newRowOf);
+    });
+    releaseElsewhere(std::move(was));
     mSortGeneration = 0;
     mSortedColumn = mSortColumn;
     mSortedOrder = mSortOrder;

@@ -34,6 +34,7 @@
 #include <QSet>
 #include <QTimer>
 #include <memory>
+#include <vector>
 
 class AppBook;
 class ListBooksModel;
@@ -123,7 +124,17 @@ private:
     void pp_headerClicked(int column);
     void pp_rowsReplaced();
     void pp_sortStep();
-    void pp_applyOrder(quint64 generation, const QList<qint64>& order);
+    // The rows in their new order, made on a worker: the rows, their ids
+    // and the new row of each old row.
+    struct Arranged {
+        QList<ZNTViewableItemRef> rows;
+        std::vector<qint64> ids;
+        std::vector<int> newRowOf;
+    };
+    // order: the old row of each new row; rows and ids: by old row.
+    static std::shared_ptr<Arranged> pp_arranged(const QList<qint64>& order, const QList<ZNTViewableItemRef>& rows,
+                                                 const QList<qint64>& ids);
+    void pp_applyOrder(quint64 generation, std::shared_ptr<Arranged> arranged);
     // The old row of each new row. ids: each row's library book (0: none,
     // its values in ownFields by row); db: the library, none when closed.
     // Any thread: reads no row of the list.
