@@ -133,6 +133,36 @@ QList<qint64> rowsByRank(const std::vector<quint32>& rank, Qt::SortOrder order)
     return rows;
 }
 
+// A number for each of many ids: a table by id where the ids are dense
+// enough (a library's ids mostly are), else a hash. None: kNone.
+class ValuesById {
+public:
+    static constexpr quint32 kNone = ~0u;
+
+    ValuesById(qint64 largestId, size_t count)
+    {
+        if (largestId >= 0 && largestId <= 4 * qint64(count) + 65536)
+            mTable.assign(size_t(largestId) + 1, kNone);
+    }
+    quint32 value(qint64 id) const
+    {
+        if (id >= 0 && id < qint64(mTable.size()))
+            return mTable[size_t(id)];
+        return mHash.value(id, kNone);
+    }
+    void set(qint64 id, quint32 value)
+    {
+        if (id >= 0 && id < qint64(mTable.size()))
+            mTable[size_t(id)] = value;
+        else
+            mHash.insert(id, value);
+    }
+
+private:
+    std::vector<quint32> mTable;                     // by id
+    QHash<qint64, quint32> mHash;                    // ids past the table
+};
+
 // Lets go of a large value on a thread of the pool: a million references
 // released one by one would hold the interface thread.
 template <class Value>
@@ -811,18 +841,30 @@ QList<qint64> ListBooks::pp_sortedRows(const QList<qint64>& ids, const QHash<qin
         // Only the authors are read: each contributor is ranked once by its
         // sort form, however many books it has.
         const LibraryAuthors library = db ? AppLibraryReaders::libraryAuthors(*db) : LibraryAuthors();
-        QHash<qint64, quint32> slotOfContributor;
-        slotOfContributor.reserve(library.names.size());
+        // Where each book's links begin (they are in book order), and each
+        // contributor's slot once it has one.
+        qint64 largestContributor = 0;
+        for (const LibraryAuthors::Link& link : library.links)
+            largestContributor = std::max(largestContributor, link.contributor);
+        ValuesById firstLinkOfBook(library.links.empty() ? 0 : library.links.back().book, library.links.size());
+        for (size_t at = 0; at < library.links.size(); ++at) {
+            if (at == 0 || library.links[at - 1].book != library.links[at].book)
+                firstLinkOfBook.set(library.links[at].book, quint32(at));
+        }
+        ValuesById slotOfContributor(largestContributor, size_t(library.names.size()));
         std::vector<quint32> slots;
         for (qsizetype row = 0; row < ids.size(); ++row) {
             slots.clear();
             if (const qint64 id = ids.at(row)) {
-                for (const LibraryAuthors::Link& link : library.of(id)) {
-                    auto found = slotOfContributor.find(link.contributor);
-                    if (found == slotOfContributor.end())
-                        found = slotOfContributor.insert(link.contributor,
-                                                         keys.addText(library.sortNameOf(link.contributor)));
-                    slots.push_back(found.value());
+                for (size_t at = firstLinkOfBook.value(id);
+                     at < library.links.size() && library.links[at].book == id; ++at) {
+                    const qint64 contributor = library.links[at].contributor;
+                    quint32 slot = slotOfContributor.value(contributor);
+                    if (slot == ValuesById::kNone) {
+                        slot = keys.addText(library.sortNameOf(contributor));
+                        slotOfContributor.set(contributor, slot);
+                    }
+                    slots.push_back(slot);
                 }
             } else {
                 const QString& names = own(row).authors;
