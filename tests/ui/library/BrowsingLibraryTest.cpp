@@ -307,6 +307,69 @@ TEST_F(ListBooksTest, SortKeepsTiesInTheirOrderAndTheCurrentRowWithItsBook)
     }
 }
 
+TEST_F(ListBooksTest, SortCarriesAnySelectionToItsBooksWithoutASelectionEvent)
+{
+    // Titles in reverse: a sort by title turns row r into row 5 - r.
+    fill({{"f"}, {"e"}, {"d"}, {"c"}, {"b"}, {"a"}});
+    int selectionEvents = 0;
+    int changes = 0;
+    list.selectionChangeHandler = [&selectionEvents] { ++selectionEvents; };
+    list.changeItemHandler = [&changes](const ZNTViewableItemRef&) { ++changes; };
+    bool done = false;
+    list.sortFinishedHandler = [&done] { done = true; };
+    struct Row { const char* why; QList<int> selected; int current; int changes; };
+    const Row rows[] = {
+        {"every row", {0, 1, 2, 3, 4, 5}, 2, 0},
+        {"runs that split and join", {0, 2, 3, 5}, 3, 0},
+        {"one row: the lowest selected row changes", {1}, 1, 1},
+        {"none", {}, 4, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        list.sortByColumnValue(ListBooks::title, Qt::DescendingOrder);   // back to the filled order
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        done = false;
+        list.selectionModel()->clearSelection();
+        list.selectionModel()->setCurrentIndex(list.model()->index(r.current, 0), QItemSelectionModel::NoUpdate);
+        if (r.selected.size() == books.size())
+            list.selectAll();
+        for (const int row : r.selected)
+            list.setSelected(row, true);
+        selectionEvents = 0;
+        changes = 0;
+        list.sortByColumnValue(ListBooks::title, Qt::AscendingOrder);
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        done = false;
+        QList<ZNTViewableItemRef> expected;
+        for (int row = int(books.size()) - 1; row >= 0; --row)
+            if (r.selected.contains(row))
+                expected.append(books.at(row));
+        EXPECT_EQ(list.itemsSelected(), expected);
+        EXPECT_EQ(list.selectedCount(), r.selected.size());
+        EXPECT_EQ(list.currentIndex().row(), 5 - r.current);
+        EXPECT_EQ(selectionEvents, 0) << "the same books stay selected";
+        EXPECT_EQ(changes, r.changes);
+    }
+}
+
+TEST_F(ListBooksTest, AfterASortShiftClickSelectsFromTheBookClickedBefore)
+{
+    fill({{"c"}, {"a"}, {"d"}, {"b"}});
+    list.show();
+    const auto click = [this](int row, Qt::KeyboardModifiers modifiers) {
+        const QPoint at = list.visualRect(list.model()->index(row, ListBooks::genre)).center();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, at);
+    };
+    click(0, Qt::NoModifier);                        // "c"
+    bool done = false;
+    list.sortFinishedHandler = [&done] { done = true; };
+    list.sortByColumnValue(ListBooks::title, Qt::AscendingOrder);
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(list.anchorIndex(), 2);
+    click(3, Qt::ShiftModifier);                     // "d"
+    EXPECT_EQ(list.itemsSelected(), (QList<ZNTViewableItemRef>{books.at(0), books.at(2)}));
+}
+
 TEST_F(ListBooksTest, AddingToAFilledListAppendsAndKeepsTheSelection)
 {
     fill({{"a"}, {"b"}});
@@ -629,6 +692,55 @@ TEST(ListBooksOnALibrary, SortsByTheAuthorsSortFormsInTheirOrder)
         const QList<qint64> before = ids();
         ASSERT_TRUE(sortBy(r.byAuthors ? ListBooks::authors : ListBooks::title, r.order));
         EXPECT_EQ(ids(), SameResults::referenceSorted(before, r.byAuthors ? authorTexts : titleTexts, r.order));
+    }
+}
+
+TEST(ListBooksOnALibrary, ATitleGoneOrMissingFromTheLibrarySortsAsNone)
+{
+    QTemporaryDir folder;
+    auto library = std::make_shared<AppDatabase>();
+    ASSERT_TRUE(library->connect(AppDatabase::libraryConnector(FolderItem(folder.path()))));
+    const QStringList titles = {"delta", "Alpha", "gone", "no title", "charlie", "Bravo"};
+    QList<AppBookRef> stored;
+    for (const QString& title : titles)
+        stored.append(makeBook({title}));
+    ASSERT_EQ(library->updateBooks(stored).size(), titles.size());
+    QList<AppBookRef> books = library->listOfBooks(BookDetail::Basic);
+    std::sort(books.begin(), books.end(), [&titles](const AppBookRef& a, const AppBookRef& b) {
+        return titles.indexOf(a->label()) < titles.indexOf(b->label());
+    });
+    ASSERT_EQ(books.size(), titles.size());
+    // Listed, then one book is deleted and another loses its title.
+    ASSERT_TRUE(library->connection()->execute(QStringLiteral("DELETE FROM resource WHERE id = ?"), {books.at(2)->storedID()}));
+    ASSERT_TRUE(library->connection()->execute(QStringLiteral("UPDATE resource SET title = NULL WHERE id = ?"),
+                                               {books.at(3)->storedID()}));
+    AppLibraryReaders readers(FolderItem(folder.path()), 1);
+    ListBooks list;
+    list.setLibraryReaders(&readers);
+    list.resize(900, 300);
+    QList<ZNTViewableItemRef> items(books.cbegin(), books.cend());
+    items.insert(1, makeBook({"", {"Own"}}));        // not in the library, no title
+    list.addItem(items);
+    int sorted = 0;
+    list.sortFinishedHandler = [&sorted] { ++sorted; };
+    const auto labels = [&list] {
+        QStringList texts;
+        for (const ZNTViewableItemRef& item : list.items())
+            texts.append(std::static_pointer_cast<AppBook>(item)->label());
+        return texts;
+    };
+    // The books without a title in the library (gone, NULL) and the one
+    // without a title of its own rank together, first, in the order they had.
+    struct Row { Qt::SortOrder order; QStringList labels; };
+    const Row rows[] = {
+        {Qt::AscendingOrder, {"", "gone", "no title", "Alpha", "Bravo", "charlie", "delta"}},
+        {Qt::DescendingOrder, {"delta", "charlie", "Bravo", "Alpha", "", "gone", "no title"}},
+    };
+    for (const Row& r : rows) {
+        const int before = sorted;
+        list.sortByColumnValue(ListBooks::title, r.order);
+        ASSERT_TRUE(waitFor([&] { return sorted > before; }));
+        EXPECT_EQ(labels(), r.labels) << (r.order == Qt::AscendingOrder ? "ascending" : "descending");
     }
 }
 
