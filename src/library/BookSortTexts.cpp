@@ -6,18 +6,8 @@
 #include "library/AppDatabase.h"
 
 #include <QString>
-#include <algorithm>
-#include <limits>
 
 using namespace ZNTDatabaseLib;
-
-namespace {
-
-// Ids up to this many times the number of books index a table by id; past
-// it (a library with large gaps between ids) positions are searched.
-constexpr qint64 kDenseFactor = 4;
-
-} // namespace
 
 BookSortTexts BookSortTexts::readTitles(AppDatabase& db)
 {
@@ -69,20 +59,15 @@ BookSortTexts BookSortTexts::readTitles(AppDatabase& db)
 
 void BookSortTexts::pp_index()
 {
-    if (mIds.empty() || mIds.front() < 0 || mIds.size() >= size_t(std::numeric_limits<qint32>::max()))
+    if (mIds.empty() || mIds.size() >= size_t(ValuesById::kNone))
         return;
-    const qint64 largest = mIds.back();
-    if (largest > kDenseFactor * qint64(mIds.size()) + 65536)
-        return;
-    mPositionOfId.assign(size_t(largest) + 1, -1);
+    mPositionOfId = ValuesById(mIds.back(), mIds.size());
     for (size_t at = 0; at < mIds.size(); ++at)
-        mPositionOfId[size_t(mIds[at])] = qint32(at);
+        mPositionOfId.set(mIds[at], quint32(at));
 }
 
 qsizetype BookSortTexts::find(qint64 id) const
 {
-    if (!mPositionOfId.empty())
-        return id >= 0 && id < qint64(mPositionOfId.size()) ? mPositionOfId[size_t(id)] : -1;
-    const auto found = std::lower_bound(mIds.cbegin(), mIds.cend(), id);
-    return found != mIds.cend() && *found == id ? qsizetype(found - mIds.cbegin()) : -1;
+    const quint32 at = mPositionOfId.value(id);
+    return at == ValuesById::kNone ? -1 : qsizetype(at);
 }

@@ -8,8 +8,10 @@
 //   const qsizetype at = titles.find(id);          // -1: no such book
 //   QStringView title = at < 0 ? QStringView() : titles.text(at);
 //
-// Read on any thread with the connection's own thread; the result is a
-// plain value, usable on any thread once read. A failed read answers no books.
+// Read on the thread that uses the connection; the result is a plain value,
+// usable on any thread once read. A failed read answers no books.
+
+#include "core/ValuesById.h"
 
 #include <QStringView>
 #include <QtGlobal>
@@ -37,5 +39,5 @@ private:
     std::vector<qint64> mIds;                        // ascending
     std::vector<qsizetype> mStarts{0};               // text i: mUnits[mStarts[i] .. mStarts[i + 1])
     std::vector<char16_t> mUnits;
-    std::vector<qint32> mPositionOfId;               // by id when ids are dense enough; else empty
+    ValuesById mPositionOfId{-1, 0};
 };

@@ -2,6 +2,7 @@
 
 #include "base/AppFileTypes.h"
 #include "core/TextCollation.h"
+#include "core/ValuesById.h"
 #include "core/Variant.h"
 #include "core/gui/PictureUtilities.h"
 #include "library/BookSortTexts.h"
@@ -132,36 +133,6 @@ QList<qint64> rowsByRank(const std::vector<quint32>& rank, Qt::SortOrder order)
         rows.append(qint64(key & 0xFFFFFFFFu));
     return rows;
 }
-
-// A number for each of many ids: a table by id where the ids are dense
-// enough (a library's ids mostly are), else a hash. None: kNone.
-class ValuesById {
-public:
-    static constexpr quint32 kNone = ~0u;
-
-    ValuesById(qint64 largestId, size_t count)
-    {
-        if (largestId >= 0 && largestId <= 4 * qint64(count) + 65536)
-            mTable.assign(size_t(largestId) + 1, kNone);
-    }
-    quint32 value(qint64 id) const
-    {
-        if (id >= 0 && id < qint64(mTable.size()))
-            return mTable[size_t(id)];
-        return mHash.value(id, kNone);
-    }
-    void set(qint64 id, quint32 value)
-    {
-        if (id >= 0 && id < qint64(mTable.size()))
-            mTable[size_t(id)] = value;
-        else
-            mHash.insert(id, value);
-    }
-
-private:
-    std::vector<quint32> mTable;                     // by id
-    QHash<qint64, quint32> mHash;                    // ids past the table
-};
 
 // Lets go of a large value on a thread of the pool: a million references
 // released one by one would hold the interface thread.
