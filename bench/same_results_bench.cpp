@@ -1,4 +1,4 @@
-// same_results_bench [--books N]: the tables of searches and sorts whose
+// same_results_bench [--books N] [--only sort]: the tables of searches and sorts whose
 // books must come out the same however the library reads them, run on the
 // standard library of N generated books without covers (100,000 unless
 // given; made once in the benchmarks' cache folder and reused, only read
@@ -12,8 +12,8 @@
 //                   out by hand
 //   sort orders     the book list sorted on its worker against a stable sort
 //                   of the values read by plain SQL
-// The last line counts the rows that differ; the exit status is 1 when any
-// does.
+// With "--only sort", the sort orders alone. The last line counts the rows
+// that differ; the exit status is 1 when any does.
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
 
@@ -154,9 +154,11 @@ int main(int argc, char** argv)
                 loadAverageLine().constData());
     QElapsedTimer all;
     all.start();
-    indexKeys(library);
-    keys(library);
-    advancedRows(library, lists);
+    if (benchOption(argc, argv, "--only") != QLatin1String("sort")) {
+        indexKeys(library);
+        keys(library);
+        advancedRows(library, lists);
+    }
     sortOrders(library, folder);
     std::printf("%d of %d rows the same, %d different, in %.1f s; load %s", rowsRun - rowsDifferent, rowsRun,
                 rowsDifferent, msSince(all) / 1000, loadAverageLine().constData());
