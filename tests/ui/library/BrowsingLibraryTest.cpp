@@ -81,6 +81,15 @@ bool near(const QColor& a, const QColor& b, int tolerance = 8)
            && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
+// The labels of a list's books, in the list's order.
+QStringList labelsOf(const ListBooks& list)
+{
+    QStringList texts;
+    for (const ZNTViewableItemRef& item : list.items())
+        texts.append(std::static_pointer_cast<AppBook>(item)->label());
+    return texts;
+}
+
 // Spins the event loop until the condition holds (workers report through it).
 bool waitFor(const std::function<bool()>& condition, int ms = 10000)
 {
@@ -635,12 +644,7 @@ TEST(ListBooksOnALibrary, SortsByTheAuthorsSortFormsInTheirOrder)
     list.addItem(items);
     int sorted = 0;
     list.sortFinishedHandler = [&sorted] { ++sorted; };
-    const auto titles = [&list] {
-        QStringList texts;
-        for (const ZNTViewableItemRef& item : list.items())
-            texts.append(std::static_pointer_cast<AppBook>(item)->label());
-        return texts;
-    };
+    const auto titles = [&list] { return labelsOf(list); };
     const auto sortBy = [&](int column, Qt::SortOrder order) {
         const int before = sorted;
         list.sortByColumnValue(column, order);
@@ -723,12 +727,6 @@ TEST(ListBooksOnALibrary, ATitleGoneOrMissingFromTheLibrarySortsAsNone)
     list.addItem(items);
     int sorted = 0;
     list.sortFinishedHandler = [&sorted] { ++sorted; };
-    const auto labels = [&list] {
-        QStringList texts;
-        for (const ZNTViewableItemRef& item : list.items())
-            texts.append(std::static_pointer_cast<AppBook>(item)->label());
-        return texts;
-    };
     // The books without a title in the library (gone, NULL) and the one
     // without a title of its own rank together, first, in the order they had.
     struct Row { Qt::SortOrder order; QStringList labels; };
@@ -740,7 +738,7 @@ TEST(ListBooksOnALibrary, ATitleGoneOrMissingFromTheLibrarySortsAsNone)
         const int before = sorted;
         list.sortByColumnValue(ListBooks::title, r.order);
         ASSERT_TRUE(waitFor([&] { return sorted > before; }));
-        EXPECT_EQ(labels(), r.labels) << (r.order == Qt::AscendingOrder ? "ascending" : "descending");
+        EXPECT_EQ(labelsOf(list), r.labels) << (r.order == Qt::AscendingOrder ? "ascending" : "descending");
     }
 }
 
@@ -768,10 +766,7 @@ TEST(ListBooksOnALibrary, AuthorsSortByTheStoredSortFormElseByName)
     list.sortFinishedHandler = [&done] { done = true; };
     list.sortByColumnValue(ListBooks::authors, Qt::AscendingOrder);
     ASSERT_TRUE(waitFor([&] { return done; }));
-    QStringList titles;
-    for (const ZNTViewableItemRef& item : list.items())
-        titles.append(std::static_pointer_cast<AppBook>(item)->label());
     // "Fässler, Jürgen", "Kenji Watanabe", "Marsh, Helena", "Ziegler, anna".
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Jürgen Fässler's book"), QStringLiteral("Kenji Watanabe's book"),
+    EXPECT_EQ(labelsOf(list), (QStringList{QStringLiteral("Jürgen Fässler's book"), QStringLiteral("Kenji Watanabe's book"),
                                    QStringLiteral("Helena Marsh's book"), QStringLiteral("anna Ziegler's book")}));
 }
