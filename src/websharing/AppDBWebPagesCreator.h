@@ -34,6 +34,7 @@
 // cannot be written is left out, the run goes on.
 
 #include "core/FolderItem.h"
+#include "websharing/WebFolderCache.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -105,10 +106,9 @@ public:
     // Waits until the web folder is prepared (true) or the worker ended, up
     // to timeoutMs. Once prepared, answers at once without a lock.
     bool waitUntilPrepared(int timeoutMs);
-    // Moves on whenever the worker writes or removes a file of the web
-    // folder (after the file changed): what was read of the folder at an
-    // earlier generation may be out of date.
-    quint64 folderGeneration() const { return mFolderGeneration.load(std::memory_order_acquire); }
+    // The versions of the web folder's files: the worker moves a file's
+    // version whenever it writes or removes it (after the file changed).
+    const WebFolderVersions& folderVersions() const { return mVersions; }
 
     // The first page of a genre. requested: a name as the visitor sent it,
     // matched exactly against the library's genres ("Uncatalougued" names
@@ -180,7 +180,8 @@ private:
     bool m_createCategoryPage(const QString& entries, const QString& title, int page, int pageCount,
                               const FolderItem& folder);
     bool p_writeFile(const QString& path, const QByteArray& bytes);
-    void p_folderChanged() { mFolderGeneration.fetch_add(1, std::memory_order_acq_rel); }
+    void p_fileChanged(const QString& path) { mVersions.moved(path); }
+    void p_folderChanged() { mVersions.movedAll(); }
     void p_writeDefaultCover();
 
     const FolderItem mWebFolder;
@@ -193,7 +194,7 @@ private:
     std::atomic<bool> mStop{false};
     std::atomic<qint64> mPagesWritten{0};
     std::atomic<qint64> mBooksWritten{0};
-    std::atomic<quint64> mFolderGeneration{0};
+    WebFolderVersions mVersions;
 
     mutable QMutex mMutex;
     QWaitCondition mWake;              // the worker: a ticket or the stop

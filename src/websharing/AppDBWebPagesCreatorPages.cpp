@@ -77,7 +77,7 @@ bool AppDBWebPagesCreator::p_writeFile(const QString& path, const QByteArray& by
     if (failure)
         return false;
     file.setAutoRemove(false);                       // the name is the page's now
-    p_folderChanged();
+    p_fileChanged(path);
     return true;
 }
 
@@ -168,8 +168,9 @@ AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::p_buildGenre(const std::op
     }
     // Pages of an earlier build beyond the new count go.
     for (int page = pageCount + 1; QFile::exists(QDir(folder.path()).filePath(pageName(page))); ++page) {
-        QFile::remove(QDir(folder.path()).filePath(pageName(page)));
-        p_folderChanged();
+        const QString path = QDir(folder.path()).filePath(pageName(page));
+        QFile::remove(path);
+        p_fileChanged(path);
     }
     mBuilt.insert(key, written > 0 ? pageCount : 0);
     {

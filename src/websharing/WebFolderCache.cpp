@@ -46,12 +46,45 @@ std::optional<WebFolderCache::FileStamp> WebFolderCache::stampOf(const QByteArra
     return stamp;
 }
 
-WebFolderCache::WebFolderCache(qint64 budgetBytes)
-    : mBudgetBytes(budgetBytes)
+WebFolderVersions::WebFolderVersions()
+    : mSlots(std::make_unique<std::atomic<quint64>[]>(kSlots))
 {
 }
 
-std::shared_ptr<HTTP::Response> WebFolderCache::find(const QByteArray& path, quint64 generation)
+quint32 WebFolderVersions::p_slotOf(QStringView file)
+{
+    // The folder it is in and its name: "Genre_00/page_1.html".
+    qsizetype from = file.lastIndexOf(u'/');
+    if (from > 0)
+        from = file.lastIndexOf(u'/', from - 1);
+    return quint32(qHash(file.sliced(from + 1))) & (kSlots - 1);
+}
+
+WebFolderVersions::Version WebFolderVersions::of(QStringView file) const
+{
+    const quint32 slot = p_slotOf(file);
+    return {slot, p_value(slot)};
+}
+
+void WebFolderVersions::moved(QStringView file)
+{
+    mSlots[p_slotOf(file)].fetch_add(1, std::memory_order_acq_rel);
+    mMoves.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void WebFolderVersions::movedAll()
+{
+    mAll.fetch_add(1, std::memory_order_acq_rel);
+    mMoves.fetch_add(1, std::memory_order_acq_rel);
+}
+
+WebFolderCache::WebFolderCache(const WebFolderVersions& versions, qint64 budgetBytes)
+    : mVersions(versions)
+    , mBudgetBytes(budgetBytes)
+{
+}
+
+std::shared_ptr<HTTP::Response> WebFolderCache::find(const QByteArray& path)
 {
     std::shared_ptr<const Entry> entry;
     {
@@ -60,7 +93,7 @@ std::shared_ptr<HTTP::Response> WebFolderCache::find(const QByteArray& path, qui
     }
     if (!entry)
         return nullptr;
-    if (entry->generation != generation || stampOf(entry->file) != entry->stamp) {
+    if (!mVersions.holds(entry->version) || stampOf(entry->file) != entry->stamp) {
         p_drop(path, entry);
         return nullptr;
     }
@@ -69,8 +102,8 @@ std::shared_ptr<HTTP::Response> WebFolderCache::find(const QByteArray& path, qui
     return answer;
 }
 
-void WebFolderCache::store(const QByteArray& path, const QString& file, const FileStamp& before, quint64 generation,
-                           const HTTP::Response& answer)
+void WebFolderCache::store(const QByteArray& path, const QString& file, const FileStamp& before,
+                           const WebFolderVersions::Version& version, const HTTP::Response& answer)
 {
     if (answer.StatusCode != 200 || answer.StreamedBody || !answer.RangeBoundary.isEmpty() || !answer.Path)
         return;
@@ -84,23 +117,19 @@ void WebFolderCache::store(const QByteArray& path, const QString& file, const Fi
         return;
     entry->answer = std::make_shared<const HTTP::Response>(answer);
     entry->stamp = before;
-    entry->generation = generation;
+    entry->version = version;
     entry->bytes = bytes;
 
     QWriteLocker lock(&mLock);
-    if (generation < mGeneration)
-        return;                        // read before the folder last changed
-    if (generation > mGeneration) {
-        // Nothing read before this generation can stand again.
-        mEntries.clear();
-        mHeldBytes = 0;
-        mGeneration = generation;
-    }
+    if (!mVersions.holds(version))
+        return;                        // the file moved while it was read
     const auto existing = mEntries.constFind(path);
     if (existing != mEntries.constEnd()) {
         mHeldBytes -= (*existing)->bytes;
         mEntries.erase(existing);
     }
+    if (mHeldBytes + bytes > mBudgetBytes)
+        p_dropMoved();
     if (mHeldBytes + bytes > mBudgetBytes)
         return;
     mEntries.insert(path, entry);
@@ -122,4 +151,22 @@ void WebFolderCache::p_drop(const QByteArray& path, const std::shared_ptr<const 
         return;
     mHeldBytes -= entry->bytes;
     mEntries.erase(it);
+}
+
+void WebFolderCache::p_dropMoved()
+{
+    // Only when something moved since the last look: a cache full of
+    // answers that all stand is not searched at every request.
+    const quint64 moves = mVersions.moves();
+    if (moves == mSweptAt)
+        return;
+    mSweptAt = moves;
+    for (auto it = mEntries.begin(); it != mEntries.end();) {
+        if (mVersions.holds((*it)->version)) {
+            ++it;
+            continue;
+        }
+        mHeldBytes -= (*it)->bytes;
+        it = mEntries.erase(it);
+    }
 }
