@@ -27,6 +27,19 @@ bool isHtml(const Response& response)
     return TextScan::equalsIgnoringCase(type.SuperType, "text") && TextScan::equalsIgnoringCase(type.SubType, "html");
 }
 
+} // namespace
+
+bool BaseServer::holdsMarker(const QByteArray& body)
+{
+    for (QByteArrayView marker : {QByteArrayView("%SECURITY%"), QByteArrayView("%COMPRESSION%")}) {
+        if (TextScan::indexOfIgnoringCase(body, marker) >= 0)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
 // The first marker replaced, letter case ignored. Markers begin with "%":
 // only those places are looked at, so a page without one costs one scan.
 QByteArray replaceMarker(const QByteArray& body, QByteArrayView marker, QByteArrayView replacement)
@@ -98,7 +111,12 @@ void BaseServer::prepareResponse(Response& response, bool secure, bool keepAlive
     if (response.StatusCode == 405)
         response.setHeader("Allow", "GET, HEAD, POST, TRACE");
 
-    const bool html = isHtml(response);
+    // A body checked before and unchanged since (its bytes are the checked
+    // ones, not a copy) holds no marker.
+    const bool checked = !response.MarkerFreeBody.isEmpty()
+        && response.MessageBody.constData() == response.MarkerFreeBody.constData()
+        && response.MessageBody.size() == response.MarkerFreeBody.size();
+    const bool html = !checked && isHtml(response);
     if (html)
         response.MessageBody = replaceMarker(response.MessageBody, "%SECURITY%", secure ? "&#x1f512;" : "");
     response.setHeader("Connection", keepAlive ? QByteArrayLiteral("keep-alive") : QByteArrayLiteral("close"));

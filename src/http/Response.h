@@ -33,6 +33,11 @@ public:
     // the builders leave empty then); null for a body held in memory. It is
     // sent by the connection, never by toString().
     std::shared_ptr<FileBody> StreamedBody;
+    // Bytes known to hold none of the markers of the server's own pages
+    // (BaseServer::prepareResponse), shared with MessageBody by whoever
+    // checked them: while MessageBody is still these very bytes, the
+    // markers are not looked for again. Empty: look.
+    QByteArray MarkerFreeBody;
     // The length of the whole body, held and streamed.
     qint64 bodySize() const;
 

@@ -1,5 +1,6 @@
 #include "websharing/WebFolderCache.h"
 
+#include "http/BaseServer.h"
 #include "http/HTTP.h"
 
 #include <QDateTime>
@@ -115,7 +116,11 @@ void WebFolderCache::store(const QByteArray& path, const QString& file, const Fi
     // The bytes read are the stamped file's only when it stayed as it was.
     if (stampOf(entry->file) != before)
         return;
-    entry->answer = std::make_shared<const HTTP::Response>(answer);
+    auto kept = std::make_shared<HTTP::Response>(answer);
+    // Checked once here rather than at every answer.
+    if (!HTTP::BaseServer::holdsMarker(kept->MessageBody))
+        kept->MarkerFreeBody = kept->MessageBody;
+    entry->answer = std::move(kept);
     entry->stamp = before;
     entry->version = version;
     entry->bytes = bytes;
