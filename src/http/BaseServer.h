@@ -342,6 +342,8 @@ private:
         // its connection submits the credentials, then asks p_resume().
         std::shared_ptr<Held> held;
         QByteArray body;               // the body held in memory, sent right after bytes
+        // The same bytes as body in an open file, to be sent from it; null: none.
+        std::shared_ptr<const HeldFile> bodyFile;
     };
     enum class Credentials { Passed, InClear, Missing, Refused, ToGate };
 

@@ -96,6 +96,10 @@ BaseServer::Answer BaseServer::sendResponse(const Request* request, std::shared_
     // The body apart: it goes out beside the head, never copied after it.
     answer.bytes = response->headString();
     answer.body = response->MessageBody;
+    // Only the very bytes the file holds (not a body changed since) go from it.
+    if (response->BodyFile && !answer.body.isEmpty() && answer.body.constData() == response->BodyFileBytes.constData()
+        && answer.body.size() == response->BodyFileBytes.size() && answer.body.size() == response->BodyFile->size())
+        answer.bodyFile = response->BodyFile;
     answer.keepAlive = keepAlive;
     answer.stream = response->StreamedBody;
     p_log(1, [&]() -> QString { return text(replyString(response->StatusCode) + CRLF() + response->headers().source(true)); });

@@ -120,6 +120,24 @@ void WebFolderCache::store(const QByteArray& path, const QString& file, const Fi
     // Checked once here rather than at every answer.
     if (!HTTP::BaseServer::holdsMarker(kept->MessageBody))
         kept->MarkerFreeBody = kept->MessageBody;
+    if (kept->MessageBody.size() >= kSendFromFileBytes) {
+        bool room = false;
+        {
+            QReadLocker lock(&mLock);
+            room = mHeldFiles < kMaxHeldFiles;
+        }
+        // Opened as the file read: its stamp is checked on the descriptor.
+        if (room) {
+            kept->BodyFile = HTTP::HeldFile::open(entry->file, before.device, before.inode, before.size,
+                                                  before.modifiedNs, before.changedNs);
+            if (kept->BodyFile && kept->BodyFile->size() == kept->MessageBody.size()) {
+                kept->BodyFileBytes = kept->MessageBody;
+                entry->holdsFile = true;
+            } else {
+                kept->BodyFile.reset();
+            }
+        }
+    }
     entry->answer = std::move(kept);
     entry->stamp = before;
     entry->version = version;
@@ -128,17 +146,15 @@ void WebFolderCache::store(const QByteArray& path, const QString& file, const Fi
     QWriteLocker lock(&mLock);
     if (!mVersions.holds(version))
         return;                        // the file moved while it was read
-    const auto existing = mEntries.constFind(path);
-    if (existing != mEntries.constEnd()) {
-        mHeldBytes -= (*existing)->bytes;
-        mEntries.erase(existing);
-    }
+    if (const auto existing = mEntries.find(path); existing != mEntries.end())
+        p_erase(existing);
     if (mHeldBytes + bytes > mBudgetBytes)
         p_dropMoved();
-    if (mHeldBytes + bytes > mBudgetBytes)
+    if (mHeldBytes + bytes > mBudgetBytes || (entry->holdsFile && mHeldFiles >= kMaxHeldFiles))
         return;
     mEntries.insert(path, entry);
     mHeldBytes += bytes;
+    mHeldFiles += entry->holdsFile ? 1 : 0;
 }
 
 qint64 WebFolderCache::heldBytes() const
@@ -150,11 +166,17 @@ qint64 WebFolderCache::heldBytes() const
 void WebFolderCache::p_drop(const QByteArray& path, const std::shared_ptr<const Entry>& entry)
 {
     QWriteLocker lock(&mLock);
-    const auto it = mEntries.constFind(path);
+    const auto it = mEntries.find(path);
     // Another thread may have stored a newer answer meanwhile: that one stays.
-    if (it == mEntries.constEnd() || *it != entry)
+    if (it == mEntries.end() || *it != entry)
         return;
-    mHeldBytes -= entry->bytes;
+    p_erase(it);
+}
+
+void WebFolderCache::p_erase(QHash<QByteArray, std::shared_ptr<const Entry>>::iterator it)
+{
+    mHeldBytes -= (*it)->bytes;
+    mHeldFiles -= (*it)->holdsFile ? 1 : 0;
     mEntries.erase(it);
 }
 
@@ -172,6 +194,7 @@ void WebFolderCache::p_dropMoved()
             continue;
         }
         mHeldBytes -= (*it)->bytes;
+        mHeldFiles -= (*it)->holdsFile ? 1 : 0;
         it = mEntries.erase(it);
     }
 }

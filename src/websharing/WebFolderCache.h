@@ -91,6 +91,10 @@ public:
     static std::optional<FileStamp> stampOf(const QByteArray& encodedPath);
 
     static constexpr qint64 kDefaultBudgetBytes = 32 * 1024 * 1024;
+    // Answers of at least this many bytes keep their file open, for their
+    // connections to send from (HTTP::HeldFile), at most kMaxHeldFiles at once.
+    static constexpr qint64 kSendFromFileBytes = 16 * 1024;
+    static constexpr int kMaxHeldFiles = 128;
 
     // The cache of a folder whose files move in `versions`, which outlives it.
     explicit WebFolderCache(const WebFolderVersions& versions, qint64 budgetBytes = kDefaultBudgetBytes);
@@ -117,15 +121,19 @@ private:
         FileStamp stamp;
         WebFolderVersions::Version version;
         qint64 bytes = 0;
+        bool holdsFile = false;
     };
     void p_drop(const QByteArray& path, const std::shared_ptr<const Entry>& entry);
     // Drops the answers whose files moved; under the write lock.
     void p_dropMoved();
+    // Takes an entry out; under the write lock.
+    void p_erase(QHash<QByteArray, std::shared_ptr<const Entry>>::iterator it);
 
     const WebFolderVersions& mVersions;
     const qint64 mBudgetBytes;
     mutable QReadWriteLock mLock;
     QHash<QByteArray, std::shared_ptr<const Entry>> mEntries; // guarded by mLock
     qint64 mHeldBytes = 0;             // guarded by mLock
+    int mHeldFiles = 0;                // guarded by mLock; entries whose answer holds its file
     quint64 mSweptAt = 0;              // guarded by mLock; the versions' moves at the last p_dropMoved()
 };

@@ -427,7 +427,12 @@ TEST_F(HomeLibraryTest, AFileAnsweredFromMemoryGoesOutAsItsFirstAnswerDid)
     // marker), one with the server's markers, which are filled every time.
     const QByteArray plain = "<p><a href='/book/1/0/A%20B.epub'>A%20B</a> 100%</p>";
     const QByteArray marked = "<p>%SECURITY%|%compression%</p>";
-    for (const auto& [name, bytes] : {std::pair{"plain.html", plain}, std::pair{"marked.html", marked}}) {
+    // A long page, which a kept answer sends from its file.
+    QByteArray large;
+    for (int i = 0; large.size() < 3 * WebFolderCache::kSendFromFileBytes; ++i)
+        large += "<p>Entry " + QByteArray::number(i) + " at 10%</p>\n";
+    for (const auto& [name, bytes] :
+         {std::pair{"plain.html", plain}, std::pair{"marked.html", marked}, std::pair{"large.html", large}}) {
         QFile file(webPath() + QLatin1Char('/') + QLatin1String(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(bytes), bytes.size());
@@ -439,7 +444,7 @@ TEST_F(HomeLibraryTest, AFileAnsweredFromMemoryGoesOutAsItsFirstAnswerDid)
         return lines.join('\n');
     };
     RawClient browser(port());
-    for (const QByteArray path : {QByteArray("/plain.html"), QByteArray("/marked.html")}) {
+    for (const QByteArray path : {QByteArray("/plain.html"), QByteArray("/marked.html"), QByteArray("/large.html")}) {
         SCOPED_TRACE(path.constData());
         const auto first = browser.exchange(get(path));
         ASSERT_TRUE(first);
@@ -453,6 +458,14 @@ TEST_F(HomeLibraryTest, AFileAnsweredFromMemoryGoesOutAsItsFirstAnswerDid)
         }
     }
     EXPECT_EQ(browser.exchange(get("/plain.html"))->body, plain);
+    EXPECT_EQ(browser.exchange(get("/large.html"))->body, large);
+    // Pipelined, the long page and what follows it come whole and in order.
+    const auto both = browser.exchange(get("/large.html") + get("/plain.html"));
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->body, large);
+    const auto next = browser.read();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->body, plain);
     EXPECT_EQ(browser.exchange(get("/marked.html"))->body, QByteArray("<p>|No compression.</p>"));
 }
 
