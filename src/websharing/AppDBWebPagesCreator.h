@@ -172,9 +172,13 @@ private:
     void p_answer(const TicketRef& ticket, FirstPage answer);
 
     // The pages (AppDBWebPagesCreatorPages.cpp).
-    // Writes the covers of a page's books into folder; for each book,
-    // whether its page names a cover of its own.
-    QList<bool> p_writeCovers(const QList<std::shared_ptr<AppBook>>& books, const FolderItem& folder);
+    // The covers of a page's books being written into its folder on the
+    // cover threads, while the worker goes on (p_startCovers), until
+    // p_finishCovers() waits for them and tells, for each book, whether its
+    // page names a cover of its own.
+    struct CoverBatch;
+    std::shared_ptr<CoverBatch> p_startCovers(const QList<std::shared_ptr<AppBook>>& books, const FolderItem& folder);
+    QList<bool> p_finishCovers(CoverBatch& batch);
     QString m_createBookForm(AppBook& book, bool covered);
     QString m_createFormatLink(qint64 bookID, int place, const std::shared_ptr<class DBResourceFormat>& format);
     bool m_createCategoryPage(const QString& entries, const QString& title, int page, int pageCount,

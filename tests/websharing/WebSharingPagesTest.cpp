@@ -444,7 +444,7 @@ TEST_F(HomeLibraryTest, AFileAnsweredFromMemoryGoesOutAsItsFirstAnswerDid)
         return lines.join('\n');
     };
     RawClient browser(port());
-    for (const QByteArray path : {QByteArray("/plain.html"), QByteArray("/marked.html"), QByteArray("/large.html")}) {
+    for (const QByteArray& path : {QByteArray("/plain.html"), QByteArray("/marked.html"), QByteArray("/large.html")}) {
         SCOPED_TRACE(path.constData());
         const auto first = browser.exchange(get(path));
         ASSERT_TRUE(first);
