@@ -115,6 +115,10 @@ public:
 
     // "Quillserve/1.0 (Mac OS X)": the server's signature, frozen byte for byte.
     static QByteArray signature();
+    // Whether a body holds a marker that the server fills in its own pages
+    // ("%SECURITY%", "%COMPRESSION%", any letter case): one that holds none
+    // may be named in Response::MarkerFreeBody.
+    static bool holdsMarker(const QByteArray& body);
 
     // The XHTML error page for a status code, the detail (escaped) set into
     // the sentence that the code takes.
@@ -338,6 +342,8 @@ private:
         // its connection submits the credentials, then asks p_resume().
         std::shared_ptr<Held> held;
         QByteArray body;               // the body held in memory, sent right after bytes
+        // The same bytes as body in an open file, to be sent from it; null: none.
+        std::shared_ptr<const HeldFile> bodyFile;
     };
     enum class Credentials { Passed, InClear, Missing, Refused, ToGate };
 

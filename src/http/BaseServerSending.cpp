@@ -27,6 +27,19 @@ bool isHtml(const Response& response)
     return TextScan::equalsIgnoringCase(type.SuperType, "text") && TextScan::equalsIgnoringCase(type.SubType, "html");
 }
 
+} // namespace
+
+bool BaseServer::holdsMarker(const QByteArray& body)
+{
+    for (QByteArrayView marker : {QByteArrayView("%SECURITY%"), QByteArrayView("%COMPRESSION%")}) {
+        if (TextScan::indexOfIgnoringCase(body, marker) >= 0)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
 // The first marker replaced, letter case ignored. Markers begin with "%":
 // only those places are looked at, so a page without one costs one scan.
 QByteArray replaceMarker(const QByteArray& body, QByteArrayView marker, QByteArrayView replacement)
@@ -83,6 +96,10 @@ BaseServer::Answer BaseServer::sendResponse(const Request* request, std::shared_
     // The body apart: it goes out beside the head, never copied after it.
     answer.bytes = response->headString();
     answer.body = response->MessageBody;
+    // Only the very bytes the file holds (not a body changed since) go from it.
+    if (response->BodyFile && !answer.body.isEmpty() && answer.body.constData() == response->BodyFileBytes.constData()
+        && answer.body.size() == response->BodyFileBytes.size() && answer.body.size() == response->BodyFile->size())
+        answer.bodyFile = response->BodyFile;
     answer.keepAlive = keepAlive;
     answer.stream = response->StreamedBody;
     p_log(1, [&]() -> QString { return text(replyString(response->StatusCode) + CRLF() + response->headers().source(true)); });
@@ -98,7 +115,12 @@ void BaseServer::prepareResponse(Response& response, bool secure, bool keepAlive
     if (response.StatusCode == 405)
         response.setHeader("Allow", "GET, HEAD, POST, TRACE");
 
-    const bool html = isHtml(response);
+    // A body checked before and unchanged since (its bytes are the checked
+    // ones, not a copy) holds no marker.
+    const bool checked = !response.MarkerFreeBody.isEmpty()
+        && response.MessageBody.constData() == response.MarkerFreeBody.constData()
+        && response.MessageBody.size() == response.MarkerFreeBody.size();
+    const bool html = !checked && isHtml(response);
     if (html)
         response.MessageBody = replaceMarker(response.MessageBody, "%SECURITY%", secure ? "&#x1f512;" : "");
     response.setHeader("Connection", keepAlive ? QByteArrayLiteral("keep-alive") : QByteArrayLiteral("close"));

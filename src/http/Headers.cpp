@@ -155,21 +155,30 @@ void Headers::removeCookie(qsizetype index)
 
 QByteArray Headers::source() const
 {
+    qsizetype size = 0;
+    for (const auto& [name, value] : mEntries)
+        size += name.size() + value.size() + 4;
     QByteArray out;
+    out.reserve(size);
     for (const auto& [name, value] : mEntries) {
         if (!isAcceptableName(name) || !isAcceptableValue(value))
             continue;
         if (!out.isEmpty())
-            out += CRLF();
-        out += name + ": " + value;
+            out += "\r\n";
+        out += name;
+        out += ": ";
+        out += value;
     }
     return out;
 }
 
 QByteArray Headers::source(bool setCookieForm) const
 {
-    QList<QByteArray> lines;
     const QByteArray plain = source();
+    // A response's usual case: its headers alone.
+    if (mCookies.isEmpty() && AcceptableTypes.isEmpty())
+        return plain;
+    QList<QByteArray> lines;
     if (!plain.isEmpty())
         lines.append(plain);
     for (const Cookie& c : mCookies) {

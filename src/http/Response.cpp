@@ -3,7 +3,33 @@
 #include "http/FileBody.h"
 #include "http/TextScan.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace HTTP {
+
+std::shared_ptr<const HeldFile> HeldFile::open(const QByteArray& encodedPath, quint64 device, quint64 inode,
+                                               qint64 size, qint64 modifiedNs, qint64 changedNs)
+{
+    const int descriptor = ::open(encodedPath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0)
+        return nullptr;
+    std::shared_ptr<const HeldFile> file(new HeldFile(descriptor, size));
+    // What was opened must be the file described, not one put in its place since.
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || quint64(info.st_dev) != device
+        || quint64(info.st_ino) != inode || qint64(info.st_size) != size
+        || qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec != modifiedNs
+        || qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec != changedNs)
+        return nullptr;
+    return file;
+}
+
+HeldFile::~HeldFile()
+{
+    ::close(mDescriptor);
+}
 
 Response::Response(const QByteArray& text)
 {

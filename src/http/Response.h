@@ -17,6 +17,29 @@ namespace HTTP {
 
 class FileBody;
 
+// A file kept open for reading, closed with its last holder: the bytes of
+// a body held in memory, for a connection to send straight from the file
+// (sendfile) rather than copy them. Any thread; immutable.
+class HeldFile {
+public:
+    // The file at a path (encoded), opened read-only, when it is still the
+    // one whose device, inode, size and times are given (as stat() tells
+    // them); null otherwise.
+    static std::shared_ptr<const HeldFile> open(const QByteArray& encodedPath, quint64 device, quint64 inode,
+                                                qint64 size, qint64 modifiedNs, qint64 changedNs);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    int descriptor() const { return mDescriptor; }
+    qint64 size() const { return mSize; }
+
+private:
+    HeldFile(int descriptor, qint64 size) : mDescriptor(descriptor), mSize(size) {}
+    const int mDescriptor;
+    const qint64 mSize;
+};
+
 class Response : public HTTPMessage {
 public:
     // From the empty text: no headers, empty body, method InvalidMethod with
@@ -33,6 +56,16 @@ public:
     // the builders leave empty then); null for a body held in memory. It is
     // sent by the connection, never by toString().
     std::shared_ptr<FileBody> StreamedBody;
+    // Bytes known to hold none of the markers of the server's own pages
+    // (BaseServer::prepareResponse), shared with MessageBody by whoever
+    // checked them: while MessageBody is still these very bytes, the
+    // markers are not looked for again. Empty: look.
+    QByteArray MarkerFreeBody;
+    // The file that holds exactly the bytes of BodyFileBytes, shared with
+    // MessageBody by whoever opened it: while MessageBody is still those
+    // very bytes, the connection may send them from the file. Null: none.
+    std::shared_ptr<const HeldFile> BodyFile;
+    QByteArray BodyFileBytes;
     // The length of the whole body, held and streamed.
     qint64 bodySize() const;
 

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
@@ -346,7 +347,7 @@ void ServerConnection::p_verified(BaseServer::Held& held, bool accepted)
 
 void ServerConnection::p_answer(const BaseServer::Answer& answer)
 {
-    p_send(answer.bytes, answer.body);
+    p_send(answer.bytes, answer.body, answer.bodyFile.get());
     if (answer.stream && !answer.stream->atEnd()) {
         mStream = answer.stream;
         mStreamKeepAlive = answer.keepAlive;
@@ -363,7 +364,7 @@ void ServerConnection::p_answer(const BaseServer::Answer& answer)
     mDeadline = clock() + mLimits->keepAliveTimeoutMs;
 }
 
-void ServerConnection::p_send(const QByteArray& bytes, const QByteArray& more)
+void ServerConnection::p_send(const QByteArray& bytes, const QByteArray& more, const HeldFile* moreFile)
 {
     // A plain socket with nothing queued is written at once, both pieces in
     // one call: queued bytes arm the socket's write notifier, and arming and
@@ -374,6 +375,26 @@ void ServerConnection::p_send(const QByteArray& bytes, const QByteArray& more)
     const qsizetype total = bytes.size() + more.size();
     if (!mTls && mSocket->bytesToWrite() == 0) {
         const int descriptor = int(mSocket->socketDescriptor());
+        if (moreFile) {
+            // The head held back (MSG_MORE) to leave with the body, which
+            // goes from its file without a copy; what the socket does not
+            // take, or a file that came short, goes from memory below.
+            while (sent < bytes.size()) {
+                const ssize_t n = ::send(descriptor, bytes.constData() + sent, size_t(bytes.size() - sent),
+                                         MSG_NOSIGNAL | MSG_DONTWAIT | MSG_MORE);
+                if (n > 0)
+                    sent += n;
+                else if (!(n < 0 && errno == EINTR))
+                    break;
+            }
+            off_t offset = 0;
+            while (sent == bytes.size() && offset < more.size()) {
+                const ssize_t n = ::sendfile(descriptor, moreFile->descriptor(), &offset, size_t(more.size() - offset));
+                if (n <= 0 && !(n < 0 && errno == EINTR))
+                    break;
+            }
+            sent += qsizetype(offset);
+        }
         while (sent < total) {
             iovec pieces[2];
             int count = 0;

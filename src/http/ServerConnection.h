@@ -79,7 +79,8 @@ private:
     void p_answer(const BaseServer::Answer& answer);
     void p_verify(const std::shared_ptr<BaseServer::Held>& held);
     void p_verified(BaseServer::Held& held, bool accepted);
-    void p_send(const QByteArray& bytes, const QByteArray& more = QByteArray());
+    // `moreFile`: an open file holding exactly the bytes of `more`.
+    void p_send(const QByteArray& bytes, const QByteArray& more = QByteArray(), const HeldFile* moreFile = nullptr);
     void p_pump();
     void p_refuse(qint64 status);
     void p_finishAfterWriting();

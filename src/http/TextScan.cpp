@@ -123,14 +123,29 @@ bool isDigits(QByteArrayView text)
     return true;
 }
 
+namespace {
+
+// The bytes a token may hold: visible ASCII but the separators.
+struct TokenBytes {
+    bool allowed[256] = {};
+    constexpr TokenBytes()
+    {
+        for (int c = 33; c < 127; ++c)
+            allowed[c] = true;
+        for (const char c : "()<>@,;:\\\"/[]?={}")
+            allowed[static_cast<unsigned char>(c)] = false;
+    }
+};
+constexpr TokenBytes kTokenBytes;
+
+} // namespace
+
 bool isToken(QByteArrayView text)
 {
     if (text.isEmpty())
         return false;
-    static const QByteArrayView kSeparators("()<>@,;:\\\"/[]?={} \t");
     for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= 32 || u >= 127 || kSeparators.contains(c))
+        if (!kTokenBytes.allowed[static_cast<unsigned char>(c)])
             return false;
     }
     return true;

@@ -34,6 +34,7 @@
 // cannot be written is left out, the run goes on.
 
 #include "core/FolderItem.h"
+#include "websharing/WebFolderCache.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -105,10 +106,9 @@ public:
     // Waits until the web folder is prepared (true) or the worker ended, up
     // to timeoutMs. Once prepared, answers at once without a lock.
     bool waitUntilPrepared(int timeoutMs);
-    // Moves on whenever the worker writes or removes a file of the web
-    // folder (after the file changed): what was read of the folder at an
-    // earlier generation may be out of date.
-    quint64 folderGeneration() const { return mFolderGeneration.load(std::memory_order_acquire); }
+    // The versions of the web folder's files: the worker moves a file's
+    // version whenever it writes or removes it (after the file changed).
+    const WebFolderVersions& folderVersions() const { return mVersions; }
 
     // The first page of a genre. requested: a name as the visitor sent it,
     // matched exactly against the library's genres ("Uncatalougued" names
@@ -172,15 +172,20 @@ private:
     void p_answer(const TicketRef& ticket, FirstPage answer);
 
     // The pages (AppDBWebPagesCreatorPages.cpp).
-    // Writes the covers of a page's books into folder; for each book,
-    // whether its page names a cover of its own.
-    QList<bool> p_writeCovers(const QList<std::shared_ptr<AppBook>>& books, const FolderItem& folder);
+    // The covers of a page's books being written into its folder on the
+    // cover threads, while the worker goes on (p_startCovers), until
+    // p_finishCovers() waits for them and tells, for each book, whether its
+    // page names a cover of its own.
+    struct CoverBatch;
+    std::shared_ptr<CoverBatch> p_startCovers(const QList<std::shared_ptr<AppBook>>& books, const FolderItem& folder);
+    QList<bool> p_finishCovers(CoverBatch& batch);
     QString m_createBookForm(AppBook& book, bool covered);
     QString m_createFormatLink(qint64 bookID, int place, const std::shared_ptr<class DBResourceFormat>& format);
     bool m_createCategoryPage(const QString& entries, const QString& title, int page, int pageCount,
                               const FolderItem& folder);
     bool p_writeFile(const QString& path, const QByteArray& bytes);
-    void p_folderChanged() { mFolderGeneration.fetch_add(1, std::memory_order_acq_rel); }
+    void p_fileChanged(const QString& path) { mVersions.moved(path); }
+    void p_folderChanged() { mVersions.movedAll(); }
     void p_writeDefaultCover();
 
     const FolderItem mWebFolder;
@@ -193,7 +198,7 @@ private:
     std::atomic<bool> mStop{false};
     std::atomic<qint64> mPagesWritten{0};
     std::atomic<qint64> mBooksWritten{0};
-    std::atomic<quint64> mFolderGeneration{0};
+    WebFolderVersions mVersions;
 
     mutable QMutex mMutex;
     QWaitCondition mWake;              // the worker: a ticket or the stop

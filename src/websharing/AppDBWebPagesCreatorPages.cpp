@@ -53,6 +53,19 @@ QByteArray coverJPEG(const QImage& cover)
 
 } // namespace
 
+struct AppDBWebPagesCreator::CoverBatch {
+    struct Cover {
+        QByteArray own;                // the record's own picture
+        QByteArray stored;             // the library's picture, when the record has none
+        QString file;
+        bool written = false;
+    };
+    QList<AppBookRef> books;
+    QList<Cover> covers;               // one a book; its size fixed once the threads start
+    QSemaphore done;                   // a release for each cover started
+    int started = 0;
+};
+
 void AppDBWebPagesCreator::p_writeDefaultCover()
 {
     p_writeFile(QDir(mWebFolder.path()).filePath(kDefaultCoverName), coverJPEG(AppBook::bookCoverDefault(nullptr)));
@@ -77,7 +90,7 @@ bool AppDBWebPagesCreator::p_writeFile(const QString& path, const QByteArray& by
     if (failure)
         return false;
     file.setAutoRemove(false);                       // the name is the page's now
-    p_folderChanged();
+    p_fileChanged(path);
     return true;
 }
 
@@ -123,7 +136,8 @@ AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::p_buildGenre(const std::op
     const int pageCount = int((ids.size() + perPage - 1) / perPage);
     const QString title = genre ? *genre : QString(kUncataloguedLabel);
     int written = 0;
-    for (int page = 1; page <= pageCount && !mStop; ++page) {
+    // A page's books, as the library has them.
+    const auto booksOfPage = [&](int page) {
         const QList<qint64> pageIDs = ids.mid((page - 1) * perPage, perPage);
         QHash<qint64, AppBookRef> byID;
         for (const AppBookRef& book : mDB->bookByIDs(pageIDs))
@@ -133,7 +147,34 @@ AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::p_buildGenre(const std::op
             if (const AppBookRef book = byID.value(id); book && book->book() && book->resource())
                 books.append(book);
         }
-        const QList<bool> covered = p_writeCovers(books, folder);
+        return books;
+    };
+    // While the covers of one page are made on their threads, the worker
+    // reads the next page's books and pictures.
+    QList<AppBookRef> books;
+    std::shared_ptr<CoverBatch> covers;
+    // Covers still on their threads when the build stops are waited for:
+    // they write with this worker's state.
+    const auto drain = qScopeGuard([&covers] {
+        if (covers)
+            covers->done.acquire(std::exchange(covers->started, 0));
+    });
+    if (pageCount > 0 && !mStop) {
+        books = booksOfPage(1);
+        covers = p_startCovers(books, folder);
+    }
+    for (int page = 1; page <= pageCount && !mStop; ++page) {
+        QList<AppBookRef> nextBooks;
+        std::shared_ptr<CoverBatch> nextCovers;
+        if (page < pageCount) {
+            nextBooks = booksOfPage(page + 1);
+            nextCovers = p_startCovers(nextBooks, folder);
+        }
+        const QList<bool> covered = p_finishCovers(*covers);
+        const auto moveOn = qScopeGuard([&] {
+            books = std::move(nextBooks);
+            covers = std::move(nextCovers);
+        });
         QString entries;
         for (qsizetype i = 0; i < books.size(); ++i) {
             if (mStop)
@@ -168,8 +209,9 @@ AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::p_buildGenre(const std::op
     }
     // Pages of an earlier build beyond the new count go.
     for (int page = pageCount + 1; QFile::exists(QDir(folder.path()).filePath(pageName(page))); ++page) {
-        QFile::remove(QDir(folder.path()).filePath(pageName(page)));
-        p_folderChanged();
+        const QString path = QDir(folder.path()).filePath(pageName(page));
+        QFile::remove(path);
+        p_fileChanged(path);
     }
     mBuilt.insert(key, written > 0 ? pageCount : 0);
     {
@@ -202,17 +244,15 @@ bool AppDBWebPagesCreator::m_createCategoryPage(const QString& entries, const QS
     return true;
 }
 
-QList<bool> AppDBWebPagesCreator::p_writeCovers(const QList<AppBookRef>& books, const FolderItem& folder)
+std::shared_ptr<AppDBWebPagesCreator::CoverBatch> AppDBWebPagesCreator::p_startCovers(const QList<AppBookRef>& books,
+                                                                                        const FolderItem& folder)
 {
     // The pictures are read here (the connection is the worker's), then
     // decoded, scaled, encoded and written on the cover threads, a book each.
-    struct Cover {
-        QByteArray own;                // the record's own picture
-        QByteArray stored;             // the library's picture, when the record has none
-        QString file;
-        bool written = false;
-    };
-    QList<Cover> covers(books.size());
+    auto batch = std::make_shared<CoverBatch>();
+    batch->books = books;
+    batch->covers.resize(books.size());
+    QList<CoverBatch::Cover>& covers = batch->covers;
     for (qsizetype i = 0; i < books.size(); ++i) {
         const ZNTEBookLib::ZNTEBookRef record = books.at(i)->book();
         const DBResourceRef row = books.at(i)->resource();
@@ -227,14 +267,12 @@ QList<bool> AppDBWebPagesCreator::p_writeCovers(const QList<AppBookRef>& books, 
         mCoverThreads->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 4));
     }
     // Counted rather than waitForDone(), which would end the threads.
-    QSemaphore done;
-    int started = 0;
-    for (Cover& cover : covers) {
+    for (CoverBatch::Cover& cover : covers) {
         if (cover.own.isEmpty() && cover.stored.isEmpty())
             continue;
-        ++started;
-        mCoverThreads->start([this, &cover, &done] {
-            const auto finished = qScopeGuard([&done] { done.release(); });
+        ++batch->started;
+        mCoverThreads->start([this, &cover, batch] {
+            const auto finished = qScopeGuard([&batch] { batch->done.release(); });
             QImage image = QImage::fromData(cover.own);
             if (image.isNull())
                 image = QImage::fromData(cover.stored);
@@ -244,7 +282,14 @@ QList<bool> AppDBWebPagesCreator::p_writeCovers(const QList<AppBookRef>& books, 
             p_writeFile(cover.file, coverJPEG(image));
         });
     }
-    done.acquire(started);
+    return batch;
+}
+
+QList<bool> AppDBWebPagesCreator::p_finishCovers(CoverBatch& batch)
+{
+    batch.done.acquire(std::exchange(batch.started, 0));
+    const QList<AppBookRef>& books = batch.books;
+    QList<CoverBatch::Cover>& covers = batch.covers;
     QList<bool> written;
     for (qsizetype i = 0; i < books.size(); ++i) {
         // A record's own picture that does not decode gives way to the

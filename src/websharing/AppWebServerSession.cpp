@@ -91,6 +91,7 @@ bool AppWebServerSession::startSession()
     if (!mCreator) {
         mCreator = std::make_unique<AppDBWebPagesCreator>(mWebFolder, mLibraryFolder);
         mCreator->setBooksPerPage(mBooksPerPage);
+        mWebFiles = std::make_unique<WebFolderCache>(mCreator->folderVersions());
         mCreator->start([](const AppDBWebPagesCreator::FirstPage& first) { return m_createIndexPage(first); });
     }
     mWanted = true;
@@ -259,6 +260,7 @@ void AppWebServerSession::tearDown()
     mServer.reset();                                 // each waits for its thread to end
     mRetiring.clear();
     mContext.reset();                                // no report comes after this
+    mWebFiles.reset();
     mCreator.reset();
     // Only a folder of ours goes, with everything in it, on a worker.
     AppDBWebPagesCreator::removeFolder(mWebFolder);
@@ -335,13 +337,10 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::m_serverRequestReceived(
 std::shared_ptr<HTTP::Response> AppWebServerSession::p_webFolderResponse(const std::shared_ptr<HTTP::Request>& request,
                                                                          const QByteArray& path)
 {
-    // A whole file that was read before and still stands comes from memory;
-    // the generation is taken before the folder is looked at, so a file the
-    // worker changes meanwhile is never kept under the new one.
+    // A whole file that was read before and still stands comes from memory.
     const bool whole = !request->hasHeader("Range") && !request->hasHeader("If-Range");
-    const quint64 generation = mCreator->folderGeneration();
     if (whole) {
-        if (auto kept = mWebFiles.find(path, generation))
+        if (auto kept = mWebFiles->find(path))
             return kept;
     }
     FolderItem item = HTTP::BaseServer::fileInFolder(mWebFolder.path(), *request);
@@ -351,10 +350,13 @@ std::shared_ptr<HTTP::Response> AppWebServerSession::p_webFolderResponse(const s
         item = HTTP::BaseServer::fileInFolder(mWebFolder.path(), *request);
     if (item.isNull() || item.isFolder() || item.name() == QLatin1String(AppDBWebPagesCreator::kMarkerName))
         return nullptr;
+    // The file's version is taken before it is looked at, so a file the
+    // worker changes meanwhile is never kept under the new one.
+    const WebFolderVersions::Version version = mCreator->folderVersions().of(item.path());
     const auto before = whole ? WebFolderCache::stampOf(QFile::encodeName(item.path())) : std::nullopt;
     auto response = HTTP::BaseServer::getFileResponse(item, *request);
     if (response && before)
-        mWebFiles.store(path, item.path(), *before, generation, *response);
+        mWebFiles->store(path, item.path(), *before, version, *response);
     return response;
 }
 

@@ -154,7 +154,8 @@ private:
     std::unique_ptr<HTTP::ServerThread> mServer;    // listening, or asked to
     std::vector<std::unique_ptr<HTTP::ServerThread>> mRetiring; // asked to stop, not yet stopped
     std::unique_ptr<AppDBWebPagesCreator> mCreator;
-    WebFolderCache mWebFiles;          // the web folder's small files, read by the I/O threads
+    // The web folder's small files, read by the I/O threads; made with the worker.
+    std::unique_ptr<WebFolderCache> mWebFiles;
     QThread* mCertificateThread = nullptr;
     QString mErrorMessage;
     std::function<void()> mStatusHandler;

@@ -1,5 +1,6 @@
 #include "websharing/WebFolderCache.h"
 
+#include "http/BaseServer.h"
 #include "http/HTTP.h"
 
 #include <QDateTime>
@@ -46,12 +47,45 @@ std::optional<WebFolderCache::FileStamp> WebFolderCache::stampOf(const QByteArra
     return stamp;
 }
 
-WebFolderCache::WebFolderCache(qint64 budgetBytes)
-    : mBudgetBytes(budgetBytes)
+WebFolderVersions::WebFolderVersions()
+    : mSlots(std::make_unique<std::atomic<quint64>[]>(kSlots))
 {
 }
 
-std::shared_ptr<HTTP::Response> WebFolderCache::find(const QByteArray& path, quint64 generation)
+quint32 WebFolderVersions::p_slotOf(QStringView file)
+{
+    // The folder it is in and its name: "Genre_00/page_1.html".
+    qsizetype from = file.lastIndexOf(u'/');
+    if (from > 0)
+        from = file.lastIndexOf(u'/', from - 1);
+    return quint32(qHash(file.sliced(from + 1))) & (kSlots - 1);
+}
+
+WebFolderVersions::Version WebFolderVersions::of(QStringView file) const
+{
+    const quint32 slot = p_slotOf(file);
+    return {slot, p_value(slot)};
+}
+
+void WebFolderVersions::moved(QStringView file)
+{
+    mSlots[p_slotOf(file)].fetch_add(1, std::memory_order_acq_rel);
+    mMoves.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void WebFolderVersions::movedAll()
+{
+    mAll.fetch_add(1, std::memory_order_acq_rel);
+    mMoves.fetch_add(1, std::memory_order_acq_rel);
+}
+
+WebFolderCache::WebFolderCache(const WebFolderVersions& versions, qint64 budgetBytes)
+    : mVersions(versions)
+    , mBudgetBytes(budgetBytes)
+{
+}
+
+std::shared_ptr<HTTP::Response> WebFolderCache::find(const QByteArray& path)
 {
     std::shared_ptr<const Entry> entry;
     {
@@ -60,7 +94,7 @@ std::shared_ptr<HTTP::Response> WebFolderCache::find(const QByteArray& path, qui
     }
     if (!entry)
         return nullptr;
-    if (entry->generation != generation || stampOf(entry->file) != entry->stamp) {
+    if (!mVersions.holds(entry->version) || stampOf(entry->file) != entry->stamp) {
         p_drop(path, entry);
         return nullptr;
     }
@@ -69,8 +103,8 @@ std::shared_ptr<HTTP::Response> WebFolderCache::find(const QByteArray& path, qui
     return answer;
 }
 
-void WebFolderCache::store(const QByteArray& path, const QString& file, const FileStamp& before, quint64 generation,
-                           const HTTP::Response& answer)
+void WebFolderCache::store(const QByteArray& path, const QString& file, const FileStamp& before,
+                           const WebFolderVersions::Version& version, const HTTP::Response& answer)
 {
     if (answer.StatusCode != 200 || answer.StreamedBody || !answer.RangeBoundary.isEmpty() || !answer.Path)
         return;
@@ -82,29 +116,45 @@ void WebFolderCache::store(const QByteArray& path, const QString& file, const Fi
     // The bytes read are the stamped file's only when it stayed as it was.
     if (stampOf(entry->file) != before)
         return;
-    entry->answer = std::make_shared<const HTTP::Response>(answer);
+    auto kept = std::make_shared<HTTP::Response>(answer);
+    // Checked once here rather than at every answer.
+    if (!HTTP::BaseServer::holdsMarker(kept->MessageBody))
+        kept->MarkerFreeBody = kept->MessageBody;
+    if (kept->MessageBody.size() >= kSendFromFileBytes) {
+        bool room = false;
+        {
+            QReadLocker lock(&mLock);
+            room = mHeldFiles < kMaxHeldFiles;
+        }
+        // Opened as the file read: its stamp is checked on the descriptor.
+        if (room) {
+            kept->BodyFile = HTTP::HeldFile::open(entry->file, before.device, before.inode, before.size,
+                                                  before.modifiedNs, before.changedNs);
+            if (kept->BodyFile && kept->BodyFile->size() == kept->MessageBody.size()) {
+                kept->BodyFileBytes = kept->MessageBody;
+                entry->holdsFile = true;
+            } else {
+                kept->BodyFile.reset();
+            }
+        }
+    }
+    entry->answer = std::move(kept);
     entry->stamp = before;
-    entry->generation = generation;
+    entry->version = version;
     entry->bytes = bytes;
 
     QWriteLocker lock(&mLock);
-    if (generation < mGeneration)
-        return;                        // read before the folder last changed
-    if (generation > mGeneration) {
-        // Nothing read before this generation can stand again.
-        mEntries.clear();
-        mHeldBytes = 0;
-        mGeneration = generation;
-    }
-    const auto existing = mEntries.constFind(path);
-    if (existing != mEntries.constEnd()) {
-        mHeldBytes -= (*existing)->bytes;
-        mEntries.erase(existing);
-    }
+    if (!mVersions.holds(version))
+        return;                        // the file moved while it was read
+    if (const auto existing = mEntries.find(path); existing != mEntries.end())
+        p_erase(existing);
     if (mHeldBytes + bytes > mBudgetBytes)
+        p_dropMoved();
+    if (mHeldBytes + bytes > mBudgetBytes || (entry->holdsFile && mHeldFiles >= kMaxHeldFiles))
         return;
     mEntries.insert(path, entry);
     mHeldBytes += bytes;
+    mHeldFiles += entry->holdsFile ? 1 : 0;
 }
 
 qint64 WebFolderCache::heldBytes() const
@@ -116,10 +166,35 @@ qint64 WebFolderCache::heldBytes() const
 void WebFolderCache::p_drop(const QByteArray& path, const std::shared_ptr<const Entry>& entry)
 {
     QWriteLocker lock(&mLock);
-    const auto it = mEntries.constFind(path);
+    const auto it = mEntries.find(path);
     // Another thread may have stored a newer answer meanwhile: that one stays.
-    if (it == mEntries.constEnd() || *it != entry)
+    if (it == mEntries.end() || *it != entry)
         return;
-    mHeldBytes -= entry->bytes;
+    p_erase(it);
+}
+
+void WebFolderCache::p_erase(QHash<QByteArray, std::shared_ptr<const Entry>>::iterator it)
+{
+    mHeldBytes -= (*it)->bytes;
+    mHeldFiles -= (*it)->holdsFile ? 1 : 0;
     mEntries.erase(it);
+}
+
+void WebFolderCache::p_dropMoved()
+{
+    // Only when something moved since the last look: a cache full of
+    // answers that all stand is not searched at every request.
+    const quint64 moves = mVersions.moves();
+    if (moves == mSweptAt)
+        return;
+    mSweptAt = moves;
+    for (auto it = mEntries.begin(); it != mEntries.end();) {
+        if (mVersions.holds((*it)->version)) {
+            ++it;
+            continue;
+        }
+        mHeldBytes -= (*it)->bytes;
+        mHeldFiles -= (*it)->holdsFile ? 1 : 0;
+        it = mEntries.erase(it);
+    }
 }

@@ -1,6 +1,6 @@
 // The kept answers for the web folder's files: handed out only while the
-// file and the folder's generation are those that were read, never for a
-// range or a streamed body, and within their budget.
+// file and its version are those that were read, never for a range or a
+// streamed body, and within their budget.
 #include "http/BaseServer.h"
 #include "websharing/WebFolderCache.h"
 
@@ -25,20 +25,21 @@ protected:
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
 
-    // Reads the file as the session does (stamp, then the server's answer)
-    // and stores the answer under "/<name>" at a generation.
-    void readAndStore(WebFolderCache& cache, const QString& name, quint64 generation, qint64 start = 0,
-                      qint64 end = -1)
+    // Reads the file as the session does (version and stamp, then the
+    // server's answer) and stores the answer under "/<name>".
+    void readAndStore(WebFolderCache& cache, const QString& name, qint64 start = 0, qint64 end = -1)
     {
+        const WebFolderVersions::Version version = mVersions.of(pathOf(name));
         const auto before = WebFolderCache::stampOf(QFile::encodeName(pathOf(name)));
         ASSERT_TRUE(before);
         const auto answer =
             HTTP::BaseServer::getFileResponse(FolderItem(pathOf(name)), "/" + name.toUtf8(), start, end);
         ASSERT_TRUE(answer);
-        cache.store("/" + name.toUtf8(), pathOf(name), *before, generation, *answer);
+        cache.store("/" + name.toUtf8(), pathOf(name), *before, version, *answer);
     }
 
     QTemporaryDir mFolder;
+    WebFolderVersions mVersions;
 };
 
 } // namespace
@@ -46,11 +47,11 @@ protected:
 TEST_F(WebFolderCacheTest, AKeptAnswerIsTheFileAsReadWithAFreshExpiry)
 {
     write(pathOf("page.html"), "<p>first</p>");
-    WebFolderCache cache;
-    readAndStore(cache, "page.html", 3);
+    WebFolderCache cache(mVersions);
+    readAndStore(cache, "page.html");
     const auto direct = HTTP::BaseServer::getFileResponse(FolderItem(pathOf("page.html")), "/page.html", 0, -1);
 
-    const auto kept = cache.find("/page.html", 3);
+    const auto kept = cache.find("/page.html");
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->StatusCode, 200);
     EXPECT_EQ(kept->MessageBody, QByteArray("<p>first</p>"));
@@ -61,11 +62,11 @@ TEST_F(WebFolderCacheTest, AKeptAnswerIsTheFileAsReadWithAFreshExpiry)
     // Each request gets its own copy to complete.
     kept->setHeader("Connection", "close");
     kept->MessageBody = "changed by the pipeline";
-    const auto again = cache.find("/page.html", 3);
+    const auto again = cache.find("/page.html");
     ASSERT_TRUE(again);
     EXPECT_FALSE(again->hasHeader("Connection"));
     EXPECT_EQ(again->MessageBody, QByteArray("<p>first</p>"));
-    EXPECT_FALSE(cache.find("/other.html", 3));
+    EXPECT_FALSE(cache.find("/other.html"));
 }
 
 TEST_F(WebFolderCacheTest, AChangedFileOrFolderIsNeverAnsweredFromMemory)
@@ -73,10 +74,15 @@ TEST_F(WebFolderCacheTest, AChangedFileOrFolderIsNeverAnsweredFromMemory)
     struct Row {
         const char* why;
         std::function<void(const QString& path)> change;
-        quint64 generationAfter;
     };
     const Row rows[] = {
-        {"the worker wrote a file since", [](const QString&) {}, 2},
+        {"the worker wrote it since", [this](const QString& path) { mVersions.moved(path); }},
+        {"the worker emptied the folder since", [this](const QString&) { mVersions.movedAll(); }},
+        {"the worker wrote it since, naming it through another path to the folder",
+         [this](const QString& path) {
+             mVersions.moved(QString(QStringLiteral("/elsewhere/") + QFileInfo(path).dir().dirName()
+                                     + QStringLiteral("/page.html")));
+         }},
         {"rewritten in place, same size, its time set back",
          [](const QString& path) {
              const QDateTime modified = QFileInfo(path).lastModified();
@@ -84,81 +90,122 @@ TEST_F(WebFolderCacheTest, AChangedFileOrFolderIsNeverAnsweredFromMemory)
              QFile file(path);
              ASSERT_TRUE(file.open(QIODevice::ReadWrite));
              ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
-         },
-         1},
+         }},
         {"replaced by another file",
          [](const QString& path) {
              write(path + ".new", "<p>other</p>");
              ASSERT_TRUE(QFile::remove(path));
              ASSERT_TRUE(QFile::rename(path + ".new", path));
-         },
-         1},
-        {"removed", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }, 1},
+         }},
+        {"removed", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         write(pathOf("page.html"), "<p>first</p>");
-        WebFolderCache cache;
-        readAndStore(cache, "page.html", 1);
-        ASSERT_TRUE(cache.find("/page.html", 1));
+        WebFolderCache cache(mVersions);
+        readAndStore(cache, "page.html");
+        ASSERT_TRUE(cache.find("/page.html"));
         row.change(pathOf("page.html"));
-        EXPECT_FALSE(cache.find("/page.html", row.generationAfter));
+        EXPECT_FALSE(cache.find("/page.html"));
         EXPECT_EQ(cache.heldBytes(), 0);
-        // Stale once, stale for good: the same generation asked again is no better.
-        EXPECT_FALSE(cache.find("/page.html", 1));
+        // Stale once, stale for good.
+        EXPECT_FALSE(cache.find("/page.html"));
     }
+}
+
+TEST_F(WebFolderCacheTest, AFileWrittenWhileServingIsReadAgainAndTheOthersStayKept)
+{
+    // Pages of two genres, as the worker writes them.
+    for (const char* folder : {"Fantasy", "History"})
+        ASSERT_TRUE(QDir(mFolder.path()).mkdir(QLatin1String(folder)));
+    const QStringList names = {QStringLiteral("Fantasy/page_1.html"), QStringLiteral("Fantasy/page_2.html"),
+                               QStringLiteral("History/page_1.html"), QStringLiteral("webpage.css")};
+    for (const QString& name : names)
+        write(pathOf(name), "old " + name.toUtf8());
+    WebFolderCache cache(mVersions);
+    for (const QString& name : names)
+        readAndStore(cache, name);
+
+    // The worker replaces one page while the others are served.
+    write(pathOf("Fantasy/page_1.html.tmp"), "new page");
+    ASSERT_TRUE(QFile::remove(pathOf("Fantasy/page_1.html")));
+    ASSERT_TRUE(QFile::rename(pathOf("Fantasy/page_1.html.tmp"), pathOf("Fantasy/page_1.html")));
+    mVersions.moved(pathOf("Fantasy/page_1.html"));
+
+    EXPECT_FALSE(cache.find("/Fantasy/page_1.html"));
+    for (const QString& name : names.mid(1)) {
+        const auto kept = cache.find("/" + name.toUtf8());
+        ASSERT_TRUE(kept) << qPrintable(name);
+        EXPECT_EQ(kept->MessageBody, "old " + name.toUtf8());
+    }
+    // Read again, the new page is kept in its turn.
+    readAndStore(cache, QStringLiteral("Fantasy/page_1.html"));
+    ASSERT_TRUE(cache.find("/Fantasy/page_1.html"));
+    EXPECT_EQ(cache.find("/Fantasy/page_1.html")->MessageBody, QByteArray("new page"));
+
+    // Written while it was being read: what was read is not kept.
+    const WebFolderVersions::Version version = mVersions.of(pathOf("History/page_1.html"));
+    const auto before = WebFolderCache::stampOf(QFile::encodeName(pathOf("History/page_1.html")));
+    ASSERT_TRUE(before);
+    const auto answer =
+        HTTP::BaseServer::getFileResponse(FolderItem(pathOf("History/page_1.html")), "/History/page_1.html", 0, -1);
+    mVersions.moved(pathOf("History/page_1.html"));
+    cache.store("/History/page_1.html", pathOf("History/page_1.html"), *before, version, *answer);
+    EXPECT_FALSE(cache.find("/History/page_1.html"));
 }
 
 TEST_F(WebFolderCacheTest, OnlyWholeAnswersHeldInMemoryOfTheCurrentFolderAreKept)
 {
     write(pathOf("page.html"), "<p>first</p>");
     write(pathOf("big.jpg"), QByteArray(200 * 1024, 'x'));
-    WebFolderCache cache;
+    WebFolderCache cache(mVersions);
 
-    readAndStore(cache, "page.html", 1, 0, 4);                       // a range: 206
-    EXPECT_FALSE(cache.find("/page.html", 1)) << "a range";
-    readAndStore(cache, "big.jpg", 1);                               // streamed from its file
-    EXPECT_FALSE(cache.find("/big.jpg", 1)) << "a streamed body";
+    readAndStore(cache, "page.html", 0, 4);                          // a range: 206
+    EXPECT_FALSE(cache.find("/page.html")) << "a range";
+    readAndStore(cache, "big.jpg");                                  // streamed from its file
+    EXPECT_FALSE(cache.find("/big.jpg")) << "a streamed body";
 
     // The file changed between its stamp and its answer.
     const auto before = WebFolderCache::stampOf(QFile::encodeName(pathOf("page.html")));
     ASSERT_TRUE(before);
     write(pathOf("page.html"), "<p>second, longer</p>");
     const auto answer = HTTP::BaseServer::getFileResponse(FolderItem(pathOf("page.html")), "/page.html", 0, -1);
-    cache.store("/page.html", pathOf("page.html"), *before, 1, *answer);
-    EXPECT_FALSE(cache.find("/page.html", 1)) << "changed while read";
+    cache.store("/page.html", pathOf("page.html"), *before, mVersions.of(pathOf("page.html")), *answer);
+    EXPECT_FALSE(cache.find("/page.html")) << "changed while read";
 
-    // Read at a generation older than one already stored: the folder has
-    // changed since, so it is not kept.
-    readAndStore(cache, "page.html", 5);
-    write(pathOf("small.css"), "p {}");
-    readAndStore(cache, "small.css", 4);
-    EXPECT_FALSE(cache.find("/small.css", 4));
-    ASSERT_TRUE(cache.find("/page.html", 5));
-    EXPECT_EQ(cache.find("/page.html", 5)->MessageBody, QByteArray("<p>second, longer</p>"));
+    readAndStore(cache, "page.html");
+    ASSERT_TRUE(cache.find("/page.html"));
+    EXPECT_EQ(cache.find("/page.html")->MessageBody, QByteArray("<p>second, longer</p>"));
 }
 
-TEST_F(WebFolderCacheTest, TheBudgetBoundsWhatIsHeldAndANewGenerationFreesIt)
+TEST_F(WebFolderCacheTest, TheBudgetBoundsWhatIsHeldAndFilesThatMovedMakeRoom)
 {
     const qint64 budget = 64 * 1024;
-    WebFolderCache cache(budget);
+    WebFolderCache cache(mVersions, budget);
     int kept = 0;
     for (int i = 0; i < 40; ++i) {
         const QString name = QStringLiteral("page_%1.html").arg(i);
         write(pathOf(name), QByteArray(3000, char('a' + i % 26)));
-        readAndStore(cache, name, 1);
+        readAndStore(cache, name);
         EXPECT_LE(cache.heldBytes(), budget);
-        if (cache.find("/" + name.toUtf8(), 1))
+        if (cache.find("/" + name.toUtf8()))
             ++kept;
     }
     EXPECT_GT(kept, 0);
     EXPECT_LT(kept, 40);
     // What did not fit is read from its file as before.
-    EXPECT_FALSE(cache.find("/page_39.html", 1));
+    EXPECT_FALSE(cache.find("/page_39.html"));
 
-    write(pathOf("index.css"), "p {}");
-    readAndStore(cache, "index.css", 2);
-    ASSERT_TRUE(cache.find("/index.css", 2));
-    EXPECT_FALSE(cache.find("/page_0.html", 1));
-    EXPECT_LT(cache.heldBytes(), 4096);
+    // The worker rewrote the first pages: their room goes to what comes next.
+    for (int i = 0; i < 5; ++i)
+        mVersions.moved(pathOf(QStringLiteral("page_%1.html").arg(i)));
+    readAndStore(cache, "page_39.html");
+    ASSERT_TRUE(cache.find("/page_39.html"));
+    EXPECT_LE(cache.heldBytes(), budget);
+    EXPECT_TRUE(cache.find("/page_5.html"));
+    // The folder emptied: nothing stands, and what is asked for is dropped.
+    mVersions.movedAll();
+    for (int i = 0; i < 40; ++i)
+        EXPECT_FALSE(cache.find("/" + QStringLiteral("page_%1.html").arg(i).toUtf8()));
+    EXPECT_EQ(cache.heldBytes(), 0);
 }

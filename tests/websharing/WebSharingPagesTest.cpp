@@ -421,6 +421,54 @@ TEST_F(HomeLibraryTest, AFileOfTheWebFolderChangedBehindTheServerIsServedAsItIsN
     EXPECT_EQ(browser.exchange(get("/webpage.css"))->status, 404);
 }
 
+TEST_F(HomeLibraryTest, AFileAnsweredFromMemoryGoesOutAsItsFirstAnswerDid)
+{
+    // Pages of the web folder: one with encoded links (a "%" that is no
+    // marker), one with the server's markers, which are filled every time.
+    const QByteArray plain = "<p><a href='/book/1/0/A%20B.epub'>A%20B</a> 100%</p>";
+    const QByteArray marked = "<p>%SECURITY%|%compression%</p>";
+    // A long page, which a kept answer sends from its file.
+    QByteArray large;
+    for (int i = 0; large.size() < 3 * WebFolderCache::kSendFromFileBytes; ++i)
+        large += "<p>Entry " + QByteArray::number(i) + " at 10%</p>\n";
+    for (const auto& [name, bytes] :
+         {std::pair{"plain.html", plain}, std::pair{"marked.html", marked}, std::pair{"large.html", large}}) {
+        QFile file(webPath() + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    // Everything but the date of expiry, which moves with the clock.
+    const auto withoutExpiry = [](const Reply& reply) {
+        QList<QByteArray> lines = reply.raw.split('\n');
+        lines.removeIf([](const QByteArray& line) { return line.startsWith("Expires:"); });
+        return lines.join('\n');
+    };
+    RawClient browser(port());
+    for (const QByteArray& path : {QByteArray("/plain.html"), QByteArray("/marked.html"), QByteArray("/large.html")}) {
+        SCOPED_TRACE(path.constData());
+        const auto first = browser.exchange(get(path));
+        ASSERT_TRUE(first);
+        ASSERT_EQ(first->status, 200);
+        EXPECT_FALSE(first->body.contains("%SECURITY%"));
+        EXPECT_FALSE(first->body.contains("%compression%"));
+        for (int i = 0; i < 3; ++i) {
+            const auto again = browser.exchange(get(path));
+            ASSERT_TRUE(again);
+            EXPECT_EQ(withoutExpiry(*again), withoutExpiry(*first));
+        }
+    }
+    EXPECT_EQ(browser.exchange(get("/plain.html"))->body, plain);
+    EXPECT_EQ(browser.exchange(get("/large.html"))->body, large);
+    // Pipelined, the long page and what follows it come whole and in order.
+    const auto both = browser.exchange(get("/large.html") + get("/plain.html"));
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->body, large);
+    const auto next = browser.read();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->body, plain);
+    EXPECT_EQ(browser.exchange(get("/marked.html"))->body, QByteArray("<p>|No compression.</p>"));
+}
+
 TEST_F(WebSharingTest, GenresArePagedTenBooksAPageInOrder)
 {
     addBooks(QStringLiteral("Ten"), 10);
