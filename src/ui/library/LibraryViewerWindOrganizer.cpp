@@ -86,8 +86,12 @@ constexpr int kSeparatorAfter = 4;                   // "Comics"
 // The side bar's filter field's height.
 constexpr int kListSearchHeight = 20;
 
-// How many rows one turn of the event loop appends or removes.
+// How many rows one turn of the event loop appends.
 constexpr int kRowsPerSlice = 5000;
+// How many rows one turn removes: the view takes a run of rows out in one
+// step, and freeing an organised section of a few hundred thousand plain
+// rows takes a few milliseconds, less than waiting a turn per slice.
+constexpr qint64 kRowsRemovedPerTurn = 1000000;
 
 // The organise-by types and their default pictures.
 QString defaultPictureOf(const QString& type)
@@ -342,9 +346,9 @@ void LibraryViewerWind::pp_organizerClearSlice(quint64 generation, const QString
 {
     if (generation != mOrganizer.generation || mClosed)
         return;
-    // A long section goes a slice per turn, its last rows first, so freeing
-    // tens of thousands of rows never holds the event loop.
-    if (!mListOrganizer->DeleteRemovableRows(kRowsPerSlice)) {
+    // A very long section goes a slice per turn, its last rows first, so
+    // freeing its rows never holds the event loop long.
+    if (!mListOrganizer->DeleteRemovableRows(kRowsRemovedPerTurn)) {
         mOrganizer.filling = true;
         QTimer::singleShot(0, this, [this, generation, type, filter, row] {
             runGuarded(QStringLiteral("side bar refill"),
