@@ -1,6 +1,7 @@
 #include "ui/controls/ZNTSideBarList.h"
 
 #include "core/TextUtilities.h"
+#include "core/Variant.h"
 #include "core/gui/PictureUtilities.h"
 #include "platform/gui/ZNTGUIUtilities.h"
 
@@ -8,6 +9,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QThreadPool>
+#include <memory>
+#include <utility>
 
 const QColor ZNTSideBarList::kBackgroundColor(0xE5, 0xEA, 0xEE);
 const QColor ZNTSideBarList::kSeparatorColor(0xA5, 0xA5, 0xA5);
@@ -65,7 +69,21 @@ public:
         if (parent.isValid() || first < 0 || count <= 0 || qsizetype(first) + count > qsizetype(mRows.size()))
             return false;
         beginRemoveRows(QModelIndex(), first, first + count - 1);
-        mRows.erase(mRows.begin() + first, mRows.begin() + first + count);
+        if (count < kRowsFreedOnAWorker) {
+            mRows.erase(mRows.begin() + first, mRows.begin() + first + count);
+        } else if (size_t(first) + size_t(count) == mRows.size()) {
+            // The last rows (an organised section): the rows before them move
+            // to a vector of their own, and the whole old one is freed elsewhere.
+            std::vector<Row> kept(std::make_move_iterator(mRows.begin()),
+                                  std::make_move_iterator(mRows.begin() + first));
+            auto removed = std::make_shared<std::vector<Row>>(std::exchange(mRows, std::move(kept)));
+            freeElsewhere(std::move(removed));
+        } else {
+            auto removed = std::make_shared<std::vector<Row>>(std::make_move_iterator(mRows.begin() + first),
+                                                              std::make_move_iterator(mRows.begin() + first + count));
+            mRows.erase(mRows.begin() + first, mRows.begin() + first + count);
+            freeElsewhere(std::move(removed));
+        }
         endRemoveRows();
         return true;
     }
@@ -99,6 +117,20 @@ public:
     }
 
 private:
+    // From this many rows a removal frees them on a worker: freeing a few
+    // hundred thousand titles and values would hold the event loop.
+    static constexpr int kRowsFreedOnAWorker = 10000;
+
+    // Frees rows on a worker; the objects some hold (rows that were used)
+    // go here, on the thread that made them.
+    static void freeElsewhere(std::shared_ptr<std::vector<Row>> rows)
+    {
+        for (Row& row : *rows)
+            if (row.userData.metaType() == QMetaType::fromType<ZNTObjectRef>())
+                row.userData = QVariant();
+        QThreadPool::globalInstance()->start([rows = std::move(rows)]() mutable { rows.reset(); });
+    }
+
     std::vector<Row> mRows;
 };
 
