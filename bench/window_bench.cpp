@@ -199,7 +199,11 @@ int main(int argc, char** argv)
         }, 600000);
         side->viewport()->repaint();
         QApplication::processEvents();
-        stall = std::max(stall, gaps.stop());
+        const qint64 roundStall = gaps.stop();
+        std::printf("organise round %d: longest stall %lld ms (%.1f ms of it not waiting for a processor), ended"
+                    " %lld ms after the start\n",
+                    round + 1, roundStall, gaps.longestOwn(), gaps.longestEndedAt());
+        stall = std::max(stall, roundStall);
         firstRows << firstMs;
         allRows << shownMs;
         rows = side->rowCount() - 12;

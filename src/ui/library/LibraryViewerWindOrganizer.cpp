@@ -437,6 +437,7 @@ void LibraryViewerWind::pp_organizerArrived(quint64 generation, const QString& t
     // A genre list of empty values still gets its separator.
     if (rows.count > 0)
         mListOrganizer->AddSeparator();
+    mListOrganizer->ReserveRows(rows.count);
     mOrganizer.pending = std::move(rows);
     pp_organizerAppendSlice(generation);
 }

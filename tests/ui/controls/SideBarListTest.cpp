@@ -328,9 +328,10 @@ class HeldObject : public ZNTCoreLib::ZNTObject {};
 
 TEST_F(SideBarList, ALongRunOfRowsRemovedLeavesTheOtherRowsAsTheyWereAndLetsGoOfItsObjectsAtOnce)
 {
-    // A run long enough to be freed away from the event loop, between two
-    // fixed rows or at the end: the rows left keep their order, titles and
-    // data, and an object a removed row held is let go before the call returns.
+    // A run long enough to be freed a part per turn of the event loop,
+    // between two fixed rows or at the end: the rows left keep their order,
+    // titles and data, and an object a removed row held is let go before
+    // the call returns.
     struct Case {
         const char* what;
         bool fixedRowAfter;
