@@ -8,9 +8,9 @@
 
 #include <QHash>
 #include <QMutexLocker>
-#include <optional>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <tuple>
 
 using namespace ZNTDatabaseLib;
@@ -269,9 +269,9 @@ std::vector<qsizetype> shownOrder(const std::vector<QString>& sortNames)
     return order;
 }
 
-// The last whole list of each role (no filter) as shown, and the reader
-// connections that know it is still the library's: a connection's
-// data_version is unchanged as long as no other connection committed to
+// The last whole list (no filter) of each role and library file, as shown,
+// and the reader connections that know it is still the library's: a
+// connection's data_version is unchanged as long as no other connection committed to
 // the file, so a list organised again on it (by far the most frequent
 // case) is neither read nor sorted anew. Only connections that never write
 // (query_only) are trusted: their own commits would not show.
