@@ -199,12 +199,20 @@ int main(int argc, char** argv)
         }, 600000);
         side->viewport()->repaint();
         QApplication::processEvents();
-        stall = std::max(stall, gaps.stop());
+        const qint64 roundStall = gaps.stop();
+        std::printf("organise round %d: longest stall %lld ms (%.1f ms of it not waiting for a processor), ended"
+                    " %lld ms after the start\n",
+                    round + 1, roundStall, gaps.longestOwn(), gaps.longestEndedAt());
+        stall = std::max(stall, roundStall);
         firstRows << firstMs;
         allRows << shownMs;
         rows = side->rowCount() - 12;
         window->organizerFilledHandler = nullptr;
     }
+    std::printf("organised by authors, each round (the first from collections): first rows %.1f / %.1f / %.1f ms,"
+                " every row %.1f / %.1f / %.1f ms\n",
+                firstRows.value(0), firstRows.value(1), firstRows.value(2), allRows.value(0), allRows.value(1),
+                allRows.value(2));
     printFigure("organise_first_rows_ms", median(firstRows));
     printGoal("organised by authors: first rows painted (< 200 ms), median of 3", median(firstRows) < 200,
               QStringLiteral("%1 ms").arg(median(firstRows), 0, 'f', 1));

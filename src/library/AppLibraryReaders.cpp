@@ -10,6 +10,7 @@
 #include <QMutexLocker>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <tuple>
 
 using namespace ZNTDatabaseLib;
@@ -250,32 +251,58 @@ LibraryAuthors AppLibraryReaders::libraryAuthors(AppDatabase& db)
 
 namespace {
 
-// The order shown of sort names read by bytes. The last one of each role
-// is kept: a side bar organised again over the same contributors (by far
-// the most frequent case) finds the same names and skips the collation,
-// which is most of the read for hundreds of thousands of them.
-std::vector<qsizetype> shownOrder(const QString& role, std::vector<QString>&& sortNames)
+// The indexes of sortNames in the order shown: by their collation ranks
+// (each text's key made once, on several threads), texts that compare
+// equal in the order read.
+std::vector<qsizetype> shownOrder(const std::vector<QString>& sortNames)
 {
-    struct Kept {
-        std::vector<QString> sortNames;
-        std::vector<qsizetype> order;
+    const std::vector<quint32> rank = TextCollation::ranks(std::span<const QString>(sortNames));
+    // A counting sort by rank: stable, and linear in the names.
+    std::vector<qsizetype> first(sortNames.size() + 1, 0);
+    for (const quint32 r : rank)
+        ++first[size_t(r) + 1];
+    for (size_t r = 1; r < first.size(); ++r)
+        first[r] += first[r - 1];
+    std::vector<qsizetype> order(sortNames.size());
+    for (size_t at = 0; at < rank.size(); ++at)
+        order[size_t(first[rank[at]]++)] = qsizetype(at);
+    return order;
+}
+
+// The last whole list (no filter) of each role and library file, as shown,
+// and the reader connections that know it is still the library's: a
+// connection's data_version is unchanged as long as no other connection committed to
+// the file, so a list organised again on it (by far the most frequent
+// case) is neither read nor sorted anew. Only connections that never write
+// (query_only) are trusted: their own commits would not show.
+struct KeptList {
+    std::vector<QString> sortNames;                  // as read, for a reader that has to read anew
+    std::vector<qsizetype> order;                    // shownOrder(sortNames)
+    QList<ContributorListEntry> shown;
+    struct Seen {
+        std::weak_ptr<SQLiteConnection> connection;
+        qint64 dataVersion = 0;
     };
-    static QMutex guard;
-    static QHash<QString, std::shared_ptr<const Kept>> kept;
-    const QString key = role + u'|' + TextCollation::locale().name();
-    std::shared_ptr<const Kept> last;
-    {
-        const QMutexLocker lock(&guard);
-        last = kept.value(key);
-    }
-    if (last && last->sortNames == sortNames)
-        return last->order;
-    auto made = std::make_shared<Kept>();
-    made->order = TextCollation::order(sortNames);
-    made->sortNames = std::move(sortNames);
-    const QMutexLocker lock(&guard);
-    kept.insert(key, made);
-    return made->order;
+    std::vector<Seen> seen;                          // the newest last
+};
+
+constexpr size_t kConnectionsKept = 8;
+
+QMutex gKeptGuard;
+QHash<QString, std::shared_ptr<KeptList>> gKept;     // by role; guarded by gKeptGuard
+
+// The connection's data_version, or none when the connection may write.
+std::optional<qint64> readOnlyDataVersion(SQLiteConnection& connection)
+{
+    const auto pragma = [&connection](const char* sql) -> std::optional<qint64> {
+        const SQLiteRecordSetRef rows = connection.select(QString::fromLatin1(sql));
+        if (!rows || rows->atEnd())
+            return std::nullopt;
+        return rows->raw(0).integer;
+    };
+    if (pragma("PRAGMA query_only") != 1)
+        return std::nullopt;
+    return pragma("PRAGMA data_version");
 }
 
 } // namespace
@@ -287,6 +314,19 @@ QList<ContributorListEntry> AppLibraryReaders::contributorEntries(AppDatabase& d
     const SQLiteConnectionRef connection = db.connection();
     if (!connection)
         return entries;
+    const QString keptKey = connection->fileName() + u'|' + role + u'|' + TextCollation::locale().name();
+    // The version before the rows: a commit in between reads anew next time.
+    const std::optional<qint64> version = filter.isEmpty() ? readOnlyDataVersion(*connection) : std::nullopt;
+    std::shared_ptr<KeptList> kept;
+    if (version) {
+        const QMutexLocker lock(&gKeptGuard);
+        kept = gKept.value(keptKey);
+        if (kept) {
+            for (const KeptList::Seen& seen : kept->seen)
+                if (seen.dataVersion == *version && seen.connection.lock() == connection)
+                    return kept->shown;
+        }
+    }
     // Tens of thousands of authors: read by bytes, then put in the order
     // shown, which costs little from there.
     const SQLiteRecordSetRef found = connection->select(
@@ -305,10 +345,39 @@ QList<ContributorListEntry> AppLibraryReaders::contributorEntries(AppDatabase& d
     }
     if (!found || found->errorCode() != 0)
         return {};
+    // The same names as the kept list's (organised again after a change
+    // elsewhere, a picture say): its order holds.
+    std::vector<qsizetype> order =
+        kept && kept->sortNames == sortNames ? kept->order : shownOrder(sortNames);
     QList<ContributorListEntry> shown;
     shown.reserve(entries.size());
-    for (const qsizetype at : shownOrder(role, std::move(sortNames)))
+    for (const qsizetype at : order)
         shown.append(std::move(entries[at]));
+    if (version) {
+        auto made = std::make_shared<KeptList>();
+        made->sortNames = std::move(sortNames);
+        made->order = std::move(order);
+        made->shown = shown;
+        const QMutexLocker lock(&gKeptGuard);
+        const std::shared_ptr<KeptList> now = gKept.value(keptKey);
+        // Entries equal to the kept ones: this connection joins those that know them.
+        if (now && now->shown.size() == shown.size() && now->sortNames == made->sortNames
+            && std::equal(now->shown.cbegin(), now->shown.cend(), shown.cbegin(), [](const auto& a, const auto& b) {
+                   return a.id == b.id && a.pictureID == b.pictureID && a.name == b.name;
+               }))
+            made = now;
+        auto& seen = made->seen;
+        seen.erase(std::remove_if(seen.begin(), seen.end(),
+                                  [&](const KeptList::Seen& s) {
+                                      const auto held = s.connection.lock();
+                                      return !held || held == connection;
+                                  }),
+                   seen.end());
+        if (seen.size() >= kConnectionsKept)
+            seen.erase(seen.begin());
+        seen.push_back({connection, *version});
+        gKept.insert(keptKey, made);
+    }
     return shown;
 }
 

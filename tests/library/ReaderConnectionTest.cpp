@@ -8,6 +8,7 @@
 #include "library/AppLibraryReaders.h"
 
 #include <QDir>
+#include <functional>
 #include <future>
 #include <sqlite3.h>
 #include <thread>
@@ -45,4 +46,68 @@ TEST_F(LibraryFolderTest, AReaderWaitsForALockHeldForAMoment)
     ASSERT_TRUE(reader) << "the reader opened once the lock was let go";
     ASSERT_TRUE(book);
     EXPECT_EQ(book->book()->title(), QStringLiteral("Dune"));
+}
+
+// The side bar's list of authors read on readers: organised again on the same
+// reader, it is the library's as it stands, whichever connection changed the
+// authors in between (a rename moves a row, a new picture, a new author, one
+// whose last book went), and a connection that writes itself is read anew.
+TEST_F(LibraryFolderTest, AReadersAuthorListFollowsEveryChangeBetweenTwoReads)
+{
+    ASSERT_TRUE(db->updateBooks(BookBuilder("One").authors({"Carol Ames", "Bob Zane"}).build()));
+    ASSERT_TRUE(db->updateBooks(BookBuilder("Two").authors({"Eve moss"}).publisher("Orbit").build()));
+    const auto idOf = [this](const char* name) {
+        return column(QStringLiteral("SELECT id FROM contributor WHERE name = ?"), {QString::fromUtf8(name)})
+            .value(0).toLongLong();
+    };
+    // What the list shows: names in order, with their picture ids.
+    const auto shown = [](const QList<ContributorListEntry>& entries) {
+        QStringList rows;
+        for (const ContributorListEntry& e : entries)
+            rows << QStringLiteral("%1#%2").arg(e.name).arg(e.pictureID);
+        return rows;
+    };
+    const std::shared_ptr<AppDatabase> reader = AppLibraryReaders::openReader(FolderItem(folder()));
+    ASSERT_TRUE(reader);
+    const auto authors = [&](AppDatabase& on) {
+        return shown(AppLibraryReaders::contributorEntries(on, QStringLiteral("aut"), QString()));
+    };
+    ASSERT_EQ(authors(*reader), QStringList({"Carol Ames#0", "Eve moss#0", "Bob Zane#0"}))
+        << "by sort form (last name first), letter case ignored";
+    EXPECT_EQ(authors(*reader), authors(*reader)) << "read again unchanged";
+    EXPECT_EQ(shown(AppLibraryReaders::contributorEntries(*reader, QStringLiteral("pbl"), QString())),
+              QStringList({"Orbit#0"}));
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        QStringList expected;
+    };
+    const qint64 carol = idOf("Carol Ames");
+    const Change changes[] = {
+        {"renamed on another connection",
+         [&] { exec(QStringLiteral("UPDATE contributor SET name = 'Carol Young', sort = 'Young, Carol' WHERE id = ?"), {carol}); },
+         {"Eve moss#0", "Carol Young#0", "Bob Zane#0"}},
+        {"a picture given",
+         [&] { exec(QStringLiteral("UPDATE contributor SET pictureID = 7 WHERE id = ?"), {carol}); },
+         {"Eve moss#0", "Carol Young#7", "Bob Zane#0"}},
+        {"a new author through the library's own connection",
+         [&] { ASSERT_TRUE(db->updateBooks(BookBuilder("Three").authors({"Dan Berg"}).build())); },
+         {"Dan Berg#0", "Eve moss#0", "Carol Young#7", "Bob Zane#0"}},
+        {"an author's last link gone",
+         [&] { exec(QStringLiteral("DELETE FROM resource_contributor_link WHERE contributorID = ?"), {idOf("Bob Zane")}); },
+         {"Dan Berg#0", "Eve moss#0", "Carol Young#7"}},
+    };
+    for (const Change& change : changes) {
+        change.make();
+        EXPECT_EQ(authors(*reader), change.expected) << change.what;
+    }
+
+    // The library's own connection writes: its reads never trust a list
+    // kept from before its own change.
+    EXPECT_EQ(authors(*db), changes[3].expected);
+    ASSERT_TRUE(db->connection()->execute(QStringLiteral("UPDATE contributor SET name = 'Al Moor', sort = 'Moor, Al' WHERE id = ?"),
+                                          {idOf("Eve moss")}));
+    EXPECT_EQ(authors(*db), QStringList({"Dan Berg#0", "Al Moor#0", "Carol Young#7"}));
+    EXPECT_EQ(authors(*reader), authors(*db)) << "and the reader sees it too";
 }

@@ -1,6 +1,7 @@
 #include "ui/controls/ZNTSideBarList.h"
 
 #include "core/TextUtilities.h"
+#include "core/Variant.h"
 #include "core/gui/PictureUtilities.h"
 #include "platform/gui/ZNTGUIUtilities.h"
 
@@ -8,6 +9,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
+#include <memory>
+#include <utility>
 
 const QColor ZNTSideBarList::kBackgroundColor(0xE5, 0xEA, 0xEE);
 const QColor ZNTSideBarList::kSeparatorColor(0xA5, 0xA5, 0xA5);
@@ -65,7 +69,21 @@ public:
         if (parent.isValid() || first < 0 || count <= 0 || qsizetype(first) + count > qsizetype(mRows.size()))
             return false;
         beginRemoveRows(QModelIndex(), first, first + count - 1);
-        mRows.erase(mRows.begin() + first, mRows.begin() + first + count);
+        if (count < kRowsFreedLater) {
+            mRows.erase(mRows.begin() + first, mRows.begin() + first + count);
+        } else if (size_t(first) + size_t(count) == mRows.size()) {
+            // The last rows (an organised section): the rows before them move
+            // to a vector of their own, and the whole old one is freed later.
+            std::vector<Row> kept(std::make_move_iterator(mRows.begin()),
+                                  std::make_move_iterator(mRows.begin() + first));
+            auto removed = std::make_shared<std::vector<Row>>(std::exchange(mRows, std::move(kept)));
+            freeLater(std::move(removed));
+        } else {
+            auto removed = std::make_shared<std::vector<Row>>(std::make_move_iterator(mRows.begin() + first),
+                                                              std::make_move_iterator(mRows.begin() + first + count));
+            mRows.erase(mRows.begin() + first, mRows.begin() + first + count);
+            freeLater(std::move(removed));
+        }
         endRemoveRows();
         return true;
     }
@@ -84,6 +102,12 @@ public:
         endInsertRows();
     }
 
+    void reserve(qint64 more)
+    {
+        if (more > 0)
+            mRows.reserve(mRows.size() + size_t(more));
+    }
+
     void clear()
     {
         beginResetModel();
@@ -99,6 +123,31 @@ public:
     }
 
 private:
+    // From this many rows a removal frees them a part per turn of the event
+    // loop: freeing a few hundred thousand titles and values at once would
+    // hold it (and freeing them on another thread makes this one wait for
+    // the allocator while it makes the next rows).
+    static constexpr int kRowsFreedLater = 10000;
+    static constexpr size_t kRowsFreedPerTurn = 20000;
+
+    // Frees rows, the last first, a part per turn; the objects some hold
+    // (rows that were used) go at once.
+    void freeLater(std::shared_ptr<std::vector<Row>> rows)
+    {
+        for (Row& row : *rows)
+            if (row.userData.metaType() == QMetaType::fromType<ZNTObjectRef>())
+                row.userData = QVariant();
+        freePart(std::move(rows));
+    }
+    void freePart(std::shared_ptr<std::vector<Row>> rows)
+    {
+        QTimer::singleShot(0, this, [this, rows = std::move(rows)] {
+            rows->erase(rows->end() - qsizetype(std::min(kRowsFreedPerTurn, rows->size())), rows->end());
+            if (!rows->empty())
+                freePart(rows);
+        });
+    }
+
     std::vector<Row> mRows;
 };
 
@@ -257,6 +306,11 @@ void ZNTSideBarList::AddRows(const QList<std::pair<QString, QVariant>>& rows, bo
         row.removable = removable;
     }
     mRows->insert(rowCount(), std::move(added));     // one insertion for the model and the view
+}
+
+void ZNTSideBarList::ReserveRows(qint64 count)
+{
+    mRows->reserve(count);
 }
 
 void ZNTSideBarList::InsertRow(qint64 row, const QString& text, int indentation)

@@ -46,6 +46,9 @@ public:
     // Appends rows of (title, user data), all removable or none, as one
     // insertion: for long lists (tens of thousands of rows) in one step.
     void AddRows(const QList<std::pair<QString, QVariant>>& rows, bool removable);
+    // Makes room for count rows more: a long list appended a part at a time
+    // then never moves the rows already in.
+    void ReserveRows(qint64 count);
     void InsertRow(qint64 row, const QString& text, int indentation = 0);
     void AddSeparator();
     void RemoveRow(qint64 row);                      // beeps and keeps a row that is not removable

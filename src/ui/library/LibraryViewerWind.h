@@ -689,7 +689,14 @@ private:
     struct OrganizerState {
         quint64 generation = 0;                      // of the refill; older reads are dropped
         bool filling = false;
-        QList<QPair<QString, QVariant>> pending;     // rows read, still to append (title, user data)
+        // The rows read, made a slice at a time as they go in (a list of
+        // hundreds of thousands of authors is handed over as it was read).
+        struct PendingRows {
+            qsizetype next = 0;
+            qsizetype count = 0;
+            std::function<QPair<QString, QVariant>(qsizetype row)> rowAt;   // title, user data
+        };
+        PendingRows pending;
         qint64 rowToSelect = -1;
         QSet<qint64> pictureLookups;                 // record ids asked since the last refill (found or not)
         QList<AppBookCollectionRef> menuCollections;
@@ -703,7 +710,7 @@ private:
         int writesPending = 0;
     };
     OrganizerState mOrganizer;
-    void pp_organizerArrived(quint64 generation, const QString& type, const QList<QPair<QString, QVariant>>& rows,
+    void pp_organizerArrived(quint64 generation, const QString& type, OrganizerState::PendingRows rows,
                              const QList<AppBookCollectionRef>& allCollections, bool wholeList);
     void pp_organizerAppendSlice(quint64 generation);
     // Takes the section's rows out (a slice per turn), then fills it for type.

@@ -86,8 +86,12 @@ constexpr int kSeparatorAfter = 4;                   // "Comics"
 // The side bar's filter field's height.
 constexpr int kListSearchHeight = 20;
 
-// How many rows one turn of the event loop appends or removes.
+// How many rows one turn of the event loop appends.
 constexpr int kRowsPerSlice = 5000;
+// How many rows one turn removes: the view takes a run of rows out in one
+// step, and freeing an organised section of a few hundred thousand plain
+// rows takes a few milliseconds, less than waiting a turn per slice.
+constexpr qint64 kRowsRemovedPerTurn = 1000000;
 
 // The organise-by types and their default pictures.
 QString defaultPictureOf(const QString& type)
@@ -331,7 +335,7 @@ QImage LibraryViewerWind::ListOrganizer_PictureRequired(qint64 row)
 void LibraryViewerWind::pp_ListOrganizerTypesChange(const QString& type, const QString& filter, qint64 row)
 {
     ++mOrganizer.generation;
-    mOrganizer.pending.clear();
+    mOrganizer.pending = {};
     mOrganizer.pictureLookups.clear();
     mOrganizer.filling = false;
     pp_organizerClearSlice(mOrganizer.generation, type, filter, row);
@@ -342,9 +346,9 @@ void LibraryViewerWind::pp_organizerClearSlice(quint64 generation, const QString
 {
     if (generation != mOrganizer.generation || mClosed)
         return;
-    // A long section goes a slice per turn, its last rows first, so freeing
-    // tens of thousands of rows never holds the event loop.
-    if (!mListOrganizer->DeleteRemovableRows(kRowsPerSlice)) {
+    // A very long section goes a slice per turn, its last rows first, so
+    // freeing its rows never holds the event loop long.
+    if (!mListOrganizer->DeleteRemovableRows(kRowsRemovedPerTurn)) {
         mOrganizer.filling = true;
         QTimer::singleShot(0, this, [this, generation, type, filter, row] {
             runGuarded(QStringLiteral("side bar refill"),
@@ -379,22 +383,32 @@ void LibraryViewerWind::pp_organizerClearSlice(quint64 generation, const QString
     const AppDatabaseRef library = mLibraryDB;
     const QString kind = type.toLower();
     readers->start([this, readers, generation, library, kind, filter](AppDatabase* db) {
-        QList<QPair<QString, QVariant>> rows;
+        // The rows are made as they go in: here only what was read.
+        OrganizerState::PendingRows rows;
         QList<AppBookCollectionRef> collections;
         if (db && kind == QLatin1String("collection")) {
             collections = db->listOfCollections(filter, BookDetail::Basic);
             adoptCollections(library, collections);
-            for (const AppBookCollectionRef& c : collections)
-                if (c && c->isValid())
-                    rows.append({c->collection()->title(), objectVariant(c)});
+            QList<AppBookCollectionRef> shown = collections;
+            shown.removeIf([](const AppBookCollectionRef& c) { return !c || !c->isValid(); });
+            rows.count = shown.size();
+            rows.rowAt = [shown](qsizetype at) {
+                const AppBookCollectionRef& c = shown.at(at);
+                return QPair<QString, QVariant>(c->collection()->title(), objectVariant(c));
+            };
         } else if (db && (kind == QLatin1String("author") || kind == QLatin1String("publisher"))) {
             const QString role = kind == QLatin1String("author") ? QString(AppBookContributor::kRoleAuthor)
                                                                   : QString(AppBookContributor::kRolePublisher);
-            for (const ContributorListEntry& e : AppLibraryReaders::contributorEntries(*db, role, filter))
-                rows.append({e.name, QVariant::fromValue(ContributorRow{e.id, e.pictureID, role})});
+            const QList<ContributorListEntry> entries = AppLibraryReaders::contributorEntries(*db, role, filter);
+            rows.count = entries.size();
+            rows.rowAt = [entries, role](qsizetype at) {
+                const ContributorListEntry& e = entries.at(at);
+                return QPair<QString, QVariant>(e.name, QVariant::fromValue(ContributorRow{e.id, e.pictureID, role}));
+            };
         } else if (db) {
-            for (const QString& genre : db->listOfGenres(filter))
-                rows.append({genre, genre});
+            const QStringList genres = db->listOfGenres(filter);
+            rows.count = genres.size();
+            rows.rowAt = [genres](qsizetype at) { return QPair<QString, QVariant>(genres.at(at), genres.at(at)); };
         }
         QMetaObject::invokeMethod(
             this,
@@ -409,8 +423,7 @@ void LibraryViewerWind::pp_organizerClearSlice(quint64 generation, const QString
     });
 }
 
-void LibraryViewerWind::pp_organizerArrived(quint64 generation, const QString& type,
-                                            const QList<QPair<QString, QVariant>>& rows,
+void LibraryViewerWind::pp_organizerArrived(quint64 generation, const QString& type, OrganizerState::PendingRows rows,
                                             const QList<AppBookCollectionRef>& allCollections, bool wholeList)
 {
     if (generation != mOrganizer.generation)
@@ -422,9 +435,10 @@ void LibraryViewerWind::pp_organizerArrived(quint64 generation, const QString& t
         pp_rebuildCollectionsMenu();
     }
     // A genre list of empty values still gets its separator.
-    if (!rows.isEmpty())
+    if (rows.count > 0)
         mListOrganizer->AddSeparator();
-    mOrganizer.pending = rows;
+    mListOrganizer->ReserveRows(rows.count);
+    mOrganizer.pending = std::move(rows);
     pp_organizerAppendSlice(generation);
 }
 
@@ -432,26 +446,28 @@ void LibraryViewerWind::pp_organizerAppendSlice(quint64 generation)
 {
     if (generation != mOrganizer.generation || mClosed)
         return;
-    const qsizetype n = std::min<qsizetype>(kRowsPerSlice, mOrganizer.pending.size());
+    OrganizerState::PendingRows& pending = mOrganizer.pending;
+    const qsizetype end = std::min<qsizetype>(pending.next + kRowsPerSlice, pending.count);
     mListOrganizer->setUpdatesEnabled(false);
     // Authors, publishers and genres go in as one insertion per slice.
     QList<std::pair<QString, QVariant>> plain;
-    for (qsizetype i = 0; i < n; ++i) {
-        const auto& [title, data] = mOrganizer.pending.at(i);
+    plain.reserve(end - pending.next);
+    for (; pending.next < end; ++pending.next) {
+        auto [title, data] = pending.rowAt(pending.next);
         if (auto c = variantObject<AppBookCollection>(data))
             p_addCollectionToList(c);
         else if (!title.isEmpty())
-            plain.append({title, data});
+            plain.append({std::move(title), std::move(data)});
     }
     mListOrganizer->AddRows(plain, true);
     mListOrganizer->setUpdatesEnabled(true);
-    mOrganizer.pending.remove(0, n);
-    if (!mOrganizer.pending.isEmpty()) {
+    if (pending.next < pending.count) {
         QTimer::singleShot(0, this, [this, generation] {
             runGuarded(QStringLiteral("side bar refill"), [&] { pp_organizerAppendSlice(generation); });
         });
         return;
     }
+    pending = {};
     mOrganizer.filling = false;
     const qint64 row = mOrganizer.rowToSelect;
     if (row != -1) {

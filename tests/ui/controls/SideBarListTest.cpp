@@ -2,7 +2,11 @@
 // supplied on demand, the right edge dragged, and what it paints.
 #include "ControlTestSupport.h"
 
+#include "core/Variant.h"
+#include "core/ZNTObject.h"
 #include "ui/controls/ZNTSideBarList.h"
+
+#include <memory>
 
 namespace {
 
@@ -317,4 +321,49 @@ TEST_F(SideBarList, PaintsRowsSeparatorsSelectionAndSplitter)
     // The splitter runs down the last column, rows and empty space alike.
     for (const int y : {first.top() + 3, separator.top() + 3, selected.top() + 5, 280})
         EXPECT_EQ(logicalColour(grab, list.width() - 1, y), grey) << y;
+}
+
+// An object a row may hold (its constructor is for subclasses).
+class HeldObject : public ZNTCoreLib::ZNTObject {};
+
+TEST_F(SideBarList, ALongRunOfRowsRemovedLeavesTheOtherRowsAsTheyWereAndLetsGoOfItsObjectsAtOnce)
+{
+    // A run long enough to be freed a part per turn of the event loop,
+    // between two fixed rows or at the end: the rows left keep their order,
+    // titles and data, and an object a removed row held is let go before
+    // the call returns.
+    struct Case {
+        const char* what;
+        bool fixedRowAfter;
+    };
+    for (const Case& c : {Case{"between fixed rows", true}, Case{"at the end", false}}) {
+        SCOPED_TRACE(c.what);
+        list.DeleteAllRows(false);
+        list.AddRow({QStringLiteral("Top")});
+        list.setRowRemovable(0, false);
+        QList<std::pair<QString, QVariant>> rows;
+        constexpr int kRows = 30000;
+        for (int i = 0; i < kRows; ++i)
+            rows.append({QStringLiteral("Row %1").arg(i), QVariant(qint64(i))});
+        list.AddRows(rows, true);
+        auto object = std::make_shared<HeldObject>();
+        const std::weak_ptr<HeldObject> held = object;
+        list.setRowUserData(kRows / 2, objectVariant(object));
+        object.reset();
+        if (c.fixedRowAfter) {
+            list.AddRow({QStringLiteral("Bottom")});
+            list.setRowRemovable(kRows + 1, false);
+            list.setRowUserData(kRows + 1, QStringLiteral("bottom"));
+        }
+        EXPECT_TRUE(list.DeleteRemovableRows(kRows));
+        EXPECT_TRUE(held.expired());
+        ASSERT_EQ(list.rowCount(), c.fixedRowAfter ? 2 : 1);
+        EXPECT_EQ(list.rowText(0), QStringLiteral("Top"));
+        EXPECT_FALSE(list.rowRemovable(0));
+        if (c.fixedRowAfter) {
+            EXPECT_EQ(list.rowText(1), QStringLiteral("Bottom"));
+            EXPECT_EQ(list.rowUserData(1), QVariant(QStringLiteral("bottom")));
+            EXPECT_FALSE(list.rowRemovable(1));
+        }
+    }
 }
