@@ -147,10 +147,11 @@ public:
     // mayBegin, when given, is asked for each book (by position, in order)
     // before anything of it is written; a book it refuses is passed over:
     // nothing of it stays, and its answer is false.
-    // runEach, when given, writes the books' files (their metadata files
-    // and temporary copies): it calls each once for every position in
-    // [0, count), on threads of its choosing, and returns when all are done;
-    // mayBegin is then asked on those threads. The note, the one flush and
+    // runEach, when given, finds and makes the books' folders, then writes
+    // their files (their metadata files and temporary copies): each time it
+    // calls each once for every position in [0, count), on threads of its
+    // choosing, and returns when all are done; mayBegin is then asked on
+    // those threads. The note, the one flush and
     // the renames stay on the calling thread, so that a call makes one note
     // and one flush however many threads write.
     class PendingCopies;

@@ -762,13 +762,27 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
     std::vector<PlannedCopy> plans;
     std::map<QString, std::unique_ptr<CopyJournal>> journals; // one per library folder
 
-    // Where every book and every copy goes.
+    // Where every book goes: its folder looked for and made, on runEach's
+    // threads when given (the folders' checks and making are most of the
+    // planning), then where every copy goes.
+    std::vector<FolderItem> folders(size_t(books.size()));
+    const auto folderOf = [&](qsizetype i) {
+        const AppBookRef& book = books.at(i);
+        if (book && book->isValid())
+            folders[size_t(i)] = bookRootInLibrary(book, true);
+    };
+    if (runEach) {
+        runEach(books.size(), folderOf);
+    } else {
+        for (qsizetype i = 0; i < books.size(); ++i)
+            folderOf(i);
+    }
     for (qsizetype i = 0; i < books.size(); ++i) {
         const AppBookRef& book = books.at(i);
         if (!book || !book->isValid())
             continue;
         BookState& state = states[i];
-        state.folder = bookRootInLibrary(book, true);
+        state.folder = folders.at(size_t(i));
         if (state.folder.isNull())
             continue;
         const FolderItem libraryFolder = pp_libraryFolderOf(book);
