@@ -6,6 +6,7 @@
 #include "BenchCovers.h"
 #include "BenchSupport.h"
 #include "ebook/extraction/ZipFile.h"
+#include "library/AppDatabaseCovers.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -33,12 +34,15 @@ inline bool generateBooks(const QString& folder, int count)
 
 // The floor of an import of the books below sources: the seconds a plain
 // "cp -r" of them into a new folder below scratch takes (none when it
-// failed), and the seconds decoding their covers (OEBPS/cover.jpg of each
-// EPUB, read from the file) takes on one thread and on threads threads.
+// failed), the seconds decoding their covers (OEBPS/cover.jpg of each EPUB,
+// read from the file) takes on one thread and on threads threads, and the
+// seconds making their stored covers (decoded at the stored size, drawn,
+// encoded: what the import does with each) take on threads threads.
 struct ImportFloor {
     std::optional<double> copySeconds;
     double decodeSeconds = 0;
     double decodeParallelSeconds = 0;
+    double storedParallelSeconds = 0;
     int threads = 1;
     int covers = 0;
 };
@@ -59,8 +63,9 @@ inline ImportFloor measureImportFloor(const QString& sources, const QString& scr
     QDirIterator it(sources, {QStringLiteral("*.epub")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         books.append(it.next());
-    // One slice of the books: every step-th from first; answers the covers decoded.
-    const auto decode = [&books](qsizetype first, qsizetype step) {
+    // One slice of the books: every step-th from first; answers the covers
+    // decoded whole, or made into stored covers with stored.
+    const auto decode = [&books](qsizetype first, qsizetype step, bool stored = false) {
         int decoded = 0;
         for (qsizetype i = first; i < books.size(); i += step) {
             ZipFile zip(books.at(i), nullptr);
@@ -73,7 +78,7 @@ inline ImportFloor measureImportFloor(const QString& sources, const QString& scr
                     return true;
                 }) != ZipFile::Result::Read)
                 continue;
-            if (!QImage::fromData(bytes).isNull())
+            if (stored ? AppDatabaseCovers::storedCoverFor(bytes).has_value() : !QImage::fromData(bytes).isNull())
                 ++decoded;
         }
         return decoded;
@@ -88,6 +93,13 @@ inline ImportFloor measureImportFloor(const QString& sources, const QString& scr
     for (std::future<int>& slice : slices)
         slice.get();
     floor.decodeParallelSeconds = clock.elapsed() / 1000.0;
+    clock.restart();
+    slices.clear();
+    for (int t = 0; t < floor.threads; ++t)
+        slices.push_back(std::async(std::launch::async, decode, t, floor.threads, true));
+    for (std::future<int>& slice : slices)
+        slice.get();
+    floor.storedParallelSeconds = clock.elapsed() / 1000.0;
     return floor;
 }
 
@@ -103,6 +115,9 @@ inline void printImportFloor(const ImportFloor& floor, int books, double seconds
     std::printf("  floor: decoding their %d covers %.2f s on one thread, %.2f s on %d threads (%.0f books/s)\n",
                 floor.covers, floor.decodeSeconds, floor.decodeParallelSeconds, floor.threads,
                 books / std::max(floor.decodeParallelSeconds, 1e-9));
+    std::printf("  floor: making their stored covers (decoded at the stored size, drawn, encoded) %.2f s on %d threads "
+                "(%.0f books/s)\n",
+                floor.storedParallelSeconds, floor.threads, books / std::max(floor.storedParallelSeconds, 1e-9));
 }
 
 // The peer import of the same files is not run on this machine.

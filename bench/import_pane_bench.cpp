@@ -6,13 +6,15 @@
 // longest gap (a 5 ms timer), the peak RSS, and the floor beside it: a plain
 // "cp -r" of the same files and the decoding of their covers.
 //
-// Usage: import_pane_bench [--location N] [--stop-after K] [--books N] [SOURCE [LIBRARY]]
+// Usage: import_pane_bench [--location N] [--stop-after K] [--books N [--plain]] [SOURCE [LIBRARY]]
 //   --location N     the session's location (0: the folder walk)
 //   --stop-after K   Stop pressed once K books were stored
 //   --books N        the big library: a copy, made for the run and deleted
 //                    after it, of the standard library of N books with
 //                    covers in the benchmarks' cache (FOLVANE_BENCH_CACHE;
 //                    made there first when missing)
+//   --plain          with --books: the cached library of N books without
+//                    covers (a smaller copy)
 //   --quick          the new library only
 // The event loop's longest gap is also measured while the sheet closes
 // after the import, and while it closes with its 1,000 rows listed (opened
@@ -240,6 +242,7 @@ int main(int argc, char** argv)
     int stopAfter = 0;
     int bigBooks = 0;
     bool quick = false;
+    bool plain = false;
     QStringList positional;
     const QStringList arguments = app.arguments().mid(1);
     for (int i = 0; i < arguments.size(); ++i) {
@@ -251,6 +254,8 @@ int main(int argc, char** argv)
             bigBooks = arguments.at(++i).toInt();
         else if (arguments.at(i) == QLatin1String("--quick"))
             quick = true;
+        else if (arguments.at(i) == QLatin1String("--plain"))
+            plain = true;
         else
             positional.append(arguments.at(i));
     }
@@ -302,7 +307,7 @@ int main(int argc, char** argv)
     AppDatabaseRef big;
     if (!quick && bigBooks > 0) {
         QString cached;
-        if (AppDatabaseRef made = openStandardLibrary("import_pane_bench", bigBooks, true, &cached)) {
+        if (AppDatabaseRef made = openStandardLibrary("import_pane_bench", bigBooks, !plain, &cached)) {
             made.reset();
             bigFolder = scratch.filePath(QStringLiteral("Copied Library"));
             QElapsedTimer copying;

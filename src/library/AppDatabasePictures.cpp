@@ -8,7 +8,9 @@
 #include "database/records/DBPictures.h"
 #include "database/records/DBResource.h"
 
+#include <QBuffer>
 #include <QHash>
+#include <QImageReader>
 #include <QMutex>
 #include <QPainter>
 #include <QScopeGuard>
@@ -33,28 +35,66 @@ struct Prepared {
 QMutex gLock;
 QHash<std::pair<const AppDatabase*, const char*>, Prepared> gPrepared; // guarded by gLock
 
+// Where a cover of size is drawn in the stored picture: a portrait or
+// square cover stretched over the whole picture; a landscape one fitted to
+// the width, standing on the bottom edge, the room above it clear.
+QRect placeInPicture(const QSize& size)
+{
+    const QRect picture(0, 0, kCoverWidth, kCoverHeight);
+    if (size.height() >= size.width())
+        return picture;
+    const QRect fitted = ZNTCoreLib::zntRectInRect(QRect(QPoint(0, 0), size), picture);
+    return QRect(fitted.left(), kCoverHeight - fitted.height(), fitted.width(), fitted.height());
+}
+
+// The cover decoded for drawing at most at place's size. libjpeg decodes a
+// JPEG straight at 1/2, 1/4 or 1/8 of its size, for a fraction of the work:
+// the smallest of these that still covers place in both directions is asked
+// for (libjpeg rounds a fraction up), and the drawing scales the rest as it
+// would the whole picture. Anything else is decoded whole.
+QImage decodedFor(const QByteArray& cover, const QSize& size, const QRect& place)
+{
+    QBuffer buffer;
+    buffer.setData(cover);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    if (reader.format() == "jpeg") {
+        for (const int denominator : {8, 4, 2}) {
+            const QSize reduced((size.width() + denominator - 1) / denominator,
+                                (size.height() + denominator - 1) / denominator);
+            if (reduced.width() >= place.width() && reduced.height() >= place.height()) {
+                reader.setScaledSize(reduced);
+                break;
+            }
+        }
+    }
+    return reader.read();
+}
+
 } // namespace
 
 std::optional<StoredCover> storedCoverFor(const QByteArray& cover)
 {
-    const QImage source = QImage::fromData(cover);
+    QSize size;
+    {
+        QBuffer buffer;
+        buffer.setData(cover);
+        if (buffer.open(QIODevice::ReadOnly))
+            size = QImageReader(&buffer).size();
+    }
+    // The place follows the cover's own size, whatever size it is decoded at.
+    const QImage source = size.isEmpty() ? QImage::fromData(cover) : decodedFor(cover, size, placeInPicture(size));
     if (source.isNull())
         return std::nullopt;
+    if (size.isEmpty())
+        size = source.size();
     StoredCover stored;
-    // A portrait or square cover stretched over the whole picture; a
-    // landscape one fitted to the width, standing on the bottom edge, the
-    // room above it clear.
     stored.picture = ZNTCoreLib::zntPictureCreate(QSize(kCoverWidth, kCoverHeight));
     QPainter painter(&stored.picture);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (source.height() >= source.width()) {
-        painter.drawImage(stored.picture.rect(), source);
-    } else {
-        const QRect fitted = ZNTCoreLib::zntRectInRect(source.rect(), stored.picture.rect());
-        painter.drawImage(QRect(fitted.left(), kCoverHeight - fitted.height(), fitted.width(), fitted.height()),
-                          source);
-        stored.png = true;
-    }
+    painter.drawImage(placeInPicture(size), source);
+    stored.png = size.height() < size.width();
     painter.end();
     stored.encoded = encodedPicture(QVariant::fromValue(stored.picture), stored.png ? "PNG" : "JPEG");
     return stored;

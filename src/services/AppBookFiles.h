@@ -147,10 +147,18 @@ public:
     // mayBegin, when given, is asked for each book (by position, in order)
     // before anything of it is written; a book it refuses is passed over:
     // nothing of it stays, and its answer is false.
+    // runEach, when given, finds and makes the books' folders, then writes
+    // their files (their metadata files and temporary copies): each time it
+    // calls each once for every position in [0, count), on threads of its
+    // choosing, and returns when all are done; mayBegin is then asked on
+    // those threads. The note, the one flush and
+    // the renames stay on the calling thread, so that a call makes one note
+    // and one flush however many threads write.
     class PendingCopies;
     using MayBegin = std::function<bool(qsizetype book)>;
+    using RunEach = std::function<void(qsizetype count, const std::function<void(qsizetype)>& each)>;
     QList<bool> booksCopyToLibrary(const QList<AppBookRef>& books, bool copy, PendingCopies& pending,
-                                   const MayBegin& mayBegin = {}) const;
+                                   const MayBegin& mayBegin = {}, const RunEach& runEach = {}) const;
     // The book's ordinary formats into its folder (created); nothing else.
     // Without a journal the copies stay noted until the next recovery, and
     // no source is released: the caller stores the formats.
@@ -225,7 +233,7 @@ private:
     // one's formats were stored.
     QList<bool> pp_storeFormats(const QList<AppBookRef>& books) const;
     QList<bool> pp_booksCopyToLibrary(const QList<AppBookRef>& books, bool copy, PendingCopies* pending,
-                                      const MayBegin& mayBegin = {}) const;
+                                      const MayBegin& mayBegin = {}, const RunEach& runEach = {}) const;
     // What copying format into folder takes; none when there is nothing to
     // copy (done tells whether that is success: the file is its own
     // destination, its location then made relative) or it cannot be copied.

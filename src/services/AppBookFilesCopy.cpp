@@ -720,9 +720,9 @@ QList<bool> AppBookFiles::booksCopyToLibrary(const QList<AppBookRef>& books, boo
 }
 
 QList<bool> AppBookFiles::booksCopyToLibrary(const QList<AppBookRef>& books, bool copy, PendingCopies& pending,
-                                             const MayBegin& mayBegin) const
+                                             const MayBegin& mayBegin, const RunEach& runEach) const
 {
-    return pp_booksCopyToLibrary(books, copy, &pending, mayBegin);
+    return pp_booksCopyToLibrary(books, copy, &pending, mayBegin, runEach);
 }
 
 void AppBookFiles::PendingCopies::commit()
@@ -746,7 +746,8 @@ void AppBookFiles::PendingCopies::undoCopiesOf(const AppBookRef& book)
 }
 
 QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, bool copy,
-                                                PendingCopies* pending, const MayBegin& mayBegin) const
+                                                PendingCopies* pending, const MayBegin& mayBegin,
+                                                const RunEach& runEach) const
 {
     // Each book's state through the call: ok until a step fails it as a
     // whole (then its copies are undone), all until one of its files fails.
@@ -761,13 +762,27 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
     std::vector<PlannedCopy> plans;
     std::map<QString, std::unique_ptr<CopyJournal>> journals; // one per library folder
 
-    // Where every book and every copy goes.
+    // Where every book goes: its folder looked for and made, on runEach's
+    // threads when given (the folders' checks and making are most of the
+    // planning), then where every copy goes.
+    std::vector<FolderItem> folders(size_t(books.size()));
+    const auto folderOf = [&](qsizetype i) {
+        const AppBookRef& book = books.at(i);
+        if (book && book->isValid())
+            folders[size_t(i)] = bookRootInLibrary(book, true);
+    };
+    if (runEach) {
+        runEach(books.size(), folderOf);
+    } else {
+        for (qsizetype i = 0; i < books.size(); ++i)
+            folderOf(i);
+    }
     for (qsizetype i = 0; i < books.size(); ++i) {
         const AppBookRef& book = books.at(i);
         if (!book || !book->isValid())
             continue;
         BookState& state = states[i];
-        state.folder = bookRootInLibrary(book, true);
+        state.folder = folders.at(size_t(i));
         if (state.folder.isNull())
             continue;
         const FolderItem libraryFolder = pp_libraryFolderOf(book);
@@ -815,28 +830,44 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
                 state.ok = state.ok && state.journal != journal.get();
     }
 
-    // Book by book: its metadata files, then its copies written; then all
-    // the copies flushed together and put in place.
-    auto plan = plans.begin();
-    for (qsizetype i = 0; i < books.size(); ++i) {
-        const auto firstPlan = plan;
-        while (plan != plans.end() && plan->book == i)
-            ++plan;
-        if (!states.at(i).ok)
-            continue;
+    // Book by book (on runEach's threads when given): its metadata files,
+    // then its copies written; then, here, all the copies flushed together
+    // and put in place. A book's plans follow each other in plans.
+    std::vector<size_t> firstPlanOf(size_t(books.size()));
+    for (size_t i = 0, k = 0; i < firstPlanOf.size(); ++i) {
+        while (k < plans.size() && plans.at(k).book < qsizetype(i))
+            ++k;
+        firstPlanOf[i] = k;
+    }
+    BookState* const bookStates = states.data();     // each book's own, from one thread
+    QMutex journalLock;                              // the journals' lists of metadata files
+    const auto writeBook = [&](qsizetype i) {
+        BookState& state = bookStates[i];
+        if (!state.ok)
+            return;
         if (mayBegin && !mayBegin(i)) {
-            states[i].ok = false;
-            continue;
+            state.ok = false;
+            return;
         }
-        states[i].ok = pp_writeMetadataFiles(books.at(i), states.at(i).folder);
-        if (pending)
-            for (const QLatin1String name : kMetadataFileNames)
-                if (QFileInfo(states.at(i).folder.child(name).path()).isFile())
-                    states.at(i).journal->madeMetadata(books.at(i), states.at(i).folder.child(name));
-        if (!states.at(i).ok)
-            continue;
-        for (auto planned = firstPlan; planned != plan; ++planned)
-            planned->written = writeCopy(planned->source, planned->destination);
+        state.ok = pp_writeMetadataFiles(books.at(i), state.folder);
+        if (pending) {
+            for (const QLatin1String name : kMetadataFileNames) {
+                if (QFileInfo(state.folder.child(name).path()).isFile()) {
+                    QMutexLocker lock(&journalLock);
+                    state.journal->madeMetadata(books.at(i), state.folder.child(name));
+                }
+            }
+        }
+        if (!state.ok)
+            return;
+        for (size_t k = firstPlanOf[size_t(i)]; k < plans.size() && plans.at(k).book == i; ++k)
+            plans[k].written = writeCopy(plans.at(k).source, plans.at(k).destination);
+    };
+    if (runEach) {
+        runEach(books.size(), writeBook);
+    } else {
+        for (qsizetype i = 0; i < books.size(); ++i)
+            writeBook(i);
     }
     pp_flushCopies(plans);
     step(CopyStep::Flushed);

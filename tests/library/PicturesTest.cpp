@@ -2,6 +2,7 @@
 #include "LibraryTestSupport.h"
 
 #include "database/records/DBResource.h"
+#include "core/gui/PictureUtilities.h"
 #include "library/AppDatabaseCovers.h"
 #include "ebook/record/ZNTEBook.h"
 
@@ -22,6 +23,40 @@ QByteArray pngOf(int width, int height)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A cover in three plain fields: green over the top fifth, then red on the
+// left half and blue on the right; JPEG at a high quality.
+QByteArray fieldsJpegOf(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, width, height / 5), Qt::green);
+    painter.fillRect(QRect(0, height / 5, width / 2, height), Qt::red);
+    painter.fillRect(QRect(width / 2, height / 5, width, height), Qt::blue);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 95);
+    return bytes;
+}
+
+// The stored picture as drawing the whole decoded cover makes it.
+QImage drawnWhole(const QByteArray& cover)
+{
+    const QImage source = QImage::fromData(cover);
+    QImage picture(197, 256, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (source.height() >= source.width()) {
+        painter.drawImage(picture.rect(), source);
+    } else {
+        const QRect fitted = ZNTCoreLib::zntRectInRect(source.rect(), picture.rect());
+        painter.drawImage(QRect(fitted.left(), 256 - fitted.height(), fitted.width(), fitted.height()), source);
+    }
+    return picture;
 }
 
 AppBookRef bookWithCover(const std::optional<QByteArray>& cover)
@@ -71,6 +106,52 @@ TEST_F(PicturesTest, CoversAreStoredAt197By256)
         }
         EXPECT_EQ(column(QStringLiteral("SELECT label FROM pictures WHERE id=?"), {id}), QVariantList{"Dune"});
         EXPECT_EQ(db->preferredImageFormat(), QStringLiteral("public.jpeg"));
+    }
+}
+
+// A JPEG cover is decoded at a fraction of its size when that still covers
+// the stored picture: the picture is the one the whole cover makes, its
+// fields where they were, and a landscape cover keeps its place.
+TEST(StoredCovers, AJpegCoverGivesThePictureItsWholeDecodingGives)
+{
+    struct Row { const char* why; int width; int height; };
+    const Row rows[] = {
+        {"portrait, an eighth still covers", 1600, 2400},
+        {"portrait, a half covers", 600, 900},
+        {"odd sizes round up", 1001, 1501},
+        {"no fraction covers", 250, 300},
+        {"landscape, a quarter covers its place", 1200, 600},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const QByteArray cover = fieldsJpegOf(r.width, r.height);
+        const std::optional<AppDatabaseCovers::StoredCover> stored = AppDatabaseCovers::storedCoverFor(cover);
+        ASSERT_TRUE(stored);
+        const QImage expected = drawnWhole(cover);
+        const QImage picture = stored->picture.convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(picture.size(), QSize(197, 256));
+        EXPECT_EQ(stored->png, r.width > r.height);
+        double difference = 0;
+        for (int y = 0; y < 256; ++y) {
+            for (int x = 0; x < 197; ++x) {
+                const QRgb a = picture.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                ASSERT_EQ(qAlpha(a), qAlpha(b)) << x << "," << y;
+                difference += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+            }
+        }
+        EXPECT_LT(difference / (197 * 256 * 3), 3.0);
+        const int top = r.width > r.height ? 256 - ZNTCoreLib::zntRectInRect(QRect(0, 0, r.width, r.height),
+                                                                              QRect(0, 0, 197, 256)).height()
+                                           : 0;
+        const int high = 256 - top;
+        const auto near = [](QRgb pixel, QColor colour) {
+            return qAbs(qRed(pixel) - colour.red()) < 40 && qAbs(qGreen(pixel) - colour.green()) < 40
+                && qAbs(qBlue(pixel) - colour.blue()) < 40;
+        };
+        EXPECT_TRUE(near(picture.pixel(98, top + high / 10), Qt::green));
+        EXPECT_TRUE(near(picture.pixel(40, top + high * 3 / 4), Qt::red));
+        EXPECT_TRUE(near(picture.pixel(160, top + high * 3 / 4), Qt::blue));
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QMutex>
 #include <QThread>
 
 #include <atomic>
@@ -56,6 +57,7 @@ protected:
     void TearDown() override
     {
         AppBooksImport::testOnlySetStepHook(nullptr);
+        AppBookFiles::testOnlySetStepHook(nullptr);
         BookFilesTest::TearDown();
     }
 };
@@ -107,6 +109,46 @@ TEST_F(BookImportPath, AFailingCopyFailsItsBookAlone)
     QDirIterator it(booksPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
         EXPECT_FALSE(it.next().contains(QLatin1String("Imported 003")));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+// A batch's books are written on several copy threads, but the batch makes
+// one note before any of them and one flush after all of them, and no copy
+// is put in place before that flush; the commit comes after the renames.
+// N: the note, c: a book's copies begun, F: the flush, P: a copy put in
+// place, B and C: before and after the commit.
+TEST_F(BookImportPath, ABatchIsNotedAndFlushedOnceAndItsCopiesPutInPlaceAfterTheFlush)
+{
+    QMutex lock;
+    QString order;
+    const auto add = [&](QChar event) {
+        QMutexLocker locker(&lock);
+        order += event;
+    };
+    AppBookFiles::testOnlySetStepHook([&](AppBookFiles::CopyStep step, const FolderItem&) {
+        if (step == AppBookFiles::CopyStep::Noted)
+            add(u'N');
+        else if (step == AppBookFiles::CopyStep::Flushed)
+            add(u'F');
+        else if (step == AppBookFiles::CopyStep::InPlace)
+            add(u'P');
+    });
+    AppBooksImport::testOnlySetStepHook([&](AppBooksImport::Step step, int) {
+        if (step == AppBooksImport::Step::CopyingBook)
+            add(u'c');
+        else if (step == AppBooksImport::Step::BeforeCommit)
+            add(u'B');
+        else if (step == AppBooksImport::Step::Committed)
+            add(u'C');
+    });
+    const QList<AppBookRef> books = newBooks(6);
+    AppBooksImportOptions options;
+    options.workers = 3;
+    options.batchSize = 3;
+    AppBooksImport import(db, options);
+    const AppBooksImportResult result = import.importBooks(books, {}, nullptr);
+    EXPECT_EQ(result.stored, books);
+    EXPECT_EQ(order, QStringLiteral("NcccFPPPBCNcccFPPPBC"));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 

@@ -169,51 +169,58 @@ bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
             fail(call, position, book, QStringLiteral("The book could not be stored"), progress);
     }
 
-    // The copies, each thread's share flushed together.
-    struct Share {
-        QList<qsizetype> rows;                       // indexes in rows
-        std::unique_ptr<AppBookFiles::PendingCopies> pending = std::make_unique<AppBookFiles::PendingCopies>();
-        QList<bool> copied;
-        QStringList copyMessages;                    // what the copies reported, held back for the failures
-    };
+    // The copies: one call for the batch, its books written by the copy
+    // threads, dealt in turn (thread t takes the books t, t + T, t + 2T,
+    // ...) so that they move through the batch together; the call's one
+    // note and one flush are made here.
     enum Start : char { NotAsked, Begun, Refused };
     std::vector<std::atomic<char>> starts(size_t(rows.size()));
     for (auto& start : starts)
         start = NotAsked;
-    std::vector<Share> shares;
+    AppBookFiles::PendingCopies pending;
+    QList<bool> copied;
+    QStringList copyMessages;                        // what the copies reported, held back for the failures
     if (options.copyFiles && !rows.isEmpty() && !halted) {
-        const qsizetype threads = qMin(qsizetype(call.copyThreads), rows.size());
-        shares.resize(size_t(threads));
-        for (qsizetype i = 0; i < rows.size(); ++i)
-            shares[size_t(i % threads)].rows.append(i);
-        std::vector<std::future<void>> done;
-        for (Share& share : shares) {
-            auto task = std::make_shared<std::promise<void>>();
-            done.push_back(task->get_future());
-            QList<AppBookRef> shared;
-            for (const qsizetype row : std::as_const(share.rows))
-                shared.append(rows.at(row).second);
-            // A failed copy is told once, in its book's failure, not by itself.
-            call.copyPool->start([&call, &share, &starts, &rows, shared, stop, task] {
-                ScopedErrorCapture capture;
-                share.copied = call.files->booksCopyToLibrary(
-                    shared, true, *share.pending, [&share, &starts, &rows, stop](qsizetype k) {
-                        const qsizetype row = share.rows.at(k);
-                        if (stopped(stop)) {
-                            starts[size_t(row)] = Refused;
-                            return false;
-                        }
-                        starts[size_t(row)] = Begun;
-                        step(AppBooksImport::Step::CopyingBook, int(rows.at(row).first));
-                        return true;
-                    });
-                for (const ErrorReport& report : capture.reports())
-                    share.copyMessages.append(report.message);
-                task->set_value();
-            });
-        }
-        for (std::future<void>& each : done)
-            each.get();
+        QList<AppBookRef> toCopy;
+        for (const auto& [position, book] : std::as_const(rows))
+            toCopy.append(book);
+        const int threads = int(qMin(qsizetype(call.copyThreads), rows.size()));
+        std::vector<QStringList> threadMessages(static_cast<size_t>(threads));
+        const AppBookFiles::RunEach runEach = [&call, &threadMessages, threads](
+                                                  qsizetype count, const std::function<void(qsizetype)>& each) {
+            std::vector<std::future<void>> done;
+            for (int t = 0; t < threads; ++t) {
+                auto task = std::make_shared<std::promise<void>>();
+                done.push_back(task->get_future());
+                call.copyPool->start([&each, &threadMessages, count, threads, t, task] {
+                    ScopedErrorCapture capture;  // a failed copy is told once, in its book's failure
+                    for (qsizetype k = t; k < count; k += threads)
+                        each(k);
+                    for (const ErrorReport& report : capture.reports())
+                        threadMessages[size_t(t)].append(report.message);
+                    task->set_value();
+                });
+            }
+            for (std::future<void>& task : done)
+                task.get();
+        };
+        ScopedErrorCapture capture;                  // the flush and the renames, here
+        copied = call.files->booksCopyToLibrary(
+            toCopy, true, pending,
+            [&starts, &rows, stop](qsizetype row) {
+                if (stopped(stop)) {
+                    starts[size_t(row)] = Refused;
+                    return false;
+                }
+                starts[size_t(row)] = Begun;
+                step(AppBooksImport::Step::CopyingBook, int(rows.at(row).first));
+                return true;
+            },
+            runEach);
+        for (const QStringList& messages : threadMessages)
+            copyMessages += messages;
+        for (const ErrorReport& report : capture.reports())
+            copyMessages.append(report.message);
     }
     // The books kept: up to the first one a stop kept from beginning.
     qsizetype cut = halted && options.copyFiles ? 0 : rows.size();
@@ -228,8 +235,7 @@ bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
     // the cut leaves it too, as if never begun: no failure, its row kept in
     // the pane.
     const auto takeOut = [&](const AppBookRef& book) {
-        for (const Share& share : shares)
-            share.pending->undoCopiesOf(book);
+        pending.undoCopiesOf(book);
         call.writer->removeBooks(book);
     };
     const auto drop = [&](const std::pair<qsizetype, AppBookRef>& entry, const QString& reason) {
@@ -244,15 +250,14 @@ bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
             rows.at(i).second->resource()->setId(0);
             continue;
         }
-        const Share* share = shares.empty() ? nullptr : &shares.at(size_t(i % qsizetype(shares.size())));
-        if (!options.copyFiles || share->copied.value(i / qsizetype(shares.size()))) {
+        if (!options.copyFiles || copied.value(i)) {
             kept.append(rows.at(i));
             keptBooks.append(rows.at(i).second);
             continue;
         }
         QString reason = QStringLiteral("The book's files could not be copied");
         const QString source = nameOf(rows.at(i).second);
-        for (const QString& message : std::as_const(share->copyMessages)) {
+        for (const QString& message : std::as_const(copyMessages)) {
             if (!source.isEmpty() && message.contains(source)) {
                 reason += QStringLiteral(": ") + message;
                 break;
@@ -271,10 +276,7 @@ bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
                 drop(all.at(i), QStringLiteral("The book's files could not be recorded in the library"));
         }
     }
-    const auto undoAll = [&] {
-        for (const Share& share : shares)
-            share.pending->undo();
-    };
+    const auto undoAll = [&] { pending.undo(); };
 
     step(AppBooksImport::Step::BeforeCommit, batchNumber);
     if (!connection->commit()) {
@@ -288,8 +290,7 @@ bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
         return halted;
     }
     step(AppBooksImport::Step::Committed, batchNumber);
-    for (const Share& share : shares)
-        share.pending->commit();                     // the notes go, then the sources are released
+    pending.commit();                                // the note goes, then the sources are released
     for (const auto& [position, book] : std::as_const(kept)) {
         call.stored[position] = book;
         ++call.done;
