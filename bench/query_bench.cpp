@@ -8,9 +8,9 @@
 //   whole list   every book (basic, no covers), as the task "all" asks,
 //                with its ratio to the plain stepping and the memory the
 //                list of 100,000 books holds (growth of the resident set)
+//   title word   quick search for a word of the titles
 //   one connection  the same with every row read on the library's own
 //                connection (no row-id ranges read at once), same run
-//   title word   quick search for a word of the titles
 //   author       quick search for an author's name
 //   year         quick search for a year
 // Usage: query_bench [--books N] [--runs R] [--folder F] [--rows-per-range M]
@@ -163,9 +163,6 @@ int main(int argc, char** argv)
     std::printf(million ? "   goal < 500 ms: %s\n" : "%s\n", million ? (openMs + screenfulMs < 500 ? "met" : "MISSED") : "");
     printFigure("open_to_screenful_ms", openMs + screenfulMs);
     const double wholeMs = median("whole list", runs, million ? 1500 : 250, [&] { return library->listOfBooks(BookDetail::Basic).size(); });
-    ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(0);
-    median("one connection", runs, 0, [&] { return library->listOfBooks(BookDetail::Basic).size(); });
-    ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(rangeRows);
     const double plainAgain = median("sqlite3", runs, 0, [&] { return plainWholeList(plain); });
     sqlite3_close(plain);
     const double plainBest = std::min(plainMs, plainAgain);

@@ -4,48 +4,16 @@
 #include "core/InParallel.h"
 #include "core/TextCollation.h"
 #include "database/generic/ZNTDBQuery.h"
-#include "database/generic/ZNTDBRangeReader.h"
 #include "database/records/DBObjectHistory.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <string_view>
 
 using namespace ZNTDatabaseLib;
-
-namespace {
-
-// Every row of the books' table in row-id order, as "SELECT * from resource"
-// reads them, from a large library in ranges of row ids at once, on
-// connections of their own; the first range and the last are open, so that
-// every row is in one however the ids lie. None for a smaller library, or
-// when the ranges could not give one state of the file: then the caller
-// reads on its connection alone.
-std::optional<ZNTDBRowList> allBookRowsInRanges(SQLiteConnection& db)
-{
-    const ZNTDBRangeReader::RowIDs ids = ZNTDBRangeReader::rowIDs(db, QString(DBResource::kTable));
-    const int parts = ZNTDBRangeReader::rangesFor(ids.span());
-    if (parts <= 1)
-        return std::nullopt;
-    std::vector<std::vector<QVariantList>> ranges(static_cast<size_t>(parts));
-    for (int part = 0; part < parts; ++part) {
-        const auto [from, end] = InParallel::slice(ids.span(), parts, part);
-        const qint64 low = part == 0 ? std::numeric_limits<qint64>::min() : ids.least + from;
-        const qint64 high = part == parts - 1 ? std::numeric_limits<qint64>::max() : ids.least + end - 1;
-        ranges[size_t(part)].push_back(QVariantList{low, high});
-    }
-    ZNTDBRangeReader reader(db);
-    ZNTDBRowList rows;
-    if (!reader.isOpen() || !reader.read(QStringLiteral("SELECT * from resource WHERE rowid BETWEEN ? AND ?"), ranges, rows))
-        return std::nullopt;
-    return rows;
-}
-
-} // namespace
 
 QList<AppBookRef> AppDatabase::listOfBooks(BookDetails details)
 {
@@ -62,10 +30,7 @@ QList<AppBookRef> AppDatabase::listOfBooks(BookDetails details)
     // larger than the memory the file is mapped into costs a read of the
     // disk per book.
     // The rows stay where they were read: the orders are of their indexes.
-    std::optional<ZNTDBRowList> inRanges = connection() ? allBookRowsInRanges(*connection()) : std::nullopt;
-    const ZNTDBRowList rows = inRanges ? std::move(*inRanges) : fetchRows(QStringLiteral("SELECT * from resource"), {});
-    if (inRanges)
-        libraryError = 0;
+    const ZNTDBRowList rows = fetchRows(QStringLiteral("SELECT * from resource"), {});
     if (rows.isEmpty())
         return {};
     const std::vector<quint32> byBytes = pp_sortBytesOrder(rows);

@@ -67,33 +67,36 @@ TEST_F(Lists, AllAndTheKindsInTheirOrder)
     EXPECT_EQ(db->error(), 0);
 }
 
-// A library read in row-id ranges at once gives the very list one
-// connection gives: the same books in the same order, equal sort texts
-// (across ranges too) in the order of their ids, books without a sort text
-// first, and a search's books the same.
-TEST_F(Lists, ReadInRangesTheSameBooksInTheSameOrder)
+// A search whose books are read in row-id ranges at once finds the very
+// books, in the very order, that one connection finds: many in their range
+// (one walk of it) or few (looked up by id).
+TEST_F(Lists, SearchesReadInRangesFindTheSameBooksInTheSameOrder)
 {
     exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
                         "INSERT INTO resource (id,title,sort,status) SELECT i, 'Title ' || i, "
                         "CASE WHEN i % 17 = 0 THEN NULL ELSE 'same ' || (i % 7) END, i % 5 FROM n WHERE i % 9 != 0"));
-    const auto read = [this] {
-        QList<qint64> ids = idsOf(db->listOfBooks(BookDetail::Basic));
-        ids += QList<qint64>{-1} + idsOf(db->booksForKey(QStringLiteral("Title 2"), false));
-        QList<qint64> statuses;
-        for (const AppBookRef& book : db->listOfBooks(BookDetail::Basic))
-            statuses.append(book->status());
-        return std::make_pair(ids, statuses);
-    };
-    const qint64 before = ZNTDatabaseLib::ZNTDBRangeReader::rowsPerRange();
-    ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(0);
-    const auto oneConnection = read();
-    ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(100);
-    const auto inRanges = read();
-    ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(before);
-    EXPECT_EQ(db->error(), 0);
-    EXPECT_EQ(oneConnection.first.size(), 4 + 2659 + 1 + 987);
-    EXPECT_EQ(inRanges.first, oneConnection.first);
-    EXPECT_EQ(inRanges.second, oneConnection.second);
+    const struct {
+        const char* key;
+        qsizetype found;
+    } keys[] = {{"Title 2", 987}, {"Title 1", 987}, {"Nothing", 0}, {"Title 29", 99}, {"99", 50}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.key);
+        const auto read = [this, &k] {
+            QList<std::pair<qint64, qint64>> books;
+            for (const AppBookRef& book : db->booksForKey(QString::fromUtf8(k.key), false))
+                books.append({book->resource()->id(), book->status()});
+            return books;
+        };
+        const qint64 before = ZNTDatabaseLib::ZNTDBRangeReader::rowsPerRange();
+        ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(0);
+        const auto oneConnection = read();
+        ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(100);
+        const auto inRanges = read();
+        ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(before);
+        EXPECT_EQ(db->error(), 0);
+        EXPECT_EQ(oneConnection.size(), k.found);
+        EXPECT_EQ(inRanges, oneConnection);
+    }
 }
 
 TEST_F(Lists, FormsFollowTheFlags)
