@@ -9,10 +9,13 @@
 //                with its ratio to the plain stepping and the memory the
 //                list of 100,000 books holds (growth of the resident set)
 //   title word   quick search for a word of the titles
+//   one connection  the same with every row read on the library's own
+//                connection (no row-id ranges read at once), same run
 //   author       quick search for an author's name
 //   year         quick search for a year
-// Usage: query_bench [--books N] [--runs R] [--folder F]   (default 100,000
-// books and 7 runs; the standard library of that size without covers, made
+// Usage: query_bench [--books N] [--runs R] [--folder F] [--rows-per-range M]
+// (M: the fewest rows of a range read at once, 0 for none; default the
+// program's); default 100,000 books and 7 runs; the standard library of that size without covers, made
 // once in the benchmarks' cache folder and reused; a folder that holds a
 // library is measured as it is, one that holds none is filled first;
 // FOLVANE_RESOURCES may name the resource folder, else the source tree's
@@ -21,6 +24,7 @@
 #include "GeneratedLibrary.h"
 #include "PlainSqlite.h"
 
+#include "database/generic/ZNTDBRangeReader.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/AppDatabase.h"
 
@@ -111,6 +115,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int runs = std::max(1, benchOption(argc, argv, "--runs", QStringLiteral("7")).toInt());
     QString folder = benchOption(argc, argv, "--folder");
+    const QString rowsPerRange = benchOption(argc, argv, "--rows-per-range");
+    if (!rowsPerRange.isEmpty())
+        ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(rowsPerRange.toLongLong());
+    const qint64 rangeRows = ZNTDatabaseLib::ZNTDBRangeReader::rowsPerRange();
     std::shared_ptr<AppDatabase> library;
     if (folder.isEmpty()) {
         library = openStandardLibrary("query_bench", booksOption(argc, argv), false, &folder);
@@ -175,6 +183,9 @@ int main(int argc, char** argv)
     const QString author = LibraryGenerator::authorName(123);
     const QString year = QString::number(generator.yearOf(42));
     printFigure("title_word_ms", median("title word", runs, million ? 150 : 30, [&] { return library->booksForKey(word, false).size(); }));
+    ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(0);
+    median("one connection", runs, 0, [&] { return library->booksForKey(word, false).size(); });
+    ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(rangeRows);
     printFigure("author_ms", median("author", runs, 30, [&] { return library->booksForKey(author, false).size(); }));
     printFigure("year_ms", median("year", runs, 30, [&] { return library->booksForKey(year, false).size(); }));
     std::printf("(title word \"%s\", author \"%s\", year %s)\n", qPrintable(word), qPrintable(author),

@@ -3,6 +3,7 @@
 
 #include "database/records/DBCollection.h"
 #include "database/records/DBContributor.h"
+#include "database/generic/ZNTDBRangeReader.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
 #include "support/SortTable.h"
@@ -64,6 +65,38 @@ TEST_F(Lists, AllAndTheKindsInTheirOrder)
     EXPECT_TRUE(db->listOfBooks(BookDetail::Basic, 0, 0).isEmpty());
     EXPECT_TRUE(db->listOfBooks(BookDetail::Basic, -1, 5).isEmpty());
     EXPECT_EQ(db->error(), 0);
+}
+
+// A search whose books are read in row-id ranges at once finds the very
+// books, in the very order, that one connection finds: many in their range
+// (one walk of it) or few (looked up by id).
+TEST_F(Lists, SearchesReadInRangesFindTheSameBooksInTheSameOrder)
+{
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                        "INSERT INTO resource (id,title,sort,status) SELECT i, 'Title ' || i, "
+                        "CASE WHEN i % 17 = 0 THEN NULL ELSE 'same ' || (i % 7) END, i % 5 FROM n WHERE i % 9 != 0"));
+    const struct {
+        const char* key;
+        qsizetype found;
+    } keys[] = {{"Title 2", 987}, {"Title 1", 987}, {"Nothing", 0}, {"Title 29", 99}, {"99", 50}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.key);
+        const auto read = [this, &k] {
+            QList<std::pair<qint64, qint64>> books;
+            for (const AppBookRef& book : db->booksForKey(QString::fromUtf8(k.key), false))
+                books.append({book->resource()->id(), book->status()});
+            return books;
+        };
+        const qint64 before = ZNTDatabaseLib::ZNTDBRangeReader::rowsPerRange();
+        ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(0);
+        const auto oneConnection = read();
+        ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(100);
+        const auto inRanges = read();
+        ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(before);
+        EXPECT_EQ(db->error(), 0);
+        EXPECT_EQ(oneConnection.size(), k.found);
+        EXPECT_EQ(inRanges, oneConnection);
+    }
 }
 
 TEST_F(Lists, FormsFollowTheFlags)

@@ -1,10 +1,12 @@
 // ZNTDB: finding and fetching, with the one-entry query cache.
 #include "database/generic/ZNTDB.h"
 
+#include "core/InParallel.h"
 #include "core/PictureService.h"
 #include "database/generic/SQLiteValues.h"
 #include "database/generic/ZNTDBEntity.h"
 #include "database/generic/ZNTDBQuery.h"
+#include "database/generic/ZNTDBRangeReader.h"
 
 #include <QHash>
 #include <QScopeGuard>
@@ -179,35 +181,18 @@ void ZNTDB::pp_appendRows(SQLiteRecordSet& recordSet, ZNTDBRowList& rows, std::s
     // Columns read as SQLite holds them (the values recordSet.value()
     // gives); bytes and pictures take the entity path's conversion.
     QVarLengthArray<bool, 32> plainColumns(count, false);
-    for (int i = 0; i < count; ++i) {
-        const qint64 code = mRowCodes.at(i);
-        plainColumns[i] = code >= 0 && code != ZNTDBFieldInfo::kPicture && code != ZNTDBFieldInfo::kBinary
-            && code != ZNTDBFieldInfo::kLongText && code != ZNTDBFieldInfo::kLongBinary;
-    }
+    for (int i = 0; i < count; ++i)
+        plainColumns[i] = ZNTDBRangeReader::isPlainColumn(mRowCodes.at(i));
     QVarLengthArray<SQLiteRecordSet::Raw, 32> raws(count);
     for (; recordSet.rawRow(raws.data(), count); recordSet.moveNext()) {
-        if (!block || block->isFull()) {
-            // Room for the texts of a block like the last, and an eighth more.
-            const qsizetype textBytes = block ? block->textBytes() + block->textBytes() / 8 : 0;
-            block = std::make_shared<ZNTDBRowBlock>(count, textBytes);
-        }
+        if (!block || block->isFull())
+            block = std::make_shared<ZNTDBRowBlock>(count, ZNTDBRangeReader::nextBlockTextBytes(block));
         const int row = block->rows();
         for (int i = 0; i < count; ++i) {
-            if (!plainColumns[i]) {
+            if (plainColumns[i])
+                ZNTDBRangeReader::appendPlain(*block, raws[i]);
+            else
                 block->appendVariant(pp_columnValue(recordSet, i));
-                continue;
-            }
-            const SQLiteRecordSet::Raw& raw = raws[i];
-            switch (raw.kind) {
-            case SQLiteRecordSet::Raw::Null: block->appendNone(); break;
-            case SQLiteRecordSet::Raw::Integer: block->appendInteger(raw.integer); break;
-            case SQLiteRecordSet::Raw::Real: block->appendReal(raw.real); break;
-            case SQLiteRecordSet::Raw::Text: block->appendText(raw.bytes); break;
-            case SQLiteRecordSet::Raw::Blob:
-                // As SQLiteRecordSet::value() gives it: an empty blob is an empty block, not none.
-                block->appendVariant(QVariant(raw.bytes.isEmpty() ? QByteArray("") : raw.bytes.toByteArray()));
-                break;
-            }
         }
         rows.append(ZNTDBRow(shape, block, row));
     }
@@ -237,15 +222,18 @@ ZNTDBRowList ZNTDB::fetchRowsWithIDs(const QString& table, const QString& sql, c
         libraryError = -50;
         return rows;
     }
-    // The ids and their rows come from one snapshot of the file, even while
-    // another connection writes.
-    SQLiteConnection::Savepoint frame(*db);
-    std::vector<qint64> ids;
-    {
-        SQLiteStatement statement = db->cachedStatement(sql);
+    const QString head = QStringLiteral("SELECT * from ") + SQLiteConnection::identifier(name) + QStringLiteral(" WHERE ");
+    const QString walk = head + QStringLiteral("rowid BETWEEN ? AND ? AND fv_bit(?, rowid - ?)");
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), kIDsPerLookup);
+    const QString lookup = head + QStringLiteral("rowid IN (") + marks.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY rowid");
+    // The ids read on connection, sorted, each once; false when the
+    // statement fails (its error stays on the connection).
+    const auto readIDs = [&](SQLiteConnection& connection, std::vector<qint64>& ids) {
+        SQLiteStatement statement = connection.cachedStatement(sql);
         const SQLiteRecordSetRef found = statement.isNull() ? nullptr : statement.select(values);
         if (!found)
-            return rows;                             // the statement's error stays on the connection
+            return false;
         for (; !found->atEnd(); found->moveNext()) {
             const SQLiteRecordSet::Raw id = found->raw(0);
             if (id.kind == SQLiteRecordSet::Raw::Integer)
@@ -253,56 +241,96 @@ ZNTDBRowList ZNTDB::fetchRowsWithIDs(const QString& table, const QString& sql, c
         }
         if (found->errorCode() != 0) {
             libraryError = found->errorCode();
+            return false;
+        }
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        return true;
+    };
+    // Many of the range's rows: one walk of the range in row-id order, each
+    // row tested against the ids' bits, costs less than looking up each row
+    // (and builds no temporary table of ids). A few rows: looked up by id,
+    // a slice of ids per run of one statement (the last slice filled up
+    // with its last id, which selects nothing more), in row-id order.
+    // Either way the ids are cut into parts of consecutive ids, one per
+    // range read at once.
+    QByteArray bits;
+    const auto walks = [&](const std::vector<qint64>& ids) {
+        return (ids.back() - ids.front() + 1) / kRowsWalkedPerLookup <= qint64(ids.size()); // no overflow: row ids are positive
+    };
+    const auto runsOf = [&](const std::vector<qint64>& ids, int parts) {
+        std::vector<std::vector<QVariantList>> runs(static_cast<size_t>(parts));
+        const qint64 first = ids.front();
+        if (walks(ids)) {
+            bits = QByteArray(qsizetype((ids.back() - first + 8) / 8), '\0');
+            for (const qint64 id : ids)
+                bits[qsizetype((id - first) / 8)] |= char(1 << ((id - first) % 8));
+        }
+        for (int part = 0; part < parts; ++part) {
+            const auto [from, end] = InParallel::slice(qsizetype(ids.size()), parts, part);
+            if (walks(ids)) {
+                const qint64 last = end < qsizetype(ids.size()) ? ids[size_t(end)] - 1 : ids.back();
+                runs[size_t(part)].push_back(QVariantList{part == 0 ? first : ids[size_t(from)], last, bits, first});
+                continue;
+            }
+            for (qsizetype at = from; at < end; at += qsizetype(kIDsPerLookup)) {
+                QVariantList slice;
+                slice.reserve(kIDsPerLookup);
+                for (qsizetype i = at; i < at + qsizetype(kIDsPerLookup); ++i)
+                    slice.append(ids[size_t(std::min(i, end - 1))]);
+                runs[size_t(part)].push_back(std::move(slice));
+            }
+        }
+        return runs;
+    };
+    const auto partsFor = [&](const std::vector<qint64>& ids) {
+        return walks(ids) ? ZNTDBRangeReader::rangesFor(ids.back() - ids.front() + 1)
+                          : ZNTDBRangeReader::rangesFor(qint64(ids.size()) * kRowsWalkedPerLookup);
+    };
+
+    // The ids and their rows come from one state of the file, even while
+    // another connection writes: on this connection inside one frame; or,
+    // for many rows, the ids inside the frame and the rows in ranges on
+    // connections of their own, when this connection's data version shows
+    // that nothing was committed from the ids' reading to the ranges'
+    // reader opening (the reader checks the rest). Else all again here.
+    // A record set of the query cache left on a row would hold this
+    // connection's read open and its version unchanged: it goes first.
+    const bool outside = !db->inTransaction();
+    if (outside)
+        pp_resetCachedQueryResults();
+    for (bool inRanges = outside; ; inRanges = false) {
+        SQLiteConnection::Savepoint frame(*db);
+        const std::optional<qint64> version = inRanges ? ZNTDBRangeReader::dataVersion(*db) : std::nullopt;
+        std::vector<qint64> ids;
+        if (!readIDs(*db, ids))
+            return rows;
+        if (ids.empty()) {
+            frame.release();
             return rows;
         }
-    }
-    if (ids.empty()) {
-        frame.release();
-        return rows;
-    }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-
-    rows.reserve(qsizetype(ids.size()));
-    const QString head = QStringLiteral("SELECT * from ") + SQLiteConnection::identifier(name) + QStringLiteral(" WHERE ");
-    std::shared_ptr<ZNTDBRowBlock> block;
-    const qint64 first = ids.front();
-    const qint64 span = ids.back() - first + 1;      // no overflow: row ids are positive
-    if (span / kRowsWalkedPerLookup <= qint64(ids.size())) {
-        // Many of the range's rows: one walk of the range in row-id order,
-        // each row tested against the ids' bits, costs less than looking up
-        // each row (and builds no temporary table of ids).
-        QByteArray bits(qsizetype((span + 7) / 8), '\0');
-        for (const qint64 id : ids)
-            bits[qsizetype((id - first) / 8)] |= char(1 << ((id - first) % 8));
-        SQLiteStatement statement = db->cachedStatement(
-            head + QStringLiteral("rowid BETWEEN ? AND ? AND fv_bit(?, rowid - ?)"));
-        const SQLiteRecordSetRef found = statement.isNull() ? nullptr
-            : statement.select({first, ids.back(), bits, first});
-        if (found)
-            pp_appendRows(*found, rows, block);
-    } else {
-        // A few rows: looked up by id, a slice of ids per run of one
-        // statement (the last slice filled up with its last id, which
-        // selects nothing more), in row-id order.
-        QStringList marks;
-        marks.fill(QStringLiteral("?"), kIDsPerLookup);
-        SQLiteStatement statement = db->cachedStatement(
-            head + QStringLiteral("rowid IN (") + marks.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY rowid"));
-        QVariantList slice;
-        slice.reserve(kIDsPerLookup);
-        for (size_t at = 0; at < ids.size() && !statement.isNull() && libraryError == 0; at += kIDsPerLookup) {
-            slice.clear();
-            for (size_t i = at; i < at + kIDsPerLookup; ++i)
-                slice.append(ids[std::min(i, ids.size() - 1)]);
-            const SQLiteRecordSetRef found = statement.select(slice);
+        const int parts = version ? partsFor(ids) : 1;
+        if (parts > 1) {
+            frame.release();
+            ZNTDBRangeReader reader(*db);
+            if (reader.isOpen() && ZNTDBRangeReader::dataVersion(*db) == version
+                && reader.read(walks(ids) ? walk : lookup, runsOf(ids, parts), rows))
+                return rows;
+            continue;
+        }
+        rows.reserve(qsizetype(ids.size()));
+        std::shared_ptr<ZNTDBRowBlock> block;
+        SQLiteStatement statement = db->cachedStatement(walks(ids) ? walk : lookup);
+        const std::vector<std::vector<QVariantList>> runs = runsOf(ids, 1);
+        for (const QVariantList& run : runs.front()) {
+            const SQLiteRecordSetRef found = statement.isNull() || libraryError != 0 ? nullptr : statement.select(run);
             if (!found)
                 break;
             pp_appendRows(*found, rows, block);
         }
+        frame.release();
+        return rows;
     }
-    frame.release();
-    return rows;
 }
 
 ZNTDBStorableList ZNTDB::p_fetchEntities(const SQLiteRecordSetRef& recordSet)

@@ -35,8 +35,10 @@ AppBook::AppBook(const ZNTDatabaseLib::ZNTDBRow& row, const std::shared_ptr<ZNTD
     if (row.isNull())
         return;
     // The status bits live in the book from the start: setters may change
-    // them before the record is made.
-    mStatus = row.integer(row.shape()->indexOf(DBResource::kColumnStatus));
+    // them before the record is made. The column's name made a text once:
+    // a list makes a book per row.
+    static const QString status(DBResource::kColumnStatus);
+    mStatus = row.integer(row.shape()->indexOf(status));
 }
 
 void AppBook::pp_fillFromRecord(ZNTEBookLib::ZNTEBook& book, const DBResource& record)

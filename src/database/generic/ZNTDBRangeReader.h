@@ -1,0 +1,89 @@
+#pragma once
+// ZNTDBRangeReader: the rows of a large table of a database file read in
+// row-id ranges at once, each range on a read-only connection of its own to
+// the same file and on a thread of its own (core/InParallel), joined in the
+// ranges' order: the same rows as one connection reading them all, in less
+// time when processors are free.
+//
+//   ZNTDBRangeReader reader(*db);                  // on the thread of db
+//   if (reader.isOpen() && reader.read(sql, parts, rows)) ...   // else read on db alone
+//
+// One state of the file: SQLite here keeps no snapshots that connections
+// could share, so the reader opens its first connection before anything is
+// read, takes that connection's data version (it changes when another
+// connection commits), and takes it again when every range is read. When it
+// changed, a range did not open or failed, or a column needs more than its
+// plain value, read() answers false and the caller reads on its own
+// connection instead. A connection inside a transaction (its own writes not
+// committed) opens no reader.
+//
+// What the ranges depend on (the ids of a search) is read either on
+// connection(), or on the caller's connection with its own data version
+// taken before and after the reader opened, equal (ZNTDB::fetchRowsWithIDs).
+
+#include "database/generic/SQLiteConnection.h"
+#include "database/generic/SQLiteRecordSet.h"
+#include "database/generic/ZNTDBRow.h"
+
+#include <optional>
+#include <vector>
+
+namespace ZNTDatabaseLib {
+
+class ZNTDBRangeReader {
+public:
+    // The fewest rows of a table that one range covers (a smaller table is
+    // read in fewer ranges); 0 reads nothing in ranges. For the whole
+    // program; tests and benchmarks change it.
+    static qint64 rowsPerRange();
+    static void setRowsPerRange(qint64 rows);
+    static constexpr qint64 kRowsPerRange = 250000;
+    // The least and the greatest row id of table; none for an empty table,
+    // a database in memory or a connection in a transaction (where no
+    // reader opens), or negative row ids.
+    struct RowIDs {
+        qint64 least = 0;
+        qint64 greatest = -1;
+        qint64 span() const { return greatest - least + 1; }
+    };
+    static RowIDs rowIDs(SQLiteConnection& connection, const QString& table);
+    // How many ranges a read covering rows rows of a table makes (1: not
+    // worth a reader).
+    static int rangesFor(qint64 rows);
+
+    // Opens the first connection to main's file. Not open for a database in memory, a
+    // connection in a transaction, or a file that does not open.
+    explicit ZNTDBRangeReader(SQLiteConnection& main);
+    ~ZNTDBRangeReader();
+    ZNTDBRangeReader(const ZNTDBRangeReader&) = delete;
+    ZNTDBRangeReader& operator=(const ZNTDBRangeReader&) = delete;
+
+    bool isOpen() const { return mFirst != nullptr; }
+    SQLiteConnection& connection() { return *mFirst; } // only when open
+    // Runs the statement sql once per values list of each part (the parts
+    // bound it to disjoint row-id ranges, in increasing order), part 0 on
+    // connection() and every other at once on a connection of its own, and
+    // appends the rows to rows, part after part. False, rows as they were,
+    // as the head of this file says.
+    bool read(const QString& sql, const std::vector<std::vector<QVariantList>>& parts, ZNTDBRowList& rows);
+
+    // PRAGMA data_version of connection: it changes when another connection
+    // commits (and stays while the connection's own read is open). None
+    // when it cannot be read.
+    static std::optional<qint64> dataVersion(SQLiteConnection& connection);
+    // Whether a column of this declared type code (ZNTDBFieldInfo) is read
+    // as SQLite holds it, and appends such a value to a block.
+    static bool isPlainColumn(qint64 code);
+    static void appendPlain(ZNTDBRowBlock& block, const SQLiteRecordSet::Raw& raw);
+    // The size of the texts a new block after block makes room for.
+    static qsizetype nextBlockTextBytes(const std::shared_ptr<ZNTDBRowBlock>& block);
+
+private:
+    static SQLiteConnectionRef pp_open(const QString& file);
+
+    SQLiteConnectionRef mFirst;
+    QString mFile;
+    qint64 mDataVersion = 0;
+};
+
+} // namespace ZNTDatabaseLib
