@@ -30,6 +30,14 @@ void drawScene(QPainter& painter, const QSize& size)
                      QStringLiteral("A label wrapped over the lines of a tile"));
 }
 
+QImage transparentImage(const QSize& size, qreal ratio)
+{
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
 } // namespace
 
 TEST(BandedPainting, LeavesTheSamePixelsAsOnePaint)
@@ -37,9 +45,7 @@ TEST(BandedPainting, LeavesTheSamePixelsAsOnePaint)
     const QSize size(320, 257);                      // not a whole number of bands
     for (const qreal ratio : {1.0, 2.0}) {
         SCOPED_TRACE(ratio);
-        QImage whole(size * ratio, QImage::Format_ARGB32_Premultiplied);
-        whole.setDevicePixelRatio(ratio);
-        whole.fill(Qt::transparent);
+        QImage whole = transparentImage(size, ratio);
         QImage banded = whole;
         {
             QPainter painter(&whole);
@@ -70,9 +76,7 @@ TEST(BandedPainting, ARegionOfSeveralRectanglesIsPaintedOneRectangleAtATime)
     region += QRect(0, 230, 320, 27);
     for (const qreal ratio : {1.0, 2.0}) {
         SCOPED_TRACE(ratio);
-        QImage whole(size * ratio, QImage::Format_ARGB32_Premultiplied);
-        whole.setDevicePixelRatio(ratio);
-        whole.fill(Qt::transparent);
+        QImage whole = transparentImage(size, ratio);
         QImage banded = whole;
         {
             QPainter painter(&whole);
