@@ -12,7 +12,12 @@
 // Printed for each kind of cover, with their goals:
 //   fill         addItem of every basic book and the first frame painted
 //   frames       scrolling by rows, by pages, by wheel and by dragging the
-//                thumb: event plus paint of each frame, p50, p99 and max
+//                thumb: event plus paint of each frame, p50, p99 and max;
+//                beside them the interface thread's own processor time per
+//                frame (p99, max) and, for the longest frame, its own time,
+//                how often it waited (gave the processor up: a lock, another
+//                thread's work) and how often the machine took the
+//                processor from it (the load of other processes)
 //   wait         the longest gap of a 5 ms timer while the views scroll and
 //                covers load: what the interface thread waited (per run
 //                too, with the interface thread's own processor time in
@@ -47,6 +52,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 
 namespace {
 
@@ -68,7 +74,7 @@ public:
         mTimer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&mTimer, &QTimer::timeout, [this] {
             const qint64 now = mClock.nsecsElapsed();
-            const qint64 cpu = threadCpuNs();
+            const double cpu = threadCpuMs();
             if (mLast >= 0) {
                 mLongest = std::max(mLongest, now - mLast);
                 mLongestCpu = std::max(mLongestCpu, cpu - mLastCpu);
@@ -89,38 +95,58 @@ public:
         mTimer.stop();
         return mLongest / 1e6;
     }
-    double longestCpu() const { return mLongestCpu / 1e6; }    // of the gaps since start()
+    double longestCpu() const { return mLongestCpu; }    // of the gaps since start()
 
 private:
-    static qint64 threadCpuNs()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-    }
-
     QTimer mTimer;
     QElapsedTimer mClock;
     qint64 mLast = -1;
-    qint64 mLastCpu = 0;
+    double mLastCpu = 0;
     qint64 mLongest = 0;
-    qint64 mLongestCpu = 0;
+    double mLongestCpu = 0;
 };
+
+// The calling thread's context switches so far: the times it gave the
+// processor up (it waited) and the times it was taken from it.
+struct Switches {
+    long waited = 0;
+    long preempted = 0;
+    static Switches now()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return {usage.ru_nvcsw, usage.ru_nivcsw};
+    }
+};
+
+double quantile(QList<double> values, double q)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(q * values.size())));
+}
 
 struct Frames {
     QList<double> ms;
+    QList<double> cpu;                               // the interface thread's own processor time per frame
     double gap = 0;                                  // the longest timer gap meanwhile
     double gapCpu = 0;                               // the interface thread's longest share of one
-    void add(double value) { ms.append(value); }
-    double at(double q) const
+    Switches worstSwitches;                          // of the longest frame
+    void add(double value, double own, const Switches& switches)
     {
-        if (ms.isEmpty())
-            return 0;
-        QList<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted.at(std::min<qsizetype>(sorted.size() - 1, qsizetype(q * sorted.size())));
+        if (ms.isEmpty() || value > max())
+            worstSwitches = switches;
+        ms.append(value);
+        cpu.append(own);
     }
+    double at(double q) const { return quantile(ms, q); }
     double max() const { return ms.isEmpty() ? 0 : *std::max_element(ms.cbegin(), ms.cend()); }
+    double cpuMax() const { return cpu.isEmpty() ? 0 : *std::max_element(cpu.cbegin(), cpu.cend()); }
+    double worstCpu() const   // the own time of the longest frame
+    {
+        return ms.isEmpty() ? 0 : cpu.at(std::max_element(ms.cbegin(), ms.cend()) - ms.cbegin());
+    }
 };
 
 // Runs steps through the event loop, one frame each: the step (the event),
@@ -140,10 +166,15 @@ Frames runFrames(QWidget* view, int count, const std::function<void(int)>& step,
             return;
         }
         QElapsedTimer frame;
+        const Switches before = Switches::now();
+        const double cpu = threadCpuMs();
         frame.start();
         step(done++);
         view->repaint();
-        frames.add(frame.nsecsElapsed() / 1e6);
+        const double wall = frame.nsecsElapsed() / 1e6;
+        const Switches after = Switches::now();
+        frames.add(wall, threadCpuMs() - cpu,
+                   {after.waited - before.waited, after.preempted - before.preempted});
     });
     meter.start();
     driver.start();
@@ -156,9 +187,11 @@ Frames runFrames(QWidget* view, int count, const std::function<void(int)>& step,
 
 void printFrames(const char* what, const Frames& frames)
 {
-    std::printf("  %-30s frames %5lld  p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms  gap %6.2f ms (own %5.2f)\n",
+    std::printf("  %-30s frames %5lld  p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms  gap %6.2f ms (own %5.2f)\n"
+                "  %-30s own   p99 %6.2f ms  max %6.2f ms; the longest frame: own %6.2f ms, waited %ld, preempted %ld\n",
                 what, static_cast<long long>(frames.ms.size()), frames.at(0.5), frames.at(0.99), frames.max(),
-                frames.gap, frames.gapCpu);
+                frames.gap, frames.gapCpu, "", quantile(frames.cpu, 0.99), frames.cpuMax(), frames.worstCpu(),
+                frames.worstSwitches.waited, frames.worstSwitches.preempted);
 }
 
 void sendWheel(QWidget* target, int delta)
@@ -255,10 +288,12 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
 
     double wait = 0;
     double worstFrame = 0;
+    double worstFrameCpu = 0;
     double worstGapCpu = 0;
-    const auto report = [&worstFrame, &worstGapCpu](const char* what, const Frames& frames) {
+    const auto report = [&](const char* what, const Frames& frames) {
         printFrames(what, frames);
         worstFrame = std::max(worstFrame, frames.max());
+        worstFrameCpu = std::max(worstFrameCpu, frames.cpuMax());
         worstGapCpu = std::max(worstGapCpu, frames.gapCpu);
     };
     QScrollBar* shelfBar = shelf->scrollView();
@@ -301,9 +336,11 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
     }, meter, &wait));
 
     printFigure(named("frame_max_ms").constData(), worstFrame);
+    printFigure(named("frame_own_max_ms").constData(), worstFrameCpu);
     printFigure(named("timer_gap_ms").constData(), wait);
     printFigure(named("covers_ms").constData(), coversMs);
-    goal("every frame (event + paint) < 16 ms: the max", worstFrame < 16, QString::asprintf("max %.2f ms", worstFrame));
+    goal("every frame (event + paint) < 16 ms: the max", worstFrame < 16,
+         QString::asprintf("max %.2f ms; the thread's own time in a frame at most %.2f ms", worstFrame, worstFrameCpu));
     goal("longest wait of the interface thread (5 ms timer gap) < 16 ms", wait < 16,
          QString::asprintf("%.2f ms; the thread's own share of a gap at most %.2f ms", wait, worstGapCpu));
     goal("covers of a screenful drawn < 150 ms after scrolling stops", covers && coversMs < 150,

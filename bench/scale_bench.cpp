@@ -42,6 +42,8 @@ constexpr Figure kFigures[] = {
     {"year_ms", "quick search, a year (ms)", "linear"},
     {"stored_frame_max_ms", "worst frame, shelf and list, covers (ms)", "flat"},
     {"default_frame_max_ms", "worst frame, shelf and list, drawn covers (ms)", "flat"},
+    {"stored_frame_own_max_ms", "a frame's own processor time at most, covers (ms)", "flat"},
+    {"default_frame_own_max_ms", "a frame's own processor time at most, drawn covers (ms)", "flat"},
     {"stored_timer_gap_ms", "longest 5 ms timer gap while scrolling (ms)", "flat"},
     {"default_timer_gap_ms", "longest 5 ms timer gap, drawn covers (ms)", "flat"},
     {"stored_covers_ms", "covers of a screenful after a scroll (ms)", "flat"},

@@ -1,10 +1,9 @@
 #include "ui/controls/ZNTControlDrawing.h"
 
 #include "base/ZNTBundledApp.h"
+#include "platform/gui/ZNTBandedPainting.h"
 
 #include <QHash>
-#include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -13,11 +12,7 @@ namespace ZNTControlDrawing {
 
 qreal paintRatio(QPainter& painter)
 {
-    // painter.device() is the widget even while render() redirects it into
-    // an image; the engine's device is the one the pixels go to.
-    if (QPaintEngine* engine = painter.paintEngine(); engine && engine->paintDevice())
-        return engine->paintDevice()->devicePixelRatioF();
-    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    return ZNTBandedPainting::paintRatio(painter);
 }
 
 void drawArrowTriangle(QPainter& painter, const QRectF& box, Facing facing, const QColor& colour)
@@ -73,18 +68,6 @@ QImage resourcePicture(const QString& name, const QString& type)
 {
     const FolderItem file = ZNTApplicationLib::ZNTBundledApp::shared().resource(name, type, QString());
     return file.isNull() ? QImage() : QImage(file.path());
-}
-
-void paintInBands(QPainter& painter, const QRect& area, const std::function<void(const QRect& band)>& draw)
-{
-    const int bandHeight = std::max(1, int(kPaintBandPixels / std::max<qreal>(1, paintRatio(painter))));
-    for (int top = area.top(); top <= area.bottom(); top += bandHeight) {
-        const QRect band(area.left(), top, area.width(), std::min(bandHeight, area.bottom() + 1 - top));
-        painter.save();
-        painter.setClipRect(band, Qt::IntersectClip);
-        draw(band);
-        painter.restore();
-    }
 }
 
 } // namespace ZNTControlDrawing

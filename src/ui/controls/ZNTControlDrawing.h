@@ -47,15 +47,4 @@ inline QColor menuArrowColor(bool enabled)
     return enabled ? QColor(34, 34, 34) : QColor(180, 180, 180);
 }
 
-// Views that repaint large areas frame after frame (a scrolled shelf)
-// paint in horizontal bands: Qt's raster engine hands a fill or
-// a picture taller than about 96 device pixels to its thread pool and
-// waits for it, and waking those threads costs a frame more than the fill
-// itself, most of all on a busy machine. The pixels are the same.
-constexpr int kPaintBandPixels = 64;
-// Calls draw once per band of area (top to bottom, each at most
-// kPaintBandPixels device pixels tall), the painter clipped to that band;
-// draw gets the band. What draw paints may narrow the clip, never replace it.
-void paintInBands(QPainter& painter, const QRect& area, const std::function<void(const QRect& band)>& draw);
-
 } // namespace ZNTControlDrawing

@@ -1,6 +1,7 @@
 #include "ui/controls/ZNTShelfItemSource.h"
 
 #include "core/gui/PictureUtilities.h"
+#include "platform/gui/ZNTBandedPainting.h"
 
 #include <QPainter>
 
@@ -37,6 +38,10 @@ QImage ZNTShelfItemSource::stretched(const QImage& picture, const QSize& size)
     out = out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&out);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(QPoint(0, 0), size), picture);
+    // In bands: the readers' workers stretch covers all at once, and one
+    // paint would queue each of them on the raster engine's few threads.
+    ZNTBandedPainting::paintInBands(painter, QRect(QPoint(0, 0), size), [&](const QRect&) {
+        painter.drawImage(QRect(QPoint(0, 0), size), picture);
+    });
     return out;
 }

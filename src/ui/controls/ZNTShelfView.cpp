@@ -2,8 +2,8 @@
 
 #include "core/gui/DoubleClick.h"
 #include "core/gui/PictureUtilities.h"
+#include "platform/gui/ZNTBandedPainting.h"
 #include "platform/gui/ZNTGUIUtilities.h"
-#include "ui/controls/ZNTControlDrawing.h"
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
@@ -329,8 +329,8 @@ void ZNTShelfView::paintEvent(QPaintEvent* event)
         painter.setClipRect(QRect(QPoint(0, 0), area));
     }
     const QRegion region = event->region();
-    ZNTControlDrawing::paintInBands(painter, region.boundingRect(), [&](const QRect& band) {
-        pp_drawShelf(painter, area, region.intersected(band));
+    ZNTBandedPainting::paintInBands(painter, region, [&](const QRect& part) {
+        pp_drawShelf(painter, area, QRegion(part));
     });
     if (paintHandler)
         paintHandler(painter, event->region());
