@@ -19,19 +19,34 @@ ZNTDBRowShape::ZNTDBRowShape(const QStringList& names)
     mByPosition = mShape.count() == names.size();
 }
 
-int ZNTDBRowShape::indexOf(const QString& name) const
+namespace {
+
+template <typename Name>
+int indexOfName(const QStringList& names, Name name)
 {
     // Callers mostly spell the name as the table does: an exact match is a
     // length check and a compare of a few bytes.
-    for (qsizetype i = 0; i < mNames.size(); ++i) {
-        if (mNames.at(i) == name)
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names.at(i) == name)
             return int(i);
     }
-    for (qsizetype i = 0; i < mNames.size(); ++i) {
-        if (mNames.at(i).compare(name, Qt::CaseInsensitive) == 0)
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
     }
     return -1;
+}
+
+} // namespace
+
+int ZNTDBRowShape::indexOf(const QString& name) const
+{
+    return indexOfName(mNames, name);
+}
+
+int ZNTDBRowShape::indexOf(QLatin1StringView name) const
+{
+    return indexOfName(mNames, name);
 }
 
 // ---- ZNTDBRowBlock

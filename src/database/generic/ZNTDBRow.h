@@ -37,6 +37,7 @@ public:
     const QStringList& names() const { return mNames; }
     int count() const { return int(mNames.size()); }
     int indexOf(const QString& name) const;          // letter case ignored; -1 when absent
+    int indexOf(QLatin1StringView name) const;       // the same, making no text (asked once per row)
     // A new dictionary with every column's key and no values (keys of
     // columns listed twice come once).
     Dictionary emptyDictionary() const { return mShape.clone(); }
