@@ -294,15 +294,7 @@ QHash<QString, std::shared_ptr<KeptList>> gKept;     // by role; guarded by gKep
 // The connection's data_version, or none when the connection may write.
 std::optional<qint64> readOnlyDataVersion(SQLiteConnection& connection)
 {
-    const auto pragma = [&connection](const char* sql) -> std::optional<qint64> {
-        const SQLiteRecordSetRef rows = connection.select(QString::fromLatin1(sql));
-        if (!rows || rows->atEnd())
-            return std::nullopt;
-        return rows->raw(0).integer;
-    };
-    if (pragma("PRAGMA query_only") != 1)
-        return std::nullopt;
-    return pragma("PRAGMA data_version");
+    return connection.isQueryOnly() ? connection.dataVersion() : std::nullopt;
 }
 
 } // namespace

@@ -359,11 +359,8 @@ void AppDBWebPagesCreator::p_refresh()
     });
     // data_version changes when another connection commits to the file.
     qint64 version = -1;
-    if (const auto connection = mDB->connection()) {
-        const auto rows = connection->select(QStringLiteral("PRAGMA data_version"), {});
-        if (rows && !rows->atEnd())
-            version = rows->value(0).toLongLong();
-    }
+    if (const auto connection = mDB->connection())
+        version = connection->dataVersion().value_or(-1);
     if (version == mDataVersion && version != -1)
         return;
     mDataVersion = version;

@@ -484,6 +484,23 @@ QString SQLiteConnection::journalMode()
     return rows && !rows->atEnd() ? rows->value(0).toString().toLower() : QString();
 }
 
+std::optional<qint64> SQLiteConnection::dataVersion()
+{
+    const auto rows = select(QStringLiteral("PRAGMA data_version"));
+    if (!rows || rows->atEnd())
+        return std::nullopt;
+    const SQLiteRecordSet::Raw raw = rows->raw(0);
+    if (raw.kind != SQLiteRecordSet::Raw::Integer)
+        return std::nullopt;
+    return raw.integer;
+}
+
+bool SQLiteConnection::isQueryOnly()
+{
+    const auto rows = select(QStringLiteral("PRAGMA query_only"));
+    return rows && !rows->atEnd() && rows->raw(0).kind == SQLiteRecordSet::Raw::Integer && rows->raw(0).integer == 1;
+}
+
 QStringList SQLiteConnection::tableNames()
 {
     QStringList names;

@@ -40,6 +40,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 #include "core/Dictionary.h"
 #include "database/generic/SQLiteStatement.h"
@@ -82,6 +83,12 @@ public:
     bool isReadOnly() const;
     QString fileName() const;                   // empty for a database in memory
     QString journalMode();                      // "wal", "delete", "memory", ...
+    // PRAGMA data_version: it changes when another connection commits to
+    // the file (never for this connection's own commits, and not while its
+    // own read is open). None when it cannot be read.
+    std::optional<qint64> dataVersion();
+    // Whether PRAGMA query_only is on: the connection cannot write.
+    bool isQueryOnly();
 
     // Descriptive names a connector may set; they change nothing in SQLite.
     QString databaseName() const { return mDatabaseName; }

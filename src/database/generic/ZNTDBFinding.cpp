@@ -301,7 +301,7 @@ ZNTDBRowList ZNTDB::fetchRowsWithIDs(const QString& table, const QString& sql, c
         pp_resetCachedQueryResults();
     for (bool inRanges = outside; ; inRanges = false) {
         SQLiteConnection::Savepoint frame(*db);
-        const std::optional<qint64> version = inRanges ? ZNTDBRangeReader::dataVersion(*db) : std::nullopt;
+        const std::optional<qint64> version = inRanges ? db->dataVersion() : std::nullopt;
         std::vector<qint64> ids;
         if (!readIDs(*db, ids))
             return rows;
@@ -313,7 +313,7 @@ ZNTDBRowList ZNTDB::fetchRowsWithIDs(const QString& table, const QString& sql, c
         if (parts > 1) {
             frame.release();
             ZNTDBRangeReader reader(*db);
-            if (reader.isOpen() && ZNTDBRangeReader::dataVersion(*db) == version
+            if (reader.isOpen() && db->dataVersion() == version
                 && reader.read(walks(ids) ? walk : lookup, runsOf(ids, parts), rows))
                 return rows;
             continue;

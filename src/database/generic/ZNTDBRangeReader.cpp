@@ -144,24 +144,13 @@ SQLiteConnectionRef ZNTDBRangeReader::pp_open(const QString& file)
     return connection;
 }
 
-std::optional<qint64> ZNTDBRangeReader::dataVersion(SQLiteConnection& connection)
-{
-    const SQLiteRecordSetRef version = connection.select(QStringLiteral("PRAGMA data_version"));
-    if (!version || version->atEnd())
-        return std::nullopt;
-    const SQLiteRecordSet::Raw raw = version->raw(0);
-    if (raw.kind != SQLiteRecordSet::Raw::Integer)
-        return std::nullopt;
-    return raw.integer;
-}
-
 ZNTDBRangeReader::ZNTDBRangeReader(SQLiteConnection& main)
 {
     mFile = main.fileName();
     if (mFile.isEmpty() || !main.isOpen() || main.inTransaction() || rowsPerRange() <= 0)
         return;
     SQLiteConnectionRef first = pp_open(mFile);
-    const std::optional<qint64> version = first ? dataVersion(*first) : std::nullopt;
+    const std::optional<qint64> version = first ? first->dataVersion() : std::nullopt;
     if (!version)
         return;
     mDataVersion = *version;
@@ -185,7 +174,7 @@ bool ZNTDBRangeReader::read(const QString& sql, const std::vector<std::vector<QV
     // Every part began its reading after the first connection's version was
     // taken and ended before it is taken again: an unchanged version means
     // no commit came in between, so all read one state.
-    const std::optional<qint64> after = dataVersion(*mFirst);
+    const std::optional<qint64> after = mFirst->dataVersion();
     if (!after || *after != mDataVersion)
         return false;
     qsizetype total = 0;

@@ -67,10 +67,6 @@ public:
     // as the head of this file says.
     bool read(const QString& sql, const std::vector<std::vector<QVariantList>>& parts, ZNTDBRowList& rows);
 
-    // PRAGMA data_version of connection: it changes when another connection
-    // commits (and stays while the connection's own read is open). None
-    // when it cannot be read.
-    static std::optional<qint64> dataVersion(SQLiteConnection& connection);
     // Whether a column of this declared type code (ZNTDBFieldInfo) is read
     // as SQLite holds it, and appends such a value to a block.
     static bool isPlainColumn(qint64 code);
