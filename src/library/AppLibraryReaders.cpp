@@ -68,14 +68,16 @@ AppLibraryReaders::~AppLibraryReaders()
     mIdle.clear();
 }
 
-void AppLibraryReaders::start(std::function<void(AppDatabase* db)> read)
+void AppLibraryReaders::start(std::function<void(AppDatabase* db)> read, int priority)
 {
     mPool.start([this, read = std::move(read)] {
         std::shared_ptr<AppDatabase> db = pp_take();
+        if (db)
+            pp_noteVersion(*db);
         read(db.get());
         if (db)
             pp_give(std::move(db));
-    });
+    }, priority);
 }
 
 void AppLibraryReaders::clearQueued()
@@ -276,6 +278,7 @@ std::vector<qsizetype> shownOrder(const std::vector<QString>& sortNames)
 // case) is neither read nor sorted anew. Only connections that never write
 // (query_only) are trusted: their own commits would not show.
 struct KeptList {
+    quint64 madeAt = 0;                              // the tick taken before its rows were read
     std::vector<QString> sortNames;                  // as read, for a reader that has to read anew
     std::vector<qsizetype> order;                    // shownOrder(sortNames)
     QList<ContributorListEntry> shown;
@@ -290,6 +293,35 @@ constexpr size_t kConnectionsKept = 8;
 
 QMutex gKeptGuard;
 QHash<QString, std::shared_ptr<KeptList>> gKept;     // by role; guarded by gKeptGuard
+
+// Since when each read-only connection has seen no other connection commit:
+// its data_version and the tick taken just after that version was first
+// read. A list kept from a read that began after that tick is the library
+// as it stands for this connection too, as long as its version is still
+// the same (no commit anywhere in between). Ticks and records are guarded
+// by gKeptGuard.
+struct Steady {
+    std::weak_ptr<SQLiteConnection> connection;
+    qint64 dataVersion = 0;
+    quint64 since = 0;
+};
+quint64 gTicks = 0;
+std::vector<Steady> gSteady;
+
+// Notes the version connection now has; answers since when it has had it.
+quint64 steadySince(const SQLiteConnectionRef& connection, qint64 dataVersion)
+{
+    for (Steady& steady : gSteady) {
+        if (steady.connection.lock() != connection)
+            continue;
+        if (steady.dataVersion != dataVersion)
+            steady = {connection, dataVersion, ++gTicks};
+        return steady.since;
+    }
+    std::erase_if(gSteady, [](const Steady& s) { return s.connection.expired(); });
+    gSteady.push_back({connection, dataVersion, ++gTicks});
+    return gSteady.back().since;
+}
 
 // The connection's data_version, or none when the connection may write.
 std::optional<qint64> readOnlyDataVersion(SQLiteConnection& connection)
@@ -310,14 +342,20 @@ QList<ContributorListEntry> AppLibraryReaders::contributorEntries(AppDatabase& d
     // The version before the rows: a commit in between reads anew next time.
     const std::optional<qint64> version = filter.isEmpty() ? readOnlyDataVersion(*connection) : std::nullopt;
     std::shared_ptr<KeptList> kept;
+    quint64 madeAt = 0;
     if (version) {
         const QMutexLocker lock(&gKeptGuard);
+        const quint64 since = steadySince(connection, *version);
         kept = gKept.value(keptKey);
         if (kept) {
             for (const KeptList::Seen& seen : kept->seen)
                 if (seen.dataVersion == *version && seen.connection.lock() == connection)
                     return kept->shown;
+            // Read on another connection while nothing changed for this one.
+            if (since < kept->madeAt)
+                return kept->shown;
         }
+        madeAt = ++gTicks;
     }
     // Tens of thousands of authors: read by bytes, then put in the order
     // shown, which costs little from there.
@@ -347,6 +385,7 @@ QList<ContributorListEntry> AppLibraryReaders::contributorEntries(AppDatabase& d
         shown.append(std::move(entries[at]));
     if (version) {
         auto made = std::make_shared<KeptList>();
+        made->madeAt = madeAt;
         made->sortNames = std::move(sortNames);
         made->order = std::move(order);
         made->shown = shown;
@@ -371,6 +410,18 @@ QList<ContributorListEntry> AppLibraryReaders::contributorEntries(AppDatabase& d
         gKept.insert(keptKey, made);
     }
     return shown;
+}
+
+void AppLibraryReaders::pp_noteVersion(AppDatabase& db)
+{
+    // Every pool connection is query-only: its version changes only by
+    // other connections' commits.
+    const SQLiteConnectionRef connection = db.connection();
+    const std::optional<qint64> version = connection ? connection->dataVersion() : std::nullopt;
+    if (!version)
+        return;
+    const QMutexLocker lock(&gKeptGuard);
+    steadySince(connection, *version);
 }
 
 QImage AppLibraryReaders::shelfImage(AppDatabase& db, qint64 bookID, qint64 pictureID, qint64 status,

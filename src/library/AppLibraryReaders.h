@@ -76,7 +76,9 @@ public:
     AppLibraryReaders& operator=(const AppLibraryReaders&) = delete;
 
     const FolderItem& libraryFolder() const { return mFolder; }
-    void start(std::function<void(AppDatabase* db)> read);
+    // A read given a lower priority waits for the others queued (a read
+    // ahead of need goes after what is shown).
+    void start(std::function<void(AppDatabase* db)> read, int priority = 0);
     // Drops the reads still queued (those running finish).
     void clearQueued();
     // A read-only connection of the caller's own to the library in folder,
@@ -109,6 +111,9 @@ public:
 private:
     std::shared_ptr<AppDatabase> pp_take();
     void pp_give(std::shared_ptr<AppDatabase> db);
+    // Notes the connection's data version as a read starts: a list another
+    // connection keeps can serve it while the version stays.
+    static void pp_noteVersion(AppDatabase& db);
 
     FolderItem mFolder;
     QThreadPool mPool;

@@ -111,3 +111,45 @@ TEST_F(LibraryFolderTest, AReadersAuthorListFollowsEveryChangeBetweenTwoReads)
     EXPECT_EQ(authors(*db), QStringList({"Dan Berg#0", "Al Moor#0", "Carol Young#7"}));
     EXPECT_EQ(authors(*reader), authors(*db)) << "and the reader sees it too";
 }
+
+// The author list kept from one reader serves another reader only while no
+// connection committed since before the list was read: a reader that came
+// to the library after a change, or saw one since, reads anew.
+TEST_F(LibraryFolderTest, AnAuthorListKeptByOneReaderServesAnotherOnlyWhileNothingChanged)
+{
+    ASSERT_TRUE(db->updateBooks(BookBuilder("One").authors({"Carol Ames"}).publisher("Orbit").build()));
+    const auto names = [](const QList<ContributorListEntry>& entries) {
+        QStringList rows;
+        for (const ContributorListEntry& e : entries)
+            rows << e.name;
+        return rows;
+    };
+    const auto reader = [this] { return AppLibraryReaders::openReader(FolderItem(folder())); };
+    const auto authors = [](AppDatabase& on) {
+        return AppLibraryReaders::contributorEntries(on, QStringLiteral("aut"), QString());
+    };
+    const auto publishers = [](AppDatabase& on) {
+        return AppLibraryReaders::contributorEntries(on, QStringLiteral("pbl"), QString());
+    };
+    const std::shared_ptr<AppDatabase> a = reader();
+    const std::shared_ptr<AppDatabase> b = reader();
+    ASSERT_TRUE(a && b);
+
+    // b has read before a's list was read, and nothing changed since: a's list serves it.
+    ASSERT_EQ(names(publishers(*b)), QStringList({"Orbit"}));
+    const QList<ContributorListEntry> first = authors(*a);
+    ASSERT_EQ(names(first), QStringList({"Carol Ames"}));
+    const QList<ContributorListEntry> fromKept = authors(*b);
+    EXPECT_EQ(fromKept.constData(), first.constData()) << "b is served the list a keeps, not a list of its own";
+
+    // A change after a's read: b saw it, and a reader opened after it comes
+    // to the library with that change already in its first version.
+    ASSERT_TRUE(db->updateBooks(BookBuilder("Two").authors({"Bob Zane"}).build()));
+    const std::shared_ptr<AppDatabase> late = reader();
+    ASSERT_TRUE(late);
+    ASSERT_EQ(names(publishers(*late)), QStringList({"Orbit"}));
+    const QStringList now = {"Carol Ames", "Bob Zane"};
+    EXPECT_EQ(names(authors(*late)), now) << "a reader that first read after the change";
+    EXPECT_EQ(names(authors(*b)), now) << "a reader that saw the change";
+    EXPECT_EQ(names(authors(*a)), now) << "the reader that kept the list";
+}

@@ -393,9 +393,27 @@ void LibraryViewerWind::pp_countBooks()
                     return;
                 mTotalBooksCount = count;
                 runGuarded(QStringLiteral("library placard"), [&] { pp_handleDropViewDisplay(); });
+                pp_readAuthorsAhead();
             },
             Qt::QueuedConnection);
     });
+}
+
+void LibraryViewerWind::pp_readAuthorsAhead()
+{
+    // In a large library the side bar's author list takes a second to read:
+    // it is read once ahead, after what is shown, and kept, so organising by
+    // authors shows it at once while the library is unchanged.
+    constexpr quint64 kBooksWorthReadingAhead = 20000;
+    if (!mReaders || mTotalBooksCount < kBooksWorthReadingAhead || mAuthorsReadAheadBy == mReaders.get())
+        return;
+    mAuthorsReadAheadBy = mReaders.get();            // once for each library opened
+    mReaders->start(
+        [](AppDatabase* db) {
+            if (db)
+                AppLibraryReaders::contributorEntries(*db, QString(AppBookContributor::kRoleAuthor), QString());
+        },
+        -1);
 }
 
 // ---- Activation

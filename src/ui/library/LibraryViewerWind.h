@@ -629,6 +629,7 @@ private:
     void DBTaskThread_Finished(const AppDatabaseTask::Outcome& outcome);
     void p_loadFinished(const AppDatabaseTask::Outcome& outcome);
     void pp_countBooks();
+    void pp_readAuthorsAhead();
     // The saved bounds and scale: from the preferences with Alt held or when
     // the library has no bounds; otherwise the library's.
     struct SavedFrame {
@@ -679,6 +680,7 @@ private:
 
     // The library's own connections for the views (covers, list rows, count).
     std::unique_ptr<AppLibraryReaders> mReaders;
+    const AppLibraryReaders* mAuthorsReadAheadBy = nullptr; // the readers that read the author list ahead
     std::unique_ptr<LibraryCoverLoader> mCoverLoader; // reads through mReaders: goes first
     // The side bar's writes, on a connection of their own (made at the first write).
     std::unique_ptr<AppLibraryWriter> mWriter;
