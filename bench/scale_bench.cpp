@@ -49,6 +49,7 @@ constexpr Figure kFigures[] = {
     {"stored_covers_ms", "covers of a screenful after a scroll (ms)", "flat"},
     {"default_covers_ms", "drawn covers of a screenful after a scroll (ms)", "flat"},
     {"default_sort_by_author_ms", "sort by author on a worker (ms)", "n log n"},
+    {"default_sort_by_title_ms", "sort by title on a worker (ms)", "n log n"},
     {"finished_to_screenful_ms", "window: Finished to the first screenful (ms)", "flat"},
     {"organise_first_rows_ms", "window: organised by authors, first rows (ms)", "flat"},
     {"mark_all_ms", "window: Select All, Mark as Favorite (ms)", "linear"},
