@@ -26,6 +26,7 @@
 // The duplicates manager, when the import sets books aside, answers Cancel.
 #include "GeneratedEpubs.h"
 #include "GeneratedLibrary.h"
+#include "ImportTimeline.h"
 #include "library/AppLibraryReaders.h"
 #include "support/QuietShell.h"
 
@@ -71,6 +72,8 @@ struct PaneRun {
     QStringList problems;
     int shownAtStop = -1;                            // --stop-after: the books the progress showed at the press
     qint64 endedAfterStopMs = -1;                    // from the press until the import ended
+    std::shared_ptr<ImportTimeline> timeline;        // from the press of Import
+    qint64 importMs = 0;                             // from the press of Import to the import's end
 };
 
 // Until the pane (closed) is deleted, the deferred deletions sent as the
@@ -114,6 +117,8 @@ PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& s
 
     LoopGapMeter importing;
     importing.start();
+    run.timeline = std::make_shared<ImportTimeline>();
+    run.timeline->start();
     for (QAction* action : pane->importMenu()->actions()) {
         if (action->data().toString() == QLatin1String("import"))
             pane->ZNTButtonImport()->actionHandler(action);
@@ -132,6 +137,8 @@ PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& s
     };
     run.ended = runEventsUntil(imported, 3'600'000);
     run.elapsedMs = gaps.elapsed();
+    run.importMs = run.timeline->elapsed();
+    run.timeline->stop();
     if (stopPressed >= 0)
         run.endedAfterStopMs = run.elapsedMs - stopPressed;
     run.longestGapMs = gaps.stop();
@@ -200,6 +207,8 @@ void printRun(const char* what, const PaneRun& run)
     if (run.shownAtStop >= 0)
         std::printf("  Stop pressed with %d books shown as stored: the import ended %lld ms later, with %d stored\n",
                     run.shownAtStop, qlonglong(run.endedAfterStopMs), run.stored);
+    if (run.timeline)
+        run.timeline->print(run.importMs);
     std::printf("  the sheet closing after the import: longest 5 ms timer gap %lld ms\n", qlonglong(run.closeGapMs));
     std::printf("  problems listed: %lld\n", qlonglong(run.problems.size()));
     for (const QString& problem : run.problems.mid(0, 10))
