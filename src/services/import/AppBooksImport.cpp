@@ -334,8 +334,9 @@ AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books,
     call.copyThreads = copyPool.maxThreadCount();
 
     // Covers are made ready on the read pool, a window ahead of the writer.
-    const int batchSize = qMax(1, mOptions.batchSize);
-    const qsizetype ahead = qsizetype(batchSize) * 2 + workers;
+    int batchSize = qMax(1, mOptions.batchSize);
+    const int largestBatch = qMax(batchSize, mOptions.largestBatch);
+    const qsizetype ahead = qsizetype(largestBatch) * 2 + workers;
     std::deque<std::shared_future<AppBookRef>> window;
     qsizetype submitted = 0;
     const auto submit = [&] {
@@ -377,6 +378,7 @@ AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books,
             result.cancelled = true;
             break;
         }
+        batchSize = qMin(largestBatch, batchSize * 2);
     }
     if (result.cancelled)
         readPool.clear();                            // the reads not begun yet are not waited for
