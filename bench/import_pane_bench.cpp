@@ -64,6 +64,7 @@ struct PaneRun {
     qint64 longestGapMs = 0;
     qint64 longestGapEndedMs = 0;                    // when it ended, from display()
     qint64 importGapMs = 0;                          // the longest from Import to the import's end
+    double importGapOwnMs = 0;                       // of it, the interface thread's own (not waiting for a processor)
     qint64 closeGapMs = -1;                          // from the import's end until the pane is gone
     int listed = 0;
     int stored = 0;
@@ -144,6 +145,7 @@ PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& s
     run.longestGapMs = gaps.stop();
     run.longestGapEndedMs = gaps.longestEndedAt();
     run.importGapMs = importing.stop();
+    run.importGapOwnMs = importing.longestOwn();
     LoopGapMeter closing;
     closing.start();
     if (pane && !pane->isClosed()) {
@@ -201,9 +203,10 @@ void printRun(const char* what, const PaneRun& run)
     const double seconds = run.elapsedMs / 1000.0;
     const double rate = run.stored / std::max(seconds, 1e-9);
     std::printf("%s: %d listed in %.2f s, %d stored, %d set aside, %d left listed, in %.2f s: %.0f books/s; "
-                "longest 5 ms timer gap %lld ms (ending at %.2f s; from Import to its end %lld ms); peak RSS %.0f MB\n",
+                "longest 5 ms timer gap %lld ms (ending at %.2f s; from Import to its end %lld ms, the thread's own %.0f ms); "
+                "peak RSS %.0f MB\n",
                 what, run.listed, run.listedMs / 1000.0, run.stored, run.setAside, run.left, seconds, rate,
-                qlonglong(run.longestGapMs), run.longestGapEndedMs / 1000.0, qlonglong(run.importGapMs), peakRssMB());
+                qlonglong(run.longestGapMs), run.longestGapEndedMs / 1000.0, qlonglong(run.importGapMs), run.importGapOwnMs, peakRssMB());
     if (run.shownAtStop >= 0)
         std::printf("  Stop pressed with %d books shown as stored: the import ended %lld ms later, with %d stored\n",
                     run.shownAtStop, qlonglong(run.endedAfterStopMs), run.stored);
