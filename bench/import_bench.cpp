@@ -101,8 +101,9 @@ struct RunFigures {
 };
 
 // The import of sources into the library as the import pane runs it (the
-// job's own options, the duplicate check on; batchSize 0: the job's); kill
-// (for the child) is called at each staged item with its count.
+// job's own options, the duplicate check on; batchSize 0: the job's, else
+// every batch that size); kill (for the child) is called at each staged item
+// with its count.
 RunFigures runImport(const AppDatabaseRef& library, const QString& sources, int batchSize,
                      const std::function<void(int)>& staged = {})
 {
@@ -140,8 +141,10 @@ RunFigures runImport(const AppDatabaseRef& library, const QString& sources, int 
         request.library = library;
         request.items = items;
         request.checkDuplicates = true;
-        if (batchSize > 0)
+        if (batchSize > 0) {
             request.options.batchSize = batchSize;
+            request.options.largestBatch = batchSize;   // every batch this size: the kill points count on it
+        }
         if (!job.start(std::move(request)))
             loop.quit();
     };

@@ -26,6 +26,7 @@
 // The duplicates manager, when the import sets books aside, answers Cancel.
 #include "GeneratedEpubs.h"
 #include "GeneratedLibrary.h"
+#include "ImportTimeline.h"
 #include "library/AppLibraryReaders.h"
 #include "support/QuietShell.h"
 
@@ -63,6 +64,7 @@ struct PaneRun {
     qint64 longestGapMs = 0;
     qint64 longestGapEndedMs = 0;                    // when it ended, from display()
     qint64 importGapMs = 0;                          // the longest from Import to the import's end
+    double importGapOwnMs = 0;                       // of it, the interface thread's own (not waiting for a processor)
     qint64 closeGapMs = -1;                          // from the import's end until the pane is gone
     int listed = 0;
     int stored = 0;
@@ -71,6 +73,8 @@ struct PaneRun {
     QStringList problems;
     int shownAtStop = -1;                            // --stop-after: the books the progress showed at the press
     qint64 endedAfterStopMs = -1;                    // from the press until the import ended
+    std::shared_ptr<ImportTimeline> timeline;        // from the press of Import
+    qint64 importMs = 0;                             // from the press of Import to the import's end
 };
 
 // Until the pane (closed) is deleted, the deferred deletions sent as the
@@ -114,6 +118,8 @@ PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& s
 
     LoopGapMeter importing;
     importing.start();
+    run.timeline = std::make_shared<ImportTimeline>();
+    run.timeline->start();
     for (QAction* action : pane->importMenu()->actions()) {
         if (action->data().toString() == QLatin1String("import"))
             pane->ZNTButtonImport()->actionHandler(action);
@@ -132,11 +138,14 @@ PaneRun runPane(const AppDatabaseRef& library, qint64 location, const QString& s
     };
     run.ended = runEventsUntil(imported, 3'600'000);
     run.elapsedMs = gaps.elapsed();
+    run.importMs = run.timeline->elapsed();
+    run.timeline->stop();
     if (stopPressed >= 0)
         run.endedAfterStopMs = run.elapsedMs - stopPressed;
     run.longestGapMs = gaps.stop();
     run.longestGapEndedMs = gaps.longestEndedAt();
     run.importGapMs = importing.stop();
+    run.importGapOwnMs = importing.longestOwn();
     LoopGapMeter closing;
     closing.start();
     if (pane && !pane->isClosed()) {
@@ -194,12 +203,15 @@ void printRun(const char* what, const PaneRun& run)
     const double seconds = run.elapsedMs / 1000.0;
     const double rate = run.stored / std::max(seconds, 1e-9);
     std::printf("%s: %d listed in %.2f s, %d stored, %d set aside, %d left listed, in %.2f s: %.0f books/s; "
-                "longest 5 ms timer gap %lld ms (ending at %.2f s; from Import to its end %lld ms); peak RSS %.0f MB\n",
+                "longest 5 ms timer gap %lld ms (ending at %.2f s; from Import to its end %lld ms, the thread's own %.0f ms); "
+                "peak RSS %.0f MB\n",
                 what, run.listed, run.listedMs / 1000.0, run.stored, run.setAside, run.left, seconds, rate,
-                qlonglong(run.longestGapMs), run.longestGapEndedMs / 1000.0, qlonglong(run.importGapMs), peakRssMB());
+                qlonglong(run.longestGapMs), run.longestGapEndedMs / 1000.0, qlonglong(run.importGapMs), run.importGapOwnMs, peakRssMB());
     if (run.shownAtStop >= 0)
         std::printf("  Stop pressed with %d books shown as stored: the import ended %lld ms later, with %d stored\n",
                     run.shownAtStop, qlonglong(run.endedAfterStopMs), run.stored);
+    if (run.timeline)
+        run.timeline->print(run.importMs);
     std::printf("  the sheet closing after the import: longest 5 ms timer gap %lld ms\n", qlonglong(run.closeGapMs));
     std::printf("  problems listed: %lld\n", qlonglong(run.problems.size()));
     for (const QString& problem : run.problems.mid(0, 10))

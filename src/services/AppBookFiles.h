@@ -70,6 +70,7 @@
 #include "model/book/AppBook.h"
 
 #include <QImage>
+#include <QMutex>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -267,14 +268,15 @@ public:
     bool note(const QList<FolderItem>& destinations, const QList<FolderItem>& folders, bool flush);
     // A copy made: whether its destination was new, the format's previous
     // location, and the source to release after the store (trash, or delete
-    // for a move; none to keep it).
+    // for a move; none to keep it). made and madeMetadata may be called
+    // from several threads at once.
     enum class Release { Keep, Trash, Delete };
     void made(const FolderItem& destination, bool wasNew, const DBResourceFormatRef& format,
               const AppBook::DataReferenceRef& previous, const FolderItem& source, Release release);
     bool hasCopies() const { return !mMade.isEmpty(); }
     // A metadata file written for a book that is not stored yet: undo(), or
     // undoCopiesOf(book), deletes it (and its folder when that is left empty).
-    void madeMetadata(const AppBookRef& book, const FolderItem& file) { mMetadataMade.append({book, file}); }
+    void madeMetadata(const AppBookRef& book, const FolderItem& file);
     // The copies made for the formats of book undone (as undo() does), the
     // note kept for the others.
     void undoCopiesOf(const AppBookRef& book);
@@ -303,6 +305,7 @@ private:
     QStringList mNoted;                              // library-relative paths; folders end in "/"
     QList<Made> mMade;
     QList<std::pair<AppBookRef, FolderItem>> mMetadataMade;
+    QMutex mMadeLock;                                // mMade and mMetadataMade while copies are made
     static void pp_undoMetadata(const FolderItem& file);
     bool mDone = false;
 };

@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -438,7 +439,14 @@ void AppBookFiles::CopyJournal::made(const FolderItem& destination, bool wasNew,
                                      const AppBook::DataReferenceRef& previous, const FolderItem& source,
                                      Release release)
 {
+    QMutexLocker lock(&mMadeLock);
     mMade.append(Made{destination, wasNew, format, previous, source, release});
+}
+
+void AppBookFiles::CopyJournal::madeMetadata(const AppBookRef& book, const FolderItem& file)
+{
+    QMutexLocker lock(&mMadeLock);
+    mMetadataMade.append({book, file});
 }
 
 void AppBookFiles::CopyJournal::leaveNoted()
@@ -762,34 +770,29 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
     std::vector<PlannedCopy> plans;
     std::map<QString, std::unique_ptr<CopyJournal>> journals; // one per library folder
 
-    // Where every book goes: its folder looked for and made, on runEach's
-    // threads when given (the folders' checks and making are most of the
-    // planning), then where every copy goes.
-    std::vector<FolderItem> folders(size_t(books.size()));
-    const auto folderOf = [&](qsizetype i) {
-        const AppBookRef& book = books.at(i);
-        if (book && book->isValid())
-            folders[size_t(i)] = bookRootInLibrary(book, true);
-    };
-    if (runEach) {
-        runEach(books.size(), folderOf);
-    } else {
-        for (qsizetype i = 0; i < books.size(); ++i)
-            folderOf(i);
-    }
-    for (qsizetype i = 0; i < books.size(); ++i) {
+    // Where every book goes and what it copies: its folder looked for and
+    // made, then its copies planned, on runEach's threads when given (the
+    // folders' checks and making and the paths' checks are most of the
+    // planning). A book's plans follow each other in plans, in book order.
+    BookState* const planStates = states.data();     // each book's own, from one thread
+    std::vector<std::vector<PlannedCopy>> bookPlans(size_t(books.size()));
+    QMutex journalsLock;                             // journals
+    const auto planBook = [&](qsizetype i) {
         const AppBookRef& book = books.at(i);
         if (!book || !book->isValid())
-            continue;
-        BookState& state = states[i];
-        state.folder = folders.at(size_t(i));
+            return;
+        BookState& state = planStates[i];
+        state.folder = bookRootInLibrary(book, true);
         if (state.folder.isNull())
-            continue;
+            return;
         const FolderItem libraryFolder = pp_libraryFolderOf(book);
-        std::unique_ptr<CopyJournal>& journal = journals[libraryFolder.path()];
-        if (!journal)
-            journal = std::make_unique<CopyJournal>(libraryFolder);
-        state.journal = journal.get();
+        {
+            QMutexLocker lock(&journalsLock);
+            std::unique_ptr<CopyJournal>& journal = journals[libraryFolder.path()];
+            if (!journal)
+                journal = std::make_unique<CopyJournal>(libraryFolder);
+            state.journal = journal.get();
+        }
         state.ok = true;
         const FolderItem library = book->ownerDBRootFolder();
         AppBook::FormatList formats = book->availableFormats();
@@ -804,10 +807,18 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
             state.all = state.all && (plan.has_value() || done);
             if (plan) {
                 plan->book = i;
-                plans.push_back(std::move(*plan));
+                bookPlans[size_t(i)].push_back(std::move(*plan));
             }
         }
+    };
+    if (runEach) {
+        runEach(books.size(), planBook);
+    } else {
+        for (qsizetype i = 0; i < books.size(); ++i)
+            planBook(i);
     }
+    for (std::vector<PlannedCopy>& planned : bookPlans)
+        std::move(planned.begin(), planned.end(), std::back_inserter(plans));
 
     // The notes, before any temporary file: every book folder and copy.
     for (const auto& [path, journal] : journals) {
@@ -840,7 +851,6 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
         firstPlanOf[i] = k;
     }
     BookState* const bookStates = states.data();     // each book's own, from one thread
-    QMutex journalLock;                              // the journals' lists of metadata files
     const auto writeBook = [&](qsizetype i) {
         BookState& state = bookStates[i];
         if (!state.ok)
@@ -852,10 +862,8 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
         state.ok = pp_writeMetadataFiles(books.at(i), state.folder);
         if (pending) {
             for (const QLatin1String name : kMetadataFileNames) {
-                if (QFileInfo(state.folder.child(name).path()).isFile()) {
-                    QMutexLocker lock(&journalLock);
+                if (QFileInfo(state.folder.child(name).path()).isFile())
                     state.journal->madeMetadata(books.at(i), state.folder.child(name));
-                }
             }
         }
         if (!state.ok)

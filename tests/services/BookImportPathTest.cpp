@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <numeric>
 
 namespace {
 
@@ -150,6 +151,56 @@ TEST_F(BookImportPath, ABatchIsNotedAndFlushedOnceAndItsCopiesPutInPlaceAfterThe
     EXPECT_EQ(result.stored, books);
     EXPECT_EQ(order, QStringLiteral("NcccFPPPBCNcccFPPPBC"));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+// The books each batch held, from the batches' steps: a batch after the
+// first holds twice the books of the one before, up to the largest batch;
+// without one (or with one below the first batch) every batch is alike.
+TEST_F(BookImportPath, BatchesGrowUpToTheLargestBatch)
+{
+    struct Row {
+        int batchSize;
+        int largestBatch;
+        int books;
+        QList<int> sizes;
+    };
+    const Row rows[] = {
+        {2, 0, 5, {2, 2, 1}},
+        {2, 8, 21, {2, 4, 8, 7}},
+        {3, 5, 12, {3, 5, 4}},
+        {4, 2, 9, {4, 4, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.batchSize << " up to " << row.largestBatch);
+        QList<QList<int>> batches;                   // the positions of each batch's books
+        AppBooksImport::testOnlySetStepHook([&](AppBooksImport::Step step, int number) {
+            if (step == AppBooksImport::Step::Staged)
+                batches.append(QList<int>());
+            else if (step == AppBooksImport::Step::StoringBook && !batches.isEmpty())
+                batches.last().append(number);
+        });
+        const QList<AppBookRef> books = newBooks(row.books);
+        AppBooksImportOptions options;
+        options.workers = 2;
+        options.batchSize = row.batchSize;
+        options.largestBatch = row.largestBatch;
+        AppBooksImport import(db, options);
+        const AppBooksImportResult result = import.importBooks(books, {}, nullptr);
+        AppBooksImport::testOnlySetStepHook(nullptr);
+        EXPECT_EQ(result.stored, books);
+        EXPECT_TRUE(result.failures.isEmpty());
+        QList<int> sizes;
+        QList<int> positions;
+        for (const QList<int>& batch : std::as_const(batches)) {
+            sizes.append(int(batch.size()));
+            positions += batch;
+        }
+        EXPECT_EQ(sizes, row.sizes);
+        QList<int> expected(row.books);
+        std::iota(expected.begin(), expected.end(), 0);
+        EXPECT_EQ(positions, expected) << "every book in its batch, in order";
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    }
 }
 
 // Two copy threads take the books in turn (0, 2, 4 and 1, 3, 5). The

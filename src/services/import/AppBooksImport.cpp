@@ -333,12 +333,14 @@ AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books,
     call.copyPool = &copyPool;
     call.copyThreads = copyPool.maxThreadCount();
 
-    // Covers are made ready on the read pool, a window ahead of the writer.
-    const int batchSize = qMax(1, mOptions.batchSize);
-    const qsizetype ahead = qsizetype(batchSize) * 2 + workers;
+    // Covers are made ready on the read pool, a window ahead of the writer:
+    // the batch being gathered and the next one.
+    int batchSize = qMax(1, mOptions.batchSize);
+    const int largestBatch = qMax(batchSize, mOptions.largestBatch);
     std::deque<std::shared_future<AppBookRef>> window;
     qsizetype submitted = 0;
     const auto submit = [&] {
+        const qsizetype ahead = qsizetype(batchSize) + qMin(largestBatch, batchSize * 2) + workers;
         while (submitted < count && qsizetype(window.size()) < ahead) {
             auto task = std::make_shared<std::promise<AppBookRef>>();
             window.push_back(task->get_future().share());
@@ -377,6 +379,7 @@ AppBooksImportResult AppBooksImport::importBooks(const QList<AppBookRef>& books,
             result.cancelled = true;
             break;
         }
+        batchSize = qMin(largestBatch, batchSize * 2);
     }
     if (result.cancelled)
         readPool.clear();                            // the reads not begun yet are not waited for

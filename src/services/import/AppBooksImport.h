@@ -3,7 +3,8 @@
 // the storing step of the import job (AppImportJob), which reads the books
 // and sets aside the likely duplicates first.
 //
-// What a call does, batch by batch (a batch: up to batchSize books):
+// What a call does, batch by batch (a batch: up to batchSize books, later ones
+// up to largestBatch where it is larger):
 //  1. The books' covers are made ready on a pool of threads, ahead of the
 //     writer, and the books handed over in their order.
 //  2. The writer opens one transaction on a connection of its own to the
@@ -50,6 +51,11 @@ struct AppBooksImportOptions {
     bool trashSources = false;                       // copied sources go to the trash after the commit
     int workers = 0;                                 // 0: the ideal thread count
     int batchSize = 128;                             // books per transaction
+    // More than batchSize: each batch after the first holds twice the books
+    // of the one before, up to this many. A batch's flushes and commit cost
+    // the same whatever its size, so a long import pays them fewer times,
+    // while its first books are still stored soon.
+    int largestBatch = 0;
 };
 
 struct AppBooksImportFailure {

@@ -128,6 +128,7 @@ AppBooksImportOptions AppImportJob::defaultOptions()
 {
     AppBooksImportOptions options;
     options.batchSize = 32;
+    options.largestBatch = 256;
     return options;
 }
 

@@ -114,8 +114,9 @@ public:
         bool stopped = false;
     };
 
-    // The options every starter begins from: books per transaction kept
-    // small, since the progress moves at each commit.
+    // The options every starter begins from: the first batch kept small,
+    // since the progress moves at each commit; the later ones grow, so that
+    // a long import pays for its flushes and commits fewer times.
     static AppBooksImportOptions defaultOptions();
 
     explicit AppImportJob(QObject* parent = nullptr);
