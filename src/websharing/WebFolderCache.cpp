@@ -12,17 +12,10 @@
 namespace {
 
 // A file's answer is fresh for 601 seconds from when it is sent, as the
-// server dates a file it reads; the date is written once a second per thread.
-QByteArray freshExpiry()
+// server dates a file it reads.
+QByteArray expiryAt(qint64 second)
 {
-    thread_local qint64 second = -1;
-    thread_local QByteArray date;
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    if (now != second) {
-        second = now;
-        date = HTTP::dateString(QDateTime::fromSecsSinceEpoch(now + 601, QTimeZone::utc()));
-    }
-    return date;
+    return HTTP::dateString(QDateTime::fromSecsSinceEpoch(second + 601, QTimeZone::utc()));
 }
 
 // What an answer costs the budget: its body and a share for its headers.
@@ -98,9 +91,18 @@ std::shared_ptr<HTTP::Response> WebFolderCache::find(const QByteArray& path)
         p_drop(path, entry);
         return nullptr;
     }
-    auto answer = std::make_shared<HTTP::Response>(*entry->answer);
-    answer->setHeader("Expires", freshExpiry());
-    return answer;
+    // The answer dated this second is made once, by whichever request comes
+    // first in it, with the heads its copies go out with.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    std::shared_ptr<const Dated> dated = entry->dated.load(std::memory_order_acquire);
+    if (!dated || dated->second != now) {
+        auto answer = std::make_shared<HTTP::Response>(*entry->answer);
+        answer->setHeader("Expires", expiryAt(now));
+        answer->Heads = std::make_shared<const HTTP::PreparedHeads>(*answer);
+        dated = std::make_shared<const Dated>(Dated{now, std::move(answer)});
+        entry->dated.store(dated, std::memory_order_release);
+    }
+    return std::make_shared<HTTP::Response>(*dated->answer);
 }
 
 void WebFolderCache::store(const QByteArray& path, const QString& file, const FileStamp& before,

@@ -115,8 +115,14 @@ public:
     qint64 heldBytes() const;
 
 private:
+    // The kept answer as handed out in one second: its expiry set.
+    struct Dated {
+        qint64 second = 0;
+        std::shared_ptr<const HTTP::Response> answer;
+    };
     struct Entry {
         std::shared_ptr<const HTTP::Response> answer;
+        mutable std::atomic<std::shared_ptr<const Dated>> dated; // the last second's, or null
         QByteArray file;               // encoded for stat()
         FileStamp stamp;
         WebFolderVersions::Version version;
