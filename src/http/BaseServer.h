@@ -376,6 +376,9 @@ private:
     void prepareResponse(Response& response, bool secure, bool keepAlive);
     void prepareSession(Response& response, Session* session, bool secure);
     void p_finishBody(Response& response, const Request* request);
+    // The body of a completed response into its answer, with its file when
+    // the body is still the file's very bytes.
+    static void p_answerBody(Answer& answer, const Response& response);
     // The answer to a request that could not be framed or parsed; the
     // connection closes after it.
     QByteArray p_refusal(qint64 status);

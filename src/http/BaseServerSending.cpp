@@ -80,6 +80,23 @@ BaseServer::Answer BaseServer::sendResponse(const Request* request, std::shared_
         }
     }
 
+    // An unchanged copy of an answer handed out again goes out with the
+    // head written for the first one: the steps below would write the same.
+    // Not with a session (its cookie), nor for HEAD (no body) or a log.
+    const PreparedHeads* const heads = response->Heads && !activeSession && !mLogHandler && request
+            && request->method() == RequestMethod::GET && response->Heads->describes(*response)
+        ? response->Heads.get()
+        : nullptr;
+    if (heads) {
+        if (QByteArray head = heads->head(keepAlive); !head.isEmpty()) {
+            Answer answer;
+            answer.bytes = std::move(head);
+            p_answerBody(answer, *response);
+            answer.keepAlive = keepAlive;
+            return answer;
+        }
+    }
+
     // The page goes to the cache as the owner made it, before anything of
     // this one exchange (cookie, connection) is put on it.
     // A streamed file is no page to hold in memory.
@@ -95,15 +112,22 @@ BaseServer::Answer BaseServer::sendResponse(const Request* request, std::shared_
     Answer answer;
     // The body apart: it goes out beside the head, never copied after it.
     answer.bytes = response->headString();
-    answer.body = response->MessageBody;
-    // Only the very bytes the file holds (not a body changed since) go from it.
-    if (response->BodyFile && !answer.body.isEmpty() && answer.body.constData() == response->BodyFileBytes.constData()
-        && answer.body.size() == response->BodyFileBytes.size() && answer.body.size() == response->BodyFile->size())
-        answer.bodyFile = response->BodyFile;
+    if (heads)
+        heads->keep(keepAlive, answer.bytes);
+    p_answerBody(answer, *response);
     answer.keepAlive = keepAlive;
     answer.stream = response->StreamedBody;
     p_log(1, [&]() -> QString { return text(replyString(response->StatusCode) + CRLF() + response->headers().source(true)); });
     return answer;
+}
+
+void BaseServer::p_answerBody(Answer& answer, const Response& response)
+{
+    answer.body = response.MessageBody;
+    // Only the very bytes the file holds (not a body changed since) go from it.
+    if (response.BodyFile && !answer.body.isEmpty() && answer.body.constData() == response.BodyFileBytes.constData()
+        && answer.body.size() == response.BodyFileBytes.size() && answer.body.size() == response.BodyFile->size())
+        answer.bodyFile = response.BodyFile;
 }
 
 void BaseServer::prepareResponse(Response& response, bool secure, bool keepAlive)

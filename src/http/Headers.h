@@ -59,6 +59,15 @@ public:
     // request), then one "Accept" line; no line end after the last.
     QByteArray source(bool setCookieForm) const;
 
+    // Whether this block and `other` are copies of one block, neither changed
+    // since the copy: their lines, cookies and accepted types are the very
+    // same data. False says nothing of the contents.
+    bool sharesWith(const Headers& other) const
+    {
+        return mEntries.constData() == other.mEntries.constData() && mCookies.constData() == other.mCookies.constData()
+            && AcceptableTypes.constData() == other.AcceptableTypes.constData();
+    }
+
     static bool isAcceptableName(QByteArrayView name);
     static bool isAcceptableValue(QByteArrayView value);
 

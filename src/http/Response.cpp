@@ -26,6 +26,65 @@ std::shared_ptr<const HeldFile> HeldFile::open(const QByteArray& encodedPath, qu
     return file;
 }
 
+namespace {
+
+std::optional<ContentType> typeSetOn(const Response& response)
+{
+    return response.hasMIMEType() ? std::optional<ContentType>(response.mimeType()) : std::nullopt;
+}
+
+bool sameBytes(const QByteArray& a, const QByteArray& b)
+{
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
+} // namespace
+
+PreparedHeads::PreparedHeads(const Response& answer)
+    : mStatusCode(answer.StatusCode)
+    , mHeaders(answer.headers())
+    , mBody(answer.MessageBody)
+    , mMarkerFreeBody(answer.MarkerFreeBody)
+    , mType(typeSetOn(answer))
+{
+}
+
+PreparedHeads::~PreparedHeads()
+{
+    for (auto& head : mHeads)
+        delete head.load(std::memory_order_acquire);
+}
+
+bool PreparedHeads::describes(const Response& response) const
+{
+    // Copies share their data until one of them changes: the same data is
+    // the same contents, found without comparing them.
+    if (response.StatusCode != mStatusCode || !response.headers().sharesWith(mHeaders) || response.StreamedBody
+        || !response.RangeBoundary.isEmpty() || mBody.isEmpty() || !sameBytes(response.MessageBody, mBody)
+        || !sameBytes(mMarkerFreeBody, mBody) || !sameBytes(response.MarkerFreeBody, mBody)
+        || response.hasMIMEType() != mType.has_value())
+        return false;
+    if (!mType)
+        return true;
+    const ContentType type = response.mimeType();
+    return type.SuperType == mType->SuperType && type.SubType == mType->SubType && type.Weight == mType->Weight
+        && type.CharSet == mType->CharSet;
+}
+
+QByteArray PreparedHeads::head(bool keepAlive) const
+{
+    const QByteArray* head = mHeads[keepAlive ? 1 : 0].load(std::memory_order_acquire);
+    return head ? *head : QByteArray();
+}
+
+void PreparedHeads::keep(bool keepAlive, const QByteArray& head) const
+{
+    auto* kept = new QByteArray(head);
+    const QByteArray* none = nullptr;
+    if (!mHeads[keepAlive ? 1 : 0].compare_exchange_strong(none, kept, std::memory_order_acq_rel))
+        delete kept;
+}
+
 HeldFile::~HeldFile()
 {
     ::close(mDescriptor);

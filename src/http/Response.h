@@ -11,7 +11,9 @@
 
 #include "http/HTTPMessage.h"
 
+#include <atomic>
 #include <memory>
+#include <optional>
 
 namespace HTTP {
 
@@ -40,6 +42,39 @@ private:
     const qint64 mSize;
 };
 
+class Response;
+
+// The heads of an answer that is handed out again and again (a copy per
+// request of one kept answer): the server writes the head the first time
+// the answer goes out with each Connection value, and every later copy
+// that is still unchanged goes out with that head rather than building it
+// again. Made from the answer as it is handed out (then never changed);
+// any thread.
+class PreparedHeads {
+public:
+    explicit PreparedHeads(const Response& answer);
+    ~PreparedHeads();
+    PreparedHeads(const PreparedHeads&) = delete;
+    PreparedHeads& operator=(const PreparedHeads&) = delete;
+
+    // Whether `response` is still a copy of the answer, unchanged: the same
+    // status, headers, content type and body (that body known to hold no
+    // marker of the server's pages).
+    bool describes(const Response& response) const;
+    // The head written for the Connection value; empty until written.
+    QByteArray head(bool keepAlive) const;
+    // Keeps the head for the Connection value; the first one written stays.
+    void keep(bool keepAlive, const QByteArray& head) const;
+
+private:
+    const qint64 mStatusCode;
+    const Headers mHeaders;
+    const QByteArray mBody;
+    const QByteArray mMarkerFreeBody;
+    const std::optional<ContentType> mType;
+    mutable std::atomic<const QByteArray*> mHeads[2] = {nullptr, nullptr}; // close, keep-alive
+};
+
 class Response : public HTTPMessage {
 public:
     // From the empty text: no headers, empty body, method InvalidMethod with
@@ -66,6 +101,8 @@ public:
     // very bytes, the connection may send them from the file. Null: none.
     std::shared_ptr<const HeldFile> BodyFile;
     QByteArray BodyFileBytes;
+    // The heads this answer goes out with while it stays as it was made; null: none.
+    std::shared_ptr<const PreparedHeads> Heads;
     // The length of the whole body, held and streamed.
     qint64 bodySize() const;
 

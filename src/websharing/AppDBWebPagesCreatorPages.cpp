@@ -7,6 +7,7 @@
 #include "database/records/DBResource.h"
 #include "database/records/DBResourceFormat.h"
 #include "library/AppDatabase.h"
+#include "library/BookTitleOrder.h"
 #include "model/book/AppFileNames.h"
 #include "model/book/AppModelEnvironment.h"
 #include "base/AppLocalizedLists.h"
@@ -115,14 +116,9 @@ AppDBWebPagesCreator::FirstPage AppDBWebPagesCreator::p_buildGenre(const std::op
         return answer;
     }
 
-    // The order of the genre, then one page of full books (with covers) at a time.
-    const QList<AppBookRef> order = genre ? mDB->listOfBooksForCategories(*genre, BookDetail::Basic)
-                                          : mDB->listOfBooksWithoutGenre(BookDetail::Basic);
-    QList<qint64> ids;
-    ids.reserve(order.size());
-    for (const AppBookRef& book : order)
-        if (book->resource())
-            ids.append(book->resource()->id());
+    // The order of the genre as ids, then one page of full books (with
+    // covers) at a time.
+    const QList<qint64> ids = genre ? BookTitleOrder::ofGenre(*mDB, *genre) : BookTitleOrder::withoutGenre(*mDB);
     {
         QMutexLocker lock(&mMutex);
         mBuilding = folderName;

@@ -12,17 +12,10 @@
 namespace {
 
 // A file's answer is fresh for 601 seconds from when it is sent, as the
-// server dates a file it reads; the date is written once a second per thread.
-QByteArray freshExpiry()
+// server dates a file it reads.
+QByteArray expiryAt(qint64 second)
 {
-    thread_local qint64 second = -1;
-    thread_local QByteArray date;
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    if (now != second) {
-        second = now;
-        date = HTTP::dateString(QDateTime::fromSecsSinceEpoch(now + 601, QTimeZone::utc()));
-    }
-    return date;
+    return HTTP::dateString(QDateTime::fromSecsSinceEpoch(second + 601, QTimeZone::utc()));
 }
 
 // What an answer costs the budget: its body and a share for its headers.
@@ -82,11 +75,33 @@ void WebFolderVersions::movedAll()
 WebFolderCache::WebFolderCache(const WebFolderVersions& versions, qint64 budgetBytes)
     : mVersions(versions)
     , mBudgetBytes(budgetBytes)
+    , mSerial(p_nextSerial())
 {
+}
+
+quint64 WebFolderCache::p_nextSerial()
+{
+    static std::atomic<quint64> serial{0};
+    return serial.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 std::shared_ptr<HTTP::Response> WebFolderCache::find(const QByteArray& path)
 {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // The thread's own copies first: no lock, and no count shared with the
+    // other threads is touched.
+    Local& local = p_local();
+    if (const auto it = local.answers.find(path); it != local.answers.end()) {
+        if (p_stands(*it->entry)) {
+            if (it->second != now) {
+                it->second = now;
+                it->dated = p_dated(*it->entry, now);
+            }
+            return std::make_shared<HTTP::Response>(*it->dated);
+        }
+        local.answers.erase(it);                     // and the shared one goes below
+    }
+
     std::shared_ptr<const Entry> entry;
     {
         QReadLocker lock(&mLock);
@@ -94,13 +109,48 @@ std::shared_ptr<HTTP::Response> WebFolderCache::find(const QByteArray& path)
     }
     if (!entry)
         return nullptr;
-    if (!mVersions.holds(entry->version) || stampOf(entry->file) != entry->stamp) {
+    if (!p_stands(*entry)) {
         p_drop(path, entry);
         return nullptr;
     }
-    auto answer = std::make_shared<HTTP::Response>(*entry->answer);
-    answer->setHeader("Expires", freshExpiry());
+    // An answer that holds its file open is not held by the threads as
+    // well: its dated answer is made once a second for all of them.
+    if (entry->holdsFile) {
+        std::shared_ptr<const Dated> dated = entry->dated.load(std::memory_order_acquire);
+        if (!dated || dated->second != now) {
+            dated = std::make_shared<const Dated>(Dated{now, p_dated(*entry, now)});
+            entry->dated.store(dated, std::memory_order_release);
+        }
+        return std::make_shared<HTTP::Response>(*dated->answer);
+    }
+    auto dated = p_dated(*entry, now);
+    if (local.answers.size() >= kLocalAnswers)
+        local.answers.clear();
+    local.answers.insert(path, LocalAnswer{entry, now, dated});
+    return std::make_shared<HTTP::Response>(*dated);
+}
+
+bool WebFolderCache::p_stands(const Entry& entry) const
+{
+    return mVersions.holds(entry.version) && stampOf(entry.file) == entry.stamp;
+}
+
+std::shared_ptr<const HTTP::Response> WebFolderCache::p_dated(const Entry& entry, qint64 second)
+{
+    auto answer = std::make_shared<HTTP::Response>(*entry.answer);
+    answer->setHeader("Expires", expiryAt(second));
+    answer->Heads = std::make_shared<const HTTP::PreparedHeads>(*answer);
     return answer;
+}
+
+WebFolderCache::Local& WebFolderCache::p_local() const
+{
+    thread_local Local local;
+    if (local.cache != mSerial) {
+        local.answers.clear();
+        local.cache = mSerial;
+    }
+    return local;
 }
 
 void WebFolderCache::store(const QByteArray& path, const QString& file, const FileStamp& before,

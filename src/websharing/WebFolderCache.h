@@ -115,14 +115,42 @@ public:
     qint64 heldBytes() const;
 
 private:
+    // An answer as handed out in one second: its expiry set.
+    struct Dated {
+        qint64 second = 0;
+        std::shared_ptr<const HTTP::Response> answer;
+    };
     struct Entry {
         std::shared_ptr<const HTTP::Response> answer;
+        // For an answer that holds its file: the last second's, shared by the threads.
+        mutable std::atomic<std::shared_ptr<const Dated>> dated;
         QByteArray file;               // encoded for stat()
         FileStamp stamp;
         WebFolderVersions::Version version;
         qint64 bytes = 0;
         bool holdsFile = false;
     };
+    // A thread's own copies of the answers it handed out (those that hold
+    // no file), each dated for the second it was last handed out in, with
+    // the heads of its copies: checked as the shared entries are, and
+    // emptied when full or when the thread serves another cache.
+    struct LocalAnswer {
+        std::shared_ptr<const Entry> entry;
+        qint64 second = -1;
+        std::shared_ptr<const HTTP::Response> dated;
+    };
+    struct Local {
+        quint64 cache = 0;             // the serial of the cache they are from
+        QHash<QByteArray, LocalAnswer> answers;
+    };
+    static constexpr qsizetype kLocalAnswers = 256;
+    static quint64 p_nextSerial();
+    Local& p_local() const;
+    // Whether the entry's file is still the one read, at its version.
+    bool p_stands(const Entry& entry) const;
+    // The entry's answer as handed out in `second`: expiring 601 seconds on.
+    static std::shared_ptr<const HTTP::Response> p_dated(const Entry& entry, qint64 second);
+
     void p_drop(const QByteArray& path, const std::shared_ptr<const Entry>& entry);
     // Drops the answers whose files moved; under the write lock.
     void p_dropMoved();
@@ -131,6 +159,7 @@ private:
 
     const WebFolderVersions& mVersions;
     const qint64 mBudgetBytes;
+    const quint64 mSerial;             // no other cache of the process has it
     mutable QReadWriteLock mLock;
     QHash<QByteArray, std::shared_ptr<const Entry>> mEntries; // guarded by mLock
     qint64 mHeldBytes = 0;             // guarded by mLock

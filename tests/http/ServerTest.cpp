@@ -380,6 +380,73 @@ TEST(ServerHandlers, MarkersAreFilledInPagesOnly)
     EXPECT_EQ(book->body, page);
 }
 
+// An answer handed out as copies goes out with the head written for its
+// first copy, byte for byte what building it gives (GET, "close", HEAD);
+// a copy changed on its way is built anew.
+TEST(ServerHandlers, CopiesOfAnAnswerWithPreparedHeadsGoOutAsIfBuilt)
+{
+    const auto made = [] {
+        auto answer = BaseServer::getDataResponse("picture bytes", "image/jpeg", 0, -1);
+        answer->setHeader("Expires", "Thu, 01 Jan 2037 00:00:00 GMT");
+        answer->MarkerFreeBody = answer->MessageBody;
+        return answer;
+    };
+    const std::shared_ptr<const Response> twin = made();   // no prepared heads: built every time
+    const std::shared_ptr<Response> kept = made();
+    kept->Heads = std::make_shared<const PreparedHeads>(*kept);
+    ServerHost host([] { return new BaseServer; },
+                    [twin, kept](BaseServer& server) {
+                        server.setUseSessions(false);
+                        server.setRequestHandler([twin, kept](const std::shared_ptr<Request>& request) {
+                            const QByteArray path = request->Path->ServerPath;
+                            auto copy = std::make_shared<Response>(path == "/twin" ? *twin : *kept);
+                            if (path == "/header")
+                                copy->setHeader("X-Changed", "yes");
+                            else if (path == "/body")
+                                copy->MessageBody = "other";
+                            else if (path == "/type")
+                                copy->setMIMEType(ContentType(QByteArrayView("image/png")));
+                            return copy;
+                        });
+                    });
+    ASSERT_TRUE(host.listening());
+    struct Row { const char* why; QByteArray method; QByteArray headers; };
+    const Row rows[] = {
+        {"kept alive", "GET", ""},
+        {"closed after", "GET", "Connection: close\r\n"},
+        {"HEAD", "HEAD", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const auto ask = [&](const QByteArray& path) {
+            RawClient client(host.port());
+            return client.exchange(r.method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + r.headers + "\r\n",
+                                   r.method == "HEAD");
+        };
+        const auto built = ask("/twin");
+        ASSERT_TRUE(built);
+        for (int round = 0; round < 2; ++round) {  // the first copy writes the head, the second uses it
+            const auto sent = ask("/kept");
+            ASSERT_TRUE(sent);
+            EXPECT_EQ(sent->raw, built->raw) << round;
+        }
+    }
+    RawClient client(host.port());
+    for (int round = 0; round < 2; ++round) {
+        const auto header = client.exchange(get("/header"));
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->header("X-Changed"), QByteArray("yes"));
+        const auto body = client.exchange(get("/body"));
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->body, QByteArray("other"));
+        EXPECT_EQ(body->header("Content-Length"), QByteArray("5"));
+        const auto type = client.exchange(get("/type"));
+        ASSERT_TRUE(type);
+        EXPECT_EQ(type->header("Content-Type"), QByteArray("image/png"));
+        EXPECT_EQ(client.exchange(get("/kept"))->header("Content-Type"), QByteArray("image/jpeg"));
+    }
+}
+
 TEST_F(FolderServerTest, WithoutThreadingConnectionsAreServedOnTheServerThread)
 {
     start([](FolderServer& server) { server.setThreading(false); });
