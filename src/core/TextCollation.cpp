@@ -12,10 +12,14 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <optional>
+
+#include <unicode/ucol.h>
 
 namespace {
 
@@ -47,6 +51,47 @@ const QCollator& threadCollator()
         mine.generation = generation;
     }
     return *mine.collator;
+}
+
+// The same rules as threadCollator's, as ICU's own collator, whose
+// collation keys can be read byte by byte: QCollator compares through this
+// very library with these very settings, and its keys compare as these do.
+// None when ICU has no collator for the language.
+struct ThreadKeyMaker {
+    quint64 generation = 0;
+    UCollator* collator = nullptr;
+    ~ThreadKeyMaker()
+    {
+        if (collator)
+            ucol_close(collator);
+    }
+};
+
+UCollator* threadKeyMaker()
+{
+    thread_local ThreadKeyMaker mine;
+    const quint64 generation = gLocaleGeneration.load(std::memory_order_acquire);
+    if (mine.generation != generation) {
+        if (mine.collator)
+            ucol_close(mine.collator);
+        mine.collator = nullptr;
+        mine.generation = generation;
+        const QByteArray name = TextCollation::locale().bcp47Name().replace(u'-', u'_').toLatin1();
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* collator = ucol_open(name.constData(), &status);
+        if (U_FAILURE(status))
+            return nullptr;
+        ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+        ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_SECONDARY, &status);          // letter case ignored
+        ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+        ucol_setAttribute(collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status); // punctuation counts
+        if (U_FAILURE(status)) {
+            ucol_close(collator);
+            return nullptr;
+        }
+        mine.collator = collator;
+    }
+    return mine.collator;
 }
 
 bool isAsciiDigit(QChar c)
@@ -168,6 +213,24 @@ void nearlySortedStableSort(std::vector<qsizetype>& items, Less less)
 
 constexpr size_t kTextsPerSlice = 16384;              // fewer are keyed on the calling thread alone
 
+// Ranks by the collator's comparison, where no key maker could be made.
+std::vector<quint32> ranksByComparison(std::span<const QStringView> texts)
+{
+    std::vector<qsizetype> sorted(texts.size());
+    std::iota(sorted.begin(), sorted.end(), qsizetype(0));
+    const QCollator& collator = threadCollator();
+    const auto before = [&](qsizetype a, qsizetype b) { return collatorCompare(collator, texts[a], texts[b]) < 0; };
+    std::sort(sorted.begin(), sorted.end(), before);
+    std::vector<quint32> rank(texts.size());
+    quint32 next = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i > 0 && before(sorted[i - 1], sorted[i]))
+            ++next;
+        rank[size_t(sorted[i])] = next;
+    }
+    return rank;
+}
+
 } // namespace
 
 int TextCollation::compare(QStringView a, QStringView b)
@@ -224,7 +287,8 @@ std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
     // Each text's collation key is made once, and keys compare as bytes in
     // the collator's order (equal keys for texts it finds equal): slices of
     // the texts are keyed and sorted on threads of their own (each with its
-    // own collator), then merged.
+    // own collator), then merged. A key's first 8 bytes sit beside its text's
+    // index as one number, so most comparisons read no key at all.
     const size_t count = texts.size();
     std::vector<quint32> rank(count);
     if (count == 0)
@@ -232,37 +296,76 @@ std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
     // Half the cores at most: the interface thread and the readers keep the rest.
     const size_t slices = std::clamp<size_t>(count / kTextsPerSlice, 1, size_t(std::max(1, QThread::idealThreadCount() / 2)));
     const size_t sliceSize = (count + slices - 1) / slices;
-    std::vector<std::vector<QCollatorSortKey>> keys(slices);
-    std::vector<quint32> sorted(count);
-    std::iota(sorted.begin(), sorted.end(), 0u);
-    const auto keyOf = [&keys, sliceSize](quint32 at) -> const QCollatorSortKey& {
-        return keys[at / sliceSize][at % sliceSize];
+    struct Keyed {
+        quint64 head;                                // the key's first 8 bytes, big-endian, zeros past its end
+        quint32 at;                                  // the text's index
     };
-    // An empty text comes first, as the collator's own comparison has it.
-    const auto compareKeys = [&](quint32 a, quint32 b) {
-        const bool aEmpty = texts[a].isEmpty();
-        const bool bEmpty = texts[b].isEmpty();
-        if (aEmpty || bEmpty)
-            return int(bEmpty) - int(aEmpty);
-        return keyOf(a).compare(keyOf(b));
+    std::vector<Keyed> sorted(count);
+    std::vector<const char*> keys(count);            // each text's whole key, ended by a zero byte
+    std::vector<std::vector<char>> keyBytes(slices);
+    std::atomic<bool> keyed{true};
+    // An empty text comes first, as the collator's own comparison has it:
+    // its key is empty, and every other key begins with a byte above zero.
+    static const char kEmptyKey[1] = {0};
+    const auto compareKeyed = [&keys](const Keyed& a, const Keyed& b) {
+        if (a.head != b.head)
+            return a.head < b.head ? -1 : 1;
+        if ((a.head & 0xFF) == 0)
+            return 0;                                // both keys ended within their first 8 bytes
+        return std::strcmp(keys[a.at] + 8, keys[b.at] + 8);
     };
-    const auto before = [&compareKeys](quint32 a, quint32 b) { return compareKeys(a, b) < 0; };
+    const auto before = [&compareKeyed](const Keyed& a, const Keyed& b) { return compareKeyed(a, b) < 0; };
     const auto sliceStart = [&](size_t slice) { return std::min(count, slice * sliceSize); };
     InParallel::run(int(slices), [&](int part) {
         const size_t slice = size_t(part);
-        const QCollator& collator = threadCollator();
-        std::vector<QCollatorSortKey>& mine = keys[slice];
-        const size_t end = sliceStart(slice + 1);
-        mine.reserve(end - sliceStart(slice));
-        QString text;
-        for (size_t at = sliceStart(slice); at < end; ++at) {
-            text.setRawData(reinterpret_cast<const QChar*>(texts[at].data()), texts[at].size());
-            mine.push_back(collator.sortKey(text));
+        UCollator* collator = threadKeyMaker();
+        if (!collator) {
+            keyed = false;
+            return;
         }
-        std::sort(sorted.begin() + qsizetype(sliceStart(slice)), sorted.begin() + qsizetype(end), before);
+        const size_t start = sliceStart(slice);
+        const size_t end = sliceStart(slice + 1);
+        std::vector<char>& bytes = keyBytes[slice];
+        std::vector<size_t> offsets(end - start);
+        size_t used = 0;
+        bytes.resize(48 * (end - start) + 64);
+        for (size_t at = start; at < end; ++at) {
+            const QStringView text = texts[at];
+            if (text.isEmpty()) {
+                offsets[at - start] = ~size_t(0);
+                continue;
+            }
+            const auto* units = reinterpret_cast<const UChar*>(text.data());
+            const auto length = int32_t(std::min<qsizetype>(text.size(), std::numeric_limits<int32_t>::max()));
+            if (bytes.size() - used < size_t(length) * 4 + 64)
+                bytes.resize(std::max(bytes.size() * 2, used + size_t(length) * 4 + 64));
+            const auto room = int32_t(std::min<size_t>(bytes.size() - used, std::numeric_limits<int32_t>::max()));
+            int32_t size = ucol_getSortKey(collator, units, length, reinterpret_cast<uint8_t*>(bytes.data() + used), room);
+            if (size > room) {
+                bytes.resize(used + size_t(size));
+                size = ucol_getSortKey(collator, units, length, reinterpret_cast<uint8_t*>(bytes.data() + used), size);
+            }
+            offsets[at - start] = used;
+            used += size_t(size);
+        }
+        for (size_t at = start; at < end; ++at) {
+            const size_t offset = offsets[at - start];
+            const char* key = offset == ~size_t(0) ? kEmptyKey : bytes.data() + offset;
+            quint64 head = 0;
+            size_t n = 0;
+            for (; n < 8 && key[n] != 0; ++n)
+                head = (head << 8) | quint8(key[n]);
+            if (n > 0 && n < 8)
+                head <<= 8 * (8 - n);
+            keys[at] = key;
+            sorted[at] = Keyed{head, quint32(at)};
+        }
+        std::sort(sorted.begin() + qsizetype(start), sorted.begin() + qsizetype(end), before);
     });
+    if (!keyed)
+        return ranksByComparison(texts);
     // Sorted slices merged pairwise, the pairs of one round side by side.
-    std::vector<quint32> merged(count);
+    std::vector<Keyed> merged(count);
     for (size_t width = 1; width < slices; width *= 2) {
         InParallel::run(int((slices + 2 * width - 1) / (2 * width)), [&](int part) {
             const size_t pair = size_t(part);
@@ -275,9 +378,9 @@ std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
     }
     quint32 next = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (i > 0 && compareKeys(sorted[i], sorted[i - 1]) != 0)
+        if (i > 0 && compareKeyed(sorted[i], sorted[i - 1]) != 0)
             ++next;
-        rank[sorted[i]] = next;
+        rank[sorted[i].at] = next;
     }
     return rank;
 }
