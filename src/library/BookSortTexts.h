@@ -13,6 +13,7 @@
 
 #include "core/ValuesById.h"
 
+#include <QByteArrayView>
 #include <QStringView>
 #include <QtGlobal>
 #include <vector>
@@ -32,6 +33,9 @@ public:
     }
     // The position of a book; -1 when the library has none of that id.
     qsizetype find(qint64 id) const;
+
+    // UTF-8 bytes as read from the library, appended as UTF-16 units.
+    static void appendUtf8(std::vector<char16_t>& units, QByteArrayView utf8);
 
 private:
     void pp_index();
