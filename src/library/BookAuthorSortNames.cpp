@@ -21,7 +21,8 @@ BookAuthorSortNames BookAuthorSortNames::read(AppDatabase& db)
     // A plain scan of the link table, as AppLibraryReaders::libraryAuthors
     // reads it: the links come nearly in order (a book's links are written
     // together), so ordering them here is cheap. Room for every link is
-    // reserved from the largest link id, which SQLite finds at once.
+    // reserved from the largest link id, which SQLite finds at once (unless
+    // the ids lie too far apart for it to tell).
     struct Row {
         qint64 book;
         qint64 position;                             // NULL first, as SQL orders it
@@ -31,7 +32,9 @@ BookAuthorSortNames BookAuthorSortNames::read(AppDatabase& db)
     std::vector<Row> rows;
     if (const SQLiteRecordSetRef largest = connection->select(QStringLiteral("SELECT max(id) FROM resource_contributor_link"));
         largest && !largest->atEnd()) {
-        rows.reserve(size_t(std::clamp<qint64>(largest->raw(0).integer + 1, 0, qint64(1) << 28)));
+        const qint64 links = largest->raw(0).integer + 1;
+        if (links > 0 && links <= BookSortTexts::kMostReserved)
+            rows.reserve(size_t(links));
     }
     const SQLiteRecordSetRef links = connection->select(QStringLiteral(
         "SELECT resourceID, contributorIndexInList, id, contributorID FROM resource_contributor_link"

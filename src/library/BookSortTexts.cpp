@@ -6,6 +6,7 @@
 #include "library/AppDatabase.h"
 
 #include <QString>
+#include <algorithm>
 
 using namespace ZNTDatabaseLib;
 
@@ -15,6 +16,16 @@ BookSortTexts BookSortTexts::readTitles(AppDatabase& db)
     const SQLiteConnectionRef connection = db.connection();
     if (!connection)
         return texts;
+    // Room for every book, from the largest id (SQLite finds it at once),
+    // unless the ids lie too far apart for it to tell.
+    if (const SQLiteRecordSetRef largest = connection->select(QStringLiteral("SELECT max(id) FROM resource"));
+        largest && !largest->atEnd()) {
+        const qint64 books = largest->raw(0).integer + 1;
+        if (books > 0 && books <= kMostReserved) {
+            texts.mIds.reserve(size_t(books));
+            texts.mStarts.reserve(size_t(books) + 1);
+        }
+    }
     // The table in rowid order: no sort. Values are read raw and decoded
     // straight into the one buffer.
     const SQLiteRecordSetRef rows = connection->select(QStringLiteral("SELECT id, title FROM resource ORDER BY id"));

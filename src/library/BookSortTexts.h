@@ -34,6 +34,9 @@ public:
     // The position of a book; -1 when the library has none of that id.
     qsizetype find(qint64 id) const;
 
+    // The most rows a reader reserves room for ahead, from a largest id.
+    static constexpr qint64 kMostReserved = qint64(1) << 24;
+
     // UTF-8 bytes as read from the library, appended as UTF-16 units.
     static void appendUtf8(std::vector<char16_t>& units, QByteArrayView utf8);
 
