@@ -1,6 +1,7 @@
 #include "core/TextCollation.h"
 
 #include "core/InParallel.h"
+#include "core/LargeArrayAllocator.h"
 
 #include "core/SystemBridges.h"
 
@@ -300,9 +301,9 @@ std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
         quint64 head;                                // the key's first 8 bytes, big-endian, zeros past its end
         quint32 at;                                  // the text's index
     };
-    std::vector<Keyed> sorted(count);
-    std::vector<const char*> keys(count);            // each text's whole key, ended by a zero byte
-    std::vector<std::vector<char>> keyBytes(slices);
+    LargeArray<Keyed> sorted(count);
+    LargeArray<const char*> keys(count);             // each text's whole key, ended by a zero byte
+    std::vector<LargeArray<char>> keyBytes(slices);
     std::atomic<bool> keyed{true};
     // An empty text comes first, as the collator's own comparison has it:
     // its key is empty, and every other key begins with a byte above zero.
@@ -325,8 +326,8 @@ std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
         }
         const size_t start = sliceStart(slice);
         const size_t end = sliceStart(slice + 1);
-        std::vector<char>& bytes = keyBytes[slice];
-        std::vector<size_t> offsets(end - start);
+        LargeArray<char>& bytes = keyBytes[slice];
+        LargeArray<size_t> offsets(end - start);
         size_t used = 0;
         bytes.resize(48 * (end - start) + 64);
         for (size_t at = start; at < end; ++at) {
@@ -365,7 +366,7 @@ std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
     if (!keyed)
         return ranksByComparison(texts);
     // Sorted slices merged pairwise, the pairs of one round side by side.
-    std::vector<Keyed> merged(count);
+    LargeArray<Keyed> merged(count);
     for (size_t width = 1; width < slices; width *= 2) {
         InParallel::run(int((slices + 2 * width - 1) / (2 * width)), [&](int part) {
             const size_t pair = size_t(part);

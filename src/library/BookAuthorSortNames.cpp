@@ -29,7 +29,7 @@ BookAuthorSortNames BookAuthorSortNames::read(AppDatabase& db)
         qint64 link;
         qint64 contributor;
     };
-    std::vector<Row> rows;
+    LargeArray<Row> rows;
     if (const SQLiteRecordSetRef largest = connection->select(QStringLiteral("SELECT max(id) FROM resource_contributor_link"));
         largest && !largest->atEnd()) {
         const qint64 links = largest->raw(0).integer + 1;

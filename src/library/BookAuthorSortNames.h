@@ -13,6 +13,7 @@
 // Read on the thread that uses the connection; the result is a plain value,
 // usable on any thread once read. A failed read answers no books.
 
+#include "core/LargeArrayAllocator.h"
 #include "core/ValuesById.h"
 
 #include <QStringView>
@@ -38,11 +39,11 @@ public:
     size_t linkCount() const { return mPlaces.size(); }
 
 private:
-    std::vector<qint64> mBooks;                      // ascending, each with at least one author
-    std::vector<quint32> mStarts{0};                 // book i's authors: mPlaces[mStarts[i] .. mStarts[i + 1])
-    std::vector<quint32> mPlaces;
+    LargeArray<qint64> mBooks;                       // ascending, each with at least one author
+    LargeArray<quint32> mStarts{0};                  // book i's authors: mPlaces[mStarts[i] .. mStarts[i + 1])
+    LargeArray<quint32> mPlaces;
     ValuesById mBookAt{-1, 0};
-    std::vector<size_t> mNameStarts;                 // by place, into mUnits
-    std::vector<quint32> mNameSizes;
-    std::vector<char16_t> mUnits;
+    LargeArray<size_t> mNameStarts;                  // by place, into mUnits
+    LargeArray<quint32> mNameSizes;
+    LargeArray<char16_t> mUnits;
 };

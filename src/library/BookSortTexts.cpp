@@ -53,7 +53,7 @@ BookSortTexts BookSortTexts::readTitles(AppDatabase& db)
     return texts;
 }
 
-void BookSortTexts::appendUtf8(std::vector<char16_t>& units, QByteArrayView utf8)
+void BookSortTexts::appendUtf8(LargeArray<char16_t>& units, QByteArrayView utf8)
 {
     // Most texts are ASCII: copied unit by unit, the rest decoded as any
     // stored text is.

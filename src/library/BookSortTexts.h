@@ -11,6 +11,7 @@
 // Read on the thread that uses the connection; the result is a plain value,
 // usable on any thread once read. A failed read answers no books.
 
+#include "core/LargeArrayAllocator.h"
 #include "core/ValuesById.h"
 
 #include <QByteArrayView>
@@ -38,13 +39,13 @@ public:
     static constexpr qint64 kMostReserved = qint64(1) << 24;
 
     // UTF-8 bytes as read from the library, appended as UTF-16 units.
-    static void appendUtf8(std::vector<char16_t>& units, QByteArrayView utf8);
+    static void appendUtf8(LargeArray<char16_t>& units, QByteArrayView utf8);
 
 private:
     void pp_index();
 
-    std::vector<qint64> mIds;                        // ascending
-    std::vector<qsizetype> mStarts{0};               // text i: mUnits[mStarts[i] .. mStarts[i + 1])
-    std::vector<char16_t> mUnits;
+    LargeArray<qint64> mIds;                         // ascending
+    LargeArray<qsizetype> mStarts{0};               // text i: mUnits[mStarts[i] .. mStarts[i + 1])
+    LargeArray<char16_t> mUnits;
     ValuesById mPositionOfId{-1, 0};
 };

@@ -1,6 +1,7 @@
 #include "ui/library/ListBooks.h"
 
 #include "base/AppFileTypes.h"
+#include "core/LargeArrayAllocator.h"
 #include "core/TextCollation.h"
 #include "core/ValuesById.h"
 #include "core/Variant.h"
@@ -99,7 +100,7 @@ public:
             quint32 first;
             quint32 row;
         };
-        std::vector<Entry> entries(mRows.size());
+        LargeArray<Entry> entries(mRows.size());
         for (size_t row = 0; row < mRows.size(); ++row)
             entries[row] = {mRows[row].count == 0 ? 0 : mSlots[mRows[row].first] + 1, quint32(row)};
         const bool ascending = order == Qt::AscendingOrder;
@@ -122,10 +123,10 @@ private:
         quint32 count;
         qint64 number;
     };
-    std::vector<QStringView> mTexts;                 // by slot
+    LargeArray<QStringView> mTexts;                  // by slot
     std::deque<QString> mOwnTexts;                   // texts made for a row: never moved
-    std::vector<quint32> mSlots;
-    std::vector<Row> mRows;
+    LargeArray<quint32> mSlots;
+    LargeArray<Row> mRows;
 };
 
 // The old row of each new row, for rows keyed by one number each: by key,
@@ -133,7 +134,7 @@ private:
 QList<qint64> rowsByRank(const std::vector<quint32>& rank, Qt::SortOrder order)
 {
     // Key and row in one word: a plain sort of integers.
-    std::vector<quint64> keyed(rank.size());
+    LargeArray<quint64> keyed(rank.size());
     const bool ascending = order == Qt::AscendingOrder;
     for (size_t row = 0; row < rank.size(); ++row)
         keyed[row] = (quint64(ascending ? rank[row] : ~rank[row]) << 32) | row;
@@ -849,7 +850,7 @@ QList<qint64> ListBooks::pp_sortedRows(const QList<qint64>& ids, const QHash<qin
         // Only the titles are read, into plain arrays: a row's key is its
         // title's rank (an empty title ranks first).
         const BookSortTexts library = db ? BookSortTexts::readTitles(*db) : BookSortTexts();
-        std::vector<QStringView> texts(size_t(ids.size()));
+        LargeArray<QStringView> texts(size_t(ids.size()));
         for (qsizetype row = 0; row < ids.size(); ++row) {
             if (const qint64 id = ids.at(row)) {
                 const qsizetype at = library.find(id);
