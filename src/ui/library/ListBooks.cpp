@@ -748,9 +748,15 @@ void ListBooks::pp_sortStep()
                 id = 0;
         } else {
             id = 0;
-            auto* book = dynamic_cast<AppBook*>(mModel->mRows.at(mSortNext).get());
-            if (book && mReaders && BookListAccess::readsFromLibrary(*book))
-                id = mModel->idOf(mSortNext, *book);
+            // A basic book is read from the library when it is stored there
+            // (its stored id is not 0): one look at its row, kept for the
+            // next sort.
+            const auto* book = dynamic_cast<const AppBook*>(mModel->mRows.at(mSortNext).get());
+            if (book && mReaders && book->isBasic()) {
+                id = book->storedID();
+                if (id != 0)
+                    mModel->mIds[size_t(mSortNext)] = id;
+            }
         }
         mSortIds.append(id);
         ++mSortNext;
