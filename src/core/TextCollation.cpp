@@ -214,6 +214,18 @@ void nearlySortedStableSort(std::vector<qsizetype>& items, Less less)
 
 constexpr size_t kTextsPerSlice = 16384;              // fewer are keyed on the calling thread alone
 
+// The word of a collation key from byte 8 * depth, big-endian, zeros past
+// the key's end; for a key that has not ended before that byte.
+quint64 keyWord(const char* key, size_t depth)
+{
+    const char* bytes = key + 8 * depth;
+    quint64 word = 0;
+    size_t n = 0;
+    for (; n < 8 && bytes[n] != 0; ++n)
+        word = (word << 8) | quint8(bytes[n]);
+    return n == 0 || n == 8 ? word : word << (8 * (8 - n));
+}
+
 // Ranks by the collator's comparison, where no key maker could be made.
 std::vector<quint32> ranksByComparison(std::span<const QStringView> texts)
 {
@@ -288,8 +300,10 @@ std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
     // Each text's collation key is made once, and keys compare as bytes in
     // the collator's order (equal keys for texts it finds equal): slices of
     // the texts are keyed and sorted on threads of their own (each with its
-    // own collator), then merged. A key's first 8 bytes sit beside its text's
-    // index as one number, so most comparisons read no key at all.
+    // own collator), then merged. Keys are compared 8 bytes at a time, each
+    // word as one number kept beside its text's index: sorted by their first
+    // words, then each run of equal words by the next ones, and so on, so
+    // no comparison reads a key.
     const size_t count = texts.size();
     std::vector<quint32> rank(count);
     if (count == 0)
@@ -298,7 +312,7 @@ std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
     const size_t slices = std::clamp<size_t>(count / kTextsPerSlice, 1, size_t(std::max(1, QThread::idealThreadCount() / 2)));
     const size_t sliceSize = (count + slices - 1) / slices;
     struct Keyed {
-        quint64 head;                                // the key's first 8 bytes, big-endian, zeros past its end
+        quint64 head;                                // the key's word being compared (keyWord)
         quint32 at;                                  // the text's index
     };
     LargeArray<Keyed> sorted(count);
@@ -308,14 +322,7 @@ std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
     // An empty text comes first, as the collator's own comparison has it:
     // its key is empty, and every other key begins with a byte above zero.
     static const char kEmptyKey[1] = {0};
-    const auto compareKeyed = [&keys](const Keyed& a, const Keyed& b) {
-        if (a.head != b.head)
-            return a.head < b.head ? -1 : 1;
-        if ((a.head & 0xFF) == 0)
-            return 0;                                // both keys ended within their first 8 bytes
-        return std::strcmp(keys[a.at] + 8, keys[b.at] + 8);
-    };
-    const auto before = [&compareKeyed](const Keyed& a, const Keyed& b) { return compareKeyed(a, b) < 0; };
+    const auto byHead = [](const Keyed& a, const Keyed& b) { return a.head < b.head; };
     const auto sliceStart = [&](size_t slice) { return std::min(count, slice * sliceSize); };
     InParallel::run(int(slices), [&](int part) {
         const size_t slice = size_t(part);
@@ -352,16 +359,10 @@ std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
         for (size_t at = start; at < end; ++at) {
             const size_t offset = offsets[at - start];
             const char* key = offset == ~size_t(0) ? kEmptyKey : bytes.data() + offset;
-            quint64 head = 0;
-            size_t n = 0;
-            for (; n < 8 && key[n] != 0; ++n)
-                head = (head << 8) | quint8(key[n]);
-            if (n > 0 && n < 8)
-                head <<= 8 * (8 - n);
             keys[at] = key;
-            sorted[at] = Keyed{head, quint32(at)};
+            sorted[at] = Keyed{keyWord(key, 0), quint32(at)};
         }
-        std::sort(sorted.begin() + qsizetype(start), sorted.begin() + qsizetype(end), before);
+        std::sort(sorted.begin() + qsizetype(start), sorted.begin() + qsizetype(end), byHead);
     });
     if (!keyed)
         return ranksByComparison(texts);
@@ -373,13 +374,60 @@ std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
             const auto at = [&](size_t slice) { return sorted.begin() + qsizetype(sliceStart(slice)); };
             const size_t first = pair * 2 * width;
             std::merge(at(first), at(std::min(slices, first + width)), at(std::min(slices, first + width)),
-                       at(std::min(slices, first + 2 * width)), merged.begin() + qsizetype(sliceStart(first)), before);
+                       at(std::min(slices, first + 2 * width)), merged.begin() + qsizetype(sliceStart(first)), byHead);
         });
         sorted.swap(merged);
     }
+    // Runs of equal first words sorted by their next words, in parallel:
+    // each thread takes the runs that begin in its share of the rows. A row
+    // that differs from the one before it is marked where its run begins.
+    LargeArray<quint8> differs(count, 0);
+    const size_t parts = std::clamp<size_t>(count / kTextsPerSlice, 1, slices);
+    InParallel::run(int(parts), [&](int part) {
+        const size_t from = count * size_t(part) / parts;
+        const size_t to = count * size_t(part + 1) / parts;
+        // The first run of this share begins at from, or later when a run
+        // of the share before goes on past it.
+        size_t at = from;
+        while (at > 0 && at < to && sorted[at].head == sorted[at - 1].head)
+            ++at;
+        if (at >= to)
+            return;                                  // no run begins here
+        struct Pending {
+            size_t first;
+            size_t last;
+            size_t depth;                            // the word the heads hold
+        };
+        std::vector<Pending> pending;
+        const auto splitRuns = [&](size_t first, size_t last, size_t depth) {
+            for (size_t run = first; run < last;) {
+                size_t runEnd = run + 1;
+                while (runEnd < last && sorted[runEnd].head == sorted[run].head)
+                    ++runEnd;
+                differs[run] = 1;
+                // Words that end in a zero byte end their key: the rest of
+                // the run is equal.
+                if (runEnd - run > 1 && (sorted[run].head & 0xFF) != 0)
+                    pending.push_back({run, runEnd, depth + 1});
+                run = runEnd;
+            }
+        };
+        size_t end = at;
+        while (end < count && (end < to || (end > 0 && sorted[end].head == sorted[end - 1].head)))
+            ++end;
+        splitRuns(at, end, 0);
+        while (!pending.empty()) {
+            const Pending run = pending.back();
+            pending.pop_back();
+            for (size_t i = run.first; i < run.last; ++i)
+                sorted[i].head = keyWord(keys[sorted[i].at], run.depth);
+            std::sort(sorted.begin() + qsizetype(run.first), sorted.begin() + qsizetype(run.last), byHead);
+            splitRuns(run.first, run.last, run.depth);
+        }
+    });
     quint32 next = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (i > 0 && compareKeyed(sorted[i], sorted[i - 1]) != 0)
+        if (i > 0 && differs[i])
             ++next;
         rank[sorted[i].at] = next;
     }
