@@ -379,50 +379,45 @@ std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
         sorted.swap(merged);
     }
     // Runs of equal first words sorted by their next words, in parallel:
-    // each thread takes the runs that begin in its share of the rows. A row
-    // that differs from the one before it is marked where its run begins.
+    // the runs are found first, then each thread takes those that begin in
+    // its share of the rows and touches no other row. A row that differs
+    // from the one before it is marked where its run begins.
     LargeArray<quint8> differs(count, 0);
+    struct Run {
+        size_t first;
+        size_t last;
+        size_t depth;                                // the word the heads are to hold
+    };
+    // Words that end in a zero byte end their key: the rest of such a run is equal.
+    const auto splitRuns = [&](size_t first, size_t last, size_t depth, std::vector<Run>& deeper) {
+        for (size_t run = first; run < last;) {
+            size_t runEnd = run + 1;
+            while (runEnd < last && sorted[runEnd].head == sorted[run].head)
+                ++runEnd;
+            differs[run] = 1;
+            if (runEnd - run > 1 && (sorted[run].head & 0xFF) != 0)
+                deeper.push_back({run, runEnd, depth + 1});
+            run = runEnd;
+        }
+    };
+    std::vector<Run> firstRuns;
+    splitRuns(0, count, 0, firstRuns);
     const size_t parts = std::clamp<size_t>(count / kTextsPerSlice, 1, slices);
     InParallel::run(int(parts), [&](int part) {
         const size_t from = count * size_t(part) / parts;
         const size_t to = count * size_t(part + 1) / parts;
-        // The first run of this share begins at from, or later when a run
-        // of the share before goes on past it.
-        size_t at = from;
-        while (at > 0 && at < to && sorted[at].head == sorted[at - 1].head)
-            ++at;
-        if (at >= to)
-            return;                                  // no run begins here
-        struct Pending {
-            size_t first;
-            size_t last;
-            size_t depth;                            // the word the heads hold
-        };
-        std::vector<Pending> pending;
-        const auto splitRuns = [&](size_t first, size_t last, size_t depth) {
-            for (size_t run = first; run < last;) {
-                size_t runEnd = run + 1;
-                while (runEnd < last && sorted[runEnd].head == sorted[run].head)
-                    ++runEnd;
-                differs[run] = 1;
-                // Words that end in a zero byte end their key: the rest of
-                // the run is equal.
-                if (runEnd - run > 1 && (sorted[run].head & 0xFF) != 0)
-                    pending.push_back({run, runEnd, depth + 1});
-                run = runEnd;
-            }
-        };
-        size_t end = at;
-        while (end < count && (end < to || (end > 0 && sorted[end].head == sorted[end - 1].head)))
-            ++end;
-        splitRuns(at, end, 0);
+        std::vector<Run> pending;
+        for (const Run& run : firstRuns) {
+            if (run.first >= from && run.first < to)
+                pending.push_back(run);
+        }
         while (!pending.empty()) {
-            const Pending run = pending.back();
+            const Run run = pending.back();
             pending.pop_back();
             for (size_t i = run.first; i < run.last; ++i)
                 sorted[i].head = keyWord(keys[sorted[i].at], run.depth);
             std::sort(sorted.begin() + qsizetype(run.first), sorted.begin() + qsizetype(run.last), byHead);
-            splitRuns(run.first, run.last, run.depth);
+            splitRuns(run.first, run.last, run.depth, pending);
         }
     });
     quint32 next = 0;
