@@ -8,21 +8,20 @@
 #include <QString>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <tuple>
 
 using namespace ZNTDatabaseLib;
 
-BookAuthorSortNames BookAuthorSortNames::read(AppDatabase& db)
+std::optional<LargeArray<BookAuthorSortNames::Link>> BookAuthorSortNames::readLinks(SQLiteConnection& connection)
 {
-    BookAuthorSortNames authors;
-    const SQLiteConnectionRef connection = db.connection();
-    if (!connection)
-        return authors;
-    // A plain scan of the link table, as AppLibraryReaders::libraryAuthors
-    // reads it: the links come nearly in order (a book's links are written
-    // together), so ordering them here is cheap. Room for every link is
-    // reserved from the largest link id, which SQLite finds at once (unless
-    // the ids lie too far apart for it to tell).
+    // A plain scan of the link table: the covering index (contributorID,
+    // role, resourceID) lacks the authors' positions, and an ORDER BY here
+    // would sort every link in a temporary B-tree. The links come nearly in
+    // order (a book's links are written together), so ordering them here is
+    // cheap. Values are read raw: no variant or row is made per link. Room
+    // for every link is reserved from the largest link id, which SQLite
+    // finds at once (unless the ids lie too far apart for it to tell).
     struct Row {
         qint64 book;
         qint64 position;                             // NULL first, as SQL orders it
@@ -30,18 +29,17 @@ BookAuthorSortNames BookAuthorSortNames::read(AppDatabase& db)
         qint64 contributor;
     };
     LargeArray<Row> rows;
-    if (const SQLiteRecordSetRef largest = connection->select(QStringLiteral("SELECT max(id) FROM resource_contributor_link"));
+    if (const SQLiteRecordSetRef largest = connection.select(QStringLiteral("SELECT max(id) FROM resource_contributor_link"));
         largest && !largest->atEnd()) {
         const qint64 links = largest->raw(0).integer + 1;
         if (links > 0 && links <= BookSortTexts::kMostReserved)
             rows.reserve(size_t(links));
     }
-    const SQLiteRecordSetRef links = connection->select(QStringLiteral(
+    const SQLiteRecordSetRef links = connection.select(QStringLiteral(
         "SELECT resourceID, contributorIndexInList, id, contributorID FROM resource_contributor_link"
         " WHERE role = 'aut'"));
     if (!links)
-        return authors;
-    qint64 largestContributor = 0;
+        return std::nullopt;
     for (; !links->atEnd(); links->moveNext()) {
         SQLiteRecordSet::Raw raw[4];
         if (!links->rawRow(raw, 4))
@@ -49,15 +47,34 @@ BookAuthorSortNames BookAuthorSortNames::read(AppDatabase& db)
         rows.push_back(Row{raw[0].integer,
                            raw[1].kind == SQLiteRecordSet::Raw::Null ? std::numeric_limits<qint64>::min() : raw[1].integer,
                            raw[2].integer, raw[3].integer});
-        largestContributor = std::max(largestContributor, raw[3].integer);
     }
     if (links->errorCode() != 0)
-        return authors;
+        return std::nullopt;
     const auto before = [](const Row& a, const Row& b) {
         return std::tie(a.book, a.position, a.link) < std::tie(b.book, b.position, b.link);
     };
     if (!std::is_sorted(rows.cbegin(), rows.cend(), before))
         std::sort(rows.begin(), rows.end(), before);
+    LargeArray<Link> ordered;
+    ordered.reserve(rows.size());
+    for (const Row& row : rows)
+        ordered.push_back({row.book, row.contributor});
+    return ordered;
+}
+
+BookAuthorSortNames BookAuthorSortNames::read(AppDatabase& db)
+{
+    BookAuthorSortNames authors;
+    const SQLiteConnectionRef connection = db.connection();
+    if (!connection)
+        return authors;
+    std::optional<LargeArray<Link>> read = readLinks(*connection);
+    if (!read)
+        return authors;
+    const LargeArray<Link>& rows = *read;
+    qint64 largestContributor = 0;
+    for (const Link& link : rows)
+        largestContributor = std::max(largestContributor, link.contributor);
 
     // Each contributor takes a place at its first link.
     ValuesById placeOf(largestContributor, rows.size());
@@ -76,7 +93,7 @@ BookAuthorSortNames BookAuthorSortNames::read(AppDatabase& db)
         authors.mPlaces.push_back(place);
     }
     authors.mStarts.push_back(quint32(rows.size()));
-    rows = {};
+    read.reset();
 
     // The names of those contributors only: the others are passed over
     // without being decoded.

@@ -18,14 +18,26 @@
 
 #include <QStringView>
 #include <QtGlobal>
+#include <optional>
 #include <span>
 #include <vector>
 
 class AppDatabase;
+namespace ZNTDatabaseLib {
+class SQLiteConnection;
+}
 
 class BookAuthorSortNames {
 public:
     static BookAuthorSortNames read(AppDatabase& db);
+
+    // Every author link of the library: by book id, then in the authors'
+    // order (by position, none first, then as written). None on a failed read.
+    struct Link {
+        qint64 book = 0;
+        qint64 contributor = 0;
+    };
+    static std::optional<LargeArray<Link>> readLinks(ZNTDatabaseLib::SQLiteConnection& connection);
 
     // The places of a book's authors, in the authors' order.
     std::span<const quint32> authorsOf(qint64 book) const;
