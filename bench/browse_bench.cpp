@@ -34,6 +34,7 @@
 #include "core/gui/PictureUtilities.h"
 #include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
+#include "library/BookAuthorSortNames.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/library/LibraryCoverLoader.h"
@@ -225,7 +226,7 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
     std::printf("list of %lld basic books read in %lld ms (the library query, not these views)\n",
                 static_cast<long long>(books.size()), static_cast<long long>(clock.elapsed()));
     clock.restart();
-    const size_t authorLinks = AppLibraryReaders::libraryAuthors(*library).links.size();
+    const size_t authorLinks = BookAuthorSortNames::read(*library).linkCount();
     std::printf("%lld author links read in %lld ms (a sort's read, on a worker)\n",
                 static_cast<long long>(authorLinks), static_cast<long long>(clock.elapsed()));
     const QList<ZNTViewableItemRef> items(books.cbegin(), books.cend());

@@ -20,6 +20,8 @@ packages=(
     libgl-dev
     # libraries
     libsqlite3-dev rapidjson-dev libssl-dev zlib1g-dev
+    # the collation keys of long sorted lists (ICU, as Qt's collator uses)
+    libicu-dev
     # PDF engines: poppler reads and draws, qpdf edits and writes
     libpoppler-qt6-dev libpoppler-glib-dev libqpdf-dev
     # archive tools the book readers run (with argument lists)

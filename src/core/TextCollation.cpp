@@ -1,6 +1,7 @@
 #include "core/TextCollation.h"
 
 #include "core/InParallel.h"
+#include "core/LargeArrayAllocator.h"
 
 #include "core/SystemBridges.h"
 
@@ -12,10 +13,14 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <optional>
+
+#include <unicode/ucol.h>
 
 namespace {
 
@@ -47,6 +52,47 @@ const QCollator& threadCollator()
         mine.generation = generation;
     }
     return *mine.collator;
+}
+
+// The same rules as threadCollator's, as ICU's own collator, whose
+// collation keys can be read byte by byte: QCollator compares through this
+// very library with these very settings, and its keys compare as these do.
+// None when ICU has no collator for the language.
+struct ThreadKeyMaker {
+    quint64 generation = 0;
+    UCollator* collator = nullptr;
+    ~ThreadKeyMaker()
+    {
+        if (collator)
+            ucol_close(collator);
+    }
+};
+
+UCollator* threadKeyMaker()
+{
+    thread_local ThreadKeyMaker mine;
+    const quint64 generation = gLocaleGeneration.load(std::memory_order_acquire);
+    if (mine.generation != generation) {
+        if (mine.collator)
+            ucol_close(mine.collator);
+        mine.collator = nullptr;
+        mine.generation = generation;
+        const QByteArray name = TextCollation::locale().bcp47Name().replace(u'-', u'_').toLatin1();
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* collator = ucol_open(name.constData(), &status);
+        if (U_FAILURE(status))
+            return nullptr;
+        ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+        ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_SECONDARY, &status);          // letter case ignored
+        ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+        ucol_setAttribute(collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status); // punctuation counts
+        if (U_FAILURE(status)) {
+            ucol_close(collator);
+            return nullptr;
+        }
+        mine.collator = collator;
+    }
+    return mine.collator;
 }
 
 bool isAsciiDigit(QChar c)
@@ -168,6 +214,36 @@ void nearlySortedStableSort(std::vector<qsizetype>& items, Less less)
 
 constexpr size_t kTextsPerSlice = 16384;              // fewer are keyed on the calling thread alone
 
+// The word of a collation key from byte 8 * depth, big-endian, zeros past
+// the key's end; for a key that has not ended before that byte.
+quint64 keyWord(const char* key, size_t depth)
+{
+    const char* bytes = key + 8 * depth;
+    quint64 word = 0;
+    size_t n = 0;
+    for (; n < 8 && bytes[n] != 0; ++n)
+        word = (word << 8) | quint8(bytes[n]);
+    return n == 0 || n == 8 ? word : word << (8 * (8 - n));
+}
+
+// Ranks by the collator's comparison, where no key maker could be made.
+std::vector<quint32> ranksByComparison(std::span<const QStringView> texts)
+{
+    std::vector<qsizetype> sorted(texts.size());
+    std::iota(sorted.begin(), sorted.end(), qsizetype(0));
+    const QCollator& collator = threadCollator();
+    const auto before = [&](qsizetype a, qsizetype b) { return collatorCompare(collator, texts[a], texts[b]) < 0; };
+    std::sort(sorted.begin(), sorted.end(), before);
+    std::vector<quint32> rank(texts.size());
+    quint32 next = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i > 0 && before(sorted[i - 1], sorted[i]))
+            ++next;
+        rank[size_t(sorted[i])] = next;
+    }
+    return rank;
+}
+
 } // namespace
 
 int TextCollation::compare(QStringView a, QStringView b)
@@ -224,7 +300,10 @@ std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
     // Each text's collation key is made once, and keys compare as bytes in
     // the collator's order (equal keys for texts it finds equal): slices of
     // the texts are keyed and sorted on threads of their own (each with its
-    // own collator), then merged.
+    // own collator), then merged. Keys are compared 8 bytes at a time, each
+    // word as one number kept beside its text's index: sorted by their first
+    // words, then each run of equal words by the next ones, and so on, so
+    // no comparison reads a key.
     const size_t count = texts.size();
     std::vector<quint32> rank(count);
     if (count == 0)
@@ -232,52 +311,120 @@ std::vector<quint32> TextCollation::ranks(std::span<const QStringView> texts)
     // Half the cores at most: the interface thread and the readers keep the rest.
     const size_t slices = std::clamp<size_t>(count / kTextsPerSlice, 1, size_t(std::max(1, QThread::idealThreadCount() / 2)));
     const size_t sliceSize = (count + slices - 1) / slices;
-    std::vector<std::vector<QCollatorSortKey>> keys(slices);
-    std::vector<quint32> sorted(count);
-    std::iota(sorted.begin(), sorted.end(), 0u);
-    const auto keyOf = [&keys, sliceSize](quint32 at) -> const QCollatorSortKey& {
-        return keys[at / sliceSize][at % sliceSize];
+    struct Keyed {
+        quint64 head;                                // the key's word being compared (keyWord)
+        quint32 at;                                  // the text's index
     };
-    // An empty text comes first, as the collator's own comparison has it.
-    const auto compareKeys = [&](quint32 a, quint32 b) {
-        const bool aEmpty = texts[a].isEmpty();
-        const bool bEmpty = texts[b].isEmpty();
-        if (aEmpty || bEmpty)
-            return int(bEmpty) - int(aEmpty);
-        return keyOf(a).compare(keyOf(b));
-    };
-    const auto before = [&compareKeys](quint32 a, quint32 b) { return compareKeys(a, b) < 0; };
+    LargeArray<Keyed> sorted(count);
+    LargeArray<const char*> keys(count);             // each text's whole key, ended by a zero byte
+    std::vector<LargeArray<char>> keyBytes(slices);
+    std::atomic<bool> keyed{true};
+    // An empty text comes first, as the collator's own comparison has it:
+    // its key is empty, and every other key begins with a byte above zero.
+    static const char kEmptyKey[1] = {0};
+    const auto byHead = [](const Keyed& a, const Keyed& b) { return a.head < b.head; };
     const auto sliceStart = [&](size_t slice) { return std::min(count, slice * sliceSize); };
     InParallel::run(int(slices), [&](int part) {
         const size_t slice = size_t(part);
-        const QCollator& collator = threadCollator();
-        std::vector<QCollatorSortKey>& mine = keys[slice];
-        const size_t end = sliceStart(slice + 1);
-        mine.reserve(end - sliceStart(slice));
-        QString text;
-        for (size_t at = sliceStart(slice); at < end; ++at) {
-            text.setRawData(reinterpret_cast<const QChar*>(texts[at].data()), texts[at].size());
-            mine.push_back(collator.sortKey(text));
+        UCollator* collator = threadKeyMaker();
+        if (!collator) {
+            keyed = false;
+            return;
         }
-        std::sort(sorted.begin() + qsizetype(sliceStart(slice)), sorted.begin() + qsizetype(end), before);
+        const size_t start = sliceStart(slice);
+        const size_t end = sliceStart(slice + 1);
+        LargeArray<char>& bytes = keyBytes[slice];
+        LargeArray<size_t> offsets(end - start);
+        size_t used = 0;
+        bytes.resize(48 * (end - start) + 64);
+        for (size_t at = start; at < end; ++at) {
+            const QStringView text = texts[at];
+            if (text.isEmpty()) {
+                offsets[at - start] = ~size_t(0);
+                continue;
+            }
+            const auto* units = reinterpret_cast<const UChar*>(text.data());
+            const auto length = int32_t(std::min<qsizetype>(text.size(), std::numeric_limits<int32_t>::max()));
+            if (bytes.size() - used < size_t(length) * 4 + 64)
+                bytes.resize(std::max(bytes.size() * 2, used + size_t(length) * 4 + 64));
+            const auto room = int32_t(std::min<size_t>(bytes.size() - used, std::numeric_limits<int32_t>::max()));
+            int32_t size = ucol_getSortKey(collator, units, length, reinterpret_cast<uint8_t*>(bytes.data() + used), room);
+            if (size > room) {
+                bytes.resize(used + size_t(size));
+                size = ucol_getSortKey(collator, units, length, reinterpret_cast<uint8_t*>(bytes.data() + used), size);
+            }
+            offsets[at - start] = used;
+            used += size_t(size);
+        }
+        for (size_t at = start; at < end; ++at) {
+            const size_t offset = offsets[at - start];
+            const char* key = offset == ~size_t(0) ? kEmptyKey : bytes.data() + offset;
+            keys[at] = key;
+            sorted[at] = Keyed{keyWord(key, 0), quint32(at)};
+        }
+        std::sort(sorted.begin() + qsizetype(start), sorted.begin() + qsizetype(end), byHead);
     });
+    if (!keyed)
+        return ranksByComparison(texts);
     // Sorted slices merged pairwise, the pairs of one round side by side.
-    std::vector<quint32> merged(count);
+    LargeArray<Keyed> merged(count);
     for (size_t width = 1; width < slices; width *= 2) {
         InParallel::run(int((slices + 2 * width - 1) / (2 * width)), [&](int part) {
             const size_t pair = size_t(part);
             const auto at = [&](size_t slice) { return sorted.begin() + qsizetype(sliceStart(slice)); };
             const size_t first = pair * 2 * width;
             std::merge(at(first), at(std::min(slices, first + width)), at(std::min(slices, first + width)),
-                       at(std::min(slices, first + 2 * width)), merged.begin() + qsizetype(sliceStart(first)), before);
+                       at(std::min(slices, first + 2 * width)), merged.begin() + qsizetype(sliceStart(first)), byHead);
         });
         sorted.swap(merged);
     }
+    // Runs of equal first words sorted by their next words, in parallel:
+    // the runs are found first, then each thread takes those that begin in
+    // its share of the rows and touches no other row. A row that differs
+    // from the one before it is marked where its run begins.
+    LargeArray<quint8> differs(count, 0);
+    struct Run {
+        size_t first;
+        size_t last;
+        size_t depth;                                // the word the heads are to hold
+    };
+    // Words that end in a zero byte end their key: the rest of such a run is equal.
+    const auto splitRuns = [&](size_t first, size_t last, size_t depth, std::vector<Run>& deeper) {
+        for (size_t run = first; run < last;) {
+            size_t runEnd = run + 1;
+            while (runEnd < last && sorted[runEnd].head == sorted[run].head)
+                ++runEnd;
+            differs[run] = 1;
+            if (runEnd - run > 1 && (sorted[run].head & 0xFF) != 0)
+                deeper.push_back({run, runEnd, depth + 1});
+            run = runEnd;
+        }
+    };
+    std::vector<Run> firstRuns;
+    splitRuns(0, count, 0, firstRuns);
+    const size_t parts = std::clamp<size_t>(count / kTextsPerSlice, 1, slices);
+    InParallel::run(int(parts), [&](int part) {
+        const size_t from = count * size_t(part) / parts;
+        const size_t to = count * size_t(part + 1) / parts;
+        std::vector<Run> pending;
+        for (const Run& run : firstRuns) {
+            if (run.first >= from && run.first < to)
+                pending.push_back(run);
+        }
+        while (!pending.empty()) {
+            const Run run = pending.back();
+            pending.pop_back();
+            for (size_t i = run.first; i < run.last; ++i)
+                sorted[i].head = keyWord(keys[sorted[i].at], run.depth);
+            std::sort(sorted.begin() + qsizetype(run.first), sorted.begin() + qsizetype(run.last), byHead);
+            splitRuns(run.first, run.last, run.depth, pending);
+        }
+    });
     quint32 next = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (i > 0 && compareKeys(sorted[i], sorted[i - 1]) != 0)
+        if (i > 0 && differs[i])
             ++next;
-        rank[sorted[i]] = next;
+        rank[sorted[i].at] = next;
     }
     return rank;
 }

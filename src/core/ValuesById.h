@@ -9,6 +9,8 @@
 //
 // A plain value: any thread, one at a time.
 
+#include "core/LargeArrayAllocator.h"
+
 #include <QHash>
 #include <QtGlobal>
 #include <vector>
@@ -41,6 +43,6 @@ public:
     }
 
 private:
-    std::vector<quint32> mTable;                     // by id
+    LargeArray<quint32> mTable;                      // by id
     QHash<qint64, quint32> mHash;                    // ids past the table
 };

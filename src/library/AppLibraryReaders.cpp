@@ -4,6 +4,7 @@
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/records/DBResource.h"
+#include "library/BookAuthorSortNames.h"
 #include "library/ContributorStatements.h"
 
 #include <QHash>
@@ -201,37 +202,9 @@ LibraryAuthors AppLibraryReaders::libraryAuthors(AppDatabase& db)
     const SQLiteConnectionRef connection = db.connection();
     if (!connection)
         return authors;
-    // A plain scan of the link table: the covering index (contributorID,
-    // role, resourceID) lacks the authors' positions, and an ORDER BY here
-    // would sort every link in a temporary B-tree. The links come nearly in
-    // order (a book's links are written together), so ordering them here is
-    // cheap. Values are read raw: no variant or row is made per link.
-    struct Row {
-        qint64 book;
-        qint64 position;                             // NULL first, as SQL orders it
-        qint64 link;
-        qint64 contributor;
-    };
-    std::vector<Row> rows;
-    const SQLiteRecordSetRef links = connection->select(QStringLiteral(
-        "SELECT resourceID, contributorIndexInList, id, contributorID FROM resource_contributor_link"
-        " WHERE role = 'aut'"));
+    const std::optional<LargeArray<BookAuthorSortNames::Link>> links = BookAuthorSortNames::readLinks(*connection);
     if (!links)
         return authors;
-    for (; !links->atEnd(); links->moveNext()) {
-        const SQLiteRecordSet::Raw position = links->raw(1);
-        rows.push_back(Row{links->raw(0).integer,
-                           position.kind == SQLiteRecordSet::Raw::Null ? std::numeric_limits<qint64>::min()
-                                                                        : position.integer,
-                           links->raw(2).integer, links->raw(3).integer});
-    }
-    if (links->errorCode() != 0)
-        return authors;
-    const auto before = [](const Row& a, const Row& b) {
-        return std::tie(a.book, a.position, a.link) < std::tie(b.book, b.position, b.link);
-    };
-    if (!std::is_sorted(rows.cbegin(), rows.cend(), before))
-        std::sort(rows.begin(), rows.end(), before);
 
     const SQLiteRecordSetRef names = connection->select(QStringLiteral("SELECT id, name, sort FROM contributor"));
     if (!names)
@@ -245,9 +218,9 @@ LibraryAuthors AppLibraryReaders::libraryAuthors(AppDatabase& db)
     }
     if (names->errorCode() != 0)
         return {};
-    authors.links.reserve(rows.size());
-    for (const Row& row : rows)
-        authors.links.push_back({row.book, row.contributor});
+    authors.links.reserve(links->size());
+    for (const BookAuthorSortNames::Link& link : *links)
+        authors.links.push_back({link.book, link.contributor});
     return authors;
 }
 

@@ -6,6 +6,7 @@
 #include "library/AppDatabase.h"
 
 #include <QString>
+#include <algorithm>
 
 using namespace ZNTDatabaseLib;
 
@@ -15,6 +16,16 @@ BookSortTexts BookSortTexts::readTitles(AppDatabase& db)
     const SQLiteConnectionRef connection = db.connection();
     if (!connection)
         return texts;
+    // Room for every book, from the largest id (SQLite finds it at once),
+    // unless the ids lie too far apart for it to tell.
+    if (const SQLiteRecordSetRef largest = connection->select(QStringLiteral("SELECT max(id) FROM resource"));
+        largest && !largest->atEnd()) {
+        const qint64 books = largest->raw(0).integer + 1;
+        if (books > 0 && books <= kMostReserved) {
+            texts.mIds.reserve(size_t(books));
+            texts.mStarts.reserve(size_t(books) + 1);
+        }
+    }
     // The table in rowid order: no sort. Values are read raw and decoded
     // straight into the one buffer.
     const SQLiteRecordSetRef rows = connection->select(QStringLiteral("SELECT id, title FROM resource ORDER BY id"));
@@ -27,22 +38,7 @@ BookSortTexts BookSortTexts::readTitles(AppDatabase& db)
         texts.mIds.push_back(raw[0].integer);
         switch (raw[1].kind) {
         case SQLiteRecordSet::Raw::Null: break;
-        case SQLiteRecordSet::Raw::Text: {
-            // Most titles are ASCII: copied unit by unit, the rest decoded
-            // as any stored text is.
-            const QByteArrayView utf8 = raw[1].bytes;
-            const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
-            qsizetype ascii = 0;
-            while (ascii < utf8.size() && in[ascii] < 0x80)
-                ++ascii;
-            if (ascii == utf8.size()) {
-                texts.mUnits.insert(texts.mUnits.end(), in, in + ascii);
-            } else {
-                const QString decoded = QString::fromUtf8(utf8);
-                texts.mUnits.insert(texts.mUnits.end(), decoded.utf16(), decoded.utf16() + decoded.size());
-            }
-            break;
-        }
+        case SQLiteRecordSet::Raw::Text: appendUtf8(texts.mUnits, raw[1].bytes); break;
         default: {
             const QString shown = variantText(rows->value(1));
             texts.mUnits.insert(texts.mUnits.end(), shown.utf16(), shown.utf16() + shown.size());
@@ -55,6 +51,22 @@ BookSortTexts BookSortTexts::readTitles(AppDatabase& db)
         return {};
     texts.pp_index();
     return texts;
+}
+
+void BookSortTexts::appendUtf8(LargeArray<char16_t>& units, QByteArrayView utf8)
+{
+    // Most texts are ASCII: copied unit by unit, the rest decoded as any
+    // stored text is.
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    qsizetype ascii = 0;
+    while (ascii < utf8.size() && in[ascii] < 0x80)
+        ++ascii;
+    if (ascii == utf8.size()) {
+        units.insert(units.end(), in, in + ascii);
+    } else {
+        const QString decoded = QString::fromUtf8(utf8);
+        units.insert(units.end(), decoded.utf16(), decoded.utf16() + decoded.size());
+    }
 }
 
 void BookSortTexts::pp_index()

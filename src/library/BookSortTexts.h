@@ -11,8 +11,10 @@
 // Read on the thread that uses the connection; the result is a plain value,
 // usable on any thread once read. A failed read answers no books.
 
+#include "core/LargeArrayAllocator.h"
 #include "core/ValuesById.h"
 
+#include <QByteArrayView>
 #include <QStringView>
 #include <QtGlobal>
 #include <vector>
@@ -33,11 +35,17 @@ public:
     // The position of a book; -1 when the library has none of that id.
     qsizetype find(qint64 id) const;
 
+    // The most rows a reader reserves room for ahead, from a largest id.
+    static constexpr qint64 kMostReserved = qint64(1) << 24;
+
+    // UTF-8 bytes as read from the library, appended as UTF-16 units.
+    static void appendUtf8(LargeArray<char16_t>& units, QByteArrayView utf8);
+
 private:
     void pp_index();
 
-    std::vector<qint64> mIds;                        // ascending
-    std::vector<qsizetype> mStarts{0};               // text i: mUnits[mStarts[i] .. mStarts[i + 1])
-    std::vector<char16_t> mUnits;
+    LargeArray<qint64> mIds;                         // ascending
+    LargeArray<qsizetype> mStarts{0};               // text i: mUnits[mStarts[i] .. mStarts[i + 1])
+    LargeArray<char16_t> mUnits;
     ValuesById mPositionOfId{-1, 0};
 };

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <compare>
 #include <numeric>
+#include <random>
 
 namespace {
 
@@ -215,5 +217,65 @@ TEST(TextCollation, RanksFollowTheComparisonOverManyTexts)
         }
         ASSERT_GT(next, 1000u);
         EXPECT_EQ(TextCollation::ranks(std::span<const QString>(texts.cbegin(), texts.cend())), expected);
+    }
+}
+
+TEST(TextCollation, RanksAgreeWithTheCollatorOnTrickyTexts)
+{
+    // Every pair of these texts ranks as the collator itself compares them
+    // (the collator made as the rules say: the language, letter case
+    // ignored, numbers as numbers, punctuation counted). Repeated in a
+    // shuffled order, enough times to be keyed in several slices, each copy
+    // takes its text's rank.
+    const QString longHead = QStringLiteral("The Complete Works of the Poets of the Northern Isles, ").repeated(4);
+    const QStringList tricky = {
+        QString(), QStringLiteral(" "), QStringLiteral("\t"), QString(QChar(0x200B)), QStringLiteral("-"),
+        QStringLiteral("!"), QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("á"), QStringLiteral("b"),
+        QStringLiteral("resume"), QStringLiteral("Résumé"), QStringLiteral("RESUME"), QStringLiteral("résume"),
+        QStringLiteral("re\u0301sume\u0301"), QStringLiteral("co-op"), QStringLiteral("coop"), QStringLiteral("co op"),
+        QStringLiteral("co.op"), QStringLiteral("Item 2"), QStringLiteral("item 02"), QStringLiteral("Item 10"),
+        QStringLiteral("Item 9a"), QStringLiteral("Item ١٠"), QStringLiteral("Item １２"), QStringLiteral("Straße"),
+        QStringLiteral("Strasse"), QStringLiteral("Æsop"), QStringLiteral("Aesop"), QStringLiteral("Österreich"),
+        QStringLiteral("Zürich"), QStringLiteral("Oesterreich"), QStringLiteral("日本"), QStringLiteral("日本語"),
+        QStringLiteral("Москва"), QStringLiteral("москва"), QStringLiteral("Αθήνα"), QStringLiteral("עברית"),
+        QStringLiteral("العربية"), QStringLiteral("한국어"), QStringLiteral("😀 smile"),
+        QStringLiteral("The Complete Works"), QStringLiteral("The Complete Works 9"),
+        QStringLiteral("The Complete Works 10"), QStringLiteral("The complete works of A"),
+        QStringLiteral("The Complete Works of á"), QStringLiteral("The Complete Works of B"),
+        longHead + QStringLiteral("Vol. 2"), longHead + QStringLiteral("vol. 2"), longHead + QStringLiteral("Vol. 10"),
+        longHead + QStringLiteral("Vol. 2 "), longHead,
+    };
+    std::vector<qsizetype> copies;
+    for (int copy = 0; copy < 800; ++copy) {
+        for (qsizetype at = 0; at < tricky.size(); ++at)
+            copies.push_back(at);
+    }
+    QRandomGenerator random(5);
+    std::shuffle(copies.begin(), copies.end(), std::mt19937(random.generate()));
+    std::vector<QStringView> texts;
+    for (const qsizetype at : copies)
+        texts.push_back(tricky.at(at));
+    for (const QLocale& language : {QLocale(QLocale::English), QLocale(QLocale::German), QLocale(QLocale::Swedish),
+                                    QLocale(QLocale::Japanese)}) {
+        SCOPED_TRACE(language.name().toStdString());
+        ScopedCollationLocale rules(language);
+        QCollator collator(language);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        collator.setNumericMode(true);
+        collator.setIgnorePunctuation(false);
+        const std::vector<quint32> ranks = TextCollation::ranks(std::span<const QStringView>(texts));
+        std::vector<quint32> rankOf(size_t(tricky.size()));
+        for (size_t i = 0; i < copies.size(); ++i)
+            rankOf[size_t(copies[i])] = ranks[i];
+        for (size_t i = 0; i < copies.size(); ++i)
+            ASSERT_EQ(ranks[i], rankOf[size_t(copies[i])]) << tricky.at(copies[i]).toStdString();
+        for (qsizetype a = 0; a < tricky.size(); ++a) {
+            for (qsizetype b = 0; b < tricky.size(); ++b) {
+                const int expected = collator.compare(tricky.at(a), tricky.at(b));
+                const auto got = rankOf[size_t(a)] <=> rankOf[size_t(b)];
+                EXPECT_EQ(got < 0, expected < 0) << tricky.at(a).toStdString() << " / " << tricky.at(b).toStdString();
+                EXPECT_EQ(got > 0, expected > 0) << tricky.at(a).toStdString() << " / " << tricky.at(b).toStdString();
+            }
+        }
     }
 }

@@ -1,10 +1,12 @@
 #include "ui/library/ListBooks.h"
 
 #include "base/AppFileTypes.h"
+#include "core/LargeArrayAllocator.h"
 #include "core/TextCollation.h"
 #include "core/ValuesById.h"
 #include "core/Variant.h"
 #include "core/gui/PictureUtilities.h"
+#include "library/BookAuthorSortNames.h"
 #include "library/BookSortTexts.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppModelEnvironment.h"
@@ -21,6 +23,7 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <compare>
+#include <deque>
 #include <functional>
 #include <numeric>
 #include <span>
@@ -44,11 +47,18 @@ class RowSortKeys {
 public:
     explicit RowSortKeys(qint64 rows) { mRows.reserve(size_t(rows)); }
 
-    // A text a row may use (by its slot); one slot serves many rows.
-    quint32 addText(const QString& text)
+    // A text a row may use (by its slot); one slot serves many rows. The
+    // text is not copied: it stays in place until the rows are sorted.
+    quint32 addText(QStringView text)
     {
         mTexts.push_back(text);
         return quint32(mTexts.size() - 1);
+    }
+    // The same for a text made only for this: kept here.
+    quint32 addOwnText(QString text)
+    {
+        mOwnTexts.push_back(std::move(text));
+        return addText(mOwnTexts.back());
     }
     // The next row's key: the slots of its texts in order, then a number.
     void appendRow(std::span<const quint32> texts, qint64 number)
@@ -56,7 +66,7 @@ public:
         mRows.push_back(Row{quint32(mSlots.size()), quint32(texts.size()), number});
         mSlots.insert(mSlots.end(), texts.begin(), texts.end());
     }
-    void appendRow(const QString& text, qint64 number = 0)
+    void appendRow(QStringView text, qint64 number = 0)
     {
         if (text.isEmpty()) {
             appendRow(std::span<const quint32>(), number);
@@ -70,8 +80,9 @@ public:
     QList<qint64> sorted(Qt::SortOrder order)
     {
         // Equal texts get equal ranks, so slots become ranks in place.
-        const std::vector<quint32> rank = TextCollation::ranks(mTexts);
+        const std::vector<quint32> rank = TextCollation::ranks(std::span<const QStringView>(mTexts));
         mTexts.clear();
+        mOwnTexts.clear();
         for (quint32& slot : mSlots)
             slot = rank[slot];
 
@@ -89,7 +100,7 @@ public:
             quint32 first;
             quint32 row;
         };
-        std::vector<Entry> entries(mRows.size());
+        LargeArray<Entry> entries(mRows.size());
         for (size_t row = 0; row < mRows.size(); ++row)
             entries[row] = {mRows[row].count == 0 ? 0 : mSlots[mRows[row].first] + 1, quint32(row)};
         const bool ascending = order == Qt::AscendingOrder;
@@ -112,9 +123,10 @@ private:
         quint32 count;
         qint64 number;
     };
-    std::vector<QString> mTexts;                     // by slot
-    std::vector<quint32> mSlots;
-    std::vector<Row> mRows;
+    LargeArray<QStringView> mTexts;                  // by slot
+    std::deque<QString> mOwnTexts;                   // texts made for a row: never moved
+    LargeArray<quint32> mSlots;
+    LargeArray<Row> mRows;
 };
 
 // The old row of each new row, for rows keyed by one number each: by key,
@@ -122,7 +134,7 @@ private:
 QList<qint64> rowsByRank(const std::vector<quint32>& rank, Qt::SortOrder order)
 {
     // Key and row in one word: a plain sort of integers.
-    std::vector<quint64> keyed(rank.size());
+    LargeArray<quint64> keyed(rank.size());
     const bool ascending = order == Qt::AscendingOrder;
     for (size_t row = 0; row < rank.size(); ++row)
         keyed[row] = (quint64(ascending ? rank[row] : ~rank[row]) << 32) | row;
@@ -736,9 +748,15 @@ void ListBooks::pp_sortStep()
                 id = 0;
         } else {
             id = 0;
-            auto* book = dynamic_cast<AppBook*>(mModel->mRows.at(mSortNext).get());
-            if (book && mReaders && BookListAccess::readsFromLibrary(*book))
-                id = mModel->idOf(mSortNext, *book);
+            // A basic book is read from the library when it is stored there
+            // (its stored id is not 0): one look at its row, kept for the
+            // next sort.
+            const auto* book = dynamic_cast<const AppBook*>(mModel->mRows.at(mSortNext).get());
+            if (book && mReaders && book->isBasic()) {
+                id = book->storedID();
+                if (id != 0)
+                    mModel->mIds[size_t(mSortNext)] = id;
+            }
         }
         mSortIds.append(id);
         ++mSortNext;
@@ -810,38 +828,24 @@ QList<qint64> ListBooks::pp_sortedRows(const QList<qint64>& ids, const QHash<qin
     };
     if (column == authors) {
         // Only the authors are read: each contributor is ranked once by its
-        // sort form, however many books it has.
-        const LibraryAuthors library = db ? AppLibraryReaders::libraryAuthors(*db) : LibraryAuthors();
-        // Where each book's links begin (they are in book order), and each
-        // contributor's slot once it has one.
-        qint64 largestContributor = 0;
-        for (const LibraryAuthors::Link& link : library.links)
-            largestContributor = std::max(largestContributor, link.contributor);
-        ValuesById firstLinkOfBook(library.links.empty() ? 0 : library.links.back().book, library.links.size());
-        for (size_t at = 0; at < library.links.size(); ++at) {
-            if (at == 0 || library.links[at - 1].book != library.links[at].book)
-                firstLinkOfBook.set(library.links[at].book, quint32(at));
-        }
-        ValuesById slotOfContributor(largestContributor, size_t(library.names.size()));
+        // sort form, however many books it has, and only if a row needs it.
+        const BookAuthorSortNames library = db ? BookAuthorSortNames::read(*db) : BookAuthorSortNames();
+        std::vector<quint32> slotOfPlace(size_t(library.contributorCount()), ValuesById::kNone);
         std::vector<quint32> slots;
         for (qsizetype row = 0; row < ids.size(); ++row) {
             slots.clear();
             if (const qint64 id = ids.at(row)) {
-                for (size_t at = firstLinkOfBook.value(id);
-                     at < library.links.size() && library.links[at].book == id; ++at) {
-                    const qint64 contributor = library.links[at].contributor;
-                    quint32 slot = slotOfContributor.value(contributor);
-                    if (slot == ValuesById::kNone) {
-                        slot = keys.addText(library.sortNameOf(contributor));
-                        slotOfContributor.set(contributor, slot);
-                    }
+                for (const quint32 place : library.authorsOf(id)) {
+                    quint32& slot = slotOfPlace[place];
+                    if (slot == ValuesById::kNone)
+                        slot = keys.addText(library.sortName(place));
                     slots.push_back(slot);
                 }
             } else {
                 const QString& names = own(row).authors;
                 if (!names.isEmpty()) {
                     for (const QString& name : names.split(QLatin1Char(';')))
-                        slots.push_back(keys.addText(name));
+                        slots.push_back(keys.addOwnText(name));
                 }
             }
             keys.appendRow(slots, 0);
@@ -852,7 +856,7 @@ QList<qint64> ListBooks::pp_sortedRows(const QList<qint64>& ids, const QHash<qin
         // Only the titles are read, into plain arrays: a row's key is its
         // title's rank (an empty title ranks first).
         const BookSortTexts library = db ? BookSortTexts::readTitles(*db) : BookSortTexts();
-        std::vector<QStringView> texts(size_t(ids.size()));
+        LargeArray<QStringView> texts(size_t(ids.size()));
         for (qsizetype row = 0; row < ids.size(); ++row) {
             if (const qint64 id = ids.at(row)) {
                 const qsizetype at = library.find(id);
