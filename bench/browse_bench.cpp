@@ -127,18 +127,29 @@ double quantile(QList<double> values, double q)
     return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(q * values.size())));
 }
 
+// The monotonic clock in seconds, the clock `perf record -k CLOCK_MONOTONIC`
+// stamps its samples with: a slow frame's samples are found by its times.
+double monotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
 struct Frames {
     QList<double> ms;
     QList<double> cpu;                               // the interface thread's own processor time per frame
+    QList<double> started;                           // monotonic seconds at each frame's start
     double gap = 0;                                  // the longest timer gap meanwhile
     double gapCpu = 0;                               // the interface thread's longest share of one
     Switches worstSwitches;                          // of the longest frame
-    void add(double value, double own, const Switches& switches)
+    void add(double value, double own, const Switches& switches, double at)
     {
         if (ms.isEmpty() || value > max())
             worstSwitches = switches;
         ms.append(value);
         cpu.append(own);
+        started.append(at);
     }
     double at(double q) const { return quantile(ms, q); }
     double max() const { return ms.isEmpty() ? 0 : *std::max_element(ms.cbegin(), ms.cend()); }
@@ -168,13 +179,14 @@ Frames runFrames(QWidget* view, int count, const std::function<void(int)>& step,
         QElapsedTimer frame;
         const Switches before = Switches::now();
         const double cpu = threadCpuMs();
+        const double at = monotonicSeconds();
         frame.start();
         step(done++);
         view->repaint();
         const double wall = frame.nsecsElapsed() / 1e6;
         const Switches after = Switches::now();
         frames.add(wall, threadCpuMs() - cpu,
-                   {after.waited - before.waited, after.preempted - before.preempted});
+                   {after.waited - before.waited, after.preempted - before.preempted}, at);
     });
     meter.start();
     driver.start();
@@ -192,6 +204,19 @@ void printFrames(const char* what, const Frames& frames)
                 what, static_cast<long long>(frames.ms.size()), frames.at(0.5), frames.at(0.99), frames.max(),
                 frames.gap, frames.gapCpu, "", quantile(frames.cpu, 0.99), frames.cpuMax(), frames.worstCpu(),
                 frames.worstSwitches.waited, frames.worstSwitches.preempted);
+    // The frames of most own time, which step they were and when (to find
+    // their samples in a profile).
+    QList<qsizetype> slowest;
+    for (qsizetype i = 0; i < frames.cpu.size(); ++i) {
+        if (frames.cpu.at(i) >= 8)
+            slowest.append(i);
+    }
+    std::sort(slowest.begin(), slowest.end(), [&](qsizetype a, qsizetype b) { return frames.cpu.at(a) > frames.cpu.at(b); });
+    for (qsizetype k = 0; k < std::min<qsizetype>(3, slowest.size()); ++k) {
+        const qsizetype i = slowest.at(k);
+        std::printf("  %-30s own %6.2f ms, wall %6.2f ms: step %lld, monotonic %.6f s\n", "", frames.cpu.at(i),
+                    frames.ms.at(i), static_cast<long long>(i), frames.started.at(i));
+    }
 }
 
 void sendWheel(QWidget* target, int delta)
