@@ -1,4 +1,4 @@
-// browse_bench [--books N] [--folder F] [--only sort]: the cover shelf (1006 x 697 at 0.8)
+// browse_bench [--books N] [--folder F] [--only sort] [--pages P]: the cover shelf (1006 x 697 at 0.8)
 // and the book list beside it, offscreen, over libraries of generated books
 // (LibraryGenerator, 30,000 authors), twice: once where every book has a
 // small JPEG cover of its own stored in the library (the picture service
@@ -7,7 +7,9 @@
 // libraries are the standard ones of that size, made once in the
 // benchmarks' cache folder and reused; with a folder, made once in its
 // subfolders "stored" and "default" instead. With "--only sort", only the
-// sort figures, over the library of default covers.
+// sort figures, over the library of default covers. With "--pages P", the
+// runs by pages stop after P pages (at a million books the whole range is
+// 80,000 frames: a profile of single frames needs far fewer).
 //
 // Printed for each kind of cover, with their goals:
 //   fill         addItem of every basic book and the first frame painted
@@ -238,6 +240,8 @@ void sendMouse(QWidget* target, QEvent::Type type, const QPoint& at)
 void sortRows(ListBooks* list, AppDatabase& library, WaitMeter& meter,
               const std::function<QByteArray(const char*)>& named);
 
+int gPagesAtMost = -1;                               // --pages: -1, the whole range
+
 void browse(const char* kind, const char* figure, const AppDatabaseRef& library, const QString& folder, bool sortToo,
             bool framesToo)
 {
@@ -326,7 +330,8 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
     std::printf("frames (event + paint):\n");
     report("shelf by rows (2,000)", runFrames(shelf, 2000, [&](int) { shelfBar->setValue(shelfBar->value() + 1); }, meter, &wait));
     shelfBar->setValue(0);
-    report("shelf by pages (whole range)", runFrames(shelf, shelfRows / 2 + 1, [&](int) {
+    const auto pages = [](int whole) { return gPagesAtMost < 0 ? whole : std::min(whole, gPagesAtMost); };
+    report("shelf by pages (whole range)", runFrames(shelf, pages(shelfRows / 2 + 1), [&](int) {
         shelfBar->setValue(shelfBar->value() + 2);
     }, meter, &wait));
     shelfBar->setValue(0);
@@ -351,7 +356,7 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
     report("list by rows (2,000)", runFrames(list, 2000, [&](int) { listBar->setValue(listBar->value() + 1); }, meter, &wait));
     listBar->setValue(0);
     const int listPages = listBar->maximum() / listBar->pageStep() + 1;
-    report("list by pages (whole range)", runFrames(list, listPages, [&](int) {
+    report("list by pages (whole range)", runFrames(list, pages(listPages), [&](int) {
         listBar->setValue(listBar->value() + listBar->pageStep());
     }, meter, &wait));
     listBar->setValue(0);
@@ -418,6 +423,8 @@ int main(int argc, char** argv)
     const int total = booksOption(argc, argv);
     const QString given = benchOption(argc, argv, "--folder");
     const bool sortOnly = benchOption(argc, argv, "--only") == QLatin1String("sort");
+    if (const QString pages = benchOption(argc, argv, "--pages"); !pages.isEmpty())
+        gPagesAtMost = std::max(1, pages.toInt());
     std::printf("load %s", loadAverageLine().constData());
 
     struct Kind { const char* name; const char* figure; const char* subfolder; bool covered; };
