@@ -41,13 +41,16 @@ namespace {
 
 // Whether the engine takes a system clip in its own device pixels: a painter
 // on a device of its own, or on a widget painted into its window's backing
-// store. QWidget::render() paints a widget through a transform of the
-// system clip that nothing public shows.
+// store at a ratio of 1. QWidget::render() and a scaled screen paint a
+// widget through a transform of the system clip that nothing public shows,
+// and a clip given then could not be given back as it was.
 bool systemClipInDevicePixels(QPainter& painter, QPaintEngine& engine)
 {
     const QPaintDevice* device = painter.device();
     if (!device || device->devType() != QInternal::Widget)
         return true;
+    if (device->devicePixelRatio() != 1)
+        return false;
     QBackingStore* store = static_cast<const QWidget*>(device)->window()->backingStore();
     return store && engine.paintDevice() == store->paintDevice();
 }

@@ -43,8 +43,9 @@ void paintInBands(QPainter& painter, const QRegion& region, const std::function<
 // as everything is drawn on the same device at the same place, except
 // that nothing is drawn in the rows above and below area. Returns false, drawing nothing, where that cannot be
 // done: a paint engine other than the raster one, a clip already on the
-// painter, or a transform other than a scale and a move; the caller then
-// draws directly. draw must leave the painter as it found it, and may
+// painter, a transform other than a scale and a move, or a widget painted
+// other than into its window at a ratio of 1 (QWidget::render(), grab(),
+// a scaled screen); the caller then draws directly. draw must leave the painter as it found it, and may
 // replace its clip with rectangles, never with a path or a region.
 bool paintInBandsWhateverTheClip(QPainter& painter, const QRect& area, const std::function<void()>& draw);
 
