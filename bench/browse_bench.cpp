@@ -1,4 +1,4 @@
-// browse_bench [--books N] [--folder F] [--only sort]: the cover shelf (1006 x 697 at 0.8)
+// browse_bench [--books N] [--folder F] [--only sort] [--pages P]: the cover shelf (1006 x 697 at 0.8)
 // and the book list beside it, offscreen, over libraries of generated books
 // (LibraryGenerator, 30,000 authors), twice: once where every book has a
 // small JPEG cover of its own stored in the library (the picture service
@@ -7,7 +7,9 @@
 // libraries are the standard ones of that size, made once in the
 // benchmarks' cache folder and reused; with a folder, made once in its
 // subfolders "stored" and "default" instead. With "--only sort", only the
-// sort figures, over the library of default covers.
+// sort figures, over the library of default covers. With "--pages P", the
+// runs by pages stop after P pages (at a million books the whole range is
+// 80,000 frames: a profile of single frames needs far fewer).
 //
 // Printed for each kind of cover, with their goals:
 //   fill         addItem of every basic book and the first frame painted
@@ -128,18 +130,29 @@ double quantile(QList<double> values, double q)
     return values.at(std::min<qsizetype>(values.size() - 1, qsizetype(q * values.size())));
 }
 
+// The monotonic clock in seconds, the clock `perf record -k CLOCK_MONOTONIC`
+// stamps its samples with: a slow frame's samples are found by its times.
+double monotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
 struct Frames {
     QList<double> ms;
     QList<double> cpu;                               // the interface thread's own processor time per frame
+    QList<double> started;                           // monotonic seconds at each frame's start
     double gap = 0;                                  // the longest timer gap meanwhile
     double gapCpu = 0;                               // the interface thread's longest share of one
     Switches worstSwitches;                          // of the longest frame
-    void add(double value, double own, const Switches& switches)
+    void add(double value, double own, const Switches& switches, double at)
     {
         if (ms.isEmpty() || value > max())
             worstSwitches = switches;
         ms.append(value);
         cpu.append(own);
+        started.append(at);
     }
     double at(double q) const { return quantile(ms, q); }
     double max() const { return ms.isEmpty() ? 0 : *std::max_element(ms.cbegin(), ms.cend()); }
@@ -169,13 +182,14 @@ Frames runFrames(QWidget* view, int count, const std::function<void(int)>& step,
         QElapsedTimer frame;
         const Switches before = Switches::now();
         const double cpu = threadCpuMs();
+        const double at = monotonicSeconds();
         frame.start();
         step(done++);
         view->repaint();
         const double wall = frame.nsecsElapsed() / 1e6;
         const Switches after = Switches::now();
         frames.add(wall, threadCpuMs() - cpu,
-                   {after.waited - before.waited, after.preempted - before.preempted});
+                   {after.waited - before.waited, after.preempted - before.preempted}, at);
     });
     meter.start();
     driver.start();
@@ -193,6 +207,19 @@ void printFrames(const char* what, const Frames& frames)
                 what, static_cast<long long>(frames.ms.size()), frames.at(0.5), frames.at(0.99), frames.max(),
                 frames.gap, frames.gapCpu, "", quantile(frames.cpu, 0.99), frames.cpuMax(), frames.worstCpu(),
                 frames.worstSwitches.waited, frames.worstSwitches.preempted);
+    // The frames of most own time, which step they were and when (to find
+    // their samples in a profile).
+    QList<qsizetype> slowest;
+    for (qsizetype i = 0; i < frames.cpu.size(); ++i) {
+        if (frames.cpu.at(i) >= 8)
+            slowest.append(i);
+    }
+    std::sort(slowest.begin(), slowest.end(), [&](qsizetype a, qsizetype b) { return frames.cpu.at(a) > frames.cpu.at(b); });
+    for (qsizetype k = 0; k < std::min<qsizetype>(3, slowest.size()); ++k) {
+        const qsizetype i = slowest.at(k);
+        std::printf("  %-30s own %6.2f ms, wall %6.2f ms: step %lld, monotonic %.6f s\n", "", frames.cpu.at(i),
+                    frames.ms.at(i), static_cast<long long>(i), frames.started.at(i));
+    }
 }
 
 void sendWheel(QWidget* target, int delta)
@@ -213,6 +240,8 @@ void sendMouse(QWidget* target, QEvent::Type type, const QPoint& at)
 // sort's; with sortToo the sort as well; without framesToo the sort alone.
 void sortRows(ListBooks* list, AppDatabase& library, WaitMeter& meter,
               const std::function<QByteArray(const char*)>& named);
+
+int gPagesAtMost = -1;                               // --pages: -1, the whole range
 
 void browse(const char* kind, const char* figure, const AppDatabaseRef& library, const QString& folder, bool sortToo,
             bool framesToo)
@@ -302,7 +331,8 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
     std::printf("frames (event + paint):\n");
     report("shelf by rows (2,000)", runFrames(shelf, 2000, [&](int) { shelfBar->setValue(shelfBar->value() + 1); }, meter, &wait));
     shelfBar->setValue(0);
-    report("shelf by pages (whole range)", runFrames(shelf, shelfRows / 2 + 1, [&](int) {
+    const auto pages = [](int whole) { return gPagesAtMost < 0 ? whole : std::min(whole, gPagesAtMost); };
+    report("shelf by pages (whole range)", runFrames(shelf, pages(shelfRows / 2 + 1), [&](int) {
         shelfBar->setValue(shelfBar->value() + 2);
     }, meter, &wait));
     shelfBar->setValue(0);
@@ -327,7 +357,7 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
     report("list by rows (2,000)", runFrames(list, 2000, [&](int) { listBar->setValue(listBar->value() + 1); }, meter, &wait));
     listBar->setValue(0);
     const int listPages = listBar->maximum() / listBar->pageStep() + 1;
-    report("list by pages (whole range)", runFrames(list, listPages, [&](int) {
+    report("list by pages (whole range)", runFrames(list, pages(listPages), [&](int) {
         listBar->setValue(listBar->value() + listBar->pageStep());
     }, meter, &wait));
     listBar->setValue(0);
@@ -394,6 +424,8 @@ int main(int argc, char** argv)
     const int total = booksOption(argc, argv);
     const QString given = benchOption(argc, argv, "--folder");
     const bool sortOnly = benchOption(argc, argv, "--only") == QLatin1String("sort");
+    if (const QString pages = benchOption(argc, argv, "--pages"); !pages.isEmpty())
+        gPagesAtMost = std::max(1, pages.toInt());
     std::printf("load %s", loadAverageLine().constData());
 
     struct Kind { const char* name; const char* figure; const char* subfolder; bool covered; };

@@ -1,5 +1,7 @@
 #include "platform/gui/ZNTCoreList.h"
 
+#include "platform/gui/ZNTBandedScrollBarStyle.h"
+
 #include <QCache>
 #include <QFontMetricsF>
 #include <QHeaderView>
@@ -214,6 +216,8 @@ ZNTCoreList::ZNTCoreList(QWidget* parent) : QTreeView(parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setItemDelegate(new ZNTCoreListDelegate(this));
+    ZNTBandedScrollBarStyle::install(verticalScrollBar());
+    ZNTBandedScrollBarStyle::install(horizontalScrollBar());
     mDefaultModel = new ZNTCoreListModel(this);
     setModel(mDefaultModel);
 }

@@ -3,6 +3,7 @@
 #include "core/gui/DoubleClick.h"
 #include "core/gui/PictureUtilities.h"
 #include "platform/gui/ZNTBandedPainting.h"
+#include "platform/gui/ZNTBandedScrollBarStyle.h"
 #include "platform/gui/ZNTGUIUtilities.h"
 
 #include <QContextMenuEvent>
@@ -33,6 +34,7 @@ ZNTShelfView::ZNTShelfView(QWidget* parent)
     mScrollView->setSingleStep(1);
     mScrollView->setPageStep(10);
     mScrollView->setFocusPolicy(Qt::StrongFocus);
+    ZNTBandedScrollBarStyle::install(mScrollView);
     mScrollView->hide();
     mScrollView->installEventFilter(this);
     connect(mScrollView, &QScrollBar::valueChanged, this, [this] { pp_scrollView(); });
