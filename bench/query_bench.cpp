@@ -14,8 +14,8 @@
 //   author       quick search for an author's name
 //   year         quick search for a year
 // Usage: query_bench [--books N] [--runs R] [--folder F] [--rows-per-range M]
-// (M: the fewest rows of a range read at once, 0 for none; default the
-// program's); default 100,000 books and 7 runs; the standard library of that size without covers, made
+// [--only searches] (M: the fewest rows of a range read at once, 0 for none;
+// default the program's; "--only searches": the quick searches alone); default 100,000 books and 7 runs; the standard library of that size without covers, made
 // once in the benchmarks' cache folder and reused; a folder that holds a
 // library is measured as it is, one that holds none is filled first;
 // FOLVANE_RESOURCES may name the resource folder, else the source tree's
@@ -140,44 +140,49 @@ int main(int argc, char** argv)
     library.reset();
 
     const bool million = total >= 1000000;
-    const double openMs = median("open", runs, 0, [&] {
+    const bool searchesOnly = benchOption(argc, argv, "--only") == QLatin1String("searches");
+    if (searchesOnly)
         library = open(folder);
-        return library ? qsizetype(1) : qsizetype(0);
-    });
-    const double screenfulMs = median("screenful", runs, million ? 0 : 20, [&] { return library->listOfBooks(BookDetail::Basic, 0, kScreenful).size(); });
-    // Where the whole list's time goes: the rows alone, then rows and books.
-    median("rows only", runs, 0, [&] {
-        return library->fetchAll(QStringLiteral("resource"), {QStringLiteral("sort")}, true).size();
-    });
-    sqlite3* plain = nullptr;
-    const QByteArray file = (folder + QLatin1Char('/') + AppDatabase::kDatabaseFileName).toUtf8();
-    if (sqlite3_open_v2(file.constData(), &plain, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "query_bench: sqlite3 cannot open %s\n", file.constData());
-        return 1;
-    }
-    // Read as the library's own connections read: the file mapped, sorting in memory.
-    sqlite3_exec(plain, "PRAGMA mmap_size = 268435456; PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
-    // The two take turns, so that both see the same load of the machine.
-    const double plainMs = median("sqlite3", runs, 0, [&] { return plainWholeList(plain); });
-    std::printf("open to the first screenful %.2f ms", openMs + screenfulMs);
-    std::printf(million ? "   goal < 500 ms: %s\n" : "%s\n", million ? (openMs + screenfulMs < 500 ? "met" : "MISSED") : "");
-    printFigure("open_to_screenful_ms", openMs + screenfulMs);
-    const double wholeMs = median("whole list", runs, million ? 1500 : 250, [&] { return library->listOfBooks(BookDetail::Basic).size(); });
-    const double plainAgain = median("sqlite3", runs, 0, [&] { return plainWholeList(plain); });
-    sqlite3_close(plain);
-    const double plainBest = std::min(plainMs, plainAgain);
-    printFigure("whole_list_ms", wholeMs);
-    printFigure("sqlite3_list_ms", plainBest);
-    std::printf("whole list / sqlite3 %.2f   goal <= 3: %s\n", wholeMs / plainBest, wholeMs <= 3 * plainBest ? "met" : "MISSED");
-    {
-        const double before = residentBytes();
-        const QList<AppBookRef> books = library->listOfBooks(BookDetail::Basic);
-        const double after = residentBytes();
-        const double megabytes = (after - before) / (1024.0 * 1024.0);
-        const double memoryGoal = million ? 600 : 120;
-        std::printf("memory held by the list of %lld books: %.1f MB   goal < %.0f MB: %s\n",
-                    static_cast<long long>(books.size()), megabytes, memoryGoal, megabytes < memoryGoal ? "met" : "MISSED");
-        printFigure("whole_list_memory_mb", megabytes);
+    if (!searchesOnly) {
+        const double openMs = median("open", runs, 0, [&] {
+            library = open(folder);
+            return library ? qsizetype(1) : qsizetype(0);
+        });
+        const double screenfulMs = median("screenful", runs, million ? 0 : 20, [&] { return library->listOfBooks(BookDetail::Basic, 0, kScreenful).size(); });
+        // Where the whole list's time goes: the rows alone, then rows and books.
+        median("rows only", runs, 0, [&] {
+            return library->fetchAll(QStringLiteral("resource"), {QStringLiteral("sort")}, true).size();
+        });
+        sqlite3* plain = nullptr;
+        const QByteArray file = (folder + QLatin1Char('/') + AppDatabase::kDatabaseFileName).toUtf8();
+        if (sqlite3_open_v2(file.constData(), &plain, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "query_bench: sqlite3 cannot open %s\n", file.constData());
+            return 1;
+        }
+        // Read as the library's own connections read: the file mapped, sorting in memory.
+        sqlite3_exec(plain, "PRAGMA mmap_size = 268435456; PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+        // The two take turns, so that both see the same load of the machine.
+        const double plainMs = median("sqlite3", runs, 0, [&] { return plainWholeList(plain); });
+        std::printf("open to the first screenful %.2f ms", openMs + screenfulMs);
+        std::printf(million ? "   goal < 500 ms: %s\n" : "%s\n", million ? (openMs + screenfulMs < 500 ? "met" : "MISSED") : "");
+        printFigure("open_to_screenful_ms", openMs + screenfulMs);
+        const double wholeMs = median("whole list", runs, million ? 1500 : 250, [&] { return library->listOfBooks(BookDetail::Basic).size(); });
+        const double plainAgain = median("sqlite3", runs, 0, [&] { return plainWholeList(plain); });
+        sqlite3_close(plain);
+        const double plainBest = std::min(plainMs, plainAgain);
+        printFigure("whole_list_ms", wholeMs);
+        printFigure("sqlite3_list_ms", plainBest);
+        std::printf("whole list / sqlite3 %.2f   goal <= 3: %s\n", wholeMs / plainBest, wholeMs <= 3 * plainBest ? "met" : "MISSED");
+        {
+            const double before = residentBytes();
+            const QList<AppBookRef> books = library->listOfBooks(BookDetail::Basic);
+            const double after = residentBytes();
+            const double megabytes = (after - before) / (1024.0 * 1024.0);
+            const double memoryGoal = million ? 600 : 120;
+            std::printf("memory held by the list of %lld books: %.1f MB   goal < %.0f MB: %s\n",
+                        static_cast<long long>(books.size()), megabytes, memoryGoal, megabytes < memoryGoal ? "met" : "MISSED");
+            printFigure("whole_list_memory_mb", megabytes);
+        }
     }
     const QString word = LibraryGenerator::titleWord(14);
     const QString author = LibraryGenerator::authorName(123);
