@@ -46,34 +46,40 @@ namespace {
 
 constexpr qint64 kScreenful = 60;
 
-double cpuMs()
+double cpuMs(clockid_t clock = CLOCK_THREAD_CPUTIME_ID)
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// Runs work runs times; prints the median wall-clock time in milliseconds
-// and the median processor time of this thread (what an idle machine's
-// wall clock would show when others share the processors).
+// Runs work runs times; prints the median wall-clock time in milliseconds,
+// the median processor time of this thread (what an idle machine's wall
+// clock would show when others share the processors) and that of all the
+// process's threads (what the work takes from a busy machine).
 double median(const char* what, int runs, double goal, const std::function<qsizetype()>& work)
 {
     QList<double> times;
     QList<double> cpu;
+    QList<double> allCpu;
     qsizetype found = 0;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer clock;
         const double cpuStart = cpuMs();
+        const double allStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         clock.start();
         found = work();
         times.append(double(clock.nsecsElapsed()) / 1e6);
         cpu.append(cpuMs() - cpuStart);
+        allCpu.append(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - allStart);
     }
     std::sort(times.begin(), times.end());
     std::sort(cpu.begin(), cpu.end());
+    std::sort(allCpu.begin(), allCpu.end());
     const double middle = times.at(times.size() / 2);
-    std::printf("%-12s %9.2f ms median (processor %.2f ms; min %.2f, max %.2f) %7lld books", what, middle,
-                cpu.at(cpu.size() / 2), times.first(), times.last(), static_cast<long long>(found));
+    std::printf("%-12s %9.2f ms median (processor %.2f ms, all threads %.2f ms; min %.2f, max %.2f) %7lld books",
+                what, middle, cpu.at(cpu.size() / 2), allCpu.at(allCpu.size() / 2), times.first(), times.last(),
+                static_cast<long long>(found));
     if (goal > 0)
         std::printf("   goal < %.0f ms: %s", goal, middle < goal ? "met" : "MISSED");
     std::printf("\n");

@@ -294,9 +294,11 @@ ZNTDBRowList ZNTDB::fetchRowsWithIDs(const QString& table, const QString& sql, c
         if (reader && reader->isOpen()) {
             // The statement's first column named, whatever it is called,
             // and bounded: SQLite takes the bounds into each of its
-            // branches (into a text index's walk too).
+            // branches, into a text index's walk too. Said to hold for most
+            // rows, so that a branch that finds its ids through an index
+            // keeps to it rather than walking the range's rows.
             const QString ranged = QStringLiteral("WITH fv_found(id) AS (") + sql
-                + QStringLiteral(") SELECT id FROM fv_found WHERE id BETWEEN ? AND ?");
+                + QStringLiteral(") SELECT id FROM fv_found WHERE likely(id BETWEEN ? AND ?)");
             std::vector<ZNTDBRangeReader::Part> read(static_cast<size_t>(parts));
             const bool done = reader->run(parts, [&](int part, SQLiteConnection& connection) {
                 const auto [from, end] = InParallel::slice(span.span(), parts, part);
@@ -306,6 +308,7 @@ ZNTDBRowList ZNTDB::fetchRowsWithIDs(const QString& table, const QString& sql, c
                 qint64 error = 0;
                 if (!readIDs(connection, ranged, bounded, ids, error))
                     return false;
+                read[size_t(part)].rows.reserve(qsizetype(ids.size()));
                 return ids.empty()
                     || ZNTDBRangeReader::readRows(connection, walks(ids) ? walk : lookup, runsOf(ids), read[size_t(part)]);
             });

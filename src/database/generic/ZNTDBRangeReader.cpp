@@ -232,12 +232,13 @@ void ZNTDBRangeReader::closeKept(const SQLiteConnection* main)
 
 SQLiteConnectionRef ZNTDBRangeReader::pp_open(const QString& file)
 {
-    // No mapping of the file: a connection's first touch of each mapped
-    // page costs more than reading it, and a walk of a range touches most
-    // pages once.
+    // The file mapped as the library's own connection maps it: a kept
+    // connection touches a mapped page once, where a read copies the page
+    // at every search.
     auto connection = SQLiteConnection::create();
     connection->setBusyTimeout(kBusyTimeoutSeconds);
-    if (!connection->openFileReadOnly(file, false) || !connection->execute(QStringLiteral("PRAGMA query_only = 1")))
+    if (!connection->openFileReadOnly(file, false) || !connection->execute(QStringLiteral("PRAGMA query_only = 1"))
+        || !connection->execute(QStringLiteral("PRAGMA mmap_size = 268435456")))
         return nullptr;
     return connection;
 }
