@@ -15,7 +15,8 @@
 //   year         quick search for a year
 // Usage: query_bench [--books N] [--runs R] [--folder F] [--rows-per-range M]
 // [--only searches] (M: the fewest rows of a range read at once, 0 for none;
-// default the program's; "--only searches": the quick searches alone); default 100,000 books and 7 runs; the standard library of that size without covers, made
+// default the program's; "--only searches": the quick searches alone, on a heap that no whole list
+// warmed first, so their figures run higher); default 100,000 books and 7 runs; the standard library of that size without covers, made
 // once in the benchmarks' cache folder and reused; a folder that holds a
 // library is measured as it is, one that holds none is filled first;
 // FOLVANE_RESOURCES may name the resource folder, else the source tree's

@@ -37,7 +37,7 @@ void ZNTDBRangeReader::setRowsPerRange(qint64 rows)
 int ZNTDBRangeReader::rangesFor(qint64 rows)
 {
     const qint64 perRange = rowsPerRange();
-    return perRange > 0 ? InParallel::parts(rows, perRange) : 1;
+    return perRange > 0 ? std::min(kMostRanges, InParallel::parts(rows, perRange)) : 1;
 }
 
 bool ZNTDBRangeReader::isPlainColumn(qint64 code)

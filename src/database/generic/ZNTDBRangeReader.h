@@ -43,7 +43,11 @@ public:
     // program; tests and benchmarks change it.
     static qint64 rowsPerRange();
     static void setRowsPerRange(qint64 rows);
-    static constexpr qint64 kRowsPerRange = 250000;
+    static constexpr qint64 kRowsPerRange = 50000;
+    // The most ranges one read makes: each range reads the ids statement
+    // whole but for its bounds, and past four, on a busy machine, that
+    // costs more than the rows shared out save.
+    static constexpr int kMostRanges = 4;
     // The least and the greatest row id of table; none for an empty table,
     // a database in memory or a connection in a transaction (where no
     // reader opens), or negative row ids.
@@ -54,7 +58,7 @@ public:
     };
     static RowIDs rowIDs(SQLiteConnection& connection, const QString& table);
     // How many ranges a read covering rows rows of a table makes (1: not
-    // worth a reader).
+    // worth a reader), at most kMostRanges.
     static int rangesFor(qint64 rows);
 
     // Takes the first connection to main's file (a kept one, else a new
