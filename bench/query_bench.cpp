@@ -14,8 +14,9 @@
 //   author       quick search for an author's name
 //   year         quick search for a year
 // Usage: query_bench [--books N] [--runs R] [--folder F] [--rows-per-range M]
-// (M: the fewest rows of a range read at once, 0 for none; default the
-// program's); default 100,000 books and 7 runs; the standard library of that size without covers, made
+// [--only searches] (M: the fewest rows of a range read at once, 0 for none;
+// default the program's; "--only searches": the quick searches alone, on a heap that no whole list
+// warmed first, so their figures run higher); default 100,000 books and 7 runs; the standard library of that size without covers, made
 // once in the benchmarks' cache folder and reused; a folder that holds a
 // library is measured as it is, one that holds none is filled first;
 // FOLVANE_RESOURCES may name the resource folder, else the source tree's
@@ -46,34 +47,40 @@ namespace {
 
 constexpr qint64 kScreenful = 60;
 
-double cpuMs()
+double cpuMs(clockid_t clock = CLOCK_THREAD_CPUTIME_ID)
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// Runs work runs times; prints the median wall-clock time in milliseconds
-// and the median processor time of this thread (what an idle machine's
-// wall clock would show when others share the processors).
+// Runs work runs times; prints the median wall-clock time in milliseconds,
+// the median processor time of this thread (what an idle machine's wall
+// clock would show when others share the processors) and that of all the
+// process's threads (what the work takes from a busy machine).
 double median(const char* what, int runs, double goal, const std::function<qsizetype()>& work)
 {
     QList<double> times;
     QList<double> cpu;
+    QList<double> allCpu;
     qsizetype found = 0;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer clock;
         const double cpuStart = cpuMs();
+        const double allStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         clock.start();
         found = work();
         times.append(double(clock.nsecsElapsed()) / 1e6);
         cpu.append(cpuMs() - cpuStart);
+        allCpu.append(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - allStart);
     }
     std::sort(times.begin(), times.end());
     std::sort(cpu.begin(), cpu.end());
+    std::sort(allCpu.begin(), allCpu.end());
     const double middle = times.at(times.size() / 2);
-    std::printf("%-12s %9.2f ms median (processor %.2f ms; min %.2f, max %.2f) %7lld books", what, middle,
-                cpu.at(cpu.size() / 2), times.first(), times.last(), static_cast<long long>(found));
+    std::printf("%-12s %9.2f ms median (processor %.2f ms, all threads %.2f ms; min %.2f, max %.2f) %7lld books",
+                what, middle, cpu.at(cpu.size() / 2), allCpu.at(allCpu.size() / 2), times.first(), times.last(),
+                static_cast<long long>(found));
     if (goal > 0)
         std::printf("   goal < %.0f ms: %s", goal, middle < goal ? "met" : "MISSED");
     std::printf("\n");
@@ -140,44 +147,49 @@ int main(int argc, char** argv)
     library.reset();
 
     const bool million = total >= 1000000;
-    const double openMs = median("open", runs, 0, [&] {
+    const bool searchesOnly = benchOption(argc, argv, "--only") == QLatin1String("searches");
+    if (searchesOnly)
         library = open(folder);
-        return library ? qsizetype(1) : qsizetype(0);
-    });
-    const double screenfulMs = median("screenful", runs, million ? 0 : 20, [&] { return library->listOfBooks(BookDetail::Basic, 0, kScreenful).size(); });
-    // Where the whole list's time goes: the rows alone, then rows and books.
-    median("rows only", runs, 0, [&] {
-        return library->fetchAll(QStringLiteral("resource"), {QStringLiteral("sort")}, true).size();
-    });
-    sqlite3* plain = nullptr;
-    const QByteArray file = (folder + QLatin1Char('/') + AppDatabase::kDatabaseFileName).toUtf8();
-    if (sqlite3_open_v2(file.constData(), &plain, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "query_bench: sqlite3 cannot open %s\n", file.constData());
-        return 1;
-    }
-    // Read as the library's own connections read: the file mapped, sorting in memory.
-    sqlite3_exec(plain, "PRAGMA mmap_size = 268435456; PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
-    // The two take turns, so that both see the same load of the machine.
-    const double plainMs = median("sqlite3", runs, 0, [&] { return plainWholeList(plain); });
-    std::printf("open to the first screenful %.2f ms", openMs + screenfulMs);
-    std::printf(million ? "   goal < 500 ms: %s\n" : "%s\n", million ? (openMs + screenfulMs < 500 ? "met" : "MISSED") : "");
-    printFigure("open_to_screenful_ms", openMs + screenfulMs);
-    const double wholeMs = median("whole list", runs, million ? 1500 : 250, [&] { return library->listOfBooks(BookDetail::Basic).size(); });
-    const double plainAgain = median("sqlite3", runs, 0, [&] { return plainWholeList(plain); });
-    sqlite3_close(plain);
-    const double plainBest = std::min(plainMs, plainAgain);
-    printFigure("whole_list_ms", wholeMs);
-    printFigure("sqlite3_list_ms", plainBest);
-    std::printf("whole list / sqlite3 %.2f   goal <= 3: %s\n", wholeMs / plainBest, wholeMs <= 3 * plainBest ? "met" : "MISSED");
-    {
-        const double before = residentBytes();
-        const QList<AppBookRef> books = library->listOfBooks(BookDetail::Basic);
-        const double after = residentBytes();
-        const double megabytes = (after - before) / (1024.0 * 1024.0);
-        const double memoryGoal = million ? 600 : 120;
-        std::printf("memory held by the list of %lld books: %.1f MB   goal < %.0f MB: %s\n",
-                    static_cast<long long>(books.size()), megabytes, memoryGoal, megabytes < memoryGoal ? "met" : "MISSED");
-        printFigure("whole_list_memory_mb", megabytes);
+    if (!searchesOnly) {
+        const double openMs = median("open", runs, 0, [&] {
+            library = open(folder);
+            return library ? qsizetype(1) : qsizetype(0);
+        });
+        const double screenfulMs = median("screenful", runs, million ? 0 : 20, [&] { return library->listOfBooks(BookDetail::Basic, 0, kScreenful).size(); });
+        // Where the whole list's time goes: the rows alone, then rows and books.
+        median("rows only", runs, 0, [&] {
+            return library->fetchAll(QStringLiteral("resource"), {QStringLiteral("sort")}, true).size();
+        });
+        sqlite3* plain = nullptr;
+        const QByteArray file = (folder + QLatin1Char('/') + AppDatabase::kDatabaseFileName).toUtf8();
+        if (sqlite3_open_v2(file.constData(), &plain, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "query_bench: sqlite3 cannot open %s\n", file.constData());
+            return 1;
+        }
+        // Read as the library's own connections read: the file mapped, sorting in memory.
+        sqlite3_exec(plain, "PRAGMA mmap_size = 268435456; PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+        // The two take turns, so that both see the same load of the machine.
+        const double plainMs = median("sqlite3", runs, 0, [&] { return plainWholeList(plain); });
+        std::printf("open to the first screenful %.2f ms", openMs + screenfulMs);
+        std::printf(million ? "   goal < 500 ms: %s\n" : "%s\n", million ? (openMs + screenfulMs < 500 ? "met" : "MISSED") : "");
+        printFigure("open_to_screenful_ms", openMs + screenfulMs);
+        const double wholeMs = median("whole list", runs, million ? 1500 : 250, [&] { return library->listOfBooks(BookDetail::Basic).size(); });
+        const double plainAgain = median("sqlite3", runs, 0, [&] { return plainWholeList(plain); });
+        sqlite3_close(plain);
+        const double plainBest = std::min(plainMs, plainAgain);
+        printFigure("whole_list_ms", wholeMs);
+        printFigure("sqlite3_list_ms", plainBest);
+        std::printf("whole list / sqlite3 %.2f   goal <= 3: %s\n", wholeMs / plainBest, wholeMs <= 3 * plainBest ? "met" : "MISSED");
+        {
+            const double before = residentBytes();
+            const QList<AppBookRef> books = library->listOfBooks(BookDetail::Basic);
+            const double after = residentBytes();
+            const double megabytes = (after - before) / (1024.0 * 1024.0);
+            const double memoryGoal = million ? 600 : 120;
+            std::printf("memory held by the list of %lld books: %.1f MB   goal < %.0f MB: %s\n",
+                        static_cast<long long>(books.size()), megabytes, memoryGoal, megabytes < memoryGoal ? "met" : "MISSED");
+            printFigure("whole_list_memory_mb", megabytes);
+        }
     }
     const QString word = LibraryGenerator::titleWord(14);
     const QString author = LibraryGenerator::authorName(123);

@@ -25,6 +25,7 @@ namespace {
 const QString kTitle = QStringLiteral("title");
 const QString kIndexInCollection = QStringLiteral("resourceIndexInCollection");
 constexpr qsizetype kTitlesPerDecodePart = 65536;   // fewer are decoded on the calling thread alone
+constexpr qsizetype kBooksPerPart = 25000;          // fewer are made on the calling thread alone
 
 // rows in the order of texts (one per row), equal texts as read.
 template <class Rows>
@@ -205,6 +206,21 @@ QList<AppBookRef> AppDatabase::p_basicBooksFromRows(const ZNTDBRowList& rows, Bo
     books.reserve(count);
     const auto owner = pp_ownerRef();
     const bool cover = details.testFlag(BookDetail::Cover);
+    if (!cover && order.empty()) {
+        // Many books at once: a search that finds much of a large library
+        // makes its books on every processor, not on the caller's alone.
+        const int parts = InParallel::parts(count, kBooksPerPart);
+        if (parts > 1) {
+            books.resize(count);
+            AppBookRef* const made = books.data();
+            InParallel::run(parts, [&](int part) {
+                const auto [first, end] = InParallel::slice(count, parts, part);
+                for (qsizetype i = first; i < end; ++i)
+                    made[i] = std::make_shared<AppBook>(rows.at(i), owner);
+            });
+            return books;
+        }
+    }
     const int pictureColumn = rows.first().shape()->indexOf(DBResource::kColumnPictureID);
     for (qsizetype i = 0; i < count; ++i) {
         const ZNTDBRow& row = rows.at(order.empty() ? i : qsizetype(order[size_t(i)]));

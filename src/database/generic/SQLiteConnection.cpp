@@ -3,6 +3,7 @@
 #include "core/TextCollation.h"
 #include "database/generic/SQLitePrivate.h"
 #include "database/generic/ZNTDBFieldInfo.h"
+#include "database/generic/ZNTDBRangeReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -141,6 +142,8 @@ void SQLiteConnection::p_closeHandle()
 
 void SQLiteConnection::close()
 {
+    // The readers' connections kept for this one go with it.
+    ZNTDBRangeReader::closeKept(this);
     p_closeHandle();
     mFileName.clear();
 }

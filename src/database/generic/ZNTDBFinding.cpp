@@ -227,11 +227,12 @@ ZNTDBRowList ZNTDB::fetchRowsWithIDs(const QString& table, const QString& sql, c
     QStringList marks;
     marks.fill(QStringLiteral("?"), kIDsPerLookup);
     const QString lookup = head + QStringLiteral("rowid IN (") + marks.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY rowid");
-    // The ids read on connection, sorted, each once; false when the
-    // statement fails (its error stays on the connection).
-    const auto readIDs = [&](SQLiteConnection& connection, std::vector<qint64>& ids) {
-        SQLiteStatement statement = connection.cachedStatement(sql);
-        const SQLiteRecordSetRef found = statement.isNull() ? nullptr : statement.select(values);
+    // The ids statement's ids read on connection, sorted, each once; the
+    // status of a failed walk is set by the caller.
+    const auto readIDs = [](SQLiteConnection& connection, const QString& idsSql, const QVariantList& idsValues,
+                            std::vector<qint64>& ids, qint64& error) {
+        SQLiteStatement statement = connection.cachedStatement(idsSql);
+        const SQLiteRecordSetRef found = statement.isNull() ? nullptr : statement.select(idsValues);
         if (!found)
             return false;
         for (; !found->atEnd(); found->moveNext()) {
@@ -240,97 +241,98 @@ ZNTDBRowList ZNTDB::fetchRowsWithIDs(const QString& table, const QString& sql, c
                 ids.push_back(id.integer);
         }
         if (found->errorCode() != 0) {
-            libraryError = found->errorCode();
+            error = found->errorCode();
             return false;
         }
         std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         return true;
     };
-    // Many of the range's rows: one walk of the range in row-id order, each
+    // Many of the ids' rows: one walk of their span in row-id order, each
     // row tested against the ids' bits, costs less than looking up each row
     // (and builds no temporary table of ids). A few rows: looked up by id,
     // a slice of ids per run of one statement (the last slice filled up
     // with its last id, which selects nothing more), in row-id order.
-    // Either way the ids are cut into parts of consecutive ids, one per
-    // range read at once.
-    QByteArray bits;
-    const auto walks = [&](const std::vector<qint64>& ids) {
+    const auto walks = [](const std::vector<qint64>& ids) {
         return (ids.back() - ids.front() + 1) / kRowsWalkedPerLookup <= qint64(ids.size()); // no overflow: row ids are positive
     };
-    const auto runsOf = [&](const std::vector<qint64>& ids, int parts) {
-        std::vector<std::vector<QVariantList>> runs(static_cast<size_t>(parts));
+    const auto runsOf = [&](const std::vector<qint64>& ids) {
+        std::vector<QVariantList> runs;
         const qint64 first = ids.front();
         if (walks(ids)) {
-            bits = QByteArray(qsizetype((ids.back() - first + 8) / 8), '\0');
+            QByteArray bits(qsizetype((ids.back() - first + 8) / 8), '\0');
             for (const qint64 id : ids)
                 bits[qsizetype((id - first) / 8)] |= char(1 << ((id - first) % 8));
+            runs.push_back(QVariantList{first, ids.back(), bits, first});
+            return runs;
         }
-        for (int part = 0; part < parts; ++part) {
-            const auto [from, end] = InParallel::slice(qsizetype(ids.size()), parts, part);
-            if (walks(ids)) {
-                const qint64 last = end < qsizetype(ids.size()) ? ids[size_t(end)] - 1 : ids.back();
-                runs[size_t(part)].push_back(QVariantList{part == 0 ? first : ids[size_t(from)], last, bits, first});
-                continue;
-            }
-            for (qsizetype at = from; at < end; at += qsizetype(kIDsPerLookup)) {
-                QVariantList slice;
-                slice.reserve(kIDsPerLookup);
-                for (qsizetype i = at; i < at + qsizetype(kIDsPerLookup); ++i)
-                    slice.append(ids[size_t(std::min(i, end - 1))]);
-                runs[size_t(part)].push_back(std::move(slice));
-            }
+        const qsizetype count = qsizetype(ids.size());
+        for (qsizetype at = 0; at < count; at += qsizetype(kIDsPerLookup)) {
+            QVariantList slice;
+            slice.reserve(kIDsPerLookup);
+            for (qsizetype i = at; i < at + qsizetype(kIDsPerLookup); ++i)
+                slice.append(ids[size_t(std::min(i, count - 1))]);
+            runs.push_back(std::move(slice));
         }
         return runs;
     };
-    const auto partsFor = [&](const std::vector<qint64>& ids) {
-        return walks(ids) ? ZNTDBRangeReader::rangesFor(ids.back() - ids.front() + 1)
-                          : ZNTDBRangeReader::rangesFor(qint64(ids.size()) * kRowsWalkedPerLookup);
-    };
 
     // The ids and their rows come from one state of the file, even while
-    // another connection writes: on this connection inside one frame; or,
-    // for many rows, the ids inside the frame and the rows in ranges on
-    // connections of their own, when this connection's data version shows
-    // that nothing was committed from the ids' reading to the ranges'
-    // reader opening (the reader checks the rest). Else all again here.
-    // A record set of the query cache left on a row would hold this
-    // connection's read open and its version unchanged: it goes first.
-    const bool outside = !db->inTransaction();
-    if (outside)
+    // another connection writes. A large table: its row ids cut into ranges
+    // read at once, each range's ids and then its rows on a connection of
+    // its own (ZNTDBRangeReader checks that nothing was committed
+    // meanwhile). Else, or when that fails, all on this connection inside
+    // one frame. A record set of the query cache left on a row would hold
+    // this connection's read open on an older state: it goes first.
+    if (!db->inTransaction()) {
         pp_resetCachedQueryResults();
-    for (bool inRanges = outside; ; inRanges = false) {
-        SQLiteConnection::Savepoint frame(*db);
-        const std::optional<qint64> version = inRanges ? db->dataVersion() : std::nullopt;
-        std::vector<qint64> ids;
-        if (!readIDs(*db, ids))
-            return rows;
-        if (ids.empty()) {
-            frame.release();
-            return rows;
-        }
-        const int parts = version ? partsFor(ids) : 1;
-        if (parts > 1) {
-            frame.release();
-            ZNTDBRangeReader reader(*db);
-            if (reader.isOpen() && db->dataVersion() == version
-                && reader.read(walks(ids) ? walk : lookup, runsOf(ids, parts), rows))
+        const ZNTDBRangeReader::RowIDs span = ZNTDBRangeReader::rowIDs(*db, name);
+        const int parts = ZNTDBRangeReader::rangesFor(span.span());
+        std::optional<ZNTDBRangeReader> reader;
+        if (parts > 1)
+            reader.emplace(*db);
+        if (reader && reader->isOpen()) {
+            // The statement's first column named, whatever it is called,
+            // and bounded: SQLite takes the bounds into each of its
+            // branches, into a text index's walk too. Said to hold for most
+            // rows, so that a branch that finds its ids through an index
+            // keeps to it rather than walking the range's rows.
+            const QString ranged = QStringLiteral("WITH fv_found(id) AS (") + sql
+                + QStringLiteral(") SELECT id FROM fv_found WHERE likely(id BETWEEN ? AND ?)");
+            std::vector<ZNTDBRangeReader::Part> read(static_cast<size_t>(parts));
+            const bool done = reader->run(parts, [&](int part, SQLiteConnection& connection) {
+                const auto [from, end] = InParallel::slice(span.span(), parts, part);
+                QVariantList bounded = values;
+                bounded << span.least + from << span.least + end - 1;
+                std::vector<qint64> ids;
+                qint64 error = 0;
+                if (!readIDs(connection, ranged, bounded, ids, error))
+                    return false;
+                read[size_t(part)].rows.reserve(qsizetype(ids.size()));
+                return ids.empty()
+                    || ZNTDBRangeReader::readRows(connection, walks(ids) ? walk : lookup, runsOf(ids), read[size_t(part)]);
+            });
+            if (done && ZNTDBRangeReader::join(read, rows))
                 return rows;
-            continue;
         }
-        rows.reserve(qsizetype(ids.size()));
-        std::shared_ptr<ZNTDBRowBlock> block;
-        SQLiteStatement statement = db->cachedStatement(walks(ids) ? walk : lookup);
-        const std::vector<std::vector<QVariantList>> runs = runsOf(ids, 1);
-        for (const QVariantList& run : runs.front()) {
-            const SQLiteRecordSetRef found = statement.isNull() || libraryError != 0 ? nullptr : statement.select(run);
-            if (!found)
-                break;
-            pp_appendRows(*found, rows, block);
-        }
+    }
+    SQLiteConnection::Savepoint frame(*db);
+    std::vector<qint64> ids;
+    if (!readIDs(*db, sql, values, ids, libraryError) || ids.empty()) {
         frame.release();
         return rows;
     }
+    rows.reserve(qsizetype(ids.size()));
+    std::shared_ptr<ZNTDBRowBlock> block;
+    SQLiteStatement statement = db->cachedStatement(walks(ids) ? walk : lookup);
+    for (const QVariantList& run : runsOf(ids)) {
+        const SQLiteRecordSetRef found = statement.isNull() || libraryError != 0 ? nullptr : statement.select(run);
+        if (!found)
+            break;
+        pp_appendRows(*found, rows, block);
+    }
+    frame.release();
+    return rows;
 }
 
 ZNTDBStorableList ZNTDB::p_fetchEntities(const SQLiteRecordSetRef& recordSet)

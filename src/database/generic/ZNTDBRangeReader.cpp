@@ -4,9 +4,14 @@
 #include "database/generic/SQLiteStatement.h"
 #include "database/generic/ZNTDBFieldInfo.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QThread>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <atomic>
 #include <limits>
+#include <utility>
 
 namespace ZNTDatabaseLib {
 
@@ -16,57 +21,6 @@ std::atomic<qint64> gRowsPerRange{ZNTDBRangeReader::kRowsPerRange};
 // A range's connection waits this long for a lock held for a moment
 // (another connection opening or closing).
 constexpr int kBusyTimeoutSeconds = 5;
-
-// The rows one part read, and what its statement's columns were.
-struct PartRows {
-    ZNTDBRowList rows;
-    QStringList names;
-    QList<qint64> codes;
-    bool read = false;
-};
-
-// Runs sql once per values list on connection into part; false when a
-// column is not plain, a statement fails or a walk breaks off.
-bool readPart(SQLiteConnection& connection, const QString& sql, const std::vector<QVariantList>& runs, PartRows& part)
-{
-    SQLiteStatement statement = connection.cachedStatement(sql);
-    if (statement.isNull())
-        return false;
-    ZNTDBRowShapeRef shape;
-    std::shared_ptr<ZNTDBRowBlock> block;
-    QVarLengthArray<SQLiteRecordSet::Raw, 32> raws;
-    for (const QVariantList& values : runs) {
-        const SQLiteRecordSetRef found = statement.select(values);
-        if (!found)
-            return false;
-        if (!shape) {
-            part.names = found->columnNames();
-            for (int i = 0; i < found->columnCount(); ++i) {
-                part.codes.append(found->declaredTypeCode(i));
-                if (!ZNTDBRangeReader::isPlainColumn(part.codes.last()))
-                    return false;
-            }
-            // A shape of the part's own: its rows count their references
-            // to it without touching another thread's.
-            shape = std::make_shared<const ZNTDBRowShape>(part.names);
-            raws.resize(found->columnCount());
-        } else if (found->columnNames() != part.names) {
-            return false;
-        }
-        const int count = int(raws.size());
-        for (; found->rawRow(raws.data(), count); found->moveNext()) {
-            if (!block || block->isFull())
-                block = std::make_shared<ZNTDBRowBlock>(count, ZNTDBRangeReader::nextBlockTextBytes(block));
-            const int row = block->rows();
-            for (int i = 0; i < count; ++i)
-                ZNTDBRangeReader::appendPlain(*block, raws[i]);
-            part.rows.append(ZNTDBRow(shape, block, row));
-        }
-        if (found->errorCode() != 0)
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -83,7 +37,7 @@ void ZNTDBRangeReader::setRowsPerRange(qint64 rows)
 int ZNTDBRangeReader::rangesFor(qint64 rows)
 {
     const qint64 perRange = rowsPerRange();
-    return perRange > 0 ? InParallel::parts(rows, perRange) : 1;
+    return perRange > 0 ? std::min(kMostRanges, InParallel::parts(rows, perRange)) : 1;
 }
 
 bool ZNTDBRangeReader::isPlainColumn(qint64 code)
@@ -132,24 +86,177 @@ ZNTDBRangeReader::RowIDs ZNTDBRangeReader::rowIDs(SQLiteConnection& connection, 
     return {first.integer, last.integer};
 }
 
+bool ZNTDBRangeReader::readRows(SQLiteConnection& connection, const QString& sql, const std::vector<QVariantList>& runs,
+                                Part& part)
+{
+    SQLiteStatement statement = connection.cachedStatement(sql);
+    if (statement.isNull())
+        return false;
+    ZNTDBRowShapeRef shape;
+    std::shared_ptr<ZNTDBRowBlock> block;
+    QVarLengthArray<SQLiteRecordSet::Raw, 32> raws;
+    for (const QVariantList& values : runs) {
+        const SQLiteRecordSetRef found = statement.select(values);
+        if (!found)
+            return false;
+        if (!shape) {
+            part.names = found->columnNames();
+            part.codes.clear();
+            for (int i = 0; i < found->columnCount(); ++i) {
+                part.codes.append(found->declaredTypeCode(i));
+                if (!isPlainColumn(part.codes.last()))
+                    return false;
+            }
+            // A shape of the part's own: its rows count their references
+            // to it without touching another thread's.
+            shape = std::make_shared<const ZNTDBRowShape>(part.names);
+            raws.resize(found->columnCount());
+        } else if (found->columnNames() != part.names) {
+            return false;
+        }
+        const int count = int(raws.size());
+        for (; found->rawRow(raws.data(), count); found->moveNext()) {
+            if (!block || block->isFull())
+                block = std::make_shared<ZNTDBRowBlock>(count, nextBlockTextBytes(block));
+            const int row = block->rows();
+            for (int i = 0; i < count; ++i)
+                appendPlain(*block, raws[i]);
+            part.rows.append(ZNTDBRow(shape, block, row));
+        }
+        if (found->errorCode() != 0)
+            return false;
+    }
+    return true;
+}
+
+bool ZNTDBRangeReader::join(std::vector<Part>& parts, ZNTDBRowList& rows)
+{
+    // A part that ran no statement knows no columns.
+    const Part* shaped = nullptr;
+    qsizetype total = 0;
+    for (const Part& part : parts) {
+        if (part.names.isEmpty() && part.rows.isEmpty())
+            continue;
+        if (!shaped)
+            shaped = &part;
+        else if (part.names != shaped->names || part.codes != shaped->codes)
+            return false;
+        total += part.rows.size();
+    }
+    rows.reserve(rows.size() + total);
+    for (Part& part : parts)
+        rows.append(std::move(part.rows));
+    return true;
+}
+
+// The connections kept for one caller's connection: idle ones, taken by a
+// reader's part and given back when it is done.
+class ZNTDBRangeReader::Kept {
+public:
+    explicit Kept(QString file) : mFile(std::move(file)) {}
+
+    // A kept connection that still answers, else a new one; none when the
+    // file does not open.
+    SQLiteConnectionRef take()
+    {
+        for (;;) {
+            SQLiteConnectionRef connection;
+            {
+                QMutexLocker lock(&mMutex);
+                if (mIdle.empty())
+                    break;
+                connection = std::move(mIdle.back());
+                mIdle.pop_back();
+            }
+            if (connection->dataVersion())
+                return connection;
+        }
+        return pp_open(mFile);
+    }
+    // Kept while the caller's connection is open and fewer than one per
+    // processor are; else closed here, on the thread that used it.
+    void giveBack(SQLiteConnectionRef connection)
+    {
+        if (!connection || connection->inTransaction())
+            return;
+        QMutexLocker lock(&mMutex);
+        if (!mClosed && mIdle.size() < size_t(std::max(1, QThread::idealThreadCount())))
+            mIdle.push_back(std::move(connection));
+    }
+    // Lets go of the idle connections (closed when the caller lets go of
+    // the returned ones); a connection given back later is closed.
+    std::vector<SQLiteConnectionRef> close()
+    {
+        QMutexLocker lock(&mMutex);
+        mClosed = true;
+        return std::exchange(mIdle, {});
+    }
+    const QString& file() const { return mFile; }
+
+private:
+    const QString mFile;
+    QMutex mMutex;
+    std::vector<SQLiteConnectionRef> mIdle;
+    bool mClosed = false;
+};
+
+namespace {
+
+// The kept connections of each caller's connection that has some. Never
+// destroyed: connections close until the very end of the program.
+struct KeptRegistry {
+    QMutex mutex;
+    QHash<const SQLiteConnection*, std::shared_ptr<ZNTDBRangeReader::Kept>> byMain;
+};
+
+KeptRegistry& keptRegistry()
+{
+    static KeptRegistry* const registry = new KeptRegistry;
+    return *registry;
+}
+
+} // namespace
+
+void ZNTDBRangeReader::closeKept(const SQLiteConnection* main)
+{
+    std::shared_ptr<Kept> kept;
+    {
+        KeptRegistry& registry = keptRegistry();
+        QMutexLocker lock(&registry.mutex);
+        kept = registry.byMain.take(main);
+    }
+    // Closed outside the registry's lock: each closing asks it again.
+    if (kept)
+        kept->close();
+}
+
 SQLiteConnectionRef ZNTDBRangeReader::pp_open(const QString& file)
 {
-    // No mapping of the file: a connection's first touch of each mapped
-    // page costs more than reading it, and these connections live for one
-    // read.
+    // The file mapped as the library's own connection maps it: a kept
+    // connection touches a mapped page once, where a read copies the page
+    // at every search.
     auto connection = SQLiteConnection::create();
     connection->setBusyTimeout(kBusyTimeoutSeconds);
-    if (!connection->openFileReadOnly(file, false))
+    if (!connection->openFileReadOnly(file, false) || !connection->execute(QStringLiteral("PRAGMA query_only = 1"))
+        || !connection->execute(QStringLiteral("PRAGMA mmap_size = 268435456")))
         return nullptr;
     return connection;
 }
 
 ZNTDBRangeReader::ZNTDBRangeReader(SQLiteConnection& main)
 {
-    mFile = main.fileName();
-    if (mFile.isEmpty() || !main.isOpen() || main.inTransaction() || rowsPerRange() <= 0)
+    const QString file = main.fileName();
+    if (file.isEmpty() || !main.isOpen() || main.inTransaction() || rowsPerRange() <= 0)
         return;
-    SQLiteConnectionRef first = pp_open(mFile);
+    {
+        KeptRegistry& registry = keptRegistry();
+        QMutexLocker lock(&registry.mutex);
+        std::shared_ptr<Kept>& kept = registry.byMain[&main];
+        if (!kept || kept->file() != file)
+            kept = std::make_shared<Kept>(file);
+        mKept = kept;
+    }
+    SQLiteConnectionRef first = mKept->take();
     const std::optional<qint64> version = first ? first->dataVersion() : std::nullopt;
     if (!version)
         return;
@@ -157,36 +264,41 @@ ZNTDBRangeReader::ZNTDBRangeReader(SQLiteConnection& main)
     mFirst = std::move(first);
 }
 
-ZNTDBRangeReader::~ZNTDBRangeReader() = default;
-
-bool ZNTDBRangeReader::read(const QString& sql, const std::vector<std::vector<QVariantList>>& parts, ZNTDBRowList& rows)
+ZNTDBRangeReader::~ZNTDBRangeReader()
 {
-    if (!mFirst || parts.empty())
+    if (mKept)
+        mKept->giveBack(std::move(mFirst));
+}
+
+bool ZNTDBRangeReader::run(int parts, const std::function<bool(int part, SQLiteConnection& connection)>& work)
+{
+    if (!mFirst || parts < 1)
         return false;
-    std::vector<PartRows> read(parts.size());
-    InParallel::run(int(parts.size()), [&](int part) {
-        SQLiteConnectionRef own = part == 0 ? mFirst : pp_open(mFile);
+    std::vector<char> done(size_t(parts), 0);
+    InParallel::run(parts, [&](int part) {
+        SQLiteConnectionRef own = part == 0 ? mFirst : mKept->take();
         if (own)
-            read[size_t(part)].read = readPart(*own, sql, parts[size_t(part)], read[size_t(part)]);
+            done[size_t(part)] = work(part, *own);
         if (part != 0)
-            own.reset();                             // closed on the thread that used it
+            mKept->giveBack(std::move(own));
     });
     // Every part began its reading after the first connection's version was
     // taken and ended before it is taken again: an unchanged version means
     // no commit came in between, so all read one state.
     const std::optional<qint64> after = mFirst->dataVersion();
-    if (!after || *after != mDataVersion)
+    return after && *after == mDataVersion && std::all_of(done.cbegin(), done.cend(), [](char d) { return d != 0; });
+}
+
+bool ZNTDBRangeReader::read(const QString& sql, const std::vector<std::vector<QVariantList>>& parts, ZNTDBRowList& rows)
+{
+    if (parts.empty())
         return false;
-    qsizetype total = 0;
-    for (const PartRows& part : read) {
-        if (!part.read || part.names != read.front().names || part.codes != read.front().codes)
-            return false;
-        total += part.rows.size();
-    }
-    rows.reserve(rows.size() + total);
-    for (PartRows& part : read)
-        rows.append(std::move(part.rows));
-    return true;
+    std::vector<Part> read(parts.size());
+    return run(int(parts.size()),
+               [&](int part, SQLiteConnection& connection) {
+                   return readRows(connection, sql, parts[size_t(part)], read[size_t(part)]);
+               })
+        && join(read, rows);
 }
 
 } // namespace ZNTDatabaseLib

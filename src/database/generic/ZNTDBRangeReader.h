@@ -17,14 +17,20 @@
 // connection instead. A connection inside a transaction (its own writes not
 // committed) opens no reader.
 //
-// What the ranges depend on (the ids of a search) is read either on
-// connection(), or on the caller's connection with its own data version
-// taken before and after the reader opened, equal (ZNTDB::fetchRowsWithIDs).
+// What the ranges depend on (the ids of a search) is read on the ranges'
+// own connections, inside the same check (ZNTDB::fetchRowsWithIDs).
+//
+// The connections are kept open between reads, a few per caller's
+// connection (each keeps the pages it read while no other connection
+// commits, and opening one costs more than a small search), and closed with
+// the caller's connection. A kept connection holds no read open between
+// reads and is used again only while it still answers its data version.
 
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/generic/ZNTDBRow.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -37,7 +43,11 @@ public:
     // program; tests and benchmarks change it.
     static qint64 rowsPerRange();
     static void setRowsPerRange(qint64 rows);
-    static constexpr qint64 kRowsPerRange = 250000;
+    static constexpr qint64 kRowsPerRange = 50000;
+    // The most ranges one read makes: each range reads the ids statement
+    // whole but for its bounds, and past four, on a busy machine, that
+    // costs more than the rows shared out save.
+    static constexpr int kMostRanges = 4;
     // The least and the greatest row id of table; none for an empty table,
     // a database in memory or a connection in a transaction (where no
     // reader opens), or negative row ids.
@@ -48,11 +58,12 @@ public:
     };
     static RowIDs rowIDs(SQLiteConnection& connection, const QString& table);
     // How many ranges a read covering rows rows of a table makes (1: not
-    // worth a reader).
+    // worth a reader), at most kMostRanges.
     static int rangesFor(qint64 rows);
 
-    // Opens the first connection to main's file. Not open for a database in memory, a
-    // connection in a transaction, or a file that does not open.
+    // Takes the first connection to main's file (a kept one, else a new
+    // one). Not open for a database in memory, a connection in a
+    // transaction, or a file that does not open.
     explicit ZNTDBRangeReader(SQLiteConnection& main);
     ~ZNTDBRangeReader();
     ZNTDBRangeReader(const ZNTDBRangeReader&) = delete;
@@ -67,6 +78,29 @@ public:
     // as the head of this file says.
     bool read(const QString& sql, const std::vector<std::vector<QVariantList>>& parts, ZNTDBRowList& rows);
 
+    // The rows one part read, and what its statement's columns were.
+    struct Part {
+        ZNTDBRowList rows;
+        QStringList names;
+        QList<qint64> codes;
+    };
+    // Runs work(part, connection) for parts parts at once, part 0 on
+    // connection() and every other on a connection of its own; true when
+    // every part answered true and no commit came in between (as read()).
+    // A part touches only its own data, and leaves no record set open on
+    // its connection (kept for the next read).
+    bool run(int parts, const std::function<bool(int part, SQLiteConnection& connection)>& work);
+    // Runs sql on connection once per values list of runs and appends the
+    // rows to part; false when a column is not plain, a statement fails or
+    // a walk breaks off.
+    static bool readRows(SQLiteConnection& connection, const QString& sql, const std::vector<QVariantList>& runs,
+                         Part& part);
+    // Appends the parts' rows to rows in order; false, rows as they were,
+    // when parts' columns differ.
+    static bool join(std::vector<Part>& parts, ZNTDBRowList& rows);
+    // Closes the connections kept for main (SQLiteConnection::close()).
+    static void closeKept(const SQLiteConnection* main);
+
     // Whether a column of this declared type code (ZNTDBFieldInfo) is read
     // as SQLite holds it, and appends such a value to a block.
     static bool isPlainColumn(qint64 code);
@@ -74,11 +108,13 @@ public:
     // The size of the texts a new block after block makes room for.
     static qsizetype nextBlockTextBytes(const std::shared_ptr<ZNTDBRowBlock>& block);
 
+    class Kept;
+
 private:
     static SQLiteConnectionRef pp_open(const QString& file);
 
+    std::shared_ptr<Kept> mKept;
     SQLiteConnectionRef mFirst;
-    QString mFile;
     qint64 mDataVersion = 0;
 };
 

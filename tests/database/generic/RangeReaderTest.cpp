@@ -2,6 +2,8 @@
 
 #include "database/generic/ZNTDBRangeReader.h"
 
+#include <QFileInfo>
+
 using namespace ZNTDatabaseLib;
 
 namespace {
@@ -78,6 +80,12 @@ TEST_F(RangeReaderTest, RowsOfIDsReadInRangesAreThoseOfOneConnection)
         {"dense, ids without rows among them", "SELECT id FROM shelf WHERE id % 3 = 0 UNION ALL SELECT 3005 UNION ALL SELECT 9000", 8},
         {"sparse: many slices of look-ups", "SELECT id FROM shelf WHERE id % 20 = 1", 8},
         {"too few for more than one range", "SELECT id FROM shelf WHERE id < 40", 1},
+        {"ids in a column of another name, some below and above the table's",
+         "SELECT id - 5 AS n FROM shelf WHERE id % 4 = 0 UNION ALL SELECT 9999", 8},
+        {"ids that are no integers, a limit over the whole statement",
+         "SELECT CAST(id AS TEXT) FROM shelf WHERE id < 500 UNION ALL SELECT id * 1.0 FROM shelf "
+         "UNION ALL SELECT NULL UNION ALL SELECT id FROM (SELECT id FROM shelf ORDER BY title LIMIT 700)", 8},
+        {"two columns: read on one connection", "SELECT id, title FROM shelf WHERE id % 2 = 0", 1},
         {"none", "SELECT id FROM shelf WHERE id < 0", 0},
     };
     for (const auto& c : cases) {
@@ -95,6 +103,54 @@ TEST_F(RangeReaderTest, RowsOfIDsReadInRangesAreThoseOfOneConnection)
         EXPECT_EQ(shapesOf(rows), std::min(c.ranges, ZNTDBRangeReader::rangesFor(3000)));
         EXPECT_FALSE(db->connection()->inTransaction());
     }
+}
+
+// The ranges' connections are kept between reads: a read after another
+// connection's commit sees it, whether the commit came while they were
+// idle or between reads of a search; and they close with the caller's
+// connection (the last one to close removes the file's log).
+TEST_F(RangeReaderTest, KeptConnectionsSeeEveryCommitAndCloseWithTheirCaller)
+{
+    const ScopedRowsPerRange ranges(100);
+    const QString ids = QStringLiteral("SELECT id FROM shelf WHERE title LIKE 'Book%'");
+    const auto titles = [&] {
+        QStringList found;
+        const ZNTDBRowList rows = db->fetchRowsWithIDs(QStringLiteral("shelf"), ids, {});
+        EXPECT_GT(shapesOf(rows), 1);
+        for (const ZNTDBRow& row : rows)
+            found.append(row.text(row.shape()->indexOf(QStringLiteral("title"))));
+        return found;
+    };
+    const QStringList before = titles();
+    ASSERT_FALSE(before.isEmpty());
+    const TestDbRef other = open();
+    const struct {
+        const char* why;
+        const char* change;
+    } changes[] = {
+        {"a title changed", "UPDATE shelf SET title = 'Booked ' || id WHERE id = 2990"},
+        {"books added at the end", "INSERT INTO shelf (id, title) VALUES (3100, 'Book new'), (3101, 'Book newer')"},
+        {"books removed from every range", "DELETE FROM shelf WHERE id % 9 = 0"},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.why);
+        exec(other, QString::fromUtf8(c.change));
+        ZNTDBRowList expected;
+        {
+            const ScopedRowsPerRange oneConnection(0);
+            expected = db->fetchRowsWithIDs(QStringLiteral("shelf"), ids, {});
+        }
+        expectSameRows(db->fetchRowsWithIDs(QStringLiteral("shelf"), ids, {}), expected);
+    }
+    EXPECT_NE(titles(), before);
+
+    // The kept connections read the file too: once the caller's closes,
+    // nothing holds it open, and the last closing takes the log away.
+    other->connection()->close();
+    const QString log = dbPath() + QStringLiteral("-wal");
+    ASSERT_TRUE(QFileInfo::exists(log));
+    db->connection()->close();
+    EXPECT_FALSE(QFileInfo::exists(log));
 }
 
 // The reader's check: a commit of any other connection between the
