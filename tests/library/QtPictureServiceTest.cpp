@@ -27,7 +27,7 @@ QImage redImage(int width, int height)
     return image;
 }
 
-QByteArray pngOf(const QImage& image)
+QByteArray pngOfImage(const QImage& image)
 {
     return ZNTCoreLib::zntPictureEncoded(image, "PNG");
 }
@@ -91,7 +91,7 @@ TEST_F(QtPictureServiceTest, WithoutTheServiceStoredBytesStayBytes)
     const qint64 id = db->lastInsertRowID();
     {
         ScopedPictureService none(nullptr);
-        EXPECT_EQ(readBack(id).toByteArray(), pngOf(redImage(4, 4))) << "read back as the stored bytes";
+        EXPECT_EQ(readBack(id).toByteArray(), pngOfImage(redImage(4, 4))) << "read back as the stored bytes";
     }
     EXPECT_EQ(readBack(id).value<QImage>().size(), QSize(4, 4)) << "the program's service is back";
 }
@@ -100,9 +100,9 @@ TEST(QtPictureServiceRecord, GivesTheRecordItsThumbnails)
 {
     ZNTEBookLib::ZNTEBook book;
     EXPECT_FALSE(book.thumbnail()) << "no cover, no thumbnail";
-    book.setCover(pngOf(redImage(400, 400)));
+    book.setCover(pngOfImage(redImage(400, 400)));
     const auto thumb = book.thumbnail();
     ASSERT_TRUE(thumb);
     EXPECT_EQ(QImage::fromData(*thumb).size(), QSize(148, 192));
-    EXPECT_EQ(*thumb, *scaledCoverBytes(pngOf(redImage(400, 400)), 148, 192));
+    EXPECT_EQ(*thumb, *scaledCoverBytes(pngOfImage(redImage(400, 400)), 148, 192));
 }
