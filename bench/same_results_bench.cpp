@@ -14,8 +14,8 @@
 //                   of the values read by plain SQL
 //   whole list      the whole list's books against the sort texts read by
 //                   plain SQL in their index's order, sorted stably; and
-//                   the record of every 97th book against its row read
-//                   through the library's generic records
+//                   the record of every 97th book against that of a book
+//                   made from its row read as the library's generic record
 // With "--only sort" or "--only list", that table alone. The last line counts the rows
 // that differ; the exit status is 1 when any does.
 #include "BenchSupport.h"
@@ -107,8 +107,9 @@ void advancedRows(const AppDatabaseRef& library, const AppLocalizedLists& lists)
     }
 }
 
-// Whether a book's record holds what the generic record of its row holds:
-// the same columns in the same order, the same kinds and values.
+// Whether a book's record holds what that of a basic book made from the
+// generic record of its row holds: the same columns in the same order, the
+// same kinds and values.
 bool sameRecord(const AppBookRef& book, const Dictionary& row)
 {
     const Dictionary made = book->resource()->data();
@@ -147,7 +148,8 @@ void wholeList(const AppDatabaseRef& library)
     for (qsizetype i = 0; i < books.size() && same; i += 97, ++checked) {
         const ZNTDatabaseLib::ZNTDBStorableList row = library->fetch(QStringLiteral("SELECT * from resource WHERE id = ?"),
                                                      {books.at(i)->storedID()});
-        same = row.size() == 1 && sameRecord(books.at(i), row.first()->data());
+        same = row.size() == 1
+            && sameRecord(books.at(i), AppBook(std::make_shared<DBResource>(row.first()->data()), true).resource()->data());
     }
     report("whole list", QStringLiteral("every 97th book's record against its row"), same, msSince(clock), checked);
 }
