@@ -1,4 +1,4 @@
-// same_results_bench [--books N] [--only sort]: the tables of searches and sorts whose
+// same_results_bench [--books N] [--only sort|list]: the tables of searches and sorts whose
 // books must come out the same however the library reads them, run on the
 // standard library of N generated books without covers (100,000 unless
 // given; made once in the benchmarks' cache folder and reused, only read
@@ -12,7 +12,11 @@
 //                   out by hand
 //   sort orders     the book list sorted on its worker against a stable sort
 //                   of the values read by plain SQL
-// With "--only sort", the sort orders alone. The last line counts the rows
+//   whole list      the whole list's books against the sort texts read by
+//                   plain SQL in their index's order, sorted stably; and
+//                   the record of every 97th book against that of a book
+//                   made from its row read as the library's generic record
+// With "--only sort" or "--only list", that table alone. The last line counts the rows
 // that differ; the exit status is 1 when any does.
 #include "BenchSupport.h"
 #include "GeneratedLibrary.h"
@@ -21,6 +25,7 @@
 #include "support/SameResultTables.h"
 
 #include "base/AppLocalizedLists.h"
+#include "core/Variant.h"
 #include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "ui/library/AdvancedSearchWind.h"
@@ -102,6 +107,53 @@ void advancedRows(const AppDatabaseRef& library, const AppLocalizedLists& lists)
     }
 }
 
+// Whether a book's record holds what that of a basic book made from the
+// generic record of its row holds: the same columns in the same order, the
+// same kinds and values.
+bool sameRecord(const AppBookRef& book, const Dictionary& row)
+{
+    const Dictionary made = book->resource()->data();
+    if (made.count() != row.count())
+        return false;
+    for (qsizetype i = 0; i < row.count(); ++i) {
+        const auto& [key, value] = row.at(i);
+        const auto& [madeKey, madeValue] = made.at(i);
+        if (madeKey != key || madeValue.metaType() != value.metaType() || !variantEquals(madeValue, value))
+            return false;
+    }
+    return true;
+}
+
+void wholeList(const AppDatabaseRef& library)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QList<AppBookRef> books = library->listOfBooks(BookDetail::Basic);
+    const double ms = msSince(clock);
+    // The sort texts in their index's order (the bytes, equal ones by id;
+    // none first), a book without one as the empty text.
+    QList<qint64> indexed;
+    QHash<qint64, QStringList> sortTexts;
+    const auto rows = library->connection()->select(QStringLiteral("SELECT id, sort FROM resource ORDER BY sort, id"));
+    for (bool more = rows && !rows->atEnd(); more; more = rows->moveNext()) {
+        indexed.append(rows->value(0).toLongLong());
+        sortTexts.insert(indexed.last(), {rows->value(1).toString()});
+    }
+    const QList<qint64> expected = SameResults::referenceSorted(indexed, sortTexts, Qt::AscendingOrder);
+    report("whole list", QStringLiteral("the books in their order"), idsInOrder(books) == expected && library->error() == 0,
+           ms, books.size());
+    clock.start();
+    bool same = true;
+    qsizetype checked = 0;
+    for (qsizetype i = 0; i < books.size() && same; i += 97, ++checked) {
+        const ZNTDatabaseLib::ZNTDBStorableList row = library->fetch(QStringLiteral("SELECT * from resource WHERE id = ?"),
+                                                     {books.at(i)->storedID()});
+        same = row.size() == 1
+            && sameRecord(books.at(i), AppBook(std::make_shared<DBResource>(row.first()->data()), true).resource()->data());
+    }
+    report("whole list", QStringLiteral("every 97th book's record against its row"), same, msSince(clock), checked);
+}
+
 void sortOrders(const AppDatabaseRef& library, const QString& folder)
 {
     const QList<AppBookRef> books = library->listOfBooks(BookDetail::Basic);
@@ -154,12 +206,16 @@ int main(int argc, char** argv)
                 loadAverageLine().constData());
     QElapsedTimer all;
     all.start();
-    if (benchOption(argc, argv, "--only") != QLatin1String("sort")) {
+    const QString only = benchOption(argc, argv, "--only");
+    if (only.isEmpty()) {
         indexKeys(library);
         keys(library);
         advancedRows(library, lists);
     }
-    sortOrders(library, folder);
+    if (only.isEmpty() || only == QLatin1String("list"))
+        wholeList(library);
+    if (only.isEmpty() || only == QLatin1String("sort"))
+        sortOrders(library, folder);
     std::printf("%d of %d rows the same, %d different, in %.1f s; load %s", rowsRun - rowsDifferent, rowsRun,
                 rowsDifferent, msSince(all) / 1000, loadAverageLine().constData());
     return rowsDifferent == 0 ? 0 : 1;

@@ -878,8 +878,10 @@ protected:
     QList<AppBookRef> p_booksForStatement(ZNTDatabaseLib::SQLiteStatement statement, const QVariantList& values,
                                           BookDetails details, BookOrder order = BookOrder::AsRead);
     // Basic books of plain rows, in row order (cover as details says).
-    // order: the rows' indexes in the order of the books, none for row order.
-    QList<AppBookRef> p_basicBooksFromRows(const ZNTDatabaseLib::ZNTDBRowList& rows, BookDetails details,
+    // order: the rows' indexes in the order of the books, each at most
+    // once; none for row order. Rows held by no other list go into their
+    // books as they are.
+    QList<AppBookRef> p_basicBooksFromRows(ZNTDatabaseLib::ZNTDBRowList rows, BookDetails details,
                                            std::span<const quint32> order = {});
     // The indexes of rows of "resource" in the order of their sort texts'
     // bytes, equal ones (and those without a sort text, which come first)

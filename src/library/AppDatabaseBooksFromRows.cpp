@@ -196,17 +196,40 @@ QList<AppBookRef> AppDatabase::p_booksFromRawList(const ZNTDBStorableList& rows,
     return books;
 }
 
-QList<AppBookRef> AppDatabase::p_basicBooksFromRows(const ZNTDBRowList& rows, BookDetails details,
+QList<AppBookRef> AppDatabase::p_basicBooksFromRows(ZNTDBRowList rows, BookDetails details,
                                                    std::span<const quint32> order)
 {
     QList<AppBookRef> books;
     if (rows.isEmpty())
         return books;
     const qsizetype count = order.empty() ? rows.size() : qsizetype(order.size());
-    books.reserve(count);
     const auto owner = pp_ownerRef();
-    const bool cover = details.testFlag(BookDetail::Cover);
-    if (!cover && order.empty()) {
+    const auto rowAt = [&](qsizetype i) { return order.empty() ? i : qsizetype(order[size_t(i)]); };
+    if (details.testFlag(BookDetail::Cover)) {
+        // The covers are read on this connection, book after book.
+        books.reserve(count);
+        const int pictureColumn = rows.first().shape()->indexOf(DBResource::kColumnPictureID);
+        for (qsizetype i = 0; i < count; ++i) {
+            const ZNTDBRow& row = rows.at(rowAt(i));
+            auto book = std::make_shared<AppBook>(row, owner);
+            const QByteArray bytes = pp_pictureBytes(row.integer(pictureColumn));
+            if (!bytes.isEmpty())
+                book->book()->setCover(bytes);
+            books.append(std::move(book));
+        }
+        return books;
+    }
+    // Each row moved into its book when no other list holds it (the counts
+    // of its block and shape left as they are). The books of a whole
+    // ordering are made in the rows' order, where the rows and their blocks
+    // are read one after the other, and then put in order: made in order,
+    // each book would fetch its row from wherever it lies.
+    const bool own = rows.isDetached();
+    ZNTDBRow* const moved = own ? rows.data() : nullptr;
+    const auto bookOf = [&](qsizetype at) {
+        return own ? std::make_shared<AppBook>(std::move(moved[at]), owner) : std::make_shared<AppBook>(rows.at(at), owner);
+    };
+    if (order.empty()) {
         // Many books at once: a search that finds much of a large library
         // makes its books on every processor, not on the caller's alone.
         const int parts = InParallel::parts(count, kBooksPerPart);
@@ -216,22 +239,23 @@ QList<AppBookRef> AppDatabase::p_basicBooksFromRows(const ZNTDBRowList& rows, Bo
             InParallel::run(parts, [&](int part) {
                 const auto [first, end] = InParallel::slice(count, parts, part);
                 for (qsizetype i = first; i < end; ++i)
-                    made[i] = std::make_shared<AppBook>(rows.at(i), owner);
+                    made[i] = bookOf(i);
             });
             return books;
         }
     }
-    const int pictureColumn = rows.first().shape()->indexOf(DBResource::kColumnPictureID);
-    for (qsizetype i = 0; i < count; ++i) {
-        const ZNTDBRow& row = rows.at(order.empty() ? i : qsizetype(order[size_t(i)]));
-        auto book = std::make_shared<AppBook>(row, owner);
-        if (cover) {
-            const QByteArray bytes = pp_pictureBytes(row.integer(pictureColumn));
-            if (!bytes.isEmpty())
-                book->book()->setCover(bytes);
-        }
-        books.append(std::move(book));
+    if (order.empty() || qsizetype(order.size()) != rows.size()) {
+        books.reserve(count);
+        for (qsizetype i = 0; i < count; ++i)
+            books.append(bookOf(rowAt(i)));
+        return books;
     }
+    std::vector<AppBookRef> asRead(size_t(rows.size()));
+    for (qsizetype at = 0; at < rows.size(); ++at)
+        asRead[size_t(at)] = bookOf(at);
+    books.reserve(count);
+    for (const quint32 at : order)
+        books.append(std::move(asRead[at]));
     return books;
 }
 

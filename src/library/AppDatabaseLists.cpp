@@ -30,7 +30,7 @@ QList<AppBookRef> AppDatabase::listOfBooks(BookDetails details)
     // larger than the memory the file is mapped into costs a read of the
     // disk per book.
     // The rows stay where they were read: the orders are of their indexes.
-    const ZNTDBRowList rows = fetchRows(QStringLiteral("SELECT * from resource"), {});
+    ZNTDBRowList rows = fetchRows(QStringLiteral("SELECT * from resource"), {});
     if (rows.isEmpty())
         return {};
     const std::vector<quint32> byBytes = pp_sortBytesOrder(rows);
@@ -38,7 +38,7 @@ QList<AppBookRef> AppDatabase::listOfBooks(BookDetails details)
     std::vector<quint32> order(byTitle.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = byBytes[size_t(byTitle[i])];
-    return p_basicBooksFromRows(rows, details, order);
+    return p_basicBooksFromRows(std::move(rows), details, order);
 }
 
 namespace {

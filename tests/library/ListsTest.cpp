@@ -99,6 +99,30 @@ TEST_F(Lists, SearchesReadInRangesFindTheSameBooksInTheSameOrder)
     }
 }
 
+// Each book of the whole list holds its own row: the status it starts
+// with, and the record it makes, value for value that of a basic book made
+// from the generic record of that row.
+TEST_F(Lists, EveryBookOfTheWholeListHoldsItsOwnRow)
+{
+    exec(QStringLiteral("UPDATE resource SET rating = 4.5, language = 'en', pubblicationDate = '1965-08-01' WHERE id = 3"));
+    const QList<AppBookRef> books = db->listOfBooks(BookDetail::Basic);
+    ASSERT_EQ(idsOf(books), (QList<qint64>{2, 3, 1, 4}));
+    for (const AppBookRef& book : books) {
+        SCOPED_TRACE(book->storedID());
+        const ZNTDatabaseLib::ZNTDBStorableList row =
+            db->fetch(QStringLiteral("SELECT * from resource WHERE id = ?"), {book->storedID()});
+        ASSERT_EQ(row.size(), 1);
+        const Dictionary expected = AppBook(std::make_shared<DBResource>(row.first()->data()), true).resource()->data();
+        EXPECT_EQ(book->status(), expected.value(QStringLiteral("status")).toLongLong());
+        const Dictionary made = book->resource()->data();
+        ASSERT_EQ(made.count(), expected.count());
+        for (qsizetype i = 0; i < expected.count(); ++i) {
+            EXPECT_EQ(made.at(i).first, expected.at(i).first);
+            EXPECT_EQ(made.at(i).second, expected.at(i).second) << expected.at(i).first.toString().toStdString();
+        }
+    }
+}
+
 TEST_F(Lists, FormsFollowTheFlags)
 {
     for (const AppBookRef& book : db->listOfBooks(BookDetail::Basic))

@@ -27,9 +27,8 @@ AppBook::AppBook(const DBResourceRef& record, bool basicInfo)
     pp_fillFromRecord(*pp_book(), *record);
 }
 
-AppBook::AppBook(const ZNTDatabaseLib::ZNTDBRow& row, const std::shared_ptr<ZNTDatabaseLib::ZNTDBController>& owner)
-    : mRow(row),
-      mRowOwner(owner),
+AppBook::AppBook(ZNTDatabaseLib::ZNTDBRow row, const std::shared_ptr<ZNTDatabaseLib::ZNTDBController>& owner)
+    : mRowOwner(owner),
       mBasicInfo(true)
 {
     if (row.isNull())
@@ -39,6 +38,7 @@ AppBook::AppBook(const ZNTDatabaseLib::ZNTDBRow& row, const std::shared_ptr<ZNTD
     // a list makes a book per row.
     static const QString status(DBResource::kColumnStatus);
     mStatus = row.integer(row.shape()->indexOf(status));
+    mRow = std::move(row);
 }
 
 void AppBook::pp_fillFromRecord(ZNTEBookLib::ZNTEBook& book, const DBResource& record)

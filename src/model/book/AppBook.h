@@ -90,7 +90,7 @@ public:
     // the row alone, and makes its record (owner: owner) and its metadata
     // record from it on first use, exactly as AppBook(DBResource(row's
     // dictionary), true) would have them. Lists of many books are made so.
-    AppBook(const ZNTDatabaseLib::ZNTDBRow& row, const std::shared_ptr<ZNTDatabaseLib::ZNTDBController>& owner);
+    AppBook(ZNTDatabaseLib::ZNTDBRow row, const std::shared_ptr<ZNTDatabaseLib::ZNTDBController>& owner);
 
     // A basic book over a row whose record is not made yet: the record it
     // will make gets owner instead (when it was to have one), nothing is
