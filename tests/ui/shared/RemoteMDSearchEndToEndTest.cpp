@@ -92,6 +92,35 @@ protected:
             EXPECT_EQ(mCompleted, QList<qint64>{r.books.isEmpty() ? r.widths.size() : r.books.size()});
         }
     }
+    // Waits until no stand-in has taken a new request for 300 ms.
+    bool requestsSettle()
+    {
+        int seen = requestsEverywhere();
+        QElapsedTimer quiet;
+        quiet.start();
+        return QTest::qWaitFor(
+            [&] {
+                if (requestsEverywhere() != seen) {
+                    seen = requestsEverywhere();
+                    quiet.restart();
+                }
+                return quiet.elapsed() >= 300;
+            },
+            20000);
+    }
+    // The requests taken since the counts before, for a failure's message.
+    QByteArray requestsSince(const QList<int>& before, qsizetype wikiBefore) const
+    {
+        QByteArray out;
+        const QList<int> now = mServices.requestsBy();
+        for (int p = 0; p < now.size(); ++p)
+            for (int i = before.value(p); i < now.at(p); ++i)
+                out += "[" + QByteArray::number(p + 1) + "] " + mServices.server(p + 1).targets().value(i) + " ";
+        const QList<QByteArray> wikiTargets = mServices.encyclopedia().targets();
+        for (qsizetype i = wikiBefore; i < wikiTargets.size(); ++i)
+            out += "[wiki] " + wikiTargets.at(i) + " ";
+        return out;
+    }
     int requestsEverywhere() const { return mServices.requests() + int(mServices.encyclopedia().requests().size()); }
 
     StandInServices mServices;
@@ -191,6 +220,10 @@ TEST_F(RemoteMDSearchEndToEnd, StoppedWhileARequestOrADownloadHangsItEndsAtOnceA
                 return std::any_of(targets.begin() + before, targets.end(), [&](const QByteArray& t) { return t.startsWith(r.hanging); });
             },
             20000));
+        // The other services' requests, sent before the stop, are all in
+        // before it: a request a stand-in took in late would count as one
+        // asked after it.
+        ASSERT_TRUE(requestsSettle());
         QElapsedTimer clock;
         clock.start();
         mTimer->abort();
@@ -199,7 +232,9 @@ TEST_F(RemoteMDSearchEndToEnd, StoppedWhileARequestOrADownloadHangsItEndsAtOnceA
         EXPECT_FALSE(mTimer->isRunning());
         EXPECT_LT(elapsed, 2000) << "the goal is 100 ms; the benchmark measures it";
         const int asked = requestsEverywhere();
+        const QList<int> askedBy = mServices.requestsBy();
+        const qsizetype askedWiki = wiki->requests().size();
         QTest::qWait(200);
-        EXPECT_EQ(requestsEverywhere(), asked) << "nothing asked once stopped";
+        EXPECT_EQ(requestsEverywhere(), asked) << "nothing asked once stopped; asked: " << requestsSince(askedBy, askedWiki).constData();
     }
 }
