@@ -20,6 +20,14 @@ ZNTGUIThread::~ZNTGUIThread()
     }
 }
 
+void ZNTGUIThread::killAndWait()
+{
+    if (isRunning()) {
+        kill();
+        wait();
+    }
+}
+
 void ZNTGUIThread::start()
 {
     if (isRunning()) {

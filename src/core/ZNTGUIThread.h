@@ -56,6 +56,10 @@ public:
     virtual void kill();      // asks the current run to stop and reports Killed for it
     bool isRunning() const;
     bool wait(unsigned long milliseconds = ULONG_MAX); // waits for the current run's thread to end
+    // Kills the current run and waits for its end. A subclass whose run uses
+    // its own members calls it from its destructor: this class's destructor
+    // waits only once they are gone.
+    void killAndWait();
 
     // Posts progress to the owning thread. The dictionary is handed over as
     // it is (not copied): build a new one for the next post.

@@ -54,6 +54,7 @@ public:
     };
 
     explicit AppMetadataExportJob(QObject* parent = nullptr) : ZNTTypedGUIThread(parent) {}
+    ~AppMetadataExportJob() override { killAndWait(); } // the run uses the members
 
     void setRequest(const Request& request);         // ignored while running
     const Request& request() const { return mRequest; }

@@ -62,8 +62,7 @@ AppBooksBrowserThread::AppBooksBrowserThread(QObject* parent) : ZNTTypedGUIThrea
 AppBooksBrowserThread::~AppBooksBrowserThread()
 {
     // The run reads the properties: it ends before they go.
-    kill();
-    wait();
+    killAndWait();
 }
 
 void AppBooksBrowserThread::setRecursive(bool recursive)

@@ -48,6 +48,7 @@ public:
     using Report = AppBookConversionReport;
 
     explicit AppBookConversionThread(QObject* parent = nullptr) : ZNTTypedGUIThread(parent) {}
+    ~AppBookConversionThread() override { killAndWait(); } // the run uses the members
 
     // The thread's own list: what the run step removes is gone from it.
     QList<Conversion>& conversionList() { return mListOfBooksAndConverters; }

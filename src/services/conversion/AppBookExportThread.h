@@ -67,6 +67,7 @@ public:
     using Report = AppBookExportReport;
 
     explicit AppBookExportThread(QObject* parent = nullptr) : ZNTTypedGUIThread(parent) {}
+    ~AppBookExportThread() override { killAndWait(); } // the run uses the members
 
     // The thread's own list, not a copy.
     QList<AppBookRef>& exportList() { return mmExportList; }

@@ -47,6 +47,7 @@ public:
         , mLanguages(languages)
     {
     }
+    ~SpellCheckThread() override { killAndWait(); } // the run reads the words asked
     // Owner's side.
     void askCheck(const QStringList& words)
     {

@@ -36,6 +36,7 @@ public:
     using ConsumerRef = std::shared_ptr<ZNTArchiveLib::ZNTBundledArchiveConsumer>;
 
     explicit BookUnpacker(QObject* parent = nullptr) : ZNTTypedGUIThread(parent) {}
+    ~BookUnpacker() override { killAndWait(); } // the run uses the members
 
     void unpack(const ConsumerRef& consumer, const FolderItem& chosen, const QString& title);
 

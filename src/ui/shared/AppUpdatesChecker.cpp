@@ -15,10 +15,7 @@ AppUpdatesChecker::AppUpdatesChecker(QObject* parent, const QString& address)
 
 AppUpdatesChecker::~AppUpdatesChecker()
 {
-    if (isRunning()) {
-        ZNTGUIThread::kill();
-        wait();
-    }
+    killAndWait();
 }
 
 void AppUpdatesChecker::onRun()
