@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QMutex>
 #include <gtest/gtest.h>
 
 using namespace RemoteSearchTest;
@@ -42,11 +43,14 @@ using Targets = AppLocalization::cloudMDSearchTargetTypes;
 constexpr qint64 code(Targets t) { return qint64(t); }
 constexpr QRgb kHostColour = 0xFF00FF;
 
-// The root element of a service's answer; the tree lives as long as the program.
+// The root element of a service's answer; the tree lives as long as the
+// program. The adapters run at once, each on a thread of its own.
 ZNTMetadataLib::XmlNodeRef answerRoot(const QByteArray& xml)
 {
+    static QMutex keptLock;
     static QList<ZNTMetadataLib::XmlNodeRef> kept;
     const ZNTMetadataLib::XmlNodeRef document = ZNTMetadataLib::XmlNode::parse(xml, nullptr, nullptr);
+    const QMutexLocker lock(&keptLock);
     kept.append(document);
     return document ? document->documentElement() : nullptr;
 }
