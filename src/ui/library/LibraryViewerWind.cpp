@@ -332,6 +332,7 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
         mListResources->setLibraryReaders(nullptr);
         mCoverLoader.reset();
         mReaders = std::make_unique<AppLibraryReaders>(mFolder, 2);
+        mAuthorsReadAhead = false;
         mCoverLoader = std::make_unique<LibraryCoverLoader>(mReaders.get());
         mLibraryTeque->setItemSource(mCoverLoader.get());
         mListResources->setLibraryReaders(mReaders.get());
@@ -405,9 +406,9 @@ void LibraryViewerWind::pp_readAuthorsAhead()
     // it is read once ahead, after what is shown, and kept, so organising by
     // authors shows it at once while the library is unchanged.
     constexpr quint64 kBooksWorthReadingAhead = 20000;
-    if (!mReaders || mTotalBooksCount < kBooksWorthReadingAhead || mAuthorsReadAheadBy == mReaders.get())
+    if (!mReaders || mTotalBooksCount < kBooksWorthReadingAhead || mAuthorsReadAhead)
         return;
-    mAuthorsReadAheadBy = mReaders.get();            // once for each library opened
+    mAuthorsReadAhead = true;                        // once for each library opened
     mReaders->start(
         [](AppDatabase* db) {
             if (db)

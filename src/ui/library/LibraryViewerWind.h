@@ -680,7 +680,7 @@ private:
 
     // The library's own connections for the views (covers, list rows, count).
     std::unique_ptr<AppLibraryReaders> mReaders;
-    const AppLibraryReaders* mAuthorsReadAheadBy = nullptr; // the readers that read the author list ahead
+    bool mAuthorsReadAhead = false;                  // these readers have read the author list ahead
     std::unique_ptr<LibraryCoverLoader> mCoverLoader; // reads through mReaders: goes first
     // The side bar's writes, on a connection of their own (made at the first write).
     std::unique_ptr<AppLibraryWriter> mWriter;
