@@ -435,8 +435,18 @@ TEST_F(BookFormWebSearch, ARequestWhileOneRunsIsDroppedAndClosingAborts)
     };
     held = true;
     choose("webmeta");
-    ASSERT_TRUE(settle([&] { return !recorder->calls().isEmpty(); }));
-    const qsizetype calls = recorder->calls().size();
+    // Each adapter starts on a thread of its own: wait until every one has
+    // been called and holds, so that a later call can only be the second search's.
+    qsizetype calls = -1;
+    QElapsedTimer steady;
+    ASSERT_TRUE(settle([&] {
+        const qsizetype now = recorder->calls().size();
+        if (now != calls) {
+            calls = now;
+            steady.start();
+        }
+        return calls > 0 && steady.elapsed() >= 200;
+    }));
     choose("webcover");
     EXPECT_EQ(form->TimerMDWebSearch()->lastSearchTarget(), qint64(Targets::BookMetadata)) << "the second is dropped";
     EXPECT_EQ(recorder->calls().size(), calls);
