@@ -776,6 +776,7 @@ struct Fetcher::Private {
     QThread* thread = nullptr;            // guarded by mutex; leaked at exit on purpose
     Engine* engine = nullptr;             // guarded by mutex
     bool postRoutine = false;             // guarded by mutex
+    bool closed = false;                  // guarded by mutex; set as the application ends, for good
 };
 
 Fetcher::Fetcher()
@@ -802,9 +803,10 @@ Fetcher::Engine* Fetcher::p_engine()
         m->thread->setObjectName(QStringLiteral("Fetcher"));
     }
     m->engine = new Engine();
+    m->engine->stopped = m->closed;       // set before its thread starts: every job ends at once
     m->engine->moveToThread(m->thread);
     m->thread->start();
-    if (QCoreApplication::instance() && !m->postRoutine) {
+    if (QCoreApplication::instance() && !m->postRoutine && !m->closed) {
         m->postRoutine = true;
         qAddPostRoutine([] { Fetcher::shared().p_stop(); });
     }
@@ -813,19 +815,20 @@ Fetcher::Engine* Fetcher::p_engine()
 
 void Fetcher::p_stop()
 {
+    // The engine is stopped, and it and its thread are kept: a request made
+    // after this (a session let go of on a worker as the program ends) is
+    // ended at once as cancelled, on that thread. Ending the thread here
+    // would race such a request, which would start the thread again or put
+    // a new engine on a thread that is ending, and the end of the program
+    // would then wait for ever.
     Engine* engine = nullptr;
-    QThread* thread = nullptr;
     {
         QMutexLocker lock(&m->mutex);
-        engine = std::exchange(m->engine, nullptr);
-        thread = m->thread;
-        m->postRoutine = false;
+        engine = m->engine;
+        m->closed = true;
     }
-    if (!engine)
-        return;
-    QMetaObject::invokeMethod(engine, [engine] { engine->stop(); engine->deleteLater(); }, Qt::BlockingQueuedConnection);
-    thread->quit();
-    thread->wait();
+    if (engine)
+        QMetaObject::invokeMethod(engine, [engine] { engine->stop(); }, Qt::BlockingQueuedConnection);
 }
 
 FetchJobRef Fetcher::start(const FetchRequest& request, QObject* context, std::function<void(const FetchResult&)> done)

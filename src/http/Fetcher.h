@@ -168,9 +168,9 @@ public:
     static constexpr qint64 kStatusStreamFailed = -7;  // the answer's device or the body's file failed
     static constexpr qint64 kStreamChunkBytes = 256 * 1024; // read buffer of a transfer
 
-    // The program's fetcher; its thread starts with the first request and
-    // stops when the QCoreApplication ends (requests then still running end
-    // as cancelled).
+    // The program's fetcher; its thread starts with the first request. When
+    // the QCoreApplication ends, requests still running, and any made later,
+    // end as cancelled.
     static Fetcher& shared();
 
     // Blocks until the outcome. Worker threads only.

@@ -2,17 +2,21 @@
 // reaches the wire, redirects, limits, failures, cancelling and threads.
 #include "http/Fetcher.h"
 
+#include "core/ToolRunner.h"
 #include "support/StandInServer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSslCertificate>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
+#include <deque>
 #include <future>
 #include <thread>
 
@@ -590,4 +594,63 @@ TEST(Fetcher, ASynchronousFetchOnTheEventLoopThreadIsAFault)
     EXPECT_DEATH(Fetcher::shared().fetch(FetchRequest::get(QUrl(QStringLiteral("http://127.0.0.1:1/")))),
                  "freeze the interface");
 #endif
+}
+
+// ---- The end of the program
+
+// A worker that goes on asking while the application object ends (a
+// session let go of on a worker sends its last request then): the program
+// still ends, and a request made after the fetcher stopped ends at once as
+// cancelled. Run in a child, whose application object ends with it.
+TEST(Fetcher, RequestsMadeAsTheProgramEndsNeitherHoldItNorRun)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString report = folder.filePath(QStringLiteral("late-request"));
+    ToolRequest child;
+    child.tool = QCoreApplication::applicationFilePath();
+    child.arguments = {QStringLiteral("--gtest_filter=FetcherAtExitChild.*")};
+    child.environment = {{QStringLiteral("FV_FETCHER_EXIT_REPORT"), report}};
+    child.timeoutMs = 60'000;
+    const ToolResult ended = ToolRunner().run(child);
+    ASSERT_TRUE(ended.succeeded()) << ended.errorText.toStdString() << ended.standardOutput.right(2000).toStdString();
+    QFile written(report);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << "the child's last routine ran";
+    EXPECT_EQ(written.readAll(), QByteArray::number(Fetcher::kStatusCancelled) + " The program is closing.");
+}
+
+TEST(FetcherAtExitChild, AWorkerAsksWhileTheApplicationEnds)
+{
+    if (!qEnvironmentVariableIsSet("FV_FETCHER_EXIT_REPORT"))
+        GTEST_SKIP() << "runs in the child of RequestsMadeAsTheProgramEndsNeitherHoldItNorRun";
+    static std::atomic<bool> stop{false};
+    static std::thread worker;
+    static QUrl refused;
+    refused = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()));
+    // Added before the fetcher's own, so it runs after the fetcher has
+    // stopped: routines run the last added first.
+    qAddPostRoutine([] {
+        stop = true;
+        worker.join();
+        const FetchJobRef late = Fetcher::shared().start(FetchRequest::get(refused));
+        QByteArray outcome = "still running";
+        if (late->wait(20'000))
+            outcome = QByteArray::number(late->result().status) + ' ' + late->result().errorText.toUtf8();
+        QFile report(qEnvironmentVariable("FV_FETCHER_EXIT_REPORT"));
+        if (report.open(QIODevice::WriteOnly))
+            report.write(outcome);
+    });
+    // Requests without a pause, a few dozen under way at most.
+    worker = std::thread([] {
+        std::deque<FetchJobRef> running;
+        while (!stop.load()) {
+            running.push_back(Fetcher::shared().start(FetchRequest::get(refused)));
+            if (running.size() > 32) {
+                running.front()->wait(20'000);
+                running.pop_front();
+            }
+        }
+    });
+    const FetchResult first = std::async(std::launch::async, [] { return Fetcher::shared().fetch(FetchRequest::get(refused)); }).get();
+    EXPECT_EQ(first.status, Fetcher::kStatusConnectionFailed);
 }
