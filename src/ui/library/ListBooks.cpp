@@ -7,6 +7,7 @@
 #include "core/Variant.h"
 #include "core/gui/PictureUtilities.h"
 #include "library/BookAuthorSortNames.h"
+#include "library/BookListIDs.h"
 #include "library/BookSortTexts.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppModelEnvironment.h"
@@ -25,6 +26,7 @@
 #include <compare>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <span>
 #include <utility>
@@ -236,22 +238,26 @@ public:
         Q_EMIT headerDataChanged(Qt::Horizontal, 0, ListBooks::columnCount - 1);
     }
 
-    void append(const QList<ZNTViewableItemRef>& items)
+    // ids: each row's library id (BookListIDs::of), one per row; none: not
+    // known yet (kUnknownID each).
+    void append(const QList<ZNTViewableItemRef>& items, std::vector<qint64> ids = {})
     {
         if (items.isEmpty())
             return;
+        if (ids.size() != size_t(items.size()))
+            ids.assign(size_t(items.size()), kUnknownID);
         if (mRows.isEmpty()) {
             // A whole list at once: one reset lays the view out once, where
             // an insert makes the view and the selection walk the new rows.
             beginResetModel();
             mRows = items;
-            mIds.assign(size_t(mRows.size()), 0);
+            mIds = std::move(ids);
             endResetModel();
             return;
         }
         beginInsertRows({}, int(mRows.size()), int(mRows.size() + items.size() - 1));
         mRows.append(items);
-        mIds.resize(size_t(mRows.size()), 0);
+        mIds.insert(mIds.end(), ids.cbegin(), ids.cend());
         endInsertRows();
     }
 
@@ -263,12 +269,14 @@ public:
         endResetModel();
     }
 
-    // The stored id of a row's library book, read from the book once.
-    qint64 idOf(qint64 row, const AppBook& book)
+    // The library id of a row (BookListIDs::of its book), looked up once.
+    qint64 idOf(qint64 row)
     {
         qint64& id = mIds[size_t(row)];
-        if (id == 0)
-            id = BookListAccess::identity(book).id;
+        if (id == kUnknownID) {
+            const auto* book = dynamic_cast<const AppBook*>(mRows.at(row).get());
+            id = book ? BookListIDs::of(*book) : 0;
+        }
         return id;
     }
 
@@ -292,8 +300,11 @@ public:
         return was;
     }
 
+    // A row's library id (0: a book answering from its own records, or no
+    // book); it never changes for a row's book (BookListIDs).
+    static constexpr qint64 kUnknownID = std::numeric_limits<qint64>::min();
     QList<ZNTViewableItemRef> mRows;
-    std::vector<qint64> mIds;                        // 0 until read: ids never change for a row's book
+    std::vector<qint64> mIds;                        // by row: kUnknownID until looked up
 
 private:
     ListBooks* mList;
@@ -463,14 +474,28 @@ void ListBooks::removeAll()
 
 void ListBooks::addItem(const QList<ZNTViewableItemRef>& items)
 {
+    addItem(items, {});
+}
+
+void ListBooks::addItem(const QList<ZNTViewableItemRef>& items, std::vector<qint64> libraryIDs)
+{
     mSortGeneration = 0;
-    QList<ZNTViewableItemRef> rows;
-    rows.reserve(items.size());
-    for (const ZNTViewableItemRef& item : items) {
-        if (item)
-            rows.append(item);
+    const bool withIDs = libraryIDs.size() == size_t(items.size());
+    if (std::all_of(items.cbegin(), items.cend(), [](const ZNTViewableItemRef& item) { return bool(item); })) {
+        mModel->append(items, withIDs ? std::move(libraryIDs) : std::vector<qint64>());
+    } else {
+        QList<ZNTViewableItemRef> rows;
+        std::vector<qint64> ids;
+        rows.reserve(items.size());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (!items.at(i))
+                continue;
+            rows.append(items.at(i));
+            if (withIDs)
+                ids.push_back(libraryIDs[size_t(i)]);
+        }
+        mModel->append(rows, std::move(ids));
     }
-    mModel->append(rows);
     pp_rowsReplaced();
 }
 
@@ -537,7 +562,7 @@ const BookListFields* ListBooks::pp_fields(qint64 row) const
     if (!book)
         return nullptr;
     if (mReaders && BookListAccess::readsFromLibrary(*book)) {
-        const qint64 id = mModel->idOf(row, *book);
+        const qint64 id = mModel->idOf(row);
         if (const BookListFields* cached = mFieldCache.object(id))
             return cached;
         if (!mPendingFields.contains(id)) {
@@ -720,47 +745,31 @@ void ListBooks::sortByColumnValue(int column, Qt::SortOrder order)
     mSortColumn = column;
     mSortOrder = order;
     mSortNext = 0;
-    mSortIds.clear();
-    mSortIds.reserve(count());
     pp_sortStep();
 }
 
 void ListBooks::pp_sortStep()
 {
-    // The ids of the rows, gathered in slices so that the interface never
-    // stalls; rows that are not library books give their own fields here.
     const quint64 generation = mSortGeneration;
     if (generation == 0)
         return;
+    // The ids of rows that came without them: each such row is looked at
+    // once, in slices so that the interface never stalls, and kept.
+    std::vector<qint64>& known = mModel->mIds;
+    const qint64 rows = count();
     QElapsedTimer slice;
     slice.start();
-    const qint64 rows = count();
     constexpr qint64 kAhead = 16;                    // books asked of memory before they are read
-    while (mSortNext < rows) {
-        if (mSortNext + kAhead < rows)
+    qint64 lookedAt = 0;
+    while (true) {
+        mSortNext = std::find(known.cbegin() + mSortNext, known.cend(), ListBooksModel::kUnknownID) - known.cbegin();
+        if (mSortNext >= rows)
+            break;
+        if (mSortNext + kAhead < rows && known[size_t(mSortNext + kAhead)] == ListBooksModel::kUnknownID)
             __builtin_prefetch(mModel->mRows.at(mSortNext + kAhead).get());
-        qint64 id = mModel->mIds[size_t(mSortNext)];
-        if (id != 0 && mReaders) {
-            // A row whose id was read holds a stored book of the library
-            // (a row's book never changes): read from there while it is
-            // still a basic book.
-            if (!static_cast<const AppBook*>(mModel->mRows.at(mSortNext).get())->isBasic())
-                id = 0;
-        } else {
-            id = 0;
-            // A basic book is read from the library when it is stored there
-            // (its stored id is not 0): one look at its row, kept for the
-            // next sort.
-            const auto* book = dynamic_cast<const AppBook*>(mModel->mRows.at(mSortNext).get());
-            if (book && mReaders && book->isBasic()) {
-                id = book->storedID();
-                if (id != 0)
-                    mModel->mIds[size_t(mSortNext)] = id;
-            }
-        }
-        mSortIds.append(id);
+        mModel->idOf(mSortNext);
         ++mSortNext;
-        if ((mSortNext & 31) == 0 && slice.elapsed() >= kSortSliceMs) {
+        if ((++lookedAt & 31) == 0 && slice.elapsed() >= kSortSliceMs) {
             QTimer::singleShot(0, this, [this, generation] {
                 if (generation == mSortGeneration)
                     pp_sortStep();
@@ -768,27 +777,29 @@ void ListBooks::pp_sortStep()
             return;
         }
     }
-    // Every row's values: library rows from one read on a worker, the others now.
+    // Library rows are read on a worker; the others give their values now.
+    const bool library = mReaders && std::any_of(known.cbegin(), known.cend(), [](qint64 id) { return id != 0; });
     QHash<qint64, BookListFields> ownFields;
     for (qint64 row = 0; row < rows; ++row) {
-        if (mSortIds.at(row) != 0)
+        if (library && known[size_t(row)] != 0)
             continue;
         auto* book = dynamic_cast<AppBook*>(mModel->mRows.at(row).get());
         ownFields.insert(row, book ? BookListAccess::fields(*book) : BookListFields{});
     }
-    const QList<qint64> ids = std::exchange(mSortIds, {});
     const int column = mSortColumn;
     const Qt::SortOrder order = mSortOrder;
     const QList<ZNTViewableItemRef> rowsNow = mModel->mRows;   // shared, not copied
-    if (!mReaders || std::all_of(ids.cbegin(), ids.cend(), [](qint64 id) { return id == 0; })) {
-        pp_applyOrder(generation, pp_arranged(pp_sortedRows(ids, ownFields, nullptr, column, order), rowsNow, ids));
+    if (!library) {
+        const std::vector<qint64> none(size_t(rows), 0);
+        pp_applyOrder(generation, pp_arranged(pp_sortedRows(none, ownFields, nullptr, column, order), rowsNow, known));
         return;
     }
     // The rows are put in their new order on the worker too: a million
     // books' references copied there, not here.
     QPointer<ListBooks> self(this);
+    const auto ids = std::make_shared<const std::vector<qint64>>(known);
     mReaders->start([self, generation, ids, ownFields, column, order, rowsNow](AppDatabase* db) {
-        std::shared_ptr<Arranged> arranged = pp_arranged(pp_sortedRows(ids, ownFields, db, column, order), rowsNow, ids);
+        std::shared_ptr<Arranged> arranged = pp_arranged(pp_sortedRows(*ids, ownFields, db, column, order), rowsNow, *ids);
         QMetaObject::invokeMethod(qApp, [self, generation, arranged = std::move(arranged)]() mutable {
             if (self)
                 self->pp_applyOrder(generation, std::move(arranged));
@@ -800,10 +811,10 @@ void ListBooks::pp_sortStep()
 
 std::shared_ptr<ListBooks::Arranged> ListBooks::pp_arranged(const QList<qint64>& order,
                                                             const QList<ZNTViewableItemRef>& rows,
-                                                            const QList<qint64>& ids)
+                                                            const std::vector<qint64>& ids)
 {
     auto arranged = std::make_shared<Arranged>();
-    if (order.size() != rows.size() || order.size() != ids.size())
+    if (order.size() != rows.size() || size_t(order.size()) != ids.size())
         return arranged;
     arranged->rows.reserve(order.size());
     arranged->ids.reserve(size_t(order.size()));
@@ -811,16 +822,16 @@ std::shared_ptr<ListBooks::Arranged> ListBooks::pp_arranged(const QList<qint64>&
     for (qsizetype row = 0; row < order.size(); ++row) {
         const qint64 old = order.at(row);
         arranged->rows.append(rows.at(old));
-        arranged->ids.push_back(ids.at(old));
+        arranged->ids.push_back(ids[size_t(old)]);
         arranged->newRowOf[size_t(old)] = int(row);
     }
     return arranged;
 }
 
-QList<qint64> ListBooks::pp_sortedRows(const QList<qint64>& ids, const QHash<qint64, BookListFields>& ownFields,
+QList<qint64> ListBooks::pp_sortedRows(std::span<const qint64> ids, const QHash<qint64, BookListFields>& ownFields,
                                        AppDatabase* db, int column, Qt::SortOrder order)
 {
-    RowSortKeys keys(ids.size());
+    RowSortKeys keys(qsizetype(ids.size()));
     const BookListFields none;
     const auto own = [&](qint64 row) -> const BookListFields& {
         const auto found = ownFields.constFind(row);
@@ -832,9 +843,9 @@ QList<qint64> ListBooks::pp_sortedRows(const QList<qint64>& ids, const QHash<qin
         const BookAuthorSortNames library = db ? BookAuthorSortNames::read(*db) : BookAuthorSortNames();
         std::vector<quint32> slotOfPlace(size_t(library.contributorCount()), ValuesById::kNone);
         std::vector<quint32> slots;
-        for (qsizetype row = 0; row < ids.size(); ++row) {
+        for (qsizetype row = 0; row < qsizetype(ids.size()); ++row) {
             slots.clear();
-            if (const qint64 id = ids.at(row)) {
+            if (const qint64 id = ids[size_t(row)]) {
                 for (const quint32 place : library.authorsOf(id)) {
                     quint32& slot = slotOfPlace[place];
                     if (slot == ValuesById::kNone)
@@ -857,8 +868,8 @@ QList<qint64> ListBooks::pp_sortedRows(const QList<qint64>& ids, const QHash<qin
         // title's rank (an empty title ranks first).
         const BookSortTexts library = db ? BookSortTexts::readTitles(*db) : BookSortTexts();
         LargeArray<QStringView> texts(size_t(ids.size()));
-        for (qsizetype row = 0; row < ids.size(); ++row) {
-            if (const qint64 id = ids.at(row)) {
+        for (qsizetype row = 0; row < qsizetype(ids.size()); ++row) {
+            if (const qint64 id = ids[size_t(row)]) {
                 const qsizetype at = library.find(id);
                 if (at >= 0)
                     texts[size_t(row)] = library.text(at);
@@ -876,8 +887,8 @@ QList<qint64> ListBooks::pp_sortedRows(const QList<qint64>& ids, const QHash<qin
         parts = AppLibraryReaders::Part::Added;
     const QHash<qint64, BookListFields> library =
         db ? AppLibraryReaders::listFields(*db, {}, parts) : QHash<qint64, BookListFields>();
-    for (qsizetype row = 0; row < ids.size(); ++row) {
-        const qint64 id = ids.at(row);
+    for (qsizetype row = 0; row < qsizetype(ids.size()); ++row) {
+        const qint64 id = ids[size_t(row)];
         if (id == 0) {
             appendSortKey(keys, own(row), column);
             continue;
