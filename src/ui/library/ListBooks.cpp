@@ -5,6 +5,7 @@
 #include "core/TextCollation.h"
 #include "core/ValuesById.h"
 #include "core/Variant.h"
+#include "core/InParallel.h"
 #include "core/gui/PictureUtilities.h"
 #include "library/BookAuthorSortNames.h"
 #include "library/BookListIDs.h"
@@ -38,6 +39,7 @@ const QColor kEvenRowColor(0xF9, 0xF9, 0xF9);
 const QColor kBaseEvenDefault(0xF0, 0xF4, 0xF9);
 const QColor kSelectionColor(0x2B, 0x70, 0xD7);
 constexpr qint64 kSortSliceMs = 8;                   // the interface thread's share of a sort, per turn
+constexpr qsizetype kRowsPerSortPart = 65536;        // fewer are sorted on the worker alone
 
 // The sort keys of every row in one compact table. A row sorts by a
 // sequence of texts (its authors in their order, or its one value; none
@@ -106,7 +108,7 @@ public:
         for (size_t row = 0; row < mRows.size(); ++row)
             entries[row] = {mRows[row].count == 0 ? 0 : mSlots[mRows[row].first] + 1, quint32(row)};
         const bool ascending = order == Qt::AscendingOrder;
-        std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        InParallel::sort(entries.data(), qsizetype(entries.size()), kRowsPerSortPart, [&](const Entry& a, const Entry& b) {
             if (a.first != b.first)
                 return ascending ? a.first < b.first : a.first > b.first;
             const auto byKey = ascending ? compare(mRows[a.row], mRows[b.row]) : compare(mRows[b.row], mRows[a.row]);
@@ -140,7 +142,7 @@ QList<qint64> rowsByRank(const std::vector<quint32>& rank, Qt::SortOrder order)
     const bool ascending = order == Qt::AscendingOrder;
     for (size_t row = 0; row < rank.size(); ++row)
         keyed[row] = (quint64(ascending ? rank[row] : ~rank[row]) << 32) | row;
-    std::sort(keyed.begin(), keyed.end());
+    InParallel::sort(keyed.data(), qsizetype(keyed.size()), kRowsPerSortPart, std::less<quint64>());
     QList<qint64> rows;
     rows.reserve(qsizetype(keyed.size()));
     for (const quint64 key : keyed)
@@ -816,15 +818,23 @@ std::shared_ptr<ListBooks::Arranged> ListBooks::pp_arranged(const QList<qint64>&
     auto arranged = std::make_shared<Arranged>();
     if (order.size() != rows.size() || size_t(order.size()) != ids.size())
         return arranged;
-    arranged->rows.reserve(order.size());
-    arranged->ids.reserve(size_t(order.size()));
-    arranged->newRowOf.resize(size_t(order.size()));
-    for (qsizetype row = 0; row < order.size(); ++row) {
-        const qint64 old = order.at(row);
-        arranged->rows.append(rows.at(old));
-        arranged->ids.push_back(ids[size_t(old)]);
-        arranged->newRowOf[size_t(old)] = int(row);
-    }
+    // Each reference copied touches its book: the parts wait on those
+    // misses side by side.
+    const qsizetype count = order.size();
+    arranged->rows.resize(count);
+    arranged->ids.resize(size_t(count));
+    arranged->newRowOf.resize(size_t(count));
+    ZNTViewableItemRef* const newRows = arranged->rows.data();
+    const int parts = InParallel::parts(count, kRowsPerSortPart);
+    InParallel::run(parts, [&](int part) {
+        const auto [first, end] = InParallel::slice(count, parts, part);
+        for (qsizetype row = first; row < end; ++row) {
+            const qint64 old = order.at(row);
+            newRows[row] = rows.at(old);
+            arranged->ids[size_t(row)] = ids[size_t(old)];
+            arranged->newRowOf[size_t(old)] = int(row);
+        }
+    });
     return arranged;
 }
 
