@@ -305,7 +305,14 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
 
     WaitMeter meter;
     if (!framesToo) {
+        // The rows laid out and painted once, as they are on screen before
+        // a heading can be clicked (the full run does the same): a million
+        // rows' first layout is the view's, not the sort's.
+        clock.restart();
         list->addItem(items, libraryIDs);
+        list->repaint();
+        QApplication::processEvents();
+        std::printf("list filled, laid out and painted in %.0f ms (before the sorts)\n", clock.nsecsElapsed() / 1e6);
         sortRows(list, *library, meter, named);
         return;
     }
