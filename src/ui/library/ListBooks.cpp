@@ -24,6 +24,7 @@
 #include <QStyledItemDelegate>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <compare>
 #include <deque>
 #include <functional>
@@ -851,17 +852,38 @@ QList<qint64> ListBooks::pp_sortedRows(std::span<const qint64> ids, const QHash<
         // Only the authors are read: each contributor is ranked once by its
         // sort form, however many books it has, and only if a row needs it.
         const BookAuthorSortNames library = db ? BookAuthorSortNames::read(*db) : BookAuthorSortNames();
-        std::vector<quint32> slotOfPlace(size_t(library.contributorCount()), ValuesById::kNone);
-        std::vector<quint32> slots;
-        for (qsizetype row = 0; row < qsizetype(ids.size()); ++row) {
-            slots.clear();
-            if (const qint64 id = ids[size_t(row)]) {
-                for (const quint32 place : library.authorsOf(id)) {
-                    quint32& slot = slotOfPlace[place];
-                    if (slot == ValuesById::kNone)
-                        slot = keys.addText(library.sortName(place));
-                    slots.push_back(slot);
+        // Each row's authors found on every processor (a look-up by id
+        // each, wherever it lies), the contributors they name marked; those
+        // then take their slots in the order of their places. A text's slot
+        // does not change its rank.
+        const qsizetype count = qsizetype(ids.size());
+        LargeArray<std::span<const quint32>> authorsOfRow(static_cast<size_t>(count));
+        std::vector<std::atomic<quint8>> named(size_t(library.contributorCount()));
+        const int parts = InParallel::parts(count, kRowsPerSortPart);
+        InParallel::run(parts, [&](int part) {
+            const auto [first, end] = InParallel::slice(count, parts, part);
+            for (qsizetype row = first; row < end; ++row) {
+                if (const qint64 id = ids[size_t(row)]) {
+                    authorsOfRow[size_t(row)] = library.authorsOf(id);
+                    for (const quint32 place : authorsOfRow[size_t(row)])
+                        named[place].store(1, std::memory_order_relaxed);
                 }
+            }
+        });
+        std::vector<quint32> slotOfPlace(named.size(), ValuesById::kNone);
+        for (size_t place = 0; place < named.size(); ++place) {
+            if (named[place].load(std::memory_order_relaxed))
+                slotOfPlace[place] = keys.addText(library.sortName(quint32(place)));
+        }
+        std::vector<quint32> slots;
+        constexpr qsizetype kAhead = 8;              // authors asked of memory before they are read
+        for (qsizetype row = 0; row < count; ++row) {
+            slots.clear();
+            if (row + kAhead < count && !authorsOfRow[size_t(row + kAhead)].empty())
+                __builtin_prefetch(authorsOfRow[size_t(row + kAhead)].data());
+            if (ids[size_t(row)] != 0) {
+                for (const quint32 place : authorsOfRow[size_t(row)])
+                    slots.push_back(slotOfPlace[place]);
             } else {
                 const QString& names = own(row).authors;
                 if (!names.isEmpty()) {
