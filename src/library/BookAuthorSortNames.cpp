@@ -26,6 +26,8 @@ struct AuthorLinkRow {
     qint64 contributor;
 };
 
+constexpr qsizetype kLinksPerSortPart = 65536;       // fewer are sorted on the calling thread alone
+
 bool authorLinkBefore(const AuthorLinkRow& a, const AuthorLinkRow& b)
 {
     return std::tie(a.book, a.position, a.link) < std::tie(b.book, b.position, b.link);
@@ -90,14 +92,19 @@ std::optional<LargeArray<BookAuthorSortNames::Link>> BookAuthorSortNames::readLi
             return std::nullopt;
     }
     // The links come nearly in order (a book's links are written
-    // together): put in order only when they are not.
-    bool inOrder = true;
+    // together): put in order only when they are not. Each range is looked
+    // at and copied on a thread of its own.
+    const int parts = int(ranges.size());
+    std::vector<char> sorted(ranges.size(), 0);
+    InParallel::run(parts, [&](int part) {
+        sorted[size_t(part)] = std::is_sorted(ranges[size_t(part)].cbegin(), ranges[size_t(part)].cend(), authorLinkBefore);
+    });
+    bool inOrder = std::all_of(sorted.cbegin(), sorted.cend(), [](char s) { return s != 0; });
     const AuthorLinkRow* last = nullptr;
     for (const LargeArray<AuthorLinkRow>& range : ranges) {
         if (range.empty())
             continue;
-        inOrder = inOrder && (!last || !authorLinkBefore(range.front(), *last))
-            && std::is_sorted(range.cbegin(), range.cend(), authorLinkBefore);
+        inOrder = inOrder && (!last || !authorLinkBefore(range.front(), *last));
         last = &range.back();
     }
     if (!inOrder) {
@@ -106,17 +113,18 @@ std::optional<LargeArray<BookAuthorSortNames::Link>> BookAuthorSortNames::readLi
             LargeArray<AuthorLinkRow>().swap(ranges[range]);
         }
         ranges.resize(1);
-        std::sort(ranges.front().begin(), ranges.front().end(), authorLinkBefore);
+        // Every link differs by its id: one order, whichever sort.
+        InParallel::sort(ranges.front().data(), qsizetype(ranges.front().size()), kLinksPerSortPart, authorLinkBefore);
     }
-    size_t count = 0;
-    for (const LargeArray<AuthorLinkRow>& range : ranges)
-        count += range.size();
-    LargeArray<Link> ordered;
-    ordered.reserve(count);
-    for (const LargeArray<AuthorLinkRow>& range : ranges) {
-        for (const AuthorLinkRow& row : range)
-            ordered.push_back({row.book, row.contributor});
-    }
+    std::vector<size_t> starts(ranges.size() + 1, 0);
+    for (size_t range = 0; range < ranges.size(); ++range)
+        starts[range + 1] = starts[range] + ranges[range].size();
+    LargeArray<Link> ordered(starts.back());
+    InParallel::run(int(ranges.size()), [&](int part) {
+        Link* to = ordered.data() + starts[size_t(part)];
+        for (const AuthorLinkRow& row : ranges[size_t(part)])
+            *to++ = Link{row.book, row.contributor};
+    });
     return ordered;
 }
 
