@@ -37,6 +37,7 @@
 #include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
 #include "library/BookAuthorSortNames.h"
+#include "library/BookListIDs.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/library/LibraryCoverLoader.h"
@@ -258,6 +259,11 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
     const size_t authorLinks = BookAuthorSortNames::read(*library).linkCount();
     std::printf("%lld author links read in %lld ms (a sort's read, on a worker)\n",
                 static_cast<long long>(authorLinks), static_cast<long long>(clock.elapsed()));
+    // What the window's list task reads beside the books, on its worker.
+    clock.restart();
+    const std::vector<qint64> libraryIDs = BookListIDs::of(books);
+    std::printf("library ids of the %lld books read in %lld ms (with the list, on its worker)\n",
+                static_cast<long long>(books.size()), static_cast<long long>(clock.elapsed()));
     const QList<ZNTViewableItemRef> items(books.cbegin(), books.cend());
     const double baseMB = residentMB();
 
@@ -299,7 +305,14 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
 
     WaitMeter meter;
     if (!framesToo) {
-        list->addItem(items);
+        // The rows laid out and painted once, as they are on screen before
+        // a heading can be clicked (the full run does the same): a million
+        // rows' first layout is the view's, not the sort's.
+        clock.restart();
+        list->addItem(items, libraryIDs);
+        list->repaint();
+        QApplication::processEvents();
+        std::printf("list filled, laid out and painted in %.0f ms (before the sorts)\n", clock.nsecsElapsed() / 1e6);
         sortRows(list, *library, meter, named);
         return;
     }
@@ -310,7 +323,7 @@ void browse(const char* kind, const char* figure, const AppDatabaseRef& library,
     shelf->repaint();
     const double shelfFill = clock.nsecsElapsed() / 1e6;
     clock.restart();
-    list->addItem(items);
+    list->addItem(items, libraryIDs);
     list->repaint();
     const double listFill = clock.nsecsElapsed() / 1e6;
     goal("shelf: fill with every book and first frame < 50 ms", shelfFill < 50, QString::asprintf("%.1f ms", shelfFill));

@@ -28,6 +28,7 @@
 #include "core/Variant.h"
 #include "library/AppDatabase.h"
 #include "library/AppLibraryReaders.h"
+#include "library/BookListIDs.h"
 #include "ui/library/AdvancedSearchWind.h"
 #include "ui/library/ListBooks.h"
 
@@ -163,7 +164,8 @@ void sortOrders(const AppDatabaseRef& library, const QString& folder)
     ListBooks list;
     list.setLibraryReaders(&readers);
     list.resize(900, 600);
-    list.addItem(QList<ZNTViewableItemRef>(books.cbegin(), books.cend()));
+    // With each book's library id, as the window's list task hands them over.
+    list.addItem(QList<ZNTViewableItemRef>(books.cbegin(), books.cend()), BookListIDs::of(books));
     int sorted = 0;
     list.sortFinishedHandler = [&sorted] { ++sorted; };
     const auto ids = [&list] {

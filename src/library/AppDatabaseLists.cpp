@@ -89,22 +89,8 @@ std::vector<quint32> AppDatabase::pp_sortBytesOrder(const ZNTDBRowList& rows)
         else
             order.push_back(quint32(i));
     }
-    // Sorted in parts at once, then the sorted parts merged (every key
-    // differs by its row: the same order as one sort).
-    const qsizetype count = qsizetype(keys.size());
-    const int parts = InParallel::parts(count, kRowsPerSortPart);
-    InParallel::run(parts, [&](int part) {
-        const auto [first, end] = InParallel::slice(count, parts, part);
-        std::sort(keys.begin() + first, keys.begin() + end);
-    });
-    for (int width = 1; width < parts; width *= 2) {
-        for (int part = 0; part + width < parts; part += 2 * width) {
-            const qsizetype first = InParallel::slice(count, parts, part).first;
-            const qsizetype middle = InParallel::slice(count, parts, part + width).first;
-            const qsizetype end = InParallel::slice(count, parts, std::min(parts - 1, part + 2 * width - 1)).second;
-            std::inplace_merge(keys.begin() + first, keys.begin() + middle, keys.begin() + end);
-        }
-    }
+    // Every key differs by its row: the same order as one sort.
+    InParallel::sort(keys.data(), qsizetype(keys.size()), kRowsPerSortPart, std::less<SortBytesKey>());
     for (const SortBytesKey& key : keys)
         order.push_back(key.row);
     return order;

@@ -4,6 +4,7 @@
 #include "core/Overloaded.h"
 #include "core/Variant.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
+#include "library/BookListIDs.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
 
@@ -285,6 +286,9 @@ void AppDatabaseTask::p_runTask(const Run& run, Done& done)
     checkStop();
     // Rule 5: the window's library owns what the window gets.
     run.database->adoptBooks(outcome.books);
+    // Read here, so that a list of many books never looks at each on the
+    // interface thread to learn which it reads from the library.
+    outcome.libraryIDs = BookListIDs::of(outcome.books);
     outcome.success = library->error() == 0;
     if (!outcome.success)
         pp_failWith(outcome, *library, QStringLiteral("The books could not be read"));

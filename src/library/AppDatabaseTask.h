@@ -52,6 +52,7 @@
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 class ZNTSQLiteDBConnector;
 
@@ -60,6 +61,7 @@ struct AppDatabaseTaskOutcome {
     qint64 task = 0;                                 // the request's task code
     bool success = false;
     QList<AppBookRef> books;                         // list tasks: the books found (rule 5); else empty
+    std::vector<qint64> libraryIDs;                  // BookListIDs::of each book, read on the worker
     qint64 status = 0;                               // on failure: the status code (0: none known)
     QString message;                                 // on failure: what failed, for the log and the dialog
     qint64 removedFolders = 0;                       // optimisation: empty book folders removed

@@ -1,7 +1,9 @@
 #include "library/BookAuthorSortNames.h"
 
+#include "core/InParallel.h"
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
+#include "database/generic/ZNTDBRangeReader.h"
 #include "library/AppDatabase.h"
 #include "library/BookSortTexts.h"
 
@@ -13,52 +15,116 @@
 
 using namespace ZNTDatabaseLib;
 
-std::optional<LargeArray<BookAuthorSortNames::Link>> BookAuthorSortNames::readLinks(SQLiteConnection& connection)
+namespace {
+
+// One author link as read: the book, the author's position (NULL first, as
+// SQL orders it), the link's own id, the contributor.
+struct AuthorLinkRow {
+    qint64 book;
+    qint64 position;
+    qint64 link;
+    qint64 contributor;
+};
+
+constexpr qsizetype kLinksPerSortPart = 65536;       // fewer are sorted on the calling thread alone
+
+bool authorLinkBefore(const AuthorLinkRow& a, const AuthorLinkRow& b)
 {
-    // A plain scan of the link table: the covering index (contributorID,
-    // role, resourceID) lacks the authors' positions, and an ORDER BY here
-    // would sort every link in a temporary B-tree. The links come nearly in
-    // order (a book's links are written together), so ordering them here is
-    // cheap. Values are read raw: no variant or row is made per link. Room
-    // for every link is reserved from the largest link id, which SQLite
-    // finds at once (unless the ids lie too far apart for it to tell).
-    struct Row {
-        qint64 book;
-        qint64 position;                             // NULL first, as SQL orders it
-        qint64 link;
-        qint64 contributor;
-    };
-    LargeArray<Row> rows;
-    if (const SQLiteRecordSetRef largest = connection.select(QStringLiteral("SELECT max(id) FROM resource_contributor_link"));
-        largest && !largest->atEnd()) {
-        const qint64 links = largest->raw(0).integer + 1;
-        if (links > 0 && links <= BookSortTexts::kMostReserved)
-            rows.reserve(size_t(links));
-    }
-    const SQLiteRecordSetRef links = connection.select(QStringLiteral(
-        "SELECT resourceID, contributorIndexInList, id, contributorID FROM resource_contributor_link"
-        " WHERE role = 'aut'"));
+    return std::tie(a.book, a.position, a.link) < std::tie(b.book, b.position, b.link);
+}
+
+// Appends the links sql reads to rows, their values read raw (no variant or
+// row per link); false when the statement fails.
+bool appendAuthorLinkRows(SQLiteConnection& connection, const QString& sql, const QVariantList& bounds,
+                          LargeArray<AuthorLinkRow>& rows)
+{
+    const SQLiteRecordSetRef links = connection.select(sql, bounds);
     if (!links)
-        return std::nullopt;
+        return false;
     for (; !links->atEnd(); links->moveNext()) {
         SQLiteRecordSet::Raw raw[4];
         if (!links->rawRow(raw, 4))
             break;
-        rows.push_back(Row{raw[0].integer,
-                           raw[1].kind == SQLiteRecordSet::Raw::Null ? std::numeric_limits<qint64>::min() : raw[1].integer,
-                           raw[2].integer, raw[3].integer});
+        rows.push_back(AuthorLinkRow{raw[0].integer,
+                                     raw[1].kind == SQLiteRecordSet::Raw::Null ? std::numeric_limits<qint64>::min()
+                                                                                : raw[1].integer,
+                                     raw[2].integer, raw[3].integer});
     }
-    if (links->errorCode() != 0)
-        return std::nullopt;
-    const auto before = [](const Row& a, const Row& b) {
-        return std::tie(a.book, a.position, a.link) < std::tie(b.book, b.position, b.link);
-    };
-    if (!std::is_sorted(rows.cbegin(), rows.cend(), before))
-        std::sort(rows.begin(), rows.end(), before);
-    LargeArray<Link> ordered;
-    ordered.reserve(rows.size());
-    for (const Row& row : rows)
-        ordered.push_back({row.book, row.contributor});
+    return links->errorCode() == 0;
+}
+
+} // namespace
+
+std::optional<LargeArray<BookAuthorSortNames::Link>> BookAuthorSortNames::readLinks(SQLiteConnection& connection)
+{
+    // A plain scan of the link table: the covering index (contributorID,
+    // role, resourceID) lacks the authors' positions, and an ORDER BY here
+    // would sort every link in a temporary B-tree. A large table is read in
+    // row-id ranges at once, each on a connection of its own
+    // (ZNTDBRangeReader: one state of the file, else all read here), the
+    // ranges in their order: the links as one scan gives them. Room is
+    // reserved from the span of the row ids, which SQLite finds at once
+    // (unless the ids lie too far apart for it to tell).
+    static const QString links = QStringLiteral(
+        "SELECT resourceID, contributorIndexInList, id, contributorID FROM resource_contributor_link WHERE role = 'aut'");
+    static const QString linksInRange = links + QStringLiteral(" AND rowid BETWEEN ? AND ?");
+    const ZNTDBRangeReader::RowIDs span = ZNTDBRangeReader::rowIDs(connection, QStringLiteral("resource_contributor_link"));
+    const bool reserve = span.span() > 0 && span.span() <= BookSortTexts::kMostReserved;
+    std::vector<LargeArray<AuthorLinkRow>> ranges;
+    if (const int parts = ZNTDBRangeReader::rangesFor(span.span()); parts > 1) {
+        ZNTDBRangeReader reader(connection);
+        ranges.resize(size_t(parts));
+        const bool read = reader.isOpen() && reader.run(parts, [&](int part, SQLiteConnection& own) {
+            const auto [from, end] = InParallel::slice(span.span(), parts, part);
+            if (reserve)
+                ranges[size_t(part)].reserve(size_t(end - from));
+            return appendAuthorLinkRows(own, linksInRange, {span.least + from, span.least + end - 1},
+                                        ranges[size_t(part)]);
+        });
+        if (!read)
+            ranges.clear();
+    }
+    if (ranges.empty()) {
+        ranges.resize(1);
+        if (reserve)
+            ranges.front().reserve(size_t(span.span()));
+        if (!appendAuthorLinkRows(connection, links, {}, ranges.front()))
+            return std::nullopt;
+    }
+    // The links come nearly in order (a book's links are written
+    // together): put in order only when they are not. Each range is looked
+    // at and copied on a thread of its own.
+    const int parts = int(ranges.size());
+    std::vector<char> sorted(ranges.size(), 0);
+    InParallel::run(parts, [&](int part) {
+        sorted[size_t(part)] = std::is_sorted(ranges[size_t(part)].cbegin(), ranges[size_t(part)].cend(), authorLinkBefore);
+    });
+    bool inOrder = std::all_of(sorted.cbegin(), sorted.cend(), [](char s) { return s != 0; });
+    const AuthorLinkRow* last = nullptr;
+    for (const LargeArray<AuthorLinkRow>& range : ranges) {
+        if (range.empty())
+            continue;
+        inOrder = inOrder && (!last || !authorLinkBefore(range.front(), *last));
+        last = &range.back();
+    }
+    if (!inOrder) {
+        for (size_t range = 1; range < ranges.size(); ++range) {
+            ranges.front().insert(ranges.front().end(), ranges[range].cbegin(), ranges[range].cend());
+            LargeArray<AuthorLinkRow>().swap(ranges[range]);
+        }
+        ranges.resize(1);
+        // Every link differs by its id: one order, whichever sort.
+        InParallel::sort(ranges.front().data(), qsizetype(ranges.front().size()), kLinksPerSortPart, authorLinkBefore);
+    }
+    std::vector<size_t> starts(ranges.size() + 1, 0);
+    for (size_t range = 0; range < ranges.size(); ++range)
+        starts[range + 1] = starts[range] + ranges[range].size();
+    LargeArray<Link> ordered(starts.back());
+    InParallel::run(int(ranges.size()), [&](int part) {
+        Link* to = ordered.data() + starts[size_t(part)];
+        for (const AuthorLinkRow& row : ranges[size_t(part)])
+            *to++ = Link{row.book, row.contributor};
+    });
     return ordered;
 }
 

@@ -1,8 +1,10 @@
 #include "library/BookSortTexts.h"
 
+#include "core/InParallel.h"
 #include "core/VariantConversions.h"
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
+#include "database/generic/ZNTDBRangeReader.h"
 #include "library/AppDatabase.h"
 
 #include <QString>
@@ -10,45 +12,100 @@
 
 using namespace ZNTDatabaseLib;
 
+namespace {
+
+// The titles of a run of rows: ids, texts side by side, the end of each.
+struct TitlesRead {
+    LargeArray<qint64> ids;
+    LargeArray<qsizetype> ends;                      // of text i in units
+    LargeArray<char16_t> units;
+};
+
+// Appends the rows sql reads (id, title) to read; false when it fails.
+// Values are read raw and decoded straight into the one buffer.
+bool appendTitles(SQLiteConnection& connection, const QString& sql, const QVariantList& bounds, TitlesRead& read)
+{
+    const SQLiteRecordSetRef rows = connection.select(sql, bounds);
+    if (!rows)
+        return false;
+    for (; !rows->atEnd(); rows->moveNext()) {
+        SQLiteRecordSet::Raw raw[2];
+        if (!rows->rawRow(raw, 2))
+            break;
+        read.ids.push_back(raw[0].integer);
+        switch (raw[1].kind) {
+        case SQLiteRecordSet::Raw::Null: break;
+        case SQLiteRecordSet::Raw::Text: BookSortTexts::appendUtf8(read.units, raw[1].bytes); break;
+        default: {
+            const QString shown = variantText(rows->value(1));
+            read.units.insert(read.units.end(), shown.utf16(), shown.utf16() + shown.size());
+            break;
+        }
+        }
+        read.ends.push_back(qsizetype(read.units.size()));
+    }
+    return rows->errorCode() == 0;
+}
+
+} // namespace
+
 BookSortTexts BookSortTexts::readTitles(AppDatabase& db)
 {
     BookSortTexts texts;
     const SQLiteConnectionRef connection = db.connection();
     if (!connection)
         return texts;
-    // Room for every book, from the largest id (SQLite finds it at once),
-    // unless the ids lie too far apart for it to tell.
-    if (const SQLiteRecordSetRef largest = connection->select(QStringLiteral("SELECT max(id) FROM resource"));
-        largest && !largest->atEnd()) {
-        const qint64 books = largest->raw(0).integer + 1;
-        if (books > 0 && books <= kMostReserved) {
-            texts.mIds.reserve(size_t(books));
-            texts.mStarts.reserve(size_t(books) + 1);
-        }
+    // The table in rowid order: no sort. A large one is read in row-id
+    // ranges at once, each on a connection of its own (ZNTDBRangeReader:
+    // one state of the file, else all read here), joined in the ranges'
+    // order. Room for every book is reserved from the span of the ids
+    // (SQLite finds its ends at once), unless they lie too far apart.
+    static const QString titles = QStringLiteral("SELECT id, title FROM resource ORDER BY id");
+    static const QString titlesInRange = QStringLiteral("SELECT id, title FROM resource WHERE id BETWEEN ? AND ? ORDER BY id");
+    const ZNTDBRangeReader::RowIDs span = ZNTDBRangeReader::rowIDs(*connection, QStringLiteral("resource"));
+    const bool reserve = span.span() > 0 && span.span() <= kMostReserved;
+    std::vector<TitlesRead> ranges;
+    if (const int parts = ZNTDBRangeReader::rangesFor(span.span()); parts > 1) {
+        ZNTDBRangeReader reader(*connection);
+        ranges.resize(size_t(parts));
+        const bool read = reader.isOpen() && reader.run(parts, [&](int part, SQLiteConnection& own) {
+            const auto [from, end] = InParallel::slice(span.span(), parts, part);
+            if (reserve) {
+                ranges[size_t(part)].ids.reserve(size_t(end - from));
+                ranges[size_t(part)].ends.reserve(size_t(end - from));
+            }
+            return appendTitles(own, titlesInRange, {span.least + from, span.least + end - 1}, ranges[size_t(part)]);
+        });
+        if (!read)
+            ranges.clear();
     }
-    // The table in rowid order: no sort. Values are read raw and decoded
-    // straight into the one buffer.
-    const SQLiteRecordSetRef rows = connection->select(QStringLiteral("SELECT id, title FROM resource ORDER BY id"));
-    if (!rows)
-        return texts;
-    for (; !rows->atEnd(); rows->moveNext()) {
-        SQLiteRecordSet::Raw raw[2];
-        if (!rows->rawRow(raw, 2))
-            break;
-        texts.mIds.push_back(raw[0].integer);
-        switch (raw[1].kind) {
-        case SQLiteRecordSet::Raw::Null: break;
-        case SQLiteRecordSet::Raw::Text: appendUtf8(texts.mUnits, raw[1].bytes); break;
-        default: {
-            const QString shown = variantText(rows->value(1));
-            texts.mUnits.insert(texts.mUnits.end(), shown.utf16(), shown.utf16() + shown.size());
-            break;
+    if (ranges.empty()) {
+        ranges.resize(1);
+        if (reserve) {
+            ranges.front().ids.reserve(size_t(span.span()));
+            ranges.front().ends.reserve(size_t(span.span()));
         }
-        }
-        texts.mStarts.push_back(qsizetype(texts.mUnits.size()));
+        if (!appendTitles(*connection, titles, {}, ranges.front()))
+            return texts;
     }
-    if (rows->errorCode() != 0)
-        return {};
+    // The ranges side by side, each copied on a thread of its own.
+    std::vector<size_t> firstRow(ranges.size() + 1, 0);
+    std::vector<size_t> firstUnit(ranges.size() + 1, 0);
+    for (size_t range = 0; range < ranges.size(); ++range) {
+        firstRow[range + 1] = firstRow[range] + ranges[range].ids.size();
+        firstUnit[range + 1] = firstUnit[range] + ranges[range].units.size();
+    }
+    texts.mIds.resize(firstRow.back());
+    texts.mStarts.resize(firstRow.back() + 1);
+    texts.mUnits.resize(firstUnit.back());
+    InParallel::run(int(ranges.size()), [&](int part) {
+        const TitlesRead& range = ranges[size_t(part)];
+        std::copy(range.ids.cbegin(), range.ids.cend(), texts.mIds.begin() + qsizetype(firstRow[size_t(part)]));
+        std::copy(range.units.cbegin(), range.units.cend(), texts.mUnits.begin() + qsizetype(firstUnit[size_t(part)]));
+        qsizetype* starts = texts.mStarts.data() + firstRow[size_t(part)] + 1;
+        for (const qsizetype end : range.ends)
+            *starts++ = end + qsizetype(firstUnit[size_t(part)]);
+    });
     texts.pp_index();
     return texts;
 }

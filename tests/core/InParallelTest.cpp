@@ -5,6 +5,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -58,5 +59,34 @@ TEST(InParallel, RunsEveryPartOnceBeforeReturning)
         for (int part = 0; part < parts; ++part)
             EXPECT_EQ(runs[size_t(part)].load(), 1) << "part " << part << " of " << parts;
         EXPECT_TRUE(firstOnCaller.load());
+    }
+}
+
+TEST(InParallel, SortGivesTheOneOrderOfAStrictTotalOrder)
+{
+    // Keys with many equal ones, ties broken by the item's first place: one
+    // order only, whatever the parts and the rounds of merging.
+    struct Item {
+        quint32 key = 0;
+        quint32 at = 0;
+    };
+    const auto before = [](const Item& a, const Item& b) { return a.key != b.key ? a.key < b.key : a.at < b.at; };
+    for (const qsizetype count : {qsizetype(0), qsizetype(1), qsizetype(999), qsizetype(5003), qsizetype(100000)}) {
+        for (const qsizetype perPart : {qsizetype(1000), qsizetype(1) << 40}) {
+            SCOPED_TRACE(testing::Message() << count << " items, at least " << perPart << " a part");
+            std::vector<Item> items(static_cast<size_t>(count));
+            quint32 state = 12345;
+            for (size_t i = 0; i < items.size(); ++i) {
+                state = state * 1103515245u + 12345u;
+                items[i] = Item{(state >> 16) % 97, quint32(i)};
+            }
+            std::vector<Item> expected = items;
+            std::sort(expected.begin(), expected.end(), before);
+            InParallel::sort(items.data(), count, perPart, before);
+            ASSERT_EQ(items.size(), expected.size());
+            for (size_t i = 0; i < items.size(); ++i) {
+                ASSERT_EQ(items[i].at, expected[i].at) << "at " << i;
+            }
+        }
     }
 }

@@ -1,10 +1,12 @@
 // The authors a long list sorts by, read as plain arrays: each book's
 // authors in their order (by position, NULL first, then as written), each
 // linked contributor's sort form or else its name, and nothing for
-// publishers, books without authors or books not in the library.
+// publishers, books without authors or books not in the library; the same
+// when the links are read in ranges at once.
 #include "BookFixtures.h"
 #include "LibraryTestSupport.h"
 
+#include "database/generic/ZNTDBRangeReader.h"
 #include "database/records/DBResource.h"
 #include "library/BookAuthorSortNames.h"
 
@@ -49,22 +51,38 @@ TEST_F(LibraryFolderTest, AuthorSortNamesFollowEachBooksLinksInOrder)
     link(15, books[2], 2, "aut", 1);
     link(16, books[3], 4, "pbl", 1);
 
-    const BookAuthorSortNames authors = BookAuthorSortNames::read(*db);
-    EXPECT_EQ(sortNamesOf(authors, books[0]), (QStringList{QStringLiteral("Marsh, Helena"), QStringLiteral("Ünïcode Writer")}));
-    EXPECT_EQ(sortNamesOf(authors, books[1]), (QStringList{QString(), QStringLiteral("Plain Name")}));
-    EXPECT_EQ(sortNamesOf(authors, books[2]), (QStringList{QStringLiteral("Marsh, Helena"), QStringLiteral("Ünïcode Writer")}));
-    EXPECT_TRUE(authors.authorsOf(books[3]).empty());
-    EXPECT_TRUE(authors.authorsOf(0).empty());
-    EXPECT_TRUE(authors.authorsOf(books.back() + 1000).empty());
-    // One place per contributor linked as an author, shared by its books;
-    // the publisher has none.
-    EXPECT_EQ(authors.contributorCount(), 4);
-    EXPECT_EQ(authors.authorsOf(books[0])[0], authors.authorsOf(books[2])[0]);
-    EXPECT_EQ(authors.linkCount(), 6u);
+    // Read on one connection, and in row-id ranges (a link or two each) on
+    // connections of their own: the same.
+    const auto readBothWays = [this] {
+        const qint64 before = ZNTDatabaseLib::ZNTDBRangeReader::rowsPerRange();
+        std::vector<std::pair<const char*, BookAuthorSortNames>> reads;
+        ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(0);
+        reads.emplace_back("one connection", BookAuthorSortNames::read(*db));
+        ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(1);
+        reads.emplace_back("in ranges", BookAuthorSortNames::read(*db));
+        ZNTDatabaseLib::ZNTDBRangeReader::setRowsPerRange(before);
+        return reads;
+    };
+    for (const auto& [why, authors] : readBothWays()) {
+        SCOPED_TRACE(why);
+        EXPECT_EQ(sortNamesOf(authors, books[0]), (QStringList{QStringLiteral("Marsh, Helena"), QStringLiteral("Ünïcode Writer")}));
+        EXPECT_EQ(sortNamesOf(authors, books[1]), (QStringList{QString(), QStringLiteral("Plain Name")}));
+        EXPECT_EQ(sortNamesOf(authors, books[2]), (QStringList{QStringLiteral("Marsh, Helena"), QStringLiteral("Ünïcode Writer")}));
+        EXPECT_TRUE(authors.authorsOf(books[3]).empty());
+        EXPECT_TRUE(authors.authorsOf(0).empty());
+        EXPECT_TRUE(authors.authorsOf(books.back() + 1000).empty());
+        // One place per contributor linked as an author, shared by its books;
+        // the publisher has none.
+        EXPECT_EQ(authors.contributorCount(), 4);
+        EXPECT_EQ(authors.authorsOf(books[0])[0], authors.authorsOf(books[2])[0]);
+        EXPECT_EQ(authors.linkCount(), 6u);
+    }
 
     // A book id far past the others is found too.
     exec(QStringLiteral("UPDATE resource_contributor_link SET resourceID = 50000000 WHERE resourceID = ?"), {books[1]});
-    const BookAuthorSortNames far = BookAuthorSortNames::read(*db);
-    EXPECT_EQ(sortNamesOf(far, 50000000), (QStringList{QString(), QStringLiteral("Plain Name")}));
-    EXPECT_TRUE(far.authorsOf(books[1]).empty());
+    for (const auto& [why, far] : readBothWays()) {
+        SCOPED_TRACE(why);
+        EXPECT_EQ(sortNamesOf(far, 50000000), (QStringList{QString(), QStringLiteral("Plain Name")}));
+        EXPECT_TRUE(far.authorsOf(books[1]).empty());
+    }
 }

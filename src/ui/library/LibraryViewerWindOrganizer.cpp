@@ -790,7 +790,12 @@ void LibraryViewerWind::p_dbTaskListFinished(const AppDatabaseTask::Outcome& out
         items.reserve(outcome.books.size());
         for (const AppBookRef& book : outcome.books)
             items.append(book);
-        mCurBooksContainer->addItem(items);
+        // The list learns which rows it reads from the library from the
+        // worker that made them.
+        if (mCurBooksContainer == static_cast<ZNTViewableItemCollector*>(mListResources))
+            mListResources->addItem(items, outcome.libraryIDs);
+        else
+            mCurBooksContainer->addItem(items);
         mCurBooksContainer->firstItem();
     }
     p_guiHandleReportDisplay(mListOrganizer->listIndex() == -1 && !mZNTSearchLibrary->text().isEmpty());

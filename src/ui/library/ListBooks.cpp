@@ -5,8 +5,10 @@
 #include "core/TextCollation.h"
 #include "core/ValuesById.h"
 #include "core/Variant.h"
+#include "core/InParallel.h"
 #include "core/gui/PictureUtilities.h"
 #include "library/BookAuthorSortNames.h"
+#include "library/BookListIDs.h"
 #include "library/BookSortTexts.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppModelEnvironment.h"
@@ -22,9 +24,11 @@
 #include <QStyledItemDelegate>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <compare>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <span>
 #include <utility>
@@ -36,6 +40,7 @@ const QColor kEvenRowColor(0xF9, 0xF9, 0xF9);
 const QColor kBaseEvenDefault(0xF0, 0xF4, 0xF9);
 const QColor kSelectionColor(0x2B, 0x70, 0xD7);
 constexpr qint64 kSortSliceMs = 8;                   // the interface thread's share of a sort, per turn
+constexpr qsizetype kRowsPerSortPart = 65536;        // fewer are sorted on the worker alone
 
 // The sort keys of every row in one compact table. A row sorts by a
 // sequence of texts (its authors in their order, or its one value; none
@@ -104,7 +109,7 @@ public:
         for (size_t row = 0; row < mRows.size(); ++row)
             entries[row] = {mRows[row].count == 0 ? 0 : mSlots[mRows[row].first] + 1, quint32(row)};
         const bool ascending = order == Qt::AscendingOrder;
-        std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        InParallel::sort(entries.data(), qsizetype(entries.size()), kRowsPerSortPart, [&](const Entry& a, const Entry& b) {
             if (a.first != b.first)
                 return ascending ? a.first < b.first : a.first > b.first;
             const auto byKey = ascending ? compare(mRows[a.row], mRows[b.row]) : compare(mRows[b.row], mRows[a.row]);
@@ -138,7 +143,7 @@ QList<qint64> rowsByRank(const std::vector<quint32>& rank, Qt::SortOrder order)
     const bool ascending = order == Qt::AscendingOrder;
     for (size_t row = 0; row < rank.size(); ++row)
         keyed[row] = (quint64(ascending ? rank[row] : ~rank[row]) << 32) | row;
-    std::sort(keyed.begin(), keyed.end());
+    InParallel::sort(keyed.data(), qsizetype(keyed.size()), kRowsPerSortPart, std::less<quint64>());
     QList<qint64> rows;
     rows.reserve(qsizetype(keyed.size()));
     for (const quint64 key : keyed)
@@ -236,22 +241,26 @@ public:
         Q_EMIT headerDataChanged(Qt::Horizontal, 0, ListBooks::columnCount - 1);
     }
 
-    void append(const QList<ZNTViewableItemRef>& items)
+    // ids: each row's library id (BookListIDs::of), one per row; none: not
+    // known yet (kUnknownID each).
+    void append(const QList<ZNTViewableItemRef>& items, std::vector<qint64> ids = {})
     {
         if (items.isEmpty())
             return;
+        if (ids.size() != size_t(items.size()))
+            ids.assign(size_t(items.size()), kUnknownID);
         if (mRows.isEmpty()) {
             // A whole list at once: one reset lays the view out once, where
             // an insert makes the view and the selection walk the new rows.
             beginResetModel();
             mRows = items;
-            mIds.assign(size_t(mRows.size()), 0);
+            mIds = std::move(ids);
             endResetModel();
             return;
         }
         beginInsertRows({}, int(mRows.size()), int(mRows.size() + items.size() - 1));
         mRows.append(items);
-        mIds.resize(size_t(mRows.size()), 0);
+        mIds.insert(mIds.end(), ids.cbegin(), ids.cend());
         endInsertRows();
     }
 
@@ -263,12 +272,14 @@ public:
         endResetModel();
     }
 
-    // The stored id of a row's library book, read from the book once.
-    qint64 idOf(qint64 row, const AppBook& book)
+    // The library id of a row (BookListIDs::of its book), looked up once.
+    qint64 idOf(qint64 row)
     {
         qint64& id = mIds[size_t(row)];
-        if (id == 0)
-            id = BookListAccess::identity(book).id;
+        if (id == kUnknownID) {
+            const auto* book = dynamic_cast<const AppBook*>(mRows.at(row).get());
+            id = book ? BookListIDs::of(*book) : 0;
+        }
         return id;
     }
 
@@ -292,8 +303,11 @@ public:
         return was;
     }
 
+    // A row's library id (0: a book answering from its own records, or no
+    // book); it never changes for a row's book (BookListIDs).
+    static constexpr qint64 kUnknownID = std::numeric_limits<qint64>::min();
     QList<ZNTViewableItemRef> mRows;
-    std::vector<qint64> mIds;                        // 0 until read: ids never change for a row's book
+    std::vector<qint64> mIds;                        // by row: kUnknownID until looked up
 
 private:
     ListBooks* mList;
@@ -463,14 +477,28 @@ void ListBooks::removeAll()
 
 void ListBooks::addItem(const QList<ZNTViewableItemRef>& items)
 {
+    addItem(items, {});
+}
+
+void ListBooks::addItem(const QList<ZNTViewableItemRef>& items, std::vector<qint64> libraryIDs)
+{
     mSortGeneration = 0;
-    QList<ZNTViewableItemRef> rows;
-    rows.reserve(items.size());
-    for (const ZNTViewableItemRef& item : items) {
-        if (item)
-            rows.append(item);
+    const bool withIDs = libraryIDs.size() == size_t(items.size());
+    if (std::all_of(items.cbegin(), items.cend(), [](const ZNTViewableItemRef& item) { return bool(item); })) {
+        mModel->append(items, withIDs ? std::move(libraryIDs) : std::vector<qint64>());
+    } else {
+        QList<ZNTViewableItemRef> rows;
+        std::vector<qint64> ids;
+        rows.reserve(items.size());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (!items.at(i))
+                continue;
+            rows.append(items.at(i));
+            if (withIDs)
+                ids.push_back(libraryIDs[size_t(i)]);
+        }
+        mModel->append(rows, std::move(ids));
     }
-    mModel->append(rows);
     pp_rowsReplaced();
 }
 
@@ -537,7 +565,7 @@ const BookListFields* ListBooks::pp_fields(qint64 row) const
     if (!book)
         return nullptr;
     if (mReaders && BookListAccess::readsFromLibrary(*book)) {
-        const qint64 id = mModel->idOf(row, *book);
+        const qint64 id = mModel->idOf(row);
         if (const BookListFields* cached = mFieldCache.object(id))
             return cached;
         if (!mPendingFields.contains(id)) {
@@ -720,47 +748,31 @@ void ListBooks::sortByColumnValue(int column, Qt::SortOrder order)
     mSortColumn = column;
     mSortOrder = order;
     mSortNext = 0;
-    mSortIds.clear();
-    mSortIds.reserve(count());
     pp_sortStep();
 }
 
 void ListBooks::pp_sortStep()
 {
-    // The ids of the rows, gathered in slices so that the interface never
-    // stalls; rows that are not library books give their own fields here.
     const quint64 generation = mSortGeneration;
     if (generation == 0)
         return;
+    // The ids of rows that came without them: each such row is looked at
+    // once, in slices so that the interface never stalls, and kept.
+    std::vector<qint64>& known = mModel->mIds;
+    const qint64 rows = count();
     QElapsedTimer slice;
     slice.start();
-    const qint64 rows = count();
     constexpr qint64 kAhead = 16;                    // books asked of memory before they are read
-    while (mSortNext < rows) {
-        if (mSortNext + kAhead < rows)
+    qint64 lookedAt = 0;
+    while (true) {
+        mSortNext = std::find(known.cbegin() + mSortNext, known.cend(), ListBooksModel::kUnknownID) - known.cbegin();
+        if (mSortNext >= rows)
+            break;
+        if (mSortNext + kAhead < rows && known[size_t(mSortNext + kAhead)] == ListBooksModel::kUnknownID)
             __builtin_prefetch(mModel->mRows.at(mSortNext + kAhead).get());
-        qint64 id = mModel->mIds[size_t(mSortNext)];
-        if (id != 0 && mReaders) {
-            // A row whose id was read holds a stored book of the library
-            // (a row's book never changes): read from there while it is
-            // still a basic book.
-            if (!static_cast<const AppBook*>(mModel->mRows.at(mSortNext).get())->isBasic())
-                id = 0;
-        } else {
-            id = 0;
-            // A basic book is read from the library when it is stored there
-            // (its stored id is not 0): one look at its row, kept for the
-            // next sort.
-            const auto* book = dynamic_cast<const AppBook*>(mModel->mRows.at(mSortNext).get());
-            if (book && mReaders && book->isBasic()) {
-                id = book->storedID();
-                if (id != 0)
-                    mModel->mIds[size_t(mSortNext)] = id;
-            }
-        }
-        mSortIds.append(id);
+        mModel->idOf(mSortNext);
         ++mSortNext;
-        if ((mSortNext & 31) == 0 && slice.elapsed() >= kSortSliceMs) {
+        if ((++lookedAt & 31) == 0 && slice.elapsed() >= kSortSliceMs) {
             QTimer::singleShot(0, this, [this, generation] {
                 if (generation == mSortGeneration)
                     pp_sortStep();
@@ -768,27 +780,29 @@ void ListBooks::pp_sortStep()
             return;
         }
     }
-    // Every row's values: library rows from one read on a worker, the others now.
+    // Library rows are read on a worker; the others give their values now.
+    const bool library = mReaders && std::any_of(known.cbegin(), known.cend(), [](qint64 id) { return id != 0; });
     QHash<qint64, BookListFields> ownFields;
     for (qint64 row = 0; row < rows; ++row) {
-        if (mSortIds.at(row) != 0)
+        if (library && known[size_t(row)] != 0)
             continue;
         auto* book = dynamic_cast<AppBook*>(mModel->mRows.at(row).get());
         ownFields.insert(row, book ? BookListAccess::fields(*book) : BookListFields{});
     }
-    const QList<qint64> ids = std::exchange(mSortIds, {});
     const int column = mSortColumn;
     const Qt::SortOrder order = mSortOrder;
     const QList<ZNTViewableItemRef> rowsNow = mModel->mRows;   // shared, not copied
-    if (!mReaders || std::all_of(ids.cbegin(), ids.cend(), [](qint64 id) { return id == 0; })) {
-        pp_applyOrder(generation, pp_arranged(pp_sortedRows(ids, ownFields, nullptr, column, order), rowsNow, ids));
+    if (!library) {
+        const std::vector<qint64> none(size_t(rows), 0);
+        pp_applyOrder(generation, pp_arranged(pp_sortedRows(none, ownFields, nullptr, column, order), rowsNow, known));
         return;
     }
     // The rows are put in their new order on the worker too: a million
     // books' references copied there, not here.
     QPointer<ListBooks> self(this);
+    const auto ids = std::make_shared<const std::vector<qint64>>(known);
     mReaders->start([self, generation, ids, ownFields, column, order, rowsNow](AppDatabase* db) {
-        std::shared_ptr<Arranged> arranged = pp_arranged(pp_sortedRows(ids, ownFields, db, column, order), rowsNow, ids);
+        std::shared_ptr<Arranged> arranged = pp_arranged(pp_sortedRows(*ids, ownFields, db, column, order), rowsNow, *ids);
         QMetaObject::invokeMethod(qApp, [self, generation, arranged = std::move(arranged)]() mutable {
             if (self)
                 self->pp_applyOrder(generation, std::move(arranged));
@@ -800,27 +814,35 @@ void ListBooks::pp_sortStep()
 
 std::shared_ptr<ListBooks::Arranged> ListBooks::pp_arranged(const QList<qint64>& order,
                                                             const QList<ZNTViewableItemRef>& rows,
-                                                            const QList<qint64>& ids)
+                                                            const std::vector<qint64>& ids)
 {
     auto arranged = std::make_shared<Arranged>();
-    if (order.size() != rows.size() || order.size() != ids.size())
+    if (order.size() != rows.size() || size_t(order.size()) != ids.size())
         return arranged;
-    arranged->rows.reserve(order.size());
-    arranged->ids.reserve(size_t(order.size()));
-    arranged->newRowOf.resize(size_t(order.size()));
-    for (qsizetype row = 0; row < order.size(); ++row) {
-        const qint64 old = order.at(row);
-        arranged->rows.append(rows.at(old));
-        arranged->ids.push_back(ids.at(old));
-        arranged->newRowOf[size_t(old)] = int(row);
-    }
+    // Each reference copied touches its book: the parts wait on those
+    // misses side by side.
+    const qsizetype count = order.size();
+    arranged->rows.resize(count);
+    arranged->ids.resize(size_t(count));
+    arranged->newRowOf.resize(size_t(count));
+    ZNTViewableItemRef* const newRows = arranged->rows.data();
+    const int parts = InParallel::parts(count, kRowsPerSortPart);
+    InParallel::run(parts, [&](int part) {
+        const auto [first, end] = InParallel::slice(count, parts, part);
+        for (qsizetype row = first; row < end; ++row) {
+            const qint64 old = order.at(row);
+            newRows[row] = rows.at(old);
+            arranged->ids[size_t(row)] = ids[size_t(old)];
+            arranged->newRowOf[size_t(old)] = int(row);
+        }
+    });
     return arranged;
 }
 
-QList<qint64> ListBooks::pp_sortedRows(const QList<qint64>& ids, const QHash<qint64, BookListFields>& ownFields,
+QList<qint64> ListBooks::pp_sortedRows(std::span<const qint64> ids, const QHash<qint64, BookListFields>& ownFields,
                                        AppDatabase* db, int column, Qt::SortOrder order)
 {
-    RowSortKeys keys(ids.size());
+    RowSortKeys keys(qsizetype(ids.size()));
     const BookListFields none;
     const auto own = [&](qint64 row) -> const BookListFields& {
         const auto found = ownFields.constFind(row);
@@ -830,17 +852,38 @@ QList<qint64> ListBooks::pp_sortedRows(const QList<qint64>& ids, const QHash<qin
         // Only the authors are read: each contributor is ranked once by its
         // sort form, however many books it has, and only if a row needs it.
         const BookAuthorSortNames library = db ? BookAuthorSortNames::read(*db) : BookAuthorSortNames();
-        std::vector<quint32> slotOfPlace(size_t(library.contributorCount()), ValuesById::kNone);
-        std::vector<quint32> slots;
-        for (qsizetype row = 0; row < ids.size(); ++row) {
-            slots.clear();
-            if (const qint64 id = ids.at(row)) {
-                for (const quint32 place : library.authorsOf(id)) {
-                    quint32& slot = slotOfPlace[place];
-                    if (slot == ValuesById::kNone)
-                        slot = keys.addText(library.sortName(place));
-                    slots.push_back(slot);
+        // Each row's authors found on every processor (a look-up by id
+        // each, wherever it lies), the contributors they name marked; those
+        // then take their slots in the order of their places. A text's slot
+        // does not change its rank.
+        const qsizetype count = qsizetype(ids.size());
+        LargeArray<std::span<const quint32>> authorsOfRow(static_cast<size_t>(count));
+        std::vector<std::atomic<quint8>> named(size_t(library.contributorCount()));
+        const int parts = InParallel::parts(count, kRowsPerSortPart);
+        InParallel::run(parts, [&](int part) {
+            const auto [first, end] = InParallel::slice(count, parts, part);
+            for (qsizetype row = first; row < end; ++row) {
+                if (const qint64 id = ids[size_t(row)]) {
+                    authorsOfRow[size_t(row)] = library.authorsOf(id);
+                    for (const quint32 place : authorsOfRow[size_t(row)])
+                        named[place].store(1, std::memory_order_relaxed);
                 }
+            }
+        });
+        std::vector<quint32> slotOfPlace(named.size(), ValuesById::kNone);
+        for (size_t place = 0; place < named.size(); ++place) {
+            if (named[place].load(std::memory_order_relaxed))
+                slotOfPlace[place] = keys.addText(library.sortName(quint32(place)));
+        }
+        std::vector<quint32> slots;
+        constexpr qsizetype kAhead = 8;              // authors asked of memory before they are read
+        for (qsizetype row = 0; row < count; ++row) {
+            slots.clear();
+            if (row + kAhead < count && !authorsOfRow[size_t(row + kAhead)].empty())
+                __builtin_prefetch(authorsOfRow[size_t(row + kAhead)].data());
+            if (ids[size_t(row)] != 0) {
+                for (const quint32 place : authorsOfRow[size_t(row)])
+                    slots.push_back(slotOfPlace[place]);
             } else {
                 const QString& names = own(row).authors;
                 if (!names.isEmpty()) {
@@ -857,8 +900,8 @@ QList<qint64> ListBooks::pp_sortedRows(const QList<qint64>& ids, const QHash<qin
         // title's rank (an empty title ranks first).
         const BookSortTexts library = db ? BookSortTexts::readTitles(*db) : BookSortTexts();
         LargeArray<QStringView> texts(size_t(ids.size()));
-        for (qsizetype row = 0; row < ids.size(); ++row) {
-            if (const qint64 id = ids.at(row)) {
+        for (qsizetype row = 0; row < qsizetype(ids.size()); ++row) {
+            if (const qint64 id = ids[size_t(row)]) {
                 const qsizetype at = library.find(id);
                 if (at >= 0)
                     texts[size_t(row)] = library.text(at);
@@ -876,8 +919,8 @@ QList<qint64> ListBooks::pp_sortedRows(const QList<qint64>& ids, const QHash<qin
         parts = AppLibraryReaders::Part::Added;
     const QHash<qint64, BookListFields> library =
         db ? AppLibraryReaders::listFields(*db, {}, parts) : QHash<qint64, BookListFields>();
-    for (qsizetype row = 0; row < ids.size(); ++row) {
-        const qint64 id = ids.at(row);
+    for (qsizetype row = 0; row < qsizetype(ids.size()); ++row) {
+        const qint64 id = ids[size_t(row)];
         if (id == 0) {
             appendSortKey(keys, own(row), column);
             continue;

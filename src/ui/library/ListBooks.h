@@ -20,7 +20,11 @@
 // in the library: its name), then the next one's, dates as dates, status by
 // its bits; equal values keep their order. For library books the values are read on a worker, only the
 // column's (the authors without the books' rows); the interface thread only
-// applies the new order. The owner may refuse a sort (headerPressedHandler).
+// applies the new order. Which rows are library books, and their ids, is
+// known when the rows come (addItem with the ids read where the books were
+// made), so a sort starts its worker at once; rows that came without them
+// are looked at once, in short slices, when a sort first needs them. The
+// owner may refuse a sort (headerPressedHandler).
 //
 // Event-loop thread only; Qt owns the list through its parent.
 
@@ -34,6 +38,7 @@
 #include <QSet>
 #include <QTimer>
 #include <memory>
+#include <span>
 #include <vector>
 
 class AppBook;
@@ -63,6 +68,10 @@ public:
     QRect frame() const override { return ZNTCoreList::frame(); }
     using ZNTViewableItemCollector::addItem;
     void addItem(const QList<ZNTViewableItemRef>& items) override;
+    // The same, with each item's BookListIDs::of read where the books were
+    // made (one per item, else ignored): no row is looked at here, nor when
+    // the rows are sorted.
+    void addItem(const QList<ZNTViewableItemRef>& items, std::vector<qint64> libraryIDs);
     qint64 activeItemIndex() const override { return ZNTCoreList::activeItemIndex(); }
     qint64 count() const override { return ZNTCoreList::count(); }
     ZNTViewableItemRef activeItem() const override;
@@ -133,12 +142,12 @@ private:
     };
     // order: the old row of each new row; rows and ids: by old row.
     static std::shared_ptr<Arranged> pp_arranged(const QList<qint64>& order, const QList<ZNTViewableItemRef>& rows,
-                                                 const QList<qint64>& ids);
+                                                 const std::vector<qint64>& ids);
     void pp_applyOrder(quint64 generation, std::shared_ptr<Arranged> arranged);
     // The old row of each new row. ids: each row's library book (0: none,
     // its values in ownFields by row); db: the library, none when closed.
     // Any thread: reads no row of the list.
-    static QList<qint64> pp_sortedRows(const QList<qint64>& ids, const QHash<qint64, BookListFields>& ownFields,
+    static QList<qint64> pp_sortedRows(std::span<const qint64> ids, const QHash<qint64, BookListFields>& ownFields,
                                        AppDatabase* db, int column, Qt::SortOrder order);
     QImage pp_formatIcon(const BookListFields& fields) const;
     QImage pp_statusPicture(qint64 status, int height) const;
@@ -157,14 +166,14 @@ private:
     quint64 mListGeneration = 1;                     // changes with the rows: late batches are dropped
     std::shared_ptr<bool> mAlive;
 
-    // A sort in progress: ids gathered in slices, then values read on a worker.
+    // A sort in progress: the ids not yet known looked up in slices, then
+    // values read on a worker.
     quint64 mSortGeneration = 0;
     int mSortColumn = 0;
     Qt::SortOrder mSortOrder = Qt::AscendingOrder;
-    qint64 mSortNext = 0;
+    qint64 mSortNext = 0;                            // the first row whose id may not be known yet
     int mSortedColumn = -1;                          // the order last applied: the user's choice, kept
     Qt::SortOrder mSortedOrder = Qt::AscendingOrder; // for new rows (the arrow shows only while it holds)
     QTimer mResortTimer;
-    QList<qint64> mSortIds;
     mutable QHash<QString, QImage> mIcons;           // format and status icons at the icon size
 };

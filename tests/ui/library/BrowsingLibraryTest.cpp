@@ -11,6 +11,7 @@
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/records/DBLocation.h"
 #include "library/AppLibraryReaders.h"
+#include "library/BookListIDs.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppBookCover.h"
 #include "ui/controls/ZNTShelfView.h"
@@ -769,4 +770,148 @@ TEST(ListBooksOnALibrary, AuthorsSortByTheStoredSortFormElseByName)
     // "Fässler, Jürgen", "Kenji Watanabe", "Marsh, Helena", "Ziegler, anna".
     EXPECT_EQ(labelsOf(list), (QStringList{QStringLiteral("Jürgen Fässler's book"), QStringLiteral("Kenji Watanabe's book"),
                                    QStringLiteral("Helena Marsh's book"), QStringLiteral("anna Ziegler's book")}));
+}
+
+// Library rows (basic books of the library) sort by the library's values,
+// the others (a full book of it, new books, an item that is no book) by
+// their own, the same whichever way the rows came: with the ids read where
+// the books were made or without them, in batches of both kinds, with ids
+// that do not fit, with a null item, while a sort runs, or sorted once
+// before the list knew its library.
+TEST(ListBooksOnALibrary, RowsSortTheSameWhicheverWayTheyCame)
+{
+    QTemporaryDir folder;
+    auto library = std::make_shared<AppDatabase>();
+    ASSERT_TRUE(library->connect(AppDatabase::libraryConnector(FolderItem(folder.path()))));
+    const QList<BookSpec> specs = {{"b1", {"Zed Adams"}}, {"b2", {"Amy Young"}}, {"b3", {"Bob Miller"}},
+                                   {"f4", {"Zara Brook"}}};
+    QList<AppBookRef> stored;
+    for (const BookSpec& spec : specs)
+        stored.append(makeBook(spec));
+    ASSERT_EQ(library->updateBooks(stored).size(), specs.size());
+    QHash<QString, AppBookRef> basic;
+    for (const AppBookRef& book : library->listOfBooks(BookDetail::Basic))
+        basic.insert(book->label(), book);
+    ASSERT_EQ(basic.size(), specs.size());
+    const QList<AppBookRef> full = library->bookByIDs({basic.value("f4")->storedID()});
+    ASSERT_EQ(full.size(), 1);
+    ASSERT_FALSE(full.first()->isBasic());
+    // The library's titles now differ from what the books read before hold:
+    // "b2" ties with "b1", "b3" comes first, and the full book answers its own.
+    for (const auto& [label, title] : {std::pair{"b2", "b1"}, {"b3", "a0"}, {"f4", "zz"}}) {
+        ASSERT_TRUE(library->connection()->execute(QStringLiteral("UPDATE resource SET title = ? WHERE id = ?"),
+                                                   {QString::fromLatin1(title), basic.value(label)->storedID()}));
+    }
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QList<ZNTViewableItemRef> items = {basic.value("b1"), basic.value("b2"), basic.value("b3"), full.first(),
+                                             makeBook({"n5", {"Dan Xavier"}}), makeBook({"n6", {"Dan Xavier"}}),
+                                             std::make_shared<AppBookCover>(picture, 0)};
+    // Each item's id as the list task reads it (0: not a book).
+    const auto idsOf = [](const QList<ZNTViewableItemRef>& rows) {
+        std::vector<qint64> ids;
+        for (const ZNTViewableItemRef& item : rows) {
+            const auto* book = dynamic_cast<const AppBook*>(item.get());
+            ids.push_back(book ? BookListIDs::of(*book) : 0);
+        }
+        return ids;
+    };
+    EXPECT_EQ(idsOf(items), (std::vector<qint64>{basic.value("b1")->storedID(), basic.value("b2")->storedID(),
+                                                 basic.value("b3")->storedID(), 0, 0, 0, 0}));
+    // Each row's place by authors (sort forms "Adams, Zed", "Miller, Bob",
+    // "Young, Amy"; the others by their names) and by titles ("b2" ties with
+    // "b1" in the library, "b3" is "a0"; the full book keeps its own).
+    const QHash<QString, int> authorPlace = {{"", 0}, {"b1", 1}, {"n5", 2}, {"n6", 2}, {"b3", 3}, {"b2", 4}, {"f4", 5}};
+    const QHash<QString, int> titlePlace = {{"", 0}, {"b3", 1}, {"b1", 2}, {"b2", 2}, {"f4", 3}, {"n5", 4}, {"n6", 5}};
+    // Equal places keep the order the rows had, in either direction.
+    const auto sortedFrom = [](QStringList rows, const QHash<QString, int>& place, Qt::SortOrder order) {
+        std::stable_sort(rows.begin(), rows.end(), [&](const QString& a, const QString& b) {
+            return order == Qt::AscendingOrder ? place.value(a) < place.value(b) : place.value(a) > place.value(b);
+        });
+        return rows;
+    };
+    const auto labelsOf = [](const QList<ZNTViewableItemRef>& rows) {
+        QStringList texts;
+        for (const ZNTViewableItemRef& item : rows) {
+            const auto* book = dynamic_cast<const AppBook*>(item.get());
+            texts.append(book ? book->label() : QString());
+        }
+        return texts;
+    };
+    const auto labels = [&labelsOf](const ListBooks& list) { return labelsOf(list.items()); };
+
+    enum class Ids { none, given, oneTooMany };
+    struct Way {
+        const char* why;
+        qsizetype firstBatch;                        // rows in the first batch, the rest in a second
+        Ids first;
+        Ids second;
+        bool secondWhileSorting = false;
+        bool readersAfterASort = false;
+    };
+    const Way ways[] = {
+        {"one batch without ids", 7, Ids::none, Ids::none},
+        {"one batch with ids", 7, Ids::given, Ids::none},
+        {"ids, then rows without", 3, Ids::given, Ids::none},
+        {"rows without ids, then with", 4, Ids::none, Ids::given},
+        {"ids that do not fit are not used", 7, Ids::oneTooMany, Ids::none},
+        {"rows with ids come while a sort runs", 2, Ids::given, Ids::given, true},
+        {"sorted by their own values before the library was known", 7, Ids::given, Ids::none, false, true},
+    };
+    AppLibraryReaders readers(FolderItem(folder.path()), 1);
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.why);
+        ListBooks list;
+        if (!way.readersAfterASort)
+            list.setLibraryReaders(&readers);
+        list.resize(900, 300);
+        int sorted = 0;
+        list.sortFinishedHandler = [&sorted] { ++sorted; };
+        const auto sortBy = [&](int column, Qt::SortOrder order) {
+            const int before = sorted;
+            list.sortByColumnValue(column, order);
+            return waitFor([&] { return sorted > before; });
+        };
+        const auto add = [&](qsizetype from, qsizetype end, Ids ids) {
+            QList<ZNTViewableItemRef> batch = items.mid(from, end - from);
+            std::vector<qint64> given = idsOf(batch);
+            if (from == 0) {                         // a null item, left out with its id
+                batch.insert(1, nullptr);
+                given.insert(given.begin() + 1, 99);
+            }
+            if (ids == Ids::oneTooMany)
+                given.insert(given.begin(), 0);
+            if (ids == Ids::none)
+                list.addItem(batch);
+            else
+                list.addItem(batch, given);
+        };
+        add(0, way.firstBatch, way.first);
+        if (way.secondWhileSorting) {
+            ASSERT_TRUE(sortBy(ListBooks::title, Qt::AscendingOrder));
+            const QStringList before = labels(list);
+            list.sortByColumnValue(ListBooks::authors, Qt::DescendingOrder);
+            add(way.firstBatch, items.size(), way.second);
+            // The rows come back in the order last applied, now with every row.
+            ASSERT_TRUE(waitFor([&] { return !list.isSorting() && list.header()->isSortIndicatorShown(); }));
+            EXPECT_EQ(labels(list), sortedFrom(before + labelsOf(items.mid(way.firstBatch)), titlePlace, Qt::AscendingOrder));
+        } else if (way.firstBatch < items.size()) {
+            add(way.firstBatch, items.size(), way.second);
+        }
+        ASSERT_EQ(list.count(), items.size());
+        if (way.readersAfterASort) {
+            ASSERT_TRUE(sortBy(ListBooks::authors, Qt::AscendingOrder));
+            // A basic book holds no authors of its own.
+            EXPECT_EQ(labels(list), (QStringList{"b1", "b2", "b3", "", "n5", "n6", "f4"})) << "by their own values";
+            list.setLibraryReaders(&readers);
+        }
+        for (const int column : {ListBooks::authors, ListBooks::title}) {
+            for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                const QStringList before = labels(list);
+                ASSERT_TRUE(sortBy(column, order));
+                EXPECT_EQ(labels(list), sortedFrom(before, column == ListBooks::authors ? authorPlace : titlePlace, order))
+                    << "column " << column << (order == Qt::AscendingOrder ? " up" : " down");
+            }
+        }
+    }
 }
