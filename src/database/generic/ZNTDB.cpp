@@ -189,7 +189,9 @@ ZNTDBFieldInfoListRef ZNTDB::listOfFieldsInfo(const QString& table)
 QStringList ZNTDB::listOfFieldsNames(const QString& table)
 {
     QStringList names;
-    for (const ZNTDBFieldInfoRef& info : *listOfFieldsInfo(table)) {
+    // Held here: a range over *listOfFieldsInfo(table) would outlive the list.
+    const ZNTDBFieldInfoListRef fields = listOfFieldsInfo(table);
+    for (const ZNTDBFieldInfoRef& info : *fields) {
         if (info)
             names.append(info->fieldName());
     }
@@ -202,7 +204,8 @@ ZNTDBFieldInfoRef ZNTDB::tableFieldInfo(const Pair& tableAndField)
     const QString field = tableAndField.right.toString();
     if (field.isEmpty() || !tableExists(table))
         return nullptr;
-    for (const ZNTDBFieldInfoRef& info : *listOfFieldsInfo(table)) {
+    const ZNTDBFieldInfoListRef fields = listOfFieldsInfo(table);
+    for (const ZNTDBFieldInfoRef& info : *fields) {
         if (info && info->fieldName().compare(field, Qt::CaseInsensitive) == 0)
             return info;
     }
@@ -216,7 +219,8 @@ ZNTDBFieldInfoRef ZNTDB::tableFieldInfo(const QString& table, const QString& fie
 
 ZNTDBFieldInfoRef ZNTDB::tablePrimaryKeyField(const QString& table)
 {
-    for (const ZNTDBFieldInfoRef& info : *listOfFieldsInfo(table)) {
+    const ZNTDBFieldInfoListRef fields = listOfFieldsInfo(table);
+    for (const ZNTDBFieldInfoRef& info : *fields) {
         if (info && info->primaryKey())
             return info;
     }
