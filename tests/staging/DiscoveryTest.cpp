@@ -86,7 +86,8 @@ QString writePdf(const QString& path, const char* password = nullptr)
         return path;
     QPDF pdf;
     pdf.processFile(QFile::encodeName(plain).constData());
-    QPDFWriter locked(pdf, QFile::encodeName(path).constData());
+    const QByteArray target = QFile::encodeName(path);  // the writer keeps the name, not a copy
+    QPDFWriter locked(pdf, target.constData());
     locked.setR6EncryptionParameters(password, "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
     locked.write();
     QFile::remove(plain);

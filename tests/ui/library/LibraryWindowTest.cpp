@@ -77,6 +77,12 @@ public:
     using LibraryViewerWind::pp_initWithDB;
 
     QStringList calls;
+    QStringList* callsKept = nullptr;                // where calls go when the window is deleted
+    ~RecordingWind() override
+    {
+        if (callsKept)
+            *callsKept = calls;
+    }
     QVariantList taskData;
     QList<QList<AppBookRef>> forms;
     std::optional<QPoint> popAnchor;
@@ -354,12 +360,17 @@ TEST_F(LibraryWindowTest, ClosingStopsTheJobsAndNothingReportsToTheClosedWindow)
     ASSERT_TRUE(waitFor([&] { return converting.load(); }));
     task->performTask(AppDatabaseTask::ShelfBooks{AppDatabaseTask::Shelf::AllBooks});
     window->calls.clear();
+    QStringList callsOfADeletedWindow;
+    window->callsKept = &callsOfADeletedWindow;
     shell->clear();
     window->close();
     EXPECT_FALSE(conversion->isRunning()) << "stopped and waited for before the window's objects go";
     EXPECT_EQ(window->TimerMDWebSearch(), nullptr);
+    // The closed window may be deleted while the reports are delivered.
+    const QPointer<RecordingWind> alive(window);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(window->calls.isEmpty()) << window->calls.join(u',').toStdString();
+    const QStringList calls = alive ? alive->calls : callsOfADeletedWindow;
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(u',').toStdString();
     EXPECT_EQ(shell->names, QStringList{QStringLiteral("windclosed")});
     deleteClosed();
     EXPECT_FALSE(conversion) << "released with the window";
