@@ -60,37 +60,20 @@ std::optional<LargeArray<BookAuthorSortNames::Link>> BookAuthorSortNames::readLi
     // A plain scan of the link table: the covering index (contributorID,
     // role, resourceID) lacks the authors' positions, and an ORDER BY here
     // would sort every link in a temporary B-tree. A large table is read in
-    // row-id ranges at once, each on a connection of its own
-    // (ZNTDBRangeReader: one state of the file, else all read here), the
-    // ranges in their order: the links as one scan gives them. Room is
-    // reserved from the span of the row ids, which SQLite finds at once
-    // (unless the ids lie too far apart for it to tell).
+    // row-id ranges at once (ZNTDBRangeReader::readTable), the ranges in
+    // their order: the links as one scan gives them.
     static const QString links = QStringLiteral(
         "SELECT resourceID, contributorIndexInList, id, contributorID FROM resource_contributor_link WHERE role = 'aut'");
     static const QString linksInRange = links + QStringLiteral(" AND rowid BETWEEN ? AND ?");
-    const ZNTDBRangeReader::RowIDs span = ZNTDBRangeReader::rowIDs(connection, QStringLiteral("resource_contributor_link"));
-    const bool reserve = span.span() > 0 && span.span() <= BookSortTexts::kMostReserved;
-    std::vector<LargeArray<AuthorLinkRow>> ranges;
-    if (const int parts = ZNTDBRangeReader::rangesFor(span.span()); parts > 1) {
-        ZNTDBRangeReader reader(connection);
-        ranges.resize(size_t(parts));
-        const bool read = reader.isOpen() && reader.run(parts, [&](int part, SQLiteConnection& own) {
-            const auto [from, end] = InParallel::slice(span.span(), parts, part);
-            if (reserve)
-                ranges[size_t(part)].reserve(size_t(end - from));
-            return appendAuthorLinkRows(own, linksInRange, {span.least + from, span.least + end - 1},
-                                        ranges[size_t(part)]);
+    std::optional<std::vector<LargeArray<AuthorLinkRow>>> read = ZNTDBRangeReader::readTable<LargeArray<AuthorLinkRow>>(
+        connection, QStringLiteral("resource_contributor_link"), BookSortTexts::kMostReserved,
+        [](SQLiteConnection& own, const QVariantList& bounds, LargeArray<AuthorLinkRow>& part, qint64 room) {
+            part.reserve(size_t(room));
+            return appendAuthorLinkRows(own, bounds.isEmpty() ? links : linksInRange, bounds, part);
         });
-        if (!read)
-            ranges.clear();
-    }
-    if (ranges.empty()) {
-        ranges.resize(1);
-        if (reserve)
-            ranges.front().reserve(size_t(span.span()));
-        if (!appendAuthorLinkRows(connection, links, {}, ranges.front()))
-            return std::nullopt;
-    }
+    if (!read)
+        return std::nullopt;
+    std::vector<LargeArray<AuthorLinkRow>>& ranges = *read;
     // The links come nearly in order (a book's links are written
     // together): put in order only when they are not. Each range is looked
     // at and copied on a thread of its own.

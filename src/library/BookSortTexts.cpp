@@ -56,38 +56,20 @@ BookSortTexts BookSortTexts::readTitles(AppDatabase& db)
     if (!connection)
         return texts;
     // The table in rowid order: no sort. A large one is read in row-id
-    // ranges at once, each on a connection of its own (ZNTDBRangeReader:
-    // one state of the file, else all read here), joined in the ranges'
-    // order. Room for every book is reserved from the span of the ids
-    // (SQLite finds its ends at once), unless they lie too far apart.
+    // ranges at once (ZNTDBRangeReader::readTable), joined in the ranges'
+    // order, with room for every book reserved ahead.
     static const QString titles = QStringLiteral("SELECT id, title FROM resource ORDER BY id");
     static const QString titlesInRange = QStringLiteral("SELECT id, title FROM resource WHERE id BETWEEN ? AND ? ORDER BY id");
-    const ZNTDBRangeReader::RowIDs span = ZNTDBRangeReader::rowIDs(*connection, QStringLiteral("resource"));
-    const bool reserve = span.span() > 0 && span.span() <= kMostReserved;
-    std::vector<TitlesRead> ranges;
-    if (const int parts = ZNTDBRangeReader::rangesFor(span.span()); parts > 1) {
-        ZNTDBRangeReader reader(*connection);
-        ranges.resize(size_t(parts));
-        const bool read = reader.isOpen() && reader.run(parts, [&](int part, SQLiteConnection& own) {
-            const auto [from, end] = InParallel::slice(span.span(), parts, part);
-            if (reserve) {
-                ranges[size_t(part)].ids.reserve(size_t(end - from));
-                ranges[size_t(part)].ends.reserve(size_t(end - from));
-            }
-            return appendTitles(own, titlesInRange, {span.least + from, span.least + end - 1}, ranges[size_t(part)]);
+    std::optional<std::vector<TitlesRead>> read = ZNTDBRangeReader::readTable<TitlesRead>(
+        *connection, QStringLiteral("resource"), kMostReserved,
+        [](SQLiteConnection& own, const QVariantList& bounds, TitlesRead& part, qint64 room) {
+            part.ids.reserve(size_t(room));
+            part.ends.reserve(size_t(room));
+            return appendTitles(own, bounds.isEmpty() ? titles : titlesInRange, bounds, part);
         });
-        if (!read)
-            ranges.clear();
-    }
-    if (ranges.empty()) {
-        ranges.resize(1);
-        if (reserve) {
-            ranges.front().ids.reserve(size_t(span.span()));
-            ranges.front().ends.reserve(size_t(span.span()));
-        }
-        if (!appendTitles(*connection, titles, {}, ranges.front()))
-            return texts;
-    }
+    if (!read)
+        return texts;
+    std::vector<TitlesRead>& ranges = *read;
     // The ranges side by side, each copied on a thread of its own.
     std::vector<size_t> firstRow(ranges.size() + 1, 0);
     std::vector<size_t> firstUnit(ranges.size() + 1, 0);

@@ -26,6 +26,7 @@
 // the caller's connection. A kept connection holds no read open between
 // reads and is used again only while it still answers its data version.
 
+#include "core/InParallel.h"
 #include "database/generic/SQLiteConnection.h"
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/generic/ZNTDBRow.h"
@@ -90,6 +91,39 @@ public:
     // A part touches only its own data, and leaves no record set open on
     // its connection (kept for the next read).
     bool run(int parts, const std::function<bool(int part, SQLiteConnection& connection)>& work);
+    // A whole table read in row-id ranges through run(), else all on
+    // connection alone: read(connection, bounds, part, room) appends to part
+    // the rows between bounds (the least and the greatest row id of the
+    // range; empty: the whole table), room being how many rows part may
+    // take at most (0 when the ids lie more than mostReserved apart: none
+    // worth reserving). The parts in the order of their ranges; none when
+    // the read on connection alone failed.
+    template <class Part>
+    using TableRead = std::function<bool(SQLiteConnection& connection, const QVariantList& bounds, Part& part, qint64 room)>;
+    template <class Part>
+    static std::optional<std::vector<Part>> readTable(SQLiteConnection& connection, const QString& table,
+                                                      qint64 mostReserved, const TableRead<Part>& read)
+    {
+        const RowIDs span = rowIDs(connection, table);
+        const bool reserve = span.span() > 0 && span.span() <= mostReserved;
+        std::vector<Part> parts;
+        if (const int count = rangesFor(span.span()); count > 1) {
+            ZNTDBRangeReader reader(connection);
+            parts.resize(size_t(count));
+            const bool done = reader.isOpen() && reader.run(count, [&](int part, SQLiteConnection& own) {
+                const auto [from, end] = InParallel::slice(span.span(), count, part);
+                return read(own, {span.least + from, span.least + end - 1}, parts[size_t(part)], reserve ? end - from : 0);
+            });
+            if (done)
+                return parts;
+            parts.clear();
+        }
+        parts.resize(1);
+        if (!read(connection, {}, parts.front(), reserve ? span.span() : 0))
+            return std::nullopt;
+        return parts;
+    }
+
     // Runs sql on connection once per values list of runs and appends the
     // rows to part; false when a column is not plain, a statement fails or
     // a walk breaks off.
