@@ -705,6 +705,9 @@ private:
         quint64 menuGeneration = 0;
         std::weak_ptr<MenuItem> menuFirstEntry;      // of the shared submenu, as this window last filled it
         quint64 requestSerial = 0;                   // of the newest list request
+        // Alt at the search field's last Return: the search it started reads
+        // the descriptions too, whichever road it takes to the task.
+        bool searchDescriptions = false;
         quint64 runningSerial = 0;                   // of the request whose run reports next
         quint64 keptSerial = 0;                      // of the request the task keeps for later
         bool reportStale = false;                    // the Finished being handled is of an older request
@@ -722,6 +725,8 @@ private:
     // The books of an import, handed over with "importBooks": the Last
     // Import list while its row is being selected for them.
     QList<AppBookRef> mHandedImport;
+    // The search field's text, with the descriptions when Alt was down at its Return.
+    void pp_quickSearch(const QString& text);
     void pp_showHandedImport(const QList<AppBookRef>& books);
     void pp_handOnDroppedItems();                    // once the task is idle
     bool pp_sideBarEvent(QEvent* event);             // true: consumed

@@ -683,7 +683,7 @@ void LibraryViewerWind::pp_ListOrganizerHandleChange()
     if (index == -1) {
         const QString text = mZNTSearchLibrary->text();
         if (!text.isEmpty())
-            p_dbTaskAsync(QStringLiteral("searchKey"), text, QString());
+            pp_quickSearch(text);
     } else {
         mZNTSearchLibrary->setText(QString());
         pp_contributorAt(index);
@@ -713,6 +713,11 @@ void LibraryViewerWind::pp_ListOrganizerHandleChange()
             if (kRowCommands.contains(item->data().toString()))
                 item->setEnabled(enable);
     }
+}
+
+void LibraryViewerWind::pp_quickSearch(const QString& text)
+{
+    p_dbTaskAsync(QStringLiteral("searchKey"), Pair(text, mOrganizer.searchDescriptions).toVariant(), QString());
 }
 
 void LibraryViewerWind::pp_showHandedImport(const QList<AppBookRef>& books)

@@ -96,16 +96,16 @@ void LibraryViewerWind::pp_clearFocus()
 void LibraryViewerWind::ZNTSearchLibrary_Search()
 {
     const QString text = mZNTSearchLibrary->text();
+    // Alt now, not at the key event: it adds the books' descriptions.
+    mOrganizer.searchDescriptions = ZNTPlatform::optionKeyDown();
     if (text.isEmpty()) {
         mListOrganizer->setListIndex(0);
     } else if (mListOrganizer->listIndex() != -1) {
-        // The side bar's change handling runs the search without descriptions.
+        // The side bar's change handling runs the search.
         mListOrganizer->setListIndex(-1);
     } else if (mCurBooksContainer) {
         mCurBooksContainer->removeAll();
-        // Alt now, not at the key event: it adds the books' descriptions.
-        const bool withDescriptions = ZNTPlatform::optionKeyDown();
-        p_dbTaskAsync(QStringLiteral("searchKey"), Pair(text, withDescriptions).toVariant(), QString());
+        pp_quickSearch(text);
     }
     pp_clearFocus();
 }

@@ -17,6 +17,7 @@
 #include "library/BookDetail.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
+#include "platform/gui/OptionKey.h"
 #include "platform/gui/ZNTContainerControl.h"
 #include "ui/controls/BottomHeaderView.h"
 #include "ui/controls/TopHeaderView.h"
@@ -36,6 +37,7 @@
 #include <QSet>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -190,6 +192,8 @@ protected:
             book->addFormat(format);
             stored.append(book);
         }
+        // A word only a description holds: the quick search finds it with Alt.
+        stored[1]->book()->setSynopsis(QStringLiteral("A tale of the hidden zebra."));
         EXPECT_EQ(library.updateBooks(stored).size(), stored.size());
         return folder;
     }
@@ -472,6 +476,52 @@ TEST_F(LibraryOrganizerTest, EachKindOfRowShowsWhatADirectQueryGives)
         EXPECT_EQ(shownTitles(window), QStringList{QStringLiteral("Gamma")});
         EXPECT_FALSE(window->pp_floatingViewActive(LibraryViewerWind::progressView));
     }
+}
+
+// Return in the search field finds the same books whether a side-bar row was
+// selected or not: Alt adds the descriptions on either road.
+TEST_F(LibraryOrganizerTest, TheQuickSearchFindsTheSameBooksWithOrWithoutASelectedRow)
+{
+    const QString folder = makeLibrary(QStringLiteral("Quick"));
+    OrganizerWind* window = openLoaded(folder);
+    ZNTSideBarList* list = window->ListOrganizer();
+    const auto db = direct(folder);
+    window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), -1);
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    const qint64 fiction = rowTitled(window, QStringLiteral("Fiction"));
+    ASSERT_GE(fiction, 0);
+    auto* field = window->ZNTSearchLibrary();
+
+    struct Row {
+        const char* why;
+        QString text;
+        bool rowSelected;
+        bool alt;
+    };
+    const Row rows[] = {
+        {"a description's word, no row", QStringLiteral("zebra"), false, false},
+        {"a description's word, no row, Alt", QStringLiteral("zebra"), false, true},
+        {"a description's word, a row", QStringLiteral("zebra"), true, false},
+        {"a description's word, a row, Alt", QStringLiteral("zebra"), true, true},
+        {"an author, a row, Alt", QStringLiteral("Sagan"), true, true},
+        {"an author, no row", QStringLiteral("Sagan"), false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        list->setListIndex(r.rowSelected ? fiction : -1);
+        ASSERT_TRUE(waitFor([&] { return settled(window); }));
+        field->setText(r.text);
+        field->textPart()->setFocus();
+        const int before = window->listsFinished;
+        ZNTPlatform::testOnlySetOptionKeyDown(r.alt);
+        QTest::keyClick(field->textPart(), Qt::Key_Return);
+        ZNTPlatform::testOnlySetOptionKeyDown(false);
+        ASSERT_TRUE(waitFor([&] { return window->listsFinished > before && settled(window); }));
+        EXPECT_EQ(list->listIndex(), -1);
+        EXPECT_EQ(shownTitles(window), titlesOf(db->booksForKey(r.text, r.alt)));
+    }
+    EXPECT_EQ(titlesOf(db->booksForKey(QStringLiteral("zebra"), true)), QStringList{QStringLiteral("Beta")});
+    EXPECT_TRUE(db->booksForKey(QStringLiteral("zebra"), false).isEmpty());
 }
 
 TEST_F(LibraryOrganizerTest, ARequestDuringAnOptimisationRunsAfterItAndAFailedBackupIsShown)
