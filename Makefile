@@ -18,14 +18,20 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the programs and what they link: no test or benchmark stands between
+# a fresh checkout and the first window.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target fv_programs
 	$(BUILD)/bin/Folvane
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-bench: build
+# The benchmarks are built only when asked for.
+bench: configure
 	./scripts/install-deps.sh --bench
+	cmake -S . -B $(BUILD) -DFOLVANE_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	./bench/run-all.sh $(BUILD)
 
 clean:
