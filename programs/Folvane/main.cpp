@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
     QElapsedTimer clock;
@@ -39,9 +41,16 @@ int main(int argc, char** argv)
 
     // A second start hands its files to the running one and leaves.
     SingleInstance instance(app.preferencesFolder().path());
-    if (instance.handOver(files))
+    switch (instance.claim(files)) {
+    case SingleInstance::Claim::Running:
+        break;
+    case SingleInstance::Claim::HandedOver:
         return 0;
-    instance.listen();
+    case SingleInstance::Claim::Unanswered:
+        fprintf(stderr, "Folvane is already starting (it holds %s) but does not answer; try again later.\n",
+                qPrintable(instance.lockPath()));
+        return 1;
+    }
 
     // Every service of the lower layers, in one documented order, before any
     // other thread runs; put back before the application object goes.

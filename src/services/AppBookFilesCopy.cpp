@@ -288,24 +288,60 @@ qint64 removeTemporaryFiles(const FolderItem& folder, QSet<QString>& swept)
     return removed;
 }
 
+// The names of the type folders in a library's "Books".
+QSet<QString> typeFolderNames(const FolderItem& library)
+{
+    const QStringList names = QDir(library.child(AppBookFiles::kBooksFolder).path())
+                                  .entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return QSet<QString>(names.begin(), names.end());
+}
+
+// The type folders ("Books/<type>") of bookFolders that were not there
+// before (their names not in before), once each.
+QList<FolderItem> typeFoldersMade(const FolderItem& library, const QList<FolderItem>& bookFolders,
+                                  const QSet<QString>& before)
+{
+    QList<FolderItem> made;
+    QSet<QString> seen;
+    for (const FolderItem& folder : bookFolders) {
+        const QStringList levels = bookfiles::relativePath(folder.path(), library).split(u'/');
+        if (levels.size() < 3 || levels.first() != AppBookFiles::kBooksFolder || before.contains(levels.at(1))
+            || seen.contains(levels.at(1)))
+            continue;
+        seen.insert(levels.at(1));
+        made.append(library.child(AppBookFiles::kBooksFolder).child(levels.at(1)));
+    }
+    return made;
+}
+
 // Deletes the folders below "Books" that the notes point to when a kill left
 // them empty (made for a book that was never stored), then the group and
-// series folders above them that this leaves empty. Never "Books" or a type
-// folder, never a link, never a folder that holds anything.
+// series folders above them that this leaves empty, then the noted type
+// folders ("Books/<type>", noted only by the call that made them) that are
+// left empty. Never "Books", never a type folder that was there before,
+// never a link, never a folder that holds anything.
 void removeEmptyNotedFolders(const FolderItem& root, const QSet<QString>& folders)
 {
+    const auto removeIfEmpty = [&](const QStringList& levels) {
+        const FolderItem folder = itemBelow(root, levels.join(u'/'));
+        return !folder.isNull() && folder.isFolder()
+               && QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+               && QDir(folder.parent().path()).rmdir(folder.name());
+    };
+    QList<QStringList> typeFolders;
     for (const QString& relative : folders) {
         QStringList levels = relative.split(u'/', Qt::SkipEmptyParts);
         if (levels.value(0) != AppBookFiles::kBooksFolder)
             continue;
-        for (; levels.size() >= 3; levels.removeLast()) {  // "Books/<type>/<group>" at the least
-            const FolderItem folder = itemBelow(root, levels.join(u'/'));
-            if (folder.isNull() || !folder.isFolder()
-                || !QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-                || !QDir(folder.parent().path()).rmdir(folder.name()))
-                break;
+        if (levels.size() == 2) {
+            typeFolders.append(levels);              // once the folders below it are gone
+            continue;
+        }
+        for (; levels.size() >= 3 && removeIfEmpty(levels); levels.removeLast()) {  // "Books/<type>/<group>" at the least
         }
     }
+    for (const QStringList& levels : std::as_const(typeFolders))
+        removeIfEmpty(levels);
 }
 
 // The library-relative paths that the library's stored formats name.
@@ -776,23 +812,31 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
     // planning). A book's plans follow each other in plans, in book order.
     BookState* const planStates = states.data();     // each book's own, from one thread
     std::vector<std::vector<PlannedCopy>> bookPlans(size_t(books.size()));
-    QMutex journalsLock;                             // journals
+    QMutex journalsLock;                             // journals, typesBefore
+    // The type folders each library held before this call made any folder:
+    // those it makes are noted too, so that a kill before the store leaves
+    // none of them behind empty.
+    std::map<QString, QSet<QString>> typesBefore;
     const auto planBook = [&](qsizetype i) {
         const AppBookRef& book = books.at(i);
         if (!book || !book->isValid())
             return;
         BookState& state = planStates[i];
+        const FolderItem libraryFolder = pp_libraryFolderOf(book);
+        CopyJournal* journal = nullptr;
+        {
+            QMutexLocker lock(&journalsLock);
+            std::unique_ptr<CopyJournal>& own = journals[libraryFolder.path()];
+            if (!own) {
+                own = std::make_unique<CopyJournal>(libraryFolder);
+                typesBefore[libraryFolder.path()] = typeFolderNames(libraryFolder);
+            }
+            journal = own.get();
+        }
         state.folder = bookRootInLibrary(book, true);
         if (state.folder.isNull())
             return;
-        const FolderItem libraryFolder = pp_libraryFolderOf(book);
-        {
-            QMutexLocker lock(&journalsLock);
-            std::unique_ptr<CopyJournal>& journal = journals[libraryFolder.path()];
-            if (!journal)
-                journal = std::make_unique<CopyJournal>(libraryFolder);
-            state.journal = journal.get();
-        }
+        state.journal = journal;
         state.ok = true;
         const FolderItem library = book->ownerDBRootFolder();
         AppBook::FormatList formats = book->availableFormats();
@@ -827,6 +871,9 @@ QList<bool> AppBookFiles::pp_booksCopyToLibrary(const QList<AppBookRef>& books, 
         for (const BookState& state : std::as_const(states))
             if (state.journal == journal.get())
                 folders.append(state.folder);
+        if (folders.isEmpty())
+            continue;                                // no book of this library got a folder
+        folders += typeFoldersMade(FolderItem(path), folders, typesBefore[path]);
         for (const PlannedCopy& plan : plans)
             if (states.at(plan.book).journal == journal.get())
                 destinations.append(plan.destination);

@@ -10,6 +10,7 @@
 #include <QSysInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -204,12 +205,18 @@ QString MailMessage::cleanHeaderText(const QString& text)
 
 QByteArray MailMessage::encodedHeaderText(const QString& text)
 {
-    // Plain ASCII goes as it is, folded at blanks; a "=?" would read as the
-    // start of an encoded word, so such a text is encoded too.
-    if (mailIsPlainAscii(text) && !text.contains(QLatin1String("=?"))) {
+    // Plain ASCII goes as it is, folded at blanks, when every word fits a
+    // line (the first beside "Subject: "): a word longer than that cannot be
+    // folded, and a mail server refuses a line over 998 characters. A "=?"
+    // would read as the start of an encoded word. Such texts are encoded.
+    constexpr int kSubjectName = 9;                  // "Subject: "
+    const QList<QByteArray> words = text.toLatin1().split(' ');
+    const bool foldable = std::all_of(words.begin(), words.end(), [&](const QByteArray& word) {
+        return (&word == &words.first() ? kSubjectName : 1) + word.size() <= kMailLineWidth;
+    });
+    if (foldable && mailIsPlainAscii(text) && !text.contains(QLatin1String("=?"))) {
         QByteArray out;
-        int length = 9;                              // "Subject: "
-        const QList<QByteArray> words = text.toLatin1().split(' ');
+        int length = kSubjectName;
         for (qsizetype i = 0; i < words.size(); ++i) {
             if (i > 0) {
                 if (length + 1 + words[i].size() > kMailLineWidth && length > 1) {

@@ -18,7 +18,9 @@
 // Header rules, so that no value can add a header: the recipient must be
 // one whole mail address (zntMailAddressCheck), else nothing is written;
 // the subject loses CR, LF and every other control character and is
-// written as RFC 2047 encoded words when it is not plain ASCII.
+// written as RFC 2047 encoded words when it is not plain ASCII or holds a
+// word too long to fold within a line (no header line passes 998
+// characters, which mail servers refuse).
 //
 // Memory stays at a few pieces of 64 KB whatever the size of the
 // attachment or of the text moreText writes. Failures: false, with the
@@ -49,9 +51,9 @@ public:
 
     // The subject without control characters (CR, LF, tab and the rest).
     static QString cleanHeaderText(const QString& text);
-    // A header value as it is written: the text itself when it is plain
-    // ASCII, else RFC 2047 encoded words (UTF-8, base64), folded so that no
-    // line passes 76 characters.
+    // A header value as it is written: the text itself, folded at blanks,
+    // when it is plain ASCII and each word fits a line; else RFC 2047
+    // encoded words (UTF-8, base64), one a line.
     static QByteArray encodedHeaderText(const QString& text);
     // name=... or name*=UTF-8''... (RFC 2231) for a parameter's value.
     static QByteArray parameter(const char* name, const QString& value);

@@ -15,6 +15,7 @@
 #include "core/Variant.h"
 #include "core/ZNTDataReference.h"
 #include "ebook/readers/AppUnpackedBookConsumer.h"
+#include "services/conversion/AppBookConversionThread.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppModelEnvironment.h"
 #include "ui/library/LibraryViewerWind.h"
@@ -168,8 +169,12 @@ void App::onOpen()
 void App::pp_open()
 {
     runGuarded(QStringLiteral("menu localisation"), [this] { pp_localizedMenuItems(); });
-    // Unpacked books that a crashed or killed run left in the temporary folder.
-    QThreadPool::globalInstance()->start([] { AppUnpackedBookConsumer::removeLeftoverFolders(); });
+    // Unpacked books and conversion results that a crashed or killed run
+    // left in the temporary folder.
+    QThreadPool::globalInstance()->start([] {
+        AppUnpackedBookConsumer::removeLeftoverFolders();
+        AppBookConversionThread::removeLeftoverFolders();
+    });
     mNotificationCenter = std::make_unique<ZNTNotificationCenter>();
     mNotificationCenter->add(this);
     runGuarded(QStringLiteral("preferences"), [this] { mPreferences = std::make_unique<AppPreference>(); });

@@ -1,7 +1,15 @@
 #include "shell/SingleInstance.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QLocalSocket>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 SingleInstance::SingleInstance(const QString& preferencesFolder, QObject* parent)
     : QObject(parent)
@@ -22,6 +30,45 @@ SingleInstance::SingleInstance(const QString& preferencesFolder, QObject* parent
             });
         }
     });
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (mLockFd >= 0)
+        ::close(mLockFd); // releases the lock
+}
+
+QString SingleInstance::lockPath() const
+{
+    // QLocalServer puts a socket named without a folder in the temporary folder.
+    return QDir::tempPath() + u'/' + mName + QStringLiteral(".lock");
+}
+
+SingleInstance::Claim SingleInstance::claim(const QStringList& absolutePaths)
+{
+    // Not inherited by the tools this instance runs: one outliving it would keep the lock.
+    const int fd = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // No lock can be had where the socket lives either; the socket alone decides.
+        if (handOver(absolutePaths))
+            return Claim::HandedOver;
+        listen();
+        return Claim::Running;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        mLockFd = fd;
+        listen();
+        return Claim::Running;
+    }
+    ::close(fd);
+    // The holder runs, or is starting and will listen shortly.
+    const QDeadlineTimer deadline(kClaimTimeoutMs);
+    do {
+        if (handOver(absolutePaths))
+            return Claim::HandedOver;
+        QThread::msleep(20);
+    } while (!deadline.hasExpired());
+    return Claim::Unanswered;
 }
 
 QString SingleInstance::serverName(const QString& preferencesFolder)
@@ -52,6 +99,6 @@ bool SingleInstance::listen()
     mServer.setSocketOptions(QLocalServer::UserAccessOption);
     if (mServer.listen(mName))
         return true;
-    QLocalServer::removeServer(mName); // a socket file left by an instance that died
+    QLocalServer::removeServer(mName); // a socket file left by an instance that died (we hold the lock)
     return mServer.listen(mName);
 }

@@ -1,13 +1,20 @@
 #pragma once
 // SingleInstance: one running Folvane per user and preferences folder. The
-// first start listens on a local socket (user-only, named from a hash of the
-// preferences folder); a later start hands its files to it and exits.
+// running one holds a lock file (flock) and listens on a local socket beside
+// it (user-only, named from a hash of the preferences folder); a later start
+// hands its files to it and exits.
+//
+// Claim: the lock decides, never the socket. A start that takes the lock runs:
+// only then does it remove a socket that a dead instance left, and listen. A
+// start that finds the lock held hands its files to the holder, waiting for
+// it to listen. The lock goes with the process (a kill included), so a dead
+// instance never keeps it; two starts at once after a kill get one runner.
 //
 // Protocol: the later start writes each file's absolute path, UTF-8, one a
 // line, then closes. The running one reads until the peer closes and hands
 // each path on (filesReceived), after its own start-up.
 //
-// Event-loop thread; handOver() may wait up to its time-out, which is why it
+// Event-loop thread; claim() may wait up to kClaimTimeoutMs, which is why it
 // runs before the event loop and any window exist.
 
 #include <QLocalServer>
@@ -19,20 +26,34 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     static constexpr int kHandOverTimeoutMs = 2000;
+    // How long a start that found the lock held tries to reach its holder.
+    static constexpr int kClaimTimeoutMs = 15000;
+
+    enum class Claim {
+        Running,    // this start holds the lock and listens
+        HandedOver, // another instance runs and took the files: this one exits
+        Unanswered, // another start holds the lock but never listened in time
+    };
 
     explicit SingleInstance(const QString& preferencesFolder, QObject* parent = nullptr);
+    ~SingleInstance() override;
 
     static QString serverName(const QString& preferencesFolder);
-    // True when another instance runs and took the files: this one exits.
-    bool handOver(const QStringList& absolutePaths);
-    // Starts listening (a stale socket of a dead instance is removed first).
-    bool listen();
+    Claim claim(const QStringList& absolutePaths);
     QString name() const { return mName; }
+    // The lock file, beside the socket.
+    QString lockPath() const;
 
 Q_SIGNALS:
     void filesReceived(const QStringList& absolutePaths);
 
 private:
+    // True when a listening instance took the files.
+    bool handOver(const QStringList& absolutePaths);
+    // Listens, removing first a socket that a dead instance left (the lock is held).
+    bool listen();
+
     QString mName;
     QLocalServer mServer;
+    int mLockFd = -1; // held (flock) while this instance runs
 };

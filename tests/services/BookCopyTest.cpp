@@ -378,8 +378,10 @@ TEST_F(BookFilesTest, ABatchWritesOneNoteListingEveryFolderAndCopyBeforeAnyTempo
     QStringList entries;
     for (const QVariant& entry : noted)
         entries.append(entry.toString());
+    // The type folder too, which this call made.
     EXPECT_EQ(entries, QStringList({QStringLiteral("Books/Book/Ann/Alpha/"), QStringLiteral("Books/Book/Bob/Beta/"),
-                                    relativeOf(a->resourceFormat()), relativeOf(b->resourceFormat())}));
+                                    QStringLiteral("Books/Book/"), relativeOf(a->resourceFormat()),
+                                    relativeOf(b->resourceFormat())}));
 }
 
 TEST_F(BookFilesTest, RecoverySweepsANotedFolderOfTemporaryFilesOnly)

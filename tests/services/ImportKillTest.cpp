@@ -1,6 +1,6 @@
 // An import killed (SIGKILL) while it copies a batch: once the library's
-// recovery has run, no book folder that the import made is left empty, and
-// nothing else of the unfinished batch is left either.
+// recovery has run, no book folder or type folder that the import made is
+// left empty, and nothing else of the unfinished batch is left either.
 //
 // The child is this test program started again with FV_IMPORT_CHILD naming
 // the library, FV_IMPORT_KILL the point ("<step>:<n>") and FV_IMPORT_SOURCES
@@ -28,6 +28,8 @@ constexpr int kImportBatch = 16;
 constexpr char kImportChildVariable[] = "FV_IMPORT_CHILD";
 constexpr char kImportKillVariable[] = "FV_IMPORT_KILL";
 constexpr char kImportSourcesVariable[] = "FV_IMPORT_SOURCES";
+// The books' types by turns, so that a batch makes two type folders.
+const QString kImportTypes[] = {QStringLiteral("Paper"), QStringLiteral("Magazine")};
 
 // ---- The child: imports every book until it is killed.
 
@@ -46,7 +48,7 @@ void runImportChild(const QString& libraryFolder, const QString& killAt, const Q
     const QStringList files = QDir(sources).entryList(QDir::Files, QDir::Name);
     for (const QString& file : files)
         books.append(makeBook({QFileInfo(file).completeBaseName(), {QStringLiteral("Author %1").arg(books.size() % 3)},
-                               "", "", -1, {sources + u'/' + file}}));
+                               kImportTypes[books.size() % 2], "", -1, {sources + u'/' + file}}));
     AppBooksImportOptions options;
     options.workers = 1;
     options.batchSize = kImportBatch;
@@ -68,6 +70,13 @@ protected:
         return runAsChild({{QString::fromLatin1(kImportChildVariable), libraryPath()},
                            {QString::fromLatin1(kImportKillVariable), killAt},
                            {QString::fromLatin1(kImportSourcesVariable), rootPath() + QStringLiteral("/sources")}});
+    }
+    // The type folders of "Books".
+    QStringList typeFolders() const
+    {
+        QStringList names = QDir(booksPath()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        names.sort();
+        return names;
     }
     // The folders below the type folders of "Books" that hold nothing.
     QStringList emptyBookFolders() const
@@ -105,14 +114,20 @@ TEST_F(ImportKill, TheRecoveryLeavesNoEmptyBookFolder)
     for (int n = 1; n <= kImportedBooks; ++n)
         source(QStringLiteral("Book %1.epub").arg(n, 2, 10, QLatin1Char('0')), QByteArray("book ") + QByteArray::number(n));
 
+    // "Old" was there, empty, before the import: it stays; those the import
+    // made go unless a stored book lies in them.
     struct Row {
         const char* why;
         const char* killAt;
         int stored;                                  // the books of the batches committed before
+        QStringList typeFolders;                     // after the recovery
     };
+    const QStringList all{QStringLiteral("Magazine"), QStringLiteral("Old"), QStringLiteral("Paper")};
     const Row rows[] = {
-        {"amid the copies of the second batch", "copying:20", kImportBatch},
-        {"before the second batch commits", "commit:2", kImportBatch},
+        {"amid the copies of the first batch", "copying:5", 0, {QStringLiteral("Old")}},
+        {"before the first batch commits", "commit:1", 0, {QStringLiteral("Old")}},
+        {"amid the copies of the second batch", "copying:20", kImportBatch, all},
+        {"before the second batch commits", "commit:2", kImportBatch, all},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -122,6 +137,7 @@ TEST_F(ImportKill, TheRecoveryLeavesNoEmptyBookFolder)
         QDir(booksPath()).removeRecursively();
         QDir(libraryPath() + u'/' + AppBookFiles::kPendingFolder).removeRecursively();
         db = openLibraryIn(libraryPath());
+        ASSERT_TRUE(QDir().mkpath(booksPath() + QStringLiteral("/Old")));
 
         const ToolResult result = importUntil(QString::fromLatin1(r.killAt));
         ASSERT_EQ(result.status, ToolStatus::Crashed) << result.standardError.toStdString();
@@ -132,6 +148,7 @@ TEST_F(ImportKill, TheRecoveryLeavesNoEmptyBookFolder)
         db = openLibraryIn(libraryPath());
         AppBookFiles::recoverInterruptedCopies(db);
         EXPECT_EQ(emptyBookFolders(), QStringList());
+        EXPECT_EQ(typeFolders(), r.typeFolders);
         EXPECT_EQ(filesOfNoStoredBook(db), QStringList());
         EXPECT_EQ(db->countBooks(), quint32(r.stored));
         EXPECT_TRUE(QDir(libraryPath() + u'/' + AppBookFiles::kPendingFolder).isEmpty(QDir::Files | QDir::Hidden));

@@ -401,3 +401,50 @@ TEST_F(MailTest, MsmtpHandsTheBookToAServer)
     EXPECT_EQ(services.mailAddresses(), QStringList({QStringLiteral("Reader@Example.org")}));
     EXPECT_TRUE(privateFolders().isEmpty()) << privateFolders().join(u' ').toStdString();
 }
+
+// Titles with words longer than a line become subjects whose every header
+// line stays within what SMTP allows (998 characters), and a server takes
+// the mail that msmtp hands it; the subject reads back as the title.
+TEST_F(MailTest, SubjectsOfLongWordsStayWithinTheLineLimit)
+{
+    if (!SmtpStandIn::available())
+        GTEST_SKIP() << "msmtp or python3-aiosmtpd is not installed";
+    if (!hasPython())
+        GTEST_SKIP() << "python3 is not installed";
+    ScopedErrorRecorder recorder;
+    const QString received = rootPath() + QStringLiteral("/received");
+    QDir().mkpath(received);
+    SmtpStandIn server(received);
+    ASSERT_NE(server.port(), 0) << server.error().toStdString();
+    ASSERT_TRUE(SmtpStandIn::configureMsmtp(rootPath(), server.port()));
+    setMailTransport(ToolRunner::toolPath(QStringLiteral("msmtp")));
+
+    struct Row {
+        const char* why;
+        QString title;
+    };
+    const Row rows[] = {
+        {"one unbroken word of 1,200 letters", QString(1200, u'x')},
+        {"a long word after short ones", QStringLiteral("A tale of ") + QString(1000, u'y') + QStringLiteral(" and more")},
+        {"a word that just fills a line", QString(67, u'z') + QStringLiteral(" end")},
+        {"a long word beyond ASCII", QString(600, QChar(0x00e9))},
+    };
+    qsizetype sent = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const AppBookRef book = bookWithFile(r.title, QStringLiteral("b.epub"), "bytes");
+        ASSERT_TRUE(services().bookSendWithMail(book, QStringLiteral("reader@example.org"), QString(), false))
+            << (recorder.reports().isEmpty() ? std::string() : recorder.reports().first().explanation.toStdString());
+        const QStringList messages = server.messages(++sent);
+        ASSERT_EQ(messages.size(), sent);
+        const QByteArray raw = readFile(messages.last());
+        const QByteArray head = raw.left(raw.indexOf("\r\n\r\n") >= 0 ? raw.indexOf("\r\n\r\n") : raw.indexOf("\n\n"));
+        for (QByteArray line : head.split('\n')) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            EXPECT_LE(line.size(), 998) << line.left(40).toStdString();
+        }
+        EXPECT_EQ(readBack(messages.last()).value("subject").toString(), r.title);
+    }
+    EXPECT_TRUE(recorder.reports().isEmpty());
+}

@@ -133,25 +133,40 @@ TEST_F(Program, ALaterStartHandsItsFilesToTheRunningOne)
     running.waitForFinished(10000);
 }
 
-// Unpacked books that a crashed run left in the temporary folder go at the
-// next start; those of a run still going stay.
+// Unpacked books and conversion results that a crashed run left in the
+// temporary folder go at the next start; those of a run still going stay.
 TEST_F(Program, AStartRemovesTheUnpackedBooksOfRunsThatEnded)
 {
     const pid_t ended = ::fork();
     if (ended == 0)
         ::_exit(0);
     ::waitpid(ended, nullptr, 0);
-    const QString leftover = temp.filePath(QStringLiteral("folvane-book-%1-Xa9b2C").arg(ended));
-    const QString running = temp.filePath(QStringLiteral("folvane-book-%1-Yc3d4E").arg(QCoreApplication::applicationPid()));
-    writeFile(leftover + QStringLiteral("/Tale.mobi/part00000.html"), "<html/>");
-    writeFile(running + QStringLiteral("/Tale.azw3/mobi8/mimetype"), "application/epub+zip");
+    struct Row {
+        const char* prefix;
+        const char* inside;                          // a file the run wrote there
+    };
+    const Row rows[] = {
+        {"folvane-book", "/Tale.mobi/part00000.html"},
+        {"folvane-conversions", "/Tale.rtfd/TXT.rtf"},
+    };
+    QStringList leftovers;
+    QStringList kept;
+    for (const Row& r : rows) {
+        const QString prefix = QString::fromLatin1(r.prefix);
+        leftovers << writeFile(temp.filePath(prefix + QStringLiteral("-%1-Xa9b2C").arg(ended)) + QLatin1String(r.inside), "x");
+        kept << writeFile(temp.filePath(prefix + QStringLiteral("-%1-Yc3d4E").arg(QCoreApplication::applicationPid()))
+                              + QLatin1String(r.inside),
+                          "x");
+    }
 
     QProcess program;
     start(program, {}, true);
     ASSERT_TRUE(program.waitForFinished(20000));
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(leftover));
-    EXPECT_TRUE(QFileInfo::exists(running + QStringLiteral("/Tale.azw3/mobi8/mimetype")));
+    for (const QString& leftover : std::as_const(leftovers))
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(leftover).path())) << leftover.toStdString();
+    for (const QString& running : std::as_const(kept))
+        EXPECT_TRUE(QFileInfo::exists(running)) << running.toStdString();
 }
 
 // A home whose Documents folder cannot be written, the program run as a

@@ -2,6 +2,7 @@
 
 #include "core/ErrorReport.h"
 #include "core/FileUtilities.h"
+#include "core/TemporaryFolders.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -55,9 +56,14 @@ FolderItem AppBookConversionThread::copyUnderFreeName(const FolderItem& file, co
     return target;
 }
 
+qint64 AppBookConversionThread::removeLeftoverFolders()
+{
+    return TemporaryFolders::removeLeftovers(kFolderPrefix);
+}
+
 void AppBookConversionThread::runConversions()
 {
-    QTemporaryDir outputs(QDir::temp().filePath(QStringLiteral("folvane-conversions-XXXXXX")));
+    QTemporaryDir outputs(TemporaryFolders::folderTemplate(kFolderPrefix));
     if (!outputs.isValid())
         return;
     const FolderItem outputFolder(outputs.path());

@@ -10,7 +10,9 @@
 // The owners' Run handler (worker thread) calls runConversions(), the one
 // run step they share:
 //  1. the results go to a private output folder of the run, removed when the
-//     run ends (after the copies);
+//     run ends (after the copies); it names the process
+//     (core/TemporaryFolders.h), so that a start removes those of runs that
+//     were killed (removeLeftoverFolders);
 //  2. pairs are taken from the end (the last book first) and removed before
 //     their conversion; checkStop() comes before each;
 //  3. each book's title is reported (Converting), then the book converted
@@ -67,6 +69,12 @@ public:
 
     // The shared run step (worker thread; see above).
     void runConversions();
+
+    static constexpr QLatin1String kFolderPrefix{"folvane-conversions"};
+    // Removes the output folders of runs that no running process owns;
+    // answers how many went. Any thread; it deletes, so never the interface
+    // thread.
+    static qint64 removeLeftoverFolders();
 
     // Copies file (or an RTFD package folder) into folder under its own
     // name, or the first free name beside it; none when it fails.

@@ -253,10 +253,13 @@ void LibraryViewerWind::ConversionJob::run(AppBookConversionThread& thread) cons
             reportError(report);
         return;
     }
+    QString why = errorReportsText(held);
+    if (why.isEmpty())                               // never the bare code in the alert
+        why = app().localizedString(QStringLiteral("The conversion gave no file."));
     reportError(ErrorReport{AppBookConverter::kConversionFailed,
                             app().localizedFormat(QStringLiteral("These books could not be converted: ^0."),
                                                   {quotedTitles(failed)}),
-                            QStringLiteral("LibraryViewerWind"), errorReportsText(held)});
+                            QStringLiteral("LibraryViewerWind"), why});
 }
 
 bool LibraryViewerWind::ConversionJob::store(const AppBookRef& book, const FolderItem& file) const
@@ -270,6 +273,19 @@ bool LibraryViewerWind::ConversionJob::store(const AppBookRef& book, const Folde
     const QString name = format->format();
     if (name.isEmpty())
         return false;
+    const auto notStored = [&](const QString& why) {
+        reportError(ErrorReport{AppBookConverter::kConversionFailed,
+                                app().localizedFormat(QStringLiteral("“^0” could not be stored in the library: ^1"),
+                                                      {file.name(), why}),
+                                QStringLiteral("LibraryViewerWind")});
+        return false;
+    };
+    // The library copies a book's files one by one; a package (a folder:
+    // a Rich Text Directory) it cannot take, and the result would be left
+    // where it was made, which goes with the run.
+    if (file.isFolder())
+        return notStored(app().localizedString(
+            QStringLiteral("a package (a folder of files) cannot be copied into a book's folder.")));
     // The result lies in the run's output folder, which goes with the run:
     // it is copied into the book's folder in the library even when the
     // preferences keep new files where they are (the defaults copy).
@@ -282,15 +298,14 @@ bool LibraryViewerWind::ConversionJob::store(const AppBookRef& book, const Folde
         if (!AppBookServices(rules, lists).bookAddFileFormats(book, formats, db))
             return false;
         // A copy that failed leaves the format at the result, which is about
-        // to go: the format goes again.
+        // to go: the format goes again, its stored row with it.
         for (const DBResourceFormatRef& added : book->availableFormats()) {
             if (added->format().compare(name, Qt::CaseInsensitive) != 0)
                 continue;
             if (AppBook::fileForFormat(added, db->rootFolder()).path() != file.path())
                 return true;
-            book->removeFormat(name, false);
-            db->updateBookFormats(book);
-            return false;
+            db->removeBookFormats({book->removeFormat(name, false)});
+            return notStored(app().localizedString(QStringLiteral("it could not be copied into the book's folder.")));
         }
         return false;
     } catch (const std::exception& e) {

@@ -367,6 +367,34 @@ TEST_F(LibraryWindowJobsTest, AFailingBookIsReportedAtTheEndAndTheOthersAreConve
     EXPECT_EQ(readFile(outside), rtfNaming(QStringLiteral("Outside")));
 }
 
+// A Rich Text Directory is a package (a folder), which the library's copies
+// do not take: the book gains no format (none left at the run's vanished
+// output folder), the report says why in words, and the target is offered
+// again.
+TEST_F(LibraryWindowJobsTest, AResultTheLibraryCannotTakeAddsNothingAndSaysWhy)
+{
+    ScopedErrorRecorder recorder;
+    const auto office = fakeOffice();
+    const QString folder = standardLibrary();
+    JobsWind* window = openLoaded(folder);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        select(window, {"Alpha"});
+        ASSERT_TRUE(convert(window, "rtfd"));
+        ASSERT_TRUE(jobsEnded(window));
+        EXPECT_EQ(toolRuns().size(), attempt) << "the target is offered again";
+        ASSERT_EQ(recorder.reports().size(), attempt);
+        const ErrorReport report = recorder.reports().last();
+        EXPECT_EQ(report.message, QStringLiteral("These books could not be converted: “Alpha”."));
+        EXPECT_TRUE(report.explanation.contains(QStringLiteral("“Alpha.rtfd” could not be stored in the library: "
+                                                               "a package (a folder of files) cannot be copied")))
+            << report.explanation.toStdString();
+        EXPECT_EQ(storedFormats(folder, "Alpha").keys(), QStringList({QStringLiteral("rtf")}));
+    }
+    EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("folvane-conversions-%1-*").arg(QCoreApplication::applicationPid())},
+                                       QDir::Dirs | QDir::Hidden).isEmpty());
+}
+
 TEST_F(LibraryWindowJobsTest, ResultsOfBooksOutsideStayInTheLibraryWithCopyingOff)
 {
     shell->prefs.setCopyFiles(false);
