@@ -1,6 +1,7 @@
 // htmlSanitized: one pass over the fragment, a tag at a time, keeping a
 // stack of the elements it let through so that every one is closed.
 #include "core/HtmlEscape.h"
+#include "core/WebAddress.h"
 
 #include <QList>
 #include <initializer_list>
@@ -142,28 +143,7 @@ QString decodedAttribute(const QString& value)
 // otherwise (a relative address too: it would point into our own site).
 QString safeHref(const QString& value)
 {
-    QString address;
-    for (const QChar c : decodedAttribute(value)) {
-        // A browser drops tabs and line breaks anywhere in an address, and
-        // spaces and control characters around it.
-        if (c == u'\t' || c == u'\n' || c == u'\r')
-            continue;
-        address += c;
-    }
-    qsizetype begin = 0;
-    qsizetype end = address.size();
-    while (begin < end && address.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && address.at(end - 1).unicode() <= 0x20)
-        --end;
-    address = address.mid(begin, end - begin);
-    const qsizetype colon = address.indexOf(u':');
-    const QString scheme = colon < 0 ? QString() : address.left(colon);
-    if (scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
-        || scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-        || scheme.compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0)
-        return address;
-    return QString();
+    return linkableWebAddress(decodedAttribute(value));
 }
 
 struct Tag {

@@ -2,6 +2,7 @@
 
 #include "base/AppLocalizedLists.h"
 #include "core/HtmlEscape.h"
+#include "core/WebAddress.h"
 #include "core/gui/PictureUtilities.h"
 #include "core/gui/ZNTTextData.h"
 #include "database/records/DBCollection.h"
@@ -41,6 +42,13 @@ QByteArray base64Lines(const QByteArray& bytes)
         out += plain.mid(i, 76);
     }
     return out;
+}
+
+// <a href="address">text</a>, both escaped.
+QString htmlAnchor(const QString& address, const QString& text)
+{
+    return QStringLiteral("<a href=\"") + htmlEscaped(address) + QStringLiteral("\">") + htmlTextEscaped(text)
+         + QStringLiteral("</a>");
 }
 
 } // namespace
@@ -105,9 +113,7 @@ QString BookCoreHTMLBlocks::htmlLinkFromUrlPath(const QString& url, const QStrin
     const QStringList parts = url.split(QStringLiteral("://"));
     if (url.isEmpty() || parts.size() < 2)
         return QString();
-    const QString text = label.isEmpty() ? parts.at(1) : label;
-    return QStringLiteral("<a href=\"") + htmlEscaped(url) + QStringLiteral("\">") + htmlTextEscaped(text)
-         + QStringLiteral("</a>");
+    return htmlAnchor(url, label.isEmpty() ? parts.at(1) : label);
 }
 
 QString BookCoreHTMLBlocks::htmlLinkFromFolderitem(const FolderItem& file)
@@ -202,9 +208,15 @@ QString BookCoreHTMLBlocks::webLocationLink(const DBLocationRef& location)
     // A data-reference kind: compared exactly.
     if (!location || location->dataType() != QLatin1String("urlType"))
         return QString();
+    const QString stored = QString::fromUtf8(location->content().value_or(QByteArray()));
+    // Only a web page or a mail address is offered as a link; any other
+    // stored address (javascript:, data:, a scheme of its own) is shown as
+    // the text it is, and does nothing when clicked.
+    const QString address = linkableWebAddress(stored);
+    if (address.isEmpty())
+        return htmlTextEscaped(stored);
     const QString label = location->label();
-    return htmlLinkFromUrlPath(QString::fromUtf8(location->content().value_or(QByteArray())),
-                               label.isEmpty() ? localized(QStringLiteral("Show Url for Info")) : label);
+    return htmlAnchor(address, label.isEmpty() ? localized(QStringLiteral("Show Url for Info")) : label);
 }
 
 QString BookCoreHTMLBlocks::briefDescription(const QString& storedText)

@@ -87,9 +87,10 @@ public:
     // The year of a record's publication date; empty for no record or no
     // readable date (never the current year).
     static QString publicationYear(const ZNTEBookLib::ZNTEBookRef& record);
-    // The link of a web location (kind "urlType"): its address labelled with
-    // its label, else with the localised "Show Url for Info"; empty for no
-    // location, another kind, or an address without "://".
+    // The link of a web location (kind "urlType") whose address is http,
+    // https or mailto (read as a browser reads it): labelled with its label,
+    // else with the localised "Show Url for Info". Any other stored address
+    // is its escaped text, no link; empty for no location or another kind.
     static QString webLocationLink(const DBLocationRef& location);
     // The short form of a stored description (rich or plain): its plain
     // text cut before its first line end ("\r" or "\n"), or, without one,

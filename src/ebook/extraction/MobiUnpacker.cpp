@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QRegularExpression>
 #include <QXmlStreamWriter>
 
 #include <cstdlib>
@@ -172,13 +173,41 @@ void readPlainPictures(const MOBIData* m, Book& book)
     }
 }
 
+// A page's text with its character set declared as UTF-8. libmobi hands
+// every page in UTF-8 whatever the header's text encoding says (65001 stays,
+// a cp1252 book's text is converted), but the older MOBI markup names no
+// character set of its own (or the one it was written in), and the web engine
+// reads a page without one as Windows-1252: "Hızlı" would show as "HÄ±zlÄ±".
+// The declaration goes first in the head (or first of all without a head):
+// the first one the engine finds in a page's first 1024 bytes is the one it
+// follows.
+QByteArray declaredUtf8(const QByteArray& page)
+{
+    static const QByteArray kDeclaration = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"/>";
+    static const QRegularExpression kUtf8(QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?utf-?8"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QByteArray start = page.left(1024).toLower();
+    if (kUtf8.match(QString::fromLatin1(start)).hasMatch())
+        return page;
+    qsizetype at = 0;
+    const qsizetype head = start.indexOf("<head");
+    if (head >= 0 && head + 5 < start.size() && (start.at(head + 5) == '>' || QChar::isSpace(start.at(head + 5)))) {
+        const qsizetype close = start.indexOf('>', head);
+        if (close >= 0)
+            at = close + 1;
+    }
+    QByteArray out = page;
+    out.insert(at, kDeclaration);
+    return out;
+}
+
 void readParts(const Mobi& mobi, Book& book)
 {
     const MOBIRawml* rawml = mobi.rawml();
     for (const MOBIPart* p = rawml->markup; p; p = p->next) {
         book.pages.append({QStringLiteral("part%1.html").arg(p->uid, 5, 10, QLatin1Char('0')),
                            QStringLiteral("application/xhtml+xml"),
-                           QByteArray(reinterpret_cast<const char*>(p->data), qsizetype(p->size)), false});
+                           declaredUtf8(QByteArray(reinterpret_cast<const char*>(p->data), qsizetype(p->size))), false});
     }
     // Flow 0 is the text itself, already in the pages; the rest are styles and drawings.
     for (const MOBIPart* p = rawml->flow; p; p = p->next) {

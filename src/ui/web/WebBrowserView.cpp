@@ -38,15 +38,28 @@ public:
     }
 };
 
-// A javascript: link runs in the page without asking for a navigation; the
-// page's own scripts stay, such links do nothing. Runs in a world of its
-// own, so a page can neither see nor remove it.
+// A javascript: link runs in the page without asking for a navigation, and
+// an about: link puts the engine's blocked page in place of the one shown
+// without asking either: the page's own scripts stay, such links do nothing.
+// The address is read as the engine's address parser reads it (tabs and line
+// breaks dropped anywhere, controls and spaces around it stripped, the
+// scheme without regard to case), so "java&#x09;script:" is refused too.
+// Runs in a world of its own, so a page can neither see nor remove it.
 constexpr const char* kLinkGuardScript = R"JS(
-addEventListener('click', function (event) {
-    var link = event.target && event.target.closest ? event.target.closest('a[href], area[href]') : null;
-    if (link && /^\s*javascript:/i.test(link.getAttribute('href')))
-        event.preventDefault();
-}, true);
+(function () {
+    function guard(event) {
+        var link = event.target && event.target.closest ? event.target.closest('a[href], area[href]') : null;
+        if (!link)
+            return;
+        var address = String(link.getAttribute('href')).replace(/[\t\n\r]/g, '')
+                          .replace(/^[\u0000-\u0020]+|[\u0000-\u0020]+$/g, '');
+        var scheme = /^([a-z][a-z0-9+.\-]*):/i.exec(address);
+        if (scheme && /^(javascript|about)$/i.test(scheme[1]))
+            event.preventDefault();
+    }
+    addEventListener('click', guard, true);
+    addEventListener('auxclick', guard, true);
+})();
 )JS";
 
 bool isScheme(const QUrl& url, const char* scheme)

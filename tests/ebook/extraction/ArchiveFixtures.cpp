@@ -393,7 +393,8 @@ QByteArray jpeg()
 
 // PDB database of records: 0 the headers, 1 the text, 2 the picture, 3 the
 // end-of-file mark. Big-endian throughout.
-QByteArray mobi(const QString& title, const QByteArray& html, const QByteArray& jpeg, int encryption)
+QByteArray mobi(const QString& title, const QByteArray& html, const QByteArray& jpeg, int encryption,
+                quint32 textEncoding)
 {
     const QByteArray name = title.toUtf8();
     QByteArray exth;
@@ -417,7 +418,7 @@ QByteArray mobi(const QString& title, const QByteArray& html, const QByteArray& 
     QByteArray mobiHeader = "MOBI";
     be32(mobiHeader, 232);      // header length
     be32(mobiHeader, 2);        // a book
-    be32(mobiHeader, 65001);    // UTF-8
+    be32(mobiHeader, textEncoding);
     be32(mobiHeader, 12345);    // uid
     be32(mobiHeader, 6);        // file version
     for (int i = 0; i < 10; ++i)

@@ -50,7 +50,9 @@ QByteArray jpeg();
 // A small MOBI book: one text record of html (which shows its picture by
 // recindex), one JPEG picture that is also the cover, the author, title and
 // language in EXTH records. encryption: 0 none, 2 (a DRM scheme) marks it
-// encrypted without really encrypting anything.
-QByteArray mobi(const QString& title, const QByteArray& html, const QByteArray& jpeg, int encryption = 0);
+// encrypted without really encrypting anything. textEncoding is the header's
+// text encoding (65001 UTF-8, 1252 cp1252), which html's bytes are in.
+QByteArray mobi(const QString& title, const QByteArray& html, const QByteArray& jpeg, int encryption = 0,
+                quint32 textEncoding = 65001);
 
 } // namespace ArchiveFixtures

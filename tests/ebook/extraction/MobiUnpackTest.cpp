@@ -108,6 +108,50 @@ TEST_F(MobiUnpackTest, MobiBooksUnpackToImagesOpfNcxAndPages)
     EXPECT_TRUE(page.contains("images/resource00000.jpg")) << page.toStdString();
 }
 
+// Whatever the header's text encoding, the pages are UTF-8 and say so first
+// in their head, so that a web engine reads them as written.
+TEST_F(MobiUnpackTest, PagesAreUtf8AndDeclareItWhateverTheHeadersEncoding)
+{
+    const QByteArray declaration = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"/>";
+    struct Row {
+        const char* why;
+        quint32 encoding;
+        QByteArray html;         // in that encoding
+        QByteArray text;         // what the page holds, UTF-8
+        QByteArray start;        // how the page starts
+    };
+    const Row rows[] = {
+        {"UTF-8", 65001, "<html><head><guide></guide></head><body><p>H\xc4\xb1zl\xc4\xb1 Ba\xc5\x9flang\xc4\xb1\xc3\xa7</p></body></html>",
+         "H\xc4\xb1zl\xc4\xb1 Ba\xc5\x9flang\xc4\xb1\xc3\xa7", "<html><head>" + declaration + "<guide>"},
+        {"cp1252", 1252, "<html><HEAD lang=\"fr\"><guide></guide></HEAD><body><p>D\xe9j\xe0 l'\xe9t\xe9 \x80</p></body></html>",
+         "D\xc3\xa9j\xc3\xa0 l'\xc3\xa9t\xc3\xa9 \xe2\x82\xac", "<html><HEAD lang=\"fr\">" + declaration + "<guide>"},
+        {"no head", 65001, "<html><body><p>\xc3\xa7" "a</p></body></html>", "\xc3\xa7" "a", declaration + "<html><body>"},
+        {"a head element of another name", 65001, "<html><header>\xc3\xa7" "a</header></html>", "\xc3\xa7" "a",
+         declaration + "<html><header>"},
+        {"already declared", 65001,
+         "<html><head><meta charset=\"UTF-8\"></head><body><p>\xc3\xa7" "a</p></body></html>", "\xc3\xa7" "a",
+         "<html><head><meta charset=\"UTF-8\"></head>"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        for (const char* name : {"Night.mobi", "Night.azw3"}) {
+            SCOPED_TRACE(name);
+            const QString path = writeFile(mDir.filePath(QLatin1String(r.why) + u'/' + QLatin1String(name)),
+                                           ArchiveFixtures::mobi(QStringLiteral("Night Book"), r.html,
+                                                                 ArchiveFixtures::jpeg(), 0, r.encoding));
+            AppBookExtractor extractor{FolderItem(path)};
+            const FolderItem out(path + QLatin1String("-out"));
+            ASSERT_EQ(extractor.extractAll(out), out) << extractor.error();
+            const bool kindle = QLatin1String(name).endsWith(QLatin1String("azw3"));
+            const QByteArray page = readFile(out.path() + (kindle ? QLatin1String("/mobi8/OEBPS") : QLatin1String(""))
+                                             + QLatin1String("/part00000.html"));
+            EXPECT_TRUE(page.startsWith(r.start)) << page.toStdString();
+            EXPECT_TRUE(page.contains(r.text)) << page.toStdString();
+            EXPECT_EQ(page.count("charset"), 1) << page.toStdString();
+        }
+    }
+}
+
 TEST_F(MobiUnpackTest, KindleBooksUnpackToAnEpubFolderAndAFinishedEpub)
 {
     // This book holds only the older MOBI part: its mobi8/ comes from that part.

@@ -127,8 +127,8 @@ protected:
                              {"Text/ch1.xhtml", "Text/ch2.xhtml", "Text/ch3.xhtml"}, map));
     }
 
-    // A shown pane of 800 x 600 on record, page 1 loaded.
-    HTMLBasedBookViewer* showPane(const ZNTEBookLib::ZNTEBookRef& record)
+    // A shown pane of 800 x 600 on record, its book loaded.
+    HTMLBasedBookViewer* openPane(const ZNTEBookLib::ZNTEBookRef& record)
     {
         mPane = new HTMLBasedBookViewer();
         mPane->resize(800, 600);
@@ -138,6 +138,12 @@ protected:
         mPane->setBook(record);
         EXPECT_TRUE(spinUntil([&] { return loaded; }, 120'000));
         mPane->loadedHandler = nullptr;
+        return mPane;
+    }
+    // The same, page 1 of the crafted book loaded.
+    HTMLBasedBookViewer* showPane(const ZNTEBookLib::ZNTEBookRef& record)
+    {
+        openPane(record);
         EXPECT_TRUE(waitForPage(QStringLiteral("ch1.xhtml")) || record->classname() != QLatin1String("ZNTEBookEPUB"));
         return mPane;
     }
@@ -265,6 +271,58 @@ TEST_F(EngineTest, TheSchemeServesTheBooksFilesOnly)
     QTest::qWait(800);
     EXPECT_TRUE(view()->url().path().endsWith(QLatin1String("ch1.xhtml")));
     BookWebEngine::withdraw(other);
+    EXPECT_EQ(mServer->requests.load(), 0);
+}
+
+// A MOBI book shows the letters its EPUB shows: every line of the EPUB's
+// pages is a line of the MOBI's, and nothing is garbled on the way.
+TEST_F(EngineTest, MobiBooksShowTheTextTheirEpubShows)
+{
+    // Each page's text as the engine shows it, one line a paragraph.
+    const auto shownLines = [this](const QString& path) {
+        QStringList lines;
+        openPane(ReaderBook::of(recordOf(path)).record);
+        for (qsizetype page = 1; page <= mPane->listOfPages().size(); ++page) {
+            if (page > 1) {
+                bool finished = false;
+                const auto connection = QObject::connect(view()->page(), &QWebEnginePage::loadFinished,
+                                                         [&finished](bool) { finished = true; });
+                EXPECT_TRUE(mPane->renderPage(page));
+                EXPECT_TRUE(spinUntil([&] { return finished; }, 30'000));
+                QObject::disconnect(connection);
+            }
+            QString text;
+            EXPECT_TRUE(spinUntil(
+                [&] {
+                    bool answered = false;
+                    view()->page()->toPlainText([&](const QString& shown) {
+                        text = shown;
+                        answered = true;
+                    });
+                    spinUntil([&] { return answered; }, 10'000);
+                    return !text.trimmed().isEmpty();
+                },
+                30'000));
+            for (const QString& line : text.split(QLatin1Char('\n')))
+                if (!line.trimmed().isEmpty())
+                    lines << line.trimmed();
+        }
+        delete mPane.data();
+        return lines;
+    };
+    for (const char* language : {"tr", "fr"}) {
+        SCOPED_TRACE(language);
+        const QString epub = languageBook(QStringLiteral("epub2"), QLatin1String(language));
+        ASSERT_FALSE(epub.isEmpty()) << whyNot(QStringLiteral("epub2-") + QLatin1String(language)).toStdString();
+        const QString mobi = languageBook(QStringLiteral("mobi"), QLatin1String(language));
+        ASSERT_FALSE(mobi.isEmpty()) << whyNot(QStringLiteral("mobi-") + QLatin1String(language)).toStdString();
+        const QStringList fromEpub = shownLines(epub);
+        const QStringList fromMobi = shownLines(mobi);
+        ASSERT_GE(fromEpub.size(), 4) << fromEpub.join(QLatin1Char('|')).toStdString();
+        for (const QString& line : fromEpub)
+            EXPECT_TRUE(fromMobi.contains(line)) << line.toStdString() << " not in "
+                                                 << fromMobi.join(QLatin1Char('|')).toStdString();
+    }
     EXPECT_EQ(mServer->requests.load(), 0);
 }
 

@@ -76,30 +76,59 @@ Made makeChm(const QString& folder, bool sitemap)
     return {folder + QLatin1String("/book.chm"), QString()};
 }
 
-Made makeBook(const QString& kind)
+// The text of a tool-made book: its markdown, title and the files' base name.
+struct BookText {
+    QString name;
+    QString title;
+    QByteArray markdown;
+};
+
+const BookText kTales{QStringLiteral("tales"), QStringLiteral("Tales"), kMarkdown};
+
+// Texts in other languages, whose letters a wrong character set garbles.
+const BookText* languageText(const QString& language)
+{
+    static const BookText turkish{
+        QStringLiteral("kilavuz"), QStringLiteral("Kılavuz"),
+        "# Hızlı Başlangıç {#one}\n\nHızlı başlangıç kılavuzu: ığdır, çağrı, şöyle, ÖĞÜŞİÇ.\n\n"
+        "# İkinci Bölüm {#two}\n\nGüneşli bir öğleden sonra, ılık rüzgâr.\n"};
+    static const BookText french{
+        QStringLiteral("demarrage"), QStringLiteral("Démarrage"),
+        "# Démarrage rapide {#one}\n\nÀ l'été, où ça ? « Œuvre » déjà vue — crème brûlée, 5 €.\n\n"
+        "# Deuxième chapitre {#two}\n\nNoël à Paris, ÉÈÊËÎÏÔÙÛÜŸ æ.\n"};
+    if (language == QLatin1String("tr"))
+        return &turkish;
+    if (language == QLatin1String("fr"))
+        return &french;
+    return nullptr;
+}
+
+Made makeBook(const QString& kind, const BookText& book, const QString& key)
 {
     const QString folder = toolFolder().path();
-    const QString markdown = writeFile(folder + QLatin1String("/tales.md"), kMarkdown);
+    const QString stem = folder + u'/' + book.name;
+    const QString markdown = writeFile(stem + QLatin1String(".md"), book.markdown);
     const auto pandoc = [&](const QString& format, const QString& out) -> Made {
         const QStringList arguments{QStringLiteral("-f"), QStringLiteral("markdown"), QStringLiteral("-t"), format,
-                                    QStringLiteral("--metadata"), QStringLiteral("title=Tales"), QStringLiteral("-o"), out,
-                                    markdown};
+                                    QStringLiteral("--metadata"), QStringLiteral("title=") + book.title,
+                                    QStringLiteral("-o"), out, markdown};
         const ToolResult made = runToolForFixture(QStringLiteral("pandoc"), arguments, folder, kToolTimeoutMs);
         if (!made.succeeded())
             return {QString(), QString::fromUtf8(made.standardError) + made.errorText};
         return {out, QString()};
     };
     if (kind == QLatin1String("epub2"))
-        return pandoc(QStringLiteral("epub2"), folder + QLatin1String("/tales2.epub"));
+        return pandoc(QStringLiteral("epub2"), stem + QLatin1String("2.epub"));
     if (kind == QLatin1String("epub3"))
-        return pandoc(QStringLiteral("epub3"), folder + QLatin1String("/tales3.epub"));
+        return pandoc(QStringLiteral("epub3"), stem + QLatin1String("3.epub"));
     if (kind == QLatin1String("odt"))
-        return pandoc(QStringLiteral("odt"), folder + QLatin1String("/tales.odt"));
+        return pandoc(QStringLiteral("odt"), stem + QLatin1String(".odt"));
     if (kind == QLatin1String("mobi") || kind == QLatin1String("azw3")) {
-        const QString epub = toolBook(QStringLiteral("epub2"));
+        const QString epubKey = key.isEmpty() ? QStringLiteral("epub2") : QStringLiteral("epub2-") + key;
+        const QString epub = key.isEmpty() ? toolBook(QStringLiteral("epub2")) : languageBook(QStringLiteral("epub2"), key);
         if (epub.isEmpty())
-            return {QString(), whyNot(QStringLiteral("epub2"))};
-        const QString out = folder + QLatin1String("/tales.") + kind;
+            return {QString(), whyNot(epubKey)};
+        const QString out = stem + QLatin1String(".") + kind;
         const ToolResult made = runToolForFixture(QStringLiteral("ebook-convert"), {epub, out}, folder, kToolTimeoutMs);
         if (!made.succeeded() || !QFileInfo::exists(out))
             return {QString(), QString::fromUtf8(made.standardError.right(2000)) + made.errorText};
@@ -191,8 +220,18 @@ QByteArray page(const QByteArray& title, const QByteArray& body, const QByteArra
 QString toolBook(const QString& kind)
 {
     if (!made().contains(kind))
-        made().insert(kind, makeBook(kind));
+        made().insert(kind, makeBook(kind, kTales, QString()));
     return made().value(kind).path;
+}
+
+QString languageBook(const QString& kind, const QString& language)
+{
+    const QString key = kind + u'-' + language;
+    if (!made().contains(key)) {
+        const BookText* text = languageText(language);
+        made().insert(key, text ? makeBook(kind, *text, language) : Made{QString(), QStringLiteral("no such language")});
+    }
+    return made().value(key).path;
 }
 
 QString whyNot(const QString& kind)

@@ -35,6 +35,10 @@ QByteArray page(const QByteArray& title, const QByteArray& body, const QByteArra
 // The tool-made books: "epub2", "epub3", "odt", "mobi", "azw3", "chm",
 // "chm-nositemap". Three chapters ("One", "Two", "Three"), titled "Tales".
 QString toolBook(const QString& kind);
+// The same kinds of book of a short text in another language: "tr" (Turkish)
+// or "fr" (French), two chapters; whyNot(kind + "-" + language) says why
+// one could not be made.
+QString languageBook(const QString& kind, const QString& language);
 QString whyNot(const QString& kind);
 
 // A page view that records what the pane asks of it.

@@ -248,6 +248,51 @@ TEST_F(WebBrowserViewTest, OnlyWebPagesLoadInPlaceAndMailGoesToTheSystem)
     ASSERT_TRUE(waitForTitle(QStringLiteral("a.html"), QStringLiteral("Page A")));
 }
 
+TEST_F(WebBrowserViewTest, DisguisedScriptAndAboutLinksLeaveThePageAsItWas)
+{
+    // Each link would retitle the page if it ran; an about: link would put
+    // the engine's blocked page in its place.
+    struct Row {
+        const char* why;
+        QByteArray href;
+    };
+    const Row rows[] = {
+        {"a tab entity inside the scheme", "java&#x09;script:document.title=&quot;Ran&quot;"},
+        {"a line break inside the scheme", "java\nscript:document.title=&quot;Ran&quot;"},
+        {"a carriage return and a new-line entity", "jav\r&#x0A;ascript:document.title=&quot;Ran&quot;"},
+        {"capitals after controls and spaces", "&#x01; \t JaVaScRiPt:document.title=&quot;Ran&quot;"},
+        {"about:blank", "about:blank"},
+        {"another about: page in capitals", "ABOUT:config"},
+        {"about: split by a tab", "ab&#x09;out:blank"},
+    };
+    const char* const colours[] = {"#ff0000", "#00ff00", "#0000ff", "#ffff00", "#ff00ff", "#00ffff", "#808000"};
+    QByteArray body;
+    int top = 60;
+    for (std::size_t i = 0; i < std::size(rows); ++i, top += 40)
+        body += linkBlock(QByteArray("l" + QByteArray::number(int(i))).constData(), rows[i].href, top, colours[i]);
+    pages.put(QStringLiteral("a.html"), titledPage("Page A", body));
+    ASSERT_TRUE(show(QStringLiteral("a.html"), QStringLiteral("Page A")));
+
+    top = 60;
+    for (std::size_t i = 0; i < std::size(rows); ++i, top += 40) {
+        SCOPED_TRACE(rows[i].why);
+        const QColor colour(QLatin1String(colours[i]));
+        ASSERT_TRUE(clickPainted(browser, QPoint(60, top + 15), colour.rgb()));
+        QTest::qWait(400);
+        EXPECT_TRUE(browser->url().toString().endsWith(QStringLiteral("a.html"))) << qPrintable(browser->url().toString());
+        EXPECT_EQ(browser->title(), QStringLiteral("Page A"));
+        // The page is still drawn: its link is where it was.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return nearColour(browser->webView()->grab().toImage().pixel(QPoint(60, top + 15)), colour.rgb(), 10); },
+            5000));
+        // A link that got through: the next row starts from the page again.
+        if (browser->title() != QStringLiteral("Page A") || !browser->url().toString().endsWith(QStringLiteral("a.html"))) {
+            ASSERT_TRUE(show(QStringLiteral("a.html"), QStringLiteral("Page A")));
+        }
+    }
+    EXPECT_EQ(browser->history().size(), 1);
+}
+
 TEST_F(WebBrowserViewTest, AFirstLoadErrorIsShownOnceAndThePaneStays)
 {
     // Nothing listens on port 1.
