@@ -269,6 +269,8 @@ void AppDatabaseTask::p_runTask(const Run& run, Done& done)
         outcome.success = library->createBackupCopy(QVariant::fromValue(backup->destination));
         if (!outcome.success)
             pp_failWith(outcome, *library, QStringLiteral("The library could not be backed up"));
+        else if (const auto settings = library->dbSettings())
+            outcome.backupDate = settings->lastBackupDate();
         return;
     }
     if (std::holds_alternative<OptimizeLibrary>(run.request)) {
@@ -430,6 +432,12 @@ void AppDatabaseTask::onFinished()
     mRemovedDBFoldersCount = done.outcome.removedFolders;
     if (done.loaded)
         mLoadedDB = done.loaded;
+    // The worker dated the backup in its own connection's settings; the
+    // loaded library's copy, which the overview reads and a later write of
+    // its settings saves, learns it here.
+    if (done.outcome.backupDate && mLoadedDB)
+        if (const auto settings = mLoadedDB->dbSettings())
+            settings->setLastBackupDate(done.outcome.backupDate);
     mInterruptTimer.stop();
     mCurrent.reset();
     eventFinished(done.outcome);

@@ -44,6 +44,7 @@
 #include "core/ZNTTypedGUIThread.h"
 #include "library/AppDatabase.h"
 
+#include <QDateTime>
 #include <QMutex>
 #include <QTimer>
 #include <QVariant>
@@ -65,6 +66,7 @@ struct AppDatabaseTaskOutcome {
     qint64 status = 0;                               // on failure: the status code (0: none known)
     QString message;                                 // on failure: what failed, for the log and the dialog
     qint64 removedFolders = 0;                       // optimisation: empty book folders removed
+    std::optional<QDateTime> backupDate;             // backup: the date it stored in the library's settings
 };
 
 // The run's report to the owning thread: its work is over.

@@ -24,6 +24,30 @@ QWidget* parentOf(const QPointer<QObject>& window)
     return qobject_cast<QWidget*>(window.data());
 }
 
+// An explanation the box shows whole: a few short lines. A longer one (a
+// list of eighty files) would make the box taller than the screen: its
+// first lines stay, and the whole of it goes to the details, which scroll.
+constexpr int kShownLines = 5;
+constexpr int kShownLineLength = 160;
+constexpr int kShownLength = kShownLines * kShownLineLength;
+
+struct SplitExplanation {
+    QString shown;
+    QString details;
+};
+
+SplitExplanation splitExplanation(const QString& explanation, const QString& details)
+{
+    const QStringList lines = explanation.split(u'\n');
+    if (lines.size() <= kShownLines && explanation.size() <= kShownLength)
+        return {explanation, details};
+    QStringList first;
+    for (const QString& line : lines.mid(0, kShownLines - 1))
+        first << (line.size() > kShownLineLength ? line.left(kShownLineLength - 1) + QChar(0x2026) : line);
+    first << QString(QChar(0x2026));
+    return {first.join(u'\n'), details.isEmpty() ? explanation : explanation + QStringLiteral("\n\n") + details};
+}
+
 } // namespace
 
 QMessageBox* MessageBoxDialogService::alertBox(const Alert& alert)
@@ -31,9 +55,10 @@ QMessageBox* MessageBoxDialogService::alertBox(const Alert& alert)
     QWidget* parent = parentOf(alert.window);
     auto* box = new QMessageBox(iconFor(alert.icon), QCoreApplication::applicationName(), alert.message,
                                 QMessageBox::Ok, parent);
-    box->setInformativeText(alert.explanation);
-    if (!alert.details.isEmpty())
-        box->setDetailedText(alert.details);
+    const SplitExplanation text = splitExplanation(alert.explanation, alert.details);
+    box->setInformativeText(text.shown);
+    if (!text.details.isEmpty())
+        box->setDetailedText(text.details);
     if (!alert.actionCaption.isEmpty())
         box->button(QMessageBox::Ok)->setText(alert.actionCaption);
     if (alert.withCancel) {

@@ -5,6 +5,7 @@
 #include "core/Pair.h"
 #include "core/ThreadHandOver.h"
 #include "core/Variant.h"
+#include "core/gui/ColourContrast.h"
 #include "core/WorkerCall.h"
 #include "core/ZNTNotificationCenter.h"
 #include "database/records/DBCollection.h"
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QThreadPool>
 #include <QUrl>
@@ -299,6 +301,37 @@ void BookCoreHTMLViewer::pp_load(const QString& page)
     document()->setDefaultStyleSheet(
         QStringLiteral("a { color: %1; }").arg(palette().color(QPalette::Link).name()));
     setHtml(page);
+    pp_keepTextReadable();
+}
+
+void BookCoreHTMLViewer::pp_keepTextReadable()
+{
+    const QColor background = viewport()->palette().color(viewport()->backgroundRole());
+    const QColor text = palette().color(QPalette::Text);
+    const double textContrast = ZNTCoreLib::zntContrastRatio(text, background);
+    QList<std::pair<int, int>> faint;                // position, length
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QBrush brush = fragment.charFormat().foreground();
+            if (brush.style() == Qt::NoBrush)
+                continue;                            // drawn in the palette's text colour already
+            const double contrast = ZNTCoreLib::zntContrastRatio(brush.color(), background);
+            if (contrast < ZNTCoreLib::kReadableContrast && contrast < textContrast)
+                faint.append({fragment.position(), fragment.length()});
+        }
+    }
+    if (faint.isEmpty())
+        return;
+    QTextCharFormat readable;
+    readable.setForeground(text);
+    QTextCursor cursor(document());
+    for (const auto& [position, length] : faint) {
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(readable);
+    }
+    document()->clearUndoRedoStacks();
 }
 
 void BookCoreHTMLViewer::changeEvent(QEvent* event)

@@ -97,6 +97,10 @@ protected:
 
 private:
     void pp_load(const QString& document);
+    // Text that the page coloured too close to the viewer's background (a
+    // light page's dark grey on a dark popover) takes the palette's text
+    // colour; what reads well keeps its colour.
+    void pp_keepTextReadable();
     // Loads the page that build makes on a worker, unless a later display
     // came first; what is on show stays until then.
     void pp_buildOnWorker(std::function<QString()> build);

@@ -1,9 +1,14 @@
 // The program's dialog service: alerts as application-modal message boxes.
 #include "ui/controls/MessageBoxDialogService.h"
+#include "support/SizedScreen.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
@@ -90,4 +95,43 @@ TEST(MessageBoxDialogService, AskAnswersTheButtonPressedAmongTwoOrThree)
         EXPECT_EQ(MessageBoxDialogService().ask(alert), r.expected);
         EXPECT_EQ(buttons, r.buttons);
     }
+}
+
+// An alert that names eighty files fits the screen: the first names show,
+// the whole list is in the details, which scroll, shown or not.
+TEST(MessageBoxDialogService, ALongListGoesInTheDetailsAndTheAlertFitsTheScreen)
+{
+    if (!SizedScreen::inChild()) {
+        SizedScreen::runEach({{1280, 720}});
+        return;
+    }
+    ASSERT_EQ(SizedScreen::screen().size(), QSize(1280, 720));
+    QStringList names;
+    for (int i = 1; i <= 80; ++i)
+        names << QStringLiteral("/home/reader/Incoming/Books from the old laptop/book number %1 of the pile.epub: "
+                                "the file is damaged")
+                     .arg(i);
+    const std::unique_ptr<QMessageBox> box(MessageBoxDialogService::alertBox(
+        {DialogService::AlertIcon::Stop, QStringLiteral("Some files were not added to the list."), names.join(u'\n')}));
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(area.contains(box->frameGeometry())) << box->frameGeometry().height() << " high";
+    EXPECT_TRUE(box->informativeText().startsWith(names.first())) << "the first names show";
+    EXPECT_LE(box->informativeText().count(u'\n'), 5);
+    for (const QString& name : names)
+        EXPECT_TRUE(box->detailedText().contains(name)) << name.toStdString();
+
+    // Shown, the details scroll inside the box, which still fits.
+    QPushButton* showDetails = nullptr;
+    for (QPushButton* button : box->findChildren<QPushButton*>())
+        if (box->buttonRole(button) == QMessageBox::ActionRole || button->text().contains(QStringLiteral("Details")))
+            showDetails = button;
+    ASSERT_TRUE(showDetails);
+    showDetails->click();
+    QApplication::processEvents();
+    auto* details = box->findChild<QTextEdit*>();
+    ASSERT_TRUE(details && details->isVisible());
+    EXPECT_GT(details->verticalScrollBar()->maximum(), 0) << "the list scrolls";
+    EXPECT_TRUE(area.contains(box->frameGeometry())) << box->frameGeometry().height() << " high";
 }

@@ -20,7 +20,9 @@
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/controls/ZNTSideBarList.h"
 #include "ui/library/LanguageChooseView.h"
+#include "ui/library/LibraryReportView.h"
 #include "ui/library/ListBooks.h"
+#include "ui/shared/BookCoreHTMLViewer.h"
 #include "ui/shared/BookReading.h"
 #include "ui/shared/MainMenuBar.h"
 #include "ui/shared/MetadataForms.h"
@@ -31,6 +33,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -563,6 +566,43 @@ TEST_F(LibraryBookCommandsTest, TheMenuBarEntriesGoThroughTheWindow)
     EXPECT_TRUE(MenuCommands::choose(*bar("FileBackupDB")));
     EXPECT_EQ(window->calls, QStringList{QStringLiteral("task:db_backup")});
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
+}
+
+// A backup that succeeded is dated where the library's overview reads it,
+// at once and after the library is opened again.
+TEST_F(LibraryBookCommandsTest, ABackupDatesTheOverviewsLastBackup)
+{
+    const QString folder = standardLibrary(QStringLiteral("Backed"));
+    auto* window = openWindow<LibraryViewerWind>(folder);
+    MenuCommands::testOnlySetFrontWindow(window);
+    // The overview's line for the last backup, as the window's card shows it.
+    const auto lastBackup = [](const AppDatabaseRef& library) {
+        LibraryReportView card;
+        QSignalSpy shown(card.DBReportViewer(), &BookCoreHTMLViewer::reportShown);
+        card.setSource(library);
+        if (!shown.wait(10000))
+            return QStringLiteral("no report");
+        const QString text = card.DBReportViewer()->toPlainText();
+        const qsizetype at = text.indexOf(QStringLiteral("Last Backup"));
+        return at < 0 ? QStringLiteral("no line") : text.mid(at).section(u'\n', 0, 0);
+    };
+    ASSERT_EQ(lastBackup(window->currentLibrary()), QStringLiteral("Last Backup: N/A"));
+
+    QTemporaryDir backups;
+    dialogs->chosen << backups.path();
+    ASSERT_TRUE(MenuCommands::choose(*bar("FileBackupDB")));
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    ASSERT_FALSE(QDir(backups.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty()) << "a backup was made";
+    const QString dated = lastBackup(window->currentLibrary());
+    EXPECT_TRUE(dated.startsWith(QStringLiteral("Last Backup: "))) << dated.toStdString();
+    EXPECT_FALSE(dated.contains(QStringLiteral("N/A"))) << dated.toStdString();
+    EXPECT_TRUE(dated.contains(QString::number(QDate::currentDate().year()))) << dated.toStdString();
+
+    // Stored: a later write of the window's settings keeps it, and a reopened library reads it.
+    window->currentLibrary()->dbSettings()->setDescription(QStringLiteral("after the backup"));
+    ASSERT_TRUE(window->currentLibrary()->dbSettings()->write());
+    SettingsWriter::waitForPending();
+    EXPECT_EQ(lastBackup(direct(folder)), dated);
 }
 
 // ---- The shelf's and the list's events, the contextual menu

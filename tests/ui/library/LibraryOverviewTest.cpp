@@ -66,6 +66,41 @@ std::pair<int, int> opaqueRows(const QImage& picture)
     return {first, last};
 }
 
+// The contrast (WCAG's ratio) of the line of report that holds text: its
+// most common colour is the background, and the ratio is that of its pixel
+// farthest from it. Returns the ratio and the background.
+std::pair<double, QRgb> lineContrast(BookCoreHTMLViewer* report, const QString& text)
+{
+    const QTextCursor found = report->document()->find(text);
+    if (found.isNull())
+        return {0.0, 0};
+    const QRect caret = report->cursorRect(found);
+    const QRect line(0, caret.top(), report->viewport()->width(), caret.height());
+    const QImage picture = report->viewport()->grab(line).toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ++counts[picture.pixel(x, y)];
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(background))
+            background = it.key();
+    const auto luminance = [](QRgb rgb) {
+        const auto channel = [](int value) {
+            const double c = value / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+    };
+    double best = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double a = luminance(it.key()) + 0.05;
+        const double b = luminance(background) + 0.05;
+        best = std::max(best, std::max(a, b) / std::min(a, b));
+    }
+    return {best, background};
+}
+
 class LibraryPanes : public ::testing::Test {
 protected:
     void SetUp() override
@@ -224,9 +259,9 @@ TEST_F(LibraryPanes, OverviewKeepsTheEditWhenTheSettingsCannotBeWritten)
     EXPECT_EQ(view.TextDBName()->text(), QStringLiteral("Unsaved"));
 }
 
-// In the library window's dark popover the library's folder link reads
-// as well as the text around it: a pixel check on a grab.
-TEST_F(LibraryPanes, OverviewsFolderLinkIsReadableInTheDarkPopover)
+// In the library window's dark popover the library's folder link and the
+// text around it read on the dark tile: a pixel check on a grab.
+TEST_F(LibraryPanes, OverviewsTextAndLinkAreReadableInTheDarkPopover)
 {
     QWidget window;
     window.resize(900, 700);
@@ -255,35 +290,16 @@ TEST_F(LibraryPanes, OverviewsFolderLinkIsReadableInTheDarkPopover)
     const QTextCursor found = report->document()->find(mFolder.path());
     ASSERT_FALSE(found.isNull());
     ASSERT_TRUE(found.charFormat().isAnchor());
-    const QRect caret = report->cursorRect(found);
-    const QRect line(0, caret.top(), report->viewport()->width(), caret.height());
-    const QImage picture = report->viewport()->grab(line).toImage();
     saveScreenshot(popover.testOnlyHost(), QStringLiteral("m2-overview-in-popover"));
-
-    // Background: the line's most common colour; the link: its pixel farthest from it.
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            ++counts[picture.pixel(x, y)];
-    QRgb background = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > counts.value(background))
-            background = it.key();
-    const auto luminance = [](QRgb rgb) {
-        const auto channel = [](int value) {
-            const double c = value / 255.0;
-            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-    };
-    double best = 1.0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        const double a = luminance(it.key()) + 0.05;
-        const double b = luminance(background) + 0.05;
-        best = std::max(best, std::max(a, b) / std::min(a, b));
+    const auto [contrast, background] = lineContrast(report, mFolder.path());
+    EXPECT_GE(contrast, 4.5) << "the link's contrast with its background, background "
+                             << QColor(background).name().toStdString();
+    // The text around it: the description and the dates.
+    for (const QString& text : {QStringLiteral("Books at home"), QStringLiteral("Last Backup")}) {
+        const auto [bodyContrast, bodyBackground] = lineContrast(report, text);
+        EXPECT_GE(bodyContrast, 4.5) << text.toStdString() << ": background "
+                                     << QColor(bodyBackground).name().toStdString();
     }
-    EXPECT_GE(best, 4.5) << "the link's contrast with its background, background "
-                         << QColor(background).name().toStdString();
     popover.Close();
 }
 
