@@ -51,6 +51,8 @@ packages=(
     libarchive-tools p7zip-full fp-utils-3.2.2
     # the writer of the EPUB and OpenDocument books the package reader tests read
     pandoc
+    # the type sniffer the EPUBs we write are checked with
+    file
     # the HTML parser the metadata export's page is checked with
     libxml2-utils
     # the BibTeX reader the .bib export is checked with (and measured against)

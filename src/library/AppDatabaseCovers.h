@@ -23,7 +23,7 @@ struct StoredCover {
     QByteArray encoded;                              // the picture as stored: JPEG, or PNG when png
 };
 
-// None for bytes that are no picture.
+// None for bytes that are no picture or a placeholder (zntPictureIsPlaceholder).
 std::optional<StoredCover> storedCoverFor(const QByteArray& cover);
 void prepare(const AppDatabase* library, const QByteArray& cover, const std::optional<StoredCover>& stored);
 // What was prepared for these bytes, taken out; none when nothing was

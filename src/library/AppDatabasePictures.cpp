@@ -83,12 +83,16 @@ std::optional<StoredCover> storedCoverFor(const QByteArray& cover)
         if (buffer.open(QIODevice::ReadOnly))
             size = QImageReader(&buffer).size();
     }
+    if (ZNTCoreLib::zntPictureIsPlaceholder(size))
+        return std::nullopt;                         // a placeholder is no cover: the book's is drawn
     // The place follows the cover's own size, whatever size it is decoded at.
     const QImage source = size.isEmpty() ? QImage::fromData(cover) : decodedFor(cover, size, placeInPicture(size));
     if (source.isNull())
         return std::nullopt;
     if (size.isEmpty())
         size = source.size();
+    if (ZNTCoreLib::zntPictureIsPlaceholder(size))
+        return std::nullopt;
     StoredCover stored;
     stored.picture = ZNTCoreLib::zntPictureCreate(QSize(kCoverWidth, kCoverHeight));
     QPainter painter(&stored.picture);

@@ -10,6 +10,10 @@
 #include "services/import/AppImportJob.h"
 #include "staging/DBResourceForImport.h"
 
+#include "core/gui/PictureUtilities.h"
+
+#include <QBuffer>
+#include <QImage>
 #include <QPointer>
 #include <QTest>
 
@@ -118,6 +122,53 @@ TEST_F(ImportJob, BooksTheLibraryMayHoldAreSetAsideAndTheOthersStored)
     unchecked.checkDuplicates = false;               // the person chose it all the same
     EXPECT_EQ(run(unchecked).stored.size(), 1);
     EXPECT_EQ(openLibraryIn(libraryPath())->countBooks(), 5u);
+}
+
+// A cover of 10 px or less on a side is a placeholder the book's file
+// carries: the book is stored without a picture and shows the cover drawn
+// for it, before and after the library is read again.
+TEST_F(ImportJob, APlaceholderCoverIsTakenAsNone)
+{
+    struct Row { const char* title; QSize size; bool kept; };
+    const Row rows[] = {
+        {"One Pixel", {1, 1}, false},
+        {"Ten Wide", {10, 300}, false},
+        {"Ten High", {300, 10}, false},
+        {"Eleven Square", {11, 11}, true},
+        {"Portrait", {120, 160}, true},
+    };
+    QList<AppBookRef> books;
+    for (const Row& r : rows) {
+        QImage picture(r.size, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        picture.save(&png, "PNG");
+        BookSpec spec(QString::fromUtf8(r.title), {QStringLiteral("Ann Writer")}, {}, {}, -1,
+                      {source(QString::fromUtf8(r.title) + QStringLiteral(".epub"), "book file")});
+        spec.cover = png.data();
+        books.append(makeBook(spec));
+    }
+    const AppImportJob::Outcome outcome = run(requestFor(books));
+    ASSERT_EQ(outcome.stored.size(), qsizetype(std::size(rows)));
+    const AppDatabaseRef library = openLibraryIn(libraryPath());
+    for (const AppBookRef& imported : outcome.stored) {
+        const QString title = imported->book()->title();
+        SCOPED_TRACE(title.toStdString());
+        const Row& r = *std::find_if(std::begin(rows), std::end(rows),
+                                     [&](const Row& row) { return title == QLatin1String(row.title); });
+        const AppBookRef stored = library->bookByID(imported->resource()->id());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->resource()->pictureID() != 0, r.kept);
+        if (r.kept) {
+            EXPECT_EQ(imported->imageForCover().size(), r.size);
+            continue;
+        }
+        const QImage drawn = AppBook::bookCoverDefault(stored.get());
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_TRUE(ZNTCoreLib::zntPictureEqual(stored->imageForCover(), drawn));
+        EXPECT_EQ(imported->imageForCover().size(), drawn.size());
+    }
 }
 
 TEST_F(ImportJob, StagedItemsBecomeBooksAndAnItemWithoutOneIsAFailure)

@@ -105,6 +105,12 @@ QImage zntPictureMasked(const QImage& picture, const QImage& mask, int width, in
     return result.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+bool zntPictureIsPlaceholder(const QSize& size)
+{
+    constexpr int kPlaceholderSide = 10;
+    return size.isValid() && (size.width() <= kPlaceholderSide || size.height() <= kPlaceholderSide);
+}
+
 bool zntPictureEqual(const QImage& a, const QImage& b)
 {
     if (a.cacheKey() == b.cacheKey())

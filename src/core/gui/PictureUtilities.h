@@ -41,6 +41,12 @@ QImage zntPictureScaled(const QImage& picture, int width, int height);
 // its own transparency, over white.
 QImage zntPictureMasked(const QImage& picture, const QImage& mask, int width, int height);
 
+// Whether a picture of that size stands for no picture: 10 pixels or less
+// on a side. Services send such a placeholder for "none" and book files
+// carry one as an empty cover; wherever a cover is kept or shown it is taken
+// as none. A size that is not valid is no size at all: false.
+bool zntPictureIsPlaceholder(const QSize& size);
+
 // The same picture (two nones included), or equal sizes and equal JPEG
 // encodings. Sizes are compared first; only then are both encoded.
 bool zntPictureEqual(const QImage& a, const QImage& b);

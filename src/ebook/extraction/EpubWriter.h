@@ -1,9 +1,16 @@
 #pragma once
-// EpubWriter: an EPUB container built in memory through libarchive's zip
-// writer. The first entry added is stored (the container's "mimetype" must
-// come first and uncompressed for readers that sniff it); every later entry
-// is deflated. Names are written as given (UTF-8), so the caller decides
-// each entry's exact path inside the container.
+// EpubWriter: an EPUB container built in memory. The first entry added is
+// stored (the container's "mimetype" must come first, uncompressed, with no
+// extra field and no data descriptor, for readers that sniff its first
+// bytes); every later entry is deflated. Names are written as given (UTF-8),
+// so the caller decides each entry's exact path inside the container. The
+// bytes end with the archive's end record: nothing pads them.
+//
+// Container layout, little-endian (no ZIP64: the cap below keeps every
+// size and offset within 32 bits):
+//  per entry  local header "PK\3\4" (30 bytes), name, the entry's data
+//  then       one central directory header "PK\1\2" (46 bytes) per entry, name
+//  last       end record "PK\5\6" (22 bytes), no comment
 //
 // The whole archive is held in memory and capped at one entry's limit of
 // ExtractionLimits: finish() answers none once a write failed or the cap was
@@ -12,14 +19,10 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
-#include <sys/types.h>
-
-struct archive;
 
 class EpubWriter {
 public:
     EpubWriter();
-    ~EpubWriter();
     EpubWriter(const EpubWriter&) = delete;
     EpubWriter& operator=(const EpubWriter&) = delete;
 
@@ -29,11 +32,13 @@ public:
     std::optional<QByteArray> finish();
 
 private:
-    static ssize_t write(archive*, void* self, const void* buffer, size_t length);
+    bool append(const QByteArray& bytes);
 
-    archive* mArchive = nullptr;
-    QByteArray mBytes;
-    bool mOk = false;
-    bool mFirst = true;
+    QByteArray mBytes;            // local headers and data so far, then the whole archive
+    QByteArray mDirectory;        // the central directory's headers so far
+    quint16 mEntries = 0;
+    quint16 mDosTime = 0;
+    quint16 mDosDate = 0;
+    bool mOk = true;
     bool mFinished = false;
 };

@@ -360,8 +360,9 @@ public:
     // ---- Covers and icons (AppBookCovers.cpp) ----
     // Pictures are new on every call (resources opened anew); any thread.
 
-    // The cover: the metadata record's own cover, else the picture the owning
-    // library stores for the record's picture id, else bookCoverDefault.
+    // The cover: the metadata record's own cover (unless a placeholder:
+    // zntPictureIsPlaceholder), else the picture the owning library stores
+    // for the record's picture id, else bookCoverDefault.
     virtual QImage imageForCover();
     // The bytes of the library book folder's cover.jpg: the record's own
     // cover as it is when it is a JPEG (decoding and encoding it again would

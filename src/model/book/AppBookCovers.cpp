@@ -112,7 +112,7 @@ QImage AppBook::imageForCover()
     if (pp_book()) {
         if (const auto bytes = pp_book()->cover()) {
             const QImage cover = QImage::fromData(*bytes);
-            if (!cover.isNull())
+            if (!cover.isNull() && !ZNTCoreLib::zntPictureIsPlaceholder(cover.size()))
                 return cover;
         }
     }
@@ -134,7 +134,7 @@ std::optional<QByteArray> AppBook::coverFileBytes()
         QBuffer buffer;
         buffer.setData(*bytes);
         QImageReader reader(&buffer);
-        if (reader.format() == "jpeg" && !reader.size().isEmpty())
+        if (reader.format() == "jpeg" && !reader.size().isEmpty() && !ZNTCoreLib::zntPictureIsPlaceholder(reader.size()))
             return bytes;
     }
     return coverJPEGBytes(imageForCover());

@@ -732,6 +732,7 @@ void BooksImportView::pp_removeRowsOf(const QSet<const DBResourceForImport*>& it
         if (!item || !items.contains(item.get()))
             continue;
         mStaging->forget(item);
+        mEditedUids.remove(item->uid());
         rows.append(row);
         leaving.append(item);
     }

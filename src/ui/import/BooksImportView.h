@@ -21,7 +21,8 @@
 //
 // Layout (the pane follows its sheet): a 56-high header (icon, "Import
 // Books", search field, Options, Import, Close), the list, and a 28-high
-// bar with the report "Total Books: N, Selected: S, Edited: E".
+// bar with the report "Total Books: N, Selected: S, Edited: E" (E: the items
+// whose fields were changed; showing an item in the form changes nothing).
 //
 // Tasks: one background task at a time (a scan, the other library's read,
 // the import). While one runs, the progress overlay covers the list with a
@@ -65,6 +66,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QSet>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
@@ -495,6 +497,7 @@ private:
     std::shared_ptr<AppImportDatabase> mTempDB;
     BookFormShortView* mBookForm = nullptr;
     QList<std::shared_ptr<DBResourceForImport>> mEditingList;
+    QSet<QString> mEditedUids;                       // items whose edits were stored: the report's "Edited"
     qint64 mSelectedCount = 0;
     bool mTransitioning = false;
     ZNTProgressOpView* mProgView = nullptr;

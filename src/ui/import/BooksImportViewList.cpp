@@ -139,8 +139,10 @@ bool BooksImportView::pp_checkForChanges()
     bool stored = false;
     while (!mEditingList.isEmpty()) {
         const DBResourceForImportRef item = mEditingList.takeLast();
-        if (item->contentsChanged() && mTempDB->updateResource(item))
+        if (item->contentsChanged() && mTempDB->updateResource(item)) {
             stored = true;
+            mEditedUids.insert(item->uid());
+        }
         item->exitEditMode();
     }
     return stored;
@@ -159,10 +161,15 @@ void BooksImportView::p_booksForKey(const QString& key)
 
 void BooksImportView::p_updateReport()
 {
-    const qint64 edited = mBookForm ? qMin<qint64>(mEditingList.size(), qMax<qint64>(mSelectedCount, 1)) : 0;
+    // Items changed, stored or still in the form; showing an item is no edit.
+    QSet<QString> edited = mEditedUids;
+    for (const DBResourceForImportRef& item : std::as_const(mEditingList)) {
+        if (item->contentsChanged())
+            edited.insert(item->uid());
+    }
     mLabelListReport->setText(importText(QStringLiteral("Total Books: ^0, Selected: ^1, Edited: ^2"),
                                          {QString::number(mListImport->count()), QString::number(mSelectedCount),
-                                          QString::number(edited)}));
+                                          QString::number(edited.size())}));
     mButtonImport->setEnabled(mListImport->count() > 0 && !isTaskRunning());
     pp_applyOptionsStates();
 }

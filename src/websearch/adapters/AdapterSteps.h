@@ -2,14 +2,12 @@
 // Small steps every service adapter takes: reading an identifier of the
 // request, keeping a picture. Any thread: each works on the adapter's own work.
 
+#include "core/gui/PictureUtilities.h"
 #include "websearch/RemoteSearchRequest.h"
 
 #include <QImage>
 
 namespace RemoteSearchAdapterSteps {
-
-// A picture this narrow (or narrower) is a placeholder a service sends for "none".
-constexpr int kPlaceholderWidth = 10;
 
 // Whether identifier is of kind, letter case ignored.
 inline bool isKind(const Pair& identifier, QLatin1String kind)
@@ -32,10 +30,11 @@ inline bool appendPicture(RemoteSearchWork& work, const QImage& picture)
     return true;
 }
 
-// Appends picture unless it is null or a placeholder; whether it was appended.
+// Appends picture unless it is null or a placeholder a service sends for
+// "none"; whether it was appended.
 inline bool appendWidePicture(RemoteSearchWork& work, const QImage& picture)
 {
-    return picture.width() > kPlaceholderWidth && appendPicture(work, picture);
+    return !ZNTCoreLib::zntPictureIsPlaceholder(picture.size()) && appendPicture(work, picture);
 }
 
 } // namespace RemoteSearchAdapterSteps

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 namespace {
 
@@ -28,6 +29,41 @@ QStringList values(const ZNTDCElementsSet::List& elements)
     for (const auto& element : elements)
         texts.append(element->toString());
     return texts;
+}
+
+// What file(1) takes a file for, by content.
+QString sniffedType(const QString& file)
+{
+    ToolRequest request;
+    request.tool = QStringLiteral("file");
+    request.arguments = {QStringLiteral("--brief"), QStringLiteral("--mime-type"), file};
+    const ToolResult result = ToolRunner().run(request);
+    EXPECT_TRUE(result.succeeded()) << result.errorText.toStdString();
+    return QString::fromUtf8(result.standardOutput).trimmed();
+}
+
+quint16 le16At(const QByteArray& bytes, qsizetype offset)
+{
+    return qFromLittleEndian<quint16>(bytes.constData() + offset);
+}
+
+// The container as sniffers read it: "mimetype" first, stored, with no extra
+// field and no data descriptor, and nothing after the end record.
+void expectEpubContainer(const QString& file)
+{
+    EXPECT_EQ(sniffedType(file), QStringLiteral("application/epub+zip"));
+    const QByteArray bytes = readFile(file);
+    ASSERT_GE(bytes.size(), 58 + 22);
+    EXPECT_EQ(bytes.left(4), QByteArray("PK\3\4", 4));
+    EXPECT_EQ(le16At(bytes, 6) & 0x8, 0) << "data descriptor";
+    EXPECT_EQ(le16At(bytes, 8), 0) << "not stored";
+    EXPECT_EQ(le16At(bytes, 26), 8);
+    EXPECT_EQ(le16At(bytes, 28), 0) << "extra field";
+    EXPECT_EQ(bytes.mid(30, 8), QByteArray("mimetype"));
+    EXPECT_EQ(bytes.mid(38, 20), QByteArray("application/epub+zip"));
+    const QByteArray end = bytes.right(22);
+    EXPECT_EQ(end.left(4), QByteArray("PK\5\6", 4)) << "bytes after the end record";
+    EXPECT_EQ(le16At(end, 20), 0);
 }
 
 template <class Reader>
@@ -104,6 +140,7 @@ TEST_F(ConversionToolsTest, KindleBooksBecomeEpubsOurReaderLoads)
         ASSERT_FALSE(made.isNull());
         EXPECT_EQ(made.path(), outputPath() + u'/' + QLatin1String(r.result));
         EXPECT_TRUE(AppBookConverter::isFreshOutputOfKind(made.path(), AppBookConverter::OutputKind::Epub));
+        expectEpubContainer(made.path());
 
         const auto reader = openReader<ZNTEPUBConsumer>(made.path());
         EXPECT_EQ(reader->mimeType(), QStringLiteral("application/epub+zip"));

@@ -235,11 +235,12 @@ TEST_F(ImportPaneItems, FormFollowsTheSelection)
         const char* report;
     };
     const Step steps[] = {
-        {"one row", {1}, false, 1, b, "Total Books: 3, Selected: 1, Edited: 1"},
-        {"three rows: the first alone", {0, 1, 2}, false, 1, a, "Total Books: 3, Selected: 3, Edited: 1"},
-        {"three rows, all of them", {0, 1, 2}, true, 3, a, "Total Books: 3, Selected: 3, Edited: 3"},
+        // Showing items in the form is no edit: nothing is counted edited.
+        {"one row", {1}, false, 1, b, "Total Books: 3, Selected: 1, Edited: 0"},
+        {"three rows: the first alone", {0, 1, 2}, false, 1, a, "Total Books: 3, Selected: 3, Edited: 0"},
+        {"three rows, all of them", {0, 1, 2}, true, 3, a, "Total Books: 3, Selected: 3, Edited: 0"},
         {"none: the form goes", {}, false, 0, nullptr, "Total Books: 3, Selected: 0, Edited: 0"},
-        {"one again: a new form", {0}, false, 1, a, "Total Books: 3, Selected: 1, Edited: 1"},
+        {"one again: a new form", {0}, false, 1, a, "Total Books: 3, Selected: 1, Edited: 0"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.why);
@@ -400,6 +401,8 @@ TEST_F(ImportPaneItems, ShowingRowsLeavesTheItemsAndTheSessionAsTheyWere)
         ASSERT_NE(pane->bookForm(), nullptr);
         if (s.shownLanguage)
             EXPECT_EQ(pane->bookForm()->ComboLanguage()->currentText(), QString::fromLatin1(s.shownLanguage));
+        EXPECT_TRUE(pane->LabelListReport()->text().endsWith(QLatin1String(", Edited: 0")))
+            << pane->LabelListReport()->text().toStdString();
         EXPECT_EQ(sessionBytes(), before);
     }
     // Leaving the last row shown is no edit either.
@@ -421,6 +424,49 @@ TEST_F(ImportPaneItems, ShowingRowsLeavesTheItemsAndTheSessionAsTheyWere)
     EXPECT_EQ(stored.first().toString(), QString());
     EXPECT_EQ(column(QStringLiteral("SELECT language FROM resource WHERE title = ?"), {QStringLiteral("Deutsch")}),
               QVariantList{QStringLiteral("de")});
+}
+
+// Clicking through rows (one, a shift-click to three) counts nothing as
+// edited; a title typed into the form counts its item once, however often
+// it is shown again, until the item leaves the list.
+TEST_F(ImportPaneItems, OnlyATypedChangeCountsAsAnEdit)
+{
+    bare();
+    staged(QStringLiteral("A"), QStringLiteral("a.epub"));
+    staged(QStringLiteral("B"), QStringLiteral("b.epub"));
+    staged(QStringLiteral("C"), QStringLiteral("c.pdf"));
+    ZNTCoreList* list = pane->ListImport();
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
+        return settled();
+    };
+    const auto report = [&] { return pane->LabelListReport()->text(); };
+
+    ASSERT_TRUE(click(0, Qt::NoModifier));
+    ASSERT_TRUE(click(2, Qt::ShiftModifier));
+    EXPECT_EQ(report(), QStringLiteral("Total Books: 3, Selected: 3, Edited: 0"));
+    ASSERT_TRUE(click(1, Qt::NoModifier));
+    EXPECT_EQ(report(), QStringLiteral("Total Books: 3, Selected: 1, Edited: 0"));
+
+    ASSERT_NE(pane->bookForm(), nullptr);
+    QLineEdit* title = pane->bookForm()->TextTitle();
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_End);
+    QTest::keyClicks(title, QStringLiteral(" revised"));
+    ASSERT_TRUE(click(0, Qt::NoModifier));
+    EXPECT_EQ(report(), QStringLiteral("Total Books: 3, Selected: 1, Edited: 1"));
+    for (const int row : {1, 2, 1}) {
+        ASSERT_TRUE(click(row, Qt::NoModifier));
+        EXPECT_EQ(report(), QStringLiteral("Total Books: 3, Selected: 1, Edited: 1")) << "row " << row;
+    }
+    EXPECT_EQ(rowTitles(), (QStringList{QStringLiteral("A"), QStringLiteral("B revised"), QStringLiteral("C")}));
+
+    // The edited item deleted: no edit is left to count.
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(list, &del);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(report(), QStringLiteral("Total Books: 2, Selected: 0, Edited: 0"));
 }
 
 // A person's look: the pane with the form showing one book.

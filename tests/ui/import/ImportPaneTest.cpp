@@ -171,8 +171,9 @@ TEST_F(ImportPaneTest, HandOverListsTitledRecordsAndReports)
 
     pane->ListImport()->selectAll();
     QApplication::processEvents();
-    // The short form shows the first selected item.
-    EXPECT_EQ(pane->LabelListReport()->text(), QStringLiteral("Total Books: 2, Selected: 2, Edited: 1"));
+    // The short form shows the first selected item, which is not an edit.
+    EXPECT_EQ(pane->LabelListReport()->text(), QStringLiteral("Total Books: 2, Selected: 2, Edited: 0"));
+    ASSERT_NE(pane->bookForm(), nullptr);
     EXPECT_TRUE(pane->ZNTButtonOptions()->isEnabled());
 }
 
