@@ -100,11 +100,8 @@ inline GeneratedLibraryRun startGeneratedLibraryRun(int argc, char** argv, const
     return run;
 }
 
-// The library in folder, holding total books; an empty folder is filled
-// first (not measured). None, with a message, when the folder holds another
-// library or none can be opened.
-// A new, empty library in folder (its "Books" folder made); none when it
-// cannot be made.
+// The library in folder (the folder made when missing, its "Books" folder
+// too), or a new, empty one there; none when it cannot be opened or made.
 inline AppDatabaseRef openEmptyLibrary(const QString& folder)
 {
     QDir().mkpath(folder + QStringLiteral("/Books"));
@@ -114,15 +111,18 @@ inline AppDatabaseRef openEmptyLibrary(const QString& folder)
     return library;
 }
 
+// The library in folder, holding total books: a missing folder is made and
+// an empty library filled first (not measured). None, with a message, when
+// the folder holds another library or none can be opened or made there.
 // dress, when given, adds what a benchmark needs beyond the generator's
 // books (reviews, say) to book n before it is stored.
 inline AppDatabaseRef openGeneratedLibrary(const char* bench, const QString& folder, int total,
                                            const LibraryGenerator& generator, int coveredBooks,
                                            const std::function<void(int n, const AppBookRef& book)>& dress = {})
 {
-    auto library = std::make_shared<AppDatabase>();
-    if (!library->connect(AppDatabase::libraryConnector(FolderItem(folder)))) {
-        std::fprintf(stderr, "%s: no library in %s\n", bench, qPrintable(folder));
+    AppDatabaseRef library = openEmptyLibrary(folder);
+    if (!library) {
+        std::fprintf(stderr, "%s: no library can be opened or made in %s\n", bench, qPrintable(folder));
         return nullptr;
     }
     if (library->countBooks() == quint32(total))

@@ -455,7 +455,6 @@ int main(int argc, char** argv)
         if (given.isEmpty()) {
             library = openStandardLibrary("browse_bench", total, k.covered, &libraryFolder);
         } else {
-            QDir().mkpath(libraryFolder);
             library = openGeneratedLibrary("browse_bench", libraryFolder, total,
                                            LibraryGenerator(standardLibraryOptions(total)), k.covered ? total : 0);
         }

@@ -6,7 +6,17 @@
 // longest gap (a 5 ms timer), the peak RSS, and the floor beside it: a plain
 // "cp -r" of the same files and the decoding of their covers.
 //
-// Usage: import_pane_bench [--location N] [--stop-after K] [--books N [--plain]] [SOURCE [LIBRARY]]
+// First, the listing alone of a mixed folder: one book of every format the
+// tests make (EPUB 2 and 3, MOBI, PRC, AZW3, AZW, PDF plain, with XMP and
+// locked, ODT, DOCX, RTF, RTFD, HTMLZ, HTML folder, comics CBZ/CBR/CB7/CBT
+// in tar and xar, DjVu, CHM, LIT, FB2, TXT) and a generated EPUB with its
+// 600 x 900 cover, copied over and over to at least 1,300 files: books/s
+// from display() to the listing's end, the processor time it took, the
+// interface thread's longest wait (a 5 ms timer), and what the progress
+// showed (its "n of N" and its bar).
+//
+// Usage: import_pane_bench [--location N] [--stop-after K] [--books N [--plain]] [--mixed-only]
+//                          [--mixed-files N] [SOURCE [LIBRARY]]
 //   --location N     the session's location (0: the folder walk)
 //   --stop-after K   Stop pressed once K books were stored
 //   --books N        the big library: a copy, made for the run and deleted
@@ -16,6 +26,9 @@
 //   --plain          with --books: the cached library of N books without
 //                    covers (a smaller copy)
 //   --quick          the new library only
+//   --mixed-only     the mixed folder's listing only
+//   --mixed-files N  the mixed folder's size (1,311 files by default)
+//   --per-book       before the mixed listing, each model book's times alone
 // The event loop's longest gap is also measured while the sheet closes
 // after the import, and while it closes with its 1,000 rows listed (opened
 // again on the same books, none imported), until the pane is gone.
@@ -24,13 +37,19 @@
 //                    it and --books: 100,000 books generated in a temporary
 //                    folder)
 // The duplicates manager, when the import sets books aside, answers Cancel.
+#include "BenchProse.h"
 #include "GeneratedEpubs.h"
+#include "model/book/BookFileFixtures.h"
+#include "ebook/readers/ReaderFixtures.h"
 #include "GeneratedLibrary.h"
 #include "ImportTimeline.h"
 #include "library/AppLibraryReaders.h"
+#include "staging/AppImportScreening.h"
+#include "staging/AppImportStaging.h"
 #include "support/QuietShell.h"
 
 #include "core/PictureService.h"
+#include "core/gui/PictureUtilities.h"
 #include "core/gui/QtPictureService.h"
 #include "model/book/AppBookReaders.h"
 #include "platform/gui/ZNTCoreList.h"
@@ -42,11 +61,16 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <fcntl.h>
@@ -241,6 +265,253 @@ bool copyLibrary(const QString& from, const QString& to)
     return true;
 }
 
+// A picture of width x height, a gradient of its own with a caption, as JPEG.
+QByteArray benchPicture(int width, int height, int n)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, QColor::fromHsv((n * 37) % 360, 160, 200));
+    gradient.setColorAt(1, QColor::fromHsv((n * 37 + 150) % 360, 200, 80));
+    painter.fillRect(picture.rect(), gradient);
+    painter.setPen(Qt::white);
+    painter.setFont(QFont(QStringLiteral("Sans"), height / 20));
+    painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Picture %1").arg(n));
+    painter.end();
+    return ZNTCoreLib::zntPictureEncoded(picture, "jpeg", 85);
+}
+
+// Books of the size real ones have, beside the tests' small ones: a novel
+// of about 600 KB of text with eight pictures and a 1,600 x 2,400 cover as
+// EPUB (pandoc), MOBI and AZW3 (the converter the tests use), a PDF of 120
+// pages of text with that picture on its first, and a comic of 20 pages of
+// 1,400 x 2,100. False, with a message, when one could not be made.
+bool makeLongBooks(const QString& model)
+{
+    const QString work = model + QStringLiteral("/.long");
+    QDir().mkpath(work);
+    const QByteArray cover = benchPicture(1600, 2400, 0);
+    writeBenchFile(work, QStringLiteral("cover.jpg"), cover);
+    QByteArray markdown = "---\ntitle: The Long Harbour\nauthor: Ann Writer\nlang: en\n---\n\n";
+    const QString text = BenchProse::prose(600'000);
+    const qsizetype chapter = text.size() / 30;
+    for (int c = 0; c < 30; ++c) {
+        markdown += "# Chapter " + QByteArray::number(c + 1) + "\n\n";
+        if (c % 4 == 0) {
+            const QString figure = QStringLiteral("fig%1.jpg").arg(c);
+            writeBenchFile(work, figure, benchPicture(800, 600, c + 1));
+            markdown += "![A picture](" + figure.toUtf8() + ")\n\n";
+        }
+        markdown += text.mid(c * chapter, chapter).replace(QLatin1Char('\n'), QStringLiteral("\n\n")).toUtf8() + "\n";
+    }
+    writeBenchFile(work, QStringLiteral("long.md"), markdown);
+    const auto made = [&](const QString& tool, const QStringList& arguments) {
+        const ToolResult result = ReaderFixtures::runTool(tool, arguments, work);
+        if (!result.succeeded())
+            std::fprintf(stderr, "import_pane_bench: %s failed: %s %s\n", qPrintable(tool), qPrintable(result.errorText),
+                         result.standardError.right(400).constData());
+        return result.succeeded();
+    };
+    if (!made(QStringLiteral("pandoc"), {QStringLiteral("long.md"), QStringLiteral("-o"), QStringLiteral("Long.epub"),
+                                         QStringLiteral("--epub-cover-image=cover.jpg")})
+        || !made(QStringLiteral("ebook-convert"), {QStringLiteral("Long.epub"), QStringLiteral("Long.mobi")})
+        || !made(QStringLiteral("ebook-convert"), {QStringLiteral("Long.epub"), QStringLiteral("Long.azw3")}))
+        return false;
+    for (const char* name : {"Long.epub", "Long.mobi", "Long.azw3"})
+        QFile::rename(work + u'/' + QLatin1String(name), model + u'/' + QLatin1String(name));
+
+    {
+        QPdfWriter writer(model + QStringLiteral("/Long.pdf"));
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(QPageSize::A5));
+        writer.setTitle(QStringLiteral("The Long Harbour"));
+        writer.setCreator(QStringLiteral("Ann Writer"));
+        QPainter painter(&writer);
+        QImage picture;
+        picture.loadFromData(cover);
+        painter.drawImage(QRectF(20, 20, 380, 555), picture);
+        const qsizetype page = text.size() / 120;
+        for (int p = 0; p < 120; ++p) {
+            writer.newPage();
+            painter.drawText(QRectF(30, 30, 360, 535), Qt::TextWordWrap, text.mid(p * page, qMin<qsizetype>(page, 2400)));
+        }
+    }
+
+    QList<std::pair<QString, QByteArray>> pages;
+    for (int p = 0; p < 20; ++p)
+        pages.append({QStringLiteral("page%1.jpg").arg(p + 1, 2, 10, QLatin1Char('0')), benchPicture(1400, 2100, p)});
+    if (!ReaderFixtures::zip(model + QStringLiteral("/Long.cbz"), pages)) {
+        std::fprintf(stderr, "import_pane_bench: the long comic could not be written\n");
+        return false;
+    }
+    QDir(work).removeRecursively();
+    return true;
+}
+
+// The mixed folder: the model books (one of each format) made in model,
+// then copied into folder, each copy of the model in a folder of its own,
+// until it holds at least files files. The number of files written; 0, with
+// a message, when a book could not be made.
+int makeMixedFolder(const QString& model, const QString& folder, int files)
+{
+    static const char* const kFixtures[] = {
+        "book2.epub", "book3.epub", "book.mobi",  "book.prc",      "book.azw3",  "book.azw",  "info.pdf",
+        "xmp.pdf",    "locked.pdf", "Essay.odt",  "Letter.rtf",    "book.htmlz", "strip.cbz", "strip.cbr",
+        "strip.cb7",  "strip.cbt",  "strip-xar.cbt", "Atlas.djvu", "Guide.chm",  "Story.lit", "readme.txt",
+        "Notes.rtfd", "Travel Notes",
+    };
+    QDir().mkpath(model);
+    std::error_code error;
+    const auto place = [&](const QString& from, const QString& name) {
+        std::filesystem::copy(from.toStdString(), QString(model + u'/' + name).toStdString(),
+                              std::filesystem::copy_options::recursive, error);
+        return !error;
+    };
+    for (const char* name : kFixtures) {
+        const QString made = BookFileFixtures::fixture(QString::fromLatin1(name));
+        if (made.isEmpty() || !place(made, QString::fromLatin1(name))) {
+            std::fprintf(stderr, "import_pane_bench: %s not made: %s\n", name,
+                         qPrintable(BookFileFixtures::why(QString::fromLatin1(name))));
+            return 0;
+        }
+    }
+    // A word-processor document and a FictionBook (no reader: passed over), by pandoc.
+    writeBenchFile(model, QStringLiteral("story.md"),
+                   "---\ntitle: A Mixed Story\nauthor: Ann Writer\n---\n\n# One\n\nSome words.\n");
+    for (const char* name : {"Report.docx", "Tale.fb2"}) {
+        if (!ReaderFixtures::runTool(QStringLiteral("pandoc"), {QStringLiteral("story.md"), QStringLiteral("-o"),
+                                                                QString::fromLatin1(name)}, model)
+                 .succeeded()) {
+            std::fprintf(stderr, "import_pane_bench: pandoc could not write %s\n", name);
+            return 0;
+        }
+    }
+    QFile::remove(model + QStringLiteral("/story.md"));
+    if (!makeLongBooks(model))
+        return 0;
+    // A book with a cover of the size real books carry.
+    const QString generated = model + QStringLiteral("/generated");
+    if (!generateBooks(generated, 1)) {
+        std::fprintf(stderr, "import_pane_bench: could not generate an EPUB (python3 and bench/make_epubs.py)\n");
+        return 0;
+    }
+    QDirIterator epubs(generated, {QStringLiteral("*.epub")}, QDir::Files, QDirIterator::Subdirectories);
+    if (!epubs.hasNext() || !QFile::rename(epubs.next(), model + QStringLiteral("/Generated.epub"))) {
+        std::fprintf(stderr, "import_pane_bench: the generated EPUB is missing\n");
+        return 0;
+    }
+    QDir(generated).removeRecursively();
+
+    const QStringList names = QDir(model).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    int written = 0;
+    for (int copy = 0; written < files; ++copy) {
+        const QString into = folder + QStringLiteral("/%1").arg(copy, 3, 10, QLatin1Char('0'));
+        QDir().mkpath(into);
+        for (const QString& name : names) {
+            std::filesystem::copy(QString(model + u'/' + name).toStdString(), QString(into + u'/' + name).toStdString(),
+                                  std::filesystem::copy_options::recursive, error);
+            if (error) {
+                std::fprintf(stderr, "import_pane_bench: cannot copy %s: %s\n", qPrintable(name), error.message().c_str());
+                return 0;
+            }
+            if (++written >= files)
+                break;
+        }
+    }
+    return written;
+}
+
+// Where a listing's time goes, book by book: each book of the model folder
+// screened, read and made an import item as the walk does on its readers,
+// alone on this thread (the best of three).
+void printPerBook(const QString& model)
+{
+    std::printf("per book (screen, read, import item; ms, best of 3):\n");
+    const QStringList names = QDir(model).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        const FolderItem item(model + u'/' + name);
+        double screen = 1e9, read = 1e9, made = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            QElapsedTimer clock;
+            clock.start();
+            const auto problem = item.isFolder() ? AppImportScreening::folderProblem(item) : AppImportScreening::fileProblem(item);
+            screen = std::min(screen, msSince(clock));
+            clock.restart();
+            const AppBookRef book = problem ? nullptr : AppBook::bookForFile(item, true);
+            read = std::min(read, msSince(clock));
+            clock.restart();
+            if (book)
+                AppImportStaging::itemForFound(objectVariant(book));
+            made = std::min(made, msSince(clock));
+        }
+        std::printf("  %-16s %8.1f %8.1f %8.1f\n", qPrintable(name), screen, read, made);
+    }
+}
+
+// The listing alone of a folder in the pane: from display() to the end of
+// the walk, its rows, the processor time the process took meanwhile, the
+// longest 5 ms timer gap, and what the progress showed.
+struct ListingRun {
+    bool ended = false;
+    qint64 listedMs = 0;
+    double cpuMs = 0;
+    int rows = 0;
+    int problems = 0;
+    qint64 longestGapMs = 0;
+    double longestGapOwnMs = 0;
+    QString lastCount;                               // the last "n of N" shown
+    qint64 barMaximum = 0;
+    qint64 barHighest = 0;                           // the fullest the bar was seen
+    int barSteps = 0;                                // how many times it was seen to advance
+};
+
+ListingRun listFolder(const AppDatabaseRef& library, const QString& sources)
+{
+    ListingRun run;
+    QuietShell shell(QStringLiteral("importBooks"));
+    QWidget parent;
+    parent.resize(1200, 800);
+    parent.show();
+    QApplication::processEvents();
+    LoopGapMeter gaps;
+    // What the progress shows, looked at every 20 ms.
+    QTimer look;
+    QPointer<BooksImportView> pane;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        ZNTProgressOpView* progress = pane ? pane->progressView() : nullptr;
+        if (!progress)
+            return;
+        const QString text = progress->progInfo()->text();
+        if (text.contains(QLatin1String(" of ")))
+            run.lastCount = text;
+        run.barMaximum = progress->progressMaximum();
+        if (progress->progressValue() > run.barHighest) {
+            run.barHighest = progress->progressValue();
+            ++run.barSteps;
+        }
+    });
+    const double cpuBefore = processCpuMs();
+    gaps.start();
+    look.start(20);
+    pane = new BooksImportView(library);
+    pane->display(0, QVariant::fromValue(FolderItem(sources)), &parent,
+                  QSize(parent.width() * 9 / 10, parent.height() * 3 / 4), true);
+    const auto listed = [&] { return !pane || pane->isClosed() || (pane->tasksEnded() >= 1 && !pane->isTaskRunning()); };
+    run.ended = runEventsUntil(listed, 3'600'000) && pane && !pane->isClosed();
+    run.listedMs = gaps.elapsed();
+    run.cpuMs = processCpuMs() - cpuBefore;
+    look.stop();
+    run.longestGapMs = gaps.stop();
+    run.longestGapOwnMs = gaps.longestOwn();
+    if (pane && !pane->isClosed()) {
+        run.rows = int(pane->ListImport()->count());
+        run.problems = int(pane->lastProblems().size());
+        pane->window()->close();
+    }
+    waitPaneGone(pane);
+    return run;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -255,6 +526,9 @@ int main(int argc, char** argv)
     int bigBooks = 0;
     bool quick = false;
     bool plain = false;
+    bool mixedOnly = false;
+    bool perBook = false;
+    int mixedFiles = 1311;
     QStringList positional;
     const QStringList arguments = app.arguments().mid(1);
     for (int i = 0; i < arguments.size(); ++i) {
@@ -268,11 +542,53 @@ int main(int argc, char** argv)
             quick = true;
         else if (arguments.at(i) == QLatin1String("--plain"))
             plain = true;
+        else if (arguments.at(i) == QLatin1String("--mixed-only"))
+            mixedOnly = true;
+        else if (arguments.at(i) == QLatin1String("--per-book"))
+            perBook = true;
+        else if (arguments.at(i) == QLatin1String("--mixed-files") && i + 1 < arguments.size())
+            mixedFiles = qMax(1, arguments.at(++i).toInt());
         else
             positional.append(arguments.at(i));
     }
 
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/import_pane_bench-XXXXXX"));
+
+    // The mixed folder, listed in the pane of a new library.
+    {
+        const QString mixed = scratch.filePath(QStringLiteral("mixed"));
+        QElapsedTimer clock;
+        clock.start();
+        const int files = makeMixedFolder(scratch.filePath(QStringLiteral("model")), mixed, mixedFiles);
+        if (files == 0)
+            return 1;
+        std::printf("import_pane_bench: mixed folder of %d files made in %.1f s (not measured)\n", files,
+                    clock.elapsed() / 1000.0);
+        if (perBook)
+            printPerBook(scratch.filePath(QStringLiteral("model")));
+        const AppDatabaseRef listing = openEmptyLibrary(scratch.filePath(QStringLiteral("Listing Library")));
+        if (!listing) {
+            std::printf("could not make the library\n");
+            return 1;
+        }
+        const ListingRun run = listFolder(listing, mixed);
+        const double seconds = run.listedMs / 1000.0;
+        const double rate = files / std::max(seconds, 1e-9);
+        std::printf("mixed folder: %d files listed in %.2f s (%.0f ms of processor time): %d rows, %d problems, "
+                    "%.0f files/s; longest 5 ms timer gap %lld ms (the thread's own %.0f ms); %s",
+                    files, seconds, run.cpuMs, run.rows, run.problems, rate, qlonglong(run.longestGapMs),
+                    run.longestGapOwnMs, loadAverageLine().constData());
+        std::printf("  progress: last count shown \"%s\", bar seen advancing %d times, to %lld of %lld\n",
+                    qPrintable(run.lastCount), run.barSteps, qlonglong(run.barHighest), qlonglong(run.barMaximum));
+        printGoal("mixed folder: listing books/s (goal >= 200)", run.ended && rate >= 200,
+                  QStringLiteral("%1 books/s").arg(rate, 0, 'f', 0));
+        printGoal("mixed folder: longest event-loop gap while listing (goal <= 50 ms)", run.longestGapMs <= 50,
+                  QStringLiteral("%1 ms").arg(run.longestGapMs));
+        QDir(mixed).removeRecursively();
+        if (mixedOnly)
+            return run.ended ? 0 : 1;
+    }
+
     QString sources = positional.value(0);
     int books = 0;
     if (sources.isEmpty()) {
@@ -295,9 +611,8 @@ int main(int argc, char** argv)
 
     // Into a new library.
     const QString fresh = scratch.filePath(QStringLiteral("Library"));
-    QDir().mkpath(fresh + QStringLiteral("/Books"));
-    auto library = std::make_shared<AppDatabase>();
-    if (!library->connect(AppDatabase::libraryConnector(FolderItem(fresh)))) {
+    AppDatabaseRef library = openEmptyLibrary(fresh);
+    if (!library) {
         std::printf("could not make the library\n");
         return 1;
     }
@@ -331,7 +646,6 @@ int main(int argc, char** argv)
             }
         }
     } else if (!quick) {
-        QDir().mkpath(bigFolder + QStringLiteral("/Books"));
         big = openGeneratedLibrary("import_pane_bench", bigFolder, bigSize, LibraryGenerator(), 0);
     }
     PaneRun second;

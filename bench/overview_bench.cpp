@@ -146,7 +146,6 @@ int main(int argc, char** argv)
     const int total = argc > 1 ? std::atoi(argv[1]) : 100000;
     QTemporaryDir temporary;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
-    QDir().mkpath(folder);
     const AppDatabaseRef library = openGeneratedLibrary("overview_bench", folder, total, LibraryGenerator(), 2000);
     if (!library)
         return 1;

@@ -429,7 +429,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir temporary;
     const GeneratedLibraryRun run = startGeneratedLibraryRun(argc, argv, temporary.path() + QStringLiteral("/lib"));
-    QDir().mkpath(run.folder + QStringLiteral("/Books"));
     Context context;
     context.library = openGeneratedLibrary("record_forms_bench", run.folder, run.total, LibraryGenerator(), 1000);
     if (!context.library)

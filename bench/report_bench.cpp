@@ -140,7 +140,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir temporary;
     const auto [total, folder] = startGeneratedLibraryRun(argc, argv, temporary.path());
-    QDir().mkpath(folder);
     const AppDatabaseRef library =
         openGeneratedLibrary("report_bench", folder, total, LibraryGenerator(), total, addReviews);
     if (!library)

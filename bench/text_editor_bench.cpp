@@ -187,7 +187,6 @@ int main(int argc, char** argv)
     }
 
     // ---- saves on a library of 100,000 books
-    QDir().mkpath(folder);
     const AppDatabaseRef library = openGeneratedLibrary("text_editor_bench", folder, 100000, LibraryGenerator(), 0);
     if (!library)
         return 1;

@@ -329,7 +329,8 @@ FolderItem AppBookExtractor::p_unpack(Route route, const FolderItem& destination
         qint64 status = 0;
         ok = MobiUnpacker::unpack(path, sink,
                                   route == Route::Mobi ? MobiUnpacker::Layout::Mobi : MobiUnpacker::Layout::Kindle,
-                                  &status);
+                                  &status,
+                                  mCatalogueOnly ? MobiUnpacker::Scope::Catalogue : MobiUnpacker::Scope::Whole);
         p_fail(status);
         return p_unpacked(ok, sink);
     }

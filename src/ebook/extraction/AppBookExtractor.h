@@ -70,6 +70,10 @@ public:
     std::optional<QByteArray> extractPicture(const QString& entryName, const QSize& box) override;
     // The entries the last unpack (one entry or all) passed over.
     qint64 skippedEntries() const { return mSkippedEntries; }
+    // While on, a MOBI or Kindle book unpacks what a catalogue reads of it
+    // (MobiUnpacker::Scope::Catalogue: metadata and pictures, no text);
+    // other routes are unchanged. Off unless set.
+    void setCatalogueOnly(bool on) { mCatalogueOnly = on; }
 
     // Whether item can be a source: an existing file of a supported
     // extension, or a folder named *.html, *.htm, *.rtfd, or holding an
@@ -97,4 +101,5 @@ private:
     ZipIndexCache mZipIndex; // the current source's, when it is a zip
     PageImages::DjvuCount mDjvuCount; // the current source's, when it is a DjVu book
     qint64 mSkippedEntries = 0;
+    bool mCatalogueOnly = false;
 };

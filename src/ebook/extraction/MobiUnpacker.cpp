@@ -384,7 +384,7 @@ bool writeMobiLayout(const Book& original, const QString& base, UnpackSink& sink
     return !sink.stopped();
 }
 
-bool writeKindleLayout(const Book& book, const QString& base, UnpackSink& sink)
+bool writeKindleLayout(const Book& book, const QString& base, UnpackSink& sink, Scope scope)
 {
     QList<QPair<QString, QByteArray>> files; // path inside the EPUB, bytes
     files.append({QStringLiteral("mimetype"), QByteArrayLiteral("application/epub+zip")});
@@ -397,13 +397,18 @@ bool writeKindleLayout(const Book& book, const QString& base, UnpackSink& sink)
     for (const Part& other : book.others)
         files.append({kOebps + u'/' + other.name, other.data});
 
+    // A catalogue reads the folder: no archive to make.
+    const bool zip = scope == Scope::Whole;
     EpubWriter epub;
     for (const auto& [path, data] : std::as_const(files)) {
         sink.writeFile(kEpubFolder + u'/' + path, data);
-        epub.add(path, data);
+        if (zip)
+            epub.add(path, data);
     }
     if (sink.stopped())
         return false;
+    if (!zip)
+        return true;
     const auto zipped = epub.finish();
     if (!zipped) {
         return false;
@@ -414,7 +419,7 @@ bool writeKindleLayout(const Book& book, const QString& base, UnpackSink& sink)
 
 } // namespace
 
-bool unpack(const QString& path, UnpackSink& sink, Layout layout, qint64* status)
+bool unpack(const QString& path, UnpackSink& sink, Layout layout, qint64* status, Scope scope)
 {
     *status = 0;
     Mobi mobi;
@@ -430,8 +435,8 @@ bool unpack(const QString& path, UnpackSink& sink, Layout layout, qint64* status
     }
     Book book;
     readMetadata(mobi.data(), book);
-    if (mobi_is_encrypted(mobi.data())) {
-        readPlainPictures(mobi.data(), book); // never decrypted: header and pictures only
+    if (scope == Scope::Catalogue || mobi_is_encrypted(mobi.data())) {
+        readPlainPictures(mobi.data(), book); // never decrypted (nor parsed): header and pictures only
     } else if (mobi.parse()) {
         readParts(mobi, book);
     } else {
@@ -439,7 +444,8 @@ bool unpack(const QString& path, UnpackSink& sink, Layout layout, qint64* status
         return false;
     }
     const QString base = QFileInfo(path).completeBaseName();
-    const bool ok = layout == Layout::Mobi ? writeMobiLayout(book, base, sink) : writeKindleLayout(book, base, sink);
+    const bool ok =
+        layout == Layout::Mobi ? writeMobiLayout(book, base, sink) : writeKindleLayout(book, base, sink, scope);
     if (!ok)
         *status = sink.status() != 0 ? sink.status() : ExtractionStatus::kUnreadable;
     return ok;

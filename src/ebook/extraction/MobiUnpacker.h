@@ -18,6 +18,11 @@
 // DRM is never removed: an encrypted book unpacks only its plain header
 // metadata and its pictures (no pages).
 //
+// Scope::Catalogue unpacks what a catalogue reads of any book the same way
+// (the header's metadata, the pictures straight from their records, the
+// cover among them; no pages, and no finished .epub in the Kindle layout):
+// the text is neither decompressed nor parsed, so no libxml2 lock is taken.
+//
 // Writes go through the sink (names, caps). Blocks the caller; any thread.
 // The parse of the book's text holds the process-wide libxml2 lock
 // (LibXmlLock.h) for as long as it runs: libmobi ends it with
@@ -32,8 +37,9 @@ class UnpackSink;
 namespace MobiUnpacker {
 
 enum class Layout { Mobi, Kindle };
+enum class Scope { Whole, Catalogue };
 
 // True when the book was unpacked; else *status holds an ExtractionStatus code.
-bool unpack(const QString& path, UnpackSink& sink, Layout layout, qint64* status);
+bool unpack(const QString& path, UnpackSink& sink, Layout layout, qint64* status, Scope scope = Scope::Whole);
 
 } // namespace MobiUnpacker

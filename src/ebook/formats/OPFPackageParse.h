@@ -4,6 +4,7 @@
 // and image entry paths; the MOBI and Kindle readers unpack the book for
 // the parse alone and hand out its pictures. For the records' sources only.
 
+#include "ebook/extraction/AppBookExtractor.h"
 #include "ebook/formats/FormatRecordSupport.h"
 #include "ebook/record/BookDublinCore.h"
 #include "ebook/record/ZNTEBook.h"
@@ -30,12 +31,19 @@ QStringList fillFromOPFReader(ZNTEBook& book, Reader& reader)
 // and fills book from it: MIME type, Dublin Core, the cover and, when
 // readMetaElements, the series, index, notes and keywords. Gives the
 // book's pictures, kept encoded: the unpacked copy goes with the reader.
+// A book not loaded for reading unpacks only what this reads (no text).
 template <class Reader>
 QList<std::optional<QByteArray>> fillFromUnpackedReader(ZNTEBook& book, const ZNTEBook::ConsumerRef& consumer,
                                                         bool readMetaElements)
 {
     auto reader = std::make_shared<Reader>();
-    reader->setActiveExtractor(consumer ? consumer->activeExtractor() : nullptr);
+    const auto extractor = consumer ? consumer->activeExtractor() : nullptr;
+    const auto own = std::dynamic_pointer_cast<AppBookExtractor>(extractor);
+    if (own)
+        own->setCatalogueOnly(!book.isForReading());
+    reader->setActiveExtractor(extractor);            // unpacks now
+    if (own)
+        own->setCatalogueOnly(false);
     QList<std::optional<QByteArray>> pictures;
     if (!reader->isValid())
         return pictures;

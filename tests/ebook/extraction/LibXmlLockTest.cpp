@@ -1,6 +1,7 @@
 // libxml2's process-wide state is freed at the end of a MOBI book's parse
 // and of a xar archive's reading: both wait for the one lock that every
-// user of libxml2 holds, while the other containers never wait for it.
+// user of libxml2 holds, while the other containers never wait for it, nor
+// does a MOBI or Kindle book unpacked for a catalogue (its text not parsed).
 #include "ebook/extraction/AppBookExtractor.h"
 #include "ebook/extraction/LibXmlLock.h"
 
@@ -46,6 +47,13 @@ TEST(LibXmlLock, OnlyTheUsersOfLibxmlWaitForIt)
         const FolderItem out(dir.filePath(QFileInfo(path).fileName() + QStringLiteral("-out")));
         return AppBookExtractor(FolderItem(path)).extractAll(out) == out;
     };
+    // What a catalogue reads of it: its header and pictures, not its text.
+    const auto unpacksForCatalogue = [&dir](const QString& path) {
+        const FolderItem out(dir.filePath(QFileInfo(path).fileName() + QStringLiteral("-catalogue")));
+        AppBookExtractor extractor{FolderItem(path)};
+        extractor.setCatalogueOnly(true);
+        return extractor.extractAll(out) == out;
+    };
 
     struct Row {
         const char* why;
@@ -57,6 +65,11 @@ TEST(LibXmlLock, OnlyTheUsersOfLibxmlWaitForIt)
         {"a MOBI book", writeFile(dir.filePath(QStringLiteral("Night.mobi")),
                                   ArchiveFixtures::mobi(QStringLiteral("Night"), "<html><body>Text</body></html>", {})),
          unpacks, true},
+        {"a MOBI book for a catalogue", dir.filePath(QStringLiteral("Night.mobi")), unpacksForCatalogue, false},
+        {"a Kindle book for a catalogue",
+         writeFile(dir.filePath(QStringLiteral("Night.azw3")),
+                   ArchiveFixtures::mobi(QStringLiteral("Night"), "<html><body>Text</body></html>", {})),
+         unpacksForCatalogue, false},
         {"a comic in a xar archive", archive(QStringLiteral("xar.cbt"), "xar"), lists, true},
         {"a comic in a tar archive", archive(QStringLiteral("tar.cbt"), "tar"), lists, false},
         {"a comic in a 7z archive", archive(QStringLiteral("7z.cb7"), "7z"), lists, false},

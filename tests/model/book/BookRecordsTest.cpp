@@ -9,9 +9,15 @@
 #include "ebook/pdf/ZNTPDFDocument.h"
 #include "ebook/formats/ZNTEBookRTF.h"
 #include "ebook/record/PublicationDate.h"
+#include "ebook/extraction/LibXmlLock.h"
 #include "model/book/AppBookReaders.h"
 
 #include <QImage>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -229,4 +235,48 @@ TEST_F(BookRecordsTest, ARecordLoadedForReadingDrawsNoCover)
     EXPECT_EQ(document->pageCount(), quint32(read->numberOfPages()));
     EXPECT_FALSE(read->takeOpenedDocument());
     EXPECT_FALSE(catalogued->takeOpenedDocument()) << "a record of a catalogue keeps no file open";
+}
+
+// A MOBI or Kindle book catalogued (listed, imported) unpacks its header and
+// pictures alone, its text neither decompressed nor parsed: it never waits
+// for the process-wide libxml2 lock that the text's parse holds (a folder of
+// them was read one book at a time), and it gives the metadata, the cover
+// and the pictures that the whole book gives.
+TEST_F(BookRecordsTest, AMobiBookCataloguedGivesWhatTheWholeBookGives)
+{
+    for (const char* name : {"book.mobi", "book.prc", "book.azw3", "book.azw"}) {
+        SCOPED_TRACE(name);
+        const QString file = BookFileFixtures::fixture(QString::fromLatin1(name));
+        ASSERT_FALSE(file.isEmpty()) << BookFileFixtures::why(QString::fromLatin1(name)).toStdString();
+        ZNTEBookLib::ZNTEBookRef catalogued;
+        {
+            std::optional<QMutexLocker<QMutex>> held(LibXmlLock::hold()); // another parse at work
+            std::atomic<bool> done{false};
+            std::thread reader([&] {
+                catalogued = AppBook::ebookForFile(FolderItem(file), true);
+                done = true;
+            });
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!done && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_TRUE(done) << "the catalogue's read waited for the libxml2 lock";
+            held.reset();
+            reader.join();
+        }
+        const ZNTEBookLib::ZNTEBookRef whole = AppBook::ebookForFile(FolderItem(file), true, true);
+        ASSERT_TRUE(catalogued && whole);
+        EXPECT_EQ(catalogued->title(), whole->title());
+        EXPECT_EQ(catalogued->authors(), whole->authors());
+        EXPECT_EQ(catalogued->publisher(), whole->publisher());
+        EXPECT_EQ(catalogued->language(), whole->language());
+        EXPECT_EQ(identifierTexts(*catalogued), identifierTexts(*whole));
+        EXPECT_EQ(catalogued->valueForKey(QStringLiteral("mimetype")).toString(),
+                  whole->valueForKey(QStringLiteral("mimetype")).toString());
+        ASSERT_TRUE(decodes(catalogued->cover()));
+        EXPECT_EQ(*catalogued->cover(), whole->cover().value_or(QByteArray()));
+        ASSERT_GT(whole->numberOfImages(), 0);
+        ASSERT_EQ(catalogued->numberOfImages(), whole->numberOfImages());
+        for (qint64 i = 1; i <= whole->numberOfImages(); ++i)
+            EXPECT_EQ(catalogued->image(i), whole->image(i)) << "picture " << i;
+    }
 }
