@@ -5,6 +5,7 @@
 // popovers.
 #include "ui/forms/FormsLibrarySupport.h"
 #include "support/ScreenshotSupport.h"
+#include "support/MenuChooser.h"
 #include "support/QuietShell.h"
 #include "support/StandInCollector.h"
 
@@ -892,6 +893,23 @@ TEST_F(BookFormTest, ShowOnDiskRevealsEachFileOnceInOneCall)
     ASSERT_TRUE(settle([&] { return !form->workPending(); }));
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls.first().size(), 2);
+}
+
+TEST_F(BookFormTest, AnEntryChosenInTheOptionsMenuActsOnce)
+{
+    const AppBookRef a = addBook(QStringLiteral("A"));
+    a->addFormat(fileFormat("once.epub"));
+    ASSERT_TRUE(library.db->updateBookFormats(a));
+    open(full({a}));
+    QList<QList<FolderItem>> calls;
+    form->testOnlyReveal = [&](const QList<FolderItem>& files) { calls.append(files); };
+    // Through the button's own menu, chosen by keys as a person does.
+    chooseInNextMenu(QStringLiteral("showondisk"));
+    QTest::mouseClick(form->ZNTButtonOptions(), Qt::LeftButton);
+    ASSERT_TRUE(settle([&] { return !calls.isEmpty(); }));
+    ASSERT_TRUE(settle([&] { return !form->workPending(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls.size(), 1);
 }
 
 // The form is filled, its report made and Show On Disk chosen while the
