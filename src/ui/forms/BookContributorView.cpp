@@ -206,6 +206,8 @@ void BookContributorView::p_DataChanged()
     mTextSynopsis->clear();
     QImage portrait;
     const AppBookContributorRef contributor = mContributor;
+    const DBContributorRef shown = contributor ? contributor->contributor() : nullptr;
+    setFormTitle(this, contributor ? 1 : 0, shown ? shown->name() : QString());
     if (!contributor) {
         mContributorCover->setNoImageBackdrop(formPicture("dottedrect", "png"));
         pp_showPortrait(QImage());

@@ -1,5 +1,6 @@
 // BookFormView: filling the controls from the books shown.
 #include "ui/forms/BookFormView.h"
+#include "ui/forms/FormControls.h"
 #include "ui/forms/BookFormViewSupport.h"
 
 #include "base/AppLocalizedLists.h"
@@ -111,6 +112,7 @@ void BookFormView::p_bookChanged()
     }
     p_reportInfo();
     pp_arrows();
+    setFormTitle(this, mBooks.size(), book && book->book() ? book->book()->title() : QString());
     --mFilling;
     pp_takeShown();
     if (book && !isComboMode())
