@@ -70,11 +70,16 @@ ZNTBibTexLib::ZNTBibTexEntityRef AppBookMetadataBibExporter::entryFor(const AppB
         name = safeValue(name);
     entry->setAuthors(authors);
     entry->setPublisher(safeValue(record->publisher()));
-    // No date: no year or month (a required one keeps its placeholder).
+    // No date: no year or month, even where the type requires one (a
+    // placeholder year reads to citation tools as a year).
     if (const auto date = record->pubblicationDate()) {
         entry->setYear(QString::number(date->year()));
         if (date->month() > 0 && entry->isKeyRequired(QStringLiteral("month")))
             entry->setMonth(QStringLiteral("%1").arg(date->month(), 2, 10, QLatin1Char('0')));
+    } else {
+        Dictionary fields = entry->data();          // the entry's own fields, shared
+        fields.remove(QStringLiteral("year"));
+        fields.remove(QStringLiteral("month"));
     }
     const QString series = record->ownerCollection();
     if (!series.isEmpty()) {

@@ -47,7 +47,9 @@ QString AppBookMetadataTable::pp_rating(double rating) const
     const auto known = mRatings.constFind(rating);
     if (known != mRatings.cend())
         return known.value();
-    const QString text = ZNTCoreLib::zntFormatNumber(rating, QStringLiteral("#.0"), mLocale);
+    // The pattern writes no digit before the point: a book not rated would read ".0".
+    const QString text = rating == 0 ? QStringLiteral("0")
+                                     : ZNTCoreLib::zntFormatNumber(rating, QStringLiteral("#.0"), mLocale);
     if (mRatings.size() < 1000 && !std::isnan(rating))
         mRatings.insert(rating, text);
     return text;

@@ -691,7 +691,7 @@ void DBResourceForImport::pp_initMetadata(const AppBookRef& book)
     mReviews.append(book->availableReviews());
 }
 
-DBResourceForImportRef DBResourceForImport::createWithAppBook(const AppBookRef& book)
+DBResourceForImportRef DBResourceForImport::createWithAppBook(const AppBookRef& book, const FolderItem& libraryFolder)
 {
     if (!book || !book->isValid())
         return nullptr;
@@ -699,11 +699,11 @@ DBResourceForImportRef DBResourceForImport::createWithAppBook(const AppBookRef& 
     item->pp_initMetadata(book);
     QList<FolderItem> files;
     for (const DBResourceFormatRef& format : book->availableFormats())
-        files.append(AppBook::fileForFormat(format, FolderItem()));
+        files.append(AppBook::fileForFormat(format, libraryFolder));
     item->setFilesList(files);
     QList<FolderItem> copies;
     for (const DBResourceFormatRef& format : book->availableLocalizations())
-        copies.append(AppBook::fileForFormat(format, FolderItem()));
+        copies.append(AppBook::fileForFormat(format, libraryFolder));
     item->setFilesLocalizedList(copies);
     return item;
 }

@@ -193,7 +193,10 @@ public:
     bool contentsChanged() const;
 
     // ---- Building and converting
-    static DBResourceForImportRef createWithAppBook(const AppBookRef& book); // none for none or an invalid book
+    // None for none or an invalid book. The book's files: its formats'
+    // locations, a library-relative one under libraryFolder (none: the
+    // documents folder, as AppBook::fileForFormat has it).
+    static DBResourceForImportRef createWithAppBook(const AppBookRef& book, const FolderItem& libraryFolder = FolderItem());
     static DBResourceForImportRef createWithBook(const ZNTEBookLib::ZNTEBookRef& record); // the same
     // A staged cloud file: the title is the name up to its first "."
     // ("Untitled" when that is empty), the marker "GOOGLE_DRIVE" (with the

@@ -78,9 +78,9 @@ TEST_F(MetadataBibTex, EachBookGivesItsLine)
          "@article{20110415093012.482913,author={First Author and Second Author},title={Tides},journal={Marine Notes},"
          "year={2011},publisher={Blue Press},doi={10.1000/182},keywords={{sea},{tides}},volume={7},number={2},"
          "pages={13--29},issn={1234-5678,2345-6789}}"},
-        {"no date: no year, the required one keeps its placeholder", "Plain",
+        {"no date: no year, though the type requires one", "Plain",
          [](ZNTEBookLib::ZNTEBook& r) { r.setType(QStringLiteral("monogrph")); },
-         "@book{20110415093012.482913,author={},title={Plain},publisher={},year={n/a}}"},
+         "@book{20110415093012.482913,author={},title={Plain},publisher={}}"},
         {"a series with a number, a synopsis, annotations", "Saga",
          [](ZNTEBookLib::ZNTEBook& r) {
              r.setType(QStringLiteral("comic"));
@@ -106,17 +106,17 @@ TEST_F(MetadataBibTex, EachBookGivesItsLine)
              r.setCitationData(QStringLiteral("<citdata><issuetype>Special</issuetype><pgrng>45</pgrng>"
                                               "<jrnlID>x</jrnlID></citdata>"));
          },
-         "@article{20110415093012.482913,author={},title={Paper},journal={n/a},year={n/a},publisher={},"
+         "@article{20110415093012.482913,author={},title={Paper},journal={n/a},publisher={},"
          "issueType={Special},pages={45}}"},
         {"citation data that is not XML adds nothing", "Paper",
          [](ZNTEBookLib::ZNTEBook& r) {
              r.setType(QStringLiteral("jrnalart"));
              r.setCitationData(QStringLiteral("journal: Marine Notes <"));
          },
-         "@article{20110415093012.482913,author={},title={Paper},journal={n/a},year={n/a},publisher={}}"},
+         "@article{20110415093012.482913,author={},title={Paper},journal={n/a},publisher={}}"},
         {"a label the record holds maps to its code", "Labelled",
          [](ZNTEBookLib::ZNTEBook& r) { r.setType(QStringLiteral("Doctoral Thesis")); },
-         "@phdthesis{20110415093012.482913,author={},title={Labelled},school={n/a},year={n/a},publisher={}}"},
+         "@phdthesis{20110415093012.482913,author={},title={Labelled},school={n/a},publisher={}}"},
         {"an unknown kind is misc", "Odd",
          [](ZNTEBookLib::ZNTEBook& r) {
              r.setType(QStringLiteral("Cookbook"));

@@ -108,15 +108,15 @@ TEST_F(MetadataTables, EachBookGivesItsLineInBothVariants)
                [](const AppBookRef& b) {
                    b->book()->setIdentifiers({Pair(QStringLiteral("shelfmark"), QStringLiteral("A\"7,B"))});
                }),
-         R"x("Ids","u-ids","","","","","",n.a.,".0","shelfmark:A""7,B","")x",
-         "Ids\tu-ids\t\t\t\t\t\t\t.0\tshelfmark:A\"7,B\t"},
+         R"x("Ids","u-ids","","","","","",n.a.,"0","shelfmark:A""7,B","")x",
+         "Ids\tu-ids\t\t\t\t\t\t\t0\tshelfmark:A\"7,B\t"},
         {"a comma and a line break in a title", plain("One, two\r\nthree", "u-2"),
-         "\"One, two\r\nthree\",\"u-2\",\"\",\"\",\"\",\"\",\"\",n.a.,\".0\",\"\",\"\"",
-         "One, two three\tu-2\t\t\t\t\t\t\t.0\t\t"},
+         "\"One, two\r\nthree\",\"u-2\",\"\",\"\",\"\",\"\",\"\",n.a.,\"0\",\"\",\"\"",
+         "One, two three\tu-2\t\t\t\t\t\t\t0\t\t"},
         {"a tab in a title and a line feed in a publisher",
          plain("Tab\there", "u-3", [](const AppBookRef& b) { b->book()->setPublisher(QStringLiteral("Line\nfeed")); }),
-         "\"Tab\there\",\"u-3\",\"\",\"Line\nfeed\",\"\",\"\",\"\",n.a.,\".0\",\"\",\"\"",
-         "Tab here\tu-3\t\tLine feed\t\t\t\t\t.0\t\t"},
+         "\"Tab\there\",\"u-3\",\"\",\"Line\nfeed\",\"\",\"\",\"\",n.a.,\"0\",\"\",\"\"",
+         "Tab here\tu-3\t\tLine feed\t\t\t\t\t0\t\t"},
         {"collections numbered 0 and 3",
          [](ExportTestLibrary& l) {
              AppBookRef book = ExportTestLibrary::book(QStringLiteral("Saga"));
@@ -126,16 +126,16 @@ TEST_F(MetadataTables, EachBookGivesItsLineInBothVariants)
              l.putInCollections(id, {{QStringLiteral("First"), 0}, {QStringLiteral("Say \"x\""), 3}});
              return id;
          },
-         R"x("Saga","u-4","","","","","","First (0),Say ""x"" (3)",".0","","")x",
-         "Saga\tu-4\t\t\t\t\t\tFirst (0),Say \"x\" (3)\t.0\t\t"},
+         R"x("Saga","u-4","","","","","","First (0),Say ""x"" (3)","0","","")x",
+         "Saga\tu-4\t\t\t\t\t\tFirst (0),Say \"x\" (3)\t0\t\t"},
         {"no language and one localised copy",
          plain("Copies", "u-6",
                [](const AppBookRef& b) {
                    ExportTestLibrary::addFormat(b, QStringLiteral("pdf"));
                    ExportTestLibrary::addFormat(b, QStringLiteral("epub"), QStringLiteral("it"));
                }),
-         R"x("Copies","u-6","","","",",Italian","",n.a.,".0","","PDF")x",
-         "Copies\tu-6\t\t\t\t,Italian\t\t\t.0\t\tPDF"},
+         R"x("Copies","u-6","","","",",Italian","",n.a.,"0","","PDF")x",
+         "Copies\tu-6\t\t\t\t,Italian\t\t\t0\t\tPDF"},
         {"a year alone, a language, rating 3.5",
          plain("Old", "u-7",
                [](const AppBookRef& b) {
@@ -149,10 +149,10 @@ TEST_F(MetadataTables, EachBookGivesItsLineInBothVariants)
                [](const AppBookRef& b) {
                    b->book()->setPubblicationDate(ZNTEBookLib::PublicationDate::parse(QStringLiteral("2001-05")));
                }),
-         R"x("$5 Costs $","u-8","","","2001-05","","",n.a.,".0","","")x", "$5 Costs $\tu-8\t\t\t2001-05\t\t\t\t.0\t\t"},
+         R"x("$5 Costs $","u-8","","","2001-05","","",n.a.,"0","","")x", "$5 Costs $\tu-8\t\t\t2001-05\t\t\t\t0\t\t"},
         {"markup and a formula stay as written",
          plain("=SUM(A1)", "u-9", [](const AppBookRef& b) { b->book()->setCategory(QStringLiteral("<b>x</b>")); }),
-         R"x("=SUM(A1)","u-9","","","","","<b>x</b>",n.a.,".0","","")x", "=SUM(A1)\tu-9\t\t\t\t\t<b>x</b>\t\t.0\t\t"},
+         R"x("=SUM(A1)","u-9","","","","","<b>x</b>",n.a.,"0","","")x", "=SUM(A1)\tu-9\t\t\t\t\t<b>x</b>\t\t0\t\t"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -170,8 +170,8 @@ TEST_F(MetadataTables, EachBookGivesItsLineInBothVariants)
     library.setUid(id, QStringLiteral("u-5"));
     const QList<AppBookRef> lone = library.read({id});
     lone.first()->book()->setOwnerCollection(QStringLiteral("Nowhere"));
-    EXPECT_EQ(csv(lone), kCsvHeader + QStringLiteral(R"x("Lone","u-5","","","","","","",".0","","")x" "\r\n"));
-    EXPECT_EQ(tsv(lone), kTsvHeader + QStringLiteral("\nLone\tu-5\t\t\t\t\t\t\t.0\t\t"));
+    EXPECT_EQ(csv(lone), kCsvHeader + QStringLiteral(R"x("Lone","u-5","","","","","","","0","","")x" "\r\n"));
+    EXPECT_EQ(tsv(lone), kTsvHeader + QStringLiteral("\nLone\tu-5\t\t\t\t\t\t\t0\t\t"));
 }
 
 TEST_F(MetadataTables, ManyBooksStreamAsTheyRenderAndPythonReadsElevenFieldsARow)

@@ -365,6 +365,7 @@ void BookCollectionView::p_collectionChanged()
     mBtnLocation->setEnabled(!combined);
 
     const CollectionFormValues& v = state.values;
+    setFormTitle(this, mCollections.size(), v.title);
     mTextTitle->setText(v.title);
     mTextTitleSort->setText(v.sortTitle);
     mTextIdentifier->setText(v.identifier);

@@ -204,8 +204,11 @@ void BookContributorView::p_DataChanged()
     mTextTitle->clear();
     mTextTitleSort->clear();
     mTextSynopsis->clear();
+    mShown = {};
     QImage portrait;
     const AppBookContributorRef contributor = mContributor;
+    const DBContributorRef shown = contributor ? contributor->contributor() : nullptr;
+    setFormTitle(this, contributor ? 1 : 0, shown ? shown->name() : QString());
     if (!contributor) {
         mContributorCover->setNoImageBackdrop(formPicture("dottedrect", "png"));
         pp_showPortrait(QImage());
@@ -251,6 +254,7 @@ void BookContributorView::pp_showRecord(const AppBookContributor& contributor)
     mTextTitleSort->setText(record ? record->sort() : QString());
     mTextSynopsis->setText(contributor.description);
     mLabelWeb1->setLocation(contributor.location());
+    mShown = {shownName(), shownSort(), mTextSynopsis->text(), mLabelWeb1->location()};
 }
 
 void BookContributorView::pp_showLocation(const DBLocationRef& location)

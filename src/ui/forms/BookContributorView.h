@@ -181,6 +181,13 @@ private:
     ContributorWebLookup* mLookup = nullptr;         // made on first use; the form owns it
     AppBookContributorRef mSearchCopy;               // the background searches' (cf. pp_webSearch)
     qint64 mShownPortrait = 0;                       // cacheKey of the picture the form put in the well
+    // The record's fields as the form showed them: a commit writes nothing
+    // when the fields still read so, and an untouched description is
+    // written back as stored (the editor would hand its own rich text).
+    struct Shown {
+        QString name, sort, description;
+        DBLocationRef location;
+    } mShown;
     quint64 mGeneration = 0;                         // the showing a portrait read must match
     int mFilling = 0;
     QImage mHeaderPicture;

@@ -48,6 +48,16 @@ void BookContributorView::p_doUpdate()
         pp_tell(localizedText("A contributor needs a name: nothing was saved."));
         return;
     }
+    const QImage well = mContributorCover->image();
+    const bool portraitChanged = well.cacheKey() != mShownPortrait && !(well.isNull() && mShownPortrait == 0);
+    // Exact comparisons: a change of letter case is an edit.
+    const QString description = mTextSynopsis->text();
+    const bool descriptionEdited = description != mShown.description;
+    if (shown->existsInDB() && name == mShown.name && shownSort() == mShown.sort && !descriptionEdited
+        && mLabelWeb1->location() == mShown.location && !portraitChanged) {
+        p_dismiss();                                 // nothing edited: nothing written
+        return;
+    }
     // The copy carries the edits to the writer; the contributor shown takes
     // them once they are stored.
     auto copy = std::make_shared<AppBookContributor>(
@@ -61,10 +71,8 @@ void BookContributorView::p_doUpdate()
     copy->metadataSourceType = shown->metadataSourceType;
     copy->contributor()->setName(name);
     copy->contributor()->setSort(shownSort());
-    copy->description = mTextSynopsis->text();
+    copy->description = descriptionEdited ? description : shown->description;
     copy->setLocation(contributorLocationCopy(mLabelWeb1->location()));
-    const QImage well = mContributorCover->image();
-    const bool portraitChanged = well.cacheKey() != mShownPortrait && !(well.isNull() && mShownPortrait == 0);
     if (portraitChanged)
         copy->setImage(well);                        // none: the stored picture goes
     const bool portraitCleared = portraitChanged && well.isNull();

@@ -132,7 +132,7 @@ void BookFormView::p_initOptionsMenu()
             }
         }
     }
-    connect(menu, &QMenu::triggered, this, [this](QAction* action) { optionsAction(action); });
+    // The button hands the chosen entry to optionsAction (its action handler).
     if (mOptionsMenu)
         mOptionsMenu->deleteLater();
     mOptionsMenu = menu;

@@ -1,5 +1,6 @@
 // BookFormView: filling the controls from the books shown.
 #include "ui/forms/BookFormView.h"
+#include "ui/forms/FormControls.h"
 #include "ui/forms/BookFormViewSupport.h"
 
 #include "base/AppLocalizedLists.h"
@@ -111,6 +112,7 @@ void BookFormView::p_bookChanged()
     }
     p_reportInfo();
     pp_arrows();
+    setFormTitle(this, mBooks.size(), book && book->book() ? book->book()->title() : QString());
     --mFilling;
     pp_takeShown();
     if (book && !isComboMode())
@@ -271,15 +273,16 @@ void BookFormView::p_reportInfo()
         else
             mReportViewer->displayReport(items);
     };
-    const auto itemsOf = [](const QList<AppBookRef>& books) {
+    // A stored book's files lie under its library's folder.
+    const auto itemsOf = [](const QList<AppBookRef>& books, const FolderItem& library) {
         QList<DBResourceForImportRef> items;
         for (const AppBookRef& book : books)
-            if (const DBResourceForImportRef item = DBResourceForImport::createWithAppBook(book))
+            if (const DBResourceForImportRef item = DBResourceForImport::createWithAppBook(book, library))
                 items.append(item);
         return items;
     };
     if (!mReaders) {
-        show(itemsOf(mBooks));                       // no library: no files of one to look at
+        show(itemsOf(mBooks, FolderItem()));         // no library: no files of one to look at
         return;
     }
     // The report's records list the books' files: made on the reader, the
@@ -301,7 +304,7 @@ void BookFormView::p_reportInfo()
         if (db && !ids.isEmpty())
             books += ids.size() == 1 ? QList<AppBookRef>{db->bookByID(ids.first())} : db->fullBooksByIDs(ids);
         books.removeAll(nullptr);
-        auto items = std::make_shared<QList<DBResourceForImportRef>>(itemsOf(books));
+        auto items = std::make_shared<QList<DBResourceForImportRef>>(itemsOf(books, db ? db->rootFolder() : FolderItem()));
         return [this, items, report, show] {
             if (report == mReportGeneration)         // else a later report was asked for
                 show(*items);

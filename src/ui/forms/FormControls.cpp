@@ -21,6 +21,14 @@ QString formLocalizedText(const char* key)
     return ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QString::fromUtf8(key));
 }
 
+void setFormTitle(QWidget* form, qsizetype records, const QString& title)
+{
+    const QString shown = title.trimmed();
+    form->setWindowTitle(records > 1 ? formLocalizedText("Edit Metadata for Selection")
+                         : records == 1 && !shown.isEmpty() ? shown
+                                                            : formLocalizedText("Untitled"));
+}
+
 QImage formPicture(const char* name, const char* type)
 {
     static QHash<QString, QImage> read;             // event-loop thread only

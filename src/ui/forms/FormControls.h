@@ -16,6 +16,9 @@
 //  - setFormTabOrder: the Tab order of the design's tab indexes; controls
 //    that share one keep their order in the list.
 //  - showFormAlert: message in a caution alert through the dialog service.
+//  - setFormTitle: the form's window title, which the sheet holding it
+//    shows: the one record's title ("Untitled" when it has none), "Edit
+//    Metadata for Selection" for several, "Untitled" for none.
 //  - closeOnWorker: a form's reader and writer connections closed on a
 //    worker (a connection that has just written frees its cache and
 //    statements, which would hold the event loop); a confirmed write still
@@ -45,4 +48,5 @@ SegmentedControl* newAddRemoveSegments(QWidget* form, const QRect& frame, int lo
 void nameFormControls(std::initializer_list<std::pair<QWidget*, const char*>> names);
 void setFormTabOrder(QList<std::pair<QWidget*, int>> order);
 void showFormAlert(const QString& message);
+void setFormTitle(QWidget* form, qsizetype records, const QString& title);
 void closeOnWorker(std::unique_ptr<AppLibraryReaders> readers, std::unique_ptr<AppLibraryWriter> writer);

@@ -49,6 +49,8 @@ InsertIdentifiersView::InsertIdentifiersView(qint64 kind, const AppDatabaseRef& 
 {
     resize(kSize);
     setFocusPolicy(Qt::NoFocus);
+    // The sheet holding it shows it: the name of the command that opens it.
+    setWindowTitle(PopoverFieldEditor::localized(QStringLiteral("Add Book(s) by Identifier")));
     using L = ZNTControlLocks;
     ZNTControlLocks* locks = ZNTControlLocks::of(this);
     const auto place = [locks](QWidget* control, const QRect& bounds, L::Locks edges) {

@@ -64,6 +64,7 @@ DuplicateBooksManagerView::DuplicateBooksManagerView(QWidget* parent)
     : ZNTContainerControl(parent)
 {
     resize(kDesignSize);
+    setWindowTitle(libraryText(QStringLiteral("Possible Duplicates"))); // the sheet holding it shows it
     mLocks = ZNTControlLocks::of(this);
     using L = ZNTControlLocks;
 

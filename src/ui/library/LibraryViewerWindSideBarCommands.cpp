@@ -102,11 +102,7 @@ void LibraryViewerWind::ZNTButtonOptions_Open()
             menu->addAction(command.text)->setData(command.tag);
     }
     menu->addSeparator();
-    // Chosen entries reach the button's handler with their tags.
-    connect(menu, &QMenu::triggered, this, [this](QAction* action) {
-        if (mZNTButtonOptions->actionHandler)
-            mZNTButtonOptions->actionHandler(action);
-    });
+    // The button hands the chosen entry to its action handler, with its tag.
     mZNTButtonOptions->setMenu(menu);
     if (!mCurFilterList.isEmpty())
         p_guiHandleTypeChange(mCurFilterList);

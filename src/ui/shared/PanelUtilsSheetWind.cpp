@@ -19,6 +19,22 @@ PanelUtilsSheetWind::PanelUtilsSheetWind(QWidget* parent, qint64 frame)
 void PanelUtilsSheetWind::embedView(QWidget* view)
 {
     HostingWindow::embedView(this, view);
+    pp_showTitleOf(view);
+}
+
+void PanelUtilsSheetWind::pp_showTitleOf(QWidget* view)
+{
+    // A sheet has a title bar here: it says what its view shows, which a
+    // view tells through its own window title (a form stepping through
+    // books retitles itself).
+    if (!view)
+        return;
+    const auto show = [this](const QString& title) {
+        if (!title.isEmpty())
+            setWindowTitle(title);
+    };
+    show(view->windowTitle());
+    connect(view, &QWidget::windowTitleChanged, this, show);
 }
 
 bool PanelUtilsSheetWind::closeSheetOf(QWidget* view)

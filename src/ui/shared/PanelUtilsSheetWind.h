@@ -4,8 +4,10 @@
 // area), centred across it. The caller embeds the view (embedView) and shows
 // the sheet with ShowModalWithin; the view closes the sheet when it is done.
 // No close, minimize or maximize button; resizable; 608 x 400 until a view
-// gives it its size, never below 64 x 64. Quit (the "FileQuit" command or
-// its shortcut) closes the sheet, then ends the application.
+// gives it its size, never below 64 x 64. Titled "Untitled" until its view
+// has a window title: then it shows the view's, and follows it. Quit (the
+// "FileQuit" command or its shortcut) closes the sheet, then ends the
+// application.
 // Event-loop thread only. Qt owns the sheet through its parent.
 
 #include "ui/shared/MenuCommands.h"
@@ -38,6 +40,7 @@ protected:
 
 private:
     void pp_placeUnderTitle();
+    void pp_showTitleOf(QWidget* view);
 
     qint64 mFrame = kSheetFrame;
     MenuHandlers mHandlers;

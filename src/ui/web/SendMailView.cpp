@@ -70,6 +70,7 @@ SendMailView::SendMailView(const MailServices& services, QWidget* parent)
 {
     resize(kWidth, kHeight);
     setFocusPolicy(Qt::NoFocus);
+    setWindowTitle(mailSheetText("Send by Mail"));    // the sheet holding it shows it
 
     mLabelAddress = new QLabel(mailSheetText("To") + u':', this);
     mLabelAddress->setFont(mailSheetFont(font(), true));

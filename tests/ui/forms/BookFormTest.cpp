@@ -5,12 +5,14 @@
 // popovers.
 #include "ui/forms/FormsLibrarySupport.h"
 #include "support/ScreenshotSupport.h"
+#include "support/MenuChooser.h"
 #include "support/QuietShell.h"
 #include "support/StandInCollector.h"
 
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "core/ZNTDataReference.h"
+#include "database/records/DBLocation.h"
 #include "database/records/DBResourceFormat.h"
 #include "database/records/DBReviews.h"
 #include "ebook/record/ZNTEBook.h"
@@ -894,6 +896,23 @@ TEST_F(BookFormTest, ShowOnDiskRevealsEachFileOnceInOneCall)
     EXPECT_EQ(calls.first().size(), 2);
 }
 
+TEST_F(BookFormTest, AnEntryChosenInTheOptionsMenuActsOnce)
+{
+    const AppBookRef a = addBook(QStringLiteral("A"));
+    a->addFormat(fileFormat("once.epub"));
+    ASSERT_TRUE(library.db->updateBookFormats(a));
+    open(full({a}));
+    QList<QList<FolderItem>> calls;
+    form->testOnlyReveal = [&](const QList<FolderItem>& files) { calls.append(files); };
+    // Through the button's own menu, chosen by keys as a person does.
+    chooseInNextMenu(QStringLiteral("showondisk"));
+    QTest::mouseClick(form->ZNTButtonOptions(), Qt::LeftButton);
+    ASSERT_TRUE(settle([&] { return !calls.isEmpty(); }));
+    ASSERT_TRUE(settle([&] { return !form->workPending(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls.size(), 1);
+}
+
 // The form is filled, its report made and Show On Disk chosen while the
 // event loop handles events, as in the running program: the interface
 // thread never asks the disk about the library's files (the test program's
@@ -945,6 +964,30 @@ TEST_F(BookFormTest, ReportAndShowOnDiskFindTheFilesOnTheReader)
         ASSERT_EQ(calls.size(), 1);
         EXPECT_EQ(calls.first().size(), row.files);
     }
+}
+
+// A book stored as an import stores it: its file named relative to the
+// library's folder, which need not be the documents folder.
+TEST_F(BookFormTest, TheReportShowsTheStoredFormatsAndTheirSize)
+{
+    QDir().mkpath(library.folder + QStringLiteral("/Books/Ann/Dune"));
+    QFile file(library.folder + QStringLiteral("/Books/Ann/Dune/Dune.epub"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(3 * 1024, 'x'));
+    file.close();
+    const AppBookRef stored = addBook(QStringLiteral("Dune"));
+    auto format = std::make_shared<DBResourceFormat>(QString());
+    format->setFormat(QStringLiteral("epub"));
+    format->setLocation(std::make_shared<ZNTCoreLib::ZNTDataReference>(QByteArray("Books/Ann/Dune/Dune.epub"),
+                                                                       DBLocation::libraryRelativeKind()));
+    stored->addFormat(format);
+    ASSERT_TRUE(library.db->updateBookFormats(stored));
+    open(full({stored}));
+    ASSERT_TRUE(settle([&] { return !form->workPending() && !form->ReportViewer()->reportPending(); }));
+    const QString report = form->ReportViewer()->toPlainText().simplified();
+    EXPECT_TRUE(report.contains(QStringLiteral("Format EPUB"))) << qPrintable(report);
+    EXPECT_TRUE(report.contains(QStringLiteral("Size (KB) 3.00"))) << qPrintable(report);
+    EXPECT_FALSE(report.contains(QStringLiteral("n/a"))) << qPrintable(report);
 }
 
 // ---- Notifications and hosting

@@ -305,6 +305,50 @@ TEST_F(ContributorFormTest, EachFormListensWhileOpenAndCancelPostsNothing)
               QStringLiteral("name=QString:Ann Lee,name=QString:Bo Ek"));
 }
 
+// Saved through the form's own button, after keys typed or none: a plain
+// text description the person did not touch stays byte for byte as stored
+// (the editor would hand back its own rich text), and with no edit at all
+// nothing is written and nothing announced.
+TEST_F(ContributorFormTest, AnUntouchedDescriptionIsWrittenBackAsStored)
+{
+    const QString plain = QStringLiteral("Plain words, no markup.\nA second line.");
+    struct Row {
+        const char* why;
+        const char* typed;                           // at the end of the name; none: no edit
+        const char* name;
+        int posts;
+    };
+    const Row rows[] = {
+        {"saved with no edit", nullptr, "Ann", 0},
+        {"only the name edited", " Lee", "Ann Lee", 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        shell.posts.clear();
+        const AppBookContributorRef ann = addContributor(QStringLiteral("Ann"), QStringLiteral("aut"),
+                                                         [&](AppBookContributor& c) { c.description = plain; });
+        const qint64 id = ann->contributor()->id();
+        const QString description = QStringLiteral("SELECT a.content FROM annotations a JOIN contributor c "
+                                                   "ON c.descriptionID = a.id WHERE c.id = %1").arg(id);
+        ASSERT_EQ(cell(description), plain);
+        const QStringList before = everything();
+        open(ann);
+        if (r.typed) {
+            QTest::mouseClick(form->TextTitle(), Qt::LeftButton);
+            QTest::keyClick(form->TextTitle(), Qt::Key_End);
+            QTest::keyClicks(form->TextTitle(), QString::fromUtf8(r.typed));
+        }
+        QTest::mouseClick(form->ZNTButtonImport(), Qt::LeftButton);
+        settled();
+        EXPECT_FALSE(sheet && sheet->isVisible()) << "saved and closed";
+        EXPECT_EQ(cell(description), plain);
+        EXPECT_EQ(cell(QStringLiteral("SELECT name FROM contributor WHERE id = %1").arg(id)), QLatin1String(r.name));
+        if (!r.typed)
+            EXPECT_EQ(everything(), before);
+        EXPECT_EQ(contributorChangedPosts(), r.posts);
+    }
+}
+
 TEST_F(ContributorFormTest, CommitStoresWhatTheFormShowsAndSaysSoOnce)
 {
     const AppBookContributorRef ann = addContributor(QStringLiteral("Ann"), QStringLiteral("aut"), [](AppBookContributor& c) {

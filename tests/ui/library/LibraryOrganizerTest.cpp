@@ -4,6 +4,7 @@
 // reads, and the notifications a window answers.
 #include "support/TestSupport.h"
 #include "support/ScreenshotSupport.h"
+#include "support/MenuChooser.h"
 #include "ui/library/LibraryWindowSupport.h"
 #include "ui/library/ListBooks.h"
 
@@ -910,6 +911,40 @@ TEST_F(LibraryOrganizerTest, TheOptionsAndContextualMenusActOnTheSelectedRow)
     EXPECT_EQ(window->formContributor->contributor()->name(), list->rowText(13));
     EXPECT_EQ(window->formContributor->description, QStringLiteral("Described")) << "the whole record";
     EXPECT_EQ(window->formContributor->contributor()->owner(), window->currentLibrary());
+}
+
+TEST_F(LibraryOrganizerTest, OneEditChosenInTheOptionsMenuOpensOneForm)
+{
+    const QString folder = makeLibrary(QStringLiteral("OneEdit"));
+    OrganizerWind* window = openLoaded(folder);
+    ZNTSideBarList* list = window->ListOrganizer();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    struct Row {
+        const char* why;
+        QString organizeBy;
+        QString title;
+        QString form;
+    };
+    for (const Row& r : {Row{"a collection", QStringLiteral("collection"), QStringLiteral("Fiction"), QStringLiteral("collectionForm")},
+                         Row{"an author", QStringLiteral("author"), QStringLiteral("Carl Sagan"), QStringLiteral("contributorForm")}}) {
+        SCOPED_TRACE(r.why);
+        window->pp_ListOrganizerTypesChange(r.organizeBy, QString(), -1);
+        ASSERT_TRUE(waitFor([&] { return settled(window); }));
+        const qint64 row = rowTitled(window, r.title);
+        ASSERT_GE(row, 0);
+        list->setListIndex(row);
+        ASSERT_TRUE(waitFor([&] { return settled(window); }));
+        window->calls.clear();
+        // The button's menu, Edit chosen by keys, as a person does.
+        chooseInNextMenu(QStringLiteral("edit"));
+        QTest::mouseClick(window->ZNTButtonOptions(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return !window->calls.isEmpty(); }));
+        // A second command would come at once (a contributor is read first).
+        QTest::qWait(300);
+        ASSERT_TRUE(waitFor([&] { return settled(window); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->calls.join(u','), r.form);
+    }
 }
 
 // ---- The drawer
