@@ -430,6 +430,10 @@ JsonItem JsonItem::p_parseFully(const QByteArray& utf8, ParseError* error)
     } else {
         rapidjson::MemoryStream stream(utf8.constData(), size_t(utf8.size()));
         result = reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(stream, events);
+        // The parser takes a NUL for the end of its input: whatever follows
+        // one after the value is not part of it, and so not JSON.
+        if (!result.IsError() && stream.Tell() < size_t(utf8.size()))
+            result.Set(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell());
     }
     if (result.IsError() || !builder.hasRoot()) {
         if (error) {

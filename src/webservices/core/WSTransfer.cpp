@@ -37,6 +37,17 @@ std::pair<qint64, qint64> contentRange(const HTTP::RawHeaders& headers)
     return {first, totalOk ? total : -1};
 }
 
+// Takes no byte: the answer it is given to ends at once (kStatusStreamFailed),
+// and nothing of it is read further or kept.
+class RefusingDevice : public QIODevice {
+public:
+    RefusingDevice() { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64) override { return -1; }
+};
+
 HTTP::FetchResult cancelledResult(const HTTP::FetchRequest& request)
 {
     HTTP::FetchResult result;
@@ -90,11 +101,19 @@ WSTransfer::Outcome WSTransfer::download(const HTTP::FetchRequest& request, QFil
             next.headers.append({QByteArrayLiteral("If-Range"), version});
         }
         bool streamed = false;
+        bool refused = false;                // a part that does not continue the file
+        RefusingDevice refusing;
         next.streamTo = [&](qint64 status, const HTTP::RawHeaders& headers) -> QIODevice* {
-            if (status == 206 && offset > 0) {
+            if (status == 206) {
+                // Appended only when it is the rest of the very version the
+                // file holds the start of (a server that ignores If-Range
+                // sends the rest of another one) and begins where the file
+                // stopped; otherwise the download starts over.
                 const auto [first, whole] = contentRange(headers);
-                if (first != offset)
-                    return nullptr;          // not where the file stopped
+                if (offset == 0 || first != offset || versionOf(headers) != version) {
+                    refused = true;
+                    return &refusing;
+                }
                 total = whole;
             } else if (status >= 200 && status < 300) {
                 if (offset > 0) {
@@ -128,15 +147,14 @@ WSTransfer::Outcome WSTransfer::download(const HTTP::FetchRequest& request, QFil
         if (succeeded && streamed)
             return outcome;
         const bool cut = result.status == HTTP::Fetcher::kStatusConnectionFailed;
-        const bool misplaced = succeeded && !streamed; // a range that began elsewhere
-        if (!cut && !misplaced)
+        if (!cut && !refused)
             return outcome;
         if (attempt >= kMaxResumes) {
             outcome.status = HTTP::Fetcher::kStatusConnectionFailed;
             return outcome;
         }
-        if (misplaced)
-            version.clear();
+        if (refused)
+            version.clear();                 // nothing of the file is kept: from its first byte
     }
 }
 

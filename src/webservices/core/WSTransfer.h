@@ -12,10 +12,15 @@
 // kStatusConnectionFailed) resumes where it stopped:
 //   - the next request asks "Range: bytes=N-" with "If-Range" naming the
 //     version it began with: the strong ETag, else the Last-Modified date;
-//   - a 206 from N continues the file; a 200 (the file changed, or the
-//     server ignores ranges) starts it over from its first byte; so does a
-//     cut before any validator came (nothing to name the version by);
-//   - after kMaxResumes resumes the download ends with
+//   - a 206 continues the file only when its validator (versionOf) is the
+//     one If-Range named and its Content-Range starts at N; a 206 of
+//     another version (a server that ignores If-Range), from elsewhere, or
+//     to a request without a range is not read, and the download starts
+//     over from the first byte, keeping nothing of the file;
+//   - a 200 (the file changed, or the server ignores ranges) starts it
+//     over from its first byte; so does a cut before any validator came
+//     (nothing to name the version by);
+//   - after kMaxResumes resumes or restarts the download ends with
 //     kStatusConnectionFailed.
 // A silence past the limit ends it (kStatusTimedOut), as does a cancel
 // (kStatusCancelled, at once: the slot's cancel or the stop check); neither

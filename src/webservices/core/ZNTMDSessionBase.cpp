@@ -62,7 +62,10 @@ QVariant ZNTMDSessionBase::requestResults()
 {
     if (!requestCompleted() || mLastRequestContent.isEmpty())
         return QVariant();
-    return p_parseRequestContent();
+    const QVariant parsed = p_parseRequestContent();
+    if (!parsed.isValid())
+        p_refuseAnswer();
+    return parsed;
 }
 
 bool ZNTMDSessionBase::beginAsyncRequest()
@@ -137,27 +140,38 @@ HTTP::FetchRequest ZNTMDSessionBase::p_getRequest(const QString& address, qint64
     return request;
 }
 
-ZNTMetadataLib::XmlNodeRef ZNTMDSessionBase::p_xmlAnswer(const QLoggingCategory& category) const
+ZNTMetadataLib::XmlNodeRef ZNTMDSessionBase::p_xmlAnswer(const QLoggingCategory& category)
 {
     QString message;
     ZNTMetadataLib::XmlNodeRef document = ZNTMetadataLib::XmlNode::parse(mLastRequestContent, nullptr, &message);
-    if (!document) {
-        const QString key = mKeyAuthSession ? mKeyAuthSession->clientSecretKey() : QString();
-        if (!key.isEmpty())
-            message.replace(key, QStringLiteral("***"));
-        qCDebug(category).noquote() << classname() + QStringLiteral(" parsed XML results error: ") + message;
-    }
+    if (!document)
+        pp_unreadAnswer(category, QStringLiteral(" parsed XML results error: "), message);
     return document;
 }
 
-ZNTWSQueryIteratorRef ZNTMDSessionBase::p_parsedPage()
+JsonItem ZNTMDSessionBase::p_jsonAnswer(const QLoggingCategory& category)
 {
-    const QVariant parsed = p_parseRequestContent();
-    if (ZNTWSQueryIteratorRef page = std::dynamic_pointer_cast<ZNTWSQueryIterator>(variantObject<ZNTCoreLib::ZNTObject>(parsed)))
-        return page;
-    if (error() == 200)
-        p_setStatus(kStatusNotAResultPage);
-    return nullptr;
+    JsonItem::ParseError failure;
+    JsonItem answer = JsonItem::parse(mLastRequestContent, &failure);
+    if (answer.isNone())
+        pp_unreadAnswer(category, QStringLiteral(" parsed JSON results error: "), failure.message);
+    return answer;
+}
+
+void ZNTMDSessionBase::pp_unreadAnswer(const QLoggingCategory& category, const QString& what, QString message)
+{
+    const QString key = mKeyAuthSession ? mKeyAuthSession->clientSecretKey() : QString();
+    if (!key.isEmpty())
+        message.replace(key, QStringLiteral("***"));
+    qCDebug(category).noquote() << classname() + what + message;
+    p_refuseAnswer();
+}
+
+void ZNTMDSessionBase::p_refuseAnswer()
+{
+    const auto lock = mSlot.lock();
+    if (libraryError >= 200 && libraryError < 300)
+        libraryError = kStatusNotAResultPage;
 }
 
 void ZNTMDSessionBase::p_beginRequest()

@@ -32,9 +32,13 @@
 // Status codes (error()): 200 from the start of each request; then the HTTP
 // status of the answer, or the fetcher's code when none came (-1 refused
 // address, -2 connection, -3 time-out, -4 more than 5 redirects, -5 too
-// large, -6 cancelled); -50 a bad argument; 1002 an answer that is not the
-// expected result page (parsers set it too).
+// large, -6 cancelled); -50 a bad argument; 1002 an answer that came whole
+// with a success status but cannot be read, or is not what was asked for
+// (not the expected result page or record): every client reports such a
+// body so, never as a success without a result.
 
+#include "core/JsonItem.h"
+#include "core/Variant.h"
 #include "core/ZNTObject.h"
 #include "ebook/metadata/XmlNode.h"
 #include "http/Fetcher.h"
@@ -73,7 +77,8 @@ public:
     virtual bool requestCompleted() const;            // any thread
     virtual bool requestRunning() const;              // any thread
     // The parser's value for the last answer once the request has completed
-    // with a body, parsed anew at each call; none otherwise.
+    // with a body, parsed anew at each call; none otherwise. A body the
+    // parser gives nothing for sets status 1002 (p_refuseAnswer).
     virtual QVariant requestResults();
     // When authenticated: ends the request under way, then running, with
     // no content; true. Otherwise false and nothing changes.
@@ -116,11 +121,28 @@ protected:
     // mLastRequestContent read as XML; none for a body that is not XML,
     // after one debug line "<classname> parsed XML results error:
     // <the reader's message>" in category (the key written "***", should
-    // the reader quote a body that echoes it).
-    ZNTMetadataLib::XmlNodeRef p_xmlAnswer(const QLoggingCategory& category) const;
-    // p_parseRequestContent() as a result page: none, with status 1002
-    // unless the parser set one, when it gives anything else.
-    ZNTWSQueryIteratorRef p_parsedPage();
+    // the reader quote a body that echoes it), and p_refuseAnswer().
+    ZNTMetadataLib::XmlNodeRef p_xmlAnswer(const QLoggingCategory& category);
+    // mLastRequestContent read as JSON, the same way: none for a body that
+    // is not JSON (truncated, a page of HTML, empty, not UTF-8), after one
+    // debug line "<classname> parsed JSON results error: <message>", and
+    // p_refuseAnswer().
+    JsonItem p_jsonAnswer(const QLoggingCategory& category);
+    // The answer of a request that succeeded is no result of it (it does
+    // not read, or is of another shape): status 1002. The status of a
+    // request that failed stays what it was.
+    void p_refuseAnswer();
+    // p_parseRequestContent() as a Record (a result page, a record): none,
+    // with status 1002 unless the parser set one, when it gives anything else.
+    template <class Record>
+    std::shared_ptr<Record> p_parsedAs()
+    {
+        auto parsed = std::dynamic_pointer_cast<Record>(variantObject<ZNTCoreLib::ZNTObject>(p_parseRequestContent()));
+        if (!parsed)
+            p_refuseAnswer();
+        return parsed;
+    }
+    ZNTWSQueryIteratorRef p_parsedPage() { return p_parsedAs<ZNTWSQueryIterator>(); }
     // Ends the request under way: finished, no content; status kept.
     void p_endRunningRequest();
     // The start of every request: the one under way ended, status 200.
@@ -145,6 +167,9 @@ protected:
     HTTP::RawHeaders mRequestHeaders;
 
 private:
+    // The debug line of an answer that does not read (the key masked), then p_refuseAnswer().
+    void pp_unreadAnswer(const QLoggingCategory& category, const QString& what, QString message);
+
     WSRequestSlot mSlot;
 };
 

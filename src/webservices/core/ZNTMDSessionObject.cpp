@@ -66,7 +66,9 @@ void ZNTMDSessionObject::pp_answered(const QString& url, const HTTP::FetchResult
 
 void ZNTMDSessionObject::p_pageReceived(const QString&, qint64 status, const QByteArray& body)
 {
-    p_finishRequest(status, body);
+    // A success without a body is no answer to read: 1002, as a body that does not read.
+    const bool empty = body.isEmpty() && status >= 200 && status < 300;
+    p_finishRequest(empty ? kStatusNotAResultPage : status, body);
 }
 
 void ZNTMDSessionObject::p_handlePageReceived(const QString& url, qint64 status, const HTTP::RawHeaders&, const QByteArray& body)

@@ -48,7 +48,8 @@ protected:
     ZNTWSQueryIteratorRef p_requestResultsPage(const QString& url, qint64 timeout) override;
 
     // The answer of an asynchronous request, any status: it becomes the
-    // status and the content, and the request is finished.
+    // status and the content, and the request is finished. A success
+    // without a body finishes it with 1002.
     virtual void p_pageReceived(const QString& url, qint64 status, const QByteArray& body);
     // url is the address as the session gave it (the key marker, never the key).
     virtual void p_handlePageReceived(const QString& url, qint64 status, const HTTP::RawHeaders& headers, const QByteArray& body);

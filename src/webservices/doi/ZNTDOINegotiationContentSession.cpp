@@ -22,19 +22,25 @@ bool isSuccess(qint64 status)
     return status >= 200 && status < 300;
 }
 
-ZNTDOINegotiationItemRef recordOfJson(const QByteArray& body)
+// A CSL-JSON record describes the DOI it names: any other JSON (an object
+// without it, of another DOI, an array) is no answer to the look-up.
+ZNTDOINegotiationItemRef recordOfJson(const QByteArray& body, const QString& doi)
 {
-    JsonItem::ParseError failure;
-    JsonItem json = JsonItem::parse(body, &failure);
-    if (json.isNone())
+    JsonItem json = JsonItem::parse(body);
+    if (!json.isObject()
+        || ZNTWebServicesCoreLib::ZNTWSObject::textOf(json.value(QStringLiteral("DOI"))).compare(doi, Qt::CaseInsensitive) != 0)
         return nullptr;
     return std::make_shared<ZNTDOINegotiationItem>(std::move(json));
 }
 
+// An RDF document, not any XML (a page of XHTML reads as XML too).
 ZNTDOINegotiationItemRef recordOfXml(const QByteArray& body)
 {
     const ZNTMetadataLib::XmlNodeRef document = ZNTMetadataLib::XmlNode::parse(body);
-    return document ? std::make_shared<ZNTDOINegotiationItem>(document) : nullptr;
+    const ZNTMetadataLib::XmlNodeRef root = document ? document->documentElement() : nullptr;
+    if (!root || root->localName().compare(QLatin1String("RDF"), Qt::CaseInsensitive) != 0)
+        return nullptr;
+    return std::make_shared<ZNTDOINegotiationItem>(document);
 }
 
 } // namespace
@@ -94,12 +100,13 @@ ZNTDOINegotiationItemRef ZNTDOINegotiationContentSession::p_doSearch(const QStri
         p_setStatus(kStatusBadArgument);
         return nullptr;
     }
+    mAskedDoi = doi;
     p_executeRestfulRequest(mBase + QLatin1Char('/') + encodedDoi(doi), timeout);
     // An asynchronous answer may land at any moment, even before this line:
     // it comes through requestResults() only, never as this call's result.
     if (timeout == kAsynchronous)
         return nullptr;
-    return variantObject<ZNTDOINegotiationItem>(p_parseRequestContent());
+    return p_parsedAs<ZNTDOINegotiationItem>();
 }
 
 QVariant ZNTDOINegotiationContentSession::p_parseRequestContent()
@@ -113,15 +120,15 @@ QVariant ZNTDOINegotiationContentSession::p_parseRequestContent()
     else if (mDataFormat.compare(kXml, Qt::CaseInsensitive) == 0) {
         record = recordOfXml(mLastRequestContent);
         if (!record)
-            record = recordOfJson(mLastRequestContent);
+            record = recordOfJson(mLastRequestContent, mAskedDoi);
     } else if (mDataFormat.compare(kJson, Qt::CaseInsensitive) == 0) {
-        record = recordOfJson(mLastRequestContent);
+        record = recordOfJson(mLastRequestContent, mAskedDoi);
         if (!record)
             record = recordOfXml(mLastRequestContent);
     }
     if (!record) {
         qCDebug(lcDoi) << "ZNTDOINegotiationContentSession: an answer of" << mLastRequestContent.size()
-                       << "bytes reads as neither JSON nor XML";
+                       << "bytes is neither a CSL-JSON record of the DOI asked for nor RDF/XML";
         return QVariant();
     }
     return objectVariant(record);

@@ -16,6 +16,8 @@
 //           the answer read as JSON first (a CSL-JSON record), else as XML
 //   "xml"   application/rdf+xml, application/vnd.citationstyles.csl+json
 //           the answer read as XML first (a record of the raw text), else JSON
+// A JSON answer is a record only as an object whose "DOI" is the one asked
+// for (letter case aside); an XML answer only as an RDF document.
 //   "txt"   text/x-bibliography; style=<style>   (searchCitation)
 //           the answer kept as text: a record of the raw text
 // search() in "txt" goes back to "json"; searchCitation() leaves the
@@ -32,7 +34,7 @@
 //   a final answer 2xx that reads         the record
 //   any other final status, no answer,    none; the status or the fetcher's
 //   more than 5 redirects                 code (-4)
-//   an answer that reads neither way      none
+//   an answer that reads neither way      none, 1002
 //   asynchronous (time-out -1)            none at once; the record from
 //                                         requestResults()
 // Redirects are the fetcher's (301, 302, 303, 307, 308, at most 5, never
@@ -72,6 +74,7 @@ private:
     void pp_accept(const QByteArray& types);
 
     QString mBase;
+    QString mAskedDoi;                               // of the last request sent
 };
 
 using ZNTDOINegotiationContentSessionRef = std::shared_ptr<ZNTDOINegotiationContentSession>;

@@ -14,8 +14,15 @@ using namespace ZNTWebServicesCoreLib;
 
 namespace {
 
+const QString kKindKey = QStringLiteral("kind");
 const QString kVolumesKind = QStringLiteral("books#volumes");
 const QString kOneVolumeKind = QStringLiteral("books#volume");
+
+// Every answer of the service names its kind: a page of volumes or one volume.
+bool isOfKind(const JsonItem& answer, const QString& kind)
+{
+    return answer.isObject() && ZNTWSObject::textOf(answer.value(kKindKey)).compare(kind, Qt::CaseInsensitive) == 0;
+}
 
 QString projectionOf(bool full)
 {
@@ -90,7 +97,8 @@ QString ZNTGoogleBooksSession::queryCreateSubjectParam(const QString& value, boo
     return queryCreateParam(QStringLiteral("subject"), value, quoted);
 }
 
-JsonItem ZNTGoogleBooksSession::p_sendCommand(const QString& url, qint64 timeout, const QList<Pair>& parameters)
+JsonItem ZNTGoogleBooksSession::p_sendCommand(const QString& url, qint64 timeout, const QList<Pair>& parameters,
+                                              const QString& expectedKind)
 {
     if (mServiceAddress.isEmpty()) {
         p_setStatus(kStatusBadArgument);
@@ -105,12 +113,13 @@ JsonItem ZNTGoogleBooksSession::p_sendCommand(const QString& url, qint64 timeout
     mLastQueryUsed = ZNTWebServiceUtilities::prepareGetCommand(url + QLatin1Char('&'), all);
     if (!p_executeRestfulRequest(mLastQueryUsed, timeout) || timeout == kAsynchronous)
         return JsonItem();
-    JsonItem::ParseError failure;
-    JsonItem answer = JsonItem::parse(mLastRequestContent, &failure);
-    if (answer.isNone()) {
-        qCDebug(lcGoogleBooks).noquote() << QStringLiteral("ZNTGoogleBooksSession.p_sendCommand raised a JSON Exception: %1\n%2")
-                                                .arg(failure.code)
-                                                .arg(failure.message);
+    JsonItem answer = p_jsonAnswer(lcGoogleBooks());
+    if (answer.isNone())
+        return JsonItem();
+    if (!isOfKind(answer, expectedKind)) {
+        qCDebug(lcGoogleBooks).noquote() << QStringLiteral("ZNTGoogleBooksSession: an answer of kind \"%1\" where \"%2\" was asked for")
+                                                .arg(ZNTWSObject::textOf(answer.value(kKindKey)), expectedKind);
+        p_refuseAnswer();
         return JsonItem();
     }
     answer.setValue(ZNTWSQueryResults::kUsedQueryKey, mLastQueryUsed);
@@ -133,7 +142,7 @@ ZNTWSQueryIteratorRef ZNTGoogleBooksSession::search(const QStringList& terms, bo
     // encodes what a raw term could end or split the query with.
     const QString url = ZNTWebServiceUtilities::prepareGetCommand(mServiceAddress + QStringLiteral("/books/v1/volumes"),
                                                                  {Pair(QStringLiteral("q"), terms.join(QStringLiteral("+%2B+")))});
-    JsonItem answer = p_sendCommand(url, timeout, parameters);
+    JsonItem answer = p_sendCommand(url, timeout, parameters, kVolumesKind);
     if (answer.isNone())
         return nullptr;
     return std::make_shared<ZNTGoogleBooksQueryResult>(std::move(answer));
@@ -158,7 +167,8 @@ ZNTGoogleBookRef ZNTGoogleBooksSession::getBook(const QString& id, bool full)
         return nullptr;
     const QString url = mServiceAddress + QStringLiteral("/books/v1/volumes/") + ZNTWebServiceUtilities::pathSegment(id)
                         + QLatin1Char('?');
-    JsonItem answer = p_sendCommand(url, kGetBookTimeoutSeconds, {Pair(QStringLiteral("projection"), projectionOf(full))});
+    JsonItem answer = p_sendCommand(url, kGetBookTimeoutSeconds, {Pair(QStringLiteral("projection"), projectionOf(full))},
+                                    kOneVolumeKind);
     if (answer.isNone() || error() != 200)
         return nullptr;
     return std::make_shared<ZNTGoogleBook>(std::move(answer));
@@ -171,18 +181,12 @@ ZNTGoogleBookRef ZNTGoogleBooksSession::getBook(const ZNTGoogleBookRef& volume)
 
 QVariant ZNTGoogleBooksSession::p_parseRequestContent()
 {
-    JsonItem::ParseError failure;
-    JsonItem answer = JsonItem::parse(mLastRequestContent, &failure);
-    if (answer.isNone()) {
-        qCDebug(lcGoogleBooks).noquote() << QStringLiteral("ZNTGoogleBooksSession parsed JSON results error: ") + failure.message;
-        return QVariant();
-    }
-    const QString kind = ZNTWSObject::textOf(answer.value(QStringLiteral("kind")));
-    if (kind.compare(kVolumesKind, Qt::CaseInsensitive) == 0) {
+    JsonItem answer = p_jsonAnswer(lcGoogleBooks());
+    if (isOfKind(answer, kVolumesKind)) {
         answer.setValue(ZNTWSQueryResults::kUsedQueryKey, mLastQueryUsed);
         return objectVariant(std::make_shared<ZNTGoogleBooksQueryResult>(std::move(answer)));
     }
-    if (kind.compare(kOneVolumeKind, Qt::CaseInsensitive) == 0)
+    if (isOfKind(answer, kOneVolumeKind))
         return objectVariant(std::make_shared<ZNTGoogleBook>(std::move(answer)));
     return QVariant();
 }

@@ -26,10 +26,11 @@
 //   no key, no terms, empty id, an identifier kind     none, nothing sent
 //     other than 1 to 3, no volume
 //   no service address                                 none, -50, nothing sent
-//   answer 200 with JSON                               the page or the volume
+//   answer 200 with JSON of the kind asked for         the page ("books#volumes")
+//                                                      or the volume ("books#volume")
 //   any other answer                                   none, its HTTP status
-//   an answer that is not JSON                         none, one debug line
-//                                                      (folvane.webservices.googlebooks)
+//   an answer 200 that is not JSON, or JSON of         none, 1002, one debug line
+//     another kind                                     (folvane.webservices.googlebooks)
 //   asynchronous (time-out -1)                         none at once; the page or
 //                                                      volume from requestResults()
 // Synchronous requests block the calling worker; one thread at a time owns
@@ -88,8 +89,9 @@ public:
 protected:
     // The one place that sends: url, "&", the parameters (values encoded
     // by the caller), "source" when set, "key" last, stored as the last
-    // query; synchronously, the answer as JSON with "usedQuery" set.
-    JsonItem p_sendCommand(const QString& url, qint64 timeout, const QList<Pair>& parameters);
+    // query; synchronously, the answer as JSON with "usedQuery" set when
+    // its "kind" is expectedKind (else none, 1002).
+    JsonItem p_sendCommand(const QString& url, qint64 timeout, const QList<Pair>& parameters, const QString& expectedKind);
     // Asynchronous and page answers: a page for "books#volumes" (with
     // "usedQuery"), a volume for "books#volume", none for anything else.
     QVariant p_parseRequestContent() override;

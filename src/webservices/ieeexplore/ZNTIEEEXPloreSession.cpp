@@ -123,20 +123,18 @@ QVariant ZNTIEEEXPloreSession::p_parseRequestContent()
 {
     ZNTIEEEXPloreQueryResultsRef page;
     if (mDataFormat == kXmlFormat) {
-        QString message;
-        const ZNTMetadataLib::XmlNodeRef document = ZNTMetadataLib::XmlNode::parse(mLastRequestContent, nullptr, &message);
+        const ZNTMetadataLib::XmlNodeRef document = p_xmlAnswer(lcIeee());
         if (!document || !ServiceXml::isElementNamed(document->documentElement(), QLatin1String("articles"))) {
-            qCDebug(lcIeee).noquote() << QStringLiteral("ZNTIEEEXPloreSession parsed XML results error: ")
-                                             + (document ? QStringLiteral("no \"articles\" root") : message);
+            if (document)
+                qCDebug(lcIeee).noquote() << QStringLiteral("ZNTIEEEXPloreSession parsed XML results error: no \"articles\" root");
             return QVariant();
         }
         page = std::make_shared<ZNTIEEEXPloreQueryResults>(document);
     } else {
-        JsonItem::ParseError failure;
-        JsonItem answer = JsonItem::parse(mLastRequestContent, &failure);
+        JsonItem answer = p_jsonAnswer(lcIeee());
         if (!answer.isObject()) {
-            qCDebug(lcIeee).noquote() << QStringLiteral("ZNTIEEEXPloreSession parsed JSON results error: ")
-                                             + (answer.isNone() ? failure.message : QStringLiteral("not an object"));
+            if (!answer.isNone())
+                qCDebug(lcIeee).noquote() << QStringLiteral("ZNTIEEEXPloreSession parsed JSON results error: not an object");
             return QVariant();
         }
         page = std::make_shared<ZNTIEEEXPloreQueryResults>(std::move(answer));

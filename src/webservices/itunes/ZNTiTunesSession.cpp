@@ -4,6 +4,10 @@
 #include "webservices/catalogue/CatalogueService.h"
 #include "webservices/core/ZNTWebServiceUtilities.h"
 
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcITunes, "folvane.webservices.itunes", QtInfoMsg)
+
 using namespace ZNTWebServicesCoreLib;
 
 namespace ZNTiTunesLib {
@@ -96,7 +100,7 @@ ZNTiTunesQueryResultsRef ZNTiTunesSession::p_doSearch(const QString& endpoint, c
 
 QVariant ZNTiTunesSession::p_parseRequestContent()
 {
-    JsonItem answer = JsonItem::parse(mLastRequestContent);
+    JsonItem answer = p_jsonAnswer(lcITunes());
     if (answer.isNone())
         return QVariant();
     return objectVariant(std::make_shared<ZNTiTunesQueryResults>(std::move(answer)));

@@ -251,23 +251,12 @@ QVariant ZNTLibraryThingSession::requestResults()
 QVariant ZNTLibraryThingSession::p_parseRequestContent()
 {
     if (mDataFormat == kJsonFormat) {
-        JsonItem::ParseError failure;
-        const JsonItem item = JsonItem::parse(mLastRequestContent, &failure);
-        if (failure.code != 0) {
-            qCDebug(lcLibraryThing).noquote() << QStringLiteral("ZNTLibraryThingSession parsed JSON results error: ")
-                                                     + failure.message;
-            return QVariant();
-        }
-        return item.toVariant();
+        return p_jsonAnswer(lcLibraryThing()).toVariant();
     }
     if (mDataFormat == kXmlFormat) {
-        QString message;
-        const ZNTMetadataLib::XmlNodeRef document = ZNTMetadataLib::XmlNode::parse(mLastRequestContent, nullptr, &message);
-        if (!document) {
-            qCDebug(lcLibraryThing).noquote() << QStringLiteral("ZNTLibraryThingSession parsed XML results error: ")
-                                                     + message;
+        const ZNTMetadataLib::XmlNodeRef document = p_xmlAnswer(lcLibraryThing());
+        if (!document)
             return QVariant();
-        }
         auto page = std::make_shared<ZNTLibraryThingQueryResult>(document);
         page->setValueForKey(ZNTLibraryThingQueryResult::kUsedQueryKey, mLastQueryUsed);
         return objectVariant(page);

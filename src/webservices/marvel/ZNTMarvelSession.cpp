@@ -128,12 +128,9 @@ ZNTMarvelQueryResultItemRef ZNTMarvelSession::pp_entytByID(const QString& id, en
 
 QVariant ZNTMarvelSession::p_parseRequestContent()
 {
-    JsonItem::ParseError failure;
-    JsonItem answer = JsonItem::parse(mLastRequestContent, &failure);
-    if (answer.isNone()) {
-        qCDebug(lcMarvel).noquote() << QStringLiteral("ZNTMarvelSession parsed JSON results error: ") + failure.message;
+    JsonItem answer = p_jsonAnswer(lcMarvel());
+    if (answer.isNone())
         return QVariant();
-    }
     auto page = std::make_shared<ZNTMarvelQueryResult>(std::move(answer), mmTargetEntity);
     page->setValueForKey(ZNTWSQueryResults::kUsedQueryKey, mLastQueryUsed);
     return objectVariant(page);

@@ -5,7 +5,10 @@
 #include "webservices/core/ZNTWebServiceUtilities.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QStringList>
+
+Q_LOGGING_CATEGORY(lcWikiMedia, "folvane.webservices.mediawiki", QtInfoMsg)
 
 using namespace ZNTWebServicesCoreLib;
 using ZNTWebServiceUtilities::queryValue;
@@ -86,7 +89,7 @@ ZNTWikiQueryResultsRef ZNTWikiMediaSession::p_executeCommand(const QString& comm
     // An asynchronous answer comes through requestResults() only.
     if (!p_executeRestfulRequest(mLastQueryUsed, timeout) || timeout == kAsynchronous)
         return nullptr;
-    return variantObject<ZNTWikiQueryResults>(p_parseRequestContent());
+    return p_parsedAs<ZNTWikiQueryResults>();
 }
 
 std::shared_ptr<ZNTWikiPageContent> ZNTWikiMediaSession::getPageContent(const QString& pageId, qint64 timeout, bool asHtml)
@@ -107,7 +110,7 @@ QVariant ZNTWikiMediaSession::p_parseRequestContent()
 {
     if (mLastRequestContent.isEmpty() || mDataFormat != QLatin1String("json"))
         return QVariant();
-    JsonItem answer = JsonItem::parse(mLastRequestContent);
+    JsonItem answer = p_jsonAnswer(lcWikiMedia());
     if (!answer.isObject())
         return QVariant();
     answer.setValue(ZNTWSQueryResults::kUsedQueryKey, mLastQueryUsed);

@@ -52,12 +52,9 @@ QStringList ZNTOpenLibrarySession::availableFormats() const
 QVariant ZNTOpenLibrarySession::p_parseRequestContent()
 {
     if (mLastRequestContentFormat == kJsonFormat) {
-        JsonItem::ParseError failure;
-        JsonItem answer = JsonItem::parse(mLastRequestContent, &failure);
-        if (answer.isNone()) {
-            qCDebug(lcOpenLibrary).noquote() << QStringLiteral("ZNTOpenLibrarySession parsed JSON results error: ") + failure.message;
+        JsonItem answer = p_jsonAnswer(lcOpenLibrary());
+        if (answer.isNone())
             return QVariant();
-        }
         if (!answer.hasMember(QStringLiteral("docs")))
             return std::move(answer).takeTree();
         answer.setValue(ZNTWSQueryResults::kUsedQueryKey, mLastQueryUsed);
@@ -159,12 +156,7 @@ ZNTWSQueryIteratorRef ZNTOpenLibrarySession::search(const ZNTOpenLibrarySearchPa
     mLastQueryUsed = mWebAddress + QStringLiteral("/search.json?") + parameters->query() + QStringLiteral("&page=1");
     if (!p_executeRestfulRequest(mLastQueryUsed, timeout) || timeout == kAsynchronous)
         return nullptr;
-    const QVariant parsed = p_parseRequestContent();
-    if (auto page = variantObject<ZNTOpenLibraryQueryResult>(parsed))
-        return page;
-    if (parsed.isValid())
-        p_setStatus(kStatusNotAResultPage);
-    return nullptr;
+    return p_parsedAs<ZNTOpenLibraryQueryResult>();
 }
 
 QList<ZNTOpenLibraryBookRef> ZNTOpenLibrarySession::p_doBookSearch(const QString& url, qint64 timeout, bool works)
@@ -177,8 +169,10 @@ QList<ZNTOpenLibraryBookRef> ZNTOpenLibrarySession::p_doBookSearch(const QString
     if (!p_executeRestfulRequest(url, timeout) || timeout == kAsynchronous)
         return books;
     const Dictionary answer = Dictionary::fromVariant(p_parseRequestContent());
-    if (answer.isNull())
+    if (answer.isNull()) {
+        p_refuseAnswer();
         return books;
+    }
     if (works) {
         books.append(std::make_shared<ZNTOpenLibraryBook>(answer));
         return books;

@@ -179,13 +179,9 @@ ZNTSpringerQueryResultRef ZNTSpringerSession::searchMetadata(const QStringList& 
 
 QVariant ZNTSpringerSession::p_parseRequestContent()
 {
-    JsonItem::ParseError failure;
-    JsonItem answer = JsonItem::parse(mLastRequestContent, &failure);
-    if (answer.isNone()) {
-        qCDebug(lcSpringer).noquote() << QStringLiteral("ZNTSpringerSession parsed JSON results error: ") + failure.message;
-        p_setStatus(kStatusNotAResultPage);
+    JsonItem answer = p_jsonAnswer(lcSpringer());
+    if (answer.isNone())
         return QVariant();
-    }
     answer.setValue(ZNTWSQueryResults::kUsedQueryKey, mLastQueryUsed);
     return objectVariant(std::make_shared<ZNTSpringerQueryResult>(std::move(answer)));
 }

@@ -145,10 +145,7 @@ ZNTWSObjectRef ZNTWorldcatKeySession::dbObjectInfo(const QString& identifier, id
     mLastQueryRangeUsed = {1, kDefaultMaximum};
     if (!p_executeRestfulRequest(url, kLookupTimeout))
         return nullptr;
-    const ZNTWSObjectRef answer = variantObject<ZNTWSObject>(p_parseRequestContent());
-    if (!answer)
-        p_setStatus(kStatusNotAResultPage);
-    return answer;
+    return p_parsedAs<ZNTWSObject>();
 }
 
 ZNTWSObjectRef ZNTWorldcatKeySession::lastRequestContent()

@@ -3,6 +3,7 @@
 // only when whole, resumed after a cut, ended by a cancel or a silence, and
 // a large file through a stand-in in a process of its own, for memory.
 #include "CloudTestSupport.h"
+#include "webservices/ChangingFileStandIn.h"
 
 #include "support/PeakMemory.h"
 #include "support/PeerProcess.h"
@@ -244,6 +245,39 @@ TEST(DropboxTransfer, ACutDownloadResumesWhereItStopped)
         std::lock_guard lock(watched->mutex);
         EXPECT_EQ(watched->done, content.size());
         EXPECT_EQ(watched->total, content.size());
+    }
+}
+
+TEST(DropboxTransfer, APartOfAnotherVersionIsNeverSplicedOn)
+{
+    // As for the downloader: the same rule serves both.
+    const QByteArray older = distinctBytes(1024 * 1024 + 77);
+    QByteArray newer = older;
+    for (char& byte : newer)
+        byte = char(~byte);
+    const qint64 cut = older.size() * 2 / 5;
+    struct Row { const char* why; ResumedPart part; };
+    const Row rows[] = {
+        {"another version's tag", ResumedPart::OtherVersion},
+        {"no validator at all", ResumedPart::WithoutValidator},
+        {"a weak tag", ResumedPart::WeakTag},
+        {"a range from elsewhere", ResumedPart::FromElsewhere},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        DropboxStandIn standIn;
+        standIn.server.route("POST", "/2/files/download", changingFileAnswers(older, newer, cut, r.part));
+        const auto session = standIn.signedIn();
+        QTemporaryDir into;
+        const FolderItem written = onWorker([&] { return session->download(fileRecord(QStringLiteral("/book.epub")), FolderItem(into.path()), true); });
+        ASSERT_FALSE(written.isNull()) << session->error();
+        EXPECT_TRUE(bytesOf(written.path()) == newer) << "the newer version whole, nothing of the older";
+        const QList<StandInServer::Request> sent = standIn.requestsTo("/2/files/download");
+        ASSERT_EQ(sent.size(), 3);
+        EXPECT_EQ(sent.at(1).header("Range"), "bytes=" + QByteArray::number(cut) + '-');
+        EXPECT_EQ(sent.at(1).header("If-Range"), QByteArray("\"v1\""));
+        EXPECT_TRUE(sent.at(2).header("Range").isEmpty()) << "asked whole again";
+        EXPECT_EQ(entriesOf(into.path()), QStringList{"book.epub"}) << "no temporary file left";
     }
 }
 

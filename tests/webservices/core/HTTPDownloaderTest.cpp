@@ -6,6 +6,7 @@
 #include "webservices/core/ZNTHTTPDownloader.h"
 
 #include "SessionTestSupport.h"
+#include "webservices/ChangingFileStandIn.h"
 #include "base/ZNTBundledApp.h"
 #include "http/Fetcher.h"
 #include "support/StandInServer.h"
@@ -349,6 +350,46 @@ TEST_F(HTTPDownloads, ACutResumesWhereItStopped)
     EXPECT_EQ(downloadedEntries(folder.path()), QStringList{QStringLiteral("setup.bin")});
     QFile::remove(source);
     QDir().rmdir(folder.path() + QStringLiteral("-source"));
+}
+
+TEST_F(HTTPDownloads, APartOfAnotherVersionIsNeverSplicedOn)
+{
+    // The file changes while the download is cut off, and the server
+    // ignores If-Range: a part that is not the rest of the version begun
+    // is never appended; the download starts over and saves the newer
+    // version whole.
+    const QByteArray older = distinctBytes(700 * 1024 + 7);
+    QByteArray newer = older;
+    for (char& byte : newer)
+        byte = char(~byte);
+    struct Row { const char* why; ResumedPart part; };
+    const Row rows[] = {
+        {"another version's tag", ResumedPart::OtherVersion},
+        {"no validator at all", ResumedPart::WithoutValidator},
+        {"a weak tag", ResumedPart::WeakTag},
+        {"a range from elsewhere", ResumedPart::FromElsewhere},
+    };
+    int run = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const QByteArray target = "/dl/" + QByteArray::number(++run) + "/setup.bin";
+        server().route("GET", target, changingFileAnswers(older, newer, older.size() / 3, r.part));
+        const int before = int(server().requests().size());
+        QTemporaryDir into;
+        ZNTHTTPDownloader downloader;
+        DownloaderEvents events(downloader);
+        downloader.setDownloadUrl(server().url(QString::fromLatin1(target)));
+        downloader.setDestinationFolder(FolderItem(into.path()));
+        downloader.download();
+        ASSERT_TRUE(events.waitForEnd());
+        ASSERT_EQ(events.told.last(), QStringLiteral("complete")) << events.text.toStdString();
+        EXPECT_TRUE(readFile(events.file.path()) == newer) << "the newer version whole, nothing of the older";
+        const QList<StandInServer::Request> requests = server().requests().mid(before);
+        ASSERT_EQ(requests.size(), 3);
+        EXPECT_EQ(requests.at(1).header("If-Range"), QByteArray("\"v1\""));
+        EXPECT_TRUE(requests.at(2).header("Range").isEmpty()) << "asked whole again";
+        EXPECT_EQ(downloadedEntries(into.path()), QStringList{QStringLiteral("setup.bin")});
+    }
 }
 
 TEST_F(HTTPDownloads, AbortEndsATransferAtOnceAndLeavesNothing)

@@ -90,6 +90,14 @@ TEST(DOINegotiationSession, ReadsWhatTheFormatExpects)
         {"RDF/XML in xml", "xml", rdf, true, "", false},
         {"plain text in json", "json", citation, false, "", false},
         {"plain text in xml", "xml", citation, false, "", false},
+        {"the DOI in another letter case", "json", R"({"DOI":"10.1000/QUERN.2008.17","title":"T"})", true, "T", false},
+        {"an empty object is no record", "json", "{}", false, "", false},
+        {"an object of another shape", "json", R"({"status":"ok","message":{"title":"T"}})", false, "", false},
+        {"a record of another DOI", "json", R"({"DOI":"10.1000/other","title":"T"})", false, "", false},
+        {"an array of records", "json", "[" + cslArticle() + "]", false, "", false},
+        {"a page of XHTML is no RDF", "xml", "<html><body><p>Not found</p></body></html>", false, "", false},
+        {"a page of XHTML in json", "json", "<html><body><p>Not found</p></body></html>", false, "", false},
+        {"a NUL and bytes after the record", "json", cslArticle() + QByteArray("\0garbage", 8), false, "", false},
         {"a reference in txt", "txt", citation, true, "", true},
         {"JSON in txt stays text", "txt", cslArticle(), true, "", true},
     };
@@ -107,7 +115,7 @@ TEST(DOINegotiationSession, ReadsWhatTheFormatExpects)
             return session.search(kDoi, 10);
         });
         ASSERT_EQ(record != nullptr, r.answers);
-        EXPECT_EQ(session.error(), 200);
+        EXPECT_EQ(session.error(), r.answers ? 200 : Session::kStatusNotAResultPage) << "an answer that is no record is a failure";
         if (!record)
             continue;
         EXPECT_EQ(record->title(), QString::fromUtf8(r.title));
@@ -201,7 +209,10 @@ TEST(DOINegotiationSession, HostileDoisNeverChangeTheRequest)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         StandInServer server;
-        server.fallback(jsonAnswerOf(cslArticle()));
+        // A record of the DOI the path names.
+        server.handler([](const StandInServer::Request& request) -> std::optional<Answer> {
+            return jsonAnswerOf(R"({"DOI":")" + QByteArray::fromPercentEncoding(request.target.mid(1)) + R"(","title":"T"})");
+        });
         ScholarlyHome home(server);
         Session session;
         const auto record = onWorker([&] { return session.search(r.text, 10); });
@@ -239,6 +250,19 @@ TEST(DOINegotiationSession, AsynchronousSearch)
     });
     EXPECT_FALSE(none.isValid());
     EXPECT_EQ(other.error(), 404);
+
+    // Nor is an object of another shape, though it came with 200.
+    StandInServer shapeless;
+    shapeless.fallback(jsonAnswerOf(R"({"title":"T"})"));
+    ScholarlyHome shapelessHome(shapeless);
+    Session third;
+    const QVariant noRecord = onWorker([&] {
+        third.search(kDoi, Session::kAsynchronous);
+        third.waitForCompletion(10000);
+        return third.requestResults();
+    });
+    EXPECT_FALSE(noRecord.isValid());
+    EXPECT_EQ(third.error(), Session::kStatusNotAResultPage);
 }
 
 TEST(DOINegotiationSession, NoResolverAddressSendsNothing)

@@ -128,6 +128,11 @@ TEST(GoogleBooksSession, RequestsOnTheWire)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         StandInServer server;
+        server.handler([](const StandInServer::Request& request) -> std::optional<Answer> {
+            if (request.target.startsWith("/books/v1/volumes/"))
+                return jsonAnswer(kVolume);
+            return std::nullopt;
+        });
         server.any(duneQuery, jsonAnswer(kVolumes));
         server.fallback(jsonAnswer(kVolumes));
         CatalogueHome home(server, r.key);
@@ -166,7 +171,10 @@ TEST(GoogleBooksSession, AnswersAndStatus)
         {"a volume", "", jsonAnswer(kVolume), getsVolume, true, 200, true},
         {"a volume that is not there", "", Answer::withStatus(404, R"({"error":{"code":404}})"), getsVolume, false, 404, true},
         {"a failing search", "", Answer::withStatus(500, "{}"), searchesDune, false, 500, true},
-        {"a synchronous search takes any JSON as its page", "", jsonAnswer(kVolume), searchesDune, true, 200, true},
+        {"one volume is no page of a search", "", jsonAnswer(kVolume), searchesDune, false, 1002, true},
+        {"a page of volumes is no volume", "", jsonAnswer(kVolumes), getsVolume, false, 1002, true},
+        {"any other object is no volume", "", jsonAnswer(R"({"a":1})"), getsVolume, false, 1002, true},
+        {"any other object is no page", "", jsonAnswer(R"({"items":[]})"), searchesDune, false, 1002, true},
         {"no service address", "none", jsonAnswer(kVolumes), searchesDune, false, -50, false},
     };
     for (const Row& r : rows) {
@@ -204,39 +212,52 @@ TEST(GoogleBooksSession, APageKeepsItsRequestWithTheKeyMarker)
     EXPECT_TRUE(server.requests().first().target.endsWith("&key=made-up-key-4711")) << "on the wire only";
 }
 
-TEST(GoogleBooksSession, AnAnswerThatIsNotJson)
+TEST(GoogleBooksSession, AnAnswerThatIsNotJsonIsAFailureOfItsOwn)
 {
-    const QByteArray body = "<html>quota exceeded</html>";
-    JsonItem::ParseError failure;
-    JsonItem::parse(body, &failure);
-    ASSERT_TRUE(failure.isError());
+    // Each body, answered with 200 to a search and to a volume look-up,
+    // synchronously and not: no page, no volume, status 1002 and the
+    // reader's message in one debug line.
+    struct Row { const char* why; QByteArray body; };
+    const QByteArray volumes = kVolumes;
+    const Row rows[] = {
+        {"a page of HTML", "<html>quota exceeded</html>"},
+        {"cut in half", volumes.left(volumes.size() / 2)},
+        {"empty", ""},
+        {"not UTF-8", R"({"kind":"books#volumes","totalItems":1,"items":[{"kind":"books#volume","volumeInfo":{"title":"D)"
+                      "\xFF\xFE" R"("}}]})"},
+        {"a NUL and bytes after the page", volumes + QByteArray("\0garbage", 8)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        JsonItem::ParseError failure;
+        JsonItem::parse(r.body, &failure);
+        ASSERT_TRUE(failure.isError());
+        const QString line = QStringLiteral("ZNTGoogleBooksSession parsed JSON results error: ") + failure.message;
 
-    StandInServer server;
-    server.fallback(Answer::ok(body, "text/html"));
-    CatalogueHome home(server, "made-up-key-4711");
-    auto session = sessionFromSettings();
-    QStringList logged;
-    QVariant asynchronous;
-    {
-        ScopedLogCapture log(QStringLiteral("folvane.*.debug=true"));
-        EXPECT_EQ(onWorker([&] { return session->search({title(QStringLiteral("Dune"))}, true, 10); }), nullptr);
-        EXPECT_EQ(session->error(), 200) << "the request succeeded; the answer is what failed";
-        asynchronous = onWorker([&] {
-            session->search({title(QStringLiteral("Dune"))}, true, Session::kAsynchronous);
-            session->waitForCompletion(10000);
-            return session->requestResults();
-        });
-        logged = log.lines();
+        StandInServer server;
+        server.fallback(Answer::ok(r.body, "application/json"));
+        CatalogueHome home(server, "made-up-key-4711");
+        auto session = sessionFromSettings();
+        QStringList logged;
+        {
+            ScopedLogCapture log(QStringLiteral("folvane.*.debug=true"));
+            EXPECT_EQ(onWorker([&] { return session->search({title(QStringLiteral("Dune"))}, true, 10); }), nullptr);
+            EXPECT_EQ(session->error(), Session::kStatusNotAResultPage) << "the request succeeded; the answer is what failed";
+            EXPECT_EQ(onWorker([&] { return session->getBook(QStringLiteral("AbC12"), true); }), nullptr);
+            EXPECT_EQ(session->error(), Session::kStatusNotAResultPage);
+            const QVariant asynchronous = onWorker([&] {
+                session->search({title(QStringLiteral("Dune"))}, true, Session::kAsynchronous);
+                session->waitForCompletion(10000);
+                return session->requestResults();
+            });
+            EXPECT_FALSE(asynchronous.isValid());
+            EXPECT_EQ(session->error(), Session::kStatusNotAResultPage);
+            logged = log.lines();
+        }
+        EXPECT_GE(logged.count(line), 2) << logged.join(QLatin1Char('|')).toStdString();
+        for (const QString& text : logged)
+            EXPECT_FALSE(text.contains(QLatin1String("made-up-key-4711"))) << text.toStdString();
     }
-    EXPECT_FALSE(asynchronous.isValid());
-    const QString synchronousLine = QStringLiteral("ZNTGoogleBooksSession.p_sendCommand raised a JSON Exception: %1\n%2")
-                                        .arg(failure.code)
-                                        .arg(failure.message);
-    const QString asynchronousLine = QStringLiteral("ZNTGoogleBooksSession parsed JSON results error: ") + failure.message;
-    EXPECT_TRUE(logged.contains(synchronousLine)) << logged.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(logged.contains(asynchronousLine)) << logged.join(QLatin1Char('|')).toStdString();
-    for (const QString& line : logged)
-        EXPECT_FALSE(line.contains(QLatin1String("made-up-key-4711"))) << line.toStdString();
 }
 
 TEST(GoogleBooksSession, AsynchronousAnswersByTheirKind)

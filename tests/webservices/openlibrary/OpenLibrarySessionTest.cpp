@@ -57,7 +57,7 @@ TEST(OpenLibrarySession, SearchAnswers)
         {"a result page", jsonAnswer(kSearchAnswer), true, 200, false},
         {"JSON without docs", jsonAnswer(R"({"error":"busy"})"), false, 1002, false},
         {"a JSON array", jsonAnswer("[1,2]"), false, 1002, false},
-        {"not JSON", Answer::ok("<html>down</html>", "text/html"), false, 200, true},
+        {"not JSON", Answer::ok("<html>down</html>", "text/html"), false, 1002, true},
         {"a failure", Answer::withStatus(503, "{}"), false, 503, false},
     };
     for (const Row& r : rows) {
@@ -126,7 +126,8 @@ TEST(OpenLibrarySession, BookInfo)
         {"a members that is no object is skipped", {id("1", 2)}, R"({"isbn:1":7,"isbn:2":{"title":"Kept"}})",
          {"/api/books?bibkeys=isbn:1&format=json&jscmd=data"}, {"Kept"}, 200},
         {"an empty answer", {id("1", 2)}, "{}", {"/api/books?bibkeys=isbn:1&format=json&jscmd=data"}, {}, 200},
-        {"an answer that is no JSON", {id("1", 2)}, "nope", {"/api/books?bibkeys=isbn:1&format=json&jscmd=data"}, {}, 200},
+        {"an answer that is no JSON", {id("1", 2)}, "nope", {"/api/books?bibkeys=isbn:1&format=json&jscmd=data"}, {}, 1002},
+        {"an answer that is a JSON array", {id("1", 2)}, "[1]", {"/api/books?bibkeys=isbn:1&format=json&jscmd=data"}, {}, 1002},
         {"only picture ids: nothing sent", {id("6257", 3), id("6258", 3)}, "{}", {}, {}, -50},
         {"no identifiers", {}, "{}", {}, {}, -50},
     };

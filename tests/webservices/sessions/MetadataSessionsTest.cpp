@@ -102,20 +102,25 @@ QStringList shippedSecrets()
     return secrets;
 }
 
-// A home whose settings send every keyed service to server, the keys
-// shipped but for the user's own entries (service, entry, value).
+// A home whose settings send every keyed service, and every one of
+// alsoSent, to server, the keys shipped but for the user's own entries
+// (service, entry, value).
 class KeyedHome {
 public:
-    KeyedHome(const StandInServer& server, const QList<ServiceEntry>& own)
+    KeyedHome(const StandInServer& server, const QList<ServiceEntry>& own, const QList<const char*>& alsoSent = {})
     {
+        QList<const char*> sent;
+        for (const KeyedService& s : keyedServices())
+            sent.append(s.service);
+        sent += alsoSent;
         QByteArray services;
-        for (const KeyedService& s : keyedServices()) {
+        for (const char* service : sent) {
             QByteArray entries = "<key>base</key><string>" + server.url(QString()).toUtf8() + "</string>";
             for (const ServiceEntry& e : own) {
-                if (qstrcmp(e.service, s.service) == 0)
+                if (qstrcmp(e.service, service) == 0)
                     entries += QByteArray("<key>") + e.entry + "</key><string>" + e.value.toUtf8() + "</string>";
             }
-            services += QByteArray("<key>") + s.service + "</key><dict>" + entries + "</dict>";
+            services += QByteArray("<key>") + service + "</key><dict>" + entries + "</dict>";
         }
         writeFile(mHome.configFolder() + QStringLiteral("/webservices.plist"), plist("<dict>" + services + "</dict>"));
     }
@@ -236,4 +241,53 @@ TEST(MetadataSessions, NoSourceFileHoldsAKey)
             EXPECT_FALSE(text.contains(secret.toUtf8())) << path.toStdString() << " holds a key of the settings";
     }
     EXPECT_GT(read, 100) << "the sources were found";
+}
+
+TEST(MetadataSessions, EveryClientReportsAnAnswerItCannotReadAs1002)
+{
+    // Each client asked once against a stand-in that answers 200 with a
+    // body that reads neither as JSON nor as XML: no result, and the status
+    // says the answer was unreadable, never a success without a result.
+    struct Client { const char* why; qint64 code; std::function<void(const SessionRef&)> ask; };
+    QList<Client> clients;
+    for (const KeyedService& s : keyedServices())
+        clients.append({s.why, s.code, s.ask});
+    clients.append({"iTunes store", 3, [](const SessionRef& s) {
+                        auto parameters = std::make_shared<ZNTiTunesLib::ZNTiTunesQueryParams>();
+                        parameters->setRequestTimeOut(10);
+                        std::dynamic_pointer_cast<ZNTiTunesLib::ZNTiTunesSession>(s)->dbObjectLookup(
+                            {QStringLiteral("0441013597")}, ZNTiTunesLib::ZNTiTunesSession::identifierTypes::isbn, parameters);
+                    }});
+    clients.append({"OpenLibrary", 5, [](const SessionRef& s) {
+                        auto parameters = std::make_shared<ZNTOpenLibraryLib::ZNTOpenLibrarySearchParams>();
+                        parameters->setTitle(QStringLiteral("Dune"));
+                        std::dynamic_pointer_cast<ZNTOpenLibraryLib::ZNTOpenLibrarySession>(s)->search(parameters, 10);
+                    }});
+    clients.append({"DOI content negotiation", 7, [](const SessionRef& s) {
+                        std::dynamic_pointer_cast<ZNTDOINegotiationLib::ZNTDOINegotiationContentSession>(s)->search(
+                            QStringLiteral("10.1000/x"), 10);
+                    }});
+    struct Body { const char* why; QByteArray bytes; };
+    const Body bodies[] = {
+        {"a page of HTML", "<html><body>Over quota<br></body></html>"},
+        {"JSON cut in half", R"({"kind":"books#volumes","totalItems":1,"items":[{"kind":"bo)"},
+        {"empty", ""},
+        {"not UTF-8", "{\"title\":\"\xFF\xFE\"}"},
+        {"a NUL and bytes after an object", QByteArray("{\"a\":1}\0garbage", 15)},
+    };
+    for (const Body& body : bodies) {
+        SCOPED_TRACE(body.why);
+        StandInServer server;
+        server.fallback(Answer::ok(body.bytes, "application/json"));
+        KeyedHome home(server, {}, {"itunes", "openlibrary", "doi"});
+        for (const Client& c : clients) {
+            SCOPED_TRACE(c.why);
+            const SessionRef session = cloudMetadataSessionGet(c.code);
+            ASSERT_TRUE(session);
+            const int before = int(server.requests().size());
+            onWorker([&] { c.ask(session); });
+            ASSERT_GT(server.requests().size(), before) << "a request was sent";
+            EXPECT_EQ(session->error(), ZNTWebServicesCoreLib::ZNTMDSessionBase::kStatusNotAResultPage);
+        }
+    }
 }
