@@ -17,11 +17,11 @@
 
 #include "http/ServerLimits.h"
 
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <memory>
 
-class QHostAddress;
 class QTcpSocket;
 class QTimer;
 
