@@ -25,6 +25,13 @@
 // at most.
 // The same gap goal, and abort (once a request of a search whose requests
 // all hang has reached its stand-in) to Completed under 100 ms.
+//
+// Last, one service answering a very long list: Google Books answers each
+// of its two requests (an ISBN and an OCLC number) with 10,000 and then
+// 100,000 small volumes, the other services "{}". Prints the search's time
+// to its end and, for a search aborted once both answers have gone out,
+// the time abort() took and the time to the search's end after it (goals:
+// abort within 100 ms, the end within 200 ms).
 #include "BenchSupport.h"
 
 #include "model/book/AppModelEnvironment.h"
@@ -242,6 +249,51 @@ std::pair<double, double> embeddingGap(AppRemoteMDSearchTimer& timer)
     return {gap, meter.longestOwn()};
 }
 
+// A book metadata search by ISBN and OCLC number whose Google Books answers
+// hold `count` small volumes each: to its end; and, aborted once both
+// answers went out, abort()'s own time and the time to the end after it.
+void longAnswers(StandInServices& services, int rounds)
+{
+    BookSpec spec;
+    spec.identifiers = {id("ISBN", "9780306406157"), id("OCLC", "4242")};
+    const AppBookRef book = bookOf(spec);
+    const auto waitForEnd = [](const AppRemoteMDSearch& search) {
+        return StandInServices::waitFor([&search] { return search.hasEnded(); }, 600000);
+    };
+    for (const int count : {10000, 100000}) {
+        serveSmallVolumes(services, count);
+        QList<double> totals, aborts, ends;
+        for (int round = 1; round <= rounds; ++round) {
+            AppRemoteMDSearch search;
+            QElapsedTimer clock;
+            clock.start();
+            search.searchBookMetadata(book, true);
+            waitForEnd(search);
+            const double total = clock.nsecsElapsed() / 1e6;
+            const qsizetype found = search.metadataFound().size();
+
+            const qsizetype before = services.server(1).requests().size();
+            search.searchBookMetadata(book, true);
+            StandInServices::waitFor([&] { return services.server(1).requests().size() >= before + 2; }, 600000);
+            clock.restart();
+            search.abort();
+            const double abortMs = clock.nsecsElapsed() / 1e6;
+            waitForEnd(search);
+            const double endMs = clock.nsecsElapsed() / 1e6;
+            std::printf("%d small volumes twice, round %d: search %.0f ms (%lld kept); abort %.2f ms, ended %.1f ms after it\n",
+                        count, round, total, static_cast<long long>(found), abortMs, endMs);
+            totals.append(total);
+            aborts.append(abortMs);
+            ends.append(endMs);
+        }
+        const Spread t = spreadOf(totals), a = spreadOf(aborts), e = spreadOf(ends);
+        std::printf("%d small volumes twice: search min %.0f median %.0f max %.0f ms; abort max %.2f ms; ended after abort max %.1f ms\n",
+                    count, t.min, t.median, t.max, a.max, e.max);
+        std::printf("goal %d volumes: abort within 100 ms: %s; ended within 200 ms: %s\n", count, a.max <= 100 ? "met" : "missed",
+                    e.max <= 200 ? "met" : "missed");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -360,5 +412,6 @@ int main(int argc, char** argv)
                     withinChain ? "met" : "missed", rg.max <= 50 ? "met" : "missed",
                     row.aborts.isEmpty() ? "not measured (nothing asked)" : ra.max < 100 ? "met" : "missed");
     }
+    longAnswers(services, rounds);
     return 0;
 }

@@ -388,17 +388,17 @@ void BaseServer::p_incoming(qintptr descriptor)
     QMetaObject::invokeMethod(worker, [worker, descriptor] { worker->adopt(descriptor); }, Qt::QueuedConnection);
 }
 
-bool BaseServer::p_admit(const QHostAddress& peer)
+BaseServer::Admission BaseServer::p_admit(const QHostAddress& peer)
 {
     QMutexLocker lock(&mConnectionsMutex);
     if (mConnectionCount >= mActiveLimits->maxConnections)
-        return false;
-    int& fromPeer = mConnectionsPerAddress[peer];
-    if (fromPeer >= mActiveLimits->maxConnectionsPerAddress)
-        return false;
-    ++fromPeer;
+        return Admission::Full;
+    const auto it = mConnectionsPerAddress.constFind(peer);
+    if (it != mConnectionsPerAddress.cend() && *it >= mActiveLimits->maxConnectionsPerAddress)
+        return Admission::AddressFull;
+    ++mConnectionsPerAddress[peer];
     ++mConnectionCount;
-    return true;
+    return Admission::Admitted;
 }
 
 void BaseServer::p_release(const QHostAddress& peer)

@@ -393,7 +393,8 @@ private:
 
     // Listening and connections (BaseServer.cpp).
     void p_incoming(qintptr descriptor);
-    bool p_admit(const QHostAddress& peer);
+    enum class Admission { Admitted, Full, AddressFull };
+    Admission p_admit(const QHostAddress& peer);
     void p_release(const QHostAddress& peer);
     std::shared_ptr<const QSslConfiguration> p_tlsConfiguration() const;
     bool p_loadTls(QString* why);

@@ -141,6 +141,8 @@ RequestFraming RequestFraming::read(const QByteArray& head, const ServerLimits& 
         codings.removeAll(QByteArray());
         if (codings != QList<QByteArray>{"chunked"})
             return fail(501);
+        if (limits.maxBodyBytes <= 0)
+            return fail(413);                    // no body taken: refused before a byte of it
         framing.body = Body::Chunked;
     } else if (lengthLines > 0) {
         if (lengthLines > 1 || !TextScan::isDigits(lengthValue) || lengthValue.size() > 18)

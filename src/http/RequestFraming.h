@@ -40,7 +40,8 @@ public:
     //       without "Host", any request with two "Host" lines or a Host
     //       that is no host[:port] (RFC 9112, 3.2); a NUL or a bare CR
     //       anywhere in the head
-    //  413  a "Content-Length" above the body limit
+    //  413  a "Content-Length" above the body limit; a chunked body where
+    //       the limit is 0
     //  414  a request line above its limit
     //  431  more header lines than allowed
     //  501  a transfer coding other than "chunked" alone

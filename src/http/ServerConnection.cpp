@@ -142,7 +142,7 @@ void ServerConnection::p_onReadyRead()
     else
         mIn += mSocket->readAll();
     if (mState == State::Body || mState == State::Chunked)
-        mDeadline = clock() + mLimits->bodyTimeoutMs; // inactivity, not the whole body
+        mDeadline = p_bodyDeadline();
     p_process();
 }
 
@@ -200,6 +200,7 @@ void ServerConnection::p_process()
             }
             mState = State::Head;
             mScanFrom = 0;
+            mRequestDeadline = clock() + mLimits->requestTimeoutMs;
             if (!mFresh)
                 mDeadline = clock() + mLimits->headTimeoutMs; // a new connection keeps its first deadline
             break;
@@ -280,19 +281,26 @@ bool ServerConnection::p_readHead()
     case RequestFraming::Body::Length:
         mBodyLength = framing.contentLength;
         mState = State::Body;
-        mDeadline = clock() + limits.bodyTimeoutMs;
+        mDeadline = p_bodyDeadline();
         if (framing.expectContinue && mIn.size() < mBodyLength)
             p_send(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
         break;
     case RequestFraming::Body::Chunked:
         mChunked.emplace(limits.maxBodyBytes, kMaxChunkLine, limits.maxHeadBytes);
         mState = State::Chunked;
-        mDeadline = clock() + limits.bodyTimeoutMs;
+        mDeadline = p_bodyDeadline();
         if (framing.expectContinue && mIn.isEmpty())
             p_send(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
         break;
     }
     return true;
+}
+
+qint64 ServerConnection::p_bodyDeadline() const
+{
+    // The next byte within the body time-out, and the whole request within
+    // its own: a byte now and then keeps no connection.
+    return std::min(clock() + mLimits->bodyTimeoutMs, mRequestDeadline);
 }
 
 void ServerConnection::p_dispatch(QByteArray body)

@@ -13,7 +13,9 @@
 //   Handshake  the TLS handshake             dropped
 //   Idle       the first byte of a request   closed (no answer)
 //   Head       the rest of the head          408, then closed
-//   Body       the next byte of the body     408, then closed
+//   Body       the next byte of the body,    408, then closed
+//              and the whole request by the
+//              request time-out
 //   Streaming  room in the socket for the    (the write deadline: no
 //              next piece of a file body     progress, dropped)
 //   Verifying  the password gate's answer    none: the gate's wait is
@@ -87,6 +89,7 @@ private:
     void p_shutdownWrite();
     void p_drop();
     qint64 p_pendingWrite() const;
+    qint64 p_bodyDeadline() const;
 
     ServerIoThread* const mOwner;
     BaseServer* const mServer;
@@ -101,6 +104,7 @@ private:
     bool mShutDown = false;                  // our side of the connection is closed
     qint64 mDeadline = 0;                    // for the state; 0: none
     qint64 mWriteDeadline = 0;               // while answers wait to be sent; 0: none
+    qint64 mRequestDeadline = 0;             // the request being read must be whole by then
 
     QByteArray mIn;                          // received, not yet used
     qsizetype mScanFrom = 0;                 // where the search for the head's end goes on

@@ -13,10 +13,13 @@ namespace HTTP {
 
 namespace {
 
+// What a waiting connection's socket may hold for it.
+constexpr qint64 kWaitingReadBuffer = 64 * 1024;
+
 // How often deadlines are looked at: fine enough for the shortest time-out.
 int sweepInterval(const ServerLimits& limits)
 {
-    const int shortest = std::min({limits.headTimeoutMs, limits.bodyTimeoutMs, limits.keepAliveTimeoutMs,
+    const int shortest = std::min({limits.headTimeoutMs, limits.requestTimeoutMs, limits.bodyTimeoutMs, limits.keepAliveTimeoutMs,
                                    limits.handshakeTimeoutMs, limits.lingerMs});
     return std::clamp(shortest / 4, 5, 250);
 }
@@ -51,13 +54,25 @@ void ServerIoThread::adopt(qintptr descriptor)
         return;
     }
     const QHostAddress peer = socket->peerAddress();
-    if (!mServer->p_admit(peer)) {
+    const BaseServer::Admission admission = mServer->p_admit(peer);
+    if (admission == BaseServer::Admission::AddressFull && mWaiting.size() < mLimits->maxConnections) {
+        socket->setParent(this);
+        socket->setReadBufferSize(kWaitingReadBuffer);   // unread until served
+        mWaiting.append({socket, peer, ServerConnection::clock()});
+        p_startSweep();
+        return;
+    }
+    if (admission != BaseServer::Admission::Admitted) {
         mServer->log(QStringLiteral("Connection refused: too many connections (") + peer.toString() + u')', -1);
         socket->abort();
         delete socket;
         return;
     }
+    p_serve(socket, peer, bool(tls));
+}
 
+void ServerIoThread::p_startSweep()
+{
     if (!mSweep) {
         mSweep = new QTimer(this);
         mSweep->setInterval(sweepInterval(*mLimits));
@@ -65,10 +80,35 @@ void ServerIoThread::adopt(qintptr descriptor)
     }
     if (!mSweep->isActive())
         mSweep->start();
+}
 
-    auto* connection = new ServerConnection(this, mServer, mLimits, socket, peer, bool(tls));
+void ServerIoThread::p_serve(QTcpSocket* socket, const QHostAddress& peer, bool tls)
+{
+    p_startSweep();
+    auto* connection = new ServerConnection(this, mServer, mLimits, socket, peer, tls);
     mConnections.append(connection);
     connection->start();
+}
+
+void ServerIoThread::p_admitWaiting(qint64 now)
+{
+    const bool tls = bool(mServer->p_tlsConfiguration());
+    for (qsizetype i = 0; i < mWaiting.size();) {
+        const Waiting waiting = mWaiting.at(i);
+        if (waiting.socket->state() != QAbstractSocket::ConnectedState
+            || now - waiting.since >= mLimits->headTimeoutMs) {
+            mWaiting.removeAt(i);
+            waiting.socket->abort();
+            delete waiting.socket;
+            continue;
+        }
+        if (mServer->p_admit(waiting.peer) != BaseServer::Admission::Admitted) {
+            ++i;
+            continue;
+        }
+        mWaiting.removeAt(i);
+        p_serve(waiting.socket, waiting.peer, tls);
+    }
 }
 
 void ServerIoThread::closeAll()
@@ -78,6 +118,10 @@ void ServerIoThread::closeAll()
     const QList<ServerConnection*> open = std::exchange(mConnections, {});
     for (ServerConnection* connection : open)
         delete connection;
+    for (const Waiting& waiting : std::exchange(mWaiting, {})) {
+        waiting.socket->abort();
+        delete waiting.socket;
+    }
     p_bury();
 }
 
@@ -96,6 +140,9 @@ void ServerIoThread::p_bury()
 {
     mBurialQueued = false;
     qDeleteAll(std::exchange(mRetired, {}));
+    // Their places are free now: a connection of their address may wait.
+    if (!mWaiting.isEmpty())
+        p_admitWaiting(ServerConnection::clock());
 }
 
 void ServerIoThread::p_sweep()
@@ -105,7 +152,8 @@ void ServerIoThread::p_sweep()
     const QList<ServerConnection*> open = mConnections;
     for (ServerConnection* connection : open)
         connection->checkDeadline(now);
-    if (mConnections.isEmpty())
+    p_admitWaiting(now);
+    if (mConnections.isEmpty() && mWaiting.isEmpty())
         mSweep->stop();
 }
 

@@ -8,13 +8,21 @@
 //
 // A connection is never deleted inside one of its own handlers: a finished
 // connection is retired, and deleted by a queued call or by closeAll().
+//
+// A connection from an address that holds its share of places already
+// waits, unread, in the order it came: it is served when the address has a
+// place again (a connection of its ends, here or on another thread: the
+// sweep asks again), and dropped when it has waited the head time-out or
+// when as many wait here as the server may serve.
 
 #include "http/ServerLimits.h"
 
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <memory>
 
+class QTcpSocket;
 class QTimer;
 
 namespace HTTP {
@@ -41,12 +49,24 @@ public:
 private:
     void p_sweep();
     void p_bury();
+    void p_startSweep();
+    void p_serve(QTcpSocket* socket, const QHostAddress& peer, bool tls);
+    // Serves the waiting connections whose address has a place again; drops
+    // those that waited too long.
+    void p_admitWaiting(qint64 now);
+
+    struct Waiting {
+        QTcpSocket* socket;                   // owned
+        QHostAddress peer;
+        qint64 since;
+    };
 
     BaseServer* const mServer;
     const std::shared_ptr<const ServerLimits> mLimits;
     QTimer* mSweep = nullptr;                 // made on this thread by the first adopt()
     QList<ServerConnection*> mConnections;    // served now
     QList<ServerConnection*> mRetired;        // ended, to be deleted
+    QList<Waiting> mWaiting;                  // over their address's share, oldest first
     bool mBurialQueued = false;
 };
 

@@ -12,16 +12,22 @@ struct ServerLimits {
     qint64 maxRequestLineBytes = 8 * 1024;   // longer request line: 414
     qint64 maxHeadBytes = 64 * 1024;         // longer head (request line and headers): 431
     int maxHeaderLines = 100;                // more header lines: 431
-    qint64 maxBodyBytes = 1024 * 1024;       // larger body, announced or decoded: 413
+    qint64 maxBodyBytes = 1024 * 1024;       // larger body, announced or decoded: 413; 0: no request
+                                             // takes a body, and one announced is refused unread
 
     int headTimeoutMs = 10000;               // a head not complete in time: 408
+    int requestTimeoutMs = 30000;            // a request (head and body) not whole this long after
+                                             // its head began: 408, however steadily it trickles
     int bodyTimeoutMs = 30000;               // no byte of a body, or no progress sending: 408 / close
     int keepAliveTimeoutMs = 15000;          // an idle kept-alive connection is closed silently
     int handshakeTimeoutMs = 10000;          // a TLS handshake not finished in time is dropped
     int lingerMs = 2000;                     // reading on after a final answer, so it is not reset away
 
     int maxConnections = 256;                // further connections are dropped at once
-    int maxConnectionsPerAddress = 32;
+    // Served at once from one address; further ones from it wait, unread,
+    // until one of its own ends (dropped after the head time-out), so that
+    // one address cannot take the places of others.
+    int maxConnectionsPerAddress = 6;
     int ioThreads = 0;                       // I/O threads with Threading on; 0: up to 4, one per core
 
     int housekeepingIntervalMs = 5000;       // the pass that ends idle sessions and stale pages

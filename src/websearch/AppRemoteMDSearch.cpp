@@ -43,32 +43,41 @@ AppRemoteMDSearch::AppRemoteMDSearch(QList<RemoteSearchSession> sources)
 AppRemoteMDSearch::~AppRemoteMDSearch()
 {
     abort();
-    delete mThread;
+    // The run uses this object: a stopped run ends soon (see pp_runJobs).
+    pp_settle();
 }
 
 void AppRemoteMDSearch::setAdapters(RemoteSearchAdapters adapters)
 {
-    if (!isRunning())
-        mAdapters = std::move(adapters);
+    if (isRunning())
+        return;
+    pp_settle();
+    mAdapters = std::move(adapters);
 }
 
 void AppRemoteMDSearch::setLibraryLanguage(LibraryLanguage language)
 {
-    if (!isRunning())
-        mLibraryLanguage = std::move(language);
+    if (isRunning())
+        return;
+    pp_settle();
+    mLibraryLanguage = std::move(language);
 }
 
 void AppRemoteMDSearch::abort()
 {
     mStop.store(true, std::memory_order_release);
+    mRunning.store(false, std::memory_order_release);
+    // The run cancels again until its adapters have ended (pp_runJobs).
+    pp_cancelAll();
+}
+
+void AppRemoteMDSearch::pp_settle()
+{
     if (!mThread)
         return;
-    // Cancelling again until the run has ended: an adapter may have begun
-    // its next request between its last look at the flag and the first
-    // cancel.
-    pp_cancelAll();
-    while (!mThread->wait(QDeadlineTimer(5)))
-        pp_cancelAll();
+    mThread->wait();
+    delete mThread;
+    mThread = nullptr;
 }
 
 QList<RemoteSearchSession> AppRemoteMDSearch::sources() const
@@ -87,15 +96,16 @@ void AppRemoteMDSearch::pp_cancelAll()
 
 void AppRemoteMDSearch::pp_start(RemoteSearchType type)
 {
-    if (mThread) {
-        mThread->wait();                         // the last run has ended; its thread is finishing
-        delete mThread;
-        mThread = nullptr;
-    }
+    pp_settle();                                 // the entry point settled already: the thread is gone
     mRequest.searchType = type;
     mStop.store(false, std::memory_order_release);
     mRunning.store(true, std::memory_order_release);
-    mThread = QThread::create([this] { pp_run(); });
+    mRunThreadAlive.store(true, std::memory_order_release);
+    mThread = QThread::create([this] {
+        pp_run();
+        mRunning.store(false, std::memory_order_release);
+        mRunThreadAlive.store(false, std::memory_order_release);
+    });
     mThread->setObjectName(QStringLiteral("Remote metadata search"));
     mThread->start();
 }
@@ -115,6 +125,8 @@ void AppRemoteMDSearch::pp_run()
     {
         QMutexLocker lock(&mResultsLock);
         mMDResults.clear();
+        mKeptIdentities.clear();
+        mKeptWithoutIdentity.clear();
         mCovers.clear();
     }
     using T = RemoteSearchType;
@@ -170,7 +182,6 @@ void AppRemoteMDSearch::pp_run()
     case T::none:
         break;
     }
-    mRunning.store(false, std::memory_order_release);
 }
 
 void AppRemoteMDSearch::pp_pass(const RemoteSearchRouteTable& table, bool encyclopediaFirst)
@@ -216,19 +227,32 @@ void AppRemoteMDSearch::pp_runJobs(std::vector<Job>& jobs)
         workers.back()->setObjectName(QStringLiteral("Remote metadata service"));
         workers.back()->start();
     }
-    for (const std::unique_ptr<QThread>& worker : workers)
-        worker->wait();
+    // Once stopped, cancelling again until every adapter has ended: one
+    // may have begun its next request between its last look at the flag
+    // and the last cancel.
+    for (const std::unique_ptr<QThread>& worker : workers) {
+        while (!worker->wait(QDeadlineTimer(5))) {
+            if (pp_stopped())
+                pp_cancelAll();
+        }
+    }
 }
 
 void AppRemoteMDSearch::pp_join(const Job& job)
 {
+    if (pp_stopped())
+        return;
     {
         QMutexLocker lock(&mResultsLock);
         for (const ZNTWebServicesCoreLib::ZNTWSObjectRef& record : std::as_const(job.work->records)) {
-            if (record && pp_indexOfKeptRecord(record) < 0)
-                mMDResults.append(record);
+            if (pp_stopped())
+                return;
+            if (record)
+                pp_keepRecord(record);
         }
         for (const QImage& picture : std::as_const(job.work->pictures)) {
+            if (pp_stopped())
+                return;
             if (!picture.isNull())
                 mCovers.append(picture);
         }

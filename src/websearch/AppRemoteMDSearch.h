@@ -19,19 +19,26 @@
 // slowest service.
 //
 // States:
-//   idle     an entry point (event loop) clears and fills the request and
-//            starts the run thread: running
-//   running  the run empties the results, asks the services; at its end,
-//            or soon after abort(): idle
-// A call of an entry point while running is ignored. abort() (any time,
-// also from the destructor) sets the stop flag, cancels every session's
-// request in flight until the run has ended, and returns when it has;
-// what was found until then stays. Nothing is ever terminated.
+//   idle      an entry point (event loop) clears and fills the request and
+//             starts the run thread: running
+//   running   the run empties the results, asks the services; at its end:
+//             idle; abort(): stopping
+//   stopping  isRunning() is false already; the run cancels every
+//             session's request in flight until it has ended, which it
+//             does soon (every loop of the run and of the adapters looks
+//             at the stop flag): idle
+// A call of an entry point while running is ignored; one while stopping
+// first lets the stopped run end. abort() (any time) sets the stop flag,
+// cancels the requests in flight and returns at once: it never waits for
+// the run. What was found until then stays. Nothing is ever terminated;
+// the destructor lets a stopped run end.
 //
 // Threads: the entry points, abort() and the readers are the event loop's
 // (one thread). The request is written only while idle; the results are
 // guarded, and handed out as copies (a list taken earlier is never
-// emptied by a later run).
+// emptied by a later run). Records are joined through their identity
+// (ZNTWSObject::identityKey) in a hash, so a join takes time in
+// proportion to the records, however many a service sends.
 //
 // Absence is an answer: a service that fails or finds nothing adds
 // nothing; nothing here is shown to the user.
@@ -45,6 +52,7 @@
 #include "websearch/RemoteSearchRequest.h"
 #include "websearch/RemoteSearchRoutes.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QMutex>
@@ -104,7 +112,9 @@ public:
     void searchBuyableBookMetadata(const AppBookRef& book);
 
     bool isRunning() const { return mRunning.load(std::memory_order_acquire); }
-    // Stops a run (see above); returns once it has ended. Any state.
+    // Whether no run thread is left, a stopped one included.
+    bool hasEnded() const { return !mRunThreadAlive.load(std::memory_order_acquire); }
+    // Stops a run (see above); returns at once. Any state.
     void abort();
 
     // Results of the last run, as copies.
@@ -140,6 +150,8 @@ public:
 private:
     struct Job;
 
+    // Lets a stopped run end, before an entry point touches the request.
+    void pp_settle();
     void pp_start(RemoteSearchType type);
     void pp_searchCollection(const AppBookCollectionRef& collection, bool comics, RemoteSearchType type);
     void pp_searchAuthor(const AppBookContributorRef& contributor, RemoteSearchType type);
@@ -151,6 +163,8 @@ private:
     void pp_runJobs(std::vector<Job>& jobs);
     void pp_join(const Job& job);
     qsizetype pp_indexOfKeptRecord(const ZNTWebServicesCoreLib::ZNTWSObjectRef& record) const; // under mResultsLock
+    // Appends record unless one equal to it is kept; under mResultsLock.
+    void pp_keepRecord(const ZNTWebServicesCoreLib::ZNTWSObjectRef& record);
     bool pp_stopped() const { return mStop.load(std::memory_order_acquire); }
     void pp_cancelAll();
 
@@ -165,8 +179,14 @@ private:
     mutable QMutex mResultsLock;
     QList<ZNTWebServicesCoreLib::ZNTWSObjectRef> mMDResults; // guarded by mResultsLock
     QList<QImage> mCovers;                                   // guarded by mResultsLock
+    // Where each kept record with an identity stands in mMDResults, by its
+    // identityKey(); those without one, compared one by one (no service's
+    // records are among them). Guarded by mResultsLock.
+    QHash<QString, qsizetype> mKeptIdentities;
+    QList<qsizetype> mKeptWithoutIdentity;
 
     std::atomic<bool> mRunning{false};
     std::atomic<bool> mStop{false};
+    std::atomic<bool> mRunThreadAlive{false};
     QThread* mThread = nullptr;               // the run; owned
 };

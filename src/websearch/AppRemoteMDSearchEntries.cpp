@@ -130,6 +130,7 @@ void AppRemoteMDSearch::searchBookMetadata(const AppBookRef& book, bool useIdent
 {
     if (isRunning() || !book || !book->isValid())
         return;
+    pp_settle();
     p_reset();
     pp_setBookRequest(*book, useIdentifiers, true); // comics by title and identifiers only
     pp_start(RemoteSearchType::bookMetadata);
@@ -139,6 +140,7 @@ void AppRemoteMDSearch::searchBookCover(const AppBookRef& book, bool useIdentifi
 {
     if (isRunning() || !book || !book->isValid())
         return;
+    pp_settle();
     p_reset();
     pp_setBookRequest(*book, useIdentifiers, false);
     pp_start(RemoteSearchType::bookCover);
@@ -148,6 +150,7 @@ void AppRemoteMDSearch::searchMetadataByIdentifier(QList<Pair> identifiers)
 {
     if (isRunning())
         return;
+    pp_settle();
     p_reset();
     if (!p_canHandleIdentifier(identifiers))
         return;
@@ -168,6 +171,7 @@ void AppRemoteMDSearch::pp_searchCollection(const AppBookCollectionRef& collecti
 {
     if (isRunning() || !collection || !collection->isValid())
         return;
+    pp_settle();
     p_reset();
     if (comics)
         mRequest.type = QStringLiteral("comic");
@@ -192,6 +196,7 @@ void AppRemoteMDSearch::pp_searchAuthor(const AppBookContributorRef& contributor
     if (isRunning() || !contributor
         || contributor->role.compare(AppBookContributor::kRoleAuthor, Qt::CaseInsensitive) != 0)
         return;
+    pp_settle();
     p_reset();
     const DBContributorRef record = contributor->contributor();
     if (!record)
@@ -206,6 +211,7 @@ void AppRemoteMDSearch::searchBuyableBookMetadata(const AppBookRef& book)
 {
     if (isRunning() || !book || !book->isValid() || AppBook::isBookAcademicWork(book))
         return;
+    pp_settle();
     p_reset();
     const ZNTEBookLib::ZNTEBookRef record = book->book();
     mRequest.type = typeCodeOf(*record, false);

@@ -16,12 +16,30 @@ qsizetype AppRemoteMDSearch::pp_indexOfKeptRecord(const ZNTWSObjectRef& record) 
 {
     if (!record)
         return -1;
-    // The kept record judges: its own class's equality.
-    for (qsizetype i = 0; i < mMDResults.size(); ++i) {
+    if (const std::optional<QString> key = record->identityKey())
+        return mKeptIdentities.value(*key, -1);
+    // A record without identity equals only one without identity (its
+    // class has none); the kept record judges, by its own class's equality.
+    for (const qsizetype i : mKeptWithoutIdentity) {
         if (mMDResults.at(i)->equal(record.get()))
             return i;
     }
     return -1;
+}
+
+void AppRemoteMDSearch::pp_keepRecord(const ZNTWSObjectRef& record)
+{
+    const std::optional<QString> key = record->identityKey();
+    if (key) {
+        if (mKeptIdentities.contains(*key))
+            return;
+        mKeptIdentities.insert(*key, mMDResults.size());
+    } else {
+        if (pp_indexOfKeptRecord(record) >= 0)
+            return;
+        mKeptWithoutIdentity.append(mMDResults.size());
+    }
+    mMDResults.append(record);
 }
 
 qsizetype AppRemoteMDSearch::p_indexOfMetadataOb(const ZNTWSObjectRef& record) const

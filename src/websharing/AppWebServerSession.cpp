@@ -169,8 +169,11 @@ std::unique_ptr<AppDBWebServer> AppWebServerSession::p_makeServer()
     auto server = std::make_unique<AppDBWebServer>(mWebFolder);
     server->setNetworkInterface(QHostAddress(mSettings.address));
     server->setPort(mSettings.port);
-    if (mLimits)
-        server->setLimits(*mLimits);
+    // Read-only: no request takes a body (GET and HEAD only), so one that
+    // announces a body is refused before a byte of it is read.
+    HTTP::ServerLimits limits = mLimits.value_or(HTTP::ServerLimits());
+    limits.maxBodyBytes = 0;
+    server->setLimits(limits);
     if (mSettings.sharesOnNetwork()) {
         server->setConnectionType(HTTP::ConnectionTypes::TLSv1);
         server->setCertificateFile(FolderItem(mSettings.certificatePath()));

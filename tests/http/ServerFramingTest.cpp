@@ -189,7 +189,7 @@ TEST(ServerFraming, SlowClientsHoldNobodyUp)
     EXPECT_FALSE(deadline.hasExpired());
 }
 
-TEST(ServerFraming, ConnectionsPerAddressAreLimited)
+TEST(ServerFraming, ConnectionsPerAddressAreLimitedAndTheNextWaitsItsTurn)
 {
     ServerLimits limits;
     limits.maxConnectionsPerAddress = 2;
@@ -199,21 +199,45 @@ TEST(ServerFraming, ConnectionsPerAddressAreLimited)
     ASSERT_TRUE(first->exchange(get("/1")));
     ASSERT_TRUE(second.exchange(get("/2")));
 
+    // The third waits, unread, while the address holds its two places...
     RawClient third(host->port());
     third.send(get("/3"));
-    const auto refused = third.readToClose();
-    ASSERT_TRUE(refused);
-    EXPECT_TRUE(refused->isEmpty());
+    EXPECT_FALSE(third.read(false, 500)) << "served over the address's share";
+    // ...and another address is served meanwhile.
+    RawClient other(host->port(), false, QHostAddress(QStringLiteral("127.0.0.2")));
+    ASSERT_TRUE(other.exchange(get("/other")));
 
-    // A place that frees up is given to the next connection.
+    // A place that frees up goes to the one that waited.
     first.reset();
-    QDeadlineTimer deadline(5000);
-    bool admitted = false;
-    while (!admitted && !deadline.hasExpired()) {
-        RawClient next(host->port());
-        admitted = bool(next.exchange(get("/4")));
+    const auto served = third.read(false, 5000);
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->body, QByteArray("GET:"));
+}
+
+TEST(ServerFraming, ARequestMustArriveWholeWithinItsTimeHoweverSteadilyItTrickles)
+{
+    ServerLimits limits;
+    limits.requestTimeoutMs = 1000;            // the body time-out (30 s) is never reached
+    auto host = echoServer(limits);
+    struct Row { const char* why; QByteArray start; };
+    const Row rows[] = {
+        {"a body by length", post("Content-Length: 100\r\n", QByteArray())},
+        {"a body in chunks", post("Transfer-Encoding: chunked\r\n", "64\r\n")},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        RawClient client(host->port());
+        client.send(r.start);
+        QDeadlineTimer giveUp(10000);
+        std::optional<Reply> reply;
+        // A byte every 100 ms, far inside the body time-out.
+        while (!reply && !giveUp.hasExpired()) {
+            client.send("x");
+            reply = client.read(false, 100);
+        }
+        ASSERT_TRUE(reply) << "still reading the trickle after 10 s";
+        EXPECT_EQ(reply->status, 408);
     }
-    EXPECT_TRUE(admitted);
 }
 
 TEST(ChunkedDecoder, DecodesInPiecesAndRefusesWhatItCannotRead)

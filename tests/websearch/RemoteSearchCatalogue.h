@@ -446,4 +446,32 @@ inline void serveCatalogue(StandInServices& services, int delayMs = 0, const QLi
     }));
 }
 
+// A Google Books page of count volumes, "v0" to "v<count - 1>" in order,
+// each with a title alone: the shortest a service sends, so that a very
+// long list stays inside the answer cap (100,000 of them, some 4.5 MB).
+inline QByteArray smallVolumes(int count)
+{
+    QByteArray out = R"({"kind":"books#volumes","totalItems":)" + QByteArray::number(count) + R"(,"items":[)";
+    out.reserve(out.size() + qsizetype(count) * 48);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            out += ',';
+        const QByteArray n = QByteArray::number(i);
+        out += R"({"id":"v)" + n + R"(","volumeInfo":{"title":"T)" + n + R"("}})";
+    }
+    out += "]}";
+    return out;
+}
+
+// Every service answers "{}" at once but Google Books (position 1), which
+// answers every request with the same count small volumes.
+inline void serveSmallVolumes(StandInServices& services, int count)
+{
+    services.answerAfter([](int) { return 0; });
+    const QByteArray body = smallVolumes(count);
+    services.server(1).handler([body](const StandInServer::Request&) -> std::optional<StandInServer::Answer> {
+        return jsonAnswer(body);
+    });
+}
+
 } // namespace RemoteSearchTest

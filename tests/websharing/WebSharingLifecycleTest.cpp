@@ -276,8 +276,9 @@ TEST_F(WebSharingTest, ALargeBookStreamsToManyClientsWithoutFillingMemory)
 
     const qint64 before = residentKiB();
     std::vector<std::unique_ptr<RawClient>> clients;
+    // From addresses of their own: one address is served a few connections at a time.
     for (int i = 0; i < 8; ++i) {
-        clients.push_back(std::make_unique<RawClient>(port()));
+        clients.push_back(std::make_unique<RawClient>(port(), false, QHostAddress(QStringLiteral("127.0.5.%1").arg(i + 1))));
         ASSERT_TRUE(clients.back()->connected());
         clients.back()->send(get(path));
     }

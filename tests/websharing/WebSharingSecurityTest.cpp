@@ -2,7 +2,9 @@
 // user name does not leak through the time of a refusal, guessing the
 // password costs the guesser and holds no one else back, a page whose name
 // is rebound to the loopback cannot read the library, a book file replaced
-// by a link is not followed, and the settings file is the user's alone.
+// by a link is not followed, the settings file is the user's alone, a body
+// is refused unread (nothing takes one) and slow clients of many addresses
+// hold no one else back.
 // Raw sockets throughout, over TLS where a password is asked; other
 // clients come from other loopback addresses (127.0.x.y).
 #include "WebSharingTestSupport.h"
@@ -14,10 +16,14 @@
 #include <QSslSocket>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -371,4 +377,88 @@ TEST(WebSharingSettingsFile, IsReadableByTheUserAloneEvenWhenAnOldOneWasNot)
     const WebSharingSettings again = WebSharingSettings::load(folder.path());
     EXPECT_EQ(again.port, 8090);
     EXPECT_TRUE(again.passwordMatches(kPassword));
+}
+
+namespace {
+
+// A plain connection from `from` to the loopback port, made with the
+// system's calls (hundreds of them are needed at once); -1 when it fails.
+int rawConnection(const QHostAddress& from, quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl(from.toIPv4Address());
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    target.sin_addr.s_addr = htonl(QHostAddress(QHostAddress::LocalHost).toIPv4Address());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0
+        || ::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+TEST_F(WebSharingTest, ARequestThatAnnouncesABodyIsRefusedAtOnceUnread)
+{
+    addBooks(QStringLiteral("Fiction"), 2);
+    ASSERT_TRUE(share());
+    struct Row { const char* why; QByteArray head; };
+    const Row rows[] = {
+        {"a GET with a length", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\n"},
+        {"a POST with a length", "POST /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10\r\n\r\n"},
+        {"a POST in chunks", "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        RawClient client(port());
+        ASSERT_TRUE(client.connected());
+        client.send(r.head);
+        client.send("1");                      // and then a byte now and then, as a trickling client would
+        QElapsedTimer clock;
+        clock.start();
+        const auto reply = client.read(false, 5000);   // the body would be awaited for 30 s
+        ASSERT_TRUE(reply) << "no answer while the body was awaited";
+        EXPECT_TRUE(reply->status == 413 || reply->status == 405) << reply->status;
+        EXPECT_EQ(reply->header("Connection"), QByteArray("close"));
+    }
+    const auto page = fetch("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200) << "the server serves on";
+}
+
+TEST_F(WebSharingTest, SlowClientsOfFortyAddressesHoldBackNoOneElse)
+{
+    addBooks(QStringLiteral("Fiction"), 2);
+    ASSERT_TRUE(share());
+    // Ten connections from each of forty addresses, each with the start of
+    // a head and nothing more for now (a client that trickles it).
+    std::vector<int> slow;
+    for (int a = 1; a <= 40; ++a) {
+        for (int c = 0; c < 10; ++c) {
+            const int fd = rawConnection(from(3, a), port());
+            ASSERT_GE(fd, 0) << "connection " << c << " of address " << a;
+            const char start[] = "GET / HTTP/1.1\r\nHost: 127";
+            EXPECT_EQ(::send(fd, start, sizeof start - 1, MSG_NOSIGNAL), ssize_t(sizeof start - 1));
+            slow.push_back(fd);
+        }
+    }
+    QThread::msleep(300);                      // the server has taken them all in
+    QElapsedTimer clock;
+    clock.start();
+    RawClient visitor(port(), false, from(4, 1));
+    ASSERT_TRUE(visitor.connected());
+    const auto reply = visitor.exchange(get("/"));
+    const qint64 ms = clock.elapsed();
+    for (const int fd : slow)
+        ::close(fd);
+    ASSERT_TRUE(reply) << "the visitor was refused";
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_LT(ms, 5000) << "the goal is within a second";
 }

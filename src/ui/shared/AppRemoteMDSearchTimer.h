@@ -55,8 +55,10 @@
 // remembers nothing of it.
 //
 // Event-loop thread only; both handlers are called there. abort(), reset()
-// and the destructor stop a running search cooperatively and return once
-// it has ended (soon: every request in flight is cancelled).
+// and the destructor stop a running search and return at once, never
+// waiting for it: the stopped search ends on its worker soon after (every
+// request in flight is cancelled); a search started meanwhile first lets
+// it end.
 
 #include "ui/shared/WebMetadataSearching.h"
 

@@ -354,10 +354,9 @@ QString ZNTAWSItem::objectDescription() const
     return lines.join(QLatin1Char('\n'));
 }
 
-bool ZNTAWSItem::p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const
+std::optional<QString> ZNTAWSItem::p_identity() const
 {
-    const auto* item = dynamic_cast<const ZNTAWSItem*>(&other);
-    return item && uid().compare(item->uid(), Qt::CaseInsensitive) == 0;
+    return uid().toCaseFolded();
 }
 
 } // namespace ZNTAWSLib

@@ -111,7 +111,7 @@ public:
     QString objectDescription() const override;
 
 protected:
-    bool p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const override;
+    std::optional<QString> p_identity() const override;
     void p_parseXml(const ZNTMetadataLib::XmlNodeRef& node) override;
     void p_parseXmlNotTextNode(const ZNTMetadataLib::XmlNodeRef& node) override;
 

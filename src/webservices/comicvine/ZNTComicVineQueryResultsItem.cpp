@@ -356,10 +356,9 @@ QString ZNTComicVineQueryResultsItem::p_flagText(bool flag)
 
 // ---- equality and description ------------------------------------------------
 
-bool ZNTComicVineQueryResultsItem::p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const
+std::optional<QString> ZNTComicVineQueryResultsItem::p_identity() const
 {
-    const auto* record = dynamic_cast<const ZNTComicVineQueryResultsItem*>(&other);
-    return record && uid().compare(record->uid(), Qt::CaseInsensitive) == 0;
+    return uid().toCaseFolded();
 }
 
 QStringList ZNTComicVineQueryResultsItem::p_descriptionLines() const

@@ -116,7 +116,7 @@ protected:
     // Reads element's children, then sets "objtype" to its name.
     void p_readElement(const ZNTMetadataLib::XmlNodeRef& element);
     void p_parseXmlNotTextNode(const ZNTMetadataLib::XmlNodeRef& node) override;
-    bool p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const override;
+    std::optional<QString> p_identity() const override;
     // The description's lines; a subclass appends its own to the base's.
     virtual QStringList p_descriptionLines() const;
 

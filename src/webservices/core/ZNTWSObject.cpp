@@ -136,6 +136,29 @@ void ZNTWSObject::pp_walk(const XmlNodeRef& node)
     ZNTWSObject::p_parseXml(node);
 }
 
+std::optional<QString> ZNTWSObject::identityKey() const
+{
+    const std::optional<QString> identity = p_identity();
+    if (!identity)
+        return std::nullopt;
+    const QChar separator(0x1f);
+    return classname() + separator + (isValid() ? QLatin1Char('1') : QLatin1Char('0')) + separator + *identity;
+}
+
+std::optional<QString> ZNTWSObject::p_identity() const
+{
+    return std::nullopt;
+}
+
+bool ZNTWSObject::p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const
+{
+    const std::optional<QString> mine = p_identity();
+    if (!mine)
+        return ZNTObjectWithProperties::p_checkForEquality(other);
+    const auto* record = dynamic_cast<const ZNTWSObject*>(&other);
+    return record && record->p_identity() == mine;
+}
+
 QString ZNTWSObject::objectDescription() const
 {
     if (mStorage.isNull())

@@ -104,8 +104,20 @@ public:
     // unreadable text or a date that does not exist (30 February).
     static std::optional<ZNTEBookLib::PublicationDate> dateStringToDate(const QString& text);
 
+    // A text two records share exactly when equal() holds for them (their
+    // class, validity and the class's identity), so that records found can
+    // be joined through a hash. None for a class without an identity, whose
+    // records equal by their properties.
+    std::optional<QString> identityKey() const;
+
 protected:
     ZNTWSObject(const ZNTWSObject&) = default;
+
+    // What makes a record of this class the same as another (an id, letter
+    // case folded where the service ignores it); none here. Equality
+    // follows it, so the two cannot drift apart.
+    virtual std::optional<QString> p_identity() const;
+    bool p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const override;
 
     QVariant p_valueForDict(const QString& key, const QString& inner) const;
     // inner of every dictionary in the list under key, skipping what is no

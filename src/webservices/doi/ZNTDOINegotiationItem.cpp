@@ -185,10 +185,9 @@ QString ZNTDOINegotiationItem::objectDescription() const
     return lines.join(QLatin1Char('\n'));
 }
 
-bool ZNTDOINegotiationItem::p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const
+std::optional<QString> ZNTDOINegotiationItem::p_identity() const
 {
-    const auto* record = dynamic_cast<const ZNTDOINegotiationItem*>(&other);
-    return record && record->doi().compare(doi(), Qt::CaseInsensitive) == 0;
+    return doi().toCaseFolded();
 }
 
 } // namespace ZNTDOINegotiationLib

@@ -68,7 +68,7 @@ public:
     virtual QString source() const;
 
 protected:
-    bool p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const override;
+    std::optional<QString> p_identity() const override;
     // The first date of "date-parts" in the dictionary under key.
     std::optional<ZNTEBookLib::PublicationDate> p_dateFromDateParts(const QString& key) const;
 

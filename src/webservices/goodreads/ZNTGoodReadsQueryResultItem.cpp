@@ -70,10 +70,9 @@ bool ZNTGoodReadsQueryResultItem::isValid() const
     return ZNTWSObject::isValid() && !uid().isEmpty();
 }
 
-bool ZNTGoodReadsQueryResultItem::p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const
+std::optional<QString> ZNTGoodReadsQueryResultItem::p_identity() const
 {
-    const auto* record = dynamic_cast<const ZNTGoodReadsQueryResultItem*>(&other);
-    return record && uid().compare(record->uid(), Qt::CaseInsensitive) == 0;
+    return uid().toCaseFolded();
 }
 
 QString ZNTGoodReadsQueryResultItem::uid() const

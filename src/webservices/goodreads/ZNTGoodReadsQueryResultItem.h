@@ -82,7 +82,7 @@ protected:
     // of names (any letter case; no names: any element). Another name
     // leaves the record without a store; no element leaves it empty.
     void p_readElement(const ZNTMetadataLib::XmlNodeRef& element, std::initializer_list<QLatin1String> names);
-    bool p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const override;
+    std::optional<QString> p_identity() const override;
 
     // Whether element's name is name, letter case ignored.
     static bool p_isNamed(const ZNTMetadataLib::XmlNodeRef& element, QLatin1String name);

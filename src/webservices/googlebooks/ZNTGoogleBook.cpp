@@ -188,10 +188,9 @@ QString ZNTGoogleBook::p_getPrice(const QString& name) const
 QString ZNTGoogleBook::priceList() const { return p_getPrice(QStringLiteral("listPrice")); }
 QString ZNTGoogleBook::priceRetail() const { return p_getPrice(QStringLiteral("retailPrice")); }
 
-bool ZNTGoogleBook::p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const
+std::optional<QString> ZNTGoogleBook::p_identity() const
 {
-    const auto* volume = dynamic_cast<const ZNTGoogleBook*>(&other);
-    return volume && volume->id() == id();
+    return id();                              // exact: volume ids differ by letter case alone
 }
 
 std::shared_ptr<ZNTDublinCoreLib::ZNTDublinCoreSet> ZNTGoogleBook::dcElements() const

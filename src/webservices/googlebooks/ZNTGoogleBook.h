@@ -102,7 +102,7 @@ public:
     QString contentVersion() const;
 
 protected:
-    bool p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const override;
+    std::optional<QString> p_identity() const override;
 
 private:
     void p_init();

@@ -109,10 +109,9 @@ bool ZNTIEEEXPloreQueryResultItem::isValid() const
     return !uid().isEmpty();
 }
 
-bool ZNTIEEEXPloreQueryResultItem::p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const
+std::optional<QString> ZNTIEEEXPloreQueryResultItem::p_identity() const
 {
-    const auto* record = dynamic_cast<const ZNTIEEEXPloreQueryResultItem*>(&other);
-    return record && record->uid().compare(uid(), Qt::CaseInsensitive) == 0;
+    return uid().toCaseFolded();
 }
 
 QString ZNTIEEEXPloreQueryResultItem::accessType() const

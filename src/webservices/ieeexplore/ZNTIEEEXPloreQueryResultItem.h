@@ -84,7 +84,7 @@ public:
     virtual QString rawPubblicationDate() const { return textForKey(QStringLiteral("publication_date")); }
 
 protected:
-    bool p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const override;
+    std::optional<QString> p_identity() const override;
     // "authors" and "index_terms" of an XML article; other elements ignored.
     void p_parseXmlNotTextNode(const ZNTMetadataLib::XmlNodeRef& node) override;
 

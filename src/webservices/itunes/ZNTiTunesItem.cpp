@@ -72,10 +72,9 @@ QImage ZNTiTunesItem::thumbnail(const std::function<bool()>& stopCheck) const
     return ZNTWebServiceUtilities::imageFromUrl(address, kPictureTimeout, stopCheck);
 }
 
-bool ZNTiTunesItem::p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const
+std::optional<QString> ZNTiTunesItem::p_identity() const
 {
-    const auto* item = dynamic_cast<const ZNTiTunesItem*>(&other);
-    return item && uid().compare(item->uid(), Qt::CaseInsensitive) == 0;
+    return uid().toCaseFolded();
 }
 
 QString ZNTiTunesItem::p_priceString(const QString& key) const

@@ -81,7 +81,7 @@ public:
     virtual QImage thumbnail(const std::function<bool()>& stopCheck = {}) const;
 
 protected:
-    bool p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const override;
+    std::optional<QString> p_identity() const override;
     // The number under key (or the text's leading number) by the price
     // pattern, a blank and the currency.
     QString p_priceString(const QString& key) const;

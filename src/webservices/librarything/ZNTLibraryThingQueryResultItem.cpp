@@ -107,10 +107,9 @@ QString ZNTLibraryThingQueryResultItem::objectDescription() const
         .join(QLatin1Char('\n'));
 }
 
-bool ZNTLibraryThingQueryResultItem::p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const
+std::optional<QString> ZNTLibraryThingQueryResultItem::p_identity() const
 {
-    const auto* item = dynamic_cast<const ZNTLibraryThingQueryResultItem*>(&other);
-    return item && item->uid().compare(uid(), Qt::CaseInsensitive) == 0;
+    return uid().toCaseFolded();
 }
 
 } // namespace ZNTLibraryThingsLib

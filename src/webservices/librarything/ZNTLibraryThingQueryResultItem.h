@@ -64,7 +64,7 @@ protected:
     // constructor of every record class runs it in its body.
     void p_readElement(const ZNTMetadataLib::XmlNodeRef& element);
 
-    bool p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const override; // by uid, letter case ignored
+    std::optional<QString> p_identity() const override; // by uid, letter case ignored
     void p_parseXmlNotTextNode(const ZNTMetadataLib::XmlNodeRef& node) override;
     virtual void p_parseCommonKnowledgeNode(const ZNTMetadataLib::XmlNodeRef& node);
 

@@ -223,10 +223,9 @@ QVariant ZNTMarvelQueryResultItem::p_orNotAvailable(const QVariant& value)
     return variantIsNone(value) ? QVariant(QString(kNotAvailable)) : value;
 }
 
-bool ZNTMarvelQueryResultItem::p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const
+std::optional<QString> ZNTMarvelQueryResultItem::p_identity() const
 {
-    const auto* record = dynamic_cast<const ZNTMarvelQueryResultItem*>(&other);
-    return record && record->id().compare(id(), Qt::CaseInsensitive) == 0;
+    return id().toCaseFolded();
 }
 
 QString ZNTMarvelQueryResultItem::p_itemDescription() const

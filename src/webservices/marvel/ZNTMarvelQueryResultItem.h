@@ -91,7 +91,7 @@ public:
 
 protected:
     // Same id text (letter case ignored, as texts compare here).
-    bool p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const override;
+    std::optional<QString> p_identity() const override;
     // This class's own description, for the subclasses to build on.
     QString p_itemDescription() const;
     // The items of a summary list that have a name, or nothing when its

@@ -93,10 +93,9 @@ QImage ZNTOpenLibraryBook::thumbnail(const std::function<bool()>& stopCheck) con
     return cover(1, stopCheck);
 }
 
-bool ZNTOpenLibraryBook::p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const
+std::optional<QString> ZNTOpenLibraryBook::p_identity() const
 {
-    const auto* book = dynamic_cast<const ZNTOpenLibraryBook*>(&other);
-    return book && book->key().compare(key(), Qt::CaseInsensitive) == 0;
+    return key().toCaseFolded();
 }
 
 QString ZNTOpenLibraryBook::objectDescription() const

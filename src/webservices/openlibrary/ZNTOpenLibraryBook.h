@@ -63,7 +63,7 @@ public:
     QImage thumbnail(const std::function<bool()>& stopCheck = {}) const;   // cover(1)
 
 protected:
-    bool p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const override;
+    std::optional<QString> p_identity() const override;
 
 private:
     QStringList pp_textsOfEntries(const QString& list, const QString& member) const;

@@ -142,10 +142,9 @@ QImage ZNTOpenLibraryQueryResultItem::authorImage(const QString& authorKey, qint
     return documentPicture(pp_authorCoverURL(olibIdentifierTypes::olid, authorKey, size), stopCheck);
 }
 
-bool ZNTOpenLibraryQueryResultItem::p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const
+std::optional<QString> ZNTOpenLibraryQueryResultItem::p_identity() const
 {
-    const auto* document = dynamic_cast<const ZNTOpenLibraryQueryResultItem*>(&other);
-    return document && document->key().compare(key(), Qt::CaseInsensitive) == 0;
+    return key().toCaseFolded();
 }
 
 QString ZNTOpenLibraryQueryResultItem::objectDescription() const

@@ -79,7 +79,7 @@ public:
     QImage authorImage(const QString& authorKey, qint64 size, const std::function<bool()>& stopCheck = {}) const;
 
 protected:
-    bool p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const override;
+    std::optional<QString> p_identity() const override;
 
 private:
     // The texts of the list's leading elements that read as text (see above).

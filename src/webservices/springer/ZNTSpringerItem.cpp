@@ -99,10 +99,9 @@ QString ZNTSpringerItem::objectDescription() const
     return lines.join(QLatin1Char('\n'));
 }
 
-bool ZNTSpringerItem::p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const
+std::optional<QString> ZNTSpringerItem::p_identity() const
 {
-    const auto* record = dynamic_cast<const ZNTSpringerItem*>(&other);
-    return record && record->id().compare(id(), Qt::CaseInsensitive) == 0;
+    return id().toCaseFolded();
 }
 
 } // namespace ZNTSpringerLib

@@ -55,7 +55,7 @@ public:
     virtual QString title() const { return textForKey(QStringLiteral("title")); }
 
 protected:
-    bool p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const override;
+    std::optional<QString> p_identity() const override;
 };
 
 using ZNTSpringerItemRef = std::shared_ptr<ZNTSpringerItem>;

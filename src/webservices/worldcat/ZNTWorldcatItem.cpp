@@ -62,10 +62,9 @@ QString ZNTWorldcatItem::objectDescription() const
     return lines.join(QLatin1Char('\n'));
 }
 
-bool ZNTWorldcatItem::p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const
+std::optional<QString> ZNTWorldcatItem::p_identity() const
 {
-    const auto* record = dynamic_cast<const ZNTWorldcatItem*>(&other);
-    return record && record->oclcUID().compare(oclcUID(), Qt::CaseInsensitive) == 0;
+    return oclcUID().toCaseFolded();
 }
 
 } // namespace ZNTWorldcatLib

@@ -40,7 +40,7 @@ public:
 
 protected:
     void p_parseXml(const ZNTMetadataLib::XmlNodeRef& element) override;
-    bool p_checkForEquality(const ZNTCoreLib::ZNTObject& other) const override;
+    std::optional<QString> p_identity() const override;
 };
 
 using ZNTWorldcatItemRef = std::shared_ptr<ZNTWorldcatItem>;
