@@ -309,13 +309,13 @@ TEST(Builders, UnreadableFileFailsWithAMessage)
     // gives up root first.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     QTemporaryDir dir;
+    if (const QString reason = unprivilegedSkipReason(dir.path()); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
     const QString path = writeFile(dir.filePath(QStringLiteral("locked.txt")), "secret");
     QFile::setPermissions(path, QFileDevice::WriteOwner);
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                          | QFileDevice::ExeOther | QFileDevice::ExeGroup);
     EXPECT_EXIT(
         {
-            if (geteuid() == 0 && setuid(65534) != 0)
+            if (!becomeUnprivileged(dir.path()))
                 std::exit(3);
             try {
                 BaseServer::getFileResponse(FolderItem(path), "/x", 0, -1);

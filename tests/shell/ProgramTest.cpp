@@ -177,9 +177,9 @@ TEST_F(Program, AStartRemovesTheUnpackedBooksOfRunsThatEnded)
 TEST_F(Program, AStartThatCannotMakeItsLibraryReportsItAndEnds)
 {
     const bool asRoot = ::geteuid() == 0;
-    if (asRoot && !canBecomeUnprivileged())
-        GTEST_SKIP() << "this process cannot become another user";
-    QTemporaryDir box;                               // the other user's: home, run folder, outputs
+    QTemporaryDir box;                               // the other user's: home, run folder, outputs, the program
+    if (const QString reason = unprivilegedSkipReason(box.path()); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
     const QString userHome = box.filePath(QStringLiteral("home"));
     const QString documents = userHome + QStringLiteral("/Documents");
     const QString run = box.filePath(QStringLiteral("run"));
@@ -187,7 +187,8 @@ TEST_F(Program, AStartThatCannotMakeItsLibraryReportsItAndEnds)
     const QByteArray out = QFile::encodeName(box.filePath(QStringLiteral("out.txt")));
     const QByteArray err = QFile::encodeName(box.filePath(QStringLiteral("err.txt")));
     // Everything the child needs, made before it is forked.
-    const QByteArray program = QFile::encodeName(binary());
+    const QByteArray program = QFile::encodeName(unprivilegedProgram(box.path(), binary()));
+    const QString original = binary();
     const QByteArray documentsPath = QFile::encodeName(documents);
     const QByteArray boxPath = QFile::encodeName(box.path());
     const QList<QByteArray> settings = {
@@ -203,7 +204,7 @@ TEST_F(Program, AStartThatCannotMakeItsLibraryReportsItAndEnds)
         const int errFd = ::open(err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (outFd < 0 || errFd < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0)
             ::_exit(90);
-        if (asRoot && !becomeUnprivileged(QString::fromLocal8Bit(boxPath)))
+        if (!becomeUnprivileged(QString::fromLocal8Bit(boxPath), {original}))
             ::_exit(91);
         const QByteArray resources = asRoot ? qgetenv("FOLVANE_RESOURCES") : QByteArray(FV_SOURCE_DIR "/resources");
         if (::chmod(documentsPath.constData(), 0555) != 0 || ::chmod(run.toLocal8Bit().constData(), 0700) != 0)

@@ -353,10 +353,10 @@ TEST_F(Discovery, UnreadableFilesAndFoldersAreListed)
         EXPECT_TRUE(check(root.path()));
         return;
     }
-    if (!canBecomeUnprivileged())
-        GTEST_SKIP() << "root cannot become user " << kUnprivilegedUser << " here, to find what it cannot read";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const QString base = root.path();
+    if (const QString reason = unprivilegedSkipReason(base); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString() << ", to find what it cannot read";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             // The child's own temporary folder (the test ran afresh in it),

@@ -18,6 +18,7 @@
 #include <grp.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,8 +152,33 @@ bool canBecomeUnprivileged()
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool becomeUnprivileged(const QString& folder)
+QString unprivilegedSkipReason(const QString& folder)
 {
+    if (::geteuid() != 0)
+        return {};
+    if (!canBecomeUnprivileged())
+        return QStringLiteral("root cannot become user %1 here").arg(kUnprivilegedUser);
+    // The user enters folder (it becomes the user's) through every folder above it.
+    for (QDir above(QFileInfo(folder).absolutePath());; ) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(above.path()).constData(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+            return QStringLiteral("user %1 cannot enter %2, above the test's folder %3")
+                .arg(kUnprivilegedUser).arg(above.path(), folder);
+        if (!above.cdUp())
+            break;
+    }
+    return {};
+}
+
+QString unprivilegedProgram(const QString& folder, const QString& program)
+{
+    return ::geteuid() == 0 ? folder + QStringLiteral("/bin/") + QFileInfo(program).fileName() : program;
+}
+
+bool becomeUnprivileged(const QString& folder, const QStringList& programs)
+{
+    if (::geteuid() != 0)
+        return true;
     const FolderItem resources = findResourceFolder(QCoreApplication::applicationDirPath());
     const QString copy = folder + QStringLiteral("/resources");
     if (resources.isNull() || !QDir().mkpath(copy))
@@ -161,6 +187,12 @@ bool becomeUnprivileged(const QString& folder)
     while (files.hasNext()) {
         const QString target = copy + u'/' + QDir(resources.path()).relativeFilePath(files.next());
         if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(files.filePath(), target))
+            return false;
+    }
+    for (const QString& program : programs) {
+        const QString target = unprivilegedProgram(folder, program);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(program, target)
+            || ::chmod(QFile::encodeName(target).constData(), 0755) != 0)
             return false;
     }
     QStringList owned{folder};

@@ -62,16 +62,32 @@ QByteArray readFile(const QString& path);
 // piece lost, doubled or out of place shows in a comparison.
 QByteArray distinctBytes(qint64 size);
 
-// Root reads every file: a test of files that cannot be read runs its check
-// in a child process that gives root up for this unprivileged user (nobody).
+// Root reads and writes every file: a test of files that cannot be read or
+// written runs its check in a child process that gives root up for this
+// unprivileged user (nobody); run by another user, the check runs as that
+// user. The one way every such test does it:
+//  1. in the test, before the fork: unprivilegedSkipReason(folder), and a
+//     skip with it when it is not empty;
+//  2. in the child: becomeUnprivileged(folder, programs), then the check,
+//     running a program only through unprivilegedProgram(folder, program).
+// The checkout and the build may lie where that user cannot enter (a clone
+// in a 0700 folder): what the child needs is copied into folder, which the
+// user can reach.
 inline constexpr unsigned kUnprivilegedUser = 65534;
+// Why the check cannot run as that user with folder as its own: root that
+// cannot become the user, or a folder above folder that others cannot
+// enter. Empty when it can (always, for a process that is not root).
+QString unprivilegedSkipReason(const QString& folder);
 // Whether this process may become that user (a forked child tries).
 bool canBecomeUnprivileged();
-// In such a child, while still root: hands folder, and all below it, to that
-// user; copies the resources into it (the checkout may lie where that user
-// cannot enter) and points FOLVANE_RESOURCES at the copy; then becomes that
-// user. False when a step failed.
-bool becomeUnprivileged(const QString& folder);
+// In such a child, while still root: copies the resources (and points
+// FOLVANE_RESOURCES at the copy) and each of programs into folder, hands
+// folder and all below it to the user, then becomes the user. Not root:
+// nothing changes. False when a step failed.
+bool becomeUnprivileged(const QString& folder, const QStringList& programs = {});
+// Where the child runs program from: its copy in folder (root), else
+// program itself.
+QString unprivilegedProgram(const QString& folder, const QString& program);
 
 // Sets an environment variable for the life of the scope, then puts back
 // what was there (or unsets it).
