@@ -172,9 +172,10 @@ public:
     void bookRead(const QVariant& item, QWidget* window) override;
     // What item gives to read, tested in this order: a file item (a
     // FolderItem: the record of the file, read whole through
-    // AppBook::bookForFile); a library book (AppBook: nothing unless
-    // canBeRendered; its record itself when it keeps a package reader; else
-    // the record of its main format's file, resolved in its own library);
+    // AppBook::bookForFile); a library book (AppBook: its record itself
+    // when it keeps a package reader; else the record of its main format's
+    // file, resolved in its own library, whether or not the reader shows
+    // that format, as for the file itself);
     // an e-book record (ZNTEBook: itself). None for anything else, a file
     // that gives no book or a main format without its file. Touches the
     // disk: any thread but the interface's.

@@ -33,9 +33,10 @@ ZNTEBookLib::ZNTEBookRef App::recordToRead(const QVariant& item)
     if (isFileItem(item))
         return recordOfFile(item.value<FolderItem>());
     if (const AppBookRef book = variantObject<AppBook>(item)) {
-        if (!book->canBeRendered())
-            return nullptr;
-        // A record that already reads its package is not read again.
+        // A book of a format the reader does not show is read all the same,
+        // as its file would be: the reader window then says that it cannot
+        // show it, where nothing at all would answer the command. A record
+        // that already reads its package is not read again.
         if (const ZNTEBookLib::ZNTEBookRef record = book->book(); record && record->archiveConsumer())
             return record;
         // The main format's file, a library-relative one in the book's own

@@ -12,14 +12,17 @@
 #include "ebook/viewer/ZNTEBookViewer.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
 #include "ebook/pdf/view/ZNTPDFView.h"
+#include "services/import/AppImportJob.h"
 #include "ui/reader/BookReaderWind.h"
 #include "ui/reader/HTMLBasedBookViewer.h"
 #include "ui/reader/ImageBasedBookViewer.h"
 #include "ui/reader/PDFBookViewer.h"
+#include "ui/reader/ReaderPanes.h"
 #include "ebook/extraction/EpubWriter.h"
 #include "ui/reader/TextBasedBookViewer.h"
 #include "ui/shared/BookReading.h"
 
+#include <QHash>
 #include <QUrl>
 #include <functional>
 
@@ -35,6 +38,26 @@ BookReaderWind* waitForReader()
         return pane && pane->pageCount() > 0;
     });
     return reader;
+}
+
+// An EPUB titled "Stories" of two pages, a.xhtml and b.xhtml.
+std::optional<QByteArray> storiesEpub()
+{
+    EpubWriter epub;
+    epub.add(QStringLiteral("mimetype"), "application/epub+zip");
+    epub.add(QStringLiteral("META-INF/container.xml"),
+             "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+             "<rootfile full-path=\"content.opf\" media-type=\"application/oebps-package+xml\"/></rootfiles></container>");
+    epub.add(QStringLiteral("content.opf"),
+             "<package version=\"2.0\" xmlns=\"http://www.idpf.org/2007/opf\" unique-identifier=\"id\">"
+             "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Stories</dc:title>"
+             "<dc:identifier id=\"id\">urn:uuid:3</dc:identifier></metadata><manifest>"
+             "<item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>"
+             "<item id=\"b\" href=\"b.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
+             "<spine><itemref idref=\"a\"/><itemref idref=\"b\"/></spine></package>");
+    for (const char* name : {"a.xhtml", "b.xhtml"})
+        epub.add(QLatin1String(name), "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>page</p></body></html>");
+    return epub.finish();
 }
 
 class ReadingTest : public AppFixture {
@@ -129,6 +152,8 @@ TEST_F(ReadingTest, WhatIsReadIsAFileALibraryBookOrARecordInThatOrder)
     ASSERT_EQ(mainMissing->resourceFormat()->format(), QStringLiteral("rtf"));
     mainMissing->addFormat(formatAt(QStringLiteral("txt"), notes));
     const AppBookRef noFile = libraryBook(book(QStringLiteral("Lost.rtf"), ReaderTest::styledBook(1)), true);
+    const QString lit = book(QStringLiteral("Story.lit"), QByteArray("ITOLITLS") + QByteArray(200, '\0'));
+    const AppBookRef litOnly = libraryBook(lit);
 
     using Check = std::function<void(const ZNTEBookLib::ZNTEBookRef&)>;
     const Check nothing = [](const ZNTEBookLib::ZNTEBookRef& r) { EXPECT_EQ(r, nullptr); };
@@ -158,6 +183,12 @@ TEST_F(ReadingTest, WhatIsReadIsAFileALibraryBookOrARecordInThatOrder)
              EXPECT_TRUE(r->archiveConsumer());
              EXPECT_EQ(QUrl(r->location()), talesUrl);
          }},
+        {"a library book of a format the reader does not show: its file's record, read", objectVariant(litOnly),
+         [&](const ZNTEBookLib::ZNTEBookRef& r) {
+             ASSERT_TRUE(r);
+             EXPECT_EQ(r->classname(), QStringLiteral("ZNTEBookLIT"));
+             EXPECT_EQ(QUrl(r->location()), QUrl::fromLocalFile(lit));
+         }},
         {"a library book whose main file is missing while another can be read", objectVariant(mainMissing), nothing},
         {"a library book without a file", objectVariant(noFile), nothing},
         {"a text", QStringLiteral("Tales.rtf"), nothing},
@@ -166,6 +197,7 @@ TEST_F(ReadingTest, WhatIsReadIsAFileALibraryBookOrARecordInThatOrder)
     };
     EXPECT_TRUE(mainMissing->canBeRendered()) << "the reader shows its other format";
     EXPECT_FALSE(noFile->canBeRendered());
+    EXPECT_FALSE(litOnly->canBeRendered());
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         r.check(App::recordToRead(r.item));
@@ -238,21 +270,7 @@ TEST_F(ReadingTest, TheLibraryWindowsReadOpensTheReader)
 // HTML pane (it used to get the note that the reader cannot show it).
 TEST_F(ReadingTest, TheLibraryWindowsReadShowsAnEpubBook)
 {
-    EpubWriter epub;
-    epub.add(QStringLiteral("mimetype"), "application/epub+zip");
-    epub.add(QStringLiteral("META-INF/container.xml"),
-             "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
-             "<rootfile full-path=\"content.opf\" media-type=\"application/oebps-package+xml\"/></rootfiles></container>");
-    epub.add(QStringLiteral("content.opf"),
-             "<package version=\"2.0\" xmlns=\"http://www.idpf.org/2007/opf\" unique-identifier=\"id\">"
-             "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Stories</dc:title>"
-             "<dc:identifier id=\"id\">urn:uuid:3</dc:identifier></metadata><manifest>"
-             "<item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>"
-             "<item id=\"b\" href=\"b.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
-             "<spine><itemref idref=\"a\"/><itemref idref=\"b\"/></spine></package>");
-    for (const char* name : {"a.xhtml", "b.xhtml"})
-        epub.add(QLatin1String(name), "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>page</p></body></html>");
-    const std::optional<QByteArray> bytes = epub.finish();
+    const std::optional<QByteArray> bytes = storiesEpub();
     ASSERT_TRUE(bytes);
     const QString file = writeFile(library() + QStringLiteral("/Books/Stories.epub"), *bytes);
     BookReaderWind* reader = readStoredBook(file, [](BookReaderWind* window) {
@@ -332,4 +350,128 @@ TEST_F(ReadingTest, ThePagePicturesAndPdfPanesOpenFromTheLibraryWindow)
         expected.append(QStringLiteral("Dunes:ImageBasedBookViewer"));
     expected.sort();
     EXPECT_EQ(opened, expected);
+}
+
+// Every kind of book a library holds, stored and then read from the window,
+// by its Read command and by a double click on it: the reader opens on it,
+// or the note says that the reader cannot show it; never nothing. What
+// opens is what opens for the same file handed to the application.
+TEST_F(ReadingTest, EveryStoredBookReadFromTheLibraryWindowOpensOrGetsTheNote)
+{
+    AppBookReaders::installStandardReaders();
+    const QString books = files.path();
+    const std::optional<QByteArray> epub = storiesEpub();
+    ASSERT_TRUE(epub);
+    QStringList made{
+        writeFile(books + QStringLiteral("/Notes.txt"), ReaderTest::plainBook(20)),
+        writeFile(books + QStringLiteral("/Tales.rtf"), ReaderTest::styledBook(20)),
+        writeFile(books + QStringLiteral("/Stories.epub"), *epub),
+        writeFile(books + QStringLiteral("/Report.docx"), QByteArray("PK\x03\x04") + QByteArray(300, '\0')),
+        writeFile(books + QStringLiteral("/Memo.doc"), QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(300, '\0')),
+        writeFile(books + QStringLiteral("/Story.lit"), QByteArray("ITOLITLS") + QByteArray(200, '\0')),
+        writeFile(books + QStringLiteral("/Page.html"), "<html><head><title>Page</title></head><body>Once.</body></html>"),
+        PageBooks::writeComic(books),
+        PageBooks::writeNumberedPdf(books, QStringLiteral("Twelve"), 3),
+    };
+    if (const QString djvu = PageBooks::writeDjvu(books); !djvu.isEmpty())
+        made.append(djvu);
+    // What the application does with each file handed to it: a pane's class, or "note".
+    QHash<QString, QString> expected;
+    for (const QString& file : made) {
+        ASSERT_FALSE(file.isEmpty());
+        const ZNTEBookLib::ZNTEBookRef record = App::recordToRead(QVariant::fromValue(FolderItem(file)));
+        ASSERT_TRUE(record) << file.toStdString();
+        ReaderPane* pane = ReaderPanes::bookViewer(ReaderBook::of(record).record);
+        expected.insert(AppBook::bookForFile(FolderItem(file), true)->resourceFormat()->format(), pane ? QString::fromLatin1(pane->metaObject()->className())
+                                                       : QStringLiteral("note"));
+        delete pane;
+    }
+    EXPECT_EQ(expected.value(QStringLiteral("txt")), QStringLiteral("TextBasedBookViewer"));
+    for (const char* none : {"docx", "doc", "lit"})
+        EXPECT_EQ(expected.value(QLatin1String(none)), QStringLiteral("note")) << none;
+    // Imported into the open library as the import pane imports: copied
+    // into the library, the window told of the stored books.
+    start();
+    ASSERT_TRUE(waitForLibraryWindows(1));
+    LibraryViewerWind* window = libraryWindows().first();
+    ASSERT_TRUE(spinUntil([&] { return window->currentLibrary() != nullptr; }));
+    {
+        AppImportJob::Request request;
+        request.library = window->currentLibrary();
+        request.notices = app.notificationCenter();
+        for (const QString& file : made)
+            request.books.append(AppBook::bookForFile(FolderItem(file), true));
+        request.checkDuplicates = false;
+        AppImportJob job;
+        std::optional<AppImportJob::Outcome> imported;
+        job.endedHandler = [&](const AppImportJob::Outcome& ended) { imported = ended; };
+        ASSERT_TRUE(job.start(std::move(request)));
+        ASSERT_TRUE(spinUntil([&] { return job.isIdle(); }, 60'000));
+        ASSERT_TRUE(imported);
+        ASSERT_EQ(imported->stored.size(), made.size());
+    }
+    ZNTViewableItemCollector* container = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        container = window->currentBooksContainer();
+        return container && container->count() == made.size();
+    }));
+    auto* shown = dynamic_cast<QWidget*>(container);
+    ASSERT_TRUE(shown);
+    MenuCommands::testOnlySetFrontWindow(window);
+    const MenuItemRef read = MainMenuBar::shared().find(QStringLiteral("FileReadBook"));
+
+    // What reading the active book came to: "<format>:<pane class>" or "<format>:note".
+    const auto outcome = [&](const std::function<void()>& ask) -> QString {
+        answerer->alerts.clear();
+        ask();
+        BookReaderWind* reader = nullptr;
+        spinUntil([&] {
+            reader = ReaderTest::readerWindows().value(0);
+            return (reader && reader->pane()) || !answerer->alerts.isEmpty();
+        }, 20'000);
+        const auto book = std::dynamic_pointer_cast<AppBook>(container->activeItem());
+        const QString format = book ? AppBook::bookExtendedInfo(book)->resourceFormat()->format() : QString();
+        QString result = format + u':';
+        if (reader && reader->pane())
+            result += QString::fromLatin1(reader->pane()->metaObject()->className());
+        else if (answerer->alertMessages() == QStringList{QStringLiteral("This book cannot be shown in the reader.")})
+            result += QStringLiteral("note");
+        else
+            result += QStringLiteral("nothing ") + answerer->alertMessages().join(u'|');
+        for (BookReaderWind* w : ReaderTest::readerWindows())
+            w->close();
+        spinUntil([] { return ReaderTest::readerWindows().isEmpty(); });
+        return result;
+    };
+    // A double click on the active book's cell, as a person's two presses.
+    const auto doubleClick = [&] {
+        const ZNTViewableItemRef item = container->activeItem();
+        QPoint at(-1, -1);
+        for (int y = 4; y < shown->height() && at.x() < 0; y += 6)
+            for (int x = 4; x < shown->width() && at.x() < 0; x += 6)
+                if (container->itemAtXY(QPoint(x, y)) == item)
+                    at = QPoint(x, y);
+        ASSERT_GE(at.x(), 0) << "the book's cell is on screen";
+        QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, at);
+    };
+    QStringList byMenu;
+    QStringList byDoubleClick;
+    QStringList wanted;
+    for (qsizetype i = 0; i < made.size(); ++i) {
+        ASSERT_TRUE(i == 0 ? container->firstItem() : container->nextItem());
+        const auto book = std::dynamic_pointer_cast<AppBook>(container->activeItem());
+        ASSERT_TRUE(book);
+        const QString format = AppBook::bookExtendedInfo(book)->resourceFormat()->format();
+        wanted << format + u':' + expected.value(format);
+        byMenu << outcome([&] {
+            MenuCommands::enableBeforeShowing(*MainMenuBar::shared().find(QStringLiteral("FileMenu")));
+            ASSERT_TRUE(read->enabled);
+            EXPECT_TRUE(MenuCommands::choose(*read));
+        });
+        byDoubleClick << outcome(doubleClick);
+    }
+    MenuCommands::testOnlySetFrontWindow(nullptr);
+    EXPECT_EQ(byMenu, wanted);
+    EXPECT_EQ(byDoubleClick, wanted);
 }

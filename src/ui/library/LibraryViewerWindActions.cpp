@@ -286,9 +286,15 @@ void LibraryViewerWind::p_handleDoubleClickOnItem(const ZNTViewableItemRef& item
     const AppBookRef book = AppBook::bookExtendedInfo(shown);
     if (!book)
         return;
-    // Whether a file of it can be read is a question to the disk: a worker's.
+    // Whether it has a file to read is a question to the disk: a worker's.
+    // A file of a format the reader does not show goes to the reader too,
+    // which says so; a book without one opens in the form.
     runOnWorker(
-        this, [book] { return book->canBeRendered(); },
+        this,
+        [book] {
+            return book->canBeRendered()
+                || !AppBook::fileForFormat(book->resourceFormat(), book->ownerDBRootFolder()).isNull();
+        },
         [this, book](bool readable) {
             if (mClosed)
                 return;

@@ -75,6 +75,21 @@ private:
     const QString mToken;
 };
 
+// The whole profile's filter, under every page's own: whatever page of the
+// books' profile asks (one the engine made itself included), nothing but
+// the books' scheme and data: is ever fetched.
+class BookProfileFilter final : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QString scheme = info.requestUrl().scheme();
+        info.block(scheme.compare(kScheme, Qt::CaseInsensitive) != 0
+                   && scheme.compare(QLatin1String("data"), Qt::CaseInsensitive) != 0);
+    }
+};
+
 enum class EngineStart { NotAsked, Asked, Warming, Done };
 EngineStart gEngineStart = EngineStart::NotAsked;
 
@@ -193,6 +208,7 @@ QWebEngineProfile* profile()
     // navigation check, which hands them to the system or drops them.
     settings->setUnknownUrlSchemePolicy(S::AllowUnknownUrlSchemesFromUserInteraction);
     made->installUrlSchemeHandler(QByteArray(kScheme.data(), kScheme.size()), new BookSchemeHandler(made));
+    made->setUrlRequestInterceptor(new BookProfileFilter(made));
     QObject::connect(made, &QWebEngineProfile::downloadRequested, made,
                      [](QWebEngineDownloadRequest* download) { download->cancel(); });
     shared = made;

@@ -11,7 +11,10 @@
 //  2. Nothing leaves: a pane's page loads only its own pane's fvbook
 //     addresses and data: (BookRequestInterceptor, one per page); the rest
 //     (http, https, file, another pane's token, ...) is blocked before any
-//     request is made.
+//     request is made. Under it the profile's own filter lets nothing but
+//     fvbook and data: through from any page of the profile, so a page the
+//     engine makes itself (for a link to a new window) fetches nothing
+//     either.
 //  3. Nothing outside the book is read: the scheme handler serves a path
 //     only when it names a regular file inside the folder served for the
 //     token, once every "..", escape and link is resolved (servedFile);

@@ -9,6 +9,9 @@
 #include <QWebEngineQuotaRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineProfile>
+#include <QTimer>
+
+#include <utility>
 
 class BookWebView::Page final : public QWebEnginePage {
 public:
@@ -38,10 +41,47 @@ protected:
         return mView->navigationHandler && mView->navigationHandler(url, how, isMainFrame);
     }
 
-    // A new window is this page: the link's navigation comes here.
-    QWebEnginePage* createWindow(WebWindowType) override { return this; }
+    // A new window is never made, nor is this page handed to the engine for
+    // one: the engine would put the new window's document in this page's
+    // place, a document outside this page's request filter (and a refused
+    // link would leave the reader on an empty page). A page of its own
+    // catches the new window's first navigation instead, and this page
+    // follows it as a link clicked here.
+    QWebEnginePage* createWindow(WebWindowType) override { return new NewWindowCatcher(this); }
 
 private:
+    // The stand-in for a new window: shown nowhere, it loads nothing (every
+    // navigation refused, every request but data: blocked) and goes after
+    // its first navigation, or with its page.
+    class NewWindowCatcher final : public QWebEnginePage {
+    public:
+        explicit NewWindowCatcher(Page* page) : QWebEnginePage(BookWebEngine::profile(), page), mPage(page)
+        {
+            setUrlRequestInterceptor(BookWebEngine::newInterceptor(QString(), this));
+        }
+
+    protected:
+        bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+        {
+            if (isMainFrame && !std::exchange(mFollowed, true)) {
+                QTimer::singleShot(0, mPage, [page = mPage, url] { page->followNewWindowLink(url); });
+                deleteLater();
+            }
+            return false;
+        }
+
+    private:
+        Page* const mPage;
+        bool mFollowed = false;
+    };
+
+    // A link that asked for a new window, as if clicked in this page.
+    void followNewWindowLink(const QUrl& url)
+    {
+        if (mView->navigationHandler && mView->navigationHandler(url, BookPageView::Navigation::LinkClicked, true))
+            load(url);
+    }
+
     BookWebView* const mView;
 };
 

@@ -5,7 +5,9 @@
 //
 // Every navigation, the view's own loads included, is first put to the
 // navigationHandler (none: refused); a link that asks for a new window
-// stays in this view (createWindow gives this page). Permissions the page
+// stays in this view: a hidden stand-in page catches its navigation, which
+// is put to the navigationHandler as a link clicked here (so the page shown
+// is never replaced by one the engine made). Permissions the page
 // asks for are refused. After each load the page's process collects its
 // garbage. Its context menu and the Edit menu, while it has
 // the focus, copy and select all, and nothing else. Keys the page does not

@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWebEngineHistory>
 #include <QWebEngineScript>
@@ -226,6 +228,81 @@ TEST_F(EngineTest, NothingOfABookRunsOrLeaves)
     EXPECT_TRUE(waitForPage(QStringLiteral("ch2.xhtml")));
     EXPECT_EQ(mPane->renderedPageNumber(), 2u);
     EXPECT_EQ(mServer->requests.load(), 0);
+}
+
+// Links that ask for a new window, to a page of the book and to the web,
+// leave every later page under the pane's filter: a page full of remote
+// resources, loaded after them, reaches nothing.
+TEST_F(EngineTest, PagesAfterNewWindowLinksStayHome)
+{
+    // A bare listener: any connection at all counts.
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&listener, &QTcpServer::newConnection, &listener, [&] {
+        while (QTcpSocket* socket = listener.nextPendingConnection()) {
+            ++connections;
+            socket->close();
+            socket->deleteLater();
+        }
+    });
+    const QByteArray remote = "http://127.0.0.1:" + QByteArray::number(listener.serverPort());
+    const QByteArray fetching =
+        "<link rel=\"stylesheet\" href=\"" + remote + "/late.css\"/>"
+        "<link rel=\"prefetch\" href=\"" + remote + "/prefetched.html\"/>"
+        "<link rel=\"preload\" as=\"image\" href=\"" + remote + "/preloaded.png\"/>"
+        "<style>@font-face{font-family:L;src:url(" + remote + "/late.ttf)} p{font-family:L}</style>";
+    QByteArray last = page("Three", "<p>three</p><img src=\"" + remote + "/remote.png\"/>"
+                                    "<iframe src=\"" + remote + "/index.html\"></iframe>"
+                                    "<div style=\"width:50px;height:50px;background:url(" + remote + "/bg.png)\"></div>");
+    last.replace("</head>", QByteArray(fetching + "</head>"));
+    const Entries files = {
+        {QStringLiteral("Text/ch1.xhtml"), page("One", link("inside", "ch2.xhtml", 260, "_blank"))},
+        {QStringLiteral("Text/ch2.xhtml"), page("Two", link("web", remote + "/index.html", 200, "_blank"))},
+        {QStringLiteral("Text/ch3.xhtml"), last},
+    };
+    const QString path = writeZip(mDir.filePath(QStringLiteral("Windows.epub")),
+                                  epub(QStringLiteral("Windows"), files,
+                                       {"Text/ch1.xhtml", "Text/ch2.xhtml", "Text/ch3.xhtml"}, navPoint("One", "Text/ch1.xhtml")));
+    showPane(ReaderBook::of(recordOf(path)).record);
+    // The page's text once it shows text holding what.
+    const auto shows = [this](const char* what) {
+        return spinUntil(
+            [&] {
+                bool answered = false;
+                QString text;
+                view()->page()->toPlainText([&](const QString& shown) {
+                    text = shown;
+                    answered = true;
+                });
+                spinUntil([&] { return answered; });
+                return text.contains(QLatin1String(what));
+            },
+            10'000);
+    };
+
+    // The book's link opens here.
+    ASSERT_TRUE(shows("inside"));
+    QTest::qWait(300);
+    click({250, 270});
+    ASSERT_TRUE(waitForPage(QStringLiteral("ch2.xhtml")));
+    EXPECT_EQ(mPane->renderedPageNumber(), 2u);
+    // The web link goes to the system, and the page stays.
+    ASSERT_TRUE(shows("web"));
+    QTest::qWait(300);
+    click({250, 210});
+    EXPECT_TRUE(spinUntil([&] { return !mOpened.isEmpty(); }, 10'000));
+    EXPECT_EQ(mOpened.value(0), QUrl(QString::fromUtf8(remote + "/index.html")));
+    QTest::qWait(500);
+    EXPECT_TRUE(view()->url().path().endsWith(QLatin1String("ch2.xhtml"))) << view()->url().toString().toStdString();
+    EXPECT_TRUE(shows("web")) << "the page is still drawn";
+    EXPECT_EQ(mPane->renderedPageNumber(), 2u);
+
+    // A later page of remote resources fetches none of them.
+    ASSERT_TRUE(mPane->renderPage(3));
+    ASSERT_TRUE(waitForPage(QStringLiteral("ch3.xhtml")));
+    QTest::qWait(1500);
+    EXPECT_EQ(connections, 0) << "style sheet, font, pictures, frame, prefetch and preload stay home";
 }
 
 // What the scheme serves: files inside the pane's folder only.
