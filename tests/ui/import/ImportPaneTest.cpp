@@ -13,6 +13,7 @@
 #include "services/AppBookFiles.h"
 #include "services/import/AppBooksImport.h"
 #include "core/Variant.h"
+#include "ebook/extraction/ArchiveFixtures.h"
 #include "staging/AppBooksBrowserThread.h"
 #include "staging/AppImportDatabase.h"
 #include "staging/AppImportReasons.h"
@@ -269,6 +270,73 @@ TEST_F(ImportPaneTest, FolderWalkListsBooksInWalkOrder)
     EXPECT_EQ(pane->progressView(), nullptr);
     EXPECT_EQ(pane->tempDB()->resourcesForKey(QString()).size(), 3);
     saveScreenshot(pane->window(), QStringLiteral("import_pane_listing"));
+}
+
+// A folder of hostile files beside a good book: each hostile kind is
+// refused with its reason in the problem list, only the good book is
+// listed and stored, and nothing is written outside the library.
+TEST_F(ImportPaneTest, FolderImportRefusesHostileFilesWithTheirReasons)
+{
+    const QByteArray page = ArchiveFixtures::jpeg();
+    const auto cbz = [&](const char* name, const QList<ZipRecord>& records) {
+        return writeFile(sourcePath(QStringLiteral("drop/") + QLatin1String(name)), ArchiveFixtures::zip(records));
+    };
+    const auto link = [](const QByteArray& name, const QByteArray& target) {
+        ZipRecord record{name, target};
+        record.attributes = 0120777u << 16;         // a Unix symbolic link
+        return record;
+    };
+    QByteArray garbled = ArchiveFixtures::mobi(QStringLiteral("Garbled"), "<html><body><p>Words.</p></body></html>", page);
+    garbled.replace(132, 16, QByteArray(16, '\xff')); // the MOBI header's fields, its magic kept
+
+    epub(QStringLiteral("drop/good.epub"), QStringLiteral("Good Book"));
+    struct Row { const char* file; QString reason; };
+    const Row rows[] = {
+        {"absolute.cbz", AppImportReasons::unsafeEntries()},
+        {"climbing.cbz", AppImportReasons::unsafeEntries()},
+        {"linked.cbz", AppImportReasons::unsafeEntries()},
+        {"linked.cbt", AppImportReasons::unsafeEntries()},
+        {"garbled.mobi", AppImportReasons::damaged()},
+    };
+    cbz("absolute.cbz", {{"page1.jpg", page}, {"/tmp/absolute-page.jpg", page}});
+    cbz("climbing.cbz", {{"page1.jpg", page}, {"../../climbed-page.jpg", page}});
+    cbz("linked.cbz", {{"page1.jpg", page}, link("page2.jpg", "/etc/passwd")});
+    ASSERT_TRUE(ArchiveFixtures::writeWithLibarchive(
+        sourcePath(QStringLiteral("drop/linked.cbt")), "tar",
+        {{"page1.jpg", page}, {"page2.jpg", {}, FixtureEntry::Symlink, "/etc/passwd"}}));
+    writeFile(sourcePath(QStringLiteral("drop/garbled.mobi")), garbled);
+    const auto filesBelow = [](const QString& folder) {
+        QStringList files;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next());
+        files.sort();
+        return files;
+    };
+    const QStringList sourcesBefore = filesBelow(mSources.path());
+
+    ScopedErrorRecorder recorder;
+    open(qint64(Where::Folder), folderData(sourcePath(QStringLiteral("drop"))));
+    ASSERT_TRUE(waitForTasks(1));
+    ASSERT_TRUE(pane && !pane->isClosed());
+    EXPECT_EQ(rowTitles(), QStringList{QStringLiteral("Good Book")});
+    const QStringList problems = pane->lastProblems();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file);
+        const QString line = sourcePath(QStringLiteral("drop/") + QLatin1String(r.file)) + QStringLiteral(": ") + r.reason;
+        EXPECT_TRUE(problems.contains(line)) << problems.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(problems.size(), qsizetype(std::size(rows)));
+
+    pane->p_doImport(false);
+    ASSERT_TRUE(waitClosed());
+    EXPECT_EQ(storedTitles(), QStringList{QStringLiteral("Good Book")});
+    EXPECT_EQ(filesBelow(mSources.path()), sourcesBefore);
+    for (const char* escaped : {"/tmp/absolute-page.jpg", "climbed-page.jpg"}) {
+        EXPECT_FALSE(QFileInfo::exists(QLatin1String(escaped))) << escaped;
+        EXPECT_FALSE(QFileInfo::exists(QDir(mSources.path()).absoluteFilePath(QStringLiteral("../") + QLatin1String(escaped))));
+    }
 }
 
 TEST_F(ImportPaneTest, FolderWithoutBooksClosesThePane)
