@@ -12,6 +12,7 @@
 #include "base/AppLocalization.h"
 #include "services/AppBookFiles.h"
 #include "services/import/AppBooksImport.h"
+#include "services/import/AppImportJob.h"
 #include "core/Variant.h"
 #include "ebook/extraction/ArchiveFixtures.h"
 #include "staging/AppBooksBrowserThread.h"
@@ -31,6 +32,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -647,7 +649,9 @@ TEST_F(ImportPaneImport, SelectionOnlyNeedsASelection)
 }
 
 // Books like ones the library holds go to the duplicates manager, the last
-// row first; the others are stored; every row went, so the pane closes.
+// row first, each with the stored book the check found for it; the pane
+// shows the check's progress while it runs; the others are stored; every
+// row went, so the pane closes.
 TEST_F(ImportPaneImport, LikelyDuplicatesGoToTheManager)
 {
     auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
@@ -659,14 +663,36 @@ TEST_F(ImportPaneImport, LikelyDuplicatesGoToTheManager)
     QList<AppBookRef> held = {std::make_shared<AppBook>(record), std::make_shared<AppBook>(other)};
     ASSERT_EQ(db->updateBooks(held).size(), 2);
     listBooks(3);
+    // The check waits at its first book until the pane was seen showing it.
+    QSemaphore seen;
+    AppImportJob::testOnlySetCheckHook([&seen](qsizetype book) {
+        if (book == 0)
+            seen.tryAcquire(1, 20000);
+    });
+    const auto noHook = qScopeGuard([] { AppImportJob::testOnlySetCheckHook(nullptr); });
     choose(QStringLiteral("import"));
+    const auto shownText = [&] {
+        return pane && pane->progressView() ? pane->progressView()->progInfo()->text() : QString();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return shownText() == QStringLiteral("Looking for books the library holds (0 of 3)..."); }, 10000))
+        << shownText().toStdString();
+    if (pane && pane->progressView()) {
+        EXPECT_EQ(pane->progressView()->progressMaximum(), 3);
+        EXPECT_EQ(pane->progressView()->progressValue(), 0);
+    }
+    seen.release();
     ASSERT_TRUE(waitClosed());
     ASSERT_EQ(duplicates->shown.size(), 1);
-    QStringList setAside;
-    for (const Pair& pair : duplicates->shown.first())
-        setAside.append(variantObject<AppBook>(pair.left)->book()->title());
+    QStringList setAside;                            // "new: stored like it"
+    for (const Pair& pair : duplicates->shown.first()) {
+        QStringList like;
+        for (const QVariant& stored : pair.right.toList())
+            like.append(variantObject<AppBook>(stored)->book()->title());
+        setAside.append(variantObject<AppBook>(pair.left)->book()->title() + QStringLiteral(": ") + like.join(u','));
+    }
     // The rows were C, B, A (walk order): the last row first.
-    EXPECT_EQ(setAside, (QStringList{QStringLiteral("Book 01"), QStringLiteral("Book 03")}));
+    EXPECT_EQ(setAside, (QStringList{QStringLiteral("Book 01: Book 01"), QStringLiteral("Book 03: Book 03")}));
     ASSERT_EQ(shell->posts.size(), 1);
     ASSERT_EQ(announced(0).size(), 1);
     EXPECT_EQ(announced(0).first()->book()->title(), QStringLiteral("Book 02"));
