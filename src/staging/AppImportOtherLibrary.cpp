@@ -6,6 +6,7 @@
 #include "database/generic/SQLiteRecordSet.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "staging/AppImportReasons.h"
+#include "staging/AppImportScreening.h"
 #include "database/records/DBLocation.h"
 #include "library/AppDatabase.h"
 
@@ -57,6 +58,9 @@ std::variant<FolderItem, QString> formatFile(const DBResourceFormatRef& format, 
         return AppImportReasons::formatMissing();
     if (!AppImportStaging::isInsideFolder(file.path(), folder.path()))
         return AppImportReasons::formatOutsideLibrary();
+    // Another library's files are screened as any found file is.
+    if (const std::optional<QString> problem = AppImportScreening::fileProblem(file))
+        return *problem;
     return FolderItem(AppImportStaging::canonicalPath(file.path()));
 }
 

@@ -20,6 +20,7 @@ QString emptyFile() { return localized("The file is empty."); }
 QString unreadable() { return localized("The item cannot be read."); }
 QString damaged() { return localized("The file is damaged or not of its kind."); }
 QString passwordProtected() { return localized("The file is protected by a password."); }
+QString unsafeEntries() { return localized("The file holds links or names that lead outside it."); }
 QString noBook() { return localized("No book could be read from the item."); }
 QString notABookFormat() { return localized("The file is not of a book format this program imports."); }
 QString pastLimits() { return localized("The file cannot be read within the safe limits (it is too large or expands too far)."); }

@@ -11,6 +11,7 @@ QString emptyFile();              // a file of zero bytes
 QString unreadable();             // a file or folder that cannot be read
 QString damaged();                // invalid for its format (truncated, pointing outside itself)
 QString passwordProtected();      // locked by a password
+QString unsafeEntries();          // an archive holding links or names that leave it
 QString noBook();                 // nothing of a book could be read from it
 QString notABookFormat();         // a file chosen by name that is of no book format read here
 QString pastLimits();             // reading it would pass a safety cap (size, entries, expansion, time)

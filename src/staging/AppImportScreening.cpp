@@ -120,11 +120,14 @@ std::optional<QString> epubProblem(const QString& path, int fd, qint64 size)
 
 // A comic's first page (its cover) must read within the caps, through the
 // routes its record reads it by: a comic whose pages cannot be had is no
-// book. Links and names out of the archive are no pages (not listed).
+// book. An archive holding links or names out of itself is refused whole:
+// it was made to reach outside, whatever its other pages are.
 std::optional<QString> comicProblem(const FolderItem& file)
 {
     AppBookExtractor extractor(file);
     const QStringList pages = ZNTEBookLib::ZNTEBookComic::pageEntries(extractor.list());
+    if (extractor.skippedEntries() > 0)
+        return AppImportReasons::unsafeEntries();
     if (pages.isEmpty())
         return extractor.error() != 0 ? reasonFor(extractor.error()) : AppImportReasons::noBook();
     if (!extractor.extract(pages.first()))

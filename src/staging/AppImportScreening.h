@@ -7,8 +7,9 @@
 // empty, unreadable, locked by a password, or invalid for its format: an
 // EPUB must be a zip whose container names a package document inside it that
 // can be read; other zip packages (CBZ, HTMLZ, ODT) must be whole zips
-// without password; a comic's first page must read; a PDF must open; a
-// MOBI, PRC, AZW or AZW3 book's header must read (MobiHeader). Every read
+// without password; a comic must hold no link and no name out of itself,
+// and its first page must read; a PDF must open; a MOBI, PRC, AZW or AZW3
+// book's header must read and be consistent (MobiHeader). Every read
 // keeps the extraction caps: one that passes them (a zip bomb, a page past
 // the size cap) gives its own reason. A book whose contents are protected by
 // a publisher's scheme (an EPUB with "META-INF/encryption.xml") passes when

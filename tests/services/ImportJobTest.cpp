@@ -4,6 +4,7 @@
 // run leaves what it stored recorded and announced.
 #include "BookFilesTestSupport.h"
 
+#include "core/Overloaded.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
 #include "database/records/AppDatabaseSettings.h"
@@ -169,6 +170,62 @@ TEST_F(ImportJob, APlaceholderCoverIsTakenAsNone)
         EXPECT_TRUE(ZNTCoreLib::zntPictureEqual(stored->imageForCover(), drawn));
         EXPECT_EQ(imported->imageForCover().size(), drawn.size());
     }
+}
+
+// Each book set aside is paired with the stored books the check found for
+// it, whatever else the library holds; the check reports its progress
+// (from none to all of the books read) before the storing begins.
+TEST_F(ImportJob, SetAsideBooksArePairedWithTheStoredBooksTheCheckFoundAndTheCheckReports)
+{
+    const auto book = [&](const QString& title, const QStringList& authors) {
+        return makeBook({title, authors, "", "", -1, {source(title + QStringLiteral("-") + authors.join(u'-') + QStringLiteral(".epub"), "bytes")}});
+    };
+    AppImportJob::Request first = requestFor({book(QStringLiteral("eng"), {QStringLiteral("Ann")}),
+                                              book(QStringLiteral("Quick Start Guide"), {QStringLiteral("Bo")}),
+                                              book(QStringLiteral("eng"), {QStringLiteral("Cy")}),
+                                              book(QStringLiteral("Harbor"), {QStringLiteral("Di")})});
+    first.checkDuplicates = false;
+    const AppImportJob::Outcome stored = run(first);
+    ASSERT_EQ(stored.stored.size(), 4);
+    QHash<QString, QStringList> idsByTitle;                   // the stored books' ids, by title
+    for (const AppBookRef& b : stored.stored)
+        idsByTitle[b->book()->title()].append(QString::number(b->resource()->id()));
+
+    AppImportJob job;
+    QStringList reports;
+    job.reportHandler = [&](const AppImportJob::Report& report) {
+        std::visit(Overloaded{
+                       [&](const AppImportJob::Checking& c) { reports.append(QStringLiteral("checking %1/%2").arg(c.done).arg(c.total)); },
+                       [&](const AppImportJob::Storing& s) { reports.append(QStringLiteral("storing %1").arg(s.books)); },
+                       [&](const AppImportJob::BookDone&) {},
+                   },
+                   report);
+    };
+    std::optional<AppImportJob::Outcome> outcome;
+    job.endedHandler = [&](const AppImportJob::Outcome& ended) { outcome = ended; };
+    ASSERT_TRUE(job.start(requestFor({book(QStringLiteral("Quick Start Guide"), {}), book(QStringLiteral("Fresh"), {}),
+                                      book(QStringLiteral("eng"), {})})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return job.isIdle(); }, 20000));
+    ASSERT_TRUE(outcome);
+
+    QStringList pairs;                                        // "new title: stored ids"
+    for (const Pair& pair : outcome->setAside) {
+        QStringList ids;
+        for (const QVariant& like : pair.right.toList())
+            ids.append(QString::number(variantObject<AppBook>(like)->resource()->id()));
+        ids.sort();
+        pairs.append(variantObject<AppBook>(pair.left)->book()->title() + QStringLiteral(": ") + ids.join(u','));
+    }
+    QStringList engIds = idsByTitle.value(QStringLiteral("eng"));
+    engIds.sort();
+    EXPECT_EQ(pairs, (QStringList{QStringLiteral("Quick Start Guide: ") + idsByTitle.value(QStringLiteral("Quick Start Guide")).join(u','),
+                                  QStringLiteral("eng: ") + engIds.join(u',')}));
+    EXPECT_EQ(outcome->setAsideAt, (QList<qsizetype>{0, 2}));
+    EXPECT_EQ(titlesOf(outcome->stored), QStringList{QStringLiteral("Fresh")});
+    ASSERT_GE(reports.size(), 3);
+    EXPECT_EQ(reports.first(), QStringLiteral("checking 0/3"));
+    EXPECT_EQ(reports.at(reports.size() - 2), QStringLiteral("checking 3/3"));
+    EXPECT_EQ(reports.last(), QStringLiteral("storing 1"));
 }
 
 TEST_F(ImportJob, StagedItemsBecomeBooksAndAnItemWithoutOneIsAFailure)

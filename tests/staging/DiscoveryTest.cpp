@@ -266,10 +266,10 @@ TEST_F(Discovery, WordDocumentsAreBooksAndOtherFilesChosenByNameAreListed)
     }
 }
 
-// Hostile files are screened before a book is made of them: a zip bomb and
-// MOBI books whose header does not read are listed with their reasons; an
-// archive entry that is a link or a name out of the archive is never a page
-// (a comic of such entries only is no book), and nothing is written outside.
+// Hostile files are screened before a book is made of them: a zip bomb,
+// MOBI books whose header does not read or does not hold together, and
+// comics holding a link or a name out of the archive (whatever their other
+// pages) are listed with their reasons, and nothing is written outside.
 TEST_F(Discovery, HostileFilesAreListedWithTheirReasons)
 {
     ExtractionLimits::testOnlySetBombFloor(1024 * 1024);
@@ -294,9 +294,12 @@ TEST_F(Discovery, HostileFilesAreListedWithTheirReasons)
     writeBytes(path(QStringLiteral("hostile/no_header.mobi")), mobiBook(QStringLiteral("x"), {{128, "XXXX"}}));
     writeBytes(path(QStringLiteral("hostile/text_past_end.azw3")),
                mobiBook(QStringLiteral("x"), {{112 + 8, QByteArray("\xff\xff", 2)}}));
+    // The MOBI header's own fields garbled, its magic kept.
+    writeBytes(path(QStringLiteral("hostile/garbled_header.mobi")),
+               mobiBook(QStringLiteral("x"), {{132, QByteArray(16, '\xff')}}));
 
     const Outcome outcome = walk(QStringLiteral("hostile"), 0);
-    EXPECT_EQ(outcome.rows, (QStringList{"slip", "links", "Fine Book"}));
+    EXPECT_EQ(outcome.rows, (QStringList{"Fine Book"}));
     for (const DBResourceForImportRef& item : outcome.items) {
         if (item->file().extension() != QLatin1String("mobi")) {
             EXPECT_EQ(item->pagesCount(), 1) << item->title().toStdString();
@@ -307,8 +310,11 @@ TEST_F(Discovery, HostileFilesAreListedWithTheirReasons)
     EXPECT_EQ(problems, (QStringList{
                             "hostile/bad_type.mobi: " + AppImportReasons::damaged(),
                             "hostile/bomb.cbz: " + AppImportReasons::pastLimits(),
+                            "hostile/garbled_header.mobi: " + AppImportReasons::damaged(),
+                            "hostile/links.cbt: " + AppImportReasons::unsafeEntries(),
                             "hostile/no_header.mobi: " + AppImportReasons::damaged(),
-                            "hostile/only_links.cbt: " + AppImportReasons::noBook(),
+                            "hostile/only_links.cbt: " + AppImportReasons::unsafeEntries(),
+                            "hostile/slip.cbz: " + AppImportReasons::unsafeEntries(),
                             "hostile/text_past_end.azw3: " + AppImportReasons::damaged(),
                         }));
     // Reading them wrote nothing anywhere.
@@ -318,7 +324,7 @@ TEST_F(Discovery, HostileFilesAreListedWithTheirReasons)
         written << QDir(root.path()).relativeFilePath(it.next());
     written.sort();
     EXPECT_EQ(written, (QStringList{"hostile", "hostile/bad_type.mobi", "hostile/bomb.cbz", "hostile/fine.mobi",
-                                    "hostile/links.cbt", "hostile/no_header.mobi", "hostile/only_links.cbt",
+                                    "hostile/garbled_header.mobi", "hostile/links.cbt", "hostile/no_header.mobi", "hostile/only_links.cbt",
                                     "hostile/slip.cbz", "hostile/text_past_end.azw3"}));
 }
 

@@ -150,6 +150,33 @@ TEST_F(OtherLibrary, GivesTheMissingBooksLoadedInReverseSortOrder)
     EXPECT_EQ(snapshot(otherFolder()), before);
 }
 
+// The other library's files are screened as found files are: a damaged
+// EPUB or one whose container points out of itself is cut from its book
+// with its reason.
+TEST_F(OtherLibrary, HostileFormatFilesAreCutWithTheirReasons)
+{
+    const QString truncated = otherFolder() + QStringLiteral("/Books/Book 3/Book 3.epub");
+    const QString escaping = otherFolder() + QStringLiteral("/Books/Book 8/Book 8.epub");
+    writeEpub(truncated, importfixtures::Epub::Truncated);
+    writeEpub(escaping, importfixtures::Epub::EscapingContainer);
+
+    const AppOtherLibraryRead read = readOtherLibrary(otherFolder(), openFile());
+    ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+    for (const DBResourceForImportRef& item : read.items) {
+        const bool hostile = item->title() == QLatin1String("Book 3") || item->title() == QLatin1String("Book 8");
+        if (hostile || item->title() == QLatin1String("Book 2"))
+            EXPECT_TRUE(item->filesList().isEmpty()) << item->title().toStdString();
+    }
+    QStringList problems;
+    for (const AppImportProblem& problem : read.problems)
+        problems.append(problem.path + QStringLiteral(": ") + problem.reason);
+    EXPECT_TRUE(problems.contains(truncated + QStringLiteral(": ") + AppImportReasons::damaged()))
+        << problems.join(u'\n').toStdString();
+    EXPECT_TRUE(problems.contains(escaping + QStringLiteral(": ") + AppImportReasons::damaged()))
+        << problems.join(u'\n').toStdString();
+    EXPECT_EQ(problems.size(), 4);                   // with the outside PDF and the missing EPUB
+}
+
 TEST_F(OtherLibrary, RefusesWhatIsNoOtherLibrary)
 {
     QDir().mkpath(path(QStringLiteral("plain")));

@@ -143,6 +143,7 @@ void AppBookExtractor::p_fail(qint64 status)
 
 QStringList AppBookExtractor::list()
 {
+    mSkippedEntries = 0;
     if (!isValid())
         return QStringList();
     const QString path = mSource.path();
@@ -152,6 +153,7 @@ QStringList AppBookExtractor::list()
     case Route::Zip: {
         ArchiveFile zip(path, &mZipIndex);
         const QStringList names = zip.list(kZipHiddenPrefix);
+        mSkippedEntries = zip.passedOver();
         p_fail(zip.status());
         return zip.status() == 0 ? names : QStringList();
     }
@@ -190,6 +192,7 @@ QStringList AppBookExtractor::p_listArchive()
 {
     ArchiveFile archive(mSource.path(), &mZipIndex);
     const QStringList names = archive.list();
+    mSkippedEntries = archive.passedOver();
     if (archive.status() == 0)
         return names;
     if (archive.refused() && UnarArchive::isAvailable()) {

@@ -32,6 +32,8 @@
 // An unpack that passed over entries it may not write (links, devices,
 // names out of the destination) still answers the destination, which
 // holds the rest, and leaves kEntriesSkipped; skippedEntries() counts them.
+// A listing of an archive counts the entries it leaves out for the same
+// reasons (there is no status: the names listed are whole).
 // Callers that need the whole container check for it.
 //
 // Threads: requests block their caller (a worker's, never the interface
@@ -68,7 +70,8 @@ public:
     QStringList supportedFormats() const override;
     // A DjVu book's page drawn fitted into box; other entries as extract().
     std::optional<QByteArray> extractPicture(const QString& entryName, const QSize& box) override;
-    // The entries the last unpack (one entry or all) passed over.
+    // The entries the last unpack (one entry or all) or the last listing of
+    // an archive passed over.
     qint64 skippedEntries() const { return mSkippedEntries; }
     // While on, a MOBI or Kindle book unpacks what a catalogue reads of it
     // (MobiUnpacker::Scope::Catalogue: metadata and pictures, no text);

@@ -157,6 +157,11 @@ std::unique_ptr<ZipFile> ArchiveFile::p_openZip()
 
 QStringList ArchiveFile::list(const QString& skipPrefix)
 {
+    mPassedOver = 0;
+    // Whether a name of the prefix: left out, but not passed over.
+    const auto skipped = [&](const QString& name) {
+        return !skipPrefix.isEmpty() && name.startsWith(skipPrefix, Qt::CaseSensitive);
+    };
     if (const auto zip = p_openZip()) {
         p_begin(true);
         QStringList names;
@@ -164,6 +169,8 @@ QStringList ArchiveFile::list(const QString& skipPrefix)
         for (const ZipDirectory::Entry& entry : zip->index()->entries()) {
             if (isListed(entry.name, skipPrefix))
                 names.append(entry.name);
+            else if (!skipped(entry.name))
+                ++mPassedOver;
         }
         return names;
     }
@@ -188,6 +195,8 @@ QStringList ArchiveFile::list(const QString& skipPrefix)
         const bool folder = archive_entry_filetype(entry) == AE_IFDIR && archive_entry_hardlink(entry) == nullptr;
         if ((folder || isPlainFile(entry)) && isListed(name, skipPrefix))
             names.append(name);
+        else if (!skipped(name))
+            ++mPassedOver;
     }
     if (failed) {
         mStatus = ExtractionStatus::kUnreadable;

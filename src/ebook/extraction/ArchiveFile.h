@@ -45,6 +45,9 @@ public:
     // devices, names that could not be unpacked ("../x", "/x") and names
     // beginning with `skipPrefix` (when not empty) are left out.
     QStringList list(const QString& skipPrefix = QString());
+    // The entries the last list() left out as no plain file or folder, or
+    // as a name out of the archive (those of skipPrefix not counted).
+    qint64 passedOver() const { return mPassedOver; }
     // The bytes of the first plain-file entry of that exact name.
     std::optional<QByteArray> read(const QString& name);
     // Every plain file and folder (onlyName empty), or that one entry, into
@@ -71,5 +74,6 @@ private:
     std::optional<bool> p_extractZipEntry(const ZipFile& zip, UnpackSink& sink, const QString& name);
 
     qint64 mStatus = 0;
+    qint64 mPassedOver = 0;
     bool mRefused = false;
 };

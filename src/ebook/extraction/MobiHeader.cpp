@@ -42,6 +42,33 @@ bool recordListFits(const QString& path)
     return true;
 }
 
+// The MOBI header's fields that the readers lean on agree with record 0 of
+// the part in use: a known compression and text encoding, a header that
+// fits its record, a full name inside it. libmobi loads a header whose
+// fields are garbage as long as its magic is there.
+bool headerConsistent(const MOBIData* m)
+{
+    constexpr quint32 kPalmDocHeaderBytes = 16;
+    constexpr quint32 kLeastMobiHeaderBytes = 24; // magic, length, type, encoding, uid, version
+    const quint16 compression = m->rh->compression_type;
+    if (compression != MOBI_COMPRESSION_NONE && compression != MOBI_COMPRESSION_PALMDOC
+        && compression != MOBI_COMPRESSION_HUFFCDIC)
+        return false;
+    const MOBIMobiHeader* mh = m->mh;
+    if (!mh)
+        return true;                                 // PalmDOC text: the record 0 header alone
+    const MOBIPdbRecord* record0 = mobi_get_record_by_seqnumber(m, mobi_get_kf8offset(m));
+    if (!record0 || !mh->header_length || *mh->header_length < kLeastMobiHeaderBytes
+        || quint64(kPalmDocHeaderBytes) + *mh->header_length > record0->size)
+        return false;
+    if (mh->text_encoding && *mh->text_encoding != MOBI_CP1252 && *mh->text_encoding != MOBI_UTF8)
+        return false;
+    if (mh->full_name_offset && mh->full_name_length
+        && quint64(*mh->full_name_offset) + *mh->full_name_length > record0->size)
+        return false;
+    return true;
+}
+
 } // namespace
 
 qint64 load(MOBIData* mobi, const QString& path)
@@ -62,7 +89,7 @@ qint64 status(const QString& path)
     if (!m->ph || !m->rh || m->rh->text_record_count >= m->ph->rec_count)
         return ExtractionStatus::kUnreadable;
     const bool palmDoc = std::strcmp(m->ph->type, "TEXt") == 0 && std::strcmp(m->ph->creator, "REAd") == 0;
-    if (!m->mh && !palmDoc)
+    if ((!m->mh && !palmDoc) || !headerConsistent(m))
         return ExtractionStatus::kUnreadable;
     return 0;
 }

@@ -2,7 +2,8 @@
 // MobiHeader: whether the header of a MOBI, PRC, AZW or AZW3 book reads,
 // told before the book is unpacked: the Palm database header and record
 // list, record 0 with its text records inside the book, and a MOBI header
-// (which only a PRC of plain PalmDOC text, type "TEXtREAd", goes without).
+// (which only a PRC of plain PalmDOC text, type "TEXtREAd", goes without)
+// whose compression, text encoding, length and full name are consistent.
 // Only libmobi's loading runs, never its parse of the text, so libxml2 is
 // not reached. Blocks its caller while it reads; any thread.
 

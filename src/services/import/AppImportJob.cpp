@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
+#include <QMutex>
 #include <QThreadPool>
 
 #include <vector>
@@ -20,6 +21,21 @@ namespace {
 
 // Read-only connections asking the library about possible duplicates.
 constexpr int kDuplicateReaders = 4;
+constexpr int kCheckReportMs = 100;               // how often a running check reports
+
+QMutex gCheckHookLock;
+AppImportJob::CheckHook gCheckHook;                  // guarded by gCheckHookLock
+
+void beforeCheck(qsizetype book)
+{
+    AppImportJob::CheckHook hook;
+    {
+        const QMutexLocker lock(&gCheckHookLock);
+        hook = gCheckHook;
+    }
+    if (hook)
+        hook(book);
+}
 
 QString localized(const char* key)
 {
@@ -64,8 +80,11 @@ QList<AppBookRef> booksOfItems(const QList<DBResourceForImportRef>& items)
 // the new title, which its text index finds at once. A library without the
 // index has its titles read once instead, and only a book whose title some
 // stored title contains (letter case aside) is asked about. The books are
-// asked about on read-only connections of their own, several at a time.
-std::vector<QList<AppBookRef>> likeStored(const QList<AppBookRef>& books, const FolderItem& libraryFolder)
+// asked about on read-only connections of their own, several at a time;
+// progress hears, on the caller's thread, how many were checked so far (at
+// the start, every tenth of a second, and at the end).
+std::vector<QList<AppBookRef>> likeStored(const QList<AppBookRef>& books, const FolderItem& libraryFolder,
+                                          const std::function<void(qint64 done, qint64 total)>& progress)
 {
     std::vector<QList<AppBookRef>> like(size_t(books.size()));
     if (libraryFolder.isNull() || books.isEmpty())
@@ -92,24 +111,30 @@ std::vector<QList<AppBookRef>> likeStored(const QList<AppBookRef>& books, const 
     const int readers = qBound(1, QThread::idealThreadCount(), kDuplicateReaders);
     pool.setMaxThreadCount(readers);
     std::atomic<qsizetype> next{0};
+    std::atomic<qsizetype> checked{0};
     const qsizetype count = books.size();
+    progress(0, count);
     for (int r = 0; r < readers; ++r) {
         pool.start(ThreadHandOver::task([&] {
             std::shared_ptr<AppDatabase> reader;
             for (qsizetype i = next++; i < count; i = next++) {
+                beforeCheck(i);
                 const AppBookRef& book = books.at(i);
-                if (!book || !book->book() || !mayHaveDuplicates(book->book()->title()))
-                    continue;
-                if (!reader)
-                    reader = AppLibraryReaders::openReader(libraryFolder);
-                if (reader)
-                    like[size_t(i)] = reader->checkBookForPossibleDuplicates(book->book());
+                if (book && book->book() && mayHaveDuplicates(book->book()->title())) {
+                    if (!reader)
+                        reader = AppLibraryReaders::openReader(libraryFolder);
+                    if (reader)
+                        like[size_t(i)] = reader->checkBookForPossibleDuplicates(book->book());
+                }
+                ++checked;
             }
             ThreadHandOver::give(&like);
         }));
     }
-    pool.waitForDone();
+    while (!pool.waitForDone(kCheckReportMs))
+        progress(checked.load(), count);
     ThreadHandOver::take(&like);
+    progress(count, count);
     return like;
 }
 
@@ -123,6 +148,12 @@ struct AppImportJob::Run {
     std::atomic_bool stop{false};
     Outcome outcome;                                 // written by the worker, read after its end
 };
+
+void AppImportJob::testOnlySetCheckHook(CheckHook hook)
+{
+    const QMutexLocker lock(&gCheckHookLock);
+    gCheckHook = std::move(hook);
+}
 
 AppBooksImportOptions AppImportJob::defaultOptions()
 {
@@ -198,8 +229,10 @@ void AppImportJob::p_run(Run& run)
         outcome.stopped = true;                      // nothing stored, nothing to report
         return;
     }
-    const std::vector<QList<AppBookRef>> like =
-        request.checkDuplicates ? likeStored(books, run.libraryFolder) : std::vector<QList<AppBookRef>>();
+    const auto checking = [this](qint64 done, qint64 total) { mThread->updateUI(Checking{done, total}); };
+    const std::vector<QList<AppBookRef>> like = request.checkDuplicates
+        ? likeStored(books, run.libraryFolder, checking)
+        : std::vector<QList<AppBookRef>>();
 
     QList<AppBookRef> toStore;
     QHash<const AppBook*, qsizetype> positionOf;

@@ -13,7 +13,9 @@
 //     (AppDatabase::checkBookForPossibleDuplicates, asked on read-only
 //     connections of the job's own, only for titles that some stored title
 //     contains) is not stored: it goes to the outcome's setAside with the
-//     stored books like it, for the duplicates manager.
+//     stored books that check found for it, for the duplicates manager.
+//     Reports: Checking when the check starts, then every tenth of a second
+//     while it runs, and once more when every book was checked.
 //  3. Storing: the rest go the one import road (AppBooksImport) in the
 //     order given, each book whole or not at all. Reports: Storing once with
 //     the number of books going in, then BookDone per book stored or failed.
@@ -67,6 +69,10 @@ class AppImportJob : public QObject {
     Q_OBJECT
 public:
     // ---- Reports, in posting order, on the owning thread.
+    struct Checking {                                // the duplicate check under way
+        qint64 done = 0;                             // the books checked so far
+        qint64 total = 0;                            // the books read
+    };
     struct Storing {                                 // reading and the set-aside done
         qint64 books = 0;                            // the books going in
         bool copying = false;                        // their files are copied into the library
@@ -76,7 +82,7 @@ public:
         qint64 done = 0;
         qint64 total = 0;
     };
-    using Report = std::variant<Storing, BookDone>;
+    using Report = std::variant<Checking, Storing, BookDone>;
 
     // The storing step: AppBooksImport's road by default; a stand-in in tests.
     // Runs on the worker; progress is called there.
@@ -144,6 +150,10 @@ public:
 
     // Replaces the storing step (tests); the road's by default.
     void setStore(Store store) { mStore = std::move(store); }
+    // Called on a checking thread before each book of a duplicate check
+    // (its position among the books read); none: nothing is called.
+    using CheckHook = std::function<void(qsizetype book)>;
+    static void testOnlySetCheckHook(CheckHook hook);
 
     std::function<void(const Report&)> reportHandler;
     std::function<void(const Outcome&)> endedHandler;

@@ -98,11 +98,18 @@ void BooksImportView::pp_importReport(const AppImportJob::Report& report)
     if (mClosed || !mProgView)
         return;
     std::visit(Overloaded{
+                   [&](const AppImportJob::Checking& checking) {
+                       pp_showProgressInfo(importText(QStringLiteral("Looking for books the library holds (^0 of ^1)..."),
+                                                      {QString::number(checking.done), QString::number(checking.total)}));
+                       mProgView->updateMaximum(checking.total);
+                       mProgView->updateProgress(checking.done);
+                   },
                    [&](const AppImportJob::Storing& storing) {
                        pp_showProgressInfo(importText(QStringLiteral("Importing Metadata for ^0 books into database..."),
                                                       {QString::number(storing.books)}));
-                       if (storing.copying)
-                           mProgView->updateMaximum(storing.books);
+                       // The check's bar gives way: the copies' bar, or the wheel.
+                       mProgView->updateMaximum(storing.copying ? storing.books : 0);
+                       mProgView->updateProgress(0);
                    },
                    [&](const AppImportJob::BookDone& done) {
                        static const QString copying = importText(QStringLiteral("Copying ^0\u2026"));

@@ -6,6 +6,7 @@
 #include "base/AppPreference.h"
 #include "core/Overloaded.h"
 #include "platform/gui/ZNTCoreList.h"
+#include "staging/AppImportScreening.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/controls/ZNTSearchField.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMutex>
 #include <QPushButton>
@@ -157,6 +159,13 @@ void WebServiceBrowserView::pp_startImport(QList<DBResourceForImportRef> items, 
                     fail(name, BrowserWorker::remoteFileGone(status)
                                    ? importText(QStringLiteral("The file is no longer in ^0."), {service})
                                    : importText(QStringLiteral("The download failed (^0)."), {QString::number(status)}));
+                    whole = false;
+                    break;
+                }
+                // A downloaded file is screened as a found one is; a refused one goes.
+                if (const std::optional<QString> problem = AppImportScreening::fileProblem(file)) {
+                    fail(name, *problem);
+                    QFile::remove(file.path());
                     whole = false;
                     break;
                 }

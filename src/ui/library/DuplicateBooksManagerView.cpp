@@ -134,6 +134,13 @@ DuplicateBooksManagerView::DuplicateBooksManagerView(QWidget* parent)
         const QVariant tag = mListDuplicates->rows()->rowTag(int(row));
         p_displayStoredBooks(Pair::isPair(tag) ? booksOf(tag.value<Pair>().right) : QList<AppBookRef>());
     };
+    // Ticking a row makes it the one shown: the stored books on the right are
+    // always those of the row the person acts on, never of another row that
+    // stayed selected.
+    mListDuplicates->cellActionHandler = [this](qint64 row, qint64) {
+        if (row >= 0 && row < mListDuplicates->count() && row != mListDuplicates->activeItemIndex())
+            mListDuplicates->setSelected(int(row), true);
+    };
     connect(mBtnImport, &QPushButton::clicked, this, [this] { pp_importBooksAsync(); });
     connect(mBtnCancel, &QPushButton::clicked, this, [this] { pp_dismiss(); });
 }
@@ -420,6 +427,7 @@ void DuplicateBooksManagerView::pp_importBooksAsync()
 void DuplicateBooksManagerView::pp_importReport(const AppImportJob::Report& report)
 {
     std::visit(Overloaded{
+                   [](const AppImportJob::Checking&) {}, // the manager's imports are not checked
                    [&](const AppImportJob::Storing& storing) {
                        mCopyLabel->setText(libraryText(QStringLiteral("Importing Metadata for ^0 books into database..."),
                                                        QString::number(storing.books)));

@@ -9,6 +9,7 @@
 #include "ui/controls/ZNTControlDrawing.h"
 #include "platform/gui/OptionKey.h"
 #include "staging/AppImportDatabase.h"
+#include "staging/AppImportReasons.h"
 #include "support/DialogAnswerer.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTProgressOpView.h"
@@ -373,11 +374,13 @@ TEST_P(CloudImportTest, ChosenFilesAreDownloadedAndImportedAndAFailureIsListed)
     dropbox.addFile(QStringLiteral("/a/dune.epub"), dune);
     dropbox.addFile(QStringLiteral("/b/emma.epub"), emma);
     dropbox.addFile(QStringLiteral("/c/gone.epub"), "x", 404);
+    // Downloaded whole, but cut short: screened as a found file is, refused.
+    dropbox.addFile(QStringLiteral("/d/torn.epub"), dune.left(dune.size() / 2));
     openBrowser(standIn.signedIn());
     ASSERT_TRUE(waitListed());
     const auto errors = std::make_shared<ErrorReportRecorder>();
     const auto previousSink = installErrorReportSink(errors);
-    select({0, 1, 2});
+    select({0, 1, 2, 3});
     ASSERT_TRUE(browser->ZNTButtonImport()->isEnabled());
     QTest::mouseClick(browser->ZNTButtonImport(), Qt::LeftButton);
     ASSERT_TRUE(waitTasks(1));
@@ -387,13 +390,15 @@ TEST_P(CloudImportTest, ChosenFilesAreDownloadedAndImportedAndAFailureIsListed)
     EXPECT_EQ(storedTitles(), (QStringList{"dune", "emma"}));
     ASSERT_EQ(shell->posts.size(), 1) << "one importBooks";
     EXPECT_EQ(shell->posts.first().data.toList().size(), 2);
-    EXPECT_EQ(browser->lastProblems().size(), 1);
+    EXPECT_EQ(browser->lastProblems().size(), 2);
     EXPECT_TRUE(browser->lastProblems().value(0).startsWith(QStringLiteral("gone.epub: ")));
-    ASSERT_EQ(errors->reports().size(), 1) << "the failure listed once";
+    EXPECT_EQ(browser->lastProblems().value(1), QStringLiteral("torn.epub: ") + AppImportReasons::damaged());
+    ASSERT_EQ(errors->reports().size(), 1) << "the failures listed once";
     ASSERT_TRUE(browser && !browser->isClosed());
-    EXPECT_EQ(browserTitles(), QStringList{"gone"});
+    EXPECT_EQ(browserTitles(), (QStringList{"gone", "torn"}));
 
     const QString downloads = QDir(folder()).filePath(QStringLiteral("Downloads"));
+    EXPECT_FALSE(QFileInfo::exists(downloads + QStringLiteral("/torn.epub"))) << "a refused download is removed";
     EXPECT_EQ(bytesOf(downloads + QStringLiteral("/dune.epub")), dune);
     EXPECT_EQ(bytesOf(downloads + QStringLiteral("/emma.epub")), emma);
     const QVariantList where = column(QStringLiteral("SELECT l.data FROM resourceFormat f JOIN location l ON l.id = f.locationID "

@@ -12,7 +12,9 @@
 #include "base/AppLocalization.h"
 #include "services/AppBookFiles.h"
 #include "services/import/AppBooksImport.h"
+#include "services/import/AppImportJob.h"
 #include "core/Variant.h"
+#include "ebook/extraction/ArchiveFixtures.h"
 #include "staging/AppBooksBrowserThread.h"
 #include "staging/AppImportDatabase.h"
 #include "staging/AppImportReasons.h"
@@ -30,6 +32,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -269,6 +272,73 @@ TEST_F(ImportPaneTest, FolderWalkListsBooksInWalkOrder)
     EXPECT_EQ(pane->progressView(), nullptr);
     EXPECT_EQ(pane->tempDB()->resourcesForKey(QString()).size(), 3);
     saveScreenshot(pane->window(), QStringLiteral("import_pane_listing"));
+}
+
+// A folder of hostile files beside a good book: each hostile kind is
+// refused with its reason in the problem list, only the good book is
+// listed and stored, and nothing is written outside the library.
+TEST_F(ImportPaneTest, FolderImportRefusesHostileFilesWithTheirReasons)
+{
+    const QByteArray page = ArchiveFixtures::jpeg();
+    const auto cbz = [&](const char* name, const QList<ZipRecord>& records) {
+        return writeFile(sourcePath(QStringLiteral("drop/") + QLatin1String(name)), ArchiveFixtures::zip(records));
+    };
+    const auto link = [](const QByteArray& name, const QByteArray& target) {
+        ZipRecord record{name, target};
+        record.attributes = 0120777u << 16;         // a Unix symbolic link
+        return record;
+    };
+    QByteArray garbled = ArchiveFixtures::mobi(QStringLiteral("Garbled"), "<html><body><p>Words.</p></body></html>", page);
+    garbled.replace(132, 16, QByteArray(16, '\xff')); // the MOBI header's fields, its magic kept
+
+    epub(QStringLiteral("drop/good.epub"), QStringLiteral("Good Book"));
+    struct Row { const char* file; QString reason; };
+    const Row rows[] = {
+        {"absolute.cbz", AppImportReasons::unsafeEntries()},
+        {"climbing.cbz", AppImportReasons::unsafeEntries()},
+        {"linked.cbz", AppImportReasons::unsafeEntries()},
+        {"linked.cbt", AppImportReasons::unsafeEntries()},
+        {"garbled.mobi", AppImportReasons::damaged()},
+    };
+    cbz("absolute.cbz", {{"page1.jpg", page}, {"/tmp/absolute-page.jpg", page}});
+    cbz("climbing.cbz", {{"page1.jpg", page}, {"../../climbed-page.jpg", page}});
+    cbz("linked.cbz", {{"page1.jpg", page}, link("page2.jpg", "/etc/passwd")});
+    ASSERT_TRUE(ArchiveFixtures::writeWithLibarchive(
+        sourcePath(QStringLiteral("drop/linked.cbt")), "tar",
+        {{"page1.jpg", page}, {"page2.jpg", {}, FixtureEntry::Symlink, "/etc/passwd"}}));
+    writeFile(sourcePath(QStringLiteral("drop/garbled.mobi")), garbled);
+    const auto filesBelow = [](const QString& folder) {
+        QStringList files;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next());
+        files.sort();
+        return files;
+    };
+    const QStringList sourcesBefore = filesBelow(mSources.path());
+
+    ScopedErrorRecorder recorder;
+    open(qint64(Where::Folder), folderData(sourcePath(QStringLiteral("drop"))));
+    ASSERT_TRUE(waitForTasks(1));
+    ASSERT_TRUE(pane && !pane->isClosed());
+    EXPECT_EQ(rowTitles(), QStringList{QStringLiteral("Good Book")});
+    const QStringList problems = pane->lastProblems();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file);
+        const QString line = sourcePath(QStringLiteral("drop/") + QLatin1String(r.file)) + QStringLiteral(": ") + r.reason;
+        EXPECT_TRUE(problems.contains(line)) << problems.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(problems.size(), qsizetype(std::size(rows)));
+
+    pane->p_doImport(false);
+    ASSERT_TRUE(waitClosed());
+    EXPECT_EQ(storedTitles(), QStringList{QStringLiteral("Good Book")});
+    EXPECT_EQ(filesBelow(mSources.path()), sourcesBefore);
+    for (const char* escaped : {"/tmp/absolute-page.jpg", "climbed-page.jpg"}) {
+        EXPECT_FALSE(QFileInfo::exists(QLatin1String(escaped))) << escaped;
+        EXPECT_FALSE(QFileInfo::exists(QDir(mSources.path()).absoluteFilePath(QStringLiteral("../") + QLatin1String(escaped))));
+    }
 }
 
 TEST_F(ImportPaneTest, FolderWithoutBooksClosesThePane)
@@ -579,7 +649,9 @@ TEST_F(ImportPaneImport, SelectionOnlyNeedsASelection)
 }
 
 // Books like ones the library holds go to the duplicates manager, the last
-// row first; the others are stored; every row went, so the pane closes.
+// row first, each with the stored book the check found for it; the pane
+// shows the check's progress while it runs; the others are stored; every
+// row went, so the pane closes.
 TEST_F(ImportPaneImport, LikelyDuplicatesGoToTheManager)
 {
     auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
@@ -591,14 +663,36 @@ TEST_F(ImportPaneImport, LikelyDuplicatesGoToTheManager)
     QList<AppBookRef> held = {std::make_shared<AppBook>(record), std::make_shared<AppBook>(other)};
     ASSERT_EQ(db->updateBooks(held).size(), 2);
     listBooks(3);
+    // The check waits at its first book until the pane was seen showing it.
+    QSemaphore seen;
+    AppImportJob::testOnlySetCheckHook([&seen](qsizetype book) {
+        if (book == 0)
+            seen.tryAcquire(1, 20000);
+    });
+    const auto noHook = qScopeGuard([] { AppImportJob::testOnlySetCheckHook(nullptr); });
     choose(QStringLiteral("import"));
+    const auto shownText = [&] {
+        return pane && pane->progressView() ? pane->progressView()->progInfo()->text() : QString();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return shownText() == QStringLiteral("Looking for books the library holds (0 of 3)..."); }, 10000))
+        << shownText().toStdString();
+    if (pane && pane->progressView()) {
+        EXPECT_EQ(pane->progressView()->progressMaximum(), 3);
+        EXPECT_EQ(pane->progressView()->progressValue(), 0);
+    }
+    seen.release();
     ASSERT_TRUE(waitClosed());
     ASSERT_EQ(duplicates->shown.size(), 1);
-    QStringList setAside;
-    for (const Pair& pair : duplicates->shown.first())
-        setAside.append(variantObject<AppBook>(pair.left)->book()->title());
+    QStringList setAside;                            // "new: stored like it"
+    for (const Pair& pair : duplicates->shown.first()) {
+        QStringList like;
+        for (const QVariant& stored : pair.right.toList())
+            like.append(variantObject<AppBook>(stored)->book()->title());
+        setAside.append(variantObject<AppBook>(pair.left)->book()->title() + QStringLiteral(": ") + like.join(u','));
+    }
     // The rows were C, B, A (walk order): the last row first.
-    EXPECT_EQ(setAside, (QStringList{QStringLiteral("Book 01"), QStringLiteral("Book 03")}));
+    EXPECT_EQ(setAside, (QStringList{QStringLiteral("Book 01: Book 01"), QStringLiteral("Book 03: Book 03")}));
     ASSERT_EQ(shell->posts.size(), 1);
     ASSERT_EQ(announced(0).size(), 1);
     EXPECT_EQ(announced(0).first()->book()->title(), QStringLiteral("Book 02"));

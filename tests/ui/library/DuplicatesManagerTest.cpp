@@ -182,6 +182,41 @@ TEST_F(DuplicatesManager, SetupListsThePairsAndTheRightListFollows)
     }
 }
 
+// Clicked through, on the row or on its check box, each new book shows
+// beside it the stored books of its own pair.
+TEST_F(DuplicatesManager, EachRowShowsTheStoredBooksOfItsOwnPair)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    DuplicateBooksManagerView* view = inSheet(window);
+    window.show();
+    ZNTCoreList* left = view->ListDuplicates();
+    ZNTCoreList* right = view->ListBooksStored();
+    const auto rightTexts = [&] {
+        QStringList texts;
+        for (int row = 0; row < right->count(); ++row)
+            texts.append(view->rowText(right, row));
+        return texts;
+    };
+    struct Step { const char* why; int row; bool onCheckBox; const char* leftText; QStringList stored; bool ticked; };
+    const Step steps[] = {
+        {"the second row's check box", 1, true, "Harbor ()", {"Harbor (Lund)"}, true},
+        {"the third row", 2, false, "Tides Two (Ames)", {}, false},
+        {"the first row's check box", 0, true, "Tides (Ames,Weir)", {"Tides (Ames)", "Tides (Weir)"}, true},
+        {"the second row's check box again", 1, true, "Harbor ()", {"Harbor (Lund)"}, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.why);
+        const QRect cell = left->visualRect(left->model()->index(s.row, 0));
+        const QPoint at = s.onCheckBox ? left->testOnlyCheckBoxRect(s.row, 0).center() : cell.center() + QPoint(100, 0);
+        QTest::mouseClick(left->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_EQ(left->activeItemIndex(), s.row);
+        EXPECT_EQ(view->rowText(left, s.row), QString::fromUtf8(s.leftText));
+        EXPECT_EQ(rightTexts(), s.stored);
+        EXPECT_EQ(left->rows()->cellCheck(s.row, 0), s.ticked);
+    }
+}
+
 TEST(DuplicatesManagerRows, KindIcons)
 {
     const auto twoFormats = makeBook<ZNTEBookLib::ZNTEBookPDF>(QStringLiteral("A"), {}, {"/x/a.pdf", "/x/a.epub"});
