@@ -455,12 +455,14 @@ struct ListingRun {
     bool ended = false;
     qint64 listedMs = 0;
     double cpuMs = 0;
+    double interfaceCpuMs = 0;                       // of it, the interface thread's
     int rows = 0;
     int problems = 0;
     qint64 longestGapMs = 0;
     double longestGapOwnMs = 0;
     QString lastCount;                               // the last "n of N" shown
     qint64 barMaximum = 0;
+    qint64 countedMs = -1;                           // when the bar got its maximum (the walk's count)
     qint64 barHighest = 0;                           // the fullest the bar was seen
     int barSteps = 0;                                // how many times it was seen to advance
 };
@@ -485,12 +487,15 @@ ListingRun listFolder(const AppDatabaseRef& library, const QString& sources)
         if (text.contains(QLatin1String(" of ")))
             run.lastCount = text;
         run.barMaximum = progress->progressMaximum();
+        if (run.barMaximum > 0 && run.countedMs < 0)
+            run.countedMs = gaps.elapsed();
         if (progress->progressValue() > run.barHighest) {
             run.barHighest = progress->progressValue();
             ++run.barSteps;
         }
     });
     const double cpuBefore = processCpuMs();
+    const double interfaceBefore = threadCpuMs();
     gaps.start();
     look.start(20);
     pane = new BooksImportView(library);
@@ -500,6 +505,7 @@ ListingRun listFolder(const AppDatabaseRef& library, const QString& sources)
     run.ended = runEventsUntil(listed, 3'600'000) && pane && !pane->isClosed();
     run.listedMs = gaps.elapsed();
     run.cpuMs = processCpuMs() - cpuBefore;
+    run.interfaceCpuMs = threadCpuMs() - interfaceBefore;
     look.stop();
     run.longestGapMs = gaps.stop();
     run.longestGapOwnMs = gaps.longestOwn();
@@ -574,12 +580,13 @@ int main(int argc, char** argv)
         const ListingRun run = listFolder(listing, mixed);
         const double seconds = run.listedMs / 1000.0;
         const double rate = files / std::max(seconds, 1e-9);
-        std::printf("mixed folder: %d files listed in %.2f s (%.0f ms of processor time): %d rows, %d problems, "
-                    "%.0f files/s; longest 5 ms timer gap %lld ms (the thread's own %.0f ms); %s",
-                    files, seconds, run.cpuMs, run.rows, run.problems, rate, qlonglong(run.longestGapMs),
+        std::printf("mixed folder: %d files listed in %.2f s (%.0f ms of processor time, %.0f ms of it on the interface "
+                    "thread): %d rows, %d problems, %.0f files/s; longest 5 ms timer gap %lld ms (the thread's own %.0f ms); %s",
+                    files, seconds, run.cpuMs, run.interfaceCpuMs, run.rows, run.problems, rate, qlonglong(run.longestGapMs),
                     run.longestGapOwnMs, loadAverageLine().constData());
-        std::printf("  progress: last count shown \"%s\", bar seen advancing %d times, to %lld of %lld\n",
-                    qPrintable(run.lastCount), run.barSteps, qlonglong(run.barHighest), qlonglong(run.barMaximum));
+        std::printf("  progress: counted after %lld ms; last count shown \"%s\", bar seen advancing %d times, to %lld of %lld\n",
+                    qlonglong(run.countedMs), qPrintable(run.lastCount), run.barSteps, qlonglong(run.barHighest),
+                    qlonglong(run.barMaximum));
         printGoal("mixed folder: listing books/s (goal >= 200)", run.ended && rate >= 200,
                   QStringLiteral("%1 books/s").arg(rate, 0, 'f', 0));
         printGoal("mixed folder: longest event-loop gap while listing (goal <= 50 ms)", run.longestGapMs <= 50,

@@ -274,6 +274,57 @@ void AppBooksBrowserThread::onRun()
         pending.append(root);
     }
 
+    if (mImportLocation != 0) {
+        // In these styles the read decides whether the folder is walked:
+        // each book folder is read here, in turn.
+        while (!pending.isEmpty()) {
+            checkStop();
+            const FolderItem item = pending.takeLast();
+            qint64 importKind = 0;
+            QString reason;
+            const Kind kind = pp_classify(item, pending, importKind, reason);
+            if (kind == Kind::Rejected)
+                post(rejection(item, reason));
+            else if (kind != Kind::Nothing)
+                post(itemCheck(item, pending));
+        }
+        return;
+    }
+
+    // The walk first, reading nothing: what each item is, in walk order, and
+    // how many books it will report (read or refused), so that the owner can
+    // count them as they come.
+    struct Planned {
+        FolderItem item;
+        Kind kind = Kind::Nothing;
+        qint64 importKind = 0;
+        QVariant found;                              // a folder opened, or a rejection
+    };
+    std::deque<Planned> plan;
+    qint64 books = 0;
+    while (!pending.isEmpty()) {
+        checkStop();
+        const FolderItem item = pending.takeLast();
+        Planned planned{item};
+        QString reason;
+        planned.kind = pp_classify(item, pending, planned.importKind, reason);
+        if (planned.kind == Kind::Nothing)
+            continue;
+        if (planned.kind == Kind::Folder) {
+            planned.found = QVariant::fromValue(item);
+        } else if (planned.kind == Kind::Rejected) {
+            planned.found = rejection(item, reason);
+            ++books;
+        } else if (planned.kind == Kind::BookFile && !item.isFolder() && !hasReader(item)) {
+            continue;                                // no book, and not worth a reason
+        } else {
+            ++books;
+        }
+        plan.push_back(std::move(planned));
+    }
+    if (books > 0)
+        updateUI(AppBooksFinder::ItemFoundCount{books});
+
     const int threads = mReaderThreads > 0 ? mReaderThreads : QThread::idealThreadCount();
     // Results in walk order: a folder opened, or a book being read.
     struct Slot {
@@ -297,30 +348,19 @@ void AppBooksBrowserThread::onRun()
     };
     const auto finishReads = qScopeGuard([&] { pool.waitForDone(); }); // a kill unwinds past the reads
 
-    while (!pending.isEmpty()) {
+    for (Planned& planned : plan) {
         checkStop();
-        const FolderItem item = pending.takeLast();
-        qint64 importKind = 0;
-        QString reason;
-        const Kind kind = pp_classify(item, pending, importKind, reason);
-        if (kind == Kind::Nothing)
-            continue;
-        if (kind == Kind::Folder) {
-            window.push_back({QVariant::fromValue(item), {}});
-        } else if (kind == Kind::Rejected) {
-            window.push_back({rejection(item, reason), {}});
-        } else if (mImportLocation != 0) {
-            // In these styles the read decides whether the folder is walked.
-            report(true);
-            post(itemCheck(item, pending));
+        if (planned.found.isValid()) {
+            window.push_back({std::move(planned.found), {}});
         } else if (threads <= 1) {
             std::promise<QVariant> done;
-            done.set_value(pp_found(item, kind, importKind));
+            done.set_value(pp_found(planned.item, planned.kind, planned.importKind));
             window.push_back({{}, done.get_future().share()});
         } else {
             auto task = std::make_shared<std::promise<QVariant>>();
             window.push_back({{}, task->get_future().share()});
-            pool.start(ThreadHandOver::task([task, item, kind, importKind] {
+            pool.start(ThreadHandOver::task([task, item = planned.item, kind = planned.kind,
+                                             importKind = planned.importKind] {
                 task->set_value(pp_found(item, kind, importKind));
             }));
         }

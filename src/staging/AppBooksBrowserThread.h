@@ -5,6 +5,8 @@
 //   ItemFound        an import item made on the worker from the book read,
 //                    its metadata read: AppImportStaging::stage only stores it
 //   LocationChanged  a folder opened by the walk
+//   ItemFoundCount   in style 0, once before the first book: how many
+//                    ItemFound and ItemRejected reports follow
 //   ItemRejected     the path and the reason of a file or folder that gives
 //                    no book (empty, unreadable, damaged, locked by a
 //                    password), or of a start item that may not be walked
@@ -31,9 +33,11 @@
 // takes but that gives no book (AppImportScreening) is rejected, as is a
 // folder that cannot be listed.
 //
-// Reading a book is the slow part: it runs on a pool of threads ahead of the
-// walk (at most a few books per thread in flight), and the results are
-// reported in walk order all the same.
+// Reading a book is the slow part. In style 0 the walk goes through the
+// whole tree first, reading nothing, and counts the books; then they are
+// read on a pool of threads (at most a few books per thread in flight) and
+// reported in walk order all the same. In styles 8 and 9 each folder is read
+// as the walk meets it (the read decides whether it is walked).
 //
 // The three properties are written on the owner's thread while no run goes
 // on (writes during a run are ignored); a run only reads them.

@@ -27,8 +27,9 @@ struct ItemRejected {
 struct LocationChanged {
     FolderItem folder;
 };
-// The search's number of results, once, before them, when there are any (the
-// search only).
+// The search's number of results, once, before them, when there are any; the
+// walk's number of books (each reported as found or rejected), once, before
+// the first of them, in the style that walks every item by its own kind.
 struct ItemFoundCount {
     qint64 count = 0;
 };

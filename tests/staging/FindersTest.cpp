@@ -81,14 +81,15 @@ protected:
     }
 };
 
-// Depth first from a folder's last item: B, then S opened, then C, then A.
+// Depth first from a folder's last item: B, then S opened, then C, then A;
+// in style 0 the books are counted first (a file no reader takes is not).
 TEST_F(BrowserThread, WalksDepthFirstFromTheLastItem)
 {
     putFile(path(QStringLiteral("tree/a.epub")));
     putFile(path(QStringLiteral("tree/m_sub/c.epub")));
     putFile(path(QStringLiteral("tree/z.epub")));
     EXPECT_EQ(walk(QStringLiteral("tree"), 0, true),
-              (QStringList{"book:z", "folder:m_sub", "book:c", "book:a"}));
+              (QStringList{"itemFoundCount:3", "book:z", "folder:m_sub", "book:c", "book:a"}));
     QDir().mkpath(path(QStringLiteral("empty")));
     EXPECT_TRUE(walk(QStringLiteral("empty"), 0, true).isEmpty());
 }
@@ -114,8 +115,8 @@ TEST_F(BrowserThread, StylesDecideWhatABookIs)
     };
     const Row rows[] = {
         {"style 0, walked", 0, true,
-         {"folder:plain", "book:Deep OPF", "book:deep", "book:From OPF", "book:loose"}},
-        {"style 0, one level", 0, false, {"book:From OPF", "book:loose"}},
+         {"itemFoundCount:4", "folder:plain", "book:Deep OPF", "book:deep", "book:From OPF", "book:loose"}},
+        {"style 0, one level", 0, false, {"itemFoundCount:2", "book:From OPF", "book:loose"}},
         {"style 9: folders only", 9, true, {"folder:plain", "book:Deep OPF", "book:From OPF"}},
         {"style 1 reads as 9", 1, true, {"folder:plain", "book:Deep OPF", "book:From OPF"}},
         {"style 9, one level", 9, false, {"book:From OPF"}},
@@ -132,7 +133,7 @@ TEST_F(BrowserThread, ASingleFileIsExaminedAlone)
 {
     putFile(path(QStringLiteral("one/book.epub")));
     putFile(path(QStringLiteral("one/other.epub")));
-    EXPECT_EQ(walk(QStringLiteral("one/book.epub"), 9, true), QStringList{"book:book"});
+    EXPECT_EQ(walk(QStringLiteral("one/book.epub"), 9, true), (QStringList{"itemFoundCount:1", "book:book"}));
 }
 
 TEST_F(BrowserThread, PropertiesFollowTheirRules)

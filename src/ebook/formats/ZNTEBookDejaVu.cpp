@@ -1,8 +1,19 @@
 #include "ebook/formats/ZNTEBookDejaVu.h"
 
+#include "core/gui/PictureUtilities.h"
 #include "ebook/formats/FormatRecordSupport.h"
 
+#include <QImage>
+
 namespace ZNTEBookLib {
+
+namespace {
+
+// The box the cover is drawn in: a scanned page drawn at its own resolution
+// is a picture of tens of megabytes, far more than any cover shows.
+constexpr QSize kCoverBox(1000, 1000);
+
+} // namespace
 
 ZNTEBookDejaVu::ZNTEBookDejaVu()
 {
@@ -22,7 +33,15 @@ void ZNTEBookDejaVu::p_parseMetaInfo()
     mImagesPath = consumer ? consumer->browse() : QStringList();
     setNumberOfPages(mImagesPath.size());
     p_resizePictureCache(mImagesPath.size());
-    if (!isForReading())
+    if (isForReading())
+        return;
+    // Page 1 drawn fitted into the cover's box, kept as JPEG; the whole page
+    // where it cannot be drawn so.
+    const std::optional<QByteArray> drawn = imageFitted(1, kCoverBox);
+    const QImage picture = drawn ? QImage::fromData(*drawn) : QImage();
+    if (!picture.isNull())
+        setCover(ZNTCoreLib::zntPictureEncoded(picture, "jpeg", 90));
+    else
         setCover(page(1));
 }
 

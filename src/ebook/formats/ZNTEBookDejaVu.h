@@ -3,8 +3,8 @@
 // extractor lists one entry per page, in page order, and renders an entry
 // as a picture; page 1 is the cover, the other pages are rendered when
 // asked for and kept in the base's bounded cache. A page wanted at the size
-// it is shown (imageFitted) is rendered at that size, and not cached. No
-// metadata is read.
+// it is shown (imageFitted) is rendered at that size, and not cached; so is
+// the cover, page 1 fitted into 1,000 x 1,000 (JPEG). No metadata is read.
 
 #include "ebook/record/ZNTEBook.h"
 

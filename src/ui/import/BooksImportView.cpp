@@ -292,6 +292,7 @@ void BooksImportView::pp_makeControls()
     mBrowserThread->beginHandler = [this] {
         if (mClosed)
             return;
+        mWalkBooks = mWalkDone = 0;
         p_handleProgressGUI(true, 0);
         if (mProgView)
             pp_showProgressInfo(mBrowserThread->rootForSearch().name());
@@ -768,21 +769,50 @@ void BooksImportView::pp_browserUpdateUI(const AppBooksFinder::Report& report)
 {
     if (mClosed)
         return;
-    // The walk shows what it is at; its progress has no end to count to.
+    // The walk counts its books before it reads them: the overlay shows
+    // "n of N" on a bar that fills. Until then (and in the styles that read
+    // as they walk) it shows what the walk is at.
+    const auto bookDone = [&](const QString& shown) {
+        if (!mProgView)
+            return;
+        if (mWalkBooks <= 0) {
+            pp_showProgressInfo(shown);
+            return;
+        }
+        ++mWalkDone;
+        mPendingInfo = pp_walkCount();
+        pp_progressStep();
+    };
     std::visit(Overloaded{
                    [&](const AppBooksFinder::ItemFound& found) {
                        pp_found(objectVariant(found.item));
-                       if (mProgView)
-                           pp_showProgressInfo(found.item->title());
+                       bookDone(found.item->title());
                    },
-                   [&](const AppBooksFinder::ItemRejected& rejected) { mStaging->addProblem(rejected.problem); },
+                   [&](const AppBooksFinder::ItemRejected& rejected) {
+                       mStaging->addProblem(rejected.problem);
+                       bookDone(QString());
+                   },
                    [&](const AppBooksFinder::LocationChanged& location) {
-                       if (mProgView)
+                       if (mProgView && mWalkBooks <= 0)
                            pp_showProgressInfo(location.folder.name());
                    },
-                   [](const AppBooksFinder::ItemFoundCount&) {},
+                   [&](const AppBooksFinder::ItemFoundCount& counted) {
+                       mWalkBooks = counted.count;
+                       mWalkDone = 0;
+                       if (!mProgView)
+                           return;
+                       mProgView->updateMaximum(counted.count);
+                       mProgView->updateProgress(0);
+                       mPendingSteps = 0;
+                       pp_showProgressInfo(pp_walkCount());
+                   },
                },
                report);
+}
+
+QString BooksImportView::pp_walkCount() const
+{
+    return importText(QStringLiteral("^0 of ^1"), {QString::number(mWalkDone), QString::number(mWalkBooks)});
 }
 
 void BooksImportView::pp_spotlightUpdateUI(const AppBooksFinder::Report& report)

@@ -478,6 +478,8 @@ private:
     void pp_showProblems(const QString& message);
 
     void pp_browserUpdateUI(const AppBooksFinder::Report& report);
+    // The walk's "n of N": the books reported of those it counted.
+    QString pp_walkCount() const;
     void pp_spotlightUpdateUI(const AppBooksFinder::Report& report);
     void pp_finderBooksFound(const QList<FolderItem>& files);
 
@@ -529,6 +531,8 @@ private:
     QElapsedTimer mInfoTimer;                        // since the overlay's text last changed
     bool mInfoArmed = false;
     qint64 mPendingSteps = 0;                        // bar steps not shown yet
+    qint64 mWalkBooks = 0;                           // the books the walk counted (0: not counted yet)
+    qint64 mWalkDone = 0;                            // of them, those reported
     int mTasksEnded = 0;
     QPointer<QWidget> mHostWindow;                   // the sheet or window holding the pane
 

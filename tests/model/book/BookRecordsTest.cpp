@@ -10,9 +10,12 @@
 #include "ebook/formats/ZNTEBookRTF.h"
 #include "ebook/record/PublicationDate.h"
 #include "ebook/extraction/LibXmlLock.h"
+#include "ebook/readers/ReaderFixtures.h"
 #include "model/book/AppBookReaders.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -279,4 +282,33 @@ TEST_F(BookRecordsTest, AMobiBookCataloguedGivesWhatTheWholeBookGives)
         for (qint64 i = 1; i <= whole->numberOfImages(); ++i)
             EXPECT_EQ(catalogued->image(i), whole->image(i)) << "picture " << i;
     }
+}
+
+// A scanned DjVu page is large (an A4 page at 300 dpi is 2,480 x 3,508): its
+// cover is that page drawn fitted into 1,000 x 1,000, proportions kept, not a
+// picture of the whole page at its own resolution.
+TEST_F(BookRecordsTest, ADjvuCoverIsDrawnAtACoversSize)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage scan(2480, 3508, QImage::Format_RGB888);
+    scan.fill(Qt::white);
+    {
+        QPainter painter(&scan);
+        painter.fillRect(QRect(200, 300, 2000, 400), Qt::black);
+    }
+    ASSERT_TRUE(scan.save(dir.filePath(QStringLiteral("scan.ppm"))));
+    const ToolResult made = ReaderFixtures::runTool(
+        QStringLiteral("c44"), {QStringLiteral("-dpi"), QStringLiteral("300"), QStringLiteral("scan.ppm"), QStringLiteral("Scan.djvu")},
+        dir.path());
+    ASSERT_TRUE(made.succeeded()) << made.errorText.toStdString();
+    const ZNTEBookLib::ZNTEBookRef record = AppBook::ebookForFile(FolderItem(dir.filePath(QStringLiteral("Scan.djvu"))), true);
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->cover());
+    const QImage cover = QImage::fromData(*record->cover());
+    ASSERT_FALSE(cover.isNull());
+    EXPECT_LE(cover.width(), 1000);
+    EXPECT_EQ(cover.height(), 1000);
+    EXPECT_NEAR(double(cover.width()) / cover.height(), 2480.0 / 3508.0, 0.01);
+    EXPECT_LT(record->cover()->size(), 1024 * 1024);
 }

@@ -19,7 +19,9 @@
 #include "staging/AppImportDatabase.h"
 #include "staging/AppImportReasons.h"
 #include "staging/AppImportStaging.h"
+#include "ebook/formats/ZNTEBookEPUB.h"
 #include "ebook/record/ZNTEBook.h"
+#include "model/book/AppBookReaders.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTProgressOpView.h"
@@ -30,7 +32,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QThread>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
@@ -339,6 +344,65 @@ TEST_F(ImportPaneTest, FolderImportRefusesHostileFilesWithTheirReasons)
         EXPECT_FALSE(QFileInfo::exists(QLatin1String(escaped))) << escaped;
         EXPECT_FALSE(QFileInfo::exists(QDir(mSources.path()).absoluteFilePath(QStringLiteral("../") + QLatin1String(escaped))));
     }
+
+// The walk counts the books of the folder before it reads them: the overlay
+// shows "n of N" (N the books read or refused, never the files no reader
+// takes) over a bar of N that fills as they come, n never going back.
+TEST_F(ImportPaneTest, FolderWalkShowsItsCountOnABarThatFills)
+{
+    constexpr int kBooks = 40;
+    for (int i = 0; i < kBooks; ++i)
+        epub(QStringLiteral("many/%1/book%2.epub").arg(i % 4).arg(i), QStringLiteral("Book %1").arg(i));
+    writeFile(sourcePath(QStringLiteral("many/empty.epub")), QByteArray());  // refused: counted
+    writeFile(sourcePath(QStringLiteral("many/notes.xyz")), "no book");      // no reader: not counted
+    const int counted = kBooks + 1;
+    // Each EPUB read takes a while, so that the overlay is seen between them.
+    AppBookReaders::registerMaker(QString(ZNTEBookLib::ZNTEBookEPUB::kRecordClass), [] {
+        QThread::msleep(20);
+        return ZNTEBookLib::ZNTEBook::create<ZNTEBookLib::ZNTEBookEPUB>(nullptr);
+    });
+    const auto readers = qScopeGuard([] { AppBookReaders::installStandardReaders(); });
+    ScopedErrorRecorder recorder;                    // the refused book's alert
+
+    pane = new BooksImportView(db);
+    pane->BooksBrowserThread()->setReaderThreads(2);
+    pane->display(qint64(Where::Folder), folderData(sourcePath(QStringLiteral("many"))), parent.get(), QSize(900, 525),
+                  true);
+    static const QRegularExpression count(QStringLiteral("^(\\d+) of (\\d+)$"));
+    QList<int> shown;                                // the n of each "n of N" seen
+    QList<int> bar;                                  // the bar's values seen
+    int barMaximum = -1;
+    int totals = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (!pane || pane->isClosed())
+            return true;
+        if (ZNTProgressOpView* progress = pane->progressView()) {
+            const QRegularExpressionMatch match = count.match(progress->progInfo()->text());
+            if (match.hasMatch()) {
+                EXPECT_EQ(match.captured(2).toInt(), counted) << progress->progInfo()->text().toStdString();
+                ++totals;
+                if (shown.isEmpty() || shown.last() != match.captured(1).toInt())
+                    shown.append(match.captured(1).toInt());
+            }
+            if (const auto* drawn = progress->findChild<QProgressBar*>(); drawn && drawn->isVisible()) {
+                barMaximum = drawn->maximum();
+                if (bar.isEmpty() || bar.last() != drawn->value())
+                    bar.append(drawn->value());
+            }
+        }
+        return pane->tasksEnded() >= 1 && !pane->isTaskRunning();
+    }, 60000));
+    ASSERT_TRUE(pane && !pane->isClosed());
+    EXPECT_EQ(pane->ListImport()->count(), kBooks);
+    ASSERT_GT(totals, 0) << "no \"n of N\" was shown";
+    EXPECT_TRUE(std::is_sorted(shown.cbegin(), shown.cend())) << "the count went back";
+    EXPECT_GT(shown.size(), 2) << "the count did not advance";
+    EXPECT_GT(shown.last(), 0);
+    EXPECT_LE(shown.last(), counted);
+    EXPECT_EQ(barMaximum, counted);
+    EXPECT_TRUE(std::is_sorted(bar.cbegin(), bar.cend())) << "the bar went back";
+    EXPECT_GT(bar.size(), 2) << "the bar did not fill as the books came";
+    EXPECT_GT(bar.last(), 0);
 }
 
 TEST_F(ImportPaneTest, FolderWithoutBooksClosesThePane)
