@@ -155,6 +155,11 @@ void BookFormView::p_doUpdate(bool closeAfterSaving)
     }
     BookFormEdits edits = BookFormEdits::between(mShown, currentValues(), combined,
                                                  AppModelEnvironment::shared()->localizedLists());
+    if (edits.dateRefused) {
+        pp_tell(localizedText("The date must be a year, a year and month or a day (YYYY, YYYY-MM or YYYY-MM-DD): "
+                              "nothing was saved."));
+        return;
+    }
     // A picture put in the well is stored; an emptied well drops the stored cover.
     if (!combined && mCoverChanged && (!mBookCover->image().isNull() || !mShownCover.isNull()))
         edits.cover = mBookCover->image();

@@ -464,6 +464,49 @@ TEST_F(BookFormTest, EditingEveryFieldLeavesTheOtherColumnsAlone)
     EXPECT_EQ(back->book()->annotations(), QStringList{QStringLiteral("note")});
 }
 
+// The date typed into the real field, key by key, and saved with the
+// form's own button; the column read back as the file holds it.
+TEST_F(BookFormTest, ATypedDateIsStoredAtItsPrecisionAndAnImpossibleOneIsRefused)
+{
+    struct Row {
+        const char* why;
+        const char* typed;                           // "": the field emptied
+        const char* stored;                          // the column's value afterwards (a year alone
+                                                     // takes the column's numeric affinity)
+        bool refused;
+    };
+    const Row rows[] = {
+        {"a year", "1999", "1999", false},
+        {"a year and month", "2019-06", "2019-06", false},
+        {"a year and month, no hyphen typed", "201906", "2019-06", false},
+        {"a day", "2019-06-15", "2019-06-15", false},
+        {"a day that is no date", "2019-02-30", "2001-02-03", true},
+        {"a month that is none", "2019-13", "2001-02-03", true},
+        {"a year cut short", "19", "2001-02-03", true},
+        {"the field emptied", "", "", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const AppBookRef stored = addBook(QStringLiteral("Dated"), [](ZNTEBookLib::ZNTEBook& b) {
+            b.setPubblicationDate(*ZNTEBookLib::PublicationDate::parse(QStringLiteral("2001-02-03")));
+        });
+        const QString column = QStringLiteral("SELECT pubblicationDate FROM resource WHERE id = %1").arg(stored->storedID());
+        ASSERT_EQ(library.rows(column).value(0).section(u'=', 1), QStringLiteral("QString:2001-02-03"));
+        open(full({stored}));
+        QApplication::setActiveWindow(host.get());
+        QTest::mouseClick(form->TextPubDate(), Qt::LeftButton);
+        QTest::keyClick(form->TextPubDate(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form->TextPubDate(), Qt::Key_Backspace);
+        QTest::keyClicks(form->TextPubDate(), QString::fromLatin1(r.typed));
+        QTest::mouseClick(form->ZNTButtonImport(), Qt::LeftButton);
+        EXPECT_TRUE(settle([&] { return !form || !form->workPending(); }));
+        const QString after = library.rows(column).value(0).section(u'=', 1).section(u':', 1);
+        EXPECT_EQ(after, QLatin1String(r.stored));
+        EXPECT_EQ(host->isVisible(), r.refused) << "a refused date keeps the form open";
+        EXPECT_EQ(form && !form->testOnlyLastMessage().isEmpty(), r.refused);
+    }
+}
+
 TEST_F(BookFormTest, SeveralBooksSavedUnchangedStayAsTheyWere)
 {
     QList<AppBookRef> books;
