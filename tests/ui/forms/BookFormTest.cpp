@@ -44,6 +44,7 @@
 #include "ui/forms/ReviewEditView.h"
 #include "ui/forms/TextEditorView.h"
 #include "ui/shared/BookCoreHTMLViewer.h"
+#include "ui/shared/PanelUtilsSheetWind.h"
 
 #include <QAction>
 #include <QApplication>
@@ -901,6 +902,31 @@ TEST_F(BookFormTest, ListsRemoveSelectedRowsAndEditNotesInPlace)
     identifiers->setFocus();
     QTest::keyClick(identifiers, Qt::Key_Return);
     EXPECT_FALSE(identifiers->viewport()->findChild<QLineEdit*>()) << "an identifier is not edited in place";
+}
+
+// In a sheet, as the library window shows the form, each key typed.
+TEST_F(BookFormTest, ANoteEditedInPlaceWithTheKeysIsSaved)
+{
+    for (const Qt::Key end : {Qt::Key_Return, Qt::Key_Tab}) {
+        SCOPED_TRACE(end == Qt::Key_Return ? "ended with Return" : "ended with Tab");
+        const AppBookRef stored = addBook(QStringLiteral("Noted"), [](ZNTEBookLib::ZNTEBook& r) {
+            r.setAnnotations({QStringLiteral("n1"), QStringLiteral("n2")});
+        });
+        open(full({stored}));
+        auto* sheet = new PanelUtilsSheetWind(host.get());
+        sheet->embedView(form);
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        QApplication::setActiveWindow(sheet);
+        editNoteInPlace(form->ListNotes(), 1, QStringLiteral("n2 edited"), end);
+        EXPECT_EQ(listRows(form->ListNotes()), (QStringList{QStringLiteral("n1"), QStringLiteral("n2 edited")}));
+        QTest::mouseClick(form->ZNTButtonImport(), Qt::LeftButton);
+        EXPECT_TRUE(settle([&] { return !form || !form->workPending(); }));
+        EXPECT_EQ(library.rows(QStringLiteral("SELECT a.content FROM annotations a JOIN resource_annotations_link l "
+                                              "ON l.annotationsID = a.id WHERE l.resourceID = %1 ORDER BY a.id")
+                                   .arg(stored->storedID())),
+                  (QStringList{QStringLiteral("content=QString:n1"), QStringLiteral("content=QString:n2 edited")}));
+    }
 }
 
 TEST_F(BookFormTest, KeywordEditorOffersTheLibrarysAndTheFormsKeywordsOnce)

@@ -2,6 +2,7 @@
 // collections, its commit on a real library, its notifications and drops,
 // its form files and its searches.
 #include "ui/forms/FormsLibrarySupport.h"
+#include "ui/shared/PanelUtilsSheetWind.h"
 #include "support/DialogAnswerer.h"
 #include "support/QuietShell.h"
 #include "support/ScreenshotSupport.h"
@@ -382,6 +383,29 @@ TEST_F(CollectionFormTest, NotesAreRemovedAndEditedInPlaceAndTheEditIsSaved)
     EXPECT_EQ(library.rows(QStringLiteral("SELECT a.content FROM annotations a JOIN collection_annotations_link l "
                                           "ON l.annotationsID = a.id WHERE a.role = 'note' ORDER BY a.id")),
               (QStringList{QStringLiteral("content=QString:n1 edited"), QStringLiteral("content=QString:n3")}));
+}
+
+// In a sheet, as the library window shows the form, each key typed.
+TEST_F(CollectionFormTest, ANoteEditedInPlaceWithTheKeysIsSaved)
+{
+    for (const Qt::Key end : {Qt::Key_Return, Qt::Key_Tab}) {
+        SCOPED_TRACE(end == Qt::Key_Return ? "ended with Return" : "ended with Tab");
+        const AppBookCollectionRef saga = addCollection(QStringLiteral("Saga"), 0, {QStringLiteral("n1"), QStringLiteral("n2")});
+        open({saga});
+        auto* sheet = new PanelUtilsSheetWind(host.get());
+        sheet->embedView(form);
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        QApplication::setActiveWindow(sheet);
+        editNoteInPlace(form->ListNotes(), 1, QStringLiteral("n2 edited"), end);
+        EXPECT_EQ(notesShown(), (QStringList{QStringLiteral("n1"), QStringLiteral("n2 edited")}));
+        QTest::mouseClick(form->ZNTButtonImport(), Qt::LeftButton);
+        EXPECT_TRUE(settle([&] { return !form || !form->workPending(); }));
+        EXPECT_EQ(library.rows(QStringLiteral("SELECT a.content FROM annotations a JOIN collection_annotations_link l "
+                                              "ON l.annotationsID = a.id WHERE l.collectionID = %1 ORDER BY a.id")
+                                   .arg(saga->collection()->id())),
+                  (QStringList{QStringLiteral("content=QString:n1"), QStringLiteral("content=QString:n2 edited")}));
+    }
 }
 
 // ---- Notifications and drops
