@@ -254,6 +254,55 @@ TEST_F(BookFormTest, TabFollowsTheDesignedOrder)
     }
 }
 
+// Tab from the title, key by key, in a sheet as the library window shows the
+// form: the cycle passes every control that takes focus by Tab once and
+// comes back to the title; Shift+Tab runs it backwards.
+TEST_F(BookFormTest, TheTabCyclePassesEveryControlOnceAndComesBack)
+{
+    open({addBook(QStringLiteral("Tabs"))});
+    auto* sheet = new PanelUtilsSheetWind(host.get());
+    sheet->embedView(form);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    QApplication::setActiveWindow(sheet);
+    QSet<QWidget*> takers;                           // what Tab may reach
+    for (QWidget* w : form->findChildren<QWidget*>())
+        if (w->isVisibleTo(form) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            takers.insert(w);
+    const auto name = [](QWidget* w) -> QString {
+        for (QWidget* named = w; named; named = named->parentWidget())
+            if (!named->objectName().isEmpty())
+                return named->objectName() + (named == w ? QString() : QStringLiteral(" (inner)"));
+        return QString::fromLatin1(w->metaObject()->className());
+    };
+    const auto cycle = [&](Qt::KeyboardModifiers modifiers) {
+        form->TextTitle()->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> passed{QApplication::focusWidget()};
+        for (int press = 0; press <= takers.size() + 1; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+            if (QApplication::focusWidget() == passed.first())
+                return passed;
+            passed.append(QApplication::focusWidget());
+        }
+        return passed;                               // never came back
+    };
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        SCOPED_TRACE(modifiers == Qt::NoModifier ? "Tab" : "Shift+Tab");
+        const QList<QWidget*> passed = cycle(modifiers);
+        QStringList names;
+        for (QWidget* w : passed)
+            names.append(w ? name(w) : QStringLiteral("none"));
+        EXPECT_EQ(QSet<QWidget*>(passed.begin(), passed.end()).size(), passed.size()) << qPrintable(names.join(u','));
+        QStringList missed;
+        for (QWidget* w : takers)
+            if (!passed.contains(w))
+                missed.append(name(w));
+        EXPECT_TRUE(missed.isEmpty()) << "never reached: " << qPrintable(missed.join(u','));
+        if (modifiers == Qt::NoModifier)
+            EXPECT_EQ(passed.value(1), form->ComboAuthors()) << qPrintable(names.join(u','));
+    }
+}
+
 TEST_F(BookFormTest, GrabShowsTheTiledBackgroundAndABlackHistory)
 {
     open({addBook(QStringLiteral("Grabbed"))});
