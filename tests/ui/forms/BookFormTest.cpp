@@ -44,7 +44,6 @@
 #include "ui/forms/ReviewEditView.h"
 #include "ui/forms/TextEditorView.h"
 #include "ui/shared/BookCoreHTMLViewer.h"
-#include "ui/shared/PanelUtilsSheetWind.h"
 
 #include <QAction>
 #include <QApplication>
@@ -260,11 +259,7 @@ TEST_F(BookFormTest, TabFollowsTheDesignedOrder)
 TEST_F(BookFormTest, TheTabCyclePassesEveryControlOnceAndComesBack)
 {
     open({addBook(QStringLiteral("Tabs"))});
-    auto* sheet = new PanelUtilsSheetWind(host.get());
-    sheet->embedView(form);
-    sheet->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-    QApplication::setActiveWindow(sheet);
+    showInSheet(host.get(), form);
     QSet<QWidget*> takers;                           // what Tab may reach
     for (QWidget* w : form->findChildren<QWidget*>())
         if (w->isVisibleTo(form) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
@@ -962,11 +957,7 @@ TEST_F(BookFormTest, ANoteEditedInPlaceWithTheKeysIsSaved)
             r.setAnnotations({QStringLiteral("n1"), QStringLiteral("n2")});
         });
         open(full({stored}));
-        auto* sheet = new PanelUtilsSheetWind(host.get());
-        sheet->embedView(form);
-        sheet->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-        QApplication::setActiveWindow(sheet);
+        showInSheet(host.get(), form);
         editNoteInPlace(form->ListNotes(), 1, QStringLiteral("n2 edited"), end);
         EXPECT_EQ(listRows(form->ListNotes()), (QStringList{QStringLiteral("n1"), QStringLiteral("n2 edited")}));
         QTest::mouseClick(form->ZNTButtonImport(), Qt::LeftButton);

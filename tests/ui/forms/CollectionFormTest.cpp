@@ -2,7 +2,6 @@
 // collections, its commit on a real library, its notifications and drops,
 // its form files and its searches.
 #include "ui/forms/FormsLibrarySupport.h"
-#include "ui/shared/PanelUtilsSheetWind.h"
 #include "support/DialogAnswerer.h"
 #include "support/QuietShell.h"
 #include "support/ScreenshotSupport.h"
@@ -392,11 +391,7 @@ TEST_F(CollectionFormTest, ANoteEditedInPlaceWithTheKeysIsSaved)
         SCOPED_TRACE(end == Qt::Key_Return ? "ended with Return" : "ended with Tab");
         const AppBookCollectionRef saga = addCollection(QStringLiteral("Saga"), 0, {QStringLiteral("n1"), QStringLiteral("n2")});
         open({saga});
-        auto* sheet = new PanelUtilsSheetWind(host.get());
-        sheet->embedView(form);
-        sheet->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-        QApplication::setActiveWindow(sheet);
+        showInSheet(host.get(), form);
         editNoteInPlace(form->ListNotes(), 1, QStringLiteral("n2 edited"), end);
         EXPECT_EQ(notesShown(), (QStringList{QStringLiteral("n1"), QStringLiteral("n2 edited")}));
         QTest::mouseClick(form->ZNTButtonImport(), Qt::LeftButton);

@@ -15,7 +15,9 @@
 #include "model/book/AppBookCollection.h"
 
 #include "platform/gui/ZNTCoreList.h"
+#include "ui/shared/PanelUtilsSheetWind.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -90,6 +92,18 @@ public:
     std::shared_ptr<AppDatabase> db;
     QStringList refused;
 };
+
+// form embedded in a sheet over parent, shown and made the active window,
+// as the library window shows its forms.
+inline PanelUtilsSheetWind* showInSheet(QWidget* parent, QWidget* form)
+{
+    auto* sheet = new PanelUtilsSheetWind(parent);
+    sheet->embedView(form);
+    sheet->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    QApplication::setActiveWindow(sheet);
+    return sheet;
+}
 
 // Edits a note of a form's list in place as a person does: a click on the
 // row, Return to open it, the text typed over it, then end (Return or Tab).
