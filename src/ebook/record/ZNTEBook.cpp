@@ -283,6 +283,12 @@ void ZNTEBook::setPubblicationDate(const QDate& date)
     setPubblicationDate(PublicationDate::fromDate(date));
 }
 
+void ZNTEBook::removePubblicationDate()
+{
+    if (!mStorage.isNull())
+        mStorage.remove(kKeyDate);
+}
+
 ZNTEBook::ConsumerRef ZNTEBook::archiveConsumer() const
 {
     return variantObject<ZNTArchiveLib::ZNTBundledArchiveConsumer>(valueForKey(kKeyArchiveConsumer));

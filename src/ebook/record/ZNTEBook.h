@@ -147,6 +147,7 @@ public:
     std::optional<PublicationDate> pubblicationDate() const; // none: no readable date
     void setPubblicationDate(const std::optional<PublicationDate>& date); // none changes nothing
     void setPubblicationDate(const QDate& date);      // stored as a day; an invalid date changes nothing
+    void removePubblicationDate();                    // the book has no date from now on
     QString language() const;
     void setLanguage(const QString& language);
     QString audience() const;

@@ -642,7 +642,10 @@ void ZNTCoreList::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (code != 0) {
-        if (p_selectionTriggerAction())
+        // Return in a cell's editor reaches the list after the editor: it
+        // ends the edit (the delegate commits it once the key is handled),
+        // and is no command; a command would reopen the row and lose the edit.
+        if (p_selectionTriggerAction() && state() != QAbstractItemView::EditingState)
             onKeyAction(code);
         event->accept();
         return;

@@ -120,9 +120,13 @@ BookFormEdits BookFormEdits::between(const BookFormValues& shown, const BookForm
         edits.source = now.source;
     if (now.synopsis != shown.synopsis)
         edits.synopsis = now.synopsis;
-    if (now.date.trimmed() != shown.date.trimmed()) {
-        if (auto date = ZNTEBookLib::PublicationDate::parse(now.date.trimmed()))
-            edits.date = *date;
+    if (const QString date = now.date.trimmed(); date != shown.date.trimmed()) {
+        if (date.isEmpty())
+            edits.dateRemoved = true;
+        else if (const auto read = ZNTEBookLib::PublicationDate::parse(date))
+            edits.date = *read;
+        else
+            edits.dateRefused = true;
     }
     if (now.collectionIndex != shown.collectionIndex && now.collectionIndex >= 0)
         edits.collectionIndex = qint64(std::trunc(now.collectionIndex));
@@ -142,6 +146,8 @@ void BookFormEdits::applyTo(AppBook& book) const
         record->setSynopsis(*synopsis);
     if (date)
         record->setPubblicationDate(*date);
+    else if (dateRemoved)
+        record->removePubblicationDate();
     if (collectionIndex)
         record->setIndexInOwnerCollection(*collectionIndex);
     if (rating)

@@ -21,6 +21,10 @@
 //     known type, else as typed; a language as its code, else as typed.
 //  6. An emptied sort title is computed from the new title and the
 //     language (the one chosen in the form, else the book's).
+//  7. The date as typed: a year, a year and month or a day is stored at
+//     that precision; an emptied field removes the date; any other text
+//     stores nothing and marks the edits refused (the form says so and
+//     keeps its edits).
 // Pure values: any thread; applyTo() uses the book on the caller's thread.
 
 #include "core/Pair.h"
@@ -45,7 +49,7 @@ struct BookFormValues {
     QString authors;
     QString collection;
     QString type;                                    // as shown: a type's label
-    QString date;                                    // the date field's text
+    QString date;                                    // the date field's typed text, without the mask
     QString synopsis;                                // the editor's text
     double collectionIndex = -1;
     double rating = 0;
@@ -71,6 +75,8 @@ struct BookFormEdits {
     std::optional<qint64> collectionIndex;
     std::optional<double> rating;
     std::optional<ZNTEBookLib::PublicationDate> date;
+    bool dateRemoved = false;                        // the field emptied (rule 7)
+    bool dateRefused = false;                        // a text that is no date (rule 7)
     std::optional<QStringList> keywords;             // single mode: the whole list
     std::optional<QStringList> notes;
     std::optional<QList<Pair>> identifiers;
@@ -79,7 +85,7 @@ struct BookFormEdits {
     std::optional<QImage> cover;                     // a changed cover (null: the well emptied)
     std::optional<QString> citationData;             // committed in the citation data form
 
-    // What differs between shown and now (rules 1 to 5).
+    // What differs between shown and now (rules 1 to 5, 7).
     static BookFormEdits between(const BookFormValues& shown, const BookFormValues& now, bool combined,
                                  const AppLocalizedLists& lists);
     // Writes the edits into book's record and its resource record's sort

@@ -329,7 +329,7 @@ BookFormValues BookFormView::currentValues() const
     values.authors = mComboAuthors->currentText();
     values.collection = mComboCollection->currentText();
     values.type = mComboType->currentText();
-    values.date = mTextPubDate->text();
+    values.date = mTextPubDate->typedText();         // "1999", not the mask's "1999--"
     values.synopsis = mTextEditorView1->isEnabled() ? mTextEditorView1->text() : QString();
     values.collectionIndex = mCollectionIndex->value();
     values.rating = mBookRating->value();

@@ -3,8 +3,6 @@
 #include "ui/forms/BookFormView.h"
 #include "ui/forms/BookFormViewSupport.h"
 
-#include "core/ErrorReport.h"
-#include "core/ThreadHandOver.h"
 #include "core/Variant.h"
 #include "core/gui/DialogService.h"
 #include "database/records/DBReviews.h"
@@ -12,79 +10,20 @@
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryWriter.h"
 #include "model/book/AppModelEnvironment.h"
-#include "services/AppBookFiles.h"
 #include "ui/controls/BookCoverWell.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
 #include "ui/forms/FormControls.h"
+#include "ui/forms/SavedBookFiles.h"
 #include "ui/shared/AppShell.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QPointer>
-#include <QThreadPool>
 
 namespace {
 
 using bookform::localizedText;
 using bookform::lists;
-
-
-// A saved book's files (on the writer, after the commit): metadata.opf and
-// reviews.plist rewritten (the latter removed when no review is left),
-// cover.jpg only for a changed cover (removed for an emptied well); a book
-// without its folder gets one with all of them.
-void writeBookFiles(const AppBookRef& book, const FolderItem& folder, const std::optional<QImage>& cover)
-{
-    const AppBookFiles files;
-    if (cover && cover->isNull())
-        files.bookCoverRemove(book);
-    if (folder.isNull()) {
-        files.bookStoreMetadataToLibrary(book, true);
-        return;
-    }
-    if (!book->writeFolderMetadata(folder, *book->book()))
-        reportError({0, QStringLiteral("Could not write the metadata of %1").arg(folder.path()),
-                     QStringLiteral("BookFormView"), QString(), QString()});
-    const FolderItem reviews = folder.child(QString(AppBook::kFolderReviewsFile));
-    if (book->availableReviews().isEmpty() && reviews.isFile() && !QFile::remove(reviews.path()))
-        reportError({0, QStringLiteral("Could not remove %1").arg(reviews.path()), QStringLiteral("BookFormView"),
-                     QString(), QString()});
-    if (cover && !cover->isNull())
-        AppBook::saveCoverJPEG(*cover, folder.child(QString(AppBook::kFolderCoverFile)));
-}
-
-// The saved books' files. Each file is synced to the disk as it is saved:
-// one after another, a thousand books' files take seconds, so the books
-// that have their folder are written by a few threads side by side (each
-// book's files by one of them). Books without a folder get theirs one at a
-// time, so that two of them never pick the same new folder name.
-void writeBooksFiles(const QList<AppBookRef>& books, const std::optional<QImage>& cover)
-{
-    QList<std::pair<AppBookRef, FolderItem>> placed;
-    for (const AppBookRef& book : books) {
-        const FolderItem folder = AppBookFiles().bookRootInLibrary(book, false);
-        if (folder.isNull())
-            writeBookFiles(book, folder, cover);
-        else
-            placed.append({book, folder});
-    }
-    constexpr qsizetype kAlone = 8;                  // fewer books: written here
-    if (placed.size() < kAlone) {
-        for (const auto& [book, folder] : std::as_const(placed))
-            writeBookFiles(book, folder, cover);
-        return;
-    }
-    QThreadPool pool;
-    const int lanes = 4;
-    pool.setMaxThreadCount(lanes);
-    for (int lane = 0; lane < lanes; ++lane)
-        pool.start(ThreadHandOver::task([&placed, &cover, lane, lanes] {
-            for (qsizetype i = lane; i < placed.size(); i += lanes)
-                writeBookFiles(placed.at(i).first, placed.at(i).second, cover);
-        }));
-    pool.waitForDone();
-}
 
 } // namespace
 
@@ -155,6 +94,11 @@ void BookFormView::p_doUpdate(bool closeAfterSaving)
     }
     BookFormEdits edits = BookFormEdits::between(mShown, currentValues(), combined,
                                                  AppModelEnvironment::shared()->localizedLists());
+    if (edits.dateRefused) {
+        pp_tell(localizedText("The date must be a year, a year and month or a day (YYYY, YYYY-MM or YYYY-MM-DD): "
+                              "nothing was saved."));
+        return;
+    }
     // A picture put in the well is stored; an emptied well drops the stored cover.
     if (!combined && mCoverChanged && (!mBookCover->image().isNull() || !mShownCover.isNull()))
         edits.cover = mBookCover->image();
@@ -206,7 +150,7 @@ void BookFormView::p_doUpdate(bool closeAfterSaving)
             });
             if (!ok)
                 return false;
-            writeBooksFiles(books, edits.cover);
+            writeSavedBooksFiles(books, edits.cover);
             *stored = books;
             return true;
         },

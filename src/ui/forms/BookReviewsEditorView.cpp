@@ -1,4 +1,5 @@
 #include "ui/forms/BookReviewsEditorView.h"
+#include "ui/forms/SavedBookFiles.h"
 
 #include "core/ErrorReport.h"
 #include "core/Variant.h"
@@ -370,6 +371,9 @@ void BookReviewsEditorView::p_save()
             } else if (const AppBookRef book = db.bookByID(id)) {
                 book->setAvailableReviews(copies);
                 written = db.updateBookReviews(book, true);
+                // The book's folder says what the library holds, as after the book form's save.
+                if (written)
+                    writeSavedBooksFiles({book});
             }
             for (const DBReviewsRef& copy : copies)
                 ids->append(copy->id());

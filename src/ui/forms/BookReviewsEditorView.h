@@ -19,7 +19,9 @@
 //     A book or collection: one transaction on a writer of its library with
 //     copies of the records (removed reviews and their links go, changed
 //     ones are updated, unchanged ones are not written, new ones are
-//     inserted and linked once); the new ids come back on the event loop,
+//     inserted and linked once), then a book's folder files rewritten as
+//     the book form's save writes them (reviews.plist, removed when no
+//     review is left: SavedBookFiles); the new ids come back on the event loop,
 //     the item takes the list and the panel closes. A failure is reported
 //     (the error-report service) and the panel stays open with the edits.
 //  4. Setting "source" again, as a second request does, reloads from the

@@ -278,7 +278,10 @@ TextEditorView::TextEditorView(QWidget* parent)
     connect(mTextEditor, &QTextEdit::selectionChanged, this, [this] { p_showSelectionFormat(); });
 
     setAcceptDrops(true);
-    setFocusProxy(mTextEditor);
+    // No focus proxy: Tab passes the editor itself where the form's order
+    // puts it. A view whose proxy is its own editor is taken again by Tab
+    // after the form's last control, which then turns back to the editor
+    // and never reaches the controls before it.
     p_updateToolbars();
 }
 

@@ -253,6 +253,51 @@ TEST_F(BookFormTest, TabFollowsTheDesignedOrder)
     }
 }
 
+// Tab from the title, key by key, in a sheet as the library window shows the
+// form: the cycle passes every control that takes focus by Tab once and
+// comes back to the title; Shift+Tab runs it backwards.
+TEST_F(BookFormTest, TheTabCyclePassesEveryControlOnceAndComesBack)
+{
+    open({addBook(QStringLiteral("Tabs"))});
+    showInSheet(host.get(), form);
+    QSet<QWidget*> takers;                           // what Tab may reach
+    for (QWidget* w : form->findChildren<QWidget*>())
+        if (w->isVisibleTo(form) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            takers.insert(w);
+    const auto name = [](QWidget* w) -> QString {
+        for (QWidget* named = w; named; named = named->parentWidget())
+            if (!named->objectName().isEmpty())
+                return named->objectName() + (named == w ? QString() : QStringLiteral(" (inner)"));
+        return QString::fromLatin1(w->metaObject()->className());
+    };
+    const auto cycle = [&](Qt::KeyboardModifiers modifiers) {
+        form->TextTitle()->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> passed{QApplication::focusWidget()};
+        for (int press = 0; press <= takers.size() + 1; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+            if (QApplication::focusWidget() == passed.first())
+                return passed;
+            passed.append(QApplication::focusWidget());
+        }
+        return passed;                               // never came back
+    };
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        SCOPED_TRACE(modifiers == Qt::NoModifier ? "Tab" : "Shift+Tab");
+        const QList<QWidget*> passed = cycle(modifiers);
+        QStringList names;
+        for (QWidget* w : passed)
+            names.append(w ? name(w) : QStringLiteral("none"));
+        EXPECT_EQ(QSet<QWidget*>(passed.begin(), passed.end()).size(), passed.size()) << qPrintable(names.join(u','));
+        QStringList missed;
+        for (QWidget* w : takers)
+            if (!passed.contains(w))
+                missed.append(name(w));
+        EXPECT_TRUE(missed.isEmpty()) << "never reached: " << qPrintable(missed.join(u','));
+        if (modifiers == Qt::NoModifier)
+            EXPECT_EQ(passed.value(1), form->ComboAuthors()) << qPrintable(names.join(u','));
+    }
+}
+
 TEST_F(BookFormTest, GrabShowsTheTiledBackgroundAndABlackHistory)
 {
     open({addBook(QStringLiteral("Grabbed"))});
@@ -462,6 +507,49 @@ TEST_F(BookFormTest, EditingEveryFieldLeavesTheOtherColumnsAlone)
     EXPECT_EQ(back->book()->pubblicationDate()->text(), QStringLiteral("2001-02-03"));
     EXPECT_EQ(back->book()->keywords(), QStringList{QStringLiteral("kw")});
     EXPECT_EQ(back->book()->annotations(), QStringList{QStringLiteral("note")});
+}
+
+// The date typed into the real field, key by key, and saved with the
+// form's own button; the column read back as the file holds it.
+TEST_F(BookFormTest, ATypedDateIsStoredAtItsPrecisionAndAnImpossibleOneIsRefused)
+{
+    struct Row {
+        const char* why;
+        const char* typed;                           // "": the field emptied
+        const char* stored;                          // the column's value afterwards (a year alone
+                                                     // takes the column's numeric affinity)
+        bool refused;
+    };
+    const Row rows[] = {
+        {"a year", "1999", "1999", false},
+        {"a year and month", "2019-06", "2019-06", false},
+        {"a year and month, no hyphen typed", "201906", "2019-06", false},
+        {"a day", "2019-06-15", "2019-06-15", false},
+        {"a day that is no date", "2019-02-30", "2001-02-03", true},
+        {"a month that is none", "2019-13", "2001-02-03", true},
+        {"a year cut short", "19", "2001-02-03", true},
+        {"the field emptied", "", "", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const AppBookRef stored = addBook(QStringLiteral("Dated"), [](ZNTEBookLib::ZNTEBook& b) {
+            b.setPubblicationDate(*ZNTEBookLib::PublicationDate::parse(QStringLiteral("2001-02-03")));
+        });
+        const QString column = QStringLiteral("SELECT pubblicationDate FROM resource WHERE id = %1").arg(stored->storedID());
+        ASSERT_EQ(library.rows(column).value(0).section(u'=', 1), QStringLiteral("QString:2001-02-03"));
+        open(full({stored}));
+        QApplication::setActiveWindow(host.get());
+        QTest::mouseClick(form->TextPubDate(), Qt::LeftButton);
+        QTest::keyClick(form->TextPubDate(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form->TextPubDate(), Qt::Key_Backspace);
+        QTest::keyClicks(form->TextPubDate(), QString::fromLatin1(r.typed));
+        QTest::mouseClick(form->ZNTButtonImport(), Qt::LeftButton);
+        EXPECT_TRUE(settle([&] { return !form || !form->workPending(); }));
+        const QString after = library.rows(column).value(0).section(u'=', 1).section(u':', 1);
+        EXPECT_EQ(after, QLatin1String(r.stored));
+        EXPECT_EQ(host->isVisible(), r.refused) << "a refused date keeps the form open";
+        EXPECT_EQ(form && !form->testOnlyLastMessage().isEmpty(), r.refused);
+    }
 }
 
 TEST_F(BookFormTest, SeveralBooksSavedUnchangedStayAsTheyWere)
@@ -858,6 +946,27 @@ TEST_F(BookFormTest, ListsRemoveSelectedRowsAndEditNotesInPlace)
     identifiers->setFocus();
     QTest::keyClick(identifiers, Qt::Key_Return);
     EXPECT_FALSE(identifiers->viewport()->findChild<QLineEdit*>()) << "an identifier is not edited in place";
+}
+
+// In a sheet, as the library window shows the form, each key typed.
+TEST_F(BookFormTest, ANoteEditedInPlaceWithTheKeysIsSaved)
+{
+    for (const Qt::Key end : {Qt::Key_Return, Qt::Key_Tab}) {
+        SCOPED_TRACE(end == Qt::Key_Return ? "ended with Return" : "ended with Tab");
+        const AppBookRef stored = addBook(QStringLiteral("Noted"), [](ZNTEBookLib::ZNTEBook& r) {
+            r.setAnnotations({QStringLiteral("n1"), QStringLiteral("n2")});
+        });
+        open(full({stored}));
+        showInSheet(host.get(), form);
+        editNoteInPlace(form->ListNotes(), 1, QStringLiteral("n2 edited"), end);
+        EXPECT_EQ(listRows(form->ListNotes()), (QStringList{QStringLiteral("n1"), QStringLiteral("n2 edited")}));
+        QTest::mouseClick(form->ZNTButtonImport(), Qt::LeftButton);
+        EXPECT_TRUE(settle([&] { return !form || !form->workPending(); }));
+        EXPECT_EQ(library.rows(QStringLiteral("SELECT a.content FROM annotations a JOIN resource_annotations_link l "
+                                              "ON l.annotationsID = a.id WHERE l.resourceID = %1 ORDER BY a.id")
+                                   .arg(stored->storedID())),
+                  (QStringList{QStringLiteral("content=QString:n1"), QStringLiteral("content=QString:n2 edited")}));
+    }
 }
 
 TEST_F(BookFormTest, KeywordEditorOffersTheLibrarysAndTheFormsKeywordsOnce)

@@ -384,6 +384,25 @@ TEST_F(CollectionFormTest, NotesAreRemovedAndEditedInPlaceAndTheEditIsSaved)
               (QStringList{QStringLiteral("content=QString:n1 edited"), QStringLiteral("content=QString:n3")}));
 }
 
+// In a sheet, as the library window shows the form, each key typed.
+TEST_F(CollectionFormTest, ANoteEditedInPlaceWithTheKeysIsSaved)
+{
+    for (const Qt::Key end : {Qt::Key_Return, Qt::Key_Tab}) {
+        SCOPED_TRACE(end == Qt::Key_Return ? "ended with Return" : "ended with Tab");
+        const AppBookCollectionRef saga = addCollection(QStringLiteral("Saga"), 0, {QStringLiteral("n1"), QStringLiteral("n2")});
+        open({saga});
+        showInSheet(host.get(), form);
+        editNoteInPlace(form->ListNotes(), 1, QStringLiteral("n2 edited"), end);
+        EXPECT_EQ(notesShown(), (QStringList{QStringLiteral("n1"), QStringLiteral("n2 edited")}));
+        QTest::mouseClick(form->ZNTButtonImport(), Qt::LeftButton);
+        EXPECT_TRUE(settle([&] { return !form || !form->workPending(); }));
+        EXPECT_EQ(library.rows(QStringLiteral("SELECT a.content FROM annotations a JOIN collection_annotations_link l "
+                                              "ON l.annotationsID = a.id WHERE l.collectionID = %1 ORDER BY a.id")
+                                   .arg(saga->collection()->id())),
+                  (QStringList{QStringLiteral("content=QString:n1"), QStringLiteral("content=QString:n2 edited")}));
+    }
+}
+
 // ---- Notifications and drops
 
 TEST_F(CollectionFormTest, NotificationsAboutTheCollectionShownOrItsSearchCopy)

@@ -14,7 +14,12 @@
 #include "model/book/AppBook.h"
 #include "model/book/AppBookCollection.h"
 
+#include "platform/gui/ZNTCoreList.h"
+#include "ui/shared/PanelUtilsSheetWind.h"
+
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -87,6 +92,35 @@ public:
     std::shared_ptr<AppDatabase> db;
     QStringList refused;
 };
+
+// form embedded in a sheet over parent, shown and made the active window,
+// as the library window shows its forms.
+inline PanelUtilsSheetWind* showInSheet(QWidget* parent, QWidget* form)
+{
+    auto* sheet = new PanelUtilsSheetWind(parent);
+    sheet->embedView(form);
+    sheet->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    QApplication::setActiveWindow(sheet);
+    return sheet;
+}
+
+// Edits a note of a form's list in place as a person does: a click on the
+// row, Return to open it, the text typed over it, then end (Return or Tab).
+inline void editNoteInPlace(ZNTCoreList* notes, int row, const QString& text, Qt::Key end)
+{
+    const QRect box = notes->visualRect(notes->model()->index(row, 0));
+    QTest::mouseClick(notes->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+    QTest::keyClick(notes, Qt::Key_Return);
+    auto* editor = notes->viewport()->findChild<QLineEdit*>();
+    EXPECT_TRUE(editor) << "Return opens the note for editing in the list";
+    if (!editor)
+        return;
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, end);
+    QCoreApplication::processEvents();               // what the keys posted, before the person's next act
+}
 
 template <class Predicate>
 bool settle(Predicate predicate)

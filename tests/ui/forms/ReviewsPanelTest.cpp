@@ -7,6 +7,7 @@
 #include "support/QuietShell.h"
 
 #include "core/Variant.h"
+#include "services/AppBookFiles.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "staging/DBResourceForImport.h"
 #include "ui/controls/SQLDateInputField.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -147,6 +149,47 @@ TEST_F(ReviewsPanelTest, SavesStoreExactlyWhatChanged)
     EXPECT_TRUE(library.rows(QStringLiteral("SELECT * FROM reviews WHERE source='Herald' OR content='Mine, and fond.'")).isEmpty());
     EXPECT_EQ(library.rows(QStringLiteral("SELECT * FROM resource_reviews_link")).size(), 2);
     EXPECT_EQ(library.rows(QStringLiteral("SELECT * FROM reviews WHERE source='Gazette'")), third);
+}
+
+// The book's folder holds its reviews for other programs and for a later
+// import of the folder: a save through the panel rewrites reviews.plist, and
+// removes it with the last review.
+TEST_F(ReviewsPanelTest, ASaveRewritesTheBookFoldersReviewsFile)
+{
+    const FolderItem folder = AppBookFiles().bookStoreMetadataToLibrary(library.db->bookByID(book->storedID()), true);
+    ASSERT_FALSE(folder.isNull());
+    const FolderItem file = folder.child(QString(AppBook::kFolderReviewsFile));
+    const auto fileText = [&] {
+        QFile in(file.path());
+        return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+    };
+    ASSERT_TRUE(fileText().contains(QStringLiteral("Undated praise.")));
+
+    // One added, one removed.
+    open(objectVariant(book));
+    selectRow(1);
+    panel->ListReviews()->setFocus();
+    QTest::keyClick(panel->ListReviews(), Qt::Key_Delete);
+    QTest::mouseClick(panel->BtnReviews(), Qt::LeftButton, Qt::NoModifier, panel->BtnReviews()->segmentRect(0).center());
+    QTest::keyClicks(panel->TextContent(), QStringLiteral("Read it twice."));
+    click(panel->BtnSave());
+    ASSERT_TRUE(settle([&] { return closedAfter(); }));
+    const QString written = fileText();
+    EXPECT_TRUE(written.contains(QStringLiteral("Read it twice."))) << qPrintable(written);
+    EXPECT_FALSE(written.contains(QStringLiteral("Undated praise."))) << qPrintable(written);
+    EXPECT_TRUE(written.contains(QStringLiteral("Mine, and fond.")) && written.contains(QStringLiteral("Cool.")));
+
+    // Every review removed: the file goes.
+    open(objectVariant(book));
+    for (int row = 0; row < panel->ListReviews()->count(); ++row)
+        panel->ListReviews()->setSelected(row, true);
+    panel->ListReviews()->setFocus();
+    QTest::keyClick(panel->ListReviews(), Qt::Key_Delete);
+    ASSERT_TRUE(listed().isEmpty());
+    click(panel->BtnSave());
+    ASSERT_TRUE(settle([&] { return closedAfter(); }));
+    EXPECT_FALSE(file.exists());
+    EXPECT_TRUE(folder.child(QString(AppBook::kFolderMetadataFile)).isFile()) << "the rest of the folder stays";
 }
 
 TEST_F(ReviewsPanelTest, ACollectionsReviewsAreLinkedWithItsId)
