@@ -344,6 +344,7 @@ TEST_F(ImportPaneTest, FolderImportRefusesHostileFilesWithTheirReasons)
         EXPECT_FALSE(QFileInfo::exists(QLatin1String(escaped))) << escaped;
         EXPECT_FALSE(QFileInfo::exists(QDir(mSources.path()).absoluteFilePath(QStringLiteral("../") + QLatin1String(escaped))));
     }
+}
 
 // The walk counts the books of the folder before it reads them: the overlay
 // shows "n of N" (N the books read or refused, never the files no reader
