@@ -241,6 +241,12 @@ public:
         mHeaders = request.headers;
         mDeadline.setSingleShot(true);
         mIdle.setSingleShot(true);
+        mHeadDeadline.setSingleShot(true);
+        connect(&mHeadDeadline, &QTimer::timeout, this, [this] {
+            abortWith(Fetcher::kStatusTimedOut, QStringLiteral("No whole answer head from %1 within %2 ms.")
+                                                    .arg(fetchHostText(mUrl))
+                                                    .arg(mJob->d().request.headTimeoutMs));
+        });
         connect(&mDeadline, &QTimer::timeout, this, [this] {
             abortWith(Fetcher::kStatusTimedOut,
                       QStringLiteral("No whole answer from %1 within %2 ms.").arg(fetchHostText(mUrl)).arg(mJob->d().request.timeoutMs));
@@ -315,6 +321,9 @@ private:
         }
         mReceived.clear();
         mTlsText.clear();
+        // Each hop's head has its own time.
+        if (request.headTimeoutMs > 0)
+            mHeadDeadline.start(request.headTimeoutMs);
         if (!isHttps(url)) {
             p_sendPlain(url);
             return;
@@ -363,6 +372,7 @@ private:
         if (request.streamTo || upload)
             reply->setReadBufferSize(Fetcher::kStreamChunkBytes);
         connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, cap] {
+            mHeadDeadline.stop();
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             const bool followed = isRedirect(status) && !reply->rawHeader("Location").isEmpty();
@@ -450,6 +460,7 @@ private:
             *mPlain, url, methodText(mMethod), headers, sendsBody ? mBody : QByteArray(), request.maxBytes,
             [this, idleMs] { mIdle.start(idleMs); },
             [this](const PlainHttpExchange::Outcome& outcome) { p_plainAnswered(outcome); });
+        mExchange->setHeadArrived([this] { mHeadDeadline.stop(); });
         QIODevice* upload = p_streamedBody();
         if (upload || request.streamTo || request.progress) {
             PlainHttpExchange::Streams streams;
@@ -647,6 +658,7 @@ private:
         mDone = true;
         mDeadline.stop();
         mIdle.stop();
+        mHeadDeadline.stop();
         mResult.status = status;
         mResult.redirects = mRedirects;
         mResult.errorText = why;
@@ -679,6 +691,7 @@ private:
     QUrl mUrl;
     QTimer mDeadline;
     QTimer mIdle;
+    QTimer mHeadDeadline;                // headTimeoutMs: the head of the answer under way
     QElapsedTimer mClock;
     QByteArray mReceived;
     QString mTlsText;

@@ -86,6 +86,11 @@ struct FetchRequest {
     QByteArray body;                     // POST and PUT (DELETE with a body too)
     int timeoutMs = 30'000;              // the whole request
     int idleTimeoutMs = kIdleTimeoutMs;  // without a byte
+    // The head of each answer (status line and headers, redirects too)
+    // must have come whole this long after its request went: a server that
+    // stalls, or trickles its head a byte at a time, fails with
+    // kStatusTimedOut. 0: only the other limits hold.
+    int headTimeoutMs = 0;
     qint64 maxBytes = kMaxAnswerBytes;   // of the answer's body
     // Asked on the network thread for the first address and every
     // redirect; false refuses it (-1). The updater allows https only.

@@ -328,6 +328,8 @@ bool PlainHttpExchange::p_parseHead()
             continue; // an interim answer: the real one follows
         mOutcome.status = status;
         mOutcome.headers = headers;
+        if (mHeadArrived)
+            mHeadArrived();
 
         if (mStreams.sinkFor && status >= 200)
             mSink = mStreams.sinkFor(status, headers);

@@ -97,6 +97,8 @@ public:
     ~PlainHttpExchange() override;
 
     void setStreams(Streams streams);
+    // Told once the final answer's head has come whole (interim answers not).
+    void setHeadArrived(std::function<void()> arrived) { mHeadArrived = std::move(arrived); }
     void start();
     void abort(); // closes the connection; done does not run
 
@@ -123,6 +125,7 @@ private:
     const qint64 mMaxBytes;
     std::function<void()> mActivity;
     std::function<void(const Outcome&)> mDone;
+    std::function<void()> mHeadArrived;
     const QByteArray mMethod;
     const QByteArray mTarget;
     QList<QPair<QByteArray, QByteArray>> mHeaders;

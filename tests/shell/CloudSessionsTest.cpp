@@ -2,6 +2,7 @@
 // test browser: made once a type, signed in through the sheet, kept for
 // the run, closed when the user does not sign in.
 #include "AppShellTestSupport.h"
+#include "support/SizedScreen.h"
 
 #include "ui/web/CloudTestBrowser.h"
 #include "ui/import/WebServiceBrowserView.h"
@@ -218,6 +219,11 @@ TEST_F(CloudSessionsTest, TheLibraryWindowCopiesTheSelectionToDropboxSigningInOn
 // session is signed in, at the size asked, listing the account's files.
 TEST_F(CloudSessionsTest, TheCloudBrowserOpensOverTheWindowOnceSignedIn)
 {
+    // The browser at 900 x 500 needs a screen that holds it.
+    if (!SizedScreen::inChild()) {
+        SizedScreen::runEach({{1920, 1080}});
+        return;
+    }
     dropboxStandIn.server.route("POST", "/2/users/get_current_account",
                                 jsonAnswer(R"({"account_id":"dbid:1","name":{"display_name":"Ada"}})"));
     dropboxStandIn.server.route("POST", "/2/files/list_folder",

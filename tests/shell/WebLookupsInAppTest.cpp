@@ -4,6 +4,7 @@
 // window closed during a search takes the search with it. The searches run
 // on the real search timer over recording adapters (no service is asked).
 #include "AppShellTestSupport.h"
+#include "support/SizedScreen.h"
 
 #include "core/JsonItem.h"
 #include "core/Pair.h"
@@ -165,7 +166,7 @@ TEST_F(WebLookupsInApp, OffersShowTheBuyingViewClampedAndCentredThenTheWindowIsB
     spec.identifiers = {RemoteSearchTest::id("ISBN", "9780306406157")};
     const AppBookRef dune = RemoteSearchTest::bookOf(spec);
     QRect geometry;                                  // the inside of the window
-    QPoint position;                                 // of its frame
+    QRect frame;                                     // its frame, as drawn
     int offers = -1;
     bool shown = false;
     QTimer poll;
@@ -177,7 +178,7 @@ TEST_F(WebLookupsInApp, OffersShowTheBuyingViewClampedAndCentredThenTheWindowIsB
         shown = true;
         QCoreApplication::processEvents();
         geometry = modal->geometry();
-        position = modal->frameGeometry().topLeft();
+        frame = SizedScreen::drawnFrame(modal);
         if (auto* buying = modal->findChild<WebServiceBuyItems*>())
             offers = int(buying->ListResults()->count());
         saveScreenshot(modal, QStringLiteral("lookups-offers"));
@@ -187,10 +188,19 @@ TEST_F(WebLookupsInApp, OffersShowTheBuyingViewClampedAndCentredThenTheWindowIsB
     command(window, QVariant::fromValue(Pair(QStringLiteral("buybook"), objectVariant(dune))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown && !QApplication::activeModalWidget(); }, 20000));
     const QRect room = QGuiApplication::screens().first()->availableGeometry();
-    const QSize size = WebServiceBuyItems::kSize.boundedTo(room.size());
-    EXPECT_EQ(geometry.size(), size);
-    EXPECT_EQ(position, room.topLeft() + QPoint(int(room.width() / 2.0 - size.width() / 2.0),
-                                                          int(room.height() / 2.0 - size.height() / 2.0)));
+    // Its design size where the screen holds it, else its whole frame in the
+    // room; centred by its frame.
+    EXPECT_TRUE(room.contains(frame)) << frame.width() << "x" << frame.height();
+    const QSize design = WebServiceBuyItems::kSize;
+    const QMargins allowance = ScreenFit::kFrameAllowance;
+    const QSize least = design.boundedTo(room.size().shrunkBy(allowance));
+    EXPECT_TRUE(geometry.width() <= design.width() && geometry.height() <= design.height());
+    EXPECT_TRUE(geometry.width() >= least.width() && geometry.height() >= least.height())
+        << geometry.width() << "x" << geometry.height();
+    // Centred by the frame it was given room for before the window system
+    // drew its own: within half that allowance of the middle.
+    EXPECT_LE(qAbs(frame.center().x() - room.center().x()), (allowance.left() + allowance.right()) / 2 + 1);
+    EXPECT_LE(qAbs(frame.center().y() - room.center().y()), (allowance.top() + allowance.bottom()) / 2 + 1);
     EXPECT_EQ(offers, 3);
     EXPECT_TRUE(answerer->alerts.isEmpty());
     EXPECT_TRUE(window->isVisible()) << "back to the window";

@@ -11,6 +11,7 @@
 //   ... checks against QGuiApplication::primaryScreen()->availableGeometry()
 
 #include "core/ToolRunner.h"
+#include "ui/controls/ScreenFit.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QSize>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace SizedScreen {
@@ -66,6 +68,14 @@ inline QRect screen()
 {
     const QScreen* primary = QGuiApplication::primaryScreen();
     return primary ? primary->geometry() : QRect();
+}
+
+// window's frame as drawn: the window system's once it has said, else the
+// allowance the windows keep room for (offscreen windows may have none).
+inline QRect drawnFrame(const QWidget* window)
+{
+    return window->frameGeometry() != window->geometry() ? window->frameGeometry()
+                                                         : window->geometry().marginsAdded(ScreenFit::kFrameAllowance);
 }
 
 } // namespace SizedScreen

@@ -1,5 +1,7 @@
 #include "ui/controls/MessageBoxDialogService.h"
 
+#include "ui/controls/ScreenFit.h"
+
 #include <QCoreApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -69,6 +71,7 @@ QMessageBox* MessageBoxDialogService::alertBox(const Alert& alert)
         box->setEscapeButton(QMessageBox::Cancel);
     }
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    ScreenFit::keepOnScreenWhenShown(box);
     return box;
 }
 

@@ -164,6 +164,14 @@ void AdvancedSearchWind::PopupOperator_Open()
     mPopupOperator->addItem(libraryText(QStringLiteral("any of")), QStringLiteral("OR"));
     mPopupOperator->addItem(libraryText(QStringLiteral("all of")), QStringLiteral("AND"));
     mPopupOperator->setCurrentIndex(0);
+    // The pop-up shows its longest entry whole, in whatever language and
+    // font: it widens, and the sentence after it moves along.
+    const int grow = mPopupOperator->sizeHint().width() - mPopupOperator->width();
+    if (grow > 0) {
+        mPopupOperator->resize(mPopupOperator->width() + grow, mPopupOperator->height());
+        const QRect after = mLabel2->geometry();
+        mLabel2->setGeometry(after.left() + grow, after.top(), after.width() - grow, after.height());
+    }
 }
 
 void AdvancedSearchWind::Label1_Open()

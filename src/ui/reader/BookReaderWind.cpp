@@ -3,6 +3,7 @@
 #include "base/ZNTBundledApp.h"
 #include "core/gui/DialogService.h"
 #include "ebook/viewer/ZNTEBookViewer.h"
+#include "ui/controls/ScreenFit.h"
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/reader/BookUnpacker.h"
 #include "ui/reader/ReaderPane.h"
@@ -129,7 +130,9 @@ void BookReaderWind::pp_place(double pageRatio)
     layout()->activate();
     // What the window holds besides its content: the toolbar, a frame once shown.
     const int chrome = height() - centralWidget()->height();
-    const QSize frameExtra = frameGeometry().size() - size();
+    // The frame: the window system's once shown, else room for a title bar.
+    const QMargins frameMargins = ScreenFit::frameMargins(this);
+    const QSize frameExtra(frameMargins.left() + frameMargins.right(), frameMargins.top() + frameMargins.bottom());
     QSize content;
     if (pageRatio > 1) {
         const int height = available.height() - frameExtra.height();
@@ -139,6 +142,17 @@ void BookReaderWind::pp_place(double pageRatio)
         content.setWidth(int(content.height() / pageRatio + 1e-9));
     } else {
         content.setWidth(available.width() - frameExtra.width());
+        content.setHeight(int(content.width() * pageRatio + 1e-9));
+    }
+    // A page too wide for the height left (or too tall for the width)
+    // shrinks to fit both, keeping its proportion.
+    const QSize room(available.width() - frameExtra.width(), available.height() - frameExtra.height() - chrome);
+    if (content.height() > room.height()) {
+        content.setHeight(room.height());
+        content.setWidth(int(content.height() / pageRatio + 1e-9));
+    }
+    if (content.width() > room.width()) {
+        content.setWidth(room.width());
         content.setHeight(int(content.width() * pageRatio + 1e-9));
     }
     content = content.expandedTo(kMinimumContentSize).boundedTo(kMaximumContentSize);

@@ -6,6 +6,7 @@
 #include "library/AppLibraryReaders.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
 #include "services/AppSearchTerms.h"
+#include "ui/controls/ScreenFit.h"
 #include "ui/controls/ZNTControlDrawing.h"
 #include "ui/shared/PanelUtilsModalWindow.h"
 #include "ui/shared/WebResultsViews.h"
@@ -278,13 +279,13 @@ void AppRemoteMDSearchTimer::displayModalResultsView()
     window.setWindowTitle(ZNTApplicationLib::ZNTBundledApp::shared().localizedString(QStringLiteral("Online Search Results")));
     window.embedView(panel);                  // the window's size; locked to its four edges
     if (offers) {
-        const QList<QScreen*> screens = QGuiApplication::screens();
-        if (!screens.isEmpty()) {
-            const QRect room = screens.first()->availableGeometry();
-            const QSize size = window.size().boundedTo(room.size());
-            window.resize(size);
-            window.move(room.left() + centred(room.width(), size.width()),
-                        room.top() + centred(room.height(), size.height()));
+        // Clamped so that its frame fits the screen, and centred by its frame.
+        const QRect room = ScreenFit::availableArea(&window);
+        if (!room.isEmpty()) {
+            window.resize(window.size().boundedTo(ScreenFit::roomForContent(&window)));
+            const QSize outer = window.size().grownBy(ScreenFit::frameMargins(&window));
+            window.move(room.left() + centred(room.width(), outer.width()),
+                        room.top() + centred(room.height(), outer.height()));
         }
         views->displayOffersFound(panel, offered);
     } else {

@@ -1,6 +1,7 @@
 #include "ui/shared/PanelUtilsModalWindow.h"
 
 #include "platform/gui/ZNTGUIUtilities.h"
+#include "ui/controls/ScreenFit.h"
 #include "ui/shared/HostingWindow.h"
 
 #include <QPainter>
@@ -16,6 +17,7 @@ PanelUtilsModalWindow::PanelUtilsModalWindow(QWidget* parent)
     setMaximumSize(32000, 32000);
     resize(600, 400);
     HostingWindow::installQuitCommand(this, mHandlers, [this] { return _FileQuit_Action(); });
+    ScreenFit::keepOnScreenWhenShown(this);
 }
 
 void PanelUtilsModalWindow::setBackgroundImage(const QImage& picture)

@@ -1,5 +1,6 @@
 #include "ui/shared/PanelUtilsSheetWind.h"
 
+#include "ui/controls/ScreenFit.h"
 #include "ui/shared/HostingWindow.h"
 
 PanelUtilsSheetWind::PanelUtilsSheetWind(QWidget* parent, qint64 frame)
@@ -78,11 +79,14 @@ void PanelUtilsSheetWind::showEvent(QShowEvent* event)
 void PanelUtilsSheetWind::pp_placeUnderTitle()
 {
     QWidget* parent = parentWidget() ? parentWidget()->window() : nullptr;
-    if (!parent)
-        return;
-    // The parent's content area starts under its title: the sheet hangs
-    // from there, centred across the parent.
-    const QRect content = parent->geometry();
-    const QRect frame = frameGeometry();
-    move(content.left() + (content.width() - frame.width()) / 2, content.top());
+    if (parent) {
+        // The parent's content area starts under its title: the sheet hangs
+        // from there, centred across the parent.
+        const QRect content = parent->geometry();
+        const QRect frame = frameGeometry();
+        move(content.left() + (content.width() - frame.width()) / 2, content.top());
+    }
+    // A sheet taller than the room under the parent's title, or a parent
+    // near an edge, still leaves the whole sheet on the screen.
+    ScreenFit::keepOnScreen(this);
 }

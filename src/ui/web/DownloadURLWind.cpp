@@ -6,6 +6,7 @@
 #include "ui/shared/AppUpdatesChecker.h"
 #include "webservices/core/ZNTHTTPDownloader.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -34,10 +35,10 @@ QString downloadKilobytes(qint64 bytes)
 
 } // namespace
 
-DownloadURLWind* DownloadURLWind::shared()
+DownloadURLWind* DownloadURLWind::shared(QWidget* parent)
 {
     if (!gOpenDownloadWindow) {
-        gOpenDownloadWindow = new DownloadURLWind();
+        gOpenDownloadWindow = new DownloadURLWind(parent ? parent : QApplication::activeWindow());
         gOpenDownloadWindow->show();
     }
     return gOpenDownloadWindow;
@@ -59,11 +60,11 @@ void DownloadURLWind::testOnlyAllowLoopbackHttp(bool allow)
 }
 
 DownloadURLWind::DownloadURLWind(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("DownloadURLWind"));
-    setWindowModality(Qt::ApplicationModal);
+    setWindowModality(Qt::WindowModal);
     setWindowTitle(QString());
     setFixedSize(kWidth, kHeight);
 
@@ -122,6 +123,8 @@ void DownloadURLWind::doDownload(const QString& url, const FolderItem& destinati
     mBusy = true;
     mURLDownloader->setDestinationFolder(destination);
     mURLDownloader->download();
+    // A server may keep the first byte back: the person can stop it from now.
+    mBtnAbort->setEnabled(mURLDownloader->isRunning());
 }
 
 void DownloadURLWind::doCheckForUpdates()
@@ -226,6 +229,12 @@ void DownloadURLWind::closeEvent(QCloseEvent* event)
 
 void DownloadURLWind::reject()
 {
-    if (mClosing)
+    if (mClosing) {
         QDialog::reject();
+        return;
+    }
+    if (mBusy)
+        BtnAbort_Action();                    // the job's end closes the window
+    else
+        pp_finish();
 }

@@ -5,20 +5,24 @@
 // (shared()); it closes itself when its job ends and tells the outcome on
 // the application's notification centre.
 //
-// 600 x 124, modal, movable, no title, no close, minimise or zoom button,
-// not resizable, centred on the main screen. Controls (left, top, w x h):
+// 600 x 124, modal to the window it was opened over (window-modal: the
+// other windows stay usable), movable, no title, a close button but no
+// minimise or zoom button, not resizable, centred on the main screen.
+// Controls (left, top, w x h):
 //   ProgressInfo   20, 20, 560 x 17   "--" until a job says what it does
 //   ProgressDld    20, 46, 560 x 20   per cent (maximum 100), or indeterminate
-//   BtnAbort      471, 84, 109 x 20   "Abort"; disabled until a job may be stopped
-// Escape does not close it. Closed from outside (the application quitting,
-// the window manager), it ends its job quietly: no file is left and nothing
-// is posted.
+//   BtnAbort      471, 84, 109 x 20   "Abort"; enabled from the moment a job starts
+// Escape is Abort (without a job it closes the window). Closed from outside
+// (its close button, the application quitting), it ends its job quietly: no
+// file is left and nothing is posted.
 //
 // Jobs (one per window; a second one asked while one runs is ignored):
 //  Download (doDownload): the downloader (ZNTHTTPDownloader) fetches the
 //   address into the folder (none: Documents).
 //   - an address the downloader refuses closes the window; nothing posted;
-//   - begin: Abort enabled, "Downloading <name> (0 of 0 KB)...";
+//   - requested: Abort enabled, before any byte has come; the head of
+//     each answer has the downloader's head limit (30 s) to come whole;
+//   - begin: "Downloading <name> (0 of 0 KB)...";
 //   - progress with a total: the bar at received * 100 / total, truncated,
 //     the text with both figures in kilobytes with one decimal; without a
 //     total: the bar indeterminate for the rest of the download, "n/a" as
@@ -56,9 +60,10 @@ public:
     static constexpr int kWidth = 600;
     static constexpr int kHeight = 124;
 
-    // The open window, or a new one, shown, when none is open. A closed
-    // window is gone: the next call makes a fresh one.
-    static DownloadURLWind* shared();
+    // The open window, or a new one, shown, when none is open: window-modal
+    // over parent (none: the active window). A closed window is gone: the
+    // next call makes a fresh one.
+    static DownloadURLWind* shared(QWidget* parent = nullptr);
     // The open window; none when none is open.
     static DownloadURLWind* openWindow();
 
@@ -81,7 +86,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void reject() override;                   // Escape closes nothing
+    void reject() override;                   // Escape: Abort
 
 private:
     explicit DownloadURLWind(QWidget* parent = nullptr);

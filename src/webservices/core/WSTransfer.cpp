@@ -78,6 +78,7 @@ HTTP::FetchRequest WSTransfer::p_prepared(const HTTP::FetchRequest& request) con
     HTTP::FetchRequest prepared = request;
     prepared.timeoutMs = std::numeric_limits<int>::max(); // no total: the silence limit decides
     prepared.idleTimeoutMs = mIdleLimitMs;
+    prepared.headTimeoutMs = mHeadLimitMs;
     prepared.maxBytes = kMaxErrorAnswerBytes;
     prepared.stopCheck = mStopCheck;
     return prepared;

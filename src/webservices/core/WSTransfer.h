@@ -6,7 +6,9 @@
 // transfer of any size holds a few hundred KiB.
 //
 // Time: a transfer has no total time-out, only a limit of silence
-// (idleLimitMs, 30 s): a large file on a slow line is not cut for its size.
+// (idleLimitMs, 30 s): a large file on a slow line is not cut for its size;
+// and the head of each answer must have come whole within headLimitMs
+// (30 s), so a server that trickles its head a byte at a time is cut too.
 //
 // A download cut off (the connection broke: HTTP::Fetcher::
 // kStatusConnectionFailed) resumes where it stopped:
@@ -49,6 +51,7 @@ namespace ZNTWebServicesCoreLib {
 class WSTransfer {
 public:
     static constexpr int kIdleLimitMs = 30'000;
+    static constexpr int kHeadLimitMs = 30'000;
     static constexpr int kMaxResumes = 3;
     static constexpr qint64 kMaxErrorAnswerBytes = 1024 * 1024;
 
@@ -74,6 +77,7 @@ public:
     WSTransfer(WSRequestSlot& slot, std::function<bool()> stopCheck);
 
     void setIdleLimit(int milliseconds) { mIdleLimitMs = milliseconds; }
+    void setHeadLimit(int milliseconds) { mHeadLimitMs = milliseconds; }
     void setProgress(Progress progress) { mProgress = std::move(progress); }
     void setBegun(Begun begun) { mBegun = std::move(begun); }
 
@@ -96,6 +100,7 @@ private:
     Progress mProgress;
     Begun mBegun;
     int mIdleLimitMs = kIdleLimitMs;
+    int mHeadLimitMs = kHeadLimitMs;
 };
 
 } // namespace ZNTWebServicesCoreLib

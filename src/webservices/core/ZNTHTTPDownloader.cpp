@@ -152,12 +152,15 @@ void ZNTHTTPDownloader::download()
     request.allowUrl = [allowLoopbackHttp](const QUrl& next) { return HTTP::isSecureAddress(next, allowLoopbackHttp); };
     const FolderItem folder = destinationFolder();
     const int idleLimit = mIdleLimitMs;
+    const int headLimit = mHeadLimitMs;
     const QUrl url = mRequestUrl;
 
-    job->worker = std::thread([this, job, request, folder, idleLimit, url] {
+    job->worker = std::thread([this, job, request, folder, idleLimit, headLimit, url] {
         WSTransfer transfer(job->slot, [job] { return job->stop.load(); });
         if (idleLimit > 0)
             transfer.setIdleLimit(idleLimit);
+        if (headLimit > 0)
+            transfer.setHeadLimit(headLimit);
         transfer.setBegun([this, job](qint64, qint64) {
             QMetaObject::invokeMethod(
                 this,
@@ -203,7 +206,7 @@ void ZNTHTTPDownloader::download()
 
 void ZNTHTTPDownloader::abort()
 {
-    if (!mmActive || !mJob)
+    if (!mJob)
         return;
     mmActive = false;
     mJob->stop.store(true);

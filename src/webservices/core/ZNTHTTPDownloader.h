@@ -34,7 +34,7 @@
 // States (isValid / isActive):
 //   empty      false/false  made without an address       -> ready (address accepted)
 //   ready      true/false   address accepted; a run ended  -> requested (download)
-//   requested  true/false   download()                     -> active (begin) | ready (failed)
+//   requested  true/false   download()                     -> active (begin) | ready (aborted | failed)
 //   active     true/true    the content began to arrive    -> ready (complete | aborted | failed)
 // Events, on the owner's thread, one run at a time:
 //   begin(name)                       the content begins to arrive
@@ -79,7 +79,7 @@ public:
 
     void download();           // nothing without an address or while a run goes on
     bool isActive() const { return mmActive; }
-    void abort();              // only while active
+    void abort();              // while a run goes on, requested or active: before the first byte too
     QString remoteFileName() const { return mmFileName; }
     bool isValid() const override { return mValid; }
     // Whether a run is going on, requested or active.
@@ -89,6 +89,10 @@ public:
     void testOnlyAllowLoopbackHttp(bool allow) { mAllowLoopbackHttp = allow; }
     // Tests: the silence after which a transfer ends as timed out.
     void testOnlySetIdleLimit(int milliseconds) { mIdleLimitMs = milliseconds; }
+    // The time the head of an answer has to come whole (WSTransfer's,
+    // 30 s, unless set); past it the run fails as timed out. Kept for the
+    // next download().
+    void setHeadLimit(int milliseconds) { mHeadLimitMs = milliseconds; }
 
 Q_SIGNALS:
     void begin(const QString& fileName);
@@ -114,6 +118,7 @@ private:
     QString mmFileName;
     bool mAllowLoopbackHttp = false;
     int mIdleLimitMs = 0;      // 0: the transfer's own
+    int mHeadLimitMs = 0;      // 0: the transfer's own
     std::shared_ptr<Job> mJob; // the run going on; none when idle
     std::vector<std::shared_ptr<Job>> mRetired; // ended without an event; their workers still ending
 };

@@ -97,15 +97,16 @@ TEST(MessageBoxDialogService, AskAnswersTheButtonPressedAmongTwoOrThree)
     }
 }
 
-// An alert that names eighty files fits the screen: the first names show,
-// the whole list is in the details, which scroll, shown or not.
+// An alert that names eighty files fits the screen, title bar included: the
+// first names show, the whole list is in the details, which scroll, shown or
+// not.
 TEST(MessageBoxDialogService, ALongListGoesInTheDetailsAndTheAlertFitsTheScreen)
 {
     if (!SizedScreen::inChild()) {
-        SizedScreen::runEach({{1280, 720}});
+        SizedScreen::runEach({{1280, 720}, {1920, 1080}});
         return;
     }
-    ASSERT_EQ(SizedScreen::screen().size(), QSize(1280, 720));
+    const auto drawn = SizedScreen::drawnFrame;
     QStringList names;
     for (int i = 1; i <= 80; ++i)
         names << QStringLiteral("/home/reader/Incoming/Books from the old laptop/book number %1 of the pile.epub: "
@@ -115,8 +116,9 @@ TEST(MessageBoxDialogService, ALongListGoesInTheDetailsAndTheAlertFitsTheScreen)
         {DialogService::AlertIcon::Stop, QStringLiteral("Some files were not added to the list."), names.join(u'\n')}));
     box->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    QApplication::processEvents();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(area.contains(box->frameGeometry())) << box->frameGeometry().height() << " high";
+    EXPECT_TRUE(area.contains(drawn(box.get()))) << drawn(box.get()).y() << "+" << drawn(box.get()).height();
     EXPECT_TRUE(box->informativeText().startsWith(names.first())) << "the first names show";
     EXPECT_LE(box->informativeText().count(u'\n'), 5);
     for (const QString& name : names)
@@ -133,5 +135,6 @@ TEST(MessageBoxDialogService, ALongListGoesInTheDetailsAndTheAlertFitsTheScreen)
     auto* details = box->findChild<QTextEdit*>();
     ASSERT_TRUE(details && details->isVisible());
     EXPECT_GT(details->verticalScrollBar()->maximum(), 0) << "the list scrolls";
-    EXPECT_TRUE(area.contains(box->frameGeometry())) << box->frameGeometry().height() << " high";
+    QApplication::processEvents();
+    EXPECT_TRUE(area.contains(drawn(box.get()))) << drawn(box.get()).y() << "+" << drawn(box.get()).height();
 }

@@ -10,6 +10,7 @@
 #include "platform/gui/OptionKey.h"
 #include "staging/AppImportDatabase.h"
 #include "staging/AppImportReasons.h"
+#include "support/SizedScreen.h"
 #include "support/DialogAnswerer.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTProgressOpView.h"
@@ -56,6 +57,11 @@ DBResourceForImportRef cloudRow(const QString& title, const QStringList& entries
 
 TEST_F(CloudBrowserTest, ADropboxAccountIsListedFilesOnlyUnderItsHeader)
 {
+    // The browser at its design size (1078 wide) needs a screen that holds it.
+    if (!SizedScreen::inChild()) {
+        SizedScreen::runEach({{1920, 1080}});
+        return;
+    }
     DropboxStandIn standIn;
     FakeDropbox dropbox(standIn);
     dropbox.addFolder(QStringLiteral("/books"));
@@ -324,6 +330,11 @@ TEST_F(CloudBrowserTest, DeleteTakesRowsAndWithAltTheRemoteFilesAfterAsking)
 
 TEST_F(CloudBrowserTest, EditsInTheFormSurviveAFilterAndEditMultiWritesEveryRow)
 {
+    // The browser at its design size (1078 wide) needs a screen that holds it.
+    if (!SizedScreen::inChild()) {
+        SizedScreen::runEach({{1920, 1080}});
+        return;
+    }
     DropboxStandIn standIn;
     FakeDropbox dropbox(standIn);
     for (const char* name : {"alpha", "beta", "gamma"})

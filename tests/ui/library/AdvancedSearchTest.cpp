@@ -544,9 +544,12 @@ TEST_F(AdvancedSearchTest, AfterAResizeTheButtonsKeepToTheBottomRightAndTheHeade
     EXPECT_EQ(cancel.topLeft(), QPoint(526 + 216, 496 + 164));
     EXPECT_EQ(search.left() - (cancel.right() + 1), 12);
     EXPECT_EQ(window->width() - (search.right() + 1), 20);
-    EXPECT_EQ(window->Label2()->geometry(), QRect(140, 20, 615 + 216, 20));
+    // The operator's pop-up is as wide as its longest entry needs (71 at
+    // least); the sentence after it moves along.
+    const int operatorWidth = std::max(71, window->PopupOperator()->sizeHint().width());
+    EXPECT_EQ(window->Label2()->geometry(), QRect(140 + operatorWidth - 71, 20, 615 + 216 - (operatorWidth - 71), 20));
     EXPECT_EQ(window->Label1()->geometry(), QRect(21, 20, 24, 20));
-    EXPECT_EQ(window->PopupOperator()->geometry(), QRect(57, 20, 71, 20));
+    EXPECT_EQ(window->PopupOperator()->geometry(), QRect(57, 20, operatorWidth, 20));
     EXPECT_EQ(window->ZNTListOfQueries()->geometry(), QRect(20, 52, 744 + 216, 432 + 164));
     // The row spans the list; only its value field grows, the buttons follow the edge.
     ZNTAdvancedQueryItemView* row = rowOf(window, 0);
@@ -1000,3 +1003,21 @@ TEST_F(AdvancedSearchResultsTest, SearchFromTheLibraryWindowShowsTheBooksFound)
 }
 
 } // namespace
+
+// At the window's own size no pop-up or button cuts its text: each is at
+// least as wide as it asks to be for its longest entry.
+TEST_F(AdvancedSearchTest, NoControlCutsItsText)
+{
+    AdvancedSearchWind* window = openSearch(emptyLibrary());
+    QStringList cut;
+    for (QComboBox* box : window->findChildren<QComboBox*>())
+        if (box->isVisible() && box->width() < box->sizeHint().width())
+            cut << QStringLiteral("%1 %2 < %3").arg(box->objectName()).arg(box->width()).arg(box->sizeHint().width());
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->isVisible() && !button->text().isEmpty()
+            && button->width() < button->fontMetrics().horizontalAdvance(button->text()) + 8)
+            cut << QStringLiteral("%1 %2").arg(button->objectName()).arg(button->width());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(", ")).toStdString();
+    const QRect operatorBox = window->PopupOperator()->geometry();
+    EXPECT_GT(window->Label2()->x(), operatorBox.right()) << "the sentence follows the pop-up";
+}

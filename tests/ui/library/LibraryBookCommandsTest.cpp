@@ -31,7 +31,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -658,6 +660,63 @@ TEST_F(LibraryBookCommandsTest, TheContextualMenuShapes)
     // The list's header refuses only the status column.
     EXPECT_TRUE(window->ListResources_HeaderPressed(ListBooks::status));
     EXPECT_FALSE(window->ListResources_HeaderPressed(ListBooks::title));
+}
+
+// A right click in the list gives the book's menu, as one on the shelf does:
+// the same entries, for the clicked row.
+TEST_F(LibraryBookCommandsTest, ARightClickInTheListShowsTheShelfsMenu)
+{
+    auto* window = openWindow<LibraryViewerWind>(standardLibrary(QStringLiteral("RightClick")));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // The menu shown by a right click at point of view, as its entries'
+    // texts: the click goes to the window as the system hands it over, so
+    // whatever stands at that point receives it.
+    const auto rightClick = [window](QWidget* view, const QPoint& point) {
+        QTest::mousePress(window->windowHandle(), Qt::RightButton, {}, view->mapTo(window, point));
+        QStringList texts;
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return texts;
+        for (QAction* action : menu->actions())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text().remove(u'&'));
+        menu->close();
+        return texts;
+    };
+
+    ZNTShelfView* shelf = window->LibraryTeque();
+    const ZNTViewableItemRef kimOnShelf = shelf->items().value(indexOf(shelf, "Kim"));
+    QPoint kim(-1, -1);
+    for (int y = 5; y < shelf->height() && kim.x() < 0; y += 10)
+        for (int x = 5; x < shelf->width() && kim.x() < 0; x += 10)
+            if (shelf->itemAtXY(QPoint(x, y)) == kimOnShelf)
+                kim = QPoint(x, y);
+    ASSERT_GE(kim.x(), 0);
+    const QStringList onShelf = rightClick(shelf, kim);
+    ASSERT_FALSE(onShelf.isEmpty());
+    EXPECT_EQ(onShelf.last(), QStringLiteral("Delete"));
+
+    window->menuHandlers().run(QStringLiteral("ViewAsListItem"));
+    ASSERT_TRUE(waitFor([&] { return settled(window) && window->ListResources()->count() == 4; }));
+    ListBooks* list = window->ListResources();
+    list->clearSelection();
+    const QRect cell = list->visualRect(list->model()->index(int(indexOf(list, "Kim")), ListBooks::title));
+    ASSERT_TRUE(cell.isValid());
+    EXPECT_EQ(rightClick(list->viewport(), cell.center()), onShelf);
+    const auto active = std::dynamic_pointer_cast<AppBook>(list->activeItem());
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->label(), QStringLiteral("Kim")) << "the clicked row is the one the menu acts on";
+
+    // With the book's drawer open beside the list, and another row selected.
+    ASSERT_TRUE(window->menuHandlers().run(QStringLiteral("ShowHideBookFormItem")));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->bookDetails());
+    list->clearSelection();
+    list->setSelected(indexOf(list, "Dune"), true);
+    const QRect other = list->visualRect(list->model()->index(int(indexOf(list, "Ulysses")), ListBooks::title));
+    const QStringList withDrawer = rightClick(list->viewport(), other.center());
+    ASSERT_FALSE(withDrawer.isEmpty());
+    EXPECT_EQ(withDrawer.last(), QStringLiteral("Delete"));
 }
 
 // ---- Marks

@@ -4,6 +4,7 @@
 // the toolbar, web sharing between two windows, the status line, the
 // floating-view registry, the Ctrl+Shift shortcuts and a look at the window.
 #include "support/ScreenshotSupport.h"
+#include "support/SizedScreen.h"
 #include "support/TestSupport.h"
 #include "ui/library/LibraryWindowSupport.h"
 
@@ -1038,3 +1039,37 @@ TEST_F(LibraryWindowTest, AWindowOnAGeneratedLibraryShowsItsShelfAndList)
 } // namespace
 
 #include "LibraryWindowTest.moc"
+
+// At its smallest, at the foot of the screen, the side bar's gear opens its
+// menu inside the screen, every entry down to Delete on it.
+TEST_F(LibraryWindowTest, TheGearsMenuOpensInsideTheScreen)
+{
+    if (!SizedScreen::inChild()) {
+        SizedScreen::runEach({{1280, 720}, {1920, 1080}});
+        return;
+    }
+    RecordingWind* window = openLoaded(makeLibrary(QStringLiteral("Gear"), 2));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    window->resize(window->minimumSizeHint().expandedTo(window->minimumSize()));
+    window->move(area.left() + 40, area.bottom() + 1 - window->frameGeometry().height());
+    QCoreApplication::processEvents();
+    QRect opened;
+    QStringList entries;
+    ZNTMenuPopup::testOnlySetAnswer([&](QMenu* menu, const QPoint& at) -> QAction* {
+        opened = QRect(at, menu->sizeHint());
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                entries << action->text().remove(u'&');
+        return nullptr;
+    });
+    const auto restore = qScopeGuard([] { ZNTMenuPopup::testOnlySetAnswer({}); });
+    ZNTButtonIconView* gear = window->ZNTButtonOptions();
+    ASSERT_TRUE(gear->isVisible());
+    QTest::mouseClick(gear, Qt::LeftButton, {}, gear->rect().center());
+    ASSERT_TRUE(opened.isValid()) << "the menu opened";
+    EXPECT_TRUE(entries.contains(QStringLiteral("Delete"))) << entries.join(u'|').toStdString();
+    EXPECT_TRUE(area.contains(opened)) << "menu at " << opened.x() << "," << opened.y() << " " << opened.width()
+                                       << "x" << opened.height() << "; screen " << area.height() << " high";
+}

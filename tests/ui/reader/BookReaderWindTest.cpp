@@ -1,6 +1,7 @@
 // The reader window: its placement on the screen's available area, its
 // toolbar and keys driving the pane through the controller, the note for a
 // book no pane shows, and unpacking a package into a chosen folder.
+#include "support/SizedScreen.h"
 #include "support/ScreenshotSupport.h"
 #include "ui/reader/ReaderTestSupport.h"
 
@@ -79,6 +80,8 @@ QStringList describe(const ToolbarReader* toolbar)
     return rows;
 }
 
+using SizedScreen::drawnFrame;
+
 class ReaderWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { BookReaderWind::testOnlySetAvailableGeometry(QRect(0, 25, 1280, 800)); }
@@ -114,11 +117,11 @@ TEST_F(ReaderWindowTest, AnRtfBookSpansTheAvailableHeightAtNineteenTwentyFirsts)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(window->windowTitle(), record->title());
-    EXPECT_EQ(window->frameGeometry().top(), 25);
-    EXPECT_EQ(window->frameGeometry().height(), 800);
+    EXPECT_EQ(drawnFrame(window).top(), 25);
+    EXPECT_EQ(drawnFrame(window).height(), 800);
     const QSize content = window->pane()->size();
     EXPECT_EQ(content.width(), content.height() * 19 / 21);
-    EXPECT_EQ(window->frameGeometry().left(), (1280 - window->frameGeometry().width()) / 2);
+    EXPECT_EQ(drawnFrame(window).left(), (1280 - drawnFrame(window).width()) / 2);
 
     // The toolbar, in order: the page list's toggle (the text pane has one),
     // the pages, then unpacking (the file's package reader).
@@ -152,19 +155,41 @@ TEST_F(ReaderWindowTest, PlacementFollowsThePageProportion)
     auto* wide = new BookReaderWind(ReaderBook{standInRecord(false), 9.0 / 16.0}, new StandInPane(false));
     wide->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(wide));
-    EXPECT_EQ(wide->frameGeometry().width(), 1280);
+    EXPECT_EQ(drawnFrame(wide).width(), 1280);
     EXPECT_EQ(wide->pane()->height(), wide->pane()->width() * 9 / 16);
-    EXPECT_EQ(wide->frameGeometry().left(), 0);
+    EXPECT_EQ(drawnFrame(wide).left(), 0);
     delete wide;
 
     // The default proportion, 21 high for 19 wide: the frame spans the height.
     auto* tall = new BookReaderWind(ReaderBook{standInRecord(false)}, new StandInPane(false));
     tall->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tall));
-    EXPECT_EQ(tall->frameGeometry().top(), 25);
-    EXPECT_EQ(tall->frameGeometry().height(), 800);
+    EXPECT_EQ(drawnFrame(tall).top(), 25);
+    EXPECT_EQ(drawnFrame(tall).height(), 800);
     EXPECT_EQ(tall->pane()->width(), tall->pane()->height() * 19 / 21);
     delete tall;
+}
+
+// On the screens people have, the window and its title bar are on the
+// screen, whatever the proportion of the pages.
+TEST(ReaderWindowOnScreen, TheWholeFrameLiesInTheAvailableArea)
+{
+    if (!SizedScreen::inChild()) {
+        SizedScreen::runEach({{1280, 720}, {1920, 1080}});
+        return;
+    }
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const double ratio : {21.0 / 19.0, 9.0 / 16.0, 3.0}) {
+        SCOPED_TRACE(ratio);
+        auto record = std::make_shared<ZNTEBookLib::ZNTEBook>();
+        record->setTitle(QStringLiteral("Stand-in"));
+        auto* window = new BookReaderWind(ReaderBook{record, ratio}, new StandInPane(false));
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(area.contains(drawnFrame(window))) << "frame " << drawnFrame(window).top() << "+"
+                                                       << drawnFrame(window).height() << " on " << area.height();
+        delete window;
+    }
 }
 
 TEST_F(ReaderWindowTest, ToolbarAndKeysDriveThePane)

@@ -2,6 +2,7 @@
 // hangs, the tiled background, maximize undone, and Quit reaching them
 // while they are modal.
 #include "support/ScreenshotSupport.h"
+#include "support/SizedScreen.h"
 #include "support/TestSupport.h"
 #include "ui/shared/HostingWindow.h"
 #include "ui/shared/MainMenuBar.h"
@@ -79,6 +80,61 @@ TEST(PanelUtilsSheetWind, HangsUnderTheParentsTitleAndHostsItsView)
             saveScreenshot(sheet, QStringLiteral("u1b-sheet"));
         }
         delete sheet;
+    }
+}
+
+// Sheets (the forms, the import pane, the duplicates manager) and modal
+// windows lie whole in the screen's available area, title bar included,
+// whatever their view's size and wherever their parent stands; one that fits
+// keeps its size.
+TEST(HostingWindowsOnScreen, TheWholeFrameLiesInTheAvailableArea)
+{
+    if (!SizedScreen::inChild()) {
+        SizedScreen::runEach({{1280, 720}, {1920, 1080}});
+        return;
+    }
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto drawn = SizedScreen::drawnFrame;
+    QWidget parent;
+    parent.setGeometry(area.right() - 500, area.bottom() - 300, 640, 480);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    const QSize tooLarge = area.size() + QSize(200, 150);
+    enum class Kind { SheetOverParent, SheetAlone, FixedModal, ResizableModal };
+    struct Row {
+        const char* why;
+        Kind kind;
+        QSize view;
+        bool keepsItsSize;
+    };
+    const Row rows[] = {
+        {"a sheet taller than the screen, its parent near the corner", Kind::SheetOverParent, QSize(900, tooLarge.height()), false},
+        {"a small sheet, its parent near the corner", Kind::SheetOverParent, QSize(500, 300), true},
+        {"a sheet without a parent, larger than the screen", Kind::SheetAlone, tooLarge, false},
+        {"a fixed modal window larger than the screen", Kind::FixedModal, tooLarge, false},
+        {"a small resizable modal window", Kind::ResizableModal, QSize(600, 400), true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        QDialog* window = nullptr;
+        if (r.kind == Kind::SheetOverParent || r.kind == Kind::SheetAlone) {
+            auto* sheet = new PanelUtilsSheetWind(r.kind == Kind::SheetOverParent ? &parent : nullptr);
+            sheet->embedView(coloured(r.view, Qt::darkCyan));
+            window = sheet;
+        } else {
+            auto* modal = new PanelUtilsModalWindow();
+            modal->setResizeable(r.kind == Kind::ResizableModal);
+            modal->embedView(coloured(r.view, Qt::darkCyan));
+            window = modal;
+        }
+        window->open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(area.contains(drawn(window))) << "frame " << drawn(window).x() << "," << drawn(window).y() << " "
+                                                  << drawn(window).width() << "x" << drawn(window).height();
+        if (r.keepsItsSize)
+            EXPECT_EQ(window->size(), r.view);
+        delete window;
     }
 }
 

@@ -22,8 +22,11 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using ZNTWebServicesCoreLib::ZNTHTTPDownloader;
 using Answer = StandInServer::Answer;
@@ -49,6 +52,33 @@ struct DownloadWindowAtPost : ZNTCoreNotificationLib::ZNTNotificationListener {
         return false;
     }
     QStringList openAtPost;
+};
+
+// A server on 127.0.0.1 that never sends a whole head: nothing at all
+// (interval 0), or one byte of an endless head each interval.
+class HeadlessServer : public QTcpServer {
+public:
+    explicit HeadlessServer(int intervalMs) : mIntervalMs(intervalMs)
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                if (mIntervalMs <= 0)
+                    continue;                        // stalled: kept open, silent
+                auto* timer = new QTimer(socket);
+                connect(timer, &QTimer::timeout, socket, [socket, sent = qsizetype(0)]() mutable {
+                    static const QByteArray start("HTTP/1.1 200 OK\r\nX-Slow: ");
+                    socket->write(sent < start.size() ? start.mid(sent, 1) : QByteArray("a"));
+                    ++sent;
+                });
+                timer->start(mIntervalMs);
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/dl/new.bin").arg(serverPort()); }
+
+private:
+    int mIntervalMs;
 };
 
 class DownloadWindow : public ::testing::Test {
@@ -102,18 +132,19 @@ private:
 
 } // namespace
 
-TEST_F(DownloadWindow, AFixedFrameWithoutButtonsOfItsOwn)
+TEST_F(DownloadWindow, AFixedFrameWithACloseButtonOnly)
 {
     QPointer<DownloadURLWind> window = DownloadURLWind::shared();
     ASSERT_TRUE(window);
     EXPECT_EQ(DownloadURLWind::shared(), window.data()) << "one window at a time";
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->isModal());
+    EXPECT_EQ(window->windowModality(), Qt::WindowModal) << "the other windows stay usable";
     EXPECT_EQ(window->size(), QSize(600, 124));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_TRUE(window->windowTitle().isEmpty());
     const Qt::WindowFlags flags = window->windowFlags();
-    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(info(window)->text(), QStringLiteral("--"));
@@ -125,11 +156,6 @@ TEST_F(DownloadWindow, AFixedFrameWithoutButtonsOfItsOwn)
     EXPECT_EQ(abortButton(window)->text(), QStringLiteral("Abort"));
     EXPECT_FALSE(abortButton(window)->isEnabled());
 
-    // Escape does not close it.
-    QTest::keyClick(window, Qt::Key_Escape);
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(window);
-    EXPECT_TRUE(window->isVisible());
     saveScreenshot(window, QStringLiteral("download_window_new"));
 
     // A refused address ends it at once, quietly.
@@ -344,4 +370,65 @@ TEST_F(DownloadWindow, ClosedFromOutsideItEndsItsJobQuietly)
         EXPECT_TRUE(answerer->alerts.isEmpty());
         EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "no part of the file is left";
     }
+}
+
+// A server that holds the head back cannot hold the window: Abort works
+// before the first byte, Escape and the close button abort too, and a head
+// that has not come whole in the downloader's head limit fails the download.
+TEST_F(DownloadWindow, ItStopsBeforeTheFirstByte)
+{
+    DownloadURLWind::testOnlyAllowLoopbackHttp(true);
+    HeadlessServer stalled(0);
+    HeadlessServer trickling(200);
+    ASSERT_TRUE(stalled.isListening() && trickling.isListening());
+    enum class Stop { AbortButton, Escape, CloseButton, HeadLimit };
+    struct Row {
+        const char* why;
+        HeadlessServer* server;
+        Stop stop;
+    };
+    const Row rows[] = {
+        {"stalled, Abort", &stalled, Stop::AbortButton},
+        {"trickling, Abort", &trickling, Stop::AbortButton},
+        {"stalled, Escape", &stalled, Stop::Escape},
+        {"trickling, the close button", &trickling, Stop::CloseButton},
+        {"stalled, past the head limit", &stalled, Stop::HeadLimit},
+        {"trickling, past the head limit", &trickling, Stop::HeadLimit},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        answerer->alerts.clear();
+        shell.posts.clear();
+        QPointer<DownloadURLWind> window = DownloadURLWind::shared();
+        window->downloader()->testOnlySetIdleLimit(60'000);   // only the head limit may end it by itself
+        window->downloader()->setHeadLimit(r.stop == Stop::HeadLimit ? 1500 : 60'000);
+        window->doDownload(r.server->url(), FolderItem(folder.path()));
+        EXPECT_TRUE(abortButton(window)->isEnabled()) << "from the first moment";
+        spinUntil([] { return false; }, 600);       // the request is out; the head does not come
+        ASSERT_TRUE(window);
+        switch (r.stop) {
+        case Stop::AbortButton:
+            QTest::mouseClick(abortButton(window), Qt::LeftButton);
+            break;
+        case Stop::Escape:
+            QTest::keyClick(window, Qt::Key_Escape);
+            break;
+        case Stop::CloseButton:
+            window->close();                        // what the close button asks
+            break;
+        case Stop::HeadLimit:
+            break;
+        }
+        EXPECT_TRUE(gone(window)) << "the window closes";
+        spinUntil([] { return false; }, 200);
+        EXPECT_TRUE(shell.posts.isEmpty());
+        EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "nothing is left";
+        if (r.stop == Stop::HeadLimit) {
+            ASSERT_EQ(answerer->alerts.size(), 1);
+            EXPECT_EQ(answerer->alerts.first().message, QStringLiteral("The download of new.bin failed."));
+        } else {
+            EXPECT_TRUE(answerer->alerts.isEmpty());
+        }
+    }
+    DownloadURLWind::testOnlyAllowLoopbackHttp(false);
 }

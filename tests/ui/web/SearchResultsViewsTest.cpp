@@ -4,6 +4,7 @@
 // or the buying panel clamped to the screen and centred in it), and what
 // builds nothing.
 #include "WebResultsTestSupport.h"
+#include "support/SizedScreen.h"
 #include "support/ScreenshotSupport.h"
 #include "support/TestSupport.h"
 
@@ -426,9 +427,8 @@ TEST_F(SearchResultsViews, OffersShowInTheBuyingPanelClampedToTheScreenAndCentre
 {
     searchBook(code(Targets::BuyableBook));
     const QRect room = QGuiApplication::screens().first()->availableGeometry();
-    const QSize expected = WebServiceBuyItems::kSize.boundedTo(room.size());
     QRect geometry;                                  // the inside of the window
-    QPoint position;                                 // of its frame
+    QRect frame;                                     // its frame, as drawn
     int offers = -1;
     bool metadataPanel = true;
     ModalWatch watch([&](QWidget* modal) {
@@ -437,7 +437,7 @@ TEST_F(SearchResultsViews, OffersShowInTheBuyingPanelClampedToTheScreenAndCentre
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Online Search Results"));
         EXPECT_TRUE(window->backgroundImage().isNull());
         geometry = window->geometry();
-        position = window->frameGeometry().topLeft();
+        frame = SizedScreen::drawnFrame(window);
         auto* panel = window->findChild<WebServiceBuyItems*>();
         ASSERT_NE(panel, nullptr);
         offers = int(panel->ListResults()->count());
@@ -447,9 +447,18 @@ TEST_F(SearchResultsViews, OffersShowInTheBuyingPanelClampedToTheScreenAndCentre
     });
     timer->displayModalResultsView();
     ASSERT_TRUE(watch.shown);
-    EXPECT_EQ(geometry.size(), expected);
-    EXPECT_EQ(position, room.topLeft() + QPoint(int(room.width() / 2.0 - expected.width() / 2.0),
-                                                          int(room.height() / 2.0 - expected.height() / 2.0)));
+    // Its design size where the screen holds it, else its whole frame in the
+    // room; centred by the frame it was given room for before the window
+    // system drew its own (within half that allowance of the middle).
+    EXPECT_TRUE(room.contains(frame)) << frame.width() << "x" << frame.height();
+    const QSize design = WebServiceBuyItems::kSize;
+    const QMargins allowance = ScreenFit::kFrameAllowance;
+    const QSize least = design.boundedTo(room.size().shrunkBy(allowance));
+    EXPECT_TRUE(geometry.width() <= design.width() && geometry.height() <= design.height());
+    EXPECT_TRUE(geometry.width() >= least.width() && geometry.height() >= least.height())
+        << geometry.width() << "x" << geometry.height();
+    EXPECT_LE(qAbs(frame.center().x() - room.center().x()), (allowance.left() + allowance.right()) / 2 + 1);
+    EXPECT_LE(qAbs(frame.center().y() - room.center().y()), (allowance.top() + allowance.bottom()) / 2 + 1);
     EXPECT_EQ(offers, 3);
     EXPECT_FALSE(metadataPanel);
 }

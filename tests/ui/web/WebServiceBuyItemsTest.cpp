@@ -2,6 +2,7 @@
 // prices, their pages served from 127.0.0.1, the history buttons, links
 // that may not load, and dismissal.
 #include "WebPageTestSupport.h"
+#include "support/SizedScreen.h"
 #include "WebResultsTestSupport.h"
 #include "support/ScreenshotSupport.h"
 
@@ -88,6 +89,11 @@ protected:
 
 TEST_F(WebServiceBuyItemsTest, OffersAndTheirPagesWithTheHistoryButtons)
 {
+    // The panel at its design size (1536 x 926) needs a screen that holds it.
+    if (!SizedScreen::inChild()) {
+        SizedScreen::runEach({{1920, 1080}});
+        return;
+    }
     WebServiceBuyItems* view = hosted();
     EXPECT_EQ(view->size(), QSize(1536, 926));
     EXPECT_EQ(view->ListResults()->geometry(), QRect(0, 48, 438, 876));

@@ -399,11 +399,21 @@ TEST_F(HTTPDownloads, AbortEndsATransferAtOnceAndLeavesNothing)
     server().route("GET", "/dl/setup.bin", stalled);
     ZNTHTTPDownloader downloader;
     DownloaderEvents events(downloader);
+    // Before the first byte: the run ends too (a server may hold its answer back).
     start(downloader, url("/dl/setup.bin"));
-    downloader.abort();                               // not begun yet: nothing happens
+    downloader.abort();
+    ASSERT_TRUE(events.waitForEnd());
+    EXPECT_EQ(events.told, QStringList{QStringLiteral("abort")});
+    EXPECT_FALSE(downloader.isRunning());
+    EXPECT_TRUE(downloadedEntries(folder.path()).isEmpty());
+
+    // Mid-way.
+    events.told.clear();
+    events.lastReceived = -1;
+    start(downloader, url("/dl/setup.bin"));
     ASSERT_TRUE(spinUntil([&] { return events.lastReceived > 0; }, 20000));
     ASSERT_TRUE(downloader.isActive());
-    ASSERT_TRUE(events.begun()) << "the early abort changed nothing";
+    ASSERT_TRUE(events.begun());
     QElapsedTimer clock;
     clock.start();
     downloader.abort();
