@@ -9,6 +9,7 @@
 #include "webservices/ChangingFileStandIn.h"
 #include "base/ZNTBundledApp.h"
 #include "http/Fetcher.h"
+#include "support/CodedBodies.h"
 #include "support/StandInServer.h"
 #include "support/TestSupport.h"
 #include "support/TlsStandIn.h"
@@ -281,6 +282,10 @@ TEST_F(HTTPDownloads, WhatFailsLeavesNothing)
     server().route("GET", "/dl/broken.bin", Answer::withStatus(500, "oops"));
     server().route("GET", "/dl/silent.bin", Answer::silence());
     server().route("GET", "/dl/cut.bin", cutAlways);
+    const QByteArray gzipped = gzipOf(distinctBytes(300 * 1024));
+    Answer codedCut = Answer::ok(gzipped.left(gzipped.size() / 2), "application/octet-stream");
+    codedCut.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+    server().route("GET", "/dl/coded-cut.bin", codedCut);
     StandInServer plain;
     ASSERT_TRUE(plain.isListening());
     plain.route("GET", "/setup.bin", Answer::ok("plain", "application/octet-stream"));
@@ -298,6 +303,7 @@ TEST_F(HTTPDownloads, WhatFailsLeavesNothing)
         {"a server error", url("/dl/broken.bin"), 500, "500", 0},
         {"a silence past the limit", url("/dl/silent.bin"), HTTP::Fetcher::kStatusTimedOut, "127.0.0.1", 500},
         {"cut every time", url("/dl/cut.bin"), HTTP::Fetcher::kStatusConnectionFailed, "127.0.0.1", 0},
+        {"a coded body cut short, sent whole", url("/dl/coded-cut.bin"), HTTP::Fetcher::kStatusUndecodable, "127.0.0.1", 0},
         {"https redirected to http", url("/dl/to-http.bin"), HTTP::Fetcher::kStatusRefusedAddress, "127.0.0.1", 0},
         {"refused connection", nobody, HTTP::Fetcher::kStatusConnectionFailed, "127.0.0.1", 0},
     };
