@@ -97,12 +97,6 @@ bool isHttpScheme(const QUrl& url)
 
 // A "." or ".." segment, written or escaped (%2E): the client would remove
 // it and ask for another path than the one written.
-bool hasDotSegment(const QUrl& url)
-{
-    const QStringList segments = url.path(QUrl::FullyDecoded).split(QLatin1Char('/'));
-    return segments.contains(QLatin1String(".")) || segments.contains(QLatin1String(".."));
-}
-
 bool isHttps(const QUrl& url)
 {
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
@@ -345,7 +339,7 @@ private:
             p_finish(Fetcher::kStatusRefusedAddress, QStringLiteral("Only http and https addresses with a host are fetched."));
             return;
         }
-        if (hasDotSegment(url)) {
+        if (Fetcher::hasDotSegment(url)) {
             p_finish(Fetcher::kStatusRefusedAddress,
                      QStringLiteral("An address for %1 has a \".\" or \"..\" path segment.").arg(fetchHostText(url)));
             return;
@@ -969,6 +963,12 @@ FetchResult Fetcher::waitFor(const FetchJobRef& job, const FetchRequest& request
             job->cancel(); // the network thread is stuck: do not wait forever
     }
     return job->result();
+}
+
+bool Fetcher::hasDotSegment(const QUrl& url)
+{
+    const QStringList segments = url.path(QUrl::FullyDecoded).split(QLatin1Char('/'));
+    return segments.contains(QLatin1String(".")) || segments.contains(QLatin1String(".."));
 }
 
 void Fetcher::testOnlyTrustCertificates(const QList<QSslCertificate>& certificates)

@@ -194,6 +194,10 @@ public:
     FetchJobRef start(const FetchRequest& request, QObject* context = nullptr,
                       std::function<void(const FetchResult&)> done = {});
 
+    // Whether url is refused for its path (rule 1): a segment "." or "..",
+    // escaped or not. Any thread.
+    static bool hasDotSegment(const QUrl& url);
+
     // Certificates trusted besides the system's, for every later request.
     static void testOnlyTrustCertificates(const QList<QSslCertificate>& certificates);
 
