@@ -39,6 +39,30 @@ struct ContentDecoder::Private {
         return false;
     }
 
+    // One call of the decoder into room at the end of out (at most one
+    // byte past the bound, which tells it): its result and what it gave;
+    // false, failed, when that passes the bound.
+    bool step(QByteArray& out, int& result, qsizetype& produced)
+    {
+        const qsizetype before = out.size();
+        qsizetype room = kOutputStep;
+        if (maxBytes >= 0)
+            room = qsizetype(std::min<qint64>(room, maxBytes - decoded + 1));
+        out.resize(before + room);
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + before);
+        stream.avail_out = uInt(room);
+        result = inflate(&stream, Z_NO_FLUSH);
+        produced = room - qsizetype(stream.avail_out);
+        out.resize(before + produced);
+        decoded += produced;
+        if (maxBytes >= 0 && decoded > maxBytes) {
+            out.resize(before);
+            tooLarge = true;
+            return fail(QStringLiteral("The answer decodes to more than %1 bytes.").arg(maxBytes));
+        }
+        return true;
+    }
+
     bool begin()
     {
         // gzip: its own header and trailer; deflate: the zlib format, as
@@ -106,8 +130,10 @@ bool ContentDecoder::decode(QByteArrayView piece, QByteArray& out)
     z_stream& z = m->stream;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
     z.avail_in = uInt(piece.size());
-    while (z.avail_in > 0) {
+    for (;;) {
         if (m->ended) {
+            if (z.avail_in == 0)
+                break;
             // Bytes after the end: another gzip member may follow; a
             // deflate stream has nothing after its end.
             if (m->coding != Coding::Gzip)
@@ -116,55 +142,22 @@ bool ContentDecoder::decode(QByteArrayView piece, QByteArray& out)
                 return m->fail(QStringLiteral("The decoder could not go on."));
             m->ended = false;
         }
-        const qsizetype before = out.size();
-        qsizetype room = kOutputStep;
-        if (m->maxBytes >= 0)
-            room = qsizetype(std::min<qint64>(room, m->maxBytes - m->decoded + 1)); // one past the bound tells it
-        out.resize(before + room);
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + before);
-        z.avail_out = uInt(room);
-        const int result = inflate(&z, Z_NO_FLUSH);
-        const qsizetype produced = room - qsizetype(z.avail_out);
-        out.resize(before + produced);
-        m->decoded += produced;
-        if (m->maxBytes >= 0 && m->decoded > m->maxBytes) {
-            out.resize(before);
-            m->tooLarge = true;
-            return m->fail(QStringLiteral("The answer decodes to more than %1 bytes.").arg(m->maxBytes));
-        }
+        int result = Z_OK;
+        qsizetype produced = 0;
+        const uInt waiting = z.avail_in;
+        if (!m->step(out, result, produced))
+            return false;
         if (result == Z_STREAM_END) {
             m->ended = true;
             continue;
         }
-        if (result == Z_BUF_ERROR && produced == 0)
-            return m->fail(QStringLiteral("The coded body does not decode."));
         if (result != Z_OK && result != Z_BUF_ERROR)
             return m->fail(QStringLiteral("The coded body does not decode (%1).").arg(QString::fromLatin1(z.msg ? z.msg : "")));
-    }
-    // Output may still wait inside the decoder for room: take it.
-    while (!m->ended) {
-        const qsizetype before = out.size();
-        qsizetype room = kOutputStep;
-        if (m->maxBytes >= 0)
-            room = qsizetype(std::min<qint64>(room, m->maxBytes - m->decoded + 1));
-        out.resize(before + room);
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + before);
-        z.avail_out = uInt(room);
-        const int result = inflate(&z, Z_NO_FLUSH);
-        const qsizetype produced = room - qsizetype(z.avail_out);
-        out.resize(before + produced);
-        m->decoded += produced;
-        if (m->maxBytes >= 0 && m->decoded > m->maxBytes) {
-            out.resize(before);
-            m->tooLarge = true;
-            return m->fail(QStringLiteral("The answer decodes to more than %1 bytes.").arg(m->maxBytes));
+        if (produced == 0 && z.avail_in == waiting) {
+            if (z.avail_in > 0) // no way forward with bytes left
+                return m->fail(QStringLiteral("The coded body does not decode."));
+            break;              // all taken, nothing waiting inside
         }
-        if (result == Z_STREAM_END)
-            m->ended = true;
-        else if (result != Z_OK && result != Z_BUF_ERROR)
-            return m->fail(QStringLiteral("The coded body does not decode (%1).").arg(QString::fromLatin1(z.msg ? z.msg : "")));
-        if (produced == 0)
-            break;
     }
     return true;
 }

@@ -4,6 +4,8 @@
 // content coding, decoded whole or failing.
 #include "http/Fetcher.h"
 
+#include "http/ContentDecoder.h"
+
 #include "support/CodedBodies.h"
 #include "support/PeakMemory.h"
 #include "support/StandInServer.h"
@@ -325,4 +327,40 @@ TEST(FetcherDecoding, ACodedBodyIsDecodedWholeOrTheRequestFails)
         EXPECT_EQ(asked.first().header("Accept-Encoding"), QByteArray("gzip, deflate"));
         EXPECT_EQ(asked.at(1).header("Accept-Encoding"), QByteArray("identity"));
     }
+}
+
+TEST(FetcherDecoding, TheDecoderReadsABodyInPiecesOfAnySize)
+{
+    // Bodies come in pieces however the connection cuts them: a header
+    // alone, one byte at a time, members of gzip one after another.
+    const QByteArray text = distinctBytes(200 * 1024 + 3);
+    const QByteArray gzipped = gzipOf(text);
+    struct Row { const char* why; ContentDecoder::Coding coding; QByteArray body; QByteArray decoded; qsizetype piece; };
+    const Row rows[] = {
+        {"gzip a byte at a time", ContentDecoder::Coding::Gzip, gzipped, text, 1},
+        {"gzip in pieces of 7", ContentDecoder::Coding::Gzip, gzipped, text, 7},
+        {"gzip whole", ContentDecoder::Coding::Gzip, gzipped, text, gzipped.size()},
+        {"two gzip members", ContentDecoder::Coding::Gzip, gzipped + gzipOf("tail"), text + "tail", 4096},
+        {"deflate in pieces of 3", ContentDecoder::Coding::Deflate, codedOf(text, 15), text, 3},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        ContentDecoder decoder(r.coding);
+        QByteArray out;
+        for (qsizetype at = 0; at < r.body.size(); at += r.piece)
+            ASSERT_TRUE(decoder.decode(QByteArrayView(r.body).sliced(at, std::min(r.piece, r.body.size() - at)), out)) << decoder.failure().toStdString();
+        EXPECT_TRUE(decoder.finish());
+        EXPECT_TRUE(out == r.decoded);
+    }
+
+    ContentDecoder cut(ContentDecoder::Coding::Gzip);
+    QByteArray out;
+    EXPECT_TRUE(cut.decode(QByteArrayView(gzipped).first(gzipped.size() - 5), out));
+    EXPECT_FALSE(cut.finish()) << "the trailer never came";
+
+    ContentDecoder bounded(ContentDecoder::Coding::Gzip, 1024 * 1024);
+    QByteArray some;
+    EXPECT_FALSE(bounded.decode(gzipBomb(), some));
+    EXPECT_TRUE(bounded.tooLarge());
+    EXPECT_LE(some.size(), 1024 * 1024) << "never more than the bound";
 }
