@@ -96,7 +96,11 @@ bool ZNTAppUpdaterSession::p_executeRestfulRequest(const QUrl& url)
     request.headers.append({QByteArrayLiteral("User-Agent"), agent.toUtf8()});
     const HTTP::FetchResult result = HTTP::Fetcher::shared().fetch(request);
     if (result.status != 200) {
-        p_fail(result.status, result.errorText);
+        // An answer of another status says so, with the host that gave it.
+        p_fail(result.status, !result.errorText.isEmpty() ? result.errorText
+                                                          : QStringLiteral("%1 answered %2.")
+                                                                .arg(HTTP::fetchHostText(result.url.isEmpty() ? url : result.url))
+                                                                .arg(result.status));
         return false;
     }
     mLastRequestContent = result.body;

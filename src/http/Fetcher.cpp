@@ -1,5 +1,6 @@
 #include "http/Fetcher.h"
 
+#include "http/ContentDecoder.h"
 #include "http/PlainHttpExchange.h"
 #include "http/TextScan.h"
 
@@ -35,6 +36,46 @@ namespace HTTP {
 namespace {
 
 constexpr int kStopCheckIntervalMs = 50;
+
+// The caller's device for a streamed answer sent with a content coding:
+// what is written here reaches it decoded. A piece that does not decode
+// is refused (the request then ends), and failed() tells it apart from a
+// device that took no more.
+class DecodingDevice : public QIODevice {
+public:
+    DecodingDevice(QIODevice* target, ContentDecoder::Coding coding)
+        : mTarget(target), mDecoder(coding)
+    {
+        open(QIODevice::WriteOnly);
+    }
+    bool failed() const { return mFailed; }
+    // The answer has come whole: whether its coded body ended whole.
+    bool finish()
+    {
+        mFailed = mFailed || !mDecoder.finish();
+        return !mFailed;
+    }
+    QString failure() const { return mDecoder.failure(); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        QByteArray decoded;
+        if (!mDecoder.decode(QByteArrayView(data, size), decoded)) {
+            mFailed = true;
+            return -1;
+        }
+        if (!decoded.isEmpty() && mTarget->write(decoded) != decoded.size())
+            return -1;
+        return size;
+    }
+
+private:
+    QIODevice* mTarget;
+    ContentDecoder mDecoder;
+    bool mFailed = false;
+};
 // A worker gives the network thread this long past the request's time-out
 // before it stops waiting on its own.
 constexpr int kWaitGraceMs = 5'000;
@@ -56,12 +97,6 @@ bool isHttpScheme(const QUrl& url)
 
 // A "." or ".." segment, written or escaped (%2E): the client would remove
 // it and ask for another path than the one written.
-bool hasDotSegment(const QUrl& url)
-{
-    const QStringList segments = url.path(QUrl::FullyDecoded).split(QLatin1Char('/'));
-    return segments.contains(QLatin1String(".")) || segments.contains(QLatin1String(".."));
-}
-
 bool isHttps(const QUrl& url)
 {
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
@@ -310,7 +345,7 @@ private:
             p_finish(Fetcher::kStatusRefusedAddress, QStringLiteral("Only http and https addresses with a host are fetched."));
             return;
         }
-        if (hasDotSegment(url)) {
+        if (Fetcher::hasDotSegment(url)) {
             p_finish(Fetcher::kStatusRefusedAddress,
                      QStringLiteral("An address for %1 has a \".\" or \"..\" path segment.").arg(fetchHostText(url)));
             return;
@@ -331,6 +366,11 @@ private:
         QNetworkRequest out(url);
         out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        // Named here, the coding is never undone by the access manager (it
+        // decodes only what it asked for itself, and lets a cut or corrupt
+        // body pass as a success): every body is decoded by ContentDecoder.
+        if (p_header(mHeaders, "Accept-Encoding").isEmpty())
+            out.setRawHeader("Accept-Encoding", request.streamTo ? "identity" : "gzip, deflate");
         for (const auto& h : p_headersToSend())
             out.setRawHeader(h.first, h.second);
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -385,7 +425,7 @@ private:
             mIdle.start(idleMs);
             if (mSink) {
                 if (!p_toSink(reply->readAll()))
-                    abortWith(Fetcher::kStatusStreamFailed, p_sinkFailedText());
+                    abortWith(p_sinkFailedStatus(), p_sinkFailedText());
                 return;
             }
             mReceived += reply->readAll();
@@ -503,6 +543,10 @@ private:
         const qint64 cap = mJob->d().request.maxBytes;
         mResult.streamedBytes = outcome.streamed;
         if (outcome.streamFailed) {
+            if (mDecodingSink && mDecodingSink->failed()) {
+                p_finish(Fetcher::kStatusUndecodable, p_undecodableText(mDecodingSink->failure()));
+                return;
+            }
             p_finish(Fetcher::kStatusStreamFailed,
                      QStringLiteral("A transfer with %1 could not read or write its file.").arg(fetchHostText(mUrl)));
             return;
@@ -526,11 +570,7 @@ private:
             p_redirect(int(outcome.status), location);
             return;
         }
-        mResult.status = outcome.status;
-        mResult.body = outcome.body;
-        mResult.headers = outcome.headers;
-        mResult.url = mUrl;
-        p_finish(outcome.status, QString());
+        p_answerWhole(outcome.status, outcome.body, outcome.headers);
     }
 
     void p_answered(QNetworkReply* reply)
@@ -547,7 +587,7 @@ private:
         }
         if (mSink) {
             if (!p_toSink(reply->readAll())) {
-                p_finish(Fetcher::kStatusStreamFailed, p_sinkFailedText());
+                p_finish(p_sinkFailedStatus(), p_sinkFailedText());
                 return;
             }
         } else {
@@ -564,10 +604,38 @@ private:
             p_redirect(status, location);
             return;
         }
+        p_answerWhole(status, mReceived, reply->rawHeaderPairs());
+    }
+
+    // The final answer has come whole, its body in memory (or streamed):
+    // decoded by its coding, within the cap, or a failure.
+    void p_answerWhole(qint64 status, const QByteArray& body, const RawHeaders& headers)
+    {
         mResult.status = status;
-        mResult.body = mReceived;
-        mResult.headers = reply->rawHeaderPairs();
+        mResult.headers = headers;
         mResult.url = mUrl;
+        if (mDecodingSink) {
+            if (!mDecodingSink->finish()) {
+                p_finish(Fetcher::kStatusUndecodable, p_undecodableText(mDecodingSink->failure()));
+                return;
+            }
+        } else if (!mSink) {
+            const ContentDecoder::Coding coding = ContentDecoder::codingOf(headers);
+            if (coding == ContentDecoder::Coding::Identity) {
+                mResult.body = body;
+            } else {
+                QString why;
+                const qint64 failed = ContentDecoder::decodeWhole(coding, body, mJob->d().request.maxBytes, mResult.body, &why);
+                if (failed == Fetcher::kStatusTooLarge) {
+                    p_finish(failed, p_tooLargeText(mJob->d().request.maxBytes));
+                    return;
+                }
+                if (failed != 0) {
+                    p_finish(failed, p_undecodableText(why));
+                    return;
+                }
+            }
+        }
         p_finish(status, QString());
     }
 
@@ -609,10 +677,28 @@ private:
         return mUpload.get();
     }
 
+    // The caller's device for the answer, behind a decoder when the answer
+    // names a content coding.
     QIODevice* p_sinkFor(qint64 status, const RawHeaders& headers)
     {
         const FetchRequest& request = mJob->d().request;
-        return request.streamTo ? request.streamTo(status, headers) : nullptr;
+        mDecodingSink.reset();
+        QIODevice* device = request.streamTo ? request.streamTo(status, headers) : nullptr;
+        const ContentDecoder::Coding coding = ContentDecoder::codingOf(headers);
+        if (!device || coding == ContentDecoder::Coding::Identity)
+            return device;
+        mDecodingSink = std::make_unique<DecodingDevice>(device, coding);
+        return mDecodingSink.get();
+    }
+
+    qint64 p_sinkFailedStatus() const
+    {
+        return mDecodingSink && mDecodingSink->failed() ? Fetcher::kStatusUndecodable : Fetcher::kStatusStreamFailed;
+    }
+
+    QString p_undecodableText(const QString& why) const
+    {
+        return QStringLiteral("The answer from %1 could not be decoded: %2").arg(fetchHostText(mUrl), why);
     }
 
     // A piece of the answer into the caller's device; false when it takes no more.
@@ -628,6 +714,8 @@ private:
 
     QString p_sinkFailedText() const
     {
+        if (mDecodingSink && mDecodingSink->failed())
+            return p_undecodableText(mDecodingSink->failure());
         return QStringLiteral("The answer from %1 could not be written where it was to go.").arg(fetchHostText(mUrl));
     }
 
@@ -669,6 +757,7 @@ private:
             mResult.headers.clear();
         }
         mSink = nullptr;
+        mDecodingSink.reset();
         mUpload.reset();
         qCDebug(lcFetch).noquote() << methodText(mMethod) << fetchHostText(mUrl) << "->" << status << mResult.body.size()
                                    << "bytes," << mRedirects << "redirects," << mClock.elapsed() << "ms";
@@ -701,7 +790,8 @@ private:
     bool mDone = false;
     FetchResult mResult;
     std::unique_ptr<QFile> mUpload;      // the streamed body's file, opened here
-    QIODevice* mSink = nullptr;          // the caller's device for the answer's body
+    QIODevice* mSink = nullptr;          // the caller's device for the answer's body, or mDecodingSink before it
+    std::unique_ptr<DecodingDevice> mDecodingSink; // a coded answer's way to the caller's device
     FetchProgress mProgress;
 };
 
@@ -886,6 +976,12 @@ FetchResult Fetcher::waitFor(const FetchJobRef& job, const FetchRequest& request
             job->cancel(); // the network thread is stuck: do not wait forever
     }
     return job->result();
+}
+
+bool Fetcher::hasDotSegment(const QUrl& url)
+{
+    const QStringList segments = url.path(QUrl::FullyDecoded).split(QLatin1Char('/'));
+    return segments.contains(QLatin1String(".")) || segments.contains(QLatin1String(".."));
 }
 
 void Fetcher::testOnlyTrustCertificates(const QList<QSslCertificate>& certificates)

@@ -40,6 +40,14 @@
 //     buffer (kStreamChunkBytes) at a time, outside the answer cap, which
 //     holds for bodies kept in memory only. A device that takes no more, or
 //     a file that cannot be read, ends the request with kStatusStreamFailed.
+//  9. A body sent with a content coding (gzip, deflate) is decoded here,
+//     the same way over https and plain http (ContentDecoder): the cap
+//     holds for what it decodes to (-5 past it), and a body that does not
+//     decode whole (cut short, corrupt, after its end, a coding not
+//     asked for) ends the request with kStatusUndecodable, its body or
+//     what was streamed of it never a success. Over https the request asks
+//     for "gzip, deflate" (a streamed answer, which may be resumed by its
+//     bytes, for "identity") unless it names its own Accept-Encoding.
 // The status is the HTTP status of the last answer, else one of the codes
 // below. The error text names the host only: addresses may carry keys, so
 // no path or query is ever logged or put in a message. Debug lines go to
@@ -171,6 +179,7 @@ public:
     static constexpr qint64 kStatusTooLarge = -5;
     static constexpr qint64 kStatusCancelled = -6;
     static constexpr qint64 kStatusStreamFailed = -7;  // the answer's device or the body's file failed
+    static constexpr qint64 kStatusUndecodable = -8;   // the body's content coding did not decode (ContentDecoder)
     static constexpr qint64 kStreamChunkBytes = 256 * 1024; // read buffer of a transfer
 
     // The program's fetcher; its thread starts with the first request. When
@@ -189,6 +198,10 @@ public:
     // with the outcome. Any thread.
     FetchJobRef start(const FetchRequest& request, QObject* context = nullptr,
                       std::function<void(const FetchResult&)> done = {});
+
+    // Whether url is refused for its path (rule 1): a segment "." or "..",
+    // escaped or not. Any thread.
+    static bool hasDotSegment(const QUrl& url);
 
     // Certificates trusted besides the system's, for every later request.
     static void testOnlyTrustCertificates(const QList<QSslCertificate>& certificates);

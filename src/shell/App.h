@@ -238,6 +238,9 @@ public:
     // "2.4.1", or "2.5.0b" for a stage other than final.
     static QString versionText(const ZNTAppUpdaterLib::ZNTAppUpdateItem& item);
     void pp_appUpdateChecked(const std::shared_ptr<ZNTAppUpdaterLib::ZNTAppUpdateItem>& item);
+    // The feed could not be had (why names the host and the reason): said
+    // for a menu check, silent for the launch's.
+    void pp_appUpdateFailed(const QString& why);
     std::shared_ptr<ZNTAppUpdaterLib::ZNTAppUpdateItem> updateInfo() const { return mmUpdateInfo; }
     void applicationShowDonatePage();
     void applicationShowAppPage();

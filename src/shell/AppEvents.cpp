@@ -13,6 +13,7 @@
 #include "ui/library/LibraryViewerWind.h"
 #include "ui/reader/BookWebEngine.h"
 #include "ui/shared/AppMenuResources.h"
+#include "ui/shared/AppUpdatesChecker.h"
 #include "ui/shared/BrowserWindow.h"
 #include "webservices/core/ZNTHTTPDownloader.h"
 #include "ui/shared/GuardedCall.h"
@@ -115,7 +116,10 @@ bool App::handleNotification(const QString& name, const QVariant& sender, const 
             consumed = true;
         } else if (is(name, "appUpdateFound")) {
             const auto item = variantObject<ZNTAppUpdateItem>(data);
-            if (item || !data.isValid())
+            const Dictionary failure = Dictionary::fromVariant(data);
+            if (!failure.isNull())
+                pp_appUpdateFailed(failure.value(QString(AppUpdatesChecker::kFailureKey)).toString());
+            else if (item || !data.isValid())
                 pp_appUpdateChecked(item);
             consumed = true;
         } else if (is(name, "downloadURLRequired")) {
@@ -579,6 +583,16 @@ QString App::versionText(const ZNTAppUpdateItem& item)
     if (item.version_stage().compare(QLatin1String("f"), Qt::CaseInsensitive) != 0)
         text += item.version_stage();
     return text;
+}
+
+void App::pp_appUpdateFailed(const QString& why)
+{
+    const bool startup = mmStartupCheck;
+    mmStartupCheck = false;
+    // A check that could not be made is no news either way: the launch's
+    // stays silent, the menu's says why.
+    if (!startup)
+        localizedDialogAlert(QStringLiteral("The update server could not be reached."), why, QString(), nullptr);
 }
 
 void App::pp_appUpdateChecked(const std::shared_ptr<ZNTAppUpdateItem>& item)

@@ -712,7 +712,9 @@ DBResourceForImportRef DBResourceForImport::createWithCloudItem(const ZNTWebServ
 {
     if (!item || !item->isValid())
         return nullptr;
-    const QString name = item->name();
+    // Shown as it will be saved: no character of the listing's name can
+    // disguise what the file is.
+    const QString name = item->localName();
     auto staged = std::make_shared<DBResourceForImport>(name.section(u'.', 0, 0));
     if (const auto* drive = dynamic_cast<const ZNTGoogleServicesLib::ZNTGoogleFolderitem*>(item.get())) {
         staged->setMetadataSourceType(kGoogleDrive);

@@ -1,8 +1,13 @@
 // The fetcher's transfers: an answer streamed into a device and a body
 // streamed from a file, over plain http and TLS, outside the answer cap;
-// what stays in memory, what a cut or a failing device gives.
+// what stays in memory, what a cut or a failing device gives; bodies in a
+// content coding, decoded whole or failing.
 #include "http/Fetcher.h"
 
+#include "http/ContentDecoder.h"
+
+#include "support/CodedBodies.h"
+#include "support/PeakMemory.h"
 #include "support/StandInServer.h"
 #include "support/TestSupport.h"
 
@@ -244,4 +249,118 @@ TEST(FetcherStream, AFileThatCannotBeReadSendsNothing)
     const FetchResult result = fetchStreamedOnWorker(request);
     EXPECT_EQ(result.status, Fetcher::kStatusStreamFailed);
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+namespace {
+
+Answer codedAnswer(const QByteArray& body, const QByteArray& coding)
+{
+    Answer answer = Answer::ok(body, "text/plain");
+    answer.headers.append(qMakePair(QByteArray("Content-Encoding"), coding));
+    return answer;
+}
+
+} // namespace
+
+TEST(FetcherDecoding, ACodedBodyIsDecodedWholeOrTheRequestFails)
+{
+    // Over plain http and TLS, kept in memory and streamed into a device:
+    // the body as it decodes, or a failure of its own, never a short body
+    // with 200.
+    StreamServers servers;
+    const QByteArray text = distinctBytes(38474);
+    const QByteArray gzipped = gzipOf(text);
+    QByteArray corrupt = gzipped;
+    for (qsizetype at = corrupt.size() / 3; at < corrupt.size() / 3 + 64; ++at)
+        corrupt[at] = char(corrupt[at] ^ 0x5A);
+    struct Row { const char* why; Answer answer; qint64 status; QByteArray body; bool streamedToo; };
+    const Row rows[] = {
+        {"gzip whole", codedAnswer(gzipped, "gzip"), 200, text, true},
+        {"x-gzip, any letter case", codedAnswer(gzipped, "X-GZip"), 200, text, true},
+        {"deflate whole", codedAnswer(codedOf(text, 15), "deflate"), 200, text, true},
+        {"identity is no coding", codedAnswer(text, "identity"), 200, text, true},
+        {"an empty coded body", codedAnswer(QByteArray(), "gzip"), 200, QByteArray(), true},
+        {"gzip cut in half", codedAnswer(gzipped.left(gzipped.size() / 2), "gzip"), Fetcher::kStatusUndecodable, {}, true},
+        {"gzip corrupt", codedAnswer(corrupt, "gzip"), Fetcher::kStatusUndecodable, {}, true},
+        {"not gzip at all", codedAnswer(text, "gzip"), Fetcher::kStatusUndecodable, {}, true},
+        {"bytes after the end", codedAnswer(gzipped + "garbage", "gzip"), Fetcher::kStatusUndecodable, {}, true},
+        {"a coding not asked for", codedAnswer(gzipped, "br"), Fetcher::kStatusUndecodable, {}, true},
+        {"codings upon codings", codedAnswer(gzipOf(gzipped), "gzip, gzip"), Fetcher::kStatusUndecodable, {}, true},
+        {"an error answer's body is decoded too", [&] { Answer a = codedAnswer(gzipped, "gzip"); a.status = 404; return a; }(),
+         404, text, false},
+        {"a 400 MiB bomb is held to the cap", codedAnswer(gzipBomb(), "gzip"), Fetcher::kStatusTooLarge, {}, false},
+    };
+    for (StandInServer* server : servers.all()) {
+        SCOPED_TRACE(server->url(QString()).toStdString());
+        int run = 0;
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.why);
+            const QByteArray target = "/coded/" + QByteArray::number(++run);
+            server->route("GET", target, r.answer);
+            FetchRequest request = FetchRequest::get(QUrl(server->url(QString::fromLatin1(target))));
+            PeakMemory memory;
+            const FetchResult kept = fetchStreamedOnWorker(request);
+            EXPECT_EQ(kept.status, r.status) << kept.errorText.toStdString();
+            EXPECT_TRUE(kept.body == r.body) << kept.body.size() << " bytes";
+            EXPECT_LT(memory.growthBytes(), 100 * 1024 * 1024) << "decoded within the cap, never whole";
+            if (r.status == Fetcher::kStatusUndecodable) {
+                EXPECT_TRUE(kept.errorText.contains(QStringLiteral("could not be decoded"))) << kept.errorText.toStdString();
+            }
+            if (!r.streamedToo)
+                continue;
+            QBuffer into;
+            into.open(QIODevice::WriteOnly);
+            request.streamTo = [&into](qint64, const RawHeaders&) { return &into; };
+            const FetchResult streamed = fetchStreamedOnWorker(request);
+            EXPECT_EQ(streamed.status, r.status) << "streamed: " << streamed.errorText.toStdString();
+            if (r.status == 200) {
+                EXPECT_TRUE(into.data() == r.body) << "streamed: the device holds the decoded body";
+            }
+        }
+    }
+    // What the stand-ins were asked: over TLS the coding is named (and
+    // decoded here, not by the access manager); a streamed answer asks for
+    // none, as its bytes are what a resume counts.
+    if (servers.secure && servers.secure->isListening()) {
+        const QList<StandInServer::Request> asked = servers.secure->requests();
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked.first().header("Accept-Encoding"), QByteArray("gzip, deflate"));
+        EXPECT_EQ(asked.at(1).header("Accept-Encoding"), QByteArray("identity"));
+    }
+}
+
+TEST(FetcherDecoding, TheDecoderReadsABodyInPiecesOfAnySize)
+{
+    // Bodies come in pieces however the connection cuts them: a header
+    // alone, one byte at a time, members of gzip one after another.
+    const QByteArray text = distinctBytes(200 * 1024 + 3);
+    const QByteArray gzipped = gzipOf(text);
+    struct Row { const char* why; ContentDecoder::Coding coding; QByteArray body; QByteArray decoded; qsizetype piece; };
+    const Row rows[] = {
+        {"gzip a byte at a time", ContentDecoder::Coding::Gzip, gzipped, text, 1},
+        {"gzip in pieces of 7", ContentDecoder::Coding::Gzip, gzipped, text, 7},
+        {"gzip whole", ContentDecoder::Coding::Gzip, gzipped, text, gzipped.size()},
+        {"two gzip members", ContentDecoder::Coding::Gzip, gzipped + gzipOf("tail"), text + "tail", 4096},
+        {"deflate in pieces of 3", ContentDecoder::Coding::Deflate, codedOf(text, 15), text, 3},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        ContentDecoder decoder(r.coding);
+        QByteArray out;
+        for (qsizetype at = 0; at < r.body.size(); at += r.piece)
+            ASSERT_TRUE(decoder.decode(QByteArrayView(r.body).sliced(at, std::min(r.piece, r.body.size() - at)), out)) << decoder.failure().toStdString();
+        EXPECT_TRUE(decoder.finish());
+        EXPECT_TRUE(out == r.decoded);
+    }
+
+    ContentDecoder cut(ContentDecoder::Coding::Gzip);
+    QByteArray out;
+    EXPECT_TRUE(cut.decode(QByteArrayView(gzipped).first(gzipped.size() - 5), out));
+    EXPECT_FALSE(cut.finish()) << "the trailer never came";
+
+    ContentDecoder bounded(ContentDecoder::Coding::Gzip, 1024 * 1024);
+    QByteArray some;
+    EXPECT_FALSE(bounded.decode(gzipBomb(), some));
+    EXPECT_TRUE(bounded.tooLarge());
+    EXPECT_LE(some.size(), 1024 * 1024) << "never more than the bound";
 }

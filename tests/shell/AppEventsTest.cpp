@@ -718,11 +718,32 @@ TEST_F(EventsFixture, CheckForUpdatesFromTheMenuAsksTheFeedAndAnnounces)
     ASSERT_TRUE(app.updateInfo());
     EXPECT_EQ(app.updateInfo()->downloadUrlForActivePlatform(), QStringLiteral("https://dl.example/Folvane-2.5.0b.tar.gz"));
 
-    // A feed that cannot be had counts as no news: said for a menu check.
-    app.ownWebWindows()->testOnlyUseFeed(QStringLiteral("http://127.0.0.1:1/none.xml"));
-    MenuCommands::choose(*MainMenuBar::shared().find(QStringLiteral("AppCheckUpdates")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !answerer->alerts.isEmpty(); }, 15000));
-    EXPECT_EQ(answerer->alertMessages(), QStringList{QStringLiteral("No updates found")});
+    // A feed that cannot be had is never "no news": a menu check says the
+    // server could not be reached, and why.
+    server.route("GET", "/failing/updateinfo.xml", StandInServer::Answer::withStatus(500, "oops"));
+    server.route("GET", "/silent/updateinfo.xml", StandInServer::Answer::silence());
+    struct Row { const char* why; QString feed; const char* reason; };
+    const Row rows[] = {
+        {"a refused connection", QStringLiteral("http://127.0.0.1:1/none.xml"), "127.0.0.1"},
+        {"an error status", server.url(QStringLiteral("/failing/updateinfo.xml")), "500"},
+        {"a feed that never answers", server.url(QStringLiteral("/silent/updateinfo.xml")), "127.0.0.1"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        answerer->alerts.clear();
+        app.ownWebWindows()->testOnlyUseFeed(r.feed);
+        MenuCommands::choose(*MainMenuBar::shared().find(QStringLiteral("AppCheckUpdates")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answerer->alerts.isEmpty(); }, 30000));
+        EXPECT_EQ(answerer->alertMessages(), QStringList{QStringLiteral("The update server could not be reached.")});
+        EXPECT_TRUE(answerer->alerts.first().explanation.contains(QLatin1String(r.reason)))
+            << answerer->alerts.first().explanation.toStdString();
+    }
+    // The launch's check stays silent about it.
+    answerer->alerts.clear();
+    app.testOnlySetStartupCheck(true);
+    app.pp_appUpdateFailed(QStringLiteral("127.0.0.1 refused the connection."));
+    EXPECT_TRUE(answerer->alerts.isEmpty());
+    EXPECT_FALSE(app.startupCheck());
     app.ownWebWindows()->testOnlyUseFeed(QString());
 }
 

@@ -21,11 +21,17 @@ AppUpdatesChecker::~AppUpdatesChecker()
 void AppUpdatesChecker::onRun()
 {
     mFound.reset();
+    mFailure.clear();
     ZNTAppUpdaterSession session(mAddress);
     session.testOnlyAllowLoopbackHttp(mAllowLoopbackHttp);
     session.setStopCheck([this] { return stopRequested(); }); // a kill ends the request at once
-    if (session.isValid())
-        mFound = session.getUpdateInfo();
+    if (!session.isValid()) {
+        mFailure = QStringLiteral("No address is set for the update feed.");
+        return;
+    }
+    mFound = session.getUpdateInfo();
+    if (!mFound)
+        mFailure = session.lastErrorText().isEmpty() ? QStringLiteral("The update feed gave no answer.") : session.lastErrorText();
 }
 
 // The owner's handlers run first: a window that shows the check is gone
@@ -39,6 +45,7 @@ void AppUpdatesChecker::onFinished()
 void AppUpdatesChecker::onKilled()
 {
     mFound.reset();
+    mFailure.clear();
     ZNTGUIThread::onKilled();
     p_post();
 }
@@ -47,11 +54,17 @@ void AppUpdatesChecker::p_post()
 {
     mItem = std::move(mFound);
     mFound.reset();
+    QVariant data = mItem ? objectVariant(mItem) : QVariant();
+    if (!mItem && !mFailure.isEmpty()) {
+        Dictionary failure = Dictionary::create();
+        failure.setValue(QString(kFailureKey), mFailure);
+        data = failure.toVariant();
+    }
+    mFailure.clear();
     AppShell* shell = AppShell::instance();
     auto* centre = shell ? shell->notificationCenter() : nullptr;
     if (!centre)
         return;
     QObject* sender = mSender ? mSender.data() : static_cast<QObject*>(this);
-    centre->notify(QStringLiteral("appUpdateFound"), QVariant::fromValue(sender),
-                   mItem ? objectVariant(mItem) : QVariant());
+    centre->notify(QStringLiteral("appUpdateFound"), QVariant::fromValue(sender), data);
 }

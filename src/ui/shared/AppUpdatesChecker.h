@@ -3,7 +3,13 @@
 // feed (ZNTAppUpdaterSession) off the event-loop thread; when the run ends,
 // or is killed, the checker posts "appUpdateFound" on the application's
 // notification centre, with its sender (the window that owns it, else the
-// checker) and the update item found (objectVariant), or none.
+// checker) and as its data:
+//   the update item found (objectVariant)      the feed was read
+//   a Dictionary {kFailureKey: why}            the feed could not be had
+//                                              (refused, timed out, an
+//                                              error status, unreadable):
+//                                              never taken for "no news"
+//   none                                       the run was killed
 //
 // The owner's finishedHandler or killedHandler runs before the post.
 // One check at a time: starting again while one runs restarts it.
@@ -17,6 +23,8 @@
 
 class AppUpdatesChecker : public ZNTCoreThreadLib::ZNTGUIThread {
 public:
+    static constexpr QLatin1String kFailureKey{"failure"};
+
     // address: the feed's address (empty: the configured one).
     explicit AppUpdatesChecker(QObject* parent = nullptr, const QString& address = QString());
     // Stops a run still going and waits for it (the request ends at once):
@@ -43,6 +51,7 @@ private:
     const QString mAddress;
     QPointer<QObject> mSender;
     std::shared_ptr<ZNTAppUpdaterLib::ZNTAppUpdateItem> mFound; // written by the run, read after it ends
+    QString mFailure;                                          // the same: why no item came
     std::shared_ptr<ZNTAppUpdaterLib::ZNTAppUpdateItem> mItem;
     bool mAllowLoopbackHttp = false;
 };

@@ -1,5 +1,7 @@
 #include "webservices/core/WSTransfer.h"
 
+#include "http/ContentDecoder.h"
+
 #include <QFileDevice>
 #include <QFileInfo>
 #include <limits>
@@ -121,7 +123,10 @@ WSTransfer::Outcome WSTransfer::download(const HTTP::FetchRequest& request, QFil
                     file.resize(0);          // the whole content again
                     offset = 0;
                 }
-                version = versionOf(headers);
+                // A coded answer comes decoded: its bytes are no place to
+                // resume from, so a cut starts it over.
+                const bool coded = HTTP::ContentDecoder::codingOf(headers) != HTTP::ContentDecoder::Coding::Identity;
+                version = coded ? QByteArray() : versionOf(headers);
                 const QByteArray length = headerOf(headers, "Content-Length");
                 total = length.isEmpty() ? -1 : length.toLongLong();
             } else {

@@ -8,6 +8,7 @@
 #include "webservices/core/WSRequestSlot.h"
 #include "webservices/core/WSTransfer.h"
 #include "webservices/core/ZNTWSSessionCore.h"
+#include "webservices/core/ZNTWebServiceUtilities.h"
 
 #include <QMetaObject>
 #include <algorithm>
@@ -26,19 +27,16 @@ struct DownloaderDestination : ZNTWSSessionCore {
     using ZNTWSSessionCore::p_downloadInto;
 };
 
-// The last path segment as sent, percent-decoding undone, as one safe file
-// name; the host when there is no path; empty when the path ends in "/".
+// The name the file is shown and saved under: the last path segment as
+// sent, percent-decoding undone first, made one file name by the rule every
+// download keeps to (localFileName); the host when there is no path; empty
+// when the path ends in "/".
 QString downloadFileNameOf(const QUrl& url)
 {
     const QString path = url.path(QUrl::FullyEncoded);
     if (path.isEmpty())
-        return ZNTCoreLib::zntFileNameCheck(url.host(), QStringLiteral("_"));
-    QString name = QUrl::fromPercentEncoding(path.section(QLatin1Char('/'), -1).toUtf8());
-    for (QChar& c : name) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            c = QLatin1Char('_');
-    }
-    return name.isEmpty() ? QString() : ZNTCoreLib::zntFileNameCheck(name, QStringLiteral("_"));
+        return ZNTWebServiceUtilities::localFileName(url.host());
+    return ZNTWebServiceUtilities::localFileName(QUrl::fromPercentEncoding(path.section(QLatin1Char('/'), -1).toUtf8()));
 }
 
 QString downloadFailureText(const WSTransfer::Outcome& outcome, const QUrl& url)
@@ -111,7 +109,9 @@ void ZNTHTTPDownloader::setDownloadUrl(const QString& text)
         return;
     const bool secure = scheme != QLatin1String("http");
     const QUrl url(QLatin1String(secure ? "https://" : "http://") + rest, QUrl::StrictMode);
-    if (rest.isEmpty() || !HTTP::isSecureAddress(url, mAllowLoopbackHttp))
+    // An address the fetcher would refuse (a path stepping back, escaped
+    // or not) is refused here, before it is shown.
+    if (rest.isEmpty() || !HTTP::isSecureAddress(url, mAllowLoopbackHttp) || HTTP::Fetcher::hasDotSegment(url))
         return;
     const QString name = downloadFileNameOf(url);
     if (name.isEmpty())

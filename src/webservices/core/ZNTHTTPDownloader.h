@@ -10,11 +10,14 @@
 //  2. Scheme: none or "https" (any letter case) is fetched over https;
 //     "http" only to a loopback host, and only after
 //     testOnlyAllowLoopbackHttp(true); any other scheme is refused.
-//  3. The address must be well formed, with a host.
-//  4. The file name: the last path segment, percent-decoding undone, made
-//     one safe name (zntFileNameCheck with "_", control characters "_"
-//     too); never the query. An address without a path is named after its
-//     host; a path ending in "/" has no name and is refused.
+//  3. The address must be well formed, with a host, and one the fetcher
+//     takes: no path segment "." or "..", escaped or not ("..%2F..%2Fx").
+//  4. The file name: the last path segment, percent-decoding undone first,
+//     then ZNTWebServiceUtilities::localFileName, the rule every download
+//     saves by (controls and bidirectional characters "_", one file name,
+//     at most 255 bytes): remoteFileName() is the name saved, never the
+//     query. An address without a path is named after its host; a path
+//     ending in "/" has no name and is refused.
 //  A refusal is silent and changes nothing (an earlier address stays).
 //  An accepted address stores the text after its "://" in downloadUrl(),
 //  and ends a transfer under way without any event, leaving nothing.

@@ -1,5 +1,7 @@
 #include "webservices/core/ZNTWSFolderitem.h"
 
+#include "webservices/core/ZNTWebServiceUtilities.h"
+
 #include "core/TextUtilities.h"
 
 namespace ZNTWebServicesCoreLib {
@@ -22,6 +24,11 @@ bool ZNTWSFolderitem::deleted() const
 QString ZNTWSFolderitem::name() const
 {
     return QString();
+}
+
+QString ZNTWSFolderitem::localName() const
+{
+    return ZNTWebServiceUtilities::localFileName(name());
 }
 
 bool ZNTWSFolderitem::directory() const

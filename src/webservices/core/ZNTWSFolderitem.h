@@ -33,7 +33,12 @@ public:
     virtual qint64 count() const;                     // children of a folder
     virtual quint64 length() const;                   // bytes of a file
     virtual bool deleted() const;
-    virtual QString name() const;                     // with its extension
+    virtual QString name() const;                     // with its extension, as the service writes it
+    // The name the program shows for the item and saves its download
+    // under (ZNTWebServiceUtilities::localFileName of name(): no control
+    // or bidirectional character, one file name); name() stays for the
+    // service's own requests.
+    QString localName() const;
     virtual bool directory() const;
     virtual QString id() const;
     virtual QString modificationDate() const;         // as the service writes it

@@ -17,9 +17,6 @@ namespace {
 
 using ZNTWebServiceUtilities::methodTypes;
 
-constexpr qsizetype kMaxFileNameBytes = 255;
-constexpr qsizetype kLongestKeptExtension = 16;
-
 // "host/path" is an https address; one with a scheme stays as written.
 QUrl commandUrl(const QString& address)
 {
@@ -52,31 +49,6 @@ HTTP::FetchRequest formRequest(const QString& url, const QList<Pair>& pairs)
 bool hasControlCharacter(const QString& text)
 {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
-}
-
-// name cut to the longest a file name may be, its extension kept when short.
-QString fittedFileName(const QString& name)
-{
-    if (name.toUtf8().size() <= kMaxFileNameBytes)
-        return name;
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot > 0 && name.size() - dot <= kLongestKeptExtension ? name.mid(dot) : QString();
-    QString stem = name.left(std::min(name.size() - extension.size(), kMaxFileNameBytes));
-    while (!stem.isEmpty() && (stem + extension).toUtf8().size() > kMaxFileNameBytes) {
-        stem.chop(1);
-        if (!stem.isEmpty() && stem.back().isHighSurrogate())
-            stem.chop(1);
-    }
-    return stem.isEmpty() ? QString() : stem + extension;
-}
-
-// The remote name as one local file name; empty when refused.
-QString localFileName(const QString& remoteName)
-{
-    if (remoteName.isEmpty() || remoteName == QLatin1String(".") || remoteName == QLatin1String("..")
-        || hasControlCharacter(remoteName))
-        return QString();
-    return fittedFileName(ZNTCoreLib::zntFileNameCheck(remoteName, QStringLiteral("_")));
 }
 
 bool isTaken(const QString& path)
@@ -338,7 +310,7 @@ FolderItem ZNTWSSessionCore::p_downloadInto(const FolderItem& destination, const
 {
     FolderItem target;
     if (destination.isFolder()) {
-        const QString name = localFileName(remoteName);
+        const QString name = ZNTWebServiceUtilities::localFileName(remoteName);
         if (name.isEmpty())
             return FolderItem();
         target = destination.child(name);

@@ -147,8 +147,9 @@ protected:
 
     // What download() writes for a remote file named remoteName:
     //  - destination an existing folder: the name made one file name in it
-    //    (zntFileNameCheck; "", ".", ".." and names with control characters
-    //    refused; cut to 255 bytes, its extension kept);
+    //    (ZNTWebServiceUtilities::localFileName: controls and format
+    //    characters "_", "", "." and ".." refused, cut to 255 bytes, its
+    //    extension kept), the name the item shows (ZNTWSFolderitem::localName);
     //  - otherwise destination itself, a file in an existing folder.
     // Nothing is fetched or written when the target is a link, nor when
     // it exists and existing is Keep; with FreeName the first free name

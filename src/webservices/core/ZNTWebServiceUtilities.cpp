@@ -1,5 +1,6 @@
 #include "webservices/core/ZNTWebServiceUtilities.h"
 
+#include "core/FileUtilities.h"
 #include "core/PictureService.h"
 #include "http/Fetcher.h"
 
@@ -9,6 +10,25 @@
 namespace ZNTWebServiceUtilities {
 
 namespace {
+
+constexpr qsizetype kMaxFileNameBytes = 255;
+constexpr qsizetype kLongestKeptExtension = 16;
+
+// name cut to the longest a file name may be, its extension kept when short.
+QString fittedFileName(const QString& name)
+{
+    if (name.toUtf8().size() <= kMaxFileNameBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 && name.size() - dot <= kLongestKeptExtension ? name.mid(dot) : QString();
+    QString stem = name.left(std::min(name.size() - extension.size(), kMaxFileNameBytes));
+    while (!stem.isEmpty() && (stem + extension).toUtf8().size() > kMaxFileNameBytes) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return stem.isEmpty() ? QString() : stem + extension;
+}
 
 bool isHexDigit(char c)
 {
@@ -68,6 +88,22 @@ QString withApiKey(const QString& address, const QString& key)
 {
     QString out = address;
     return out.replace(kApiKeyMarker, queryValue(key));
+}
+
+QString localFileName(const QString& remoteName)
+{
+    QString shown;
+    shown.reserve(remoteName.size());
+    for (const char32_t point : remoteName.toUcs4()) {
+        const QChar::Category category = QChar::category(point);
+        if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Other_Surrogate)
+            shown += QLatin1Char('_');
+        else
+            shown += QString::fromUcs4(&point, 1);
+    }
+    if (shown.isEmpty() || shown == QLatin1String(".") || shown == QLatin1String(".."))
+        return QString();
+    return fittedFileName(ZNTCoreLib::zntFileNameCheck(shown, QStringLiteral("_")));
 }
 
 QUrl toUrl(const QString& address)

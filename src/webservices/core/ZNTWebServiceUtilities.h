@@ -53,6 +53,16 @@ QString withApiKey(const QString& address, const QString& key);
 // The address text as a QUrl, its escapes and "+" kept as they are.
 QUrl toUrl(const QString& address);
 
+// The one name a remote file is shown and saved under: a cloud item's
+// name, or the last segment of a downloaded address with its
+// percent-decoding undone. Control characters and invisible format
+// characters (the bidirectional overrides among them, which can disguise
+// an extension: "cod\u202Eexe.epub") each become "_"; then it is made one
+// file name (zntFileNameCheck: "/" and ":" "_", a leading "." "_") and cut
+// to 255 bytes of UTF-8, a short extension kept. Empty, refused, for "",
+// "." and "..". The name it gives gives itself again.
+QString localFileName(const QString& remoteName);
+
 // base, then "?" (or "&" when base already holds a query that does not end
 // in "?" or "&"), then name=value for each pair joined by "&", each name and
 // value guarded (see above). Empty for an empty base.

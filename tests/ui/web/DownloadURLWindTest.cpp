@@ -297,7 +297,7 @@ TEST_F(DownloadWindow, TheUpdateCheckClosesItBeforeTellingWhatItFound)
     };
     const Row rows[] = {
         {"a feed answering after two seconds", "/late/updateinfo.xml", false, true},
-        {"a silent feed: nothing found", "/silent/updateinfo.xml", false, false},
+        {"a silent feed: nothing found, and why", "/silent/updateinfo.xml", false, false},
         {"Abort kills the check", "/silent/updateinfo.xml", true, false},
     };
     for (const Row& r : rows) {
@@ -324,9 +324,14 @@ TEST_F(DownloadWindow, TheUpdateCheckClosesItBeforeTellingWhatItFound)
         if (r.found) {
             ASSERT_TRUE(item);
             EXPECT_EQ(item->downloadUrlForActivePlatform(), QStringLiteral("https://dl.example/Folvane-2.5.0b.tar.gz"));
+        } else if (r.pressAbort) {
+            EXPECT_FALSE(item);
+            EXPECT_FALSE(shell.posts.first().data.isValid()) << "a check stopped tells nothing";
         } else {
             EXPECT_FALSE(item);
-            EXPECT_FALSE(shell.posts.first().data.isValid());
+            const Dictionary failure = Dictionary::fromVariant(shell.posts.first().data);
+            ASSERT_FALSE(failure.isNull()) << "a feed that could not be had is told as such, never as no news";
+            EXPECT_TRUE(failure.value(QString(AppUpdatesChecker::kFailureKey)).toString().contains(QLatin1String("127.0.0.1")));
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "webservices/ChangingFileStandIn.h"
 #include "base/ZNTBundledApp.h"
 #include "http/Fetcher.h"
+#include "support/CodedBodies.h"
 #include "support/StandInServer.h"
 #include "support/TestSupport.h"
 #include "support/TlsStandIn.h"
@@ -121,8 +122,13 @@ TEST(HTTPDownloader, TakesHttpsAddressesAndNamesTheFileByItsLastSegment)
          "setup.bin"},
         {"no path: the host", "https://downloads.example.org", false, "downloads.example.org",
          "downloads.example.org"},
-        {"escaped dots and slashes stay one name", "https://example.org/dl/%2e%2e%2F%2e%2e%2Fsetup.bin", false,
-         "example.org/dl/%2e%2e%2F%2e%2e%2Fsetup.bin", "_._.._setup.bin"},
+        {"escaped dots and slashes that climb are refused at once", "https://example.org/dl/%2e%2e%2F%2e%2e%2Fsetup.bin", false,
+         nullptr, nullptr},
+        {"so are escaped slashes between dots", "https://example.org/dl/..%2F..%2Fevil.bin", false, nullptr, nullptr},
+        {"escaped slashes that do not climb stay one name", "https://example.org/dl/x..%2Fsetup.bin", false,
+         "example.org/dl/x..%2Fsetup.bin", "x.._setup.bin"},
+        {"a right-to-left override is replaced", "https://example.org/dl/cod%E2%80%AEnib.exe", false,
+         "example.org/dl/cod%E2%80%AEnib.exe", "cod_nib.exe"},
         {"decoded", "https://example.org/dl/new%20version.tar.gz", false, "example.org/dl/new%20version.tar.gz",
          "new version.tar.gz"},
         {"a control character", "https://example.org/dl/a%0Ab.bin", false, "example.org/dl/a%0Ab.bin", "a_b.bin"},
@@ -247,29 +253,42 @@ TEST_F(HTTPDownloads, EscapedSegmentsNeverLeaveTheFolder)
         const char* target;
         const char* written;   // nullptr: no file
     };
+    const QString longName = QString(300, QLatin1Char('n')) + QStringLiteral(".bin");
+    const QString longSaved = QString(251, QLatin1Char('n')) + QStringLiteral(".bin");
+    const QByteArray longTarget = "/dl/" + longName.toLatin1();
+    const QByteArray longWritten = longSaved.toLatin1();
     const Row rows[] = {
         {"one name inside", "/dl/x%2e%2e%2Fsetup.bin", "x.._setup.bin"},
-        // The fetcher refuses an address whose decoded path steps back.
-        {"a path stepping back is not fetched", "/dl/%2e%2e%2F%2e%2e%2Fsetup.bin", nullptr},
+        // The address the fetcher would refuse (its decoded path steps back) is refused as it is given.
+        {"a path stepping back is refused at once", "/dl/%2e%2e%2F%2e%2e%2Fsetup.bin", nullptr},
+        {"escaped slashes between dots too", "/dl/..%2F..%2Fevil.bin", nullptr},
+        {"a bidirectional override shows and saves as \"_\"", "/dl/cod%E2%80%AEnib.exe", "cod_nib.exe"},
+        {"a long name shows as it is saved", longTarget.constData(), longWritten.constData()},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
+        const int before = int(server().requests().size());
         ZNTHTTPDownloader downloader;
         DownloaderEvents events(downloader);
         downloader.setDownloadUrl(url(r.target));
+        if (!r.written) {
+            EXPECT_FALSE(downloader.isValid()) << "refused before anything is shown";
+            EXPECT_TRUE(downloader.remoteFileName().isEmpty());
+            downloader.download();
+            EXPECT_FALSE(downloader.isRunning());
+            EXPECT_EQ(server().requests().size(), before) << "nothing asked";
+            continue;
+        }
+        EXPECT_EQ(downloader.remoteFileName(), QString::fromUtf8(r.written)) << "shown as it will be saved";
         downloader.setDestinationFolder(FolderItem(inner));
         downloader.download();
         ASSERT_TRUE(events.waitForEnd());
-        if (r.written) {
-            ASSERT_EQ(events.told.last(), QStringLiteral("complete"));
-            EXPECT_EQ(events.file, FolderItem(inner).child(QString::fromLatin1(r.written)));
-        } else {
-            EXPECT_EQ(events.told, QStringList{QStringLiteral("failed")});
-            EXPECT_EQ(events.status, HTTP::Fetcher::kStatusRefusedAddress);
-        }
+        ASSERT_EQ(events.told.last(), QStringLiteral("complete"));
+        EXPECT_EQ(events.file, FolderItem(inner).child(QString::fromUtf8(r.written)));
+        EXPECT_EQ(events.told.first(), QStringLiteral("begin ") + QString::fromUtf8(r.written));
         EXPECT_EQ(downloadedEntries(folder.path()), QStringList{QStringLiteral("inner")});
     }
-    EXPECT_EQ(downloadedEntries(inner), QStringList{QStringLiteral("x.._setup.bin")});
+    EXPECT_EQ(downloadedEntries(inner), QStringList({QStringLiteral("cod_nib.exe"), longSaved, QStringLiteral("x.._setup.bin")}));
 }
 
 TEST_F(HTTPDownloads, WhatFailsLeavesNothing)
@@ -281,6 +300,10 @@ TEST_F(HTTPDownloads, WhatFailsLeavesNothing)
     server().route("GET", "/dl/broken.bin", Answer::withStatus(500, "oops"));
     server().route("GET", "/dl/silent.bin", Answer::silence());
     server().route("GET", "/dl/cut.bin", cutAlways);
+    const QByteArray gzipped = gzipOf(distinctBytes(300 * 1024));
+    Answer codedCut = Answer::ok(gzipped.left(gzipped.size() / 2), "application/octet-stream");
+    codedCut.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+    server().route("GET", "/dl/coded-cut.bin", codedCut);
     StandInServer plain;
     ASSERT_TRUE(plain.isListening());
     plain.route("GET", "/setup.bin", Answer::ok("plain", "application/octet-stream"));
@@ -298,6 +321,7 @@ TEST_F(HTTPDownloads, WhatFailsLeavesNothing)
         {"a server error", url("/dl/broken.bin"), 500, "500", 0},
         {"a silence past the limit", url("/dl/silent.bin"), HTTP::Fetcher::kStatusTimedOut, "127.0.0.1", 500},
         {"cut every time", url("/dl/cut.bin"), HTTP::Fetcher::kStatusConnectionFailed, "127.0.0.1", 0},
+        {"a coded body cut short, sent whole", url("/dl/coded-cut.bin"), HTTP::Fetcher::kStatusUndecodable, "127.0.0.1", 0},
         {"https redirected to http", url("/dl/to-http.bin"), HTTP::Fetcher::kStatusRefusedAddress, "127.0.0.1", 0},
         {"refused connection", nobody, HTTP::Fetcher::kStatusConnectionFailed, "127.0.0.1", 0},
     };
