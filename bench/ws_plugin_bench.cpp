@@ -1,5 +1,6 @@
 // Web-search plugins and encyclopedia look-ups, as the forms start them:
-//  - the shipped "googleSearch" plugin run 1,000 times a round (the file
+//  - the shipped "googleSearch" plugin run 1,000 times a round (or as
+//    many as the first argument says) (the file
 //    found and read, the script compiled and run on its worker, its
 //    address posted to a recording listener on the event loop), five
 //    rounds back to back and five with 20 ms between runs, as a person's
@@ -67,7 +68,7 @@ bool spin(const std::function<bool()>& done, int limitMs = 30000)
 
 // idleMs: the pause before each run (a person's clicks are far apart: the
 // worker has checked its engine after the run before); 0: back to back.
-bool pluginRounds(int idleMs)
+bool pluginRounds(int idleMs, int runsPerRound)
 {
     ZNTCoreNotificationLib::ZNTNotificationCenter centre;
     Recorder recorder;
@@ -76,8 +77,8 @@ bool pluginRounds(int idleMs)
     std::vector<double> medians;
     for (int round = 1; round <= 5; ++round) {
         std::vector<double> runs;
-        runs.reserve(1000);
-        for (int i = 0; i < 1000; ++i) {
+        runs.reserve(size_t(runsPerRound));
+        for (int i = 0; i < runsPerRound; ++i) {
             if (idleMs > 0) {
                 QElapsedTimer idle;
                 idle.start();
@@ -170,7 +171,9 @@ int main(int argc, char** argv)
     qputenv("HOME", home.path().toUtf8());
     QApplication app(argc, argv);
     std::printf("load average: %s", loadAverageLine().constData());   // the machine is shared
-    if (!pluginRounds(0) || !pluginRounds(20))
+    // ws_plugin_bench [RUNS]: runs a round (1,000 unless given).
+    const int runsPerRound = std::max(1, app.arguments().value(1, QStringLiteral("1000")).toInt());
+    if (!pluginRounds(0, runsPerRound) || !pluginRounds(20, runsPerRound))
         return 1;
     lookupRounds(home.path() + QStringLiteral("/.config/Folvane"));
     return 0;

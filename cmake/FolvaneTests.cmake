@@ -114,7 +114,7 @@ function(fv_define_tests testroot)
     endif()
     # The book services' citations run the engine built beside them.
     if(TARGET tests_services)
-        add_dependencies(tests_services FolvaneCitationEngine)
+        add_dependencies(tests_services FolvaneCitationEngine FolvanePluginRunner)
     endif()
 
     find_package(Python3 REQUIRED COMPONENTS Interpreter)

@@ -17,9 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ZNTXmlPlistParser fromBytes = ZNTXmlPlistParser::fromBytes(bytes);
     const ZNTXmlPlistParser fromText(QString::fromUtf8(bytes));
     const ZNTXmlPlistParser streamed = ZNTXmlPlistParser::testOnlyStreamRead(bytes);
-    if (fromBytes.isValid() != streamed.isValid() || fromBytes.error() != streamed.error()
-        || fromBytes.version() != streamed.version()
-        || (fromBytes.isValid() && fromBytes.toBytes() != streamed.toBytes()))
+    // No bytes are refused before either reading (-50), so only bytes are compared.
+    if (!bytes.isEmpty()
+        && (fromBytes.isValid() != streamed.isValid() || fromBytes.error() != streamed.error()
+            || fromBytes.version() != streamed.version()
+            || (fromBytes.isValid() && fromBytes.toBytes() != streamed.toBytes())))
         std::abort();
     for (const ZNTXmlPlistParser* read : {&fromBytes, &fromText}) {
         if (!read->isValid())

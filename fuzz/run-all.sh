@@ -10,7 +10,7 @@ build=${1:-build-fuzz}
 seconds=${2:-300}
 atOnce=${3:-3}
 scratch=$(mktemp -d /tmp/folvane-fuzz.XXXXXX)
-targets=(rtf plist json http_request http_uri http_multipart xml_metadata zip_index epub_package mobi_header)
+targets=(rtf plist json http_request http_uri http_multipart xml_metadata zip_index epub_package mobi_header download_name)
 
 run() {
     local t=$1 dict=()

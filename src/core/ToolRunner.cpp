@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -125,13 +126,20 @@ ToolResult ToolRunner::run(const ToolRequest& request)
             environment.insert(entry.key(), entry.value());
         process.setProcessEnvironment(environment);
     }
-    const bool writesInput = request.inputFile.isEmpty() && !request.input.isEmpty();
+    const bool writesInput = request.inputFile.isEmpty() && (!request.input.isEmpty() || request.reply);
     if (!request.inputFile.isEmpty())
         process.setStandardInputFile(request.inputFile);
     else if (!writesInput)
         process.setStandardInputFile(QProcess::nullDevice());
     // A group of its own: a kill reaches whatever the tool started too.
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    const qint64 memoryLimit = request.memoryLimitBytes;
+    process.setChildProcessModifier([memoryLimit] {
+        ::setpgid(0, 0);
+        if (memoryLimit > 0) {
+            const rlimit limit{rlim_t(memoryLimit), rlim_t(memoryLimit)};
+            ::setrlimit(RLIMIT_DATA, &limit);
+        }
+    });
 
     // Read as soon as bytes arrive, so that nothing past a cap piles up.
     auto drain = [&] {
@@ -141,6 +149,11 @@ ToolResult ToolRunner::run(const ToolRequest& request)
             return;
         if (request.outputPiece && !out.isEmpty())
             request.outputPiece(out);
+        if (request.reply && !out.isEmpty()) {
+            const QByteArray answer = request.reply(out);
+            if (!answer.isEmpty() && process.state() == QProcess::Running)
+                process.write(answer);
+        }
         output.add(out);
         error.add(err);
         bytesRead += out.size() + err.size();
@@ -168,7 +181,8 @@ ToolResult ToolRunner::run(const ToolRequest& request)
     }
     if (writesInput) {
         process.write(request.input);
-        process.closeWriteChannel(); // end of file once the bytes are written
+        if (!request.reply)
+            process.closeWriteChannel(); // end of file once the bytes are written
     }
 
     std::optional<ToolStatus> stoppedAs;

@@ -17,7 +17,14 @@
 //  5. Standard input is the request's input file, read by the system as
 //     the tool asks for it (nothing of it held here), or else the request's
 //     bytes, then end of file; with neither, the null device. A tool never
-//     waits on an input that no one will write.
+//     waits on an input that no one will write. A request with a reply
+//     (a tool that asks and waits for answers) keeps standard input open
+//     after its bytes, writes there what the reply gives back for each
+//     piece of output, and closes it when the tool ends: the time-out
+//     still holds.
+//  8. A memory limit, when given, caps the data the tool may hold
+//     (RLIMIT_DATA, set in the tool's process before it starts): past it
+//     the tool's allocations fail.
 //  6. A run can be stopped: cancel() from any thread, or the request's
 //     stopCheck (a worker passes its stop flag). A stopped, timed-out or
 //     cancelled tool is killed with the processes it started (each run has
@@ -65,6 +72,11 @@ struct ToolRequest {
     // keeps, on the caller's thread: a tool whose output is read as it
     // comes (a long listing) need keep none (outputCap 0).
     std::function<void(const QByteArray& piece)> outputPiece;
+    // Given each piece of standard output too (after outputPiece), on the
+    // caller's thread; what it gives back is written to standard input
+    // (rule 5). Pieces are cut anywhere: the reply gathers its own lines.
+    std::function<QByteArray(const QByteArray& piece)> reply;
+    qint64 memoryLimitBytes = 0;        // 0: none (rule 8)
 };
 
 enum class ToolStatus {

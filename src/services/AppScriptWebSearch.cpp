@@ -3,23 +3,25 @@
 #include "core/Pair.h"
 #include "core/ZNTNotificationCenter.h"
 #include "platform/gui/OptionKey.h"
-#include "services/ScriptWebSearchBridge.h"
-#include "services/WebSearchScriptEngine.h"
+#include "core/ToolRunner.h"
+#include "services/PluginRunChannel.h"
 
 #include <QCoreApplication>
-#include <QJSEngine>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 struct AppScriptWebSearch::RunState {
     std::mutex mutex;
     AppScriptWebSearch* owner = nullptr;   // none once the object has gone
-    QJSEngine* engine = nullptr;           // while the script runs
+    ToolRunner* runner = nullptr;          // while the script runs
     bool stop = false;
 
     // call(owner) queued to the owner's thread, when it is still there
@@ -35,20 +37,22 @@ struct AppScriptWebSearch::RunState {
 
 namespace {
 
-qint64 lineOf(const QJSValue& error)
-{
-    const QJSValue line = error.property(QStringLiteral("lineNumber"));
-    return line.isNumber() ? qint64(line.toNumber()) : 0;
-}
+// The data a plugin's process may hold. Sanitizer builds map their shadow
+// memory as data, far past any such limit: they run without one.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr qint64 kMemoryLimitBytes = 0;
+#else
+constexpr qint64 kMemoryLimitBytes = 512LL * 1024 * 1024;
+#endif
+// Runs at once: a run that takes its whole time holds back no other.
+constexpr int kWorkers = 4;
 
-// The plugins' worker: runs jobs in order on one engine, kept while each
-// run leaves it as it was made and replaced (while the worker waits for the
-// next job) when a run changed it or was interrupted: making and dropping
-// an engine cost several times a run. A watchdog interrupts a run past its
-// limit. Both threads end with the application.
+// The plugins' workers: take runs in order, each run on a worker of its
+// own, which waits on the run's process. They end with the application,
+// ending the processes of the runs under way.
 class ScriptHost {
 public:
-    using Job = std::function<void(WebSearchScriptEngine&)>;
+    using Job = std::function<void(ToolRunner&)>;
 
     static ScriptHost& shared()
     {
@@ -68,14 +72,14 @@ public:
                 return;
             mJobs.push_back(std::move(job));
         }
-        mWake.notify_all();
+        mWake.notify_one();
     }
 
 private:
     ScriptHost()
-        : mWorker([this] { pp_work(); })
-        , mWatchdog([this] { pp_watch(); })
     {
+        for (int i = 0; i < kWorkers; ++i)
+            mWorkers.emplace_back([this] { pp_work(); });
     }
 
     void pp_quit()
@@ -84,21 +88,19 @@ private:
             const std::lock_guard lock(mMutex);
             mQuitting = true;
             mJobs.clear();
-            if (mRunning)
-                mRunning->setInterrupted(true);
+            for (ToolRunner* runner : mRunning)
+                runner->cancel();
         }
         mWake.notify_all();
-        mWorker.join();
-        mWatchdog.join();
+        for (std::thread& worker : mWorkers)
+            worker.join();
     }
 
     void pp_work()
     {
-        std::unique_ptr<WebSearchScriptEngine> engine;
         for (;;) {
-            if (!engine)
-                engine = std::make_unique<WebSearchScriptEngine>();
             Job job;
+            ToolRunner runner;                           // one a run: a cancelled runner stays cancelled
             {
                 std::unique_lock lock(mMutex);
                 mWake.wait(lock, [this] { return mQuitting || !mJobs.empty(); });
@@ -106,34 +108,11 @@ private:
                     break;
                 job = std::move(mJobs.front());
                 mJobs.pop_front();
-                mRunning = &engine->engine();
-                mDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AppScriptWebSearch::kRunLimitMs);
+                mRunning.insert(&runner);
             }
-            mWake.notify_all();
-            job(*engine);
-            {
-                const std::lock_guard lock(mMutex);
-                mRunning = nullptr;
-            }
-            if (!engine->reset())                        // the run has reported: no run sees what another left
-                engine.reset();
-        }
-    }
-
-    void pp_watch()
-    {
-        std::unique_lock lock(mMutex);
-        while (!mQuitting) {
-            if (!mRunning) {
-                mWake.wait(lock);
-                continue;
-            }
-            QJSEngine* const watched = mRunning;
-            const auto deadline = mDeadline;
-            if (mWake.wait_until(lock, deadline, [&] { return mQuitting || mRunning != watched || mDeadline != deadline; }))
-                continue;
-            watched->setInterrupted(true);
-            mWake.wait(lock, [&] { return mQuitting || mRunning != watched || mDeadline != deadline; });
+            job(runner);
+            const std::lock_guard lock(mMutex);
+            mRunning.erase(&runner);
         }
     }
 
@@ -141,53 +120,94 @@ private:
     std::condition_variable mWake;
     std::deque<Job> mJobs;                                      // guarded by mMutex
     bool mQuitting = false;                                     // guarded by mMutex
-    QJSEngine* mRunning = nullptr;                              // guarded by mMutex
-    std::chrono::steady_clock::time_point mDeadline;            // guarded by mMutex
-    std::thread mWorker;
-    std::thread mWatchdog;
+    std::set<ToolRunner*> mRunning;                             // guarded by mMutex
+    std::vector<std::thread> mWorkers;
 };
 
-// Compiles and runs source on engine with the context values; reports
-// through state.
-void runScript(WebSearchScriptEngine& host, const std::shared_ptr<AppScriptWebSearch::RunState>& state, const QString& source,
+// Runs source in a plugin runner's process with the context values, to
+// its end, its time-out or a stop; reports through state.
+void runScript(ToolRunner& runner, const std::shared_ptr<AppScriptWebSearch::RunState>& state, const QString& source,
                const QString& query, const QString& language, const QString& separator)
 {
-    int forwarded = 0;
-    ScriptWebSearchBridge bridge(
-        [&](const QString& text) {
-            if (forwarded >= AppScriptWebSearch::kMaxPrints || !AppScriptWebSearch::isWebAddress(text))
-                return;
-            ++forwarded;
-            state->post([text](AppScriptWebSearch* owner) { owner->Event_Print(text); });
-        },
-        [&state](const QString& prompt) {
-            const std::lock_guard lock(state->mutex);
-            return state->owner ? state->owner->Event_Input(prompt) : QString();
-        });
-    QJSEngine::setObjectOwnership(&bridge, QJSEngine::CppOwnership);
-
-    QJSEngine& engine = host.engine();
-    const QJSValue functions = engine.newQObject(&bridge);
-    host.bind(query, language, separator, functions.property(QStringLiteral("print")), functions.property(QStringLiteral("input")));
-
-    const QJSValue compiled = host.compile(source);
-    if (compiled.isError()) {
-        const qint64 line = lineOf(compiled);
-        const qint64 code = qint64(compiled.errorType());
-        const QString details = compiled.toString();
-        state->post([line, code, details](AppScriptWebSearch* owner) { owner->Event_CompilerError(line, code, details); });
+    using namespace PluginRunChannel;
+    const QString program = AppScriptWebSearch::runnerPath();
+    if (program.isEmpty()) {
+        state->post([](AppScriptWebSearch* owner) { owner->Event_RuntimeError(QStringLiteral("The plugin runner is missing.")); });
         return;
     }
-    QJSValue result = compiled.call();
-    if (engine.hasError())
-        result = engine.catchError();
-    if (result.isError() || engine.isInterrupted()) {
-        const QString details = result.isError() ? result.toString() : QStringLiteral("Interrupted");
-        state->post([details](AppScriptWebSearch* owner) { owner->Event_RuntimeError(details); });
-    }
+    ToolRequest request;
+    request.tool = program;
+    request.input = encode(Record{Kind::Start, source, query, language, separator, 0, 0});
+    request.timeoutMs = AppScriptWebSearch::kRunLimitMs;
+    request.memoryLimitBytes = kMemoryLimitBytes;
+    request.outputCap = 0;                                      // read as it comes, below
+    request.errorCap = 16 * 1024;
+    QByteArray pending;
+    int forwarded = 0;
+    bool reported = false;
+    bool sound = true;
+    request.reply = [&](const QByteArray& piece) {
+        QByteArray answers;
+        if (!sound)
+            return answers;
+        pending += piece;
+        QList<Record> records;
+        sound = takeRecords(pending, records);
+        for (const Record& record : std::as_const(records)) {
+            switch (record.kind) {
+            case Kind::Print:
+                // Held to the rules here too: the process is the script's.
+                if (forwarded < AppScriptWebSearch::kMaxPrints && AppScriptWebSearch::isWebAddress(record.text)) {
+                    ++forwarded;
+                    state->post([text = record.text](AppScriptWebSearch* owner) { owner->Event_Print(text); });
+                }
+                break;
+            case Kind::Input: {
+                QString answer;
+                {
+                    const std::lock_guard lock(state->mutex);
+                    if (state->owner)
+                        answer = state->owner->Event_Input(record.text);
+                }
+                answers += encode(Record{Kind::Answer, answer, {}, {}, {}, 0, 0});
+                break;
+            }
+            case Kind::CompileError:
+                reported = true;
+                state->post([record](AppScriptWebSearch* owner) { owner->Event_CompilerError(record.line, record.code, record.text); });
+                break;
+            case Kind::RuntimeError:
+                reported = true;
+                state->post([text = record.text](AppScriptWebSearch* owner) { owner->Event_RuntimeError(text); });
+                break;
+            default:
+                break;
+            }
+        }
+        if (!sound)
+            runner.cancel();                                    // a process that breaks the channel is done
+        return answers;
+    };
+    const ToolResult result = runner.run(request);
+    if (reported || result.succeeded())
+        return;
+    const bool interrupted = result.status == ToolStatus::TimedOut || result.status == ToolStatus::Cancelled;
+    const QString details = interrupted ? QStringLiteral("Interrupted") : result.errorText;
+    state->post([details](AppScriptWebSearch* owner) { owner->Event_RuntimeError(details); });
 }
 
 } // namespace
+
+QString AppScriptWebSearch::runnerPath()
+{
+    const QString named = qEnvironmentVariable("FOLVANE_PLUGIN_RUNNER");
+    if (!named.isEmpty())
+        return QFileInfo(named).isAbsolute() && QFileInfo(named).isFile() ? named : QString();
+    if (!QCoreApplication::instance())
+        return QString();
+    const QFileInfo beside(QCoreApplication::applicationDirPath() + QStringLiteral("/FolvanePluginRunner"));
+    return beside.isFile() ? beside.absoluteFilePath() : QString();
+}
 
 AppScriptWebSearch::AppScriptWebSearch(ZNTCoreNotificationLib::ZNTNotificationCenter* centre, QObject* parent)
     : QObject(parent)
@@ -223,7 +243,7 @@ bool AppScriptWebSearch::Run(std::function<bool(AppScriptWebSearch&)> bind)
     mRunning = true;
     mRun = std::make_shared<RunState>();
     mRun->owner = this;
-    ScriptHost::shared().submit([state = mRun, bind = std::move(bind)](WebSearchScriptEngine& engine) {
+    ScriptHost::shared().submit([state = mRun, bind = std::move(bind)](ToolRunner& runner) {
         QString source, query, language, separator;
         {
             const std::lock_guard lock(state->mutex);
@@ -234,14 +254,14 @@ bool AppScriptWebSearch::Run(std::function<bool(AppScriptWebSearch&)> bind)
                 query = state->owner->mQuery;
                 language = state->owner->mLanguage;
                 separator = state->owner->mSeparator;
-                state->engine = &engine.engine();
+                state->runner = &runner;
             }
         }
         if (!source.isEmpty())
-            runScript(engine, state, source, query, language, separator);
+            runScript(runner, state, source, query, language, separator);
         {
             const std::lock_guard lock(state->mutex);
-            state->engine = nullptr;
+            state->runner = nullptr;
         }
         state->post([](AppScriptWebSearch* owner) {
             owner->mRunning = false;
@@ -257,14 +277,19 @@ void AppScriptWebSearch::stop()
         return;
     const std::lock_guard lock(mRun->mutex);
     mRun->stop = true;
-    if (mRun->engine)
-        mRun->engine->setInterrupted(true);
+    if (mRun->runner)
+        mRun->runner->cancel();
 }
 
 bool AppScriptWebSearch::isWebAddress(const QString& text)
 {
+    if (text.size() > kMaxAddressLength)
+        return false;                        // before reading it: a script may print megabytes
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return false;
+    // "https://bank.test@evil.test/" shows one host and opens another.
+    if (!url.userInfo().isEmpty() || text.section(QLatin1Char('/'), 2, 2).contains(QLatin1Char('@')))
         return false;
     const QString scheme = url.scheme();
     return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0

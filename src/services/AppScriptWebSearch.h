@@ -4,13 +4,18 @@
 // object; data a Pair: the printed text and whether the Option key, Alt,
 // is down when it is posted), which the application opens.
 //
-// The script runs on the plugins' worker thread, one run at a time, in the
-// worker's script engine, which each run finds as it was made: nothing a
-// run leaves reaches the next (WebSearchScriptEngine). It sees nothing but
-// the three context values (query, language, queryComponentSeparator:
-// read-only globals) and the functions print and input: no extensions, no
-// files, network, timers or modules. A run is interrupted after
-// kRunLimitMs by a watchdog thread. The worker ends with the application.
+// The script runs in a process of its own (FolvanePluginRunner, beside the
+// program; FOLVANE_PLUGIN_RUNNER names another), started through the tool
+// runner by one of the plugins' workers, which waits on it: the process is
+// killed after kRunLimitMs whatever the script does, a built-in's own time
+// included, and may hold no more data than a memory limit (past it the
+// script's allocations fail and the run ends). A run that takes its whole
+// time holds back no other: the workers take runs at once. Each run gets
+// a fresh script engine (WebSearchScriptEngine): nothing a run leaves
+// reaches the next. The script sees nothing but the three context values
+// (query, language, queryComponentSeparator: read-only globals) and the
+// functions print and input: no extensions, no files, network, timers or
+// modules. The workers end with the application, ending their processes.
 //
 // A run, in order (it stops at the first step that fails):
 //   1. bind: the binder given to Run() (on the worker) sets the context and
@@ -19,9 +24,11 @@
 //   2. compile the source: a syntax error raises Event_CompilerError and
 //      nothing runs;
 //   3. run it: each printed text that is an http or https address with a
-//      host (read strictly) raises Event_Print, at most kMaxPrints of them;
+//      host (read strictly; isWebAddress) raises Event_Print, at most
+//      kMaxPrints of them;
 //      anything else printed is dropped; input() raises Event_Input; an
-//      error thrown, or the interruption, raises Event_RuntimeError, after
+//      error thrown, the interruption, or the end of the process (the
+//      memory limit, a missing runner) raises Event_RuntimeError, after
 //      the prints before it;
 //   4. finished().
 // The Event_ handlers but Event_Input are raised on this object's thread
@@ -48,6 +55,7 @@ class AppScriptWebSearch : public QObject {
 public:
     static constexpr int kRunLimitMs = 2000;
     static constexpr int kMaxPrints = 8;
+    static constexpr qsizetype kMaxAddressLength = 8 * 1024;
     static constexpr QLatin1String kNotification{"showURLRequired"};
 
     explicit AppScriptWebSearch(ZNTCoreNotificationLib::ZNTNotificationCenter* centre, QObject* parent = nullptr);
@@ -63,8 +71,12 @@ public:
     // Interrupts the run under way (any thread); its finished() still comes.
     void stop();
 
-    // Whether text is an http or https address with a host, read strictly.
+    // Whether text is an http or https address with a host, read strictly,
+    // of at most kMaxAddressLength characters and without user information
+    // ("https://bank.test@evil.test/" shows one host and opens another).
     static bool isWebAddress(const QString& text);
+    // The plugin runner program; empty when there is none.
+    static QString runnerPath();
 
     // The handlers (see above). line counts from 1 (0: unknown).
     virtual bool Event_CompilerError(qint64 line, qint64 code, const QString& details);

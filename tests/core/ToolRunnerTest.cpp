@@ -350,3 +350,38 @@ TEST_F(ToolRunnerTest, LaunchDetachedFindsToolsByTheSameRules)
     EXPECT_FALSE(ToolRunner::launchDetached(QStringLiteral("./true"), {}));
     EXPECT_TRUE(ToolRunner::launchDetached(QStringLiteral("true"), {}, &why)) << qPrintable(why);
 }
+
+TEST_F(ToolRunnerTest, AReplyAnswersAToolThatAsksAndAMemoryLimitHoldsIt)
+{
+    // A tool that asks twice and waits for each answer on its input.
+    fakeTool(QStringLiteral("asker"), "echo first?; read a; echo second?; read b; echo \"got $a and $b\"");
+    ToolRequest ask;
+    ask.tool = QStringLiteral("asker");
+    ask.timeoutMs = 10'000;
+    QByteArray seen;
+    int asked = 0;
+    ask.reply = [&](const QByteArray& piece) {
+        seen += piece;
+        QByteArray answers;
+        while (seen.contains('?')) {
+            seen.remove(0, seen.indexOf('?') + 1);
+            answers += ++asked == 1 ? "one\n" : "two\n";
+        }
+        return answers;
+    };
+    const ToolResult answered = ToolRunner().run(ask);
+    ASSERT_TRUE(answered.succeeded()) << qPrintable(answered.errorText);
+    EXPECT_TRUE(answered.standardOutput.endsWith("got one and two\n")) << answered.standardOutput.constData();
+
+    // 256 MiB held: refused under a limit of 64 MiB, not without one.
+    struct Row { const char* why; qint64 limit; bool holds; };
+    for (const Row& r : {Row{"no limit", 0, true}, Row{"a limit of 64 MiB", 64LL << 20, false}}) {
+        SCOPED_TRACE(r.why);
+        ToolRequest hold;
+        hold.tool = QStringLiteral("python3");
+        hold.arguments = {QStringLiteral("-c"), QStringLiteral("b = bytearray(256 << 20); b[-1] = 1")};
+        hold.memoryLimitBytes = r.limit;
+        const ToolResult result = ToolRunner().run(hold);
+        EXPECT_EQ(result.succeeded(), r.holds) << qPrintable(result.errorText) << result.standardError.constData();
+    }
+}

@@ -1,7 +1,8 @@
 // Web-search plugins: what a plugin script sees (the words encoded and
 // joined, a two-letter language), which files run, what its prints post,
 // what reaches the handlers, what the script cannot reach, the interruption
-// of a script that never ends, and the plugins we ship. Plugin files are
+// of a script that never ends, the end of one whose time and memory go
+// into built-ins, the addresses refused, and the plugins we ship. Plugin files are
 // made at test time in a resource folder of the test's own.
 #include "services/AppScriptWebSearch.h"
 #include "services/AppSearchURLPluginContext.h"
@@ -12,9 +13,12 @@
 #include "core/ZNTNotificationCenter.h"
 #include "platform/gui/OptionKey.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using ZNTCoreNotificationLib::ZNTNotificationCenter;
 using ZNTCoreNotificationLib::ZNTNotificationListener;
@@ -370,4 +374,78 @@ TEST(ImageFileExtension, WholeExtensionsOfThePictureTypes)
         SCOPED_TRACE(r.extension);
         EXPECT_EQ(AppWebSearch::isImageFileExtension(QString::fromLatin1(r.extension)), r.image);
     }
+}
+
+namespace {
+
+// This process's resident memory.
+qint64 residentKiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+} // namespace
+
+TEST_F(WebSearchPlugin, AScriptWhoseTimeGoesIntoBuiltInsIsEndedInTimeAndTheNextRunsAtOnce)
+{
+    struct Row { const char* why; QString source; };
+    const Row rows[] = {
+        {"a string grown with repeat", "print('https://a.test/before'); var s = 'x'; for (;;) s = s.repeat(2) + s;"},
+        {"one huge repeat", "print('https://a.test/before'); var s = 'abcdefgh'.repeat(1 << 27); s = s + s + s;"},
+        {"an array filled and joined", "print('https://a.test/before'); var a = new Array(1 << 26).fill('abcdefgh'); "
+                                       "for (;;) a = a.concat(a.join('').split(''));"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        mRecorder.posted.clear();
+        const qint64 before = residentKiB();
+        QElapsedTimer clock;
+        clock.start();
+        {
+            RecordingEngine engine(&mCentre);
+            runSource(engine, r.source);
+            // Generous bounds for "it was ended": the limit is 2 s, and such
+            // scripts ran 16-19 s and reached 1.2 GB.
+            EXPECT_LT(clock.elapsed(), 8000) << "ran past its limit";
+            EXPECT_EQ(engine.runtimeErrors.size(), 1) << "the end is reported";
+            EXPECT_EQ(mRecorder.addresses(), QStringList{QStringLiteral("https://a.test/before")});
+        }
+        EXPECT_LT(residentKiB() - before, 256 * 1024) << "the script's memory grew in this process";
+
+        mRecorder.posted.clear();
+        clock.restart();
+        RecordingEngine next(&mCentre);
+        runSource(next, QStringLiteral("print('https://a.test/after');"));
+        EXPECT_EQ(mRecorder.addresses(), QStringList{QStringLiteral("https://a.test/after")});
+        EXPECT_TRUE(next.runtimeErrors.isEmpty());
+        EXPECT_LT(clock.elapsed(), 5000) << "the next run waited";
+    }
+}
+
+TEST_F(WebSearchPlugin, PrintedAddressesOverEightKilobytesOrWithUserInformationAreRefused)
+{
+    const QString path = QStringLiteral("https://a.test/");
+    struct Row { const char* why; QString text; bool taken; };
+    const Row rows[] = {
+        {"8 KB exactly", path + QString(8192 - path.size(), QLatin1Char('x')), true},
+        {"a character more", path + QString(8193 - path.size(), QLatin1Char('x')), false},
+        {"50 MB", path + QString(50 * 1024 * 1024, QLatin1Char('x')), false},
+        {"a user name before the host", QStringLiteral("https://bank.test@evil.test/"), false},
+        {"a user and password", QStringLiteral("https://me:secret@evil.test/login"), false},
+        {"an empty user", QStringLiteral("https://@evil.test/"), false},
+        {"an @ in the path", QStringLiteral("https://a.test/people/@someone"), true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(AppScriptWebSearch::isWebAddress(r.text), r.taken);
+    }
+    // Through a run: the script prints them all.
+    mRecorder.posted.clear();
+    RecordingEngine engine(&mCentre);
+    runSource(engine, QStringLiteral("print('https://a.test/' + 'x'.repeat(8200)); print('https://bank.test@evil.test/');"
+                                     "print('https://a.test/' + 'y'.repeat(50 * 1024 * 1024)); print('https://a.test/ok');"));
+    EXPECT_EQ(mRecorder.addresses(), QStringList{QStringLiteral("https://a.test/ok")});
 }

@@ -1,0 +1,62 @@
+// FolvanePluginRunner: runs one web-search plugin script in a process of
+// its own, so that the program can end it whatever the script does (the
+// time a built-in takes cannot be interrupted inside the program's own
+// process, nor can the memory it grows be given back) and hold it to a
+// memory limit. Started by AppScriptWebSearch through the tool runner, with
+// a time-out and a memory limit; it talks through its standard streams
+// (services/PluginRunChannel.h). Exit codes: 0 the run ended (its errors
+// were reported as records), 2 no start record.
+#include "services/AppScriptWebSearch.h"
+#include "services/PluginRunChannel.h"
+#include "services/ScriptWebSearchBridge.h"
+#include "services/WebSearchScriptEngine.h"
+
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+using namespace PluginRunChannel;
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const std::optional<Record> start = readRecord(STDIN_FILENO);
+    if (!start || start->kind != Kind::Start)
+        return 2;
+
+    WebSearchScriptEngine host;
+    int forwarded = 0;
+    ScriptWebSearchBridge bridge(
+        [&forwarded](const QString& text) {
+            if (forwarded >= AppScriptWebSearch::kMaxPrints || !AppScriptWebSearch::isWebAddress(text))
+                return;
+            ++forwarded;
+            writeRecord(STDOUT_FILENO, Record{Kind::Print, text, {}, {}, {}, 0, 0});
+        },
+        [](const QString& prompt) {
+            if (!writeRecord(STDOUT_FILENO, Record{Kind::Input, prompt, {}, {}, {}, 0, 0}))
+                return QString();
+            const std::optional<Record> answer = readRecord(STDIN_FILENO);
+            return answer && answer->kind == Kind::Answer ? answer->text : QString();
+        });
+    QJSEngine::setObjectOwnership(&bridge, QJSEngine::CppOwnership);
+
+    QJSEngine& engine = host.engine();
+    const QJSValue functions = engine.newQObject(&bridge);
+    host.bind(start->query, start->language, start->separator, functions.property(QStringLiteral("print")),
+              functions.property(QStringLiteral("input")));
+
+    const QJSValue compiled = host.compile(start->text);
+    if (compiled.isError()) {
+        const QJSValue line = compiled.property(QStringLiteral("lineNumber"));
+        writeRecord(STDOUT_FILENO, Record{Kind::CompileError, compiled.toString(), {}, {}, {},
+                                          line.isNumber() ? qint64(line.toNumber()) : 0, qint64(compiled.errorType())});
+        return 0;
+    }
+    QJSValue result = compiled.call();
+    if (engine.hasError())
+        result = engine.catchError();
+    if (result.isError())
+        writeRecord(STDOUT_FILENO, Record{Kind::RuntimeError, result.toString(), {}, {}, {}, 0, 0});
+    return 0;
+}
