@@ -249,8 +249,6 @@ public:
     std::function<void()> organizerFilledHandler;
     // The collections the Add To Collection submenu lists for this window, in sort order.
     QList<AppBookCollectionRef> collectionsForMenu() const { return mOrganizer.menuCollections; }
-    // The list keys of the fixed and smart rows, in row order.
-    static const QStringList& listKeys();
 
     // The suggested name of a references file: "Work.apa.rtf".
     static QString referencesFileName(const QString& libraryName, const QString& style);

@@ -205,17 +205,6 @@ QString sortKeyOf(const AppBookCollectionRef& c)
 
 } // namespace
 
-const QStringList& LibraryViewerWind::listKeys()
-{
-    static const QStringList keys = [] {
-        QStringList list;
-        for (const FixedRow& row : kFixedRows)
-            list << QString::fromLatin1(row.key);
-        return list;
-    }();
-    return keys;
-}
-
 // ---- Fixed rows and the width
 
 void LibraryViewerWind::ListOrganizer_Open()
