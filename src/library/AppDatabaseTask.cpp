@@ -2,10 +2,8 @@
 
 #include "core/ErrorReport.h"
 #include "core/Overloaded.h"
-#include "core/Variant.h"
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "library/BookListIDs.h"
-#include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
 
 #include <QMutexLocker>
@@ -64,41 +62,6 @@ AppDatabaseTask::~AppDatabaseTask()
         while (!wait(20))
             p_interrupt();
     }
-}
-
-qint64 AppDatabaseTask::taskTypeForKey(const QVariant& key)
-{
-    if (variantObject<AppBookCollection>(key))
-        return booksInCollection;
-    if (variantObject<AppBookContributor>(key))
-        return booksOfContributor;
-    if (!variantIsText(key))
-        return none;
-    struct Row { const char* key; dbTaskTypes task; };
-    static const Row rows[] = {
-        {"all", allBooks},
-        {"ebooks", eBooks},
-        {"pdfs", pdfDocuments},
-        {"comics", comicBooks},
-        {"texts", textDocuments},
-        {"lastimport", lastImport},
-        {"recentadditions", recentAdditions},
-        {"listfavorites", favoriteBooks},
-        {"listremovable", removableBooks},
-        {"listwished", wishedBooks},
-        {"genre", booksOfGenre},
-        {"searchKey", quickSearch},
-        {"searchAdvancedQueryKey", advancedSearch},
-        {"searchStatus", booksWithStatus},
-        {"db_backup", backupLibrary},
-        {"db_optimize", optimizeLibrary},
-    };
-    const QString text = key.toString();
-    for (const Row& row : rows) {
-        if (text.compare(QLatin1String(row.key), Qt::CaseInsensitive) == 0)
-            return row.task;
-    }
-    return none;
 }
 
 qint64 AppDatabaseTask::taskType(const Request& request)
@@ -376,7 +339,7 @@ AppDatabaseTask::BookList AppDatabaseTask::p_listFor(const Request& request, App
                     return {};
                 return library.listOfBooksForCategories(genre.genre, BookDetail::Basic);
             },
-            [&](const QuickSearch& search) { return library.booksForKey(search.key, search.synopses); },
+            [&](const QuickSearch& search) { return library.booksForKey(search.text, search.withDescriptions); },
             [&](const AdvancedSearch& search) { return library.booksForAdvancedQuery(search.query); },
             [&](const BooksWithStatus& status) { return library.listOfBooksForStatus(status.flags); },
             [&](const BooksInCollection& collection) -> BookList {

@@ -78,7 +78,7 @@ using AppDatabaseTaskReport = std::variant<AppDatabaseTaskDone>;
 
 class AppDatabaseTask : public ZNTCoreThreadLib::ZNTTypedGUIThread<AppDatabaseTaskReport> {
 public:
-    // Frozen: the window names tasks by these values, and the reports carry them.
+    // Frozen: the reports carry these values, and the window tells tasks apart by them.
     enum dbTaskTypes : qint64 {
         none = 0,
         loadLibrary = 1,
@@ -137,8 +137,8 @@ public:
         QString genre;
     };
     struct QuickSearch {                             // 15: the search field (booksForKey)
-        QString key;                                 // empty: no books
-        bool synopses = false;                       // also search the books' descriptions
+        QString text;                                // empty: no books
+        bool withDescriptions = false;               // also search the books' descriptions
     };
     struct AdvancedSearch {                          // 16: without conditions, no books
         AppDatabase::AdvancedQuery query;
@@ -166,12 +166,6 @@ public:
 
     // The task code of a request.
     static qint64 taskType(const Request& request);
-    // The task of a window key: "all", "ebooks", "pdfs", "comics", "texts",
-    // "lastimport", "recentadditions", "listfavorites", "listremovable",
-    // "listwished", "genre", "searchKey", "searchAdvancedQueryKey",
-    // "searchStatus", "db_backup", "db_optimize" (letter case ignored); an
-    // AppBookCollection or AppBookContributor by its class; none otherwise.
-    static qint64 taskTypeForKey(const QVariant& key);
 
     // Opens the library of connector (LoadLibrary); customName, when not
     // empty, becomes the library's custom name.

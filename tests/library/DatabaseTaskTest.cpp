@@ -206,12 +206,10 @@ TEST_F(DatabaseTask, LoadFailures)
     EXPECT_TRUE(task.lastEnd().message.isEmpty());
 }
 
-TEST_F(DatabaseTask, EveryTaskKeyReturnsItsBooksOnTheWorker)
+TEST_F(DatabaseTask, EveryRequestReturnsItsBooksOnTheWorker)
 {
     RecordingTask task;
     loadInto(task);
-    auto collection = std::make_shared<AppBookCollection>(std::make_shared<DBCollection>());
-    collection->collection()->setId(1);
     auto contributor = std::make_shared<AppBookContributor>(std::make_shared<DBContributor>());
     contributor->contributor()->setId(writerID);
     contributor->role = QStringLiteral("pbl");
@@ -226,62 +224,44 @@ TEST_F(DatabaseTask, EveryTaskKeyReturnsItsBooksOnTheWorker)
 
     struct Row {
         const char* why;
-        QVariant key;                                // the window's key of the request
         Task::Request request;
         qint64 task;
         QList<qint64> ids;
         bool ordered;                                // the ids in this order
     };
     const Row rows[] = {
-        {"all, by sort", QStringLiteral("all"), Task::ShelfBooks{Shelf::AllBooks}, Task::allBooks, {1, 2, 4, 3}, true},
-        {"e-books, sort descending", QStringLiteral("ebooks"), Task::ShelfBooks{Shelf::EBooks}, Task::eBooks, {1}, true},
-        {"pdfs", QStringLiteral("pdfs"), Task::ShelfBooks{Shelf::PDFDocuments}, Task::pdfDocuments, {4}, true},
-        {"comics", QStringLiteral("comics"), Task::ShelfBooks{Shelf::ComicBooks}, Task::comicBooks, {3}, true},
-        {"texts", QStringLiteral("texts"), Task::ShelfBooks{Shelf::TextDocuments}, Task::textDocuments, {2}, true},
-        {"since the last import", QStringLiteral("lastimport"), Task::ShelfBooks{Shelf::LastImport}, Task::lastImport,
-         {1, 2}, false},
-        {"recent additions", QStringLiteral("recentadditions"), Task::ShelfBooks{Shelf::RecentAdditions},
-         Task::recentAdditions, {1, 2}, false},
-        {"favourites", QStringLiteral("listfavorites"), Task::ShelfBooks{Shelf::Favorites}, Task::favoriteBooks,
-         {1, 4}, false},
-        {"removable", QStringLiteral("listremovable"), Task::ShelfBooks{Shelf::Removable}, Task::removableBooks, {2},
-         false},
-        {"wished", QStringLiteral("listwished"), Task::ShelfBooks{Shelf::Wished}, Task::wishedBooks, {3}, false},
-        {"genre", QStringLiteral("genre"), Task::BooksOfGenre{QStringLiteral("History")}, Task::booksOfGenre, {4, 3},
-         true},
-        {"genre without text", QStringLiteral("genre"), Task::BooksOfGenre{}, Task::booksOfGenre, {}, false},
-        {"search field text", QStringLiteral("searchKey"), Task::QuickSearch{QStringLiteral("ann writer")},
+        {"all, by sort", Task::ShelfBooks{Shelf::AllBooks}, Task::allBooks, {1, 2, 4, 3}, true},
+        {"e-books, sort descending", Task::ShelfBooks{Shelf::EBooks}, Task::eBooks, {1}, true},
+        {"pdfs", Task::ShelfBooks{Shelf::PDFDocuments}, Task::pdfDocuments, {4}, true},
+        {"comics", Task::ShelfBooks{Shelf::ComicBooks}, Task::comicBooks, {3}, true},
+        {"texts", Task::ShelfBooks{Shelf::TextDocuments}, Task::textDocuments, {2}, true},
+        {"since the last import", Task::ShelfBooks{Shelf::LastImport}, Task::lastImport, {1, 2}, false},
+        {"recent additions", Task::ShelfBooks{Shelf::RecentAdditions}, Task::recentAdditions, {1, 2}, false},
+        {"favourites", Task::ShelfBooks{Shelf::Favorites}, Task::favoriteBooks, {1, 4}, false},
+        {"removable", Task::ShelfBooks{Shelf::Removable}, Task::removableBooks, {2}, false},
+        {"wished", Task::ShelfBooks{Shelf::Wished}, Task::wishedBooks, {3}, false},
+        {"genre", Task::BooksOfGenre{QStringLiteral("History")}, Task::booksOfGenre, {4, 3}, true},
+        {"genre without text", Task::BooksOfGenre{}, Task::booksOfGenre, {}, false},
+        {"search field text", Task::QuickSearch{QStringLiteral("ann writer")}, Task::quickSearch, {1, 4}, false},
+        {"search field with synopses", Task::QuickSearch{QStringLiteral("1984"), true},
          Task::quickSearch, {1, 4}, false},
-        {"search field with synopses", QStringLiteral("searchKey"), Task::QuickSearch{QStringLiteral("1984"), true},
-         Task::quickSearch, {1, 4}, false},
-        {"search field empty text", QStringLiteral("searchKey"), Task::QuickSearch{}, Task::quickSearch, {}, false},
-        {"advanced query", QStringLiteral("searchAdvancedQueryKey"), Task::AdvancedSearch{advanced},
-         Task::advancedSearch, {3, 4}, false},
-        {"advanced query that cannot be built is refused", QStringLiteral("searchAdvancedQueryKey"),
+        {"search field empty text", Task::QuickSearch{}, Task::quickSearch, {}, false},
+        {"advanced query", Task::AdvancedSearch{advanced}, Task::advancedSearch, {3, 4}, false},
+        {"advanced query that cannot be built is refused",
          Task::AdvancedSearch{sagaOrNothing}, Task::advancedSearch, {}, false},
-        {"advanced query without conditions", QStringLiteral("searchAdvancedQueryKey"), Task::AdvancedSearch{},
-         Task::advancedSearch, {}, false},
-        {"status bits", QStringLiteral("searchStatus"), Task::BooksWithStatus{16 | 4}, Task::booksWithStatus, {4},
-         false},
-        {"status none: every book", QStringLiteral("searchStatus"), Task::BooksWithStatus{}, Task::booksWithStatus,
-         {1, 2, 3, 4}, false},
-        {"collection by title", objectVariant(collection), Task::BooksInCollection{QStringLiteral("Saga")},
-         Task::booksInCollection, {2, 3}, true},
-        {"collection without title", objectVariant(collection), Task::BooksInCollection{}, Task::booksInCollection,
-         {}, false},
-        {"contributor in its role", objectVariant(contributor), Task::BooksOfContributor{contributor},
-         Task::booksOfContributor, {4}, false},
-        {"no contributor", objectVariant(contributor), Task::BooksOfContributor{}, Task::booksOfContributor, {},
-         false},
-        {"no query", QVariant(), Task::NoQuery{}, Task::noQuery, {}, false},
-        {"no task", QStringLiteral("unknown"), Task::NoTask{}, Task::none, {}, false},
+        {"advanced query without conditions", Task::AdvancedSearch{}, Task::advancedSearch, {}, false},
+        {"status bits", Task::BooksWithStatus{16 | 4}, Task::booksWithStatus, {4}, false},
+        {"status none: every book", Task::BooksWithStatus{}, Task::booksWithStatus, {1, 2, 3, 4}, false},
+        {"collection by title", Task::BooksInCollection{QStringLiteral("Saga")}, Task::booksInCollection, {2, 3}, true},
+        {"collection without title", Task::BooksInCollection{}, Task::booksInCollection, {}, false},
+        {"contributor in its role", Task::BooksOfContributor{contributor}, Task::booksOfContributor, {4}, false},
+        {"no contributor", Task::BooksOfContributor{}, Task::booksOfContributor, {}, false},
+        {"no query", Task::NoQuery{}, Task::noQuery, {}, false},
+        {"no task", Task::NoTask{}, Task::none, {}, false},
     };
     int ends = 0;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        if (r.task != Task::noQuery) {                           // no key of the window asks for it
-            ASSERT_EQ(Task::taskTypeForKey(r.key), r.task);
-        }
         ASSERT_EQ(Task::taskType(r.request), r.task);
         task.runThread = nullptr;
         task.performTask(r.request);

@@ -249,8 +249,6 @@ public:
     std::function<void()> organizerFilledHandler;
     // The collections the Add To Collection submenu lists for this window, in sort order.
     QList<AppBookCollectionRef> collectionsForMenu() const { return mOrganizer.menuCollections; }
-    // The list keys of the fixed and smart rows, in row order.
-    static const QStringList& listKeys();
 
     // The suggested name of a references file: "Work.apa.rtf".
     static QString referencesFileName(const QString& libraryName, const QString& style);
@@ -338,7 +336,9 @@ protected:
     virtual void DBTaskThread_Begin(qint64 task);
     virtual void DBTaskThread_Killed(qint64 task);
     virtual void p_dbTaskListFinished(const AppDatabaseTask::Outcome& outcome);
-    virtual void p_dbTaskAsync(const QVariant& key, const QVariant& data, const QString& filter);
+    // Asks the task for request's books (or backup, optimisation); filter
+    // names what the list shows. A newer request makes this one's report stale.
+    virtual void p_dbTaskAsync(const AppDatabaseTask::Request& request, const QString& filter);
     virtual void pp_ListOrganizerHandleChange();
     virtual void pp_ListOrganizerTypesChange(const QString& type, const QString& filter, qint64 row);
     virtual void pp_guiMenuCollectionsInit();
@@ -705,9 +705,6 @@ private:
         quint64 menuGeneration = 0;
         std::weak_ptr<MenuItem> menuFirstEntry;      // of the shared submenu, as this window last filled it
         quint64 requestSerial = 0;                   // of the newest list request
-        // Alt at the search field's last Return: the search it started reads
-        // the descriptions too, whichever road it takes to the task.
-        bool searchDescriptions = false;
         quint64 runningSerial = 0;                   // of the request whose run reports next
         quint64 keptSerial = 0;                      // of the request the task keeps for later
         bool reportStale = false;                    // the Finished being handled is of an older request
@@ -725,8 +722,11 @@ private:
     // The books of an import, handed over with "importBooks": the Last
     // Import list while its row is being selected for them.
     QList<AppBookRef> mHandedImport;
-    // The search field's text, with the descriptions when Alt was down at its Return.
-    void pp_quickSearch(const QString& text);
+    // The books the search field's text finds; withDescriptions: Alt was
+    // down at its Return.
+    void pp_quickSearch(const QString& text, bool withDescriptions);
+    // No side-bar row stays selected and no books are shown.
+    void pp_deselectSideBar();
     void pp_showHandedImport(const QList<AppBookRef>& books);
     void pp_handOnDroppedItems();                    // once the task is idle
     bool pp_sideBarEvent(QEvent* event);             // true: consumed

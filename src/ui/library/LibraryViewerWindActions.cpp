@@ -328,14 +328,13 @@ bool LibraryViewerWind::pp_handleRequestAdvancedSearch(const QVariant& sender, c
     if (!mLibraryDB || variantObject<AppDatabase>(sender) != mLibraryDB)
         return false;
     mZNTSearchLibrary->setText(QString());
-    // Deselecting empties the books shown; with nothing selected they go here.
-    if (mListOrganizer->listIndex() != -1)
-        mListOrganizer->setListIndex(-1);
-    else if (mCurBooksContainer)
-        mCurBooksContainer->removeAll();
+    pp_deselectSideBar();
     // The query travels as built (fields, operators, values), never as SQL
     // text; one without conditions finds nothing and runs no statement.
-    p_dbTaskAsync(QStringLiteral("searchAdvancedQueryKey"), data, QString());
+    if (data.metaType() == QMetaType::fromType<AppDatabase::AdvancedQuery>())
+        p_dbTaskAsync(AppDatabaseTask::AdvancedSearch{data.value<AppDatabase::AdvancedQuery>()}, QString());
+    else
+        p_dbTaskAsync(AppDatabaseTask::NoTask{}, QString());
     return true;
 }
 
@@ -346,10 +345,7 @@ bool LibraryViewerWind::pp_handleRequestFilterFromWebFormData(const QVariant& se
     if (variantIsNone(data) || !mLibraryDB)
         return true;
     mZNTSearchLibrary->setText(QString());
-    if (mListOrganizer->listIndex() != -1)
-        mListOrganizer->setListIndex(-1);
-    else if (mCurBooksContainer)
-        mCurBooksContainer->removeAll();
+    pp_deselectSideBar();
 
     // The link's object is made afresh by the report: the library's own
     // record is looked up by id, on a reader.
@@ -386,9 +382,9 @@ bool LibraryViewerWind::pp_handleRequestFilterFromWebFormData(const QVariant& se
                 runGuarded(QStringLiteral("web form filter"), [&] {
                     if (collection && collection->collection()) {
                         const QString title = collection->collection()->title();
-                        self->p_dbTaskAsync(objectVariant(collection), title, title);
+                        self->p_dbTaskAsync(AppDatabaseTask::BooksInCollection{title}, title);
                     } else if (contributor && contributor->contributor()) {
-                        self->p_dbTaskAsync(objectVariant(contributor), objectVariant(contributor),
+                        self->p_dbTaskAsync(AppDatabaseTask::BooksOfContributor{contributor},
                                             contributor->contributor()->name());
                     }
                 });

@@ -154,13 +154,13 @@ bool LibraryViewerWind::_FileBackupDB_Action()
         QStringLiteral("Please, choose the destination folder for the backup"), QString(), nullptr);
     if (folder.isNull())
         return true;
-    p_dbTaskAsync(QStringLiteral("db_backup"), QVariant::fromValue(folder), QString());
+    p_dbTaskAsync(AppDatabaseTask::BackupLibrary{folder}, QString());
     return true;
 }
 
 bool LibraryViewerWind::_FileDBOptimize_Action()
 {
-    p_dbTaskAsync(QStringLiteral("db_optimize"), QVariant(), QString());
+    p_dbTaskAsync(AppDatabaseTask::OptimizeLibrary{}, QString());
     return true;
 }
 

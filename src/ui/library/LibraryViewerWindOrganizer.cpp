@@ -15,7 +15,6 @@
 #include "base/ZNTBundledApp.h"
 #include "services/AppBookFiles.h"
 #include "core/ErrorReport.h"
-#include "core/Pair.h"
 #include "core/TextCollation.h"
 #include "core/Variant.h"
 #include "library/AppLibraryStatus.h"
@@ -63,25 +62,37 @@ bool sameText(const QString& a, const char* b)
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
-// The fixed and smart rows: title, picture, list key; a separator after the fourth kind.
+// The fixed and smart rows: title, picture, list key, the shelf it shows; a
+// separator after the fourth kind.
 struct FixedRow {
     const char* title;
     const char* icon;
     const char* key;
+    AppDatabaseTask::Shelf shelf;
 };
+using Shelf = AppDatabaseTask::Shelf;
 constexpr FixedRow kFixedRows[] = {
-    {"My Library", "mylibrary", "all"},
-    {"Books", "mybooks", "ebooks"},
-    {"PDFs", "mypdf", "pdfs"},
-    {"Texts", "mytext", "texts"},
-    {"Comics", "mycomics", "comics"},
-    {"Last Import", "smartsearch", "lastimport"},
-    {"Recently Added", "smartsearch", "recentadditions"},
-    {"Favorite", "smartsearch", "listfavorites"},
-    {"Wish list", "smartsearch", "listwished"},
-    {"Removable", "smartsearch", "listremovable"},
+    {"My Library", "mylibrary", "all", Shelf::AllBooks},
+    {"Books", "mybooks", "ebooks", Shelf::EBooks},
+    {"PDFs", "mypdf", "pdfs", Shelf::PDFDocuments},
+    {"Texts", "mytext", "texts", Shelf::TextDocuments},
+    {"Comics", "mycomics", "comics", Shelf::ComicBooks},
+    {"Last Import", "smartsearch", "lastimport", Shelf::LastImport},
+    {"Recently Added", "smartsearch", "recentadditions", Shelf::RecentAdditions},
+    {"Favorite", "smartsearch", "listfavorites", Shelf::Favorites},
+    {"Wish list", "smartsearch", "listwished", Shelf::Wished},
+    {"Removable", "smartsearch", "listremovable", Shelf::Removable},
 };
 constexpr int kSeparatorAfter = 4;                   // "Comics"
+
+// The shelf a fixed row's list key shows; none for any other text.
+std::optional<Shelf> shelfOfRow(const QString& key)
+{
+    for (const FixedRow& row : kFixedRows)
+        if (key == QLatin1String(row.key))
+            return row.shelf;
+    return std::nullopt;
+}
 
 // The side bar's filter field's height.
 constexpr int kListSearchHeight = 20;
@@ -147,40 +158,6 @@ bool isInteger(const QVariant& v)
     return id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt || id == QMetaType::ULongLong;
 }
 
-// The task request of a window key and its parameter.
-AppDatabaseTask::Request requestFor(const QVariant& key, const QVariant& data)
-{
-    using T = AppDatabaseTask;
-    const qint64 code = T::taskTypeForKey(key);
-    switch (code) {
-    case T::backupLibrary: return T::BackupLibrary{data.value<FolderItem>()};
-    case T::optimizeLibrary: return T::OptimizeLibrary{};
-    case T::booksOfGenre: return T::BooksOfGenre{data.toString()};
-    case T::quickSearch:
-        if (data.metaType() == QMetaType::fromType<Pair>()) {
-            const Pair pair = data.value<Pair>();
-            return T::QuickSearch{pair.left.toString(), pair.right.toBool()};
-        }
-        return T::QuickSearch{data.toString(), false};
-    case T::advancedSearch:
-        if (data.metaType() == QMetaType::fromType<AppDatabase::AdvancedQuery>())
-            return T::AdvancedSearch{data.value<AppDatabase::AdvancedQuery>()};
-        return T::NoTask{};
-    case T::booksWithStatus: return T::BooksWithStatus{data.toLongLong()};
-    case T::booksInCollection: return T::BooksInCollection{data.toString()};
-    case T::booksOfContributor: {
-        auto contributor = variantObject<AppBookContributor>(key);
-        if (!contributor)
-            contributor = variantObject<AppBookContributor>(data);
-        return T::BooksOfContributor{contributor};
-    }
-    default:
-        if (code >= T::allBooks && code <= T::wishedBooks)
-            return T::ShelfBooks{AppDatabaseTask::Shelf(code)};
-        return T::NoTask{};
-    }
-}
-
 // The record id of a collection or contributor held in a row; 0 for anything else.
 template <class T>
 qint64 recordIdOf(const QVariant& data)
@@ -227,17 +204,6 @@ QString sortKeyOf(const AppBookCollectionRef& c)
 }
 
 } // namespace
-
-const QStringList& LibraryViewerWind::listKeys()
-{
-    static const QStringList keys = [] {
-        QStringList list;
-        for (const FixedRow& row : kFixedRows)
-            list << QString::fromLatin1(row.key);
-        return list;
-    }();
-    return keys;
-}
 
 // ---- Fixed rows and the width
 
@@ -679,31 +645,30 @@ void LibraryViewerWind::pp_ListOrganizerHandleChange()
         return;
     mCurBooksContainer->removeAll();
     bool enable = false;
+    // Deselected: the list stays empty; whoever deselected asks for its books.
     const qint64 index = mListOrganizer->listIndex();
-    if (index == -1) {
-        const QString text = mZNTSearchLibrary->text();
-        if (!text.isEmpty())
-            pp_quickSearch(text);
-    } else {
+    if (index != -1) {
+        using T = AppDatabaseTask;
         mZNTSearchLibrary->setText(QString());
         pp_contributorAt(index);
         const QVariant data = mListOrganizer->rowUserData(index);
         if (auto collection = variantObject<AppBookCollection>(data)) {
-            p_dbTaskAsync(data, collection->collection() ? collection->collection()->title() : QString(), QString());
+            p_dbTaskAsync(T::BooksInCollection{collection->collection() ? collection->collection()->title() : QString()},
+                          QString());
             enable = true;
         } else if (auto contributor = variantObject<AppBookContributor>(data)) {
-            p_dbTaskAsync(data, data, QString());
+            p_dbTaskAsync(T::BooksOfContributor{contributor}, QString());
             enable = true;
         } else if (isInteger(data)) {
-            p_dbTaskAsync(QStringLiteral("searchStatus"), QVariant::fromValue<qint64>(data.toLongLong()), QString());
+            p_dbTaskAsync(T::BooksWithStatus{data.toLongLong()}, QString());
         } else if (variantIsText(data)) {
             const QString key = data.toString();
             if (key == QLatin1String("lastimport") && !mHandedImport.isEmpty())
                 pp_showHandedImport(std::exchange(mHandedImport, {}));
-            else if (listKeys().contains(key))
-                p_dbTaskAsync(key, QVariant(), QString());
+            else if (const std::optional<Shelf> shelf = shelfOfRow(key))
+                p_dbTaskAsync(T::ShelfBooks{*shelf}, QString());
             else if (sameText(mCurFilterList, "genre"))
-                p_dbTaskAsync(QStringLiteral("genre"), key, QString());
+                p_dbTaskAsync(T::BooksOfGenre{key}, QString());
         }
     }
     if (QMenu* menu = mZNTButtonOptions->menu()) {
@@ -715,9 +680,19 @@ void LibraryViewerWind::pp_ListOrganizerHandleChange()
     }
 }
 
-void LibraryViewerWind::pp_quickSearch(const QString& text)
+void LibraryViewerWind::pp_quickSearch(const QString& text, bool withDescriptions)
 {
-    p_dbTaskAsync(QStringLiteral("searchKey"), Pair(text, mOrganizer.searchDescriptions).toVariant(), QString());
+    p_dbTaskAsync(AppDatabaseTask::QuickSearch{text, withDescriptions}, QString());
+}
+
+void LibraryViewerWind::pp_deselectSideBar()
+{
+    // The side bar's change empties the books shown; with no row selected
+    // they are emptied here.
+    if (mListOrganizer->listIndex() != -1)
+        mListOrganizer->setListIndex(-1);
+    else if (mCurBooksContainer)
+        mCurBooksContainer->removeAll();
 }
 
 void LibraryViewerWind::pp_showHandedImport(const QList<AppBookRef>& books)
@@ -733,7 +708,7 @@ void LibraryViewerWind::pp_showHandedImport(const QList<AppBookRef>& books)
     p_guiHandleReportDisplay(false);
 }
 
-void LibraryViewerWind::p_dbTaskAsync(const QVariant& key, const QVariant& data, const QString& filter)
+void LibraryViewerWind::p_dbTaskAsync(const AppDatabaseTask::Request& request, const QString& filter)
 {
     mCurFilterBooks = filter;
     if (!mTask)
@@ -751,7 +726,7 @@ void LibraryViewerWind::p_dbTaskAsync(const QVariant& key, const QVariant& data,
         mOrganizer.runningSerial = serial;
     else
         mOrganizer.keptSerial = serial;
-    mTask->performTask(requestFor(key, data));
+    mTask->performTask(request);
 }
 
 void LibraryViewerWind::pp_taskRunReported()

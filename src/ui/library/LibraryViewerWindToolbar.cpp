@@ -96,16 +96,12 @@ void LibraryViewerWind::pp_clearFocus()
 void LibraryViewerWind::ZNTSearchLibrary_Search()
 {
     const QString text = mZNTSearchLibrary->text();
-    // Alt now, not at the key event: it adds the books' descriptions.
-    mOrganizer.searchDescriptions = ZNTPlatform::optionKeyDown();
     if (text.isEmpty()) {
         mListOrganizer->setListIndex(0);
-    } else if (mListOrganizer->listIndex() != -1) {
-        // The side bar's change handling runs the search.
-        mListOrganizer->setListIndex(-1);
-    } else if (mCurBooksContainer) {
-        mCurBooksContainer->removeAll();
-        pp_quickSearch(text);
+    } else {
+        pp_deselectSideBar();
+        // Alt now, not at the key event: it adds the books' descriptions.
+        pp_quickSearch(text, ZNTPlatform::optionKeyDown());
     }
     pp_clearFocus();
 }

@@ -55,6 +55,8 @@ public:
     using LibraryViewerWind::pp_floatingViewHandle;
 
     QStringList calls;
+    // How a request to the task shows in calls.
+    static QString taskCall(qint64 task) { return QStringLiteral("task:%1").arg(task); }
     QList<QList<AppBookRef>> forms;
     QSize importSize;
     QList<AppDatabaseTask::Outcome> finished;
@@ -105,11 +107,10 @@ protected:
         importSize = size;
         calls << QStringLiteral("cloud:%1").arg(kind);
     }
-    void p_dbTaskAsync(const QVariant& key, const QVariant& data, const QString& filter) override
+    void p_dbTaskAsync(const AppDatabaseTask::Request& request, const QString& filter) override
     {
-        if (variantIsText(key))
-            calls << QStringLiteral("task:") + key.toString();
-        LibraryViewerWind::p_dbTaskAsync(key, data, filter);
+        calls << taskCall(AppDatabaseTask::taskType(request));
+        LibraryViewerWind::p_dbTaskAsync(request, filter);
     }
 };
 
@@ -566,7 +567,7 @@ TEST_F(LibraryBookCommandsTest, TheMenuBarEntriesGoThroughTheWindow)
     EXPECT_TRUE(window->calls.isEmpty());
     dialogs->chosen << root.path();
     EXPECT_TRUE(MenuCommands::choose(*bar("FileBackupDB")));
-    EXPECT_EQ(window->calls, QStringList{QStringLiteral("task:db_backup")});
+    EXPECT_EQ(window->calls, QStringList{CommandsWind::taskCall(AppDatabaseTask::backupLibrary)});
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
 }
 
@@ -1096,7 +1097,7 @@ TEST_F(LibraryBookCommandsTest, FilterRequestsReachOnlyTheirWindow)
     AppDatabase::AdvancedQuery query;
     shell->centre.notify(QStringLiteral("searchBookByQuery"), objectVariant(a->currentLibrary()),
                          QVariant::fromValue(query));
-    EXPECT_EQ(a->calls, QStringList{QStringLiteral("task:searchAdvancedQueryKey")});
+    EXPECT_EQ(a->calls, QStringList{CommandsWind::taskCall(AppDatabaseTask::advancedSearch)});
     EXPECT_TRUE(b->calls.isEmpty());
     EXPECT_TRUE(a->ZNTSearchLibrary()->text().isEmpty());
     EXPECT_EQ(a->ListOrganizer()->listIndex(), -1);
@@ -1146,7 +1147,7 @@ TEST_F(LibraryBookCommandsTest, ImportsOpenAtTheirSizesAndImportedBooksSelectLas
             lastImport = row;
     ASSERT_GE(lastImport, 0);
     const QVariantList dune{objectVariant(bookNamed(window, "Dune"))};
-    const auto queried = [&] { return window->calls.contains(QStringLiteral("task:lastimport")); };
+    const auto queried = [&] { return window->calls.contains(CommandsWind::taskCall(AppDatabaseTask::lastImport)); };
     list->setListIndex(0);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     window->calls.clear();

@@ -52,7 +52,6 @@ class OrganizerWind : public LibraryViewerWind {
 public:
     using LibraryViewerWind::LibraryViewerWind;
     using LibraryViewerWind::ListOrganizer_Resized;
-    using LibraryViewerWind::p_dbTaskAsync;
     using LibraryViewerWind::p_drawerShowBook;
     using LibraryViewerWind::p_handleOrganizeByMenuAction;
     using LibraryViewerWind::pp_ListOrganizerTypesChange;
@@ -69,6 +68,12 @@ public:
 
     QStringList calls;
     int listsFinished = 0;
+    int requestsAsked = 0;                           // of the task, by any road
+    void p_dbTaskAsync(const AppDatabaseTask::Request& request, const QString& filter) override
+    {
+        ++requestsAsked;
+        LibraryViewerWind::p_dbTaskAsync(request, filter);
+    }
     bool loadedWhenDropHandled = false;
     QStringList overlayTexts;                        // at each Begin
     QList<AppBookCollectionRef> formCollections;
@@ -447,7 +452,7 @@ TEST_F(LibraryOrganizerTest, EachKindOfRowShowsWhatADirectQueryGives)
         const int before = window->listsFinished;
         if (r.title.isEmpty()) {
             window->ZNTSearchLibrary()->setText(QStringLiteral("Sagan"));
-            list->changeHandler();
+            QTest::keyClick(window->ZNTSearchLibrary()->textPart(), Qt::Key_Return);
         } else {
             const qint64 row = rowTitled(window, r.title);
             ASSERT_GE(row, 0);
@@ -525,6 +530,32 @@ TEST_F(LibraryOrganizerTest, TheQuickSearchFindsTheSameBooksWithOrWithoutASelect
     EXPECT_TRUE(db->booksForKey(QStringLiteral("zebra"), false).isEmpty());
 }
 
+// Deselecting the side bar empties the list and asks the library for
+// nothing, whatever the search field holds; Return in the field asks once.
+TEST_F(LibraryOrganizerTest, DeselectingTheSideBarAsksForNoBooks)
+{
+    const QString folder = makeLibrary(QStringLiteral("Deselect"));
+    OrganizerWind* window = openLoaded(folder);
+    ZNTSideBarList* list = window->ListOrganizer();
+    list->setListIndex(0);                                     // all books
+    ASSERT_TRUE(waitFor([&] { return settled(window) && window->currentBooksContainer()->count() == 7; }));
+    auto* field = window->ZNTSearchLibrary();
+    field->setText(QStringLiteral("Sagan"));                   // typed, not searched yet
+    const int asked = window->requestsAsked;
+    list->setListIndex(-1);
+    EXPECT_EQ(window->requestsAsked, asked);
+    ASSERT_TRUE(waitFor([&] { return settled(window); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->currentBooksContainer()->count(), 0);
+
+    const int before = window->listsFinished;
+    QTest::keyClick(field->textPart(), Qt::Key_Return);
+    EXPECT_EQ(window->requestsAsked, asked + 1);
+    ASSERT_TRUE(waitFor([&] { return window->listsFinished > before && settled(window); }));
+    EXPECT_EQ(shownTitles(window), titlesOf(direct(folder)->booksForKey(QStringLiteral("Sagan"), false)));
+    EXPECT_FALSE(shownTitles(window).isEmpty());
+}
+
 TEST_F(LibraryOrganizerTest, ARequestDuringAnOptimisationRunsAfterItAndAFailedBackupIsShown)
 {
     const QString folder = makeLibrary(QStringLiteral("Busy"));
@@ -532,7 +563,7 @@ TEST_F(LibraryOrganizerTest, ARequestDuringAnOptimisationRunsAfterItAndAFailedBa
     window->ListOrganizer()->setListIndex(-1);
     window->overlayTexts.clear();
     const int before = window->listsFinished;
-    window->p_dbTaskAsync(QStringLiteral("db_optimize"), QVariant(), QString());
+    window->p_dbTaskAsync(AppDatabaseTask::OptimizeLibrary{}, QString());
     window->ListOrganizer()->setListIndex(0);                  // all books, asked while it optimises
     ASSERT_TRUE(waitFor([&] { return window->listsFinished >= before + 2 && settled(window); }));
     EXPECT_EQ(window->overlayTexts,
@@ -543,7 +574,7 @@ TEST_F(LibraryOrganizerTest, ARequestDuringAnOptimisationRunsAfterItAndAFailedBa
 
     // A backup into no folder fails: the error is reported in words and the window stays.
     ScopedErrorRecorder errors;
-    window->p_dbTaskAsync(QStringLiteral("db_backup"), QVariant::fromValue(FolderItem()), QString());
+    window->p_dbTaskAsync(AppDatabaseTask::BackupLibrary{FolderItem()}, QString());
     ASSERT_TRUE(waitFor([&] { return !errors.reports().isEmpty() && settled(window); }));
     EXPECT_EQ(errors.reports().first().explanation, QStringLiteral("The library's folder cannot be found."));
     EXPECT_EQ(errors.reports().first().details, QStringLiteral("Status code: 1001"));

@@ -10,7 +10,6 @@
 
 #include "base/AppPreference.h"
 #include "services/conversion/AppBookConversionThread.h"
-#include "core/Pair.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
 #include "core/gui/PictureUtilities.h"
@@ -84,7 +83,7 @@ public:
         if (callsKept)
             *callsKept = calls;
     }
-    QVariantList taskData;
+    QList<AppDatabaseTask::Request> requests;       // asked of the task, in order
     QList<QList<AppBookRef>> forms;
     std::optional<QPoint> popAnchor;
     std::function<void(const AppDatabaseTask::Outcome&)> listArrived;
@@ -96,11 +95,11 @@ protected:
     }
     void pp_ListOrganizerHandleChange() override { calls << QStringLiteral("refresh"); }
     void ListOrganizer_Change() override { calls << QStringLiteral("organizerChange"); }
-    void p_dbTaskAsync(const QVariant& key, const QVariant& value, const QString& filter) override
+    void p_dbTaskAsync(const AppDatabaseTask::Request& request, const QString& filter) override
     {
-        LibraryViewerWind::p_dbTaskAsync(key, value, filter);
-        calls << QStringLiteral("task(%1)").arg(key.toString());
-        taskData << value;
+        LibraryViewerWind::p_dbTaskAsync(request, filter);
+        calls << QStringLiteral("task(%1)").arg(AppDatabaseTask::taskType(request));
+        requests << request;
     }
     void p_displayPopInfoForItem(const QVariant& item, const std::optional<QPoint>& at) override
     {
@@ -571,16 +570,17 @@ TEST_F(LibraryWindowTest, TheToolbarsSearchResetEndIconsAndButtons)
         qint64 rowBefore;
         bool alt;
         qint64 rowAfter;
-        QString task;                                // "" when no search starts here
-        bool synopses;
+        bool search;                                 // a quick search starts here
+        bool withDescriptions;
     };
     const Row rows[] = {
-        {"Return, no text", false, QString(), 2, false, 0, QString(), false},
-        {"Return, text, a row selected", false, QStringLiteral("dune"), 1, true, -1, QString(), false},
-        {"Return, text, no row", false, QStringLiteral("dune"), -1, false, -1, QStringLiteral("searchKey"), false},
-        {"Return, text, no row, Alt held", false, QStringLiteral("dune"), -1, true, -1, QStringLiteral("searchKey"), true},
-        {"Reset, another row", true, QStringLiteral("x"), 2, false, 0, QString(), false},
-        {"Reset, the first row already", true, QStringLiteral("x"), 0, false, 0, QString(), false},
+        {"Return, no text", false, QString(), 2, false, 0, false, false},
+        {"Return, text, a row selected", false, QStringLiteral("dune"), 1, false, -1, true, false},
+        {"Return, text, a row selected, Alt held", false, QStringLiteral("dune"), 1, true, -1, true, true},
+        {"Return, text, no row", false, QStringLiteral("dune"), -1, false, -1, true, false},
+        {"Return, text, no row, Alt held", false, QStringLiteral("dune"), -1, true, -1, true, true},
+        {"Reset, another row", true, QStringLiteral("x"), 2, false, 0, false, false},
+        {"Reset, the first row already", true, QStringLiteral("x"), 0, false, 0, false, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -588,7 +588,7 @@ TEST_F(LibraryWindowTest, TheToolbarsSearchResetEndIconsAndButtons)
         field->setText(r.text);
         field->textPart()->setFocus();
         window->calls.clear();
-        window->taskData.clear();
+        window->requests.clear();
         ZNTPlatform::testOnlySetOptionKeyDown(r.alt);
         if (r.reset) {
             ASSERT_TRUE(field->resetBox());
@@ -600,13 +600,14 @@ TEST_F(LibraryWindowTest, TheToolbarsSearchResetEndIconsAndButtons)
         EXPECT_EQ(side->listIndex(), r.rowAfter);
         EXPECT_EQ(window->calls.contains(QStringLiteral("organizerChange")), r.rowBefore != r.rowAfter)
             << "the side bar's change handling runs exactly when the row changed";
-        if (r.task.isEmpty()) {
-            EXPECT_TRUE(window->taskData.isEmpty());
+        if (!r.search) {
+            EXPECT_TRUE(window->requests.isEmpty());
         } else {
-            ASSERT_EQ(window->taskData.size(), 1);
-            const Pair data = window->taskData.first().value<Pair>();
-            EXPECT_EQ(data.left.toString(), r.text);
-            EXPECT_EQ(data.right.toBool(), r.synopses);
+            ASSERT_EQ(window->requests.size(), 1) << "the search is asked once, by the field alone";
+            const auto* search = std::get_if<AppDatabaseTask::QuickSearch>(&window->requests.first());
+            ASSERT_TRUE(search);
+            EXPECT_EQ(search->text, r.text);
+            EXPECT_EQ(search->withDescriptions, r.withDescriptions);
         }
         EXPECT_EQ(window->focusWidget(), nullptr) << "no control keeps the focus";
     }
