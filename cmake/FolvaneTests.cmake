@@ -25,16 +25,21 @@ function(fv_closure lib out)
     set(${out} "${seen}" PARENT_SCOPE)
 endfunction()
 
-# Whether a library needs a GUI application object in its tests.
-function(fv_needs_gui lib out)
+# The application object a library's tests need: WIDGETS where the library
+# reaches Qt Widgets (a QApplication), GUI where it reaches only Qt Gui (a
+# QGuiApplication: pictures, fonts, no windows), empty for a core one.
+function(fv_gui_kind lib out)
     fv_closure(${lib} closure)
+    set(kind "")
     foreach(dep IN LISTS closure)
-        if(FV_EXTERNAL_${dep} MATCHES "Qt6::(Gui|Widgets)")
-            set(${out} ON PARENT_SCOPE)
+        if(FV_EXTERNAL_${dep} MATCHES "Qt6::(Widgets|PrintSupport|WebEngineWidgets)")
+            set(${out} WIDGETS PARENT_SCOPE)
             return()
+        elseif(FV_EXTERNAL_${dep} MATCHES "Qt6::Gui")
+            set(kind GUI)
         endif()
     endforeach()
-    set(${out} OFF PARENT_SCOPE)
+    set(${out} "${kind}" PARENT_SCOPE)
 endfunction()
 
 # The test programs that also run on a screen scaled by 2.
@@ -61,10 +66,13 @@ function(fv_define_tests testroot)
         endif()
         add_executable(${name} ${sources} ${testroot}/support/TestMain.cpp ${testroot}/support/TestServices.cpp)
         target_link_libraries(${name} PRIVATE ${lib} fv_test_support GTest::gtest GTest::gmock)
-        fv_needs_gui(${lib} gui)
-        if(gui)
+        fv_gui_kind(${lib} gui)
+        if(gui STREQUAL "WIDGETS")
             target_link_libraries(${name} PRIVATE Qt6::Widgets Qt6::Test)
             target_compile_definitions(${name} PRIVATE FV_TEST_GUI=1)
+        elseif(gui STREQUAL "GUI")
+            target_link_libraries(${name} PRIVATE Qt6::Gui Qt6::Test)
+            target_compile_definitions(${name} PRIVATE FV_TEST_DRAWING=1)
         endif()
         # The window, pane and shell tests fail when the event-loop thread
         # touches a file while it handles an event (support/InterfaceFileCheck.h).
@@ -72,10 +80,15 @@ function(fv_define_tests testroot)
             target_compile_definitions(${name} PRIVATE FV_TEST_FILE_CHECK=1)
         endif()
         # The program's services (tests/support/TestServices.cpp): the Qt
-        # picture service where the library reaches core/gui.
+        # picture service where the library reaches Qt Gui, as in the
+        # program (a library with pictures of its own but no use of core/gui,
+        # the e-book readers, gets core/gui for it).
         fv_closure(${lib} closure)
-        if(fv_core_gui IN_LIST closure)
+        if(gui)
             target_compile_definitions(${name} PRIVATE FV_TEST_PICTURES=1)
+            if(NOT fv_core_gui IN_LIST closure)
+                target_link_libraries(${name} PRIVATE fv_core_gui)
+            endif()
         endif()
         # Programs that may show book pages register the web engine's scheme first.
         if(fv_ui_reader IN_LIST closure)

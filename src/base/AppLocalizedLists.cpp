@@ -6,7 +6,7 @@
 
 namespace {
 
-const QString kType = QStringLiteral("type");
+const QString kEntryType = QStringLiteral("type");
 const QString kLabel = QStringLiteral("label");
 const QString kLanguages = QStringLiteral("languages");
 
@@ -44,10 +44,10 @@ AppLocalizedLists::AppLocalizedLists(const QString& language)
     p_load(file);
     if (!isValid())
         return;
-    const QStringList entryKeys = {kType, kLabel};
+    const QStringList entryKeys = {kEntryType, kLabel};
     mBookTypes = p_dictionaryList(QStringLiteral("bookTypes"), entryKeys);
     for (const Dictionary& entry : mBookTypes) {
-        const QString code = entry.value(kType).toString();
+        const QString code = entry.value(kEntryType).toString();
         const QString label = entry.value(kLabel).toString();
         // The first entry of a label or code wins, as in the list.
         if (!mBookTypeByLabel.contains(label.toCaseFolded()))
@@ -57,7 +57,7 @@ AppLocalizedLists::AppLocalizedLists(const QString& language)
     }
     mAccPeriods = p_dictionaryList(QStringLiteral("accrualPeriodicity"), entryKeys);
     mAccPolicies = p_dictionaryList(QStringLiteral("accrualPolicy"), entryKeys);
-    mQueryKeys = p_dictionaryList(QStringLiteral("queryKeys"), {kType});
+    mQueryKeys = p_dictionaryList(QStringLiteral("queryKeys"), {kEntryType});
     if (mData.hasKey(kLanguages) && p_languages().isNull())
         p_logSkipped(QStringLiteral("\"languages\" is not a dictionary"));
 }
@@ -99,10 +99,10 @@ bool AppLocalizedLists::hasBookType(const QString& type) const
     return mBookLabelByType.contains(type.toCaseFolded());
 }
 
-QString AppLocalizedLists::accrualPeriodTypeForLabel(const QString& label) const { return p_translate(mAccPeriods, kLabel, kType, label); }
-QString AppLocalizedLists::accrualPeriodLabelForType(const QString& type) const { return p_translate(mAccPeriods, kType, kLabel, type); }
-QString AppLocalizedLists::accrualPolicyTypeForLabel(const QString& label) const { return p_translate(mAccPolicies, kLabel, kType, label); }
-QString AppLocalizedLists::accrualPolicyLabelForType(const QString& type) const { return p_translate(mAccPolicies, kType, kLabel, type); }
+QString AppLocalizedLists::accrualPeriodTypeForLabel(const QString& label) const { return p_translate(mAccPeriods, kLabel, kEntryType, label); }
+QString AppLocalizedLists::accrualPeriodLabelForType(const QString& type) const { return p_translate(mAccPeriods, kEntryType, kLabel, type); }
+QString AppLocalizedLists::accrualPolicyTypeForLabel(const QString& label) const { return p_translate(mAccPolicies, kLabel, kEntryType, label); }
+QString AppLocalizedLists::accrualPolicyLabelForType(const QString& type) const { return p_translate(mAccPolicies, kEntryType, kLabel, type); }
 
 Dictionary AppLocalizedLists::p_languages() const
 {
@@ -148,7 +148,7 @@ std::shared_ptr<AppLocalizedQueryKey> AppLocalizedLists::queryKeyForDataType(con
     if (!kDataTypes.contains(dataType, Qt::CaseInsensitive))
         return nullptr;
     for (const Dictionary& entry : mQueryKeys) {
-        if (sameText(entry.value(kType), dataType))
+        if (sameText(entry.value(kEntryType), dataType))
             return std::make_shared<AppLocalizedQueryKey>(entry);
     }
     return nullptr;

@@ -22,7 +22,7 @@ void appendUnicode(QString& out, char16_t unit)
 
 // Text as RTF. Every control word it writes ends with its delimiter, so
 // whatever follows cannot run into it.
-QString escaped(const QString& text, bool inTable)
+QString rtfEscaped(const QString& text, bool inTable)
 {
     QString out;
     out.reserve(text.size() + 16);
@@ -87,7 +87,7 @@ QString RtfWriter::write(const StyledText& runs)
     if (!fonts.isEmpty()) {
         out += QLatin1String("{\\fonttbl");
         for (qsizetype i = 0; i < fonts.size(); ++i)
-            out += QStringLiteral("{\\f%1\\fnil\\fcharset0 %2;}").arg(i).arg(escaped(fonts.at(i), true));
+            out += QStringLiteral("{\\f%1\\fnil\\fcharset0 %2;}").arg(i).arg(rtfEscaped(fonts.at(i), true));
         out += QLatin1Char('}');
     }
     if (!colors.isEmpty()) {
@@ -124,9 +124,9 @@ QString RtfWriter::write(const StyledText& runs)
     };
     const auto writeRun = [&out](const QString& format, const QString& text) {
         if (format.isEmpty())
-            out += escaped(text, false);
+            out += rtfEscaped(text, false);
         else
-            out += QLatin1Char('{') + format + QLatin1Char(' ') + escaped(text, false) + QLatin1Char('}');
+            out += QLatin1Char('{') + format + QLatin1Char(' ') + rtfEscaped(text, false) + QLatin1Char('}');
     };
 
     const bool aligned = std::any_of(runs.cbegin(), runs.cend(), [](const StyleRun& run) {
@@ -172,5 +172,5 @@ QString RtfWriter::fromPlainText(const QString& text)
 
 QString RtfWriter::escapedText(const QString& text)
 {
-    return escaped(text, false);
+    return rtfEscaped(text, false);
 }

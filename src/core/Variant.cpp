@@ -9,36 +9,36 @@
 
 namespace {
 
-enum class Kind { None, Bool, Number, Text, Bytes, Date, List, Pair, Identity, Other };
+enum class ValueKind { None, Bool, Number, Text, Bytes, Date, List, Pair, Identity, Other };
 
-Kind kindOf(const QVariant& v)
+ValueKind kindOf(const QVariant& v)
 {
     if (!v.isValid())
-        return Kind::None;
+        return ValueKind::None;
     switch (v.metaType().id()) {
     case QMetaType::Bool:
-        return Kind::Bool;
+        return ValueKind::Bool;
     case QMetaType::QString:
     case QMetaType::QChar:
-        return Kind::Text;
+        return ValueKind::Text;
     case QMetaType::QByteArray:
-        return Kind::Bytes;
+        return ValueKind::Bytes;
     case QMetaType::QDateTime:
     case QMetaType::QDate:
-        return Kind::Date;
+        return ValueKind::Date;
     case QMetaType::QVariantList:
     case QMetaType::QStringList:
-        return Kind::List;
+        return ValueKind::List;
     default:
         break;
     }
     if (variantIsNumber(v))
-        return Kind::Number;
+        return ValueKind::Number;
     if (v.metaType() == QMetaType::fromType<Pair>())
-        return Kind::Pair;
+        return ValueKind::Pair;
     if (variantObjectIdentity(v))
-        return Kind::Identity;
-    return Kind::Other;
+        return ValueKind::Identity;
+    return ValueKind::Other;
 }
 
 template <class T>
@@ -128,26 +128,26 @@ const void* variantObjectIdentity(const QVariant& v)
 
 int variantCompare(const QVariant& a, const QVariant& b)
 {
-    const Kind ka = kindOf(a);
-    const Kind kb = kindOf(b);
+    const ValueKind ka = kindOf(a);
+    const ValueKind kb = kindOf(b);
     if (ka != kb)
         return threeWay(int(ka), int(kb));
     switch (ka) {
-    case Kind::None:
+    case ValueKind::None:
         return 0;
-    case Kind::Bool:
+    case ValueKind::Bool:
         return threeWay(a.toBool(), b.toBool());
-    case Kind::Number:
+    case ValueKind::Number:
         return compareNumbers(a, b);
-    case Kind::Text: {
+    case ValueKind::Text: {
         const int c = QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
         return threeWay(c, 0);
     }
-    case Kind::Bytes:
+    case ValueKind::Bytes:
         return threeWay(a.toByteArray().compare(b.toByteArray()), 0);
-    case Kind::Date:
+    case ValueKind::Date:
         return threeWay(asDateTime(a), asDateTime(b));
-    case Kind::List: {
+    case ValueKind::List: {
         const QVariantList la = a.toList();
         const QVariantList lb = b.toList();
         for (qsizetype i = 0; i < la.size() && i < lb.size(); ++i) {
@@ -156,16 +156,16 @@ int variantCompare(const QVariant& a, const QVariant& b)
         }
         return threeWay(la.size(), lb.size());
     }
-    case Kind::Pair: {
+    case ValueKind::Pair: {
         const Pair pa = a.value<Pair>();
         const Pair pb = b.value<Pair>();
         if (const int c = variantCompare(pa.left, pb.left))
             return c;
         return variantCompare(pa.right, pb.right);
     }
-    case Kind::Identity:
+    case ValueKind::Identity:
         return threeWay(quintptr(variantObjectIdentity(a)), quintptr(variantObjectIdentity(b)));
-    case Kind::Other:
+    case ValueKind::Other:
         break;
     }
     // Values of kinds we do not know: same type, then the framework's order.

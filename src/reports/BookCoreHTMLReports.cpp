@@ -12,14 +12,14 @@
 
 namespace {
 
-QString localized(const QString& key)
+QString reportString(const QString& key)
 {
     return AppModelEnvironment::shared()->localizedString(key);
 }
 
-QString localized(const char* key)
+QString reportString(const char* key)
 {
-    return localized(QString::fromUtf8(key));
+    return reportString(QString::fromUtf8(key));
 }
 
 QString size(quint64 bytes)
@@ -60,7 +60,7 @@ QString BookCoreHTMLReports::reportForImportCandidates(const QList<ImportCandida
     const auto heading = [](const QString& text) {
         return QString(QStringLiteral("<strong>") + text + QStringLiteral("</strong>"));
     };
-    const QString sizeKey = localized("Size (^0)");
+    const QString sizeKey = reportString("Size (^0)");
     const auto sizeHeading = [&](const char* unit) {
         QString text = sizeKey;
         const qsizetype at = text.indexOf(QLatin1String("^0"));
@@ -68,7 +68,7 @@ QString BookCoreHTMLReports::reportForImportCandidates(const QList<ImportCandida
             text.replace(at, 2, QLatin1String(unit));
         return heading(text);
     };
-    QStringList blocks = {heading(localized("Format")), QStringLiteral("n/a"), sizeHeading("KB"), QStringLiteral("n/a")};
+    QStringList blocks = {heading(reportString("Format")), QStringLiteral("n/a"), sizeHeading("KB"), QStringLiteral("n/a")};
 
     double totalKB = 0;
     qint64 totalPages = 0;
@@ -99,7 +99,7 @@ QString BookCoreHTMLReports::reportForImportCandidates(const QList<ImportCandida
         blocks[3] = locale.toString(total, 'f', 2);
     }
     if (totalPages >= 1)
-        blocks << heading(localized("Pages")) << QString::number(totalPages);
+        blocks << heading(reportString("Pages")) << QString::number(totalPages);
     return QStringLiteral("<p align='center'> ") + blocks.join(QStringLiteral("<br/><br/>")) + QStringLiteral(" </p>");
 }
 
@@ -117,8 +117,8 @@ QString BookCoreHTMLReports::dbRelevantDatesHTMLBlock(const std::shared_ptr<AppD
 {
     const auto label = [boldLabels](const char* key) {
         if (boldLabels)
-            return QString(QStringLiteral("<strong>") + localized(key) + QStringLiteral("</strong>: "));
-        return QString(localized(key) + QStringLiteral(": "));
+            return QString(QStringLiteral("<strong>") + reportString(key) + QStringLiteral("</strong>: "));
+        return QString(reportString(key) + QStringLiteral(": "));
     };
     QString out = QStringLiteral("<p>") + label("Last Import");
     if (!settings)
@@ -140,14 +140,14 @@ QString BookCoreHTMLReports::reportForDatabase(AppDatabase* database,
     const FolderItem file = database->source().value<FolderItem>();
     if (!file.isNull() && file.isFile()) {
         pieces << QStringLiteral(" (") + size(quint64(std::max<qint64>(0, file.size()))) + QStringLiteral(") </h3>");
-        pieces << QStringLiteral("<strong>") + localized("Version") + QStringLiteral("</strong>: ")
+        pieces << QStringLiteral("<strong>") + reportString("Version") + QStringLiteral("</strong>: ")
                 + QString::number(database->dbUserVersion()) + QStringLiteral("<br/>");
         pieces << BookCoreHTMLBlocks::htmlLinkFromFolderitem(file.parent());
     } else {
         pieces << QStringLiteral("</h3>");
     }
     const QString description = settings ? settings->description() : QString();
-    pieces << QStringLiteral("<p>") << QStringLiteral("<strong>") + localized("Description") + QStringLiteral("</strong><br/>")
+    pieces << QStringLiteral("<p>") << QStringLiteral("<strong>") + reportString("Description") + QStringLiteral("</strong><br/>")
            << (description.isEmpty() ? QStringLiteral("N/A") : htmlEscaped(description)) << QStringLiteral("</p>");
     pieces << dbRelevantDatesHTMLBlock(settings, true);
     if (brief)
@@ -157,28 +157,28 @@ QString BookCoreHTMLReports::reportForDatabase(AppDatabase* database,
     // that may be gone, and leave out the database, covers and metadata).
     const quint64 inside = folderBytes;
     const quint64 outside = database->bytesSizeOutsideLibrary();
-    pieces << QStringLiteral("<h3>") + localized("Space Usage") + QStringLiteral("</h3>") << QStringLiteral("<p>")
-           << QStringLiteral("<strong>") + localized("Inside Library Folder") + QStringLiteral(": ") + size(inside)
+    pieces << QStringLiteral("<h3>") + reportString("Space Usage") + QStringLiteral("</h3>") << QStringLiteral("<p>")
+           << QStringLiteral("<strong>") + reportString("Inside Library Folder") + QStringLiteral(": ") + size(inside)
                   + QStringLiteral("</strong><br/>")
-           << QStringLiteral("<strong>") + localized("Outside Library Folder") + QStringLiteral(": ") + size(outside)
+           << QStringLiteral("<strong>") + reportString("Outside Library Folder") + QStringLiteral(": ") + size(outside)
                   + QStringLiteral("</strong><br/>")
            << QStringLiteral("</p>");
 
-    const QStringList counts = {QString::number(database->countEBooks()), localized("E-Books") + QLatin1Char(','),
-                                QString::number(database->countPDFs()), localized("PDFs") + QLatin1Char(','),
-                                QString::number(database->countComics()), localized("Comics")};
-    pieces << QStringLiteral("<h3>") + localized("Contents") + QStringLiteral("</h3>") << QStringLiteral("<p>")
-           << QStringLiteral("<strong>") + localized("Format") + QStringLiteral("</strong>:")
+    const QStringList counts = {QString::number(database->countEBooks()), reportString("E-Books") + QLatin1Char(','),
+                                QString::number(database->countPDFs()), reportString("PDFs") + QLatin1Char(','),
+                                QString::number(database->countComics()), reportString("Comics")};
+    pieces << QStringLiteral("<h3>") + reportString("Contents") + QStringLiteral("</h3>") << QStringLiteral("<p>")
+           << QStringLiteral("<strong>") + reportString("Format") + QStringLiteral("</strong>:")
            << counts.join(QLatin1Char(' ')) << QStringLiteral("</p>");
 
     const QString tableClass = BookCoreHTMLBlocks::htmlStyleClassAndID(QStringLiteral("dbreport"));
     pieces << QStringLiteral("<table width='100%' ") + tableClass + QStringLiteral(">") << QStringLiteral("<tr>")
-           << QStringLiteral("<th align='left'>") + localized("Statistics") + QStringLiteral("</th>")
-           << QStringLiteral("<th align='left'>") + localized("Status") + QStringLiteral("</th>") << QStringLiteral("</tr>")
+           << QStringLiteral("<th align='left'>") + reportString("Statistics") + QStringLiteral("</th>")
+           << QStringLiteral("<th align='left'>") + reportString("Status") + QStringLiteral("</th>") << QStringLiteral("</tr>")
            << QStringLiteral("<tr>") << QStringLiteral("<td width='50%'>")
            << QStringLiteral("<table ") + tableClass + QStringLiteral(">");
     const auto row = [&pieces](const char* key, qint64 count) {
-        pieces << QStringLiteral("<tr>") << QStringLiteral("<td>") + localized(key) + QStringLiteral(":</td>")
+        pieces << QStringLiteral("<tr>") << QStringLiteral("<td>") + reportString(key) + QStringLiteral(":</td>")
                << QStringLiteral("<td align='right'>") + QString::number(count) + QStringLiteral("</td>")
                << QStringLiteral("</tr>");
     };

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr QLatin1String kComicType{"comic"};
+constexpr QLatin1String kComicTypeName{"comic"};
 
 bool sameText(const QString& a, const QString& b)
 {
@@ -62,9 +62,9 @@ bool AppBookServices::isComic(const AppBookRef& book) const
     if (!book || !book->book())
         return false;
     const QString type = book->book()->type();
-    if (sameText(type, kComicType))
+    if (sameText(type, kComicTypeName))
         return true;
-    return mLists && sameText(mLists->bookTypeForLabel(type), kComicType);
+    return mLists && sameText(mLists->bookTypeForLabel(type), kComicTypeName);
 }
 
 QString AppBookServices::fileFilter(const AppBookRef& book) const

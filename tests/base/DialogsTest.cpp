@@ -6,7 +6,7 @@
 #include "base/ZNTBundledApp.h"
 #include "core/gui/DialogService.h"
 
-#include <QWidget>
+#include <QObject>
 
 using ZNTApplicationLib::ZNTBundledApp;
 
@@ -55,7 +55,7 @@ struct Dialogs {
 TEST(Dialogs, AlertAndConfirmationLocaliseTheirTextsAndKeepTheDefaults)
 {
     Dialogs d;
-    QWidget window;
+    QObject window;
     d.app.localizedDialogAlert(QStringLiteral("Remove?"), QString(), QString(), nullptr);
     ASSERT_EQ(d.answerer->alerts.size(), 1);
     DialogService::Alert alert = d.answerer->alerts.takeFirst();

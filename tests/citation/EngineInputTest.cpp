@@ -13,12 +13,12 @@
 
 namespace {
 
-QString fixture(const char* name)
+QString inputFixture(const char* name)
 {
     return testDataPath(FV_TEST_DATA_DIR, QString::fromUtf8(name));
 }
 
-Dictionary bookData(std::initializer_list<std::pair<const char*, QVariant>> entries)
+Dictionary inputBookData(std::initializer_list<std::pair<const char*, QVariant>> entries)
 {
     Dictionary d = Dictionary::create();
     for (const auto& [key, value] : entries)
@@ -38,7 +38,7 @@ TEST(EngineBookList, BuildsARecordFromEachKey)
     const App app(QStringLiteral("test"));
     Dictionary citation = Dictionary::create();
     citation.setValue(QStringLiteral("jrnlName"), QStringLiteral("Tiling Letters"));
-    const auto book = app.pp_createBookWithData(bookData({
+    const auto book = app.pp_createBookWithData(inputBookData({
         {"title", QStringLiteral("Layered grids")},
         {"type", QStringLiteral("jrnalart")},
         {"date", QStringLiteral("2019-03-05")},
@@ -78,7 +78,7 @@ TEST(EngineBookList, BuildsARecordFromEachKey)
 TEST(EngineBookList, LeavesOutWhatIsNotThere)
 {
     const App app(QStringLiteral("test"));
-    const auto book = app.pp_createBookWithData(bookData({
+    const auto book = app.pp_createBookWithData(inputBookData({
         {"title", QStringLiteral("T")},
         {"creator", QStringLiteral("Mara Quint")}, // a single text is no list
         {"collectionIndex", qint64(-4)},
@@ -104,7 +104,7 @@ TEST(EngineBookList, ReadsTheApplicationsFile)
     // engine does not read, a book without a title and an element that is
     // no dictionary.
     const App app(QStringLiteral("test"));
-    const auto books = app.pp_loadListOfBooks(FolderItem(fixture("book_list_application_form.plist")));
+    const auto books = app.pp_loadListOfBooks(FolderItem(inputFixture("book_list_application_form.plist")));
     ASSERT_EQ(books.size(), 3);
     EXPECT_EQ(books.at(0)->title(), QStringLiteral("Layered grids"));
     EXPECT_EQ(books.at(1)->title(), QStringLiteral("The shape of rivers"));
@@ -129,13 +129,13 @@ TEST(EngineBookList, UnreadableFilesGiveNoBooks)
         EXPECT_TRUE(recorder.reports().isEmpty());
     }
     ScopedErrorRecorder recorder;
-    EXPECT_TRUE(app.pp_loadListOfBooks(FolderItem(fixture("book_list_malformed.plist"))).isEmpty());
+    EXPECT_TRUE(app.pp_loadListOfBooks(FolderItem(inputFixture("book_list_malformed.plist"))).isEmpty());
     ASSERT_EQ(recorder.reports().size(), 1); // the parse error is shown, on standard error in the engine
 }
 
 TEST(EngineRegistry, ClassesAndSkippedEntries)
 {
-    ScopedEnv env("FOLVANE_CITATION_REGISTRY", fixture("registry_entries.plist").toUtf8());
+    ScopedEnv env("FOLVANE_CITATION_REGISTRY", inputFixture("registry_entries.plist").toUtf8());
     App app(QStringLiteral("test"));
     app.pp_initStylesInfos();
     const auto& styles = app.citations();

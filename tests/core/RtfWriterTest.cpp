@@ -21,7 +21,7 @@ StyleRun styled(const char* text, void (*apply)(StyleRun&))
     return r;
 }
 
-std::string dump(const StyledText& runs)
+std::string dumpWritten(const StyledText& runs)
 {
     QString out;
     for (const StyleRun& r : runs)
@@ -97,7 +97,7 @@ TEST(RtfWriter, WhatWeWriteReadsBackEqual)
         expectOneDocument(rtf);
         const std::optional<StyledText> back = RtfReader::read(rtf);
         ASSERT_TRUE(back.has_value()) << rtf.toStdString();
-        EXPECT_EQ(*back, r.runs) << "wrote " << rtf.toStdString() << "\nread " << dump(*back);
+        EXPECT_EQ(*back, r.runs) << "wrote " << rtf.toStdString() << "\nread " << dumpWritten(*back);
     }
 }
 

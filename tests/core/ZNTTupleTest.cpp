@@ -19,7 +19,7 @@ QVariantList elementsOf(const ZNTTuple& tuple)
     return list;
 }
 
-class Thing : public ZNTCoreLib::ZNTObjectWithProperties {};
+class TupleThing : public ZNTCoreLib::ZNTObjectWithProperties {};
 
 } // namespace
 
@@ -36,9 +36,9 @@ TEST(Tuple, CopiesTheListItIsGiven)
 
 TEST(Tuple, SharesTheObjectsItHolds)
 {
-    const auto thing = std::make_shared<Thing>();
+    const auto thing = std::make_shared<TupleThing>();
     const ZNTTuple tuple(QVariantList{objectVariant(thing)});
-    EXPECT_EQ(variantObject<Thing>(tuple[0]), thing);
+    EXPECT_EQ(variantObject<TupleThing>(tuple[0]), thing);
 }
 
 TEST(Tuple, FollowsAChainOfPairsByItsRightValues)

@@ -20,7 +20,7 @@ using namespace HTTP;
 
 namespace {
 
-const QByteArray kText = "Hello, world!\n";
+const QByteArray kServedText = "Hello, world!\n";
 const QByteArray kHome = "<html><body>Home</body></html>";
 
 QByteArray binaryData()
@@ -38,7 +38,7 @@ protected:
     {
         ASSERT_TRUE(mDir.isValid());
         mWww = mDir.path() + QStringLiteral("/www");
-        writeFile(mWww + QStringLiteral("/a.txt"), kText);
+        writeFile(mWww + QStringLiteral("/a.txt"), kServedText);
         writeFile(mWww + QStringLiteral("/index.html"), kHome);
         writeFile(mWww + QStringLiteral("/data.bin"), binaryData());
     }
@@ -74,8 +74,8 @@ TEST_F(FolderServerTest, KeepAliveCarriesSeveralRequestsOnOneConnection)
         const auto reply = client.exchange(get("/a.txt"));
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->status, 200);
-        EXPECT_EQ(reply->body, kText);
-        EXPECT_EQ(reply->header("Content-Length"), QByteArray::number(kText.size()));
+        EXPECT_EQ(reply->body, kServedText);
+        EXPECT_EQ(reply->header("Content-Length"), QByteArray::number(kServedText.size()));
         EXPECT_EQ(reply->header("Connection"), QByteArray("keep-alive"));
         EXPECT_EQ(reply->header("Content-Type"), QByteArray("text/plain"));
         EXPECT_TRUE(client.connected());
@@ -110,7 +110,7 @@ TEST_F(FolderServerTest, PipelinedRequestsAreAnsweredInOrder)
     const auto third = client.read();
     const auto fourth = client.read();
     ASSERT_TRUE(first && second && third && fourth);
-    EXPECT_EQ(first->body, kText);
+    EXPECT_EQ(first->body, kServedText);
     EXPECT_EQ(second->body, kHome);
     EXPECT_EQ(second->header("Content-Type"), QByteArray("text/html"));
     EXPECT_EQ(third->status, 404);
@@ -134,7 +134,7 @@ TEST_F(FolderServerTest, HeadGivesTheLengthAndNeverABody)
     EXPECT_GT(missing->header("Content-Length").toInt(), 0);
     const auto after = client.exchange(get("/a.txt"));
     ASSERT_TRUE(after);
-    EXPECT_EQ(after->body, kText);
+    EXPECT_EQ(after->body, kServedText);
 }
 
 TEST_F(FolderServerTest, ConditionalRequestsFollowTheFileDate)
@@ -172,7 +172,7 @@ TEST_F(FolderServerTest, ConditionalRequestsFollowTheFileDate)
             EXPECT_EQ(reply->header("Last-Modified"), lastModified);
         }
         if (row.status == 200) {
-            EXPECT_EQ(reply->body, kText);
+            EXPECT_EQ(reply->body, kServedText);
         }
         if (row.status == 412) {
             EXPECT_EQ(reply->header("Content-Length"), QByteArray("0"));
@@ -452,7 +452,7 @@ TEST_F(FolderServerTest, WithoutThreadingConnectionsAreServedOnTheServerThread)
     start([](FolderServer& server) { server.setThreading(false); });
     RawClient first(port());
     RawClient second(port());
-    EXPECT_EQ(first.exchange(get("/a.txt"))->body, kText);
+    EXPECT_EQ(first.exchange(get("/a.txt"))->body, kServedText);
     EXPECT_EQ(second.exchange(get("/"))->body, kHome);
     EXPECT_EQ(first.exchange(get("/"))->body, kHome);
 }

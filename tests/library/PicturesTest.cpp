@@ -14,7 +14,7 @@ using namespace ZNTDatabaseLib;
 
 namespace {
 
-QByteArray pngOf(int width, int height)
+QByteArray redPngOf(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::red);
@@ -87,7 +87,7 @@ TEST_F(PicturesTest, CoversAreStoredAt197By256)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        const AppBookRef book = bookWithCover(pngOf(r.width, r.height));
+        const AppBookRef book = bookWithCover(redPngOf(r.width, r.height));
         ASSERT_TRUE(db->bookCoverSet(book));
         const qint64 id = book->resource()->pictureID();
         ASSERT_GT(id, 0);
@@ -158,7 +158,7 @@ TEST(StoredCovers, AJpegCoverGivesThePictureItsWholeDecodingGives)
 TEST_F(PicturesTest, ExistingRowIsRewrittenInPlace)
 {
     exec(QStringLiteral("INSERT INTO pictures (id, picture, label) VALUES (12, X'00', 'old')"));
-    const AppBookRef book = bookWithCover(pngOf(600, 800));
+    const AppBookRef book = bookWithCover(redPngOf(600, 800));
     book->resource()->setPictureID(12);
     db->setPreferredImageFormat(QStringLiteral("public.tiff"));
     ASSERT_TRUE(db->bookCoverSet(book));
@@ -184,7 +184,7 @@ TEST_F(PicturesTest, ACoverPreparedAheadIsStoredAsTheSameBytes)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        const QByteArray cover = pngOf(r.width, r.height);
+        const QByteArray cover = redPngOf(r.width, r.height);
         QByteArray stored[2];
         for (const bool prepared : {false, true}) {
             const AppBookRef book = bookWithCover(cover);
@@ -213,7 +213,7 @@ TEST_F(PicturesTest, BookWithoutCoverWritesNothing)
 
 TEST_F(PicturesTest, CoverWriteNestsInTheCallersTransaction)
 {
-    const AppBookRef book = bookWithCover(pngOf(600, 800));
+    const AppBookRef book = bookWithCover(redPngOf(600, 800));
     {
         SQLiteConnection::Savepoint write(*db->connection());
         ASSERT_TRUE(db->bookCoverSet(book));

@@ -15,7 +15,7 @@ namespace {
 using Candidate = BookCoreHTMLReports::ImportCandidate;
 
 // A format record of kilobytes KB; path names its file (none: no file).
-DBResourceFormatRef format(const char* extension, double kilobytes, const QString& path = QString())
+DBResourceFormatRef candidateFormat(const char* extension, double kilobytes, const QString& path = QString())
 {
     auto row = std::make_shared<DBResourceFormat>();
     row->setFormat(QString::fromLatin1(extension));
@@ -68,22 +68,22 @@ TEST_F(ImportCandidatesReport, SumsFormatsSizesAndPages)
          QStringLiteral("<p align='center'> <strong>Format</strong><br/><br/>n/a<br/><br/>"
                         "<strong>Size (KB)</strong><br/><br/>n/a </p>")},
         {"candidates without formats or pages", {Candidate{}, Candidate{}}, report(QStringLiteral("n/a"), kb + "n/a")},
-        {"one 2048 KB EPUB of 300 pages", {Candidate{{format("epub", 2048, path("a.epub"))}, 300}},
+        {"one 2048 KB EPUB of 300 pages", {Candidate{{candidateFormat("epub", 2048, path("a.epub"))}, 300}},
          report(link("a.epub"), mb + "2.00", QStringLiteral("<br/><br/><strong>Pages</strong><br/><br/>300"))},
-        {"1023 KB stays in KB", {Candidate{{format("lit", 1000), format("lit", 23)}, 0}}, report("LIT", kb + "1023.00")},
-        {"exactly 1024 KB is 1 MB", {Candidate{{format("lit", 1000)}, 0}, Candidate{{format("lit", 24)}, 0}},
+        {"1023 KB stays in KB", {Candidate{{candidateFormat("lit", 1000), candidateFormat("lit", 23)}, 0}}, report("LIT", kb + "1023.00")},
+        {"exactly 1024 KB is 1 MB", {Candidate{{candidateFormat("lit", 1000)}, 0}, Candidate{{candidateFormat("lit", 24)}, 0}},
          report("LIT", mb + "1.00")},
-        {"two LIT files listed once, sizes summed", {Candidate{{format("LIT", 10)}, 0}, Candidate{{format("lit", 2.5)}, 0}},
+        {"two LIT files listed once, sizes summed", {Candidate{{candidateFormat("LIT", 10)}, 0}, Candidate{{candidateFormat("lit", 2.5)}, 0}},
          report("LIT", kb + "12.50")},
         {"two EPUB files give a link each",
-         {Candidate{{format("epub", 1, path("a.epub"))}, 2}, Candidate{{format("epub", 1, path("b.epub"))}, 3}},
+         {Candidate{{candidateFormat("epub", 1, path("a.epub"))}, 2}, Candidate{{candidateFormat("epub", 1, path("b.epub"))}, 3}},
          report(link("a.epub") + ", " + link("b.epub"), kb + "2.00",
                 QStringLiteral("<br/><br/><strong>Pages</strong><br/><br/>5"))},
-        {"a viewable format without its file is named in bold", {Candidate{{format("epub", 4)}, 0}},
+        {"a viewable format without its file is named in bold", {Candidate{{candidateFormat("epub", 4)}, 0}},
          report("<strong>EPUB</strong>", kb + "4.00")},
-        {"a record of length 0 is listed but adds no size", {Candidate{{format("lit", 0)}, 0}}, report("LIT", kb + "n/a")},
+        {"a record of length 0 is listed but adds no size", {Candidate{{candidateFormat("lit", 0)}, 0}}, report("LIT", kb + "n/a")},
         {"formats in order of candidates and records",
-         {Candidate{{format("lit", 1), format("rtf", 1)}, 0}, Candidate{{format("cbz", 1)}, 0}},
+         {Candidate{{candidateFormat("lit", 1), candidateFormat("rtf", 1)}, 0}, Candidate{{candidateFormat("cbz", 1)}, 0}},
          report("LIT, <strong>RTF</strong>, <strong>CBZ</strong>", kb + "3.00")},
     };
     for (const Row& r : rows) {

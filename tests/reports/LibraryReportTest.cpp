@@ -15,7 +15,7 @@
 
 namespace {
 
-QString label(const char* key)
+QString reportLabel(const char* key)
 {
     return AppModelEnvironment::shared()->localizedString(QLatin1String(key));
 }
@@ -35,7 +35,7 @@ AppBookRef makeBook(const QString& title, const QStringList& authors, qint64 sta
 // The number in the statistics or status row labelled key.
 qint64 rowCount(const QString& report, const char* key)
 {
-    const QRegularExpression row(QStringLiteral("<td>") + QRegularExpression::escape(label(key))
+    const QRegularExpression row(QStringLiteral("<td>") + QRegularExpression::escape(reportLabel(key))
                                  + QStringLiteral(":</td> <td align='right'>(\\d+)</td>"));
     const auto match = row.match(report);
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
@@ -122,9 +122,9 @@ TEST_F(LibraryReportOnLibrary, CountsAreTheStatisticsQueriesAndTextsAreEscaped)
     EXPECT_TRUE(report.startsWith(QStringLiteral("<h3> Mine &lt;&amp;&gt; Yours  (")));
     EXPECT_TRUE(report.contains(QStringLiteral("Shelves &lt;script&gt;")));
     EXPECT_FALSE(report.contains(QStringLiteral("<script>")));
-    EXPECT_TRUE(report.contains(label("Inside Library Folder") + QStringLiteral(": 2.00 Kb</strong>")))
+    EXPECT_TRUE(report.contains(reportLabel("Inside Library Folder") + QStringLiteral(": 2.00 Kb</strong>")))
         << "the folder's bytes, as counted by the caller";
-    EXPECT_TRUE(report.contains(QStringLiteral("<strong>") + label("Version") + QStringLiteral("</strong>: ")
+    EXPECT_TRUE(report.contains(QStringLiteral("<strong>") + reportLabel("Version") + QStringLiteral("</strong>: ")
                                 + QString::number(mLibrary->dbUserVersion())));
 }
 
@@ -135,7 +135,7 @@ TEST_F(LibraryReportOnLibrary, BriefStopsAfterTheDatesAndShowsNotAvailableForAnE
     const QString brief = BookCoreHTMLReports::reportForDatabase(mLibrary.get(), settings, true, 0);
     EXPECT_TRUE(brief.endsWith(BookCoreHTMLReports::dbRelevantDatesHTMLBlock(settings, true)));
     EXPECT_TRUE(brief.contains(QStringLiteral("</strong><br/> N/A </p>")));
-    EXPECT_FALSE(brief.contains(label("Space Usage")));
+    EXPECT_FALSE(brief.contains(reportLabel("Space Usage")));
     EXPECT_TRUE(BookCoreHTMLReports::reportForDatabase(nullptr, settings, false, 0).isEmpty());
 
     AppDatabase closed;                              // no file: the heading holds only the name

@@ -16,7 +16,7 @@
 
 namespace {
 
-QByteArray bytesOf(int n)
+QByteArray importBytes(int n)
 {
     return QByteArray("book file ") + QByteArray::number(n) + QByteArray(3000, char('a' + n % 26));
 }
@@ -30,7 +30,7 @@ protected:
     {
         QList<AppBookRef> books;
         for (int i = 1; i <= n; ++i) {
-            const QString file = source(QStringLiteral("import-%1.epub").arg(i), bytesOf(i));
+            const QString file = source(QStringLiteral("import-%1.epub").arg(i), importBytes(i));
             books.append(makeBook({QStringLiteral("Imported %1").arg(i, 3, 10, QLatin1Char('0')),
                                    {QStringLiteral("Author %1").arg(i)}, "", "", -1, {file}}));
         }
@@ -86,9 +86,9 @@ TEST_F(BookImportPath, StoresBooksWithTheirFilesInOrder)
         const FolderItem file = AppBook::fileForFormat(stored->resourceFormat(), FolderItem(libraryPath()));
         ASSERT_FALSE(file.isNull());
         EXPECT_TRUE(file.path().startsWith(booksPath()));
-        EXPECT_EQ(readFile(file.path()), bytesOf(i + 1));
+        EXPECT_EQ(readFile(file.path()), importBytes(i + 1));
         EXPECT_TRUE(file.parent().child(AppBook::kFolderMetadataFile).isFile());
-        EXPECT_EQ(readFile(rootPath() + QStringLiteral("/sources/import-%1.epub").arg(i + 1)), bytesOf(i + 1)); // kept
+        EXPECT_EQ(readFile(rootPath() + QStringLiteral("/sources/import-%1.epub").arg(i + 1)), importBytes(i + 1)); // kept
     }
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-QStringList stripped(QStringList entries, const QString& prefix)
+QStringList strippedOfPrefix(QStringList entries, const QString& prefix)
 {
     for (QString& entry : entries)
         entry.remove(prefix);
@@ -88,7 +88,7 @@ TEST_F(LocalizationTest, ATranslatedFileJoinsTheBook)
         const int writesBefore = window->writes;
         EXPECT_EQ(addLocalizedByDialog(book, QString::fromUtf8(row.code), picked), row.written);
         AppBookFiles::testOnlySetCopyHook(nullptr);
-        EXPECT_EQ(stripped(storedFormats(book), QString::number(number) + u'/'), row.stored);
+        EXPECT_EQ(strippedOfPrefix(storedFormats(book), QString::number(number) + u'/'), row.stored);
         EXPECT_EQ(window->writes - writesBefore, row.written ? 1 : 0);
         EXPECT_EQ(window->writesOffItsThread, 0);
         EXPECT_EQ(errors.reports().size(), row.failCopy ? 1 : 0);

@@ -10,7 +10,7 @@
 
 namespace {
 
-QImage pictureOf(int width, int height)
+QImage coverPicture(int width, int height)
 {
     QImage picture(width, height, QImage::Format_RGB32);
     picture.fill(QColor(200, 40, 40));
@@ -22,7 +22,7 @@ QByteArray jpegOf(int width, int height)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    pictureOf(width, height).save(&buffer, "JPEG");
+    coverPicture(width, height).save(&buffer, "JPEG");
     return bytes;
 }
 
@@ -72,7 +72,7 @@ TEST_F(BookFilesTest, ObjectsWithoutCoverFiles)
     const AppBookRef unstored = makeBook({"Unstored", {"Ann"}});
     const auto contributor = std::make_shared<AppBookContributor>(QStringLiteral("Ann"));
     const auto collection = std::make_shared<AppBookCollection>(QStringLiteral("Not stored"));
-    collection->setImage(pictureOf(10, 10));
+    collection->setImage(coverPicture(10, 10));
     const QStringList before = tree();
     for (const ZNTObjectRef& owner :
          {ZNTObjectRef(unstored), ZNTObjectRef(contributor), ZNTObjectRef(collection),
@@ -93,7 +93,7 @@ TEST_F(BookFilesTest, ACollectionsCoverGoesToItsOwnLibrary)
     const AppDatabaseRef other = openLibraryIn(otherPath);
     QDir(otherPath + QStringLiteral("/Covers")).removeRecursively(); // a missing "Covers" is made
     const auto collection = std::make_shared<AppBookCollection>(QStringLiteral("Sagas"));
-    collection->setImage(pictureOf(64, 32));
+    collection->setImage(coverPicture(64, 32));
     ASSERT_TRUE(other->updateCollections(collection));
     const QString uid = collection->collection()->uid();
     const QStringList before = tree();
@@ -118,7 +118,7 @@ TEST_F(BookFilesTest, ACollectionsCoverGoesToItsOwnLibrary)
 TEST_F(BookFilesTest, ACollectionsCoverGoesAfterItLeftTheLibrary)
 {
     const auto collection = std::make_shared<AppBookCollection>(QStringLiteral("Sagas"));
-    collection->setImage(pictureOf(64, 32));
+    collection->setImage(coverPicture(64, 32));
     ASSERT_TRUE(db->updateCollections(collection));
     const QString uid = collection->collection()->uid();
     files.bookCoverSave(collection);
@@ -136,7 +136,7 @@ TEST_F(BookFilesTest, ACollectionsCoverGoesAfterItLeftTheLibrary)
 TEST_F(BookFilesTest, AUidThatIsNoPlainNameHasNoCoverFile)
 {
     const auto collection = std::make_shared<AppBookCollection>(QStringLiteral("Hostile"));
-    collection->setImage(pictureOf(8, 8));
+    collection->setImage(coverPicture(8, 8));
     ASSERT_TRUE(db->updateCollections(collection));
     const QStringList before = tree();
     for (const char* uid : {"../../escape", "/etc/x", ".hidden", "a/b", "", "a\nb"}) {

@@ -1,6 +1,7 @@
 // Entry point of every test program: an application object for the event
-// loop (a GUI one where the library under test draws), the services the
-// program would install at start-up (installTestServices), then GoogleTest.
+// loop (a widget one where the library under test has windows, a GUI one
+// where it only draws), the services the program would install at start-up
+// (installTestServices), then GoogleTest.
 // The window, pane and shell tests watch the event-loop thread's file work
 // (support/InterfaceFileCheck.h).
 #include "support/TestServices.h"
@@ -29,6 +30,9 @@ public:
 #else
 using TestApplication = QApplication;
 #endif
+#elif defined(FV_TEST_DRAWING)
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
 #else
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;

@@ -40,7 +40,7 @@ std::optional<QByteArray> tiffBytes(const QImage& image)
 
 } // namespace
 
-QString entryName(quint32 page)
+QString pageEntryName(quint32 page)
 {
     return QStringLiteral("%1").arg(page, 4, 10, QLatin1Char('0'));
 }
@@ -65,7 +65,7 @@ QStringList pdfPages(const QString& path)
         return names;
     const quint32 count = document.pageCount();
     for (quint32 page = 1; page <= count; ++page)
-        names.append(entryName(page));
+        names.append(pageEntryName(page));
     return names;
 }
 
@@ -124,7 +124,7 @@ QStringList djvuPages(const QString& path, qint64* status, DjvuCount* count)
     }
     QStringList names;
     for (qlonglong page = 1; page <= qMin<qlonglong>(pages, kMaxPage); ++page)
-        names.append(entryName(quint32(page)));
+        names.append(pageEntryName(quint32(page)));
     return names;
 }
 

@@ -16,13 +16,13 @@ enum class Field {
     Reviews,
 };
 
-struct Row {
+struct FormRow {
     QLatin1String key;
     Field field;
 };
 
 // The key table, in the order written (see the header).
-constexpr Row kRows[] = {
+constexpr FormRow kFormRows[] = {
     {QLatin1String("status"), Field::Status},
     {QLatin1String("uid"), Field::Uid},
     {QLatin1String("title"), Field::Title},
@@ -48,9 +48,9 @@ constexpr Row kRows[] = {
     {QLatin1String("reviews"), Field::Reviews},
 };
 
-const Row* rowOf(const QString& key)
+const FormRow* formRowOf(const QString& key)
 {
-    for (const Row& row : kRows) {
+    for (const FormRow& row : kFormRows) {
         // Letter case aside, only a key of the same length can match.
         if (key.size() == row.key.size() && key.compare(row.key, Qt::CaseInsensitive) == 0)
             return &row;
@@ -103,7 +103,7 @@ QString mapped(const BookTypeMapping& mapping, const QString& text)
     return mapping ? mapping(text) : text;
 }
 
-void writeField(Dictionary& form, const Row& row, const ZNTEBook& book, const BookListOwnerValues& owner,
+void writeField(Dictionary& form, const FormRow& row, const ZNTEBook& book, const BookListOwnerValues& owner,
                 const BookTypeMapping& typeCodeOfLabel)
 {
     const QString key = row.key;
@@ -198,10 +198,10 @@ Dictionary bookListForm(const ZNTEBook* book, const BookListOwnerValues& owner, 
 {
     Dictionary form = Dictionary::create();
     if (owner.status)
-        form.setValue(QString(kRows[0].key), *owner.status);
+        form.setValue(QString(kFormRows[0].key), *owner.status);
     if (!book)
         return form;
-    for (const Row& row : kRows)
+    for (const FormRow& row : kFormRows)
         writeField(form, row, *book, owner, typeCodeOfLabel);
     return form;
 }
@@ -212,7 +212,7 @@ BookListOwnerValues readBookListForm(const Dictionary& form, ZNTEBook* book, con
     if (form.isNull())
         return owner;
     for (const auto& [keyValue, value] : form) {
-        const Row* row = rowOf(keyValue.toString());
+        const FormRow* row = formRowOf(keyValue.toString());
         if (!row)
             continue;
         if (row->field == Field::Status)

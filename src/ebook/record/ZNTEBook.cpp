@@ -30,7 +30,7 @@ const QStringList& packageExtensions()
     return extensions;
 }
 
-QString variantText(const QVariant& v)
+QString recordValueText(const QVariant& v)
 {
     if (!v.isValid())
         return QString();
@@ -54,7 +54,7 @@ std::optional<double> variantDouble(const QVariant& v)
     return std::nullopt;
 }
 
-std::optional<qint64> variantInteger(const QVariant& v)
+std::optional<qint64> recordValueInteger(const QVariant& v)
 {
     if (variantIsInteger(v))
         return v.toLongLong();
@@ -181,7 +181,7 @@ void ZNTEBook::setIdentifiers(const QList<Pair>& identifiers)
 {
     QStringList texts;
     for (const Pair& pair : identifiers) {
-        const QString text = bookUIDToString(variantText(pair.left), variantText(pair.right));
+        const QString text = bookUIDToString(recordValueText(pair.left), recordValueText(pair.right));
         if (!text.isEmpty())
             texts.append(text);
     }
@@ -190,7 +190,7 @@ void ZNTEBook::setIdentifiers(const QList<Pair>& identifiers)
 
 qint64 ZNTEBook::numberOfPages() const
 {
-    return variantInteger(valueForKey(kKeyPagesCount)).value_or(0);
+    return recordValueInteger(valueForKey(kKeyPagesCount)).value_or(0);
 }
 
 void ZNTEBook::setNumberOfPages(qint64 pages)
@@ -202,7 +202,7 @@ void ZNTEBook::setNumberOfPages(qint64 pages)
 
 QString ZNTEBook::p_text(QLatin1String key) const
 {
-    return variantText(valueForKey(key));
+    return recordValueText(valueForKey(key));
 }
 
 void ZNTEBook::p_setText(QLatin1String key, const QString& value)
@@ -269,7 +269,7 @@ std::optional<PublicationDate> ZNTEBook::pubblicationDate() const
         return PublicationDate::fromDate(value.toDate());
     if (value.metaType().id() == QMetaType::QDateTime)
         return PublicationDate::fromDate(value.toDateTime().date());
-    return PublicationDate::parse(variantText(value));
+    return PublicationDate::parse(recordValueText(value));
 }
 
 void ZNTEBook::setPubblicationDate(const std::optional<PublicationDate>& date)
@@ -301,7 +301,7 @@ void ZNTEBook::setArchiveConsumer(const ConsumerRef& consumer)
 
 qint64 ZNTEBook::indexInOwnerCollection() const
 {
-    const std::optional<qint64> index = variantInteger(valueForKey(kKeySeriesIndex));
+    const std::optional<qint64> index = recordValueInteger(valueForKey(kKeySeriesIndex));
     return index && *index >= 0 ? *index : -1;
 }
 
@@ -346,9 +346,9 @@ std::shared_ptr<ZNTDCElementsSet> ZNTEBook::dcElementsSet() const
         const int id = value.metaType().id();
         if (id == QMetaType::QStringList || id == QMetaType::QVariantList) {
             for (const QVariant& entry : value.toList())
-                set->elements().append(std::make_shared<ZNTMetadataElement>(name, variantText(entry)));
+                set->elements().append(std::make_shared<ZNTMetadataElement>(name, recordValueText(entry)));
         } else {
-            set->elements().append(std::make_shared<ZNTMetadataElement>(name, variantText(value)));
+            set->elements().append(std::make_shared<ZNTMetadataElement>(name, recordValueText(value)));
         }
     }
     return set;

@@ -15,8 +15,8 @@
 #include <QSaveFile>
 
 namespace {
-constexpr QLatin1String kCoverFile = AppBook::kFolderCoverFile;
-constexpr QLatin1String kOpfFile = AppBook::kFolderMetadataFile;
+constexpr QLatin1String kFolderCover = AppBook::kFolderCoverFile;
+constexpr QLatin1String kFolderOpf = AppBook::kFolderMetadataFile;
 constexpr QLatin1String kReviewsFile = AppBook::kFolderReviewsFile;
 constexpr QLatin1String kReviewsKey{"reviews"};
 } // namespace
@@ -131,7 +131,7 @@ FolderItem AppBook::p_exportFolderCalibre(const FolderItem& destination)
     FolderItem libraryCover;
     if (!pp_exportFormatsToFolder(bookFolder, &libraryCover))
         return {};
-    const FolderItem cover = AppFileNames::confinedChild(bookFolder, kCoverFile);
+    const FolderItem cover = AppFileNames::confinedChild(bookFolder, kFolderCover);
     if (cover.isNull())
         return {};
     if (!libraryCover.isNull()) {
@@ -156,10 +156,10 @@ FolderItem AppBook::p_exportFolderCalibre(const FolderItem& destination)
 
 std::optional<QList<AppBook::FolderFile>> AppBook::folderMetadataFiles(const ZNTEBookLib::ZNTEBook& record) const
 {
-    const std::optional<QByteArray> opf = ZNTEBookLib::bookMetadataToOPFBytes(record, kCoverFile);
+    const std::optional<QByteArray> opf = ZNTEBookLib::bookMetadataToOPFBytes(record, kFolderCover);
     if (!opf)
         return std::nullopt;
-    QList<FolderFile> files{{kOpfFile, *opf}};
+    QList<FolderFile> files{{kFolderOpf, *opf}};
     if (mReviews.isEmpty())
         return files;
     QVariantList list;

@@ -15,9 +15,9 @@
 #include <QSaveFile>
 
 namespace {
-constexpr QLatin1String kPackageExtension{".fvbook"};
+constexpr QLatin1String kPackageSuffix{".fvbook"};
 constexpr QLatin1String kBooksFolder{"Books"};
-constexpr QLatin1String kCoverFile{"cover.jpg"};
+constexpr QLatin1String kPackageCover{"cover.jpg"};
 constexpr QLatin1String kMetadataFile{"metadata.plist"};
 
 bool pp_saveBytes(const FolderItem& file, const QByteArray& bytes)
@@ -33,7 +33,7 @@ bool pp_saveBytes(const FolderItem& file, const QByteArray& bytes)
 
 QString pp_uidInPackage(const FolderItem& bookFolder)
 {
-    const FolderItem metadata = bookFolder.child(bookFolder.name() + kPackageExtension).child(kMetadataFile);
+    const FolderItem metadata = bookFolder.child(bookFolder.name() + kPackageSuffix).child(kMetadataFile);
     if (metadata.isNull() || !metadata.isFile())
         return {};
     const ZNTCoreLib::ZNTXmlPlistParser parser(metadata);
@@ -83,8 +83,8 @@ bool AppBook::pp_exportFormatsToFolder(const FolderItem& destination, FolderItem
     done = pp_exportFormatsLocalizedToFolder(destination) && done;
     if (libraryCover) {
         *libraryCover = FolderItem();
-        if (!libraryFolder.isNull() && libraryFolder.child(kCoverFile).isFile())
-            *libraryCover = libraryFolder.child(kCoverFile);
+        if (!libraryFolder.isNull() && libraryFolder.child(kPackageCover).isFile())
+            *libraryCover = libraryFolder.child(kPackageCover);
     }
     return done;
 }
@@ -97,7 +97,7 @@ FolderItem AppBook::p_exportFolderNative(const FolderItem& destination)
     const QString title = pp_book() ? pp_book()->title() : QString();
     // The package inside is named after the folder, with its extension.
     FolderItem bookFolder = target.child(
-        AppFileNames::safeName(title, QString(), kPackageExtension.size() + AppFileNames::kRenameBytes));
+        AppFileNames::safeName(title, QString(), kPackageSuffix.size() + AppFileNames::kRenameBytes));
     // Another book's folder of the same name is left alone.
     const QString uid = resource()->uid();
     while (AppFileNames::isTaken(bookFolder)
@@ -116,7 +116,7 @@ FolderItem AppBook::p_exportFolderNative(const FolderItem& destination)
     FolderItem coverFile;
     if (!pp_exportFormatsToFolder(books, &coverFile))
         return {};
-    const FolderItem package = AppFileNames::confinedChild(bookFolder, bookFolder.name() + kPackageExtension);
+    const FolderItem package = AppFileNames::confinedChild(bookFolder, bookFolder.name() + kPackageSuffix);
     if (package.isNull() || !QDir().mkpath(package.path()) || !package.isFolder())
         return {};
     const QImage cover = !coverFile.isNull() ? QImage(coverFile.path()) : imageForCover();
@@ -124,7 +124,7 @@ FolderItem AppBook::p_exportFolderNative(const FolderItem& destination)
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        if (!cover.save(&buffer, "JPEG", 80) || !pp_saveBytes(AppFileNames::confinedChild(package, kCoverFile), bytes))
+        if (!cover.save(&buffer, "JPEG", 80) || !pp_saveBytes(AppFileNames::confinedChild(package, kPackageCover), bytes))
             return {};
     }
     ZNTCoreLib::ZNTXmlPlistParser writer;
@@ -143,7 +143,7 @@ void AppBook::serialize(const FolderItem& folder)
 void AppBook::deserialize(const FolderItem& folder)
 {
     libraryError = 0;
-    if (folder.isNull() || !folder.isFolder() || !folder.child(folder.name() + kPackageExtension).exists()) {
+    if (folder.isNull() || !folder.isFolder() || !folder.child(folder.name() + kPackageSuffix).exists()) {
         libraryError = 1000;
         return;
     }
@@ -152,13 +152,13 @@ void AppBook::deserialize(const FolderItem& folder)
 
 void AppBook::p_importFolderNative(const FolderItem& bookFolder)
 {
-    const FolderItem package = bookFolder.child(bookFolder.name() + kPackageExtension);
+    const FolderItem package = bookFolder.child(bookFolder.name() + kPackageSuffix);
     // A package is a folder; a single file in its place is not read.
     if (package.isNull() || !package.isFolder()) {
         libraryError = 1000;
         return;
     }
-    const FolderItem coverFile = package.child(kCoverFile);
+    const FolderItem coverFile = package.child(kPackageCover);
     if (coverFile.isFile() && pp_book()) {
         QFile file(coverFile.path());
         if (!file.open(QIODevice::ReadOnly))

@@ -12,7 +12,7 @@
 
 namespace {
 
-QPointer<PreferencesWind>& shared()
+QPointer<PreferencesWind>& sharedPreferencesWind()
 {
     static QPointer<PreferencesWind> window;
     return window;
@@ -188,9 +188,9 @@ void PreferencesWind::p_savePreferences()
 
 PreferencesWind* PreferencesWind::showShared()
 {
-    if (!shared())
-        shared() = new PreferencesWind;
-    PreferencesWind* window = shared();
+    if (!sharedPreferencesWind())
+        sharedPreferencesWind() = new PreferencesWind;
+    PreferencesWind* window = sharedPreferencesWind();
     window->show();
     window->raise();
     window->activateWindow();
@@ -199,5 +199,5 @@ PreferencesWind* PreferencesWind::showShared()
 
 PreferencesWind* PreferencesWind::sharedInstance()
 {
-    return shared().data();
+    return sharedPreferencesWind().data();
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-QImage filled(int width, int height, const QColor& colour)
+QImage filledPicture(int width, int height, const QColor& colour)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(colour);
@@ -32,7 +32,7 @@ QByteArray savedByQt(const QImage& image, const char* format)
 TEST(QtPictureService, EncodesEveryStoredFormatAsQtWritesIt)
 {
     const QtPictureService service;
-    const QImage image = filled(8, 6, QColor(200, 40, 40));
+    const QImage image = filledPicture(8, 6, QColor(200, 40, 40));
     struct Row { const char* format; const char* magic; };
     const Row rows[] = {
         {"JPEG", "\xFF\xD8"},
@@ -57,9 +57,9 @@ TEST(QtPictureService, EncodesEveryStoredFormatAsQtWritesIt)
 TEST(QtPictureService, WhatIsAPictureAndWhatIsNot)
 {
     const QtPictureService service;
-    EXPECT_TRUE(service.isPicture(filled(2, 2, Qt::red)));
+    EXPECT_TRUE(service.isPicture(filledPicture(2, 2, Qt::red)));
     EXPECT_TRUE(service.isPicture(QPixmap(2, 2)));
-    EXPECT_FALSE(service.isPicture(savedByQt(filled(2, 2, Qt::red), "PNG"))) << "bytes are no picture";
+    EXPECT_FALSE(service.isPicture(savedByQt(filledPicture(2, 2, Qt::red), "PNG"))) << "bytes are no picture";
     EXPECT_FALSE(service.isPicture(QString()));
     EXPECT_FALSE(service.decode("not a picture").isValid());
     EXPECT_TRUE(service.encode(QImage(), "PNG").isEmpty()) << "a null picture has no bytes";
@@ -69,10 +69,10 @@ TEST(QtPictureService, WhatIsAPictureAndWhatIsNot)
 TEST(QtPictureService, FitsACoverKeepingItsShape)
 {
     const QtPictureService service;
-    const QByteArray cover = savedByQt(filled(300, 600, Qt::red), "PNG");
+    const QByteArray cover = savedByQt(filledPicture(300, 600, Qt::red), "PNG");
     const auto scaled = service.scaledCover(cover, 148, 192);
     ASSERT_TRUE(scaled);
-    EXPECT_EQ(*scaled, savedByQt(ZNTCoreLib::zntPictureScaled(filled(300, 600, Qt::red), 148, 192), "PNG"));
+    EXPECT_EQ(*scaled, savedByQt(ZNTCoreLib::zntPictureScaled(filledPicture(300, 600, Qt::red), 148, 192), "PNG"));
     const QImage image = QImage::fromData(*scaled);
     EXPECT_EQ(image.size(), QSize(148, 192)) << "the box, with the cover centred in it";
     EXPECT_EQ(image.pixelColor(74, 96), QColor(Qt::red));

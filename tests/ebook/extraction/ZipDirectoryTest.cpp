@@ -99,7 +99,7 @@ bool servedByIndex(const QString& archive)
     return ZipFile(archive, nullptr).index() != nullptr;
 }
 
-ToolResult runTool(const QString& tool, const QStringList& arguments, const QString& folder)
+ToolResult runZipTool(const QString& tool, const QStringList& arguments, const QString& folder)
 {
     return runToolForFixture(tool, arguments, folder);
 }
@@ -182,7 +182,7 @@ TEST_F(ZipDirectoryTest, AgreesWithLibarchiveOnEveryZip)
          [&](const QString& work) {
              writeFile(work + QLatin1String("/src/page1.txt"), kText);
              writeFile(work + QLatin1String("/src/") + QString::fromUtf8(kUtf8Name), kOther);
-             runTool("zip", {"-q", "-r", work + QLatin1String("/i.zip"), "page1.txt", "dir"},
+             runZipTool("zip", {"-q", "-r", work + QLatin1String("/i.zip"), "page1.txt", "dir"},
                      work + QLatin1String("/src"));
              return readFile(work + QLatin1String("/i.zip"));
          },

@@ -15,7 +15,7 @@ XmlNodeRef firstElement(const QString& text)
     return document ? document->documentElement() : nullptr;
 }
 
-QString written(const ZNTMetadataElement& element)
+QString writtenElement(const ZNTMetadataElement& element)
 {
     const XmlNodeRef holder = XmlNode::createElement(QStringLiteral("holder"));
     element.toXml(holder);
@@ -101,11 +101,11 @@ TEST(MetadataElement, WritesOneCompleteNode)
     ZNTMetadataElement creator(QStringLiteral("dc:creator"), QStringLiteral("Jane Doe"),
                                {Pair(QStringLiteral("opf:role"), QStringLiteral("aut")),
                                 Pair(QStringLiteral("opf:file-as"), QStringLiteral("Doe"))});
-    EXPECT_EQ(written(creator), QStringLiteral("<holder>\n  <dc:creator opf:role=\"aut\" opf:file-as=\"Doe\">Jane Doe</dc:creator>\n</holder>\n"));
+    EXPECT_EQ(writtenElement(creator), QStringLiteral("<holder>\n  <dc:creator opf:role=\"aut\" opf:file-as=\"Doe\">Jane Doe</dc:creator>\n</holder>\n"));
 
     ZNTMetadataElement meta(QStringLiteral("meta"), QVariant(),
                             {Pair(QStringLiteral("name"), QStringLiteral("cover")), Pair(QStringLiteral("content"), QStringLiteral("img1"))});
-    EXPECT_EQ(written(meta), QStringLiteral("<holder>\n  <meta name=\"cover\" content=\"img1\"/>\n</holder>\n"));
+    EXPECT_EQ(writtenElement(meta), QStringLiteral("<holder>\n  <meta name=\"cover\" content=\"img1\"/>\n</holder>\n"));
 
     EXPECT_FALSE(creator.toXml(nullptr)) << "no parent: nothing";
 

@@ -11,7 +11,7 @@ using namespace ZNTNCXLib;
 
 namespace {
 
-XmlNodeRef rootOf(const QString& text)
+XmlNodeRef ncxRootOf(const QString& text)
 {
     const XmlNodeRef document = XmlNode::parse(text);
     return document ? document->documentElement() : nullptr;
@@ -41,14 +41,14 @@ QString toc(ZNTNCXNavPointList& points, int depth = 0)
     return out;
 }
 
-QString written(ZNTXmlPackageItem& item)
+QString writtenItem(ZNTXmlPackageItem& item)
 {
     const XmlNodeRef holder = XmlNode::createElement(QStringLiteral("holder"));
     item.toXml(holder);
     return holder->toString();
 }
 
-void expectRoundTrip(ZNTNCXPackage& package)
+void expectNcxRoundTrip(ZNTNCXPackage& package)
 {
     const QString out = package.toString();
     EXPECT_TRUE(isNamespaceWellFormed(out)) << out.toStdString();
@@ -127,7 +127,7 @@ TEST(NcxPackage, ReadsNestedPointsAndPageLists)
         "      <content src=\"ch1.xhtml#p12\"/>\n    </pageTarget>\n")))
         << out.toStdString();
     EXPECT_LT(out.indexOf(QLatin1String("<pageList")), out.indexOf(QLatin1String("<navList"))) << "the order of the standard";
-    expectRoundTrip(package);
+    expectNcxRoundTrip(package);
 }
 
 TEST(NcxPackage, PrefixedNcxGivesItsTableOfContents)
@@ -143,7 +143,7 @@ TEST(NcxPackage, PrefixedNcxGivesItsTableOfContents)
     const QString out = prefixed.toString();
     EXPECT_TRUE(out.contains(QLatin1String("<ncx xmlns:ncx=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\" xmlns=\"http://www.daisy.org/z3986/2005/ncx/\">")))
         << out.toStdString();
-    expectRoundTrip(prefixed);
+    expectNcxRoundTrip(prefixed);
 
     ZNTNCXPackage foreign(QStringLiteral(
         "<ncx xmlns='http://www.daisy.org/z3986/2005/ncx/' xmlns:x='urn:other'><x:navMap><navPoint/></x:navMap>"
@@ -165,7 +165,7 @@ TEST(NcxPackage, ReadsTablesOfContentsMadeByOtherTools)
         "Part Two -> text/ch002.xhtml#part-two\n"));
     EXPECT_EQ(pandoc.head()->elements().size(), 4);
     EXPECT_FALSE(pandoc.pageList());
-    expectRoundTrip(pandoc);
+    expectNcxRoundTrip(pandoc);
 
     ZNTNCXPackage converter{FolderItem(fixturePath(QStringLiteral("converter_toc.ncx")))};
     ASSERT_TRUE(converter.isValid() && converter.navMap());
@@ -175,7 +175,7 @@ TEST(NcxPackage, ReadsTablesOfContentsMadeByOtherTools)
         "  The King's Speech -> text/part0000.html#speech\n"
         "Chapter 2. The Place Inside the Blizzard -> text/part0001.html\n"));
     EXPECT_EQ(converter.navMap()->navPoints().at(1)->playOrder(), QStringLiteral("3"));
-    expectRoundTrip(converter);
+    expectNcxRoundTrip(converter);
 }
 
 TEST(NcxPackage, ItemsOfTheDocument)
@@ -208,17 +208,17 @@ TEST(NcxPackage, ItemsOfTheDocument)
 
 TEST(NcxPackage, ElementsForNavLabelNode)
 {
-    const XmlNodeRef label = rootOf(QStringLiteral("<navLabel><text>T</text><audio src='a.mp3'/></navLabel>"));
+    const XmlNodeRef label = ncxRootOf(QStringLiteral("<navLabel><text>T</text><audio src='a.mp3'/></navLabel>"));
     const ZNTMetadataElementList elements = ZNTNCXPackage::elementsForNavLabelNode(label);
     ASSERT_EQ(elements.size(), 2);
     EXPECT_EQ(elements.at(0)->name(), QStringLiteral("text"));
     EXPECT_EQ(elements.at(1)->name(), QStringLiteral("audio"));
-    EXPECT_TRUE(ZNTNCXPackage::elementsForNavLabelNode(rootOf(QStringLiteral("<navPoint><text/></navPoint>"))).isEmpty());
+    EXPECT_TRUE(ZNTNCXPackage::elementsForNavLabelNode(ncxRootOf(QStringLiteral("<navPoint><text/></navPoint>"))).isEmpty());
 }
 
 TEST(NcxItems, DescriptorsAndTargets)
 {
-    ZNTNCXDescriptorItem label(rootOf(QStringLiteral(
+    ZNTNCXDescriptorItem label(ncxRootOf(QStringLiteral(
         "<navLabel><text><!-- c -->T</text><audio src='a'/><img src='i'/><other/><text>second</text></navLabel>")));
     ASSERT_TRUE(label.isValid());
     EXPECT_EQ(label.elements().size(), 4);
@@ -233,11 +233,11 @@ TEST(NcxItems, DescriptorsAndTargets)
     EXPECT_EQ(capitals.rootID(), QStringLiteral("NAVLABEL"));
     ZNTNCXDescriptorItem wrong(QStringLiteral("label"));
     EXPECT_FALSE(wrong.isValid());
-    EXPECT_EQ(written(wrong), QStringLiteral("<holder/>\n"));
+    EXPECT_EQ(writtenItem(wrong), QStringLiteral("<holder/>\n"));
 
     struct Row { const char* value; qint64 number; };
     for (const Row& r : {Row{"3.9", 3}, Row{"-2", -2}, Row{"xii", 0}, Row{"", 0}, Row{" 7 ", 7}}) {
-        ZNTNCXTargetItem target(rootOf(QStringLiteral("<pageTarget value='%1'/>").arg(QString::fromUtf8(r.value))));
+        ZNTNCXTargetItem target(ncxRootOf(QStringLiteral("<pageTarget value='%1'/>").arg(QString::fromUtf8(r.value))));
         EXPECT_EQ(target.value(), r.number) << r.value;
     }
     ZNTNCXTargetItem page(QStringLiteral("pageTarget"));
@@ -246,7 +246,7 @@ TEST(NcxItems, DescriptorsAndTargets)
     page.setPlayOrder(QStringLiteral("2"));
     page.setId(QStringLiteral("a"));
     page.setId(QStringLiteral("b"));
-    EXPECT_EQ(written(page), QStringLiteral("<holder>\n  <pageTarget value=\"4\" type=\"special\" playOrder=\"2\" id=\"b\"/>\n</holder>\n"));
+    EXPECT_EQ(writtenItem(page), QStringLiteral("<holder>\n  <pageTarget value=\"4\" type=\"special\" playOrder=\"2\" id=\"b\"/>\n</holder>\n"));
     ZNTNCXTargetItem nav(QStringLiteral("navTarget"));
     nav.setType(QStringLiteral("normal"));
     EXPECT_EQ(nav.type(), QString()) << "only a pageTarget has a type";
@@ -271,25 +271,25 @@ TEST(NcxItems, NavigationPointsAndLists)
     label->setText(std::make_shared<ZNTMetadataElement>(QStringLiteral("text"), QStringLiteral("One")));
     point.navLabels().append(label);
     point.navPoints().append(std::make_shared<ZNTNCXNavPoint>());
-    EXPECT_EQ(written(point), QStringLiteral(
+    EXPECT_EQ(writtenItem(point), QStringLiteral(
         "<holder>\n  <navPoint playOrder=\"1\" id=\"np1\">\n    <navLabel>\n      <text>One</text>\n    </navLabel>\n"
         "    <content src=\"c.xhtml\"/>\n    <navPoint/>\n  </navPoint>\n</holder>\n"));
 
-    ZNTNCXNavList fromPageList(rootOf(QStringLiteral("<ncx><pageList/></ncx>")));
+    ZNTNCXNavList fromPageList(ncxRootOf(QStringLiteral("<ncx><pageList/></ncx>")));
     EXPECT_FALSE(fromPageList.isValid()) << "a pageList is not a navList";
-    ZNTNCXNavList list(rootOf(QStringLiteral(
+    ZNTNCXNavList list(ncxRootOf(QStringLiteral(
         "<navList xmlns:ncx='http://www.daisy.org/z3986/2005/ncx/'><ncx:navTarget id='p'/><navTarget id='q'/>"
         "<x:navTarget xmlns:x='urn:x' id='r'/></navList>")));
     ASSERT_EQ(list.targets().size(), 2) << "a prefixed NCX target is one; one of another namespace is not";
 
-    ZNTNCXNavMap map(rootOf(QStringLiteral(
+    ZNTNCXNavMap map(ncxRootOf(QStringLiteral(
         "<navMap id='m'><navPoint id='1'/><navLabel><text>L</text></navLabel><navPoint id='2'/><navInfo><text>I</text></navInfo></navMap>")));
-    EXPECT_EQ(written(map), QStringLiteral(
+    EXPECT_EQ(writtenItem(map), QStringLiteral(
         "<holder>\n  <navMap id=\"m\">\n    <navInfo>\n      <text>I</text>\n    </navInfo>\n"
         "    <navLabel>\n      <text>L</text>\n    </navLabel>\n    <navPoint id=\"1\"/>\n    <navPoint id=\"2\"/>\n"
         "  </navMap>\n</holder>\n"));
     map.setNavInfo(nullptr);
-    EXPECT_FALSE(written(map).contains(QLatin1String("navInfo")));
+    EXPECT_FALSE(writtenItem(map).contains(QLatin1String("navInfo")));
 }
 
 TEST(NcxItems, ARefusedItemEndsItsGroupOnly)
@@ -304,7 +304,7 @@ TEST(NcxItems, ARefusedItemEndsItsGroupOnly)
     auto after = std::make_shared<ZNTNCXNavPoint>();
     after->setId(QStringLiteral("after"));
     map.navPoints() = {good, bad, after};
-    const QString out = written(map);
+    const QString out = writtenItem(map);
     EXPECT_TRUE(out.contains(QLatin1String("id=\"good\"")));
     EXPECT_FALSE(out.contains(QLatin1String("id=\"bad\"")));
     EXPECT_FALSE(out.contains(QLatin1String("id=\"after\""))) << "the refused point ends the points";

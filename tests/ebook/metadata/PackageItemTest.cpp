@@ -8,7 +8,7 @@ using namespace ZNTMetadataLib;
 
 namespace {
 
-XmlNodeRef rootOf(const QString& text)
+XmlNodeRef itemRootOf(const QString& text)
 {
     const XmlNodeRef document = XmlNode::parse(text);
     return document ? document->documentElement() : nullptr;
@@ -47,7 +47,7 @@ QString writtenUnder(ZNTXmlPackageItem& item)
     return holder->toString();
 }
 
-ZNTMetadataElementRef element(const char* name, const char* value = nullptr)
+ZNTMetadataElementRef newElement(const char* name, const char* value = nullptr)
 {
     auto e = std::make_shared<ZNTMetadataElement>(QString::fromUtf8(name));
     if (value)
@@ -67,7 +67,7 @@ QStringList names(const ZNTMetadataElementList& list)
 
 TEST(PackageItem, GenericItemReadsEveryChildElement)
 {
-    auto item = std::make_shared<ZNTXmlPackageItem>(rootOf(QStringLiteral("<x a='1'>own text<y>1</y><!-- c --><z b='2'>2</z></x>")));
+    auto item = std::make_shared<ZNTXmlPackageItem>(itemRootOf(QStringLiteral("<x a='1'>own text<y>1</y><!-- c --><z b='2'>2</z></x>")));
     ASSERT_TRUE(item->isValid());
     EXPECT_EQ(dumpItem(item),
               QStringLiteral("x[a=1]=<none> {y[]=\"1\", z[b=2]=\"2\"}"))
@@ -86,7 +86,7 @@ TEST(PackageItem, GenericItemReadsEveryChildElement)
 
 TEST(PackageItem, HooksNarrowWhatIsRead)
 {
-    NarrowItem item(rootOf(QStringLiteral(
+    NarrowItem item(itemRootOf(QStringLiteral(
         "<ncx xmlns='urn:ncx'><head/><navMap id='m'>text<navPoint id='1'/><NAVPOINT id='2'/><navLabel/>"
         "<x:navPoint xmlns:x='urn:other' id='foreign'/></navMap></ncx>")));
     ASSERT_TRUE(item.isValid()) << "a direct child is taken when the node is not";
@@ -96,7 +96,7 @@ TEST(PackageItem, HooksNarrowWhatIsRead)
     EXPECT_EQ(names(item.elements()), QStringList({"navPoint", "NAVPOINT"}))
         << "local names in any case; a navPoint of a foreign namespace is not ours";
 
-    NarrowItem nothing(rootOf(QStringLiteral("<ncx><head><navMap/></head></ncx>")));
+    NarrowItem nothing(itemRootOf(QStringLiteral("<ncx><head><navMap/></head></ncx>")));
     EXPECT_FALSE(nothing.isValid()) << "grandchildren are never searched";
     EXPECT_EQ(nothing.p_getNamedAttribute(QStringLiteral("id")), QString());
 }
@@ -104,28 +104,28 @@ TEST(PackageItem, HooksNarrowWhatIsRead)
 TEST(PackageItem, NamedElements)
 {
     NamedItem item(QStringLiteral("metadata"));
-    item.elements() = {element("title", "T"), element("creator", "old"), element("subject", "S")};
-    auto given = element("whatever", "A");
+    item.elements() = {newElement("title", "T"), newElement("creator", "old"), newElement("subject", "S")};
+    auto given = newElement("whatever", "A");
     given->setAttribute(Pair(QStringLiteral("opf:role"), QStringLiteral("aut")));
-    item.p_setNamedElements(QStringLiteral("creator"), true, {given, element("other", "B")});
+    item.p_setNamedElements(QStringLiteral("creator"), true, {given, newElement("other", "B")});
     EXPECT_EQ(names(item.elements()), QStringList({"title", "subject", "creator", "creator"}));
     EXPECT_EQ(item.elements().at(2)->toString(), QStringLiteral("A"));
     given->setAttribute(Pair(QStringLiteral("opf:file-as"), QStringLiteral("X")));
     EXPECT_EQ(item.elements().at(2)->attributesCount(), 2) << "the new element shares the given attribute list";
 
-    item.p_setNamedElements(QStringLiteral("CREATOR"), false, {element("x", "C")});
+    item.p_setNamedElements(QStringLiteral("CREATOR"), false, {newElement("x", "C")});
     EXPECT_EQ(item.p_namedElements(QStringLiteral("creator")).size(), 3);
     item.p_setNamedElements(QStringLiteral("creator"), true, {});
     EXPECT_EQ(names(item.elements()), QStringList({"title", "subject"}));
 
-    item.p_setNamedElement(QStringLiteral("title"), element("subject", "ignored"));
+    item.p_setNamedElement(QStringLiteral("title"), newElement("subject", "ignored"));
     EXPECT_EQ(item.p_namedElement(QStringLiteral("title"))->toString(), QStringLiteral("T"));
-    item.p_setNamedElement(QStringLiteral("title"), element("TITLE", "new"));
+    item.p_setNamedElement(QStringLiteral("title"), newElement("TITLE", "new"));
     EXPECT_EQ(names(item.elements()), QStringList({"TITLE", "subject"})) << "replaced in place";
     item.p_setNamedElement(QStringLiteral("title"), nullptr);
     EXPECT_EQ(item.elements().size(), 2);
 
-    item.setElements({element("a"), nullptr, element(""), element("b")});
+    item.setElements({newElement("a"), nullptr, newElement(""), newElement("b")});
     EXPECT_EQ(names(item.elements()), QStringList({"a", "b"})) << "null and unnamed entries are left out";
     item.setElements(item.elements());
     EXPECT_EQ(names(item.elements()), QStringList({"a", "b"})) << "handing back its own list keeps it";
@@ -134,7 +134,7 @@ TEST(PackageItem, NamedElements)
 TEST(PackageItem, RefusedElementsAreLeftOutAndReported)
 {
     ZNTXmlPackageItem item(QStringLiteral("manifest"));
-    item.elements() = {element("item", "1"), element("bad name", "2"), element("item", "3")};
+    item.elements() = {newElement("item", "1"), newElement("bad name", "2"), newElement("item", "3")};
     const QString out = writtenUnder(item);
     EXPECT_EQ(out, QStringLiteral("<holder>\n  <manifest>\n    <item>1</item>\n    <item>3</item>\n  </manifest>\n</holder>\n"));
     EXPECT_EQ(item.error(), XmlNode::kRefusedNameError);

@@ -9,7 +9,7 @@ using namespace pdftest;
 
 namespace {
 
-std::shared_ptr<ZNTPDFDocument> open(const QString& path)
+std::shared_ptr<ZNTPDFDocument> openPdf(const QString& path)
 {
     return std::make_shared<ZNTPDFDocument>(FolderItem(path));
 }
@@ -44,9 +44,9 @@ TEST(PdfPage, InvalidPageAnswersNeutrally)
 TEST(PdfPage, BoxesWithTheirOrigin)
 {
     PdfFolder folder;
-    const auto drawn = open(folder.drawn())->page(1);
+    const auto drawn = openPdf(folder.drawn())->page(1);
     EXPECT_EQ(drawn->bounds(ZNTPDFPage::mediaBox), QRectF(0, 0, 300, 400));
-    const auto off = open(folder.write(QStringLiteral("off.pdf"), offOriginPdf()))->page(1);
+    const auto off = openPdf(folder.write(QStringLiteral("off.pdf"), offOriginPdf()))->page(1);
     struct Row { const char* why; ZNTPDFPage::PDFBoxTypes box; QRectF expected; };
     const Row rows[] = {
         {"media box as stored", ZNTPDFPage::mediaBox, QRectF(100, 200, 300, 400)},
@@ -70,7 +70,7 @@ TEST(PdfPage, BoxesWithTheirOrigin)
 TEST(PdfPage, RotationSetter)
 {
     PdfFolder folder;
-    const auto page = open(folder.drawn())->page(1);
+    const auto page = openPdf(folder.drawn())->page(1);
     struct Row { const char* why; qint64 set; qint64 expected; };
     const Row rows[] = {
         {"90 kept", 90, 90},       {"-90 kept as given", -90, -90}, {"45 ignored", 45, -90},
@@ -90,7 +90,7 @@ TEST(PdfPage, RotationSetter)
 TEST(PdfPage, RenderingPutsTheBoxAtItsPixels)
 {
     PdfFolder folder;
-    const auto drawn = open(folder.drawn());
+    const auto drawn = openPdf(folder.drawn());
     const QImage plain = drawn->renderPage(1, QSize(300, 400));
     ASSERT_EQ(plain.size(), QSize(300, 400));
     EXPECT_TRUE(isBlack(plain, 52, 252));
@@ -103,7 +103,7 @@ TEST(PdfPage, RenderingPutsTheBoxAtItsPixels)
     const QImage larger = drawn->renderPage(1, QSize(320, 420));
     EXPECT_TRUE(isWhite(larger, 310, 410)) << "white beyond the page";
 
-    const auto off = open(folder.write(QStringLiteral("off.pdf"), offOriginPdf()));
+    const auto off = openPdf(folder.write(QStringLiteral("off.pdf"), offOriginPdf()));
     const QImage offImage = off->renderPage(1, QSize(300, 400));
     EXPECT_TRUE(isBlack(offImage, 52, 102));
     EXPECT_TRUE(isBlack(offImage, 147, 147));
@@ -112,7 +112,7 @@ TEST(PdfPage, RenderingPutsTheBoxAtItsPixels)
     const QString source = folder.write(QStringLiteral("upright.pdf"), offOriginPdf());
     const QString turned = folder.path(QStringLiteral("turned.pdf"));
     ASSERT_TRUE(runTool(QStringLiteral("qpdf"), {source, QStringLiteral("--rotate=+90:1"), turned}));
-    const auto rotated = open(turned);
+    const auto rotated = openPdf(turned);
     EXPECT_EQ(rotated->page(1)->rotation(), 90);
     const QImage rotatedImage = rotated->renderPage(1, QSize(400, 300));
     // Turned clockwise: user (x, y) shows at (y - 200, x - 100).
@@ -130,14 +130,14 @@ TEST(PdfPage, RenderingMatchesPdftoppm)
                                                      QStringLiteral("-png"), path, folder.path(QStringLiteral("ref"))}));
     const QImage reference(folder.path(QStringLiteral("ref-1.png")));
     ASSERT_EQ(reference.size(), QSize(300, 400));
-    const QImage ours = open(path)->renderPage(1, QSize(300, 400));
+    const QImage ours = openPdf(path)->renderPage(1, QSize(300, 400));
     EXPECT_LT(meanDifference(ours, reference), 2.0);
 }
 
 TEST(PdfPage, TextOfThePageAndOfRectangles)
 {
     PdfFolder folder;
-    const auto page = open(folder.drawn())->page(1);
+    const auto page = openPdf(folder.drawn())->page(1);
     const QString text = page->text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Hello Title\nBody text here\nRed words"))) << text.toStdString();
     EXPECT_EQ(page->charactersCount(), quint32(text.size()));
@@ -158,7 +158,7 @@ TEST(PdfPage, TextOfThePageAndOfRectangles)
 TEST(PdfPage, CharacterIndexAndBounds)
 {
     PdfFolder folder;
-    const auto page = open(folder.drawn())->page(1);
+    const auto page = openPdf(folder.drawn())->page(1);
     const qsizetype body = page->text().indexOf(QStringLiteral("Body"));
     const QRectF b = page->charBoundsAtIndex(body);
     EXPECT_NEAR(b.left(), 30, 1.5) << "drawn from x 30";
@@ -173,7 +173,7 @@ TEST(PdfPage, CharacterIndexAndBounds)
 TEST(PdfPage, StyledRunsCarryFontSizeBoldAndColour)
 {
     PdfFolder folder;
-    const StyledText runs = open(folder.drawn())->page(1)->textStyled();
+    const StyledText runs = openPdf(folder.drawn())->page(1)->textStyled();
     const auto runWith = [&](const QString& words) {
         for (const StyleRun& run : runs) {
             if (run.text.contains(words))
@@ -195,13 +195,13 @@ TEST(PdfPage, StyledRunsCarryFontSizeBoldAndColour)
     EXPECT_FALSE(body.bold);
     const StyleRun red = runWith(QStringLiteral("Red words"));
     EXPECT_EQ(red.textColor, 0xC80000u);
-    EXPECT_EQ(styledTextToPlainText(runs), open(folder.drawn())->page(1)->text()) << "the runs hold the page's text";
+    EXPECT_EQ(styledTextToPlainText(runs), openPdf(folder.drawn())->page(1)->text()) << "the runs hold the page's text";
 }
 
 TEST(PdfSelection, WholeDocumentPagesBoundsAndLines)
 {
     PdfFolder folder;
-    const auto document = open(folder.drawn());
+    const auto document = openPdf(folder.drawn());
     ZNTPDFSelection all(document);
     ASSERT_TRUE(all.isValid());
     EXPECT_EQ(all.text(), document->text());
@@ -230,7 +230,7 @@ TEST(PdfSelection, WholeDocumentPagesBoundsAndLines)
 TEST(PdfSelection, InvalidSelections)
 {
     PdfFolder folder;
-    const auto document = open(folder.drawn());
+    const auto document = openPdf(folder.drawn());
     ZNTPDFSelection none(std::make_shared<ZNTPDFDocument>());
     ZNTPDFSelection empty(*document->page(1), QRectF(0, 0, 5, 5));
     for (ZNTPDFSelection* s : {&none, &empty}) {

@@ -56,7 +56,7 @@ private:
 };
 
 // An EPUB record that takes its title from the archive's "title.txt".
-class ZipRecord : public ZNTEBookLib::ZNTEBook {
+class ConsumerZipRecord : public ZNTEBookLib::ZNTEBook {
 protected:
     bool p_isValidSource(const FolderItem& file) override
     {
@@ -70,7 +70,7 @@ protected:
 };
 
 // An open library (records take only an open database as their owner).
-class OpenLibrary : public TestLibrary {
+class ConsumerLibrary : public TestLibrary {
 public:
     bool isValid() const override { return true; }
 };
@@ -86,7 +86,7 @@ protected:
     void SetUp() override
     {
         BookTest::SetUp();
-        AppBookReaders::registerMaker("ZNTEBookEPUB", [] { return std::make_shared<ZipRecord>(); });
+        AppBookReaders::registerMaker("ZNTEBookEPUB", [] { return std::make_shared<ConsumerZipRecord>(); });
         AppBookReaders::registerMaker("ZNTEBookPDF", [] { return std::make_shared<RefusingRecord>(); });
         AppBookReaders::setConsumerMaker([this](const FolderItem& file) {
             ++mConsumersMade;
@@ -231,7 +231,7 @@ TEST_F(BookConsumer, AttachingNeedsAnExistingMainFile)
     // A stored book's library-relative file is found below its own library.
     const QString root = outsidePath("Lib");
     const QString stored = novelArchive(root + "/Books/Novel/Novel_5.epub");
-    auto library = std::make_shared<OpenLibrary>();
+    auto library = std::make_shared<ConsumerLibrary>();
     library->setRoot(FolderItem(root));
     auto book = bookWith("Novel");
     book->resource()->setId(5);

@@ -22,7 +22,7 @@ QImage testPicture(int w = 60, int h = 80)
     return image;
 }
 
-DBAnnotationsRef annotation(const QString& content, const QString& role)
+DBAnnotationsRef exchangeAnnotation(const QString& content, const QString& role)
 {
     return std::make_shared<DBAnnotations>(content, role);
 }
@@ -80,8 +80,8 @@ TEST(Collection, NewCollectionStartsEmpty)
 TEST(Collection, DescriptionAndIdentifierReadTheFirstOfTheirRole)
 {
     AppBookCollection c{QStringLiteral("S")};
-    c.setAnnotations({annotation("first", "descrpt"), annotation("second", "DESCRPT"),
-                      annotation("x", "uid"), annotation("ISSN^1", "uid")});
+    c.setAnnotations({exchangeAnnotation("first", "descrpt"), exchangeAnnotation("second", "DESCRPT"),
+                      exchangeAnnotation("x", "uid"), exchangeAnnotation("ISSN^1", "uid")});
     EXPECT_EQ(c.description(), QString("first"));
     c.setDescription("changed");
     EXPECT_EQ(c.annotations()[0]->content(), QString("changed"));
@@ -94,7 +94,7 @@ TEST(Collection, DescriptionAndIdentifierReadTheFirstOfTheirRole)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.content);
         AppBookCollection k{QStringLiteral("K")};
-        k.setAnnotations({annotation(r.content, "uid")});
+        k.setAnnotations({exchangeAnnotation(r.content, "uid")});
         const auto id = k.identifier();
         ASSERT_EQ(id.has_value(), r.has);
         if (id) {
@@ -116,9 +116,9 @@ TEST(Collection, DescriptionAndIdentifierReadTheFirstOfTheirRole)
 TEST(Collection, SettingNotesKeepsOtherRolesAndAppendsNotes)
 {
     AppBookCollection c{QStringLiteral("S")};
-    c.setAnnotations({annotation("old", "Note"), annotation("d", "descrpt")});
+    c.setAnnotations({exchangeAnnotation("old", "Note"), exchangeAnnotation("d", "descrpt")});
     EXPECT_EQ(c.notes().size(), 1) << "roles compare without case";
-    c.setNotes({annotation("ignored", "descrpt"), annotation("n1", "note"), annotation("n2", "note")});
+    c.setNotes({exchangeAnnotation("ignored", "descrpt"), exchangeAnnotation("n1", "note"), exchangeAnnotation("n2", "note")});
     ASSERT_EQ(c.annotations().size(), 3);
     EXPECT_EQ(c.annotations()[0]->content(), QString("d"));
     EXPECT_EQ(c.annotations()[1]->content(), QString("n1"));
@@ -167,7 +167,7 @@ TEST_F(ExchangeFileTest, CollectionRoundTripWithCoverReviewsAndLocation)
     c.collection()->setRating(4);
     c.setDescription(QStringLiteral("Long — description"));
     c.setIdentifier(Pair("ISSN", "1234-5678"));
-    c.setNotes({annotation("n1", "note"), annotation("n2", "note")});
+    c.setNotes({exchangeAnnotation("n1", "note"), exchangeAnnotation("n2", "note")});
     c.setImage(testPicture());
     c.setLocation(std::make_shared<DBLocation>(QByteArray("https://example.org/s"), QStringLiteral("urlType")));
     c.addReview({review("Great"), review("Dull")});
@@ -225,7 +225,7 @@ TEST_F(ExchangeFileTest, CollectionImportRules)
 
     // Notes: no key keeps them; an empty array removes them. Picture: no bytes keep it, junk clears it.
     AppBookCollection c{QStringLiteral("C")};
-    c.setNotes({annotation("keep", "note")});
+    c.setNotes({exchangeAnnotation("keep", "note")});
     c.setImage(testPicture());
     Dictionary d = Dictionary::create();
     d.setValue("image", QString());

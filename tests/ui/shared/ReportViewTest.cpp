@@ -49,7 +49,7 @@ ZNTEBookLib::ZNTEBookRef record(const QString& title)
     return book;
 }
 
-class CommandWindow : public QMainWindow, public MenuWindow {
+class ReportCommandWindow : public QMainWindow, public MenuWindow {
 public:
     const MenuHandlers& menuHandlers() const override { return handlers; }
     MenuHandlers handlers;
@@ -163,7 +163,7 @@ TEST(ReportView, KeepsPressesInsideItsEdges)
 
 TEST(ReportView, EditMenuCopiesAndSelectsInTheFocusedViewer)
 {
-    CommandWindow window;
+    ReportCommandWindow window;
     int windowCopies = 0;
     window.handlers.bind(QStringLiteral("EditCopy"), [&] {
         ++windowCopies;
