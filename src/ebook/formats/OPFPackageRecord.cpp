@@ -5,15 +5,8 @@
 namespace ZNTEBookLib {
 
 OPFPackageRecord::OPFPackageRecord(QLatin1String recordClass, const QString& keyExtension)
-    : mRecordClass(recordClass)
+    : FormatTableRecord(recordClass, keyExtension)
 {
-    FormatRecords::beginRecord(*this, keyExtension, FormatRecords::kTypeElectronicBook);
-}
-
-bool OPFPackageRecord::p_isValidSource(const FolderItem& file)
-{
-    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, mRecordClass);
-    return extension && p_storeFormat(*extension);
 }
 
 void OPFPackageRecord::p_parseMetaInfo()
