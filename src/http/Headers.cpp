@@ -7,23 +7,6 @@
 
 namespace HTTP {
 
-namespace {
-
-// Trims blanks and tabs only: a CR or LF left in a value must stay visible
-// to the refusal check.
-QByteArray trimmedBlanks(QByteArrayView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == ' ' || text[start] == '\t'))
-        ++start;
-    while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t'))
-        --end;
-    return text.sliced(start, end - start).toByteArray();
-}
-
-} // namespace
-
 Headers::Headers(const QByteArray& text)
 {
     qsizetype start = 0;
@@ -42,7 +25,7 @@ void Headers::p_readLine(const QByteArray& line)
     if (colon < 0)
         return;
     const QByteArray name = line.left(colon);
-    const QByteArray value = trimmedBlanks(QByteArrayView(line).sliced(colon + 1));
+    const QByteArray value = TextScan::trimmedBlanks(QByteArrayView(line).sliced(colon + 1));
     // A name with blanks around it is refused, not trimmed: a folded
     // continuation line must never pass for a header of its own.
     if (!isAcceptableName(name) || !isAcceptableValue(value))

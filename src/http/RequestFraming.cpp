@@ -8,17 +8,6 @@ namespace HTTP {
 
 namespace {
 
-QByteArray trimmedBlanks(QByteArrayView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == ' ' || text[start] == '\t'))
-        ++start;
-    while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t'))
-        --end;
-    return text.sliced(start, end - start).toByteArray();
-}
-
 // A Host value: empty (a target without authority), or uri-host with an
 // optional port: registered-name characters, percent escapes, or an IP
 // literal in brackets (RFC 3986, 3.2.2).
@@ -114,14 +103,14 @@ RequestFraming RequestFraming::read(const QByteArray& head, const ServerLimits& 
         if (colon <= 0 || !TextScan::isToken(line.first(colon)))
             return fail(400);
         const QByteArrayView name = line.first(colon);
-        const QByteArray value = trimmedBlanks(line.sliced(colon + 1));
+        const QByteArray value = TextScan::trimmedBlanks(line.sliced(colon + 1));
         if (TextScan::equalsIgnoringCase(name, "Content-Length")) {
             ++lengthLines;
             lengthValue = value;
         } else if (TextScan::equalsIgnoringCase(name, "Transfer-Encoding")) {
             hasTransferEncoding = true;
             for (const QByteArray& coding : value.split(','))
-                codings.append(trimmedBlanks(coding).toLower());
+                codings.append(TextScan::trimmedBlanks(coding).toLower());
         } else if (TextScan::equalsIgnoringCase(name, "Host")) {
             ++hostLines;
             hostValid = hostValid && isHostValue(value);

@@ -112,6 +112,17 @@ bool leadingNumber(QByteArrayView text, double* value)
     return true;
 }
 
+QByteArray trimmedBlanks(QByteArrayView text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text[start] == ' ' || text[start] == '\t'))
+        ++start;
+    while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+        --end;
+    return text.sliced(start, end - start).toByteArray();
+}
+
 bool isDigits(QByteArrayView text)
 {
     if (text.isEmpty())

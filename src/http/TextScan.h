@@ -28,6 +28,12 @@ qint64 leadingInteger(QByteArrayView text);
 // nothing when the text does not start with one.
 bool leadingNumber(QByteArrayView text, double* value);
 
+// The text without the optional white space (blanks and tabs only) at
+// either end: a header value as both the client's header reader and the
+// server's request framing see it. A CR, LF or NUL is never trimmed, so it
+// stays visible to the checks that refuse it.
+QByteArray trimmedBlanks(QByteArrayView text);
+
 // Whether every byte is a decimal digit (false for the empty text).
 bool isDigits(QByteArrayView text);
 

@@ -1,6 +1,9 @@
 // Cookies and the header block.
 #include "http/Cookie.h"
 #include "http/Headers.h"
+#include "http/RequestFraming.h"
+#include "http/ServerLimits.h"
+#include "http/TextScan.h"
 
 #include "core/ZNTException.h"
 
@@ -175,6 +178,36 @@ TEST(Headers, RefusesInjectedLines)
     c.Path = "/\r\nX-Evil: 1";
     h.setCookie(-1, c);
     EXPECT_TRUE(h.source(true).isEmpty());
+}
+
+// The client's header reader and the server's request framing must see the
+// same value in the same line: blanks and tabs around it are optional white
+// space and go; any other byte stays, and a length that keeps one is refused.
+TEST(Headers, ValuesAreTrimmedAsTheRequestFramingTrimsThem)
+{
+    struct Row { const char* why; QByteArray raw; QByteArray value; };
+    const Row rows[] = {
+        {"bare", "5", "5"},
+        {"blanks", "   5  ", "5"},
+        {"tabs", "\t5\t\t", "5"},
+        {"blanks and tabs mixed", " \t 5\t ", "5"},
+        {"vertical tab kept", "\v5", "\v5"},
+        {"form feed kept", "5\f", "5\f"},
+        {"no-break space kept", "\xa0" "5", "\xa0" "5"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(TextScan::trimmedBlanks(r.raw), r.value);
+
+        const Headers h("Content-Length:" + r.raw);
+        EXPECT_EQ(h.value("Content-Length"), r.value);
+
+        const RequestFraming framing = RequestFraming::read(
+            "POST / HTTP/1.1\r\nHost: a\r\nContent-Length:" + r.raw + "\r\n\r\n", ServerLimits{});
+        const bool plainLength = r.value == "5";
+        EXPECT_EQ(framing.errorStatus, plainLength ? 0 : 400);
+        EXPECT_EQ(framing.contentLength, plainLength ? 5 : 0);
+    }
 }
 
 TEST(Headers, CookieAssignment)

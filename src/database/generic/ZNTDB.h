@@ -229,6 +229,17 @@ private:
         mutable QList<std::pair<QString, int>> knownKeys;
     };
 
+    // An entity's row key: its table, the table's first key column, the
+    // entity's data and the key's value in it. Invalid when the table has
+    // no key column or the entity holds no value for it.
+    struct EntityKey {
+        QString table;
+        ZNTDBFieldInfoRef field;
+        Dictionary data;
+        QVariant value;
+        bool isValid() const { return field && value.isValid(); }
+    };
+
     void checkInvariants() const;
     // The shape and column kinds of recordSet, worked out once per record set.
     void pp_readRowShape(const SQLiteRecordSet& recordSet);
@@ -249,6 +260,7 @@ private:
     static bool pp_isObjectValue(const QVariant& value);
     static QString pp_dateTextFor(const QVariant& value, qint64 columnType);
     qint64 pp_removeRows(const ZNTDBFinder& finder, bool& failed);
+    EntityKey pp_entityKey(const ZNTDBStorableRef& entity); // requires entity
     using EntityStep = bool (ZNTDB::*)(const ZNTDBStorableRef&);
     bool pp_frame(const ZNTDBStorableRef& entity, EntityStep step);
     ZNTDBStorableList pp_arrayFrame(ZNTDBStorableList& entities, EntityStep step);

@@ -54,16 +54,10 @@ bool ZNTDB::p_removeEntity(const ZNTDBStorableRef& entity)
 {
     if (!entity || !isValid())
         return false;
-    const QString table = entity->nameOfAssociatedDBTable();
-    if (table.isEmpty())
+    const EntityKey key = pp_entityKey(entity);
+    if (!key.isValid())
         return false;
-    const ZNTDBFieldInfoRef key = tablePrimaryKeyField(table);
-    if (!key)
-        return false;
-    const Dictionary data = entity->data();
-    const QVariant keyValue = data.value(key->fieldName());
-    if (!keyValue.isValid())
-        return false;
+    const Dictionary& data = key.data;
 
     pp_resetCachedQueryResults();
     // The linked rows and the entity's own row go together, or not at all.
@@ -90,9 +84,9 @@ bool ZNTDB::p_removeEntity(const ZNTDBStorableRef& entity)
         }
     }
     ZNTDBQuery own;
-    own.addTable(pp_tableName(table));
-    own.addField(key->fieldName(), false);
-    own.addCriteria(key->fieldName(), QStringLiteral("="), keyValue, false);
+    own.addTable(pp_tableName(key.table));
+    own.addField(key.field->fieldName(), false);
+    own.addCriteria(key.field->fieldName(), QStringLiteral("="), key.value, false);
     const qint64 removed = pp_removeRows(own, failed);
     if (failed || removed == 0) {
         frame.rollback();                            // the linked rows stay too

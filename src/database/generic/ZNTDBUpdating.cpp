@@ -17,27 +17,37 @@ ZNTDBStorableList ZNTDB::update(ZNTDBStorableList& entities)
     return pp_arrayFrame(entities, &ZNTDB::p_updateEntity);
 }
 
+ZNTDB::EntityKey ZNTDB::pp_entityKey(const ZNTDBStorableRef& entity)
+{
+    EntityKey key;
+    key.table = entity->nameOfAssociatedDBTable();
+    if (key.table.isEmpty())
+        return key;
+    key.field = tablePrimaryKeyField(key.table);
+    if (!key.field)
+        return key;
+    key.data = entity->data();
+    key.value = key.data.value(key.field->fieldName());
+    return key;
+}
+
 bool ZNTDB::p_updateEntity(const ZNTDBStorableRef& entity)
 {
     if (!entity || !entity->isStorable() || !isValid())
         return false;
-    const QString table = entity->nameOfAssociatedDBTable();
-    const ZNTDBFieldInfoRef key = tablePrimaryKeyField(table);
-    if (!key)
+    const EntityKey key = pp_entityKey(entity);
+    if (!key.isValid())
         return false;
-    const Dictionary data = entity->data();
-    const QVariant keyValue = data.value(key->fieldName());
-    if (!keyValue.isValid())
-        return false;
-    TablePlan* plan = pp_tablePlan(table);
+    const Dictionary& data = key.data;
+    TablePlan* plan = pp_tablePlan(key.table);
     if (!plan)
         return false;
 
     // The row is found by its key, and written back by its row id, so that
     // exactly the row found is changed.
     const QString lookup = QLatin1String("SELECT rowid from ") + plan->sqlTable + QLatin1String(" WHERE ")
-        + SQLiteConnection::quotedIdentifier(key->fieldName()) + QLatin1String("=?");
-    const SQLiteRecordSetRef found = p_find(lookup, QVariantList{keyValue});
+        + SQLiteConnection::quotedIdentifier(key.field->fieldName()) + QLatin1String("=?");
+    const SQLiteRecordSetRef found = p_find(lookup, QVariantList{key.value});
     if (!found || found->atEnd())
         return false;
     const qint64 rowId = found->value(0).toLongLong();

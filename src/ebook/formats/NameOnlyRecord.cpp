@@ -4,15 +4,9 @@
 
 namespace ZNTEBookLib {
 
-NameOnlyRecord::NameOnlyRecord(const QString& keyExtension, QLatin1String recordClass) : mRecordClass(recordClass)
+NameOnlyRecord::NameOnlyRecord(const QString& keyExtension, QLatin1String recordClass)
+    : FormatTableRecord(recordClass, keyExtension)
 {
-    FormatRecords::beginRecord(*this, keyExtension, FormatRecords::kTypeElectronicBook);
-}
-
-bool NameOnlyRecord::p_isValidSource(const FolderItem& file)
-{
-    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, mRecordClass);
-    return extension && p_storeFormat(*extension);
 }
 
 void NameOnlyRecord::p_parseMetaInfo()

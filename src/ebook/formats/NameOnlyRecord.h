@@ -4,23 +4,17 @@
 // ("Electronic Book"), its file name as title, its location and its format
 // entry; the file is not read. One thread at a time (the record's).
 
-#include "ebook/record/ZNTEBook.h"
-
-#include <QLatin1String>
+#include "ebook/formats/FormatTableRecord.h"
 
 namespace ZNTEBookLib {
 
-class NameOnlyRecord : public ZNTEBook {
+class NameOnlyRecord : public FormatTableRecord {
 protected:
     // keyExtension: the format entry of an empty record; recordClass: the
     // class's name in the format table, whose rows say which files it takes.
     NameOnlyRecord(const QString& keyExtension, QLatin1String recordClass);
 
-    bool p_isValidSource(const FolderItem& file) override;
     void p_parseMetaInfo() override;
-
-private:
-    QLatin1String mRecordClass;
 };
 
 } // namespace ZNTEBookLib

@@ -1,8 +1,9 @@
 #pragma once
 // The parses that the OPF-package records share. The EPUB and HTMLZ
 // readers differ only in type, and both hand out an OPF package, a cover
-// and image entry paths; the MOBI and Kindle readers unpack the book for
-// the parse alone and hand out its pictures. For the records' sources only.
+// and image entry paths (see OPFPackageRecord); the MOBI and Kindle readers
+// unpack the book for the parse alone and hand out its pictures. For the
+// records' sources only.
 
 #include "ebook/extraction/AppBookExtractor.h"
 #include "ebook/formats/FormatRecordSupport.h"
@@ -11,20 +12,24 @@
 
 namespace ZNTEBookLib::FormatRecords {
 
-// Fills book from reader (already bound): MIME type, Dublin Core, the meta
-// elements, the cover; gives the reader's image paths back for the record's
-// own list. Nothing when the reader is not valid.
+// Binds a new Reader to the extractor of book's consumer and fills book
+// from it: MIME type, Dublin Core, the meta elements, the cover; gives the
+// reader's image paths back for the record's own list. Nothing when the
+// reader is not valid.
 template <class Reader>
-QStringList fillFromOPFReader(ZNTEBook& book, Reader& reader)
+QStringList fillFromOPFReader(ZNTEBook& book)
 {
-    if (!reader.isValid())
+    const ZNTEBook::ConsumerRef consumer = book.archiveConsumer();
+    const auto reader =
+        ZNTArchiveLib::ZNTBundledArchiveConsumer::create<Reader>(consumer ? consumer->activeExtractor() : nullptr);
+    if (!reader->isValid())
         return {};
-    book.setValueForKey(kKeyMimeType, reader.mimeType());
-    bookMetadataFromDCElements(book, reader.dcElements());
-    if (const auto metadata = reader.metadata())
+    book.setValueForKey(kKeyMimeType, reader->mimeType());
+    bookMetadataFromDCElements(book, reader->dcElements());
+    if (const auto metadata = reader->metadata())
         readPackageMetaElements(book, metadata->elements());
-    book.setCover(reader.cover());
-    return reader.imagesPaths();
+    book.setCover(reader->cover());
+    return reader->imagesPaths();
 }
 
 // Binds a new Reader to consumer's extractor (the very object, not a copy)

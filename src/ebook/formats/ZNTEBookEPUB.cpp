@@ -6,26 +6,13 @@
 namespace ZNTEBookLib {
 
 ZNTEBookEPUB::ZNTEBookEPUB()
+    : OPFPackageRecord(kRecordClass, QStringLiteral("epub"))
 {
-    FormatRecords::beginRecord(*this, QStringLiteral("epub"), FormatRecords::kTypeElectronicBook);
 }
 
-bool ZNTEBookEPUB::p_isValidSource(const FolderItem& file)
+QStringList ZNTEBookEPUB::p_readPackage()
 {
-    const std::optional<QString> extension = FormatRecords::acceptedExtension(file, kRecordClass);
-    return extension && p_storeFormat(*extension);
-}
-
-void ZNTEBookEPUB::p_parseMetaInfo()
-{
-    setType(FormatRecords::kTypeElectronicBook);
-    const ConsumerRef consumer = archiveConsumer();
-    const auto reader = ZNTArchiveLib::ZNTBundledArchiveConsumer::create<ZNTEPUBConsumer>(
-        consumer ? consumer->activeExtractor() : nullptr);
-    mImagesPath = FormatRecords::fillFromOPFReader(*this, *reader);
-    p_resizePictureCache(mImagesPath.size());
-    if (!cover())
-        setCover(image(1));
+    return FormatRecords::fillFromOPFReader<ZNTEPUBConsumer>(*this);
 }
 
 } // namespace ZNTEBookLib

@@ -41,13 +41,7 @@ void AppKindleConsumer::p_extractorChanged()
     }
     mMimeType = QString::fromUtf8(readFileBytes(part.path() + QLatin1String("/mimetype"), kMaxMimeTypeBytes)
                                       .value_or(QByteArray()));
-    const std::optional<QByteArray> container = readFileBytes(part.path() + QLatin1String("/META-INF/container.xml"));
-    if (!container)
-        return;
-    qint64 parseError = 0;
-    mRootFiles = containerRootFiles(*container, &parseError);
-    if (parseError != 0)
-        libraryError = parseError;
+    mRootFiles = readContainer(readFileBytes(part.path() + QLatin1String("/META-INF/container.xml")), libraryError);
     if (mRootFiles)
         pp_loadPackageFile();
 }
@@ -66,8 +60,8 @@ void AppKindleConsumer::pp_loadPackageFile()
     const std::optional<QByteArray> bytes = readFileBytes(file.path());
     if (!bytes)
         return;
-    auto package = std::make_shared<ZNTOPFLib::ZNTOPFPackage>(documentText(*bytes));
-    if (!package->isValid())
+    const auto package = parsedPackage(*bytes);
+    if (!package)
         return;
     mPackageData = package;
     mPackageDataRoot = folderOf(resolvedPath(QString(), path).value_or(QString()));

@@ -142,6 +142,23 @@ ZNTXmlPackageItemRef containerRootFiles(const QByteArray& text, qint64* error)
     return nullptr;
 }
 
+ZNTXmlPackageItemRef readContainer(const std::optional<QByteArray>& container, qint64& status)
+{
+    if (!container)
+        return nullptr;
+    qint64 parseError = 0;
+    ZNTXmlPackageItemRef rootFiles = containerRootFiles(*container, &parseError);
+    if (parseError != 0)
+        status = parseError;
+    return rootFiles;
+}
+
+std::shared_ptr<ZNTOPFLib::ZNTOPFPackage> parsedPackage(const QByteArray& bytes)
+{
+    auto package = std::make_shared<ZNTOPFLib::ZNTOPFPackage>(documentText(bytes));
+    return package->isValid() ? package : nullptr;
+}
+
 QString defaultRenditionPath(const ZNTXmlPackageItemRef& rootFiles)
 {
     if (!rootFiles || rootFiles->elements().isEmpty())

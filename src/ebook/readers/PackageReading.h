@@ -64,6 +64,16 @@ ZNTMetadataLib::XmlNodeRef rootElement(const ZNTMetadataLib::XmlNodeRef& documen
 // such element; *error takes the parser's number when it is not XML.
 ZNTMetadataLib::ZNTXmlPackageItemRef containerRootFiles(const QByteArray& text, qint64* error);
 
+// The container step of the EPUB family: the rootfiles (as
+// containerRootFiles gives them) of the container document's bytes; none
+// without bytes. A document that is no XML sets status to the parser's
+// number; status is kept otherwise.
+ZNTMetadataLib::ZNTXmlPackageItemRef readContainer(const std::optional<QByteArray>& container, qint64& status);
+
+// The OPF package that a package document's bytes hold; none when they do
+// not parse as a valid one.
+std::shared_ptr<ZNTOPFLib::ZNTOPFPackage> parsedPackage(const QByteArray& bytes);
+
 // The "full-path" of the first rootfile; empty without one.
 QString defaultRenditionPath(const ZNTMetadataLib::ZNTXmlPackageItemRef& rootFiles);
 

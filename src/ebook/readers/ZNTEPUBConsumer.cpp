@@ -29,14 +29,9 @@ void ZNTEPUBConsumer::p_extractorChanged()
     if (source().isNull())
         return;
 
-    const std::optional<QByteArray> container = typedDescriptor(
-        *this, QStringLiteral("application/epub+zip"), QStringLiteral("META-INF/container.xml"), mMimeType);
-    if (!container)
-        return;
-    qint64 parseError = 0;
-    mRootFiles = containerRootFiles(*container, &parseError);
-    if (parseError != 0)
-        libraryError = parseError;
+    mRootFiles = readContainer(typedDescriptor(*this, QStringLiteral("application/epub+zip"),
+                                               QStringLiteral("META-INF/container.xml"), mMimeType),
+                               libraryError);
     if (mRootFiles)
         loadPackageFile(QString());
 }
@@ -80,8 +75,8 @@ bool ZNTEPUBConsumer::loadPackageFile(const QString& path)
     if (!bytes || bytes->isEmpty())
         return false;
     mPackageFilePathRoot = folderOf(*entry);
-    auto package = std::make_shared<ZNTOPFLib::ZNTOPFPackage>(documentText(*bytes));
-    if (!package->isValid())
+    const auto package = parsedPackage(*bytes);
+    if (!package)
         return false;
     mPackageData = package;
     mPackageFilePath = *entry;

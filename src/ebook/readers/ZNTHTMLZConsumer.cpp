@@ -34,8 +34,8 @@ void ZNTHTMLZConsumer::p_extractorChanged()
             const std::optional<QByteArray> bytes = extract(name);
             if (!bytes)
                 continue;
-            auto package = std::make_shared<ZNTOPFLib::ZNTOPFPackage>(documentText(*bytes));
-            if (!package->isValid())
+            const auto package = parsedPackage(*bytes);
+            if (!package)
                 continue;
             // The folder follows the package in use, so its hrefs resolve
             // against their own document.
