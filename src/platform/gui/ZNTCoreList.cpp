@@ -1,4 +1,5 @@
 #include "platform/gui/ZNTCoreList.h"
+#include "core/FirstPolish.h"
 
 #include "platform/gui/ZNTBandedScrollBarStyle.h"
 
@@ -207,6 +208,7 @@ private:
 
 ZNTCoreList::ZNTCoreList(QWidget* parent) : QTreeView(parent)
 {
+    openOnFirstPolish(this, [this] { pp_open(); });
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setIndentation(0);
@@ -548,9 +550,6 @@ bool ZNTCoreList::p_selectionTriggerAction() const
 
 void ZNTCoreList::pp_open()
 {
-    if (mOpened)
-        return;
-    mOpened = true;
     if (mDefaultRowHeight == -1)
         mDefaultRowHeight = 16;
     if (mRowOddColor == kOpaqueBlack)
@@ -559,15 +558,6 @@ void ZNTCoreList::pp_open()
         mRowEvenColor = kDefaultEven;
     scheduleDelayedItemsLayout();
     onOpen();
-}
-
-bool ZNTCoreList::event(QEvent* event)
-{
-    const bool handled = QTreeView::event(event);
-    // Polish comes once, before the first show or grab: the list opens then.
-    if (event->type() == QEvent::Polish)
-        pp_open();
-    return handled;
 }
 
 void ZNTCoreList::onSelectionChange()

@@ -137,7 +137,6 @@ protected:
     // lowest selected row is another one. Wrong sizes change nothing.
     void p_reorderRows(std::span<const int> newRowOf, const std::function<void()>& reorderModel);
 
-    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -162,7 +161,6 @@ private:
     int mDefaultRowHeight = -1;
     bool mRequiresSelection = false;
     bool mCheckEnabled = false;
-    bool mOpened = false;
     qint64 mmLastSelIndex = -1;              // the index Change last reported
     QPersistentModelIndex mAnchor;           // see anchorIndex(); kept by pp_selectionChanged
     QPersistentModelIndex mPressedCheckBox;  // a check box pressed, not yet released

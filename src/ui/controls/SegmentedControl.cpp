@@ -1,4 +1,5 @@
 #include "ui/controls/SegmentedControl.h"
+#include "core/FirstPolish.h"
 
 #include "ui/controls/ZNTControlDrawing.h"
 #include "ui/controls/ZNTControlKeys.h"
@@ -31,6 +32,10 @@ SegmentedControl::Segment& noSegment()
 
 SegmentedControl::SegmentedControl(QWidget* parent) : QWidget(parent)
 {
+    openOnFirstPolish(this, [this] {
+        if (openHandler)
+            openHandler();
+    });
     setFocusPolicy(Qt::TabFocus);                    // the keyboard reaches it; a click leaves the focus where it is
     setMouseTracking(false);
     resize(0, 22);
@@ -147,13 +152,6 @@ qint64 SegmentedControl::segmentAt(int x) const
 
 bool SegmentedControl::event(QEvent* event)
 {
-    if (event->type() == QEvent::Polish && !mOpened) {
-        mOpened = true;
-        const bool handled = QWidget::event(event);
-        if (openHandler)
-            openHandler();
-        return handled;
-    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QString text = segment(segmentAt(help->pos().x())).helpTag;

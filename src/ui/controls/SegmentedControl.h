@@ -86,5 +86,4 @@ private:
     qint64 mPressed = -1;                            // the segment the mouse went down on
     bool mPressedInside = false;                     // the mouse is over that segment now
     qint64 mFocusSegment = 0;                        // the segment the keys press
-    bool mOpened = false;
 };

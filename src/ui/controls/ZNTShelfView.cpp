@@ -1,4 +1,5 @@
 #include "ui/controls/ZNTShelfView.h"
+#include "core/FirstPolish.h"
 
 #include "core/gui/DoubleClick.h"
 #include "core/gui/PictureUtilities.h"
@@ -30,6 +31,7 @@ ZNTShelfView::ZNTShelfView(QWidget* parent)
     : QWidget(parent),
       mScrollView(new QScrollBar(Qt::Vertical, this))
 {
+    openOnFirstPolish(this, [this] { pp_open(); });
     mScrollView->setRange(0, 100);
     mScrollView->setSingleStep(1);
     mScrollView->setPageStep(10);
@@ -67,18 +69,13 @@ ZNTShelfItemSource& ZNTShelfView::pp_source() const
 
 bool ZNTShelfView::event(QEvent* event)
 {
-    // Polish comes once, before the first show or grab: the shelf opens then.
-    if (event->type() == QEvent::Polish)
-        pp_open();
-    else if (event->type() == QEvent::WindowActivate)
+    if (event->type() == QEvent::WindowActivate)
         update();
     return QWidget::event(event);
 }
 
 void ZNTShelfView::pp_open()
 {
-    if (mOpened)
-        return;
     mOpened = true;
     mMinItemsSize = QSize(43, 64);
     mMaxItemsSize = QSize(174, 256);

@@ -1,4 +1,5 @@
 #include "ui/controls/ZNTSideBarList.h"
+#include "core/FirstPolish.h"
 
 #include "core/TextUtilities.h"
 #include "core/Variant.h"
@@ -208,6 +209,7 @@ private:
 ZNTSideBarList::ZNTSideBarList(QWidget* parent)
     : QListView(parent), mRows(new ZNTSideBarModel(this))
 {
+    openOnFirstPolish(this, [this] { pp_open(); });
     setModel(mRows);
     setItemDelegate(new ZNTSideBarDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -224,18 +226,8 @@ qint64 ZNTSideBarList::rowCount() const
     return mRows->rowCount();
 }
 
-bool ZNTSideBarList::event(QEvent* event)
-{
-    if (event->type() == QEvent::Polish)
-        pp_open();
-    return QListView::event(event);
-}
-
 void ZNTSideBarList::pp_open()
 {
-    if (mOpened)
-        return;
-    mOpened = true;
     if (mDefaultRowHeight == -1)
         setDefaultRowHeight(24);
     setFrameShape(QFrame::NoFrame);

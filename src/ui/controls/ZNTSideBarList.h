@@ -90,7 +90,6 @@ public:
     static const QColor kSeparatorColor;
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -113,7 +112,6 @@ private:
     int mDefaultRowHeight = -1;
     int mLastDraggedX = 0;
     bool mResizing = false;
-    bool mOpened = false;
     QImage mImageDefault;
     qint64 mmLastSelIndex = -1;
 };

@@ -55,30 +55,14 @@ constexpr int kTR = L::top | L::right;
 constexpr int kLB = L::left | L::bottom;
 constexpr int kRB = L::right | L::bottom;
 
-
-ZNTCoreNotificationLib::ZNTNotificationCenter* centre()
-{
-    AppShell* shell = AppShell::instance();
-    return shell ? shell->notificationCenter() : nullptr;
-}
-
 } // namespace
 
 BookFormView::BookFormView(const AppDatabaseRef& library, ZNTViewableItemCollector* collector, QWidget* parent)
-    : ZNTContainerControl(parent)
-    , mDataSource(library)
+    : RecordFormView(library, kDesignSize, parent)
     , mDataCollector(collector)
 {
     setObjectName(QStringLiteral("BookFormView"));
-    resize(kDesignSize);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::NoFocus);
-    mLocks = ZNTControlLocks::of(this);
-    mViews = std::make_unique<FormOptionalViews>(this);
-    if (const FolderItem folder = mDataSource ? mDataSource->rootFolder() : FolderItem(); !folder.isNull()) {
-        mReaders = std::make_unique<AppLibraryReaders>(folder, 1);
-        mWriter = std::make_unique<AppLibraryWriter>(folder);
-    }
+    setAcceptDrops(false);                           // drops go to the cover well only
     pp_build();
     pp_wire();
     pp_setTabOrder();
@@ -87,44 +71,21 @@ BookFormView::BookFormView(const AppDatabaseRef& library, ZNTViewableItemCollect
 
 BookFormView::~BookFormView()
 {
-    mAlive->store(false);
-    pp_close();
-    // The readers' queued reads are dropped, a running one ends on its own;
-    // the writer lets a confirmed save finish. With nothing under way their
-    // connections are closed on a worker instead: closing one that has just
-    // written a thousand books frees its cache and statements, which held
-    // the event loop for some 20 ms.
-    if (mPending == 0)
-        closeOnWorker(std::move(mReaders), std::move(mWriter));
-}
-
-ZNTMacWindows::ZNTNSPopover* BookFormView::PopoverMac() const
-{
-    return mViews->popover();
+    pp_close();                                      // its searches stop while it is still whole
 }
 
 ZNTPopupView* BookFormView::popupView() const
 {
-    return mViews->popupView();
+    return optionalViews()->popupView();
 }
 
 // ---- Building
 
-QLabel* BookFormView::pp_label(const char* key, const QRect& frame, int locks, QWidget* parent)
-{
-    return newFormCaption(this, key, frame, locks, parent);
-}
-
 QComboBox* BookFormView::pp_combo(const QRect& frame)
 {
     QComboBox* box = newFormComboBox(this, frame);
-    mLocks->setLocks(box, L::Locks(kLT));
+    locks()->setLocks(box, L::Locks(kLT));
     return box;
-}
-
-QLineEdit* BookFormView::pp_field(const QRect& frame, int locks)
-{
-    return newFormField(this, frame, locks);
 }
 
 ZNTCoreList* BookFormView::pp_list(const QRect& frame, int locks)
@@ -137,13 +98,8 @@ ZNTCoreList* BookFormView::pp_list(const QRect& frame, int locks)
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->rows()->setColumnCount(1);
-    mLocks->setLocks(list, L::Locks(locks));
+    ZNTControlLocks::of(this)->setLocks(list, L::Locks(locks));
     return list;
-}
-
-SegmentedControl* BookFormView::pp_segments(const QRect& frame, int locks)
-{
-    return newAddRemoveSegments(this, frame, locks);
 }
 
 void BookFormView::pp_build()
@@ -151,7 +107,7 @@ void BookFormView::pp_build()
     // Created in the design's order, which is also the stacking order.
     mTopHeaderView1 = new TopHeaderView(this);
     mTopHeaderView1->setGeometry(0, 0, 1059, 46);
-    mLocks->setLocks(mTopHeaderView1, L::Locks(kLTR));
+    locks()->setLocks(mTopHeaderView1, L::Locks(kLTR));
     ZNTControlLocks* header = ZNTControlLocks::of(mTopHeaderView1);
 
     mHeaderIcon = new QLabel(mTopHeaderView1);
@@ -183,24 +139,24 @@ void BookFormView::pp_build()
     mBtnGoPrevious->setIcons(formPicture("goprevious", "png"));
     mBtnGoPrevious->setEnabled(false);
 
-    mLabelTitle = pp_label("Title", QRect(281, 57, 62, 16), kLT);
-    mTextTitle = pp_field(QRect(281, 78, 321, 20), kLT);
-    mLabelAuthors = pp_label("Author(s)", QRect(281, 162, 70, 16), kLT);
+    mLabelTitle = pp_caption("Title", QRect(281, 57, 62, 16), kLT);
+    mTextTitle = newFormField(this, QRect(281, 78, 321, 20), kLT);
+    mLabelAuthors = pp_caption("Author(s)", QRect(281, 162, 70, 16), kLT);
     mComboAuthors = pp_combo(QRect(281, 183, 414, 20));
-    mLabelSynopsis = pp_label("Synopsis", QRect(707, 57, 70, 16), kLT);
+    mLabelSynopsis = pp_caption("Synopsis", QRect(707, 57, 70, 16), kLT);
     mComboPublisher = pp_combo(QRect(281, 235, 210, 20));
-    mLabelLanguage = pp_label("Language", QRect(281, 374, 70, 16), kLT);
+    mLabelLanguage = pp_caption("Language", QRect(281, 374, 70, 16), kLT);
     mComboLanguage = pp_combo(QRect(281, 395, 210, 20));
     if (const AppLocalizedLists* lists = AppShell::instance() ? AppShell::instance()->localizedLists() : nullptr)
         mComboLanguage->addItems(lists->languages());
     else
         mComboLanguage->addItems(AppModelEnvironment::shared()->localizedLists().languages());
     mComboLanguage->setEditText(QString());
-    mLabelType = pp_label("Type", QRect(503, 374, 70, 16), kLT);
+    mLabelType = pp_caption("Type", QRect(503, 374, 70, 16), kLT);
     mComboType = pp_combo(QRect(503, 395, 192, 20));
     mComboType->addItems(AppModelEnvironment::shared()->localizedLists().bookTypes());
     mComboType->setEditText(QString());
-    mLabelGenre = pp_label("Genre", QRect(281, 427, 70, 16), kLT);
+    mLabelGenre = pp_caption("Genre", QRect(281, 427, 70, 16), kLT);
     mComboGenre = pp_combo(QRect(281, 448, 414, 20));
 
     mBookCover = new BookCoverWell(this);
@@ -213,15 +169,15 @@ void BookFormView::pp_build()
     const QImage dotted = formPicture("dottedrect", "png");
     if (!dotted.isNull())
         mBookCover->setNoImageBackdrop(dotted);
-    mLocks->setLocks(mBookCover, L::Locks(kLT));
+    locks()->setLocks(mBookCover, L::Locks(kLT));
 
-    mLabelPublisher = pp_label("Publisher", QRect(281, 215, 70, 16), kLT);
-    mLabelPublished = pp_label("Published (YYYY-MM-DD)", QRect(503, 215, 192, 16), kLT);
+    mLabelPublisher = pp_caption("Publisher", QRect(281, 215, 70, 16), kLT);
+    mLabelPublished = pp_caption("Published (YYYY-MM-DD)", QRect(503, 215, 192, 16), kLT);
     mTextPubDate = new SQLDateInputField(this);
     mTextPubDate->setGeometry(503, 235, 192, 20);
     mTextPubDate->setFont(smallSystemFont(mTextPubDate->font()));
-    mLocks->setLocks(mTextPubDate, L::Locks(kLT));
-    mLabelCollection = pp_label("Collection", QRect(281, 480, 174, 16), kLT);
+    locks()->setLocks(mTextPubDate, L::Locks(kLT));
+    mLabelCollection = pp_caption("Collection", QRect(281, 480, 174, 16), kLT);
     mComboCollection = pp_combo(QRect(281, 504, 324, 20));
 
     mCollectionIndex = new ZNTComboTextField(this);
@@ -229,7 +185,7 @@ void BookFormView::pp_build()
     mCollectionIndex->increment = 1.0;
     mCollectionIndex->setLimits(Pair(-1.0, 1000000.0));
     mCollectionIndex->textVal()->setFont(smallSystemFont(mCollectionIndex->textVal()->font()));
-    mLocks->setLocks(mCollectionIndex, L::Locks(kLT));
+    locks()->setLocks(mCollectionIndex, L::Locks(kLT));
 
     // The link icons mark, in combined mode, the fields every book takes.
     const QPixmap link = QPixmap::fromImage(formPicture("link", "png"));
@@ -251,7 +207,7 @@ void BookFormView::pp_build()
     linkIcon(4, {679, 427}, kLT, this);
     linkIcon(5, {588, 483}, kLT, this);
 
-    mLabelRating = pp_label("Rating", QRect(614, 57, 76, 16), kLT);
+    mLabelRating = pp_caption("Rating", QRect(614, 57, 76, 16), kLT);
     linkIcon(8, {679, 57}, kLT, mLabelRating);
     mBookRating = new ZNTComboTextField(this);
     mBookRating->setGeometry(614, 76, 80, 22);
@@ -264,47 +220,47 @@ void BookFormView::pp_build()
     mBookRating->setValue(0);
     mCollectionIndex->setValue(0);
     mCollectionIndex->setValue(-1);
-    mLocks->setLocks(mBookRating, L::Locks(kLT));
+    locks()->setLocks(mBookRating, L::Locks(kLT));
 
-    mLabelIdentifiers = pp_label("Identifiers", QRect(281, 267, 141, 16), kLT);
-    mTextTitleSort = pp_field(QRect(281, 130, 413, 20), kLT);
-    mLabelTitleSort = pp_label("Title Sort", QRect(281, 107, 172, 16), kLT);
-    mLabelNotes = pp_label("Notes", QRect(706, 542, 77, 16), kLB);
-    mLabelKeywords = pp_label("Keywords", QRect(281, 542, 174, 16), kLT);
+    mLabelIdentifiers = pp_caption("Identifiers", QRect(281, 267, 141, 16), kLT);
+    mTextTitleSort = newFormField(this, QRect(281, 130, 413, 20), kLT);
+    mLabelTitleSort = pp_caption("Title Sort", QRect(281, 107, 172, 16), kLT);
+    mLabelNotes = pp_caption("Notes", QRect(706, 542, 77, 16), kLB);
+    mLabelKeywords = pp_caption("Keywords", QRect(281, 542, 174, 16), kLT);
     mListNotes = pp_list(QRect(707, 570, 349, 158), L::left | L::right | L::bottom);
     mListKeywords = pp_list(QRect(281, 569, 414, 104), L::left | L::top | L::bottom);
     linkIcon(6, {624, 542}, kLT, this);
     linkIcon(7, {985, 542}, kRB, this);
 
-    mLabelHistory = pp_label("Added Date", QRect(108, 10, 685, 27), kLTR);
+    mLabelHistory = pp_caption("Added Date", QRect(108, 10, 685, 27), kLTR);
     QFont historyFont = mLabelHistory->font();
     historyFont.setBold(false);
     mLabelHistory->setFont(historyFont);
     mLabelHistory->hide();
 
     mListIdentifiers = pp_list(QRect(281, 288, 414, 74), kLT);
-    mLabelSource = pp_label("Source", QRect(281, 685, 174, 16), kLB);
-    mTextSource = pp_field(QRect(281, 708, 414, 20), kLB);
+    mLabelSource = pp_caption("Source", QRect(281, 685, 174, 16), kLB);
+    mTextSource = newFormField(this, QRect(281, 708, 414, 20), kLB);
 
     mBtnUpdateTitleForSort = new ZNTButtonIcon(this);
     mBtnUpdateTitleForSort->setGeometry(670, 105, 24, 24);
     mBtnUpdateTitleForSort->initWithIcons(formPicture("undo_24", "png"));
     mBtnUpdateTitleForSort->setFocusPolicy(Qt::NoFocus);
-    mLocks->setLocks(mBtnUpdateTitleForSort, L::Locks(kLT));
+    locks()->setLocks(mBtnUpdateTitleForSort, L::Locks(kLT));
 
     mReportViewer = new BookCoreHTMLViewer(this);
     mReportViewer->setGeometry(1, 460, 272, 268);
     mReportViewer->setRelativeTo(ZNTApplicationLib::ZNTBundledApp::shared().resource(
         QStringLiteral("bookForm"), QStringLiteral("css"), QString()));
-    mLocks->setLocks(mReportViewer, L::left | L::top | L::bottom);
+    locks()->setLocks(mReportViewer, L::left | L::top | L::bottom);
 
-    mBtnIdentifiers = pp_segments(QRect(644, 261, 48, 18), kLT);
-    mBtnKeywords = pp_segments(QRect(644, 538, 48, 18), kLT);
-    mBtnNotes = pp_segments(QRect(1003, 538, 48, 18), kRB);
+    mBtnIdentifiers = pp_addRemoveSegments(QRect(644, 261, 48, 18), kLT);
+    mBtnKeywords = pp_addRemoveSegments(QRect(644, 538, 48, 18), kLT);
+    mBtnNotes = pp_addRemoveSegments(QRect(1003, 538, 48, 18), kRB);
 
     mTextEditorView1 = new TextEditorView(this);
     mTextEditorView1->setGeometry(707, 78, 349, 446);
-    mLocks->setLocks(mTextEditorView1, L::left | L::top | L::right | L::bottom);
+    locks()->setLocks(mTextEditorView1, L::left | L::top | L::right | L::bottom);
 
     pp_makeSearchTimer(std::make_unique<AppRemoteMDSearch>());
 
@@ -313,7 +269,7 @@ void BookFormView::pp_build()
     mBtnReveal->initWithIcons(formPicture("reveal-N", "tif"), formPicture("reveal-P", "tif"));
     mBtnReveal->setFocusPolicy(Qt::NoFocus);
     mBtnReveal->hide();
-    mLocks->setLocks(mBtnReveal, L::Locks(kLT));
+    locks()->setLocks(mBtnReveal, L::Locks(kLT));
 
     nameFormControls({
         {mTopHeaderView1, "TopHeaderView1"}, {mHeaderIcon, "HeaderIcon"}, {mProgressSearch, "ProgressSearch"},
@@ -404,59 +360,15 @@ void BookFormView::pp_wire()
 
 // ---- Lifecycle
 
-void BookFormView::showEvent(QShowEvent* event)
+void BookFormView::pp_opened()
 {
-    ZNTContainerControl::showEvent(event);
     mBookCover->setFocusPolicy(Qt::NoFocus);         // the well asks for focus when it opens; Tab passes it by
-    pp_open();
 }
 
-void BookFormView::pp_open()
+void BookFormView::pp_closing()
 {
-    if (mOpened)
-        return;
-    mOpened = true;
-    if (auto* c = centre())
-        c->add(this);
-}
-
-void BookFormView::pp_close()
-{
-    mViews->closeAll();
     pp_stopSearches();
     mProgressSearch->hide();
-    if (auto* c = centre())
-        c->remove(this);
-    mOpened = false;
-}
-
-void BookFormView::hideEvent(QHideEvent* event)
-{
-    ZNTContainerControl::hideEvent(event);
-    // Hidden with its window: the form is closing.
-    if (!window()->isVisible())
-        pp_close();
-}
-
-void BookFormView::closeEvent(QCloseEvent* event)
-{
-    pp_close();
-    ZNTContainerControl::closeEvent(event);
-}
-
-void BookFormView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    FormOptionalViews::paintBackground(this, painter);
-}
-
-void BookFormView::p_dismiss()
-{
-    pp_close();
-    if (QWidget* host = window(); host && host != this)
-        host->close();
-    else
-        close();
 }
 
 void BookFormView::editBooks(const QList<AppBookRef>& books)

@@ -6,11 +6,14 @@
 // design's; the resize behaviour follows each control's locks, tab order
 // follows the design's tab indexes).
 //
-// Lifecycle: made with the library, its folder's readers and writer are its
-// own (AppLibraryReaders, AppLibraryWriter), and the browsing view it steps
-// through (may be none). editBooks() with books already read in full. It
-// registers with the application's notification centre while shown and
-// leaves it when it closes (then closing the popover, the drawn popup).
+// A RecordFormView: the frame, the popover, the reads on its own reader,
+// the writes on its own writer, the registration with the application's
+// notification centre while shown and the closing are the record forms'.
+//
+// Lifecycle: made with the library and the browsing view it steps through
+// (may be none). editBooks() with books already read in full. Closing also
+// stops its searches and closes the drawn popup. The form takes no drops
+// itself (its cover well takes pictures).
 //
 // Rules:
 //  1. The interface thread never reads the library or the disk here: the
@@ -61,11 +64,9 @@
 //
 // Event-loop thread only; Qt owns the form through its window.
 
-#include "core/ZNTNotificationCenter.h"
-#include "library/AppDatabase.h"
-#include "platform/gui/ZNTContainerControl.h"
 #include "services/AppWikipediaLookup.h"
 #include "ui/forms/BookFormEdits.h"
+#include "ui/forms/RecordFormView.h"
 
 #include <QImage>
 #include <QPointer>
@@ -73,13 +74,10 @@
 #include <functional>
 #include <memory>
 
-class AppLibraryReaders;
 class AppRemoteMDSearch;
 class AppRemoteMDSearchTimer;
-class AppLibraryWriter;
 class BookCoreHTMLViewer;
 class BookCoverWell;
-class FormOptionalViews;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -93,17 +91,12 @@ class TopHeaderView;
 class ZNTButtonIcon;
 class ZNTButtonIconView;
 class ZNTComboTextField;
-class ZNTControlLocks;
 class ZNTCoreList;
 class ZNTPopupView;
 class ZNTProgressWheel;
 class ZNTViewableItemCollector;
-class ZNTContainerControl;
-namespace ZNTMacWindows {
-class ZNTNSPopover;
-}
 
-class BookFormView : public ZNTContainerControl, public ZNTCoreNotificationLib::ZNTNotificationListener {
+class BookFormView : public RecordFormView {
     Q_OBJECT
 public:
     static constexpr QSize kDesignSize{1059, 731};
@@ -123,7 +116,6 @@ public:
 
     // ---- Commands (the buttons call these)
     void p_doUpdate(bool closeAfterSaving);
-    void p_dismiss();
     void stepTo(bool next);
     void p_addNote();
     void p_addKeyword();
@@ -144,17 +136,12 @@ public:
     // What the controls read now (as saving reads them).
     BookFormValues currentValues() const;
     const BookFormValues& shownValues() const { return mShown; }
-    // Reads and writes still to answer (tests wait for none).
-    bool workPending() const { return mPending > 0; }
-    FormOptionalViews* optionalViews() const { return mViews.get(); }
 
     // ---- Test seams
     // Answers the format removal's question (none: the dialog service asks).
     std::function<bool(const QString& message)> testOnlyConfirm;
     // Called with the file list Show On Disk reveals (none: the system does).
     std::function<void(const QList<FolderItem>&)> testOnlyReveal;
-    // The message a refused or failed save showed last.
-    QString testOnlyLastMessage() const { return mLastMessage; }
     // The cover and metadata searches run on search (stand-in services or
     // adapters) from now on; a running search is aborted first.
     void testOnlyUseSearch(std::unique_ptr<AppRemoteMDSearch> search);
@@ -211,18 +198,11 @@ public:
     TextEditorView* TextEditorView1() const { return mTextEditorView1; }
     AppRemoteMDSearchTimer* TimerMDWebSearch() const { return mTimerMDWebSearch; }
     ZNTButtonIcon* BtnReveal() const { return mBtnReveal; }
-    ZNTMacWindows::ZNTNSPopover* PopoverMac() const;
     ZNTPopupView* popupView() const;
 
-Q_SIGNALS:
-    // Every read and write asked has answered.
-    void workFinished();
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    void pp_opened() override;
+    void pp_closing() override;
 
 private:
     struct Answer;
@@ -231,13 +211,8 @@ private:
     void pp_build();
     void pp_wire();
     void pp_setTabOrder();
-    QLabel* pp_label(const char* key, const QRect& frame, int locks, QWidget* parent = nullptr);
     QComboBox* pp_combo(const QRect& frame);
-    QLineEdit* pp_field(const QRect& frame, int locks);
     ZNTCoreList* pp_list(const QRect& frame, int locks);
-    SegmentedControl* pp_segments(const QRect& frame, int locks);
-    void pp_open();
-    void pp_close();
 
     // Filling (BookFormViewFill.cpp)
     void p_bookChanged();
@@ -252,12 +227,8 @@ private:
     void pp_takeShown();
     void p_initOptionsMenu();
 
-    // Reading and writing (BookFormViewSave.cpp)
-    void pp_read(std::function<std::function<void()>(AppDatabase* db)> read);
-    void pp_write(std::function<bool(AppDatabase& db)> write, std::function<void(bool ok)> done);
-    void pp_done();
+    // Saving (BookFormViewSave.cpp)
     void pp_saved(const QList<AppBookRef>& stored, bool newBook, bool closeAfterSaving);
-    void pp_tell(const QString& message);
 
     // Actions (BookFormViewActions.cpp)
     void pp_listSelectionChanged(ZNTCoreList* list);
@@ -285,12 +256,8 @@ private:
     // saving writes it with the person's edits, a found cover stays.
     void pp_refillWithFoundData();
 
-    AppDatabaseRef mDataSource;
     ZNTViewableItemCollector* mDataCollector = nullptr;
     QList<AppBookRef> mBooks;
-    std::unique_ptr<AppLibraryReaders> mReaders;
-    std::unique_ptr<AppLibraryWriter> mWriter;
-    std::unique_ptr<FormOptionalViews> mViews;
     BookFormValues mShown;
     QImage mShownCover;                              // the cover as the reader gave it
     bool mCoverChanged = false;
@@ -298,19 +265,13 @@ private:
     // record too, so it lasts through a refill of the same books.
     std::optional<QString> mCitationData;
     bool mListsInited = false;
-    bool mOpened = false;
     bool mSaving = false;
     int mFilling = 0;                                // >0 while the form sets its controls
-    int mPending = 0;
     quint64 mGeneration = 0;                         // the refill an answer must match
-    QString mLastMessage;
     QMenu* mOptionsMenu = nullptr;
     QStringList mFormatTypes;                        // the removal entries' types, in menu order
     QHash<QString, int> mFormatCounts;
     quint64 mReportGeneration = 0;                   // the report an answer must match
-    ZNTControlLocks* mLocks = nullptr;
-    // Cleared when the form goes; read by its readers on their thread.
-    std::shared_ptr<std::atomic<bool>> mAlive = std::make_shared<std::atomic<bool>>(true);
 
     TopHeaderView* mTopHeaderView1 = nullptr;
     QLabel* mHeaderIcon = nullptr;

@@ -191,9 +191,9 @@ void BookFormView::pp_showOnDisk()
             if (format && format->format() != QLatin1String("???"))
                 if (auto copy = std::dynamic_pointer_cast<DBResourceFormat>(format->clone()))
                     formats.append(copy);
-    if (formats.isEmpty() || !mReaders)
+    if (formats.isEmpty() || !hasLibrary())
         return;
-    const FolderItem library = mDataSource ? mDataSource->rootFolder() : FolderItem();
+    const FolderItem library = dataSource() ? dataSource()->rootFolder() : FolderItem();
     pp_read([this, formats, library](AppDatabase*) -> std::function<void()> {
         QList<FolderItem> files;
         QStringList paths;
@@ -218,7 +218,7 @@ void BookFormView::pp_showOnDisk()
 void BookFormView::pp_removeFormats(const QString& type)
 {
     const int count = mFormatCounts.value(type);
-    if (count <= 0 || !mWriter)
+    if (count <= 0 || !hasLibrary())
         return;
     const QString question = localizedText("Remove the %1 files (%2) of the book(s) from the library?")
                                  .arg(type.toUpper())
@@ -292,7 +292,7 @@ void BookFormView::pp_removeFormats(const QString& type)
             for (const AppBookRef& changed : std::as_const(*removedFrom))
                 for (int i = 0; i < mBooks.size(); ++i)
                     if (mBooks[i]->storedID() == changed->storedID()) {
-                        mDataSource->adoptBooks({changed});
+                        dataSource()->adoptBooks({changed});
                         mBooks[i] = changed;
                     }
             p_initOptionsMenu();
@@ -339,27 +339,27 @@ void BookFormView::pp_appendUnlisted(ZNTCoreList* list, const QString& text)
 
 void BookFormView::pp_cleanupOptionalViews()
 {
-    mViews->cleanup();
+    optionalViews()->cleanup();
 }
 
 void BookFormView::p_addNote()
 {
     pp_cleanupOptionalViews();
-    mViews->showInPopover(new NoteEditView(QString()), mListNotes, FormOptionalViews::Anchor::List);
+    optionalViews()->showInPopover(new NoteEditView(QString()), mListNotes, FormOptionalViews::Anchor::List);
 }
 
 void BookFormView::p_addIdentifier()
 {
     pp_cleanupOptionalViews();
-    mViews->showInPopover(new IdentifierEditView(QString()), mListIdentifiers, FormOptionalViews::Anchor::List);
+    optionalViews()->showInPopover(new IdentifierEditView(QString()), mListIdentifiers, FormOptionalViews::Anchor::List);
 }
 
 void BookFormView::p_addKeyword()
 {
     pp_cleanupOptionalViews();
     const QStringList formRows = currentValues().keywords;
-    if (!mReaders) {
-        mViews->showInPopover(new KeywordEditView(formRows), mListKeywords, FormOptionalViews::Anchor::List);
+    if (!hasLibrary()) {
+        optionalViews()->showInPopover(new KeywordEditView(formRows), mListKeywords, FormOptionalViews::Anchor::List);
         return;
     }
     // The library's keywords come from a reader; the editor opens with them.
@@ -373,7 +373,7 @@ void BookFormView::p_addKeyword()
             for (const QString& keyword : library + formRows)
                 if (!offered.contains(keyword, Qt::CaseInsensitive))
                     offered.append(keyword);
-            mViews->showInPopover(new KeywordEditView(offered), mListKeywords, FormOptionalViews::Anchor::List);
+            optionalViews()->showInPopover(new KeywordEditView(offered), mListKeywords, FormOptionalViews::Anchor::List);
         };
     });
 }
@@ -385,7 +385,7 @@ void BookFormView::p_reviewEdit(bool addNew)
     if (!book || isComboMode())
         return;
     if (addNew) {
-        mViews->showInPopover(new ReviewEditView(std::make_shared<DBReviews>()), mZNTButtonOptions,
+        optionalViews()->showInPopover(new ReviewEditView(std::make_shared<DBReviews>()), mZNTButtonOptions,
                               FormOptionalViews::Anchor::IconButton);
         return;
     }
@@ -403,7 +403,7 @@ void BookFormView::pp_editCitation()
     if (!book || isComboMode() || !book->book())
         return;
     const ZNTEBookLib::ZNTEBookRef record = book->book();
-    mViews->showInPopover(new CitationDataFormView(record->citationData(), FieldEditing::isConferenceType(record->type())),
+    optionalViews()->showInPopover(new CitationDataFormView(record->citationData(), FieldEditing::isConferenceType(record->type())),
                           mZNTButtonOptions, FormOptionalViews::Anchor::IconButton);
 }
 
@@ -414,7 +414,7 @@ void BookFormView::p_editCollections()
     if (!book || isComboMode())
         return;
     auto* editor = new BookCollectionEditView;
-    mViews->showInPopup(editor, mComboCollection, FormOptionalViews::kCollectionsPopupSize);
+    optionalViews()->showInPopup(editor, mComboCollection, FormOptionalViews::kCollectionsPopupSize);
     editor->setBook(book);
 }
 
@@ -489,7 +489,7 @@ bool BookFormView::handleNotification(const QString& name, const QVariant& sende
         pp_handleIdentifiersChanged(data);
         return false;                                // others may want it too
     }
-    if (!mViews->isOwnEditor(sender))
+    if (!optionalViews()->isOwnEditor(sender))
         return false;
     if (isName(name, "bookcitationchanged")) {
         // Kept in the record, so that the form opens with it again, and

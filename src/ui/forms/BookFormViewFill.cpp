@@ -281,7 +281,7 @@ void BookFormView::p_reportInfo()
                 items.append(item);
         return items;
     };
-    if (!mReaders) {
+    if (!hasLibrary()) {
         show(itemsOf(mBooks, FolderItem()));         // no library: no files of one to look at
         return;
     }
@@ -343,7 +343,7 @@ BookFormValues BookFormView::currentValues() const
 
 void BookFormView::p_initLists()
 {
-    if (mListsInited || !mReaders)
+    if (mListsInited || !hasLibrary())
         return;
     mListsInited = true;
     struct Lists {
@@ -383,7 +383,7 @@ void BookFormView::p_initLists()
 
 void BookFormView::pp_readShowing(const AppBookRef& book)
 {
-    if (!mReaders)
+    if (!hasLibrary())
         return;
     const quint64 generation = mGeneration;
     const bool stored = book->existsInDB();

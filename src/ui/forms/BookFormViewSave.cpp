@@ -29,56 +29,11 @@ using bookform::lists;
 
 #include "base/ZNTBundledApp.h"
 
-void BookFormView::pp_read(std::function<std::function<void()>(AppDatabase* db)> read)
-{
-    if (!mReaders)
-        return;
-    ++mPending;
-    QPointer<BookFormView> self(this);
-    mReaders->start([self, alive = mAlive, read = std::move(read)](AppDatabase* db) {
-        if (!alive->load())
-            return;
-        std::function<void()> apply = read(db);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, apply = std::move(apply)] {
-            if (!self)
-                return;
-            if (apply)
-                apply();
-            self->pp_done();
-        }, Qt::QueuedConnection);
-    });
-}
-
-void BookFormView::pp_write(std::function<bool(AppDatabase& db)> write, std::function<void(bool ok)> done)
-{
-    if (!mWriter) {
-        done(false);
-        return;
-    }
-    ++mPending;
-    mWriter->start(this, std::move(write), [this, done = std::move(done)](bool ok, qint64) {
-        done(ok);
-        pp_done();
-    });
-}
-
-void BookFormView::pp_done()
-{
-    if (--mPending == 0)
-        Q_EMIT workFinished();
-}
-
-void BookFormView::pp_tell(const QString& message)
-{
-    mLastMessage = message;
-    showFormAlert(message);
-}
-
 void BookFormView::p_doUpdate(bool closeAfterSaving)
 {
     if (mSaving)
         return;
-    if (!mDataSource || !mWriter) {
+    if (!dataSource() || !hasLibrary()) {
         p_dismiss();
         return;
     }
@@ -166,24 +121,20 @@ void BookFormView::p_doUpdate(bool closeAfterSaving)
 
 void BookFormView::pp_saved(const QList<AppBookRef>& stored, bool newBook, bool closeAfterSaving)
 {
-    AppShell* shell = AppShell::instance();
-    auto* centre = shell ? shell->notificationCenter() : nullptr;
     if (newBook) {
         if (!stored.isEmpty()) {
-            mDataSource->adoptBooks(stored);
-            if (centre)
-                centre->notify(QStringLiteral("addedBooks"), objectVariant(mDataSource),
-                               QVariantList{objectVariant(stored.first())});
+            dataSource()->adoptBooks(stored);
+            pp_post(QStringLiteral("addedBooks"), QVariantList{objectVariant(stored.first())});
         }
         p_dismiss();
         return;
     }
     // The library's windows show the saved books again.
-    if (centre && !stored.isEmpty()) {
+    if (!stored.isEmpty()) {
         QVariantList books;
         for (const AppBookRef& book : stored)
             books.append(objectVariant(book));
-        centre->notify(QStringLiteral("changedBooks"), objectVariant(mDataSource), books);
+        pp_post(QStringLiteral("changedBooks"), books);
     }
     if (closeAfterSaving || !mDataCollector || !mDataCollector->canGoNextItem()) {
         p_dismiss();
@@ -198,7 +149,7 @@ void BookFormView::stepTo(bool next)
         return;
     const ZNTViewableItemRef item = next ? mDataCollector->nextItem() : mDataCollector->previousItem();
     const AppBookRef book = std::dynamic_pointer_cast<AppBook>(item);
-    if (!book || !book->existsInDB() || !mReaders) {
+    if (!book || !book->existsInDB() || !hasLibrary()) {
         setCurrentBook(book);
         return;
     }
@@ -209,8 +160,8 @@ void BookFormView::stepTo(bool next)
         return [this, generation, full, book] {
             if (generation != mGeneration)
                 return;                              // stepped on meanwhile
-            if (full && mDataSource)
-                mDataSource->adoptBooks({full});
+            if (full && dataSource())
+                dataSource()->adoptBooks({full});
             setCurrentBook(full ? full : book);
         };
     });

@@ -90,7 +90,7 @@ void BookFormView::pp_searchWikipedia()
     mProgressSearch->show();
     const QString title = mTextTitle->text();
     const quint64 ticket = ++mLookupTicket;
-    if (!mReaders) {
+    if (!hasLibrary()) {
         pp_lookUpPage(title, AppSearchTerms::bookDefaultLanguage(nullptr));
         return;
     }
@@ -182,7 +182,7 @@ void BookFormView::TimerMDWebSearch_Completed(qint64 found)
 void BookFormView::p_webSearchCompleted(qint64 found)
 {
     pp_cleanupOptionalViews();
-    if (found <= 0 || !mOpened)
+    if (found <= 0 || !isOpen())
         return;
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();

@@ -1,4 +1,5 @@
 #include "ui/forms/LabelLocation.h"
+#include "core/FirstPolish.h"
 
 #include "core/Pair.h"
 #include "core/ZNTDataReference.h"
@@ -13,6 +14,14 @@
 LabelLocation::LabelLocation(QWidget* parent)
     : QLabel(parent)
 {
+    openOnFirstPolish(this, [this] {
+        mLinkColor = QColor(0, 0, 255);
+        mHoverColor = QColor(0, 0, 255);
+        mNoLinkColor = QColor(0, 0, 0);
+        if (openHandler)
+            runGuarded(QStringLiteral("link label open"), openHandler);
+        p_update();
+    });
     setTextFormat(Qt::PlainText);                    // a location's label is text, never markup
     p_update();
 }
@@ -80,22 +89,6 @@ void LabelLocation::pp_setTextColor(const QColor& colour)
 bool LabelLocation::pp_inside(const QPoint& at) const
 {
     return at.x() >= 0 && at.x() <= width() && at.y() >= 0 && at.y() <= height();
-}
-
-bool LabelLocation::event(QEvent* event)
-{
-    if (event->type() == QEvent::Polish && !mOpened) {
-        mOpened = true;
-        const bool handled = QLabel::event(event);
-        mLinkColor = QColor(0, 0, 255);
-        mHoverColor = QColor(0, 0, 255);
-        mNoLinkColor = QColor(0, 0, 0);
-        if (openHandler)
-            runGuarded(QStringLiteral("link label open"), openHandler);
-        p_update();
-        return handled;
-    }
-    return QLabel::event(event);
 }
 
 void LabelLocation::enterEvent(QEnterEvent* event)

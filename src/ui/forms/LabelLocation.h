@@ -71,7 +71,6 @@ public:
     std::function<void(int x, int y)> mouseUpHandler;
 
 protected:
-    bool event(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -88,6 +87,5 @@ private:
     QColor mLinkColor = Qt::black;
     QColor mNoLinkColor = Qt::black;
     QColor mHoverColor = Qt::black;
-    bool mOpened = false;
     bool mPressed = false;                           // a press of ours is held
 };

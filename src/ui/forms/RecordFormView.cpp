@@ -301,9 +301,9 @@ void RecordFormView::pp_deliver(std::function<void()> answer)
     QMetaObject::invokeMethod(
         this,
         [this, answer = std::move(answer)] {
-            pp_answered();
             if (!mClosed && answer)
                 runGuarded(QStringLiteral("form answer"), answer);
+            pp_answered();                           // after the answer: it may ask for more
         },
         Qt::QueuedConnection);
 }
@@ -342,9 +342,8 @@ void RecordFormView::pp_read(std::function<std::function<void()>(AppDatabase* db
     pp_started();
     const QPointer<RecordFormView> self(this);
     mReaders->start([self, alive = mAlive, read = std::move(read)](AppDatabase* db) {
-        if (!alive->load())
-            return;
-        std::function<void()> answer = read(db);
+        // A read dropped because the form closed still counts as answered.
+        std::function<void()> answer = alive->load() ? read(db) : std::function<void()>();
         pp_handOver(self, std::move(answer));
     });
 }
@@ -354,18 +353,32 @@ void RecordFormView::pp_commit(std::function<bool(AppDatabase& db)> write, std::
     if (!mWriter || mCommitting || mClosed)
         return;
     mCommitting = true;
-    pp_started();
-    mWriter->start(
-        this,
+    pp_write(
         [write = std::move(write)](AppDatabase& db) {
             return AppLibraryWriter::inOneTransaction(db, [&] { return write(db); });
         },
-        [this, done = std::move(done)](bool ok, qint64) {
+        [this, done = std::move(done)](bool ok) {
             mCommitting = false;
-            pp_answered();
-            if (!mClosed && done)
-                runGuarded(QStringLiteral("form commit"), [&] { done(ok); });
+            if (done)
+                done(ok);
         });
+}
+
+void RecordFormView::pp_write(std::function<bool(AppDatabase& db)> write, std::function<void(bool ok)> done)
+{
+    if (mClosed)
+        return;
+    if (!mWriter) {
+        if (done)
+            done(false);
+        return;
+    }
+    pp_started();
+    mWriter->start(this, std::move(write), [this, done = std::move(done)](bool ok, qint64) {
+        if (!mClosed && done)
+            runGuarded(QStringLiteral("form write"), [&] { done(ok); });
+        pp_answered();
+    });
 }
 
 void RecordFormView::pp_work(std::function<std::function<void()>()> work)
@@ -473,8 +486,7 @@ void RecordFormView::pp_close()
         return;
     mClosed = true;
     mAlive->store(false);
-    if (mOpened)
-        pp_closing();
+    pp_closing();                                    // shown or not: what it started stops
     mOpened = false;
     mViews->closeAll();
     if (mSearchTimer && mSearchTimer->isRunning()) {

@@ -1,9 +1,10 @@
 #pragma once
 // RecordFormView: what the record forms (the contributor form, the
-// collection form) share: the frame, the popover, the search timer, the
-// commit on the library's writer, the reads on its reader, the form files
-// and the drops. A form derives from it, builds its controls with the
-// helpers below and answers p_handleDrop().
+// collection form, the book form) share: the frame, the popover, the search
+// timer, the commit on the library's writer, the reads on its reader, the
+// form files and the drops. A form derives from it, builds its controls with
+// the helpers below and answers the drops and form files it takes
+// (p_handleDrop, pp_exportForm, pp_importForm; by default it takes none).
 //
 // Frame: the form paints "bookFormBck" (jpg) tiled from its top-left corner
 // (nothing without the picture). keepTitleBlack() makes the title label of
@@ -23,6 +24,9 @@
 //    from write and a commit that held, else nothing of it stays); done(ok)
 //    on the event-loop thread while the form is open. One commit at a time:
 //    a commit asked while one runs is dropped.
+//  - pp_write: write runs on the library's writer as it is (it opens its
+//    own transactions); done(ok) as for a commit, done(false) at once
+//    without a library.
 //  - pp_work: a short piece of disk work (a form file read) on a worker.
 //  - pp_exportFile: the form file through exportFormFile (asks before
 //    replacing a file; a failed write is reported).
@@ -97,6 +101,8 @@ public:
     void pp_cleanupOptionalViews();
 
     bool workPending() const { return mPending > 0; }
+    // Whether the form has a library to read and write (its readers and writer).
+    bool hasLibrary() const { return mReaders != nullptr; }
     // The message the form showed last (a failed commit or export).
     QString testOnlyLastMessage() const { return mLastMessage; }
 
@@ -109,7 +115,7 @@ public:
     static bool offersFormDrop(const QMimeData& item);
 
     // Drops on the form and on the controls that take them.
-    virtual void p_handleDrop(const QMimeData& item, Qt::DropAction action) = 0;
+    virtual void p_handleDrop(const QMimeData& item, Qt::DropAction action) { Q_UNUSED(item) Q_UNUSED(action) }
 
 Q_SIGNALS:
     // Every read, write and file operation asked has answered.
@@ -146,14 +152,15 @@ protected:
     // read on the reader, handed to show; none without a library.
     void pp_readLocationLabels(std::function<void(const QStringList& labels)> show);
     void pp_commit(std::function<bool(AppDatabase& db)> write, std::function<void(bool ok)> done);
+    void pp_write(std::function<bool(AppDatabase& db)> write, std::function<void(bool ok)> done);
     bool isCommitting() const { return mCommitting; }
     // work runs on a worker; then deliver on the event-loop thread while open.
     void pp_work(std::function<std::function<void()>()> work);
     void pp_exportFile(const AppExchangeFile::Form& form, const FolderItem& chosen);
     void pp_chooseAndExport();
     void pp_chooseAndImport();
-    virtual void pp_exportForm(const FolderItem& folder) = 0;
-    virtual void pp_importForm(const FolderItem& file) = 0;
+    virtual void pp_exportForm(const FolderItem& folder) { Q_UNUSED(folder) }
+    virtual void pp_importForm(const FolderItem& file) { Q_UNUSED(file) }
     // Posts name on the application's centre, sender the form's library.
     void pp_post(const QString& name, const QVariant& data);
     // Lets picture go on a worker: freeing a photograph's pixels (tens of
@@ -165,6 +172,9 @@ protected:
     // ---- Lifecycle hooks
     virtual void pp_opened() {}
     virtual void pp_closing() {}
+    // Closes the form for good (see Lifecycle); a subclass's destructor
+    // calls it while its own pp_closing can still run.
+    void pp_close();
 
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -177,7 +187,6 @@ protected:
 
 private:
     void pp_open();
-    void pp_close();
     void pp_started();
     void pp_answered();
     // Runs answer on the event-loop thread while this form is open.

@@ -1,4 +1,5 @@
 #include "ui/forms/TextEditorView.h"
+#include "core/FirstPolish.h"
 
 #include "base/AppFileTypes.h"
 #include "base/FileType.h"
@@ -185,6 +186,11 @@ QString sizeText(double size)
 TextEditorView::TextEditorView(QWidget* parent)
     : ZNTContainerControl(parent)
 {
+    openOnFirstPolish(this, [this] {
+        mLocks->follow();                            // a size given before showing comes first
+        p_handleResized();
+        onOpen();
+    });
     using L = ZNTControlLocks;
     resize(kDesignedSize);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -582,17 +588,6 @@ void TextEditorView::resizeEvent(QResizeEvent* event)
 }
 
 // ---- Events
-
-bool TextEditorView::event(QEvent* event)
-{
-    if (event->type() == QEvent::Polish && !mOpened) {
-        mOpened = true;
-        mLocks->follow();                            // a size given before showing comes first
-        p_handleResized();
-        onOpen();
-    }
-    return ZNTContainerControl::event(event);
-}
 
 void TextEditorView::onOpen()
 {

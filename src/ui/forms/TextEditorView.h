@@ -97,7 +97,6 @@ protected:
     virtual void onPaint(QPainter& painter, const QRegion& areas);
     virtual void onDropObject(const QMimeData& item, Qt::DropAction action);
 
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -133,5 +132,4 @@ private:
     SpellCheckHighlighter* mSpelling = nullptr;
     ZNTControlLocks* mLocks = nullptr;
     QString mDefaultFont;
-    bool mOpened = false;
 };

@@ -1,5 +1,6 @@
 // The library window's opening, activation, closing and shortcuts.
 #include "ui/library/LibraryViewerWind.h"
+#include "core/FirstPolish.h"
 
 #include "ui/shared/MetadataExport.h"
 
@@ -69,24 +70,16 @@ bool platformPlacesWindows()
 LibraryIconCanvas::LibraryIconCanvas(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+    openOnFirstPolish(this, [this] {
+        if (openHandler)
+            openHandler();
+    });
 }
 
 void LibraryIconCanvas::setBackdrop(const QImage& picture)
 {
     mBackdrop = picture;
     update();
-}
-
-bool LibraryIconCanvas::event(QEvent* event)
-{
-    if (event->type() == QEvent::Polish && !mOpened) {
-        mOpened = true;
-        const bool handled = QWidget::event(event);
-        if (openHandler)
-            openHandler();
-        return handled;
-    }
-    return QWidget::event(event);
 }
 
 void LibraryIconCanvas::paintEvent(QPaintEvent*)

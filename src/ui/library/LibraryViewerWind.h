@@ -102,14 +102,12 @@ public:
     std::function<void(int x, int y)> mouseUpHandler;   // in the canvas's coordinates
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QImage mBackdrop;
-    bool mOpened = false;
     bool mTaken = false;
 };
 

@@ -1,4 +1,5 @@
 #include "ui/web/WebServiceMetadataView.h"
+#include "core/FirstPolish.h"
 
 #include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
@@ -42,6 +43,7 @@ WebServiceMetadataView::WebServiceMetadataView(bool displayTabletBackground, QWi
     : ZNTMovableView(parent)
     , mmDisplayTabletBackground(displayTabletBackground)
 {
+    openOnFirstPolish(this, [this] { pp_open(); });
     using L = ZNTControlLocks;
     setObjectName(QStringLiteral("WebServiceMetadataView"));
     resize(kSize);
@@ -119,17 +121,9 @@ WebServiceMetadataView::WebServiceMetadataView(bool displayTabletBackground, QWi
     setTabOrder(mListCovers, mButtonOptions);
 }
 
-bool WebServiceMetadataView::event(QEvent* event)
-{
-    // Polish comes once, before the first show or grab: the panel opens then.
-    if (event->type() == QEvent::Polish)
-        pp_open();
-    return ZNTMovableView::event(event);
-}
-
 void WebServiceMetadataView::pp_open()
 {
-    if (std::exchange(mOpened, true) || !mmDisplayTabletBackground)
+    if (!mmDisplayTabletBackground)
         return;
     const QImage picture =
         ZNTControlDrawing::resourcePicture(QStringLiteral("tabletlikebackground"), QStringLiteral("png"));

@@ -102,7 +102,6 @@ public:
 
 protected:
     bool mouseDown(int x, int y) override;
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -137,7 +136,6 @@ private:
     QVariant mmActiveTarget;
     const bool mmDisplayTabletBackground;
     bool mmIsBuyingData = false;
-    bool mOpened = false;
     QImage mBackdrop;
     MenuItemRef mOptionsMenu;                        // alive while it is shown
 

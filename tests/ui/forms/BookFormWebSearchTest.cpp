@@ -378,6 +378,9 @@ TEST_F(BookFormWikipedia, ClosingRefillingOrAnotherSearchCancelsTheLookUp)
         if (form)
             EXPECT_TRUE(form->ProgressSearch()->isHidden());
     }
+    // The last row's web search posts its page from a worker's script: it
+    // must arrive while this test's centre lives, not in a later test.
+    EXPECT_TRUE(settle([&] { return !posted("showURLRequired").isEmpty(); }));
 }
 
 // ---- Search Cover / Metadata On Web
