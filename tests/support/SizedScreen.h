@@ -11,6 +11,7 @@
 //   ... checks against QGuiApplication::primaryScreen()->availableGeometry()
 
 #include "core/ToolRunner.h"
+#include "support/OffscreenScreens.h"
 #include "ui/controls/ScreenFit.h"
 
 #include <QCoreApplication>
@@ -42,19 +43,12 @@ inline void runEach(std::initializer_list<QSize> sizes)
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
         const QString config = folder.filePath(QStringLiteral("screens.json"));
-        QFile file(config);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("{\"screens\": [{\"name\": \"Sized\", \"x\": 0, \"y\": 0, \"width\": %1, "
-                                  "\"height\": %2, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
-                       .arg(size.width())
-                       .arg(size.height())
-                       .toUtf8());
-        file.close();
+        ASSERT_TRUE(OffscreenScreens::writeConfig(config, size));
         ToolRequest request;
         request.tool = QCoreApplication::applicationFilePath();
         request.arguments = {QStringLiteral("--gtest_filter=") + name};
         request.environment = {{QString::fromLatin1(kChildVariable), QStringLiteral("1")},
-                               {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config}};
+                               {QStringLiteral("QT_QPA_PLATFORM"), QString::fromLocal8Bit(OffscreenScreens::platformFor(config))}};
         request.timeoutMs = 120'000;
         const ToolResult result = ToolRunner().run(request);
         const QByteArray output = result.standardOutput + result.standardError;

@@ -5,6 +5,9 @@
 // The window, pane and shell tests watch the event-loop thread's file work
 // (support/InterfaceFileCheck.h).
 #include "support/TestServices.h"
+#include "support/OffscreenScreens.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #ifdef FV_TEST_BOOK_PAGES
@@ -44,6 +47,15 @@ int main(int argc, char** argv)
     // the first entry of an environment list.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A scaled run keeps the screen's logical size of an unscaled one (the
+    // offscreen platform's 800x600): the windows' sizes and places are the
+    // same, drawn with twice the pixels.
+    QTemporaryDir screens;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && OffscreenScreens::scaleFactor() != 1.0 && screens.isValid()) {
+        const QString config = screens.filePath(QStringLiteral("screens.json"));
+        if (OffscreenScreens::writeConfig(config, QSize(800, 600)))
+            qputenv("QT_QPA_PLATFORM", OffscreenScreens::platformFor(config));
+    }
     if (qEnvironmentVariableIsEmpty("FOLVANE_RESOURCES"))
         qputenv("FOLVANE_RESOURCES", FV_SOURCE_DIR "/resources");
 #ifdef FV_TEST_BOOK_PAGES
