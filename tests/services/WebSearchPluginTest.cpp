@@ -103,6 +103,35 @@ protected:
         EXPECT_TRUE(spinUntil([&done] { return done; }, 30000)) << "the run ended";
     }
 
+    // Runs source, which prints https://a.test/before and then overruns a
+    // limit: it is ended in time (a generous bound: the limit is 2 s, and
+    // such scripts ran 16-19 s and reached 1.2 GB), its end reported once.
+    // The errors reported.
+    QStringList runOverrunning(const QString& source)
+    {
+        mRecorder.posted.clear();
+        QElapsedTimer clock;
+        clock.start();
+        RecordingEngine engine(&mCentre);
+        runSource(engine, source);
+        EXPECT_LT(clock.elapsed(), 8000) << "ran past its limit";
+        EXPECT_EQ(engine.runtimeErrors.size(), 1) << "the end is reported";
+        EXPECT_EQ(mRecorder.addresses(), QStringList{QStringLiteral("https://a.test/before")});
+        return engine.runtimeErrors;
+    }
+    // Runs a script that prints address: it runs at once, whatever ran before.
+    void runAtOnce(const QString& address)
+    {
+        mRecorder.posted.clear();
+        QElapsedTimer clock;
+        clock.start();
+        RecordingEngine engine(&mCentre);
+        runSource(engine, QStringLiteral("print('%1');").arg(address));
+        EXPECT_EQ(mRecorder.addresses(), QStringList{address});
+        EXPECT_TRUE(engine.runtimeErrors.isEmpty()) << engine.runtimeErrors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_LT(clock.elapsed(), 5000) << "the run waited";
+    }
+
     TestResources mResources;
     ZNTNotificationCenter mCentre;
     Recorder mRecorder;
@@ -401,28 +430,10 @@ TEST_F(WebSearchPlugin, AScriptWhoseTimeGoesIntoBuiltInsIsEndedInTimeAndTheNextR
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        mRecorder.posted.clear();
         const qint64 before = residentKiB();
-        QElapsedTimer clock;
-        clock.start();
-        {
-            RecordingEngine engine(&mCentre);
-            runSource(engine, r.source);
-            // Generous bounds for "it was ended": the limit is 2 s, and such
-            // scripts ran 16-19 s and reached 1.2 GB.
-            EXPECT_LT(clock.elapsed(), 8000) << "ran past its limit";
-            EXPECT_EQ(engine.runtimeErrors.size(), 1) << "the end is reported";
-            EXPECT_EQ(mRecorder.addresses(), QStringList{QStringLiteral("https://a.test/before")});
-        }
+        runOverrunning(r.source);
         EXPECT_LT(residentKiB() - before, 256 * 1024) << "the script's memory grew in this process";
-
-        mRecorder.posted.clear();
-        clock.restart();
-        RecordingEngine next(&mCentre);
-        runSource(next, QStringLiteral("print('https://a.test/after');"));
-        EXPECT_EQ(mRecorder.addresses(), QStringList{QStringLiteral("https://a.test/after")});
-        EXPECT_TRUE(next.runtimeErrors.isEmpty());
-        EXPECT_LT(clock.elapsed(), 5000) << "the next run waited";
+        runAtOnce(QStringLiteral("https://a.test/after"));
     }
 }
 
@@ -473,18 +484,10 @@ TEST_F(WebSearchPlugin, RunsAreTakenByHelpersStartedAheadThatStillEndAtTheirLimi
         const QByteArray lines = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         return int(lines.count("started") - lines.count("ended"));
     };
-    auto echo = [this](const QString& address) {
-        mRecorder.posted.clear();
-        RecordingEngine engine(&mCentre);
-        runSource(engine, QStringLiteral("print('%1');").arg(address));
-        EXPECT_EQ(mRecorder.addresses(), QStringList{address});
-        EXPECT_TRUE(engine.runtimeErrors.isEmpty());
-    };
-
     // The helpers that waited before the runner was named serve first; then
     // helpers of the noted runner wait ahead of the runs.
     for (int i = 0; i < AppScriptWebSearch::kSpareHelpers + 1; ++i)
-        echo(QStringLiteral("https://a.test/warm"));
+        runAtOnce(QStringLiteral("https://a.test/warm"));
     ASSERT_TRUE(spinUntil([&] { return waiting() >= AppScriptWebSearch::kSpareHelpers; }))
         << "helpers wait ahead of the runs; waiting: " << waiting();
 
@@ -501,22 +504,11 @@ TEST_F(WebSearchPlugin, RunsAreTakenByHelpersStartedAheadThatStillEndAtTheirLimi
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         ASSERT_TRUE(spinUntil([&] { return waiting() >= AppScriptWebSearch::kSpareHelpers; }));
-        mRecorder.posted.clear();
-        QElapsedTimer clock;
-        clock.start();
-        {
-            RecordingEngine engine(&mCentre);
-            runSource(engine, r.source);
-            EXPECT_LT(clock.elapsed(), 8000) << "ran past its limit";
-            ASSERT_EQ(engine.runtimeErrors.size(), 1) << "the end is reported";
-            if (r.end != End::Either)
-                EXPECT_EQ(engine.runtimeErrors.first() == QLatin1String("Interrupted"), r.end == End::Time)
-                    << engine.runtimeErrors.first().toStdString();
-            EXPECT_EQ(mRecorder.addresses(), QStringList{QStringLiteral("https://a.test/before")});
+        const QStringList errors = runOverrunning(r.source);
+        if (r.end != End::Either && !errors.isEmpty()) {
+            EXPECT_EQ(errors.first() == QLatin1String("Interrupted"), r.end == End::Time) << errors.first().toStdString();
         }
-        clock.restart();
-        echo(QStringLiteral("https://a.test/after"));
-        EXPECT_LT(clock.elapsed(), 5000) << "the next run waited";
+        runAtOnce(QStringLiteral("https://a.test/after"));
     }
 
     // Two plugins in turn: the second sees nothing the first changed.
