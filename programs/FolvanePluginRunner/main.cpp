@@ -6,12 +6,12 @@
 // ahead of its run, with a memory limit: it makes its script engine, then
 // waits on its standard input for the run; the time-out counts from the
 // moment the run is handed over. It talks through its standard streams
-// (services/PluginRunChannel.h) and serves one run only. Exit codes: 0 the
+// (core/PluginRunChannel.h) and serves one run only. Exit codes: 0 the
 // run ended (its errors were reported as records), 2 no start record.
-#include "services/AppScriptWebSearch.h"
-#include "services/PluginRunChannel.h"
-#include "services/ScriptWebSearchBridge.h"
-#include "services/WebSearchScriptEngine.h"
+#include "ScriptWebSearchBridge.h"
+#include "WebSearchScriptEngine.h"
+
+#include "core/PluginRunChannel.h"
 
 #include <QCoreApplication>
 
@@ -26,7 +26,7 @@ int runOnce(WebSearchScriptEngine& host, const Record& start)
     int forwarded = 0;
     ScriptWebSearchBridge bridge(
         [&forwarded](const QString& text) {
-            if (forwarded >= AppScriptWebSearch::kMaxPrints || !AppScriptWebSearch::isWebAddress(text))
+            if (forwarded >= kMaxPrints || !isWebAddress(text))
                 return;
             ++forwarded;
             writeRecord(STDOUT_FILENO, Record{Kind::Print, text, {}, {}, {}, 0, 0});

@@ -4,7 +4,6 @@
 #include "core/ZNTNotificationCenter.h"
 #include "platform/gui/OptionKey.h"
 #include "core/ToolRunner.h"
-#include "services/PluginRunChannel.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -349,21 +348,6 @@ void AppScriptWebSearch::stop()
     mRun->stop = true;
     if (mRun->runner)
         mRun->runner->cancel();
-}
-
-bool AppScriptWebSearch::isWebAddress(const QString& text)
-{
-    if (text.size() > kMaxAddressLength)
-        return false;                        // before reading it: a script may print megabytes
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
-        return false;
-    // "https://bank.test@evil.test/" shows one host and opens another.
-    if (!url.userInfo().isEmpty() || text.section(QLatin1Char('/'), 2, 2).contains(QLatin1Char('@')))
-        return false;
-    const QString scheme = url.scheme();
-    return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
-           || scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
 bool AppScriptWebSearch::Event_CompilerError(qint64, qint64, const QString&)

@@ -42,6 +42,8 @@
 // it interrupts its run without waiting; nothing of the run reaches it
 // afterwards. The notification centre must outlive it.
 
+#include "core/PluginRunChannel.h"
+
 #include <QObject>
 #include <QString>
 
@@ -56,9 +58,9 @@ class AppScriptWebSearch : public QObject {
     Q_OBJECT
 public:
     static constexpr int kRunLimitMs = 2000;
-    static constexpr int kMaxPrints = 8;
+    static constexpr int kMaxPrints = PluginRunChannel::kMaxPrints;
     static constexpr int kSpareHelpers = 2;             // helpers that wait, ready, for a run
-    static constexpr qsizetype kMaxAddressLength = 8 * 1024;
+    static constexpr qsizetype kMaxAddressLength = PluginRunChannel::kMaxAddressLength;
     static constexpr QLatin1String kNotification{"showURLRequired"};
 
     explicit AppScriptWebSearch(ZNTCoreNotificationLib::ZNTNotificationCenter* centre, QObject* parent = nullptr);
@@ -77,7 +79,7 @@ public:
     // Whether text is an http or https address with a host, read strictly,
     // of at most kMaxAddressLength characters and without user information
     // ("https://bank.test@evil.test/" shows one host and opens another).
-    static bool isWebAddress(const QString& text);
+    static bool isWebAddress(const QString& text) { return PluginRunChannel::isWebAddress(text); }
     // The plugin runner program; empty when there is none.
     static QString runnerPath();
 

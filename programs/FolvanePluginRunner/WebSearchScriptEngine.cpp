@@ -1,4 +1,4 @@
-#include "services/WebSearchScriptEngine.h"
+#include "WebSearchScriptEngine.h"
 
 namespace {
 
