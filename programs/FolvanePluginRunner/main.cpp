@@ -2,14 +2,16 @@
 // its own, so that the program can end it whatever the script does (the
 // time a built-in takes cannot be interrupted inside the program's own
 // process, nor can the memory it grows be given back) and hold it to a
-// memory limit. Started by AppScriptWebSearch through the tool runner, with
-// a time-out and a memory limit; it talks through its standard streams
-// (services/PluginRunChannel.h). Exit codes: 0 the run ended (its errors
-// were reported as records), 2 no start record.
-#include "services/AppScriptWebSearch.h"
-#include "services/PluginRunChannel.h"
-#include "services/ScriptWebSearchBridge.h"
-#include "services/WebSearchScriptEngine.h"
+// memory limit. Started by AppScriptWebSearch through the tool runner
+// ahead of its run, with a memory limit: it makes its script engine, then
+// waits on its standard input for the run; the time-out counts from the
+// moment the run is handed over. It talks through its standard streams
+// (core/PluginRunChannel.h) and serves one run only. Exit codes: 0 the
+// run ended (its errors were reported as records), 2 no start record.
+#include "ScriptWebSearchBridge.h"
+#include "WebSearchScriptEngine.h"
+
+#include "core/PluginRunChannel.h"
 
 #include <QCoreApplication>
 
@@ -17,18 +19,14 @@
 
 using namespace PluginRunChannel;
 
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    const std::optional<Record> start = readRecord(STDIN_FILENO);
-    if (!start || start->kind != Kind::Start)
-        return 2;
+namespace {
 
-    WebSearchScriptEngine host;
+int runOnce(WebSearchScriptEngine& host, const Record& start)
+{
     int forwarded = 0;
     ScriptWebSearchBridge bridge(
         [&forwarded](const QString& text) {
-            if (forwarded >= AppScriptWebSearch::kMaxPrints || !AppScriptWebSearch::isWebAddress(text))
+            if (forwarded >= kMaxPrints || !isWebAddress(text))
                 return;
             ++forwarded;
             writeRecord(STDOUT_FILENO, Record{Kind::Print, text, {}, {}, {}, 0, 0});
@@ -43,10 +41,10 @@ int main(int argc, char** argv)
 
     QJSEngine& engine = host.engine();
     const QJSValue functions = engine.newQObject(&bridge);
-    host.bind(start->query, start->language, start->separator, functions.property(QStringLiteral("print")),
+    host.bind(start.query, start.language, start.separator, functions.property(QStringLiteral("print")),
               functions.property(QStringLiteral("input")));
 
-    const QJSValue compiled = host.compile(start->text);
+    const QJSValue compiled = host.compile(start.text);
     if (compiled.isError()) {
         const QJSValue line = compiled.property(QStringLiteral("lineNumber"));
         writeRecord(STDOUT_FILENO, Record{Kind::CompileError, compiled.toString(), {}, {}, {},
@@ -59,4 +57,19 @@ int main(int argc, char** argv)
     if (result.isError())
         writeRecord(STDOUT_FILENO, Record{Kind::RuntimeError, result.toString(), {}, {}, {}, 0, 0});
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    WebSearchScriptEngine host;                          // made before the run comes
+    const std::optional<Record> start = readRecord(STDIN_FILENO);
+    if (!start || start->kind != Kind::Start)
+        ::_exit(2);
+    // Everything the run says is written already (unbuffered records): the
+    // process ends without taking its engine apart, which only delays the
+    // end of the run.
+    ::_exit(runOnce(host, *start));
 }

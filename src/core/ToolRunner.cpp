@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 
 #include <algorithm>
+#include <chrono>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -20,6 +21,9 @@ const char* const kToolFolders[] = {"/usr/bin", "/bin", "/usr/local/bin"};
 
 // How often a running tool's stop flags are read.
 constexpr int kPollMs = 20;
+// How often a held tool is looked at while it waits for its work (a
+// hand-over or a cancel wakes the wait at once).
+constexpr int kHeldPollMs = 100;
 // How long a killed tool may take to be reaped.
 constexpr int kReapMs = 5'000;
 
@@ -94,8 +98,35 @@ void ToolRunner::testOnlySetToolPath(const QString& tool, const QString& path)
         gSeam.insert(tool, path);
 }
 
+void ToolRunner::cancel()
+{
+    mCancelled.store(true);
+    const std::lock_guard lock(mHoldMutex);
+    mHoldWake.notify_all();
+}
+
+bool ToolRunner::handOver()
+{
+    const std::lock_guard lock(mHoldMutex);
+    if (mHold != Hold::Open)
+        return false;
+    mHold = Hold::Handed;
+    mHoldWake.notify_all();
+    return true;
+}
+
 ToolResult ToolRunner::run(const ToolRequest& request)
 {
+    // Once the run is over, no work can be handed to it.
+    struct CloseHold {
+        ToolRunner& runner;
+        ~CloseHold()
+        {
+            const std::lock_guard lock(runner.mHoldMutex);
+            runner.mHold = Hold::Closed;
+        }
+    } closeHold{*this};
+
     ToolResult result;
     result.program = toolPath(request.tool);
     if (result.program.isEmpty()) {
@@ -126,7 +157,8 @@ ToolResult ToolRunner::run(const ToolRequest& request)
             environment.insert(entry.key(), entry.value());
         process.setProcessEnvironment(environment);
     }
-    const bool writesInput = request.inputFile.isEmpty() && (!request.input.isEmpty() || request.reply);
+    const bool held = request.holdLimitMs > 0;
+    const bool writesInput = request.inputFile.isEmpty() && (!request.input.isEmpty() || request.reply || held);
     if (!request.inputFile.isEmpty())
         process.setStandardInputFile(request.inputFile);
     else if (!writesInput)
@@ -171,7 +203,8 @@ ToolResult ToolRunner::run(const ToolRequest& request)
         process.waitForFinished(kReapMs);
     };
 
-    const QDeadlineTimer deadline(qMax(1, request.timeoutMs));
+    int deadlineMs = held ? request.holdLimitMs : request.timeoutMs;
+    QDeadlineTimer deadline(qMax(1, deadlineMs));
     process.start();
     if (!process.waitForStarted(qMax<qint64>(1, deadline.remainingTime()))) {
         result.status = process.error() == QProcess::Timedout ? ToolStatus::TimedOut : ToolStatus::NotStarted;
@@ -181,12 +214,43 @@ ToolResult ToolRunner::run(const ToolRequest& request)
     }
     if (writesInput) {
         process.write(request.input);
-        if (!request.reply)
+        if (!request.reply && !held)
             process.closeWriteChannel(); // end of file once the bytes are written
     }
 
     std::optional<ToolStatus> stoppedAs;
-    while (process.state() != QProcess::NotRunning) {
+    if (held) {
+        // Waits for the hand-over, its time-out not counting, looking at the
+        // tool now and then: it may end, or a stop may come.
+        bool handed = false;
+        for (;;) {
+            {
+                std::unique_lock lock(mHoldMutex);
+                const auto wait = std::chrono::milliseconds(std::clamp<qint64>(deadline.remainingTime(), 0, kHeldPollMs));
+                mHoldWake.wait_for(lock, wait, [&] { return mHold == Hold::Handed || mCancelled.load(); });
+                handed = mHold == Hold::Handed;
+            }
+            if (handed || stopAsked() || deadline.hasExpired())
+                break;
+            process.waitForFinished(0);  // reads what it wrote, notices its end
+            if (process.state() == QProcess::NotRunning)
+                break;
+        }
+        if (handed && !stopAsked()) {
+            const QByteArray work = request.handedInput ? request.handedInput() : QByteArray();
+            deadlineMs = request.timeoutMs;
+            deadline = QDeadlineTimer(qMax(1, deadlineMs));
+            if (writesInput && process.state() == QProcess::Running) {
+                process.write(work);
+                if (!request.reply || work.isEmpty())
+                    process.closeWriteChannel();
+            }
+        } else if (process.state() != QProcess::NotRunning) {
+            stoppedAs = stopAsked() ? ToolStatus::Cancelled : ToolStatus::TimedOut;
+            killAll();
+        }
+    }
+    while (!stoppedAs && process.state() != QProcess::NotRunning) {
         const qint64 left = deadline.remainingTime();
         if (process.waitForFinished(int(std::clamp<qint64>(left, 1, kPollMs))))
             break;
@@ -211,7 +275,7 @@ ToolResult ToolRunner::run(const ToolRequest& request)
         result.status = *stoppedAs;
         result.errorText = *stoppedAs == ToolStatus::Cancelled
                                ? QStringLiteral("The run of %1 was cancelled.").arg(request.tool)
-                               : QStringLiteral("%1 did not finish within %2 ms.").arg(request.tool).arg(request.timeoutMs);
+                               : QStringLiteral("%1 did not finish within %2 ms.").arg(request.tool).arg(deadlineMs);
     } else if (process.exitStatus() == QProcess::CrashExit) {
         result.status = ToolStatus::Crashed;
         result.errorText = QStringLiteral("%1 crashed.").arg(request.tool);

@@ -25,6 +25,14 @@
 //  8. A memory limit, when given, caps the data the tool may hold
 //     (RLIMIT_DATA, set in the tool's process before it starts): past it
 //     the tool's allocations fail.
+//  9. A held run (holdLimitMs) is a tool started ahead of its work (a
+//     helper that readies itself, then waits on its standard input): it
+//     starts at once and waits, its time-out not yet counting, until
+//     handOver() comes from any thread; then handedInput gives, on the
+//     run's thread, the bytes for its standard input, and the time-out
+//     counts from there (an input file leaves no room for them: it is the
+//     whole input). A tool still waiting after holdLimitMs is killed
+//     (TimedOut); a stop ends a waiting tool as any other.
 //  6. A run can be stopped: cancel() from any thread, or the request's
 //     stopCheck (a worker passes its stop flag). A stopped, timed-out or
 //     cancelled tool is killed with the processes it started (each run has
@@ -48,7 +56,9 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 // What to run and how; a plain value.
@@ -77,6 +87,12 @@ struct ToolRequest {
     // (rule 5). Pieces are cut anywhere: the reply gathers its own lines.
     std::function<QByteArray(const QByteArray& piece)> reply;
     qint64 memoryLimitBytes = 0;        // 0: none (rule 8)
+    // A held run (rule 9): how long the tool may wait for handOver(); 0: not held.
+    int holdLimitMs = 0;
+    // Called once on the caller's thread when handOver() comes: the bytes
+    // written to standard input (after `input`); standard input then closes
+    // unless there is a reply. Empty: end of file at once.
+    std::function<QByteArray()> handedInput;
 };
 
 enum class ToolStatus {
@@ -113,8 +129,14 @@ public:
     // Stops the run in progress (within a few tens of milliseconds) and
     // every later run of this object: a cancelled runner stays cancelled,
     // so a cancel that comes before run() is not lost. Any thread.
-    void cancel() { mCancelled.store(true); }
+    void cancel();
     bool isCancelled() const { return mCancelled.load(); }
+
+    // Gives a held run its work (rule 9); any thread, once for the object.
+    // Given before the run starts, the run takes it as soon as its tool has
+    // started. False when the object's run has ended or has been given its
+    // work already.
+    bool handOver();
 
     // Starts the tool and lets it go: found by the same rules, with an
     // argument list, standard streams closed, no time-out. False (with the
@@ -130,5 +152,9 @@ public:
     static void testOnlySetToolPath(const QString& tool, const QString& path);
 
 private:
+    enum class Hold { Open, Handed, Closed };
     std::atomic<bool> mCancelled{false};
+    std::mutex mHoldMutex;
+    std::condition_variable mHoldWake;
+    Hold mHold = Hold::Open;             // guarded by mHoldMutex
 };

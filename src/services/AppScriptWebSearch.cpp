@@ -4,11 +4,12 @@
 #include "core/ZNTNotificationCenter.h"
 #include "platform/gui/OptionKey.h"
 #include "core/ToolRunner.h"
-#include "services/PluginRunChannel.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <algorithm>
 
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +24,15 @@ struct AppScriptWebSearch::RunState {
     AppScriptWebSearch* owner = nullptr;   // none once the object has gone
     ToolRunner* runner = nullptr;          // while the script runs
     bool stop = false;
+    std::function<bool(AppScriptWebSearch&)> bind;
+    int handOvers = 0;                     // helpers that took the run (under the host's lock)
+
+    // The helper's side, on its thread: what the run said so far.
+    bool started = false;                  // the script went to the helper
+    bool reported = false;                 // an error of its own came back
+    bool sound = true;                     // the records read
+    int forwarded = 0;
+    QByteArray pending;
 
     // call(owner) queued to the owner's thread, when it is still there
     // (and dropped should it go before).
@@ -33,120 +43,27 @@ struct AppScriptWebSearch::RunState {
         if (owner)
             QMetaObject::invokeMethod(owner, [target = owner, call = std::move(call)] { call(target); }, Qt::QueuedConnection);
     }
-};
 
-namespace {
-
-// The data a plugin's process may hold. Sanitizer builds map their shadow
-// memory as data, far past any such limit: they run without one.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr qint64 kMemoryLimitBytes = 0;
-#else
-constexpr qint64 kMemoryLimitBytes = 512LL * 1024 * 1024;
-#endif
-// Runs at once: a run that takes its whole time holds back no other.
-constexpr int kWorkers = 4;
-
-// The plugins' workers: take runs in order, each run on a worker of its
-// own, which waits on the run's process. They end with the application,
-// ending the processes of the runs under way.
-class ScriptHost {
-public:
-    using Job = std::function<void(ToolRunner&)>;
-
-    static ScriptHost& shared()
+    // Binds the run (the binder reads the plugin file: here, on the
+    // helper's worker, never on the event loop); the start record for the
+    // helper, or nothing when there is nothing to run.
+    QByteArray start(ToolRunner& helper)
     {
-        static ScriptHost* host = [] {
-            auto* made = new ScriptHost;                // lives on; its threads end with the application
-            qAddPostRoutine([] { ScriptHost::shared().pp_quit(); });
-            return made;
-        }();
-        return *host;
+        using namespace PluginRunChannel;
+        const std::lock_guard lock(mutex);
+        const bool bound = owner && !stop && (!bind || bind(*owner));
+        if (!bound || owner->mSource.isEmpty())
+            return QByteArray();
+        runner = &helper;
+        started = true;
+        return encode(Record{Kind::Start, owner->mSource, owner->mQuery, owner->mLanguage, owner->mSeparator, 0, 0});
     }
 
-    void submit(Job job)
+    // Reads the helper's records, raises their handlers; the answers to
+    // its questions.
+    QByteArray reply(const QByteArray& piece, ToolRunner& helper)
     {
-        {
-            const std::lock_guard lock(mMutex);
-            if (mQuitting)
-                return;
-            mJobs.push_back(std::move(job));
-        }
-        mWake.notify_one();
-    }
-
-private:
-    ScriptHost()
-    {
-        for (int i = 0; i < kWorkers; ++i)
-            mWorkers.emplace_back([this] { pp_work(); });
-    }
-
-    void pp_quit()
-    {
-        {
-            const std::lock_guard lock(mMutex);
-            mQuitting = true;
-            mJobs.clear();
-            for (ToolRunner* runner : mRunning)
-                runner->cancel();
-        }
-        mWake.notify_all();
-        for (std::thread& worker : mWorkers)
-            worker.join();
-    }
-
-    void pp_work()
-    {
-        for (;;) {
-            Job job;
-            ToolRunner runner;                           // one a run: a cancelled runner stays cancelled
-            {
-                std::unique_lock lock(mMutex);
-                mWake.wait(lock, [this] { return mQuitting || !mJobs.empty(); });
-                if (mQuitting)
-                    break;
-                job = std::move(mJobs.front());
-                mJobs.pop_front();
-                mRunning.insert(&runner);
-            }
-            job(runner);
-            const std::lock_guard lock(mMutex);
-            mRunning.erase(&runner);
-        }
-    }
-
-    std::mutex mMutex;
-    std::condition_variable mWake;
-    std::deque<Job> mJobs;                                      // guarded by mMutex
-    bool mQuitting = false;                                     // guarded by mMutex
-    std::set<ToolRunner*> mRunning;                             // guarded by mMutex
-    std::vector<std::thread> mWorkers;
-};
-
-// Runs source in a plugin runner's process with the context values, to
-// its end, its time-out or a stop; reports through state.
-void runScript(ToolRunner& runner, const std::shared_ptr<AppScriptWebSearch::RunState>& state, const QString& source,
-               const QString& query, const QString& language, const QString& separator)
-{
-    using namespace PluginRunChannel;
-    const QString program = AppScriptWebSearch::runnerPath();
-    if (program.isEmpty()) {
-        state->post([](AppScriptWebSearch* owner) { owner->Event_RuntimeError(QStringLiteral("The plugin runner is missing.")); });
-        return;
-    }
-    ToolRequest request;
-    request.tool = program;
-    request.input = encode(Record{Kind::Start, source, query, language, separator, 0, 0});
-    request.timeoutMs = AppScriptWebSearch::kRunLimitMs;
-    request.memoryLimitBytes = kMemoryLimitBytes;
-    request.outputCap = 0;                                      // read as it comes, below
-    request.errorCap = 16 * 1024;
-    QByteArray pending;
-    int forwarded = 0;
-    bool reported = false;
-    bool sound = true;
-    request.reply = [&](const QByteArray& piece) {
+        using namespace PluginRunChannel;
         QByteArray answers;
         if (!sound)
             return answers;
@@ -159,42 +76,217 @@ void runScript(ToolRunner& runner, const std::shared_ptr<AppScriptWebSearch::Run
                 // Held to the rules here too: the process is the script's.
                 if (forwarded < AppScriptWebSearch::kMaxPrints && AppScriptWebSearch::isWebAddress(record.text)) {
                     ++forwarded;
-                    state->post([text = record.text](AppScriptWebSearch* owner) { owner->Event_Print(text); });
+                    post([text = record.text](AppScriptWebSearch* target) { target->Event_Print(text); });
                 }
                 break;
             case Kind::Input: {
                 QString answer;
                 {
-                    const std::lock_guard lock(state->mutex);
-                    if (state->owner)
-                        answer = state->owner->Event_Input(record.text);
+                    const std::lock_guard lock(mutex);
+                    if (owner)
+                        answer = owner->Event_Input(record.text);
                 }
                 answers += encode(Record{Kind::Answer, answer, {}, {}, {}, 0, 0});
                 break;
             }
             case Kind::CompileError:
                 reported = true;
-                state->post([record](AppScriptWebSearch* owner) { owner->Event_CompilerError(record.line, record.code, record.text); });
+                post([record](AppScriptWebSearch* target) { target->Event_CompilerError(record.line, record.code, record.text); });
                 break;
             case Kind::RuntimeError:
                 reported = true;
-                state->post([text = record.text](AppScriptWebSearch* owner) { owner->Event_RuntimeError(text); });
+                post([text = record.text](AppScriptWebSearch* target) { target->Event_RuntimeError(text); });
                 break;
             default:
                 break;
             }
         }
         if (!sound)
-            runner.cancel();                                    // a process that breaks the channel is done
+            helper.cancel();                                    // a process that breaks the channel is done
         return answers;
+    }
+
+    // The helper's process has ended: the end of the run, reported.
+    // handed: the helper took the run (else it ended before).
+    void finish(const ToolResult& result, bool handed)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            runner = nullptr;
+        }
+        if (started && !reported && !result.succeeded()) {
+            const bool interrupted = result.status == ToolStatus::TimedOut || result.status == ToolStatus::Cancelled;
+            const QString details = interrupted ? QStringLiteral("Interrupted") : result.errorText;
+            post([details](AppScriptWebSearch* target) { target->Event_RuntimeError(details); });
+        } else if (!handed && result.status != ToolStatus::Cancelled) {
+            const QString details = result.program.isEmpty() ? QStringLiteral("The plugin runner is missing.")
+                                    : result.errorText.isEmpty() ? QStringLiteral("The plugin runner ended before the run.")
+                                                                 : result.errorText;
+            post([details](AppScriptWebSearch* target) { target->Event_RuntimeError(details); });
+        }
+        post([](AppScriptWebSearch* target) {
+            target->mRunning = false;
+            Q_EMIT target->finished();
+        });
+    }
+};
+
+namespace {
+
+using RunStateRef = std::shared_ptr<AppScriptWebSearch::RunState>;
+
+// The data a plugin's process may hold. Sanitizer builds map their shadow
+// memory as data, far past any such limit: they run without one.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr qint64 kMemoryLimitBytes = 0;
+#else
+constexpr qint64 kMemoryLimitBytes = 512LL * 1024 * 1024;
+#endif
+// Runs at once: a run that takes its whole time holds back no other.
+constexpr int kWorkers = 4;
+// How long a helper waits for a run before another takes its place.
+constexpr int kSpareLimitMs = 10 * 60 * 1000;
+
+// The plugins' helpers: processes of FolvanePluginRunner started ahead of
+// their runs, each with its script engine made and waiting for its run on
+// its standard input, and the workers that wait on them through the tool
+// runner. A run is handed to the helper that waits longest, and a worker
+// at once starts another in its place; a helper serves one run and ends,
+// so nothing of a run reaches the next. Runs beyond the helpers wait in
+// order for the next one. A helper that ended before it could take its
+// run hands the run on, once. The workers end with the application,
+// ending their processes.
+class ScriptHost {
+public:
+    static ScriptHost& shared()
+    {
+        static ScriptHost* host = [] {
+            auto* made = new ScriptHost;                // lives on; its threads end with the application
+            qAddPostRoutine([] { ScriptHost::shared().pp_quit(); });
+            return made;
+        }();
+        return *host;
+    }
+
+    void submit(RunStateRef run)
+    {
+        const std::lock_guard lock(mMutex);
+        if (mQuitting)
+            return;
+        mRuns.push_back(std::move(run));
+        pp_dispatch();
+    }
+
+private:
+    struct Helper {
+        ToolRunner runner;                              // one a helper: a cancelled runner stays cancelled
+        RunStateRef run;                                // set when it is taken, under mMutex
     };
-    const ToolResult result = runner.run(request);
-    if (reported || result.succeeded())
-        return;
-    const bool interrupted = result.status == ToolStatus::TimedOut || result.status == ToolStatus::Cancelled;
-    const QString details = interrupted ? QStringLiteral("Interrupted") : result.errorText;
-    state->post([details](AppScriptWebSearch* owner) { owner->Event_RuntimeError(details); });
-}
+
+    ScriptHost()
+    {
+        for (int i = 0; i < kWorkers + AppScriptWebSearch::kSpareHelpers; ++i)
+            mWorkers.emplace_back([this] { pp_serve(); });
+    }
+
+    void pp_quit()
+    {
+        {
+            const std::lock_guard lock(mMutex);
+            mQuitting = true;
+            mRuns.clear();
+            for (Helper* helper : mLive)
+                helper->runner.cancel();
+        }
+        mWake.notify_all();
+        for (std::thread& worker : mWorkers)
+            worker.join();
+    }
+
+    // Under mMutex: the waiting runs to the waiting helpers, oldest first.
+    void pp_dispatch()
+    {
+        bool taken = false;
+        while (!mRuns.empty() && !mSpares.empty()) {
+            Helper* helper = mSpares.front();
+            mSpares.pop_front();
+            helper->run = mRuns.front();
+            if (!helper->runner.handOver()) {           // it has just ended: its worker gives it up
+                helper->run.reset();
+                continue;
+            }
+            ++helper->run->handOvers;
+            mRuns.pop_front();
+            taken = true;
+        }
+        if (taken)
+            mWake.notify_all();                         // a helper to start in its place
+    }
+
+    void pp_serve()
+    {
+        using namespace std::chrono_literals;
+        bool failed = false;
+        for (;;) {
+            Helper helper;
+            {
+                std::unique_lock lock(mMutex);
+                // A helper that would not start or ended by itself: only a
+                // run, or a second's pause, asks for another.
+                if (failed)
+                    mWake.wait_for(lock, 1s, [this] { return mQuitting || !mRuns.empty(); });
+                mWake.wait(lock, [this] {
+                    return mQuitting || !mRuns.empty() || int(mSpares.size()) < AppScriptWebSearch::kSpareHelpers;
+                });
+                if (mQuitting)
+                    return;
+                mSpares.push_back(&helper);
+                mLive.insert(&helper);
+                pp_dispatch();
+            }
+            bool handed = false;
+            ToolRequest request;
+            request.tool = AppScriptWebSearch::runnerPath();   // none: NotFound
+            request.holdLimitMs = kSpareLimitMs;
+            request.timeoutMs = AppScriptWebSearch::kRunLimitMs;
+            request.memoryLimitBytes = kMemoryLimitBytes;
+            request.outputCap = 0;                          // read as it comes, by the run
+            request.errorCap = 16 * 1024;
+            request.handedInput = [&] {
+                handed = true;
+                return helper.run->start(helper.runner);
+            };
+            request.reply = [&](const QByteArray& piece) { return handed ? helper.run->reply(piece, helper.runner) : QByteArray(); };
+            const ToolResult result = helper.runner.run(request);
+
+            RunStateRef run;
+            {
+                const std::lock_guard lock(mMutex);
+                mSpares.erase(std::remove(mSpares.begin(), mSpares.end(), &helper), mSpares.end());
+                mLive.erase(&helper);
+                run = std::move(helper.run);
+                const bool helperEnded = result.status == ToolStatus::Exited || result.status == ToolStatus::Crashed
+                                         || result.status == ToolStatus::TimedOut;
+                if (run && !handed && helperEnded && run->handOvers < 2 && !mQuitting) {
+                    mRuns.push_front(std::move(run));        // it never saw its run: the next helper takes it
+                    pp_dispatch();
+                }
+                failed = !run && !handed && result.status != ToolStatus::TimedOut;
+            }
+            mWake.notify_all();                             // a helper fewer
+            if (run)
+                run->finish(result, handed);
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    std::deque<RunStateRef> mRuns;                             // guarded by mMutex: runs that wait for a helper
+    std::deque<Helper*> mSpares;                               // guarded by mMutex: helpers that wait for a run
+    std::set<Helper*> mLive;                                   // guarded by mMutex
+    bool mQuitting = false;                                    // guarded by mMutex
+    std::vector<std::thread> mWorkers;
+};
 
 } // namespace
 
@@ -243,31 +335,8 @@ bool AppScriptWebSearch::Run(std::function<bool(AppScriptWebSearch&)> bind)
     mRunning = true;
     mRun = std::make_shared<RunState>();
     mRun->owner = this;
-    ScriptHost::shared().submit([state = mRun, bind = std::move(bind)](ToolRunner& runner) {
-        QString source, query, language, separator;
-        {
-            const std::lock_guard lock(state->mutex);
-            // The binder reads the plugin file: here, never on the event loop.
-            const bool bound = state->owner && !state->stop && (!bind || bind(*state->owner));
-            if (bound) {
-                source = state->owner->mSource;
-                query = state->owner->mQuery;
-                language = state->owner->mLanguage;
-                separator = state->owner->mSeparator;
-                state->runner = &runner;
-            }
-        }
-        if (!source.isEmpty())
-            runScript(runner, state, source, query, language, separator);
-        {
-            const std::lock_guard lock(state->mutex);
-            state->runner = nullptr;
-        }
-        state->post([](AppScriptWebSearch* owner) {
-            owner->mRunning = false;
-            Q_EMIT owner->finished();
-        });
-    });
+    mRun->bind = std::move(bind);
+    ScriptHost::shared().submit(mRun);
     return true;
 }
 
@@ -279,21 +348,6 @@ void AppScriptWebSearch::stop()
     mRun->stop = true;
     if (mRun->runner)
         mRun->runner->cancel();
-}
-
-bool AppScriptWebSearch::isWebAddress(const QString& text)
-{
-    if (text.size() > kMaxAddressLength)
-        return false;                        // before reading it: a script may print megabytes
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
-        return false;
-    // "https://bank.test@evil.test/" shows one host and opens another.
-    if (!url.userInfo().isEmpty() || text.section(QLatin1Char('/'), 2, 2).contains(QLatin1Char('@')))
-        return false;
-    const QString scheme = url.scheme();
-    return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
-           || scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
 bool AppScriptWebSearch::Event_CompilerError(qint64, qint64, const QString&)

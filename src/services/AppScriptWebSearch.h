@@ -6,13 +6,15 @@
 //
 // The script runs in a process of its own (FolvanePluginRunner, beside the
 // program; FOLVANE_PLUGIN_RUNNER names another), started through the tool
-// runner by one of the plugins' workers, which waits on it: the process is
-// killed after kRunLimitMs whatever the script does, a built-in's own time
-// included, and may hold no more data than a memory limit (past it the
-// script's allocations fail and the run ends). A run that takes its whole
-// time holds back no other: the workers take runs at once. Each run gets
-// a fresh script engine (WebSearchScriptEngine): nothing a run leaves
-// reaches the next. The script sees nothing but the three context values
+// runner ahead of the run: kSpareHelpers of them wait with their script
+// engine made, a run is handed to one, and another is started in its place
+// at once. The tool runner's worker waits on it: the process is killed
+// kRunLimitMs after the run was handed to it, whatever the script does, a
+// built-in's own time included, and may hold no more data than a memory
+// limit (past it the script's allocations fail and the run ends). A run
+// that takes its whole time holds back no other: workers take runs at once.
+// A helper serves one run and ends: nothing a run leaves reaches the next.
+// The script sees nothing but the three context values
 // (query, language, queryComponentSeparator: read-only globals) and the
 // functions print and input: no extensions, no files, network, timers or
 // modules. The workers end with the application, ending their processes.
@@ -40,6 +42,8 @@
 // it interrupts its run without waiting; nothing of the run reaches it
 // afterwards. The notification centre must outlive it.
 
+#include "core/PluginRunChannel.h"
+
 #include <QObject>
 #include <QString>
 
@@ -54,8 +58,9 @@ class AppScriptWebSearch : public QObject {
     Q_OBJECT
 public:
     static constexpr int kRunLimitMs = 2000;
-    static constexpr int kMaxPrints = 8;
-    static constexpr qsizetype kMaxAddressLength = 8 * 1024;
+    static constexpr int kMaxPrints = PluginRunChannel::kMaxPrints;
+    static constexpr int kSpareHelpers = 2;             // helpers that wait, ready, for a run
+    static constexpr qsizetype kMaxAddressLength = PluginRunChannel::kMaxAddressLength;
     static constexpr QLatin1String kNotification{"showURLRequired"};
 
     explicit AppScriptWebSearch(ZNTCoreNotificationLib::ZNTNotificationCenter* centre, QObject* parent = nullptr);
@@ -74,7 +79,7 @@ public:
     // Whether text is an http or https address with a host, read strictly,
     // of at most kMaxAddressLength characters and without user information
     // ("https://bank.test@evil.test/" shows one host and opens another).
-    static bool isWebAddress(const QString& text);
+    static bool isWebAddress(const QString& text) { return PluginRunChannel::isWebAddress(text); }
     // The plugin runner program; empty when there is none.
     static QString runnerPath();
 

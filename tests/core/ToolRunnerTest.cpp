@@ -6,11 +6,13 @@
 #include "support/TestSupport.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <chrono>
 #include <future>
 #include <thread>
 #include <gtest/gtest.h>
@@ -383,5 +385,55 @@ TEST_F(ToolRunnerTest, AReplyAnswersAToolThatAsksAndAMemoryLimitHoldsIt)
         hold.memoryLimitBytes = r.limit;
         const ToolResult result = ToolRunner().run(hold);
         EXPECT_EQ(result.succeeded(), r.holds) << qPrintable(result.errorText) << result.standardError.constData();
+    }
+}
+
+TEST_F(ToolRunnerTest, AHeldRunWaitsForItsWorkAndItsTimeOutCountsFromTheHandOver)
+{
+    // A helper that readies itself, then waits for its work on its input.
+    fakeTool(QStringLiteral("helper"), "read work; echo \"did $work\"; [ \"$work\" = slow ] && sleep 30; exit 0");
+    // handOverMs: when the work is handed (-1 never, 0 before the run starts).
+    struct Row { const char* why; int handOverMs; QByteArray work; bool cancel; ToolStatus status; QByteArray output; };
+    const Row rows[] = {
+        {"handed before the run starts", 0, "quick\n", false, ToolStatus::Exited, "did quick\n"},
+        {"held past its time-out, then handed", 900, "quick\n", false, ToolStatus::Exited, "did quick\n"},
+        {"handed work that overruns", 100, "slow\n", false, ToolStatus::TimedOut, "did slow\n"},
+        {"never handed: ended at its hold limit", -1, "", false, ToolStatus::TimedOut, ""},
+        {"cancelled while it waits", -1, "", true, ToolStatus::Cancelled, ""},
+        {"handed nothing: end of file", 100, "", false, ToolStatus::Exited, "did \n"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        ToolRunner runner;
+        ToolRequest request;
+        request.tool = QStringLiteral("helper");
+        request.timeoutMs = 500;
+        request.holdLimitMs = 1500;
+        int asked = 0;
+        request.handedInput = [&] {
+            ++asked;
+            return r.work;
+        };
+        if (r.handOverMs == 0)
+            ASSERT_TRUE(runner.handOver());
+        std::thread giver([&] {
+            if (r.handOverMs > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(r.handOverMs));
+                EXPECT_TRUE(runner.handOver());
+                EXPECT_FALSE(runner.handOver()) << "once";
+            } else if (r.cancel) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                runner.cancel();
+            }
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const ToolResult result = runner.run(request);
+        giver.join();
+        EXPECT_EQ(result.status, r.status) << qPrintable(result.errorText);
+        EXPECT_EQ(result.standardOutput, r.output);
+        EXPECT_EQ(asked, r.handOverMs >= 0 ? 1 : 0);
+        EXPECT_LT(clock.elapsed(), 10'000) << "ended";
+        EXPECT_FALSE(runner.handOver()) << "a run that has ended takes no work";
     }
 }

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -100,6 +101,35 @@ protected:
         QObject::connect(&engine, &AppScriptWebSearch::finished, [&done] { done = true; });
         ASSERT_TRUE(engine.Run());
         EXPECT_TRUE(spinUntil([&done] { return done; }, 30000)) << "the run ended";
+    }
+
+    // Runs source, which prints https://a.test/before and then overruns a
+    // limit: it is ended in time (a generous bound: the limit is 2 s, and
+    // such scripts ran 16-19 s and reached 1.2 GB), its end reported once.
+    // The errors reported.
+    QStringList runOverrunning(const QString& source)
+    {
+        mRecorder.posted.clear();
+        QElapsedTimer clock;
+        clock.start();
+        RecordingEngine engine(&mCentre);
+        runSource(engine, source);
+        EXPECT_LT(clock.elapsed(), 8000) << "ran past its limit";
+        EXPECT_EQ(engine.runtimeErrors.size(), 1) << "the end is reported";
+        EXPECT_EQ(mRecorder.addresses(), QStringList{QStringLiteral("https://a.test/before")});
+        return engine.runtimeErrors;
+    }
+    // Runs a script that prints address: it runs at once, whatever ran before.
+    void runAtOnce(const QString& address)
+    {
+        mRecorder.posted.clear();
+        QElapsedTimer clock;
+        clock.start();
+        RecordingEngine engine(&mCentre);
+        runSource(engine, QStringLiteral("print('%1');").arg(address));
+        EXPECT_EQ(mRecorder.addresses(), QStringList{address});
+        EXPECT_TRUE(engine.runtimeErrors.isEmpty()) << engine.runtimeErrors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_LT(clock.elapsed(), 5000) << "the run waited";
     }
 
     TestResources mResources;
@@ -400,28 +430,10 @@ TEST_F(WebSearchPlugin, AScriptWhoseTimeGoesIntoBuiltInsIsEndedInTimeAndTheNextR
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        mRecorder.posted.clear();
         const qint64 before = residentKiB();
-        QElapsedTimer clock;
-        clock.start();
-        {
-            RecordingEngine engine(&mCentre);
-            runSource(engine, r.source);
-            // Generous bounds for "it was ended": the limit is 2 s, and such
-            // scripts ran 16-19 s and reached 1.2 GB.
-            EXPECT_LT(clock.elapsed(), 8000) << "ran past its limit";
-            EXPECT_EQ(engine.runtimeErrors.size(), 1) << "the end is reported";
-            EXPECT_EQ(mRecorder.addresses(), QStringList{QStringLiteral("https://a.test/before")});
-        }
+        runOverrunning(r.source);
         EXPECT_LT(residentKiB() - before, 256 * 1024) << "the script's memory grew in this process";
-
-        mRecorder.posted.clear();
-        clock.restart();
-        RecordingEngine next(&mCentre);
-        runSource(next, QStringLiteral("print('https://a.test/after');"));
-        EXPECT_EQ(mRecorder.addresses(), QStringList{QStringLiteral("https://a.test/after")});
-        EXPECT_TRUE(next.runtimeErrors.isEmpty());
-        EXPECT_LT(clock.elapsed(), 5000) << "the next run waited";
+        runAtOnce(QStringLiteral("https://a.test/after"));
     }
 }
 
@@ -448,4 +460,63 @@ TEST_F(WebSearchPlugin, PrintedAddressesOverEightKilobytesOrWithUserInformationA
     runSource(engine, QStringLiteral("print('https://a.test/' + 'x'.repeat(8200)); print('https://bank.test@evil.test/');"
                                      "print('https://a.test/' + 'y'.repeat(50 * 1024 * 1024)); print('https://a.test/ok');"));
     EXPECT_EQ(mRecorder.addresses(), QStringList{QStringLiteral("https://a.test/ok")});
+}
+
+TEST_F(WebSearchPlugin, RunsAreTakenByHelpersStartedAheadThatStillEndAtTheirLimitsAndShareNothing)
+{
+    // The runner, behind a script that notes each start and end of a helper.
+    const QString runner = AppScriptWebSearch::runnerPath();
+    ASSERT_FALSE(runner.isEmpty());
+    QTemporaryDir folder;
+    const QString log = folder.filePath(QStringLiteral("starts"));
+    const QString noting = folder.filePath(QStringLiteral("runner"));
+    {
+        QFile script(noting);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho started >> '" + log.toUtf8() + "'\n'" + runner.toUtf8() + "' \"$@\"\nstatus=$?\necho ended >> '"
+                     + log.toUtf8() + "'\nexit $status\n");
+    }
+    QFile::setPermissions(noting, QFile::permissions(noting) | QFile::ExeOwner);
+    const ScopedEnv named("FOLVANE_PLUGIN_RUNNER", noting.toUtf8());
+    // Helpers of the noted runner that have started and not ended.
+    auto waiting = [&log] {
+        QFile file(log);
+        const QByteArray lines = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return int(lines.count("started") - lines.count("ended"));
+    };
+    // The helpers that waited before the runner was named serve first; then
+    // helpers of the noted runner wait ahead of the runs.
+    for (int i = 0; i < AppScriptWebSearch::kSpareHelpers + 1; ++i)
+        runAtOnce(QStringLiteral("https://a.test/warm"));
+    ASSERT_TRUE(spinUntil([&] { return waiting() >= AppScriptWebSearch::kSpareHelpers; }))
+        << "helpers wait ahead of the runs; waiting: " << waiting();
+
+    // A run taken from a waiting helper ends at its time limit and at the
+    // memory limit; the next run starts at once.
+    enum class End { Time, Memory, Either };
+    struct Row { const char* why; QString source; End end; };
+    const Row rows[] = {
+        {"a script that never ends", "print('https://a.test/before'); for (;;) {}", End::Time},
+        {"a string grown in a built-in", "print('https://a.test/before'); var s = 'x'; for (;;) s = s.repeat(2) + s;", End::Either},
+        {"memory grown past the limit", "print('https://a.test/before'); var a = []; for (;;) a.push(new ArrayBuffer(64 << 20));",
+         End::Memory},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        ASSERT_TRUE(spinUntil([&] { return waiting() >= AppScriptWebSearch::kSpareHelpers; }));
+        const QStringList errors = runOverrunning(r.source);
+        if (r.end != End::Either && !errors.isEmpty()) {
+            EXPECT_EQ(errors.first() == QLatin1String("Interrupted"), r.end == End::Time) << errors.first().toStdString();
+        }
+        runAtOnce(QStringLiteral("https://a.test/after"));
+    }
+
+    // Two plugins in turn: the second sees nothing the first changed.
+    addPlugin(QStringLiteral("first.fvsrch"), "// Folvane WebSearch Plugin\nleaked = query; String.prototype.trim = function () "
+                                              "{ return 'hijacked'; }; print('https://a.test/first');\n");
+    addPlugin(QStringLiteral("second.fvsrch"), "// Folvane WebSearch Plugin\nprint('https://a.test/' + typeof leaked + '-' + ' a '.trim());\n");
+    mRecorder.posted.clear();
+    runPlugin(QStringLiteral("first"), {QStringLiteral("secret")}, QString());
+    EXPECT_EQ(runPlugin(QStringLiteral("second"), {QStringLiteral("next")}, QString()),
+              (QStringList{QStringLiteral("https://a.test/first"), QStringLiteral("https://a.test/undefined-a")}));
 }

@@ -1,4 +1,4 @@
-#include "services/ScriptWebSearchBridge.h"
+#include "ScriptWebSearchBridge.h"
 
 ScriptWebSearchBridge::ScriptWebSearchBridge(std::function<void(const QString&)> printed,
                                              std::function<QString(const QString&)> asked)

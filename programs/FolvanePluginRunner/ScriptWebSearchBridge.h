@@ -1,8 +1,8 @@
 #pragma once
 // ScriptWebSearchBridge: the two functions a web-search plugin script may
 // call, print and input, as the script engine binds them (a QObject's
-// invokable methods). Only AppScriptWebSearch makes one, on its worker,
-// and hands the script the two functions, never the object.
+// invokable methods). The plugin runner makes one and hands the script
+// the two functions, never the object.
 
 #include <QJSValue>
 #include <QObject>

@@ -1,7 +1,8 @@
-#include "services/PluginRunChannel.h"
+#include "core/PluginRunChannel.h"
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QUrl>
 
 #include <cerrno>
 #include <unistd.h>
@@ -116,6 +117,21 @@ bool writeRecord(int descriptor, const Record& record)
             return false;
     }
     return true;
+}
+
+bool isWebAddress(const QString& text)
+{
+    if (text.size() > kMaxAddressLength)
+        return false;                        // before reading it: a script may print megabytes
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return false;
+    // "https://bank.test@evil.test/" shows one host and opens another.
+    if (!url.userInfo().isEmpty() || text.section(QLatin1Char('/'), 2, 2).contains(QLatin1Char('@')))
+        return false;
+    const QString scheme = url.scheme();
+    return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
+           || scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace PluginRunChannel

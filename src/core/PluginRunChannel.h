@@ -8,7 +8,9 @@
 //   to the runner     Start (source, query, language, separator), once, first
 //                     Answer (text), once for each Input
 //   from the runner   Print (text): an address the script printed, already
-//                     held to AppScriptWebSearch::isWebAddress and kMaxPrints
+//                     held to isWebAddress and kMaxPrints (the program
+//                     holds them to the rules again: the runner runs the
+//                     script)
 //                     Input (prompt): the script waits for an Answer
 //                     CompileError (line, code, text), RuntimeError (text)
 //
@@ -31,6 +33,14 @@ struct Record {
     QString query, language, separator;     // Start
     qint64 line = 0, code = 0;              // CompileError
 };
+
+// The addresses a run may print: at most kMaxPrints are taken, each of
+// them an http or https address with a host, read strictly, of at most
+// kMaxAddressLength characters and without user information
+// ("https://bank.test@evil.test/" shows one host and opens another).
+constexpr int kMaxPrints = 8;
+constexpr qsizetype kMaxAddressLength = 8 * 1024;
+bool isWebAddress(const QString& text);
 
 // The largest record either side reads: a plugin's source, at most.
 constexpr qint64 kMaxRecordBytes = 4 * 1024 * 1024;
