@@ -129,6 +129,10 @@ function(fv_define_tests testroot)
     if(TARGET tests_services)
         add_dependencies(tests_services FolvaneCitationEngine FolvanePluginRunner)
     endif()
+    # The forms' web searches run their plugins in the runner built beside them.
+    if(TARGET tests_ui_forms)
+        add_dependencies(tests_ui_forms FolvanePluginRunner)
+    endif()
 
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
     add_test(NAME Layering.NoSourceIncludesAHigherLayer
