@@ -1,5 +1,6 @@
 #include "http/Fetcher.h"
 
+#include "core/ThreadHandOver.h"
 #include "http/ContentDecoder.h"
 #include "http/PlainHttpExchange.h"
 #include "http/TextScan.h"
@@ -227,8 +228,10 @@ struct FetchJob::Private {
             finished = true;
         }
         ended.notify_all();
-        if (notifier)
+        if (notifier) {
+            ThreadHandOver::give(notifier.get()); // the queued signal's taker: Fetcher::start
             Q_EMIT notifier->finished(outcome);
+        }
     }
 };
 
@@ -863,7 +866,7 @@ void FetchJob::cancel()
     // A job not yet begun sees the flag when it begins; a running one is
     // aborted on the network thread, which alone touches its task.
     std::weak_ptr<FetchJob> weak = weak_from_this();
-    QMetaObject::invokeMethod(
+    ThreadHandOver::invoke(
         engine,
         [engine, weak] {
             if (const FetchJobRef job = weak.lock())
@@ -931,7 +934,7 @@ void Fetcher::p_stop()
         m->closed = true;
     }
     if (engine)
-        QMetaObject::invokeMethod(engine, [engine] { engine->stop(); }, Qt::BlockingQueuedConnection);
+        ThreadHandOver::invoke(engine, [engine] { engine->stop(); }, Qt::BlockingQueuedConnection);
 }
 
 FetchJobRef Fetcher::start(const FetchRequest& request, QObject* context, std::function<void(const FetchResult&)> done)
@@ -940,13 +943,18 @@ FetchJobRef Fetcher::start(const FetchRequest& request, QObject* context, std::f
     d->request = request;
     if (context && done) {
         d->notifier = std::make_unique<FetchNotifier>();
+        const void* notifier = d->notifier.get();
         QObject::connect(d->notifier.get(), &FetchNotifier::finished, context,
-                         [done = std::move(done)](const FetchResult& result) { done(result); }, Qt::QueuedConnection);
+                         [notifier, done = std::move(done)](const FetchResult& result) {
+                             ThreadHandOver::take(notifier);
+                             done(result);
+                         },
+                         Qt::QueuedConnection);
     }
     Engine* engine = p_engine();
     d->engine = engine;
     auto job = std::make_shared<FetchJob>(std::move(d));
-    QMetaObject::invokeMethod(engine, [engine, job] { engine->begin(job); }, Qt::QueuedConnection);
+    ThreadHandOver::invoke(engine, [engine, job] { engine->begin(job); }, Qt::QueuedConnection);
     return job;
 }
 
@@ -997,7 +1005,7 @@ void Fetcher::testOnlyTrustCertificates(const QList<QSslCertificate>& certificat
         engine = shared().m->engine;
     }
     if (engine) {
-        QMetaObject::invokeMethod(
+        ThreadHandOver::invoke(
             engine, [engine] { if (engine->manager) engine->manager->clearConnectionCache(); },
             Qt::BlockingQueuedConnection);
     }
