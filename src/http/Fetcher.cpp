@@ -207,6 +207,7 @@ class FetchTask;
 struct FetchJob::Private {
     FetchRequest request;
     std::unique_ptr<FetchNotifier> notifier;   // asynchronous callers only
+    std::shared_ptr<FetchResult> delivered;    // with notifier: the outcome its handler reads
     QPointer<QObject> engine;
 
     mutable std::mutex mutex;
@@ -229,8 +230,9 @@ struct FetchJob::Private {
         }
         ended.notify_all();
         if (notifier) {
-            ThreadHandOver::give(notifier.get()); // the queued signal's taker: Fetcher::start
-            Q_EMIT notifier->finished(outcome);
+            *delivered = outcome;
+            ThreadHandOver::give(delivered.get()); // taken by the handler Fetcher::start connects
+            Q_EMIT notifier->finished();
         }
     }
 };
@@ -943,11 +945,11 @@ FetchJobRef Fetcher::start(const FetchRequest& request, QObject* context, std::f
     d->request = request;
     if (context && done) {
         d->notifier = std::make_unique<FetchNotifier>();
-        const void* notifier = d->notifier.get();
+        d->delivered = std::make_shared<FetchResult>();
         QObject::connect(d->notifier.get(), &FetchNotifier::finished, context,
-                         [notifier, done = std::move(done)](const FetchResult& result) {
-                             ThreadHandOver::take(notifier);
-                             done(result);
+                         [delivered = d->delivered, done = std::move(done)] {
+                             ThreadHandOver::take(delivered.get());
+                             done(*delivered);
                          },
                          Qt::QueuedConnection);
     }

@@ -491,8 +491,11 @@ void StandInServer::p_start(const QString& certificatePem, const QString& passwo
         mTls = true;
     }
     m->listener->moveToThread(m->thread);
-    m->thread->start();
     Private* d = m.get();
+    // The last the thread does before its objects go: what its handlers did
+    // comes before the lock the destructor takes once the thread has ended.
+    QObject::connect(m->thread, &QThread::finished, m->thread, [d] { std::lock_guard lock(d->mutex); }, Qt::DirectConnection);
+    m->thread->start();
     quint16 port = 0;
     ThreadHandOver::invoke(
         d->listener,
@@ -520,8 +523,8 @@ StandInServer::~StandInServer()
             Qt::BlockingQueuedConnection);
         m->thread->quit();
         m->thread->wait();
-        // The sanitizer does not see the thread's end; every handler there
-        // ends under the lock, so taking it orders them before the maps go.
+        // The sanitizer does not see the thread's end: its last step, and
+        // each handler of a connection closed after it, ends under the lock.
         std::lock_guard lock(m->mutex);
     } else {
         delete m->listener;
