@@ -6,8 +6,10 @@
 // crosses threads that way, the giving thread calls give() and the taking
 // thread take() on one object (any stable address), so that a sanitizer
 // build (-DFOLVANE_SANITIZE=thread) sees the order; a task for a pool is
-// made by task(). Nothing in other builds. Any thread.
+// made by task(), a call on another object's thread by invoke(). Nothing
+// in other builds. Any thread.
 
+#include <QMetaObject>
 #include <QRunnable>
 
 #include <functional>
@@ -54,6 +56,53 @@ inline QRunnable* task(std::function<void()> work)
     auto* made = new Task(std::move(work));
     give(made);
     return made;
+}
+
+// A call posted to another thread: whatever built it, and the copy that Qt
+// keeps of it, come before it runs; a blocking caller then sees what it did.
+template <class Work>
+class PostedCall {
+public:
+    PostedCall(const void* context, Work work, bool blocking)
+        : mContext(context), mWork(std::move(work)), mBlocking(blocking)
+    {
+    }
+    PostedCall(PostedCall&& other)
+        : mContext(other.mContext), mWork(std::move(other.mWork)), mBlocking(other.mBlocking)
+    {
+        give(this);
+    }
+    PostedCall(const PostedCall& other)
+        : mContext(other.mContext), mWork(other.mWork), mBlocking(other.mBlocking)
+    {
+        give(this);
+    }
+    PostedCall& operator=(const PostedCall&) = delete;
+
+    void operator()()
+    {
+        take(this);
+        mWork();
+        if (mBlocking)
+            give(mContext);
+    }
+
+private:
+    const void* mContext;
+    Work mWork;
+    bool mBlocking;
+};
+
+// QMetaObject::invokeMethod(context, work, type), with the hand-over marked
+// both ways (PostedCall).
+template <class Work>
+bool invoke(QObject* context, Work work, Qt::ConnectionType type = Qt::QueuedConnection)
+{
+    const bool blocking = type == Qt::BlockingQueuedConnection;
+    const bool posted = QMetaObject::invokeMethod(context, PostedCall<Work>(context, std::move(work), blocking), type);
+    if (blocking)
+        take(context);
+    return posted;
 }
 
 } // namespace ThreadHandOver

@@ -3,6 +3,7 @@
 // owners use to check paths and credentials.
 #include "http/BaseServer.h"
 
+#include "core/ThreadHandOver.h"
 #include "http/Helpers.h"
 #include "http/PasswordGate.h"
 #include "http/ServerIoThread.h"
@@ -364,7 +365,7 @@ void BaseServer::p_stopThreads()
 {
     for (qsizetype i = 0; i < mWorkers.size(); ++i) {
         ServerIoThread* worker = mWorkers[i];
-        QMetaObject::invokeMethod(worker, [worker] { worker->closeAll(); }, Qt::BlockingQueuedConnection);
+        ThreadHandOver::invoke(worker, [worker] { worker->closeAll(); }, Qt::BlockingQueuedConnection);
         mThreads[i]->quit();
         mThreads[i]->wait();
         delete worker;
@@ -385,7 +386,7 @@ void BaseServer::p_incoming(qintptr descriptor)
     p_startThreads();
     ServerIoThread* worker = mWorkers[mNextWorker];
     mNextWorker = (mNextWorker + 1) % int(mWorkers.size());
-    QMetaObject::invokeMethod(worker, [worker, descriptor] { worker->adopt(descriptor); }, Qt::QueuedConnection);
+    ThreadHandOver::invoke(worker, [worker, descriptor] { worker->adopt(descriptor); }, Qt::QueuedConnection);
 }
 
 BaseServer::Admission BaseServer::p_admit(const QHostAddress& peer)

@@ -1,5 +1,6 @@
 #include "http/Fetcher.h"
 
+#include "core/ThreadHandOver.h"
 #include "http/ContentDecoder.h"
 #include "http/PlainHttpExchange.h"
 #include "http/TextScan.h"
@@ -206,6 +207,7 @@ class FetchTask;
 struct FetchJob::Private {
     FetchRequest request;
     std::unique_ptr<FetchNotifier> notifier;   // asynchronous callers only
+    std::shared_ptr<FetchResult> delivered;    // with notifier: the outcome its handler reads
     QPointer<QObject> engine;
 
     mutable std::mutex mutex;
@@ -227,8 +229,11 @@ struct FetchJob::Private {
             finished = true;
         }
         ended.notify_all();
-        if (notifier)
-            Q_EMIT notifier->finished(outcome);
+        if (notifier) {
+            *delivered = outcome;
+            ThreadHandOver::give(delivered.get()); // taken by the handler Fetcher::start connects
+            Q_EMIT notifier->finished();
+        }
     }
 };
 
@@ -863,7 +868,7 @@ void FetchJob::cancel()
     // A job not yet begun sees the flag when it begins; a running one is
     // aborted on the network thread, which alone touches its task.
     std::weak_ptr<FetchJob> weak = weak_from_this();
-    QMetaObject::invokeMethod(
+    ThreadHandOver::invoke(
         engine,
         [engine, weak] {
             if (const FetchJobRef job = weak.lock())
@@ -931,7 +936,7 @@ void Fetcher::p_stop()
         m->closed = true;
     }
     if (engine)
-        QMetaObject::invokeMethod(engine, [engine] { engine->stop(); }, Qt::BlockingQueuedConnection);
+        ThreadHandOver::invoke(engine, [engine] { engine->stop(); }, Qt::BlockingQueuedConnection);
 }
 
 FetchJobRef Fetcher::start(const FetchRequest& request, QObject* context, std::function<void(const FetchResult&)> done)
@@ -940,13 +945,18 @@ FetchJobRef Fetcher::start(const FetchRequest& request, QObject* context, std::f
     d->request = request;
     if (context && done) {
         d->notifier = std::make_unique<FetchNotifier>();
+        d->delivered = std::make_shared<FetchResult>();
         QObject::connect(d->notifier.get(), &FetchNotifier::finished, context,
-                         [done = std::move(done)](const FetchResult& result) { done(result); }, Qt::QueuedConnection);
+                         [delivered = d->delivered, done = std::move(done)] {
+                             ThreadHandOver::take(delivered.get());
+                             done(*delivered);
+                         },
+                         Qt::QueuedConnection);
     }
     Engine* engine = p_engine();
     d->engine = engine;
     auto job = std::make_shared<FetchJob>(std::move(d));
-    QMetaObject::invokeMethod(engine, [engine, job] { engine->begin(job); }, Qt::QueuedConnection);
+    ThreadHandOver::invoke(engine, [engine, job] { engine->begin(job); }, Qt::QueuedConnection);
     return job;
 }
 
@@ -997,7 +1007,7 @@ void Fetcher::testOnlyTrustCertificates(const QList<QSslCertificate>& certificat
         engine = shared().m->engine;
     }
     if (engine) {
-        QMetaObject::invokeMethod(
+        ThreadHandOver::invoke(
             engine, [engine] { if (engine->manager) engine->manager->clearConnectionCache(); },
             Qt::BlockingQueuedConnection);
     }

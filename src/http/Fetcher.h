@@ -218,13 +218,15 @@ private:
     std::unique_ptr<Private> m;
 };
 
-// Carries a job's outcome to its asynchronous caller: a queued signal to
-// the caller's context, which Qt drops safely when the context is gone
-// (whatever thread deletes it, and when).
+// Tells a job's asynchronous caller that its outcome is there: a queued
+// signal to the caller's context, which Qt drops safely when the context is
+// gone (whatever thread deletes it, and when). The outcome itself waits in
+// a box the caller's handler shares, written before the signal, so that
+// the hand-over can be marked (the signal carries nothing Qt would copy).
 class FetchNotifier : public QObject {
     Q_OBJECT
 Q_SIGNALS:
-    void finished(const HTTP::FetchResult& result);
+    void finished();
 };
 
 // The host (and port) that an error text or a log line may name.

@@ -183,15 +183,20 @@ TEST(Fetcher, AConnectionTheServerClosedIsNotAskedAgain)
 
 TEST(Fetcher, KeepsTheCookiesAServerSets)
 {
+    // The fetcher and its cookies last as long as the process: each run
+    // (--gtest_repeat) keeps its cookies under a path of its own, so what
+    // an earlier run was given is never sent here.
+    static int run = 0;
+    const QByteArray base = "/run-" + QByteArray::number(++run);
     StandInServer server;
-    Answer login = Answer::redirect(302, "/home");
-    login.headers.append({QByteArrayLiteral("Set-Cookie"), QByteArrayLiteral("session=made-up-1; Path=/")});
-    login.headers.append({QByteArrayLiteral("Set-Cookie"), QByteArrayLiteral("theme=dark; Path=/")});
-    server.route("GET", "/login", login);
-    server.route("GET", "/home", Answer::ok("home"));
-    server.route("GET", "/later", Answer::ok("later"));
-    EXPECT_EQ(fetchUrl(server.url(QStringLiteral("/login"))).body, QByteArray("home"));
-    EXPECT_EQ(fetchUrl(server.url(QStringLiteral("/later"))).status, 200);
+    Answer login = Answer::redirect(302, base + "/home");
+    login.headers.append({QByteArrayLiteral("Set-Cookie"), "session=made-up-1; Path=" + base});
+    login.headers.append({QByteArrayLiteral("Set-Cookie"), "theme=dark; Path=" + base});
+    server.route("GET", base + "/login", login);
+    server.route("GET", base + "/home", Answer::ok("home"));
+    server.route("GET", base + "/later", Answer::ok("later"));
+    EXPECT_EQ(fetchUrl(server.url(QString::fromLatin1(base + "/login"))).body, QByteArray("home"));
+    EXPECT_EQ(fetchUrl(server.url(QString::fromLatin1(base + "/later"))).status, 200);
     const QList<StandInServer::Request> sent = server.requests();
     ASSERT_EQ(sent.size(), 3);
     EXPECT_TRUE(sent.at(0).header("Cookie").isEmpty());

@@ -1,10 +1,10 @@
 #include "support/StandInServer.h"
 
+#include "core/ThreadHandOver.h"
 #include "core/ToolRunner.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -18,7 +18,10 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
-#include <QWaitCondition>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 
@@ -124,8 +127,8 @@ struct StandInServer::Private {
         bool close = false;
     };
 
-    mutable QMutex mutex;
-    mutable QWaitCondition arrived;
+    mutable std::mutex mutex;               // std:: locks: a sanitizer build sees them
+    mutable std::condition_variable arrived;
     QList<Route> routes;
     Answer fallbackAnswer = Answer::withStatus(404, "not here");
     std::function<std::optional<Answer>(const Request&)> answerFor;
@@ -146,7 +149,7 @@ struct StandInServer::Private {
         std::function<std::optional<Answer>(const Request&)> compute;
         std::function<Answer(const Request&)> routed;
         {
-            QMutexLocker lock(&mutex);
+            std::lock_guard lock(mutex);
             compute = answerFor;
             const QByteArray path = request.target.left(request.target.indexOf('?') < 0 ? request.target.size()
                                                                                          : request.target.indexOf('?'));
@@ -174,7 +177,7 @@ struct StandInServer::Private {
     {
         while (QTcpSocket* socket = listener->nextPendingConnection()) {
             {
-                QMutexLocker lock(&mutex);
+                std::lock_guard lock(mutex);
                 connectionNumbers.insert(socket, ++connections);
             }
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
@@ -184,10 +187,10 @@ struct StandInServer::Private {
                 outgoing.erase(socket);
                 socket->deleteLater();
                 {
-                    QMutexLocker lock(&mutex);
+                    std::lock_guard lock(mutex);
                     ++closedConnections;
                 }
-                arrived.wakeAll();
+                arrived.notify_all();
             });
         }
     }
@@ -215,14 +218,14 @@ struct StandInServer::Private {
                         in.remaining = line.mid(colon + 1).trimmed().toLongLong();
                 }
                 {
-                    QMutexLocker lock(&mutex);
+                    std::lock_guard lock(mutex);
                     in.hash = hashBodies ? std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256) : nullptr;
                 }
                 in.inBody = true;
             }
             qint64 keep = -1;
             {
-                QMutexLocker lock(&mutex);
+                std::lock_guard lock(mutex);
                 keep = keepBodies;
             }
             const qint64 n = std::min<qint64>(in.remaining, in.buffer.size());
@@ -248,10 +251,10 @@ struct StandInServer::Private {
                 request.raw += request.body;
             request.connection = connectionNumbers.value(socket);
             {
-                QMutexLocker lock(&mutex);
+                std::lock_guard lock(mutex);
                 requests.append(request);
             }
-            arrived.wakeAll();
+            arrived.notify_all();
             const bool clientCloses = request.header("Connection").compare("close", Qt::CaseInsensitive) == 0;
             Answer answer = answerFor_(request);
             answer.close = answer.close || clientCloses;
@@ -488,10 +491,13 @@ void StandInServer::p_start(const QString& certificatePem, const QString& passwo
         mTls = true;
     }
     m->listener->moveToThread(m->thread);
-    m->thread->start();
     Private* d = m.get();
+    // The last the thread does before its objects go: what its handlers did
+    // comes before the lock the destructor takes once the thread has ended.
+    QObject::connect(m->thread, &QThread::finished, m->thread, [d] { std::lock_guard lock(d->mutex); }, Qt::DirectConnection);
+    m->thread->start();
     quint16 port = 0;
-    QMetaObject::invokeMethod(
+    ThreadHandOver::invoke(
         d->listener,
         [d, &port] {
             QObject::connect(d->listener, &QTcpServer::newConnection, d->listener, [d] { d->accept(); });
@@ -508,7 +514,7 @@ StandInServer::~StandInServer()
         return;
     if (m->thread->isRunning()) {
         Private* d = m.get();
-        QMetaObject::invokeMethod(
+        ThreadHandOver::invoke(
             d->listener,
             [d] {
                 d->listener->close();
@@ -517,6 +523,9 @@ StandInServer::~StandInServer()
             Qt::BlockingQueuedConnection);
         m->thread->quit();
         m->thread->wait();
+        // The sanitizer does not see the thread's end: its last step, and
+        // each handler of a connection closed after it, ends under the lock.
+        std::lock_guard lock(m->mutex);
     } else {
         delete m->listener;
     }
@@ -530,7 +539,7 @@ QString StandInServer::url(const QString& target) const
 
 void StandInServer::route(const QByteArray& method, const QByteArray& target, const Answer& answer)
 {
-    QMutexLocker lock(&m->mutex);
+    std::lock_guard lock(m->mutex);
     const auto fixed = [answer](const Request&) { return answer; };
     for (Private::Route& existing : m->routes) {
         if (!existing.byPath && existing.method == method && existing.target == target) {
@@ -543,7 +552,7 @@ void StandInServer::route(const QByteArray& method, const QByteArray& target, co
 
 void StandInServer::route(const QByteArray& method, const QByteArray& path, std::function<Answer(const Request&)> answerFor)
 {
-    QMutexLocker lock(&m->mutex);
+    std::lock_guard lock(m->mutex);
     for (Private::Route& existing : m->routes) {
         if (existing.byPath && existing.method == method && existing.target == path) {
             existing.answer = std::move(answerFor);
@@ -560,26 +569,26 @@ void StandInServer::any(const QByteArray& target, const Answer& answer)
 
 void StandInServer::fallback(const Answer& answer)
 {
-    QMutexLocker lock(&m->mutex);
+    std::lock_guard lock(m->mutex);
     m->fallbackAnswer = answer;
 }
 
 void StandInServer::keepBodiesUpTo(qint64 bytes, bool hashed)
 {
-    QMutexLocker lock(&m->mutex);
+    std::lock_guard lock(m->mutex);
     m->keepBodies = bytes;
     m->hashBodies = hashed;
 }
 
 void StandInServer::handler(std::function<std::optional<Answer>(const Request&)> answerFor)
 {
-    QMutexLocker lock(&m->mutex);
+    std::lock_guard lock(m->mutex);
     m->answerFor = std::move(answerFor);
 }
 
 QList<StandInServer::Request> StandInServer::requests() const
 {
-    QMutexLocker lock(&m->mutex);
+    std::lock_guard lock(m->mutex);
     return m->requests;
 }
 
@@ -593,13 +602,13 @@ QList<QByteArray> StandInServer::targets() const
 
 int StandInServer::connections() const
 {
-    QMutexLocker lock(&m->mutex);
+    std::lock_guard lock(m->mutex);
     return m->connections;
 }
 
 int StandInServer::closedConnections() const
 {
-    QMutexLocker lock(&m->mutex);
+    std::lock_guard lock(m->mutex);
     return m->closedConnections;
 }
 
@@ -615,16 +624,8 @@ bool StandInServer::waitForClosedConnections(int count, int milliseconds) const
 
 bool StandInServer::p_waitUntil(const std::function<bool()>& reached, int milliseconds) const
 {
-    QElapsedTimer clock;
-    clock.start();
-    QMutexLocker lock(&m->mutex);
-    while (!reached()) {
-        const qint64 left = milliseconds - clock.elapsed();
-        if (left <= 0)
-            return false;
-        m->arrived.wait(&m->mutex, QDeadlineTimer(left));
-    }
-    return true;
+    std::unique_lock lock(m->mutex);
+    return m->arrived.wait_for(lock, std::chrono::milliseconds(std::max(0, milliseconds)), reached);
 }
 
 QString makeTestCertificate(const QString& folder, const QString& password)

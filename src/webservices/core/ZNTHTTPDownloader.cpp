@@ -2,6 +2,7 @@
 
 #include "base/ZNTBundledApp.h"
 #include "core/FileUtilities.h"
+#include "core/ThreadHandOver.h"
 #include "http/Fetcher.h"
 #include "http/HTTP.h"
 #include "http/SecureAddress.h"
@@ -162,7 +163,7 @@ void ZNTHTTPDownloader::download()
         if (headLimit > 0)
             transfer.setHeadLimit(headLimit);
         transfer.setBegun([this, job](qint64, qint64) {
-            QMetaObject::invokeMethod(
+            ThreadHandOver::invoke(
                 this,
                 [this, job] {
                     if (job != mJob || job->begun)
@@ -177,7 +178,7 @@ void ZNTHTTPDownloader::download()
             job->received.store(done);
             job->total.store(total);
             if (!job->progressQueued.exchange(true))
-                QMetaObject::invokeMethod(this, [this, job] { p_progressReported(job); }, Qt::QueuedConnection);
+                ThreadHandOver::invoke(this, [this, job] { p_progressReported(job); }, Qt::QueuedConnection);
         });
         bool tried = false;
         WSTransfer::Outcome outcome;
@@ -200,7 +201,7 @@ void ZNTHTTPDownloader::download()
         } else {
             ending.text = QStringLiteral("The file could not be saved in \"%1\".").arg(folder.path());
         }
-        QMetaObject::invokeMethod(this, [this, job, ending] { p_ended(job, ending); }, Qt::QueuedConnection);
+        ThreadHandOver::invoke(this, [this, job, ending] { p_ended(job, ending); }, Qt::QueuedConnection);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "webservices/core/ZNTOAuth2LoopbackSignIn.h"
 
+#include "core/ThreadHandOver.h"
 #include "http/BaseServer.h"
 #include "http/Request.h"
 #include "http/Response.h"
@@ -104,7 +105,7 @@ ZNTOAuth2LoopbackSignIn::~ZNTOAuth2LoopbackSignIn()
     if (!mThread)
         return;
     HTTP::BaseServer* server = mServer;
-    QMetaObject::invokeMethod(server, [server] { server->stopListening(); }, Qt::BlockingQueuedConnection);
+    ThreadHandOver::invoke(server, [server] { server->stopListening(); }, Qt::BlockingQueuedConnection);
     mThread->quit();
     mThread->wait();
     delete server;                                    // its thread has ended: safe from here
@@ -164,7 +165,7 @@ bool ZNTOAuth2LoopbackSignIn::start()
     mThread->start();
     bool listening = false;
     quint16 bound = 0;
-    QMetaObject::invokeMethod(
+    ThreadHandOver::invoke(
         server,
         [server, &listening, &bound] {
             listening = server->listen();
@@ -182,7 +183,7 @@ bool ZNTOAuth2LoopbackSignIn::start()
     // Stops listening once the last page has had time to go out. Posted
     // under the lock, which the destructor takes before the server goes.
     m->stopSoon = [server] {
-        QMetaObject::invokeMethod(
+        ThreadHandOver::invoke(
             server, [server] { QTimer::singleShot(kStopDelayMs, server, [server] { server->stopListening(); }); },
             Qt::QueuedConnection);
     };

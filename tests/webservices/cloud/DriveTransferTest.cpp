@@ -167,8 +167,11 @@ TEST(DriveTransfer, ACancelledUploadDeletesTheItemItMade)
     DriveStandIn standIn;
     answerUploads(standIn, StandInAnswer::silence());
     const auto session = standIn.signedIn();
+    // Counted before the upload starts: a busy machine may run it up to its
+    // content request before this thread looks.
+    const int before = int(standIn.server.requests().size());
     auto upload = std::async(std::launch::async, [&] { return session->upload(FolderItem(file), false, nullptr); });
-    ASSERT_TRUE(standIn.server.waitForRequests(int(standIn.server.requests().size()) + 2)) << "the content request";
+    ASSERT_TRUE(standIn.server.waitForRequests(before + 2)) << "the content request";
     QElapsedTimer clock;
     clock.start();
     std::thread([&] { session->cancel(); }).join();

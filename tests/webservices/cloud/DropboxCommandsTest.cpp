@@ -299,8 +299,9 @@ TEST(DropboxCommands, ThreadsSharingASessionTakeTurns)
     standIn.server.route("POST", "/2/files/list_folder/continue", jsonAnswer(listingPage({"/b.epub"}, "end")));
     standIn.server.route("POST", "/2/files/get_metadata", jsonAnswer(entry("/c.epub")));
     const auto session = standIn.signedIn();
+    const int before = int(standIn.server.requests().size()); // before the listing can send anything
     auto listing = std::async(std::launch::async, [&] { return session->allFiles(true, false); });
-    ASSERT_TRUE(standIn.server.waitForRequests(int(standIn.server.requests().size()) + 1));
+    ASSERT_TRUE(standIn.server.waitForRequests(before + 1));
     auto lookUp = std::async(std::launch::async, [&] { return session->getFolderitem(QStringLiteral("/c.epub"), false); });
     EXPECT_EQ(listing.get().size(), 2);
     EXPECT_TRUE(lookUp.get());
