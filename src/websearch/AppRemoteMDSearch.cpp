@@ -3,8 +3,11 @@
 #include "websearch/RemoteSearchAdapterSet.h"
 #include "webservices/sessions/AppMetadataSessions.h"
 
+#include "core/ThreadHandOver.h"
+
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QThreadPool>
 
 struct AppRemoteMDSearch::Job {
     RemoteSearchAdapterFunction adapter;
@@ -209,6 +212,26 @@ void AppRemoteMDSearch::pp_pass(const RemoteSearchRouteTable& table, bool encycl
     pp_runJobs(jobs);
     for (const Job& job : jobs)
         pp_join(job);
+    pp_letGoOfFound(jobs);
+}
+
+void AppRemoteMDSearch::pp_letGoOfFound(std::vector<Job>& jobs)
+{
+    // Freeing the records of a very long answer takes longer than joining
+    // them (200,000 records, a good part of a second): a pool thread frees
+    // them, so that a pass, a stopped one above all, ends without waiting
+    // for it. Records kept by the join stay with the results.
+    QList<QList<ZNTWebServicesCoreLib::ZNTWSObjectRef>> records;
+    QList<QList<QImage>> pictures;
+    for (Job& job : jobs) {
+        records.append(std::exchange(job.work->records, {}));
+        pictures.append(std::exchange(job.work->pictures, {}));
+    }
+    QThreadPool::globalInstance()->start(
+        ThreadHandOver::task([records = std::move(records), pictures = std::move(pictures)]() mutable {
+            records.clear();
+            pictures.clear();
+        }));
 }
 
 void AppRemoteMDSearch::pp_runJobs(std::vector<Job>& jobs)

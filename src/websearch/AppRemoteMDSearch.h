@@ -162,6 +162,8 @@ private:
     void pp_pass(const RemoteSearchRouteTable& table, bool encyclopediaFirst);
     void pp_runJobs(std::vector<Job>& jobs);
     void pp_join(const Job& job);
+    // Hands what the jobs found to a pool thread that frees it.
+    void pp_letGoOfFound(std::vector<Job>& jobs);
     qsizetype pp_indexOfKeptRecord(const ZNTWebServicesCoreLib::ZNTWSObjectRef& record) const; // under mResultsLock
     // Appends record unless one equal to it is kept; under mResultsLock.
     void pp_keepRecord(const ZNTWebServicesCoreLib::ZNTWSObjectRef& record);
