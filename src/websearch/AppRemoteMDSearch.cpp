@@ -257,6 +257,8 @@ QList<RemoteSearchFailure> AppRemoteMDSearch::failures() const
 
 bool AppRemoteMDSearch::noServiceReached() const
 {
+    if (pp_stopped())
+        return false;                            // a stopped run did not find out
     QMutexLocker lock(&mResultsLock);
     if (mAsked.isEmpty())
         return false;

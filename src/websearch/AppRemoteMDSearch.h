@@ -135,7 +135,7 @@ public:
     // them. A caller tells "nothing found" from "nothing reachable" with
     // noServiceReached().
     QList<RemoteSearchFailure> failures() const;
-    // Whether the last run asked at least one service and reached none.
+    // Whether the last run, not stopped, asked at least one service and reached none.
     bool noServiceReached() const;
     // The time-out in seconds of every service request of the next runs
     // (10 as made); idle only. Tests shorten it.
