@@ -5,7 +5,11 @@
 #include "ImportPaneTestSupport.h"
 #include "support/ScreenshotSupport.h"
 #include "support/TestSupport.h"
+#include "support/DialogAnswerer.h"
+#include "support/StandInServer.h"
 #include "websearch/RemoteSearchTestSupport.h"
+#include "base/AppBaseTestSupport.h"
+#include "webservices/googlebooks/ZNTGoogleBooksSession.h"
 
 #include "core/Pair.h"
 #include "core/Variant.h"
@@ -126,6 +130,8 @@ public:
     QWidget* newIdentifiersView(qint64, const AppDatabaseRef&) override { return nullptr; }
     std::unique_ptr<RemoteMDSearchTimer> newSearchTimer() override
     {
+        if (makeSearch)
+            return std::make_unique<AppRemoteMDSearchTimer>(makeSearch());
         auto search = std::make_unique<AppRemoteMDSearch>();
         recorders.push_back(std::make_unique<RemoteSearchTest::Recorder>([this](RemoteSearchAdapter adapter, RemoteSearchWork& work) {
             while (held.load() && !work.stopRequested())
@@ -138,6 +144,7 @@ public:
         search->setAdapters(recorders.back()->adaptersFor(*search));
         return std::make_unique<AppRemoteMDSearchTimer>(std::move(search));
     }
+    std::function<std::unique_ptr<AppRemoteMDSearch>()> makeSearch; // set: this search, with its own adapters
     std::atomic<int> found{3};
     std::atomic<bool> held{false};
     std::vector<std::unique_ptr<RemoteSearchTest::Recorder>> recorders;
@@ -600,6 +607,61 @@ TEST_F(ImportPaneWeb, MetadataSearchesOneAtATimeWithOrWithoutIdentifiers)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->TimerMDWebSearch()->isRunning(); }, 20000));
     QApplication::processEvents();
     EXPECT_FALSE(pane->TimerMDWebSearch()->embeddedView());
+}
+
+TEST_F(ImportPaneWeb, AMetadataSearchThatReachedNoServiceSaysSoWithTheReason)
+{
+    // The application's Google Books adapter and a session of that service
+    // on a stand-in; the search's requests give up after 1 s.
+    StandInServer server;
+    std::shared_ptr<ZNTGoogleBooksLib::ZNTGoogleBooksSession> session;
+    {
+        FreshHome home;
+        writeFile(home.configFolder() + QStringLiteral("/webservices.plist"),
+                  plist("<dict><key>googlebooks</key><dict><key>base</key><string>http://127.0.0.1:" + QByteArray::number(server.port())
+                        + "</string></dict></dict>"));
+        session = std::make_shared<ZNTGoogleBooksLib::ZNTGoogleBooksSession>(QStringLiteral("made-up"));
+    }
+    searching.makeSearch = [session] {
+        auto search = std::make_unique<AppRemoteMDSearch>(QList<RemoteSearchSession>{session});
+        search->setRequestTimeout(1);
+        return search;
+    };
+    auto dialogs = std::make_shared<Answerer>();
+    const std::shared_ptr<DialogService> previous = DialogService::install(dialogs);
+    listItems({item(QStringLiteral("Dune"), QStringLiteral("u-dune"))});
+    selectRows({0});
+
+    using Answer = StandInServer::Answer;
+    Answer closing;
+    closing.raw = QByteArray(" ");
+    closing.close = true;
+    struct Row { const char* why; Answer answer; const char* reason; };
+    const Row rows[] = {
+        {"the service answers 500", Answer::withStatus(500, "oops"), "The service answered with status 500."},
+        {"the service closes the connection unanswered", closing, "The connection to the service failed."},
+        {"the service keeps silent past the time-out", Answer::silence(), "The service did not answer in time."},
+        {"the service answers and finds nothing: nothing is said", Answer::ok(R"({"kind":"books#volumes","totalItems":0})", "application/json"), nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        server.handler([answer = r.answer](const StandInServer::Request&) -> std::optional<Answer> { return answer; });
+        dialogs->alerts.clear();
+        pane->p_webSearch(qint64(Targets::BookMetadata), false);
+        ASSERT_TRUE(pane->TimerMDWebSearch()->isRunning());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->TimerMDWebSearch()->isRunning(); }, 20000));
+        // Its end reaches the pane at the timer's next poll.
+        QTest::qWaitFor([&] { return !dialogs->alerts.isEmpty(); }, 1500);
+        EXPECT_FALSE(pane->TimerMDWebSearch()->embeddedView());
+        if (!r.reason) {
+            EXPECT_TRUE(dialogs->alerts.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(dialogs->alerts.size(), 1);
+        EXPECT_EQ(dialogs->alerts.first().message, QStringLiteral("The services could not be reached."));
+        EXPECT_EQ(dialogs->alerts.first().explanation, QString::fromLatin1(r.reason));
+    }
+    DialogService::install(previous);
 }
 
 TEST_F(ImportPaneWeb, CleanUpClosesThePopoverTheViewAndLivePanels)
