@@ -28,8 +28,8 @@
 #include "ui/forms/TextEditorView.h"
 #include "ui/shared/AppRemoteMDSearchTimer.h"
 #include "ui/shared/WebResultsViews.h"
-#include "support/StandInServer.h"
 #include "websearch/RemoteSearchTestSupport.h"
+#include "websearch/UnreachableStandIn.h"
 #include "webservices/goodreads/ZNTGoodReadsSession.h"
 
 #include <QAction>
@@ -391,38 +391,9 @@ TEST_F(ContributorFormSearch, AMetadataSearchThatReachedNoServiceSaysSoWithTheRe
     search->setRequestTimeout(1);
     auto* timer = new AppRemoteMDSearchTimer(std::move(search));
     form->testOnlySetSearchTimer(timer);
-    auto dialogs = std::make_shared<Answerer>();
-    const std::shared_ptr<DialogService> previous = DialogService::install(dialogs);
-
-    using Answer = StandInServer::Answer;
-    Answer closing;
-    closing.raw = QByteArray(" ");
-    closing.close = true;
-    struct Row { const char* why; Answer answer; const char* reason; };
-    const Row rows[] = {
-        {"the service answers 500", Answer::withStatus(500, "oops"), "The service answered with status 500."},
-        {"the service closes the connection unanswered", closing, "The connection to the service failed."},
-        {"the service keeps silent past the time-out", Answer::silence(), "The service did not answer in time."},
-        {"the service answers and finds nothing: nothing is said", Answer::withStatus(404), nullptr},
-    };
     type(QStringLiteral("Ann Leigh"));
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.why);
-        server.handler([answer = r.answer](const StandInServer::Request&) -> std::optional<Answer> { return answer; });
-        dialogs->alerts.clear();
-        choose("webmeta");
-        ASSERT_TRUE(timer->isRunning());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !timer->isRunning(); }, 20000));
-        // Its end reaches the form at the timer's next poll.
-        QTest::qWaitFor([&] { return !dialogs->alerts.isEmpty(); }, 1500);
-        EXPECT_FALSE(form->ProgressSearch()->isVisible());
-        if (!r.reason) {
-            EXPECT_TRUE(dialogs->alerts.isEmpty());
-            continue;
-        }
-        ASSERT_EQ(dialogs->alerts.size(), 1);
-        EXPECT_EQ(dialogs->alerts.first().message, QStringLiteral("The services could not be reached."));
-        EXPECT_EQ(dialogs->alerts.first().explanation, QString::fromLatin1(r.reason));
-    }
-    DialogService::install(previous);
+    RemoteSearchTest::expectUnreachableSaid(
+        server, RemoteSearchTest::unreachableRows(StandInServer::Answer::withStatus(404)), [&] { choose("webmeta"); },
+        [timer] { return timer->isRunning(); });
+    EXPECT_FALSE(form->ProgressSearch()->isVisible());
 }

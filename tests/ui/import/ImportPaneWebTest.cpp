@@ -5,9 +5,8 @@
 #include "ImportPaneTestSupport.h"
 #include "support/ScreenshotSupport.h"
 #include "support/TestSupport.h"
-#include "support/DialogAnswerer.h"
-#include "support/StandInServer.h"
 #include "websearch/RemoteSearchTestSupport.h"
+#include "websearch/UnreachableStandIn.h"
 #include "base/AppBaseTestSupport.h"
 #include "webservices/googlebooks/ZNTGoogleBooksSession.h"
 
@@ -627,41 +626,13 @@ TEST_F(ImportPaneWeb, AMetadataSearchThatReachedNoServiceSaysSoWithTheReason)
         search->setRequestTimeout(1);
         return search;
     };
-    auto dialogs = std::make_shared<Answerer>();
-    const std::shared_ptr<DialogService> previous = DialogService::install(dialogs);
     listItems({item(QStringLiteral("Dune"), QStringLiteral("u-dune"))});
     selectRows({0});
-
-    using Answer = StandInServer::Answer;
-    Answer closing;
-    closing.raw = QByteArray(" ");
-    closing.close = true;
-    struct Row { const char* why; Answer answer; const char* reason; };
-    const Row rows[] = {
-        {"the service answers 500", Answer::withStatus(500, "oops"), "The service answered with status 500."},
-        {"the service closes the connection unanswered", closing, "The connection to the service failed."},
-        {"the service keeps silent past the time-out", Answer::silence(), "The service did not answer in time."},
-        {"the service answers and finds nothing: nothing is said", Answer::ok(R"({"kind":"books#volumes","totalItems":0})", "application/json"), nullptr},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.why);
-        server.handler([answer = r.answer](const StandInServer::Request&) -> std::optional<Answer> { return answer; });
-        dialogs->alerts.clear();
-        pane->p_webSearch(qint64(Targets::BookMetadata), false);
-        ASSERT_TRUE(pane->TimerMDWebSearch()->isRunning());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->TimerMDWebSearch()->isRunning(); }, 20000));
-        // Its end reaches the pane at the timer's next poll.
-        QTest::qWaitFor([&] { return !dialogs->alerts.isEmpty(); }, 1500);
-        EXPECT_FALSE(pane->TimerMDWebSearch()->embeddedView());
-        if (!r.reason) {
-            EXPECT_TRUE(dialogs->alerts.isEmpty());
-            continue;
-        }
-        ASSERT_EQ(dialogs->alerts.size(), 1);
-        EXPECT_EQ(dialogs->alerts.first().message, QStringLiteral("The services could not be reached."));
-        EXPECT_EQ(dialogs->alerts.first().explanation, QString::fromLatin1(r.reason));
-    }
-    DialogService::install(previous);
+    RemoteSearchTest::expectUnreachableSaid(
+        server, RemoteSearchTest::unreachableRows(StandInServer::Answer::ok(R"({"kind":"books#volumes","totalItems":0})", "application/json")),
+        [&] { pane->p_webSearch(qint64(Targets::BookMetadata), false); },
+        [&] { return pane->TimerMDWebSearch()->isRunning(); });
+    EXPECT_FALSE(pane->TimerMDWebSearch()->embeddedView());
 }
 
 TEST_F(ImportPaneWeb, CleanUpClosesThePopoverTheViewAndLivePanels)
