@@ -3,13 +3,17 @@
 #include "websearch/RemoteSearchAdapterSet.h"
 #include "webservices/sessions/AppMetadataSessions.h"
 
+#include "core/ThreadHandOver.h"
+
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QThreadPool>
 
 struct AppRemoteMDSearch::Job {
     RemoteSearchAdapterFunction adapter;
     RemoteSearchSession session;                 // none for the encyclopedia
     QList<Pair> given;                           // the identifiers handed to the adapter
+    quint64 requestsBefore = 0;                  // the session's requestsBegun() before the adapter ran
     std::unique_ptr<RemoteSearchWork> work;
 };
 
@@ -128,6 +132,7 @@ void AppRemoteMDSearch::pp_run()
         mKeptIdentities.clear();
         mKeptWithoutIdentity.clear();
         mCovers.clear();
+        mAsked.clear();
     }
     using T = RemoteSearchType;
     const T type = mRequest.searchType;
@@ -197,6 +202,7 @@ void AppRemoteMDSearch::pp_pass(const RemoteSearchRouteTable& table, bool encycl
         job.adapter = adapter;
         job.session = session;
         job.given = mRequest.identifiers;
+        job.requestsBefore = session ? session->requestsBegun() : 0;
         job.work = std::make_unique<RemoteSearchWork>(mRequest, mStop);
         jobs.push_back(std::move(job));
     };
@@ -207,8 +213,87 @@ void AppRemoteMDSearch::pp_pass(const RemoteSearchRouteTable& table, bool encycl
             add(route->adapter, session);
     }
     pp_runJobs(jobs);
-    for (const Job& job : jobs)
+    for (const Job& job : jobs) {
+        if (pp_stopped())
+            break;
+        {
+            QMutexLocker lock(&mResultsLock);
+            pp_noteOutcome(job);
+        }
         pp_join(job);
+    }
+    pp_letGoOfFound(jobs);
+}
+
+void AppRemoteMDSearch::pp_noteOutcome(const Job& job)
+{
+    if (!job.session || job.session->requestsBegun() == job.requestsBefore)
+        return;                                  // nothing asked (the encyclopedia makes sessions of its own)
+    const QString service = job.session->classname();
+    const qint64 status = job.session->error();
+    std::optional<RemoteSearchFailure> failure;
+    if (job.work->records.isEmpty() && job.work->pictures.isEmpty() && remoteSearchUnreachable(status))
+        failure = RemoteSearchFailure{service, status, remoteSearchStatusText(status)};
+    for (auto& [name, failed] : mAsked) {
+        if (name == service) {                   // class names: exact
+            if (!failure)
+                failed.reset();
+            return;
+        }
+    }
+    mAsked.append({service, failure});
+}
+
+QList<RemoteSearchFailure> AppRemoteMDSearch::failures() const
+{
+    QMutexLocker lock(&mResultsLock);
+    QList<RemoteSearchFailure> out;
+    for (const auto& [name, failed] : mAsked) {
+        if (failed)
+            out.append(*failed);
+    }
+    return out;
+}
+
+bool AppRemoteMDSearch::noServiceReached() const
+{
+    if (pp_stopped())
+        return false;                            // a stopped run did not find out
+    QMutexLocker lock(&mResultsLock);
+    if (mAsked.isEmpty())
+        return false;
+    for (const auto& [name, failed] : mAsked) {
+        if (!failed)
+            return false;
+    }
+    return true;
+}
+
+void AppRemoteMDSearch::setRequestTimeout(qint64 seconds)
+{
+    if (isRunning() || seconds <= 0)
+        return;
+    pp_settle();
+    mRequest.timeout = seconds;
+}
+
+void AppRemoteMDSearch::pp_letGoOfFound(std::vector<Job>& jobs)
+{
+    // Freeing the records of a very long answer takes longer than joining
+    // them (200,000 records, a good part of a second): a pool thread frees
+    // them, so that a pass, a stopped one above all, ends without waiting
+    // for it. Records kept by the join stay with the results.
+    QList<QList<ZNTWebServicesCoreLib::ZNTWSObjectRef>> records;
+    QList<QList<QImage>> pictures;
+    for (Job& job : jobs) {
+        records.append(std::exchange(job.work->records, {}));
+        pictures.append(std::exchange(job.work->pictures, {}));
+    }
+    QThreadPool::globalInstance()->start(
+        ThreadHandOver::task([records = std::move(records), pictures = std::move(pictures)]() mutable {
+            records.clear();
+            pictures.clear();
+        }));
 }
 
 void AppRemoteMDSearch::pp_runJobs(std::vector<Job>& jobs)

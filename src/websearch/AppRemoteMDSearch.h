@@ -41,7 +41,9 @@
 // proportion to the records, however many a service sends.
 //
 // Absence is an answer: a service that fails or finds nothing adds
-// nothing; nothing here is shown to the user.
+// nothing; nothing here is shown to the user. The services that could not
+// be reached are noted (failures()), so that a caller can tell a search
+// that found nothing from one that reached no service.
 
 #include "core/FolderItem.h"
 #include "core/Pair.h"
@@ -59,6 +61,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QThread;
@@ -125,6 +129,17 @@ public:
     QList<ZNTEBookLib::ZNTEBookRef> metadataBookFound() const;
     // Pictures for the picture searches, records for the others, 0 for none.
     qint64 foundCount() const;
+    // The services of the last run that could not be reached, each once, in
+    // the order they were asked; a service is judged by the last request
+    // its adapter made, and one that answered in any pass is not among
+    // them. A caller tells "nothing found" from "nothing reachable" with
+    // noServiceReached().
+    QList<RemoteSearchFailure> failures() const;
+    // Whether the last run, not stopped, asked at least one service and reached none.
+    bool noServiceReached() const;
+    // The time-out in seconds of every service request of the next runs
+    // (10 as made); idle only. Tests shorten it.
+    void setRequestTimeout(qint64 seconds);
 
     // The request (read it while idle).
     const RemoteSearchRequest& request() const { return mRequest; }
@@ -162,6 +177,10 @@ private:
     void pp_pass(const RemoteSearchRouteTable& table, bool encyclopediaFirst);
     void pp_runJobs(std::vector<Job>& jobs);
     void pp_join(const Job& job);
+    // Notes whether job's service was reached; under mResultsLock.
+    void pp_noteOutcome(const Job& job);
+    // Hands what the jobs found to a pool thread that frees it.
+    void pp_letGoOfFound(std::vector<Job>& jobs);
     qsizetype pp_indexOfKeptRecord(const ZNTWebServicesCoreLib::ZNTWSObjectRef& record) const; // under mResultsLock
     // Appends record unless one equal to it is kept; under mResultsLock.
     void pp_keepRecord(const ZNTWebServicesCoreLib::ZNTWSObjectRef& record);
@@ -184,6 +203,10 @@ private:
     // records are among them). Guarded by mResultsLock.
     QHash<QString, qsizetype> mKeptIdentities;
     QList<qsizetype> mKeptWithoutIdentity;
+    // The services asked in the last run, by class name, with their
+    // failure (none once one of their requests was answered); guarded by
+    // mResultsLock.
+    QList<std::pair<QString, std::optional<RemoteSearchFailure>>> mAsked;
 
     std::atomic<bool> mRunning{false};
     std::atomic<bool> mStop{false};

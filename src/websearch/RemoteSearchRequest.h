@@ -71,6 +71,24 @@ struct RemoteSearchRequest {
     void takeOutIdentifiers(const QString& kind);
 };
 
+// A service a run could not reach: its session's class name, the status of
+// its last request (the fetcher's code when no answer came, or the HTTP
+// status of a server error) and that status in words.
+struct RemoteSearchFailure {
+    QString service;
+    qint64 status = 0;
+    QString reason;
+};
+
+// Whether a session's status says that its service could not be reached: no
+// answer (refused, no connection, a time-out, too many redirects, too large,
+// a body that failed) or a server error (500 and above, but the readers' own
+// 1002). A cancelled request, a bad argument and an answer (a 404 for
+// "no such record" included) are not.
+bool remoteSearchUnreachable(qint64 status);
+// The status in words, for the person told that no service was reached.
+QString remoteSearchStatusText(qint64 status);
+
 class RemoteSearchWork {
 public:
     RemoteSearchWork(RemoteSearchRequest request, const std::atomic<bool>& stop)

@@ -644,10 +644,10 @@ TEST_F(CatalogueAdapters, SpringerLooksUpOrSearches)
         {"an author ending in a blank names no surname: the title alone",
          requestOf(T::bookMetadata, {}, text("Optics"), text("Rovidi ")), {}, {springer("title:Optics", 30)}, {}, {}},
         {"no identifiers, no title, no author: nothing asked", requestOf(T::bookMetadata, {}), {}, {}, {}, {}},
-        {"stopped while the first look-up is asked: one record of its page, no second look-up",
+        {"stopped while the first look-up is asked: its page is not converted, no second look-up",
          requestOf(T::bookMetadata, {id("isbn", "9780000000001"), id("doi", "10.1007/a1")}),
          {{springer("isbn:9780000000001"), springerPage(2, {"10.1007/s1", "10.1007/s2"})}},
-         {springer("isbn:9780000000001")}, {"doi:10.1007/s1"}, {"isbn=9780000000001", "doi=10.1007/a1"}, {},
+         {springer("isbn:9780000000001")}, {}, {"isbn=9780000000001", "doi=10.1007/a1"}, {},
          springer("isbn:9780000000001")},
     }, withKey<Springer>());
 }

@@ -6,6 +6,7 @@
 #include "websearch/RemoteSearchCatalogue.h"
 
 #include "support/PrintQString.h"
+#include "webservices/googlebooks/ZNTGoogleBooksQueryResult.h"
 
 using namespace RemoteSearchTest;
 
@@ -68,23 +69,55 @@ TEST_F(RemoteMDSearchLargeAnswers, EveryVolumeIsKeptOnceHoweverLongTheAnswer)
 TEST_F(RemoteMDSearchLargeAnswers, AbortReturnsAtOnceAndTheSearchEndsSoonWhateverWasAnswered)
 {
     serveVolumes(100000);
-    searchBook();
-    // Both answers have gone out; the search is reading or joining them.
-    ASSERT_TRUE(StandInServices::waitFor([this] { return mServices.server(1).requests().size() >= 2; }, 30000));
-    QThread::msleep(300);
-    QElapsedTimer clock;
-    clock.start();
-    mSearch->abort();
-    const qint64 abortMs = clock.elapsed();
-    EXPECT_FALSE(mSearch->isRunning());
-    EXPECT_LT(abortMs, 2000) << "abort waited for the search";
-    EXPECT_TRUE(waitForEnd(10000)) << "the stopped search went on";
+    // Stopped while the second answer is read, converted into records,
+    // joined, or once the pass is over: the search is meant to end within
+    // 200 ms; the bound here only catches a search that goes on with its
+    // work (freeing the records of both answers alone took up to 215 ms
+    // on a quiet machine).
+    for (const int afterMs : {0, 150, 300, 450}) {
+        SCOPED_TRACE(afterMs);
+        const qsizetype before = mServices.server(1).requests().size();
+        searchBook();
+        ASSERT_TRUE(StandInServices::waitFor([&] { return mServices.server(1).requests().size() >= before + 2; }, 30000));
+        QThread::msleep(afterMs);
+        QElapsedTimer clock;
+        clock.start();
+        mSearch->abort();
+        const qint64 abortMs = clock.elapsed();
+        EXPECT_FALSE(mSearch->isRunning());
+        EXPECT_LT(abortMs, 2000) << "abort waited for the search";
+        ASSERT_TRUE(waitForEnd(10000)) << "the stopped search went on";
+        EXPECT_LT(clock.elapsed(), 1000) << "the stopped search went on with its work";
+    }
 
     // The next search runs as usual.
     serveVolumes(10);
     searchBook();
     ASSERT_TRUE(waitForEnd(20000));
     EXPECT_EQ(mSearch->metadataFound().size(), 10);
+}
+
+TEST(RemoteSearchPageConversion, AVeryLongPageIsConvertedOnlyUntilTheSearchStops)
+{
+    // The conversion of a page into records asks the stop check before each
+    // record, so a stopped search does not convert 100,000 volumes.
+    auto page = std::make_shared<ZNTGoogleBooksLib::ZNTGoogleBooksQueryResult>(JsonItem::parse(smallVolumes(1000)));
+    struct Row { const char* why; int stopAfter; qsizetype records; };
+    const Row rows[] = {
+        {"no stop check", -1, 1000},
+        {"stopped before the conversion", 0, 0},
+        {"stopped after three records", 3, 3},
+        {"never stopped", 5000, 1000},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        int asked = 0;
+        if (r.stopAfter < 0)
+            page->setStopCheck(nullptr);
+        else
+            page->setStopCheck([&asked, &r] { return asked++ >= r.stopAfter; });
+        EXPECT_EQ(page->items().size(), r.records);
+    }
 }
 
 TEST(RemoteMDSearchIdentity, RecordsAreTheSameExactlyWhenTheirIdentityKeysAre)

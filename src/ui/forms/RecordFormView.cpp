@@ -269,9 +269,11 @@ void RecordFormView::testOnlySetSearchTimer(AppRemoteMDSearchTimer* timer)
             mWheel->show();
         mWheel->update();
     };
-    timer->completedHandler = [this](qint64 count) {
+    timer->completedHandler = [this, timer](qint64 count) {
         if (mWheel)
             mWheel->hide();
+        if (count <= 0 && !mClosed && alertNoServiceReached(*timer, window()))
+            return;
         if (mCompleted && !mClosed)
             runGuarded(QStringLiteral("form search"), [&] { mCompleted(count); });
     };

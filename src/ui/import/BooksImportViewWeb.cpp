@@ -113,8 +113,12 @@ void BooksImportView::p_webSearch(qint64 target, bool useIdentifiers)
 
 void BooksImportView::p_webSearchCompleted(qint64 count)
 {
-    if (count <= 0 || mClosed || !mTimerMDWebSearch)
+    if (mClosed || !mTimerMDWebSearch)
         return;
+    if (count <= 0) {
+        alertNoServiceReached(*mTimerMDWebSearch, window());
+        return;
+    }
     setFocus(Qt::OtherFocusReason);
     mTimerMDWebSearch->embedResultsView(static_cast<QWidget*>(this));
 }

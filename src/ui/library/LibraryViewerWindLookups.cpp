@@ -135,8 +135,9 @@ void LibraryViewerWind::TimerMDWebSearch_Completed(qint64 found)
 void LibraryViewerWind::pp_searchWebCompleted(qint64 found, qint64 target)
 {
     if (found <= 0) {
-        app().localizedDialogAlert(QStringLiteral("Sorry, no item with the specified characteristics has been found!"),
-                                   QString(), QString(), nullptr);
+        if (!mMDSearch || !alertNoServiceReached(*mMDSearch, nullptr))
+            app().localizedDialogAlert(QStringLiteral("Sorry, no item with the specified characteristics has been found!"),
+                                       QString(), QString(), nullptr);
         return;
     }
     if (!mMDSearch)

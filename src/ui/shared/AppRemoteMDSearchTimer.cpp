@@ -179,6 +179,14 @@ QList<QImage> AppRemoteMDSearchTimer::imagesFound() const
     return mSearchThread->coversFound();
 }
 
+QString AppRemoteMDSearchTimer::unreachableReason() const
+{
+    if (mSearchThread->isRunning() || mSearchThread->foundCount() > 0 || !mSearchThread->noServiceReached())
+        return QString();
+    const QList<RemoteSearchFailure> failures = mSearchThread->failures();
+    return failures.isEmpty() ? QString() : failures.first().reason;
+}
+
 QList<ZNTEBookLib::ZNTEBookRef> AppRemoteMDSearchTimer::booksFound() const
 {
     const bool books = mLastSearchTarget == qint64(Targets::BookMetadata)

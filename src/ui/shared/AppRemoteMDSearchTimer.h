@@ -102,6 +102,7 @@ public:
     const Target& target() const { return mTarget; }
 
     QList<ZNTEBookLib::ZNTEBookRef> booksFound() const override; // targets 2 and 7
+    QString unreachableReason() const override;
     QList<QImage> imagesFound() const;                           // targets 1, 3 and 4
     QList<ZNTWebServicesCoreLib::ZNTWSObjectRef> metadataFound() const; // the records, any target
 

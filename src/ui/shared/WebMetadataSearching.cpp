@@ -1,5 +1,7 @@
 #include "ui/shared/WebMetadataSearching.h"
 
+#include "base/ZNTBundledApp.h"
+
 namespace {
 WebMetadataSearching* gSearching = nullptr;
 }
@@ -14,4 +16,14 @@ WebMetadataSearching* WebMetadataSearching::install(WebMetadataSearching* search
     WebMetadataSearching* replaced = gSearching;
     gSearching = searching;
     return replaced;
+}
+
+bool alertNoServiceReached(const RemoteMDSearchTimer& timer, QObject* window)
+{
+    const QString reason = timer.unreachableReason();
+    if (reason.isEmpty())
+        return false;
+    ZNTApplicationLib::ZNTBundledApp::shared().localizedDialogAlert(QStringLiteral("The services could not be reached."), reason,
+                                                                   QString(), window);
+    return true;
 }

@@ -39,6 +39,9 @@ public:
     virtual qint64 lastSearchTarget() const = 0;
     // The records the last search found.
     virtual QList<ZNTEBookLib::ZNTEBookRef> booksFound() const = 0;
+    // Why the last search reached no service (the first failure's status in
+    // words); empty when it reached one, found something or was stopped.
+    virtual QString unreachableReason() const { return QString(); }
     // The last search's results in a modal window; for target 7 the view of
     // the offers to buy.
     virtual void displayModalResultsView() = 0;
@@ -48,6 +51,12 @@ public:
     std::function<void()> actionHandler;
     std::function<void(qint64 found)> completedHandler;
 };
+
+// When timer's last search reached no service: says so in an alert, with
+// the reason under it, modal within window (none: the application), and
+// true; else nothing and false. A search that found nothing is no search
+// that reached nothing: the caller says "not found" only when this is false.
+bool alertNoServiceReached(const RemoteMDSearchTimer& timer, QObject* window);
 
 class WebMetadataSearching {
 public:

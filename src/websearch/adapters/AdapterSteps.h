@@ -4,6 +4,7 @@
 
 #include "core/gui/PictureUtilities.h"
 #include "websearch/RemoteSearchRequest.h"
+#include "webservices/core/ZNTWSQueryResults.h"
 
 #include <QImage>
 
@@ -35,6 +36,19 @@ inline bool appendPicture(RemoteSearchWork& work, const QImage& picture)
 inline bool appendWidePicture(RemoteSearchWork& work, const QImage& picture)
 {
     return !ZNTCoreLib::zntPictureIsPlaceholder(picture.size()) && appendPicture(work, picture);
+}
+
+// The records of page (none for none), converted only while the search is
+// not stopped: a page of a very long answer is not converted in full for a
+// stopped search.
+inline QList<ZNTWebServicesCoreLib::ZNTWSObjectRef> recordsOfPage(const ZNTWebServicesCoreLib::ZNTWSQueryIteratorRef& page,
+                                                                  const RemoteSearchWork& work)
+{
+    if (!page)
+        return {};
+    if (auto* results = dynamic_cast<ZNTWebServicesCoreLib::ZNTWSQueryResults*>(page.get()))
+        results->setStopCheck(work.stopCheck());
+    return page->items();
 }
 
 } // namespace RemoteSearchAdapterSteps

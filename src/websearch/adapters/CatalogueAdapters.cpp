@@ -69,7 +69,7 @@ bool appendPage(RemoteSearchWork& work, const std::shared_ptr<Page>& page)
 {
     if (!page || page->count() < 1)
         return true;
-    return appendRecords(work, page->items());
+    return appendRecords(work, recordsOfPage(page, work));
 }
 
 // ---------------------------------------------------------------- GoodReads

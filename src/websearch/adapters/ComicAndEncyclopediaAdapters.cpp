@@ -82,7 +82,7 @@ bool appendMarvelPage(const ZNTMarvelLib::ZNTMarvelQueryResultRef& page, Records
 {
     if (!page)
         return !work.stopRequested();
-    for (const ZNTWSObjectRef& record : page->items()) {
+    for (const ZNTWSObjectRef& record : recordsOfPage(page, work)) {
         records.append(record);
         if (work.stopRequested())
             return false;
@@ -180,7 +180,7 @@ ZNTComicVineLib::ZNTComicVineQueryResultRef comicVinePageOf(const QVariant& answ
 bool appendComicVinePage(const QVariant& answer, Records& records, const RemoteSearchWork& work)
 {
     if (const auto page = comicVinePageOf(answer)) {
-        for (const ZNTWSObjectRef& record : page->items()) {
+        for (const ZNTWSObjectRef& record : recordsOfPage(page, work)) {
             records.append(record);
             if (work.stopRequested())
                 return false;

@@ -37,9 +37,9 @@ using namespace RemoteSearchAdapterSteps;
 constexpr qsizetype kMostOpenLibraryKeys = 50;
 
 // The records of a page that reports at least one match.
-Records itemsOf(const ZNTWSQueryIteratorRef& page)
+Records itemsOf(const ZNTWSQueryIteratorRef& page, const RemoteSearchWork& work)
 {
-    return page && page->count() >= 1 ? page->items() : Records();
+    return page && page->count() >= 1 ? recordsOfPage(page, work) : Records();
 }
 
 // An ISBN, LCCN or OCLC number's kind in a service's own numbering; none
@@ -74,11 +74,11 @@ using ZNTGoogleBooksLib::ZNTGoogleBooksSession;
 
 // The volumes of an ISBN, LCCN or OCLC number (the first page); none for
 // an identifier of another kind.
-Records googleBooksVolumesOf(ZNTGoogleBooksSession& session, const Pair& identifier, qint64 timeout)
+Records googleBooksVolumesOf(ZNTGoogleBooksSession& session, const Pair& identifier, const RemoteSearchWork& work)
 {
     using T = ZNTGoogleBooksSession::identifierTypes;
     const auto kind = catalogueKindOf(identifier, T::isbn, T::lccn, T::oclc);
-    return kind ? itemsOf(session.searchByUID(valueOf(identifier), *kind, timeout)) : Records();
+    return kind ? itemsOf(session.searchByUID(valueOf(identifier), *kind, work.request.timeout), work) : Records();
 }
 
 // The title term first, then the author term; a text that gives no term
@@ -117,7 +117,7 @@ void listItemsByGoogleBooks(RemoteSearchWork& work, ZNTGoogleBooksSession& sessi
     if (request.identifiers.isEmpty()) {
         const QStringList terms = googleBooksTerms(request);
         if (!terms.isEmpty())
-            work.records.append(itemsOf(session.search(terms, true, request.timeout)));
+            work.records.append(itemsOf(session.search(terms, true, request.timeout), work));
         return;
     }
     QList<Pair>& identifiers = request.identifiers;
@@ -137,7 +137,7 @@ void listItemsByGoogleBooks(RemoteSearchWork& work, ZNTGoogleBooksSession& sessi
     for (const Pair& identifier : std::as_const(identifiers)) {
         if (work.stopRequested())
             return;
-        for (const ZNTWSObjectRef& volume : googleBooksVolumesOf(session, identifier, request.timeout)) {
+        for (const ZNTWSObjectRef& volume : googleBooksVolumesOf(session, identifier, work)) {
             if (work.stopRequested())
                 return;
             work.records.append(volume);
@@ -156,7 +156,7 @@ void searchCoverByGoogleBooks(RemoteSearchWork& work, ZNTGoogleBooksSession& ses
         const QStringList terms = googleBooksTerms(request);
         if (terms.isEmpty())
             return;
-        for (const ZNTWSObjectRef& volume : itemsOf(session.search(terms, false, request.timeout))) {
+        for (const ZNTWSObjectRef& volume : itemsOf(session.search(terms, false, request.timeout), work)) {
             if (work.stopRequested())
                 return;
             appendPicture(work, googleBooksPicture(volume, work));
@@ -180,7 +180,7 @@ void searchCoverByGoogleBooks(RemoteSearchWork& work, ZNTGoogleBooksSession& ses
     for (const Pair& identifier : std::as_const(identifiers)) {
         if (work.stopRequested())
             return;
-        const Records volumes = googleBooksVolumesOf(session, identifier, request.timeout);
+        const Records volumes = googleBooksVolumesOf(session, identifier, work);
         if (!volumes.isEmpty())
             appendPicture(work, googleBooksPicture(volumes.first(), work));
     }
@@ -224,7 +224,7 @@ void listItemsByOpenLibrary(RemoteSearchWork& work, ZNTOpenLibrarySession& sessi
         parameters->setTitle(request.title->text);
         parameters->setAuthor(firstAuthorOf(*request.author));
         const ZNTWSQueryIteratorRef page = session.search(parameters, request.timeout);
-        for (const ZNTWSObjectRef& record : page ? page->items() : Records()) {
+        for (const ZNTWSObjectRef& record : recordsOfPage(page, work)) {
             const auto document = std::dynamic_pointer_cast<ZNTOpenLibraryQueryResultItem>(record);
             for (const QString& isbn : document ? document->isbnIDs() : QStringList()) {
                 if (keys.size() >= kMostOpenLibraryKeys)
@@ -283,7 +283,7 @@ void searchImageByOpenLibrary(RemoteSearchWork& work, ZNTOpenLibrarySession& ses
         if (request.author)
             parameters->setAuthor(firstAuthorOf(*request.author));
         const ZNTWSQueryIteratorRef page = session.search(parameters, request.timeout);
-        for (const ZNTWSObjectRef& record : page ? page->items() : Records()) {
+        for (const ZNTWSObjectRef& record : recordsOfPage(page, work)) {
             if (work.stopRequested())
                 return;
             if (const auto document = std::dynamic_pointer_cast<ZNTOpenLibraryQueryResultItem>(record))
@@ -334,7 +334,7 @@ Records iTunesItems(RemoteSearchWork& work, ZNTiTunesSession& session)
         parameters->setEntity(QStringLiteral("ebook"));
         parameters->setAttribute(QStringLiteral("titleTerm"));
         const auto results = session.dbObjectSearch(parameters);
-        return results ? results->items() : Records();
+        return recordsOfPage(results, work);
     }
     QList<Pair>& identifiers = request.identifiers;
     QStringList values;
@@ -359,7 +359,7 @@ Records iTunesItems(RemoteSearchWork& work, ZNTiTunesSession& session)
     parameters->setRequestTimeOut(request.timeout);
     parameters->setMediaType(Media::ebook);
     const auto results = session.dbObjectLookup(values, kind, parameters);
-    return results ? results->items() : Records();
+    return recordsOfPage(results, work);
 }
 
 void listItemsByiTunes(RemoteSearchWork& work, ZNTiTunesSession& session)
@@ -450,7 +450,7 @@ void listItemsByAmazon(RemoteSearchWork& work, ZNTAWSSession& session)
 {
     if (work.request.identifiers.isEmpty()) {
         if (const auto set = amazonSearchSet(work.request))
-            work.records.append(itemsOf(session.search(set, work.request.timeout)));
+            work.records.append(itemsOf(session.search(set, work.request.timeout), work));
         return;
     }
     walkAmazonIdentifiers(work, session, &ZNTAWSSession::getItem, [&work](const ZNTAWSItemRef& item) {
@@ -474,7 +474,7 @@ void searchCoverByAmazon(RemoteSearchWork& work, ZNTAWSSession& session)
         const auto set = amazonSearchSet(work.request);
         if (!set)
             return;
-        for (const ZNTWSObjectRef& record : itemsOf(session.searchImages(set, work.request.timeout))) {
+        for (const ZNTWSObjectRef& record : itemsOf(session.searchImages(set, work.request.timeout), work)) {
             if (work.stopRequested())
                 return;
             const auto item = std::dynamic_pointer_cast<ZNTAWSItem>(record);

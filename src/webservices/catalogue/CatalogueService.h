@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -52,14 +53,17 @@ qint64 currentPageOf(const QString& address, const QString& name, PageParameter 
 
 // A new record of T for every dictionary in list (a QVariantList), in
 // order; anything else in it is skipped, and a value that is no list gives
-// none.
+// none. stopped (when given) is asked before each element: once it holds,
+// the records made so far.
 template <class Record, class Base>
-QList<std::shared_ptr<Base>> recordsOf(const QVariant& list)
+QList<std::shared_ptr<Base>> recordsOf(const QVariant& list, const std::function<bool()>& stopped = {})
 {
     QList<std::shared_ptr<Base>> out;
     const QVariantList elements = list.toList();
     out.reserve(elements.size());
     for (const QVariant& element : elements) {
+        if (stopped && stopped())
+            break;
         const Dictionary dictionary = Dictionary::fromVariant(element);
         if (!dictionary.isNull())
             out.append(std::make_shared<Record>(dictionary));

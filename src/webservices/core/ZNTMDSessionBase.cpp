@@ -179,6 +179,7 @@ void ZNTMDSessionBase::p_beginRequest()
     const auto lock = mSlot.lock();
     p_endRunningRequest();
     libraryError = 200;
+    mRequestsBegun.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void ZNTMDSessionBase::p_setStatus(qint64 status)

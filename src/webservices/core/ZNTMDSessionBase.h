@@ -91,6 +91,9 @@ public:
     // The page after page; none when page is the last.
     virtual ZNTWSQueryIteratorRef nextResultsPage(const ZNTWSQueryIteratorRef& page, qint64 timeout);
     virtual QString lastQueryUsed() const;
+    // How many requests the session has begun since it was made (any
+    // thread): whether error() belongs to a request of a given span.
+    quint64 requestsBegun() const { return mRequestsBegun.load(std::memory_order_acquire); }
 
     // Any thread: ends the request under way within moments as cancelled
     // (status -6, completed, no result); a synchronous one returns false.
@@ -171,6 +174,7 @@ private:
     void pp_unreadAnswer(const QLoggingCategory& category, const QString& what, QString message);
 
     WSRequestSlot mSlot;
+    std::atomic<quint64> mRequestsBegun{0};
 };
 
 } // namespace ZNTWebServicesCoreLib

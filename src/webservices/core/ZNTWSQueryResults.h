@@ -18,6 +18,8 @@
 
 #include "webservices/core/ZNTWSQueryIterator.h"
 
+#include <functional>
+
 namespace ZNTWebServicesCoreLib {
 
 class ZNTWSQueryResults : public ZNTWSObject, public ZNTWSQueryIterator {
@@ -35,6 +37,12 @@ public:
 
     QString usedQuery() const { return textForKey(kUsedQueryKey); }
 
+    // A check the conversion of the page into records (items()) looks at
+    // before each record: once it holds, items() gives the records made so
+    // far (a very long answer need not be converted for a search that was
+    // stopped). None, as made: items() converts every record.
+    void setStopCheck(std::function<bool()> stopped) { mStopCheck = std::move(stopped); }
+
 protected:
     ZNTWSQueryResults() = default;
     explicit ZNTWSQueryResults(const Dictionary& data) : ZNTWSObject(data) {}
@@ -45,6 +53,11 @@ protected:
     // The address of that page, from "usedQuery" or what the answer
     // repeats of the request; empty when that page cannot be asked for.
     virtual QString p_getPageUrl(qint64 page) const;
+    // What items() hands to WebCatalogue::recordsOf.
+    const std::function<bool()>& p_stopCheck() const { return mStopCheck; }
+
+private:
+    std::function<bool()> mStopCheck;
 };
 
 using ZNTWSQueryResultsRef = std::shared_ptr<ZNTWSQueryResults>;

@@ -45,7 +45,7 @@ qint64 ZNTGoogleBooksQueryResult::currentPage() const
 
 QList<ZNTWebServicesCoreLib::ZNTWSObjectRef> ZNTGoogleBooksQueryResult::items() const
 {
-    return WebCatalogue::recordsOf<ZNTGoogleBook, ZNTWebServicesCoreLib::ZNTWSObject>(valueForKey(QStringLiteral("items")));
+    return WebCatalogue::recordsOf<ZNTGoogleBook, ZNTWebServicesCoreLib::ZNTWSObject>(valueForKey(QStringLiteral("items")), p_stopCheck());
 }
 
 QString ZNTGoogleBooksQueryResult::p_getPageUrl(qint64 page) const

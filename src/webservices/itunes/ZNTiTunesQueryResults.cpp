@@ -11,7 +11,7 @@ qint64 ZNTiTunesQueryResults::count() const
 
 QList<ZNTWebServicesCoreLib::ZNTWSObjectRef> ZNTiTunesQueryResults::items() const
 {
-    return WebCatalogue::recordsOf<ZNTiTunesItem, ZNTWebServicesCoreLib::ZNTWSObject>(valueForKey(QStringLiteral("results")));
+    return WebCatalogue::recordsOf<ZNTiTunesItem, ZNTWebServicesCoreLib::ZNTWSObject>(valueForKey(QStringLiteral("results")), p_stopCheck());
 }
 
 } // namespace ZNTiTunesLib

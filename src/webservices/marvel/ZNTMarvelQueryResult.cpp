@@ -94,10 +94,10 @@ QList<ZNTWSObjectRef> ZNTMarvelQueryResult::items() const
 {
     const QVariant results = p_valueForDict(kData, QStringLiteral("results"));
     switch (mmTargetEntity) {
-    case entityTypes::comics: return WebCatalogue::recordsOf<ZNTMarvelComic, ZNTWSObject>(results);
-    case entityTypes::series: return WebCatalogue::recordsOf<ZNTMarvelSeries, ZNTWSObject>(results);
-    case entityTypes::creators: return WebCatalogue::recordsOf<ZNTMarvelAuthor, ZNTWSObject>(results);
-    default: return WebCatalogue::recordsOf<ZNTMarvelQueryResultItem, ZNTWSObject>(results);
+    case entityTypes::comics: return WebCatalogue::recordsOf<ZNTMarvelComic, ZNTWSObject>(results, p_stopCheck());
+    case entityTypes::series: return WebCatalogue::recordsOf<ZNTMarvelSeries, ZNTWSObject>(results, p_stopCheck());
+    case entityTypes::creators: return WebCatalogue::recordsOf<ZNTMarvelAuthor, ZNTWSObject>(results, p_stopCheck());
+    default: return WebCatalogue::recordsOf<ZNTMarvelQueryResultItem, ZNTWSObject>(results, p_stopCheck());
     }
 }
 

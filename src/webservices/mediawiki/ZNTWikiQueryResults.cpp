@@ -120,7 +120,7 @@ QList<ZNTWSObjectRef> ZNTWikiQueryResults::items() const
         return {std::make_shared<ZNTWikiPageContent>(parse)};
     const QVariant hits = p_valueForDict(kQuery, QStringLiteral("search"));
     if (hits.metaType() == QMetaType::fromType<QVariantList>())
-        return WebCatalogue::recordsOf<ZNTWikiItem, ZNTWebServicesCoreLib::ZNTWSObject>(hits);
+        return WebCatalogue::recordsOf<ZNTWikiItem, ZNTWebServicesCoreLib::ZNTWSObject>(hits, p_stopCheck());
     QList<ZNTWSObjectRef> out;
     const Dictionary pages = p_getPagesDictionary();
     out.reserve(pages.count());

@@ -46,7 +46,7 @@ qint64 ZNTOpenLibraryQueryResult::currentPage() const
 
 QList<ZNTWebServicesCoreLib::ZNTWSObjectRef> ZNTOpenLibraryQueryResult::items() const
 {
-    return WebCatalogue::recordsOf<ZNTOpenLibraryQueryResultItem, ZNTWebServicesCoreLib::ZNTWSObject>(valueForKey(QStringLiteral("docs")));
+    return WebCatalogue::recordsOf<ZNTOpenLibraryQueryResultItem, ZNTWebServicesCoreLib::ZNTWSObject>(valueForKey(QStringLiteral("docs")), p_stopCheck());
 }
 
 QString ZNTOpenLibraryQueryResult::p_getPageUrl(qint64 page) const

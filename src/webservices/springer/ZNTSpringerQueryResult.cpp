@@ -71,7 +71,7 @@ qint64 ZNTSpringerQueryResult::currentPage() const
 
 QList<ZNTWSObjectRef> ZNTSpringerQueryResult::items() const
 {
-    return WebCatalogue::recordsOf<ZNTSpringerItem, ZNTWSObject>(valueForKey(QStringLiteral("records")));
+    return WebCatalogue::recordsOf<ZNTSpringerItem, ZNTWSObject>(valueForKey(QStringLiteral("records")), p_stopCheck());
 }
 
 QString ZNTSpringerQueryResult::p_getPageUrl(qint64 page) const

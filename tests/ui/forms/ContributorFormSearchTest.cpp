@@ -29,6 +29,8 @@
 #include "ui/shared/AppRemoteMDSearchTimer.h"
 #include "ui/shared/WebResultsViews.h"
 #include "websearch/RemoteSearchTestSupport.h"
+#include "websearch/UnreachableStandIn.h"
+#include "webservices/goodreads/ZNTGoodReadsSession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -376,4 +378,22 @@ TEST_F(ContributorFormSearch, APopoverStaysUntilABackgroundSearchEnds)
     choose("webmeta");
     QTRY_VERIFY_WITH_TIMEOUT(!timer->isRunning(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!form->PopoverMac()->isShown(), 10000);
+}
+
+TEST_F(ContributorFormSearch, AMetadataSearchThatReachedNoServiceSaysSoWithTheReason)
+{
+    // The application's GoodReads adapter and a session of that service on
+    // a stand-in; the search's requests give up after 1 s.
+    StandInServer server;
+    const auto session = std::make_shared<ZNTGoodReadsLib::ZNTGoodReadsSession>(
+        QStringLiteral("made-up"), QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+    auto search = std::make_unique<AppRemoteMDSearch>(QList<RemoteSearchSession>{session});
+    search->setRequestTimeout(1);
+    auto* timer = new AppRemoteMDSearchTimer(std::move(search));
+    form->testOnlySetSearchTimer(timer);
+    type(QStringLiteral("Ann Leigh"));
+    RemoteSearchTest::expectUnreachableSaid(
+        server, RemoteSearchTest::unreachableRows(StandInServer::Answer::withStatus(404)), [&] { choose("webmeta"); },
+        [timer] { return timer->isRunning(); });
+    EXPECT_FALSE(form->ProgressSearch()->isVisible());
 }

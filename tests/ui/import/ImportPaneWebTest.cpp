@@ -6,6 +6,9 @@
 #include "support/ScreenshotSupport.h"
 #include "support/TestSupport.h"
 #include "websearch/RemoteSearchTestSupport.h"
+#include "websearch/UnreachableStandIn.h"
+#include "base/AppBaseTestSupport.h"
+#include "webservices/googlebooks/ZNTGoogleBooksSession.h"
 
 #include "core/Pair.h"
 #include "core/Variant.h"
@@ -126,6 +129,8 @@ public:
     QWidget* newIdentifiersView(qint64, const AppDatabaseRef&) override { return nullptr; }
     std::unique_ptr<RemoteMDSearchTimer> newSearchTimer() override
     {
+        if (makeSearch)
+            return std::make_unique<AppRemoteMDSearchTimer>(makeSearch());
         auto search = std::make_unique<AppRemoteMDSearch>();
         recorders.push_back(std::make_unique<RemoteSearchTest::Recorder>([this](RemoteSearchAdapter adapter, RemoteSearchWork& work) {
             while (held.load() && !work.stopRequested())
@@ -138,6 +143,7 @@ public:
         search->setAdapters(recorders.back()->adaptersFor(*search));
         return std::make_unique<AppRemoteMDSearchTimer>(std::move(search));
     }
+    std::function<std::unique_ptr<AppRemoteMDSearch>()> makeSearch; // set: this search, with its own adapters
     std::atomic<int> found{3};
     std::atomic<bool> held{false};
     std::vector<std::unique_ptr<RemoteSearchTest::Recorder>> recorders;
@@ -599,6 +605,33 @@ TEST_F(ImportPaneWeb, MetadataSearchesOneAtATimeWithOrWithoutIdentifiers)
     pane->p_webSearch(qint64(Targets::BookMetadata), true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->TimerMDWebSearch()->isRunning(); }, 20000));
     QApplication::processEvents();
+    EXPECT_FALSE(pane->TimerMDWebSearch()->embeddedView());
+}
+
+TEST_F(ImportPaneWeb, AMetadataSearchThatReachedNoServiceSaysSoWithTheReason)
+{
+    // The application's Google Books adapter and a session of that service
+    // on a stand-in; the search's requests give up after 1 s.
+    StandInServer server;
+    std::shared_ptr<ZNTGoogleBooksLib::ZNTGoogleBooksSession> session;
+    {
+        FreshHome home;
+        writeFile(home.configFolder() + QStringLiteral("/webservices.plist"),
+                  plist("<dict><key>googlebooks</key><dict><key>base</key><string>http://127.0.0.1:" + QByteArray::number(server.port())
+                        + "</string></dict></dict>"));
+        session = std::make_shared<ZNTGoogleBooksLib::ZNTGoogleBooksSession>(QStringLiteral("made-up"));
+    }
+    searching.makeSearch = [session] {
+        auto search = std::make_unique<AppRemoteMDSearch>(QList<RemoteSearchSession>{session});
+        search->setRequestTimeout(1);
+        return search;
+    };
+    listItems({item(QStringLiteral("Dune"), QStringLiteral("u-dune"))});
+    selectRows({0});
+    RemoteSearchTest::expectUnreachableSaid(
+        server, RemoteSearchTest::unreachableRows(StandInServer::Answer::ok(R"({"kind":"books#volumes","totalItems":0})", "application/json")),
+        [&] { pane->p_webSearch(qint64(Targets::BookMetadata), false); },
+        [&] { return pane->TimerMDWebSearch()->isRunning(); });
     EXPECT_FALSE(pane->TimerMDWebSearch()->embeddedView());
 }
 

@@ -104,6 +104,7 @@ public:
     }
     qint64 lastSearchTarget() const override { return target; }
     QList<ZNTEBookLib::ZNTEBookRef> booksFound() const override { return found; }
+    QString unreachableReason() const override { return unreachable; }
     void displayModalResultsView() override { searches << QStringLiteral("results"); }
 
     void complete(qint64 count)
@@ -117,6 +118,7 @@ public:
     qint64 target = 0;
     QStringList searches;
     QList<ZNTEBookLib::ZNTEBookRef> found;
+    QString unreachable;                             // why no service was reached
 };
 
 class RecordingSearching : public WebMetadataSearching {
@@ -187,8 +189,13 @@ public:
 
 class RecordingDialogs : public DialogService {
 public:
-    void showAlert(const Alert& alert) override { alerts << alert.message + (alert.window ? " (window)" : ""); }
+    void showAlert(const Alert& alert) override
+    {
+        alerts << alert.message + (alert.window ? " (window)" : "");
+        explanations << alert.explanation;
+    }
     QStringList alerts;
+    QStringList explanations;
 };
 
 class WindowLookups : public ::testing::Test {
@@ -293,6 +300,7 @@ TEST_F(WindowLookups, CommandsReachTheSearchAndItsEndReachesTheResult)
         QStringList then;                            // the window's calls afterwards
         const char* alert;                           // none: no alert
         bool results;                                // the results window shown
+        const char* unreachable = "";                // the timer's reason: no service reached
     };
     const auto record = [](const char* title) {
         auto book = std::make_shared<ZNTEBookLib::ZNTEBook>();
@@ -308,13 +316,18 @@ TEST_F(WindowLookups, CommandsReachTheSearchAndItsEndReachesTheResult)
         {"books found by identifier open the import", byIdentifiers, "ids(ISBN=978 0,ISBN=12&3)", 2,
          {record("A"), record("B")}, {QStringLiteral("import(10)")}, nullptr, false},
         {"no book found by identifier", byIdentifiers, "ids(ISBN=978 0,ISBN=12&3)", 0, {}, {}, "Sorry", false},
+        {"no service reached by identifier: said so, with the reason", byIdentifiers, "ids(ISBN=978 0,ISBN=12&3)", 0, {}, {},
+         "The services could not be reached.", false, "The service did not answer in time."},
         {"offers to buy found", buy, "target 7(Dune,1)", 3, {}, {}, nullptr, true},
         {"no offer to buy", buy, "target 7(Dune,1)", 0, {}, {}, "Sorry", false},
+        {"no store reached for offers to buy", buy, "target 7(Dune,1)", 0, {}, {}, "The services could not be reached.", false,
+         "The service answered with status 500."},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         window->calls.clear();
         dialogs->alerts.clear();
+        dialogs->explanations.clear();
         r.request();
         ASSERT_NE(searching.timer, nullptr);
         RecordingTimer& timer = *searching.timer;
@@ -327,14 +340,17 @@ TEST_F(WindowLookups, CommandsReachTheSearchAndItsEndReachesTheResult)
         EXPECT_TRUE(overlay->isVisible());
 
         timer.found = r.records;
+        timer.unreachable = QString::fromLatin1(r.unreachable);
         timer.complete(r.found);
         EXPECT_EQ(window->pp_floatingViewActive(LibraryViewerWind::progressView), nullptr);
         EXPECT_EQ(window->calls, r.then);
         EXPECT_EQ(timer.searches.contains(QStringLiteral("results")), r.results);
         timer.searches.removeAll(QStringLiteral("results"));
         if (r.alert) {
-            // Application-modal: no window named.
-            EXPECT_EQ(dialogs->alerts, QStringList{kNoneFound});
+            // Application-modal: no window named; nothing else is said.
+            const QString alert = QString::fromLatin1(r.alert) == QLatin1String("Sorry") ? kNoneFound : QString::fromLatin1(r.alert);
+            EXPECT_EQ(dialogs->alerts, QStringList{alert});
+            EXPECT_EQ(dialogs->explanations, QStringList{QString::fromLatin1(r.unreachable)});
         } else {
             EXPECT_TRUE(dialogs->alerts.isEmpty());
         }
