@@ -19,6 +19,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 // Reads a message file with Python's email package (the modern policy) and
@@ -90,6 +92,35 @@ protected:
         mTransport.emplace(rootPath() + QStringLiteral("/transport"), status, words);
         return *mTransport;
     }
+    // Why msmtp cannot hand mail to a stand-in server here; empty when it can.
+    static QString msmtpSkipReason()
+    {
+        if (!SmtpStandIn::available())
+            return QStringLiteral("msmtp or python3-aiosmtpd is not installed");
+        if (!hasPython())
+            return QStringLiteral("python3 is not installed");
+        return QString();
+    }
+    // A stand-in SMTP server keeping what it takes under received/, and msmtp
+    // set up as the mail transport to hand mail to it; null (the test failed)
+    // when either could not be done.
+    std::unique_ptr<SmtpStandIn> startMsmtpServer()
+    {
+        const QString received = rootPath() + QStringLiteral("/received");
+        QDir().mkpath(received);
+        auto server = std::make_unique<SmtpStandIn>(received);
+        if (server->port() == 0) {
+            ADD_FAILURE() << server->error().toStdString();
+            return nullptr;
+        }
+        if (!SmtpStandIn::configureMsmtp(rootPath(), server->port())) {
+            ADD_FAILURE() << "msmtp could not be set up for the stand-in";
+            return nullptr;
+        }
+        setMailTransport(ToolRunner::toolPath(QStringLiteral("msmtp")));
+        return server;
+    }
+
     QString recordedMessage() const { return mTransport->message(); }
     QStringList recordedArguments() const { return mTransport->arguments(); }
     bool transportRan() const { return mTransport->ran(); }
@@ -339,17 +370,12 @@ TEST_F(MailTest, FailuresAreReportedOnceAndLeaveNothing)
 
 TEST_F(MailTest, MsmtpHandsTheBookToAServer)
 {
-    if (!SmtpStandIn::available())
-        GTEST_SKIP() << "msmtp or python3-aiosmtpd is not installed";
-    if (!hasPython())
-        GTEST_SKIP() << "python3 is not installed";
+    if (const QString why = msmtpSkipReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     ScopedErrorRecorder recorder;
-    const QString received = rootPath() + QStringLiteral("/received");
-    QDir().mkpath(received);
-    SmtpStandIn server(received);
-    ASSERT_NE(server.port(), 0) << server.error().toStdString();
-    ASSERT_TRUE(SmtpStandIn::configureMsmtp(rootPath(), server.port()));
-    setMailTransport(ToolRunner::toolPath(QStringLiteral("msmtp")));
+    const std::unique_ptr<SmtpStandIn> standIn = startMsmtpServer();
+    ASSERT_TRUE(standIn);
+    SmtpStandIn& server = *standIn;
 
     const QByteArray bytes = distinctBytes(20 * 1024 * 1024);
     const AppBookRef book = bookWithFile(QStringLiteral("Twenty"), QStringLiteral("big.pdf"), bytes);
@@ -407,17 +433,12 @@ TEST_F(MailTest, MsmtpHandsTheBookToAServer)
 // the mail that msmtp hands it; the subject reads back as the title.
 TEST_F(MailTest, SubjectsOfLongWordsStayWithinTheLineLimit)
 {
-    if (!SmtpStandIn::available())
-        GTEST_SKIP() << "msmtp or python3-aiosmtpd is not installed";
-    if (!hasPython())
-        GTEST_SKIP() << "python3 is not installed";
+    if (const QString why = msmtpSkipReason(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     ScopedErrorRecorder recorder;
-    const QString received = rootPath() + QStringLiteral("/received");
-    QDir().mkpath(received);
-    SmtpStandIn server(received);
-    ASSERT_NE(server.port(), 0) << server.error().toStdString();
-    ASSERT_TRUE(SmtpStandIn::configureMsmtp(rootPath(), server.port()));
-    setMailTransport(ToolRunner::toolPath(QStringLiteral("msmtp")));
+    const std::unique_ptr<SmtpStandIn> standIn = startMsmtpServer();
+    ASSERT_TRUE(standIn);
+    SmtpStandIn& server = *standIn;
 
     struct Row {
         const char* why;

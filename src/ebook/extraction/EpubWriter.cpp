@@ -92,18 +92,23 @@ void EpubWriter::add(const QString& name, const QByteArray& data)
                                         size_t(data.size())));
     const quint32 offset = quint32(mBytes.size());
 
+    // The fields the local header and the directory's record share, from
+    // the version needed to the extra field's length (none).
+    const auto putEntryFields = [&](QByteArray& out) {
+        putLe16(out, kVersionNeeded);
+        putLe16(out, flags);
+        putLe16(out, method);
+        putLe16(out, mDosTime);
+        putLe16(out, mDosDate);
+        putLe32(out, crc);
+        putLe32(out, quint32(packed->size()));
+        putLe32(out, quint32(data.size()));
+        putLe16(out, quint16(path.size()));
+        putLe16(out, 0);
+    };
     QByteArray local;
     local.append("PK\3\4", 4);
-    putLe16(local, kVersionNeeded);
-    putLe16(local, flags);
-    putLe16(local, method);
-    putLe16(local, mDosTime);
-    putLe16(local, mDosDate);
-    putLe32(local, crc);
-    putLe32(local, quint32(packed->size()));
-    putLe32(local, quint32(data.size()));
-    putLe16(local, quint16(path.size()));
-    putLe16(local, 0); // no extra field
+    putEntryFields(local);
     local.append(path);
     if (!append(local) || !append(*packed)) {
         mOk = false;
@@ -112,16 +117,7 @@ void EpubWriter::add(const QString& name, const QByteArray& data)
 
     mDirectory.append("PK\1\2", 4);
     putLe16(mDirectory, kVersionMadeBy);
-    putLe16(mDirectory, kVersionNeeded);
-    putLe16(mDirectory, flags);
-    putLe16(mDirectory, method);
-    putLe16(mDirectory, mDosTime);
-    putLe16(mDirectory, mDosDate);
-    putLe32(mDirectory, crc);
-    putLe32(mDirectory, quint32(packed->size()));
-    putLe32(mDirectory, quint32(data.size()));
-    putLe16(mDirectory, quint16(path.size()));
-    putLe16(mDirectory, 0); // extra field
+    putEntryFields(mDirectory);
     putLe16(mDirectory, 0); // comment
     putLe16(mDirectory, 0); // disk
     putLe16(mDirectory, 0); // internal attributes
