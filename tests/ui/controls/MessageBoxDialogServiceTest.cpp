@@ -1,4 +1,5 @@
 // The program's dialog service: alerts as application-modal message boxes.
+#include "support/ScreenshotSupport.h"
 #include "ui/controls/MessageBoxDialogService.h"
 #include "support/SizedScreen.h"
 
@@ -137,4 +138,5 @@ TEST(MessageBoxDialogService, ALongListGoesInTheDetailsAndTheAlertFitsTheScreen)
     EXPECT_GT(details->verticalScrollBar()->maximum(), 0) << "the list scrolls";
     QApplication::processEvents();
     EXPECT_TRUE(area.contains(drawn(box.get()))) << drawn(box.get()).y() << "+" << drawn(box.get()).height();
+    saveScreenshot(box.get(), QStringLiteral("alert_long_list_%1").arg(area.height()));
 }
