@@ -409,6 +409,8 @@ TEST_F(DownloadWindow, ItStopsBeforeTheFirstByte)
         window->downloader()->setHeadLimit(r.stop == Stop::HeadLimit ? 1500 : 60'000);
         window->doDownload(r.server->url(), FolderItem(folder.path()));
         EXPECT_TRUE(abortButton(window)->isEnabled()) << "from the first moment";
+        if (r.stop == Stop::AbortButton && r.server == &stalled)
+            saveScreenshot(window.data(), QStringLiteral("download_window_before_the_first_byte"));
         spinUntil([] { return false; }, 600);       // the request is out; the head does not come
         ASSERT_TRUE(window);
         switch (r.stop) {
