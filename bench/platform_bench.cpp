@@ -10,7 +10,7 @@
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include "core/ToolRunner.h"
 #include "platform/gui/ZNTCoreList.h"
-#include "platform/spotlight/ZNTMDQuery.h"
+#include "staging/spotlight/ZNTMDQuery.h"
 
 #include <QApplication>
 #include <QDir>

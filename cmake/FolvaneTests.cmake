@@ -144,6 +144,18 @@ function(fv_define_tests testroot)
                 ${testroot}/build/data/bad/layers.txt ${testroot}/build/data/bad/src)
     set_tests_properties(Layering.CatchesAnIncludeOfAHigherLayer PROPERTIES
         PASS_REGULAR_EXPRESSION "core/Low.h \\(fv_core\\) includes core/gui/Picture.h")
+    # Every use a row of the table declares is one its sources need.
+    add_test(NAME Layering.NoRowDeclaresAUseNoSourceNeeds
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_layers.py --uses
+                ${CMAKE_SOURCE_DIR}/cmake/layers.txt ${CMAKE_SOURCE_DIR}/src)
+    # ... and catches one that is not, and only that one: a use included
+    # directly though another use brings it too, and the uses of a row
+    # without sources yet, are not faults.
+    add_test(NAME Layering.CatchesAUseNoSourceNeeds
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_layers.py --uses
+                ${testroot}/build/data/unused/layers.txt ${testroot}/build/data/unused/src)
+    set_tests_properties(Layering.CatchesAUseNoSourceNeeds PROPERTIES
+        PASS_REGULAR_EXPRESSION "^fv_model declares fv_platform, which none of its sources needs\n1 unneeded use")
     # The interface rows, against the real table: one planted fault per rule.
     set(planted
         "ControlIncludesTheLibrary|ui/controls/RatingControl.h \\(fv_ui_controls\\) includes library/AppDatabase.h"

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Fails when a source includes a header of a library it may not use.
+"""Fails when a source includes a header of a library it may not use; with --uses, when a row
+declares a use that none of its sources needs.
 
 The table of libraries is cmake/layers.txt, the same table CMake links by.
 A library owns its folder and every subfolder that no other row owns; it may
@@ -47,33 +48,65 @@ def closure(rows, name):
     return seen
 
 
-def main(table, srcroot):
+def sources(srcroot):
+    """Each source below srcroot as (path relative to srcroot, full path)."""
+    for dirpath, _dirs, files in os.walk(srcroot):
+        for f in files:
+            if f.endswith((".h", ".cpp")):
+                full = os.path.join(dirpath, f)
+                yield os.path.relpath(full, srcroot).replace(os.sep, "/"), full
+
+
+def unneeded_uses(table, srcroot):
+    rows = read_table(table)
+    included = {}  # row -> the other rows its sources include from
+    for rel, full in sources(srcroot):
+        lib = owner(rows, rel)
+        if lib is None:
+            continue
+        text = open(full, encoding="utf-8", errors="replace").read()
+        targets = {owner(rows, inc) for inc in INCLUDE.findall(text) if "/" in inc}
+        included.setdefault(lib, set()).update(t for t in targets if t and t != lib)
+    faults = []
+    for name, (_folder, uses, _never) in rows.items():
+        if name not in included:
+            continue  # reserved: no sources yet
+        for use in uses:
+            through_others = set().union(*(closure(rows, u) for u in uses if u != use))
+            only_this = closure(rows, use) - through_others
+            if not any(t == use or t in only_this for t in included[name]):
+                faults.append(f"{name} declares {use}, which none of its sources needs")
+    return faults
+
+
+def main(table, srcroot, check_uses=False):
+    if check_uses:
+        faults = unneeded_uses(table, srcroot)
+        for fault in faults:
+            print(fault)
+        print(f"{len(faults)} unneeded use(s)")
+        return 1 if faults else 0
     rows = read_table(table)
     allowed = {name: closure(rows, name) for name in rows}
     faults = []
-    for dirpath, _dirs, files in os.walk(srcroot):
-        for f in files:
-            if not f.endswith((".h", ".cpp")):
+    for rel, full in sources(srcroot):
+        lib = owner(rows, rel)
+        if lib is None:
+            faults.append(f"{rel}: lies in no library folder of {table}")
+            continue
+        text = open(full, encoding="utf-8", errors="replace").read()
+        for inc in INCLUDE.findall(text):
+            if "/" not in inc:
+                continue  # a header beside the source
+            target = owner(rows, inc)
+            if target is None:
+                if os.path.exists(os.path.join(srcroot, inc)):
+                    faults.append(f"{rel}: includes {inc}, which lies in no library")
                 continue
-            full = os.path.join(dirpath, f)
-            rel = os.path.relpath(full, srcroot).replace(os.sep, "/")
-            lib = owner(rows, rel)
-            if lib is None:
-                faults.append(f"{rel}: lies in no library folder of {table}")
-                continue
-            text = open(full, encoding="utf-8", errors="replace").read()
-            for inc in INCLUDE.findall(text):
-                if "/" not in inc:
-                    continue  # a header beside the source
-                target = owner(rows, inc)
-                if target is None:
-                    if os.path.exists(os.path.join(srcroot, inc)):
-                        faults.append(f"{rel}: includes {inc}, which lies in no library")
-                    continue
-                if target not in allowed[lib]:
-                    faults.append(f"{rel} ({lib}) includes {inc} ({target}), which it may not use")
-                elif target in rows[lib][2]:
-                    faults.append(f"{rel} ({lib}) includes {inc} ({target}), which it never includes")
+            if target not in allowed[lib]:
+                faults.append(f"{rel} ({lib}) includes {inc} ({target}), which it may not use")
+            elif target in rows[lib][2]:
+                faults.append(f"{rel} ({lib}) includes {inc} ({target}), which it never includes")
     for fault in faults:
         print(fault)
     print(f"{len(faults)} layering fault(s)")
@@ -81,4 +114,7 @@ def main(table, srcroot):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    args = sys.argv[1:]
+    uses_mode = "--uses" in args
+    args = [a for a in args if a != "--uses"]
+    sys.exit(main(args[0], args[1], uses_mode))

@@ -2,7 +2,7 @@
 
 #include "core/Pair.h"
 #include "core/ZNTNotificationCenter.h"
-#include "platform/gui/OptionKey.h"
+#include "core/gui/OptionKey.h"
 #include "core/ToolRunner.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "shell/AppWebWindows.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
-#include "platform/gui/OptionKey.h"
+#include "core/gui/OptionKey.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
 #include "ui/forms/AppAboutWind.h"
 #include "ui/forms/NewVersionInfoWind.h"

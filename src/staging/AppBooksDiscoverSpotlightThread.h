@@ -28,8 +28,8 @@
 #include "core/FolderItem.h"
 #include "core/ZNTTypedGUIThread.h"
 #include "model/book/AppBook.h"
-#include "platform/spotlight/ZNTMDQuery.h"
 #include "staging/AppBooksFinderReport.h"
+#include "staging/spotlight/ZNTMDQuery.h"
 
 #include <QStringList>
 #include <QVariant>

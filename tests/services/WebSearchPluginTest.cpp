@@ -11,7 +11,7 @@
 #include "base/AppBaseTestSupport.h"
 #include "core/Pair.h"
 #include "core/ZNTNotificationCenter.h"
-#include "platform/gui/OptionKey.h"
+#include "core/gui/OptionKey.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -11,7 +11,7 @@
 #include "base/AppFileTypes.h"
 #include "shell/App.h"
 #include "core/gui/DialogService.h"
-#include "platform/gui/OptionKey.h"
+#include "core/gui/OptionKey.h"
 #include "ui/library/LibraryViewerWind.h"
 #include "ui/shared/HostingWindow.h"
 #include "ui/shared/MainMenuBar.h"

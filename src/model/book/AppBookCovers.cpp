@@ -4,11 +4,11 @@
 #include "base/AppFileTypes.h"
 #include "base/FileType.h"
 #include "core/gui/PictureUtilities.h"
+#include "core/gui/ZNTGUIUtilities.h"
 #include "database/generic/ZNTDBController.h"
 #include "model/book/AppBookOwnerLibrary.h"
 #include "model/book/AppListItemGenericCover.h"
 #include "model/book/AppModelEnvironment.h"
-#include "platform/gui/ZNTGUIUtilities.h"
 
 #include <QBuffer>
 #include <QFontMetrics>

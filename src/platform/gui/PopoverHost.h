@@ -17,7 +17,7 @@
 // owner keeps it); one whose parent was destroyed while it was shown stays,
 // hidden, with the host and goes with it.
 
-#include "platform/gui/ZNTGUIUtilities.h"
+#include "core/gui/ZNTGUIUtilities.h"
 
 #include <QPointer>
 #include <QWidget>

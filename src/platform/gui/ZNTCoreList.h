@@ -23,8 +23,8 @@
 // its default row model. Nothing here reports errors: out-of-range rows and
 // columns change nothing.
 
+#include "core/gui/ZNTGUIUtilities.h"
 #include "platform/gui/ZNTCoreListModel.h"
-#include "platform/gui/ZNTGUIUtilities.h"
 
 #include <QColor>
 #include <QPersistentModelIndex>

@@ -1,7 +1,7 @@
 #include "ui/controls/TopHeaderView.h"
 
 #include "base/ZNTBundledApp.h"
-#include "platform/gui/ZNTGUIUtilities.h"
+#include "core/gui/ZNTGUIUtilities.h"
 
 #include <QPaintEvent>
 #include <QPainter>

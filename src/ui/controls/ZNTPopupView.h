@@ -42,8 +42,8 @@
 // Event-loop thread only. Qt owns the view through its parent (the anchor's
 // window once shown); hold it in a QPointer.
 
+#include "core/gui/ZNTGUIUtilities.h"
 #include "platform/gui/ZNTContainerControl.h"
-#include "platform/gui/ZNTGUIUtilities.h"
 
 #include <QColor>
 #include <QPointer>

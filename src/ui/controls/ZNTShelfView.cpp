@@ -3,9 +3,9 @@
 
 #include "core/gui/DoubleClick.h"
 #include "core/gui/PictureUtilities.h"
+#include "core/gui/ZNTGUIUtilities.h"
 #include "platform/gui/ZNTBandedPainting.h"
 #include "platform/gui/ZNTBandedScrollBarStyle.h"
-#include "platform/gui/ZNTGUIUtilities.h"
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 #include "core/TextUtilities.h"
 #include "core/Variant.h"
 #include "core/gui/PictureUtilities.h"
-#include "platform/gui/ZNTGUIUtilities.h"
+#include "core/gui/ZNTGUIUtilities.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -9,7 +9,7 @@
 #include "core/Variant.h"
 #include "core/gui/PictureUtilities.h"
 #include "model/book/AppModelEnvironment.h"
-#include "platform/gui/OptionKey.h"
+#include "core/gui/OptionKey.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
 #include "ui/controls/BookCoverWell.h"

@@ -5,8 +5,8 @@
 #include "ui/forms/BookFormViewSupport.h"
 
 #include "core/Pair.h"
+#include "core/gui/OptionKey.h"
 #include "ebook/record/ZNTEBook.h"
-#include "platform/gui/OptionKey.h"
 #include "services/AppSearchTerms.h"
 #include "services/AppWebSearch.h"
 #include "services/AppWikipediaLookup.h"

@@ -1,12 +1,12 @@
 #include "ui/forms/BookSummaryDetachedView.h"
 
 #include "core/Variant.h"
+#include "core/gui/OptionKey.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBContributor.h"
 #include "library/AppDatabase.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
-#include "platform/gui/OptionKey.h"
 #include "ui/controls/ZNTButtonIcon.h"
 #include "ui/controls/ZNTControlDrawing.h"
 #include "ui/controls/ZNTControlLocks.h"

@@ -1,9 +1,9 @@
 #include "ui/forms/FormOptionalViews.h"
 
+#include "core/gui/ZNTGUIUtilities.h"
 #include "platform/cocoa/ZNTNSView.h"
 #include "platform/cocoa/ZNTNSViewController.h"
 #include "platform/gui/ZNTContainerControl.h"
-#include "platform/gui/ZNTGUIUtilities.h"
 #include "ui/controls/ZNTControlDrawing.h"
 #include "ui/controls/ZNTPopoverable.h"
 

@@ -4,7 +4,7 @@
 #include "core/Pair.h"
 #include "core/ZNTDataReference.h"
 #include "core/ZNTNotificationCenter.h"
-#include "platform/gui/OptionKey.h"
+#include "core/gui/OptionKey.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/GuardedCall.h"
 

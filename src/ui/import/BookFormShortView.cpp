@@ -10,7 +10,7 @@
 #include "core/gui/ZNTTextData.h"
 #include "staging/AppImportDatabase.h"
 #include "model/book/AppModelEnvironment.h"
-#include "platform/gui/ZNTGUIUtilities.h"
+#include "core/gui/ZNTGUIUtilities.h"
 #include "ui/controls/FormComboBox.h"
 #include "ui/controls/SQLDateInputField.h"
 #include "ui/controls/SmallSystemFont.h"

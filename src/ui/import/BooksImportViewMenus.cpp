@@ -6,7 +6,7 @@
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "base/AppLocalization.h"
-#include "platform/gui/OptionKey.h"
+#include "core/gui/OptionKey.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTMenuPopup.h"

@@ -11,7 +11,7 @@
 #include "model/book/AppBook.h"
 #include "model/book/AppModelEnvironment.h"
 #include "platform/cocoa/ZNTNSViewController.h"
-#include "platform/gui/OptionKey.h"
+#include "core/gui/OptionKey.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
 #include "services/AppSearchTerms.h"

@@ -10,7 +10,7 @@
 #include "core/gui/PictureUtilities.h"
 #include "library/AppLibraryReaders.h"
 #include "model/book/AppBook.h"
-#include "platform/gui/OptionKey.h"
+#include "core/gui/OptionKey.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "platform/gui/ZNTGUIWindowUtilities.h"
 #include "staging/AppImportStaging.h"

@@ -30,9 +30,9 @@
 // Event-loop thread only, except the run.
 
 #include "core/Pair.h"
+#include "core/gui/ZNTGUIUtilities.h"
 #include "library/AppDatabase.h"
 #include "platform/gui/ZNTContainerControl.h"
-#include "platform/gui/ZNTGUIUtilities.h"
 #include "services/import/AppImportJob.h"
 #include "ui/controls/ZNTControlLocks.h"
 

@@ -5,7 +5,7 @@
 #include "services/AppBookServices.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
-#include "platform/gui/ZNTGUIUtilities.h"
+#include "core/gui/ZNTGUIUtilities.h"
 #include "ui/controls/ZNTControlDrawing.h"
 #include "ui/shared/AppShell.h"
 

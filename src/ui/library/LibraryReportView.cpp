@@ -3,7 +3,7 @@
 #include "base/ZNTBundledApp.h"
 #include "services/AppImageExport.h"
 #include "core/Variant.h"
-#include "platform/gui/ZNTGUIUtilities.h"
+#include "core/gui/ZNTGUIUtilities.h"
 #include "ui/controls/BookCoverWell.h"
 #include "ui/controls/ZNTControlDrawing.h"
 #include "ui/controls/ZNTNSPopover.h"

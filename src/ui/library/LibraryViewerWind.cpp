@@ -14,7 +14,7 @@
 #include "library/AppLibraryStatus.h"
 #include "library/AppLibraryReaders.h"
 #include "library/AppLibraryWriter.h"
-#include "platform/gui/OptionKey.h"
+#include "core/gui/OptionKey.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/ZNTNSPopover.h"
 #include "ui/controls/ZNTSearchField.h"

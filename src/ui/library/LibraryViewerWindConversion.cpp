@@ -31,7 +31,7 @@
 #include "core/Variant.h"
 #include "database/records/DBResourceFormat.h"
 #include "library/AppLibraryReaders.h"
-#include "platform/gui/OptionKey.h"
+#include "core/gui/OptionKey.h"
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/shared/CloudStorage.h"
 #include "ui/controls/ZNTViewableItemCollector.h"

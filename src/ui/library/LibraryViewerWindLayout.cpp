@@ -7,7 +7,7 @@
 #include "services/AppBookFiles.h"
 #include "services/conversion/AppBookConversionThread.h"
 #include "services/conversion/AppBookExportThread.h"
-#include "platform/gui/ZNTGUIUtilities.h"
+#include "core/gui/ZNTGUIUtilities.h"
 #include "ui/controls/BottomHeaderView.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/TopHeaderView.h"

@@ -4,9 +4,9 @@
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "core/ZNTNotificationCenter.h"
+#include "core/gui/OptionKey.h"
 #include "core/gui/PictureUtilities.h"
 #include "ebook/record/ZNTEBook.h"
-#include "platform/gui/OptionKey.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/CitationStyles.h"
 

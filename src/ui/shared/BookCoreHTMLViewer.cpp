@@ -12,7 +12,7 @@
 #include "database/records/DBResource.h"
 #include "ebook/record/ZNTEBook.h"
 #include "library/AppLibraryReaders.h"
-#include "platform/gui/OptionKey.h"
+#include "core/gui/OptionKey.h"
 #include "reports/BookCoreHTMLReports.h"
 #include "ui/shared/AppShell.h"
 #include "ui/shared/UrlOpener.h"

@@ -1,6 +1,6 @@
 #include "ui/shared/PanelUtilsModalWindow.h"
 
-#include "platform/gui/ZNTGUIUtilities.h"
+#include "core/gui/ZNTGUIUtilities.h"
 #include "ui/controls/ScreenFit.h"
 #include "ui/shared/HostingWindow.h"
 

@@ -4,7 +4,7 @@
 #include "ControlTestSupport.h"
 
 #include "core/gui/DoubleClick.h"
-#include "platform/gui/ZNTGUIUtilities.h"
+#include "core/gui/ZNTGUIUtilities.h"
 #include "ui/controls/ZNTShelfView.h"
 
 #include <QPainter>

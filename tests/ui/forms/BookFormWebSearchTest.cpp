@@ -16,7 +16,7 @@
 #include "core/Pair.h"
 #include "core/Variant.h"
 #include "model/book/AppModelEnvironment.h"
-#include "platform/gui/OptionKey.h"
+#include "core/gui/OptionKey.h"
 #include "services/AppBookFiles.h"
 #include "services/AppWikipediaLookup.h"
 #include "ui/controls/BookCoverWell.h"

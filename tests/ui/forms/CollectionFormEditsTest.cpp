@@ -4,8 +4,8 @@
 #include "ui/forms/FormsLibrarySupport.h"
 
 #include "base/AppLocalizedLists.h"
+#include "core/gui/OptionKey.h"
 #include "model/book/AppModelEnvironment.h"
-#include "platform/gui/OptionKey.h"
 #include "ui/forms/CollectionFormEdits.h"
 
 #include <QFile>

@@ -8,9 +8,9 @@
 
 #include "core/Pair.h"
 #include "core/Variant.h"
+#include "core/gui/OptionKey.h"
 #include "database/records/DBLocation.h"
 #include "model/book/AppModelEnvironment.h"
-#include "platform/gui/OptionKey.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/BookCoverWell.h"
 #include "ui/controls/SegmentedControl.h"

@@ -13,7 +13,7 @@
 #include "FormsLibrarySupport.h"
 #include "core/Pair.h"
 #include "core/Variant.h"
-#include "platform/gui/OptionKey.h"
+#include "core/gui/OptionKey.h"
 #include "support/DialogAnswerer.h"
 #include "support/PrintQString.h"
 #include "support/QuietShell.h"

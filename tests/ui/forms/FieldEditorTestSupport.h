@@ -10,7 +10,7 @@
 #include "support/TestSupport.h"
 
 #include "base/AppLists.h"
-#include "platform/gui/OptionKey.h"
+#include "core/gui/OptionKey.h"
 #include "ui/controls/SegmentedControl.h"
 #include "ui/controls/ZNTNSPopover.h"
 #include "ui/forms/PopoverFieldEditor.h"

@@ -7,7 +7,7 @@
 #include "core/gui/DialogService.h"
 #include "core/gui/PictureUtilities.h"
 #include "ui/controls/ZNTControlDrawing.h"
-#include "platform/gui/OptionKey.h"
+#include "core/gui/OptionKey.h"
 #include "staging/AppImportDatabase.h"
 #include "staging/AppImportReasons.h"
 #include "support/SizedScreen.h"

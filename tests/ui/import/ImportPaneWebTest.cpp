@@ -15,7 +15,7 @@
 #include "database/records/DBReviews.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppModelEnvironment.h"
-#include "platform/gui/OptionKey.h"
+#include "core/gui/OptionKey.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "platform/gui/PopoverHost.h"
 #include "ui/controls/ZNTButtonIconView.h"

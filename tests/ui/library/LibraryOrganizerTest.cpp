@@ -18,7 +18,7 @@
 #include "library/BookDetail.h"
 #include "model/book/AppBookCollection.h"
 #include "model/book/AppBookContributor.h"
-#include "platform/gui/OptionKey.h"
+#include "core/gui/OptionKey.h"
 #include "platform/gui/ZNTContainerControl.h"
 #include "ui/controls/BottomHeaderView.h"
 #include "ui/controls/TopHeaderView.h"

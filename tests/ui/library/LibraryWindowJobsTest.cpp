@@ -16,7 +16,7 @@
 #include "database/generic/ZNTSQLiteDBConnector.h"
 #include "database/records/DBLocation.h"
 #include "database/records/DBResourceFormat.h"
-#include "platform/gui/OptionKey.h"
+#include "core/gui/OptionKey.h"
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/shared/MetadataExport.h"
 #include "ui/controls/ZNTShelfView.h"

@@ -19,7 +19,7 @@
 #include "library/AppDatabase.h"
 #include "library/FreePages.h"
 #include "model/book/AppBook.h"
-#include "platform/gui/OptionKey.h"
+#include "core/gui/OptionKey.h"
 #include "platform/gui/ZNTContainerControl.h"
 #include "ui/controls/BottomHeaderView.h"
 #include "ui/controls/SegmentedControl.h"

@@ -2,7 +2,7 @@
 // the engine is run (once, on a worker, with a time-out, never a shell).
 #include "core/Pair.h"
 #include "core/ZNTNotificationCenter.h"
-#include "platform/gui/OptionKey.h"
+#include "core/gui/OptionKey.h"
 #include "support/TestSupport.h"
 #include "ui/shared/AppMenuResources.h"
 #include "ui/shared/AppShell.h"

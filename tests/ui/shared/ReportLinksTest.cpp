@@ -5,9 +5,9 @@
 
 #include "core/Pair.h"
 #include "core/Variant.h"
+#include "core/gui/OptionKey.h"
 #include "database/records/DBCollection.h"
 #include "database/records/DBResource.h"
-#include "platform/gui/OptionKey.h"
 #include "support/QuietShell.h"
 #include "support/TestSupport.h"
 #include "ui/shared/BookCoreHTMLViewer.h"

@@ -1,5 +1,5 @@
 // The file search over a tree made at test time.
-#include "platform/spotlight/ZNTMDQuery.h"
+#include "staging/spotlight/ZNTMDQuery.h"
 
 #include "core/FormatRegistry.h"
 #include "core/ZNTException.h"

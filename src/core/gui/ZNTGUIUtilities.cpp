@@ -1,4 +1,4 @@
-#include "platform/gui/ZNTGUIUtilities.h"
+#include "core/gui/ZNTGUIUtilities.h"
 
 #include "core/gui/PictureUtilities.h"
 

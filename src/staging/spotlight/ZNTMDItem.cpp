@@ -1,4 +1,4 @@
-#include "platform/spotlight/ZNTMDItem.h"
+#include "staging/spotlight/ZNTMDItem.h"
 
 #include "core/FormatRegistry.h"
 #include "core/ZNTException.h"

@@ -26,7 +26,7 @@
 
 #include "core/FolderItem.h"
 #include "core/ZNTObject.h"
-#include "platform/spotlight/ZNTMDItem.h"
+#include "staging/spotlight/ZNTMDItem.h"
 
 #include <QList>
 #include <QString>

@@ -17,7 +17,7 @@
 #include "core/FolderItem.h"
 #include "core/Pair.h"
 #include "core/ZNTObject.h"
-#include "platform/spotlight/ZNTMDAttributeReader.h"
+#include "staging/spotlight/ZNTMDAttributeReader.h"
 
 #include <QStringList>
 #include <memory>

@@ -1,5 +1,5 @@
 // The drawing routines, checked pixel by pixel on QImages.
-#include "platform/gui/ZNTGUIUtilities.h"
+#include "core/gui/ZNTGUIUtilities.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/spotlight/ZNTMDQuery.h"
+#include "staging/spotlight/ZNTMDQuery.h"
 
 #include "core/ZNTException.h"
 

@@ -1,4 +1,4 @@
-#include "platform/gui/OptionKey.h"
+#include "core/gui/OptionKey.h"
 
 #include <QGuiApplication>
 #include <atomic>

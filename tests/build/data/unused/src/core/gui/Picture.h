@@ -1,0 +1,3 @@
+#pragma once
+#include "core/Object.h"
+struct Picture : Object {};

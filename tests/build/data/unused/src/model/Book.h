@@ -1,0 +1,4 @@
+#pragma once
+#include "core/Object.h"
+#include "core/gui/Picture.h"
+struct Book : Object { Picture cover; };
