@@ -98,6 +98,16 @@ QString containerName(const QString& name, const ZNTEBookLib::ZNTEBook& book)
     return collection.isEmpty() ? kNotDefined : collection;
 }
 
+void fillContainer(ReferenceText& reference, const QString& name, const ZNTEBookLib::ZNTEBook& book)
+{
+    reference.replace(kOwnerCollection, containerName(name, book));
+}
+
+void removePlaceAndColon(ReferenceText& reference)
+{
+    reference.removeFirstOf({QStringLiteral(" ^publoc:"), QStringLiteral("^publoc: ")});
+}
+
 QString editionText(const ZNTEBookLib::ZNTEBook& book)
 {
     const QString source = book.source();

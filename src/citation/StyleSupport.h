@@ -38,6 +38,12 @@ QString runTogetherInitials(const QStringList& words);
 // The filler for a missing name where a style writes one ("not defined").
 inline const QString kNotDefined = QStringLiteral("n.d.");
 
+// Placeholders that the templates of several styles hold.
+inline const QString kTitle = QStringLiteral("^title");
+inline const QString kOwnerCollection = QStringLiteral("^ownercollection");
+inline const QString kPublisher = QStringLiteral("^publisher");
+inline const QString kPubYear = QStringLiteral("^pubyear");
+
 // The English name of a month (kFullMonthNames), "January" for 1; empty
 // outside 1 to 12.
 QString fullMonthName(int month);
@@ -56,6 +62,11 @@ ZNTEBookLib::PublicationDate citingDate();
 // The work that holds the item: name (the citation data's "jrnlName") when
 // there is one, else the book's collection, else kNotDefined.
 QString containerName(const QString& name, const ZNTEBookLib::ZNTEBook& book);
+// Puts containerName(name, book) in place of kOwnerCollection.
+void fillContainer(ReferenceText& reference, const QString& name, const ZNTEBookLib::ZNTEBook& book);
+// Removes the place of publication with its colon (" ^publoc:", else
+// "^publoc: "): the book record never knows the place.
+void removePlaceAndColon(ReferenceText& reference);
 // The book's source when it names an edition (holds "ed.", letter case
 // ignored: "2nd ed.", "Revised Ed."); empty otherwise.
 QString editionText(const ZNTEBookLib::ZNTEBook& book);

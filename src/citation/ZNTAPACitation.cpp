@@ -8,19 +8,11 @@ namespace ZNTCitationLib {
 
 namespace {
 
-const QString kTitle = QStringLiteral("^title");
-const QString kOwnerCollection = QStringLiteral("^ownercollection");
 const QString kNoDate = QStringLiteral("n.d.");
 // The date units, searched and filled whole.
 const QString kYearMonth = QStringLiteral("^pubyear, ^pubmonth");
 const QString kYearMonthDay = QStringLiteral("^pubyear, ^pubmonth ^pubday");
 const QString kMonthDayYear = QStringLiteral("^pubmonth ^pubday, ^pubyear");
-
-// The title of the containing work (containerName).
-void fillContainer(ReferenceText& r, const QString& name, const ZNTEBookLib::ZNTEBook& book)
-{
-    r.replace(kOwnerCollection, containerName(name, book));
-}
 
 void fillPublisherOrRemove(ReferenceText& r, const ZNTEBookLib::ZNTEBook& book)
 {

@@ -13,19 +13,8 @@ namespace {
 // The manual lists the first seven names of a list it cuts.
 constexpr qint64 kCutLength = 7;
 
-const QString kTitle = QStringLiteral("^title");
-const QString kOwnerCollection = QStringLiteral("^ownercollection");
-const QString kPublisher = QStringLiteral("^publisher");
-const QString kPubYear = QStringLiteral("^pubyear");
-
 // No author: the author part goes with its period, so the title opens.
 const std::initializer_list<QString> kNoAuthors = {QStringLiteral("^auths. ")};
-
-// The place of publication is never known to the book record.
-void removePlace(ReferenceText& r)
-{
-    r.removeFirstOf({QStringLiteral(" ^publoc:"), QStringLiteral("^publoc: ")});
-}
 
 } // namespace
 
@@ -75,7 +64,7 @@ QString ZNTChicago::pp_citationForJournalPaper(const ZNTEBookLib::ZNTEBook& book
     const Dictionary fields = citationFields(book);
     const QString range = fieldText(fields, QStringLiteral("pgrng"));
     const QString volume = volumeText(fieldText(fields, QStringLiteral("volume")), book);
-    r.replace(kOwnerCollection, containerName(fieldText(fields, QStringLiteral("jrnlName")), book));
+    fillContainer(r, fieldText(fields, QStringLiteral("jrnlName")), book);
     const QString doi = pp_getDOI(book);
     fillOrRemove(r, QStringLiteral("^volume"), volume, {QStringLiteral(" ^volume")});
     // Without a volume the issue follows the journal's name: "Acta, no. 3".
@@ -94,7 +83,7 @@ QString ZNTChicago::pp_citationForBook(const ZNTEBookLib::ZNTEBook& book, const 
     ReferenceText r(templateText);
     p_fillAuthorsAndTitle(book, r, maxNumberOfAuthors());
     fillOrRemove(r, QStringLiteral("^edinfo"), editionText(book), {QStringLiteral(" ^edinfo.")});
-    removePlace(r);
+    removePlaceAndColon(r);
     fillOrRemove(r, kPublisher, book.publisher(), {QStringLiteral(" ^publisher,")});
     p_fillYear(book, r);
     return r.text();
@@ -106,10 +95,10 @@ QString ZNTChicago::pp_citationForBookChapter(const ZNTEBookLib::ZNTEBook& book,
     p_fillAuthorsAndTitle(book, r, maxNumberOfAuthors());
     const Dictionary fields = citationFields(book);
     const QString range = fieldText(fields, QStringLiteral("pgrng"));
-    r.replace(kOwnerCollection, containerName(fieldText(fields, QStringLiteral("jrnlName")), book));
+    fillContainer(r, fieldText(fields, QStringLiteral("jrnlName")), book);
     fillOrRemove(r, QStringLiteral("^edinfo"), editionText(book), {QStringLiteral(" ^edinfo,")});
     fillOrRemove(r, QStringLiteral("^pst-^pend"), range, {QStringLiteral(" ^pst-^pend")});
-    removePlace(r);
+    removePlaceAndColon(r);
     fillOrRemove(r, kPublisher, book.publisher(), {QStringLiteral(" ^publisher,")});
     p_fillYear(book, r);
     return r.text();
@@ -119,7 +108,7 @@ QString ZNTChicago::pp_citationForMzineArt(const ZNTEBookLib::ZNTEBook& book, co
 {
     ReferenceText r(templateText);
     p_fillAuthorsAndTitle(book, r, -1); // a magazine article names every author
-    r.replace(kOwnerCollection, containerName(QString(), book));
+    fillContainer(r, QString(), book);
     fillOrRemove(r, QStringLiteral("^pubmonth ^pubday, ^pubyear"),
                  pp_dateToCitationString(book.pubblicationDate(), true, true),
                  {QStringLiteral(", ^pubmonth ^pubday, ^pubyear")});
@@ -156,7 +145,7 @@ QString ZNTChicago::pp_citationForManuscript(const ZNTEBookLib::ZNTEBook& book, 
     fillOrRemove(r, QStringLiteral("^source"), book.source(), {QStringLiteral(" ^source.")});
     // The collection that keeps the manuscript; the citation data's name is
     // a periodical's, not an archive's.
-    r.replace(kOwnerCollection, containerName(QString(), book));
+    fillContainer(r, QString(), book);
     fillOrRemove(r, QStringLiteral("^url"), pp_getURL(book, false), {QStringLiteral(" ^url")});
     return r.text();
 }

@@ -8,8 +8,6 @@ namespace ZNTCitationLib {
 
 namespace {
 
-const QString kOwnerCollection = QStringLiteral("^ownercollection");
-const QString kPublisher = QStringLiteral("^publisher");
 const QString kPageFragment = QStringLiteral(", pp. ^pst-^pend");
 
 // The record keeps no editors: the editors part goes, "in" stays before
@@ -91,7 +89,7 @@ QString ZNTHarvard::pp_citationForJournalPaper(const ZNTEBookLib::ZNTEBook& book
     const QString volume = volumeText(fieldText(fields, QStringLiteral("volume")), book);
     const QString doi = pp_getDOI(book);
     p_fillOpening(book, r);
-    r.replace(kOwnerCollection, containerName(fieldText(fields, QStringLiteral("jrnlName")), book));
+    fillContainer(r, fieldText(fields, QStringLiteral("jrnlName")), book);
     fillOrRemove(r, QStringLiteral("^volume"), volume, {QStringLiteral(", vol. ^volume")});
     fillOrRemove(r, QStringLiteral("^issue"), fieldText(fields, QStringLiteral("issue")), {QStringLiteral(", no. ^issue")});
     fillPages(r, fieldText(fields, QStringLiteral("pgrng")));
@@ -127,7 +125,7 @@ QString ZNTHarvard::pp_citationForBookChapter(const ZNTEBookLib::ZNTEBook& book,
     p_fillOpening(book, r);
     removeEditors(r);
     const Dictionary fields = citationFields(book);
-    r.replace(kOwnerCollection, containerName(fieldText(fields, QStringLiteral("jrnlName")), book));
+    fillContainer(r, fieldText(fields, QStringLiteral("jrnlName")), book);
     fillPublisher(r, book);
     removePlace(r);
     fillPages(r, fieldText(fields, QStringLiteral("pgrng")));
@@ -139,7 +137,7 @@ QString ZNTHarvard::pp_citationForNewspaperArt(const ZNTEBookLib::ZNTEBook& book
     ReferenceText r(templateText);
     p_fillOpening(book, r);
     const Dictionary fields = citationFields(book);
-    r.replace(kOwnerCollection, containerName(fieldText(fields, QStringLiteral("jrnlName")), book));
+    fillContainer(r, fieldText(fields, QStringLiteral("jrnlName")), book);
     fillOrRemove(r, QStringLiteral("^pst"), firstPage(fieldText(fields, QStringLiteral("pgrng"))),
                  {QStringLiteral(", p. ^pst")});
     fillOrRemove(r, QStringLiteral("^pubday ^pubmonth"), pp_dateToCitationString(book.pubblicationDate(), true, true),
@@ -153,7 +151,7 @@ QString ZNTHarvard::pp_citationForMzineArt(const ZNTEBookLib::ZNTEBook& book, co
     p_fillOpening(book, r);
     const Dictionary fields = citationFields(book);
     const QString volume = volumeText(fieldText(fields, QStringLiteral("volume")), book);
-    r.replace(kOwnerCollection, containerName(fieldText(fields, QStringLiteral("jrnlName")), book));
+    fillContainer(r, fieldText(fields, QStringLiteral("jrnlName")), book);
     fillOrRemove(r, QStringLiteral("^volume"), volume, {QStringLiteral(", vol. ^volume")});
     fillOrRemove(r, QStringLiteral("^issue"), fieldText(fields, QStringLiteral("issue")), {QStringLiteral(", no. ^issue")});
     fillPages(r, fieldText(fields, QStringLiteral("pgrng")));
@@ -162,7 +160,7 @@ QString ZNTHarvard::pp_citationForMzineArt(const ZNTEBookLib::ZNTEBook& book, co
 
 void ZNTHarvard::p_fillConference(const ZNTEBookLib::ZNTEBook& book, const Dictionary& fields, ReferenceText& r)
 {
-    r.replace(kOwnerCollection, containerName(fieldText(fields, QStringLiteral("jrnlName")), book));
+    fillContainer(r, fieldText(fields, QStringLiteral("jrnlName")), book);
     fillOrRemove(r, QStringLiteral("^confdate"), fieldText(fields, QStringLiteral("confdate")),
                  {QStringLiteral(", ^confdate")});
     fillOrRemove(r, QStringLiteral("^location"), fieldText(fields, QStringLiteral("confloc")),
@@ -194,7 +192,7 @@ QString ZNTHarvard::pp_citationForWebPage(const ZNTEBookLib::ZNTEBook& book, con
 {
     ReferenceText r(templateText);
     p_fillOpening(book, r);
-    r.replace(kOwnerCollection, containerName(fieldText(citationFields(book), QStringLiteral("jrnlName")), book));
+    fillContainer(r, fieldText(citationFields(book), QStringLiteral("jrnlName")), book);
     // "viewed" is the day the page was read, that is the day of citing.
     const ZNTEBookLib::PublicationDate viewed = citingDate();
     r.replace(QStringLiteral("^pubday ^pubmonth ^pubyear"),

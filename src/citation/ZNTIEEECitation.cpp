@@ -12,8 +12,6 @@ namespace {
 const char* const kMonths[12] = {"Jan.", "Feb.", "Mar.", "Apr.", "May", "June",
                                  "July", "Aug.", "Sept.", "Oct.", "Nov.", "Dec."};
 
-const QString kTitle = QStringLiteral("^title");
-const QString kOwnerCollection = QStringLiteral("^ownercollection");
 const QString kPages = QStringLiteral(", pp. ^pst-^pend");
 
 void fillIEEEAuthors(ReferenceText& reference, const QString& authors)
@@ -28,7 +26,7 @@ void removeYear(ReferenceText& reference)
 }
 
 // The book's year in place of "^pubyear", or the year's fragment removed.
-void fillYear(ReferenceText& reference, const ZNTEBookLib::ZNTEBook& book)
+void fillIEEEYear(ReferenceText& reference, const ZNTEBookLib::ZNTEBook& book)
 {
     if (const auto date = book.pubblicationDate())
         reference.replace(QStringLiteral("^pubyear"), yearText(date));
@@ -151,7 +149,7 @@ QString ZNTIEEECitation::pp_citationForBook(const ZNTEBookLib::ZNTEBook& book, c
     fillIEEEAuthors(r, p_authorsOf(book, maxNumberOfAuthors()));
     r.replace(kTitle, pp_titleToCapitalizedTitle(book.title(), false));
     p_fillEditionVolumePublisher(book, r);
-    fillYear(r, book);
+    fillIEEEYear(r, book);
     return r.text();
 }
 
@@ -170,7 +168,7 @@ QString ZNTIEEECitation::pp_citationForBookChapter(const ZNTEBookLib::ZNTEBook& 
         pp_pageRangeToCitation(QString(), r, kPages);
     }
     p_fillEditionVolumePublisher(book, r);
-    fillYear(r, book);
+    fillIEEEYear(r, book);
     return r.text();
 }
 
@@ -187,7 +185,7 @@ QString ZNTIEEECitation::pp_citationForTechReport(const ZNTEBookLib::ZNTEBook& b
         r.remove(QStringLiteral(", ^techid"));
     fillOrRemove(r, QStringLiteral("^publisher"), book.publisher(), {QStringLiteral(", ^publisher")});
     r.remove(QStringLiteral(", ^location"));
-    fillYear(r, book);
+    fillIEEEYear(r, book);
     return r.text();
 }
 
@@ -202,7 +200,7 @@ QString ZNTIEEECitation::pp_citationForThesis(const ZNTEBookLib::ZNTEBook& book,
     else
         r.remove(QStringLiteral("^publoc:"));
     fillOrRemove(r, QStringLiteral("^publisher"), book.publisher(), {QStringLiteral("^publisher, ")});
-    fillYear(r, book);
+    fillIEEEYear(r, book);
     return r.text();
 }
 
@@ -243,7 +241,7 @@ QString ZNTIEEECitation::p_conferenceReference(const ZNTEBookLib::ZNTEBook& book
     r.replace(kOwnerCollection, conference.isEmpty() && !collection.isEmpty() ? collection : kNotDefined);
     r.remove(QStringLiteral("^publoc:"));
     fillOrRemove(r, QStringLiteral("^publisher"), book.publisher(), {QStringLiteral("^publisher, ")});
-    fillYear(r, book);
+    fillIEEEYear(r, book);
     return r.text();
 }
 

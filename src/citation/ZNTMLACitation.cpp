@@ -8,9 +8,6 @@ namespace ZNTCitationLib {
 
 namespace {
 
-const QString kTitle = QStringLiteral("^title");
-const QString kOwnerCollection = QStringLiteral("^ownercollection");
-
 const QString kJournalData = QStringLiteral("vol. ^vol, no. ^issue, ^pubyear, pp. ^pst-^pend, ^doi");
 const QString kMagazineData = QStringLiteral("^pubday ^pubmonth ^pubyear, pp. ^pst-^pend");
 const QString kNewspaperData = QStringLiteral("^pubday ^pubmonth ^pubyear, ^edinfo, p. ^pst");
@@ -22,12 +19,6 @@ void appendIfAny(QStringList& parts, const QString& part)
 {
     if (!part.isEmpty())
         parts.append(part);
-}
-
-// The container (containerName).
-void fillContainer(ReferenceText& r, const QString& name, const ZNTEBookLib::ZNTEBook& book)
-{
-    r.replace(kOwnerCollection, containerName(name, book));
 }
 
 // A data fragment: the parts joined with ", " (and ending, when one is

@@ -8,22 +8,14 @@ namespace ZNTCitationLib {
 
 namespace {
 
-const QString kOwnerCollection = QStringLiteral("^ownercollection");
-const QString kPublisher = QStringLiteral("^publisher");
-const QString kPubYear = QStringLiteral("^pubyear");
 const QString kFullDate = QStringLiteral("^pubyear ^pubmonth ^pubday");
 
-const std::initializer_list<QString> kNoAuthors = {QStringLiteral("^auths. ")};
-
-// The place of publication of the book itself is never known to the record.
-void removePlace(ReferenceText& r)
-{
-    r.removeFirstOf({QStringLiteral(" ^publoc:"), QStringLiteral("^publoc: ")});
-}
+// No author: the author part goes with its period.
+const std::initializer_list<QString> kVancouverNoAuthors = {QStringLiteral("^auths. ")};
 
 // "Place: Publisher; 2018." loses its publisher, or its year, with the
 // semicolon between them.
-void fillPublisher(ReferenceText& r, const QString& publisher)
+void fillVancouverPublisher(ReferenceText& r, const QString& publisher)
 {
     fillOrRemove(r, kPublisher, publisher, {QStringLiteral(" ^publisher;"), QStringLiteral(" ^publisher")});
 }
@@ -97,13 +89,13 @@ void ZNTVancouver::p_fillAuthorsAndTitle(const ZNTEBookLib::ZNTEBook& book, Refe
 QString ZNTVancouver::pp_citationForJournalPaper(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
 {
     ReferenceText r(templateText);
-    p_fillAuthorsAndTitle(book, r, maxNumberOfAuthors(), kNoAuthors);
+    p_fillAuthorsAndTitle(book, r, maxNumberOfAuthors(), kVancouverNoAuthors);
     fillOrRemove(r, QStringLiteral("^pubyear ^pubmonth"), pp_dateToCitationString(book.pubblicationDate(), true, false),
                  {QStringLiteral("^pubyear ^pubmonth;"), QStringLiteral(" ^pubyear ^pubmonth;")});
     const Dictionary fields = citationFields(book);
     const QString range = fieldText(fields, QStringLiteral("pgrng"));
     const QString volume = volumeText(fieldText(fields, QStringLiteral("volume")), book);
-    r.replace(kOwnerCollection, containerName(fieldText(fields, QStringLiteral("jrnlName")), book));
+    fillContainer(r, fieldText(fields, QStringLiteral("jrnlName")), book);
     // "2018;(3):45-67" is how NLM writes an issue without a volume.
     r.replace(QStringLiteral("^volume"), volume);
     fillOrRemove(r, QStringLiteral("^issue"), fieldText(fields, QStringLiteral("issue")), {QStringLiteral("(^issue)")});
@@ -115,10 +107,10 @@ QString ZNTVancouver::pp_citationForJournalPaper(const ZNTEBookLib::ZNTEBook& bo
 QString ZNTVancouver::pp_citationForBook(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
 {
     ReferenceText r(templateText);
-    p_fillAuthorsAndTitle(book, r, maxNumberOfAuthors(), kNoAuthors);
+    p_fillAuthorsAndTitle(book, r, maxNumberOfAuthors(), kVancouverNoAuthors);
     fillOrRemove(r, QStringLiteral("^edinfo"), editionText(book), {QStringLiteral(" ^edinfo.")});
-    removePlace(r);
-    fillPublisher(r, book.publisher());
+    removePlaceAndColon(r);
+    fillVancouverPublisher(r, book.publisher());
     fillYear(r, book);
     fillPageCount(r, book);
     fillDoi(r, book);
@@ -128,13 +120,13 @@ QString ZNTVancouver::pp_citationForBook(const ZNTEBookLib::ZNTEBook& book, cons
 QString ZNTVancouver::pp_citationForBookChapter(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
 {
     ReferenceText r(templateText);
-    p_fillAuthorsAndTitle(book, r, maxNumberOfAuthors(), kNoAuthors);
+    p_fillAuthorsAndTitle(book, r, maxNumberOfAuthors(), kVancouverNoAuthors);
     const Dictionary fields = citationFields(book);
     const QString range = fieldText(fields, QStringLiteral("pgrng"));
-    r.replace(kOwnerCollection, containerName(fieldText(fields, QStringLiteral("jrnlName")), book));
+    fillContainer(r, fieldText(fields, QStringLiteral("jrnlName")), book);
     fillOrRemove(r, QStringLiteral("^edinfo"), editionText(book), {QStringLiteral(" ^edinfo.")});
-    removePlace(r);
-    fillPublisher(r, book.publisher());
+    removePlaceAndColon(r);
+    fillVancouverPublisher(r, book.publisher());
     fillYear(r, book);
     fillOrRemove(r, QStringLiteral("^chapnum"), fieldText(fields, QStringLiteral("issue")),
                  {QStringLiteral("Chapter ^chapnum; "), QStringLiteral(" Chapter ^chapnum."), QStringLiteral("^chapnum,")});
@@ -146,7 +138,7 @@ QString ZNTVancouver::pp_citationForBookChapter(const ZNTEBookLib::ZNTEBook& boo
 QString ZNTVancouver::pp_citationForNewspaperArt(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
 {
     ReferenceText r(templateText);
-    p_fillAuthorsAndTitle(book, r, -1, kNoAuthors); // every author
+    p_fillAuthorsAndTitle(book, r, -1, kVancouverNoAuthors); // every author
     const Dictionary fields = citationFields(book);
     const QString section = firstPage(fieldText(fields, QStringLiteral("pgrng")));
     r.replace(kPublisher, containerName(fieldText(fields, QStringLiteral("jrnlName")), book));
@@ -174,9 +166,9 @@ QString ZNTVancouver::pp_citationForNewspaperArt(const ZNTEBookLib::ZNTEBook& bo
 QString ZNTVancouver::pp_citationForWebPage(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
 {
     ReferenceText r(templateText);
-    p_fillAuthorsAndTitle(book, r, -1, kNoAuthors); // every author
-    removePlace(r);
-    fillPublisher(r, book.publisher());
+    p_fillAuthorsAndTitle(book, r, -1, kVancouverNoAuthors); // every author
+    removePlaceAndColon(r);
+    fillVancouverPublisher(r, book.publisher());
     fillOrRemove(r, kPubYear, yearText(book.pubblicationDate()), {QStringLiteral("; ^pubyear"), QStringLiteral(" ^pubyear")});
     r.removeFirstOf({QStringLiteral("updated ^pubyear ^pubmonth ^pubday; "), QStringLiteral(" [updated ^pubyear ^pubmonth ^pubday]"),
                      QStringLiteral("updated ^pubyear ^pubmonth ^pubday")});
@@ -189,15 +181,15 @@ QString ZNTVancouver::pp_citationForWebPage(const ZNTEBookLib::ZNTEBook& book, c
 QString ZNTVancouver::pp_citationForBlogPost(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
 {
     ReferenceText r(templateText);
-    p_fillAuthorsAndTitle(book, r, -1, kNoAuthors); // every author
+    p_fillAuthorsAndTitle(book, r, -1, kVancouverNoAuthors); // every author
     // The post's own date first, then the day of citing in the next date.
     fillOrRemove(r, kFullDate, pp_dateToCitationString(book.pubblicationDate(), true, true),
                  {QStringLiteral("; ^pubyear ^pubmonth ^pubday"), QStringLiteral(" ^pubyear ^pubmonth ^pubday")});
     const ZNTEBookLib::PublicationDate cited = citingDate();
     r.replace(kFullDate, pp_dateToCitationString(cited, true, true));
-    r.replace(kOwnerCollection, containerName(QString(), book));
-    removePlace(r);
-    fillPublisher(r, book.publisher());
+    fillContainer(r, QString(), book);
+    removePlaceAndColon(r);
+    fillVancouverPublisher(r, book.publisher());
     fillOrRemove(r, kPubYear, yearText(book.pubblicationDate()), {QStringLiteral(" ^pubyear")});
     fillAddress(r, book);
     return r.text();
@@ -206,7 +198,7 @@ QString ZNTVancouver::pp_citationForBlogPost(const ZNTEBookLib::ZNTEBook& book, 
 QString ZNTVancouver::pp_citationForConfPaper(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
 {
     ReferenceText r(templateText);
-    p_fillAuthorsAndTitle(book, r, maxNumberOfAuthors(), kNoAuthors);
+    p_fillAuthorsAndTitle(book, r, maxNumberOfAuthors(), kVancouverNoAuthors);
     fillYear(r, book);
     // The record keeps no editors: "In:" goes straight to the proceedings.
     r.removeFirstOf({QStringLiteral("^ediths, editor(s). "), QStringLiteral("^ediths, editor(s)"), QStringLiteral("^ediths")});
@@ -218,8 +210,8 @@ QString ZNTVancouver::pp_citationForConfPaper(const ZNTEBookLib::ZNTEBook& book,
     r.replace(QStringLiteral("^conftitle"), conference);
     fillOrRemove(r, QStringLiteral("^confdate"), fieldText(fields, QStringLiteral("confdate")), {QStringLiteral("; ^confdate")});
     fillOrRemove(r, QStringLiteral("^location"), fieldText(fields, QStringLiteral("confloc")), {QStringLiteral("; ^location")});
-    removePlace(r);
-    fillPublisher(r, book.publisher());
+    removePlaceAndColon(r);
+    fillVancouverPublisher(r, book.publisher());
     fillOrRemove(r, QStringLiteral("^pst-^pend"), range, {QStringLiteral(". p. ^pst-^pend"), QStringLiteral("; p. ^pst-^pend")});
     // A template that spells the pages out as ", pp. ^pst-^pend" gets them here.
     pp_pageRangeToCitation(range, r, QStringLiteral(", pp. ^pst-^pend"));
@@ -237,11 +229,11 @@ QString ZNTVancouver::pp_citationForConfProceeds(const ZNTEBookLib::ZNTEBook& bo
     else
         r.replace(QStringLiteral("(s)"), {ReferenceText::templateText(QStringLiteral("s"))});
     const Dictionary fields = citationFields(book);
-    r.replace(kOwnerCollection, containerName(fieldText(fields, QStringLiteral("jrnlName")), book));
+    fillContainer(r, fieldText(fields, QStringLiteral("jrnlName")), book);
     fillOrRemove(r, QStringLiteral("^confdate"), fieldText(fields, QStringLiteral("confdate")), {QStringLiteral("; ^confdate")});
     fillOrRemove(r, QStringLiteral("^location"), fieldText(fields, QStringLiteral("confloc")), {QStringLiteral("; ^location")});
-    removePlace(r);
-    fillPublisher(r, book.publisher());
+    removePlaceAndColon(r);
+    fillVancouverPublisher(r, book.publisher());
     fillYear(r, book);
     return r.text();
 }
@@ -250,7 +242,7 @@ QString ZNTVancouver::pp_citationForDissertations(const ZNTEBookLib::ZNTEBook& b
                                                   const QString& kind) const
 {
     ReferenceText r(templateText);
-    p_fillAuthorsAndTitle(book, r, -1, kNoAuthors); // a thesis names every author
+    p_fillAuthorsAndTitle(book, r, -1, kVancouverNoAuthors); // a thesis names every author
     r.replace(QStringLiteral("^type"), kind);
     fillOrRemove(r, QStringLiteral("^publoc"), fieldText(citationFields(book), QStringLiteral("confloc")),
                  {QStringLiteral(" ^publoc:"), QStringLiteral("^publoc: ")});
@@ -264,11 +256,11 @@ QString ZNTVancouver::pp_citationForDissertations(const ZNTEBookLib::ZNTEBook& b
 QString ZNTVancouver::pp_citationForTechReport(const ZNTEBookLib::ZNTEBook& book, const QString& templateText) const
 {
     ReferenceText r(templateText);
-    p_fillAuthorsAndTitle(book, r, maxNumberOfAuthors(), kNoAuthors);
+    p_fillAuthorsAndTitle(book, r, maxNumberOfAuthors(), kVancouverNoAuthors);
     const Dictionary fields = citationFields(book);
     fillOrRemove(r, QStringLiteral("^publoc"), fieldText(fields, QStringLiteral("confloc")),
                  {QStringLiteral(" ^publoc:"), QStringLiteral("^publoc: ")});
-    fillPublisher(r, book.publisher());
+    fillVancouverPublisher(r, book.publisher());
     fillYear(r, book);
     fillPageCount(r, book);
     // The report's number: the citation data's, else its number in the

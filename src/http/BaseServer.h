@@ -406,6 +406,8 @@ private:
         if (mLogHandler)
             log(make(), level);
     }
+    // Bytes of the wire (session ids, paths, heads) as they go into a log line.
+    static QString p_logText(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
 
     // Settings: the owner writes, every thread reads.
     mutable QMutex mConfigMutex;

@@ -13,11 +13,6 @@ namespace HTTP {
 
 namespace {
 
-QString text(const QByteArray& bytes)
-{
-    return QString::fromUtf8(bytes);
-}
-
 // Header lines that carry secrets: never echoed by TRACE, never logged.
 bool isSecretHeader(QByteArrayView line)
 {
@@ -80,7 +75,7 @@ BaseServer::Answer BaseServer::p_serve(Exchange& exchange)
         return {p_refusal(400), false, nullptr, nullptr};
     }
     request->MessageBody = std::move(exchange.body);
-    p_log(0, [&]() -> QString { return text(Helpers::urlDecode(withoutSecrets(request->toString()))); });
+    p_log(0, [&]() -> QString { return p_logText(Helpers::urlDecode(withoutSecrets(request->toString()))); });
 
     Held held;
     held.request = std::move(request);
@@ -207,7 +202,7 @@ std::shared_ptr<Response> BaseServer::p_chain(const std::shared_ptr<Request>& re
 
 std::shared_ptr<Response> BaseServer::p_builtInAnswer(const Request& request, const QByteArray& rawHead)
 {
-    p_log(-1, [&]() -> QString { return QStringLiteral("Sending default response for ") + text(request.methodName()); });
+    p_log(-1, [&]() -> QString { return QStringLiteral("Sending default response for ") + p_logText(request.methodName()); });
     const QByteArray path = request.Path ? request.Path->ServerPath : QByteArray();
     switch (request.method()) {
     case RequestMethod::GET:
@@ -268,7 +263,7 @@ bool BaseServer::p_hostAccepted(const Request& request) const
 
 BaseServer::Credentials BaseServer::p_credentials(const Request& request, bool secure)
 {
-    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.CheckAuth(") + text(request.sessionID()) + u')'; });
+    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.CheckAuth(") + p_logText(request.sessionID()) + u')'; });
     if (!authenticationRequired())
         return Credentials::Passed;
     if (!secure) {
@@ -298,7 +293,7 @@ std::shared_ptr<Response> BaseServer::p_challenge(const Request& request)
 
 std::shared_ptr<Response> BaseServer::checkProtocol(const Request& request)
 {
-    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.CheckProtocol(") + text(request.sessionID()) + u')'; });
+    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.CheckProtocol(") + p_logText(request.sessionID()) + u')'; });
     const double version = request.ProtocolVersion;
     if (version >= 1.0 && version < 1.2)
         return nullptr;
@@ -366,7 +361,7 @@ void BaseServer::checkConditions(const Request& request, std::shared_ptr<Respons
 
 void BaseServer::checkType(const Request& request, std::shared_ptr<Response>& response)
 {
-    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.CheckType(") + text(request.sessionID()) + u')'; });
+    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.CheckType(") + p_logText(request.sessionID()) + u')'; });
     if (!enforceContentType() || request.ProtocolVersion <= 1.0f || response->StatusCode < 200
         || response->StatusCode > 299)
         return;

@@ -12,13 +12,6 @@ namespace HTTP {
 
 namespace {
 
-const QByteArray kNoSession = QByteArrayLiteral("NO_SESSION");
-
-QString text(const QByteArray& bytes)
-{
-    return QString::fromUtf8(bytes);
-}
-
 // Markers are meant for the server's own pages: the bytes of a file or of
 // any other type go out untouched.
 bool isHtml(const Response& response)
@@ -67,8 +60,8 @@ BaseServer::Answer BaseServer::sendResponse(const Request* request, std::shared_
                                     bool cacheable, bool tamper)
 {
     Session* const activeSession = useSessions() ? session.get() : nullptr;
-    const QByteArray id = activeSession ? activeSession->sessionID() : kNoSession;
-    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.SendResponse(") + text(id) + u')'; });
+    const QByteArray id = activeSession ? activeSession->sessionID() : Request::kNoSessionID;
+    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.SendResponse(") + p_logText(id) + u')'; });
 
     if (tamper) {
         std::shared_ptr<Response> tampered = response;
@@ -117,7 +110,7 @@ BaseServer::Answer BaseServer::sendResponse(const Request* request, std::shared_
     p_answerBody(answer, *response);
     answer.keepAlive = keepAlive;
     answer.stream = response->StreamedBody;
-    p_log(1, [&]() -> QString { return text(replyString(response->StatusCode) + CRLF() + response->headers().source(true)); });
+    p_log(1, [&]() -> QString { return p_logText(replyString(response->StatusCode) + CRLF() + response->headers().source(true)); });
     return answer;
 }
 
@@ -133,7 +126,7 @@ void BaseServer::p_answerBody(Answer& answer, const Response& response)
 void BaseServer::prepareResponse(Response& response, bool secure, bool keepAlive)
 {
     p_log(-2, [&]() -> QString {
-        return QStringLiteral("HTTP.BaseServer.PrepareResponse(") + text(useSessions() ? response.sessionID() : kNoSession)
+        return QStringLiteral("HTTP.BaseServer.PrepareResponse(") + p_logText(useSessions() ? response.sessionID() : Request::kNoSessionID)
             + u')';
     });
     if (response.StatusCode == 405)
@@ -161,13 +154,13 @@ void BaseServer::prepareResponse(Response& response, bool secure, bool keepAlive
 
 void BaseServer::prepareSession(Response& response, Session* session, bool secure)
 {
-    const QByteArray id = session ? session->sessionID() : kNoSession;
-    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.PrepareSession(") + text(id) + u')'; });
+    const QByteArray id = session ? session->sessionID() : Request::kNoSessionID;
+    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.PrepareSession(") + p_logText(id) + u')'; });
     if (!session)
         return;
     session->extendSession();
     if (session->takeNewSession()) {
-        p_log(-2, [&]() -> QString { return QStringLiteral("Set session cookie: ") + text(id); });
+        p_log(-2, [&]() -> QString { return QStringLiteral("Set session cookie: ") + p_logText(id); });
         response.removeCookie("SessionID");
         // Scripts never read it, other sites never send it, and over TLS it
         // never travels in clear.

@@ -31,11 +31,6 @@ QByteArray newSessionId()
     return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
 }
 
-QString text(const QByteArray& bytes)
-{
-    return QString::fromUtf8(bytes);
-}
-
 // The HTTP date a minute from now, written once a second per thread: every
 // cache hit carries it.
 QByteArray expiryInAMinute()
@@ -56,7 +51,7 @@ QByteArray expiryInAMinute()
 
 std::shared_ptr<Session> BaseServer::getSession(const QByteArray& id)
 {
-    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.GetSession(") + text(id) + u')'; });
+    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.GetSession(") + p_logText(id) + u')'; });
     if (!useSessions())
         return nullptr;
 
@@ -95,13 +90,13 @@ std::shared_ptr<Session> BaseServer::getSession(const QByteArray& id)
     }
 
     if (found) {
-        p_log(-1, [&]() -> QString { return QStringLiteral("Session found: ") + text(id); });
+        p_log(-1, [&]() -> QString { return QStringLiteral("Session found: ") + p_logText(id); });
         return found;
     }
     if (dropped)
-        p_log(-1, [&]() -> QString { return QStringLiteral("Session dropped to make room (") + text(dropped->sessionID()) + u')'; });
-    p_log(-2, [&]() -> QString { return QStringLiteral("Generated new session id: ") + text(made->sessionID()); });
-    p_log(-1, [&]() -> QString { return QStringLiteral("Session created: ") + text(made->sessionID()); });
+        p_log(-1, [&]() -> QString { return QStringLiteral("Session dropped to make room (") + p_logText(dropped->sessionID()) + u')'; });
+    p_log(-2, [&]() -> QString { return QStringLiteral("Generated new session id: ") + p_logText(made->sessionID()); });
+    p_log(-1, [&]() -> QString { return QStringLiteral("Session created: ") + p_logText(made->sessionID()); });
     return made;
 }
 
@@ -149,7 +144,7 @@ void BaseServer::p_expireSessions()
         }
     }
     for (const QByteArray& id : std::as_const(expired))
-        p_log(-1, [&]() -> QString { return QStringLiteral("Session timed out (") + text(id) + u')'; });
+        p_log(-1, [&]() -> QString { return QStringLiteral("Session timed out (") + p_logText(id) + u')'; });
     for (const auto& session : std::as_const(live))
         session->cleanCache(now);
 }
@@ -170,7 +165,7 @@ bool BaseServer::addRedirect(const std::shared_ptr<Response>& response)
     if (!response || !response->Path || response->StreamedBody)
         return false;
     const QByteArray path = response->Path->ServerPath;
-    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.AddRedirect: ") + text(path); });
+    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.AddRedirect: ") + p_logText(path); });
     QMutexLocker lock(&mRedirectsMutex);
     mRedirects.insert(path.toLower(), std::make_shared<const Response>(*response));
     return true;
@@ -178,7 +173,7 @@ bool BaseServer::addRedirect(const std::shared_ptr<Response>& response)
 
 void BaseServer::removeRedirect(const QByteArray& path)
 {
-    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.RemoveRedirect(") + text(path) + u')'; });
+    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.RemoveRedirect(") + p_logText(path) + u')'; });
     p_log(-2, []() -> QString { return QStringLiteral("HTTP.BaseServer.RemoveRedirect"); });
     qsizetype removed = 0;
     {
@@ -186,7 +181,7 @@ void BaseServer::removeRedirect(const QByteArray& path)
         removed = mRedirects.remove(path.toLower());
     }
     if (removed > 0)
-        p_log(-1, [&]() -> QString { return QStringLiteral("Removed server redirect: ") + text(path); });
+        p_log(-1, [&]() -> QString { return QStringLiteral("Removed server redirect: ") + p_logText(path); });
 }
 
 bool BaseServer::addGlobalRedirect(const std::shared_ptr<Response>& response)
@@ -208,13 +203,13 @@ void BaseServer::removeGlobalRedirect(const QByteArray& path)
 
 std::shared_ptr<Response> BaseServer::checkRedirect(const Request& request, const std::shared_ptr<Session>& session)
 {
-    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.CheckRedirect(") + text(request.sessionID()) + u')'; });
+    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.CheckRedirect(") + p_logText(request.sessionID()) + u')'; });
     const QByteArray path = request.Path ? request.Path->ServerPath : QByteArray();
-    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.GetRedirect(") + text(path) + u')'; });
+    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.GetRedirect(") + p_logText(path) + u')'; });
 
     if (session && useSessions()) {
         if (auto response = session->getRedirect(path)) {
-            p_log(-2, [&]() -> QString { return QStringLiteral("Session redirect found: ") + text(path); });
+            p_log(-2, [&]() -> QString { return QStringLiteral("Session redirect found: ") + p_logText(path); });
             return response;
         }
     }
@@ -225,7 +220,7 @@ std::shared_ptr<Response> BaseServer::checkRedirect(const Request& request, cons
         stored = mRedirects.value(key);
     }
     if (stored) {
-        p_log(-2, [&]() -> QString { return QStringLiteral("Server redirect found: ") + text(path); });
+        p_log(-2, [&]() -> QString { return QStringLiteral("Server redirect found: ") + p_logText(path); });
         return std::make_shared<Response>(*stored);
     }
     {
@@ -234,7 +229,7 @@ std::shared_ptr<Response> BaseServer::checkRedirect(const Request& request, cons
         stored = global.table.value(key);
     }
     if (stored) {
-        p_log(-2, [&]() -> QString { return QStringLiteral("Global redirect found: ") + text(path); });
+        p_log(-2, [&]() -> QString { return QStringLiteral("Global redirect found: ") + p_logText(path); });
         return std::make_shared<Response>(*stored);
     }
     return nullptr;
@@ -244,7 +239,7 @@ std::shared_ptr<Response> BaseServer::checkRedirect(const Request& request, cons
 
 std::shared_ptr<Response> BaseServer::checkCache(const Request& request, const std::shared_ptr<Session>& session)
 {
-    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.CheckCache(") + text(request.sessionID()) + u')'; });
+    p_log(-2, [&]() -> QString { return QStringLiteral("HTTP.BaseServer.CheckCache(") + p_logText(request.sessionID()) + u')'; });
     if (!useSessions() || !session || !request.Path)
         return nullptr;
     // Only reads are answered from the cache; a part of a page is the
@@ -254,7 +249,7 @@ std::shared_ptr<Response> BaseServer::checkCache(const Request& request, const s
     const QByteArray directive = request.cacheDirective();
     if (!directive.isEmpty()) {
         if (TextScan::equalsIgnoringCase(directive, "no-cache") || TextScan::equalsIgnoringCase(directive, "max-age=0"))
-            p_log(-2, [&]() -> QString { return QStringLiteral("Cache control override: ") + text(directive); });
+            p_log(-2, [&]() -> QString { return QStringLiteral("Cache control override: ") + p_logText(directive); });
         return nullptr;
     }
     if (request.hasHeader("Range"))
@@ -265,7 +260,7 @@ std::shared_ptr<Response> BaseServer::checkCache(const Request& request, const s
     std::shared_ptr<Response> page = session->getCacheItem(key, &storedAt);
     if (!page)
         return nullptr;
-    p_log(-1, [&]() -> QString { return QStringLiteral("(hit!) Get cache item: ") + text(key); });
+    p_log(-1, [&]() -> QString { return QStringLiteral("(hit!) Get cache item: ") + p_logText(key); });
     // The copy for this request: never compressed again, fresh for a minute.
     page->Compressible = false;
     page->setHeader("Expires", expiryInAMinute());

@@ -8,8 +8,6 @@ namespace HTTP {
 
 namespace {
 
-const QByteArray kNoSession = QByteArrayLiteral("NO_SESSION");
-
 // "HTTP/1.1" gives 1.1, "HTTP/1.0" 1; anything unreadable 0.
 float versionOf(const QByteArray& field)
 {
@@ -37,7 +35,7 @@ bool hasControlBytes(QByteArrayView text)
 Request::Request(bool useSessions)
 {
     if (!useSessions)
-        setSessionID(kNoSession);
+        setSessionID(kNoSessionID);
 }
 
 Request::Request(const QByteArray& text, bool useSessions)
@@ -105,7 +103,7 @@ Request::Request(const QByteArray& text, bool useSessions)
     }
 
     if (!useSessions)
-        setSessionID(kNoSession);
+        setSessionID(kNoSessionID);
 }
 
 std::optional<QByteArray> Request::checkedPath() const

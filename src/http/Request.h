@@ -23,7 +23,10 @@ namespace HTTP {
 
 class Request : public HTTPMessage {
 public:
-    // An empty request; without sessions its session id is "NO_SESSION".
+    // The session id of a request without sessions.
+    static inline const QByteArray kNoSessionID = QByteArrayLiteral("NO_SESSION");
+
+    // An empty request; without sessions its session id is kNoSessionID.
     explicit Request(bool useSessions);
     // Parses a request head. Throws UnsupportedFormatException.
     Request(const QByteArray& text, bool useSessions);

@@ -26,13 +26,7 @@ constexpr qint64 kChunkBytes = 256 * 1024;
 constexpr qint64 kInputChunkBytes = 64 * 1024;
 // Read with a local header, enough for the extra fields writers put there.
 constexpr qint64 kExtraGuessBytes = 512;
-constexpr qint64 kLocalHeaderBytes = ZipDirectory::kLocalHeaderBytes;
 constexpr quint16 kEncryption = ZipDirectory::kFlagEncrypted | ZipDirectory::kFlagStrongEncryption;
-
-quint16 le16(const char* p)
-{
-    return qFromLittleEndian<quint16>(p);
-}
 
 } // namespace
 
@@ -72,13 +66,13 @@ std::optional<qint64> ZipFile::dataOffset(const ZipDirectory::Entry& entry) cons
     // index put every header at least 30 bytes before the directory.
     const qint64 nameLength = entry.storedName.size();
     const qint64 room = mIndex->dataEnd() - entry.headerOffset;
-    const qint64 fixed = kLocalHeaderBytes + nameLength;
+    const qint64 fixed = ZipDirectory::kLocalHeaderBytes + nameLength;
     if (fixed > room)
         return std::nullopt;
     auto header = ZipDirectory::readExactly(mFd, std::min(room, fixed + kExtraGuessBytes), entry.headerOffset);
     if (!header || !header->startsWith("PK\x03\x04"))
         return std::nullopt;
-    const qint64 extraLength = le16(header->constData() + 28);
+    const qint64 extraLength = qFromLittleEndian<quint16>(header->constData() + 28);
     if (fixed + extraLength > room)
         return std::nullopt;
     if (fixed + extraLength > header->size()) {
@@ -87,12 +81,12 @@ std::optional<qint64> ZipFile::dataOffset(const ZipDirectory::Entry& entry) cons
             return std::nullopt;
     }
     const char* p = header->constData();
-    const quint16 flags = le16(p + 6);
+    const quint16 flags = qFromLittleEndian<quint16>(p + 6);
     // libarchive names the entry by its local header: it must say what the
     // directory says, or the request is libarchive's.
     if ((flags & kEncryption) || (flags & ZipDirectory::kFlagUtf8Name) != (entry.flags & ZipDirectory::kFlagUtf8Name)
-        || le16(p + 8) != entry.method || le16(p + 26) != nameLength
-        || std::memcmp(p + kLocalHeaderBytes, entry.storedName.constData(), size_t(nameLength)) != 0)
+        || qFromLittleEndian<quint16>(p + 8) != entry.method || qFromLittleEndian<quint16>(p + 26) != nameLength
+        || std::memcmp(p + ZipDirectory::kLocalHeaderBytes, entry.storedName.constData(), size_t(nameLength)) != 0)
         return std::nullopt;
     quint64 size = qFromLittleEndian<quint32>(p + 22);
     quint64 compressed = qFromLittleEndian<quint32>(p + 18);

@@ -17,15 +17,15 @@
 
 namespace {
 
-QMutex gHookLock;
-AppBooksImport::StepHook gStepHook;                  // guarded by gHookLock
+QMutex gImportHookLock;
+AppBooksImport::StepHook gImportStepHook; // guarded by gImportHookLock
 
-void step(AppBooksImport::Step step, int batch)
+void importStep(AppBooksImport::Step step, int batch)
 {
     AppBooksImport::StepHook hook;
     {
-        QMutexLocker lock(&gHookLock);
-        hook = gStepHook;
+        QMutexLocker lock(&gImportHookLock);
+        hook = gImportStepHook;
     }
     if (hook)
         hook(step, batch);
@@ -67,8 +67,8 @@ AppBooksImport::AppBooksImport(const FolderItem& libraryFolder, AppBooksImportOp
 
 void AppBooksImport::testOnlySetStepHook(StepHook hook)
 {
-    QMutexLocker lock(&gHookLock);
-    gStepHook = std::move(hook);
+    QMutexLocker lock(&gImportHookLock);
+    gImportStepHook = std::move(hook);
 }
 
 namespace {
@@ -126,7 +126,7 @@ void fail(Call& call, qsizetype position, const AppBookRef& book, const QString&
 bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch, int batchNumber,
                 const AppBooksImportOptions& options, const Progress& progress, const std::atomic_bool* stop)
 {
-    step(AppBooksImport::Step::Staged, batchNumber);
+    importStep(AppBooksImport::Step::Staged, batchNumber);
     QList<std::pair<qsizetype, AppBookRef>> books;
     for (const auto& [position, book] : batch) {
         if (!book || !book->isValid() || book->existsInDB()) {
@@ -155,7 +155,7 @@ bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
     call.writer->halt = [&] {
         halted = halted || stopped(stop);
         if (!halted)
-            step(AppBooksImport::Step::StoringBook, int(books.at(begun++).first));
+            importStep(AppBooksImport::Step::StoringBook, int(books.at(begun++).first));
         return halted;
     };
     call.writer->updateBooks(toStore);
@@ -213,7 +213,7 @@ bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
                     return false;
                 }
                 starts[size_t(row)] = Begun;
-                step(AppBooksImport::Step::CopyingBook, int(rows.at(row).first));
+                importStep(AppBooksImport::Step::CopyingBook, int(rows.at(row).first));
                 return true;
             },
             runEach);
@@ -278,7 +278,7 @@ bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
     }
     const auto undoAll = [&] { pending.undo(); };
 
-    step(AppBooksImport::Step::BeforeCommit, batchNumber);
+    importStep(AppBooksImport::Step::BeforeCommit, batchNumber);
     if (!connection->commit()) {
         const QString message = connection->errorMessage();
         connection->rollback();
@@ -289,7 +289,7 @@ bool storeBatch(Call& call, const QList<std::pair<qsizetype, AppBookRef>>& batch
         }
         return halted;
     }
-    step(AppBooksImport::Step::Committed, batchNumber);
+    importStep(AppBooksImport::Step::Committed, batchNumber);
     pending.commit();                                // the note goes, then the sources are released
     for (const auto& [position, book] : std::as_const(kept)) {
         call.stored[position] = book;

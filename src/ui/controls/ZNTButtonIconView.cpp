@@ -13,9 +13,9 @@
 #include <QPainter>
 
 namespace {
-constexpr int kPressedFactor = 100;  // black at 155/255 over the colours
-constexpr int kDisabledFactor = 200; // white at 55/255 into the mask
-constexpr int kDisabledGrey = 100;   // that black veil over a new white picture
+constexpr int kViewPressedFactor = 100;  // black at 155/255 over the colours
+constexpr int kViewDisabledFactor = 200; // white at 55/255 into the mask
+constexpr int kViewDisabledGrey = 100;   // that black veil over a new white picture
 } // namespace
 
 ZNTButtonIconView::ZNTButtonIconView(QWidget* parent) : ZNTContainerControl(parent)
@@ -56,12 +56,12 @@ void ZNTButtonIconView::p_iconsCreate()
     const QImage working = ZNTButtonPictures::overWhite(normal);
     bool pressedDerived = false;
     if (mIcons[1].isNull()) {
-        mIcons[1] = ZNTButtonPictures::darkened(working, kPressedFactor);
+        mIcons[1] = ZNTButtonPictures::darkened(working, kViewPressedFactor);
         pressedDerived = true;
     }
     if (mIcons[3].isNull()) {
-        mIcons[3] = pressedDerived ? ZNTButtonPictures::flatGrey(working, kDisabledGrey, kDisabledFactor)
-                                   : ZNTButtonPictures::faded(working, kDisabledFactor);
+        mIcons[3] = pressedDerived ? ZNTButtonPictures::flatGrey(working, kViewDisabledGrey, kViewDisabledFactor)
+                                   : ZNTButtonPictures::faded(working, kViewDisabledFactor);
     }
 }
 

@@ -16,8 +16,6 @@ using ZNTArchiveLib::ZNTBundledArchiveConsumer;
 
 namespace {
 
-using Entries = QList<std::pair<QString, QByteArray>>;
-
 // The table of contents as one line: "label=src(children);..." per level.
 QString outline(const ZNTNCXLib::ZNTNCXNavPointList& points)
 {

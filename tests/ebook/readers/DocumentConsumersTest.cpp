@@ -16,13 +16,6 @@ using ZNTArchiveLib::ZNTBundledArchiveConsumer;
 
 namespace {
 
-using Entries = QList<std::pair<QString, QByteArray>>;
-
-QString firstValue(const ZNTDCElementsSet::List& elements)
-{
-    return elements.isEmpty() ? QString() : elements.first()->toString();
-}
-
 QStringList elementNames(const ZNTMetadataLib::ZNTXmlPackageItemRef& item)
 {
     QStringList names;

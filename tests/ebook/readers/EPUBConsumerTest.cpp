@@ -16,13 +16,6 @@ using namespace ReaderFixtures;
 
 namespace {
 
-using Entries = QList<std::pair<QString, QByteArray>>;
-
-QString firstValue(const ZNTDCElementsSet::List& elements)
-{
-    return elements.isEmpty() ? QString() : elements.first()->toString();
-}
-
 class EPUBConsumerTest : public ::testing::Test {
 protected:
     QString path(const QString& name) const { return mDir.filePath(name); }

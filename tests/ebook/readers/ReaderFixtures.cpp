@@ -25,6 +25,11 @@ QByteArray encoded(int width, int height, Qt::GlobalColor colour, const char* fo
 
 } // namespace
 
+QString firstValue(const ZNTDCElementsSet::List& elements)
+{
+    return elements.isEmpty() ? QString() : elements.first()->toString();
+}
+
 QByteArray png(int width, int height, Qt::GlobalColor colour)
 {
     return encoded(width, height, colour, "PNG");

@@ -7,6 +7,7 @@
 #include "core/ToolRunner.h"
 #include "core/ZNTBundledArchiveExtractor.h"
 #include "ebook/extraction/AppBookExtractor.h"
+#include "ebook/metadata/ZNTDCElementsSet.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,6 +16,12 @@
 #include <memory>
 
 namespace ReaderFixtures {
+
+// Entries of an archive as (name, bytes), in listing order.
+using Entries = QList<std::pair<QString, QByteArray>>;
+
+// The text of the first element; empty when there is none.
+QString firstValue(const ZNTDCElementsSet::List& elements);
 
 // Small pictures, encoded.
 QByteArray png(int width, int height, Qt::GlobalColor colour = Qt::red);

@@ -20,14 +20,7 @@ using ZNTArchiveLib::ZNTBundledArchiveConsumer;
 
 namespace {
 
-using Entries = QList<std::pair<QString, QByteArray>>;
-
 const QByteArray kHtml = "<html><body><p>It was a dark night.</p><img recindex=\"00001\"/></body></html>";
-
-QString firstValue(const ZNTDCElementsSet::List& elements)
-{
-    return elements.isEmpty() ? QString() : elements.first()->toString();
-}
 
 // An OPF of the MOBI layout: metadata, manifest and spine (inner XML), and
 // the cover named in x-metadata.
