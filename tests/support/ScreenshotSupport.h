@@ -1,11 +1,14 @@
 #pragma once
-// Saves a widget's grab() for a person to look at, when FOLVANE_SCREENSHOTS
-// names a folder; otherwise does nothing.
+// Saves a picture, or a widget's grab(), for a person to look at, when
+// FOLVANE_SCREENSHOTS names a folder; otherwise does nothing. The widget
+// forms are there only in test programs that link Qt Widgets.
 
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#ifdef QT_WIDGETS_LIB
 #include <QWidget>
+#endif
 
 inline void saveScreenshot(const QImage& picture, const QString& name)
 {
@@ -16,6 +19,7 @@ inline void saveScreenshot(const QImage& picture, const QString& name)
     picture.save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
+#ifdef QT_WIDGETS_LIB
 inline void saveScreenshot(QWidget* widget, const QString& name)
 {
     if (widget)
@@ -34,3 +38,4 @@ inline QImage grabWithWindowOver(QWidget* widget, QWidget* over)
     }
     return image;
 }
+#endif
