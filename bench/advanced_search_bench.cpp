@@ -53,28 +53,26 @@ constexpr int kRuns = 7;
 // The library window, timing Search to the first frame of its list.
 class BenchWind : public LibraryViewerWind {
 public:
-    using LibraryViewerWind::LibraryViewerWind;
+    BenchWind(const FolderItem& folder, const QString& customName) : LibraryViewerWind(folder, customName)
+    {
+        listRequests()->reportedHandler = [this](const AppDatabaseTask::Outcome& outcome) {
+            if (auto* view = dynamic_cast<QWidget*>(currentBooksContainer()))
+                view->repaint();
+            lastFrameMs = searchClock.nsecsElapsed() / 1e6;
+            lastBooks = outcome.books.size();
+            ++finished;
+        };
+    }
 
     QElapsedTimer searchClock;
     double lastFrameMs = -1;
     qint64 lastBooks = 0;
     int finished = 0;
-
-protected:
-    void p_dbTaskListFinished(const AppDatabaseTask::Outcome& outcome) override
-    {
-        LibraryViewerWind::p_dbTaskListFinished(outcome);
-        if (auto* view = dynamic_cast<QWidget*>(currentBooksContainer()))
-            view->repaint();
-        lastFrameMs = searchClock.nsecsElapsed() / 1e6;
-        lastBooks = outcome.books.size();
-        ++finished;
-    }
 };
 
 bool idle(const BenchWind* window)
 {
-    return window->databaseTask()->activeTask() == 0 && !window->organizerFilling();
+    return window->databaseTask()->activeTask() == 0 && !window->sideBar()->filling();
 }
 
 // The advanced search window the button opened, its first row open.

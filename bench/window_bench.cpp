@@ -46,29 +46,29 @@ namespace {
 // The window, timing what a finished list query costs until it is painted.
 class BenchWind : public LibraryViewerWind {
 public:
-    using LibraryViewerWind::LibraryViewerWind;
-    using LibraryViewerWind::pp_ListOrganizerTypesChange;
+    BenchWind(const FolderItem& folder, const QString& customName) : LibraryViewerWind(folder, customName)
+    {
+        LibraryListRequests* requests = listRequests();
+        requests->listHandler = [this, show = requests->listHandler](const AppDatabaseTask::Outcome& outcome) {
+            QElapsedTimer clock;
+            clock.start();
+            show(outcome);
+            if (auto* view = dynamic_cast<QWidget*>(currentBooksContainer()))
+                view->repaint();
+            lastScreenfulMs = clock.nsecsElapsed() / 1e6;
+        };
+        requests->reportedHandler = [this](const AppDatabaseTask::Outcome& outcome) {
+            lastBooks = outcome.books.size();
+            ++finished;
+        };
+    }
     using LibraryViewerWind::p_handleMenuAction;
     using LibraryViewerWind::p_menuMarkSelectionAs;
     using LibraryViewerWind::pp_floatingViewActive;
-    using LibraryViewerWind::ZNTButtonToggleSearch_Action;
 
     double lastScreenfulMs = -1;
     qint64 lastBooks = 0;
     int finished = 0;
-
-protected:
-    void p_dbTaskListFinished(const AppDatabaseTask::Outcome& outcome) override
-    {
-        QElapsedTimer clock;
-        clock.start();
-        LibraryViewerWind::p_dbTaskListFinished(outcome);
-        if (auto* view = dynamic_cast<QWidget*>(currentBooksContainer()))
-            view->repaint();
-        lastScreenfulMs = clock.nsecsElapsed() / 1e6;
-        lastBooks = outcome.books.size();
-        ++finished;
-    }
 };
 
 double median(QList<double> values)
@@ -105,15 +105,15 @@ int main(int argc, char** argv)
     // The window opens as the library was left (a reused library may have
     // been left organised by authors, with no row selected).
     auto* window = new BenchWind(FolderItem(folder), QString());
-    if (!runEventsUntil([&] { return window->currentLibrary() && !window->organizerFilling()
+    if (!runEventsUntil([&] { return window->currentLibrary() && !window->sideBar()->filling()
                                 && window->databaseTask()->activeTask() == 0; },
                    600000)) {
         std::fprintf(stderr, "window_bench: the library did not open\n");
         return 1;
     }
     ZNTSideBarList* side = window->ListOrganizer();
-    window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), 0);
-    runEventsUntil([&] { return !window->organizerFilling() && window->databaseTask()->activeTask() == 0; }, 600000);
+    window->sideBar()->organizeBy(QStringLiteral("collection"), QString(), 0);
+    runEventsUntil([&] { return !window->sideBar()->filling() && window->databaseTask()->activeTask() == 0; }, 600000);
     std::printf("window opened on %llu books\n", static_cast<unsigned long long>(window->totalBooksCount()));
 
     // The first screenful after Finished, in the shelf and in the list.
@@ -174,8 +174,8 @@ int main(int argc, char** argv)
     QList<double> allRows;
     qint64 stall = 0;
     qint64 rows = 0;
-    window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), -1);
-    runEventsUntil([&] { return !window->organizerFilling(); }, 600000);
+    window->sideBar()->organizeBy(QStringLiteral("collection"), QString(), -1);
+    runEventsUntil([&] { return !window->sideBar()->filling(); }, 600000);
     QApplication::processEvents();
     for (int round = 0; round < 3; ++round) {
         LoopGapMeter gaps;
@@ -184,8 +184,8 @@ int main(int argc, char** argv)
         organise.start();
         double shownMs = -1;
         double firstMs = -1;
-        window->organizerFilledHandler = [&] { shownMs = organise.nsecsElapsed() / 1e6; };
-        window->pp_ListOrganizerTypesChange(QStringLiteral("author"), QString(), -1);
+        window->sideBar()->filledHandler = [&] { shownMs = organise.nsecsElapsed() / 1e6; };
+        window->sideBar()->organizeBy(QStringLiteral("author"), QString(), -1);
         // The rows shown before go first (a slice per turn): the new ones
         // come once the section is empty.
         bool cleared = false;
@@ -207,7 +207,7 @@ int main(int argc, char** argv)
         firstRows << firstMs;
         allRows << shownMs;
         rows = side->rowCount() - 12;
-        window->organizerFilledHandler = nullptr;
+        window->sideBar()->filledHandler = nullptr;
     }
     std::printf("organised by authors, each round (the first from collections): first rows %.1f / %.1f / %.1f ms,"
                 " every row %.1f / %.1f / %.1f ms\n",
@@ -231,9 +231,9 @@ int main(int argc, char** argv)
         side->setListIndex(14);
         runEventsUntil([&] { return window->databaseTask()->activeTask() == 0; }, 600000);
         save("window-authors.png");
-        window->ZNTButtonToggleSearch_Action();
+        window->sideBar()->toggleFilterField();
         save("window-filter-field.png");
-        window->ZNTButtonToggleSearch_Action();
+        window->sideBar()->toggleFilterField();
         side->setListIndex(0);
         runEventsUntil([&] { return window->pp_floatingViewActive(LibraryViewerWind::progressView) != nullptr; },
                        600000);

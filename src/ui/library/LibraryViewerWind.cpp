@@ -116,6 +116,8 @@ void LibraryViewerWind::p_setUp()
     MenuCommands::installMenuBar(this, MainMenuBar::shared().root());
     setWindowTitle(QStringLiteral("Untitled"));
     pp_buildMembers();
+    // The side bar answers its widgets from their first polish on.
+    pp_bindSideBar();
     setCentralWidget(mContent);
     mContent->setMinimumSize(kMinimumWidth, kMinimumHeight);
     mContent->setMaximumSize(kMaximumSize, kMaximumSize);
@@ -129,7 +131,6 @@ void LibraryViewerWind::p_setUp()
     // The window's open: a listener from now until it closes; the popover's look.
     if (ZNTNotificationCenter* c = centre())
         c->add(this);
-    pp_bindOrganizerCommands();
     pp_bindMenuCommands();
     pp_bindBookContainers();
     pp_bindDragAndDrop();
@@ -202,12 +203,13 @@ LibraryViewerWind::~LibraryViewerWind()
         if (ZNTNotificationCenter* c = centre())
             c->remove(this);
         pp_releaseWorkers();
-        pp_forgetCollectionsMenu();
+        mSideBar->forgetCollectionsMenu();
         p_post(QStringLiteral("windclosed"), QVariant());
     }
     // The views forget the library's readers before these go.
     mLibraryTeque->setItemSource(nullptr);
     mListResources->setLibraryReaders(nullptr);
+    mSideBar->bind(nullptr, nullptr);
     mCoverLoader.reset();
     mReaders.reset();
     mWriter.reset();                                 // its confirmed writes finish first
@@ -278,19 +280,6 @@ LibraryViewerWind::pp_savedFrame(const std::shared_ptr<AppDatabaseSettings>& set
     return frame;
 }
 
-void LibraryViewerWind::DBTaskThread_Finished(const AppDatabaseTask::Outcome& outcome)
-{
-    pp_closeProgressView();
-    // Books of a request that a newer one replaced are never shown.
-    mOrganizer.reportStale = mOrganizer.runningSerial != mOrganizer.requestSerial;
-    pp_taskRunReported();
-    if (outcome.task == AppDatabaseTask::loadLibrary) {
-        p_loadFinished(outcome);
-        return;
-    }
-    p_dbTaskListFinished(outcome);
-}
-
 void LibraryViewerWind::p_loadFinished(const AppDatabaseTask::Outcome& outcome)
 {
     if (!outcome.success) {
@@ -315,6 +304,8 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
         return;
     }
     mLibraryDB = database;
+    if (mRequests)
+        mRequests->setLibrary(database);
     mFolder = database->rootFolder();
     mCurBooksContainer = mLibraryTeque;
     if (mTask && !mTask->activeDB())
@@ -330,6 +321,7 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
         mLibraryTeque->setItemSource(mCoverLoader.get());
         mListResources->setLibraryReaders(mReaders.get());
     }
+    mSideBar->bind(mLibraryDB, mReaders.get());
     show();
 
     const std::shared_ptr<AppDatabaseSettings> settings = database->dbSettings();
@@ -346,10 +338,10 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
 
     const QString type = settings ? settings->lastOrgnizerListType() : QString();
     if (!type.isEmpty()) {
-        p_guiHandleTypeChange(type);
-        pp_ListOrganizerTypesChange(type, QString(), settings->lastOrganizerListIndex());
+        mSideBar->setType(type);
+        mSideBar->organizeBy(type, QString(), settings->lastOrganizerListIndex());
     } else {
-        pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), 0);
+        mSideBar->organizeBy(QStringLiteral("collection"), QString(), 0);
     }
     p_guiHandleViewChange(settings ? settings->preferredViewType() : 0);
 
@@ -421,7 +413,7 @@ void LibraryViewerWind::changeEvent(QEvent* event)
     if (!isActiveWindow())
         return;
     runGuarded(QStringLiteral("library window activation"), [&] {
-        pp_guiMenuCollectionsInit();
+        mSideBar->fillCollectionsMenu();
         // Only a library whose database is open (its source a file) announces itself.
         if (mLibraryDB && mLibraryDB->source().canConvert<FolderItem>()
             && !mLibraryDB->source().value<FolderItem>().isNull())
@@ -439,7 +431,7 @@ void LibraryViewerWind::closeEvent(QCloseEvent* event)
         if (ZNTNotificationCenter* c = centre())
             c->remove(this);
         pp_releaseWorkers();
-        pp_forgetCollectionsMenu();
+        mSideBar->forgetCollectionsMenu();
         runGuarded(QStringLiteral("saving the library window"), [&] { pp_saveState(); });
         p_post(QStringLiteral("windclosed"), QVariant());
     }
@@ -448,6 +440,7 @@ void LibraryViewerWind::closeEvent(QCloseEvent* event)
 
 void LibraryViewerWind::pp_releaseWorkers()
 {
+    mSideBar->close();                               // its reads and writes report to nobody
     // The web search goes with the window; silenced first, so that nothing
     // of it reaches the window, then stopped (its run is cancelled).
     if (mMDSearch) {
@@ -455,30 +448,9 @@ void LibraryViewerWind::pp_releaseWorkers()
         mMDSearch->completedHandler = nullptr;
         mMDSearch.reset();
     }
-    if (mTask) {
-        mTask->taskBeginHandler = nullptr;
-        mTask->taskFinishedHandler = nullptr;
-        mTask->taskKilledHandler = nullptr;
-        const qint64 running = mTask->activeTask();
-        if (running == AppDatabaseTask::backupLibrary || running == AppDatabaseTask::optimizeLibrary) {
-            // It finishes under the application, which does not end before
-            // it (its end would interrupt the run and drop the work); a
-            // failure still reaches the user.
-            AppDatabaseTask* task = mTask;
-            task->taskFinishedHandler = [task](const AppDatabaseTask::Outcome& outcome) {
-                if (!outcome.success)
-                    reportError(AppLibraryStatus::report(outcome.status, outcome.message,
-                                                         QStringLiteral("LibraryViewerWind")));
-                task->deleteLater();
-            };
-            task->taskKilledHandler = [task](qint64) { task->deleteLater(); };
-            task->setParent(QCoreApplication::instance());
-            HostingWindow::holdEventLoopWhile(task);
-            mTask = nullptr;
-        } else if (mTask->isRunning()) {
-            mTask->kill();                       // a list query stops; nothing waits for it
-        }
-    }
+    // A backup or an optimisation still running goes on under the application.
+    if (mRequests && mRequests->release())
+        mTask = nullptr;
     for (ZNTCoreThreadLib::ZNTGUIThread* thread :
          {static_cast<ZNTCoreThreadLib::ZNTGUIThread*>(mConversionThread),
           static_cast<ZNTCoreThreadLib::ZNTGUIThread*>(mAppBookExporter)}) {
@@ -526,7 +498,7 @@ void LibraryViewerWind::pp_saveState()
     settings->setLibraryWindowCoord(bounds());
     // The slider's whole value: a scale read back as x / 100 never creeps.
     settings->setPreferredBooksViewScale(mSliderSize->value());
-    settings->setLastOrgnizerListType(mCurFilterList);
+    settings->setLastOrgnizerListType(mSideBar->type());
     settings->setLastOrganizerListIndex(mListOrganizer->listIndex());
     settings->setPreferredViewType(pp_isBooksList() ? 1 : 0);
     AppDatabaseSettings::writeInBackground(settings, nullptr);

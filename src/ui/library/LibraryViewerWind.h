@@ -5,8 +5,11 @@
 // activation, closing (saving that state again) and the Ctrl+Shift shortcuts,
 // the layout of its 25 members, the toolbar, the web-sharing button, the
 // switch between the cover shelf and the book list, the book-form drawer, the
-// organise-by type, the status line (the title) and the registry of the views
-// that float over it.
+// status line (the title) and the registry of the views that float over it.
+// It wires the pieces that own one job each: the side bar (LibrarySideBar:
+// its rows, filter, menus and writes) and the list requests to its
+// AppDatabaseTask (LibraryListRequests: serials, stale reports, the quick
+// search), through their hooks.
 //
 // Opening never touches the database on the event-loop thread: the window
 // prepares the connector (file names; the empty marker file), reads the small
@@ -47,7 +50,9 @@
 #include "model/book/AppExchangeFile.h"
 #include "ui/shared/MenuCommands.h"
 #include "ui/shared/MetadataExport.h"
+#include "ui/library/LibraryListRequests.h"
 #include "ui/library/LibraryPopoverPlacement.h"
+#include "ui/library/LibrarySideBar.h"
 #include "ui/shared/ReportView.h"
 #include "ui/shared/WebMetadataSearching.h"
 
@@ -155,8 +160,7 @@ public:
     FolderItem databaseFile() const;
     AppDatabaseTask* databaseTask() const { return mTask; }
     quint64 totalBooksCount() const { return mTotalBooksCount; }
-    QString currentFilterList() const { return mCurFilterList; }
-    QString currentFilterBooks() const { return mCurFilterBooks; }
+    QString currentFilterBooks() const { return mRequests ? mRequests->filter() : QString(); }
     ZNTViewableItemCollector* currentBooksContainer() const { return mCurBooksContainer; }
     ReportView* bookDetails() const { return mmBookDetails; }
 
@@ -205,11 +209,14 @@ public:
     bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override;
 
     const MenuHandlers& menuHandlers() const override { return mMenuHandlers; }
-    // The menu-enabling pass (LibraryViewerWindMenus.cpp): the entries that
-    // hang on the selection, the active book, the library and the view.
+    // The menu command dispatcher (LibraryViewerWindCommands.cpp): acts on
+    // the entry's tag (the menu bar's entries, the contextual menus' and
+    // the Add To Collection entries); false only for a tag it does not know.
+    bool p_handleMenuAction(MenuItem& item);
+    // The menu-enabling pass (LibraryMenuState) over what the window shows:
+    // the entries that hang on the selection, the active book, the library
+    // and the view.
     void enableMenuItems() override;
-    // The entry names the window binds, in binding order.
-    static const QStringList& boundMenuEntries();
 
     // A write over the selection (marks, removal) still running on the
     // library's writer.
@@ -224,7 +231,6 @@ public:
     // 0 the shelf, 1 the list (any other value is the shelf).
     void p_guiHandleViewChange(qint64 type);
     void pp_BookDrawerToggle();
-    void p_guiHandleTypeChange(const QString& type);
     void p_guiHandleReportDisplay(bool searchShown);
     void p_toggleWebServer();
     void p_handleNotificationWebServerStatus(const QVariant& data);
@@ -238,27 +244,15 @@ public:
     void pp_floatingViewsCleanup();
     qint64 testOnlyFloatingViewEntries() const { return mmFloatingViews.size(); }
 
-    // --- The side bar's state, for the shell, benchmarks and tests
-    // Whether a refill of the organised section is still reading or appending.
-    bool organizerFilling() const { return mOrganizer.filling; }
-    // How many of the side bar's writes (links, removals) have not reported yet.
-    int sideBarWritesPending() const { return mOrganizer.writesPending; }
-    // Raised when a refill has appended its last row (and selected its row).
-    std::function<void()> organizerFilledHandler;
-    // The collections the Add To Collection submenu lists for this window, in sort order.
-    QList<AppBookCollectionRef> collectionsForMenu() const { return mOrganizer.menuCollections; }
+    // --- The side bar and the list requests, for the shell, benchmarks and tests
+    // The side bar (its rows, filter, menus and writes); none before the members are built.
+    LibrarySideBar* sideBar() const { return mSideBar; }
+    // The list requests to the database task (the side bar's, the searches',
+    // backups and optimisations); none before the members are built.
+    LibraryListRequests* listRequests() const { return mRequests.get(); }
 
     // The suggested name of a references file: "Work.apa.rtf".
     static QString referencesFileName(const QString& libraryName, const QString& style);
-
-    // What an author or publisher row holds until the row is selected or
-    // used: the record's id, its picture's id and the role (the name is the
-    // row's text). The contributor object is made from it then, in memory.
-    struct ContributorRow {
-        qint64 id = 0;
-        qint64 pictureID = 0;
-        QString role;
-    };
 
     // A "png" picture of the application's resources; null when missing.
     static QImage p_imageResource(const QString& name);
@@ -301,62 +295,9 @@ protected:
 
     // Opens a new advanced search window on the library, modal over this one.
     virtual void BtnAdvancedSearch_Action(qint64 index);
-    // --- The side bar, its filter field and the list queries
-    // (LibraryViewerWindOrganizer.cpp). The organised section is filled from
-    // lists read on the library's readers and appended in slices, so a long
-    // list never holds the event loop; a newer refill replaces an older one.
-    virtual void ListOrganizer_Open();
-    virtual void ListOrganizer_Resized();
-    virtual void ListOrganizer_Change();
-    virtual QImage ListOrganizer_PictureRequired(qint64 row);
-    virtual void ZNTButtonToggleSearch_Open();
-    virtual void ZNTButtonToggleSearch_Action();
-    virtual void ZNTButtonOptions_Open();
-    virtual void ZNTButtonOptions_Action(QAction* item);
-    // --- The side bar's menus, keys and forms (LibraryViewerWindSideBarCommands.cpp).
-    // Every command acts on the selected row; with none, as on a row that
-    // is neither a collection nor a contributor.
-    bool ListOrganizer_ConstructContextualMenu(const MenuItemRef& base);
-    bool ListOrganizer_ContextualMenuAction(const MenuItem& item);
-    bool ListOrganizer_KeyDown(const QKeyEvent* event);  // Backspace or Delete removes the row
-    void ListOrganizer_DoubleClick();
-    void pp_ListOrganizerHandleMenuAction(const QString& tag);
-    // Asks, then removes the record on the library's writer; true when the
-    // user confirmed. Its row (and a collection's menu entry and cover file)
-    // go when the removal reports success; a failure is reported and
-    // changes nothing.
-    bool p_removeCollectionFromList(const AppBookCollectionRef& collection);
-    bool p_removeContributorFromList(const AppBookContributorRef& contributor);
-    // Makes sure the side bar has the row of the library's collection of that title.
-    void p_handleBookCollection(const QString& title);
-    virtual void ZNTSearchLists_Search();
-    virtual void ZNTSearchLists_Reset();
-    virtual void DBTaskThread_Begin(qint64 task);
-    virtual void DBTaskThread_Killed(qint64 task);
-    virtual void p_dbTaskListFinished(const AppDatabaseTask::Outcome& outcome);
-    // Asks the task for request's books (or backup, optimisation); filter
-    // names what the list shows. A newer request makes this one's report stale.
-    virtual void p_dbTaskAsync(const AppDatabaseTask::Request& request, const QString& filter);
-    virtual void pp_ListOrganizerHandleChange();
-    virtual void pp_ListOrganizerTypesChange(const QString& type, const QString& filter, qint64 row);
-    virtual void pp_guiMenuCollectionsInit();
-    // Empties the shared submenu of collections when it still holds this
-    // window's entries: they hold the library and call back into the window.
-    void pp_forgetCollectionsMenu();
-    // The menu command dispatcher (LibraryViewerWindCommands.cpp): acts on
-    // the entry's tag; false only for a tag it does not know.
-    virtual bool p_handleMenuAction(MenuItem& item);
-    void p_addCollectionToList(const AppBookCollectionRef& collection);
-    // A collection added after the list was read: in its place by sort text
-    // (row: where it goes, -1 at the end).
-    void pp_insertCollectionInOrder(const AppBookCollectionRef& collection);
-    void pp_putCollectionRow(const AppBookCollectionRef& collection, qint64 row);
-    void p_addContributorToList(const AppBookContributorRef& contributor, bool withPicture);
-    void p_addCategoryToList(const QString& genre);
-    void p_addStatusFlagsToList();
-    // The organise-by type of a menu entry's tag; the current one changes nothing.
-    void p_handleOrganizeByMenuAction(const QString& type);
-    void p_toggleListSearchFieldDisplay();
+    // --- The side bar (LibrarySideBar; its hooks in LibraryViewerWindOrganizer.cpp)
+    // The side bar's width changed: the toolbar and the books view follow.
+    void ListOrganizer_Resized();
     // Shows book in the drawer: a basic book is read in full on a reader
     // first; a newer call wins over a read still going.
     void p_drawerShowBook(const AppBookRef& book);
@@ -386,22 +327,11 @@ protected:
     // Books of this library saved elsewhere (the book form): the rows and
     // cells shown for them are read and drawn again.
     virtual void p_handleChangedBooks(const QVariantList& books);
-    // A saved contributor or collections (from this library's forms): their
-    // rows and the Add To Collection entries follow.
-    virtual void p_handleContributorChanged(const QVariant& data);
-    virtual void p_handleCollectionChanged(const QVariant& data);
-    // The Add To Collection entry of collection renamed, or gone when removed.
-    void pp_guiMenuCollectionsChanged(const AppBookCollectionRef& collection, bool removed);
-    // The selected books into collection (written on the library's writer; a
-    // failure is reported), or (none) a new collection's form for them.
-    void pp_handleBooksAndCollectionsLinking(const AppBookCollectionRef& collection);
-    // --- The menus (LibraryViewerWindMenus.cpp)
+    // --- The menus (LibraryViewerWindMenus.cpp): the commands of LibraryMenuState's table
     void pp_bindMenuCommands();
     // The enabling pass now, when this window serves the menu bar: a
     // shortcut fires with no menu shown.
     void pp_menusFollow();
-    bool _FileBackupDB_Action();
-    bool _FileDBOptimize_Action();
     // --- The dispatcher's own commands (LibraryViewerWindCommands.cpp)
     void pp_languageChooserShow();
     // --- The shelf's and the list's events (LibraryViewerWindActions.cpp)
@@ -624,7 +554,6 @@ protected:
 private:
     void p_setUp();
     void pp_buildMembers();
-    void DBTaskThread_Finished(const AppDatabaseTask::Outcome& outcome);
     void p_loadFinished(const AppDatabaseTask::Outcome& outcome);
     void pp_countBooks();
     void pp_readAuthorsAhead();
@@ -642,9 +571,7 @@ private:
     FolderItem mFolder;
     AppDatabaseRef mLibraryDB;
     quint64 mTotalBooksCount = 0;
-    QString mCurFilterList;
     ZNTViewableItemCollector* mCurBooksContainer = nullptr;
-    QString mCurFilterBooks;
     QList<QPointer<QWidget>> mmFloatingViews;
     QPointer<ReportView> mmBookDetails;
     qint64 mmLastSelIndex = -1;
@@ -685,75 +612,23 @@ private:
     bool mClosed = false;
     QList<QPointer<AppImportJob>> mDropImports;      // one job per drop of books, until its end
 
-    // The organised section and the list requests (LibraryViewerWindOrganizer.cpp).
-    struct OrganizerState {
-        quint64 generation = 0;                      // of the refill; older reads are dropped
-        bool filling = false;
-        // The rows read, made a slice at a time as they go in (a list of
-        // hundreds of thousands of authors is handed over as it was read).
-        struct PendingRows {
-            qsizetype next = 0;
-            qsizetype count = 0;
-            std::function<QPair<QString, QVariant>(qsizetype row)> rowAt;   // title, user data
-        };
-        PendingRows pending;
-        qint64 rowToSelect = -1;
-        QSet<qint64> pictureLookups;                 // record ids asked since the last refill (found or not)
-        QList<AppBookCollectionRef> menuCollections;
-        quint64 menuGeneration = 0;
-        std::weak_ptr<MenuItem> menuFirstEntry;      // of the shared submenu, as this window last filled it
-        quint64 requestSerial = 0;                   // of the newest list request
-        quint64 runningSerial = 0;                   // of the request whose run reports next
-        quint64 keptSerial = 0;                      // of the request the task keeps for later
-        bool reportStale = false;                    // the Finished being handled is of an older request
-        quint64 drawerGeneration = 0;
-        int writesPending = 0;
-    };
-    OrganizerState mOrganizer;
-    void pp_organizerArrived(quint64 generation, const QString& type, OrganizerState::PendingRows rows,
-                             const QList<AppBookCollectionRef>& allCollections, bool wholeList);
-    void pp_organizerAppendSlice(quint64 generation);
-    // Takes the section's rows out (a slice per turn), then fills it for type.
-    void pp_organizerClearSlice(quint64 generation, const QString& type, const QString& filter, qint64 row);
+    // The side bar and the list requests (LibraryViewerWindOrganizer.cpp).
+    LibrarySideBar* mSideBar = nullptr;              // a child, made with the members
+    void pp_bindSideBar();
+    quint64 mDrawerGeneration = 0;                   // of the drawer's read; older ones are dropped
     void pp_closeProgressView();
-    void pp_taskRunReported();                       // the run's last report: a kept request starts next
-    // The books of an import, handed over with "importBooks": the Last
-    // Import list while its row is being selected for them.
-    QList<AppBookRef> mHandedImport;
-    // The books the search field's text finds; withDescriptions: Alt was
-    // down at its Return.
-    void pp_quickSearch(const QString& text, bool withDescriptions);
-    // No side-bar row stays selected and no books are shown.
-    void pp_deselectSideBar();
+    // The list requests to the task and their reports (made with the task).
+    std::unique_ptr<LibraryListRequests> mRequests;
+    void pp_bindListRequests();
+    void pp_showTaskOverlay(qint64 task);            // the busy overlay of a run of the task
+    void pp_showListBooks(const AppDatabaseTask::Outcome& outcome);
     void pp_showHandedImport(const QList<AppBookRef>& books);
     void pp_handOnDroppedItems();                    // once the task is idle
-    bool pp_sideBarEvent(QEvent* event);             // true: consumed
-    MenuItemRef mSideBarMenu;                        // the last contextual menu
     QList<FolderItem> mDroppedItems;                 // "bookFileDropped" waiting for the task
-    void pp_rebuildCollectionsMenu();
-    void pp_bindOrganizerCommands();
-    AppLibraryReaders* pp_readers() const { return mReaders.get(); }
     AppLibraryWriter* pp_writer();                   // none without a library
-    // Runs write on the writer; done gets its answer and the error code back
-    // on the event loop, unless the window closed meanwhile.
-    void pp_write(const QString& what, std::function<bool(AppDatabase& db)> write,
-                  std::function<void(bool ok)> done);
     // Runs write on the writer; done gets its answer and status code on the
     // event loop, unless the window closed meanwhile. False without a writer.
     bool pp_writeThen(std::function<bool(AppDatabase& db)> write, std::function<void(bool ok, qint64 code)> done);
-    // A contributor row's record as held by the row, or made from its
-    // ContributorRow (and kept in the row); none for another row.
-    AppBookContributorRef pp_contributorAt(qint64 row);
-    // The contributor's whole record (description, location, picture), read
-    // on a reader; then runs on the event loop, not when the record is gone.
-    void pp_readWholeContributor(const AppBookContributorRef& contributor,
-                                 std::function<void(const AppBookContributorRef&)> then);
-    // Edit, Export Form or Import Form on a record read in full.
-    void pp_recordCommand(const QString& tag, const AppBookCollectionRef& collection,
-                          const AppBookContributorRef& contributor);
-    // Export Form: the form's file written on a worker into the chosen
-    // folder; a file of its name is replaced only when the user agrees.
-    void pp_removedFromLibrary(qint64 collectionID, qint64 contributorID);
 
     // The menus and book actions (LibraryViewerWindMenus/Commands/Actions.cpp).
     MenuItemRef mBooksMenu;                          // the last book contextual menu
@@ -777,4 +652,3 @@ private:
     void pp_redrawStatus();
 };
 
-Q_DECLARE_METATYPE(LibraryViewerWind::ContributorRow)

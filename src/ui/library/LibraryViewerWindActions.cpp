@@ -328,13 +328,13 @@ bool LibraryViewerWind::pp_handleRequestAdvancedSearch(const QVariant& sender, c
     if (!mLibraryDB || variantObject<AppDatabase>(sender) != mLibraryDB)
         return false;
     mZNTSearchLibrary->setText(QString());
-    pp_deselectSideBar();
+    mSideBar->deselect();
     // The query travels as built (fields, operators, values), never as SQL
     // text; one without conditions finds nothing and runs no statement.
     if (data.metaType() == QMetaType::fromType<AppDatabase::AdvancedQuery>())
-        p_dbTaskAsync(AppDatabaseTask::AdvancedSearch{data.value<AppDatabase::AdvancedQuery>()}, QString());
+        mRequests->ask(AppDatabaseTask::AdvancedSearch{data.value<AppDatabase::AdvancedQuery>()}, QString());
     else
-        p_dbTaskAsync(AppDatabaseTask::NoTask{}, QString());
+        mRequests->ask(AppDatabaseTask::NoTask{}, QString());
     return true;
 }
 
@@ -345,7 +345,7 @@ bool LibraryViewerWind::pp_handleRequestFilterFromWebFormData(const QVariant& se
     if (variantIsNone(data) || !mLibraryDB)
         return true;
     mZNTSearchLibrary->setText(QString());
-    pp_deselectSideBar();
+    mSideBar->deselect();
 
     // The link's object is made afresh by the report: the library's own
     // record is looked up by id, on a reader.
@@ -382,10 +382,10 @@ bool LibraryViewerWind::pp_handleRequestFilterFromWebFormData(const QVariant& se
                 runGuarded(QStringLiteral("web form filter"), [&] {
                     if (collection && collection->collection()) {
                         const QString title = collection->collection()->title();
-                        self->p_dbTaskAsync(AppDatabaseTask::BooksInCollection{title}, title);
+                        self->mRequests->ask(AppDatabaseTask::BooksInCollection{title}, title);
                     } else if (contributor && contributor->contributor()) {
-                        self->p_dbTaskAsync(AppDatabaseTask::BooksOfContributor{contributor},
-                                            contributor->contributor()->name());
+                        self->mRequests->ask(AppDatabaseTask::BooksOfContributor{contributor},
+                                             contributor->contributor()->name());
                     }
                 });
             },
@@ -414,7 +414,7 @@ void LibraryViewerWind::pp_booksContainerGetContextualMenu(const MenuItemRef& me
     menu->append(p_menuMarkSelectionAs(book));
     menu->append(MenuItem::separator());
     // The collections the window keeps for Add To Collection: no query here.
-    menu->append(AppMenuResources::menuAddToCollection(mOrganizer.menuCollections));
+    menu->append(AppMenuResources::menuAddToCollection(mSideBar->collectionsForMenu()));
     menu->append(AppMenuResources::menuNewCollectionForSelection(QStringLiteral("newcollectionForBooks")));
     menu->append(MenuItem::separator());
     menu->append(AppMenuResources::menuExportPicture(localized("Export Cover"), false));
@@ -577,7 +577,7 @@ bool LibraryViewerWind::pp_writeBooks(qsizetype count, const QString& failure,
     }
     ++mBooksWrites;
     if (overlay)
-        DBTaskThread_Begin(0);
+        pp_showTaskOverlay(0);
     return true;
 }
 
@@ -636,7 +636,7 @@ void LibraryViewerWind::p_removeBook(const QList<AppBookRef>& books)
         },
         [this](bool) {
             pp_countBooks();
-            pp_ListOrganizerHandleChange();
+            mSideBar->showRowBooks();
         });
 }
 
@@ -731,23 +731,7 @@ void LibraryViewerWind::pp_handleImportedBooks(const QVariantList& values)
     if (QWidget* placard = pp_floatingViewActive(startPlacard))
         pp_floatingViewHandle(placard, true);
     pp_countBooks();                                 // the search field and the slider follow
-    qint64 row = -1;
-    for (qint64 i = 0; i < mListOrganizer->rowCount(); ++i) {
-        if (mListOrganizer->rowUserData(i).toString() == QLatin1String("lastimport")) {
-            row = i;
-            break;
-        }
-    }
-    // The books just stored are the Last Import list (the import date is the
-    // time before their first store): its selection shows them as handed
-    // over, without asking the library again.
-    mHandedImport = books;
-    if (row != -1 && row == mListOrganizer->listIndex())
-        pp_ListOrganizerHandleChange();
-    else
-        mListOrganizer->setListIndex(row);
-    mHandedImport.clear();
-    pp_ListOrganizerTypesChange(mCurFilterList, mZNTSearchLists->text(), -1);
+    mSideBar->showImported(books);
 }
 
 void LibraryViewerWind::p_handleChangedBooks(const QVariantList& values)
@@ -775,17 +759,9 @@ void LibraryViewerWind::p_handleAddedBooks(const QVariantList& values)
     const QList<AppBookRef> books = booksOf(values);
     if (books.isEmpty())
         return;
-    qint64 row = -1;
-    for (qint64 i = 0; i < mListOrganizer->rowCount(); ++i) {
-        const QVariant data = mListOrganizer->rowUserData(i);
-        if (!mListOrganizer->rowRemovable(i) && variantIsText(data) && data.toString() == QLatin1String("lastimport")) {
-            row = i;
-            break;
-        }
-    }
-    pp_ListOrganizerTypesChange(mCurFilterList, mZNTSearchLists->text(), row);
+    const bool lastImportShown = mSideBar->refillOnLastImport();
     pp_countBooks();
-    if (row == -1 && mCurBooksContainer) {
+    if (!lastImportShown && mCurBooksContainer) {
         QList<ZNTViewableItemRef> items;
         for (const AppBookRef& book : books)
             items.append(book);

@@ -80,7 +80,7 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
         return true;
     }
     if (const auto collection = variantObject<AppBookCollection>(tag)) {
-        pp_handleBooksAndCollectionsLinking(collection);
+        mSideBar->linkSelectedBooks(collection);
         return true;
     }
 
@@ -106,7 +106,7 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
             if (selection)
                 pp_languageChooserShow();
         } else if (same(key, "newcollectionForBooks")) {
-            pp_handleBooksAndCollectionsLinking(nullptr);
+            mSideBar->linkSelectedBooks(nullptr);
         } else if (same(key, "md_export_bibtex") || same(key, "md_export_comma") || same(key, "md_export_html")
                    || same(key, "md_export_tab")) {
             pp_handleMetadataExport(key);

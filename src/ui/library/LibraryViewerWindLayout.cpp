@@ -219,10 +219,8 @@ void LibraryViewerWind::pp_buildMembers()
              list->minWidth = 20;
          },
          [this, guarded](QObject*) {
-             mListOrganizer->openHandler = guarded("side bar", [this] { ListOrganizer_Open(); });
+             // Its rows, selection and pictures are the side bar's (pp_bindSideBar).
              mListOrganizer->resizedHandler = guarded("side bar width", [this] { ListOrganizer_Resized(); });
-             mListOrganizer->changeHandler = guarded("side bar selection", [this] { ListOrganizer_Change(); });
-             mListOrganizer->pictureRequiredHandler = [this](qint64 row) { return ListOrganizer_PictureRequired(row); };
          }},
         {"LibraryTeque", "", {200, 45, 1006, 697}, LTRB, true, true,
          [this](QWidget* p) { return mLibraryTeque = new ZNTShelfView(p); },
@@ -256,12 +254,7 @@ void LibraryViewerWind::pp_buildMembers()
              button->setStyle(ZNTButtonIconView::kStylePush);
              button->dontDisplayMenuArrow = false;
          },
-         [this, guarded](QObject*) {
-             mZNTButtonToggleSearch->openHandler = guarded("search toggle", [this] { ZNTButtonToggleSearch_Open(); });
-             mZNTButtonToggleSearch->actionHandler = [this](QAction*) {
-                 runGuarded(QStringLiteral("search toggle"), [&] { ZNTButtonToggleSearch_Action(); });
-             };
-         }},
+         none},                                      // the side bar's
         {"ZNTButtonOptions", "BottomList", {9, 718, 26, 18}, LB, true, true,
          [this](QWidget* p) { return mZNTButtonOptions = new ZNTButtonIconView(p); },
          [](QObject* m) {
@@ -269,12 +262,7 @@ void LibraryViewerWind::pp_buildMembers()
              button->setStyle(ZNTButtonIconView::kStylePush);
              button->dontDisplayMenuArrow = false;
          },
-         [this, guarded](QObject*) {
-             mZNTButtonOptions->openHandler = guarded("options button", [this] { ZNTButtonOptions_Open(); });
-             mZNTButtonOptions->actionHandler = [this](QAction* item) {
-                 runGuarded(QStringLiteral("options"), [&] { ZNTButtonOptions_Action(item); });
-             };
-         }},
+         none},                                      // the side bar's
         {"ListResources", "", {245, 764, 275, 116}, LTRB, false, true,
          [this](QWidget* p) { return mListResources = new ListBooks(p); },
          [](QObject* m) {
@@ -301,9 +289,8 @@ void LibraryViewerWind::pp_buildMembers()
              field->setText(QString());
              field->setTextColor(Qt::black);
          },
-         [this, guarded](QObject*) {
-             mZNTSearchLists->searchHandler = guarded("side bar search", [this] { ZNTSearchLists_Search(); });
-             mZNTSearchLists->resetHandler = guarded("side bar search reset", [this] { ZNTSearchLists_Reset(); });
+         [this](QObject*) {
+             // Its search and reset are the side bar's.
              mZNTSearchLists->keyDownWithModifiersHandler = [this](const QString& key) {
                  return pp_guiHandleKeyPressedWithModifiers(key, QGuiApplication::keyboardModifiers());
              };
@@ -318,20 +305,7 @@ void LibraryViewerWind::pp_buildMembers()
              mTask->libraryOpened = [](const AppDatabaseRef& library) { AppBookFiles::recoverInterruptedCopies(library); };
              mTask->booksFolderCleanup = &AppBookFiles::booksFolderCleanup;
          },
-         [this](QObject*) {
-             mTask->taskKilledHandler = [this](qint64 task) {
-                 runGuarded(QStringLiteral("database task"), [&] {
-                     pp_taskRunReported();
-                     DBTaskThread_Killed(task);
-                 });
-             };
-             mTask->taskFinishedHandler = [this](const AppDatabaseTask::Outcome& outcome) {
-                 runGuarded(QStringLiteral("database task"), [&] { DBTaskThread_Finished(outcome); });
-             };
-             mTask->taskBeginHandler = [this](qint64 task) {
-                 runGuarded(QStringLiteral("database task"), [&] { DBTaskThread_Begin(task); });
-             };
-         }},
+         [this](QObject*) { pp_bindListRequests(); }},
         {"ConversionThread", nullptr, {}, {}, false, true,
          [this](QWidget*) { return mConversionThread = new AppBookConversionThread(this); },
          none,

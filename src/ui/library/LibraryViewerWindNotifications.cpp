@@ -132,13 +132,13 @@ bool LibraryViewerWind::handleNotification(const QString& name, const QVariant& 
     if (isName(name, "contributorChanged")) {
         if (!fromLibrary)
             return false;
-        p_handleContributorChanged(data);
+        mSideBar->contributorChanged(data);
         return true;
     }
     if (isName(name, "collectionChanged")) {
         if (!fromLibrary)
             return false;
-        p_handleCollectionChanged(data);
+        mSideBar->collectionsChanged(data);
         return true;
     }
     if (isName(name, "wsstatuschanged")) {

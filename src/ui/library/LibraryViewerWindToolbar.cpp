@@ -48,11 +48,6 @@ QString localized(const char* key)
     return app().localizedString(QString::fromLatin1(key));
 }
 
-bool sameText(const QString& a, const char* b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
 // Whether object is of the class named (or a subclass), its namespace aside:
 // the kinds of floating views are told by their classes, which live in the
 // windows' own areas.
@@ -99,9 +94,9 @@ void LibraryViewerWind::ZNTSearchLibrary_Search()
     if (text.isEmpty()) {
         mListOrganizer->setListIndex(0);
     } else {
-        pp_deselectSideBar();
+        mSideBar->deselect();
         // Alt now, not at the key event: it adds the books' descriptions.
-        pp_quickSearch(text, ZNTPlatform::optionKeyDown());
+        mRequests->quickSearch(text, ZNTPlatform::optionKeyDown());
     }
     pp_clearFocus();
 }
@@ -130,13 +125,6 @@ bool LibraryViewerWind::eventFilter(QObject* watched, QEvent* event)
         if (!digit.isEmpty())
             runGuarded(QStringLiteral("library window key"),
                        [&] { handled = pp_guiHandleKeyPressedWithModifiers(digit, key->modifiers()); });
-        if (handled)
-            return true;
-    }
-    // The side bar's right click, Backspace and Delete, and double click.
-    if (mListOrganizer && (watched == mListOrganizer || watched == mListOrganizer->viewport())) {
-        bool handled = false;
-        runGuarded(QStringLiteral("side bar"), [&] { handled = pp_sideBarEvent(event); });
         if (handled)
             return true;
     }
@@ -305,7 +293,7 @@ void LibraryViewerWind::p_guiHandleViewChange(qint64 type)
     mBiggerIcon->setVisible(shelf);
     if (pp_floatingViewActive(startPlacard))
         pp_handleDropViewDisplay();                  // the placard follows to the view in front
-    pp_ListOrganizerHandleChange();
+    mSideBar->showRowBooks();
 }
 
 void LibraryViewerWind::pp_BookDrawerToggle()
@@ -347,27 +335,6 @@ void LibraryViewerWind::pp_BookDrawerToggle()
 
 // ---- Organise-by type and status line
 
-void LibraryViewerWind::p_guiHandleTypeChange(const QString& type)
-{
-    mCurFilterList = type;
-    pp_menusFollow();
-    const bool status = sameText(type, "status");
-    if (status && mZNTButtonToggleSearch->value())
-        mZNTButtonToggleSearch->setValue(false);     // its action hides the side bar's search field
-    QMenu* menu = mZNTButtonOptions->menu();
-    if (!menu)
-        return;
-    const QList<QAction*> entries = menu->actions();
-    if (!entries.isEmpty() && entries.first()->menu()) {
-        for (QAction* child : entries.first()->menu()->actions()) {
-            child->setCheckable(true);
-            child->setChecked(child->data().toString().compare(type, Qt::CaseInsensitive) == 0);
-        }
-    }
-    if (entries.size() > 1)
-        entries.at(1)->setEnabled(!status);
-}
-
 void LibraryViewerWind::p_guiHandleReportDisplay(bool searchShown)
 {
     pp_menusFollow();
@@ -376,8 +343,8 @@ void LibraryViewerWind::p_guiHandleReportDisplay(bool searchShown)
         if (const auto settings = mLibraryDB->dbSettings())
             name = settings->customName();
     QString subject;
-    if (!mCurFilterBooks.isEmpty())
-        subject = mCurFilterBooks;
+    if (!currentFilterBooks().isEmpty())
+        subject = currentFilterBooks();
     else if (searchShown)
         subject = mZNTSearchLibrary->text();
     else if (mListOrganizer->listIndex() >= 0)

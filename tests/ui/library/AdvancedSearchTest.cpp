@@ -925,23 +925,14 @@ TEST_F(AdvancedSearchResultsTest, TheBooksFoundAreThoseOfTheStatementWrittenByHa
 
 // ---- From the library window's button to its list
 
-class SearchingWind : public LibraryViewerWind {
-public:
-    using LibraryViewerWind::LibraryViewerWind;
-    int listsShown = 0;
-
-protected:
-    void p_dbTaskListFinished(const AppDatabaseTask::Outcome& outcome) override
-    {
-        LibraryViewerWind::p_dbTaskListFinished(outcome);
-        ++listsShown;
-    }
-};
-
 TEST_F(AdvancedSearchResultsTest, SearchFromTheLibraryWindowShowsTheBooksFound)
 {
-    SearchingWind* libraryWindow = openWindow<SearchingWind>(folder);
+    LibraryViewerWind* libraryWindow = openWindow<LibraryViewerWind>(folder);
     ASSERT_TRUE(libraryWindow);
+    // The count outlives this test: the window goes after it.
+    const auto shown = std::make_shared<int>(0);
+    libraryWindow->listRequests()->reportedHandler = [shown](const AppDatabaseTask::Outcome&) { ++*shown; };
+    const int& listsShown = *shown;
     libraryWindow->ZNTSearchLibrary()->setText(QStringLiteral("typed before"));
     libraryWindow->ListOrganizer()->setListIndex(0);
     ASSERT_TRUE(waitFor([&] { return settled(libraryWindow) && libraryWindow->currentBooksContainer()->count() == 9; }));
@@ -964,13 +955,13 @@ TEST_F(AdvancedSearchResultsTest, SearchFromTheLibraryWindowShowsTheBooksFound)
     ZNTAdvancedQueryItemView* first = rowOf(window, 0);
     first->PopupKey()->setCurrentIndex(kAuthor);
     QTest::keyClicks(first->DataToSearch(), QStringLiteral("O'Brien"));
-    const int before = libraryWindow->listsShown;
+    const int before = listsShown;
     QTest::mouseClick(window->BtnSearch(), Qt::LeftButton);
     deleteClosed();
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(libraryWindow->ZNTSearchLibrary()->text().isEmpty());
     EXPECT_EQ(libraryWindow->ListOrganizer()->listIndex(), -1);
-    ASSERT_TRUE(waitFor([&] { return libraryWindow->listsShown > before && settled(libraryWindow); }));
+    ASSERT_TRUE(waitFor([&] { return listsShown > before && settled(libraryWindow); }));
     QStringList titles;
     for (const ZNTViewableItemRef& item : libraryWindow->currentBooksContainer()->items())
         titles << std::dynamic_pointer_cast<AppBook>(item)->label();
@@ -982,9 +973,9 @@ TEST_F(AdvancedSearchResultsTest, SearchFromTheLibraryWindowShowsTheBooksFound)
     window = openFromButton();
     ASSERT_TRUE(window);
     QTest::keyClicks(rowOf(window, 0)->DataToSearch(), QStringLiteral("Pure"));
-    const int again = libraryWindow->listsShown;
+    const int again = listsShown;
     QTest::mouseClick(window->BtnSearch(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return libraryWindow->listsShown > again && settled(libraryWindow); }));
+    ASSERT_TRUE(waitFor([&] { return listsShown > again && settled(libraryWindow); }));
     titles.clear();
     for (const ZNTViewableItemRef& item : libraryWindow->currentBooksContainer()->items())
         titles << std::dynamic_pointer_cast<AppBook>(item)->label();
@@ -993,12 +984,12 @@ TEST_F(AdvancedSearchResultsTest, SearchFromTheLibraryWindowShowsTheBooksFound)
 
     window = openFromButton();
     ASSERT_TRUE(window);
-    const int emptied = libraryWindow->listsShown;
+    const int emptied = listsShown;
     QTest::mouseClick(window->BtnSearch(), Qt::LeftButton);
     deleteClosed();
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(libraryWindow->currentBooksContainer()->count(), 0);
-    ASSERT_TRUE(waitFor([&] { return libraryWindow->listsShown > emptied && settled(libraryWindow); }));
+    ASSERT_TRUE(waitFor([&] { return listsShown > emptied && settled(libraryWindow); }));
     EXPECT_EQ(libraryWindow->currentBooksContainer()->count(), 0);
 }
 

@@ -21,6 +21,7 @@
 #include "ui/controls/ZNTSideBarList.h"
 #include "ui/library/LanguageChooseView.h"
 #include "ui/library/LibraryReportView.h"
+#include "ui/library/LibraryMenuState.h"
 #include "ui/library/ListBooks.h"
 #include "ui/shared/BookCoreHTMLViewer.h"
 #include "ui/shared/BookReading.h"
@@ -44,7 +45,12 @@ namespace {
 // The window, with the calls into later work recorded.
 class CommandsWind : public LibraryViewerWind {
 public:
-    using LibraryViewerWind::LibraryViewerWind;
+    CommandsWind(const FolderItem& folder, const QString& customName) : LibraryViewerWind(folder, customName)
+    {
+        listRequests()->askedHandler = [this](const AppDatabaseTask::Request& request, const QString&) {
+            calls << taskCall(AppDatabaseTask::taskType(request));
+        };
+    }
     using LibraryViewerWind::ListResources_HeaderPressed;
     using LibraryViewerWind::p_beginImport;
     using LibraryViewerWind::p_handleMenuAction;
@@ -106,11 +112,6 @@ protected:
     {
         importSize = size;
         calls << QStringLiteral("cloud:%1").arg(kind);
-    }
-    void p_dbTaskAsync(const AppDatabaseTask::Request& request, const QString& filter) override
-    {
-        calls << taskCall(AppDatabaseTask::taskType(request));
-        LibraryViewerWind::p_dbTaskAsync(request, filter);
     }
 };
 
@@ -245,12 +246,12 @@ protected:
 TEST_F(LibraryBookCommandsTest, TheEnablingPassFollowsTheSelectionOnTheShelfAndInTheList)
 {
     CommandsWind* window = openLoaded(standardLibrary());
-    ASSERT_TRUE(waitFor([&] { return window->collectionsForMenu().size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return window->sideBar()->collectionsForMenu().size() == 1; }));
     ASSERT_EQ(window->currentBooksContainer()->count(), 4);
 
     // Every bound entry exists in the bar and is served by the window.
-    ASSERT_EQ(LibraryViewerWind::boundMenuEntries().size(), 41);
-    for (const QString& name : LibraryViewerWind::boundMenuEntries()) {
+    ASSERT_EQ(LibraryMenuState::entries().size(), 41);
+    for (const QString& name : LibraryMenuState::entries()) {
         EXPECT_TRUE(MainMenuBar::shared().find(name)) << name.toStdString();
         EXPECT_TRUE(window->menuHandlers().binds(name)) << name.toStdString();
     }
@@ -494,7 +495,7 @@ TEST_F(LibraryBookCommandsTest, EveryKindOfTagReachesItsCommand)
     EXPECT_EQ(window->forms.first().at(1)->label(), QStringLiteral("Dune"));
 
     // A collection: the selected books join it.
-    const AppBookCollectionRef sagas = window->collectionsForMenu().value(0);
+    const AppBookCollectionRef sagas = window->sideBar()->collectionsForMenu().value(0);
     ASSERT_TRUE(sagas);
     EXPECT_TRUE(window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), objectVariant(sagas))));
     // Written on the library's writer.
@@ -930,16 +931,9 @@ TEST_F(LibraryBookCommandsTest, AMarkOverManyBooksNeverWaitsOnTheInterfaceThread
 
 // ---- Windows still to come
 
-// The window as it is, without the recording doubles.
-class PlainWind : public LibraryViewerWind {
-public:
-    using LibraryViewerWind::LibraryViewerWind;
-    using LibraryViewerWind::p_handleMenuAction;
-};
-
 TEST_F(LibraryBookCommandsTest, CommandsOfWindowsStillToComeSayTheyAreNotAvailableYet)
 {
-    PlainWind* window = openWindow<PlainWind>(standardLibrary());
+    LibraryViewerWind* window = openWindow<LibraryViewerWind>(standardLibrary());
     const auto choose = [window](const QVariant& tag) {
         return [window, tag] {
             MenuItemRef item = MenuItem::create(QStringLiteral("x"), tag);
@@ -998,7 +992,7 @@ private:
 TEST_F(LibraryBookCommandsTest, AddBookOpensTheBookFormOnANewBook)
 {
     RecordedForms forms;
-    PlainWind* window = openWindow<PlainWind>(standardLibrary());
+    LibraryViewerWind* window = openWindow<LibraryViewerWind>(standardLibrary());
     MenuItemRef item = MenuItem::create(QStringLiteral("x"), QStringLiteral("addbook"));
     window->p_handleMenuAction(*item);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !forms.given.isEmpty(); }, 20000));
@@ -1012,7 +1006,7 @@ TEST_F(LibraryBookCommandsTest, AddBookOpensTheBookFormOnANewBook)
 TEST_F(LibraryBookCommandsTest, ANewCollectionForTheSelectionOpensTheCollectionForm)
 {
     RecordedForms forms;
-    PlainWind* window = openWindow<PlainWind>(standardLibrary());
+    LibraryViewerWind* window = openWindow<LibraryViewerWind>(standardLibrary());
     window->LibraryTeque()->redraw(QList<qint64>{indexOf(window->LibraryTeque(), "Kim"), indexOf(window->LibraryTeque(), "Dune")});
     MenuItemRef item = MenuItem::create(QStringLiteral("x"), QStringLiteral("newcollectionForBooks"));
     window->p_handleMenuAction(*item);

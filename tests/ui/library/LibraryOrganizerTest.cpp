@@ -50,30 +50,17 @@ namespace {
 // The window, with the calls into the work of later issues recorded.
 class OrganizerWind : public LibraryViewerWind {
 public:
-    using LibraryViewerWind::LibraryViewerWind;
+    OrganizerWind(const FolderItem& folder, const QString& customName) : LibraryViewerWind(folder, customName)
+    {
+        watchRequests();
+    }
     using LibraryViewerWind::ListOrganizer_Resized;
     using LibraryViewerWind::p_drawerShowBook;
-    using LibraryViewerWind::p_handleOrganizeByMenuAction;
-    using LibraryViewerWind::pp_ListOrganizerTypesChange;
     using LibraryViewerWind::pp_floatingViewActive;
-    using LibraryViewerWind::ZNTButtonToggleSearch_Action;
-    using LibraryViewerWind::ZNTSearchLists_Reset;
-    using LibraryViewerWind::ZNTSearchLists_Search;
-    using LibraryViewerWind::ListOrganizer_ConstructContextualMenu;
-    using LibraryViewerWind::ListOrganizer_DoubleClick;
-    using LibraryViewerWind::p_removeContributorFromList;
-    using LibraryViewerWind::pp_ListOrganizerHandleMenuAction;
-    using LibraryViewerWind::pp_handleBooksAndCollectionsLinking;
-    using LibraryViewerWind::p_handleBookCollection;
 
     QStringList calls;
     int listsFinished = 0;
     int requestsAsked = 0;                           // of the task, by any road
-    void p_dbTaskAsync(const AppDatabaseTask::Request& request, const QString& filter) override
-    {
-        ++requestsAsked;
-        LibraryViewerWind::p_dbTaskAsync(request, filter);
-    }
     bool loadedWhenDropHandled = false;
     QStringList overlayTexts;                        // at each Begin
     QList<AppBookCollectionRef> formCollections;
@@ -82,18 +69,20 @@ public:
     QVariantList infoItems;                          // p_displayPopInfoForItem's calls
     QList<std::optional<QPoint>> infoPoints;
 
+    // Counts the requests and their reports, and notes the overlay's text at each Begin.
+    void watchRequests()
+    {
+        LibraryListRequests* requests = listRequests();
+        requests->askedHandler = [this](const AppDatabaseTask::Request&, const QString&) { ++requestsAsked; };
+        requests->reportedHandler = [this](const AppDatabaseTask::Outcome&) { ++listsFinished; };
+        requests->beginHandler = [this, shown = requests->beginHandler](qint64 task) {
+            shown(task);
+            if (auto* view = qobject_cast<ZNTProgressOpView*>(pp_floatingViewActive(progressView)))
+                overlayTexts << view->progInfo()->text();
+        };
+    }
+
 protected:
-    void DBTaskThread_Begin(qint64 task) override
-    {
-        LibraryViewerWind::DBTaskThread_Begin(task);
-        if (auto* view = qobject_cast<ZNTProgressOpView*>(pp_floatingViewActive(progressView)))
-            overlayTexts << view->progInfo()->text();
-    }
-    void p_dbTaskListFinished(const AppDatabaseTask::Outcome& outcome) override
-    {
-        LibraryViewerWind::p_dbTaskListFinished(outcome);
-        ++listsFinished;
-    }
     void p_displayPopInfoForItem(const QVariant& item, const std::optional<QPoint>& at) override
     {
         infoItems << item;
@@ -132,16 +121,6 @@ protected:
     void p_handleAddedBooks(const QVariantList&) override { calls << QStringLiteral("added"); }
     void pp_handleImportedBooks(const QVariantList&) override { calls << QStringLiteral("imported"); }
     void p_handleChangedBooks(const QVariantList&) override { calls << QStringLiteral("changed"); }
-    void p_handleContributorChanged(const QVariant& data) override
-    {
-        calls << QStringLiteral("contributorChanged");
-        LibraryViewerWind::p_handleContributorChanged(data);
-    }
-    void p_handleCollectionChanged(const QVariant& data) override
-    {
-        calls << QStringLiteral("collectionChanged");
-        LibraryViewerWind::p_handleCollectionChanged(data);
-    }
 };
 
 // Records which book the drawer was given, and whether it was read in full.
@@ -319,9 +298,9 @@ TEST_F(LibraryOrganizerTest, TheFixedRowsAndEveryOrganisedSection)
     EXPECT_TRUE(db->listOfGenres(QString()).contains(QString())) << "books without a genre";
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        window->pp_ListOrganizerTypesChange(r.type, r.filter, -1);
-        ASSERT_TRUE(waitFor([&] { return !window->organizerFilling(); }));
-        EXPECT_EQ(window->currentFilterList(), r.type);
+        window->sideBar()->organizeBy(r.type, r.filter, -1);
+        ASSERT_TRUE(waitFor([&] { return !window->sideBar()->filling(); }));
+        EXPECT_EQ(window->sideBar()->type(), r.type);
         ASSERT_GE(list->rowCount(), 12);
         EXPECT_TRUE(list->isSeparator(11));
         EXPECT_TRUE(list->rowRemovable(11));
@@ -337,23 +316,23 @@ TEST_F(LibraryOrganizerTest, TheFixedRowsAndEveryOrganisedSection)
     // Row -1 keeps the selection; the current type again refills nothing.
     list->setListIndex(1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
-    window->pp_ListOrganizerTypesChange(QStringLiteral("author"), QStringLiteral("O'Brien"), -1);
-    ASSERT_TRUE(waitFor([&] { return !window->organizerFilling(); }));
+    window->sideBar()->organizeBy(QStringLiteral("author"), QStringLiteral("O'Brien"), -1);
+    ASSERT_TRUE(waitFor([&] { return !window->sideBar()->filling(); }));
     EXPECT_EQ(list->listIndex(), 1);
     window->ZNTSearchLists()->setText(QStringLiteral("O'Brien"));
-    window->p_handleOrganizeByMenuAction(QStringLiteral("author"));
+    window->sideBar()->chooseOrganizeBy(QStringLiteral("author"));
     EXPECT_TRUE(window->ZNTSearchLists()->text().isEmpty());
-    EXPECT_FALSE(window->organizerFilling());
+    EXPECT_FALSE(window->sideBar()->filling());
     EXPECT_EQ(organisedTitles(window), QStringList{QStringLiteral("Ann O'Brien")}) << "still filtered";
     // Another type from the menu refills and selects "My Library".
-    window->p_handleOrganizeByMenuAction(QStringLiteral("publisher"));
+    window->sideBar()->chooseOrganizeBy(QStringLiteral("publisher"));
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     EXPECT_EQ(list->listIndex(), 0);
     EXPECT_EQ(organisedTitles(window).size(), 2);
 
     // A restored row past the rows selects "My Library".
     list->setListIndex(2);
-    window->pp_ListOrganizerTypesChange(QStringLiteral("genre"), QString(), 400);
+    window->sideBar()->organizeBy(QStringLiteral("genre"), QString(), 400);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     EXPECT_EQ(list->listIndex(), 0);
 }
@@ -375,7 +354,7 @@ TEST_F(LibraryOrganizerTest, ACollectionsPictureArrivesFromAReaderAndEntriesStan
     MenuCommands::testOnlySetFrontWindow(window);
     ZNTSideBarList* list = window->ListOrganizer();
     for (int refill = 0; refill < 3; ++refill) {
-        window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), -1);
+        window->sideBar()->organizeBy(QStringLiteral("collection"), QString(), -1);
         ASSERT_TRUE(waitFor([&] { return settled(window); }));
     }
     const qint64 fiction = rowTitled(window, QStringLiteral("Fiction"));
@@ -396,7 +375,7 @@ TEST_F(LibraryOrganizerTest, ACollectionsPictureArrivesFromAReaderAndEntriesStan
     EXPECT_EQ(entries, (QStringList{QStringLiteral("Fiction"), QStringLiteral("Zeta Saga")}));
     EXPECT_TRUE(head->enabled);
     // A filtered refill leaves every collection in it.
-    window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QStringLiteral("Zeta"), -1);
+    window->sideBar()->organizeBy(QStringLiteral("collection"), QStringLiteral("Zeta"), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     EXPECT_EQ(head->count(), 2);
 }
@@ -446,7 +425,7 @@ TEST_F(LibraryOrganizerTest, EachKindOfRowShowsWhatADirectQueryGives)
     EXPECT_EQ(rows[6].expected.size(), 4);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        window->pp_ListOrganizerTypesChange(r.type, QString(), -1);
+        window->sideBar()->organizeBy(r.type, QString(), -1);
         ASSERT_TRUE(waitFor([&] { return settled(window); }));
         list->setListIndex(-1);                     // the field is empty: nothing is asked
         const int before = window->listsFinished;
@@ -472,7 +451,7 @@ TEST_F(LibraryOrganizerTest, EachKindOfRowShowsWhatADirectQueryGives)
     EXPECT_TRUE(window->overlayTexts.contains(QStringLiteral("Loading\u2026")));
 
     // Two quick choices: only the last one's books are shown, never a mix.
-    window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), -1);
+    window->sideBar()->organizeBy(QStringLiteral("collection"), QString(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     for (int round = 0; round < 5; ++round) {
         list->setListIndex(0);
@@ -492,7 +471,7 @@ TEST_F(LibraryOrganizerTest, TheQuickSearchFindsTheSameBooksWithOrWithoutASelect
     OrganizerWind* window = openLoaded(folder);
     ZNTSideBarList* list = window->ListOrganizer();
     const auto db = direct(folder);
-    window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), -1);
+    window->sideBar()->organizeBy(QStringLiteral("collection"), QString(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     const qint64 fiction = rowTitled(window, QStringLiteral("Fiction"));
     ASSERT_GE(fiction, 0);
@@ -563,7 +542,7 @@ TEST_F(LibraryOrganizerTest, ARequestDuringAnOptimisationRunsAfterItAndAFailedBa
     window->ListOrganizer()->setListIndex(-1);
     window->overlayTexts.clear();
     const int before = window->listsFinished;
-    window->p_dbTaskAsync(AppDatabaseTask::OptimizeLibrary{}, QString());
+    window->listRequests()->ask(AppDatabaseTask::OptimizeLibrary{}, QString());
     window->ListOrganizer()->setListIndex(0);                  // all books, asked while it optimises
     ASSERT_TRUE(waitFor([&] { return window->listsFinished >= before + 2 && settled(window); }));
     EXPECT_EQ(window->overlayTexts,
@@ -574,7 +553,7 @@ TEST_F(LibraryOrganizerTest, ARequestDuringAnOptimisationRunsAfterItAndAFailedBa
 
     // A backup into no folder fails: the error is reported in words and the window stays.
     ScopedErrorRecorder errors;
-    window->p_dbTaskAsync(AppDatabaseTask::BackupLibrary{FolderItem()}, QString());
+    window->listRequests()->ask(AppDatabaseTask::BackupLibrary{FolderItem()}, QString());
     ASSERT_TRUE(waitFor([&] { return !errors.reports().isEmpty() && settled(window); }));
     EXPECT_EQ(errors.reports().first().explanation, QStringLiteral("The library's folder cannot be found."));
     EXPECT_EQ(errors.reports().first().details, QStringLiteral("Status code: 1001"));
@@ -661,12 +640,12 @@ TEST_F(LibraryOrganizerTest, TheSideBarsWidthAndTheFilterField)
 
     // The field: shown above the side bar, which still reaches the bottom bar.
     ZNTSearchField* field = window->ZNTSearchLists();
-    window->pp_ListOrganizerTypesChange(QStringLiteral("author"), QString(), -1);
+    window->sideBar()->organizeBy(QStringLiteral("author"), QString(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     list->setListIndex(1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     const int authors = int(organisedTitles(window).size());
-    window->ZNTButtonToggleSearch_Action();
+    window->sideBar()->toggleFilterField();
     EXPECT_TRUE(field->isVisible());
     EXPECT_EQ(field->geometry(), QRect(2, 4, 196, 20));
     EXPECT_EQ(list->y(), 28);
@@ -676,13 +655,13 @@ TEST_F(LibraryOrganizerTest, TheSideBarsWidthAndTheFilterField)
     // Return filters without selecting a row; the list shown stays.
     field->setText(QStringLiteral("O'Brien"));
     EXPECT_EQ(organisedTitles(window).size(), authors) << "typing alone filters nothing";
-    window->ZNTSearchLists_Search();
+    window->sideBar()->searchFilter();
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     EXPECT_EQ(organisedTitles(window), QStringList{QStringLiteral("Ann O'Brien")});
     EXPECT_EQ(list->listIndex(), 1);
 
     // Hiding with a text refills unfiltered and keeps the text.
-    window->ZNTButtonToggleSearch_Action();
+    window->sideBar()->toggleFilterField();
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     EXPECT_FALSE(field->isVisible());
     EXPECT_EQ(list->y(), 0);
@@ -691,12 +670,12 @@ TEST_F(LibraryOrganizerTest, TheSideBarsWidthAndTheFilterField)
     EXPECT_EQ(field->text(), QStringLiteral("O'Brien"));
 
     // The reset refills unfiltered and selects "My Library".
-    window->ZNTButtonToggleSearch_Action();
-    window->ZNTSearchLists_Search();
+    window->sideBar()->toggleFilterField();
+    window->sideBar()->searchFilter();
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     list->setListIndex(12);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
-    window->ZNTSearchLists_Reset();
+    window->sideBar()->resetFilter();
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     EXPECT_EQ(list->listIndex(), 0);
     EXPECT_EQ(organisedTitles(window).size(), authors);
@@ -710,7 +689,7 @@ TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEn
     const QString folder = makeLibrary(QStringLiteral("Changes"));
     OrganizerWind* window = openLoaded(folder);
     MenuCommands::testOnlySetFrontWindow(window);
-    window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), -1);
+    window->sideBar()->organizeBy(QStringLiteral("collection"), QString(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     const MenuItemRef head = MainMenuBar::shared().find(QStringLiteral("FileAddBooksToCollection"));
     ASSERT_TRUE(head);
@@ -743,14 +722,14 @@ TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEn
                                                     QStringLiteral("Zeta Saga")}))
         << "before the first row that sorts after it";
     for (int refill = 0; refill < 2; ++refill) {
-        window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), -1);
+        window->sideBar()->organizeBy(QStringLiteral("collection"), QString(), -1);
         ASSERT_TRUE(waitFor([&] { return settled(window); }));
     }
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("Alpha Series"), QStringLiteral("Zeta Saga"),
                                       QStringLiteral("Zzz Fiction")}));
 
     // Among authors a saved collection gets no row, and still its one entry.
-    window->pp_ListOrganizerTypesChange(QStringLiteral("author"), QString(), -1);
+    window->sideBar()->organizeBy(QStringLiteral("author"), QString(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     const QStringList authors = organisedTitles(window);
     EXPECT_TRUE(post(added));
@@ -759,21 +738,21 @@ TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEn
     // A contributor renamed in its form: its row follows (the row holds the
     // id it was read with until it is used).
     const QVariant annRow = window->ListOrganizer()->rowUserData(12);
-    ASSERT_EQ(annRow.metaType(), QMetaType::fromType<LibraryViewerWind::ContributorRow>());
+    ASSERT_EQ(annRow.metaType(), QMetaType::fromType<LibrarySideBar::ContributorRow>());
     AppBookContributorRef renamed =
-        db->contributorByID(annRow.value<LibraryViewerWind::ContributorRow>().id, QStringLiteral("aut"));
+        db->contributorByID(annRow.value<LibrarySideBar::ContributorRow>().id, QStringLiteral("aut"));
     ASSERT_TRUE(renamed);
     renamed->contributor()->setName(QStringLiteral("Ann Renamed"));
     EXPECT_TRUE(window->handleNotification(QStringLiteral("contributorChanged"), sender, objectVariant(renamed)));
     EXPECT_EQ(window->ListOrganizer()->rowText(12), QStringLiteral("Ann Renamed"));
 
     // Removing: the question names the collection; Cancel changes nothing.
-    window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), -1);
+    window->sideBar()->organizeBy(QStringLiteral("collection"), QString(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     ZNTSideBarList* list = window->ListOrganizer();
     list->setListIndex(rowTitled(window, QStringLiteral("Zeta Saga")));
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
-    window->pp_ListOrganizerHandleMenuAction(QStringLiteral("del"));
+    window->sideBar()->rowCommand(QStringLiteral("del"));
     ASSERT_EQ(dialogs->asked.size(), 1);
     EXPECT_EQ(dialogs->asked.first().message, QStringLiteral("Are you sure you want to delete the collection 'Zeta Saga'?"));
     EXPECT_TRUE(dialogs->asked.first().explanation.contains(QStringLiteral("'My Library'")));
@@ -788,9 +767,9 @@ TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEn
     {
         ScopedErrorRecorder errors;
         dialogs->answers = {true};
-        window->pp_ListOrganizerHandleMenuAction(QStringLiteral("del"));
-        EXPECT_EQ(window->sideBarWritesPending(), 1) << "written on the writer, not here";
-        ASSERT_TRUE(waitFor([&] { return window->sideBarWritesPending() == 0; }));
+        window->sideBar()->rowCommand(QStringLiteral("del"));
+        EXPECT_EQ(window->sideBar()->writesPending(), 1) << "written on the writer, not here";
+        ASSERT_TRUE(waitFor([&] { return window->sideBar()->writesPending() == 0; }));
         ASSERT_EQ(errors.reports().size(), 1);
         EXPECT_EQ(errors.reports().first().message, QStringLiteral("The collection could not be removed"));
         EXPECT_NE(errors.reports().first().code, 0);
@@ -803,7 +782,7 @@ TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEn
     dialogs->answers = {true};
     QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
     QApplication::sendEvent(list, &backspace);
-    ASSERT_TRUE(waitFor([&] { return window->sideBarWritesPending() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return window->sideBar()->writesPending() == 0; }));
     EXPECT_EQ(rowTitled(window, QStringLiteral("Zeta Saga")), -1);
     EXPECT_FALSE(entries().contains(QStringLiteral("Zeta Saga")));
     EXPECT_FALSE(db->collection(QStringLiteral("Zeta Saga"), BookDetail::Basic));
@@ -820,7 +799,7 @@ TEST_F(LibraryOrganizerTest, CollectionsRenamedAddedAndRemovedKeepTheirRowsAndEn
         auto contributor = std::make_shared<AppBookContributor>(QStringLiteral("X"));
         contributor->role = r.role;
         dialogs->asked.clear();
-        EXPECT_FALSE(window->p_removeContributorFromList(contributor)) << "cancelled";
+        EXPECT_FALSE(window->sideBar()->removeContributor(contributor)) << "cancelled";
         ASSERT_EQ(dialogs->asked.size(), 1);
         EXPECT_EQ(dialogs->asked.first().message, r.question);
         EXPECT_EQ(dialogs->asked.first().explanation, QStringLiteral("This action cannot be undone."));
@@ -832,7 +811,7 @@ TEST_F(LibraryOrganizerTest, RemovingACollectionFromAReadOnlyLibrarySaysWhyInWor
 {
     const QString folder = makeLibrary(QStringLiteral("ReadOnly"));
     OrganizerWind* window = openLoaded(folder);
-    window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), -1);
+    window->sideBar()->organizeBy(QStringLiteral("collection"), QString(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     window->ListOrganizer()->setListIndex(rowTitled(window, QStringLiteral("Zeta Saga")));
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
@@ -842,8 +821,8 @@ TEST_F(LibraryOrganizerTest, RemovingACollectionFromAReadOnlyLibrarySaysWhyInWor
         GTEST_SKIP() << "the library's file cannot be made unwritable here";
     ScopedErrorRecorder errors;
     dialogs->answers = {true};
-    window->pp_ListOrganizerHandleMenuAction(QStringLiteral("del"));
-    ASSERT_TRUE(waitFor([&] { return window->sideBarWritesPending() == 0; }));
+    window->sideBar()->rowCommand(QStringLiteral("del"));
+    ASSERT_TRUE(waitFor([&] { return window->sideBar()->writesPending() == 0; }));
     ASSERT_EQ(errors.reports().size(), 1);
     const ErrorReport report = errors.reports().first();
     EXPECT_EQ(report.message, QStringLiteral("The collection could not be removed"));
@@ -886,7 +865,7 @@ TEST_F(LibraryOrganizerTest, TheOptionsAndContextualMenusActOnTheSelectedRow)
     // Organise by authors from the menu; Status disables Refresh.
     window->ZNTButtonOptions()->actionHandler(action(QStringLiteral("author")));
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
-    EXPECT_EQ(window->currentFilterList(), QStringLiteral("author"));
+    EXPECT_EQ(window->sideBar()->type(), QStringLiteral("author"));
     EXPECT_TRUE(action(QStringLiteral("author"))->isChecked());
     EXPECT_FALSE(action(QStringLiteral("collection"))->isChecked());
     window->ZNTButtonOptions()->actionHandler(action(QStringLiteral("status")));
@@ -914,7 +893,7 @@ TEST_F(LibraryOrganizerTest, TheOptionsAndContextualMenusActOnTheSelectedRow)
         SCOPED_TRACE(r.why);
         list->setListIndex(r.row);
         const MenuItemRef base = MenuItem::create(QString());
-        EXPECT_EQ(window->ListOrganizer_ConstructContextualMenu(base), r.built);
+        EXPECT_EQ(window->sideBar()->buildContextMenu(base), r.built);
         QStringList texts;
         for (const MenuItemRef& entry : base->children())
             texts << entry->text;
@@ -930,12 +909,12 @@ TEST_F(LibraryOrganizerTest, TheOptionsAndContextualMenusActOnTheSelectedRow)
     list->setListIndex(13);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     window->calls.clear();
-    window->ListOrganizer_DoubleClick();
-    window->pp_ListOrganizerHandleMenuAction(QStringLiteral("edit"));
+    window->sideBar()->doubleClick();
+    window->sideBar()->rowCommand(QStringLiteral("edit"));
     EXPECT_TRUE(window->calls.isEmpty()) << "not read on the interface thread";
     ASSERT_TRUE(waitFor([&] { return window->calls.size() == 2; }));
     list->setListIndex(0);
-    window->ListOrganizer_DoubleClick();
+    window->sideBar()->doubleClick();
     QCoreApplication::processEvents();
     EXPECT_EQ(window->calls, (QStringList{QStringLiteral("contributorForm"), QStringLiteral("contributorForm")}));
     ASSERT_TRUE(window->formContributor);
@@ -959,7 +938,7 @@ TEST_F(LibraryOrganizerTest, OneEditChosenInTheOptionsMenuOpensOneForm)
     for (const Row& r : {Row{"a collection", QStringLiteral("collection"), QStringLiteral("Fiction"), QStringLiteral("collectionForm")},
                          Row{"an author", QStringLiteral("author"), QStringLiteral("Carl Sagan"), QStringLiteral("contributorForm")}}) {
         SCOPED_TRACE(r.why);
-        window->pp_ListOrganizerTypesChange(r.organizeBy, QString(), -1);
+        window->sideBar()->organizeBy(r.organizeBy, QString(), -1);
         ASSERT_TRUE(waitFor([&] { return settled(window); }));
         const qint64 row = rowTitled(window, r.title);
         ASSERT_GE(row, 0);
@@ -1054,9 +1033,10 @@ TEST_F(LibraryOrganizerTest, NotificationsAnswerForTheirWindowOnly)
         {"changedBooks", QVariant::fromValue(static_cast<QObject*>(ownPanel)),
          QVariant::fromValue(Pair(QVariant(), QVariant())), false, {}},
         {"importBooks", oneWindow, list, false, {}},
-        {"contributorChanged", oneDB, contributor, true, QStringLiteral("contributorChanged")},
+        // The side bar follows these two: their rows' changes are checked where a row is renamed.
+        {"contributorChanged", oneDB, contributor, true, {}},
         {"contributorChanged", twoDB, contributor, false, {}},
-        {"collectionChanged", oneDB, list, true, QStringLiteral("collectionChanged")},
+        {"collectionChanged", oneDB, list, true, {}},
         {"collectionChanged", oneWindow, list, false, {}},
         {"refsListCreationRequired", oneWindow, QVariant::fromValue(Pair(1, false)), false, {}},
         {"wsstatuschanged", {}, {}, false, {}},
@@ -1117,11 +1097,11 @@ TEST_F(LibraryOrganizerTest, ExportAndImportFormAskBeforeReplacingAndReadTheChos
     // As the menu does, from the event loop: the window's file check watches it.
     const auto exportForm = [&] {
         QMetaObject::invokeMethod(
-            window, [window] { window->pp_ListOrganizerHandleMenuAction(QStringLiteral("export")); },
+            window, [window] { window->sideBar()->rowCommand(QStringLiteral("export")); },
             Qt::QueuedConnection);
     };
     const auto choose = [&](const QString& type, const QString& title) {
-        window->pp_ListOrganizerTypesChange(type, QString(), -1);
+        window->sideBar()->organizeBy(type, QString(), -1);
         EXPECT_TRUE(waitFor([&] { return settled(window); }));
         list->setListIndex(rowTitled(window, title));
         EXPECT_TRUE(waitFor([&] { return settled(window); }));
@@ -1190,14 +1170,14 @@ TEST_F(LibraryOrganizerTest, ExportAndImportFormAskBeforeReplacingAndReadTheChos
         dialogs->fileRequests.clear();
         if (!answer.isEmpty())
             dialogs->chosen = {answer};
-        window->pp_ListOrganizerHandleMenuAction(QStringLiteral("import"));
+        window->sideBar()->rowCommand(QStringLiteral("import"));
         ASSERT_TRUE(waitFor([&] { return !dialogs->fileRequests.isEmpty(); }));
         QCoreApplication::processEvents();
         EXPECT_EQ(dialogs->fileRequests, QList<DialogService::FileDialogKind>{DialogService::FileDialogKind::ChooseFiles});
         EXPECT_TRUE(window->calls.isEmpty()) << answer.toStdString();
     }
     dialogs->chosen = {annFile};
-    window->pp_ListOrganizerHandleMenuAction(QStringLiteral("import"));
+    window->sideBar()->rowCommand(QStringLiteral("import"));
     ASSERT_TRUE(waitFor([&] { return window->calls.contains(QStringLiteral("contributorForm")); }));
     ASSERT_TRUE(window->formContributor);
     EXPECT_EQ(window->formContributor->contributor()->name(), QStringLiteral("Ann O'Brien"));
@@ -1209,7 +1189,7 @@ TEST_F(LibraryOrganizerTest, ShowSummaryIsAnchoredAtTheRowsMiddleOnTheSideBarsEd
     const QString folder = makeLibrary(QStringLiteral("Info"));
     OrganizerWind* window = openLoaded(folder);
     ZNTSideBarList* list = window->ListOrganizer();
-    window->pp_ListOrganizerTypesChange(QStringLiteral("author"), QString(), -1);
+    window->sideBar()->organizeBy(QStringLiteral("author"), QString(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
 
     // The status line closes any summary (a call without an anchor): only
@@ -1218,14 +1198,14 @@ TEST_F(LibraryOrganizerTest, ShowSummaryIsAnchoredAtTheRowsMiddleOnTheSideBarsEd
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     window->infoItems.clear();
     window->infoPoints.clear();
-    window->pp_ListOrganizerHandleMenuAction(QStringLiteral("info"));
+    window->sideBar()->rowCommand(QStringLiteral("info"));
     EXPECT_TRUE(window->infoItems.isEmpty());
 
     list->setListIndex(14);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     window->infoItems.clear();
     window->infoPoints.clear();
-    window->pp_ListOrganizerHandleMenuAction(QStringLiteral("info"));
+    window->sideBar()->rowCommand(QStringLiteral("info"));
     ASSERT_EQ(window->infoItems.size(), 1);
     const auto shown = variantObject<AppBookContributor>(window->infoItems.first());
     ASSERT_TRUE(shown);
@@ -1258,7 +1238,7 @@ TEST_F(LibraryOrganizerTest, LinkingTheSelectedBooksWritesOnTheWriterAndNumbersT
     const qint64 highest = before.last().section(u' ', -1).toLongLong();
 
     // The collection as the window holds it (its row among collections).
-    window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QString(), -1);
+    window->sideBar()->organizeBy(QStringLiteral("collection"), QString(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     const auto collection = variantObject<AppBookCollection>(list->rowUserData(rowTitled(window, QStringLiteral("Fiction"))));
     ASSERT_TRUE(collection);
@@ -1267,20 +1247,20 @@ TEST_F(LibraryOrganizerTest, LinkingTheSelectedBooksWritesOnTheWriterAndNumbersT
     list->setListIndex(rowTitled(window, QStringLiteral("Comics")));
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     ASSERT_EQ(window->currentBooksContainer()->selectedCount(), 0);
-    window->pp_handleBooksAndCollectionsLinking(collection);
-    EXPECT_EQ(window->sideBarWritesPending(), 0);
+    window->sideBar()->linkSelectedBooks(collection);
+    EXPECT_EQ(window->sideBar()->writesPending(), 0);
 
     // Carl Sagan's two books and Alpha, already in: the new ones numbered after the highest.
-    window->pp_ListOrganizerTypesChange(QStringLiteral("author"), QString(), -1);
+    window->sideBar()->organizeBy(QStringLiteral("author"), QString(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     list->setListIndex(rowTitled(window, QStringLiteral("Carl Sagan")));
     ASSERT_TRUE(waitFor([&] { return settled(window) && window->currentBooksContainer()->count() == 2; }));
     window->currentBooksContainer()->selectAll();
     ASSERT_EQ(window->currentBooksContainer()->selectedCount(), 2);
-    window->pp_handleBooksAndCollectionsLinking(collection);
-    EXPECT_EQ(window->sideBarWritesPending(), 1);
+    window->sideBar()->linkSelectedBooks(collection);
+    EXPECT_EQ(window->sideBar()->writesPending(), 1);
     EXPECT_EQ(members(), before) << "nothing written on the interface thread";
-    ASSERT_TRUE(waitFor([&] { return window->sideBarWritesPending() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return window->sideBar()->writesPending() == 0; }));
     const QStringList got = members();
     ASSERT_EQ(got.size(), 4);
     // The two new ones take the next two numbers, in either order of selection.
@@ -1291,8 +1271,8 @@ TEST_F(LibraryOrganizerTest, LinkingTheSelectedBooksWritesOnTheWriterAndNumbersT
               QSet<QString>({QStringLiteral("Eta"), QStringLiteral("Gamma")}));
 
     // Linked again: nothing changes. A database that refuses: reported, nothing changes.
-    window->pp_handleBooksAndCollectionsLinking(collection);
-    ASSERT_TRUE(waitFor([&] { return window->sideBarWritesPending() == 0; }));
+    window->sideBar()->linkSelectedBooks(collection);
+    ASSERT_TRUE(waitFor([&] { return window->sideBar()->writesPending() == 0; }));
     EXPECT_EQ(members(), got);
     ASSERT_TRUE(db->connection()->execute(QStringLiteral(
         "CREATE TRIGGER refuse BEFORE INSERT ON resource_collection_link BEGIN SELECT RAISE(ABORT, 'refused'); END")));
@@ -1301,8 +1281,8 @@ TEST_F(LibraryOrganizerTest, LinkingTheSelectedBooksWritesOnTheWriterAndNumbersT
     window->currentBooksContainer()->selectAll();
     {
         ScopedErrorRecorder errors;
-        window->pp_handleBooksAndCollectionsLinking(collection);
-        ASSERT_TRUE(waitFor([&] { return window->sideBarWritesPending() == 0; }));
+        window->sideBar()->linkSelectedBooks(collection);
+        ASSERT_TRUE(waitFor([&] { return window->sideBar()->writesPending() == 0; }));
         ASSERT_EQ(errors.reports().size(), 1);
         EXPECT_EQ(errors.reports().first().message, QStringLiteral("The books could not be added to the collection"));
     }
@@ -1310,13 +1290,13 @@ TEST_F(LibraryOrganizerTest, LinkingTheSelectedBooksWritesOnTheWriterAndNumbersT
 
     // Without a collection: the form of a new untitled one, with the selected books; nothing stored.
     window->calls.clear();
-    window->pp_handleBooksAndCollectionsLinking(nullptr);
+    window->sideBar()->linkSelectedBooks(nullptr);
     EXPECT_EQ(window->calls, QStringList{QStringLiteral("collectionForm")});
     ASSERT_EQ(window->formCollections.size(), 1);
     EXPECT_EQ(window->formCollections.first()->collection()->title(), QStringLiteral("Untitled"));
     EXPECT_FALSE(window->formCollections.first()->existsInDB());
     EXPECT_EQ(window->formBooks.size(), 7);
-    EXPECT_EQ(window->sideBarWritesPending(), 0);
+    EXPECT_EQ(window->sideBar()->writesPending(), 0);
 }
 
 TEST_F(LibraryOrganizerTest, ABookCollectionGetsItsRowOnceWhateverTheLetterCase)
@@ -1324,7 +1304,7 @@ TEST_F(LibraryOrganizerTest, ABookCollectionGetsItsRowOnceWhateverTheLetterCase)
     const QString folder = makeLibrary(QStringLiteral("BookCollection"));
     OrganizerWind* window = openLoaded(folder);
     MenuCommands::testOnlySetFrontWindow(window);
-    window->pp_ListOrganizerTypesChange(QStringLiteral("collection"), QStringLiteral("Fiction"), -1);
+    window->sideBar()->organizeBy(QStringLiteral("collection"), QStringLiteral("Fiction"), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     ASSERT_EQ(organisedTitles(window), QStringList{QStringLiteral("Fiction")});
 
@@ -1332,7 +1312,7 @@ TEST_F(LibraryOrganizerTest, ABookCollectionGetsItsRowOnceWhateverTheLetterCase)
     // one asked twice in a row: one row, read on a reader with its owner.
     for (const QString& title : {QStringLiteral("FICTION"), QStringLiteral("Nothing Such"), QString(),
                                  QStringLiteral("Zeta Saga"), QStringLiteral("Zeta Saga")})
-        window->p_handleBookCollection(title);
+        window->sideBar()->showCollection(title);
     EXPECT_EQ(organisedTitles(window), QStringList{QStringLiteral("Fiction")}) << "nothing read here";
     ASSERT_TRUE(waitFor([&] { return organisedTitles(window).size() == 2; }));
     for (int i = 0; i < 5; ++i)
@@ -1354,7 +1334,7 @@ TEST_F(LibraryOrganizerTest, ARightClickOnAnAuthorSelectsItAndOpensTheContextual
     const QString folder = makeLibrary(QStringLiteral("RightClick"));
     OrganizerWind* window = openLoaded(folder);
     ZNTSideBarList* list = window->ListOrganizer();
-    window->pp_ListOrganizerTypesChange(QStringLiteral("author"), QString(), -1);
+    window->sideBar()->organizeBy(QStringLiteral("author"), QString(), -1);
     ASSERT_TRUE(waitFor([&] { return settled(window); }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     const QStringList block = {QStringLiteral("Show Summary"), QStringLiteral("Edit"), QString(),

@@ -17,13 +17,6 @@
 
 namespace {
 
-class SortingWind : public LibraryViewerWind {
-public:
-    using LibraryViewerWind::LibraryViewerWind;
-    using LibraryViewerWind::pp_ListOrganizerTypesChange;
-    using LibraryViewerWind::p_handleBookCollection;
-};
-
 // The sort table's titles, each book with an author of its own, its title
 // as its genre and as its collection. The authors sort by their surnames
 // (their stored sort forms), an order unlike their names' and the titles'.
@@ -83,10 +76,10 @@ protected:
     }
 
     // The organised section's rows, after the fixed rows and the separator.
-    static QStringList organised(SortingWind* window, const QString& type)
+    static QStringList organised(LibraryViewerWind* window, const QString& type)
     {
-        window->pp_ListOrganizerTypesChange(type, QString(), -1);
-        EXPECT_TRUE(waitFor([&] { return !window->organizerFilling(); }));
+        window->sideBar()->organizeBy(type, QString(), -1);
+        EXPECT_TRUE(waitFor([&] { return !window->sideBar()->filling(); }));
         QStringList texts;
         ZNTSideBarList* list = window->ListOrganizer();
         for (qint64 row = 12; row < list->rowCount(); ++row)
@@ -95,7 +88,7 @@ protected:
     }
 
     // Ctrl+Shift+3 shows the list in place of the shelf; its rows are read anew.
-    static ListBooks* showList(SortingWind* window)
+    static ListBooks* showList(LibraryViewerWind* window)
     {
         QTest::keyClick(window->LibraryTeque(), Qt::Key_3, Qt::ControlModifier | Qt::ShiftModifier);
         ListBooks* list = window->ListResources();
@@ -117,7 +110,7 @@ TEST_F(LibrarySortingTest, TheShelfTheListAndTheSideBarInEnglishAndGerman)
     for (const QLocale& language : SortTable::languages()) {
         SCOPED_TRACE(language.name().toStdString());
         ScopedCollationLocale rules(language);
-        auto* window = openWindow<SortingWind>(folder);
+        auto* window = openWindow<LibraryViewerWind>(folder);
         EXPECT_EQ(SortTable::compared(titlesOf(window->LibraryTeque()->items())),
                   SortTable::compared(SortTable::shown()));
         ListBooks* list = showList(window);
@@ -134,13 +127,13 @@ TEST_F(LibrarySortingTest, TheShelfTheListAndTheSideBarInEnglishAndGerman)
 TEST_F(LibrarySortingTest, ACollectionMadeLaterTakesItsPlaceInTheSideBar)
 {
     const QString folder = makeLibrary(QStringLiteral("Later"));
-    auto* window = openWindow<SortingWind>(folder);
+    auto* window = openWindow<LibraryViewerWind>(folder);
     ASSERT_EQ(organised(window, QStringLiteral("collection")).size(), 8);
     const auto db = direct(folder);
     ASSERT_TRUE(db->connection()->execute(
         QStringLiteral("INSERT INTO collection (title, sort) VALUES ('Item 5', 'Item 5'), ('aardvark', 'aardvark')")));
-    window->p_handleBookCollection(QStringLiteral("Item 5"));
-    window->p_handleBookCollection(QStringLiteral("aardvark"));
+    window->sideBar()->showCollection(QStringLiteral("Item 5"));
+    window->sideBar()->showCollection(QStringLiteral("aardvark"));
     ASSERT_TRUE(waitFor([&] { return window->ListOrganizer()->rowCount() == 12 + 10; }));
     QStringList rows;
     for (qint64 row = 12; row < window->ListOrganizer()->rowCount(); ++row)
@@ -153,7 +146,7 @@ TEST_F(LibrarySortingTest, ACollectionMadeLaterTakesItsPlaceInTheSideBar)
 
 TEST_F(LibrarySortingTest, AfterASearchIsClearedTheArrowShowsTheColumnTheRowsAreSortedOn)
 {
-    auto* window = openWindow<SortingWind>(makeLibrary(QStringLiteral("Arrow")));
+    auto* window = openWindow<LibraryViewerWind>(makeLibrary(QStringLiteral("Arrow")));
     window->show();
     ListBooks* list = showList(window);
     QHeaderView* header = list->header();

@@ -201,7 +201,7 @@ protected:
         windows.append(window);
         EXPECT_TRUE(waitFor([&] { return window->currentLibrary() != nullptr; }));
         EXPECT_TRUE(waitFor([&] {
-            return !window->organizerFilling() && window->databaseTask()->activeTask() == 0
+            return !window->sideBar()->filling() && window->databaseTask()->activeTask() == 0
                    && window->currentBooksContainer()->count() > 0;
         }));
         MenuCommands::testOnlySetFrontWindow(window);

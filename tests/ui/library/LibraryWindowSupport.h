@@ -267,7 +267,7 @@ protected:
     // No refill reading, no task running, no write over books running.
     static bool settled(const LibraryViewerWind* window)
     {
-        return !window->organizerFilling() && window->databaseTask()->activeTask() == 0
+        return !window->sideBar()->filling() && window->databaseTask()->activeTask() == 0
                && !window->booksWriteRunning();
     }
 

@@ -68,9 +68,17 @@ using ZNTCoreNotificationLib::ZNTNotificationCenter;
 class RecordingWind : public LibraryViewerWind {
 public:
     struct Bound {};
-    using LibraryViewerWind::LibraryViewerWind;
-    RecordingWind(Bound, const AppDatabaseRef& library) : LibraryViewerWind(FrameOnly{}) { pp_initWithDB(library); }
-    explicit RecordingWind(Bound) : LibraryViewerWind(FrameOnly{}) {}
+    template <class... Args>
+    explicit RecordingWind(Args&&... args) : LibraryViewerWind(std::forward<Args>(args)...)
+    {
+        watchRequests();
+    }
+    RecordingWind(Bound, const AppDatabaseRef& library) : LibraryViewerWind(FrameOnly{})
+    {
+        watchRequests();
+        pp_initWithDB(library);
+    }
+    explicit RecordingWind(Bound) : LibraryViewerWind(FrameOnly{}) { watchRequests(); }
 
     using LibraryViewerWind::BtnBookEditMetadata_Action;
     using LibraryViewerWind::BtnDBInfo_Action;
@@ -88,19 +96,39 @@ public:
     std::optional<QPoint> popAnchor;
     std::function<void(const AppDatabaseTask::Outcome&)> listArrived;
 
+    // Records the requests asked of the task, each refresh of the books
+    // shown for the side bar and each change of its selection; a list's
+    // books go to listArrived instead of the views, a kill is recorded
+    // instead of handled.
+    void watchRequests()
+    {
+        sideBar()->clearBooksHandler = [this, clear = sideBar()->clearBooksHandler](bool rowSelected) {
+            calls << QStringLiteral("refresh");
+            return clear(rowSelected);
+        };
+        ListOrganizer()->changeHandler = [this, change = ListOrganizer()->changeHandler] {
+            calls << QStringLiteral("organizerChange");
+            change();
+        };
+        LibraryListRequests* r = listRequests();
+        r->askedHandler = [this](const AppDatabaseTask::Request& request, const QString&) {
+            calls << QStringLiteral("task(%1)").arg(AppDatabaseTask::taskType(request));
+            requests << request;
+        };
+        r->listHandler = [this](const AppDatabaseTask::Outcome& outcome) {
+            if (listArrived)
+                listArrived(outcome);
+        };
+        r->reportedHandler = [this](const AppDatabaseTask::Outcome&) { calls << QStringLiteral("listFinished"); };
+        r->endHandler = [this, end = r->endHandler](qint64 task, bool killed) {
+            if (killed)
+                calls << QStringLiteral("taskKilled");
+            else
+                end(task, false);
+        };
+    }
+
 protected:
-    void pp_ListOrganizerTypesChange(const QString& type, const QString& filter, qint64 row) override
-    {
-        calls << QStringLiteral("types(%1,%2,%3)").arg(type, filter).arg(row);
-    }
-    void pp_ListOrganizerHandleChange() override { calls << QStringLiteral("refresh"); }
-    void ListOrganizer_Change() override { calls << QStringLiteral("organizerChange"); }
-    void p_dbTaskAsync(const AppDatabaseTask::Request& request, const QString& filter) override
-    {
-        LibraryViewerWind::p_dbTaskAsync(request, filter);
-        calls << QStringLiteral("task(%1)").arg(AppDatabaseTask::taskType(request));
-        requests << request;
-    }
     void p_displayPopInfoForItem(const QVariant& item, const std::optional<QPoint>& at) override
     {
         calls << (item.isValid() ? QStringLiteral("popInfo") : QStringLiteral("popInfoNone"));
@@ -112,13 +140,6 @@ protected:
         forms << books;
     }
     void pp_handleDropViewDisplay() override { calls << QStringLiteral("placard(%1)").arg(totalBooksCount()); }
-    void p_dbTaskListFinished(const AppDatabaseTask::Outcome& outcome) override
-    {
-        calls << QStringLiteral("listFinished");
-        if (listArrived)
-            listArrived(outcome);
-    }
-    void DBTaskThread_Killed(qint64) override { calls << QStringLiteral("taskKilled"); }
     void ConversionThread_Run() override
     {
         if (conversionRun)
@@ -176,6 +197,10 @@ protected:
         RecordingWind* window = open(FolderItem(folder), QString());
         EXPECT_TRUE(waitFor([&] { return window->currentLibrary() != nullptr; }));
         EXPECT_TRUE(waitFor([&] { return window->calls.join(u' ').contains(QStringLiteral("placard")); }));
+        // The side bar's refill has selected its row, whose books were asked for.
+        EXPECT_TRUE(waitFor([&] {
+            return !window->sideBar()->filling() && window->databaseTask()->activeTask() == AppDatabaseTask::none;
+        }));
         return window;
     }
 
@@ -222,7 +247,10 @@ TEST_F(LibraryWindowTest, AnEmptyFolderBecomesALibraryOnTheTaskThread)
         EXPECT_EQ(window->currentBooksContainer(), static_cast<ZNTViewableItemCollector*>(window->LibraryTeque()));
         EXPECT_TRUE(waitFor([&] { return window->calls.contains(QStringLiteral("placard(0)")); }))
             << "an empty library shows the start placard";
-        EXPECT_TRUE(window->calls.contains(QStringLiteral("types(collection,,0)")));
+        // Organised by collection, its first row selected.
+        ASSERT_TRUE(waitFor([&] { return !window->sideBar()->filling(); }));
+        EXPECT_EQ(window->sideBar()->type(), QStringLiteral("collection"));
+        EXPECT_EQ(window->ListOrganizer()->listIndex(), 0);
     }
 }
 
@@ -282,7 +310,7 @@ TEST_F(LibraryWindowTest, ClosingSavesTheViewStateAndReopeningRestoresIt)
     window->setBounds(QRect(100, 80, 1206, 742));
     ASSERT_TRUE(waitFor([&] { return window->bounds() == QRect(100, 80, 1206, 742); }));
     window->p_guiHandleViewChange(1);
-    window->p_guiHandleTypeChange(QStringLiteral("author"));
+    window->sideBar()->setType(QStringLiteral("author"));
     window->ListOrganizer()->setListIndex(-1);
     window->SliderSize()->setValue(80);
     shell->names.clear();
@@ -300,8 +328,8 @@ TEST_F(LibraryWindowTest, ClosingSavesTheViewStateAndReopeningRestoresIt)
     RecordingWind* again = openLoaded(folder);
     EXPECT_EQ(again->bounds(), QRect(100, 80, 1206, 742));
     EXPECT_EQ(again->SliderSize()->value(), 80);
-    EXPECT_EQ(again->currentFilterList(), QStringLiteral("author"));
-    EXPECT_TRUE(again->calls.contains(QStringLiteral("types(author,,-1)")));
+    EXPECT_EQ(again->sideBar()->type(), QStringLiteral("author"));
+    EXPECT_EQ(again->ListOrganizer()->listIndex(), -1) << "organised by author, no row selected";
     EXPECT_EQ(again->currentBooksContainer(), static_cast<ZNTViewableItemCollector*>(again->ListResources()));
     EXPECT_TRUE(again->ListResources()->isVisible());
     EXPECT_FALSE(again->LibraryTeque()->isVisible());
@@ -601,7 +629,13 @@ TEST_F(LibraryWindowTest, TheToolbarsSearchResetEndIconsAndButtons)
         EXPECT_EQ(window->calls.contains(QStringLiteral("organizerChange")), r.rowBefore != r.rowAfter)
             << "the side bar's change handling runs exactly when the row changed";
         if (!r.search) {
-            EXPECT_TRUE(window->requests.isEmpty());
+            // No search: only the side bar asks, for the row it moved to ("My Library").
+            ASSERT_EQ(window->requests.size(), r.rowBefore != r.rowAfter ? 1 : 0);
+            if (!window->requests.isEmpty()) {
+                const auto* shelf = std::get_if<AppDatabaseTask::ShelfBooks>(&window->requests.first());
+                ASSERT_TRUE(shelf);
+                EXPECT_EQ(shelf->shelf, AppDatabaseTask::Shelf::AllBooks);
+            }
         } else {
             ASSERT_EQ(window->requests.size(), 1) << "the search is asked once, by the field alone";
             const auto* search = std::get_if<AppDatabaseTask::QuickSearch>(&window->requests.first());
@@ -777,7 +811,6 @@ TEST_F(LibraryWindowTest, TheStatusLineIsFilledInOnePass)
     QList<ZNTViewableItemRef> books;
     for (int i = 0; i < 12; ++i)
         books.append(memoryBook(QStringLiteral("B%1").arg(i)));
-    window->LibraryTeque()->addItem(books);
 
     struct Row {
         const char* why;
@@ -801,6 +834,9 @@ TEST_F(LibraryWindowTest, TheStatusLineIsFilledInOnePass)
         SCOPED_TRACE(r.why);
         window->currentLibrary()->dbSettings()->setCustomName(r.name);
         side->setListIndex(r.row);
+        // The shelf shows the twelve books whatever the row's change emptied.
+        window->LibraryTeque()->removeAll();
+        window->LibraryTeque()->addItem(books);
         window->ZNTSearchLibrary()->setText(r.search);
         window->LibraryTeque()->redraw(r.selected);
         window->calls.clear();
@@ -834,8 +870,8 @@ TEST_F(LibraryWindowTest, TheStatusLineIsFilledInOnePass)
     for (const TypeRow& t : types) {
         SCOPED_TRACE(t.type.toStdString());
         toggle->setValue(t.toggleBefore);
-        window->p_guiHandleTypeChange(t.type);
-        EXPECT_EQ(window->currentFilterList(), t.type);
+        window->sideBar()->setType(t.type);
+        EXPECT_EQ(window->sideBar()->type(), t.type);
         EXPECT_EQ(toggle->value(), t.toggleAfter);
         QStringList marked;
         for (QAction* action : organize->actions())
@@ -998,12 +1034,13 @@ TEST_F(LibraryWindowTest, AWindowOnAGeneratedLibraryShowsItsShelfAndList)
 {
     RecordingWind* window = openLoaded(makeLibrary(QStringLiteral("Generated"), 30));
     resizeContent(window, QSize(1206, 742));
+    window->ListOrganizer()->setListIndex(-1);          // the books below are the test's own
     window->ListOrganizer()->AddRow({QStringLiteral("All Books")});
     window->listArrived = [window](const AppDatabaseTask::Outcome& outcome) {
         QList<ZNTViewableItemRef> items(outcome.books.begin(), outcome.books.end());
         window->currentBooksContainer()->addItem(items);
     };
-    window->databaseTask()->performTask(AppDatabaseTask::ShelfBooks{AppDatabaseTask::Shelf::AllBooks});
+    window->listRequests()->ask(AppDatabaseTask::ShelfBooks{AppDatabaseTask::Shelf::AllBooks}, QString());
     ASSERT_TRUE(waitFor([&] { return window->LibraryTeque()->count() == 30; }));
     window->LibraryTeque()->redraw(QList<qint64>{4});
     window->p_guiHandleReportDisplay(false);

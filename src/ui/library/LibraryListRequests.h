@@ -1,0 +1,95 @@
+#pragma once
+// LibraryListRequests: the books a library window asks of its
+// AppDatabaseTask (a side-bar row's list, a quick search, an advanced
+// search, a web form's filter) and the backups and optimisations it runs
+// there, with the reports they bring back.
+//
+// Rules this class keeps:
+//  1. Every request gets a serial; the newest asked is the one whose books
+//     are shown. A request asked while a run is going kills that run (a
+//     backup or an optimisation goes on) and the task keeps it, the newest
+//     winning; it starts once the going run has reported.
+//  2. A Finished whose run was not of the newest request is stale: its books
+//     are never handed to listHandler. supersede() makes the request under
+//     way stale too (the books shown came from elsewhere).
+//  3. The load's Finished goes to loadedHandler alone; a failed backup or
+//     optimisation is reported here, once; every other Finished, stale or
+//     not, ends with reportedHandler.
+//  4. A Finished runs endHandler first, then idleHandler (the serials have
+//     moved on), then handles its outcome; a Killed runs idleHandler, then
+//     endHandler.
+//
+// The object is its window's and lives on the event-loop thread; it owns
+// the task's three report hooks until release(). Nothing here waits.
+
+#include "library/AppDatabaseTask.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class LibraryListRequests {
+public:
+    using Request = AppDatabaseTask::Request;
+    using Outcome = AppDatabaseTask::Outcome;
+
+    // task: the window's, which outlives this object (or none: asks do
+    // nothing). Its report hooks are this object's from now on.
+    explicit LibraryListRequests(AppDatabaseTask* task);
+    ~LibraryListRequests();
+    LibraryListRequests(const LibraryListRequests&) = delete;
+    LibraryListRequests& operator=(const LibraryListRequests&) = delete;
+
+    // The library the task opens when it has none yet.
+    void setLibrary(const AppDatabaseRef& library) { mLibrary = library; }
+    // Asks the task for request (rule 1); filter names what the list shows.
+    void ask(const Request& request, const QString& filter);
+    // The books the search field's text finds; withDescriptions: their
+    // descriptions are searched too.
+    void quickSearch(const QString& text, bool withDescriptions);
+    // What the books shown were asked with ("" for a side-bar row or a search).
+    QString filter() const { return mFilter; }
+    // The books shown come from elsewhere: no filter, and the request under
+    // way reports stale (rule 2).
+    void supersede();
+    // Whether the Finished being handled is stale (rule 2).
+    bool reportStale() const { return mReportStale; }
+
+    // The books of an import, handed over with "importBooks": the Last
+    // Import row shows them, once, instead of asking the library.
+    void handImport(const QList<AppBookRef>& books) { mHandedImport = books; }
+    // The books handed over (none when nothing waits); they wait no more.
+    QList<AppBookRef> takeHandedImport();
+    void dropHandedImport() { mHandedImport.clear(); }
+
+    // Closing: the hooks are silenced; a running backup or optimisation is
+    // handed to the application (which waits for it; a failure still reaches
+    // the user), a list query is killed. Answers true when the task went to
+    // the application (the window no longer owns it). Asks do nothing after.
+    bool release();
+
+    // The window's hooks (event-loop thread).
+    std::function<void(qint64 task)> beginHandler;              // a run starts
+    std::function<void(qint64 task, bool killed)> endHandler;   // rule 4
+    std::function<void()> idleHandler;                          // rule 4
+    std::function<void(const Outcome& outcome)> loadedHandler;  // rule 3
+    std::function<void(const Outcome& outcome)> listHandler;    // a newest list's books, found
+    // Observers: every request asked, in order; every Finished handled (rule 3).
+    std::function<void(const Request& request, const QString& filter)> askedHandler;
+    std::function<void(const Outcome& outcome)> reportedHandler;
+
+private:
+    void pp_begun(qint64 task);
+    void pp_finished(const Outcome& outcome);
+    void pp_killed(qint64 task);
+    void pp_runReported();                           // a kept request's serial runs next
+
+    AppDatabaseTask* mTask = nullptr;
+    AppDatabaseRef mLibrary;
+    QString mFilter;
+    QList<AppBookRef> mHandedImport;
+    quint64 mRequestSerial = 0;                      // of the newest request
+    quint64 mRunningSerial = 0;                      // of the request whose run reports next
+    quint64 mKeptSerial = 0;                         // of the request the task keeps for later
+    bool mReportStale = false;                       // the Finished being handled is of an older request
+};

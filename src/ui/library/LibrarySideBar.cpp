@@ -1,0 +1,1232 @@
+#include "ui/library/LibrarySideBar.h"
+
+#include "base/AppFileTypes.h"
+#include "base/ZNTBundledApp.h"
+#include "core/ErrorReport.h"
+#include "core/TextCollation.h"
+#include "core/Variant.h"
+#include "database/records/DBCollection.h"
+#include "database/records/DBContributor.h"
+#include "database/records/DBResource.h"
+#include "library/AppLibraryReaders.h"
+#include "library/AppLibraryStatus.h"
+#include "library/BookDetail.h"
+#include "model/book/AppBook.h"
+#include "model/book/AppBookCollection.h"
+#include "model/book/AppBookContributor.h"
+#include "services/AppBookFiles.h"
+#include "ui/controls/ZNTButtonIconView.h"
+#include "ui/controls/ZNTControlDrawing.h"
+#include "ui/controls/ZNTSearchField.h"
+#include "ui/controls/ZNTSideBarList.h"
+#include "ui/library/LibraryListRequests.h"
+#include "ui/shared/AppMenuResources.h"
+#include "ui/shared/FormFileExport.h"
+#include "ui/shared/GuardedCall.h"
+#include "ui/shared/MainMenuBar.h"
+#include "ui/shared/MenuCommands.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QThreadPool>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+namespace {
+
+ZNTApplicationLib::ZNTBundledApp& sideBarApp()
+{
+    return ZNTApplicationLib::ZNTBundledApp::shared();
+}
+
+QString sideBarText(const char* key)
+{
+    return sideBarApp().localizedString(QString::fromUtf8(key));
+}
+
+bool sideBarSameText(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+// The fixed and smart rows: title, picture, list key, the shelf it shows; a
+// separator after the fifth.
+struct SideBarFixedRow {
+    const char* title;
+    const char* icon;
+    const char* key;
+    AppDatabaseTask::Shelf shelf;
+};
+using SideBarShelf = AppDatabaseTask::Shelf;
+constexpr SideBarFixedRow kSideBarFixedRows[] = {
+    {"My Library", "mylibrary", "all", SideBarShelf::AllBooks},
+    {"Books", "mybooks", "ebooks", SideBarShelf::EBooks},
+    {"PDFs", "mypdf", "pdfs", SideBarShelf::PDFDocuments},
+    {"Texts", "mytext", "texts", SideBarShelf::TextDocuments},
+    {"Comics", "mycomics", "comics", SideBarShelf::ComicBooks},
+    {"Last Import", "smartsearch", "lastimport", SideBarShelf::LastImport},
+    {"Recently Added", "smartsearch", "recentadditions", SideBarShelf::RecentAdditions},
+    {"Favorite", "smartsearch", "listfavorites", SideBarShelf::Favorites},
+    {"Wish list", "smartsearch", "listwished", SideBarShelf::Wished},
+    {"Removable", "smartsearch", "listremovable", SideBarShelf::Removable},
+};
+constexpr int kSideBarSeparatorAfter = 4;            // "Comics"
+
+// The shelf a fixed row's list key shows; none for any other text.
+std::optional<SideBarShelf> shelfOfSideBarRow(const QString& key)
+{
+    for (const SideBarFixedRow& row : kSideBarFixedRows)
+        if (key == QLatin1String(row.key))
+            return row.shelf;
+    return std::nullopt;
+}
+
+// The filter field's height.
+constexpr int kFilterFieldHeight = 20;
+// How many rows one turn of the event loop appends.
+constexpr int kSideBarRowsPerSlice = 5000;
+// How many rows one turn removes: the view takes a run of rows out in one
+// step, and freeing an organised section of a few hundred thousand plain
+// rows takes a few milliseconds, less than waiting a turn per slice.
+constexpr qint64 kSideBarRowsRemovedPerTurn = 1000000;
+
+// The organise-by types and their default pictures.
+QString defaultPictureOfType(const QString& type)
+{
+    if (sideBarSameText(type, "collection"))
+        return QStringLiteral("mycollection");
+    if (sideBarSameText(type, "author"))
+        return QStringLiteral("author");
+    if (sideBarSameText(type, "publisher"))
+        return QStringLiteral("publisher");
+    if (sideBarSameText(type, "genre"))
+        return QStringLiteral("genre");
+    return QString();
+}
+
+bool isOrganizeType(const QString& tag)
+{
+    static const QStringList types = {QStringLiteral("collection"), QStringLiteral("author"),
+                                      QStringLiteral("publisher"), QStringLiteral("genre"), QStringLiteral("status")};
+    return types.contains(tag, Qt::CaseInsensitive);
+}
+
+// Records read on a reader belong to the window's library from now on.
+void adoptSideBarRecord(const std::shared_ptr<ZNTDatabaseLib::ZNTDBController>& owner,
+                        const std::shared_ptr<ZNTDatabaseLib::ZNTDBStorable>& record)
+{
+    if (record && record->owner() && record->owner() != owner)
+        record->setOwner(owner);
+}
+
+void adoptSideBarCollections(const AppDatabaseRef& library, const QList<AppBookCollectionRef>& collections)
+{
+    const std::shared_ptr<ZNTDatabaseLib::ZNTDBController> owner = library;
+    for (const AppBookCollectionRef& c : collections) {
+        if (!c)
+            continue;
+        adoptSideBarRecord(owner, c->collection());
+        adoptSideBarRecord(owner, c->location());
+        for (const auto& note : c->annotations())
+            adoptSideBarRecord(owner, note);
+        for (const auto& review : c->availableReviews())
+            adoptSideBarRecord(owner, review);
+    }
+}
+
+void adoptSideBarContributors(const AppDatabaseRef& library, const QList<AppBookContributorRef>& contributors)
+{
+    const std::shared_ptr<ZNTDatabaseLib::ZNTDBController> owner = library;
+    for (const AppBookContributorRef& c : contributors) {
+        if (!c)
+            continue;
+        adoptSideBarRecord(owner, c->contributor());
+        adoptSideBarRecord(owner, c->location());
+    }
+}
+
+bool isIntegerData(const QVariant& v)
+{
+    const int id = v.typeId();
+    return id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt || id == QMetaType::ULongLong;
+}
+
+// The record id of a collection or contributor held in a row; 0 for anything else.
+template <class T>
+qint64 sideBarRecordIdOf(const QVariant& data)
+{
+    if constexpr (std::is_same_v<T, AppBookCollection>) {
+        const auto c = variantObject<AppBookCollection>(data);
+        return c && c->collection() ? c->collection()->id() : 0;
+    } else {
+        if (data.metaType() == QMetaType::fromType<LibrarySideBar::ContributorRow>())
+            return data.value<LibrarySideBar::ContributorRow>().id;
+        const auto c = variantObject<AppBookContributor>(data);
+        return c && c->contributor() ? c->contributor()->id() : 0;
+    }
+}
+
+template <class T>
+qint64 sideBarRowStandingFor(ZNTSideBarList* list, qint64 id)
+{
+    if (id == 0)
+        return -1;
+    for (qint64 row = 0; row < list->rowCount(); ++row)
+        if (sideBarRecordIdOf<T>(list->rowUserData(row)) == id)
+            return row;
+    return -1;
+}
+
+// Either kind: the organised section holds one kind at a time.
+qint64 sideBarRecordId(const QVariant& data)
+{
+    const qint64 collection = sideBarRecordIdOf<AppBookCollection>(data);
+    return collection != 0 ? collection : sideBarRecordIdOf<AppBookContributor>(data);
+}
+
+qint64 sideBarRowOf(ZNTSideBarList* list, qint64 id)
+{
+    const qint64 row = sideBarRowStandingFor<AppBookCollection>(list, id);
+    return row >= 0 ? row : sideBarRowStandingFor<AppBookContributor>(list, id);
+}
+
+QString collectionSortKey(const AppBookCollectionRef& c)
+{
+    const QString sort = c->collection()->sort();
+    return sort.isEmpty() ? c->collection()->title() : sort;
+}
+
+// The row commands, in menu order; a null text is a separator.
+struct SideBarRowCommand {
+    QString text;
+    QString tag;
+};
+QList<SideBarRowCommand> sideBarRowCommands()
+{
+    const auto entry = [](const MenuItemRef& item) { return SideBarRowCommand{item->text, item->tag.toString()}; };
+    return {
+        {sideBarText("Show Summary"), QStringLiteral("info")},
+        {sideBarText("Edit"), QStringLiteral("edit")},
+        {},
+        entry(AppMenuResources::menuFormExport(QVariant())),
+        entry(AppMenuResources::menuFormImport(QVariant())),
+        {},
+        {sideBarText("Delete"), QStringLiteral("del")},
+    };
+}
+
+} // namespace
+
+// ---- Attaching
+
+LibrarySideBar::LibrarySideBar(const Widgets& widgets, LibraryListRequests* requests, QObject* parent)
+    : QObject(parent), mW(widgets), mRequests(requests), mWindow(qobject_cast<QWidget*>(parent))
+{
+    const auto guarded = [](const char* what, std::function<void()> work) {
+        return [what, work = std::move(work)] { runGuarded(QString::fromLatin1(what), work); };
+    };
+    mW.list->openHandler = guarded("side bar", [this] { pp_open(); });
+    mW.list->changeHandler = guarded("side bar selection", [this] { showRowBooks(); });
+    mW.list->pictureRequiredHandler = [this](qint64 row) { return pp_pictureRequired(row); };
+    mW.filterToggle->openHandler = guarded("search toggle", [this] { pp_openToggle(); });
+    mW.filterToggle->actionHandler = [this](QAction*) {
+        runGuarded(QStringLiteral("search toggle"), [&] { toggleFilterField(); });
+    };
+    mW.options->openHandler = guarded("options button", [this] { pp_openOptions(); });
+    mW.options->actionHandler = [this](QAction* item) {
+        runGuarded(QStringLiteral("options"), [&] { optionChosen(item); });
+    };
+    mW.filterField->searchHandler = guarded("side bar search", [this] { searchFilter(); });
+    mW.filterField->resetHandler = guarded("side bar search reset", [this] { resetFilter(); });
+}
+
+LibrarySideBar::~LibrarySideBar() = default;
+
+void LibrarySideBar::bind(const AppDatabaseRef& library, AppLibraryReaders* readers)
+{
+    mLibrary = library;
+    mReaders = readers;
+}
+
+void LibrarySideBar::close()
+{
+    mClosed = true;
+}
+
+void LibrarySideBar::pp_clearFocus()
+{
+    // No control of the window keeps the keyboard focus.
+    if (QWidget* focused = mWindow ? mWindow->focusWidget() : nullptr)
+        focused->QWidget::clearFocus();
+}
+
+// ---- Fixed rows and pictures
+
+void LibrarySideBar::pp_open()
+{
+    ZNTSideBarList* list = mW.list;
+    list->minWidth = 100;
+    QFont font = list->font();
+    font.setPointSize(11);
+    list->setFont(font);
+    list->setDefaultRowHeight(24);
+    int index = 0;
+    for (const SideBarFixedRow& row : kSideBarFixedRows) {
+        list->AddRow({sideBarText(row.title)});
+        const qint64 last = list->rowCount() - 1;
+        list->setRowRemovable(last, false);
+        list->setRowPicture(last, ZNTControlDrawing::resourcePicture(QString::fromLatin1(row.icon)));
+        list->setRowUserData(last, QString::fromLatin1(row.key));
+        if (index++ == kSideBarSeparatorAfter) {
+            list->AddSeparator();
+            list->setRowRemovable(list->rowCount() - 1, false);
+        }
+    }
+    list->installEventFilter(this);
+    list->viewport()->installEventFilter(this);
+}
+
+QImage LibrarySideBar::pp_pictureRequired(qint64 row)
+{
+    const QVariant data = mW.list->rowUserData(row);
+    qint64 pictureID = 0;
+    const qint64 id = sideBarRecordId(data);
+    if (data.metaType() == QMetaType::fromType<ContributorRow>())
+        pictureID = data.value<ContributorRow>().pictureID;
+    else if (auto contributor = variantObject<AppBookContributor>(data); contributor && contributor->contributor())
+        pictureID = contributor->contributor()->pictureID();
+    else if (auto collection = variantObject<AppBookCollection>(data); collection && collection->collection()) {
+        if (!collection->image().isNull())
+            return collection->image();
+        pictureID = collection->collection()->pictureID();
+    }
+    // No picture, or asked already since the last refill: the default one is
+    // drawn. A refill shows one kind of record, so the id names the row.
+    AppLibraryReaders* readers = mReaders;
+    if (pictureID <= 0 || id == 0 || !readers || mPictureLookups.contains(id))
+        return QImage();
+    mPictureLookups.insert(id);
+    const quint64 generation = mGeneration;
+    readers->start([this, readers, pictureID, generation, row, id](AppDatabase* db) {
+        const QImage picture = db ? db->imageByID(pictureID) : QImage();
+        if (picture.isNull())
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, readers, picture, generation, row, id] {
+                if (!pp_alive(readers) || generation != mGeneration)
+                    return;
+                // The row is where it was unless rows were removed since.
+                const qint64 at = sideBarRecordId(mW.list->rowUserData(row)) == id ? row : sideBarRowOf(mW.list, id);
+                if (at < 0)
+                    return;
+                const QVariant held = mW.list->rowUserData(at);
+                if (auto c = variantObject<AppBookCollection>(held))
+                    c->setImage(picture);
+                else if (auto c = variantObject<AppBookContributor>(held))
+                    c->setImage(picture);
+                mW.list->setRowPicture(at, picture);
+            },
+            Qt::QueuedConnection);
+    });
+    return QImage();
+}
+
+// ---- The organised section
+
+void LibrarySideBar::setType(const QString& type)
+{
+    mType = type;
+    const bool status = sideBarSameText(type, "status");
+    if (status && mW.filterToggle->value())
+        mW.filterToggle->setValue(false);            // its action hides the filter field
+    if (QMenu* menu = mW.options->menu()) {
+        const QList<QAction*> entries = menu->actions();
+        if (!entries.isEmpty() && entries.first()->menu()) {
+            for (QAction* child : entries.first()->menu()->actions()) {
+                child->setCheckable(true);
+                child->setChecked(child->data().toString().compare(type, Qt::CaseInsensitive) == 0);
+            }
+        }
+        if (entries.size() > 1)
+            entries.at(1)->setEnabled(!status);
+    }
+    if (typeChangedHandler)
+        typeChangedHandler(type);
+}
+
+void LibrarySideBar::organizeBy(const QString& type, const QString& filter, qint64 row)
+{
+    ++mGeneration;
+    mPending = {};
+    mPictureLookups.clear();
+    mFilling = false;
+    pp_clearSlice(mGeneration, type, filter, row);
+}
+
+void LibrarySideBar::chooseOrganizeBy(const QString& type)
+{
+    mW.filterField->setText(QString());
+    if (!type.isEmpty() && type.compare(mType, Qt::CaseInsensitive) != 0)
+        organizeBy(type, QString(), 0);
+}
+
+void LibrarySideBar::pp_clearSlice(quint64 generation, const QString& type, const QString& filter, qint64 row)
+{
+    if (generation != mGeneration || mClosed)
+        return;
+    ZNTSideBarList* list = mW.list;
+    // A very long section goes a slice per turn, its last rows first, so
+    // freeing its rows never holds the event loop long.
+    if (!list->DeleteRemovableRows(kSideBarRowsRemovedPerTurn)) {
+        mFilling = true;
+        QTimer::singleShot(0, this, [this, generation, type, filter, row] {
+            runGuarded(QStringLiteral("side bar refill"), [&] { pp_clearSlice(generation, type, filter, row); });
+        });
+        return;
+    }
+    mFilling = false;
+    list->scrollToTop();
+
+    const bool listed = sideBarSameText(type, "collection") || sideBarSameText(type, "author")
+                        || sideBarSameText(type, "publisher") || sideBarSameText(type, "genre");
+    if (sideBarSameText(type, "status")) {
+        list->AddSeparator();
+        pp_addStatusRows();
+    } else if (listed) {
+        list->setDefaultImage(ZNTControlDrawing::resourcePicture(defaultPictureOfType(type)));
+    }
+    if (type != mType)
+        setType(type);
+    if (!listed) {
+        if (filledHandler)
+            filledHandler();
+        return;
+    }
+
+    AppLibraryReaders* readers = mReaders;
+    if (!readers || !mLibrary)
+        return;
+    mFilling = true;
+    mRowToSelect = row;
+    const AppDatabaseRef library = mLibrary;
+    const QString kind = type.toLower();
+    readers->start([this, readers, generation, library, kind, filter](AppDatabase* db) {
+        // The rows are made as they go in: here only what was read.
+        PendingRows rows;
+        QList<AppBookCollectionRef> collections;
+        if (db && kind == QLatin1String("collection")) {
+            collections = db->listOfCollections(filter, BookDetail::Basic);
+            adoptSideBarCollections(library, collections);
+            QList<AppBookCollectionRef> shown = collections;
+            shown.removeIf([](const AppBookCollectionRef& c) { return !c || !c->isValid(); });
+            rows.count = shown.size();
+            rows.rowAt = [shown](qsizetype at) {
+                const AppBookCollectionRef& c = shown.at(at);
+                return QPair<QString, QVariant>(c->collection()->title(), objectVariant(c));
+            };
+        } else if (db && (kind == QLatin1String("author") || kind == QLatin1String("publisher"))) {
+            const QString role = kind == QLatin1String("author") ? QString(AppBookContributor::kRoleAuthor)
+                                                                  : QString(AppBookContributor::kRolePublisher);
+            const QList<ContributorListEntry> entries = AppLibraryReaders::contributorEntries(*db, role, filter);
+            rows.count = entries.size();
+            rows.rowAt = [entries, role](qsizetype at) {
+                const ContributorListEntry& e = entries.at(at);
+                return QPair<QString, QVariant>(e.name, QVariant::fromValue(ContributorRow{e.id, e.pictureID, role}));
+            };
+        } else if (db) {
+            const QStringList genres = db->listOfGenres(filter);
+            rows.count = genres.size();
+            rows.rowAt = [genres](qsizetype at) { return QPair<QString, QVariant>(genres.at(at), genres.at(at)); };
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, readers, generation, kind, rows, collections, filter] {
+                if (!pp_alive(readers))
+                    return;
+                runGuarded(QStringLiteral("side bar refill"),
+                           [&] { pp_arrived(generation, kind, rows, collections, filter.isEmpty()); });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LibrarySideBar::pp_arrived(quint64 generation, const QString& type, PendingRows rows,
+                                const QList<AppBookCollectionRef>& allCollections, bool wholeList)
+{
+    if (generation != mGeneration)
+        return;
+    // The submenu lists every collection: only an unfiltered refill replaces it.
+    if (type == QLatin1String("collection") && wholeList) {
+        mMenuCollections = allCollections;
+        ++mMenuGeneration;
+        pp_rebuildCollectionsMenu();
+    }
+    // A genre list of empty values still gets its separator.
+    if (rows.count > 0)
+        mW.list->AddSeparator();
+    mW.list->ReserveRows(rows.count);
+    mPending = std::move(rows);
+    pp_appendSlice(generation);
+}
+
+void LibrarySideBar::pp_appendSlice(quint64 generation)
+{
+    if (generation != mGeneration || mClosed)
+        return;
+    ZNTSideBarList* list = mW.list;
+    PendingRows& pending = mPending;
+    const qsizetype end = std::min<qsizetype>(pending.next + kSideBarRowsPerSlice, pending.count);
+    list->setUpdatesEnabled(false);
+    // Authors, publishers and genres go in as one insertion per slice.
+    QList<std::pair<QString, QVariant>> plain;
+    plain.reserve(end - pending.next);
+    for (; pending.next < end; ++pending.next) {
+        auto [title, data] = pending.rowAt(pending.next);
+        if (auto c = variantObject<AppBookCollection>(data))
+            pp_putCollectionRow(c, -1);
+        else if (!title.isEmpty())
+            plain.append({std::move(title), std::move(data)});
+    }
+    list->AddRows(plain, true);
+    list->setUpdatesEnabled(true);
+    if (pending.next < pending.count) {
+        QTimer::singleShot(0, this, [this, generation] {
+            runGuarded(QStringLiteral("side bar refill"), [&] { pp_appendSlice(generation); });
+        });
+        return;
+    }
+    pending = {};
+    mFilling = false;
+    const qint64 row = mRowToSelect;
+    if (row != -1) {
+        // A stored row past the rows (collections removed since) selects "My Library".
+        const bool selectable = row >= 0 && row < list->rowCount() && !list->isSeparator(row);
+        list->setListIndex(selectable ? row : 0);
+    }
+    if (filledHandler)
+        filledHandler();
+}
+
+void LibrarySideBar::pp_insertCollectionInOrder(const AppBookCollectionRef& collection)
+{
+    if (!collection || !collection->isValid())
+        return;
+    // Before the first collection row that sorts after it, as the list was read.
+    const QString key = collectionSortKey(collection);
+    for (qint64 row = 0; row < mW.list->rowCount(); ++row) {
+        const auto shown = variantObject<AppBookCollection>(mW.list->rowUserData(row));
+        if (shown && shown->collection() && mW.list->rowRemovable(row)
+            && TextCollation::compare(collectionSortKey(shown), key) > 0) {
+            pp_putCollectionRow(collection, row);
+            return;
+        }
+    }
+    pp_putCollectionRow(collection, -1);
+}
+
+void LibrarySideBar::pp_putCollectionRow(const AppBookCollectionRef& collection, qint64 row)
+{
+    if (!collection || !collection->isValid())
+        return;
+    ZNTSideBarList* list = mW.list;
+    if (row < 0) {
+        list->AddRow({collection->collection()->title()});
+        row = list->rowCount() - 1;
+    } else {
+        list->InsertRow(row, collection->collection()->title(), 0);
+    }
+    if (!collection->image().isNull())
+        list->setRowPicture(row, collection->image());
+    list->setRowRemovable(row, true);
+    list->setRowUserData(row, objectVariant(collection));
+}
+
+void LibrarySideBar::pp_addStatusRows()
+{
+    struct StatusRow {
+        const char* title;
+        qint64 flag;
+    };
+    static const StatusRow rows[] = {
+        {"Read", AppBook::Finished}, {"In Reading", AppBook::InUse}, {"Scheduled", AppBook::Scheduled}};
+    for (const StatusRow& r : rows) {
+        mW.list->AddRow({sideBarText(r.title)});
+        const qint64 last = mW.list->rowCount() - 1;
+        mW.list->setRowPicture(last, AppBook::iconForStatus(r.flag));
+        mW.list->setRowRemovable(last, true);
+        mW.list->setRowUserData(last, QVariant::fromValue<qint64>(r.flag));
+    }
+}
+
+AppBookContributorRef LibrarySideBar::contributorAt(qint64 row)
+{
+    ZNTSideBarList* list = mW.list;
+    if (row < 0 || row >= list->rowCount())
+        return nullptr;
+    const QVariant data = list->rowUserData(row);
+    if (auto contributor = variantObject<AppBookContributor>(data))
+        return contributor;
+    if (data.metaType() != QMetaType::fromType<ContributorRow>() || !mLibrary)
+        return nullptr;
+    // What the list read: enough to ask for the contributor's books and to
+    // name it; its forms and file read the whole record on a reader.
+    const ContributorRow entry = data.value<ContributorRow>();
+    auto record = std::make_shared<DBContributor>(list->rowText(row));
+    record->setId(entry.id);
+    record->setPictureID(entry.pictureID);
+    record->setOwner(mLibrary);
+    auto contributor = std::make_shared<AppBookContributor>(record);
+    contributor->role = entry.role;
+    list->setRowUserData(row, objectVariant(contributor));
+    return contributor;
+}
+
+// ---- Selection and list requests
+
+void LibrarySideBar::showRowBooks()
+{
+    ZNTSideBarList* list = mW.list;
+    // Deselected: the list stays empty; whoever deselected asks for its books.
+    const qint64 index = list->listIndex();
+    if (!clearBooksHandler || !clearBooksHandler(index != -1))
+        return;
+    bool enable = false;
+    if (index != -1) {
+        using T = AppDatabaseTask;
+        contributorAt(index);
+        const QVariant data = list->rowUserData(index);
+        if (auto collection = variantObject<AppBookCollection>(data)) {
+            mRequests->ask(T::BooksInCollection{collection->collection() ? collection->collection()->title() : QString()},
+                           QString());
+            enable = true;
+        } else if (auto contributor = variantObject<AppBookContributor>(data)) {
+            mRequests->ask(T::BooksOfContributor{contributor}, QString());
+            enable = true;
+        } else if (isIntegerData(data)) {
+            mRequests->ask(T::BooksWithStatus{data.toLongLong()}, QString());
+        } else if (variantIsText(data)) {
+            const QString key = data.toString();
+            const QList<AppBookRef> handed =
+                key == QLatin1String("lastimport") ? mRequests->takeHandedImport() : QList<AppBookRef>();
+            if (!handed.isEmpty()) {
+                mRequests->supersede();              // a list request under way reports stale
+                if (showBooksHandler)
+                    showBooksHandler(handed);
+            } else if (const std::optional<SideBarShelf> shelf = shelfOfSideBarRow(key)) {
+                mRequests->ask(T::ShelfBooks{*shelf}, QString());
+            } else if (sideBarSameText(mType, "genre")) {
+                mRequests->ask(T::BooksOfGenre{key}, QString());
+            }
+        }
+    }
+    if (QMenu* menu = mW.options->menu()) {
+        static const QStringList kRowCommands = {QStringLiteral("edit"), QStringLiteral("del"), QStringLiteral("info"),
+                                                 QStringLiteral("import"), QStringLiteral("export")};
+        for (QAction* item : menu->actions())
+            if (kRowCommands.contains(item->data().toString()))
+                item->setEnabled(enable);
+    }
+}
+
+void LibrarySideBar::deselect()
+{
+    // The list's change empties the books shown; with no row selected they
+    // are emptied here.
+    if (mW.list->listIndex() != -1)
+        mW.list->setListIndex(-1);
+    else if (clearBooksHandler)
+        clearBooksHandler(false);
+}
+
+void LibrarySideBar::showImported(const QList<AppBookRef>& books)
+{
+    qint64 row = -1;
+    for (qint64 i = 0; i < mW.list->rowCount(); ++i) {
+        if (mW.list->rowUserData(i).toString() == QLatin1String("lastimport")) {
+            row = i;
+            break;
+        }
+    }
+    // The books just stored are the Last Import list (the import date is the
+    // time before their first store): its selection shows them as handed
+    // over, without asking the library again.
+    mRequests->handImport(books);
+    if (row != -1 && row == mW.list->listIndex())
+        showRowBooks();
+    else
+        mW.list->setListIndex(row);
+    mRequests->dropHandedImport();
+    organizeBy(mType, mW.filterField->text(), -1);
+}
+
+bool LibrarySideBar::refillOnLastImport()
+{
+    qint64 row = -1;
+    for (qint64 i = 0; i < mW.list->rowCount(); ++i) {
+        const QVariant data = mW.list->rowUserData(i);
+        if (!mW.list->rowRemovable(i) && variantIsText(data) && data.toString() == QLatin1String("lastimport")) {
+            row = i;
+            break;
+        }
+    }
+    organizeBy(mType, mW.filterField->text(), row);
+    return row != -1;
+}
+
+// ---- The filter field and the options button
+
+void LibrarySideBar::pp_openToggle()
+{
+    const auto picture = [](const char* name) {
+        const FolderItem file = sideBarApp().resource(QString::fromLatin1(name), QStringLiteral("tif"), QString());
+        return file.isNull() ? QImage() : QImage(file.path());
+    };
+    mW.filterToggle->setIcons(picture("reveal-N"), picture("reveal-P"));
+    mW.filterToggle->setStyle(ZNTButtonIconView::kStyleToggle);
+}
+
+void LibrarySideBar::toggleFilterField()
+{
+    ZNTSearchField* field = mW.filterField;
+    const bool shown = !field->isHidden();
+    int top = 0;
+    if (shown) {
+        if (!field->text().isEmpty())
+            organizeBy(mType, QString(), -1);
+        pp_clearFocus();
+    } else {
+        // The field is drawn lower than the toolbar's, to sit above the list.
+        field->setFixedHeight(kFilterFieldHeight);
+        top = field->height() + 8;
+        field->setGeometry(2, 4, mW.list->width() - 4, field->height());
+    }
+    mW.list->setGeometry(mW.list->x(), top, mW.list->width(), mW.bottom->y() - top);
+    field->setVisible(!shown);
+    if (!shown)
+        field->setFocus();
+}
+
+void LibrarySideBar::searchFilter()
+{
+    organizeBy(mType, mW.filterField->text(), -1);
+    pp_clearFocus();
+}
+
+void LibrarySideBar::resetFilter()
+{
+    organizeBy(mType, QString(), 0);
+    pp_clearFocus();
+}
+
+void LibrarySideBar::pp_openOptions()
+{
+    mW.options->setIcons(ZNTControlDrawing::resourcePicture(QStringLiteral("tb_options")));
+    mW.options->setStyle(ZNTButtonIconView::kStyleMenuBelow);
+    auto* menu = new QMenu(mWindow);
+    // A copy of View > Organize By: its own check marks.
+    const MenuItemRef organize = MainMenuBar::shared().find(QStringLiteral("ViewOrganizeBy"));
+    QMenu* types = menu->addMenu(organize ? organize->plainText() : sideBarText("Organize By"));
+    static const struct {
+        const char* entry;
+        const char* text;
+        const char* tag;
+    } kTypes[] = {{"OrganizeByCollections", "Collections", "collection"},
+                  {"OrganizeByGenres", "Genres", "genre"},
+                  {"OrganizeByAuthors", "Authors", "author"},
+                  {"OrganizeByPublishers", "Publishers", "publisher"},
+                  {"OrganizeByStatus", "Status", "status"}};
+    for (const auto& t : kTypes) {
+        const MenuItemRef item = MainMenuBar::shared().find(QString::fromLatin1(t.entry));
+        QAction* action = types->addAction(item ? item->plainText() : sideBarText(t.text));
+        action->setData(QString::fromLatin1(t.tag));
+        action->setCheckable(true);
+    }
+    types->actions().first()->setChecked(true);
+    const MenuItemRef refresh = AppMenuResources::menuRefresh(QVariant());
+    menu->addAction(refresh->plainText())->setData(refresh->tag);
+    menu->addSeparator();
+    for (const SideBarRowCommand& command : sideBarRowCommands()) {
+        if (command.text.isNull())
+            menu->addSeparator();
+        else
+            menu->addAction(command.text)->setData(command.tag);
+    }
+    menu->addSeparator();
+    // The button hands the chosen entry to its action handler, with its tag.
+    mW.options->setMenu(menu);
+    if (!mType.isEmpty())
+        setType(mType);
+}
+
+void LibrarySideBar::optionChosen(QAction* item)
+{
+    if (!item)
+        return;
+    const QString tag = item->data().toString();
+    if (isOrganizeType(tag))
+        chooseOrganizeBy(tag);
+    else if (tag == QLatin1String("refresh"))
+        organizeBy(mType, QString(), mW.list->listIndex());
+    else
+        rowCommand(tag);
+}
+
+// ---- A row's commands
+
+void LibrarySideBar::rowCommand(const QString& tag)
+{
+    ZNTSideBarList* list = mW.list;
+    const qint64 index = list->listIndex();
+    const QVariant data = index >= 0 ? list->rowUserData(index) : QVariant();
+    const auto collection = variantObject<AppBookCollection>(data);
+    const auto contributor = collection ? nullptr : contributorAt(index);
+    if (!collection && !contributor)
+        return;
+    if (tag == QLatin1String("info")) {
+        const int rowHeight = list->defaultRowHeight() > 0 ? list->defaultRowHeight() : 24;
+        const QModelIndex top = list->indexAt(QPoint(0, 0));
+        const qint64 firstVisible = top.isValid() ? top.row() : 0;
+        const QPoint origin = mWindow ? list->mapTo(mWindow, QPoint(0, 0)) : QPoint();
+        const int x = origin.x() + list->width();
+        const int y = int(std::trunc(double(origin.y()) + double(index - firstVisible) * rowHeight + rowHeight / 2.0));
+        if (cardHandler)
+            cardHandler(list->rowUserData(index), QPoint(x, y));
+    } else if (tag == QLatin1String("del")) {
+        // The row goes when the library reports the removal done.
+        if (collection)
+            removeCollection(collection);
+        else
+            removeContributor(contributor);
+    } else if (collection) {
+        pp_recordCommand(tag, collection, nullptr);
+    } else if (tag == QLatin1String("edit") || tag == QLatin1String("export") || tag == QLatin1String("import")) {
+        // A form and a form file hold the whole record: it is read first.
+        pp_readWholeContributor(contributor, [this, tag](const AppBookContributorRef& whole) {
+            pp_recordCommand(tag, nullptr, whole);
+        });
+    }
+}
+
+void LibrarySideBar::pp_recordCommand(const QString& tag, const AppBookCollectionRef& collection,
+                                      const AppBookContributorRef& contributor)
+{
+    const auto editForm = [this, &collection, &contributor] {
+        if (collection && collectionFormHandler)
+            collectionFormHandler({collection}, {});
+        else if (!collection && contributorFormHandler)
+            contributorFormHandler(contributor);
+    };
+    if (tag == QLatin1String("edit")) {
+        editForm();
+    } else if (tag == QLatin1String("export")) {
+        const FolderItem folder =
+            sideBarApp().localizedDialogChooseFolder(sideBarText("Export Form"), QString(), mWindow);
+        if (folder.isNull())
+            return;
+        exportFormFile(mWindow, collection ? collection->exportForm() : contributor->exportForm(), folder);
+    } else if (tag == QLatin1String("import")) {
+        const FileType* forms = AppFileTypes::ApplicationForm();
+        const QList<FolderItem> chosen = sideBarApp().localizedDialogChooseFile(
+            sideBarText("Import Form"), QString(), forms ? forms->nameFilter() : QString(), false, mWindow);
+        if (chosen.isEmpty() || chosen.first().isNull())
+            return;
+        if (collection ? collection->importFile(chosen.first()) : contributor && contributor->importFile(chosen.first()))
+            editForm();
+    }
+}
+
+bool LibrarySideBar::buildContextMenu(const MenuItemRef& base)
+{
+    ZNTSideBarList* list = mW.list;
+    const qint64 index = list->listIndex();
+    if (!base || index < 0 || !list->rowRemovable(index))
+        return false;
+    if (!variantObject<AppBookCollection>(list->rowUserData(index)) && !contributorAt(index))
+        return false;
+    for (const SideBarRowCommand& command : sideBarRowCommands()) {
+        if (command.text.isNull()) {
+            base->append(MenuItem::separator());
+            continue;
+        }
+        MenuItemRef entry = MenuItem::create(command.text, command.tag);
+        entry->actionHandler = [this](MenuItem& chosen) {
+            rowCommand(chosen.tag.toString());
+            return true;
+        };
+        base->append(entry);
+    }
+    return true;
+}
+
+void LibrarySideBar::keyDown(const QKeyEvent* event)
+{
+    if (!event || (event->key() != Qt::Key_Backspace && event->key() != Qt::Key_Delete))
+        return;
+    const qint64 index = mW.list->listIndex();
+    if (index < 0 || !mW.list->rowRemovable(index))
+        return;
+    const QVariant data = mW.list->rowUserData(index);
+    if (const auto collection = variantObject<AppBookCollection>(data))
+        removeCollection(collection);
+    else if (const auto contributor = contributorAt(index))
+        removeContributor(contributor);
+}
+
+void LibrarySideBar::doubleClick()
+{
+    rowCommand(QStringLiteral("edit"));
+}
+
+bool LibrarySideBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != mW.list && watched != mW.list->viewport())
+        return QObject::eventFilter(watched, event);
+    bool handled = false;
+    runGuarded(QStringLiteral("side bar"), [&] {
+        switch (event->type()) {
+        case QEvent::ContextMenu: {
+            const auto* click = static_cast<QContextMenuEvent*>(event);
+            const MenuItemRef base = MenuItem::create(QString());
+            if (!buildContextMenu(base))
+                return;
+            // Kept until the next right click: its entries live while it is shown.
+            mContextMenu = base;
+            base->rebuildMenu();
+            if (QMenu* menu = base->menu())
+                menu->popup(click->globalPos());
+            handled = true;
+            return;
+        }
+        case QEvent::KeyPress:
+            keyDown(static_cast<QKeyEvent*>(event));
+            return;
+        case QEvent::MouseButtonDblClick:
+            // The list selects the row first; the row's form opens afterwards.
+            QMetaObject::invokeMethod(
+                this, [this] { runGuarded(QStringLiteral("side bar double click"), [&] { doubleClick(); }); },
+                Qt::QueuedConnection);
+            return;
+        default:
+            return;
+        }
+    });
+    return handled || QObject::eventFilter(watched, event);
+}
+
+// ---- Writes
+
+void LibrarySideBar::pp_write(const QString& what, std::function<bool(AppDatabase& db)> write,
+                              std::function<void()> done)
+{
+    const bool started =
+        writeHandler && writeHandler(std::move(write), [this, what, done = std::move(done)](bool ok, qint64 code) {
+            --mWritesPending;
+            if (!ok)
+                reportError(AppLibraryStatus::report(code, what, QStringLiteral("LibraryViewerWind")));
+            else if (done)
+                runGuarded(what, done);
+        });
+    if (started)
+        ++mWritesPending;
+    else
+        reportError(AppLibraryStatus::report(AppDatabase::kStatusNotOpen, what, QStringLiteral("LibraryViewerWind")));
+}
+
+bool LibrarySideBar::removeCollection(const AppBookCollectionRef& collection)
+{
+    if (!collection || !collection->collection() || !mLibrary)
+        return false;
+    const QString message = ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(
+        sideBarText("Are you sure you want to delete the collection '^0'?"), {collection->collection()->title()});
+    const QString explanation = ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(
+        sideBarText("The collection will be removed by the library. The books associated to the collection are "
+                    "still available in the '^0' collection"),
+        {sideBarText("My Library")});
+    if (!sideBarApp().localizedDialogConfirm(message, sideBarText("Delete"), sideBarText("Cancel"), explanation,
+                                             mWindow))
+        return false;
+    if (!collection->existsInDB())
+        return false;
+    // The writer removes the record as its own connection reads it (with
+    // its notes, reviews and location); the window's object is left alone.
+    const qint64 id = collection->collection()->id();
+    pp_write(
+        QStringLiteral("The collection could not be removed"),
+        [id](AppDatabase& db) {
+            const AppBookCollectionRef stored = db.collectionByID(id);
+            return stored && db.removeCollections(stored);
+        },
+        [this, collection, id] {
+            pp_collectionMenuChanged(collection, true);
+            pp_removedRow(id, 0);
+            QThreadPool::globalInstance()->start([collection] { AppBookFiles().bookCoverRemove(collection); });
+        });
+    return true;
+}
+
+bool LibrarySideBar::removeContributor(const AppBookContributorRef& contributor)
+{
+    if (!contributor || !contributor->contributor() || !mLibrary)
+        return false;
+    const char* question = contributor->role == AppBookContributor::kRoleAuthor
+                               ? "Are you sure you want to delete the author '^0'?"
+                               : "Are you sure you want to delete the publisher '^0'?";
+    const QString message = ZNTApplicationLib::ZNTBundledApp::replacePlaceholders(
+        sideBarText(question), {contributor->contributor()->name()});
+    if (!sideBarApp().localizedDialogConfirm(message, sideBarText("Delete"), sideBarText("Cancel"),
+                                             sideBarText("This action cannot be undone."), mWindow))
+        return false;
+    if (!contributor->existsInDB())
+        return false;
+    const qint64 id = contributor->contributor()->id();
+    const QString role = contributor->role;
+    pp_write(
+        QStringLiteral("The contributor could not be removed"),
+        [id, role](AppDatabase& db) {
+            const AppBookContributorRef stored = db.contributorByID(id, role);
+            return stored && db.removeContributors(stored);
+        },
+        [this, id] { pp_removedRow(0, id); });
+    return true;
+}
+
+void LibrarySideBar::pp_removedRow(qint64 collectionID, qint64 contributorID)
+{
+    const qint64 row = collectionID != 0 ? sideBarRowStandingFor<AppBookCollection>(mW.list, collectionID)
+                                         : sideBarRowStandingFor<AppBookContributor>(mW.list, contributorID);
+    if (row >= 0)
+        mW.list->RemoveRow(row);
+}
+
+void LibrarySideBar::linkSelectedBooks(const AppBookCollectionRef& collection)
+{
+    const QList<AppBookRef> books = selectedBooksHandler ? selectedBooksHandler() : QList<AppBookRef>();
+    if (books.isEmpty())
+        return;
+    if (!collection) {
+        if (collectionFormHandler)
+            collectionFormHandler({std::make_shared<AppBookCollection>(sideBarText("Untitled"))}, books);
+        return;
+    }
+    if (!collection->existsInDB())
+        return;
+    // The writer gets ids only; its stand-ins belong to its own connection.
+    const qint64 collectionID = collection->collection()->id();
+    QList<qint64> bookIDs;
+    for (const AppBookRef& book : books)
+        if (book->existsInDB())
+            bookIDs.append(book->resource()->id());
+    pp_write(
+        QStringLiteral("The books could not be added to the collection"),
+        [collectionID, bookIDs](AppDatabase& db) {
+            const auto owner = db.shared_from_this();
+            auto record = std::make_shared<DBCollection>();
+            record->setId(collectionID);
+            record->setOwner(owner);
+            QList<AppBookRef> standIns;
+            for (const qint64 id : bookIDs) {
+                auto resource = std::make_shared<DBResource>();
+                resource->setId(id);
+                resource->setOwner(owner);
+                standIns.append(std::make_shared<AppBook>(resource, true));
+            }
+            return db.collectionsLinkToBooks({std::make_shared<AppBookCollection>(record)}, standIns);
+        },
+        nullptr);
+}
+
+// ---- Changes made elsewhere
+
+void LibrarySideBar::showCollection(const QString& title)
+{
+    const auto shown = [this](const QString& title) {
+        for (qint64 row = 0; row < mW.list->rowCount(); ++row) {
+            const auto c = variantObject<AppBookCollection>(mW.list->rowUserData(row));
+            if (c && c->collection() && mW.list->rowRemovable(row)
+                && c->collection()->title().compare(title, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    };
+    if (title.isEmpty() || shown(title))
+        return;
+    AppLibraryReaders* readers = mReaders;
+    if (!readers || !mLibrary)
+        return;
+    const AppDatabaseRef library = mLibrary;
+    readers->start([this, readers, library, title, shown](AppDatabase* db) {
+        AppBookCollectionRef found = db ? db->collection(title, BookDetail::Cover) : nullptr;
+        if (!found || !found->collection())
+            return;
+        adoptSideBarCollections(library, {found});
+        QMetaObject::invokeMethod(
+            this,
+            [this, readers, found, shown, title] {
+                // Asked twice, or added meanwhile: one row.
+                if (!pp_alive(readers) || shown(title))
+                    return;
+                pp_insertCollectionInOrder(found);
+                pp_collectionMenuChanged(found, false);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LibrarySideBar::collectionsChanged(const QVariant& data)
+{
+    if (data.metaType() != QMetaType::fromType<QVariantList>())
+        return;
+    for (const QVariant& item : data.toList()) {
+        const auto collection = variantObject<AppBookCollection>(item);
+        if (!collection || !collection->collection())
+            continue;
+        // The cover file is written off the interface thread.
+        QThreadPool::globalInstance()->start([collection] { AppBookFiles().bookCoverSave(collection); });
+        const qint64 row = sideBarRowStandingFor<AppBookCollection>(mW.list, collection->collection()->id());
+        if (row >= 0) {
+            const bool renamed = mW.list->rowText(row) != collection->collection()->title();
+            mW.list->setRowText(row, collection->collection()->title());
+            if (!collection->image().isNull())
+                mW.list->setRowPicture(row, collection->image());
+            if (renamed)
+                pp_collectionMenuChanged(collection, false);
+            continue;
+        }
+        // A new row only among collections, in its place as in the submenu.
+        if (sideBarSameText(mType, "collection"))
+            pp_insertCollectionInOrder(collection);
+        pp_collectionMenuChanged(collection, false);
+    }
+}
+
+void LibrarySideBar::contributorChanged(const QVariant& data)
+{
+    const auto contributor = variantObject<AppBookContributor>(data);
+    if (!contributor || !contributor->contributor())
+        return;
+    const qint64 row = sideBarRowStandingFor<AppBookContributor>(mW.list, contributor->contributor()->id());
+    if (row < 0)
+        return;
+    // The form's contributor holds its picture (or none, when it was removed).
+    mW.list->setRowPicture(row, contributor->image());
+    mW.list->setRowText(row, contributor->contributor()->name());
+}
+
+void LibrarySideBar::pp_readWholeContributor(const AppBookContributorRef& contributor,
+                                             std::function<void(const AppBookContributorRef&)> then)
+{
+    AppLibraryReaders* readers = mReaders;
+    if (!contributor || !contributor->existsInDB() || !readers || !mLibrary) {
+        if (contributor)
+            then(contributor);
+        return;
+    }
+    const qint64 id = contributor->contributor()->id();
+    const QString role = contributor->role;
+    const AppDatabaseRef library = mLibrary;
+    readers->start([this, readers, library, id, role, then = std::move(then)](AppDatabase* db) {
+        const AppBookContributorRef whole = db ? db->contributorByID(id, role) : nullptr;
+        if (!whole)
+            return;                                  // removed meanwhile: nothing to show
+        adoptSideBarContributors(library, {whole});
+        QMetaObject::invokeMethod(
+            this,
+            [this, readers, whole, then] {
+                if (!pp_alive(readers))
+                    return;
+                runGuarded(QStringLiteral("side bar command"), [&] { then(whole); });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// ---- The Add To Collection submenu
+
+void LibrarySideBar::pp_rebuildCollectionsMenu()
+{
+    // The submenu is the front window's: another window's library never shows in it.
+    if (!mWindow || MenuCommands::frontWindow() != mWindow)
+        return;
+    const MenuItemRef head = MainMenuBar::shared().find(QStringLiteral("FileAddBooksToCollection"));
+    if (!head)
+        return;
+    head->removeAll();
+    mMenuFirstEntry.reset();
+    for (const AppBookCollectionRef& c : mMenuCollections) {
+        if (!c || !c->collection())
+            continue;
+        MenuItemRef entry = MenuItem::create(c->collection()->title(), objectVariant(c));
+        entry->actionHandler = [this](MenuItem& chosen) {
+            linkSelectedBooks(variantObject<AppBookCollection>(chosen.tag));
+            return true;
+        };
+        head->append(entry);
+        if (mMenuFirstEntry.expired())
+            mMenuFirstEntry = entry;
+    }
+    head->submenu = true;
+    head->enabled = head->count() > 0;
+    head->sync();
+}
+
+void LibrarySideBar::forgetCollectionsMenu()
+{
+    ++mMenuGeneration;                               // a read still running is dropped
+    mMenuCollections.clear();
+    const MenuItemRef first = std::exchange(mMenuFirstEntry, {}).lock();
+    const MenuItemRef head = MainMenuBar::shared().find(QStringLiteral("FileAddBooksToCollection"));
+    if (!first || !head || head->count() == 0 || head->child(0) != first)
+        return;                                      // another window has filled it since
+    head->removeAll();
+    head->enabled = false;
+    head->sync();
+}
+
+void LibrarySideBar::fillCollectionsMenu()
+{
+    pp_rebuildCollectionsMenu();
+    AppLibraryReaders* readers = mReaders;
+    if (!readers || !mLibrary)
+        return;
+    const quint64 generation = ++mMenuGeneration;
+    const AppDatabaseRef library = mLibrary;
+    readers->start([this, readers, library, generation](AppDatabase* db) {
+        if (!db)
+            return;
+        QList<AppBookCollectionRef> collections = db->listOfCollections(QString(), BookDetail::Basic);
+        adoptSideBarCollections(library, collections);
+        QMetaObject::invokeMethod(
+            this,
+            [this, readers, generation, collections] {
+                if (!pp_alive(readers) || generation != mMenuGeneration)
+                    return;
+                mMenuCollections = collections;
+                pp_rebuildCollectionsMenu();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LibrarySideBar::pp_collectionMenuChanged(const AppBookCollectionRef& collection, bool removed)
+{
+    if (!collection || !collection->collection())
+        return;
+    const qint64 id = collection->collection()->id();
+    QList<AppBookCollectionRef>& list = mMenuCollections;
+    list.removeIf([id](const AppBookCollectionRef& c) { return c && c->collection() && c->collection()->id() == id; });
+    if (!removed && id != 0) {
+        const QString key = collectionSortKey(collection);
+        const auto at = std::find_if(list.begin(), list.end(), [&key](const AppBookCollectionRef& c) {
+            return c && c->collection() && TextCollation::compare(collectionSortKey(c), key) > 0;
+        });
+        list.insert(at, collection);
+    }
+    // A read of the whole list still going would bring the old names back.
+    ++mMenuGeneration;
+    pp_rebuildCollectionsMenu();
+}

@@ -1,0 +1,231 @@
+#pragma once
+// LibrarySideBar: the side bar of a library window. Its fixed rows (the
+// shelves and smart lists), the organised section (collections, authors,
+// publishers, genres or reading states: the organise-by type), the filter
+// field above it with its toggle button, the options button, the contextual
+// menu, keys and double click of a row, the Add To Collection submenu, and
+// the side bar's writes: removing a collection or a contributor, linking the
+// selected books into a collection.
+//
+// The window builds the widgets and places them; this object fills and
+// answers them. Selecting a row asks the window's LibraryListRequests for
+// its books; deselecting asks for nothing (the window asks, when it
+// deselected for a search). Everything else the window does for the side
+// bar goes through the hooks below: they are set once by the window, and
+// tests set their own.
+//
+// Nothing here reads the library on the event-loop thread: lists, row
+// pictures, the submenu's collections and whole records are read on the
+// library's readers, their records handed to the window's library before
+// they come back, and every answer carries the generation it was asked for,
+// so a newer refill wins. Authors and publishers are read as names and ids
+// (a library may hold tens of thousands); a row's contributor object is made
+// when the row is used. Writes go through writeHandler (the library's
+// writer); a failure is reported and changes nothing.
+//
+// States: unbound (no library) -> bound (bind) -> closed (close: nothing
+// that reports later reaches the rows). Event-loop thread only; a child of
+// its window.
+
+#include "core/FolderItem.h"
+#include "library/AppDatabase.h"
+#include "ui/shared/MenuItem.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPoint>
+#include <QPointer>
+#include <QSet>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class AppLibraryReaders;
+class LibraryListRequests;
+class QAction;
+class QKeyEvent;
+class QWidget;
+class ZNTButtonIconView;
+class ZNTSearchField;
+class ZNTSideBarList;
+
+class LibrarySideBar : public QObject {
+    Q_OBJECT
+public:
+    // The widgets the window built for the side bar (all required).
+    struct Widgets {
+        ZNTSideBarList* list = nullptr;
+        ZNTSearchField* filterField = nullptr;
+        ZNTButtonIconView* filterToggle = nullptr;
+        ZNTButtonIconView* options = nullptr;
+        QWidget* bottom = nullptr;                   // the bar under the list (the list ends at its top)
+    };
+    // What an author or publisher row holds until the row is selected or
+    // used: the record's id, its picture's id and the role (the name is the
+    // row's text). The contributor object is made from it then, in memory.
+    struct ContributorRow {
+        qint64 id = 0;
+        qint64 pictureID = 0;
+        QString role;
+    };
+
+    // Attaches to widgets (their handlers and events are this object's);
+    // requests stays the window's and outlives this object.
+    LibrarySideBar(const Widgets& widgets, LibraryListRequests* requests, QObject* parent);
+    ~LibrarySideBar() override;
+
+    // The library the rows are read from, through readers (the window's).
+    void bind(const AppDatabaseRef& library, AppLibraryReaders* readers);
+    // Closing: reads and writes still running report to nobody.
+    void close();
+
+    // --- The organised section
+    // The organise-by type ("collection", "author", "publisher", "genre",
+    // "status"; another type shows the fixed rows only).
+    QString type() const { return mType; }
+    // Marks type as the current one (the options menu's checks, the filter
+    // field hidden for states) and raises typeChangedHandler; no refill.
+    void setType(const QString& type);
+    // Refills the organised section for type with the records whose names
+    // hold filter, then selects row (-1: none is selected). A newer refill
+    // replaces this one.
+    void organizeBy(const QString& type, const QString& filter, qint64 row);
+    // The organise-by menu's choice: the filter is emptied; the current type changes nothing.
+    void chooseOrganizeBy(const QString& type);
+    // Whether a refill is still reading or appending.
+    bool filling() const { return mFilling; }
+    // Raised when a refill has appended its last row (and selected its row).
+    std::function<void()> filledHandler;
+
+    // --- The selection
+    // Empties the books shown and asks for the selected row's books.
+    void showRowBooks();
+    // No row stays selected and no books are shown; nothing is asked.
+    void deselect();
+    // Selects the Last Import row for books just imported (shown as they are,
+    // without asking the library), then refills the organised section.
+    void showImported(const QList<AppBookRef>& books);
+    // Refills, selecting the Last Import row; false when there is none.
+    bool refillOnLastImport();
+    // A contributor row's record as held by the row, or made from its
+    // ContributorRow (and kept in the row); none for another row.
+    AppBookContributorRef contributorAt(qint64 row);
+
+    // --- The filter field and the options button
+    void toggleFilterField();                        // the toggle button's action
+    void searchFilter();                             // Return in the filter field
+    void resetFilter();                              // its reset button
+    void optionChosen(QAction* item);                // an entry of the options button's menu
+
+    // --- A row's commands (the options menu, the contextual menu, keys)
+    // "info", "edit", "export", "import" or "del" on the selected row; a row
+    // that is neither a collection nor a contributor does nothing.
+    void rowCommand(const QString& tag);
+    // The selected row's commands appended to base; false (nothing added)
+    // for a row without them.
+    bool buildContextMenu(const MenuItemRef& base);
+    void keyDown(const QKeyEvent* event);            // Backspace or Delete removes the row
+    void doubleClick();                              // edits the row
+
+    // --- Writes
+    // Asks, then removes the record on the library's writer; true when the
+    // user confirmed. Its row (and a collection's submenu entry and cover
+    // file) go when the removal reports success.
+    bool removeCollection(const AppBookCollectionRef& collection);
+    bool removeContributor(const AppBookContributorRef& contributor);
+    // The selected books into collection, or (none) a new collection's form for them.
+    void linkSelectedBooks(const AppBookCollectionRef& collection);
+    // How many writes have not reported yet.
+    int writesPending() const { return mWritesPending; }
+
+    // --- Changes made elsewhere
+    // Makes sure the side bar has the row of the library's collection of that title.
+    void showCollection(const QString& title);
+    // Saved collections (a list of them) or a contributor: their rows and
+    // the submenu's entries follow.
+    void collectionsChanged(const QVariant& data);
+    void contributorChanged(const QVariant& data);
+
+    // --- The Add To Collection submenu (shared by the windows: the front one fills it)
+    // Fills it from the list held, then reads the library's collections again.
+    void fillCollectionsMenu();
+    // Empties it when it still holds this side bar's entries.
+    void forgetCollectionsMenu();
+    // The collections it lists for this window, in sort order.
+    QList<AppBookCollectionRef> collectionsForMenu() const { return mMenuCollections; }
+
+    // --- Hooks (the window's)
+    // The books shown go before a row's list is asked; rowSelected: a row
+    // is selected (the search field empties). False: no books view, nothing is asked.
+    std::function<bool(bool rowSelected)> clearBooksHandler;
+    std::function<void(const QList<AppBookRef>& books)> showBooksHandler;    // handed-over books
+    std::function<QList<AppBookRef>()> selectedBooksHandler;                 // the books selected in the view
+    std::function<void(const QString& type)> typeChangedHandler;
+    // The collection and contributor forms.
+    std::function<void(const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books)>
+        collectionFormHandler;
+    std::function<void(const AppBookContributorRef& contributor)> contributorFormHandler;
+    // A row's card, at point in the window's coordinates.
+    std::function<void(const QVariant& item, const QPoint& point)> cardHandler;
+    // Runs write on the library's writer; done gets the answer and status
+    // code on the event loop. False, with nothing run, without a writer.
+    std::function<bool(std::function<bool(AppDatabase& db)> write, std::function<void(bool ok, qint64 code)> done)>
+        writeHandler;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The rows read, made a slice at a time as they go in (a list of
+    // hundreds of thousands of authors is handed over as it was read).
+    struct PendingRows {
+        qsizetype next = 0;
+        qsizetype count = 0;
+        std::function<QPair<QString, QVariant>(qsizetype row)> rowAt;   // title, user data
+    };
+    void pp_open();
+    QImage pp_pictureRequired(qint64 row);
+    void pp_clearSlice(quint64 generation, const QString& type, const QString& filter, qint64 row);
+    void pp_arrived(quint64 generation, const QString& type, PendingRows rows,
+                    const QList<AppBookCollectionRef>& allCollections, bool wholeList);
+    void pp_appendSlice(quint64 generation);
+    void pp_putCollectionRow(const AppBookCollectionRef& collection, qint64 row);
+    void pp_insertCollectionInOrder(const AppBookCollectionRef& collection);
+    void pp_addStatusRows();
+    void pp_openToggle();
+    void pp_openOptions();
+    void pp_rebuildCollectionsMenu();
+    void pp_collectionMenuChanged(const AppBookCollectionRef& collection, bool removed);
+    void pp_recordCommand(const QString& tag, const AppBookCollectionRef& collection,
+                          const AppBookContributorRef& contributor);
+    void pp_readWholeContributor(const AppBookContributorRef& contributor,
+                                 std::function<void(const AppBookContributorRef&)> then);
+    // Runs write through writeHandler; done runs on success; a failure is reported as what.
+    void pp_write(const QString& what, std::function<bool(AppDatabase& db)> write, std::function<void()> done);
+    void pp_removedRow(qint64 collectionID, qint64 contributorID);
+    void pp_clearFocus();
+    bool pp_alive(AppLibraryReaders* readers) const { return mReaders == readers && !mClosed; }
+
+    const Widgets mW;
+    LibraryListRequests* const mRequests;
+    QWidget* const mWindow;                          // the window the widgets are in
+    AppDatabaseRef mLibrary;
+    AppLibraryReaders* mReaders = nullptr;
+    bool mClosed = false;
+    QString mType;
+
+    quint64 mGeneration = 0;                         // of the refill; older reads are dropped
+    bool mFilling = false;
+    PendingRows mPending;
+    qint64 mRowToSelect = -1;
+    QSet<qint64> mPictureLookups;                    // record ids asked since the last refill (found or not)
+    QList<AppBookCollectionRef> mMenuCollections;
+    quint64 mMenuGeneration = 0;
+    std::weak_ptr<MenuItem> mMenuFirstEntry;         // of the shared submenu, as this side bar last filled it
+    MenuItemRef mContextMenu;                        // the last contextual menu: its entries live while shown
+    int mWritesPending = 0;
+};
+
+Q_DECLARE_METATYPE(LibrarySideBar::ContributorRow)

@@ -1,0 +1,179 @@
+// The side bar on its own widgets and a real library, without the window:
+// what its refills show, what a row's selection asks of the list requests,
+// and that a deselection asks for nothing.
+#include "support/TestSupport.h"
+#include "ui/library/LibraryWindowSupport.h"
+
+#include "library/AppLibraryReaders.h"
+#include "model/book/AppBookCollection.h"
+#include "ui/controls/ZNTButtonIconView.h"
+#include "ui/controls/ZNTSearchField.h"
+#include "ui/controls/ZNTSideBarList.h"
+#include "ui/library/LibraryListRequests.h"
+#include "ui/library/LibrarySideBar.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LibrarySideBarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        const QString folder = root.path() + QStringLiteral("/Lib");
+        QDir().mkpath(folder);
+        library = std::make_shared<AppDatabase>();
+        ASSERT_TRUE(library->connect(AppDatabase::libraryConnector(FolderItem(folder))));
+        struct Stored {
+            const char* title;
+            const char* author;
+            const char* collection;
+        };
+        QList<AppBookRef> books;
+        for (const Stored& s : {Stored{"Alpha", "Ann Ash", "Saga"}, Stored{"Beta", "Bob Birch", ""},
+                                Stored{"Gamma", "Ann Ash", "Zeta"}}) {
+            AppBookRef book = memoryBook(QString::fromLatin1(s.title));
+            book->book()->setAuthors({QString::fromLatin1(s.author)});
+            book->book()->setOwnerCollection(QString::fromLatin1(s.collection));
+            books << book;
+        }
+        ASSERT_EQ(library->updateBooks(books).size(), books.size());
+
+        readers = std::make_unique<AppLibraryReaders>(FolderItem(folder), 2);
+        requests = std::make_unique<LibraryListRequests>(&task);
+        requests->setLibrary(library);
+        requests->askedHandler = [this](const AppDatabaseTask::Request& request, const QString&) {
+            asked << AppDatabaseTask::taskType(request);
+        };
+        host = std::make_unique<QWidget>();
+        host->resize(200, 700);
+        list = new ZNTSideBarList(host.get());
+        list->setGeometry(0, 0, 200, 660);
+        auto* bottom = new QWidget(host.get());
+        bottom->setGeometry(0, 672, 200, 28);
+        field = new ZNTSearchField(host.get());
+        field->hide();
+        sideBar = new LibrarySideBar({list, field, new ZNTButtonIconView(bottom), new ZNTButtonIconView(bottom), bottom},
+                                     requests.get(), host.get());
+        sideBar->bind(library, readers.get());
+        sideBar->clearBooksHandler = [this](bool rowSelected) {
+            cleared << rowSelected;
+            return true;
+        };
+        list->ensurePolished();                      // the fixed rows, as when the window opens
+    }
+    void TearDown() override
+    {
+        sideBar->close();
+        readers.reset();                             // its reads end while the side bar they answer lives
+        host.reset();
+    }
+
+    // The organised section's rows, after the fixed rows and the separator.
+    QStringList organised() const
+    {
+        QStringList titles;
+        for (qint64 row = 12; row < list->rowCount(); ++row)
+            titles << list->rowText(row);
+        return titles;
+    }
+    qint64 rowTitled(const QString& title) const
+    {
+        for (qint64 row = 0; row < list->rowCount(); ++row)
+            if (list->rowText(row) == title)
+                return row;
+        return -1;
+    }
+    void refill(const QString& type, const QString& filter)
+    {
+        sideBar->organizeBy(type, filter, -1);
+        ASSERT_TRUE(waitFor([&] { return !sideBar->filling(); }));
+    }
+
+    QTemporaryDir root;
+    AppDatabaseRef library;
+    AppDatabaseTask task;
+    std::unique_ptr<LibraryListRequests> requests;
+    std::unique_ptr<AppLibraryReaders> readers;
+    std::unique_ptr<QWidget> host;
+    ZNTSideBarList* list = nullptr;
+    ZNTSearchField* field = nullptr;
+    LibrarySideBar* sideBar = nullptr;
+    QList<qint64> asked;                             // the task codes asked, in order
+    QList<bool> cleared;                             // clearBooksHandler's calls
+};
+
+TEST_F(LibrarySideBarTest, RefillsShowTheTypeAndItsFilter)
+{
+    struct Row {
+        const char* why;
+        QString type;
+        QString filter;
+        QStringList rows;
+    };
+    const Row rows[] = {
+        {"collections", QStringLiteral("collection"), QString(), {QStringLiteral("Saga"), QStringLiteral("Zeta")}},
+        {"authors", QStringLiteral("author"), QString(), {QStringLiteral("Ann Ash"), QStringLiteral("Bob Birch")}},
+        {"authors by a filter", QStringLiteral("author"), QStringLiteral("Bob"), {QStringLiteral("Bob Birch")}},
+        {"states", QStringLiteral("status"), QString(),
+         {QStringLiteral("Read"), QStringLiteral("In Reading"), QStringLiteral("Scheduled")}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        refill(r.type, r.filter);
+        EXPECT_EQ(sideBar->type(), r.type);
+        EXPECT_EQ(organised(), r.rows);
+    }
+    EXPECT_TRUE(asked.isEmpty()) << "a refill that selects no row asks for no books";
+    refill(QStringLiteral("collection"), QString());
+    EXPECT_EQ(sideBar->collectionsForMenu().size(), 2) << "an unfiltered refill lists the submenu's collections";
+}
+
+TEST_F(LibrarySideBarTest, ASelectionAsksForItsBooksAndADeselectionForNone)
+{
+    refill(QStringLiteral("collection"), QString());
+    struct Row {
+        const char* why;
+        QString title;                               // the row selected; empty: deselect()
+        QList<qint64> asked;
+        QList<bool> cleared;
+    };
+    const Row rows[] = {
+        {"a collection", QStringLiteral("Saga"), {AppDatabaseTask::booksInCollection}, {true}},
+        {"deselected", QString(), {}, {false}},
+        {"deselected again", QString(), {}, {false}},
+        {"a fixed row", QStringLiteral("My Library"), {AppDatabaseTask::allBooks}, {true}},
+        {"a smart row", QStringLiteral("Favorite"), {AppDatabaseTask::favoriteBooks}, {true}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        asked.clear();
+        cleared.clear();
+        if (r.title.isEmpty()) {
+            sideBar->deselect();
+            EXPECT_EQ(list->listIndex(), -1);
+        } else {
+            const qint64 row = rowTitled(r.title);
+            ASSERT_GE(row, 0);
+            list->setListIndex(row);
+        }
+        EXPECT_EQ(asked, r.asked);
+        EXPECT_EQ(cleared, r.cleared);
+        ASSERT_TRUE(waitFor([&] { return task.activeTask() == AppDatabaseTask::none; }));
+    }
+
+    // Books handed over by an import show on the Last Import row without a request.
+    QList<AppBookRef> shown;
+    sideBar->showBooksHandler = [&shown](const QList<AppBookRef>& books) { shown = books; };
+    asked.clear();
+    const AppBookRef handed = memoryBook(QStringLiteral("Handed"));
+    sideBar->showImported({handed});
+    EXPECT_EQ(shown, QList<AppBookRef>{handed});
+    EXPECT_EQ(list->rowText(list->listIndex()), QStringLiteral("Last Import"));
+    EXPECT_TRUE(asked.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return !sideBar->filling(); }));
+}
+
+} // namespace
