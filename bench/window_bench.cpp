@@ -50,7 +50,6 @@ public:
     using LibraryViewerWind::pp_ListOrganizerTypesChange;
     using LibraryViewerWind::p_handleMenuAction;
     using LibraryViewerWind::p_menuMarkSelectionAs;
-    using LibraryViewerWind::pp_floatingViewActive;
     using LibraryViewerWind::ZNTButtonToggleSearch_Action;
 
     double lastScreenfulMs = -1;
@@ -235,7 +234,7 @@ int main(int argc, char** argv)
         save("window-filter-field.png");
         window->ZNTButtonToggleSearch_Action();
         side->setListIndex(0);
-        runEventsUntil([&] { return window->pp_floatingViewActive(LibraryViewerWind::progressView) != nullptr; },
+        runEventsUntil([&] { return window->floatingViews().active(LibraryViewerWind::progressView) != nullptr; },
                        600000);
         save("window-loading.png");
         runEventsUntil([&] { return window->databaseTask()->activeTask() == 0; }, 600000);

@@ -11,6 +11,8 @@
 // and publishers are read as names and ids only (a library may hold tens of
 // thousands); a row's contributor object is made when the row is used.
 #include "ui/library/LibraryViewerWind.h"
+#include "ui/library/LibraryDropImport.h"
+#include "ui/library/LibraryLookups.h"
 
 #include "base/ZNTBundledApp.h"
 #include "services/AppBookFiles.h"
@@ -736,19 +738,19 @@ void LibraryViewerWind::pp_taskRunReported()
         mOrganizer.keptSerial = 0;
     }
     // The task is idle once this report is through, unless a kept request starts.
-    if (!mDroppedItems.isEmpty())
-        QTimer::singleShot(0, this, [this] { pp_handOnDroppedItems(); });
+    if (mDropImport->hasQueued())
+        QTimer::singleShot(0, this, [this] { mDropImport->handOnQueued(); });
 }
 
 void LibraryViewerWind::DBTaskThread_Begin(qint64 task)
 {
-    pp_showBusyOverlay(task == AppDatabaseTask::optimizeLibrary ? localized("Optimizing Database\u2026")
+    mFloatingViews.showBusyOverlay(this, task == AppDatabaseTask::optimizeLibrary ? localized("Optimizing Database\u2026")
                                                                  : localized("Loading\u2026"));
 }
 
 void LibraryViewerWind::pp_closeProgressView()
 {
-    pp_floatingViewHandle(pp_floatingViewActive(progressView), true);
+    mFloatingViews.handle(mFloatingViews.active(progressView), true);
 }
 
 void LibraryViewerWind::DBTaskThread_Killed(qint64)
@@ -1012,13 +1014,9 @@ void LibraryViewerWind::p_displayCollectionForm(const QList<AppBookCollectionRef
                                                 const QList<AppBookRef>& books)
 {
     MetadataForms* forms = MetadataForms::instance();
-    if (!forms) {
-        pp_notAvailableYet("The collection form is not available yet.");
+    if (!forms || !mLibraryDB || mClosed)
         return;
-    }
-    if (!mLibraryDB || mClosed)
-        return;
-    pp_floatingViewsCleanup();
+    mFloatingViews.cleanup();
     // The sheet's title: the one collection's, else what several or none are.
     const AppBookCollectionRef first = collections.value(0);
     const QString title = collections.size() == 1 && first && first->collection()
@@ -1030,13 +1028,9 @@ void LibraryViewerWind::p_displayCollectionForm(const QList<AppBookCollectionRef
 void LibraryViewerWind::p_displayContributorForm(const AppBookContributorRef& contributor)
 {
     MetadataForms* forms = MetadataForms::instance();
-    if (!forms) {
-        pp_notAvailableYet("The contributor form is not available yet.");
+    if (!forms || !contributor || !mLibraryDB || mClosed)
         return;
-    }
-    if (!contributor || !mLibraryDB || mClosed)
-        return;
-    pp_floatingViewsCleanup();
+    mFloatingViews.cleanup();
     const DBContributorRef record = contributor->contributor();
     pp_showFormSheet(forms->newContributorForm(mLibraryDB, contributor), record ? record->name() : QString());
 }
@@ -1049,7 +1043,7 @@ void LibraryViewerWind::pp_showFormSheet(QWidget* form, const QString& title)
         delete form;
         return;
     }
-    pp_openSheet(sheet);
+    LibraryLookups::openSheet(sheet);
 }
 
 void LibraryViewerWind::p_handleBookCollection(const QString& title)
