@@ -50,7 +50,6 @@
 
 namespace {
 
-// The window, with the calls into the work of later issues recorded.
 // Look-ups that note the searches by identifier asked of them, in the window's calls.
 class NotedSearches final : public LibraryLookups {
 public:
@@ -63,6 +62,7 @@ private:
     QStringList& mCalls;
 };
 
+// The window, with the calls into the work of later issues recorded.
 class OrganizerWind : public LibraryViewerWind {
 public:
     using LibraryViewerWind::LibraryViewerWind;
