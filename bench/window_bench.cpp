@@ -64,7 +64,6 @@ public:
     }
     using LibraryViewerWind::p_handleMenuAction;
     using LibraryViewerWind::p_menuMarkSelectionAs;
-    using LibraryViewerWind::pp_floatingViewActive;
 
     double lastScreenfulMs = -1;
     qint64 lastBooks = 0;
@@ -235,7 +234,7 @@ int main(int argc, char** argv)
         save("window-filter-field.png");
         window->sideBar()->toggleFilterField();
         side->setListIndex(0);
-        runEventsUntil([&] { return window->pp_floatingViewActive(LibraryViewerWind::progressView) != nullptr; },
+        runEventsUntil([&] { return window->floatingViews().active(LibraryViewerWind::progressView) != nullptr; },
                        600000);
         save("window-loading.png");
         runEventsUntil([&] { return window->databaseTask()->activeTask() == 0; }, 600000);

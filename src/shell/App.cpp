@@ -16,6 +16,7 @@
 #include "core/ZNTDataReference.h"
 #include "ebook/readers/AppUnpackedBookConsumer.h"
 #include "services/conversion/AppBookConversionThread.h"
+#include "ui/library/LibraryBookJobs.h"
 #include "model/book/AppBook.h"
 #include "model/book/AppModelEnvironment.h"
 #include "ui/library/LibraryViewerWind.h"
@@ -152,7 +153,7 @@ void App::booksMetadataExportAs(const QList<qint64>& ids, qint64 type, const App
 {
     for (LibraryViewerWind* window : p_libraryWindows()) {
         if (library && window->currentLibrary() == library) {
-            window->booksMetadataExportAs(ids, type);
+            window->bookJobs().exportMetadata(ids, type);
             return;
         }
     }

@@ -13,6 +13,7 @@
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/ZNTShelfView.h"
 #include "ui/controls/ZNTViewableItemCollector.h"
+#include "ui/library/LibraryBookJobs.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -200,7 +201,7 @@ TEST_F(CloudSessionsTest, TheLibraryWindowCopiesTheSelectionToDropboxSigningInOn
         ASSERT_TRUE(spinUntil([&] { return dropboxStandIn.requestsTo("/2/files/upload").size() > before; }, 20000));
         if (round == 1)
             saveScreenshot(library, QStringLiteral("cloud-copy-progress"));
-        ASSERT_TRUE(spinUntil([&] { return !library->exportJobActive(); }, 20000));
+        ASSERT_TRUE(spinUntil([&] { return !library->bookJobs().exportActive(); }, 20000));
         QStringList sent;
         for (const StandInServer::Request& r : dropboxStandIn.requestsTo("/2/files/upload").mid(before))
             sent.append(QString::fromUtf8(r.body));

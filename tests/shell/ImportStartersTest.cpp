@@ -18,6 +18,8 @@
 #include <QDirIterator>
 #include <QPushButton>
 
+#include "ui/library/LibraryDropImport.h"
+
 #include <algorithm>
 
 namespace {
@@ -25,23 +27,13 @@ namespace {
 constexpr int kBooks = 40;                           // more than the job's first batch
 constexpr const char* kEarlier[] = {"Earlier A", "Earlier B"};  // in the target before the import
 
-class ImportWindow : public LibraryViewerWind {
-public:
-    using LibraryViewerWind::LibraryViewerWind;
-    using LibraryViewerWind::dropImports;
-    using LibraryViewerWind::pp_handleDroppedItem;
-
-protected:
-    void pp_beep() override {}
-};
-
 // One way in: starts the import of the books into the window's library,
 // stops it, and tells when it has ended.
 class Starter {
 public:
     virtual ~Starter() = default;
     // books name the source files; texts are what a drag of them carries.
-    virtual void start(ImportWindow& window, const QList<AppBookRef>& books, const QStringList& texts) = 0;
+    virtual void start(LibraryViewerWind& window, const QList<AppBookRef>& books, const QStringList& texts) = 0;
     virtual void stop() = 0;
     virtual bool ended() const = 0;
 };
@@ -49,7 +41,7 @@ public:
 // The pane lists the books as found ones and imports every row.
 class PaneStarter final : public Starter {
 public:
-    void start(ImportWindow& window, const QList<AppBookRef>& books, const QStringList&) override
+    void start(LibraryViewerWind& window, const QList<AppBookRef>& books, const QStringList&) override
     {
         mPane = new BooksImportView(window.currentLibrary(), &mHost);
         for (const AppBookRef& book : books)
@@ -71,7 +63,7 @@ private:
 // The manager shows each book as a pair; every row is ticked, then Import.
 class ManagerStarter final : public Starter {
 public:
-    void start(ImportWindow& window, const QList<AppBookRef>& books, const QStringList&) override
+    void start(LibraryViewerWind& window, const QList<AppBookRef>& books, const QStringList&) override
     {
         QList<Pair> pairs;
         for (const AppBookRef& book : books)
@@ -92,21 +84,22 @@ private:
 // The window takes the texts as a drop from a window of this process.
 class DropStarter final : public Starter {
 public:
-    void start(ImportWindow& window, const QList<AppBookRef>&, const QStringList& texts) override
+    void start(LibraryViewerWind& window, const QList<AppBookRef>&, const QStringList& texts) override
     {
         mWindow = &window;
-        window.pp_handleDroppedItem(texts, false);
-        ASSERT_EQ(window.dropImports().size(), 1);
+        window.dropImport().beep = [] {};
+        window.dropImport().importBooks(texts, false);
+        ASSERT_EQ(window.dropImport().imports().size(), 1);
     }
     void stop() override
     {
-        for (AppImportJob* job : mWindow->dropImports())
+        for (AppImportJob* job : mWindow->dropImport().imports())
             job->stop();
     }
-    bool ended() const override { return !mWindow || mWindow->dropImports().isEmpty(); }
+    bool ended() const override { return !mWindow || mWindow->dropImport().imports().isEmpty(); }
 
 private:
-    QPointer<ImportWindow> mWindow;
+    QPointer<LibraryViewerWind> mWindow;
 };
 
 struct StarterRow {
@@ -176,7 +169,7 @@ protected:
     // A window on a new library that holds kEarlier, stored since its last
     // import (long ago), in an earlier second than the import to come (the
     // import date is kept to the second).
-    ImportWindow* openTarget(const QString& name)
+    LibraryViewerWind* openTarget(const QString& name)
     {
         AppDatabase library;
         mTarget = newLibrary(name, library);
@@ -188,7 +181,7 @@ protected:
         EXPECT_EQ(library.updateBooks(earlier).size(), std::size(kEarlier));
         const qint64 second = QDateTime::currentSecsSinceEpoch();
         EXPECT_TRUE(waitFor([&] { return QDateTime::currentSecsSinceEpoch() > second; }));
-        return openWindow<ImportWindow>(mTarget);
+        return openWindow<LibraryViewerWind>(mTarget);
     }
     // The titles of the books imported that the target library's file holds.
     QStringList storedTitles() const
@@ -241,7 +234,7 @@ TEST_F(ImportStarters, EachStarterEndsTheImportTheSameWay)
 {
     for (const StarterRow& row : kStarters) {
         SCOPED_TRACE(row.name);
-        ImportWindow* window = openTarget(QStringLiteral("Into %1").arg(QLatin1String(row.name)));
+        LibraryViewerWind* window = openTarget(QStringLiteral("Into %1").arg(QLatin1String(row.name)));
         shell->clear();
         AppBookFiles::testOnlySetCopyHook([](const FolderItem& destination, qint64, qint64) {
             return !destination.name().startsWith(QLatin1String("Book 03"));
@@ -277,7 +270,7 @@ TEST_F(ImportStarters, AStopAfterTheFirstBatchLeavesItStoredWhole)
     ASSERT_LT(firstBatch, kBooks);
     for (const StarterRow& row : kStarters) {
         SCOPED_TRACE(row.name);
-        ImportWindow* window = openTarget(QStringLiteral("Stopped %1").arg(QLatin1String(row.name)));
+        LibraryViewerWind* window = openTarget(QStringLiteral("Stopped %1").arg(QLatin1String(row.name)));
         shell->clear();
         const std::unique_ptr<Starter> starter = row.make();
         Starter* running = starter.get();

@@ -13,6 +13,7 @@
 #include "platform/gui/ZNTCoreList.h"
 #include "shell/AppWebMetadataSearching.h"
 #include "ui/import/BooksImportView.h"
+#include "ui/library/LibraryLookups.h"
 #include "ui/shared/AppRemoteMDSearchTimer.h"
 #include "ui/shared/MenuItem.h"
 #include "ui/shared/PanelUtilsModalWindow.h"
@@ -31,18 +32,6 @@ namespace {
 
 using Targets = AppLocalization::cloudMDSearchTargetTypes;
 const QString kNothingFound = QStringLiteral("Sorry, no item with the specified characteristics has been found!");
-
-// The window's menu dispatcher, as its menus reach it.
-struct Commands : LibraryViewerWind {
-    using LibraryViewerWind::p_handleMenuAction;
-};
-
-bool command(LibraryViewerWind* window, const QVariant& tag)
-{
-    MenuItem item;
-    item.tag = tag;
-    return (window->*(&Commands::p_handleMenuAction))(item);
-}
 
 // The application's web search, its timers asking recording adapters: each
 // run of the Google Books listing finds `books` volumes; while held, every
@@ -146,7 +135,7 @@ TEST_F(WebLookupsInApp, BooksFoundByIdentifierOpenTheImportPaneAndImportStoresTh
     pane->p_doImport(false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return storedTitles().contains(QStringLiteral("Found 0")); }, 20000))
         << storedTitles().join(u',').toStdString();
-    EXPECT_EQ(window->TimerMDWebSearch()->lastSearchTarget(), qint64(Targets::BookMetadata));
+    EXPECT_EQ(window->lookups().searchTimer()->lastSearchTarget(), qint64(Targets::BookMetadata));
 }
 
 TEST_F(WebLookupsInApp, NothingFoundIsToldAndOpensNoPane)
@@ -185,7 +174,7 @@ TEST_F(WebLookupsInApp, OffersShowTheBuyingViewClampedAndCentredThenTheWindowIsB
         modal->close();
     });
     poll.start(10);
-    command(window, QVariant::fromValue(Pair(QStringLiteral("buybook"), objectVariant(dune))));
+    window->lookups().searchOffersToBuy(dune);      // the book menu's Buy entry
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown && !QApplication::activeModalWidget(); }, 20000));
     const QRect room = QGuiApplication::screens().first()->availableGeometry();
     // Its design size where the screen holds it, else its whole frame in the
@@ -204,7 +193,7 @@ TEST_F(WebLookupsInApp, OffersShowTheBuyingViewClampedAndCentredThenTheWindowIsB
     EXPECT_EQ(offers, 3);
     EXPECT_TRUE(answerer->alerts.isEmpty());
     EXPECT_TRUE(window->isVisible()) << "back to the window";
-    EXPECT_FALSE(window->TimerMDWebSearch()->isRunning());
+    EXPECT_FALSE(window->lookups().searchTimer()->isRunning());
     EXPECT_EQ(openPane(), nullptr) << "offers are not imported";
 }
 
@@ -213,13 +202,13 @@ TEST_F(WebLookupsInApp, ClosingTheWindowDuringASearchStopsItAndNothingReachesThe
     searching.held = true;
     postIsbn();
     ASSERT_TRUE(QTest::qWaitFor([&] { return searching.running.load(); }, 20000));
-    ASSERT_NE(window->TimerMDWebSearch(), nullptr);
-    ASSERT_TRUE(window->TimerMDWebSearch()->isRunning());
+    ASSERT_NE(window->lookups().searchTimer(), nullptr);
+    ASSERT_TRUE(window->lookups().searchTimer()->isRunning());
     QPointer<AppRemoteMDSearchTimer> timer = searching.timers.value(0);
     window->close();
     EXPECT_TRUE(searching.stopped.load()) << "the run was stopped by the time the window closed";
     EXPECT_FALSE(timer) << "the timer went with the window";
-    EXPECT_EQ(window ? window->TimerMDWebSearch() : nullptr, nullptr);
+    EXPECT_EQ(window ? window->lookups().searchTimer() : nullptr, nullptr);
     QTest::qWait(300);
     EXPECT_TRUE(answerer->alerts.isEmpty()) << "no result reached the closed window";
     EXPECT_TRUE(window.isNull() || window->findChildren<BooksImportView*>().isEmpty());

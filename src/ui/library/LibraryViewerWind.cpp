@@ -2,12 +2,11 @@
 #include "ui/library/LibraryViewerWind.h"
 #include "core/FirstPolish.h"
 
-#include "ui/shared/MetadataExport.h"
+#include "ui/library/LibraryBookJobs.h"
+#include "ui/library/LibraryDropImport.h"
+#include "ui/library/LibraryLookups.h"
 
 #include "base/AppPreference.h"
-#include "services/conversion/AppBookConversionThread.h"
-#include "services/conversion/AppBookExportThread.h"
-#include "services/import/AppImportJob.h"
 #include "core/ErrorReport.h"
 #include "core/Variant.h"
 #include "database/records/AppDatabaseSettings.h"
@@ -115,9 +114,14 @@ void LibraryViewerWind::p_setUp()
     setAttribute(Qt::WA_DeleteOnClose);
     MenuCommands::installMenuBar(this, MainMenuBar::shared().root());
     setWindowTitle(QStringLiteral("Untitled"));
+    mJobs = new LibraryBookJobs(this, mFloatingViews);
+    mLookups = new LibraryLookups(this, mFloatingViews);
+    mDropImport = new LibraryDropImport(this);
+    mLookups->importFound = [this](const QVariantList& records, qint64 kind) { p_beginImport(records, kind); };
     pp_buildMembers();
     // The side bar answers its widgets from their first polish on.
     pp_bindSideBar();
+    mFloatingViews.beforeChange = [this] { pp_closePopover(); };
     setCentralWidget(mContent);
     mContent->setMinimumSize(kMinimumWidth, kMinimumHeight);
     mContent->setMaximumSize(kMaximumSize, kMaximumSize);
@@ -322,6 +326,9 @@ void LibraryViewerWind::pp_initWithDB(const AppDatabaseRef& database)
         mListResources->setLibraryReaders(mReaders.get());
     }
     mSideBar->bind(mLibraryDB, mReaders.get());
+    mJobs->setLibrary(database, mReaders.get());
+    mLookups->setLibrary(database, mReaders.get());
+    mDropImport->setLibrary(database);
     show();
 
     const std::shared_ptr<AppDatabaseSettings> settings = database->dbSettings();
@@ -441,46 +448,15 @@ void LibraryViewerWind::closeEvent(QCloseEvent* event)
 void LibraryViewerWind::pp_releaseWorkers()
 {
     mSideBar->close();                               // its reads and writes report to nobody
-    // The web search goes with the window; silenced first, so that nothing
-    // of it reaches the window, then stopped (its run is cancelled).
-    if (mMDSearch) {
-        mMDSearch->actionHandler = nullptr;
-        mMDSearch->completedHandler = nullptr;
-        mMDSearch.reset();
-    }
+    // A running web search stops; nothing of it reaches the window.
+    mLookups->release();
     // A backup or an optimisation still running goes on under the application.
     if (mRequests && mRequests->release())
         mTask = nullptr;
-    for (ZNTCoreThreadLib::ZNTGUIThread* thread :
-         {static_cast<ZNTCoreThreadLib::ZNTGUIThread*>(mConversionThread),
-          static_cast<ZNTCoreThreadLib::ZNTGUIThread*>(mAppBookExporter)}) {
-        if (!thread)
-            continue;
-        // Only the reports are silenced: the run may still be using its own handler.
-        thread->clearReportHandlers();
-        if (!thread->isRunning())
-            continue;
-        thread->kill();
-        // One that outlives the window belongs to the application until it
-        // ends; nothing it reports reaches the window.
-        if (!thread->wait(kCloseWaitMs))
-            thread->handOverToApplication();
-    }
-    // A metadata export stops: nothing of it is written.
-    if (mMetadataExport) {
-        mMetadataExport->endedHandler = nullptr;
-        mMetadataExport->stop();
-    }
-    // A drop's import goes on to its end: what it stores is recorded and
-    // announced without the window.
-    for (const QPointer<AppImportJob>& job : std::exchange(mDropImports, {})) {
-        if (job)
-            job->release();
-    }
-    if (mConversionThread && mConversionThread->parent() != this)
-        mConversionThread = nullptr;
-    if (mAppBookExporter && mAppBookExporter->parent() != this)
-        mAppBookExporter = nullptr;
+    // The book jobs stop; a thread still running is handed to the application.
+    mJobs->release();
+    // A drop's import goes on to its end, without the window.
+    mDropImport->release();
 }
 
 bool LibraryViewerWind::pp_isBooksList() const

@@ -5,11 +5,13 @@
 // activation, closing (saving that state again) and the Ctrl+Shift shortcuts,
 // the layout of its 25 members, the toolbar, the web-sharing button, the
 // switch between the cover shelf and the book list, the book-form drawer, the
-// status line (the title) and the registry of the views that float over it.
-// It wires the pieces that own one job each: the side bar (LibrarySideBar:
-// its rows, filter, menus and writes) and the list requests to its
-// AppDatabaseTask (LibraryListRequests: serials, stale reports, the quick
-// search), through their hooks.
+// status line (the title) and the registry of the views that float over it
+// (FloatingViews). It wires the pieces that own one job each: the side bar
+// (LibrarySideBar: its rows, filter, menus and writes), the list requests to
+// its AppDatabaseTask (LibraryListRequests: serials, stale reports, the quick
+// search), the book jobs (LibraryBookJobs), the web look-ups and mail
+// (LibraryLookups) and the imports of what is dropped on it
+// (LibraryDropImport), through their hooks.
 //
 // Opening never touches the database on the event-loop thread: the window
 // prepares the connector (file names; the empty marker file), reads the small
@@ -45,9 +47,8 @@
 #include "core/ZNTNotificationCenter.h"
 #include "library/AppDatabase.h"
 #include "library/AppDatabaseTask.h"
-#include "services/conversion/AppBookConversionThread.h"
-#include "services/conversion/AppBookExportThread.h"
 #include "model/book/AppExchangeFile.h"
+#include "ui/shared/FloatingViews.h"
 #include "ui/shared/MenuCommands.h"
 #include "ui/shared/MetadataExport.h"
 #include "ui/library/LibraryListRequests.h"
@@ -68,6 +69,9 @@
 #include <optional>
 
 class AppImportJob;
+class LibraryBookJobs;
+class LibraryDropImport;
+class LibraryLookups;
 struct Pair;
 class AppLibraryReaders;
 class AppLibraryWriter;
@@ -128,19 +132,9 @@ public:
     static constexpr int kMinimumHeight = 504;
     static constexpr int kMaximumSize = 32000;
     static constexpr int kDrawerWidth = 240;
-    // How long closing waits for the conversion and export threads.
-    static constexpr int kCloseWaitMs = 3000;
 
-    // The kinds by which a floating view is looked up (pp_floatingViewActive).
-    enum floatingViewTypes : qint64 {
-        popupView = 1,                               // ZNTPopupView
-        startPlacard = 2,                            // NewLibraryStartView
-        reportViewPlaced = 3,                        // ReportView placed on the window
-        detachedSummary = 4,                         // BookSummaryDetachedView
-        reviewsEditor = 5,                           // BookReviewsEditorView
-        progressView = 6,                            // ZNTProgressOpView
-        reportViewHosted = 7,                        // ReportView inside another container
-    };
+    // The kinds by which a floating view is looked up (floatingViews().active).
+    using enum FloatingViews::Kind;
 
     // Opens the library kept in folder; customName, when not empty, becomes
     // the library's name once it is loaded. A folder that is none or no
@@ -194,10 +188,6 @@ public:
     ListBooks* ListResources() const { return mListResources; }
     ZNTSearchField* ZNTSearchLists() const { return mZNTSearchLists; }
     AppDatabaseTask* DBTaskThread() const { return mTask; }
-    // The web search timer, made at the first web search; none before and once closed.
-    RemoteMDSearchTimer* TimerMDWebSearch() const { return mMDSearch.get(); }
-    AppBookConversionThread* ConversionThread() const { return mConversionThread; }
-    AppBookExportThread* AppBookExporter() const { return mAppBookExporter; }
     ZNTMacWindows::ZNTNSPopover* PopoverMac() const { return mPopoverMac; }
 
     // The notifications a library window answers (LibraryViewerWindNotifications.cpp):
@@ -238,11 +228,8 @@ public:
     // key is the digit's text, modifiers those of the key event.
     bool pp_guiHandleKeyPressedWithModifiers(const QString& key, Qt::KeyboardModifiers modifiers);
 
-    // --- Floating views
-    void pp_floatingViewHandle(QWidget* view, bool close);
-    QWidget* pp_floatingViewActive(qint64 kind);
-    void pp_floatingViewsCleanup();
-    qint64 testOnlyFloatingViewEntries() const { return mmFloatingViews.size(); }
+    // --- The views that float over the window; each change closes the popover first.
+    FloatingViews& floatingViews() { return mFloatingViews; }
 
     // --- The side bar and the list requests, for the shell, benchmarks and tests
     // The side bar (its rows, filter, menus and writes); none before the members are built.
@@ -250,9 +237,6 @@ public:
     // The list requests to the database task (the side bar's, the searches',
     // backups and optimisations); none before the members are built.
     LibraryListRequests* listRequests() const { return mRequests.get(); }
-
-    // The suggested name of a references file: "Work.apa.rtf".
-    static QString referencesFileName(const QString& libraryName, const QString& style);
 
     // A "png" picture of the application's resources; null when missing.
     static QImage p_imageResource(const QString& name);
@@ -301,19 +285,13 @@ protected:
     // Shows book in the drawer: a basic book is read in full on a reader
     // first; a newer call wins over a read still going.
     void p_drawerShowBook(const AppBookRef& book);
-    // --- Later: what notifications hand on to (forms, searches, jobs).
-    // The references of the selected books in a style: request a Pair (style,
-    // to the clipboard) or the style alone, to a file the person chooses
-    // (LibraryViewerWindJobs.cpp).
-    virtual void pp_ReferencesListCreate(const QVariant& request);
+    // --- Later: what notifications hand on to (forms, searches).
     virtual bool pp_handleRequestAdvancedSearch(const QVariant& sender, const QVariant& data);
-    // Starts the import of a dropped or opened file or folder (LibraryViewerWindDrag.cpp).
-    virtual void pp_handleDroppedFolderitem(const FolderItem& item);
     // The reviews editor for data, or for the active book when data is none
     // (LibraryViewerWindPanels.cpp).
     virtual void p_guiHandleReviewsEditorDisplay(const QVariant& data);
-    // The collection and contributor forms: until they come, the command says
-    // they are not available (LibraryViewerWindOrganizer.cpp).
+    // The collection and contributor forms, from the installed MetadataForms
+    // (nothing without it) (LibraryViewerWindOrganizer.cpp).
     virtual void p_displayCollectionForm(const QList<AppBookCollectionRef>& collections,
                                          const QList<AppBookRef>& books);
     virtual void p_displayContributorForm(const AppBookContributorRef& contributor);
@@ -377,8 +355,7 @@ protected:
     // the cover saved as a picture of format, a further file for the book.
     virtual void p_bookImageExport(const AppBookRef& book, const QString& format);
     virtual void p_bookDialogAddFile(const AppBookRef& book);
-    // --- What later work builds: until then the command says it is not
-    // available yet, or (jobs) does nothing; tests override them.
+    // --- The book form, from the installed MetadataForms (nothing without it).
     virtual void p_bookFormDisplay(const QList<AppBookRef>& books);
     // The book in the reader, through the installed BookReading (nothing
     // without one).
@@ -418,111 +395,34 @@ protected:
                          std::function<void(const QVariant&)> answer);
     bool mPopoverClosing = false;
 
-    // --- Jobs (LibraryViewerWindJobs.cpp)
-    void pp_referencesReady(const QString& rtf, const QString& reason, const QString& target); // target none: the clipboard
-
-    // --- Conversion and export jobs (LibraryViewerWindConversion.cpp)
-    // A job reads the selected books in full on a connection to the library
-    // of its own, opened on a worker, and hands the books with that
-    // connection to its thread: the connection serves one thread at a time
-    // and is never the window's. Each job shows a progress view of its own
-    // and closes that one when its thread reports the end. One book's
-    // failure does not stop the others; the failures of a run are reported
-    // once, when it ends. A request made while the same job is being
-    // prepared or runs is ignored.
+    // --- The book jobs (conversion, export, metadata export, references) of
+    // the selected books, in selection order (LibraryBookJobs).
 public:
-    bool conversionJobActive() const { return mConversionJob != nullptr; }
-    bool exportJobActive() const { return mExportJob != nullptr; }
-    // The metadata export under way (one at a time); none.
-    MetadataExport* metadataExport() const { return mMetadataExport.data(); }
-    // The metadata export command for the books of ids of this window's
-    // library (the application's entry comes here for a library shown).
-    void booksMetadataExportAs(const QList<qint64>& ids, qint64 type);
-    // A progress view's width narrowed by a third, cut toward zero (300 and 301 give 200).
-    static int narrowedByAThird(int width);
-    // The type of a metadata export command ("md_export_comma" 1, "md_export_tab"
-    // 2, "md_export_bibtex" 3, "md_export_html" 4); 0 for any other key.
-    static qint64 metadataExportType(const QString& key);
-
-protected:
-    // The selected books into the format target: new formats of the books,
-    // or (Alt held, a folder chosen) files in that folder.
-    virtual void pp_handleBooksConversion(const QString& target);
-    // The selected books copied by location: 0, 4, 5 into a folder chosen
-    // (files, this application's layout, a Calibre-style layout), 1 into
-    // the library; 2 and 3 (cloud storage) go to pp_beginCloudExport.
-    virtual void pp_beginExportAsync(qint64 location);
-    virtual void pp_handleMetadataExport(const QString& key);
-    virtual void ConversionThread_Begin();
-    virtual void ConversionThread_Finished();
-    virtual void ConversionThread_Killed();
-    virtual void ConversionThread_Run();             // on the conversion thread
-    virtual void ConversionThread_UpdateUI(const AppBookConversionThread::Report& report);
-    virtual void AppBookExporter_Finished();
-    virtual void AppBookExporter_Killed();
-    virtual void AppBookExporter_UpdateUI(const AppBookExportThread::Report& report);
-    // The metadata export of the books of ids, in that order, as type
-    // (MetadataExport: the save dialog, then a job with a connection of its
-    // own under a progress view with Stop). One at a time: a request while
-    // one runs is ignored.
-    virtual void p_booksMetadataExportAs(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library);
-    // The selected books to the cloud store of location (2 Dropbox, 3 Google
-    // Drive): the session comes from the installed CloudStorage (signed in
-    // through its sheet over this window when needed), then the export runs
-    // as a folder's does. Without a session nothing is copied.
-    virtual void pp_beginCloudExport(qint64 location);
-    // The busy overlay: a wheel on a narrowed progress view, registered as a
-    // floating view and centred, showing text.
-    ZNTProgressOpView* pp_showBusyOverlay(const QString& text);
+    LibraryBookJobs& bookJobs() const { return *mJobs; }
+    // Puts jobs (a child of this window from now) in place of the window's
+    // own, which go; a test sees the requests through it.
+    void testOnlySetBookJobs(LibraryBookJobs* jobs);
     // The ids of the selected books of the container in front, in selection
     // order (items that are no stored book left out).
-    QList<qint64> pp_selectedBookIDs() const;
-    // The books of ids in full, in that order (ids without a book left out).
-    static QList<AppBookRef> booksInOrder(AppDatabase& db, const QList<qint64>& ids);
-    // Reads the books of ids in full on a new connection to the library,
-    // opened on a worker; then gets that connection (none when it did not
-    // open) and the books on the event loop, unless the window closed.
-    using BooksForJob = std::function<void(const AppDatabaseRef& db, const QList<AppBookRef>& books)>;
-    void pp_readBooksForJob(const QList<qint64>& ids, BooksForJob then);
+    QList<qint64> selectedBookIDs() const;
 
 private:
-    struct ConversionJob;
-    struct ExportJob;
-    std::shared_ptr<ConversionJob> mConversionJob;   // from the request to the run's end
-    std::shared_ptr<ExportJob> mExportJob;
-    QPointer<MetadataExport> mMetadataExport;         // a child while it runs
-    void pp_conversionEnded();
-    void pp_exportEnded();
-    // Shows job's progress, reads the books of ids and starts the export
-    // thread on them with location and what destination writes.
-    using ExportDestination = std::function<void(AppBookExportThread& thread, const AppDatabaseRef& db)>;
-    void pp_runExport(const std::shared_ptr<ExportJob>& job, const QList<qint64>& ids, qint64 location,
-                      const ExportDestination& destination);
+    LibraryBookJobs* mJobs = nullptr;                // a child
+
+    // --- The identifier sheet, web look-ups, buying and mail (LibraryLookups);
+    // its search goes with the window's workers when the window closes.
+public:
+    LibraryLookups& lookups() const { return *mLookups; }
+    // Puts lookups (a child of this window from now) in place of the
+    // window's own, which go; a test sees the requests through it.
+    void testOnlySetLookups(LibraryLookups* lookups);
+
+private:
+    LibraryLookups* mLookups = nullptr;              // a child
 
 protected:
-    // --- Web look-ups, buying and mail (LibraryViewerWindLookups.cpp), the
-    // start placard (LibraryViewerWindPlacard.cpp). The identifier sheet,
-    // the search timer and the mail sheet come from the areas that own them
-    // (WebMetadataSearching, MailSheets); until those are installed the
-    // commands say that they are not available yet. The timer goes with the
-    // window's workers when it closes: a running search stops, and nothing
-    // of it reaches the closed window.
-    // The identifier entry sheet over the window, for an identifier kind.
-    virtual void p_displayIdentifiersInitView(qint64 kind);
-    // Books by identifiers (Pairs: type text, identifier) looked up on the web.
-    virtual void p_searchWebForMetadata(const QVariantList& identifiers);
-    // Offers to buy book looked up on the web.
-    virtual void pp_buybookAsync(const AppBookRef& book);
-    virtual void TimerMDWebSearch_Action() {}
-    // The search has ended: its own busy overlay goes, then the result.
-    virtual void TimerMDWebSearch_Completed(qint64 found);
-    // None found: an alert; offers to buy: the results window; books found:
-    // the import pane with their records.
-    virtual void pp_searchWebCompleted(qint64 found, qint64 target);
-    // "send_mail" (the active book) or "sendmetadata_mail" (the selected
-    // books, in selection order): the mail sheet over the window, the books
-    // read in full first; any other key does nothing.
-    virtual void pp_handleSendMail(const QString& key);
+    // --- The start placard (LibraryViewerWindPlacard.cpp) and the book form
+    // (LibraryViewerWindBookForm.cpp).
     // The placard over the books view while the library holds no book; the
     // library search field and the size slider only with books.
     virtual void pp_handleDropViewDisplay();
@@ -530,25 +430,18 @@ protected:
     // stored is left out), handed to then on the event loop unless the
     // window closed meanwhile.
     void pp_readBooksInFull(const QList<AppBookRef>& books, std::function<void(const QList<AppBookRef>&)> then);
-    RemoteMDSearchTimer* pp_searchTimer();            // made at the first search; none without web search
-    void pp_startWebSearch(const char* unavailable, const std::function<void(RemoteMDSearchTimer&)>& start);
-    std::unique_ptr<RemoteMDSearchTimer> mMDSearch;
-    QPointer<QWidget> mMDSearchOverlay;               // the running search's busy overlay
 
-    // --- Drag and drop (LibraryViewerWindDrag.cpp)
+    // --- Drag and drop (LibraryViewerWindDrag.cpp): books dragged out; what
+    // is dropped on the shelf or the list is imported (LibraryDropImport).
+public:
+    LibraryDropImport& dropImport() const { return *mDropImport; }
+
+private:
+    LibraryDropImport* mDropImport = nullptr;        // a child
+
+protected:
     void pp_bindDragAndDrop();
     virtual void pp_startDrag(QDrag* drag);       // runs the drag (tests look at it instead)
-    // A drop on the shelf or the list; foreign: it came from another process.
-    void pp_handleDrop(const QMimeData* data, bool foreign);
-    // Books dropped as texts: an import job of their own reads them (and
-    // leaves out those of this library), sets aside the likely duplicates,
-    // stores and copies the rest, records and announces them.
-    void pp_handleDroppedItem(const QStringList& texts, bool foreign);
-    virtual void pp_beep();
-    // The imports of drops still running (tests stop them).
-    QList<AppImportJob*> dropImports() const;
-    // The items of a drop after the first go to the import pane the first opened.
-    virtual void pp_importFurtherDroppedFiles(const QList<FolderItem>& items);
     quint64 mPanelGeneration = 0;
 
 private:
@@ -572,7 +465,7 @@ private:
     AppDatabaseRef mLibraryDB;
     quint64 mTotalBooksCount = 0;
     ZNTViewableItemCollector* mCurBooksContainer = nullptr;
-    QList<QPointer<QWidget>> mmFloatingViews;
+    FloatingViews mFloatingViews;
     QPointer<ReportView> mmBookDetails;
     qint64 mmLastSelIndex = -1;
 
@@ -599,8 +492,6 @@ private:
     ListBooks* mListResources = nullptr;
     ZNTSearchField* mZNTSearchLists = nullptr;
     AppDatabaseTask* mTask = nullptr;
-    AppBookConversionThread* mConversionThread = nullptr;
-    AppBookExportThread* mAppBookExporter = nullptr;
     ZNTMacWindows::ZNTNSPopover* mPopoverMac = nullptr;
 
     // The library's own connections for the views (covers, list rows, count).
@@ -610,7 +501,6 @@ private:
     // The side bar's writes, on a connection of their own (made at the first write).
     std::unique_ptr<AppLibraryWriter> mWriter;
     bool mClosed = false;
-    QList<QPointer<AppImportJob>> mDropImports;      // one job per drop of books, until its end
 
     // The side bar and the list requests (LibraryViewerWindOrganizer.cpp).
     LibrarySideBar* mSideBar = nullptr;              // a child, made with the members
@@ -623,8 +513,6 @@ private:
     void pp_showTaskOverlay(qint64 task);            // the busy overlay of a run of the task
     void pp_showListBooks(const AppDatabaseTask::Outcome& outcome);
     void pp_showHandedImport(const QList<AppBookRef>& books);
-    void pp_handOnDroppedItems();                    // once the task is idle
-    QList<FolderItem> mDroppedItems;                 // "bookFileDropped" waiting for the task
     AppLibraryWriter* pp_writer();                   // none without a library
     // Runs write on the writer; done gets its answer and status code on the
     // event loop, unless the window closed meanwhile. False without a writer.
@@ -642,10 +530,6 @@ private:
     // False, with nothing run, when there is no writer.
     bool pp_writeBooks(qsizetype count, const QString& failure, std::function<bool(AppDatabase& db)> write,
                        std::function<void(bool ok)> done);
-    // A command whose window comes with later work: says so.
-    static void pp_notAvailableYet(const char* message);
-    // Opens sheet window-modal over its window; it goes when it closes.
-    static void pp_openSheet(QDialog* sheet);
     // Hosts a metadata form in a sheet titled title over this window and
     // shows it; a form that gets no sheet goes.
     void pp_showFormSheet(QWidget* form, const QString& title);

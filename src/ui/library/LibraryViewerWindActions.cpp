@@ -192,7 +192,7 @@ void LibraryViewerWind::LibraryTeque_Open()
 
 void LibraryViewerWind::LibraryTeque_Resized()
 {
-    pp_floatingViewsCleanup();
+    mFloatingViews.cleanup();
 }
 
 void LibraryViewerWind::LibraryTeque_Change()
@@ -640,18 +640,9 @@ void LibraryViewerWind::p_removeBook(const QList<AppBookRef>& books)
         });
 }
 
-void LibraryViewerWind::pp_notAvailableYet(const char* message)
-{
-    DialogService::Alert alert;
-    alert.icon = DialogService::AlertIcon::Note;
-    alert.message = localized(message);
-    if (auto dialogs = DialogService::installed())
-        dialogs->showAlert(alert);
-}
-
 void LibraryViewerWind::p_displayBookForm(const QList<AppBookRef>& books)
 {
-    pp_floatingViewsCleanup();
+    mFloatingViews.cleanup();
     p_bookFormDisplay(books);
 }
 
@@ -710,17 +701,16 @@ void LibraryViewerWind::p_beginImport(const QVariant& source, qint64 kind)
 void LibraryViewerWind::pp_importPaneDisplay(const AppDatabaseRef& library, qint64 kind, const QVariant& source,
                                              const QSize& size)
 {
-    AppShell* shell = AppShell::instance();
-    if (!shell || !shell->booksImportDisplay(library, kind, source, this, size))
-        pp_notAvailableYet("Importing books is not available yet.");
+    if (AppShell* shell = AppShell::instance())
+        shell->booksImportDisplay(library, kind, source, this, size);
 }
 
 void LibraryViewerWind::pp_cloudBrowserDisplay(qint64 kind, const QSize& size)
 {
     CloudStorage* storage = CloudStorage::instance();
     const AppDatabaseRef library = mLibraryDB ? mLibraryDB : (mTask ? mTask->activeDB() : nullptr);
-    if (!storage || !storage->displayImportBrowser(library, kind, this, size))
-        pp_notAvailableYet("Importing from cloud storage is not available yet.");
+    if (storage)
+        storage->displayImportBrowser(library, kind, this, size);
 }
 
 void LibraryViewerWind::pp_handleImportedBooks(const QVariantList& values)
@@ -728,8 +718,8 @@ void LibraryViewerWind::pp_handleImportedBooks(const QVariantList& values)
     const QList<AppBookRef> books = booksOf(values);
     if (books.isEmpty())
         return;
-    if (QWidget* placard = pp_floatingViewActive(startPlacard))
-        pp_floatingViewHandle(placard, true);
+    if (QWidget* placard = mFloatingViews.active(startPlacard))
+        mFloatingViews.handle(placard, true);
     pp_countBooks();                                 // the search field and the slider follow
     mSideBar->showImported(books);
 }

@@ -8,6 +8,8 @@
 // Paths come from stored records: nothing is ever launched from here; a
 // file's folder is shown instead of the file.
 #include "ui/library/LibraryViewerWind.h"
+#include "ui/library/LibraryBookJobs.h"
+#include "ui/library/LibraryLookups.h"
 
 #include "base/ZNTBundledApp.h"
 #include "core/Pair.h"
@@ -96,7 +98,7 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
         if (same(key, "addbook")) {
             p_displayBookForm({std::make_shared<AppBook>()});
         } else if (same(key, "addbookISBN")) {
-            p_displayIdentifiersInitView(1);
+            mLookups->showIdentifiersSheet(1);
         } else if (same(key, "editReview")) {
             p_post(QStringLiteral("showrevieweditor"), QVariant());
         } else if (same(key, "addbookFormatFile")) {
@@ -109,7 +111,8 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
             mSideBar->linkSelectedBooks(nullptr);
         } else if (same(key, "md_export_bibtex") || same(key, "md_export_comma") || same(key, "md_export_html")
                    || same(key, "md_export_tab")) {
-            pp_handleMetadataExport(key);
+            if (view)
+                mJobs->exportMetadata(selectedBookIDs(), LibraryBookJobs::metadataExportType(key));
         } else if (same(key, "import_folder")) {
             const FolderItem folder = app().localizedDialogChooseFolder(
                 QStringLiteral("Please, choose the folder containing the books to import"), QString(), this);
@@ -136,7 +139,7 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
             if (view)
                 p_removeBook(booksOf(view->itemsSelected()));
         } else if (same(key, "send_mail") || same(key, "sendmetadata_mail")) {
-            pp_handleSendMail(key);
+            mLookups->sendMail(key, mCurBooksContainer);
         } else {
             for (const Located& l : kImports) {
                 if (same(key, l.key)) {
@@ -146,7 +149,9 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
             }
             for (const Located& l : kExports) {
                 if (same(key, l.key)) {
-                    pp_beginExportAsync(l.location);
+                    pp_clearFocus();
+                    if (view)
+                        mJobs->exportBooks(selectedBookIDs(), l.location);
                     return true;
                 }
             }
@@ -171,13 +176,14 @@ bool LibraryViewerWind::p_handleMenuAction(MenuItem& item)
         if (selection)
             p_bookImageExport(AppBook::bookExtendedInfo(activeBook()), pair.right.toString());
     } else if (same(key, "convert")) {
-        pp_handleBooksConversion(pair.right.toString());
+        if (view)
+            mJobs->convert(selectedBookIDs(), pair.right.toString());
     } else if (same(key, "readbook")) {
         if (const auto book = variantObject<AppBook>(pair.right))
             p_bookRead(book);
     } else if (same(key, "buybook")) {
         if (const auto book = variantObject<AppBook>(pair.right))
-            pp_buybookAsync(book);
+            mLookups->searchOffersToBuy(book);
     }
     return true;
 }

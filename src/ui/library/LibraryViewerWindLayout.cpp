@@ -306,29 +306,6 @@ void LibraryViewerWind::pp_buildMembers()
              mTask->booksFolderCleanup = &AppBookFiles::booksFolderCleanup;
          },
          [this](QObject*) { pp_bindListRequests(); }},
-        {"ConversionThread", nullptr, {}, {}, false, true,
-         [this](QWidget*) { return mConversionThread = new AppBookConversionThread(this); },
-         none,
-         [this, guarded](QObject*) {
-             mConversionThread->beginHandler = guarded("conversion", [this] { ConversionThread_Begin(); });
-             mConversionThread->finishedHandler = guarded("conversion", [this] { ConversionThread_Finished(); });
-             mConversionThread->killedHandler = guarded("conversion", [this] { ConversionThread_Killed(); });
-             // On the worker: the run works on the thread's own job only.
-             mConversionThread->runHandler = [this] { ConversionThread_Run(); };
-             mConversionThread->reportHandler = [this](const AppBookConversionThread::Report& report) {
-                 runGuarded(QStringLiteral("conversion"), [&] { ConversionThread_UpdateUI(report); });
-             };
-         }},
-        {"AppBookExporter", nullptr, {}, {}, false, true,
-         [this](QWidget*) { return mAppBookExporter = new AppBookExportThread(this); },
-         [](QObject* m) { static_cast<AppBookExportThread*>(m)->setExportLocation(0); },
-         [this, guarded](QObject*) {
-             mAppBookExporter->finishedHandler = guarded("export", [this] { AppBookExporter_Finished(); });
-             mAppBookExporter->killedHandler = guarded("export", [this] { AppBookExporter_Killed(); });
-             mAppBookExporter->reportHandler = [this](const AppBookExportThread::Report& report) {
-                 runGuarded(QStringLiteral("export"), [&] { AppBookExporter_UpdateUI(report); });
-             };
-         }},
         {"PopoverMac", nullptr, {}, {}, false, true,
          [this](QWidget*) { return mPopoverMac = new ZNTMacWindows::ZNTNSPopover(this); },
          [](QObject* m) {

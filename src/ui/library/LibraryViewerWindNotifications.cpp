@@ -1,6 +1,11 @@
 // The notifications a library window answers, and the dropped files that
 // wait for its database task.
 #include "ui/library/LibraryViewerWind.h"
+#include "ui/controls/ZNTViewableItemCollector.h"
+#include "ui/library/BookListAccess.h"
+#include "ui/library/LibraryBookJobs.h"
+#include "ui/library/LibraryDropImport.h"
+#include "ui/library/LibraryLookups.h"
 
 #include "core/Variant.h"
 #include "model/book/AppBookCollection.h"
@@ -63,7 +68,8 @@ bool LibraryViewerWind::handleNotification(const QString& name, const QVariant& 
         AppShell* shell = AppShell::instance();
         if (!shell || shell->activeLibraryWindow() != this)
             return false;
-        pp_ReferencesListCreate(data);
+        if (mCurBooksContainer && mCurBooksContainer->selectedCount() > 0)
+            mJobs->references(BookListAccess::books(mCurBooksContainer->itemsSelected()), data);
         return true;
     }
     if (isName(name, "searchBookByQuery"))
@@ -73,18 +79,13 @@ bool LibraryViewerWind::handleNotification(const QString& name, const QVariant& 
         if (!fromLibrary)
             return false;
         if (isList(data))
-            p_searchWebForMetadata(data.toList());
+            mLookups->searchByIdentifiers(data.toList());
         return true;
     }
     if (isName(name, "bookFileDropped")) {
         // Only an existing file or folder; it waits while the task runs.
-        if (data.metaType() == QMetaType::fromType<FolderItem>()) {
-            const FolderItem item = data.value<FolderItem>();
-            if (!item.isNull() && item.exists()) {
-                mDroppedItems.append(item);
-                pp_handOnDroppedItems();
-            }
-        }
+        if (data.metaType() == QMetaType::fromType<FolderItem>())
+            mDropImport->enqueue(data.value<FolderItem>());
         return true;
     }
     if (isName(name, "showrevieweditor")) {
@@ -146,14 +147,4 @@ bool LibraryViewerWind::handleNotification(const QString& name, const QVariant& 
         return false;                            // every library window follows it
     }
     return false;
-}
-
-void LibraryViewerWind::pp_handOnDroppedItems()
-{
-    // A load or a query going: the items wait for its last report.
-    if (mDroppedItems.isEmpty() || mClosed || (mTask && mTask->activeTask() != AppDatabaseTask::none))
-        return;
-    const QList<FolderItem> items = std::exchange(mDroppedItems, {});
-    for (const FolderItem& item : items)
-        runGuarded(QStringLiteral("dropped file"), [&] { pp_handleDroppedFolderitem(item); });
 }

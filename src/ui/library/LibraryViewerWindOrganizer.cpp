@@ -7,6 +7,8 @@
 // is read on the library's readers and handed to the window's library
 // before it comes back; a newer request wins.
 #include "ui/library/LibraryViewerWind.h"
+#include "ui/library/LibraryDropImport.h"
+#include "ui/library/LibraryLookups.h"
 
 #include "base/ZNTBundledApp.h"
 #include "core/Variant.h"
@@ -112,8 +114,8 @@ void LibraryViewerWind::pp_bindListRequests()
     mRequests->beginHandler = [this](qint64 task) { pp_showTaskOverlay(task); };
     mRequests->endHandler = [this](qint64, bool) { pp_closeProgressView(); };
     mRequests->idleHandler = [this] {
-        if (!mDroppedItems.isEmpty())
-            QTimer::singleShot(0, this, [this] { pp_handOnDroppedItems(); });
+        if (mDropImport->hasQueued())
+            QTimer::singleShot(0, this, [this] { mDropImport->handOnQueued(); });
     };
     mRequests->loadedHandler = [this](const AppDatabaseTask::Outcome& outcome) { p_loadFinished(outcome); };
     mRequests->listHandler = [this](const AppDatabaseTask::Outcome& outcome) { pp_showListBooks(outcome); };
@@ -121,13 +123,13 @@ void LibraryViewerWind::pp_bindListRequests()
 
 void LibraryViewerWind::pp_showTaskOverlay(qint64 task)
 {
-    pp_showBusyOverlay(task == AppDatabaseTask::optimizeLibrary ? localized("Optimizing Database\u2026")
+    mFloatingViews.showBusyOverlay(this, task == AppDatabaseTask::optimizeLibrary ? localized("Optimizing Database\u2026")
                                                                  : localized("Loading\u2026"));
 }
 
 void LibraryViewerWind::pp_closeProgressView()
 {
-    pp_floatingViewHandle(pp_floatingViewActive(progressView), true);
+    mFloatingViews.handle(mFloatingViews.active(progressView), true);
 }
 
 void LibraryViewerWind::pp_showListBooks(const AppDatabaseTask::Outcome& outcome)
@@ -205,13 +207,9 @@ void LibraryViewerWind::p_displayCollectionForm(const QList<AppBookCollectionRef
                                                 const QList<AppBookRef>& books)
 {
     MetadataForms* forms = MetadataForms::instance();
-    if (!forms) {
-        pp_notAvailableYet("The collection form is not available yet.");
+    if (!forms || !mLibraryDB || mClosed)
         return;
-    }
-    if (!mLibraryDB || mClosed)
-        return;
-    pp_floatingViewsCleanup();
+    mFloatingViews.cleanup();
     // The sheet's title: the one collection's, else what several or none are.
     const AppBookCollectionRef first = collections.value(0);
     const QString title = collections.size() == 1 && first && first->collection()
@@ -223,13 +221,9 @@ void LibraryViewerWind::p_displayCollectionForm(const QList<AppBookCollectionRef
 void LibraryViewerWind::p_displayContributorForm(const AppBookContributorRef& contributor)
 {
     MetadataForms* forms = MetadataForms::instance();
-    if (!forms) {
-        pp_notAvailableYet("The contributor form is not available yet.");
+    if (!forms || !contributor || !mLibraryDB || mClosed)
         return;
-    }
-    if (!contributor || !mLibraryDB || mClosed)
-        return;
-    pp_floatingViewsCleanup();
+    mFloatingViews.cleanup();
     const DBContributorRef record = contributor->contributor();
     pp_showFormSheet(forms->newContributorForm(mLibraryDB, contributor), record ? record->name() : QString());
 }
@@ -242,5 +236,5 @@ void LibraryViewerWind::pp_showFormSheet(QWidget* form, const QString& title)
         delete form;
         return;
     }
-    pp_openSheet(sheet);
+    LibraryLookups::openSheet(sheet);
 }

@@ -51,7 +51,7 @@ void LibraryViewerWind::p_guiHandleSummaryViewDisplay(const QVariant& data)
 {
     const quint64 generation = ++mPanelGeneration;
     if (const auto record = variantObject<DBResource>(data)) {
-        pp_floatingViewsCleanup();
+        mFloatingViews.cleanup();
         pp_readOnReader(generation, [id = record->id()](AppDatabase& db) { return objectVariant(db.bookByID(id)); },
                         [this](const QVariant& item) {
                             if (const AppBookRef book = variantObject<AppBook>(item))
@@ -59,8 +59,8 @@ void LibraryViewerWind::p_guiHandleSummaryViewDisplay(const QVariant& data)
                         });
         return;
     }
-    if (!pp_floatingViewActive(detachedSummary))
-        pp_floatingViewsCleanup();
+    if (!mFloatingViews.active(detachedSummary))
+        mFloatingViews.cleanup();
     std::function<QVariant(AppDatabase&)> read;
     if (const auto collection = variantObject<DBCollection>(data)) {
         read = [id = collection->id()](AppDatabase& db) { return objectVariant(db.collectionByID(id)); };
@@ -70,7 +70,7 @@ void LibraryViewerWind::p_guiHandleSummaryViewDisplay(const QVariant& data)
         };
     }
     if (!read) {
-        pp_floatingViewHandle(pp_floatingViewActive(detachedSummary), true);
+        mFloatingViews.handle(mFloatingViews.active(detachedSummary), true);
         return;
     }
     // Whether the item has anything to summarise is asked on the reader too (a picture may be read).
@@ -92,10 +92,10 @@ void LibraryViewerWind::p_guiHandleSummaryViewDisplay(const QVariant& data)
 
 void LibraryViewerWind::pp_showSummary(const QVariant& item, bool nothingToSummarise)
 {
-    QWidget* open = pp_floatingViewActive(detachedSummary);
+    QWidget* open = mFloatingViews.active(detachedSummary);
     if (variantIsNone(item)) {
         // Gone from the library meanwhile: as for a request that names nothing.
-        pp_floatingViewHandle(open, true);
+        mFloatingViews.handle(open, true);
         return;
     }
     // Read on a reader: from now on the item belongs to the window's library,
@@ -107,7 +107,7 @@ void LibraryViewerWind::pp_showSummary(const QVariant& item, bool nothingToSumma
             mLibraryDB->adoptContributor(contributor);
     }
     if (nothingToSummarise) {
-        pp_floatingViewsCleanup();
+        mFloatingViews.cleanup();
         if (const auto collection = variantObject<AppBookCollection>(item))
             p_displayCollectionForm({collection}, {});
         else if (const auto contributor = variantObject<AppBookContributor>(item))
@@ -121,15 +121,15 @@ void LibraryViewerWind::pp_showSummary(const QVariant& item, bool nothingToSumma
     QWidget* panel = pp_newSummaryPanel(item);
     if (!panel)
         return;
-    pp_floatingViewHandle(panel, false);
+    mFloatingViews.handle(panel, false);
     pp_placePanel(panel);
 }
 
 void LibraryViewerWind::p_guiHandleReviewsEditorDisplay(const QVariant& data)
 {
-    QWidget* editor = pp_floatingViewActive(reviewsEditor);
+    QWidget* editor = mFloatingViews.active(reviewsEditor);
     if (!editor)
-        pp_floatingViewsCleanup();
+        mFloatingViews.cleanup();
     QVariant source = data;
     if (variantIsNone(source) && mCurBooksContainer) {
         const AppBookRef book = std::dynamic_pointer_cast<AppBook>(mCurBooksContainer->activeItem());
@@ -139,7 +139,7 @@ void LibraryViewerWind::p_guiHandleReviewsEditorDisplay(const QVariant& data)
         editor = pp_newReviewsEditor();
         if (!editor)
             return;
-        pp_floatingViewHandle(editor, false);
+        mFloatingViews.handle(editor, false);
         pp_placePanel(editor);
     }
     ZNTGUIUtilities::colorForLabelsInView(editor, QColor(255, 255, 255));

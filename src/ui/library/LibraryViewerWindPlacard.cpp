@@ -19,7 +19,7 @@ void LibraryViewerWind::pp_handleDropViewDisplay()
     if (!container)
         return;
     const bool books = mTotalBooksCount > 0;
-    QWidget* placard = pp_floatingViewActive(startPlacard);
+    QWidget* placard = mFloatingViews.active(startPlacard);
     if (!books && (!placard || placard->parentWidget() != container)) {
         // A new placard, or the one of the view that was in front before.
         if (placard) {
@@ -28,7 +28,7 @@ void LibraryViewerWind::pp_handleDropViewDisplay()
         } else {
             placard = new NewLibraryStartView(container);
             placard->setAcceptDrops(false);
-            pp_floatingViewHandle(placard, false);
+            mFloatingViews.handle(placard, false);
         }
         placard->setGeometry(0, 0, mCurBooksContainer->frame().width(), mCurBooksContainer->frame().height());
         ZNTControlLocks::of(container)->setLocks(placard, ZNTControlLocks::left | ZNTControlLocks::top
@@ -36,7 +36,7 @@ void LibraryViewerWind::pp_handleDropViewDisplay()
         placard->show();
         placard->raise();
     } else if (books && placard) {
-        pp_floatingViewHandle(placard, true);
+        mFloatingViews.handle(placard, true);
     }
     mZNTSearchLibrary->setEnabled(books);
     mSliderSize->setEnabled(books);

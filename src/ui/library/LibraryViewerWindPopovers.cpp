@@ -26,7 +26,7 @@ using ZNTMacWindows::ZNTNSPopover;
 
 void LibraryViewerWind::p_displayPopInfoForItem(const QVariant& item, const std::optional<QPoint>& point)
 {
-    pp_floatingViewsCleanup();
+    mFloatingViews.cleanup();
     if (!variantIsNone(item))
         pp_displayPopoverForItem(item, point);
 }
@@ -86,7 +86,7 @@ void LibraryViewerWind::pp_showPopver(QWidget* card, QWidget* anchor, const std:
 {
     if (auto* popoverable = dynamic_cast<ZNTPopoverable*>(card))
         popoverable->setNsPopoverRef(QPointer<QObject>(mPopoverMac));
-    pp_floatingViewHandle(card, false);
+    mFloatingViews.handle(card, false);
     // Parked out of sight at its own size; the popover takes it from here.
     const QSize size = card->size();
     card->setParent(mContent);
@@ -115,7 +115,7 @@ void LibraryViewerWind::PopoverMac_PopoverWillClose()
 {
     // The sweep must not close the popover again: it is closing already.
     mPopoverClosing = true;
-    pp_floatingViewsCleanup();
+    mFloatingViews.cleanup();
     mPopoverClosing = false;
     pp_guiShelfViewRefresh();
 }

@@ -165,13 +165,13 @@ void LibraryViewerWind::BtnBooksDetail_Action(qint64)
 void LibraryViewerWind::BtnDBInfo_Action(qint64)
 {
     // A shown overview closes and nothing opens.
-    if (auto* popup = qobject_cast<ZNTPopupView*>(pp_floatingViewActive(popupView))) {
+    if (auto* popup = qobject_cast<ZNTPopupView*>(mFloatingViews.active(popupView))) {
         if (popup->attachedView() && isOfClass(popup->attachedView(), "LibraryReportView")) {
-            pp_floatingViewHandle(popup, true);
+            mFloatingViews.handle(popup, true);
             return;
         }
     }
-    pp_floatingViewsCleanup();
+    mFloatingViews.cleanup();
     if (!mLibraryDB)
         return;
     if (mPopoverMac->isShown()) {
@@ -286,12 +286,12 @@ void LibraryViewerWind::p_guiHandleViewChange(qint64 type)
                                 : static_cast<ZNTViewableItemCollector*>(mLibraryTeque);
     pp_menusFollow();
     coming->show();
-    pp_floatingViewsCleanup();
+    mFloatingViews.cleanup();
     const bool shelf = !toList;
     mSliderSize->setVisible(shelf);
     mSmallerIcon->setVisible(shelf);
     mBiggerIcon->setVisible(shelf);
-    if (pp_floatingViewActive(startPlacard))
+    if (mFloatingViews.active(startPlacard))
         pp_handleDropViewDisplay();                  // the placard follows to the view in front
     mSideBar->showRowBooks();
 }
@@ -356,69 +356,4 @@ void LibraryViewerWind::p_guiHandleReportDisplay(bool searchShown)
         localized("^0 (^1 books, ^2 selected)"), {subject, QString::number(shown), QString::number(selected)});
     setWindowTitle(QStringList{name, status}.join(QStringLiteral(" - ")));
     p_displayPopInfoForItem(QVariant(), std::nullopt);
-}
-
-// ---- Floating views
-
-void LibraryViewerWind::pp_floatingViewHandle(QWidget* view, bool close)
-{
-    pp_closePopover();
-    if (!view)
-        return;
-    for (qsizetype i = 0; i < mmFloatingViews.size(); ++i) {
-        if (mmFloatingViews.at(i) != view)
-            continue;                                // dead entries stay for the lookup to sweep
-        if (close) {
-            mmFloatingViews.removeAt(i);
-            view->close();
-            view->deleteLater();
-        }
-        return;
-    }
-    mmFloatingViews.append(view);
-}
-
-QWidget* LibraryViewerWind::pp_floatingViewActive(qint64 kind)
-{
-    const auto isKind = [kind](QWidget* view) {
-        const bool hosted = qobject_cast<ZNTContainerControl*>(view->parentWidget()) != nullptr;
-        switch (kind) {
-        case popupView: return qobject_cast<ZNTPopupView*>(view) != nullptr;
-        case startPlacard: return isOfClass(view, "NewLibraryStartView");
-        case reportViewPlaced: return qobject_cast<ReportView*>(view) != nullptr && !hosted;
-        case detachedSummary: return isOfClass(view, "BookSummaryDetachedView");
-        case reviewsEditor: return isOfClass(view, "BookReviewsEditorView");
-        case progressView: return qobject_cast<ZNTProgressOpView*>(view) != nullptr;
-        case reportViewHosted: return qobject_cast<ReportView*>(view) != nullptr && hosted;
-        default: return false;
-        }
-    };
-    for (qsizetype i = mmFloatingViews.size() - 1; i >= 0; --i) {
-        QWidget* view = mmFloatingViews.at(i);
-        if (!view) {
-            mmFloatingViews.removeAt(i);
-            continue;
-        }
-        if (isKind(view))
-            return view;
-    }
-    return nullptr;
-}
-
-void LibraryViewerWind::pp_floatingViewsCleanup()
-{
-    pp_closePopover();
-    // Newest first. The start placard is an empty library's content, not a
-    // view over it: it stays until books arrive.
-    QList<QPointer<QWidget>> kept;
-    while (!mmFloatingViews.isEmpty()) {
-        const QPointer<QWidget> view = mmFloatingViews.takeLast();
-        if (view && isOfClass(view, "NewLibraryStartView")) {
-            kept.prepend(view);
-        } else if (view) {
-            view->close();
-            view->deleteLater();
-        }
-    }
-    mmFloatingViews = kept;
 }

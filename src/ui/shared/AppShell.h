@@ -71,7 +71,7 @@ public:
     // The import pane for library over window: kind (the import location)
     // and source as the window passes them, at size, in a window-modal sheet
     // that leaves the window running. False when the shell has no import
-    // pane (the window then says so).
+    // pane (nothing opens).
     virtual bool booksImportDisplay(const AppDatabaseRef& library, qint64 kind, const QVariant& source,
                                     QWidget* window, const QSize& size);
     // Further dropped items for the import pane shown over window, taken

@@ -1,8 +1,8 @@
 #pragma once
 // CloudStorage: how a window reaches the user's cloud storage (the sessions
 // live in the shell, which installs the application's one; before that
-// instance() is none and the window says that copying to or importing
-// from cloud storage is not available yet).
+// instance() is none and copying to or importing from cloud storage does
+// nothing).
 //
 // Cloud types: 1 Dropbox, 2 Google Drive; any other has no session.
 //
@@ -15,7 +15,7 @@
 //
 // displayImportBrowser(library, kind, window, size): the cloud import
 // browser of kind (2 Dropbox, 3 Google Drive) for library over window;
-// false when there is none to show (the window then says so).
+// false when there is none to show (nothing opens).
 //
 // Event-loop thread only. The sessions block their caller: use them on
 // workers (the export thread, a browser's workers).

@@ -3,8 +3,7 @@
 // makes it; the window puts it in a form window of its own
 // (AppShell::windowFormCreate) and shows that over itself. The view sends
 // the mail and closes its window. The shell installs the application's
-// one; before that instance() is none and sending by mail says that it is
-// not available yet.
+// one; before that instance() is none and sending by mail does nothing.
 //
 // Event-loop thread only.
 

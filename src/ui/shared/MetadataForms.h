@@ -1,8 +1,8 @@
 #pragma once
 // MetadataForms: the makers of the forms area's metadata forms that the
 // library window shows (it may not include the forms). The shell installs
-// the application's one; before that instance() is none and the window says
-// that the form is not available.
+// the application's one; before that instance() is none and the window shows
+// no form.
 //
 // newBookForm: the book form of library for books (read in full; a book
 // not stored yet as it is), stepping through collector (may be none). The

@@ -3,7 +3,7 @@
 // search, made by the areas that own it: the identifier entry view and the
 // search timer. The shell installs the application's one; before that (or
 // while an area is missing, its maker answers none) the window's look-ups
-// say that they are not available yet.
+// do nothing.
 //
 // The identifier entry view is embedded by the window in a sheet over it;
 // its Search On Web posts "searcBooksByIDs" with its library as sender and

@@ -35,9 +35,14 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include "ui/library/LibraryBookJobs.h"
+#include "ui/library/LibraryLookups.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -58,7 +63,6 @@ public:
     using LibraryViewerWind::pp_booksContainerGetContextualMenu;
     using LibraryViewerWind::pp_handleImportedBooks;
     using LibraryViewerWind::p_handleAddedBooks;
-    using LibraryViewerWind::pp_floatingViewHandle;
 
     QStringList calls;
     // How a request to the task shows in calls.
@@ -83,12 +87,6 @@ protected:
     {
         calls << QStringLiteral("addFile:%1:%2").arg(titleOf(book)).arg(book && book->isBasic());
     }
-    void p_displayIdentifiersInitView(qint64 type) override { calls << QStringLiteral("identifiers:%1").arg(type); }
-    void pp_beginExportAsync(qint64 location) override { calls << QStringLiteral("copy:%1").arg(location); }
-    void pp_handleMetadataExport(const QString& key) override { calls << QStringLiteral("metadata:") + key; }
-    void pp_handleSendMail(const QString& key) override { calls << QStringLiteral("mail:") + key; }
-    void pp_handleBooksConversion(const QString& target) override { calls << QStringLiteral("convert:") + target; }
-    void pp_buybookAsync(const AppBookRef& book) override { calls << QStringLiteral("buy:") + titleOf(book); }
     void p_displayPopInfoForItem(const QVariant& item, const std::optional<QPoint>& at) override
     {
         if (at)
@@ -113,6 +111,43 @@ protected:
         importSize = size;
         calls << QStringLiteral("cloud:%1").arg(kind);
     }
+};
+
+// Book jobs that note what the commands ask of them, in the window's calls.
+class NotedJobs final : public LibraryBookJobs {
+public:
+    NotedJobs(QWidget* window, FloatingViews& views, QStringList& calls)
+        : LibraryBookJobs(window, views)
+        , mCalls(calls)
+    {
+    }
+    void convert(const QList<qint64>&, const QString& target) override { mCalls << QStringLiteral("convert:") + target; }
+    void exportBooks(const QList<qint64>&, qint64 location) override { mCalls << QStringLiteral("copy:%1").arg(location); }
+    void exportMetadata(const QList<qint64>&, qint64 type, const AppDatabaseRef&) override
+    {
+        static const char* const kKeys[] = {"none", "md_export_comma", "md_export_tab", "md_export_bibtex", "md_export_html"};
+        mCalls << QStringLiteral("metadata:") + QLatin1String(type >= 0 && type <= 4 ? kKeys[type] : "none");
+    }
+
+private:
+    QStringList& mCalls;
+};
+
+// Look-ups that note what the commands ask of them, in the window's calls.
+class NotedLookups final : public LibraryLookups {
+public:
+    NotedLookups(QWidget* window, FloatingViews& views, QStringList& calls) : LibraryLookups(window, views), mCalls(calls)
+    {
+    }
+    void showIdentifiersSheet(qint64 kind) override { mCalls << QStringLiteral("identifiers:%1").arg(kind); }
+    void searchOffersToBuy(const AppBookRef& book) override
+    {
+        mCalls << QStringLiteral("buy:") + (book ? book->label() : QStringLiteral("none"));
+    }
+    void sendMail(const QString& key, ZNTViewableItemCollector*) override { mCalls << QStringLiteral("mail:") + key; }
+
+private:
+    QStringList& mCalls;
 };
 
 // Where a stored book's file lies.
@@ -177,6 +212,8 @@ protected:
     CommandsWind* openLoaded(const QString& folder)
     {
         CommandsWind* window = openWindow<CommandsWind>(folder);
+        window->testOnlySetBookJobs(new NotedJobs(window, window->floatingViews(), window->calls));
+        window->testOnlySetLookups(new NotedLookups(window, window->floatingViews(), window->calls));
         MenuCommands::testOnlySetFrontWindow(window);
         return window;
     }
@@ -915,7 +952,7 @@ TEST_F(LibraryBookCommandsTest, AMarkOverManyBooksNeverWaitsOnTheInterfaceThread
     ASSERT_TRUE(other->connection()->execute(QStringLiteral("BEGIN IMMEDIATE")));
     ASSERT_TRUE(chooseMark(window, "Book 0", AppBook::Favorite));
     EXPECT_TRUE(window->booksWriteRunning());
-    EXPECT_NE(window->pp_floatingViewActive(LibraryViewerWind::progressView), nullptr);
+    EXPECT_NE(window->floatingViews().active(LibraryViewerWind::progressView), nullptr);
     EXPECT_EQ(bookNamed(window, "Book 7")->status(), AppBook::Favorite);
     // Another mark or a removal waits for it to end: refused meanwhile.
     EXPECT_TRUE(chooseMark(window, "Book 0", AppBook::Wished));
@@ -924,14 +961,14 @@ TEST_F(LibraryBookCommandsTest, AMarkOverManyBooksNeverWaitsOnTheInterfaceThread
 
     ASSERT_TRUE(spinUntil([&] { return !window->booksWriteRunning(); }, 20000));
     EXPECT_EQ(ended, 1);
-    EXPECT_EQ(window->pp_floatingViewActive(LibraryViewerWind::progressView), nullptr);
+    EXPECT_EQ(window->floatingViews().active(LibraryViewerWind::progressView), nullptr);
     EXPECT_EQ(direct(folder)->countBooksForStatus(AppBook::Favorite), books.size());
     EXPECT_EQ(direct(folder)->countBooksForStatus(AppBook::Removable), 0);
 }
 
 // ---- Windows still to come
 
-TEST_F(LibraryBookCommandsTest, CommandsOfWindowsStillToComeSayTheyAreNotAvailableYet)
+TEST_F(LibraryBookCommandsTest, WithoutTheFormsOrTheCloudStorageCommandsOpenNothingAndSayNothing)
 {
     LibraryViewerWind* window = openWindow<LibraryViewerWind>(standardLibrary());
     const auto choose = [window](const QVariant& tag) {
@@ -943,18 +980,18 @@ TEST_F(LibraryBookCommandsTest, CommandsOfWindowsStillToComeSayTheyAreNotAvailab
     struct Row {
         const char* name;
         std::function<void()> command;
-        const char* said;
     };
     const QList<Row> rows = {
-        {"the book form", choose(QStringLiteral("addbook")), "The book form is not available yet."},
-        {"the cloud browser", choose(QStringLiteral("import_googledrive")),
-         "Importing from cloud storage is not available yet."},
+        {"the book form", choose(QStringLiteral("addbook"))},
+        {"the cloud browser", choose(QStringLiteral("import_googledrive"))},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         dialogs->alerts.clear();
         row.command();
-        EXPECT_EQ(dialogs->alerts, QStringList{QString::fromLatin1(row.said)});
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialogs->alerts.isEmpty());
+        EXPECT_TRUE(window->findChildren<QDialog*>().isEmpty());
     }
 }
 
@@ -1182,9 +1219,9 @@ TEST_F(LibraryBookCommandsTest, TheImportPaneIsTheApplications)
     ASSERT_TRUE(waitFor([&] { return window->currentLibrary() != nullptr; }));
     MenuCommands::testOnlySetFrontWindow(window);
 
-    // A shell without the pane: the command says so.
+    // A shell without the pane: nothing opens and nothing is said.
     EXPECT_TRUE(MenuCommands::choose(*bar("FileSearchOnDisksComic")));
-    EXPECT_EQ(dialogs->alerts, QStringList{QStringLiteral("Importing books is not available yet.")});
+    EXPECT_TRUE(dialogs->alerts.isEmpty());
 
     // The application's pane: the window's library, the kind, the window.
     struct PaneShell : WindowShell {
@@ -1212,7 +1249,7 @@ TEST_F(LibraryBookCommandsTest, TheImportPaneIsTheApplications)
     EXPECT_EQ(panes.shown.first().kind, 7);
     EXPECT_FALSE(panes.shown.first().withSource);
     EXPECT_EQ(panes.shown.first().window, window);
-    EXPECT_EQ(dialogs->alerts.size(), 1);
+    EXPECT_TRUE(dialogs->alerts.isEmpty());
 }
 
 } // namespace

@@ -43,9 +43,24 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QHeaderView>
+#include "ui/library/LibraryDropImport.h"
+#include "ui/library/LibraryLookups.h"
+
 #include <gtest/gtest.h>
 
 namespace {
+
+// Look-ups that note the searches by identifier asked of them, in the window's calls.
+class NotedSearches final : public LibraryLookups {
+public:
+    NotedSearches(QWidget* window, FloatingViews& views, QStringList& calls) : LibraryLookups(window, views), mCalls(calls)
+    {
+    }
+    void searchByIdentifiers(const QVariantList&) override { mCalls << QStringLiteral("searchWeb"); }
+
+private:
+    QStringList& mCalls;
+};
 
 // The window, with the calls into the work of later issues recorded.
 class OrganizerWind : public LibraryViewerWind {
@@ -56,7 +71,6 @@ public:
     }
     using LibraryViewerWind::ListOrganizer_Resized;
     using LibraryViewerWind::p_drawerShowBook;
-    using LibraryViewerWind::pp_floatingViewActive;
 
     QStringList calls;
     int listsFinished = 0;
@@ -77,7 +91,7 @@ public:
         requests->reportedHandler = [this](const AppDatabaseTask::Outcome&) { ++listsFinished; };
         requests->beginHandler = [this, shown = requests->beginHandler](qint64 task) {
             shown(task);
-            if (auto* view = qobject_cast<ZNTProgressOpView*>(pp_floatingViewActive(progressView)))
+            if (auto* view = qobject_cast<ZNTProgressOpView*>(floatingViews().active(progressView)))
                 overlayTexts << view->progInfo()->text();
         };
     }
@@ -88,17 +102,10 @@ protected:
         infoItems << item;
         infoPoints << at;
     }
-    void pp_ReferencesListCreate(const QVariant&) override { calls << QStringLiteral("references"); }
     bool pp_handleRequestAdvancedSearch(const QVariant& sender, const QVariant&) override
     {
         calls << QStringLiteral("advancedSearch");
         return variantObject<AppDatabase>(sender) == currentLibrary();
-    }
-    void p_searchWebForMetadata(const QVariantList&) override { calls << QStringLiteral("searchWeb"); }
-    void pp_handleDroppedFolderitem(const FolderItem&) override
-    {
-        calls << QStringLiteral("dropped");
-        loadedWhenDropHandled = currentLibrary() != nullptr && databaseTask()->activeTask() == 0;
     }
     void p_guiHandleReviewsEditorDisplay(const QVariant&) override { calls << QStringLiteral("reviews"); }
     void p_displayCollectionForm(const QList<AppBookCollectionRef>& collections, const QList<AppBookRef>& books) override
@@ -183,7 +190,22 @@ protected:
         return folder;
     }
 
-    OrganizerWind* openLoaded(const QString& folder) { return openWindow<OrganizerWind>(folder); }
+    // The imports the window's drops start, noted with whether its library was loaded then.
+    static void noteDrops(OrganizerWind* window)
+    {
+        window->dropImport().beginImport = [window](const QVariant&, qint64) {
+            window->calls << QStringLiteral("dropped");
+            window->loadedWhenDropHandled = window->currentLibrary() != nullptr && window->databaseTask()->activeTask() == 0;
+        };
+    }
+
+    OrganizerWind* openLoaded(const QString& folder)
+    {
+        OrganizerWind* window = openWindow<OrganizerWind>(folder);
+        window->testOnlySetLookups(new NotedSearches(window, window->floatingViews(), window->calls));
+        noteDrops(window);
+        return window;
+    }
 
     static QStringList organisedTitles(OrganizerWind* window)
     {
@@ -439,7 +461,7 @@ TEST_F(LibraryOrganizerTest, EachKindOfRowShowsWhatADirectQueryGives)
         }
         ASSERT_TRUE(waitFor([&] { return window->listsFinished > before && settled(window); }));
         EXPECT_EQ(shownTitles(window), r.expected);
-        EXPECT_FALSE(window->pp_floatingViewActive(LibraryViewerWind::progressView)) << "the overlay goes";
+        EXPECT_FALSE(window->floatingViews().active(LibraryViewerWind::progressView)) << "the overlay goes";
         for (QAction* item : menu->actions()) {
             EXPECT_EQ(item->isEnabled(), r.rowCommands || item->data() == QLatin1String("refresh"))
                 << item->data().toString().toStdString();
@@ -459,7 +481,7 @@ TEST_F(LibraryOrganizerTest, EachKindOfRowShowsWhatADirectQueryGives)
         ASSERT_TRUE(waitFor([&] { return settled(window); }));
         QCoreApplication::processEvents();
         EXPECT_EQ(shownTitles(window), QStringList{QStringLiteral("Gamma")});
-        EXPECT_FALSE(window->pp_floatingViewActive(LibraryViewerWind::progressView));
+        EXPECT_FALSE(window->floatingViews().active(LibraryViewerWind::progressView));
     }
 }
 
@@ -548,7 +570,7 @@ TEST_F(LibraryOrganizerTest, ARequestDuringAnOptimisationRunsAfterItAndAFailedBa
     EXPECT_EQ(window->overlayTexts,
               (QStringList{QStringLiteral("Optimizing Database\u2026"), QStringLiteral("Loading\u2026")}));
     EXPECT_EQ(window->currentBooksContainer()->count(), 7) << "the request ran after the optimisation";
-    EXPECT_FALSE(window->pp_floatingViewActive(LibraryViewerWind::progressView));
+    EXPECT_FALSE(window->floatingViews().active(LibraryViewerWind::progressView));
     EXPECT_TRUE(dialogs->alerts.isEmpty());
 
     // A backup into no folder fails: the error is reported in words and the window stays.
@@ -559,7 +581,7 @@ TEST_F(LibraryOrganizerTest, ARequestDuringAnOptimisationRunsAfterItAndAFailedBa
     EXPECT_EQ(errors.reports().first().details, QStringLiteral("Status code: 1001"));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->overlayTexts.last(), QStringLiteral("Loading\u2026")) << "a backup reads Loading";
-    EXPECT_FALSE(window->pp_floatingViewActive(LibraryViewerWind::progressView));
+    EXPECT_FALSE(window->floatingViews().active(LibraryViewerWind::progressView));
 }
 
 // The book list of a window 1,590 wide: Title takes what the other columns
@@ -1067,6 +1089,7 @@ TEST_F(LibraryOrganizerTest, AFileDroppedDuringTheLoadIsHandedOnAfterItWhileTheL
     const QString file = writeFile(root.path() + QStringLiteral("/book.txt"), "text");
     auto* window = new OrganizerWind(FolderItem(folder), QString());
     windows.append(window);
+    noteDrops(window);
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });

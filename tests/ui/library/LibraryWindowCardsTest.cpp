@@ -34,6 +34,10 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include "ui/library/BookListAccess.h"
+#include "ui/library/LibraryBookJobs.h"
+#include "ui/library/LibraryDropImport.h"
+
 #include <gtest/gtest.h>
 
 // Stand-ins for the panels' classes (the window knows them by class name).
@@ -75,13 +79,16 @@ public:
     {
         if (library)
             pp_initWithDB(library);
+        // A refused drop and the further items of a drop, noted.
+        dropImport().beep = [this] { calls << QStringLiteral("beep"); };
+        dropImport().importFurther = [this](const QList<FolderItem>& items) {
+            calls << QStringLiteral("further(%1)").arg(items.size());
+        };
     }
     using LibraryViewerWind::p_displayPopInfoForItem;
     using LibraryViewerWind::p_guiHandleReviewsEditorDisplay;
     using LibraryViewerWind::p_guiHandleSummaryViewDisplay;
     using LibraryViewerWind::pp_booksContainerDragItemHandle;
-    using LibraryViewerWind::pp_handleDrop;
-    using LibraryViewerWind::pp_ReferencesListCreate;
 
     QStringList calls;
     int summaryWidth = 400;
@@ -107,10 +114,6 @@ protected:
     {
         calls << QStringLiteral("import(%1,%2)").arg(kind).arg(QFileInfo(source.value<FolderItem>().path()).fileName());
     }
-    void pp_importFurtherDroppedFiles(const QList<FolderItem>& items) override
-    {
-        calls << QStringLiteral("further(%1)").arg(items.size());
-    }
     void pp_startDrag(QDrag* drag) override
     {
         // A copy: the drag owns its data.
@@ -119,7 +122,6 @@ protected:
             dragged->setData(type, drag->mimeData()->data(type));
         drag->deleteLater();
     }
-    void pp_beep() override { calls << QStringLiteral("beep"); }
 };
 
 // Records the pairs, and what had been posted when the sheet would open.
@@ -203,7 +205,7 @@ TEST_F(WindowCards, CardsOpenAtTheirAnchorsOneAtATime)
     window->p_displayPopInfoForItem(QVariant(QStringLiteral("a plain text")), QPoint(100, 105));
     deleteClosed();
     EXPECT_FALSE(gone);
-    EXPECT_EQ(window->testOnlyFloatingViewEntries(), 1);
+    EXPECT_EQ(window->floatingViews().testOnlyEntries(), 1);
     ASSERT_TRUE(popover->isShown());
     EXPECT_EQ(popover->behavior(), ZNTMacWindows::ZNTNSPopover::NSPopoverBehaviorSemitransient);
     const auto side = popover->testOnlyHost()->edge();
@@ -220,7 +222,7 @@ TEST_F(WindowCards, CardsOpenAtTheirAnchorsOneAtATime)
     popover->Close();
     deleteClosed();
     EXPECT_FALSE(popover->isShown());
-    EXPECT_EQ(window->testOnlyFloatingViewEntries(), 0);
+    EXPECT_EQ(window->floatingViews().testOnlyEntries(), 0);
 
     // No item, or a book away from every cell, shows nothing.
     window->p_displayPopInfoForItem(QVariant(), QPoint(1, 1));
@@ -307,12 +309,12 @@ TEST_F(WindowCards, BooksDraggedOutAndDroppedIntoAnotherLibrary)
         EXPECT_EQ(readAll(url.toLocalFile()), QFileInfo(url.toLocalFile()).completeBaseName().toUtf8());
 
     // Back on its own library: one beep, nothing stored.
-    source->pp_handleDrop(source->dragged.get(), false);
+    source->dropImport().drop(source->dragged.get(), false);
     ASSERT_TRUE(waitFor([&] { return source->calls.contains(QStringLiteral("beep")); }));
     EXPECT_EQ(stored(from).size(), 3);
 
     // Into the other library: two new books stored with copies under its folder, the known one to the sheet.
-    target->pp_handleDrop(source->dragged.get(), false);
+    target->dropImport().drop(source->dragged.get(), false);
     ASSERT_TRUE(waitFor([&] { return !duplicates.pairs.isEmpty(); }));
     EXPECT_EQ(shell->count("importBooks"), 1);
     EXPECT_EQ(duplicates.importsBefore, 1) << "importBooks comes before the duplicates sheet";
@@ -333,7 +335,7 @@ TEST_F(WindowCards, BooksDraggedOutAndDroppedIntoAnotherLibrary)
 
     // Dropped a second time: the library holds those uids now; beep, nothing more stored.
     duplicates.pairs.clear();
-    target->pp_handleDrop(source->dragged.get(), false);
+    target->dropImport().drop(source->dragged.get(), false);
     ASSERT_TRUE(waitFor([&] { return target->calls.contains(QStringLiteral("beep")); }));
     EXPECT_EQ(stored(into).size(), 3);
 
@@ -421,7 +423,7 @@ TEST_F(WindowCards, FileManagerDropsStartImports)
         window->calls.clear();
         QMimeData data;
         data.setUrls(r.urls);
-        window->pp_handleDrop(&data, true);
+        window->dropImport().drop(&data, true);
         EXPECT_EQ(window->calls, r.calls);
     }
 }
@@ -466,7 +468,7 @@ TEST_F(WindowCards, ReferencesGoToAFileOrTheClipboardAndFailuresAreShown)
     window->LibraryTeque()->selectAll();
 
     dialogs->saveTo = place.path() + QStringLiteral("/Work.apa.rtf");
-    window->pp_ReferencesListCreate(QVariant(QStringLiteral("apa")));
+    window->bookJobs().references(BookListAccess::books(window->LibraryTeque()->itemsSelected()), QVariant(QStringLiteral("apa")));
     EXPECT_EQ(dialogs->suggested, QStringList{QStringLiteral("Work.apa.rtf")});
     ASSERT_TRUE(waitFor([&] { return QFile::exists(dialogs->saveTo); }));
     EXPECT_TRUE(readAll(dialogs->saveTo).contains("Ref"));
@@ -474,7 +476,7 @@ TEST_F(WindowCards, ReferencesGoToAFileOrTheClipboardAndFailuresAreShown)
     // Alt: the clipboard, as RTF and as plain text; no dialog.
     dialogs->suggested.clear();
     QGuiApplication::clipboard()->clear();
-    window->pp_ReferencesListCreate(QVariant::fromValue(Pair(QStringLiteral("apa"), true)));
+    window->bookJobs().references(BookListAccess::books(window->LibraryTeque()->itemsSelected()), QVariant::fromValue(Pair(QStringLiteral("apa"), true)));
     ASSERT_TRUE(waitFor([&] {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         return data && data->hasFormat(QStringLiteral("text/rtf"));
@@ -487,7 +489,7 @@ TEST_F(WindowCards, ReferencesGoToAFileOrTheClipboardAndFailuresAreShown)
     // An engine that fails: shown, nothing written.
     writeEngine("exit 3\n");
     dialogs->saveTo = place.path() + QStringLiteral("/Failed.rtf");
-    window->pp_ReferencesListCreate(QVariant(QStringLiteral("apa")));
+    window->bookJobs().references(BookListAccess::books(window->LibraryTeque()->itemsSelected()), QVariant(QStringLiteral("apa")));
     ASSERT_TRUE(waitFor([&] { return !dialogs->alerts.isEmpty(); }));
     EXPECT_FALSE(QFile::exists(dialogs->saveTo));
     DialogService::install(before);

@@ -7,6 +7,8 @@
 #include "support/ScreenshotSupport.h"
 #include "support/TestSupport.h"
 #include "ui/library/LibraryWindowSupport.h"
+#include "ui/library/LibraryBookJobs.h"
+#include "ui/shared/CloudStorage.h"
 
 #include "services/AppBookFiles.h"
 #include "services/conversion/AppBookExportThread.h"
@@ -32,61 +34,38 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <atomic>
 
 namespace {
 
-// The window, with what its jobs show recorded.
-class JobsWind : public LibraryViewerWind {
+// Jobs that note the metadata exports asked of them instead of running them.
+class MetadataRequests final : public LibraryBookJobs {
 public:
-    using LibraryViewerWind::LibraryViewerWind;
-    using LibraryViewerWind::p_handleMenuAction;
-    using LibraryViewerWind::pp_floatingViewActive;
-    using LibraryViewerWind::pp_floatingViewHandle;
+    using LibraryBookJobs::LibraryBookJobs;
+    void exportMetadata(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library) override
+    {
+        asked << Asked{ids, type, library};
+    }
+    struct Asked {
+        QList<qint64> ids;
+        qint64 type = 0;
+        AppDatabaseRef library;
+    };
+    QList<Asked> asked;
+};
 
-    QPointer<ZNTProgressOpView> conversionView;      // the view of the conversion's first report
-    QStringList conversionTexts;                     // its text after each report
-    std::function<void()> onFirstConversionReport;
-    QStringList exportTexts;                         // the export's view after each report: text, value/maximum
-    QStringList metadataExports;                     // titles (selection order), type
-    bool metadataPassOn = false;                     // the window's own metadata export instead
-
-protected:
-    void ConversionThread_UpdateUI(const AppBookConversionThread::Report& report) override
+// Cloud storage that notes the sessions asked for and signs nobody in.
+class NoCloudSessions final : public CloudStorage {
+public:
+    void sessionFor(qint64 type, QWidget*, SessionHandler then) override
     {
-        LibraryViewerWind::ConversionThread_UpdateUI(report);
-        if (!conversionView)
-            conversionView = qobject_cast<ZNTProgressOpView*>(pp_floatingViewActive(progressView));
-        if (conversionView)
-            conversionTexts << conversionView->progInfo()->text();
-        if (onFirstConversionReport)
-            std::exchange(onFirstConversionReport, nullptr)();
+        types << type;
+        QTimer::singleShot(0, [then] { then(nullptr); });
     }
-    void AppBookExporter_UpdateUI(const AppBookExportThread::Report& report) override
-    {
-        LibraryViewerWind::AppBookExporter_UpdateUI(report);
-        if (auto* view = qobject_cast<ZNTProgressOpView*>(pp_floatingViewActive(progressView)))
-            exportTexts << QStringLiteral("%1 %2/%3")
-                               .arg(view->progInfo()->text())
-                               .arg(view->progressValue())
-                               .arg(view->progressMaximum());
-    }
-    void p_booksMetadataExportAs(const QList<qint64>& ids, qint64 type, const AppDatabaseRef& library) override
-    {
-        if (metadataPassOn)
-            return LibraryViewerWind::p_booksMetadataExportAs(ids, type, library);
-        // The window hands ids, not books: named here by the shelf's titles.
-        QStringList titles;
-        for (qint64 id : ids)
-            for (const ZNTViewableItemRef& item : LibraryTeque()->items())
-                if (const auto book = std::dynamic_pointer_cast<AppBook>(item); book && book->storedID() == id)
-                    titles << book->label();
-        metadataExports << QStringLiteral("%1:%2%3")
-                               .arg(titles.join(u','))
-                               .arg(type)
-                               .arg(library == currentLibrary() ? QString() : QStringLiteral(":other library"));
-    }
+    bool displayImportBrowser(const AppDatabaseRef&, qint64, QWidget*, const QSize&) override { return false; }
+    QList<qint64> types;
 };
 
 // Alerts and prompts are noted; folders answered from a queue.
@@ -195,9 +174,9 @@ protected:
                                                     {"Paper", {"Paper.pdf", "Paper.rtf"}}});
     }
 
-    JobsWind* openLoaded(const QString& folder)
+    LibraryViewerWind* openLoaded(const QString& folder)
     {
-        auto* window = new JobsWind(FolderItem(folder), QString());
+        auto* window = new LibraryViewerWind(FolderItem(folder), QString());
         windows.append(window);
         EXPECT_TRUE(waitFor([&] { return window->currentLibrary() != nullptr; }));
         EXPECT_TRUE(waitFor([&] {
@@ -205,11 +184,38 @@ protected:
                    && window->currentBooksContainer()->count() > 0;
         }));
         MenuCommands::testOnlySetFrontWindow(window);
+        watch(window);
         return window;
     }
 
+    // What the jobs' progress views show after each report of their threads.
+    void watch(LibraryViewerWind* window)
+    {
+        AppBookConversionThread* conversion = window->bookJobs().conversionThread();
+        conversion->reportHandler = [this, window, own = conversion->reportHandler](
+                                        const AppBookConversionThread::Report& report) {
+            own(report);
+            if (!conversionView)
+                conversionView = qobject_cast<ZNTProgressOpView*>(
+                    window->floatingViews().active(LibraryViewerWind::progressView));
+            if (conversionView)
+                conversionTexts << conversionView->progInfo()->text();
+            if (onFirstConversionReport)
+                std::exchange(onFirstConversionReport, nullptr)();
+        };
+        AppBookExportThread* exporter = window->bookJobs().exportThread();
+        exporter->reportHandler = [this, window, own = exporter->reportHandler](const AppBookExportThread::Report& report) {
+            own(report);
+            if (auto* view = qobject_cast<ZNTProgressOpView*>(window->floatingViews().active(LibraryViewerWind::progressView)))
+                exportTexts << QStringLiteral("%1 %2/%3")
+                                   .arg(view->progInfo()->text())
+                                   .arg(view->progressValue())
+                                   .arg(view->progressMaximum());
+        };
+    }
+
     // Selects the titles on the shelf, in this order.
-    static void select(JobsWind* window, std::initializer_list<const char*> titles)
+    static void select(LibraryViewerWind* window, std::initializer_list<const char*> titles)
     {
         const QList<ZNTViewableItemRef> items = window->LibraryTeque()->items();
         QList<qint64> indexes;
@@ -224,19 +230,34 @@ protected:
         window->LibraryTeque()->redraw(indexes);
     }
 
-    static bool command(JobsWind* window, const QVariant& tag)
+    // The window's menu command of the key ("copyToAppLib", "md_export_tab").
+    static bool copy(LibraryViewerWind* window, const char* key)
     {
-        return window->p_handleMenuAction(*MenuItem::create(QStringLiteral("x"), tag));
+        static const struct {
+            const char* key;
+            const char* entry;
+        } kEntries[] = {{"copyToAppLib", "FileCopyToLibrary"},        {"copyToDiskFolder", "FileCopyToFolder"},
+                        {"copyToCalibreFolder", "FileCopyToCalibreFolder"}, {"copyToAppFolder", "FileCopyToAppFolder"},
+                        {"copyToDropbox", "FileCopyToDropbox"},       {"copyToGoogledrive", "FileCopyToGoogleDrive"},
+                        {"md_export_bibtex", "ExportMDAsBibText"},    {"md_export_html", "ExportMDAsHtml"},
+                        {"md_export_tab", "ExportMDAsTab"},           {"md_export_comma", "ExportMDAsComma"}};
+        for (const auto& e : kEntries)
+            if (QLatin1String(e.key) == QLatin1String(key))
+                return window->menuHandlers().run(QString::fromLatin1(e.entry));
+        ADD_FAILURE() << "no entry for " << key;
+        return false;
     }
-    static bool convert(JobsWind* window, const char* target)
+    // The selected books converted to target, as the book menu's Convert entry asks.
+    static bool convert(LibraryViewerWind* window, const char* target)
     {
-        return command(window, Pair(QStringLiteral("convert"), QString::fromLatin1(target)).toVariant());
+        window->bookJobs().convert(window->selectedBookIDs(), QString::fromLatin1(target));
+        return true;
     }
-    static bool copy(JobsWind* window, const char* key) { return command(window, QString::fromLatin1(key)); }
 
-    static bool jobsEnded(JobsWind* window)
+    static bool jobsEnded(LibraryViewerWind* window)
     {
-        return spinUntil([&] { return !window->conversionJobActive() && !window->exportJobActive(); }, 60000);
+        return spinUntil([&] { return !window->bookJobs().conversionActive() && !window->bookJobs().exportActive(); },
+                         60000);
     }
 
     // The stored formats of the book (a connection of the test's own): format -> its file's path.
@@ -266,6 +287,11 @@ protected:
         return files;
     }
 
+    QPointer<ZNTProgressOpView> conversionView;      // the view of the conversion's first report
+    QStringList conversionTexts;                     // its text after each report
+    std::function<void()> onFirstConversionReport;
+    QStringList exportTexts;                         // the export's view after each report: text, value/maximum
+
     std::shared_ptr<JobDialogs> dialogs = std::make_shared<JobDialogs>();
     std::shared_ptr<DialogService> previousDialogs;
     QString toolLog;
@@ -281,14 +307,14 @@ TEST_F(LibraryWindowJobsTest, ProgressViewsAreNarrowedByAThird)
     };
     const Row rows[] = {{300, 200}, {301, 200}, {302, 201}, {560, 373}, {0, 0}};
     for (const Row& r : rows)
-        EXPECT_EQ(LibraryViewerWind::narrowedByAThird(r.width), r.narrowed) << r.width;
+        EXPECT_EQ(FloatingViews::narrowedByAThird(r.width), r.narrowed) << r.width;
 }
 
 TEST_F(LibraryWindowJobsTest, ConvertsNewestFirstIntoNewFormatsUnderItsOwnOverlay)
 {
     const auto office = fakeOffice();
     const QString folder = standardLibrary();
-    JobsWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     select(window, {"Alpha", "Beta", "Gamma"});
 
     // At the first report: the overlay as shown, and another job's progress
@@ -296,8 +322,8 @@ TEST_F(LibraryWindowJobsTest, ConvertsNewestFirstIntoNewFormatsUnderItsOwnOverla
     QRect overlay;
     bool wheel = false;
     QPointer<ZNTProgressOpView> other;
-    window->onFirstConversionReport = [&] {
-        ZNTProgressOpView* view = window->conversionView;
+    onFirstConversionReport = [&] {
+        ZNTProgressOpView* view = conversionView;
         ASSERT_TRUE(view);
         overlay = QRect(view->mapTo(window, QPoint(0, 0)), view->size());
         wheel = view->wheelEnabled();
@@ -305,27 +331,27 @@ TEST_F(LibraryWindowJobsTest, ConvertsNewestFirstIntoNewFormatsUnderItsOwnOverla
         EXPECT_EQ(view->backColor(), QColor(221, 221, 238));
         saveScreenshot(window, QStringLiteral("u5b-conversion-overlay"));
         other = new ZNTProgressOpView(3, QStringLiteral("another job"));
-        window->pp_floatingViewHandle(other, false);
+        window->floatingViews().handle(other, false);
     };
     ASSERT_TRUE(convert(window, "odt"));
-    EXPECT_TRUE(window->conversionJobActive());
+    EXPECT_TRUE(window->bookJobs().conversionActive());
     ASSERT_TRUE(convert(window, "docx"));            // refused: one conversion at a time
     ASSERT_TRUE(jobsEnded(window));
 
     // Newest first: the reverse of the selection.
     EXPECT_EQ(toolRuns(), QStringList({"Gamma", "Beta", "Alpha"}));
-    EXPECT_EQ(window->conversionTexts,
+    EXPECT_EQ(conversionTexts,
               QStringList({"Converting Gamma...", "Converting Beta...", "Converting Alpha..."}));
     // The overlay: 560 wide narrowed by a third, centred in the window.
-    EXPECT_EQ(overlay.width(), LibraryViewerWind::narrowedByAThird(560));
+    EXPECT_EQ(overlay.width(), FloatingViews::narrowedByAThird(560));
     EXPECT_LE(qAbs(overlay.center().x() - window->width() / 2), 1);
     EXPECT_LE(qAbs(overlay.center().y() - window->height() / 2), 1);
     EXPECT_TRUE(wheel);
     // The job closed its own view, not the one registered after it.
-    EXPECT_TRUE(!window->conversionView || window->conversionView->isClosed());
+    EXPECT_TRUE(!conversionView || conversionView->isClosed());
     ASSERT_TRUE(other);
     EXPECT_FALSE(other->isClosed());
-    EXPECT_EQ(window->pp_floatingViewActive(LibraryViewerWind::progressView), other.data());
+    EXPECT_EQ(window->floatingViews().active(LibraryViewerWind::progressView), other.data());
 
     // Each result is a new format whose file lies in the book's folder in the library.
     for (const char* title : {"Alpha", "Beta", "Gamma"}) {
@@ -346,7 +372,7 @@ TEST_F(LibraryWindowJobsTest, AFailingBookIsReportedAtTheEndAndTheOthersAreConve
     ScopedErrorRecorder recorder;
     const auto office = fakeOffice();
     const QString folder = standardLibrary();
-    JobsWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     select(window, {"Alpha", "Broken", "Outside"});
     ASSERT_TRUE(convert(window, "odt"));
     ASSERT_TRUE(jobsEnded(window));
@@ -376,7 +402,7 @@ TEST_F(LibraryWindowJobsTest, AResultTheLibraryCannotTakeAddsNothingAndSaysWhy)
     ScopedErrorRecorder recorder;
     const auto office = fakeOffice();
     const QString folder = standardLibrary();
-    JobsWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     for (int attempt = 1; attempt <= 2; ++attempt) {
         SCOPED_TRACE(attempt);
         select(window, {"Alpha"});
@@ -400,7 +426,7 @@ TEST_F(LibraryWindowJobsTest, ResultsOfBooksOutsideStayInTheLibraryWithCopyingOf
     shell->prefs.setCopyFiles(false);
     const auto office = fakeOffice();
     const QString folder = standardLibrary();
-    JobsWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     select(window, {"Outside"});
     ASSERT_TRUE(convert(window, "odt"));
     ASSERT_TRUE(jobsEnded(window));
@@ -414,7 +440,7 @@ TEST_F(LibraryWindowJobsTest, AltAndAFolderPutTheResultsThere)
 {
     const auto office = fakeOffice();
     const QString folder = standardLibrary();
-    JobsWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     const QString out = root.path() + QStringLiteral("/Converted");
     QDir().mkpath(out);
     writeFile(out + QStringLiteral("/Beta.odt"), "kept");
@@ -443,7 +469,7 @@ TEST_F(LibraryWindowJobsTest, AltAndAFolderPutTheResultsThere)
 TEST_F(LibraryWindowJobsTest, NothingSuitableIsSaidAndNothingRuns)
 {
     const auto office = fakeOffice();
-    JobsWind* window = openLoaded(standardLibrary());
+    LibraryViewerWind* window = openLoaded(standardLibrary());
     struct Row {
         const char* why;
         std::initializer_list<const char*> selected;
@@ -465,10 +491,10 @@ TEST_F(LibraryWindowJobsTest, NothingSuitableIsSaidAndNothingRuns)
         ASSERT_TRUE(jobsEnded(window));
         EXPECT_EQ(dialogs->alerts,
                   QStringList({"Sorry, there is no book suitable for conversion to the specified format"}));
-        EXPECT_EQ(window->pp_floatingViewActive(LibraryViewerWind::progressView), nullptr);
+        EXPECT_EQ(window->floatingViews().active(LibraryViewerWind::progressView), nullptr);
     }
     EXPECT_TRUE(toolRuns().isEmpty());
-    EXPECT_TRUE(window->conversionTexts.isEmpty());
+    EXPECT_TRUE(conversionTexts.isEmpty());
 }
 
 TEST_F(LibraryWindowJobsTest, ClosingTheWindowStopsARunningConversion)
@@ -478,7 +504,7 @@ TEST_F(LibraryWindowJobsTest, ClosingTheWindowStopsARunningConversion)
     ScopedFakeTool office(AppMacTextUtilConverter::toolName(), root.path(),
                           "touch '" + started.toUtf8() + "'\nexec sleep 60\n");
     const QString folder = standardLibrary();
-    JobsWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     select(window, {"Alpha", "Beta"});
     ASSERT_TRUE(convert(window, "odt"));
     ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(started); }, 20000));
@@ -488,7 +514,7 @@ TEST_F(LibraryWindowJobsTest, ClosingTheWindowStopsARunningConversion)
     window->close();
     delete window;
     deleteClosed();
-    EXPECT_LT(clock.elapsed(), LibraryViewerWind::kCloseWaitMs);
+    EXPECT_LT(clock.elapsed(), LibraryBookJobs::kCloseWaitMs);
     EXPECT_FALSE(storedFormats(folder, "Alpha").contains(QStringLiteral("odt")));
     EXPECT_FALSE(storedFormats(folder, "Beta").contains(QStringLiteral("odt")));
 }
@@ -498,10 +524,10 @@ TEST_F(LibraryWindowJobsTest, ConvertsWithTheRealTextTool)
     if (!toolInstalled(AppMacTextUtilConverter::toolName()))
         GTEST_SKIP() << "LibreOffice (soffice) is not installed";
     const QString folder = standardLibrary();
-    JobsWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     select(window, {"Alpha"});
     ASSERT_TRUE(convert(window, "odt"));
-    ASSERT_TRUE(spinUntil([&] { return !window->conversionJobActive(); }, 240000));
+    ASSERT_TRUE(spinUntil([&] { return !window->bookJobs().conversionActive(); }, 240000));
     const QString odt = storedFormats(folder, "Alpha").value(QStringLiteral("odt"));
     ASSERT_TRUE(odt.startsWith(folder + QStringLiteral("/Books/"))) << odt.toStdString();
     const QByteArray bytes = readFile(odt);
@@ -514,7 +540,7 @@ TEST_F(LibraryWindowJobsTest, ConvertsWithTheRealTextTool)
 TEST_F(LibraryWindowJobsTest, ExportsToAFolderInEachLayout)
 {
     const QString folder = standardLibrary();
-    JobsWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     struct Row {
         const char* key;
         QStringList files;                           // below the chosen folder
@@ -533,7 +559,7 @@ TEST_F(LibraryWindowJobsTest, ExportsToAFolderInEachLayout)
         const QString out = root.path() + QStringLiteral("/out-") + QString::fromLatin1(r.key);
         QDir().mkpath(out);
         dialogs->folders << out;
-        window->exportTexts.clear();
+        exportTexts.clear();
         select(window, {"Alpha", "Outside"});
         ASSERT_TRUE(copy(window, r.key));
         ASSERT_TRUE(jobsEnded(window));
@@ -545,23 +571,23 @@ TEST_F(LibraryWindowJobsTest, ExportsToAFolderInEachLayout)
         }
         // The last selected first, each named with the folder, the bar counting the books.
         const QString name = QFileInfo(out).fileName();
-        EXPECT_EQ(window->exportTexts, QStringList({QStringLiteral("Copying Outside to %1\u2026 1/2").arg(name),
+        EXPECT_EQ(exportTexts, QStringList({QStringLiteral("Copying Outside to %1\u2026 1/2").arg(name),
                                                    QStringLiteral("Copying Alpha to %1\u2026 2/2").arg(name)}));
-        EXPECT_EQ(window->pp_floatingViewActive(LibraryViewerWind::progressView), nullptr);
+        EXPECT_EQ(window->floatingViews().active(LibraryViewerWind::progressView), nullptr);
     }
     EXPECT_EQ(dialogs->prompts.size(), 3);
 
     // A cancelled folder dialog starts nothing.
     select(window, {"Alpha"});
     ASSERT_TRUE(copy(window, "copyToDiskFolder"));
-    EXPECT_FALSE(window->exportJobActive());
-    EXPECT_EQ(window->pp_floatingViewActive(LibraryViewerWind::progressView), nullptr);
+    EXPECT_FALSE(window->bookJobs().exportActive());
+    EXPECT_EQ(window->floatingViews().active(LibraryViewerWind::progressView), nullptr);
 }
 
 TEST_F(LibraryWindowJobsTest, ExportsIntoTheLibraryOnlyBooksOutsideIt)
 {
     const QString folder = standardLibrary();
-    JobsWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     const QString alphaBefore = storedFormats(folder, "Alpha").value(QStringLiteral("rtf"));
     select(window, {"Alpha", "Outside"});
     ASSERT_TRUE(copy(window, "copyToAppLib"));
@@ -569,7 +595,7 @@ TEST_F(LibraryWindowJobsTest, ExportsIntoTheLibraryOnlyBooksOutsideIt)
 
     EXPECT_TRUE(dialogs->prompts.isEmpty());
     // The library is named by its database's name.
-    EXPECT_EQ(window->exportTexts,
+    EXPECT_EQ(exportTexts,
               QStringList({QStringLiteral("Copying Outside to %1\u2026 1/2").arg(AppDatabase::kDatabaseFileName)}));
     const QString outside = storedFormats(folder, "Outside").value(QStringLiteral("rtf"));
     EXPECT_TRUE(outside.startsWith(folder + QStringLiteral("/Books/"))) << outside.toStdString();
@@ -581,7 +607,7 @@ TEST_F(LibraryWindowJobsTest, ExportsIntoTheLibraryOnlyBooksOutsideIt)
 TEST_F(LibraryWindowJobsTest, ASecondExportWhileOneRunsIsIgnored)
 {
     const QString folder = standardLibrary();
-    JobsWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     // The copy into the library waits until the test lets it go on.
     QSemaphore started;
     QSemaphore gate;
@@ -604,16 +630,16 @@ TEST_F(LibraryWindowJobsTest, ASecondExportWhileOneRunsIsIgnored)
     // While the books are being read: ignored.
     ASSERT_TRUE(copy(window, "copyToDiskFolder"));
     ASSERT_TRUE(spinUntil([&] { return started.available() > 0; }, 20000));
-    ASSERT_TRUE(window->AppBookExporter()->isRunning());
+    ASSERT_TRUE(window->bookJobs().exportThread()->isRunning());
     // While the thread copies: ignored too.
     dialogs->folders << root.path();
     ASSERT_TRUE(copy(window, "copyToDiskFolder"));
     EXPECT_TRUE(dialogs->prompts.isEmpty());
-    EXPECT_EQ(window->testOnlyFloatingViewEntries(), 1); // the running job's progress view only
+    EXPECT_EQ(window->floatingViews().testOnlyEntries(), 1); // the running job's progress view only
 
     gate.release(100);
     ASSERT_TRUE(jobsEnded(window));
-    EXPECT_EQ(window->exportTexts.size(), 1);
+    EXPECT_EQ(exportTexts.size(), 1);
     EXPECT_TRUE(storedFormats(folder, "Outside").value(QStringLiteral("rtf")).startsWith(folder));
 }
 
@@ -621,7 +647,7 @@ TEST_F(LibraryWindowJobsTest, FailedCopiesAreReportedOnceAtTheEnd)
 {
     ScopedErrorRecorder recorder;
     const QString folder = standardLibrary();
-    JobsWind* window = openLoaded(folder);
+    LibraryViewerWind* window = openLoaded(folder);
     const QString out = root.path() + QStringLiteral("/Out");
     QDir().mkpath(out);
     // Links where two of the files would go: the export refuses them.
@@ -632,7 +658,7 @@ TEST_F(LibraryWindowJobsTest, FailedCopiesAreReportedOnceAtTheEnd)
     ASSERT_TRUE(copy(window, "copyToDiskFolder"));
     ASSERT_TRUE(jobsEnded(window));
 
-    EXPECT_EQ(window->exportTexts.size(), 3);
+    EXPECT_EQ(exportTexts.size(), 3);
     EXPECT_EQ(readFile(out + QStringLiteral("/Beta.rtf")), rtfNaming(QStringLiteral("Beta")));
     ASSERT_EQ(recorder.reports().size(), 1);
     const ErrorReport report = recorder.reports().at(0);
@@ -641,58 +667,92 @@ TEST_F(LibraryWindowJobsTest, FailedCopiesAreReportedOnceAtTheEnd)
     EXPECT_TRUE(report.explanation.contains(QStringLiteral("“Alpha” could not be exported to the folder.")));
 }
 
-TEST_F(LibraryWindowJobsTest, CloudCopiesSayTheyAreNotAvailableYet)
+TEST_F(LibraryWindowJobsTest, CloudCopiesAskTheInstalledStorageAndCopyNothingWithoutASession)
 {
-    JobsWind* window = openLoaded(standardLibrary());
+    NoCloudSessions cloud;
+    CloudStorage* const before = CloudStorage::install(&cloud);
+    LibraryViewerWind* window = openLoaded(standardLibrary());
     select(window, {"Alpha"});
     for (const char* key : {"copyToDropbox", "copyToGoogledrive"}) {
         SCOPED_TRACE(key);
-        dialogs->alerts.clear();
         ASSERT_TRUE(copy(window, key));
-        EXPECT_EQ(dialogs->alerts, QStringList({"Copying books to cloud storage is not available yet."}));
-        EXPECT_FALSE(window->exportJobActive());
+        EXPECT_TRUE(window->bookJobs().exportActive()) << "taken while the session is asked for";
+        ASSERT_TRUE(jobsEnded(window));
+        EXPECT_EQ(window->floatingViews().active(LibraryViewerWind::progressView), nullptr);
     }
+    EXPECT_EQ(cloud.types, QList<qint64>({CloudStorage::kDropbox, CloudStorage::kGoogleDrive}));
+    EXPECT_TRUE(exportTexts.isEmpty());
     EXPECT_TRUE(dialogs->prompts.isEmpty());
+    EXPECT_TRUE(dialogs->alerts.isEmpty());
+    CloudStorage::install(before);
 }
 
 // ---- Metadata export
 
 TEST_F(LibraryWindowJobsTest, MetadataExportsTakeTheSelectedBooksInSelectionOrder)
 {
-    JobsWind* window = openLoaded(standardLibrary());
+    LibraryViewerWind* window = openLoaded(standardLibrary());
+    // The window's own jobs: nothing selected, nothing asked and nothing started.
+    window->LibraryTeque()->redraw(QList<qint64>());
+    ASSERT_TRUE(copy(window, "md_export_comma"));
+    EXPECT_TRUE(dialogs->suggested.isEmpty());
+    EXPECT_FALSE(window->bookJobs().metadataExport());
+
+    auto* requests = new MetadataRequests(window, window->floatingViews());
+    window->testOnlySetBookJobs(requests);
+    // The jobs hand ids, not books: named here by the shelf's titles.
+    const auto named = [window](const MetadataRequests::Asked& asked) {
+        QStringList titles;
+        for (qint64 id : asked.ids)
+            for (const ZNTViewableItemRef& item : window->LibraryTeque()->items())
+                if (const auto book = std::dynamic_pointer_cast<AppBook>(item); book && book->storedID() == id)
+                    titles << book->label();
+        return QStringLiteral("%1:%2%3")
+            .arg(titles.join(u','))
+            .arg(asked.type)
+            .arg(asked.library ? QStringLiteral(":other library") : QString());
+    };
     select(window, {"Gamma", "Alpha"});
     struct Row {
         const char* key;
-        const char* call;                            // none: no export
+        const char* call;
     };
     const Row rows[] = {
         {"md_export_comma", "Gamma,Alpha:1"}, {"md_export_tab", "Gamma,Alpha:2"},
-        {"md_export_bibtex", "Gamma,Alpha:3"}, {"MD_EXPORT_HTML", "Gamma,Alpha:4"},
+        {"md_export_bibtex", "Gamma,Alpha:3"}, {"md_export_html", "Gamma,Alpha:4"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.key);
-        window->metadataExports.clear();
+        requests->asked.clear();
         ASSERT_TRUE(copy(window, r.key));
-        ASSERT_TRUE(spinUntil([&] { return !window->metadataExports.isEmpty(); }));
-        EXPECT_EQ(window->metadataExports, QStringList({QString::fromLatin1(r.call)}));
+        ASSERT_EQ(requests->asked.size(), 1);
+        EXPECT_EQ(named(requests->asked.first()), QString::fromLatin1(r.call));
     }
-    EXPECT_EQ(LibraryViewerWind::metadataExportType(QStringLiteral("md_export_opf")), 0);
+    struct TypeRow {
+        const char* key;
+        qint64 type;
+    };
+    const TypeRow types[] = {{"md_export_comma", 1}, {"MD_EXPORT_TAB", 2}, {"md_export_bibtex", 3},
+                             {"MD_EXPORT_HTML", 4}, {"md_export_opf", 0}, {"", 0}};
+    for (const TypeRow& t : types)
+        EXPECT_EQ(LibraryBookJobs::metadataExportType(QString::fromLatin1(t.key)), t.type) << t.key;
 
-    // Nothing selected: nothing is exported (the next request's answer comes alone).
-    window->metadataExports.clear();
+    // Nothing selected: the jobs get no ids.
+    requests->asked.clear();
     window->LibraryTeque()->redraw(QList<qint64>());
     ASSERT_TRUE(copy(window, "md_export_comma"));
+    ASSERT_EQ(requests->asked.size(), 1);
+    EXPECT_TRUE(requests->asked.first().ids.isEmpty());
     select(window, {"Beta"});
     ASSERT_TRUE(copy(window, "md_export_tab"));
-    ASSERT_TRUE(spinUntil([&] { return !window->metadataExports.isEmpty(); }));
-    EXPECT_EQ(window->metadataExports, QStringList({"Beta:2"}));
+    ASSERT_EQ(requests->asked.size(), 2);
+    EXPECT_EQ(named(requests->asked.last()), QStringLiteral("Beta:2"));
 }
 
 TEST_F(LibraryWindowJobsTest, MetadataExportWritesTheChosenFileOfEachTypeUnderAProgressView)
 {
     const QString folder = standardLibrary();
-    JobsWind* window = openLoaded(folder);
-    window->metadataPassOn = true;
+    LibraryViewerWind* window = openLoaded(folder);
     select(window, {"Gamma", "Alpha"});
     const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     struct Row {
@@ -714,16 +774,16 @@ TEST_F(LibraryWindowJobsTest, MetadataExportWritesTheChosenFileOfEachTypeUnderAP
         dialogs->suggested.clear();
         ASSERT_TRUE(copy(window, r.key));
         EXPECT_EQ(dialogs->suggested, QStringList({QString::fromLatin1(r.suggested).arg(day)}));
-        ASSERT_TRUE(window->metadataExport());
+        ASSERT_TRUE(window->bookJobs().metadataExport());
         // Its progress view is one of the window's floating views, with Stop.
-        const QPointer<ZNTProgressOpView> view = window->metadataExport()->progressView();
+        const QPointer<ZNTProgressOpView> view = window->bookJobs().metadataExport()->progressView();
         ASSERT_TRUE(view);
-        EXPECT_EQ(window->pp_floatingViewActive(LibraryViewerWind::progressView), view.data());
+        EXPECT_EQ(window->floatingViews().active(LibraryViewerWind::progressView), view.data());
         ASSERT_TRUE(view->stopButton());
         // One at a time: a second request while it runs is not even asked.
         ASSERT_TRUE(copy(window, "md_export_comma"));
         EXPECT_EQ(dialogs->suggested.size(), 1);
-        ASSERT_TRUE(spinUntil([&] { return !window->metadataExport(); }, 60000));
+        ASSERT_TRUE(spinUntil([&] { return !window->bookJobs().metadataExport(); }, 60000));
         EXPECT_TRUE(!view || view->isClosed());
         const QString text = QString::fromUtf8(readFile(path));
         EXPECT_TRUE(text.startsWith(QLatin1String(r.first))) << text.left(80).toStdString();
@@ -735,14 +795,13 @@ TEST_F(LibraryWindowJobsTest, MetadataExportWritesTheChosenFileOfEachTypeUnderAP
     // A cancelled dialog writes nothing and starts nothing.
     const QStringList before = filesBelow(root.path());
     ASSERT_TRUE(copy(window, "md_export_comma"));
-    EXPECT_FALSE(window->metadataExport());
+    EXPECT_FALSE(window->bookJobs().metadataExport());
     EXPECT_EQ(filesBelow(root.path()), before);
 }
 
 TEST_F(LibraryWindowJobsTest, AMetadataExportThatCannotWriteSaysSoOnceAndKeepsTheOldFile)
 {
-    JobsWind* window = openLoaded(standardLibrary());
-    window->metadataPassOn = true;
+    LibraryViewerWind* window = openLoaded(standardLibrary());
     select(window, {"Alpha"});
     const QString locked = root.path() + QStringLiteral("/locked");
     writeFile(locked + QStringLiteral("/old.csv"), "old contents");
@@ -751,7 +810,7 @@ TEST_F(LibraryWindowJobsTest, AMetadataExportThatCannotWriteSaysSoOnceAndKeepsTh
         ASSERT_TRUE(unwritable.works());
         dialogs->folders << locked + QStringLiteral("/old.csv");
         ASSERT_TRUE(copy(window, "md_export_comma"));
-        ASSERT_TRUE(spinUntil([&] { return !window->metadataExport(); }, 60000));
+        ASSERT_TRUE(spinUntil([&] { return !window->bookJobs().metadataExport(); }, 60000));
         ASSERT_EQ(dialogs->alerts.size(), 1);
         EXPECT_EQ(dialogs->alerts.first(), QStringLiteral("The metadata could not be exported to “old.csv”."));
         EXPECT_EQ(filesBelow(locked), QStringList({"old.csv"}));
@@ -771,8 +830,7 @@ TEST_F(LibraryWindowJobsTest, StoppingAMetadataExportLeavesNoFile)
             books << memoryBook(QStringLiteral("Book %1").arg(i, 4, 10, QLatin1Char('0')));
         ASSERT_EQ(library.updateBooks(books).size(), 1600);
     }
-    JobsWind* window = openLoaded(folder);
-    window->metadataPassOn = true;
+    LibraryViewerWind* window = openLoaded(folder);
     window->LibraryTeque()->redraw([&] {
         QList<qint64> all;
         for (qint64 i = 0; i < window->LibraryTeque()->items().size(); ++i)
@@ -782,8 +840,8 @@ TEST_F(LibraryWindowJobsTest, StoppingAMetadataExportLeavesNoFile)
     const QString path = root.path() + QStringLiteral("/stopped.html");
     dialogs->folders << path;
     ASSERT_TRUE(copy(window, "md_export_html"));
-    ASSERT_TRUE(window->metadataExport());
-    const QPointer<ZNTProgressOpView> view = window->metadataExport()->progressView();
+    ASSERT_TRUE(window->bookJobs().metadataExport());
+    const QPointer<ZNTProgressOpView> view = window->bookJobs().metadataExport()->progressView();
     ASSERT_TRUE(spinUntil([&] { return view && view->progressValue() >= 500; }, 60000));
     saveScreenshot(window, QStringLiteral("metadata-export-progress"));
     saveScreenshot(view, QStringLiteral("metadata-export-progress-view"));
@@ -796,7 +854,7 @@ TEST_F(LibraryWindowJobsTest, StoppingAMetadataExportLeavesNoFile)
     EXPECT_EQ(stop.right(), view->width() - 21);
     QTest::mouseClick(view->stopButton(), Qt::LeftButton);
     EXPECT_FALSE(view->stopButton()->isEnabled());
-    ASSERT_TRUE(spinUntil([&] { return !window->metadataExport(); }, 60000));
+    ASSERT_TRUE(spinUntil([&] { return !window->bookJobs().metadataExport(); }, 60000));
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(filesBelow(root.path()).filter(QStringLiteral("stopped")), QStringList());
     EXPECT_TRUE(dialogs->alerts.isEmpty());          // the person's own stop is no failure

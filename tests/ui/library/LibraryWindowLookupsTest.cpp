@@ -14,6 +14,8 @@
 #include "ui/controls/ZNTProgressOpView.h"
 #include "ui/controls/ZNTSearchField.h"
 #include "ui/controls/ZNTShelfView.h"
+#include "ui/library/LibraryDropImport.h"
+#include "ui/library/LibraryLookups.h"
 #include "ui/library/ListBooks.h"
 #include "ui/library/NewLibraryStartView.h"
 #include "model/book/AppBookContributor.h"
@@ -42,40 +44,19 @@ public:
     {
         if (library)
             pp_initWithDB(library);
+        // The import a drop starts, noted.
+        dropImport().beginImport = [this](const QVariant& source, qint64) {
+            calls << QStringLiteral("dropped(%1)").arg(QFileInfo(source.value<FolderItem>().path()).fileName());
+        };
     }
     using LibraryViewerWind::p_guiHandleReportDisplay;
     using LibraryViewerWind::p_guiHandleViewChange;
-    using LibraryViewerWind::p_handleMenuAction;
-    using LibraryViewerWind::pp_showBusyOverlay;
-    using LibraryViewerWind::pp_floatingViewActive;
-    using LibraryViewerWind::pp_floatingViewsCleanup;
-    using LibraryViewerWind::pp_floatingViewHandle;
     using LibraryViewerWind::p_displayContributorForm;
     using LibraryViewerWind::p_displayCollectionForm;
     using LibraryViewerWind::pp_handleDropViewDisplay;
     using LibraryViewerWind::pp_handleImportedBooks;
-    using LibraryViewerWind::pp_handleSendMail;
-
-    bool command(const QVariant& tag)
-    {
-        MenuItem item;
-        item.tag = tag;
-        return p_handleMenuAction(item);
-    }
 
     QStringList calls;
-    QVariant imported;
-
-protected:
-    void p_beginImport(const QVariant& source, qint64 kind) override
-    {
-        calls << QStringLiteral("import(%1)").arg(kind);
-        imported = source;
-    }
-    void pp_handleDroppedFolderitem(const FolderItem& item) override
-    {
-        calls << QStringLiteral("dropped(%1)").arg(QFileInfo(item.path()).fileName());
-    }
 };
 
 // The search timer's stand-in: records the searches; a search "runs" until
@@ -250,6 +231,19 @@ protected:
                 return i;
         return -1;
     }
+    // The window's menu command of entry, as the menu bar reaches it.
+    static bool command(LibraryViewerWind* window, const char* entry)
+    {
+        return window->menuHandlers().run(QString::fromLatin1(entry));
+    }
+    // What the look-ups hand the import, noted in calls and imported.
+    void noteImports(LibraryViewerWind* window)
+    {
+        window->lookups().importFound = [this](const QVariantList& records, qint64 kind) {
+            calls << QStringLiteral("import(%1)").arg(kind);
+            imported = records;
+        };
+    }
     static QVariant identifiers(const QStringList& isbns)
     {
         QVariantList pairs;
@@ -265,6 +259,8 @@ protected:
     std::shared_ptr<RecordingDialogs> dialogs;
     std::shared_ptr<DialogService> previousDialogs;
     QList<QPointer<LibraryViewerWind>> windows;
+    QStringList calls;
+    QVariantList imported;
 };
 
 const QString kNoneFound = QStringLiteral("Sorry, no item with the specified characteristics has been found!");
@@ -278,10 +274,11 @@ TEST_F(WindowLookups, CommandsReachTheSearchAndItsEndReachesTheResult)
     const AppDatabaseRef db = library(QStringLiteral("Work"), {QStringLiteral("Dune")});
     searching.expectedLibrary = db;
     LookupsWind* window = open(db);
+    noteImports(window);
     const AppBookRef dune = fillShelf(window, db).first();
 
     // The identifier sheet: the view for ISBN (1) and this library, in a sheet of its size over the window.
-    EXPECT_TRUE(window->command(QStringLiteral("addbookISBN")));
+    EXPECT_TRUE(command(window, "FileAddBookByISBN"));
     EXPECT_EQ(searching.views, QStringList{QStringLiteral("identifiers(1,this library)")});
     auto* sheet = window->findChild<PanelUtilsSheetWind*>();
     ASSERT_NE(sheet, nullptr);
@@ -311,7 +308,7 @@ TEST_F(WindowLookups, CommandsReachTheSearchAndItsEndReachesTheResult)
         shell->centre.notify(QStringLiteral("searcBooksByIDs"), objectVariant(db),
                              identifiers({QStringLiteral("978 0"), QStringLiteral("12&3")}));
     };
-    const auto buy = [&] { window->command(QVariant::fromValue(Pair(QStringLiteral("buybook"), objectVariant(dune)))); };
+    const auto buy = [&] { window->lookups().searchOffersToBuy(dune); };
     const Row rows[] = {
         {"books found by identifier open the import", byIdentifiers, "ids(ISBN=978 0,ISBN=12&3)", 2,
          {record("A"), record("B")}, {QStringLiteral("import(10)")}, nullptr, false},
@@ -325,7 +322,7 @@ TEST_F(WindowLookups, CommandsReachTheSearchAndItsEndReachesTheResult)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
-        window->calls.clear();
+        calls.clear();
         dialogs->alerts.clear();
         dialogs->explanations.clear();
         r.request();
@@ -334,16 +331,16 @@ TEST_F(WindowLookups, CommandsReachTheSearchAndItsEndReachesTheResult)
         ASSERT_FALSE(timer.searches.isEmpty());
         EXPECT_EQ(timer.searches.takeLast(), QString::fromLatin1(r.search));
         // Its busy overlay: 560 wide made, shown a third narrower (the shared rule).
-        auto* overlay = qobject_cast<ZNTProgressOpView*>(window->pp_floatingViewActive(LibraryViewerWind::progressView));
+        auto* overlay = qobject_cast<ZNTProgressOpView*>(window->floatingViews().active(LibraryViewerWind::progressView));
         ASSERT_NE(overlay, nullptr);
-        EXPECT_EQ(overlay->width(), LibraryViewerWind::narrowedByAThird(560));
+        EXPECT_EQ(overlay->width(), FloatingViews::narrowedByAThird(560));
         EXPECT_TRUE(overlay->isVisible());
 
         timer.found = r.records;
         timer.unreachable = QString::fromLatin1(r.unreachable);
         timer.complete(r.found);
-        EXPECT_EQ(window->pp_floatingViewActive(LibraryViewerWind::progressView), nullptr);
-        EXPECT_EQ(window->calls, r.then);
+        EXPECT_EQ(window->floatingViews().active(LibraryViewerWind::progressView), nullptr);
+        EXPECT_EQ(calls, r.then);
         EXPECT_EQ(timer.searches.contains(QStringLiteral("results")), r.results);
         timer.searches.removeAll(QStringLiteral("results"));
         if (r.alert) {
@@ -356,7 +353,7 @@ TEST_F(WindowLookups, CommandsReachTheSearchAndItsEndReachesTheResult)
         }
     }
     // The import got the found records themselves.
-    const QVariantList handed = window->imported.toList();
+    const QVariantList handed = imported;
     ASSERT_EQ(handed.size(), 2);
     EXPECT_EQ(variantObject<ZNTEBookLib::ZNTEBook>(handed.at(1))->title(), QStringLiteral("B"));
 
@@ -387,19 +384,19 @@ TEST_F(WindowLookups, OneSearchAtATimeAndItsEndClosesOnlyItsOwnOverlay)
     EXPECT_EQ(overlays(), 1);
 
     // Buying while it runs: the floating views go first (the overlay too), then the request is dropped.
-    window->command(QVariant::fromValue(Pair(QStringLiteral("buybook"), objectVariant(dune))));
+    window->lookups().searchOffersToBuy(dune);
     deleteClosed();
     EXPECT_EQ(timer.searches.size(), 1);
     EXPECT_EQ(overlays(), 0);
 
     // Another job's overlay shown later stays when the search ends.
-    QWidget* other = window->pp_showBusyOverlay(QStringLiteral("Export"));
+    QWidget* other = window->floatingViews().showBusyOverlay(window, QStringLiteral("Export"));
     timer.complete(0);
     deleteClosed();
-    EXPECT_EQ(window->pp_floatingViewActive(LibraryViewerWind::progressView), other);
+    EXPECT_EQ(window->floatingViews().active(LibraryViewerWind::progressView), other);
 
     // A search that does not get going shows no overlay.
-    window->pp_floatingViewsCleanup();
+    window->floatingViews().cleanup();
     deleteClosed();
     timer.starts = false;
     byIdentifiers("3");
@@ -407,51 +404,51 @@ TEST_F(WindowLookups, OneSearchAtATimeAndItsEndClosesOnlyItsOwnOverlay)
     EXPECT_EQ(overlays(), 0);
 }
 
-TEST_F(WindowLookups, CommandsOfPartsNotBuiltYetSaySo)
+TEST_F(WindowLookups, WithoutTheServicesTheCommandsDoNothingAndSayNothing)
 {
     const AppDatabaseRef db = library(QStringLiteral("Work"), {QStringLiteral("Dune")});
     LookupsWind* window = open(db);
+    noteImports(window);
     const AppBookRef dune = fillShelf(window, db).first();
     window->LibraryTeque()->selectAll();
     struct Row {
         const char* why;
         std::function<void()> request;
-        const char* message;
     };
     const Row rows[] = {
-        {"add by identifier", [&] { window->command(QStringLiteral("addbookISBN")); },
-         "Adding books by identifier is not available yet."},
+        {"add by identifier", [&] { command(window, "FileAddBookByISBN"); }},
         {"search by identifiers",
          [&] {
              window->handleNotification(QStringLiteral("searcBooksByIDs"), objectVariant(db),
                                         identifiers({QStringLiteral("1")}));
-         },
-         "Searching the web for books is not available yet."},
-        {"buy", [&] { window->command(QVariant::fromValue(Pair(QStringLiteral("buybook"), objectVariant(dune)))); },
-         "Searching the web for offers to buy is not available yet."},
-        {"mail one book", [&] { window->command(QStringLiteral("send_mail")); },
-         "Sending books by mail is not available yet."},
-        {"mail the metadata", [&] { window->command(QStringLiteral("sendmetadata_mail")); },
-         "Sending books by mail is not available yet."},
+         }},
+        {"buy", [&] { window->lookups().searchOffersToBuy(dune); }},
+        {"mail one book", [&] { command(window, "SharingSendMailBook"); }},
+        {"mail the metadata", [&] { command(window, "SharingSendMailMeta"); }},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.why);
         dialogs->alerts.clear();
         r.request();
-        EXPECT_EQ(dialogs->alerts, QStringList{QString::fromLatin1(r.message)});
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialogs->alerts.isEmpty());
+        EXPECT_EQ(window->findChild<PanelUtilsSheetWind*>(), nullptr);
+        EXPECT_EQ(window->floatingViews().active(LibraryViewerWind::progressView), nullptr);
+        EXPECT_EQ(window->lookups().searchTimer(), nullptr);
     }
-    // A searching that has views but no search yet: the sheet opens, the search says it is missing.
+    // A searching that has views but no search: the sheet opens, the search does nothing.
     struct ViewsOnly : RecordingSearching {
         std::unique_ptr<RemoteMDSearchTimer> newSearchTimer() override { return nullptr; }
     } viewsOnly;
     WebMetadataSearching::install(&viewsOnly);
     dialogs->alerts.clear();
-    window->command(QStringLiteral("addbookISBN"));
+    command(window, "FileAddBookByISBN");
     EXPECT_EQ(viewsOnly.views.size(), 1);
-    EXPECT_TRUE(dialogs->alerts.isEmpty());
     window->handleNotification(QStringLiteral("searcBooksByIDs"), objectVariant(db), identifiers({QStringLiteral("1")}));
-    EXPECT_EQ(dialogs->alerts, QStringList{QStringLiteral("Searching the web for books is not available yet.")});
+    EXPECT_TRUE(dialogs->alerts.isEmpty());
+    EXPECT_EQ(window->floatingViews().active(LibraryViewerWind::progressView), nullptr);
     EXPECT_TRUE(shell->forms.isEmpty());
+    EXPECT_TRUE(calls.isEmpty());
 }
 
 // The forms the shell installs, recorded: what the window hands the contributor form.
@@ -491,14 +488,14 @@ TEST_F(WindowLookups, ContributorFormOpensWindowModalOverTheWindow)
     LookupsWind* window = open(db);
     const auto ann = std::make_shared<AppBookContributor>(QStringLiteral("Ann Lee"));
 
-    // Without the forms the command says so.
+    // Without the forms nothing opens and nothing is said.
     window->p_displayContributorForm(ann);
-    EXPECT_EQ(dialogs->alerts, QStringList{QStringLiteral("The contributor form is not available yet.")});
+    EXPECT_TRUE(dialogs->alerts.isEmpty());
     EXPECT_TRUE(shell->forms.isEmpty());
 
     ContributorForms forms;
     auto* floating = new QWidget(window);
-    window->pp_floatingViewHandle(floating, false);
+    window->floatingViews().handle(floating, false);
     const QPointer<QWidget> floatingAlive(floating);
     dialogs->alerts.clear();
     window->p_displayContributorForm(ann);
@@ -522,8 +519,8 @@ TEST_F(WindowLookups, CollectionFormSheetIsTitledByWhatItShows)
     const auto rings = std::make_shared<AppBookCollection>(QStringLiteral("Rings"));
 
     window->p_displayCollectionForm({saga}, {});
-    EXPECT_EQ(dialogs->alerts, QStringList{QStringLiteral("The collection form is not available yet.")});
-    dialogs->alerts.clear();
+    EXPECT_TRUE(dialogs->alerts.isEmpty()) << "without the forms nothing opens and nothing is said";
+    EXPECT_TRUE(shell->forms.isEmpty());
 
     ContributorForms forms;
     struct Row {
@@ -572,7 +569,7 @@ TEST_F(WindowLookups, MailSheetGetsTheBooksReadInFullInSelectionOrder)
         SCOPED_TRACE(r.why);
         mail.made.clear();
         shell->forms.clear();
-        window->pp_handleSendMail(QString::fromLatin1(r.key));
+        window->lookups().sendMail(QString::fromLatin1(r.key), window->LibraryTeque());
         if (!r.made) {
             QCoreApplication::processEvents();
             EXPECT_TRUE(mail.made.isEmpty());
@@ -594,8 +591,8 @@ TEST_F(WindowLookups, MailSheetGetsTheBooksReadInFullInSelectionOrder)
     // Nothing active: the sheet without a book; nothing selected: the list sheet with none.
     window->LibraryTeque()->redraw(QList<qint64>{});
     mail.made.clear();
-    window->pp_handleSendMail(QStringLiteral("SEND_MAIL"));
-    window->pp_handleSendMail(QStringLiteral("sendmetadata_mail"));
+    window->lookups().sendMail(QStringLiteral("SEND_MAIL"), window->LibraryTeque());
+    command(window, "SharingSendMailMeta");
     EXPECT_EQ(mail.made, (QStringList{QStringLiteral("one()"), QStringLiteral("list()")}));
 }
 
@@ -609,7 +606,7 @@ TEST_F(WindowLookups, PlacardCoversAnEmptyLibraryUntilBooksArrive)
     ZNTShelfView* shelf = window->LibraryTeque();
     EXPECT_EQ(placard->parentWidget(), shelf);
     EXPECT_EQ(placard->geometry(), QRect(QPoint(0, 0), shelf->size()));
-    EXPECT_EQ(window->pp_floatingViewActive(LibraryViewerWind::startPlacard), placard);
+    EXPECT_EQ(window->floatingViews().active(LibraryViewerWind::startPlacard), placard);
     EXPECT_FALSE(window->ZNTSearchLibrary()->isEnabled());
     EXPECT_FALSE(window->SliderSize()->isEnabled());
 
@@ -662,7 +659,7 @@ TEST_F(WindowLookups, PlacardCoversAnEmptyLibraryUntilBooksArrive)
     EXPECT_TRUE(placards().isEmpty());
     ASSERT_TRUE(waitFor([&] { return window->ZNTSearchLibrary()->isEnabled(); }));
     EXPECT_TRUE(window->SliderSize()->isEnabled());
-    EXPECT_EQ(window->pp_floatingViewActive(LibraryViewerWind::startPlacard), nullptr);
+    EXPECT_EQ(window->floatingViews().active(LibraryViewerWind::startPlacard), nullptr);
 
     // A library with books never shows one.
     LookupsWind* full = open(library(QStringLiteral("Full"), {QStringLiteral("A")}));

@@ -49,6 +49,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include "ui/library/LibraryBookJobs.h"
+#include "ui/library/LibraryLookups.h"
+
 #include <gtest/gtest.h>
 
 // The library overview as the toolbar sees it: known by its class name.
@@ -140,16 +143,6 @@ protected:
         forms << books;
     }
     void pp_handleDropViewDisplay() override { calls << QStringLiteral("placard(%1)").arg(totalBooksCount()); }
-    void ConversionThread_Run() override
-    {
-        if (conversionRun)
-            conversionRun();
-    }
-    void ConversionThread_Killed() override { calls << QStringLiteral("conversionKilled"); }
-    void ConversionThread_Finished() override { calls << QStringLiteral("conversionFinished"); }
-
-public:
-    std::function<void()> conversionRun;             // on the conversion thread
 };
 
 class LibraryWindowTest : public WindowShellFixture {
@@ -375,15 +368,26 @@ TEST_F(LibraryWindowTest, AWindowWithoutLibraryWritesNothingAndStillPostsWindclo
 TEST_F(LibraryWindowTest, ClosingStopsTheJobsAndNothingReportsToTheClosedWindow)
 {
     RecordingWind* window = openLoaded(makeLibrary(QStringLiteral("Jobs"), 3));
-    QPointer<AppBookConversionThread> conversion = window->ConversionThread();
+    QPointer<AppBookConversionThread> conversion = window->bookJobs().conversionThread();
     QPointer<AppDatabaseTask> task = window->databaseTask();
     std::atomic<bool> converting{false};
     AppBookConversionThread* thread = conversion.data();
-    window->conversionRun = [&converting, thread] {
+    thread->runHandler = [&converting, thread] {
         converting = true;
         while (!thread->stopRequested())             // a job that runs until it is stopped
             QThread::yieldCurrentThread();
     };
+    // What the thread reports after the close; nothing reaches the window.
+    QStringList threadReports;
+    const auto noted = [&threadReports](const char* what, std::function<void()> own) {
+        return [&threadReports, what, own] {
+            threadReports << QString::fromLatin1(what);
+            if (own)
+                own();
+        };
+    };
+    thread->killedHandler = noted("conversionKilled", thread->killedHandler);
+    thread->finishedHandler = noted("conversionFinished", thread->finishedHandler);
     conversion->start();
     ASSERT_TRUE(waitFor([&] { return converting.load(); }));
     task->performTask(AppDatabaseTask::ShelfBooks{AppDatabaseTask::Shelf::AllBooks});
@@ -393,12 +397,13 @@ TEST_F(LibraryWindowTest, ClosingStopsTheJobsAndNothingReportsToTheClosedWindow)
     shell->clear();
     window->close();
     EXPECT_FALSE(conversion->isRunning()) << "stopped and waited for before the window's objects go";
-    EXPECT_EQ(window->TimerMDWebSearch(), nullptr);
+    EXPECT_EQ(window->lookups().searchTimer(), nullptr);
     // The closed window may be deleted while the reports are delivered.
     const QPointer<RecordingWind> alive(window);
     QCoreApplication::processEvents();
     const QStringList calls = alive ? alive->calls : callsOfADeletedWindow;
     EXPECT_TRUE(calls.isEmpty()) << calls.join(u',').toStdString();
+    EXPECT_TRUE(threadReports.isEmpty()) << threadReports.join(u',').toStdString();
     EXPECT_EQ(shell->names, QStringList{QStringLiteral("windclosed")});
     deleteClosed();
     EXPECT_FALSE(conversion) << "released with the window";
@@ -532,7 +537,7 @@ TEST_F(LibraryWindowTest, TheViewSwitchAndTheDrawerShareTheBooksPlace)
     // To the list: it takes the shelf's frame; the size controls hide; floating views go.
     const int scale = window->SliderSize()->value();
     QPointer<QWidget> floating = new ZNTContainerControl(window->centralWidget());
-    window->pp_floatingViewHandle(floating, false);
+    window->floatingViews().handle(floating, false);
     window->p_guiHandleViewChange(1);
     EXPECT_EQ(inContent(window, window->ListResources()), QRect(200, 45, 1006, 697));
     EXPECT_TRUE(window->ListResources()->isVisible());
@@ -541,7 +546,7 @@ TEST_F(LibraryWindowTest, TheViewSwitchAndTheDrawerShareTheBooksPlace)
     EXPECT_FALSE(window->SmallerIcon()->isVisible());
     EXPECT_FALSE(window->BiggerIcon()->isVisible());
     EXPECT_EQ(window->ViewAsControl()->selectedIndex(), 1);
-    EXPECT_EQ(window->testOnlyFloatingViewEntries(), 0);
+    EXPECT_EQ(window->floatingViews().testOnlyEntries(), 0);
     deleteClosed();
     EXPECT_FALSE(floating);
     EXPECT_EQ(window->calls.count(QStringLiteral("refresh")), 1) << "the list is asked for once";
@@ -681,12 +686,12 @@ TEST_F(LibraryWindowTest, TheToolbarsSearchResetEndIconsAndButtons)
     window->calls.clear();
     QPointer<ZNTPopupView> popup = new ZNTPopupView(QSize(200, 100), window->centralWidget());
     popup->setAttachedView(new standin::LibraryReportView());
-    window->pp_floatingViewHandle(popup, false);
+    window->floatingViews().handle(popup, false);
     window->BtnDBInfo_Action(0);
     deleteClosed();
     EXPECT_FALSE(popup) << "the shown overview closes";
     EXPECT_TRUE(window->calls.isEmpty()) << "and nothing opens";
-    EXPECT_EQ(window->testOnlyFloatingViewEntries(), 0);
+    EXPECT_EQ(window->floatingViews().testOnlyEntries(), 0);
 }
 
 // ---- Web sharing
@@ -881,108 +886,6 @@ TEST_F(LibraryWindowTest, TheStatusLineIsFilledInOnePass)
         EXPECT_EQ(refresh->isEnabled(), t.refreshEnabled);
     }
     window->ZNTButtonOptions()->setMenu(nullptr);
-}
-
-// ---- Floating views
-
-TEST_F(LibraryWindowTest, TheFloatingViewRegistry)
-{
-    RecordingWind* window = open(RecordingWind::Bound{});
-    QWidget* content = window->centralWidget();
-    using Views = QList<QPointer<QWidget>>;
-    struct Row {
-        const char* why;
-        std::function<void(LibraryViewerWind*, Views&)> act; // views[0..] made in the content area
-        std::function<void(LibraryViewerWind*, const Views&)> check;
-    };
-    const auto progress = [content](Views& v) {
-        v.append(new ZNTProgressOpView(0, QString(), content));
-        return v.last().data();
-    };
-    const Row rows[] = {
-        {"registered twice, one entry",
-         [&](LibraryViewerWind* w, Views& v) {
-             QWidget* view = progress(v);
-             w->pp_floatingViewHandle(view, false);
-             w->pp_floatingViewHandle(view, false);
-         },
-         [](LibraryViewerWind* w, const Views&) { EXPECT_EQ(w->testOnlyFloatingViewEntries(), 1); }},
-        {"closing one keeps the others in order",
-         [&](LibraryViewerWind* w, Views& v) {
-             for (int i = 0; i < 3; ++i)
-                 w->pp_floatingViewHandle(progress(v), false);
-             w->pp_floatingViewHandle(v.at(2), true);
-         },
-         [](LibraryViewerWind* w, const Views& v) {
-             deleteClosed();
-             EXPECT_FALSE(v.at(2));
-             EXPECT_EQ(w->testOnlyFloatingViewEntries(), 2);
-             EXPECT_EQ(w->pp_floatingViewActive(LibraryViewerWind::progressView), v.at(1).data()) << "the newest left";
-         }},
-        {"closing an unregistered view registers it",
-         [&](LibraryViewerWind* w, Views& v) { w->pp_floatingViewHandle(progress(v), true); },
-         [](LibraryViewerWind* w, const Views& v) {
-             deleteClosed();
-             ASSERT_TRUE(v.at(0));
-             EXPECT_FALSE(static_cast<ZNTProgressOpView*>(v.at(0).data())->isClosed());
-             EXPECT_EQ(w->testOnlyFloatingViewEntries(), 1);
-         }},
-        {"a view deleted elsewhere is found no more and its entry goes",
-         [&](LibraryViewerWind* w, Views& v) {
-             w->pp_floatingViewHandle(progress(v), false);
-             delete v.at(0).data();
-         },
-         [](LibraryViewerWind* w, const Views&) {
-             EXPECT_EQ(w->pp_floatingViewActive(LibraryViewerWind::progressView), nullptr);
-             EXPECT_EQ(w->testOnlyFloatingViewEntries(), 0);
-         }},
-        {"kinds 0 and 8 match nothing but sweep the dead",
-         [&](LibraryViewerWind* w, Views& v) {
-             w->pp_floatingViewHandle(progress(v), false);
-             w->pp_floatingViewHandle(progress(v), false);
-             delete v.at(0).data();
-         },
-         [](LibraryViewerWind* w, const Views&) {
-             EXPECT_EQ(w->pp_floatingViewActive(0), nullptr);
-             EXPECT_EQ(w->pp_floatingViewActive(8), nullptr);
-             EXPECT_EQ(w->testOnlyFloatingViewEntries(), 1);
-         }},
-        {"a report placed on the window is kind 3, one hosted in a container kind 7",
-         [&](LibraryViewerWind* w, Views& v) {
-             v.append(new ReportView(content));
-             auto* host = new ZNTContainerControl(content);
-             v.append(host);
-             v.append(new ReportView(host));
-             w->pp_floatingViewHandle(v.at(0), false);
-             w->pp_floatingViewHandle(v.at(2), false);
-         },
-         [](LibraryViewerWind* w, const Views& v) {
-             EXPECT_EQ(w->pp_floatingViewActive(LibraryViewerWind::reportViewPlaced), v.at(0).data());
-             EXPECT_EQ(w->pp_floatingViewActive(LibraryViewerWind::reportViewHosted), v.at(2).data());
-             EXPECT_EQ(w->pp_floatingViewActive(LibraryViewerWind::popupView), nullptr);
-         }},
-        {"the sweep closes every view, newest first, and empties the registry",
-         [&](LibraryViewerWind* w, Views& v) {
-             for (int i = 0; i < 3; ++i)
-                 w->pp_floatingViewHandle(progress(v), false);
-             delete v.at(1).data();
-             w->pp_floatingViewsCleanup();
-         },
-         [](LibraryViewerWind* w, const Views& v) {
-             EXPECT_EQ(w->testOnlyFloatingViewEntries(), 0);
-             deleteClosed();
-             for (const QPointer<QWidget>& view : v)
-                 EXPECT_FALSE(view);
-         }},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.why);
-        window->pp_floatingViewsCleanup();
-        deleteClosed();
-        Views views;
-        r.act(window, views);
-        r.check(window, views);
-    }
 }
 
 // ---- Shortcuts

@@ -1,0 +1,83 @@
+#pragma once
+// LibraryLookups: a library window's look-ups on the web and its mail: the
+// identifier entry sheet, books looked up by their identifiers, offers to
+// buy a book, and books sent by mail.
+//
+// The identifier sheet, the search timer and the mail sheet come from the
+// interfaces the shell installs (WebMetadataSearching, MailSheets); with
+// none installed a request does nothing. One web search runs at a time, on
+// the search timer's own thread (the timer is made at the first search and
+// kept); while it runs a busy overlay of its own covers the window, and
+// its end closes that overlay only (another job's overlay stays). A second
+// request while one runs is dropped without a message. Books found by
+// identifier go to importFound; offers to buy to the timer's results
+// window; none found is said in an alert.
+//
+// The books a mail sheet gets are read in full on a reader of the library,
+// never on the event-loop thread.
+//
+// States: unbound -> bound (setLibrary) -> released (release(): a running
+// search stops and nothing of it reaches the window). A child of its
+// window. The entry points are virtual so that a test can stand in for the
+// look-ups of a window (LibraryViewerWind::testOnlySetLookups).
+//
+// Event-loop thread only.
+
+#include "library/AppDatabase.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class AppLibraryReaders;
+class FloatingViews;
+class QDialog;
+class QWidget;
+class RemoteMDSearchTimer;
+class ZNTViewableItemCollector;
+
+class LibraryLookups : public QObject {
+public:
+    // window: the sheets' parent and where the overlay is centred; views:
+    // the window's floating views, which outlive this.
+    LibraryLookups(QWidget* window, FloatingViews& views);
+    ~LibraryLookups() override;
+
+    void setLibrary(const AppDatabaseRef& library, AppLibraryReaders* readers);
+    void release();
+
+    // The identifier entry sheet over the window, for an identifier kind
+    // (the floating views close first).
+    virtual void showIdentifiersSheet(qint64 kind);
+    // Books by identifiers (Pairs: type text, identifier) looked up on the web.
+    virtual void searchByIdentifiers(const QVariantList& identifiers);
+    // Offers to buy book looked up on the web (the floating views close first).
+    virtual void searchOffersToBuy(const AppBookRef& book);
+    // "send_mail" (the active book of books) or "sendmetadata_mail" (the
+    // selected books of books, in selection order): the mail sheet over the
+    // window, the books read in full first; any other key does nothing.
+    virtual void sendMail(const QString& key, ZNTViewableItemCollector* books);
+
+    // The search timer, made at the first search; none before and once released.
+    RemoteMDSearchTimer* searchTimer() const { return mTimer.get(); }
+    // The records of books found by identifier, for the import of kind.
+    std::function<void(const QVariantList& records, qint64 kind)> importFound;
+
+    // Opens sheet window-modal over its window; it goes when it closes.
+    static void openSheet(QDialog* sheet);
+
+private:
+    RemoteMDSearchTimer* pp_searchTimer();           // none without web search
+    void pp_startWebSearch(const std::function<void(RemoteMDSearchTimer&)>& start);
+    void pp_searchCompleted(qint64 found);
+
+    QWidget* const mWindow;
+    FloatingViews& mViews;
+    AppDatabaseRef mLibrary;
+    AppLibraryReaders* mReaders = nullptr;           // the window's
+    bool mReleased = false;
+    std::unique_ptr<RemoteMDSearchTimer> mTimer;
+    QPointer<QWidget> mOverlay;                      // the running search's busy overlay
+};
