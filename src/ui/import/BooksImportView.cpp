@@ -430,7 +430,7 @@ void BooksImportView::dismiss()
 
 // ---- Display and the session begin
 
-void BooksImportView::display(qint64 location, const QVariant& data, QWidget* parent, const QSize& size, bool inSheet)
+void BooksImportView::display(ImportSource source, const QVariant& data, QWidget* parent, const QSize& size, bool inSheet)
 {
     if (!parent)
         return;
@@ -463,18 +463,18 @@ void BooksImportView::display(qint64 location, const QVariant& data, QWidget* pa
     }
     if (mHostWindow)
         mHostWindow->installEventFilter(this);
-    if (!pp_importSessionBegin(location, data))
+    if (!pp_importSessionBegin(source, data))
         dismiss();
 }
 
-bool BooksImportView::pp_importSessionBegin(qint64 location, const QVariant& data)
+bool BooksImportView::pp_importSessionBegin(ImportSource source, const QVariant& data)
 {
-    using Where = AppLocalization::wellKnownImportLocations;
-    switch (Where(location)) {
+    using Where = ImportSource;
+    switch (source) {
     case Where::SpotlightEBooks:
     case Where::SpotlightPDF:
     case Where::SpotlightComics:
-        return scanForImport(AppLocalization::createSpotlightQuery(location));
+        return scanForImport(AppLocalization::createSpotlightQuery(source));
     case Where::AppLibrary:
         return pp_scanForAppLibrary(folderItemOf(data));
     case Where::WebSearch:
@@ -483,7 +483,7 @@ bool BooksImportView::pp_importSessionBegin(qint64 location, const QVariant& dat
     case Where::BookPackages:
     case Where::OPFFolder: {
         const FolderItem folder = folderItemOf(data);
-        return !folder.isNull() && scanForCalibreImport(folder, location);
+        return !folder.isNull() && scanForCalibreImport(folder, source);
     }
     default: {
         const FolderItem item = folderItemOf(data);
@@ -574,7 +574,7 @@ bool BooksImportView::scanForImport(const FolderItem& item, bool append, bool re
     return pp_startScan(scan);
 }
 
-bool BooksImportView::scanForCalibreImport(const FolderItem& folder, qint64 location)
+bool BooksImportView::scanForCalibreImport(const FolderItem& folder, ImportSource source)
 {
     if (folder.isNull())
         return false;
@@ -582,7 +582,7 @@ bool BooksImportView::scanForCalibreImport(const FolderItem& folder, qint64 loca
     scan.kind = Scan::Kind::Calibre;
     scan.item = folder;
     scan.append = mListImport->count() > 0;          // rows already listed stay
-    scan.location = location;
+    scan.source = source;
     return pp_startScan(scan);
 }
 
@@ -612,7 +612,7 @@ void BooksImportView::dropItems(const QList<FolderItem>& items)
         if (item.isNull() || !item.exists())
             continue;
         if (item.isFolder() && item.name().contains(QLatin1String("calibre"), Qt::CaseInsensitive))
-            scanForCalibreImport(item, qint64(AppLocalization::wellKnownImportLocations::OPFFolder));
+            scanForCalibreImport(item, ImportSource::OPFFolder);
         else
             scanForImport(item, true, true);
     }
@@ -666,9 +666,9 @@ bool BooksImportView::pp_startScan(const Scan& scan)
             pp_removeAllRows();
         mBrowserThread->setRecursive(scan.kind == Scan::Kind::Calibre ? true : scan.recursive);
         mBrowserThread->setRootForSearch(scan.item);
-        mBrowserThread->setLocationStyle(scan.kind == Scan::Kind::Calibre ? scan.location : 0);
+        mBrowserThread->setLocationStyle(scan.kind == Scan::Kind::Calibre ? scan.source : ImportSource::Folder);
         if (scan.kind == Scan::Kind::Folder || scan.item.isFile())
-            mBrowserThread->setLocationStyle(0);
+            mBrowserThread->setLocationStyle(ImportSource::Folder);
         mBrowserThread->setExcludedFolders(libraryFolder.isEmpty() ? QStringList() : QStringList{libraryFolder});
         if (!mBrowserThread->isValid())
             return false;

@@ -5,16 +5,19 @@
 // each in its own in-memory import database (AppImportDatabase), lists them,
 // and imports all or the selected ones into the library.
 //
-// Sources (display's location, AppLocalization::wellKnownImportLocations):
-//   0, 11, 12 and any other  a folder or a single file (data: FolderItem)
-//   1, 8, 9                  a Calibre-style library, a folder of book
-//                            packages, an OPF book folder (data: FolderItem)
-//   4                        another library of the application (data: its
+// Sources (display's ImportSource):
+//   Folder, RTFDPackage,     a folder or a single file (data: FolderItem)
+//   HTMLFolder
+//   CalibreFolder,           a Calibre-style library, a folder of book
+//   BookPackages, OPFFolder  packages, an OPF book folder (data: FolderItem)
+//   AppLibrary               another library of the application (data: its
 //                            folder), read on a worker, read-only
-//   5, 6, 7                  the file search for e-books, PDF, comics
-//   10                       books handed over by a web search (data: a
+//   SpotlightEBooks, -PDF,   the file search for e-books, PDF, comics
+//   -Comics
+//   WebSearch                books handed over by a web search (data: a
 //                            QVariantList of ZNTEBook records, objectVariant)
-//   2, 3                     never reach the pane (the cloud browser)
+//   Dropbox, GoogleDrive     never reach the pane (the cloud browser); taken
+//                            as a folder, as any other
 // Files and folders dropped on the pane join the list: each dropped item is
 // scanned in turn (a folder named like "calibre" as a Calibre library) and
 // its books appended; a drop during a scan waits for it.
@@ -53,6 +56,7 @@
 // or the window). The pane is a listener of the application's notification
 // centre from its opening to its closing.
 
+#include "base/ImportSource.h"
 #include "core/FolderItem.h"
 #include "core/Pair.h"
 #include "core/ZNTNotificationCenter.h"
@@ -116,9 +120,9 @@ public:
 
     // Shows the pane over parent (nothing without one) at size (an invalid
     // size: the parent's size), in a sheet when inSheet, else embedded at the
-    // parent's top-left; then begins the session for location with data. A
+    // parent's top-left; then begins the session for source with data. A
     // session that cannot begin dismisses the pane again.
-    void display(qint64 location, const QVariant& data, QWidget* parent, const QSize& size, bool inSheet);
+    void display(ImportSource source, const QVariant& data, QWidget* parent, const QSize& size, bool inSheet);
     // Stops the running scan and closes the pane (or the sheet that holds
     // it); nothing while an import runs.
     void dismiss();
@@ -127,7 +131,7 @@ public:
     // other library, whether its read started). A request made while a task
     // runs is queued and answers true.
     bool scanForImport(const FolderItem& item, bool append, bool recursive);
-    bool scanForCalibreImport(const FolderItem& folder, qint64 location);
+    bool scanForCalibreImport(const FolderItem& folder, ImportSource source);
     bool scanForImport(const QString& query);            // the file search
     bool scanForImport(const QStringList& extensions);   // the find command under the home folder
     // Drop: every item, each scanned in turn and appended.
@@ -448,7 +452,7 @@ private:
         FolderItem item;
         bool append = true;
         bool recursive = true;
-        qint64 location = 0;
+        ImportSource source = ImportSource::Folder;
         QString query;
         QStringList extensions;
     };
@@ -457,7 +461,7 @@ private:
     void pp_applyLibraryLists(AppImportDatabase::LibraryLists lists);
     void pp_eventOpen();
     void pp_eventClose();
-    bool pp_importSessionBegin(qint64 location, const QVariant& data);
+    bool pp_importSessionBegin(ImportSource source, const QVariant& data);
     bool pp_scanForAppLibrary(const FolderItem& folder);
     bool pp_handOver(const QVariant& data);
     bool pp_startScan(const Scan& scan);
