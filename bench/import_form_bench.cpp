@@ -196,7 +196,7 @@ int stagePdf(BooksImportView& pane, const QString& path, const QString& uid)
     item->setMetadataSourceType(QStringLiteral("FILE"));
     item->setFilesList({FolderItem(path)});
     item->setLoaded(true);
-    pane.p_threadItemFound(objectVariant(item));
+    pane.p_threadItemFound(item);
     const int row = int(pane.ListImport()->count()) - 1;
     if (row < 0 || pane.itemAt(row) != item || !showRow(pane, row))
         return -1;

@@ -42,7 +42,7 @@ TEST_F(ImportPaneInApp, ItsPopoverEditorsWriteIntoTheShownItem)
     auto item = std::make_shared<DBResourceForImport>(QStringLiteral("Phonons"));
     item->setUid(QStringLiteral("u-phonons"));
     item->setLoaded(true);
-    pane->p_threadItemFound(objectVariant(item));
+    pane->p_threadItemFound(item);
     ASSERT_EQ(pane->ListImport()->count(), 1);
     pane->ListImport()->setSelected(0, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->bookForm() && pane->bookForm()->book() && !pane->isTransitioning(); }, 20000));

@@ -28,7 +28,8 @@
 // whose fields were changed; showing an item in the form changes nothing).
 //
 // Tasks: one background task at a time (a scan, the other library's read,
-// the import). While one runs, the progress overlay covers the list with a
+// the import, a conversion): the session (ImportScanSession) holds the one
+// state and queues the scans asked for meanwhile. While one runs, the progress overlay covers the list with a
 // Stop button; Stop or Escape ends it: a scan keeps the rows found so far, an
 // import stops after the book it is storing (each book whole or absent). The
 // list and Import are disabled meanwhile. Found books are staged in batches
@@ -64,6 +65,7 @@
 #include "staging/AppBooksFinderReport.h"
 #include "services/import/AppImportJob.h"
 #include "staging/AppImportDatabase.h"
+#include "staging/ImportScanSession.h"
 #include "library/AppDatabase.h"
 #include "platform/gui/ZNTContainerControl.h"
 #include "ui/shared/MenuItem.h"
@@ -136,9 +138,8 @@ public:
     bool scanForImport(const QStringList& extensions);   // the find command under the home folder
     // Drop: every item, each scanned in turn and appended.
     void dropItems(const QList<FolderItem>& items);
-    // One found book (an AppBook) or item (a DBResourceForImport), staged
-    // and listed at once: the road of books made elsewhere (conversions).
-    void p_threadItemFound(const QVariant& item);
+    // One item, staged and listed at once: the road of books made elsewhere.
+    void p_threadItemFound(const DBResourceForImportRef& item);
 
     bool handleNotification(const QString& name, const QVariant& sender, const QVariant& data) override;
 
@@ -167,7 +168,9 @@ public:
 
     // ---- State, for the window and tests
     AppDatabaseRef sourceDB() const { return mSourceDB; }
-    std::shared_ptr<AppImportDatabase> tempDB() const { return mTempDB; }
+    // The session: its finders, staging, database and state.
+    ImportScanSession* session() const { return mSession; }
+    std::shared_ptr<AppImportDatabase> tempDB() const { return mSession->database(); }
     qint64 selectedCount() const { return mSelectedCount; }
     // The reasons of the last task's problems ("file: reason"), as listed.
     QStringList lastProblems() const { return mLastProblems; }
@@ -187,7 +190,7 @@ public:
     ZNTProgressOpView* progressView() const { return mProgView; }
     QPushButton* stopButton() const { return mStopButton; }
     QMenu* importMenu() const { return mImportMenu; }
-    AppBooksBrowserThread* BooksBrowserThread() const { return mBrowserThread; }
+    AppBooksBrowserThread* BooksBrowserThread() const { return mSession->browserThread(); }
 
     // ---- Showing, editing, merging and deleting items (BooksImportViewItems.cpp)
     // The list's own events reach these: a change of the selection and a
@@ -447,45 +450,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Scan {
-        enum class Kind { Folder, Calibre, Query, Extensions } kind = Kind::Folder;
-        FolderItem item;
-        bool append = true;
-        bool recursive = true;
-        ImportSource source = ImportSource::Folder;
-        QString query;
-        QStringList extensions;
-    };
-
     void pp_makeControls();
-    void pp_applyLibraryLists(AppImportDatabase::LibraryLists lists);
     void pp_eventOpen();
     void pp_eventClose();
     bool pp_importSessionBegin(ImportSource source, const QVariant& data);
-    bool pp_scanForAppLibrary(const FolderItem& folder);
     bool pp_handOver(const QVariant& data);
-    bool pp_startScan(const Scan& scan);
-    void pp_startNextQueued();
     void pp_removeAllRows();
     void pp_placeStopButton();
     void pp_showProgressInfo(const QString& text);   // a null text: only what is pending
     void pp_progressStep();
     bool pp_checkForChanges();
 
-    // Found books: gathered, then staged in batches.
-    void pp_found(const QVariant& value);
-    void pp_flushFound();
+    // The session's scans: their progress, their staged items as rows.
+    void pp_scanProgress(const ImportScan::Progress& progress);
     void pp_appendRows(const QList<std::shared_ptr<DBResourceForImport>>& items);
     void p_handleProgressGUI(bool show, qint64 maximum);
     void p_UITaskDone();
     void pp_setBusy(bool busy);
     void pp_showProblems(const QString& message);
-
-    void pp_browserUpdateUI(const AppBooksFinder::Report& report);
-    // The walk's "n of N": the books reported of those it counted.
-    QString pp_walkCount() const;
-    void pp_spotlightUpdateUI(const AppBooksFinder::Report& report);
-    void pp_finderBooksFound(const QList<FolderItem>& files);
 
     // Import
     void pp_importReport(const AppImportJob::Report& report);
@@ -500,7 +482,7 @@ private:
     void pp_removeRowsOf(const QSet<const DBResourceForImport*>& items);
 
     AppDatabaseRef mSourceDB;
-    std::shared_ptr<AppImportDatabase> mTempDB;
+    ImportScanSession* mSession = nullptr;           // the pane's child, made first
     BookFormShortView* mBookForm = nullptr;
     QList<std::shared_ptr<DBResourceForImport>> mEditingList;
     QSet<QString> mEditedUids;                       // items whose edits were stored: the report's "Edited"
@@ -520,14 +502,7 @@ private:
     void pp_copyChosenItems();
     std::function<void(AppBooksImportOptions&)> mAdjustOptions;
 
-    // Discovery
-    std::unique_ptr<AppImportStaging> mStaging;
-    QVariantList mFoundPending;                      // found, not yet staged
-    bool mFlushArmed = false;                        // a staging of mFoundPending is queued
     QStringList mLastProblems;
-    QList<Scan> mQueuedScans;
-    std::shared_ptr<std::atomic_bool> mOtherLibraryStop;
-    bool mOtherLibraryReading = false;
     bool mClosed = false;
     bool mOpened = false;
     bool mInSheet = false;
@@ -535,8 +510,6 @@ private:
     QElapsedTimer mInfoTimer;                        // since the overlay's text last changed
     bool mInfoArmed = false;
     qint64 mPendingSteps = 0;                        // bar steps not shown yet
-    qint64 mWalkBooks = 0;                           // the books the walk counted (0: not counted yet)
-    qint64 mWalkDone = 0;                            // of them, those reported
     int mTasksEnded = 0;
     QPointer<QWidget> mHostWindow;                   // the sheet or window holding the pane
 
@@ -554,8 +527,5 @@ private:
     BottomHeaderView* mBottomHeaderView1 = nullptr;
     QLabel* mLabelListReport = nullptr;
     QPushButton* mStopButton = nullptr;
-    AppBooksDiscoverSpotlightThread* mSpotlightThread = nullptr;
-    AppBooksBrowserThread* mBrowserThread = nullptr;
     AppImportJob* mImportJob = nullptr;
-    std::unique_ptr<ZNTEBookLib::ZNTEBooksFinder> mFinder;
 };

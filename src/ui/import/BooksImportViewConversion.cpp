@@ -19,6 +19,7 @@
 #include "core/Overloaded.h"
 #include "core/Variant.h"
 #include "staging/AppImportStaging.h"
+#include "staging/ImportScanSession.h"
 #include "staging/DBResourceForImport.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/ZNTProgressOpView.h"
@@ -57,7 +58,7 @@ struct BooksImportView::ConversionRun {
 
     // Written on the worker, read after the end report.
     QList<AppBookRef> done;                          // sources whose converted file reached the folder
-    QVariantList found;                              // those files as staging takes them, in the order written
+    QList<DBResourceForImportRef> found;             // those files as staging takes them, in the order written
     QStringList unreadable;                          // converted files that gave no book
     QList<ErrorReport> reports;                      // the run's failures, held back
 
@@ -76,7 +77,7 @@ struct BooksImportView::ConversionRun {
 
 bool BooksImportView::isConverting() const
 {
-    return mConversionRun && !mConversionRun->ended;
+    return mSession->state() == ImportScanSession::State::Converting;
 }
 
 void BooksImportView::pp_makeConversionThread()
@@ -137,6 +138,7 @@ void BooksImportView::pp_handleBooksConversion(const QString& format)
     if (run->items.isEmpty())
         return;
     mConversionRun = run;
+    mSession->beginConversion();
     pp_setBusy(true);
     pp_conversionPrepare();
 }
@@ -164,6 +166,7 @@ void BooksImportView::pp_conversionPrepare()
         run->sources.append(pair.first);
     if (run->sources.isEmpty()) {
         run->ended = true;
+        mSession->endConversion();
         pp_setBusy(false);
         p_updateReport();
         ZNTApplicationLib::ZNTBundledApp::shared().localizedDialogAlert(
@@ -180,8 +183,8 @@ void BooksImportView::pp_conversionPrepare()
         const AppBookRef converted = AppBook::bookForFile(file, true);
         if (converted && converted->book() && converted->book()->title().isEmpty())
             converted->book()->setTitle(file.name());
-        const QVariant item = converted ? AppImportStaging::itemForFound(objectVariant(converted)) : QVariant();
-        if (item.isValid())
+        const DBResourceForImportRef item = converted ? AppImportStaging::itemForBook(converted) : nullptr;
+        if (item)
             run->found.append(item);
         else
             run->unreadable.append(file.path());
@@ -229,14 +232,13 @@ void BooksImportView::pp_conversionEnded(bool killed)
     if (mClosed || !run || run->ended)
         return;
     run->ended = true;
+    mSession->endConversion();
     p_UITaskDone();
     if (mClosed)
         return;                                      // the list was emptied meanwhile: the pane went
 
-    QVariantList inRowOrder;
-    for (auto it = run->found.crbegin(); it != run->found.crend(); ++it)
-        inRowOrder.append(*it);
-    pp_appendRows(mStaging->stage(inRowOrder));
+    const QList<DBResourceForImportRef> inRowOrder(run->found.crbegin(), run->found.crend());
+    pp_appendRows(mSession->stageNow(inRowOrder));
     p_updateReport();                                // the report counts the new rows too
 
     // What was not converted: on a stop, the books never attempted stay in
@@ -255,7 +257,7 @@ void BooksImportView::pp_conversionEnded(bool killed)
         lines.clear();                               // only the book the stop interrupted
     for (const QString& path : std::as_const(run->unreadable))
         lines.append(path + QStringLiteral(": ") + importText(QStringLiteral("converted, but not readable as a book")));
-    for (const AppImportProblem& problem : mStaging->takeProblems())
+    for (const AppImportProblem& problem : mSession->staging()->takeProblems())
         lines.append(problem.path + QStringLiteral(": ") + problem.reason);
     if (lines.isEmpty())
         return;
@@ -282,12 +284,14 @@ void BooksImportView::pp_stopConversion(bool closing)
             return;
         }
         run->ended = true;                           // still making the books: nothing started
+        mSession->endConversion();
         pp_setBusy(false);
         p_updateReport();
         return;
     }
     if (run)
         run->ended = true;
+    mSession->endConversion();
     mConversionRun.reset();
     if (!mConversionThread || !mConversionThread->isRunning())
         return;

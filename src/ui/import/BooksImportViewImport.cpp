@@ -6,6 +6,7 @@
 #include "base/AppPreference.h"
 #include "core/Overloaded.h"
 #include "staging/AppImportDatabase.h"
+#include "staging/ImportScanSession.h"
 #include "platform/gui/ZNTCoreList.h"
 #include "ui/controls/ZNTButtonIconView.h"
 #include "ui/controls/ZNTProgressOpView.h"
@@ -48,6 +49,8 @@ void BooksImportView::pp_startImport(std::unique_ptr<ImportRun> run)
 {
     if (run->originals.isEmpty())
         return;
+    if (mSession->beginImport() != ImportScanSession::Start::Started)
+        return;
     mPreparing = std::move(run);
     pp_setBusy(true);
     pp_copyChosenItems();
@@ -86,6 +89,7 @@ void BooksImportView::pp_importBooksAsync(std::unique_ptr<ImportRun> run)
     mRun = std::move(run);
     pp_setBusy(true);
     if (!mImportJob->start(std::move(request))) {
+        mSession->endImport();
         pp_setBusy(false);
         return;
     }
@@ -128,6 +132,7 @@ void BooksImportView::pp_importBooksPostProc(const AppImportJob::Outcome& outcom
 {
     if (mClosed || !mRun)
         return;
+    mSession->endImport();
     p_handleProgressGUI(false, 0);
     update();
     QPointer<BooksImportView> self(this);

@@ -307,8 +307,8 @@ void BooksImportView::p_displayBookResource(const QList<DBResourceForImportRef>&
                 if (item->loaded() || (self->mBookForm && self->mBookForm->editedItems().contains(item)))
                     continue;
                 item->loadBook(books.at(i));
-                if (item->loaded() && item->exists() && self->mTempDB)
-                    stored = self->mTempDB->updateResource(item) || stored;
+                if (item->loaded() && item->exists() && self->tempDB())
+                    stored = self->tempDB()->updateResource(item) || stored;
             }
             if (request == self->mShowRequest)
                 self->pp_showItems(self->mEditingList, changed || stored);
@@ -321,12 +321,12 @@ void BooksImportView::pp_showItems(const QList<DBResourceForImportRef>& items, b
     if (!mBookForm) {
         auto* form = new BookFormShortView(this);
         p_DisplayView(form);
-        form->initDynamicLists(mTempDB.get());
+        form->initDynamicLists(tempDB().get());
         form->edit(items);
         mLocks->setLocks(mBookFormHost, ZNTControlLocks::top | ZNTControlLocks::bottom | ZNTControlLocks::right);
     } else {
         if (listsChanged)
-            mBookForm->initDynamicLists(mTempDB.get());
+            mBookForm->initDynamicLists(tempDB().get());
         mBookForm->edit(items);
     }
     p_updateReport();
@@ -409,10 +409,10 @@ void BooksImportView::p_createMergedBook(int row)
         if (mEditingList.removeAll(item) > 0)
             item->exitEditMode();
     }
-    if (mTempDB) {
-        mTempDB->removeResources(merged);
+    if (tempDB()) {
+        tempDB()->removeResources(merged);
         // Stored at once: a filter rebuilds the rows from the session.
-        mTempDB->updateResource(receiving);
+        tempDB()->updateResource(receiving);
     }
     pp_removeRows(rows);
     // What is left selected is counted and shown again.

@@ -134,12 +134,12 @@ bool BooksImportView::pp_paintCell(QPainter& painter, const QSize& size, qint64 
 // rebuilt carry the edits.
 bool BooksImportView::pp_checkForChanges()
 {
-    if (!mTempDB)
+    if (!tempDB())
         return false;
     bool stored = false;
     while (!mEditingList.isEmpty()) {
         const DBResourceForImportRef item = mEditingList.takeLast();
-        if (item->contentsChanged() && mTempDB->updateResource(item)) {
+        if (item->contentsChanged() && tempDB()->updateResource(item)) {
             stored = true;
             mEditedUids.insert(item->uid());
         }
@@ -152,9 +152,9 @@ void BooksImportView::p_booksForKey(const QString& key)
 {
     pp_checkForChanges();
     mListImport->removeAll();
-    if (!mTempDB)
+    if (!tempDB())
         return;
-    pp_appendRows(mTempDB->resourcesForKey(key));
+    pp_appendRows(tempDB()->resourcesForKey(key));
 }
 
 // ---- Report line and enabling

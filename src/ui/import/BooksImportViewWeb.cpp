@@ -422,7 +422,7 @@ void BooksImportView::pp_storeChangedItem(const DBResourceForImportRef& item)
 {
     if (!item)
         return;
-    if (mTempDB)
-        mTempDB->updateResource(item);
+    if (tempDB())
+        tempDB()->updateResource(item);
     mListImport->viewport()->update();
 }

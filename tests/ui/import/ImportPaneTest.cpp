@@ -132,8 +132,8 @@ TEST_F(ImportPaneTest, PaintedRowsPlaceIconsAndText)
     pane = new BooksImportView(db);
     pane->resize(700, 300);
     pane->show();
-    pane->p_threadItemFound(objectVariant(itemOf(QStringLiteral("Dune"), {FolderItem(file), FolderItem(pdf)}, {}, true)));
-    pane->p_threadItemFound(objectVariant(itemOf(QStringLiteral("Dune"), {FolderItem(other)}, {}, false)));
+    pane->p_threadItemFound(itemOf(QStringLiteral("Dune"), {FolderItem(file), FolderItem(pdf)}, {}, true));
+    pane->p_threadItemFound(itemOf(QStringLiteral("Dune"), {FolderItem(other)}, {}, false));
     ASSERT_EQ(pane->ListImport()->count(), 2);
     EXPECT_EQ(pane->rowLook(0).text, QStringLiteral("Dune (EPUB,PDF)"));
     EXPECT_TRUE(pane->rowLook(0).info);
@@ -222,7 +222,7 @@ TEST_F(ImportPaneTest, FilterRefillsTheListFromTheSession)
     for (const auto& [title, author] : books) {
         auto item = std::make_shared<DBResourceForImport>(title);
         item->setAuthors({author});
-        pane->p_threadItemFound(objectVariant(item));
+        pane->p_threadItemFound(item);
     }
     struct Row {
         const char* why;
@@ -248,7 +248,7 @@ TEST_F(ImportPaneTest, AnEmptyKeyListsEveryItemAsTitlesAreRead)
     pane = new BooksImportView(db);
     pane->show();
     for (const QString& title : SortTable::stored())
-        pane->p_threadItemFound(objectVariant(std::make_shared<DBResourceForImport>(title)));
+        pane->p_threadItemFound(std::make_shared<DBResourceForImport>(title));
     for (const QLocale& language : SortTable::languages()) {
         SCOPED_TRACE(language.name().toStdString());
         ScopedCollationLocale rules(language);

@@ -250,7 +250,7 @@ void ImportPaneTest::listItems(const QList<DBResourceForImportRef>& items, QSize
     pane->resize(size);
     pane->show();
     for (const DBResourceForImportRef& item : items)
-        pane->p_threadItemFound(objectVariant(item));
+        pane->p_threadItemFound(item);
     ASSERT_EQ(pane->ListImport()->count(), items.size());
 }
 
