@@ -63,6 +63,7 @@ BooksImportView::BooksImportView(const AppDatabaseRef& library, QWidget* parent)
 {
     resize(800, 520);
     mSession = new ImportScanSession(library, this);
+    mWeb = new ImportWebLookups(*this);
     mRun = std::make_unique<ImportRun>();
     pp_makeControls();
     setAcceptDrops(true);
@@ -244,6 +245,7 @@ void BooksImportView::pp_makeControls()
             dismiss();
     };
 
+    pp_makeConversionJob();
     mImportJob = new AppImportJob(this);
     mImportJob->reportHandler = [this](const AppImportJob::Report& report) { pp_importReport(report); };
     mImportJob->endedHandler = [this](const AppImportJob::Outcome& outcome) { pp_importBooksPostProc(outcome); };
@@ -287,8 +289,8 @@ void BooksImportView::pp_eventClose()
     mPreparing.reset();
     mSession->close();
     pp_stopConversion(true);
-    pp_cancelArticleAnalysis();
-    pp_cleanupResultsView();
+    mWeb->pp_cancelArticleAnalysis();
+    mWeb->pp_cleanupResultsView();
     if (mImportJob->isRunning())
         mImportJob->finishNow();                     // what went in is recorded and announced
     if (AppShell* shell = AppShell::instance(); shell && shell->notificationCenter())
@@ -299,7 +301,7 @@ bool BooksImportView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == mHostWindow && !mClosed) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
-            && (isTaskRunning() || mArticleRun)) {
+            && (isTaskRunning() || mWeb->isAnalyzingArticle())) {
             stopTask();
             return true;
         }
@@ -315,7 +317,7 @@ bool BooksImportView::eventFilter(QObject* watched, QEvent* event)
 
 void BooksImportView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && (isTaskRunning() || mArticleRun)) {
+    if (event->key() == Qt::Key_Escape && (isTaskRunning() || mWeb->isAnalyzingArticle())) {
         stopTask();
         event->accept();
         return;
@@ -335,6 +337,12 @@ void BooksImportView::dismiss()
         return;
     }
     close();
+}
+
+// Edits posted back by the web look-ups' views and editors.
+bool BooksImportView::handleNotification(const QString& name, const QVariant& sender, const QVariant& data)
+{
+    return !mClosed && mWeb->applyPostedEdit(name, sender, data);
 }
 
 // ---- Display and the session begin
@@ -523,7 +531,7 @@ void BooksImportView::pp_removeRowsOf(const QSet<const DBResourceForImport*>& it
 
 void BooksImportView::stopTask()
 {
-    pp_cancelArticleAnalysis();
+    mWeb->pp_cancelArticleAnalysis();
     mSession->stop();
     mImportJob->stop();                              // after the book being stored
     pp_stopConversion(false);

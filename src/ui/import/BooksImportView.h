@@ -68,6 +68,8 @@
 #include "staging/ImportScanSession.h"
 #include "library/AppDatabase.h"
 #include "platform/gui/ZNTContainerControl.h"
+#include "ui/import/ImportConversionJob.h"
+#include "ui/import/ImportWebLookups.h"
 #include "ui/shared/MenuItem.h"
 
 #include <QElapsedTimer>
@@ -310,7 +312,8 @@ public:
     //    pane) runs: the running one keeps its books and its folder;
     //  - a cancelled folder dialog does nothing;
     //  - when no selected book can reach format, an alert says so;
-    //  - the work runs on ConversionThread, never on the event loop; the
+    //  - the work is an ImportConversionJob on ConversionThread, never on
+    //    the event loop; the
     //    converters write into the run's private temporary folder, which
     //    goes after the copies; each copy into the chosen folder is checked
     //    and takes a free name beside an existing file (never overwrites);
@@ -324,122 +327,23 @@ public:
     // From a request's start until its end was handled (its books being
     // made, the run, the end).
     bool isConverting() const;
-    AppBookConversionThread* ConversionThread() const { return mConversionThread; }
+    AppBookConversionThread* ConversionThread() const { return mConversion->threadIfMade(); }
 
 private:
-    struct ConversionRun;                            // one run's books, converted files and failures
-    void pp_makeConversionThread();
-    void pp_conversionPrepare();                     // the books, a slice per turn of the event loop
-    void pp_conversionBegin();
-    void pp_conversionUpdateUI(const AppBookConversionThread::Report& report);
-    void pp_conversionEnded(bool killed);
+    void pp_makeConversionJob();
+    void pp_conversionEnded(const ImportConversionJob::Outcome& outcome);
     void pp_stopConversion(bool closing);            // Stop keeps the files converted so far; closing lets the run go
-    AppBookConversionThread* mConversionThread = nullptr;   // made at the first request
-    std::shared_ptr<ConversionRun> mConversionRun;   // the running (or last) run; shared with the worker
+    ImportConversionJob* mConversion = nullptr;      // the pane's child
     // ---- end of conversion
 
 public:
-    // ---- Web look-ups, popover editors and posted edits (BooksImportViewWeb.cpp)
-    // One web metadata search at a time (TimerMDWebSearch, made at the first
-    // search): the wheel turns while it runs; found covers or records show
-    // in a results view embedded in the pane, and what the person takes
-    // there comes back as "changedBooks", "changedcover" or "bookidchanged".
-    // Only the view this pane embedded is listened to. A new selection
-    // stops the search and closes the view (pp_cleanupResultsView).
-    //
-    // Notifications (handleNotification), names compared exactly:
-    //   "reviewchanged"        from this pane's popover editor, a review
-    //                          record not stored yet: appended to the form's
-    //                          item; false in every case
-    //   "bookcitationchanged"  from this pane's popover editor, a text: the
-    //                          item's citation data; false in every case
-    //   the three names above  from another sender than a results view:
-    //                          false; from another pane's view, bad data,
-    //                          an unknown uid: true, nothing changes; else
-    //                          the item is changed (found values never erase
-    //                          what it holds), stored in the session at
-    //                          once, its row repainted and the form shows it
-    // Every change reaches the session database at once, so a filter keeps it.
-    //
-    // web search: target 1 covers, 2 records; nothing while one runs or the
-    // form edits several items.
-    void p_webSearch(qint64 target, bool useIdentifiers);
-    void p_webSearchCompleted(qint64 count);
-    // Closes the popover, stops the search and closes its view, and closes
-    // the floating panels still open.
-    void pp_cleanupResultsView();
-    // The item's search words to the web-search plugin, in its language.
-    void p_searchOnWeb();
-    // A new review in the popover (add), else the floating reviews panel
-    // centred over the pane.
-    void p_reviewEdit(bool add);
-    // The item's citation data in the popover; conference mode for the types
-    // "confproceeds" and "confpaper".
-    void pp_editCitation();
-    // content in the popover, anchored on a control: 10 taller than its
-    // content, on the bottom edge for the list, else the left edge.
-    void pp_showPopver(ZNTContainerControl* content, QWidget* anchor);
-    // anchored on a container control: an icon button's rectangle in the
-    // pane, top edge, the content's size; any other anchor shows nothing.
-    void pp_showPopver(ZNTContainerControl* content, ZNTContainerControl* anchor);
-    // Where the popover was last asked to show (tests): the rectangle in the
-    // anchor's (or the pane's) coordinates, the edge, the content size.
-    struct PopoverRequest {
-        QWidget* anchor = nullptr;
-        QRect rect;
-        qint64 edge = -1;
-        QSize contentSize;
-        bool shown = false;
-    };
-    PopoverRequest lastPopoverRequest() const { return mLastPopover; }
-    ZNTMacWindows::ZNTNSPopover* PopoverMac() const { return mPopoverMac; }
-    AppRemoteMDSearchTimer* TimerMDWebSearch();      // made at the first call
+    // ---- Web look-ups (ImportWebLookups): the metadata search and its
+    // results view, the web-search plugin, the popover editors, the floating
+    // reviews panel, the edits those post back (handleNotification) and the
+    // article metadata of a PDF page, for the item the form shows. A new
+    // selection, Stop and closing end what runs there.
+    ImportWebLookups* webLookups() const { return mWeb; }
     ZNTProgressWheel* ProgressSearch() const { return mProgressSearch; }
-    const QList<QPointer<QWidget>>& floatingViews() const { return mmFloatingViewsRefs; }
-    // A record found on the web (the results view's target book, as it
-    // took the record over) written into item: only the values it holds,
-    // the identifiers merged, the sort title from the new title in the
-    // item's language, a type code as its label.
-    static void applyFoundRecord(DBResourceForImport& item, const ZNTEBookLib::ZNTEBook& record);
-    // The runner of the web-search plugin (tests record the words).
-    std::function<void(const QStringList& words, const QString& language)> webSearchRunner;
-
-    // ---- Article metadata from a PDF page (BooksImportViewArticle.cpp)
-    // The selected item's PDF page (the form's page slider, else 1) is read
-    // on a worker: its title, authors, source, abstract, keywords and DOI;
-    // the DOI is looked up on IEEE Xplore, Springer and the DOI resolver, in
-    // that order, until one knows it. The item then takes the record found,
-    // else what the page gave (type journal article, the DOI added to its
-    // identifiers); in both cases language "en", and the page's abstract
-    // and keywords when it has them. One analysis at a time (a request
-    // meanwhile is ignored); the wheel turns meanwhile; a new selection,
-    // Stop or closing cancels it and nothing is applied. The result goes to
-    // the item of that uid if it is still listed, stored at once.
-    void p_analyzePDFMetadata();
-    bool isAnalyzingArticle() const { return bool(mArticleRun); }
-    // Ends a running analysis; nothing is applied.
-    void pp_cancelArticleAnalysis();
-
-Q_SIGNALS:
-    // An analysis ended (applied: whether an item changed).
-    void articleAnalysisEnded(bool applied);
-
-private:
-    void pp_webSearchTimerAction();
-    void pp_webSearchTimerCompleted(qint64 count);
-    bool pp_applyPostedEdit(const QString& name, const QVariant& sender, const QVariant& data);
-    bool pp_isOwnPopoverEditor(const QVariant& sender) const;
-    void pp_storeChangedItem(const DBResourceForImportRef& item);
-    void pp_parkInPopover(ZNTContainerControl* content);
-    ZNTContainerControl* pp_newCitationForm(const QString& text, bool conference);
-    static QStringList pp_webSearchTermsOf(const DBResourceForImport& item);
-    struct ArticleRun;
-    void pp_articleAnalysisEnded(const std::shared_ptr<ArticleRun>& run);
-    std::unique_ptr<AppRemoteMDSearchTimer> mTimerMDWebSearch;
-    ZNTMacWindows::ZNTNSPopover* mPopoverMac = nullptr;
-    PopoverRequest mLastPopover;
-    std::shared_ptr<ArticleRun> mArticleRun;
-    // ---- end of web look-ups, popover editors, posted edits and articles
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -483,13 +387,13 @@ private:
 
     AppDatabaseRef mSourceDB;
     ImportScanSession* mSession = nullptr;           // the pane's child, made first
+    ImportWebLookups* mWeb = nullptr;                // the pane's child
     BookFormShortView* mBookForm = nullptr;
     QList<std::shared_ptr<DBResourceForImport>> mEditingList;
     QSet<QString> mEditedUids;                       // items whose edits were stored: the report's "Edited"
     qint64 mSelectedCount = 0;
     bool mTransitioning = false;
     ZNTProgressOpView* mProgView = nullptr;
-    QList<QPointer<QWidget>> mmFloatingViewsRefs;
     qint64 mmLastDragOverRow = -1;
 
     // The import run: the item copies and their rows, written before the

@@ -339,10 +339,9 @@ void BooksImportView::pp_showItems(const QList<DBResourceForImportRef>& items, b
 void BooksImportView::p_editSelection(bool all)
 {
     // What was looked up or opened for the last selection goes.
-    pp_cancelArticleAnalysis();
-    if (mTimerMDWebSearch)
-        mTimerMDWebSearch->abort();
-    pp_cleanupResultsView();
+    mWeb->pp_cancelArticleAnalysis();
+    mWeb->abortSearch();
+    mWeb->pp_cleanupResultsView();
     QList<DBResourceForImportRef> items;
     mSelectedCount = 0;
     const qint64 first = mListImport->activeItemIndex();

@@ -133,19 +133,19 @@ void BooksImportView::ZNTButtonOptions_Action(const MenuItem* chosen)
     if (!variantIsText(tag))
         return;
     if (isTag(tag, "citationdata_edit"))
-        pp_editCitation();
+        mWeb->pp_editCitation();
     else if (isTag(tag, "pdfmetaextractor"))
-        p_analyzePDFMetadata();
+        mWeb->p_analyzePDFMetadata();
     else if (isTag(tag, "webcover"))
-        p_webSearch(qint64(AppLocalization::cloudMDSearchTargetTypes::BookCover), !ZNTPlatform::optionKeyDown());
+        mWeb->p_webSearch(qint64(AppLocalization::cloudMDSearchTargetTypes::BookCover), !ZNTPlatform::optionKeyDown());
     else if (isTag(tag, "webmeta"))
-        p_webSearch(qint64(AppLocalization::cloudMDSearchTargetTypes::BookMetadata), !ZNTPlatform::optionKeyDown());
+        mWeb->p_webSearch(qint64(AppLocalization::cloudMDSearchTargetTypes::BookMetadata), !ZNTPlatform::optionKeyDown());
     else if (isTag(tag, "searchweb"))
-        p_searchOnWeb();
+        mWeb->p_searchOnWeb();
     else if (isTag(tag, "addreview"))
-        p_reviewEdit(true);
+        mWeb->p_reviewEdit(true);
     else if (isTag(tag, "editReview"))
-        p_reviewEdit(false);
+        mWeb->p_reviewEdit(false);
     else if (isTag(tag, "editmulti"))
         p_editSelection(true);
     else if (isTag(tag, "merge"))
