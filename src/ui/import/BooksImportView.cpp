@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
@@ -91,16 +92,13 @@ void BooksImportView::pp_releaseSession()
         std::shared_ptr<void> session;
     };
     auto leftovers = std::make_shared<Leftovers>();
-    if (ZNTCoreListModel* rows = mListImport ? mListImport->rows() : nullptr) {
+    if (mRows) {
         mListImport->changeHandler = nullptr;        // nothing of the pane runs on the rows' going
-        leftovers->items.reserve(rows->rowCount());
-        for (int row = 0; row < rows->rowCount(); ++row) {
-            if (DBResourceForImportRef item = itemAt(row))
-                leftovers->items.append(std::move(item));
-        }
-        rows->clear();
+        leftovers->items = mRows->items();
+        leftovers->editing = mRows->editing();
+        mRows->setEditing({});
+        mRows->clear();
     }
-    leftovers->editing = std::exchange(mEditingList, {});
     leftovers->run = std::move(mRun);
     leftovers->preparing = std::move(mPreparing);
     leftovers->session = mSession->release();
@@ -200,6 +198,7 @@ void BooksImportView::pp_makeControls()
         return column == 0 && pp_paintCell(g.painter, g.size, row);
     };
     mListImport->installEventFilter(this);
+    mRows = std::make_unique<ImportRows>(mListImport->rows(), mSession);
     pp_wireItemHandlers();
     pp_makeMenus();
 
@@ -236,7 +235,7 @@ void BooksImportView::pp_makeControls()
 
     // The session's scans.
     mSession->progressHandler = [this](const ImportScan::Progress& progress) { pp_scanProgress(progress); };
-    mSession->stagedHandler = [this](const QList<DBResourceForImportRef>& items) { pp_appendRows(items); };
+    mSession->stagedHandler = [this](const QList<DBResourceForImportRef>& items) { mRows->append(items); };
     mSession->clearHandler = [this] { pp_removeAllRows(); };
     mSession->startedHandler = [this] { pp_setBusy(true); };
     mSession->endedHandler = [this] { p_UITaskDone(); };
@@ -424,7 +423,7 @@ bool BooksImportView::pp_handOver(const QVariant& data)
             items.append(item);
         }
     }
-    pp_appendRows(mSession->stageNow(items));
+    mRows->append(mSession->stageNow(items));
     mButtonImport->setEnabled(mListImport->count() > 0);
     if (mListImport->count() > 0)
         p_updateReport();
@@ -497,36 +496,15 @@ bool BooksImportView::isImporting() const
 
 void BooksImportView::pp_removeAllRows()
 {
-    QSet<const DBResourceForImport*> all;
-    for (int row = 0; row < mListImport->count(); ++row) {
-        if (const DBResourceForImportRef item = itemAt(row))
-            all.insert(item.get());
-    }
-    pp_removeRowsOf(all);
-    mListImport->removeAll();
+    const QScopedValueRollback<bool> removing(mRemovingRows, true);
+    mRows->leaveAll();
 }
 
-// The rows of items leave the list (a run of neighbours in one removal), the
-// items the session (one frame of the session database for all, their
-// reviews with them: a later item may take a freed row id).
+// The rows of items leave the list, the items the session.
 void BooksImportView::pp_removeRowsOf(const QSet<const DBResourceForImport*>& items)
 {
-    if (items.isEmpty())
-        return;
-    QList<int> rows;
-    QList<DBResourceForImportRef> leaving;
-    for (int row = 0; row < int(mListImport->count()); ++row) {
-        const DBResourceForImportRef item = itemAt(row);
-        if (!item || !items.contains(item.get()))
-            continue;
-        mSession->staging()->forget(item);
-        mEditedUids.remove(item->uid());
-        rows.append(row);
-        leaving.append(item);
-    }
-    pp_removeRows(rows);
-    if (tempDB() && !leaving.isEmpty())
-        tempDB()->removeResources(leaving);
+    const QScopedValueRollback<bool> removing(mRemovingRows, true);
+    mRows->leave(items);
 }
 
 void BooksImportView::stopTask()
@@ -581,27 +559,12 @@ void BooksImportView::pp_scanProgress(const ImportScan::Progress& progress)
 
 void BooksImportView::p_threadItemFound(const DBResourceForImportRef& item)
 {
-    pp_appendRows(mSession->stageNow({item}));
-}
-
-void BooksImportView::pp_appendRows(const QList<DBResourceForImportRef>& items)
-{
-    if (items.isEmpty())
-        return;
-    // The painting draws each row's text from its item (its formats and
-    // languages beside the title): the cells themselves hold none.
-    ZNTCoreListModel* rows = mListImport->rows();
-    const int first = rows->rowCount();
-    rows->addRows(QList<QStringList>(items.size(), QStringList{QString()}));
-    for (int i = 0; i < items.size(); ++i)
-        rows->setRowTag(first + i, objectVariant(items.at(i)));
+    mRows->append(mSession->stageNow({item}));
 }
 
 DBResourceForImportRef BooksImportView::itemAt(int row) const
 {
-    if (row < 0 || row >= mListImport->count())
-        return nullptr;
-    return variantObject<DBResourceForImport>(mListImport->rows()->rowTag(row));
+    return mRows->itemAt(row);
 }
 
 // ---- Progress overlay and the end of a task

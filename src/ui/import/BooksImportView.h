@@ -69,6 +69,7 @@
 #include "library/AppDatabase.h"
 #include "platform/gui/ZNTContainerControl.h"
 #include "ui/import/ImportConversionJob.h"
+#include "ui/import/ImportRows.h"
 #include "ui/import/ImportWebLookups.h"
 #include "ui/shared/MenuItem.h"
 
@@ -234,7 +235,7 @@ public:
     BookFormShortView* bookForm() const { return mBookForm; }
     QWidget* bookFormFrame() const { return mBookFormHost; }
     bool isTransitioning() const { return mTransitioning; }
-    const QList<std::shared_ptr<DBResourceForImport>>& editingList() const { return mEditingList; }
+    const QList<std::shared_ptr<DBResourceForImport>>& editingList() const { return mRows->editing(); }
     int lastDragOverRow() const { return int(mmLastDragOverRow); }
     // Whether items handed to the form are still being read.
     bool isLoadingItems() const { return mItemsLoading > 0; }
@@ -264,7 +265,6 @@ private:
     // is lower than the form's design.
     QPointer<QWidget> mBookFormHost;
     bool mRemovingRows = false;                      // rows leave the list: no selection handling meanwhile
-    void pp_removeRows(QList<int> rows);             // any order; the highest first, adjacent rows at once
     // ---- end of showing, editing, merging and deleting
 
 public:
@@ -363,11 +363,9 @@ private:
     void pp_placeStopButton();
     void pp_showProgressInfo(const QString& text);   // a null text: only what is pending
     void pp_progressStep();
-    bool pp_checkForChanges();
 
-    // The session's scans: their progress, their staged items as rows.
+    // The session's scans: their progress (their staged items become rows).
     void pp_scanProgress(const ImportScan::Progress& progress);
-    void pp_appendRows(const QList<std::shared_ptr<DBResourceForImport>>& items);
     void p_handleProgressGUI(bool show, qint64 maximum);
     void p_UITaskDone();
     void pp_setBusy(bool busy);
@@ -389,8 +387,7 @@ private:
     ImportScanSession* mSession = nullptr;           // the pane's child, made first
     ImportWebLookups* mWeb = nullptr;                // the pane's child
     BookFormShortView* mBookForm = nullptr;
-    QList<std::shared_ptr<DBResourceForImport>> mEditingList;
-    QSet<QString> mEditedUids;                       // items whose edits were stored: the report's "Edited"
+    std::unique_ptr<ImportRows> mRows;               // the list's items, made with the list
     qint64 mSelectedCount = 0;
     bool mTransitioning = false;
     ZNTProgressOpView* mProgView = nullptr;

@@ -102,7 +102,7 @@ void BooksImportView::pp_conversionEnded(const ImportConversionJob::Outcome& out
     p_UITaskDone();
     if (mClosed)
         return;                                      // the list was emptied meanwhile: the pane went
-    pp_appendRows(mSession->stageNow(outcome.converted));
+    mRows->append(mSession->stageNow(outcome.converted));
     p_updateReport();                                // the report counts the new rows too
 
     QStringList lines = outcome.lines;

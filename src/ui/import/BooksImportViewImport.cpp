@@ -33,7 +33,7 @@ void BooksImportView::p_doImport(bool selectedOnly)
         return;
     if (selectedOnly && mListImport->selectedCount() == 0)
         return;                                      // the command needs a selection
-    pp_checkForChanges();
+    mRows->storeEdits();
     auto run = std::make_unique<ImportRun>();
     for (int row = 0; row < mListImport->count(); ++row) {
         if (selectedOnly && !mListImport->isSelected(row))

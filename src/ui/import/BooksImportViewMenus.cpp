@@ -100,8 +100,9 @@ void BooksImportView::pp_applyOptionsStates()
     BooksImportMenuRules::Selection selection;
     selection.selectedRows = int(mSelectedCount);
     // Only a single shown item is looked at (its files are read for that).
-    for (const DBResourceForImportRef& item : std::as_const(mEditingList))
-        selection.shown.append(mEditingList.size() == 1 && item ? BooksImportMenuRules::describe(*item)
+    const QList<DBResourceForImportRef>& shown = mRows->editing();
+    for (const DBResourceForImportRef& item : shown)
+        selection.shown.append(shown.size() == 1 && item ? BooksImportMenuRules::describe(*item)
                                                                  : BooksImportMenuRules::ShownItem());
     const BooksImportMenuRules::OptionsStates states = BooksImportMenuRules::optionsStates(selection);
     mButtonOptions->setEnabled(states.button && !isTaskRunning());
@@ -236,7 +237,7 @@ void BooksImportView::pp_importCurrentRow()
     const DBResourceForImportRef item = itemAt(int(mListImport->activeItemIndex()));
     if (!item)
         return;
-    pp_checkForChanges();
+    mRows->storeEdits();
     auto run = std::make_unique<ImportRun>();
     run->originals.append(item);
     run->oneRow = true;
